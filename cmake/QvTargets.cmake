@@ -1,0 +1,155 @@
+# Helpers that give every folder of the tree the same shape of targets.
+
+set(QV_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# qv_folder_library(<target> [LINKS <targets>...])
+# The library of one subsystem folder: every .cpp in the current folder. A
+# folder without sources yet is declared as an interface target, so that the
+# folders above can already name it; it carries no code.
+function(qv_folder_library target)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${QV_SOURCE_ROOT})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${QV_SOURCE_ROOT})
+    target_link_libraries(${target} INTERFACE ${ARG_LINKS})
+  endif()
+endfunction()
+
+# qv_shared_library(<target> SOURCES <files>... [EXPORTS <version script>]
+#                   [LINKS <targets>...])
+# A deliverable shared library. Its code is compiled once into
+# <target>_objects; <target> is the shared library (exporting only what the
+# version script lists, when one is given) and <target>_internal a static
+# archive of the same code for tests of internals and fuzz targets.
+function(qv_shared_library target)
+  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    # Declared for the targets that will link it; it has no code yet.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${QV_SOURCE_ROOT})
+    message(STATUS "${target}: no sources yet")
+    return()
+  endif()
+  add_library(${target}_objects OBJECT ${ARG_SOURCES})
+  target_include_directories(${target}_objects PUBLIC ${QV_SOURCE_ROOT})
+  target_link_libraries(${target}_objects PUBLIC ${ARG_LINKS})
+  target_compile_definitions(${target}_objects PRIVATE QV_BUILDING_${target})
+
+  add_library(${target} SHARED $<TARGET_OBJECTS:${target}_objects>)
+  target_include_directories(${target} PUBLIC ${QV_SOURCE_ROOT})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  if(ARG_EXPORTS)
+    set(map ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXPORTS})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
+    set_property(TARGET ${target} PROPERTY QV_EXPORT_MAP ${map})
+  endif()
+
+  add_library(${target}_internal STATIC $<TARGET_OBJECTS:${target}_objects>)
+  target_include_directories(${target}_internal PUBLIC ${QV_SOURCE_ROOT})
+  target_link_libraries(${target}_internal PUBLIC ${ARG_LINKS})
+endfunction()
+
+# qv_check_exports(<shared target> [REQUIRED <list file>])
+# A test that reads the dynamic symbol table of the library: every defined
+# symbol must be named in its version script, and every name of the version
+# script (or of the REQUIRED list, while not all of them exist yet) must be
+# defined.
+function(qv_check_exports target)
+  cmake_parse_arguments(ARG "" "REQUIRED" "" ${ARGN})
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  get_target_property(map ${target} QV_EXPORT_MAP)
+  set(required ${map})
+  if(ARG_REQUIRED)
+    set(required ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_REQUIRED})
+  endif()
+  add_test(NAME exports.${target}
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
+                   -DMAP=${map} -DREQUIRED=${required}
+                   -P ${QV_SOURCE_ROOT}/cmake/CheckExports.cmake)
+endfunction()
+
+# qv_test_executable(<executable> SOURCES <files>... [LIBS <targets>...])
+# Each test case runs in its own process with a fresh configuration folder
+# (see tests/common/test_main.cpp).
+function(qv_test_executable exe)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE qv_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${exe} PRIVATE
+    QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_BIN_DIR="${QV_OUTPUT_DIR}")
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qv_test_folder(<executable> [LIBS <targets>...] [INTERNAL_LIBS <targets>...])
+# The tests of one folder: every *_test.cpp becomes part of <executable>,
+# which tests through the exports; every *_internal_test.cpp part of
+# <executable>_internal, which links the library's internals.
+function(qv_test_folder exe)
+  cmake_parse_arguments(ARG "" "" "LIBS;INTERNAL_LIBS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB internal CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_internal_test.cpp)
+  set(external ${all})
+  if(internal)
+    list(REMOVE_ITEM external ${internal})
+    qv_test_executable(${exe}_internal SOURCES ${internal} LIBS ${ARG_INTERNAL_LIBS})
+  endif()
+  if(external)
+    qv_test_executable(${exe} SOURCES ${external} LIBS ${ARG_LIBS})
+  endif()
+endfunction()
+
+# qv_bench(<executable> SOURCES <files>... [LIBS <targets>...])
+function(qv_bench exe)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# qv_fuzz_target(<name> SOURCE <file> [LIBS <targets>...])
+# With QV_FUZZ a libFuzzer program; otherwise a program that replays the seed
+# corpus tests/fuzz/corpus/<name>/, run by CTest.
+function(qv_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  set(exe fuzz_${name})
+  set(corpus ${QV_SOURCE_ROOT}/tests/fuzz/corpus/${name})
+  add_executable(${exe} ${ARG_SOURCE})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT TARGET fuzz)
+    add_custom_target(fuzz)
+  endif()
+  add_dependencies(fuzz ${exe})
+  if(QV_FUZZ)
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${exe} PRIVATE ${QV_SOURCE_ROOT}/tests/fuzz/replay_main.cpp)
+    if(QV_BUILD_TESTS)
+      add_test(NAME fuzz_replay.${name} COMMAND ${exe} ${corpus})
+    endif()
+  endif()
+endfunction()
+
+# qv_subdirectories()
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+macro(qv_subdirectories)
+  file(GLOB _qv_children LIST_DIRECTORIES true CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _qv_children)
+  foreach(_qv_child IN LISTS _qv_children)
+    if(IS_DIRECTORY ${_qv_child} AND EXISTS ${_qv_child}/CMakeLists.txt)
+      add_subdirectory(${_qv_child})
+    endif()
+  endforeach()
+endmacro()

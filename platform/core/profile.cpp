@@ -1,0 +1,395 @@
+// Profile files and the calls that read and write them.
+#include "platform/core/profile.h"
+
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/core.h"
+#include "platform/core/last_error.h"
+#include "platform/core/paths.h"
+
+namespace qvplatform {
+
+namespace {
+
+constexpr size_t npos = static_cast<size_t>(-1);
+
+// windows-1252 bytes 0x80..0x9F; the five undefined ones map to themselves.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    return ToUtf8(FromUtf8(bytes)) == bytes;
+}
+
+WString FromAnsi(std::string_view bytes)
+{
+    WString out;
+    out.reserve(bytes.size());
+    for (unsigned char b : bytes) {
+        out += (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+    }
+    return out;
+}
+
+std::string ToAnsi(WStringView text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char mapped = '?';
+        for (int i = 0; i < 32; ++i) {
+            if (kCp1252High[i] == c) mapped = static_cast<char>(0x80 + i);
+        }
+        out += mapped;
+    }
+    return out;
+}
+
+WStringView Trim(WStringView text)
+{
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+IniDocument::Line IniDocument::ParseLine(WString text)
+{
+    Line line{Kind::Other, std::move(text), {}, {}};
+    const WStringView body = Trim(line.text);
+    if (body.empty() || body.front() == u';') return line;
+    if (body.front() == u'[') {
+        const size_t close = body.find(u']');
+        if (close != WStringView::npos) {
+            line.kind = Kind::Section;
+            line.name = WString(Trim(body.substr(1, close - 1)));
+        }
+        return line;
+    }
+    const size_t equals = body.find(u'=');
+    if (equals == WStringView::npos) return line;
+    line.kind = Kind::Entry;
+    line.name = WString(Trim(body.substr(0, equals)));
+    line.value = WString(Trim(body.substr(equals + 1)));
+    return line;
+}
+
+IniDocument IniDocument::Parse(std::string_view bytes)
+{
+    IniDocument doc;
+    WString text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        doc.encoding_ = Encoding::Utf16;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        }
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+        doc.encoding_ = Encoding::Utf8WithMark;
+        text = FromUtf8(bytes.substr(3));
+    } else if (IsValidUtf8(bytes)) {
+        text = FromUtf8(bytes);
+    } else {
+        doc.encoding_ = Encoding::Ansi;
+        text = FromAnsi(bytes);
+    }
+    doc.crlf_ = text.find(u"\r\n") != WString::npos;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(u'\n', start);
+        if (end == WString::npos) end = text.size();
+        WString line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        doc.lines_.push_back(ParseLine(std::move(line)));
+        start = end + 1;
+    }
+    return doc;
+}
+
+std::string IniDocument::Serialize() const
+{
+    WString text;
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += crlf_ ? u"\r\n" : u"\n";
+    }
+    switch (encoding_) {
+    case Encoding::Utf16: {
+        std::string out = "\xFF\xFE";
+        for (char16_t c : text) {
+            out += static_cast<char>(c & 0xFF);
+            out += static_cast<char>(c >> 8);
+        }
+        return out;
+    }
+    case Encoding::Utf8WithMark: return "\xEF\xBB\xBF" + ToUtf8(text);
+    case Encoding::Ansi: return ToAnsi(text);
+    case Encoding::Utf8: break;
+    }
+    return ToUtf8(text);
+}
+
+size_t IniDocument::FindSection(WStringView section) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Section && EqualsIgnoreCase(lines_[i].name, section)) return i;
+    }
+    return npos;
+}
+
+size_t IniDocument::SectionEnd(size_t header) const
+{
+    size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != Kind::Section) ++i;
+    return i;
+}
+
+std::optional<WString> IniDocument::Get(WStringView section, WStringView key) const
+{
+    const size_t header = FindSection(section);
+    if (header == npos) return std::nullopt;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        const Line& line = lines_[i];
+        if (line.kind != Kind::Entry || !EqualsIgnoreCase(line.name, key)) continue;
+        WStringView value = line.value;
+        // A value in matching quotation marks is given without them.
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return WString(value);
+    }
+    return std::nullopt;
+}
+
+std::vector<WString> IniDocument::Sections() const
+{
+    std::vector<WString> names;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section) names.push_back(line.name);
+    }
+    return names;
+}
+
+std::vector<WString> IniDocument::Keys(WStringView section) const
+{
+    std::vector<WString> names;
+    const size_t header = FindSection(section);
+    if (header == npos) return names;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        if (lines_[i].kind == Kind::Entry) names.push_back(lines_[i].name);
+    }
+    return names;
+}
+
+void IniDocument::Set(WStringView section, WStringView key, WStringView value)
+{
+    size_t header = FindSection(section);
+    if (header == npos) {
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(ParseLine({}));
+        lines_.push_back(ParseLine(u"[" + WString(section) + u"]"));
+        header = lines_.size() - 1;
+    }
+    const size_t end = SectionEnd(header);
+    size_t insertAt = header + 1;
+    for (size_t i = header + 1; i < end; ++i) {
+        Line& line = lines_[i];
+        if (line.kind != Kind::Entry) continue;
+        if (EqualsIgnoreCase(line.name, key)) {
+            line = ParseLine(line.name + u"=" + WString(value));
+            return;
+        }
+        insertAt = i + 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  ParseLine(WString(key) + u"=" + WString(value)));
+}
+
+void IniDocument::RemoveKey(WStringView section, WStringView key)
+{
+    const size_t header = FindSection(section);
+    if (header == npos) return;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        if (lines_[i].kind == Kind::Entry && EqualsIgnoreCase(lines_[i].name, key)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void IniDocument::RemoveSection(WStringView section)
+{
+    const size_t header = FindSection(section);
+    if (header == npos) return;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+}
+
+} // namespace qvplatform
+
+using qvplatform::IniDocument;
+using qvplatform::WString;
+using qvplatform::WStringView;
+
+namespace {
+
+std::mutex g_profileMutex;
+
+std::string ProfilePath(LPCWSTR fileName)
+{
+    const WStringView name = fileName ? qvplatform::WideView(fileName) : WStringView(u"win.ini");
+    if (qvplatform::IsBareFileName(name)) return qvplatform::ConfigHome() + "/" + qvplatform::ToUtf8(name);
+    return qvplatform::ToLinuxPath(name);
+}
+
+bool ReadBytes(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+    return true;
+}
+
+// Copies a list of names, each ended by a zero, with a second zero at the
+// end; a list that does not fit is cut and still ends with two zeros.
+DWORD CopyNameList(const std::vector<WString>& names, LPWSTR buffer, DWORD size)
+{
+    if (size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    DWORD used = 0;
+    for (const WString& name : names) {
+        for (char16_t c : name) {
+            if (used + 2 >= size) {
+                buffer[used] = 0;
+                buffer[used + 1] = 0;
+                return size - 2;
+            }
+            buffer[used++] = c;
+        }
+        if (used + 2 >= size) {
+            buffer[used] = 0;
+            buffer[used + 1] = 0;
+            return size - 2;
+        }
+        buffer[used++] = 0;
+    }
+    buffer[used] = 0;
+    return used;
+}
+
+DWORD CopyValue(WStringView value, LPWSTR buffer, DWORD size)
+{
+    if (size == 0) return 0;
+    const size_t n = std::min<size_t>(value.size(), size - 1);
+    value.copy(buffer, n);
+    buffer[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
+} // namespace
+
+QV_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key,
+                                                  LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+                                                  LPCWSTR fileName)
+{
+    if (!buffer) return 0;
+    std::lock_guard lock(g_profileMutex);
+    std::string bytes;
+    const bool exists = ReadBytes(ProfilePath(fileName), bytes);
+    const IniDocument doc = IniDocument::Parse(bytes);
+    SetLastError(exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    if (!section) return CopyNameList(doc.Sections(), buffer, size);
+    if (!key) return CopyNameList(doc.Keys(qvplatform::WideView(section)), buffer, size);
+    if (auto value = doc.Get(qvplatform::WideView(section), qvplatform::WideView(key))) {
+        return CopyValue(*value, buffer, size);
+    }
+    // The default is given without its trailing blanks.
+    WStringView fallback = qvplatform::WideView(defaultValue);
+    while (!fallback.empty() && fallback.back() == u' ') fallback.remove_suffix(1);
+    return CopyValue(fallback, buffer, size);
+}
+
+QV_EXTERN_C UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue,
+                                              LPCWSTR fileName)
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    WCHAR text[64];
+    const DWORD n = GetPrivateProfileStringW(section, key, u"", text, 64, fileName);
+    if (n == 0) return static_cast<UINT>(defaultValue);
+    // Leading blanks, a sign, then decimal digits or "0x" and hex digits; the
+    // number ends at the first other character.
+    const WCHAR* p = text;
+    while (*p == u' ' || *p == u'\t') ++p;
+    bool negative = false;
+    if (*p == u'-' || *p == u'+') negative = *p++ == u'-';
+    int base = 10;
+    if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint32_t value = 0;
+    for (;; ++p) {
+        int digit;
+        if (*p >= u'0' && *p <= u'9') digit = *p - u'0';
+        else if (base == 16 && *p >= u'a' && *p <= u'f') digit = *p - u'a' + 10;
+        else if (base == 16 && *p >= u'A' && *p <= u'F') digit = *p - u'A' + 10;
+        else break;
+        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit); // wraps as a UINT
+    }
+    return negative ? 0u - value : value;
+}
+
+QV_EXTERN_C BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value,
+                                                   LPCWSTR fileName)
+{
+    if (!section) {
+        // All null only asks to flush, which every write already did.
+        return (!key && !value) ? TRUE : qvplatform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    }
+    std::lock_guard lock(g_profileMutex);
+    const std::string path = ProfilePath(fileName);
+    std::string bytes;
+    ReadBytes(path, bytes);
+    IniDocument doc = IniDocument::Parse(bytes);
+    const WStringView sectionName = qvplatform::WideView(section);
+    if (!key) doc.RemoveSection(sectionName);
+    else if (!value) doc.RemoveKey(sectionName, qvplatform::WideView(key));
+    else doc.Set(sectionName, qvplatform::WideView(key), qvplatform::WideView(value));
+    if (!qvplatform::WriteFileAtomically(path, doc.Serialize())) return qvplatform::FailWithErrno(FALSE);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+QV_EXTERN_C DWORD WINAPI GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
+                                           LPWSTR buffer, DWORD size)
+{
+    return GetPrivateProfileStringW(section, key, defaultValue, buffer, size, u"win.ini");
+}
+
+QV_EXTERN_C UINT WINAPI GetProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue)
+{
+    return GetPrivateProfileIntW(section, key, defaultValue, u"win.ini");
+}
+
+QV_EXTERN_C BOOL WINAPI WriteProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value)
+{
+    return WritePrivateProfileStringW(section, key, value, u"win.ini");
+}

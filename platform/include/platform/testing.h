@@ -1,0 +1,37 @@
+// Controls of the platform layer for tests and for the process entry: they
+// replace what a test must not take from the machine (the clock, the locale)
+// and tell the layer about the process it runs in.
+#pragma once
+
+#include "platform/types.h"
+
+QV_EXTERN_C_BEGIN
+
+// The process entry: keeps the argument vector for GetCommandLineW. Called
+// by the layer's main() before the program's wWinMain, and by test mains.
+QVPLATFORM_API void QvProcessStart(int argc, char** argv);
+
+// Replaces the millisecond clock behind GetTickCount, GetTickCount64, timers
+// and the wall-clock time. While it is replaced, time stands still except
+// through QvAdvanceTestClock, and Sleep advances it instead of waiting.
+// wallUtc may be null: the wall clock then keeps the real time of the call.
+QVPLATFORM_API void QvSetTestClock(ULONGLONG tickMs, const FILETIME* wallUtc);
+QVPLATFORM_API void QvAdvanceTestClock(ULONGLONG ms);
+QVPLATFORM_API void QvReleaseTestClock(void);
+
+// Forces the locale values that GetLocaleInfoW answers. preset is "en-US"
+// (decimal ".", list ",", month/day/year) or "de-DE" (decimal ",", list ";",
+// day.month.year); null goes back to the Linux locale. The environment
+// variable QV_LOCALE names a preset for a whole process.
+QVPLATFORM_API BOOL QvSetLocalePreset(const char* preset);
+// Replaces one value of the current locale (after any preset); a null value
+// removes the replacement. An empty value makes GetLocaleInfoW answer an
+// empty text.
+QVPLATFORM_API void QvSetLocaleValue(LCTYPE type, LPCWSTR value);
+
+// The folder of the user's configuration: QV_CONFIG_HOME when it is set,
+// else $XDG_CONFIG_HOME/quorvel, else ~/.config/quorvel. Made on first use,
+// owner-only. Returns a UTF-8 path without a final slash.
+QVPLATFORM_API const char* QvConfigHome(void);
+
+QV_EXTERN_C_END

@@ -1,0 +1,24 @@
+// Every test process runs with its own, new configuration folder and a
+// fixed time zone; the folder is removed when the process ends.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/test_folder.h"
+#include "platform/testing.h"
+
+int main(int argc, char** argv)
+{
+    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string folder = base + "/qvtest-XXXXXX";
+    if (!mkdtemp(folder.data())) return 2;
+    setenv("QV_CONFIG_HOME", folder.c_str(), 1);
+    setenv("TZ", "UTC", 0);
+    QvProcessStart(argc, argv);
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    qvtest::RemoveTree(folder);
+    return result;
+}

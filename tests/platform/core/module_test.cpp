@@ -1,0 +1,79 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/core.h"
+
+namespace {
+
+std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+TEST(Modules, TheProgramIsTheNullModule)
+{
+    HMODULE program = GetModuleHandleW(nullptr);
+    ASSERT_NE(program, nullptr);
+    WCHAR path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    EXPECT_TRUE(std::u16string(path, n).ends_with(u"/platform_core_tests"));
+    EXPECT_EQ(path[0], u'/') << "paths from the layer use forward slashes";
+
+    // A buffer too short is filled, cut and ended, and the call says so.
+    WCHAR small[5];
+    EXPECT_EQ(GetModuleFileNameW(nullptr, small, 5), 5u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(small[4], 0);
+}
+
+TEST(Modules, SystemLibrariesAreTheLayerAndHaveOnlyItsFunctions)
+{
+    HMODULE kernel = GetModuleHandleW(u"KERNEL32.DLL");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(LoadLibraryW(u"kernel32"), kernel);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount")),
+              reinterpret_cast<void*>(&GetTickCount));
+    // What the layer links is not offered as a system function.
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(kernel, "printf"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    // The program asks whether it runs under a compatibility layer: it does not.
+    EXPECT_EQ(GetProcAddress(GetModuleHandleW(u"ntdll.dll"), "wine_get_version"), nullptr);
+    EXPECT_EQ(GetProcAddress(kernel, reinterpret_cast<LPCSTR>(12)), nullptr) << "no ordinals";
+}
+
+TEST(Modules, OurLibrariesLoadByPathOrBySystemNameAndCountReferences)
+{
+    const std::u16string byDllName = Wide(QV_BIN_DIR "/qvsupport64.dll");
+    HMODULE first = LoadLibraryW(byDllName.c_str());
+    ASSERT_NE(first, nullptr) << GetLastError();
+    HMODULE second = LoadLibraryW(Wide(QV_BIN_DIR "/libqvsupport64.so").c_str());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(GetProcAddress(first, "ALLOCATE"), nullptr);
+    EXPECT_EQ(GetProcAddress(first, "NoSuchExport"), nullptr);
+    // Its dependency, the layer, is not found through it.
+    EXPECT_EQ(GetProcAddress(first, "GetTickCount"), nullptr);
+    EXPECT_EQ(GetModuleHandleW(u"qvsupport64.dll"), first);
+
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(GetModuleHandleW(u"qvsupport64.dll"), first) << "one reference is left";
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(GetModuleHandleW(u"qvsupport64.dll"), nullptr);
+    EXPECT_FALSE(FreeLibrary(second)) << "a freed module handle is stale";
+}
+
+TEST(Modules, FailuresSayWhy)
+{
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"C:\\nowhere\\missing.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    int notAModule = 0;
+    EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&notAModule), "x"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+} // namespace
