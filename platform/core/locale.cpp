@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/core/last_error.h"
@@ -213,16 +214,24 @@ LocaleTable FromLinuxLocale()
         t[LOCALE_STHOUSAND] = thousand;
         // Linux has no list separator: the usual choice of the region.
         t[LOCALE_SLIST] = decimal == u"," ? u";" : u",";
-        const char* grouping = nl_langinfo_l(GROUPING, numeric);
-        WString groups;
+        // C lists group sizes with the last one repeating ("\3\3" or "\3");
+        // the platform writes "3;0" for the same, a final 0 marking the repeat.
+        std::vector<int> sizes;
         bool repeats = true;
-        for (const char* g = grouping; g && *g; ++g) {
+        for (const char* g = nl_langinfo_l(GROUPING, numeric); g && *g; ++g) {
             if (*g == CHAR_MAX) {
                 repeats = false;
                 break;
             }
+            sizes.push_back(*g);
+        }
+        while (repeats && sizes.size() >= 2 && sizes[sizes.size() - 1] == sizes[sizes.size() - 2]) {
+            sizes.pop_back();
+        }
+        WString groups;
+        for (int size : sizes) {
             if (!groups.empty()) groups += u';';
-            groups += qvplatform::FromUtf8(std::to_string(static_cast<int>(*g)));
+            groups += qvplatform::FromUtf8(std::to_string(size));
         }
         if (groups.empty()) groups = u"0";
         else if (repeats) groups += u";0";

@@ -1,8 +1,10 @@
+#include <cstdlib>
 #include <locale.h>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/test_folder.h"
 #include "platform/core.h"
 #include "platform/testing.h"
 
@@ -122,28 +124,33 @@ TEST_F(Locale, TheCLocaleReadsAsUnitedStates)
     unsetenv("LC_ALL");
 }
 
-// A real Linux locale, where the machine has one with a decimal comma.
+// A real Linux locale: German, compiled for this test into a private
+// locale folder, so that the machine's own locales do not matter.
 TEST_F(Locale, ALinuxLocaleWithADecimalCommaIsRead)
 {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "nl_NL.UTF-8", "fr_FR.UTF-8"};
-    const char* found = nullptr;
-    for (const char* name : names) {
-        if (locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0))) {
-            freelocale(l);
-            found = name;
-            break;
-        }
-    }
-    if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
-    setenv("LC_ALL", found, 1);
+    const std::string folder = qvtest::ConfigFolder() + "/locale";
+    const std::string command =
+        "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) compiles de_DE";
+    setenv("LOCPATH", folder.c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
     QvSetLocalePreset(nullptr);
     EXPECT_EQ(Info(LOCALE_SDECIMAL), u",");
+    EXPECT_EQ(Info(LOCALE_STHOUSAND), u".");
     EXPECT_EQ(Info(LOCALE_SLIST), u";");
+    EXPECT_EQ(Info(LOCALE_SGROUPING), u"3;0");
+    EXPECT_EQ(Info(LOCALE_SSHORTDATE), u"dd.MM.yyyy");
+    EXPECT_EQ(Info(LOCALE_STIMEFORMAT), u"HH:mm:ss");
+    EXPECT_EQ(Info(LOCALE_SDAYNAME1), u"Montag");
+    EXPECT_EQ(Info(LOCALE_SMONTHNAME1 + 2), u"M\u00e4rz");
+    EXPECT_EQ(Info(LOCALE_SNAME), u"de-DE");
+    EXPECT_EQ(GetUserDefaultLCID(), 0x0407u);
     DWORD order = 99;
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE | LOCALE_RETURN_NUMBER,
                    reinterpret_cast<LPWSTR>(&order), 2);
     EXPECT_EQ(order, 1u);
     unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
 }
 
 } // namespace
