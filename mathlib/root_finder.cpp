@@ -94,6 +94,11 @@ void ZeroFinderStep(int* status, double* x, double* xlo, double* xhi)
     *status = 1;
 }
 
+// Whether g has the same sign at two points (a zero counting as either).
+// Compared by sign, not by the product, which underflows to 0 far out in a
+// tail and would make a real bracket look like none.
+bool SameSideOrZero(double f1, double f2) { return f1 == 0 || f2 == 0 || (f1 > 0) == (f2 > 0); }
+
 void StartZeroFinderPass(ZeroFinderState& s)
 {
     s.c = s.a;
@@ -151,7 +156,7 @@ void FindBracketedZero(int* status, double* x, double fx, double* xlo, double* x
         break;
     case 3:
         s.fb = fx;
-        if (s.fc * s.fb >= 0) {
+        if (SameSideOrZero(s.fc, s.fb)) {
             StartZeroFinderPass(s);
         } else if (s.w == s.mb) {
             s.ext = 0;
