@@ -60,6 +60,12 @@ void CumNormal(double z, double* p, double* q)
     const double eps = kMachineEpsilon * 0.5;
     const double y = std::fabs(z);
     double result, ccum;
+    if (std::isinf(y)) {
+        // The split of exp(-z^2/2) would meet infinity minus infinity.
+        *p = z < 0 ? 0 : 1;
+        *q = z < 0 ? 1 : 0;
+        return;
+    }
     if (y <= kThreshold) {
         const double zsq = y > eps ? z * z : 0;
         double num = kA[4] * zsq;
