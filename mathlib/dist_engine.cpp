@@ -42,7 +42,8 @@ bool CheckProbability(double v, bool openAtZero, int code, int* status, double* 
 {
     const bool ok = openAtZero ? (v > 0 && v <= 1) : (v >= 0 && v <= 1);
     if (ok) return true;
-    *bound = (openAtZero ? !(v > 0) : v < 0) ? 0 : 1;
+    // NaN reports the lower bound.
+    *bound = (openAtZero ? !(v > 0) : !(v >= 0)) ? 0 : 1;
     *status = code;
     return false;
 }
