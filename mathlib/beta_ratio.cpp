@@ -14,6 +14,11 @@ namespace {
 
 constexpr double kOneOverSqrt2Pi = 0.398942280401432677939946059934;
 
+// Within the algorithm's ranges the series and the fraction converge in a few
+// hundred terms. Arguments far outside them (a + b beyond the largest double)
+// can make a term overflow and the loop run for ever: this bounds the work.
+constexpr int kMaxTerms = 100000;
+
 // I_x(a, b) for b < min(eps, eps a) and x <= 0.5.
 double Fpser(double a, double b, double x, double eps)
 {
@@ -30,12 +35,13 @@ double Fpser(double a, double b, double x, double eps)
     double t = x;
     double s = t / an;
     double c;
+    int terms = 0;
     do {
         an += 1;
         t *= x;
         c = t / an;
         s += c;
-    } while (std::fabs(c) > tol);
+    } while (std::fabs(c) > tol && ++terms < kMaxTerms);
     return result * (1 + a * s);
 }
 
@@ -50,12 +56,13 @@ double Apser(double a, double b, double x, double eps)
     double j = 1;
     double s = 0;
     double aj;
+    int terms = 0;
     do {
         j += 1;
         t *= x - bx / j;
         aj = t / j;
         s += aj;
-    } while (std::fabs(aj) > tol);
+    } while (std::fabs(aj) > tol && ++terms < kMaxTerms);
     return -a * (c + s);
 }
 
@@ -178,12 +185,13 @@ double Bpser(double a, double b, double x, double eps)
     double c = 1;
     const double tol = eps / a;
     double w;
+    int terms = 0;
     do {
         n += 1;
         c *= (0.5 + (0.5 - b / n)) * x;
         w = c / (a + n);
         sum += w;
-    } while (std::fabs(w) > tol);
+    } while (std::fabs(w) > tol && ++terms < kMaxTerms);
     return result * (1 + a * sum);
 }
 
@@ -244,7 +252,7 @@ double Bfrac(double a, double b, double x, double y, double lambda, double eps)
     double anp1 = 1;
     double bnp1 = c / c1;
     double r = c1 / c;
-    for (;;) {
+    for (int terms = 0; terms < kMaxTerms; ++terms) {
         n += 1;
         double t = n / a;
         const double w = n * (b - n) * x;
@@ -264,7 +272,8 @@ double Bfrac(double a, double b, double x, double y, double lambda, double eps)
         bnp1 = t;
         const double r0 = r;
         r = anp1 / bnp1;
-        if (std::fabs(r - r0) <= eps * r) break;
+        // Written so that a NaN ends the fraction as well.
+        if (!(std::fabs(r - r0) > eps * r)) break;
         an /= bnp1;
         bn /= bnp1;
         anp1 = r;
@@ -304,12 +313,13 @@ void Grat1(double a, double x, double r, double* p, double* q, double eps)
         double sum = x / (a + 3);
         const double tol = 0.1 * eps / (a + 1);
         double t;
+        int terms = 0;
         do {
             an += 1;
             c = -(c * (x / an));
             t = c / (a + an);
             sum += t;
-        } while (std::fabs(t) > tol);
+        } while (std::fabs(t) > tol && ++terms < kMaxTerms);
         const double j = a * x * ((sum / 6 - 0.5 / (a + 2)) * x + 1 / (a + 1));
         const double z = a * std::log(x);
         const double h = Gam1(a);
@@ -339,6 +349,7 @@ void Grat1(double a, double x, double r, double* p, double* q, double eps)
     double b2n = x + (1 - a);
     double c = 1;
     double am0, an0;
+    int terms = 0;
     do {
         a2nm1 = x * a2n + c * a2nm1;
         b2nm1 = x * b2n + c * b2nm1;
@@ -348,7 +359,7 @@ void Grat1(double a, double x, double r, double* p, double* q, double eps)
         a2n = a2nm1 + cma * a2n;
         b2n = b2nm1 + cma * b2n;
         an0 = a2n / b2n;
-    } while (std::fabs(an0 - am0) >= eps * an0);
+    } while (std::fabs(an0 - am0) >= eps * an0 && ++terms < kMaxTerms);
     *q = r * an0;
     *p = 0.5 + (0.5 - *q);
 }

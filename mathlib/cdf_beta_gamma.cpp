@@ -14,7 +14,9 @@ extern "C" QVMATH_API int cdfBeta(double a, double b, double x, double* p)
     int which = 1, status = 0;
     double pp = 0, q = 0, y = 1 - x, bound = 0;
     mathlib::BetaDistCdf(&which, &pp, &q, &x, &y, &a, &b, &status, &bound);
-    if (status != 0) {
+    // Arguments far outside the methods' ranges (a sum beyond the largest
+    // double) can leave a NaN: that is a failure, not a probability.
+    if (status != 0 || std::isnan(pp)) {
         *p = 0;
         return 0;
     }
@@ -31,7 +33,9 @@ extern "C" QVMATH_API int cdfGamma(double shape, double rate, double x, double* 
     int which = 1, status = 0;
     double pp = 0, q = 0, bound = 0;
     mathlib::GammaDistCdf(&which, &pp, &q, &x, &shape, &rate, &status, &bound);
-    if (status != 0) {
+    // Arguments far outside the methods' ranges (a sum beyond the largest
+    // double) can leave a NaN: that is a failure, not a probability.
+    if (status != 0 || std::isnan(pp)) {
         *p = 0;
         return 0;
     }

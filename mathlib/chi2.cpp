@@ -14,7 +14,9 @@ extern "C" QVMATH_API int Chi2(double df, double x, double* q)
     int which = 1, status = 0;
     double p = 0, qq = 0, bound = 0;
     mathlib::Chi2DistCdf(&which, &p, &qq, &x, &df, &status, &bound);
-    if (status != 0) {
+    // Arguments far outside the methods' ranges (a sum beyond the largest
+    // double) can leave a NaN: that is a failure, not a probability.
+    if (status != 0 || std::isnan(qq)) {
         *q = 0;
         return 0;
     }

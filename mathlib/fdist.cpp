@@ -14,7 +14,9 @@ extern "C" QVMATH_API int FDist(double df1, double df2, double f, double* q)
     int which = 1, status = 0;
     double p = 0, qq = 0, bound = 0;
     mathlib::FDistCdf(&which, &p, &qq, &f, &df1, &df2, &status, &bound);
-    if (status != 0) {
+    // Arguments far outside the methods' ranges (a sum beyond the largest
+    // double) can leave a NaN: that is a failure, not a probability.
+    if (status != 0 || std::isnan(qq)) {
         *q = 0;
         return 0;
     }

@@ -32,6 +32,9 @@ constexpr double kRoot32 = 5.656854248;
 // exp(-z^2/2) is split at s = trunc(1.6 |z|) / 1.6 so that s^2 is exact enough
 // and the remainder (z - s)(z + s) small: the tail keeps its accuracy.
 constexpr double kSplit = 1.6;
+// Beyond this |z| the tail is below the smallest normal double (pnorm(-40)
+// is 3.7e-350).
+constexpr double kBeyondNormal = 40;
 
 // Odeh-Evans (AS 70) polynomials, coefficients in ascending powers.
 constexpr double kStartNum[5] = {-0.322232431088, -1.000000000000, -0.342242088547, -0.204231210245e-1,
@@ -60,8 +63,9 @@ void CumNormal(double z, double* p, double* q)
     const double eps = kMachineEpsilon * 0.5;
     const double y = std::fabs(z);
     double result, ccum;
-    if (std::isinf(y)) {
-        // The split of exp(-z^2/2) would meet infinity minus infinity.
+    if (y > kBeyondNormal) {
+        // The tail is below 2^-1022 and so 0; for huge |z| the split of
+        // exp(-z^2/2) would meet infinity minus infinity.
         *p = z < 0 ? 0 : 1;
         *q = z < 0 ? 1 : 0;
         return;

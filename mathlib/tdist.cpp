@@ -15,7 +15,9 @@ extern "C" QVMATH_API int TDist(double df, double t, double* q)
     int which = 1, status = 0;
     double p = 0, qq = 0, bound = 0;
     mathlib::TDistCdf(&which, &p, &qq, &t, &df, &status, &bound);
-    if (status != 0) {
+    // Arguments far outside the methods' ranges (a sum beyond the largest
+    // double) can leave a NaN: that is a failure, not a probability.
+    if (status != 0 || std::isnan(qq)) {
         *q = 0;
         return 0;
     }

@@ -4,6 +4,7 @@
 // that the reflected tail needs: about n^2/4 values and n^3/4 steps.
 // Counts are exact 64-bit integers while they fit; beyond that the table
 // holds probabilities, halved at each added rank.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,9 +17,10 @@ namespace {
 
 // Up to 62 ranks every count is below 2^62, and so is their sum.
 constexpr int kExactRanks = 62;
-// The largest table built (2^23 values: n up to about 5800); a larger one
-// counts as one that cannot be allocated.
-constexpr int64_t kMaxTable = int64_t{1} << 23;
+// The largest table built (2^22 values: any sum for n up to about 4100);
+// a larger one counts as one that cannot be allocated, so the work stays
+// below about 2^22 times min(n, m) steps.
+constexpr int64_t kMaxTable = int64_t{1} << 22;
 
 // The number of sign patterns of ranks 1..n whose positive sum is at most m,
 // divided by 2^n.
@@ -35,11 +37,14 @@ double LowerTailProbability(int32_t n, int64_t m)
         return nan;
     }
     counts[0] = 1;
-    const int exactRanks = n < kExactRanks ? n : kExactRanks;
+    // A rank above m changes no count at or below m: it only doubles the
+    // number of patterns, which the final scaling by 2^-n accounts for.
+    const int64_t activeRanks = std::min<int64_t>(n, m);
+    const int exactRanks = static_cast<int>(std::min<int64_t>(activeRanks, kExactRanks));
     for (int k = 1; k <= exactRanks; ++k) {
         for (int64_t s = m; s >= k; --s) counts[s] += counts[s - k];
     }
-    if (n <= kExactRanks) {
+    if (activeRanks <= kExactRanks) {
         uint64_t total = 0;
         for (uint64_t c : counts) total += c;
         return std::ldexp(static_cast<double>(total), -n);
@@ -53,7 +58,7 @@ double LowerTailProbability(int32_t n, int64_t m)
         probabilities[s] = std::ldexp(static_cast<double>(counts[s]), -kExactRanks);
     counts.clear();
     counts.shrink_to_fit();
-    for (int k = kExactRanks + 1; k <= n; ++k) {
+    for (int64_t k = kExactRanks + 1; k <= activeRanks; ++k) {
         for (int64_t s = m; s >= 0; --s) {
             const double with = s >= k ? probabilities[s - k] : 0.0;
             probabilities[s] = (probabilities[s] + with) * 0.5;
@@ -61,7 +66,8 @@ double LowerTailProbability(int32_t n, int64_t m)
     }
     double total = 0;
     for (double v : probabilities) total += v;
-    return total;
+    // The ranks above m halve every probability at or below m.
+    return std::ldexp(total, -static_cast<int>(n - activeRanks));
 }
 
 }  // namespace
@@ -70,7 +76,7 @@ extern "C" QVMATH_API double PairedWilcoxonSig(double w, int32_t n)
 {
     if (std::isnan(w)) return std::numeric_limits<double>::quiet_NaN();
     if (n < 0) n = 0;  // no differences
-    const int64_t total = static_cast<int64_t>(n) * (n + 1) / 2;
+    const int64_t total = static_cast<int64_t>(n) * (static_cast<int64_t>(n) + 1) / 2;
     // Work in the upper tail: a sum below the centre is reflected.
     if (w < static_cast<double>(total / 2)) w = static_cast<double>(total) - w;
     const double wUp = std::ceil(w);
