@@ -31,6 +31,9 @@ extern "C" QVMATH_API int Chi2Inv(double df, double q, double* x)
     double p = 1 - q, bound = 0;
     double value = *x;
     mathlib::Chi2DistCdf(&which, &p, &q, &value, &df, &status, &bound);
+    // A variate that is no number has no answer to write.
+    if (std::isnan(value)) return 0;
+    // A failed search leaves the last value it tried.
     *x = value;
     return status == 0 ? 1 : 0;
 }

@@ -31,6 +31,9 @@ extern "C" QVMATH_API int FDistInv(double df1, double df2, double q, double* f)
     double p = 1 - q, bound = 0;
     double value = *f;
     mathlib::FDistCdf(&which, &p, &q, &value, &df1, &df2, &status, &bound);
+    // A variate that is no number has no answer to write.
+    if (std::isnan(value)) return 0;
+    // A failed search leaves the last value it tried.
     *f = value;
     return status == 0 ? 1 : 0;
 }

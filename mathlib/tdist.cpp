@@ -32,6 +32,9 @@ extern "C" QVMATH_API int TDistInv(double df, double q, double* t)
     double p = 1 - q, bound = 0;
     double value = *t;
     mathlib::TDistCdf(&which, &p, &q, &value, &df, &status, &bound);
+    // A start value that is no number (df so small that its powers underflow)
+    // ends the search at once; there is no answer to write.
+    if (std::isnan(value)) return 0;
     // A failed search leaves the last value it tried.
     *t = value;
     return status == 0 ? 1 : 0;
