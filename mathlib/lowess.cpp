@@ -155,7 +155,7 @@ extern "C" QVMATH_API int LoessSmoothing(const double* x, double* y, int32_t n, 
         fit.assign(static_cast<size_t>(n), 0.0);
         weights.assign(static_cast<size_t>(n), 0.0);
         residuals.assign(static_cast<size_t>(n), 0.0);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return 0;  // y is left as it was
     }
     mathlib::Lowess(x, y, n, f, 3, delta, fit.data(), weights.data(), residuals.data());

@@ -44,7 +44,7 @@ extern "C" QVMATH_API int ShapiroWilk(const double* x, int32_t n, double* w, dou
     std::vector<double> a;
     try {
         a.resize(static_cast<size_t>(nn2) + 1);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return 3;  // insufficient storage; nothing written
     }
     *pw = 1;

@@ -33,7 +33,7 @@ double LowerTailProbability(int32_t n, int64_t m)
     std::vector<double> probabilities;
     try {
         counts.assign(static_cast<size_t>(m + 1), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return nan;
     }
     counts[0] = 1;
@@ -51,7 +51,7 @@ double LowerTailProbability(int32_t n, int64_t m)
     }
     try {
         probabilities.resize(counts.size());
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return nan;
     }
     for (size_t s = 0; s < counts.size(); ++s)
