@@ -1,0 +1,15 @@
+// The standard normal distribution: W. J. Cody's rational Chebyshev
+// approximations for the cumulative function, and its inverse by Newton's
+// method from the Odeh-Evans start value (Applied Statistics AS 70, 1974).
+#pragma once
+
+namespace mathlib {
+
+// p = P(Z <= z), q = P(Z > z); results below 2^-1022 are set to 0.
+void CumNormal(double z, double* p, double* q);
+
+// z with P(Z <= z) = p, from p and q = 1 - p (the smaller one is used, so
+// either tail keeps its accuracy).
+double InverseNormal(double p, double q);
+
+}  // namespace mathlib
