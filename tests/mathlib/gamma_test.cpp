@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "mathlib/gamma.h"
+TEST(GammaTest, Placeholder) { int ok; EXPECT_EQ(Gamma(5, &ok), 24); }
