@@ -152,6 +152,12 @@ double BesselJ(double x, int n, int* ok)
     }
     if (n == 0) return j0(x);
     if (n == 1) return j1(x);
+    // |J_n(x)| <= (|x|/2)^n / n!: where that lies below the smallest double
+    // the answer is 0, without the C library's recurrence, whose length
+    // grows with n.
+    if (std::isfinite(x) && n * std::log(std::fabs(x) / 2) - std::lgamma(n + 1.0) < -746) {
+        return (n & 1) && x < 0 ? -0.0 : 0.0;
+    }
     return jn(n, x);
 }
 
