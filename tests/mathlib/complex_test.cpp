@@ -86,7 +86,7 @@ TEST(ComplexTest, DocumentedValues)
     const double e[2] = {1, kPi / 2};
     cExp(e, w);
     // e cos(pi/2 rounded to a double), by mpmath
-    EXPECT_NEAR(w[0], 1.6644675702013919e-16, 1e-30);
+    EXPECT_NEAR(w[0], 1.6644675702013922e-16, 1e-30);
     EXPECT_DOUBLE_EQ(w[1], std::exp(1.0));
     double r;
     const double big[2] = {1e300, 1e300};
