@@ -4,6 +4,7 @@
 // the table's primes (exact below 3,162,556^2, about 1.0e13).
 #include "mathlib/primes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,13 +65,16 @@ int IsPrime(uint64_t n)
     if (n % 2 == 0) return 0;
     const std::vector<uint32_t>& table = Table();
     if (n <= kSecondLargestTablePrime) {
-        int b = kPrimeBlocks - 1;
-        while (b > 0 && PrimeBlockStart(b) > n) --b;
-        const uint32_t* block = table.data() + static_cast<size_t>(b) * kPrimesPerBlock;
-        for (int i = 0; i < kPrimesPerBlock; ++i) {
-            if (block[i] == n) return 1;
+        // The block whose first prime is the largest not above n, then n
+        // among its primes; both sorted, so searched by halving.
+        int low = 0, high = kPrimeBlocks - 1;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (PrimeBlockStart(middle) <= n) low = middle;
+            else high = middle - 1;
         }
-        return 0;
+        const uint32_t* block = table.data() + static_cast<size_t>(low) * kPrimesPerBlock;
+        return std::binary_search(block, block + kPrimesPerBlock, static_cast<uint32_t>(n)) ? 1 : 0;
     }
     const uint64_t s = static_cast<uint64_t>(std::sqrt(static_cast<double>(n))) + 1;
     for (uint32_t p : table) {
