@@ -32,6 +32,15 @@ private:
 
 double Sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
 
+// The solver's only message: it goes to standard output, which a windowed
+// process does not show.
+void ReportNoConvergence(int line)
+{
+    std::printf("ERROR: %s\n     in file %s at line %d\n", "Error 290 - Contact tech support.",
+                "eigen_unsym", line);
+    std::fflush(stdout);
+}
+
 class UnsymmetricEigen {
 public:
     UnsymmetricEigen(int n, const double* source)
@@ -176,6 +185,14 @@ bool UnsymmetricEigen::QrWithVectors()
 
     for (i = 0; i < n; ++i)
         for (j = std::max(i - 1, 0); j < n; ++j) anorm += std::fabs(a[i][j]);
+    // An infinite or NaN element (or a norm that overflows) leaves no
+    // subdiagonal that could ever count as converged to a finite value: the
+    // answer is the same failure as after the last iteration, without
+    // reporting infinite or NaN eigenvalues as a success.
+    if (!std::isfinite(anorm)) {
+        ReportNoConvergence(__LINE__);
+        return false;
+    }
     nn = n - 1;
     t = 0;
     while (nn >= 0) {
@@ -236,9 +253,7 @@ bool UnsymmetricEigen::QrWithVectors()
                     nn -= 2;
                 } else {
                     if (its == kMaxIterations) {
-                        std::printf("ERROR: %s\n     in file %s at line %d\n",
-                                    "Error 290 - Contact tech support.", "eigen_unsym", __LINE__);
-                        std::fflush(stdout);
+                        ReportNoConvergence(__LINE__);
                         return false;
                     }
                     if (its == 10 || its == 20) {
