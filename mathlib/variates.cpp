@@ -24,6 +24,7 @@ namespace {
 const double kTwoPi = 6.283185307179586;
 const double kToUnit = 2.328306435996595e-10;  // just below 2^-32, so U < 1
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kLambdaBeyondResolution = 1e36;
 
 struct MwcState {
     uint32_t w, z;
@@ -225,7 +226,10 @@ double RndPoisson(double lambda)
         } while (p > limit);
         return k - 1;
     }
-    if (std::isinf(lambda)) return lambda;
+    // Above about 1e34 the spread sqrt(lambda) is below the spacing of the
+    // doubles near lambda, so every draw would round to lambda itself; the
+    // rejection method's constants would overflow on the way (3 lambda).
+    if (lambda > kLambdaBeyondResolution) return lambda;
     return AtkinsonPoisson(lambda);
 }
 

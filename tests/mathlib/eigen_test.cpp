@@ -192,6 +192,20 @@ TEST(EigenTest, NonFiniteMatricesFailWithTheirLine)
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(EigenTest, LackOfMemoryGivesZero)
+{
+    // 2^29 x 2^29 doubles need 2^61 bytes, beyond any address space, for the
+    // copy alone; the solver asks
+    // for its storage before it reads the matrix.
+    const int n = 1 << 29;
+    double a[1] = {1}, w[2] = {7, 7}, v[1] = {7};
+    EXPECT_EQ(Eigen(n, a, w, v), 0);
+    EXPECT_EQ(w[0], 7);
+    EXPECT_EQ(v[0], 7);
+}
+#endif
+
 TEST(DeterminantTest, MatchesR)
 {
     // det(A) in R for A = matrix(round(rnorm(n * n), 2), n) after set.seed(3),

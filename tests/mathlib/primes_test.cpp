@@ -24,19 +24,25 @@ bool TrialDivision(uint64_t n)
     return true;
 }
 
-TEST(IsPrimeTest, AgreesWithASieveToTenMillion)
+// The numbers to 10^7 in four shards, so that each stays short.
+class IsPrimeSieveTest : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(IsPrimeSieveTest, AgreesWithASieveToTenMillion)
 {
-    const uint32_t limit = 10000000;
-    std::vector<bool> composite(limit + 1, false);
+    const uint32_t limit = 10000000, shard = limit / 4;
+    const uint32_t first = GetParam() * shard, last = first + shard;  // [first, last]
+    std::vector<bool> composite(last + 1, false);
     composite[0] = composite[1] = true;
-    for (uint64_t i = 2; i * i <= limit; ++i) {
+    for (uint64_t i = 2; i * i <= last; ++i) {
         if (composite[i]) continue;
-        for (uint64_t m = i * i; m <= limit; m += i) composite[m] = true;
+        for (uint64_t m = i * i; m <= last; m += i) composite[m] = true;
     }
-    for (uint32_t n = 0; n <= limit; ++n) {
+    for (uint32_t n = first; n <= last; ++n) {
         ASSERT_EQ(IsPrime(n), composite[n] ? 0 : 1) << n;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, IsPrimeSieveTest, testing::Values(0u, 1u, 2u, 3u));
 
 TEST(IsPrimeTest, AgreesWithTrialDivisionBelowTenToTheTwelve)
 {

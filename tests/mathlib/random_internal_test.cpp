@@ -239,6 +239,7 @@ TEST_F(RandomTest, NonFiniteParametersEndQuickly)
     EXPECT_TRUE(std::isnan(RndGamma(nan, 1)));
     EXPECT_TRUE(std::isnan(RndPoisson(nan)));
     EXPECT_EQ(RndPoisson(inf), inf);
+    EXPECT_EQ(RndPoisson(1.7e308), 1.7e308);
     EXPECT_EQ(RndPoisson(-inf), 0);
     EXPECT_TRUE(std::isnan(RndBeta(nan, 1)));
     EXPECT_TRUE(std::isnan(RndStudentT(nan)));
@@ -333,6 +334,11 @@ TEST_F(RandomTest, ContinuousVariatesFitTheirDistributions)
         ExpectMoments(x, {0.4, 0.04}, "beta");
         ExpectFits(x, bm::beta_distribution<double>(2, 3), "beta");
     }
+}
+
+TEST_F(RandomTest, DerivedVariatesFitTheirDistributions)
+{
+    namespace bm = boost::math;
     {
         auto x = Draw([] { return RndChiSquare(5); });
         ExpectMoments(x, {5, 10}, "chi-square");
