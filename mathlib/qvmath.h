@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-#if defined(__GNUC__)
-#define QVMATH_API __attribute__((visibility("default")))
-#else
-#define QVMATH_API
-#endif
+#include "mathlib/qvmath_api.h"
 
 extern "C" {
 
@@ -42,3 +38,16 @@ QVMATH_API int LoessSmoothing(const double* x, double* y, int32_t n, double span
 QVMATH_API int Mrqmin();
 
 }  // extern "C"
+
+// The other families of the library, each with its own header.
+#include "mathlib/bessel.h"
+#include "mathlib/complex.h"
+#include "mathlib/determinant.h"
+#include "mathlib/eigen.h"
+#include "mathlib/elementary.h"
+#include "mathlib/gamma.h"
+#include "mathlib/mersenne_twister.h"
+#include "mathlib/primes.h"
+#include "mathlib/shuffled_generator.h"
+#include "mathlib/sine_cosine_integrals.h"
+#include "mathlib/variates.h"
