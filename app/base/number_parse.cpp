@@ -26,29 +26,6 @@ bool IsDigit(WCHAR c)
     return c >= u'0' && c <= u'9';
 }
 
-// A character buffer on the stack that moves to the heap only for very long
-// texts.
-class AsciiBuffer {
-public:
-    void Push(char c)
-    {
-        if (!heap_.empty() || size_ == sizeof local_) {
-            if (heap_.empty()) heap_.assign(local_, size_);
-            heap_.push_back(c);
-        } else {
-            local_[size_] = c;
-        }
-        ++size_;
-    }
-    const char* begin() const { return heap_.empty() ? local_ : heap_.data(); }
-    const char* end() const { return begin() + size_; }
-
-private:
-    char local_[128];
-    size_t size_ = 0;
-    std::string heap_;
-};
-
 // Largest exponent gathered; far beyond any double, so that saturating
 // changes no result, and small enough for any sum below.
 constexpr int64_t kExponentLimit = 1000000;
@@ -111,7 +88,8 @@ double TextToReal(uint8_t exponentAllowed, WideView text, bool& ok)
 {
     ok = false;
     const uint32_t length = text.length();
-    auto at = [&](uint32_t i) -> WCHAR { return i < length ? NormalUnit(text.at(i)) : 0; };
+    const WCHAR* units = text.data();
+    auto at = [&](uint32_t i) -> WCHAR { return i < length ? NormalUnit(units[i]) : 0; };
     const WCHAR decimal = NumberFormat.DecimalSymbol;
 
     uint32_t i = 0;
@@ -128,33 +106,43 @@ double TextToReal(uint8_t exponentAllowed, WideView text, bool& ok)
     if (i >= length) return 0;
     if (at(i) == decimal && i + 1 >= length) return 0; // a lone decimal symbol
 
-    AsciiBuffer ascii;
-    if (negative) ascii.Push('-');
+    // The ASCII copy is never longer than the text plus an exponent's digits.
+    char local[128];
+    std::string heap;
+    char* ascii = local;
+    if (uint64_t{length} + 32 > sizeof local) {
+        heap.resize(uint64_t{length} + 32);
+        ascii = heap.data();
+    }
+    size_t size = 0;
+    if (negative) ascii[size++] = '-';
     int64_t digits = 0;
     int64_t integerDigits = 0;
     int64_t firstSignificant = -1; // index of the first non-zero digit
-    // Too many integer digits fail, as they always have: the check runs on
-    // the integer part gathered digit by digit.
-    double integerPart = 0;
-    while (IsDigit(at(i))) {
-        if (!(integerPart < 1.79e307)) return 0;
-        const int digit = at(i) - u'0';
-        integerPart = integerPart * 10 + digit;
-        if (digit != 0 && firstSignificant < 0) firstSignificant = digits;
-        ascii.Push(static_cast<char>('0' + digit));
+    const uint32_t integerStart = i;
+    for (WCHAR c; IsDigit(c = at(i)); ++i) {
+        if (c != u'0' && firstSignificant < 0) firstSignificant = digits;
+        ascii[size++] = static_cast<char>(c);
         ++digits;
-        ++integerDigits;
-        ++i;
+    }
+    integerDigits = digits;
+    // Too many integer digits fail, as they always have: the check runs on
+    // the integer part gathered digit by digit, which can only reach the
+    // limit with some 308 significant digits.
+    if (firstSignificant >= 0 && integerDigits - firstSignificant >= 300) {
+        double integerPart = 0;
+        for (uint32_t k = integerStart; k < i; ++k) {
+            if (!(integerPart < 1.79e307)) return 0;
+            integerPart = integerPart * 10 + (at(k) - u'0');
+        }
     }
     if (at(i) == decimal && i < length) {
         ++i;
-        ascii.Push('.');
-        while (IsDigit(at(i))) {
-            const int digit = at(i) - u'0';
-            if (digit != 0 && firstSignificant < 0) firstSignificant = digits;
-            ascii.Push(static_cast<char>('0' + digit));
+        ascii[size++] = '.';
+        for (WCHAR c; IsDigit(c = at(i)); ++i) {
+            if (c != u'0' && firstSignificant < 0) firstSignificant = digits;
+            ascii[size++] = static_cast<char>(c);
             ++digits;
-            ++i;
         }
     }
     int64_t exponent = 0;
@@ -180,19 +168,17 @@ double TextToReal(uint8_t exponentAllowed, WideView text, bool& ok)
     ok = true;
     if (digits == 0 || firstSignificant < 0) return negative ? -0.0 : 0.0;
     if (exponent != 0) {
-        ascii.Push('e');
-        char text[24];
-        const std::to_chars_result written = std::to_chars(text, text + sizeof text, exponent);
-        for (const char* c = text; c < written.ptr; ++c) ascii.Push(*c);
+        ascii[size++] = 'e';
+        size = static_cast<size_t>(std::to_chars(ascii + size, ascii + size + 24, exponent).ptr - ascii);
     }
     double value = 0;
-    const std::from_chars_result result = std::from_chars(ascii.begin(), ascii.end(), value);
+    const std::from_chars_result result = std::from_chars(ascii, ascii + size, value);
     if (result.ec == std::errc::result_out_of_range) {
         // The decimal exponent of the first significant digit says which way.
         const int64_t scientific = exponent + integerDigits - firstSignificant - 1;
         value = scientific > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         if (negative) value = -value;
-    } else if (result.ec != std::errc() || result.ptr != ascii.end()) {
+    } else if (result.ec != std::errc() || result.ptr != ascii + size) {
         ok = false;
         return 0;
     }

@@ -12,6 +12,7 @@
 
 #include "platform/core.h"
 #include "platform/core/last_error.h"
+#include "platform/core/locale.h"
 #include "platform/core/text.h"
 #include "platform/text.h"
 
@@ -69,6 +70,30 @@ UCollator* CollatorFor(const std::string& locale, DWORD flags)
     return collator;
 }
 
+// The collator of the last (locale, flags) this thread asked for: sorting
+// asks for the same one every time.
+struct RecentCollator {
+    uint64_t generation = 0;
+    LCID locale = 0;
+    DWORD flags = 0;
+    UCollator* collator = nullptr;
+};
+thread_local RecentCollator t_recent;
+
+UCollator* CollatorOf(LCID locale, DWORD flags)
+{
+    const uint64_t generation = qvplatform::LocaleGeneration();
+    if (t_recent.collator && t_recent.generation == generation && t_recent.locale == locale &&
+        t_recent.flags == flags) {
+        return t_recent.collator;
+    }
+    std::string name;
+    if (!LocaleName(locale, &name)) return nullptr;
+    UCollator* collator = CollatorFor(name, flags);
+    if (collator) t_recent = {generation, locale, flags, collator};
+    return collator;
+}
+
 int32_t UnitsOf(LPCWSTR text, int units)
 {
     if (units >= 0) return units;
@@ -86,9 +111,7 @@ QV_EXTERN_C int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR first, i
         return FailWith(ERROR_INVALID_PARAMETER, 0);
     }
     if (flags & ~kKnownFlags) return FailWith(ERROR_INVALID_FLAGS, 0);
-    std::string name;
-    if (!LocaleName(locale, &name)) return FailWith(ERROR_INVALID_PARAMETER, 0);
-    UCollator* collator = CollatorFor(name, flags);
+    UCollator* collator = CollatorOf(locale, flags);
     if (!collator) return FailWith(ERROR_INVALID_PARAMETER, 0);
     switch (ucol_strcoll(collator, first, UnitsOf(first, firstUnits), second,
                          UnitsOf(second, secondUnits))) {
