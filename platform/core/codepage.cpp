@@ -24,7 +24,9 @@ constexpr UINT kOemCodePage = 437;
 constexpr UINT kMacCodePage = 10000;
 
 std::mutex g_converterMutex;
-std::map<UINT, UConverter*> g_converters; // kept until the process ends
+// Kept for the life of the process and never destroyed, so that a
+// conversion during exit still finds its converter.
+std::map<UINT, UConverter*>& g_converters = *new std::map<UINT, UConverter*>;
 UINT g_ansiCodePage = 0;                  // 0 until first asked
 
 // The ICU names tried for a code page number, best first.

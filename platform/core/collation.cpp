@@ -24,7 +24,10 @@ constexpr DWORD kKnownFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNOR
                               SORT_STRINGSORT;
 
 std::mutex g_collatorMutex;
-std::map<std::pair<std::string, DWORD>, UCollator*> g_collators; // kept until the process ends
+// Kept for the life of the process and never destroyed, so that a
+// comparison during exit still finds its collator.
+std::map<std::pair<std::string, DWORD>, UCollator*>& g_collators =
+    *new std::map<std::pair<std::string, DWORD>, UCollator*>;
 
 // The ICU name of a locale: the locale's own name ("de-DE" -> "de_DE").
 bool LocaleName(LCID locale, std::string* name)
