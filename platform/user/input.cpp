@@ -25,7 +25,11 @@ HWND g_focus = nullptr;
 HWND g_active = nullptr;
 HWND g_capture = nullptr;
 POINT g_cursor{0, 0};
+// The keyboard as it is now (what the host last reported), and as the
+// thread sees it: the state at the input message it last took from the
+// queue, which is what key handlers and TranslateMessage must read.
 BYTE g_keys[256] = {};
+BYTE g_syncKeys[256] = {};
 
 // The last button press, for double clicks.
 struct LastPress {
@@ -197,7 +201,9 @@ Window* ActiveRecord() { return Live(g_active); }
 Window* CaptureRecord() { return Live(g_capture); }
 POINT CursorPosition() { return g_cursor; }
 void SetCursorPosition(POINT point) { g_cursor = point; }
-BYTE* KeyStates() { return g_keys; }
+BYTE* KeyStates() { return g_syncKeys; }
+const BYTE* AsyncKeyStates() { return g_keys; }
+void TakeKeyStates(const BYTE* state) { std::memcpy(g_syncKeys, state, sizeof g_syncKeys); }
 
 WPARAM MouseKeyFlags()
 {
@@ -288,17 +294,18 @@ void LeaveWindow(Window* w, bool destroying)
 
 WCHAR CharacterOfKey(UINT vk)
 {
-    const bool shift = Down(VK_SHIFT);
-    const bool ctrl = Down(VK_CONTROL);
-    const bool alt = Down(VK_MENU);
+    const BYTE* keys = g_syncKeys;
+    const bool shift = keys[VK_SHIFT] & 0x80;
+    const bool ctrl = keys[VK_CONTROL] & 0x80;
+    const bool alt = keys[VK_MENU] & 0x80;
     if (ctrl && alt) return 0;
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return static_cast<WCHAR>(vk - 'A' + 1);
-        const bool caps = (g_keys[VK_CAPITAL] & 0x01) != 0;
+        const bool caps = (keys[VK_CAPITAL] & 0x01) != 0;
         return static_cast<WCHAR>((shift != caps) ? vk : vk + 32);
     }
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
-        return (g_keys[VK_NUMLOCK] & 0x01) ? static_cast<WCHAR>(u'0' + (vk - VK_NUMPAD0)) : 0;
+        return (keys[VK_NUMLOCK] & 0x01) ? static_cast<WCHAR>(u'0' + (vk - VK_NUMPAD0)) : 0;
     }
     switch (vk) {
     case VK_RETURN: return ctrl ? u'\n' : u'\r';
@@ -309,7 +316,7 @@ WCHAR CharacterOfKey(UINT vk)
     case VK_ADD: return u'+';
     case VK_SUBTRACT: return u'-';
     case VK_DIVIDE: return u'/';
-    case VK_DECIMAL: return (g_keys[VK_NUMLOCK] & 0x01) ? u'.' : 0;
+    case VK_DECIMAL: return (keys[VK_NUMLOCK] & 0x01) ? u'.' : 0;
     default: break;
     }
     if (ctrl) return 0;
@@ -557,7 +564,7 @@ QV_EXTERN_C BOOL WINAPI SetCursorPos(int x, int y)
 
 QV_EXTERN_C SHORT WINAPI GetKeyState(int vk)
 {
-    const BYTE key = g_keys[vk & 0xFF];
+    const BYTE key = g_syncKeys[vk & 0xFF];
     return static_cast<SHORT>(((key & 0x80) ? 0xFF80 : 0) | (key & 0x01));
 }
 
@@ -569,14 +576,17 @@ QV_EXTERN_C SHORT WINAPI GetAsyncKeyState(int vk)
 QV_EXTERN_C BOOL WINAPI GetKeyboardState(PBYTE state)
 {
     if (!state) return FailWith(ERROR_NOACCESS, FALSE);
-    std::memcpy(state, g_keys, sizeof g_keys);
+    std::memcpy(state, g_syncKeys, sizeof g_syncKeys);
     return TRUE;
 }
 
 QV_EXTERN_C BOOL WINAPI SetKeyboardState(LPBYTE state)
 {
     if (!state) return FailWith(ERROR_NOACCESS, FALSE);
-    std::memcpy(g_keys, state, sizeof g_keys);
+    std::memcpy(g_syncKeys, state, sizeof g_syncKeys);
+    // The toggles (Insert, Caps Lock, Num Lock) the program sets hold for
+    // the keys still to come as well.
+    for (int i = 0; i < 256; ++i) g_keys[i] = static_cast<BYTE>((g_keys[i] & 0x80) | (state[i] & 0x01));
     return TRUE;
 }
 

@@ -19,7 +19,12 @@ void LeaveWindow(Window* window, bool destroying);
 
 POINT CursorPosition();
 void SetCursorPosition(POINT point);
+// The keyboard as the thread sees it (GetKeyState), and as it is now.
 BYTE* KeyStates();
+const BYTE* AsyncKeyStates();
+// The thread takes an input message: the keyboard it sees becomes the one
+// recorded with the message.
+void TakeKeyStates(const BYTE* state);
 WPARAM MouseKeyFlags();
 // The character a key makes with the current keyboard state (0: none).
 WCHAR CharacterOfKey(UINT virtualKey);

@@ -10,6 +10,8 @@
 #include "platform/user/message_queue.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -32,8 +34,14 @@ namespace {
 constexpr size_t kQueueLimit = 10000;
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 
+// An input message carries the keyboard state of its moment.
+struct InputMessage {
+    MSG msg;
+    std::array<BYTE, 256> keys;
+};
+
 std::deque<MSG> g_posted;
-std::deque<MSG> g_input;
+std::deque<InputMessage> g_input;
 bool g_quitPosted = false;
 int g_quitCode = 0;
 DWORD g_lastMessageTime = 0;
@@ -77,15 +85,25 @@ bool WindowMatches(HWND messageWindow, Window* filter, bool threadOnly)
     return w && qvplatform::IsDescendant(filter, w);
 }
 
-bool TakeFrom(std::deque<MSG>& queue, Window* filter, bool threadOnly, UINT filterMin,
-              UINT filterMax, bool remove, MSG& out)
+const MSG& MessageOf(const MSG& m) { return m; }
+const MSG& MessageOf(const InputMessage& m) { return m.msg; }
+void Taken(const MSG&) {}
+void Taken(const InputMessage& m) { qvplatform::TakeKeyStates(m.keys.data()); }
+
+template <typename Queue>
+bool TakeFrom(Queue& queue, Window* filter, bool threadOnly, UINT filterMin, UINT filterMax,
+              bool remove, MSG& out)
 {
     for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (it->hwnd && !qvplatform::PeekWindowRecord(it->hwnd)) continue;
-        if (!InRange(it->message, filterMin, filterMax)) continue;
-        if (!WindowMatches(it->hwnd, filter, threadOnly)) continue;
-        out = *it;
-        if (remove) queue.erase(it);
+        const MSG& m = MessageOf(*it);
+        if (m.hwnd && !qvplatform::PeekWindowRecord(m.hwnd)) continue;
+        if (!InRange(m.message, filterMin, filterMax)) continue;
+        if (!WindowMatches(m.hwnd, filter, threadOnly)) continue;
+        out = m;
+        if (remove) {
+            Taken(*it);
+            queue.erase(it);
+        }
         return true;
     }
     return false;
@@ -156,12 +174,14 @@ void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (g_input.size() >= kQueueLimit) return;
     // Moves of the pointer fold into the last one still waiting.
-    if (message == WM_MOUSEMOVE && !g_input.empty() && g_input.back().message == WM_MOUSEMOVE &&
-        g_input.back().hwnd == window) {
-        g_input.back() = MakeMessage(window, message, wParam, lParam);
+    InputMessage in{MakeMessage(window, message, wParam, lParam), {}};
+    std::memcpy(in.keys.data(), AsyncKeyStates(), in.keys.size());
+    if (message == WM_MOUSEMOVE && !g_input.empty() && g_input.back().msg.message == WM_MOUSEMOVE &&
+        g_input.back().msg.hwnd == window) {
+        g_input.back() = in;
         return;
     }
-    g_input.push_back(MakeMessage(window, message, wParam, lParam));
+    g_input.push_back(in);
     g_newMessage = true;
 }
 
@@ -169,7 +189,9 @@ void PurgeWindowMessages(HWND window)
 {
     auto drop = [window](const MSG& m) { return m.hwnd == window; };
     g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(), drop), g_posted.end());
-    g_input.erase(std::remove_if(g_input.begin(), g_input.end(), drop), g_input.end());
+    g_input.erase(std::remove_if(g_input.begin(), g_input.end(),
+                                 [window](const InputMessage& m) { return m.msg.hwnd == window; }),
+                  g_input.end());
 }
 
 bool HasWaitingMessage()

@@ -116,7 +116,7 @@ protected:
         SetFocus(nullptr);
         QvReleaseTestClock();
         for (int vk = 0; vk < 256; ++vk) {
-            if (GetKeyState(vk) & 0x8000) QvHostKey(static_cast<UINT>(vk), FALSE);
+            if (GetAsyncKeyState(vk) & 0x8000) QvHostKey(static_cast<UINT>(vk), FALSE);
         }
         BYTE keys[256] = {};
         SetKeyboardState(keys);
