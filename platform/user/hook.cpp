@@ -21,6 +21,9 @@ struct Hook {
 // until no chain runs, so that CallNextHookEx always finds its place.
 std::vector<Hook*> g_hooks;
 int g_running = 0;
+// The hooks being called now, innermost last: CallNextHookEx continues the
+// chain after the innermost one, whatever handle its caller passes.
+std::vector<Hook*> g_calling;
 uintptr_t g_nextHandle = 0x1000;
 
 bool Supported(int type) { return type == WH_MSGFILTER || type == WH_CBT; }
@@ -44,7 +47,9 @@ LRESULT CallFrom(size_t start, int type, int code, WPARAM wParam, LPARAM lParam)
         Hook* h = g_hooks[i];
         if (h->type != type || h->removed) continue;
         ++g_running;
+        g_calling.push_back(h);
         const LRESULT result = h->procedure(code, wParam, lParam);
+        g_calling.pop_back();
         --g_running;
         Sweep();
         return result;
@@ -102,8 +107,9 @@ QV_EXTERN_C BOOL WINAPI UnhookWindowsHookEx(HHOOK handle)
 
 QV_EXTERN_C LRESULT WINAPI CallNextHookEx(HHOOK handle, int code, WPARAM wParam, LPARAM lParam)
 {
+    const Hook* current = g_calling.empty() ? nullptr : g_calling.back();
     for (size_t i = 0; i < g_hooks.size(); ++i) {
-        if (g_hooks[i]->handle == handle) {
+        if (current ? g_hooks[i] == current : g_hooks[i]->handle == handle) {
             return CallFrom(i + 1, g_hooks[i]->type, code, wParam, lParam);
         }
     }
