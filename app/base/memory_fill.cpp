@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core.h"
+#include "platform/user.h"
 
 uint32_t CloseRequestMessage = 0;
 uint32_t CloseCancelledMessage = 0;
@@ -29,4 +30,11 @@ void BusyWait(uint32_t milliseconds)
     const DWORD start = GetTickCount();
     while (static_cast<DWORD>(GetTickCount() - start) <= milliseconds) {
     }
+}
+
+void RegisterCloseRequestMessages()
+{
+    CloseRequestMessage = RegisterWindowMessageW(u"QV_SU_RQCL_1956");
+    CloseCancelledMessage = RegisterWindowMessageW(u"QV_SU_RQCL_CANCEL_1956");
+    DocumentOpenQueryMessage = RegisterWindowMessageW(u"{A80700AB-C1C7-48FB-8413-F62549F3D564}");
 }

@@ -8,6 +8,7 @@
 #include "app/base/memory_fill.h"
 #include "platform/core.h"
 #include "platform/testing.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -48,6 +49,25 @@ TEST(Memory, BusyWaitCountsAcrossTheWrapOfTheTickCount)
     QvReleaseTestClock();
     EXPECT_GT(elapsed, 100u);
     EXPECT_LT(elapsed, 5000u);
+}
+
+TEST(CloseRequests, TheThreeNamesAreRegisteredOnce)
+{
+    EXPECT_EQ(CloseRequestMessage, 0u) << "0 until registered";
+    RegisterCloseRequestMessages();
+    const uint32_t ids[] = {CloseRequestMessage, CloseCancelledMessage, DocumentOpenQueryMessage};
+    for (uint32_t id : ids) {
+        EXPECT_GE(id, 0xC000u);
+        EXPECT_LE(id, 0xFFFFu);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+    // Another program registering the same name gets the same id.
+    EXPECT_EQ(RegisterWindowMessageW(u"QV_SU_RQCL_1956"), CloseRequestMessage);
+    EXPECT_EQ(RegisterWindowMessageW(u"{A80700AB-C1C7-48FB-8413-F62549F3D564}"), DocumentOpenQueryMessage);
+    RegisterCloseRequestMessages();
+    EXPECT_EQ(CloseCancelledMessage, ids[1]) << "registering again changes nothing";
 }
 
 } // namespace
