@@ -29,7 +29,8 @@ const std::vector<std::u16string>& Words()
             const int length = 3 + static_cast<int>(random() % 10);
             for (int k = 0; k < length; ++k) {
                 const int letter = static_cast<int>(random() % 30);
-                w[i] += letter < 26 ? static_cast<char16_t>((k == 0 ? u'A' : u'a') + letter) : u'\u00e9';
+                w[i] += letter < 26 ? static_cast<char16_t>((k == 0 ? u'A' : u'a') + letter)
+                                    : u'\u00e9';
             }
         }
         return w;
@@ -61,8 +62,9 @@ void BM_IcuCollatorCompare(benchmark::State& state)
     for (auto _ : state) {
         unsigned sum = 0;
         for (int i = 1; i < kWords; ++i) {
-            sum += ucol_strcoll(collator, words[i - 1].data(), static_cast<int32_t>(words[i - 1].size()),
-                                words[i].data(), static_cast<int32_t>(words[i].size()));
+            sum += ucol_strcoll(collator, words[i - 1].data(),
+                                static_cast<int32_t>(words[i - 1].size()), words[i].data(),
+                                static_cast<int32_t>(words[i].size()));
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -126,11 +126,13 @@ bool AnsiStringsEqualNoCase(AnsiView first, AnsiView second)
 {
     const std::string_view a = first.view();
     const std::string_view b = second.view();
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
+                          static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-void FindNextAnsiNoCase(AnsiView pattern, AnsiView text, uint32_t start, bool& found, uint32_t& position)
+void FindNextAnsiNoCase(AnsiView pattern, AnsiView text, uint32_t start, bool& found,
+                        uint32_t& position)
 {
     found = false;
     position = 0;

@@ -26,7 +26,8 @@ void DeleteAnsiChars(AnsiSpan text, uint32_t position, uint32_t count);
 void ExtractAnsiSubstring(AnsiSpan destination, AnsiView source, uint32_t position, uint32_t count);
 
 bool AnsiStringsEqualNoCase(AnsiView first, AnsiView second);
-void FindNextAnsiNoCase(AnsiView pattern, AnsiView text, uint32_t start, bool& found, uint32_t& position);
+void FindNextAnsiNoCase(AnsiView pattern, AnsiView text, uint32_t start, bool& found,
+                        uint32_t& position);
 int32_t FindAnsiString(AnsiView text, AnsiView pattern);
 void ReplaceAllAnsiNoCase(AnsiSpan text, AnsiView pattern, AnsiView replacement);
 

@@ -101,10 +101,12 @@ void InsertString(WideSpan destination, WideView source, uint32_t position)
     }
     // The tail moves right by count, losing what passes the capacity.
     const uint32_t tail = length - position;
-    const uint32_t newLength = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{length} + count, capacity));
+    const uint32_t newLength =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{length} + count, capacity));
     if (uint64_t{position} + count < capacity) {
         const uint32_t kept = std::min(tail, capacity - position - count);
-        memmove(destination.data() + position + count, destination.data() + position, kept * sizeof(WCHAR));
+        memmove(destination.data() + position + count, destination.data() + position,
+                kept * sizeof(WCHAR));
     }
     Put(destination, position, units, count);
     destination.terminate(newLength);

@@ -18,7 +18,10 @@ template <typename Unit>
 class BoundedSpan {
 public:
     constexpr BoundedSpan() = default;
-    constexpr BoundedSpan(Unit* data, uint32_t capacity) : data_(capacity ? data : nullptr), capacity_(data ? capacity : 0) {}
+    constexpr BoundedSpan(Unit* data, uint32_t capacity)
+        : data_(capacity ? data : nullptr), capacity_(data ? capacity : 0)
+    {
+    }
     template <size_t N>
     constexpr BoundedSpan(Unit (&array)[N]) : data_(array), capacity_(static_cast<uint32_t>(N))
     {
@@ -63,12 +66,18 @@ template <typename Unit>
 class BoundedView {
 public:
     constexpr BoundedView() = default;
-    constexpr BoundedView(const Unit* data, uint32_t capacity) : data_(capacity ? data : nullptr), capacity_(data ? capacity : 0) {}
-    template <size_t N>
-    constexpr BoundedView(const Unit (&array)[N]) : data_(array), capacity_(static_cast<uint32_t>(N))
+    constexpr BoundedView(const Unit* data, uint32_t capacity)
+        : data_(capacity ? data : nullptr), capacity_(data ? capacity : 0)
     {
     }
-    constexpr BoundedView(BoundedSpan<Unit> span) : data_(span.data()), capacity_(span.capacity()) {}
+    template <size_t N>
+    constexpr BoundedView(const Unit (&array)[N])
+        : data_(array), capacity_(static_cast<uint32_t>(N))
+    {
+    }
+    constexpr BoundedView(BoundedSpan<Unit> span) : data_(span.data()), capacity_(span.capacity())
+    {
+    }
     constexpr BoundedView(std::basic_string_view<Unit> text)
         : data_(text.empty() ? nullptr : text.data()), capacity_(static_cast<uint32_t>(text.size()))
     {

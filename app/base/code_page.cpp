@@ -29,8 +29,9 @@ int FromWide(uint32_t codePage, WideView source, AnsiSpan destination, const cha
     const uint32_t count = source.length();
     int written = 0;
     if (count > 0 && destination.capacity() > 0) {
-        written = WideCharToMultiByte(codePage, 0, source.data(), ClampToInt(count), destination.data(),
-                                      ClampToInt(destination.capacity()), defaultChar, nullptr);
+        written =
+            WideCharToMultiByte(codePage, 0, source.data(), ClampToInt(count), destination.data(),
+                                ClampToInt(destination.capacity()), defaultChar, nullptr);
     }
     destination.terminate(static_cast<uint32_t>(std::max(written, 0)));
     return written;

@@ -355,19 +355,22 @@ void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destinati
     CopyString(destination, work);
 }
 
-void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool group, WideSpan destination)
+void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool group,
+                       WideSpan destination)
 {
     FixedString<512> work;
     FormatReal(2, value, decimals, work);
     if (trimZeros) TrimTrailingZeros(work);
     uint32_t length = work.length();
-    if (length > 0 && work.units[length - 1] == NumberFormat.DecimalSymbol) work.units[--length] = 0;
+    if (length > 0 && work.units[length - 1] == NumberFormat.DecimalSymbol)
+        work.units[--length] = 0;
 
     const WCHAR separator = NumberFormat.ThousandsSeparator;
     if (group && separator != 0 && FindExponent(work.view()) == std::u16string_view::npos) {
         const WideView mark(&separator, 1);
         const size_t found = work.view().find(NumberFormat.DecimalSymbol);
-        const uint32_t d = found == std::u16string_view::npos ? work.length() : static_cast<uint32_t>(found);
+        const uint32_t d =
+            found == std::u16string_view::npos ? work.length() : static_cast<uint32_t>(found);
         // Fraction digits in threes from the decimal symbol on.
         if (found != std::u16string_view::npos) {
             for (uint32_t p = d + 4; p < work.length(); p += 4) InsertString(work, mark, p);
@@ -376,7 +379,8 @@ void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool grou
         // two digits (never behind a sign).
         for (int64_t p = static_cast<int64_t>(d) - 3; p > 0; p -= 3) {
             const WCHAR before = work.units[p - 1];
-            if (before >= u'0' && before <= u'9') InsertString(work, mark, static_cast<uint32_t>(p));
+            if (before >= u'0' && before <= u'9')
+                InsertString(work, mark, static_cast<uint32_t>(p));
         }
     }
     CopyString(destination, work);
@@ -387,7 +391,8 @@ void FormatRealPadZero(double value, WideSpan destination)
     FixedString<512> work;
     FormatReal(0, value, -1, work);
     // Only a one-digit fraction gets its second digit: a whole 1 stays 1.
-    if (work.length() < 4 && work.view().find(NumberFormat.DecimalSymbol) != std::u16string_view::npos) {
+    if (work.length() < 4 &&
+        work.view().find(NumberFormat.DecimalSymbol) != std::u16string_view::npos) {
         AppendString(work, u"0");
     }
     CopyString(destination, work);
@@ -419,7 +424,8 @@ void TrimTrailingZeros(WideSpan text)
     const WCHAR decimal = NumberFormat.DecimalSymbol;
     const size_t q = FindExponent(view);
     if (q != std::u16string_view::npos) {
-        if (view.find(decimal) != std::u16string_view::npos) TrimMantissa(text, static_cast<uint32_t>(q));
+        if (view.find(decimal) != std::u16string_view::npos)
+            TrimMantissa(text, static_cast<uint32_t>(q));
         return;
     }
     if (view.find(decimal) == std::u16string_view::npos) return;

@@ -45,8 +45,10 @@ void FormatRealFixed(double value, int32_t decimals, WideSpan destination);
 void FormatRealExponent(double value, int32_t decimals, WideSpan destination);
 // Exponent text with a fixed count of significant digits (0 means 15), before
 // any trimming; with mantissaBelowOne the mantissa has the form 0.ddd.
-void ConvertRealToDigits(double value, uint32_t digits, bool mantissaBelowOne, WideSpan destination);
-void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool group, WideSpan destination);
+void ConvertRealToDigits(double value, uint32_t digits, bool mantissaBelowOne,
+                         WideSpan destination);
+void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool group,
+                       WideSpan destination);
 // For levels between 0 and 1: automatic decimals, and a fraction of one digit
 // gets a second ("0.2" becomes "0.20").
 void FormatRealPadZero(double value, WideSpan destination);

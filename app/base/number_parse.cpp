@@ -169,7 +169,8 @@ double TextToReal(uint8_t exponentAllowed, WideView text, bool& ok)
     if (digits == 0 || firstSignificant < 0) return negative ? -0.0 : 0.0;
     if (exponent != 0) {
         ascii[size++] = 'e';
-        size = static_cast<size_t>(std::to_chars(ascii + size, ascii + size + 24, exponent).ptr - ascii);
+        size = static_cast<size_t>(std::to_chars(ascii + size, ascii + size + 24, exponent).ptr -
+                                   ascii);
     }
     double value = 0;
     const std::from_chars_result result = std::from_chars(ascii, ascii + size, value);

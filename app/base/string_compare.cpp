@@ -14,8 +14,8 @@ uint8_t Collate(WideView first, WideView second, DWORD flags)
 {
     const std::u16string_view a = first.view();
     const std::u16string_view b = second.view();
-    switch (CompareStringW(LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()), b.data(),
-                           static_cast<int>(b.size()))) {
+    switch (CompareStringW(LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()),
+                           b.data(), static_cast<int>(b.size()))) {
     case CSTR_EQUAL: return kCompareEqual;
     case CSTR_GREATER_THAN: return kCompareGreater;
     default: return kCompareLess; // a failed comparison counts as less
@@ -108,13 +108,15 @@ void FindNext(WideView pattern, WideView text, uint32_t start, bool& found, uint
     }
 }
 
-void FindNextNoCase(WideView pattern, WideView text, uint32_t start, bool& found, uint32_t& position)
+void FindNextNoCase(WideView pattern, WideView text, uint32_t start, bool& found,
+                    uint32_t& position)
 {
     // Upper-casing keeps every unit in place, so positions in the copies are
     // positions in the caller's text.
     const std::u16string upperPattern = UpperCopy(pattern);
     const std::u16string upperText = UpperCopy(text);
-    FindNext(std::u16string_view(upperPattern), std::u16string_view(upperText), start, found, position);
+    FindNext(std::u16string_view(upperPattern), std::u16string_view(upperText), start, found,
+             position);
 }
 
 int32_t FindTextNoCase(WideView text, WideView pattern)
@@ -154,7 +156,8 @@ void ReplaceAllNoCase(WideSpan text, WideView pattern, WideView replacement)
 WCHAR UpperChar(WCHAR c)
 {
     // A single character travels in the low word of the pointer.
-    return static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+    return static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(
+        CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
 }
 
 void UpperString(WideSpan text)
@@ -201,7 +204,8 @@ void ReverseString(WideSpan destination, WideView source)
     for (uint32_t i = length; i > 0;) {
         const WCHAR c = work.units[i - 1];
         // A pair keeps its order: reversing it would leave two lone surrogates.
-        if (c >= 0xDC00 && c <= 0xDFFF && i >= 2 && work.units[i - 2] >= 0xD800 && work.units[i - 2] <= 0xDBFF) {
+        if (c >= 0xDC00 && c <= 0xDFFF && i >= 2 && work.units[i - 2] >= 0xD800 &&
+            work.units[i - 2] <= 0xDBFF) {
             reversed.units[out++] = work.units[i - 2];
             reversed.units[out++] = c;
             i -= 2;

@@ -27,7 +27,8 @@ bool CompareDayMonthNames(WideView first, WideView second, uint8_t& result);
 
 // Searches from start; an empty pattern is never found.
 void FindNext(WideView pattern, WideView text, uint32_t start, bool& found, uint32_t& position);
-void FindNextNoCase(WideView pattern, WideView text, uint32_t start, bool& found, uint32_t& position);
+void FindNextNoCase(WideView pattern, WideView text, uint32_t start, bool& found,
+                    uint32_t& position);
 // The position of the first match ignoring case, or -1.
 int32_t FindTextNoCase(WideView text, WideView pattern);
 void ReplaceFirstNoCase(WideSpan text, WideView pattern, WideView replacement);

@@ -81,7 +81,8 @@ DWORD MapAnsi(LPSTR text, DWORD bytes)
         MapUnits<Map>(wide, 1);
         if (wide[0] == original) continue;
         BOOL lossy = FALSE;
-        if (WideCharToMultiByte(CP_ACP, 0, wide, 1, back, sizeof back, nullptr, &lossy) == 1 && !lossy) {
+        if (WideCharToMultiByte(CP_ACP, 0, wide, 1, back, sizeof back, nullptr, &lossy) == 1 &&
+            !lossy) {
             text[i] = back[0];
         }
     }

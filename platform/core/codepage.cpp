@@ -194,7 +194,8 @@ QV_EXTERN_C int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR so
     if (flags & ~static_cast<DWORD>(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) {
         return FailWith(ERROR_INVALID_FLAGS, 0);
     }
-    const int32_t length = sourceBytes == -1 ? static_cast<int32_t>(strlen(source)) + 1 : sourceBytes;
+    const int32_t length =
+        sourceBytes == -1 ? static_cast<int32_t>(strlen(source)) + 1 : sourceBytes;
 
     std::u16string converted;
     {
@@ -207,8 +208,8 @@ QV_EXTERN_C int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR so
                             nullptr, nullptr, &error);
         converted.resize(static_cast<size_t>(length) + 1);
         error = U_ZERO_ERROR;
-        int32_t n = ucnv_toUChars(converter, converted.data(), static_cast<int32_t>(converted.size()),
-                                  source, length, &error);
+        int32_t n = ucnv_toUChars(converter, converted.data(),
+                                  static_cast<int32_t>(converted.size()), source, length, &error);
         if (error == U_BUFFER_OVERFLOW_ERROR) {
             converted.resize(static_cast<size_t>(n) + 1);
             error = U_ZERO_ERROR;
@@ -248,18 +249,21 @@ QV_EXTERN_C int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR s
         std::lock_guard lock(g_converterMutex);
         const UINT resolved = ResolveLocked(codePage);
         context.utf8 = resolved == CP_UTF8;
-        if (context.utf8 && (defaultChar || usedDefault)) return FailWith(ERROR_INVALID_PARAMETER, 0);
-        if (resolved == 65000 && (defaultChar || usedDefault)) return FailWith(ERROR_INVALID_PARAMETER, 0);
+        if (context.utf8 && (defaultChar || usedDefault))
+            return FailWith(ERROR_INVALID_PARAMETER, 0);
+        if (resolved == 65000 && (defaultChar || usedDefault))
+            return FailWith(ERROR_INVALID_PARAMETER, 0);
         UConverter* converter = ConverterLocked(resolved);
         if (!converter) return FailWith(ERROR_INVALID_PARAMETER, 0);
         context.strict = (flags & WC_ERR_INVALID_CHARS) != 0 && context.utf8;
         if (defaultChar) context.defaultChar = defaultChar[0];
         UErrorCode error = U_ZERO_ERROR;
         ucnv_setFromUCallBack(converter, FromUnicodeReplacing, &context, nullptr, nullptr, &error);
-        converted.resize(static_cast<size_t>(length) * static_cast<size_t>(ucnv_getMaxCharSize(converter)) + 1);
+        converted.resize(
+            static_cast<size_t>(length) * static_cast<size_t>(ucnv_getMaxCharSize(converter)) + 1);
         error = U_ZERO_ERROR;
-        int32_t n = ucnv_fromUChars(converter, converted.data(), static_cast<int32_t>(converted.size()),
-                                    source, length, &error);
+        int32_t n = ucnv_fromUChars(converter, converted.data(),
+                                    static_cast<int32_t>(converted.size()), source, length, &error);
         if (error == U_BUFFER_OVERFLOW_ERROR) {
             converted.resize(static_cast<size_t>(n) + 1);
             error = U_ZERO_ERROR;
@@ -272,11 +276,13 @@ QV_EXTERN_C int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR s
         ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
                               &ignored);
         if (U_FAILURE(error)) {
-            return FailWith(context.strict ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER, 0);
+            return FailWith(context.strict ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER,
+                            0);
         }
         converted.resize(static_cast<size_t>(n));
     }
     const int result = Deliver(converted, destination, destinationBytes);
-    if (usedDefault && (result > 0 || destinationBytes == 0)) *usedDefault = context.usedDefault ? TRUE : FALSE;
+    if (usedDefault && (result > 0 || destinationBytes == 0))
+        *usedDefault = context.usedDefault ? TRUE : FALSE;
     return result;
 }

@@ -59,7 +59,8 @@ UCollator* CollatorFor(const std::string& locale, DWORD flags)
     if (flags & NORM_IGNORECASE) strength = UCOL_SECONDARY;
     if (flags & NORM_IGNORENONSPACE) {
         strength = UCOL_PRIMARY;
-        if (!(flags & NORM_IGNORECASE)) ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_ON, &error);
+        if (!(flags & NORM_IGNORECASE))
+            ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_ON, &error);
     }
     ucol_setStrength(collator, strength);
     if (flags & NORM_IGNORESYMBOLS) {

@@ -37,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormatRealRoundTrip(real, written);
     bool back = false;
     const double again = TextToReal(1, written, back);
-    if (std::isfinite(real) && std::fabs(real) != kMissingReal && (!back || memcmp(&again, &real, sizeof real) != 0)) {
+    if (std::isfinite(real) && std::fabs(real) != kMissingReal &&
+        (!back || memcmp(&again, &real, sizeof real) != 0)) {
         abort();
     }
-    for (uint8_t kind = 0; kind < 4; ++kind) FormatReal(kind, real, static_cast<int32_t>(data[0]) - 128, written);
+    for (uint8_t kind = 0; kind < 4; ++kind)
+        FormatReal(kind, real, static_cast<int32_t>(data[0]) - 128, written);
 
     FixedString<32> field;
     ExtractField(field, text, SeparatorSet{u';'}, data[0] % 4);

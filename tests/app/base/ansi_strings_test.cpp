@@ -20,7 +20,10 @@ struct Guarded {
     }
     AnsiSpan span() { return AnsiSpan(bytes, N); }
     std::string text() const { return std::string(AnsiView(bytes, N).view()); }
-    bool intact() const { return std::all_of(bytes + N, bytes + N + 4, [](char c) { return c == '#'; }); }
+    bool intact() const
+    {
+        return std::all_of(bytes + N, bytes + N + 4, [](char c) { return c == '#'; });
+    }
 };
 
 TEST(AnsiStrings, CopyAppendConcat)

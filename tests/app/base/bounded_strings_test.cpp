@@ -21,7 +21,10 @@ struct Guarded {
     }
     WideSpan span() { return WideSpan(units, N); }
     std::u16string text() const { return std::u16string(WideView(units, N).view()); }
-    bool intact() const { return std::all_of(units + N, units + N + 4, [](WCHAR c) { return c == u'#'; }); }
+    bool intact() const
+    {
+        return std::all_of(units + N, units + N + 4, [](WCHAR c) { return c == u'#'; });
+    }
 };
 
 TEST(BoundedStrings, CopyAppendAndConcatCutAtTheCapacity)

@@ -65,7 +65,8 @@ TEST(CloseRequests, TheThreeNamesAreRegisteredOnce)
     EXPECT_NE(ids[0], ids[2]);
     // Another program registering the same name gets the same id.
     EXPECT_EQ(RegisterWindowMessageW(u"QV_SU_RQCL_1956"), CloseRequestMessage);
-    EXPECT_EQ(RegisterWindowMessageW(u"{A80700AB-C1C7-48FB-8413-F62549F3D564}"), DocumentOpenQueryMessage);
+    EXPECT_EQ(RegisterWindowMessageW(u"{A80700AB-C1C7-48FB-8413-F62549F3D564}"),
+              DocumentOpenQueryMessage);
     RegisterCloseRequestMessages();
     EXPECT_EQ(CloseCancelledMessage, ids[1]) << "registering again changes nothing";
 }

@@ -19,7 +19,8 @@ protected:
         NumberFormat = {u'.', 0, u','};
         UseSystemNumberSymbols = 1;
         CustomDecimalSymbol = CustomListSeparator = CustomThousandsSeparator = 0;
-        for (LCTYPE type : {LOCALE_SDECIMAL, LOCALE_SLIST, LOCALE_STHOUSAND}) QvSetLocaleValue(type, nullptr);
+        for (LCTYPE type : {LOCALE_SDECIMAL, LOCALE_SLIST, LOCALE_STHOUSAND})
+            QvSetLocaleValue(type, nullptr);
         QvSetLocalePreset(nullptr);
     }
 };
@@ -206,7 +207,8 @@ TEST_F(NumberTexts, SmallDestinationsAreCutWithoutOverrun)
         FormatRealFixed(1.0 / 7.0, 2000000000, span);
         IntegerToText(-123456, span);
         FormatHex8(0xABCDEF, span);
-        for (uint32_t i = capacity; i < 8; ++i) EXPECT_EQ(buffer[i], u'#') << "capacity " << capacity;
+        for (uint32_t i = capacity; i < 8; ++i)
+            EXPECT_EQ(buffer[i], u'#') << "capacity " << capacity;
     }
     FixedString<5> five;
     FormatReal(0, 123456.789, 3, five);

@@ -97,10 +97,12 @@ TEST_F(NumberParsing, TextToRealGivesTheNearestDouble)
     };
     for (const auto& r : rows) {
         bool ok = false;
-        EXPECT_EQ(Bits(Parse(r.dot, ok)), Bits(r.value)) << testing::PrintToString(std::u16string(r.dot));
+        EXPECT_EQ(Bits(Parse(r.dot, ok)), Bits(r.value))
+            << testing::PrintToString(std::u16string(r.dot));
         EXPECT_TRUE(ok);
         NumberFormat.DecimalSymbol = u',';
-        EXPECT_EQ(Bits(Parse(r.comma, ok)), Bits(r.value)) << testing::PrintToString(std::u16string(r.comma));
+        EXPECT_EQ(Bits(Parse(r.comma, ok)), Bits(r.value))
+            << testing::PrintToString(std::u16string(r.comma));
         EXPECT_TRUE(ok);
         if (std::u16string_view(r.dot) != r.comma) {
             Parse(r.dot, ok);
@@ -154,7 +156,8 @@ TEST_F(NumberParsing, IntegersAndHexadecimal)
     };
     for (const auto& h : hex) {
         bool ok = !h.ok;
-        EXPECT_EQ(HexToCardinal(WideView(h.text), ok), h.value) << testing::PrintToString(std::u16string(h.text));
+        EXPECT_EQ(HexToCardinal(WideView(h.text), ok), h.value)
+            << testing::PrintToString(std::u16string(h.text));
         EXPECT_EQ(ok, h.ok) << testing::PrintToString(std::u16string(h.text));
     }
     bool ok = false;

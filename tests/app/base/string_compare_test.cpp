@@ -32,7 +32,8 @@ TEST_F(Comparison, CalendarNamesOrderByTheirPlace)
     };
     for (const auto& r : rows) {
         EXPECT_EQ(CompareStrings(std::u16string_view(r.a), std::u16string_view(r.b)), r.result)
-            << testing::PrintToString(std::u16string(r.a)) << " " << testing::PrintToString(std::u16string(r.b));
+            << testing::PrintToString(std::u16string(r.a)) << " "
+            << testing::PrintToString(std::u16string(r.b));
     }
     EXPECT_EQ(CompareStringsNoCase(u"a", u"A"), kCompareEqual);
     EXPECT_TRUE(StringsEqualNoCase(u"\u00c9t\u00e9", u"\u00e9T\u00c9"));

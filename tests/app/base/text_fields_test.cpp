@@ -17,7 +17,8 @@ std::u16string Apply(void (*routine)(WideSpan), std::u16string_view text)
 TEST(Spaces, TrimCollapseAndRemove)
 {
     EXPECT_EQ(Apply(CollapseSpaces, u"  a   b\u00a0"), u"a b");
-    EXPECT_EQ(Apply(CollapseSpaces, u"a\u3000 \u3000b"), u"a\u3000b") << "a run keeps its first space";
+    EXPECT_EQ(Apply(CollapseSpaces, u"a\u3000 \u3000b"), u"a\u3000b")
+        << "a run keeps its first space";
     EXPECT_EQ(Apply(CollapseSpaces, u"\t a"), u"\t a") << "a tab is no space here";
     EXPECT_EQ(Apply(TrimLeadingSpaces, u" \u00a0x "), u"x ");
     EXPECT_EQ(Apply(TrimTrailingSpaces, u" x \u3000"), u" x");

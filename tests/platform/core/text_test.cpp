@@ -21,8 +21,8 @@ std::string ToBytes(UINT codePage, const std::u16string& text, const char* defau
                     BOOL* usedDefault = nullptr)
 {
     char buffer[64] = {};
-    const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), buffer,
-                                      64, defaultChar, usedDefault);
+    const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                      buffer, 64, defaultChar, usedDefault);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "<failed>";
 }
 
@@ -85,7 +85,8 @@ TEST_F(CodePages, Utf8ReplacesMalformedInputAndUnpairedSurrogates)
     EXPECT_EQ(ToBytes(CP_UTF8, u"\u00e9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(ToBytes(CP_UTF8, std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");
     EXPECT_EQ(ToBytes(CP_UTF8, std::u16string(1, u'\xDC00')), "\xEF\xBF\xBD");
-    EXPECT_EQ(ToBytes(CP_UTF8, u"a" + std::u16string(1, u'\xD83D')), "a\xEF\xBF\xBD") << "at the end";
+    EXPECT_EQ(ToBytes(CP_UTF8, u"a" + std::u16string(1, u'\xD83D')), "a\xEF\xBF\xBD")
+        << "at the end";
     char out[8];
     const char question = '?';
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, out, 8, &question, nullptr), 0)
@@ -130,8 +131,8 @@ TEST_F(CodePages, TheAnsiCodePageIsASetting)
 
 int Compare(DWORD flags, const std::u16string& a, const std::u16string& b)
 {
-    return CompareStringW(LOCALE_USER_DEFAULT, flags, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                          static_cast<int>(b.size()));
+    return CompareStringW(LOCALE_USER_DEFAULT, flags, a.c_str(), static_cast<int>(a.size()),
+                          b.c_str(), static_cast<int>(b.size()));
 }
 
 class Collation : public testing::Test {
@@ -150,19 +151,21 @@ TEST_F(Collation, CaseCountsLastAndIgnoringItKeepsAccents)
         int tertiary;
         int secondary; // with NORM_IGNORECASE
     } rows[] = {
-        {u"a", u"A", CSTR_LESS_THAN, CSTR_EQUAL},          // lower before upper
-        {u"A", u"b", CSTR_LESS_THAN, CSTR_LESS_THAN},      // letters before case
+        {u"a", u"A", CSTR_LESS_THAN, CSTR_EQUAL},     // lower before upper
+        {u"A", u"b", CSTR_LESS_THAN, CSTR_LESS_THAN}, // letters before case
         {u"ab", u"Ab", CSTR_LESS_THAN, CSTR_EQUAL},
         {u"resume", u"r\u00e9sum\u00e9", CSTR_LESS_THAN, CSTR_LESS_THAN}, // accents stay
-        {u"cot\u00e9", u"c\u00f4te", CSTR_LESS_THAN, CSTR_LESS_THAN},    // accents forward
+        {u"cot\u00e9", u"c\u00f4te", CSTR_LESS_THAN, CSTR_LESS_THAN},     // accents forward
         {u"\u00c4pfel", u"Bahn", CSTR_LESS_THAN, CSTR_LESS_THAN},
-        {u"Stra\u00dfe", u"STRASSE", CSTR_GREATER_THAN, CSTR_GREATER_THAN}, // ss, then a secondary mark
-        {u"item10", u"item9", CSTR_LESS_THAN, CSTR_LESS_THAN},          // no numeric order
+        {u"Stra\u00dfe", u"STRASSE", CSTR_GREATER_THAN,
+         CSTR_GREATER_THAN},                                   // ss, then a secondary mark
+        {u"item10", u"item9", CSTR_LESS_THAN, CSTR_LESS_THAN}, // no numeric order
         {u"x", u"x", CSTR_EQUAL, CSTR_EQUAL},
         {u"", u"a", CSTR_LESS_THAN, CSTR_LESS_THAN},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(Compare(0, r.a, r.b), r.tertiary) << "tertiary " << testing::PrintToString(std::u16string(r.a));
+        EXPECT_EQ(Compare(0, r.a, r.b), r.tertiary)
+            << "tertiary " << testing::PrintToString(std::u16string(r.a));
         EXPECT_EQ(Compare(0, r.b, r.a), 4 - r.tertiary) << "tertiary, swapped";
         EXPECT_EQ(Compare(NORM_IGNORECASE, r.a, r.b), r.secondary) << "secondary";
     }
@@ -175,8 +178,9 @@ TEST_F(Collation, LengthsFlagsAndTheAnsiForm)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
     EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, nullptr, 0, u"b", -1), 0);
     EXPECT_EQ(CompareStringW(0x0407, NORM_IGNORECASE, u"\u00e4", -1, u"\u00c4", -1), CSTR_EQUAL);
-    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "\xE9t\xE9", -1, "\xC9T\xC9", -1),
-              CSTR_EQUAL);
+    EXPECT_EQ(
+        CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "\xE9t\xE9", -1, "\xC9T\xC9", -1),
+        CSTR_EQUAL);
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "\xE9t\xE9", -1, "\xC9T\xC9", -1),
               CSTR_LESS_THAN);
 }
@@ -198,9 +202,11 @@ TEST(CaseMapping, SimpleMappingKeepsTheUnitCount)
     WCHAR buffer[] = u"abc\u00ff";
     EXPECT_EQ(CharUpperW(buffer), buffer);
     EXPECT_EQ(std::u16string(buffer), u"ABC\u0178");
-    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(u'\u00e9')))),
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(
+                  CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(u'\u00e9')))),
               static_cast<ULONG_PTR>(u'\u00c9'));
-    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(CharLowerW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(u'Q')))),
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(
+                  CharLowerW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(u'Q')))),
               static_cast<ULONG_PTR>(u'q'));
 }
 

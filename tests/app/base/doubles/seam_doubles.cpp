@@ -36,7 +36,8 @@ char16_t Fold(char16_t c)
 bool SameIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
 }
 
 const char16_t* const kDays[2][7] = {
@@ -60,7 +61,8 @@ void LoadUiString(uint32_t id, WideSpan destination)
         return;
     }
     if (destination.capacity() == 0) return;
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(text.size()), destination.capacity() - 1);
+    const uint32_t n =
+        std::min<uint32_t>(static_cast<uint32_t>(text.size()), destination.capacity() - 1);
     for (uint32_t i = 0; i < n; ++i) destination.put(i, text[i]);
     destination.terminate(n);
 }
