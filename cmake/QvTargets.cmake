@@ -43,7 +43,11 @@ function(qv_shared_library target)
   add_library(${target} SHARED $<TARGET_OBJECTS:${target}_objects>)
   target_include_directories(${target} PUBLIC ${QV_SOURCE_ROOT})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Under clang's fuzzing build the sanitizer runtime lives in the program,
+  # so a shared library cannot resolve it at its own link.
+  if(NOT QV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   if(ARG_EXPORTS)
     set(map ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXPORTS})
     target_link_options(${target} PRIVATE -Wl,--version-script=${map})

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/core/locale.h"
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
 #include "platform/testing.h"
@@ -277,6 +279,7 @@ LocaleTable FromLinuxLocale()
 }
 
 std::mutex g_localeMutex;
+std::atomic<uint64_t> g_localeGeneration{1};
 std::optional<LocaleTable> g_table;
 std::string g_presetName; // empty: the Linux locale
 std::map<LCTYPE, WString> g_replacements;
@@ -325,11 +328,17 @@ LCID LcidOf(const WString& name)
 
 } // namespace
 
+uint64_t qvplatform::LocaleGeneration()
+{
+    return g_localeGeneration.load();
+}
+
 QV_EXTERN_C BOOL QvSetLocalePreset(const char* preset)
 {
     std::lock_guard lock(g_localeMutex);
     if (preset && !PresetTable(preset)) return FALSE;
     g_presetName = preset ? preset : "";
+    ++g_localeGeneration;
     g_table.reset();
     if (!preset) {
         // Back to the Linux locale, also when QV_LOCALE names a preset.
@@ -344,6 +353,7 @@ QV_EXTERN_C void QvSetLocaleValue(LCTYPE type, LPCWSTR value)
     type &= ~(LOCALE_NOUSEROVERRIDE | LOCALE_RETURN_NUMBER);
     if (value) g_replacements[type] = WString(qvplatform::WideView(value));
     else g_replacements.erase(type);
+    ++g_localeGeneration;
 }
 
 QV_EXTERN_C int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size)

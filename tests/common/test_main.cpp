@@ -8,6 +8,14 @@
 #include "common/test_folder.h"
 #include "platform/testing.h"
 
+// The C library's newlocale never frees the search list it builds from
+// LOCPATH, which the locale tests set to read a compiled locale: a leak of
+// the C library, not of ours, that the leak checker must not count.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+
 int main(int argc, char** argv)
 {
     std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";

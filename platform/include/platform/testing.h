@@ -35,3 +35,13 @@ QVPLATFORM_API void QvSetLocaleValue(LCTYPE type, LPCWSTR value);
 QVPLATFORM_API const char* QvConfigHome(void);
 
 QV_EXTERN_C_END
+
+QV_EXTERN_C_BEGIN
+
+// Names the ANSI code page (GetACP, CP_ACP) of the process; 0 goes back to
+// windows-1252, the default. The environment variable QV_ANSI_CODEPAGE names
+// one for a whole process. FALSE, with nothing changed, for a code page the
+// layer cannot convert.
+QVPLATFORM_API BOOL QvSetAnsiCodePage(UINT codePage);
+
+QV_EXTERN_C_END

@@ -1,0 +1,83 @@
+// Test doubles of the base services' seams: a few interface strings by id,
+// and the English and German weekday and month names.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/base/bounded_strings.h"
+#include "app/base/calendar_names.h"
+#include "app/base/ui_strings.h"
+#include "doubles/seam_doubles.h"
+
+namespace {
+
+std::u16string_view TextOf(uint32_t id)
+{
+    switch (id) {
+    case kUiStringProgram: return u"Quorvel";
+    case kUiStringPlaceholders: return u"%s of %i";
+    case kUiStringLong: {
+        static const std::u16string kLong(300, u'x');
+        return kLong;
+    }
+    default: return {};
+    }
+}
+
+// Upper case of A to Z and of the German umlauts, enough for the names below.
+char16_t Fold(char16_t c)
+{
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if (c == u'\u00e4' || c == u'\u00f6' || c == u'\u00fc') return static_cast<char16_t>(c - 32);
+    return c;
+}
+
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
+}
+
+const char16_t* const kDays[2][7] = {
+    {u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"},
+    {u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag", u"Sonntag"},
+};
+const char16_t* const kMonths[2][12] = {
+    {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August",
+     u"September", u"October", u"November", u"December"},
+    {u"Januar", u"Februar", u"M\u00e4rz", u"April", u"Mai", u"Juni", u"Juli", u"August",
+     u"September", u"Oktober", u"November", u"Dezember"},
+};
+
+} // namespace
+
+void LoadUiString(uint32_t id, WideSpan destination)
+{
+    const std::u16string_view text = TextOf(id);
+    if (text.empty()) {
+        for (uint32_t i = 0; i < destination.capacity(); ++i) destination.put(i, 0);
+        return;
+    }
+    if (destination.capacity() == 0) return;
+    const uint32_t n =
+        std::min<uint32_t>(static_cast<uint32_t>(text.size()), destination.capacity() - 1);
+    for (uint32_t i = 0; i < n; ++i) destination.put(i, text[i]);
+    destination.terminate(n);
+}
+
+QV_EXTERN_C int IsDayOrMonthName(LPCWSTR word)
+{
+    std::u16string_view w(word);
+    if (w.size() < 2 || w.size() > 14) return 0;
+    for (int language = 0; language < 2; ++language) {
+        for (int d = 0; d < 7; ++d) {
+            if (SameIgnoringCase(w, kDays[language][d])) return d + 1;
+        }
+        for (int m = 0; m < 12; ++m) {
+            if (SameIgnoringCase(w, kMonths[language][m])) return m + 1;
+        }
+    }
+    return -1;
+}

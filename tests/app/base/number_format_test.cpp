@@ -1,0 +1,261 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/base/number_format.h"
+#include "app/base/number_parse.h"
+#include "platform/core.h"
+#include "platform/testing.h"
+
+namespace {
+
+class NumberTexts : public testing::Test {
+protected:
+    void SetUp() override { NumberFormat = {u'.', 0, u','}; }
+    void TearDown() override
+    {
+        NumberFormat = {u'.', 0, u','};
+        UseSystemNumberSymbols = 1;
+        CustomDecimalSymbol = CustomListSeparator = CustomThousandsSeparator = 0;
+        for (LCTYPE type : {LOCALE_SDECIMAL, LOCALE_SLIST, LOCALE_STHOUSAND})
+            QvSetLocaleValue(type, nullptr);
+        QvSetLocalePreset(nullptr);
+    }
+};
+
+std::u16string Real(uint8_t kind, double value, int32_t decimals)
+{
+    FixedString<600> out;
+    FormatReal(kind, value, decimals, out);
+    return std::u16string(out.view());
+}
+
+constexpr int32_t kAuto = -1;
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST_F(NumberTexts, FormatRealEdgeCases)
+{
+    struct {
+        uint8_t kind;
+        double value;
+        int32_t decimals;
+        const char16_t* text;
+    } rows[] = {
+        {0, 3.14159, 2, u"3.14"},
+        {0, 2.675, 2, u"2.67"}, // the binary value lies just below 2.675
+        {0, 1.0 / 3.0, kAuto, u"0.333333333"},
+        {0, -0.0, 2, u"0.00"},
+        {0, -0.001, 2, u"-0.00"},
+        {0, -1e-12, kAuto, u"-0"},
+        {0, 7.5, 255, u"8"},
+        {0, 0.5, 0, u"1"},
+        {0, 2.5, 0, u"3"},
+        {0, 123456789012345678.0, 0, u"123456789012340000"},
+        {0, 123456789012345.678, 3, u"123456789012340.000"},
+        {2, 1e14, kAuto, u"100000000000000"},
+        {2, 1e15, kAuto, u"1E+015"},
+        {2, 1.5e-9, kAuto, u"1.5E-009"},
+        {2, 1e-20, kAuto, u"0"},
+        {3, 1e-20, kAuto, u"10E-021"},
+        {2, 0.000123, kAuto, u"0.000123"},
+        {2, -2.5e20, 3, u"-250E+018"},
+        {1, 12345.678, kAuto, u"12.345678E+003"},
+        {1, 12345.678, 2, u"12.35E+003"},
+        {1, 0.000123456, 3, u"1.235E-004"},
+        {1, 5, kAuto, u"5E+000"},
+        {1, 0, kAuto, u"0E+000"},
+        {1, 9.9999, 2, u"10E+000"},
+        {1, 999.9999999999999, kAuto, u"1000E+000"},
+        {2, kInf, 2, u"Infinite"},
+        {2, 1.2345e20, kAuto, u"123.45E+018"},
+        {0, kInf, 2, u"Infinite"},
+        {0, std::nan(""), kAuto, u"Infinite"},
+        {7, 1e15, kAuto, u"1E+015"}, // an unknown kind is general
+        {0, 100, kAuto, u"100"},
+        {0, 2.5, 254, u"2.5"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(Real(r.kind, r.value, r.decimals), r.text)
+            << "kind " << int(r.kind) << " value " << r.value << " decimals " << r.decimals;
+    }
+    for (uint8_t kind : {0, 1, 2, 3}) {
+        EXPECT_EQ(Real(kind, kMissingReal, 2), u"") << int(kind);
+        EXPECT_EQ(Real(kind, -kMissingReal, kAuto), u"") << int(kind);
+    }
+}
+
+std::u16string Digits(double value, uint32_t digits, bool belowOne)
+{
+    FixedString<600> out;
+    ConvertRealToDigits(value, digits, belowOne, out);
+    return std::u16string(out.view());
+}
+
+TEST_F(NumberTexts, ConvertRealToDigitsKeepsAFixedCountOfDigits)
+{
+    EXPECT_EQ(Digits(0.05, 3, true), u"0.50E-001");
+    EXPECT_EQ(Digits(0.05, 3, false), u"5.00E-002");
+    EXPECT_EQ(Digits(-1234.5, 5, false), u"-1.2345E+003");
+    EXPECT_EQ(Digits(0, 5, false), u"0.0000E+000");
+    EXPECT_EQ(Digits(0, 0, false), u"0.E+000");
+    EXPECT_EQ(Digits(kInf, 5, false), u"Infinite");
+    EXPECT_EQ(Digits(1.0 / 3.0, 0, false), u"3.33333333333333E-001") << "0 digits means 15";
+    EXPECT_EQ(Digits(5e-324, 3, false), u"4.94E-324");
+    EXPECT_EQ(Digits(1.7e308, 4, false), u"170.0E+306");
+}
+
+TEST_F(NumberTexts, ExponentDecimalsBoundTheMantissa)
+{
+    FixedString<64> out;
+    FormatRealExponent(12345.678, 20, out);
+    EXPECT_EQ(out.view(), u"12.345678E+003") << "never pads";
+    FormatRealExponent(12345.678, 0, out);
+    EXPECT_EQ(out.view(), u"12.345678E+003") << "0 leaves the digits";
+    FormatRealExponent(12345.678, -5, out);
+    EXPECT_EQ(out.view(), u"12E+003") << "another negative count rounds to a whole mantissa";
+}
+
+TEST_F(NumberTexts, GroupingTrimmingAndCounting)
+{
+    NumberFormat.ThousandsSeparator = u',';
+    FixedString<64> out;
+    FormatRealGrouped(1234567.891, 2, false, true, out);
+    EXPECT_EQ(out.view(), u"1,234,567.89");
+    FormatRealGrouped(1.2345678, kAuto, false, true, out);
+    EXPECT_EQ(out.view(), u"1.234,567,8");
+    FormatRealGrouped(-123456, 0, false, true, out);
+    EXPECT_EQ(out.view(), u"-123,456");
+    FormatRealGrouped(1.2345e20, -2, false, false, out);
+    EXPECT_EQ(out.view(), u"123E+018");
+    FormatRealGrouped(1.5, 3, true, true, out);
+    EXPECT_EQ(out.view(), u"1.5");
+    FormatRealGrouped(2, 3, true, false, out);
+    EXPECT_EQ(out.view(), u"2") << "no decimal symbol left at the end";
+    NumberFormat.ThousandsSeparator = 0;
+    FormatRealGrouped(1234567.891, 2, false, true, out);
+    EXPECT_EQ(out.view(), u"1234567.89");
+
+    struct {
+        const char16_t* in;
+        const char16_t* out;
+    } trims[] = {
+        {u"1.500", u"1.5"}, {u"3.0", u"3"}, {u"0.0", u"0"}, {u".0", u".0"},
+        {u"100", u"100"},   {u"1.500E+003", u"1.5E+003"}, {u"2.000e-005", u"2e-005"},
+        {u"100E+003", u"100E+003"},
+    };
+    for (const auto& t : trims) {
+        FixedString<32> text;
+        CopyString(text, WideView(std::u16string_view(t.in)));
+        TrimTrailingZeros(text);
+        EXPECT_EQ(text.view(), t.out) << testing::PrintToString(std::u16string(t.in));
+    }
+
+    int32_t count = -1;
+    CountDecimals(u"12.345E+003", count);
+    EXPECT_EQ(count, 3);
+    CountDecimals(u"12", count);
+    EXPECT_EQ(count, 0);
+    CountDecimals(u"-0.5", count);
+    EXPECT_EQ(count, 1);
+
+    FormatRealPadZero(0.2, out);
+    EXPECT_EQ(out.view(), u"0.20");
+    FormatRealPadZero(0.05, out);
+    EXPECT_EQ(out.view(), u"0.05");
+    FormatRealPadZero(1, out);
+    EXPECT_EQ(out.view(), u"1") << "a whole number gets no zero";
+}
+
+TEST_F(NumberTexts, IntegersAndHexadecimal)
+{
+    FixedString<16> out;
+    IntegerToText(kMissingInteger, out);
+    EXPECT_EQ(out.view(), u"");
+    IntegerToText(-2147483647 - 1, out);
+    EXPECT_EQ(out.view(), u"-2147483648");
+    IntegerToText(0, out);
+    EXPECT_EQ(out.view(), u"0");
+    FormatHex8(255, out);
+    EXPECT_EQ(out.view(), u"000000FF");
+    FormatHex8(0xDEADBEEF, out);
+    EXPECT_EQ(out.view(), u"DEADBEEF");
+}
+
+TEST_F(NumberTexts, DecimalCommaIsUsedEverywhere)
+{
+    NumberFormat.DecimalSymbol = u',';
+    EXPECT_EQ(Real(0, 3.14159, 2), u"3,14");
+    EXPECT_EQ(Real(1, 12345.678, kAuto), u"12,345678E+003");
+    EXPECT_EQ(Real(1, 12345.678, 2), u"12,35E+003") << "the mantissa is read back with the comma";
+    EXPECT_EQ(Digits(0, 3, false), u"0,00E+000");
+}
+
+TEST_F(NumberTexts, SmallDestinationsAreCutWithoutOverrun)
+{
+    // Guard units behind the capacity must survive every formatter.
+    for (uint32_t capacity : {0u, 1u, 2u, 5u}) {
+        WCHAR buffer[8];
+        std::fill(buffer, buffer + 8, u'#');
+        WideSpan span(buffer, capacity);
+        FormatReal(0, 123456.789, 3, span);
+        FormatReal(1, -1.5e-300, kAuto, span);
+        FormatRealGrouped(-1234567.5, 2, true, true, span);
+        FormatRealRoundTrip(0.1, span);
+        ConvertRealToDigits(1.0 / 7.0, 4000000000u, true, span);
+        FormatRealFixed(1.0 / 7.0, 2000000000, span);
+        IntegerToText(-123456, span);
+        FormatHex8(0xABCDEF, span);
+        for (uint32_t i = capacity; i < 8; ++i)
+            EXPECT_EQ(buffer[i], u'#') << "capacity " << capacity;
+    }
+    FixedString<5> five;
+    FormatReal(0, 123456.789, 3, five);
+    EXPECT_EQ(std::u16string_view(five.units, 5), u"12345") << "cut, no terminator";
+    FixedString<4> four;
+    FormatReal(1, 12345.678, kAuto, four);
+    EXPECT_EQ(std::u16string_view(four.units, 4), u"12.3") << "processed whole, then cut";
+}
+
+TEST_F(NumberTexts, SymbolsComeFromTheLocaleOrTheOptions)
+{
+    QvSetLocalePreset("de-DE");
+    InitStringModule();
+    EXPECT_EQ(NumberFormat.DecimalSymbol, u',');
+    EXPECT_EQ(NumberFormat.ListSeparator, u';');
+    EXPECT_EQ(NumberFormat.ThousandsSeparator, u'.');
+
+    QvSetLocaleValue(LOCALE_SLIST, u",");
+    LoadNumberFormatSettings();
+    EXPECT_EQ(NumberFormat.ListSeparator, u';') << "both symbols \",\" give the list \";\"";
+
+    QvSetLocaleValue(LOCALE_SDECIMAL, u".");
+    QvSetLocaleValue(LOCALE_SLIST, u".");
+    LoadNumberFormatSettings();
+    EXPECT_EQ(NumberFormat.ListSeparator, u',');
+
+    // An empty locale answer falls back to the "Intl" profile section.
+    QvSetLocaleValue(LOCALE_SDECIMAL, u"");
+    QvSetLocaleValue(LOCALE_STHOUSAND, u"");
+    ASSERT_TRUE(WriteProfileStringW(u"Intl", u"sDecimal", u"!"));
+    LoadNumberFormatSettings();
+    EXPECT_EQ(NumberFormat.DecimalSymbol, u'!');
+    EXPECT_EQ(NumberFormat.ThousandsSeparator, 0) << "the profile trims its default blank: none";
+
+    UseSystemNumberSymbols = 0;
+    LoadNumberFormatSettings();
+    EXPECT_EQ(NumberFormat.DecimalSymbol, u'.');
+    EXPECT_EQ(NumberFormat.ListSeparator, u',');
+    EXPECT_EQ(NumberFormat.ThousandsSeparator, 0) << "no custom symbols: none";
+
+    CustomDecimalSymbol = u',';
+    CustomListSeparator = u',';
+    CustomThousandsSeparator = u'\'';
+    LoadNumberFormatSettings();
+    EXPECT_EQ(NumberFormat.DecimalSymbol, u',');
+    EXPECT_EQ(NumberFormat.ListSeparator, u';');
+    EXPECT_EQ(NumberFormat.ThousandsSeparator, u'\'');
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// Numbers typed by users and read from imported text, and 8-bit text of
+// any code page: every input must give a value and ok without reading or
+// writing past a capacity, and what the round-trip writer produces must
+// read back to the same double.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/base/code_page.h"
+#include "app/base/number_format.h"
+#include "app/base/number_parse.h"
+#include "app/base/text_fields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    // The first byte picks the decimal symbol; the rest is the text, as
+    // UTF-16 units and as bytes. The arrays are exactly the input's size, so
+    // that a read past a capacity is a read past the allocation.
+    NumberFormat = {(data[0] & 1) ? u',' : u'.', 0, u';'};
+    const size_t units = (size - 1) / 2;
+    std::u16string wide(units, u'\0');
+    if (units) memcpy(wide.data(), data + 1, units * 2);
+    const WideView text(wide.data(), static_cast<uint32_t>(units));
+
+    bool ok = false;
+    const double real = TextToReal(1, text, ok);
+    if (!ok && real != 0) abort();
+    (void)TextToReal(0, text, ok);
+    (void)TextToInteger(text, ok);
+    (void)HexToCardinal(text, ok);
+    (void)HexToReal(text, ok);
+
+    FixedString<64> written;
+    FormatRealRoundTrip(real, written);
+    bool back = false;
+    const double again = TextToReal(1, written, back);
+    if (std::isfinite(real) && std::fabs(real) != kMissingReal &&
+        (!back || memcmp(&again, &real, sizeof real) != 0)) {
+        abort();
+    }
+    for (uint8_t kind = 0; kind < 4; ++kind)
+        FormatReal(kind, real, static_cast<int32_t>(data[0]) - 128, written);
+
+    FixedString<32> field;
+    ExtractField(field, text, SeparatorSet{u';'}, data[0] % 4);
+    ExtractKeywordValue(text, data[0] % 3, field);
+
+    const AnsiView bytes(reinterpret_cast<const char*>(data + 1), static_cast<uint32_t>(size - 1));
+    FixedString<128> converted;
+    Utf8ToWide(bytes, converted);
+    FixedAnsiString<128> utf8;
+    WideToUtf8(converted, utf8);
+    AnsiToWide(bytes, converted);
+    CodePageToWide(932, bytes, converted);
+    FixedAnsiString<16> ansi;
+    WideToAnsi(text, ansi, static_cast<char>(data[0]));
+    return 0;
+}
