@@ -35,3 +35,14 @@ QVPLATFORM_API void QvSetLocaleValue(LCTYPE type, LPCWSTR value);
 QVPLATFORM_API const char* QvConfigHome(void);
 
 QV_EXTERN_C_END
+
+// Makes the n-th following call (1 = the next one) of WriteFile,
+// FlushFileBuffers or MoveFileExW fail with ERROR_DISK_FULL, without effect,
+// so that writers can test what a full disk does to their files. n = 0
+// clears the fault of that call.
+#define QV_FAULT_WRITEFILE 1
+#define QV_FAULT_FLUSHFILEBUFFERS 2
+#define QV_FAULT_MOVEFILEEX 3
+QV_EXTERN_C_BEGIN
+QVPLATFORM_API void QvFailFileCall(UINT call, UINT nth);
+QV_EXTERN_C_END
