@@ -118,16 +118,17 @@ private:
     bool Chain(uint32_t start, uint64_t count, std::vector<uint32_t>& out)
     {
         out.clear();
+        const bool whole = count == UINT64_MAX;
         uint32_t at = start;
         while (count > 0 && at != kEndOfChain) {
             if (at >= sectorCount_ || at >= fat_.size() || used_[at]) return false;
             used_[at] = true;
             out.push_back(at);
-            --count;
+            if (!whole) --count;
             at = fat_[at];
             if (at > kMaxRegular && at != kEndOfChain) return false;
         }
-        return count == 0 || count == UINT64_MAX;
+        return whole || count == 0;
     }
 
     bool ReadChainBytes(uint32_t start, uint64_t bytes, std::vector<uint8_t>& out)
