@@ -149,10 +149,10 @@ HANDLE ReplaceFileSafely(LPCWSTR target, DWORD share, const std::function<bool(H
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     if (file == INVALID_HANDLE_VALUE) return file;
-    // The new file keeps the permissions of the one it replaces.
+    // The new file keeps the permissions of the one it replaces; a file
+    // that is new is the user's own.
     struct stat old {};
-    if (stat(targetPath.c_str(), &old) == 0) fchmod(FileDescriptorOf(file), old.st_mode & 07777);
-    else fchmod(FileDescriptorOf(file), 0666 & ~[] { const mode_t m = umask(0); umask(m); return m; }());
+    fchmod(FileDescriptorOf(file), stat(targetPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
     if (!write(file) || !FlushFileBuffers(file) ||
         !MoveFileExW(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD reason = GetLastError();

@@ -120,7 +120,7 @@ QV_EXTERN_C HINSTANCE WINAPI ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR
         return Spawn({opener, qvplatform::ToUtf8(target)}, true) ? Result(42) : Result(SE_ERR_NOASSOC);
     }
     std::string path = qvplatform::ToLinuxPath(target);
-    if (path[0] != '/') {
+    if (path.empty() || path[0] != '/') {
         std::string base;
         if (folder && *folder) {
             base = qvplatform::ToLinuxPath(qvplatform::WideView(folder));
