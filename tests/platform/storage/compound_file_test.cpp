@@ -430,6 +430,38 @@ TEST_F(CompoundFile, ATemporaryCompoundFileIsRemovedOnRelease)
     EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(Streams, SizeCopyAndClone)
+{
+    IStorage* root = nullptr;
+    ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+    IStream* source = nullptr;
+    IStream* target = nullptr;
+    ASSERT_EQ(root->CreateStream(u"Source", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &source), S_OK);
+    ASSERT_EQ(root->CreateStream(u"Target", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &target), S_OK);
+    ASSERT_EQ(source->Write(kBig.data(), static_cast<ULONG>(kBig.size()), nullptr), S_OK);
+    ULARGE_INTEGER size;
+    size.QuadPart = 6000;
+    ASSERT_EQ(source->SetSize(size), S_OK);
+    LARGE_INTEGER start{};
+    source->Seek(start, STREAM_SEEK_SET, nullptr);
+    IStream* clone = nullptr;
+    ASSERT_EQ(source->Clone(&clone), S_OK);
+    ULARGE_INTEGER read, written;
+    size.QuadPart = 1u << 20;
+    ASSERT_EQ(source->CopyTo(target, size, &read, &written), S_OK);
+    EXPECT_EQ(read.QuadPart, 6000u);
+    EXPECT_EQ(written.QuadPart, 6000u);
+    char first[4];
+    ULONG got = 0;
+    EXPECT_EQ(clone->Read(first, 4, &got), S_OK) << "a clone keeps its own position";
+    EXPECT_EQ(std::string(first, 4), kBig.substr(0, 4));
+    clone->Release();
+    source->Release();
+    target->Release();
+    EXPECT_EQ(ReadStream(root, u"Target"), kBig.substr(0, 6000));
+    root->Release();
+}
+
 TEST(PropertySets, EightBitSetsAndMissingSets)
 {
     IStorage* root = nullptr;
