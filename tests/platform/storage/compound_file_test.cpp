@@ -260,6 +260,42 @@ TEST_F(CompoundFile, OpensAFileWrittenByAnotherTool)
     root->Release();
 }
 
+TEST_F(CompoundFile, OpensASpreadsheetWrittenByAnOfficeSuite)
+{
+    path_ = std::string(QV_TEST_DATA_DIR) + "/libreoffice.xls";
+    IStorage* root = Open(STGM_READ | STGM_SHARE_DENY_WRITE);
+    ASSERT_TRUE(root);
+    // Sizes as python3-olefile lists them (see data/README).
+    const std::pair<std::u16string, size_t> streams[] = {{u"\x0001" u"CompObj", 73},
+                                                         {u"\x0001Ole", 20},
+                                                         {u"\x0005" u"DocumentSummaryInformation", 116},
+                                                         {u"\x0005SummaryInformation", 172},
+                                                         {u"Workbook", 1933}};
+    for (const auto& [name, size] : streams) {
+        EXPECT_EQ(ReadStream(root, name.c_str()).size(), size) << std::string(name.begin() + 1, name.end());
+    }
+    IPropertySetStorage* sets = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IPropertySetStorage, reinterpret_cast<void**>(&sets)), S_OK);
+    IPropertyStorage* summary = nullptr;
+    ASSERT_EQ(sets->Open(FMTID_SummaryInformation, STGM_READ | STGM_SHARE_EXCLUSIVE, &summary), S_OK);
+    PROPSPEC spec{PRSPEC_PROPID, {PID_CODEPAGE}};
+    PROPVARIANT value;
+    ASSERT_EQ(summary->ReadMultiple(1, &spec, &value), S_OK);
+    EXPECT_EQ(value.vt, VT_I2);
+    EXPECT_EQ(value.iVal, -535);
+    summary->Release();
+    sets->Release();
+
+    // Byte for byte what the peer reader reads.
+    if (qvtest::HaveProgram(kPython) && qvtest::RunProgram({kPython, "-c", "import olefile"}).empty()) {
+        const std::string workbook = qvtest::RunProgram(
+            {kPython, "-c", "import olefile,sys;sys.stdout.buffer.write(olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read())",
+             path_});
+        EXPECT_EQ(ReadStream(root, u"Workbook"), workbook);
+    }
+    root->Release();
+}
+
 TEST_F(CompoundFile, ReadsTheFourKilobyteSectorVersion)
 {
     // A version 4 file made by hand from the published layout (see
