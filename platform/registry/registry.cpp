@@ -438,8 +438,8 @@ LSTATUS DeleteKey(HKEY key, LPCWSTR subKey, bool recursive, bool onlyEmpty)
     return WithTree(root, true, [&](RegistryTree& tree, bool& changed) -> LSTATUS {
         RegistryKey* target = tree.Walk(path, false);
         if (!target) return ERROR_FILE_NOT_FOUND;
+        if (onlyEmpty && (!target->subKeys.empty() || !target->values.empty())) return ERROR_KEY_HAS_CHILDREN;
         if (!recursive && !target->subKeys.empty()) return ERROR_ACCESS_DENIED;
-        if (onlyEmpty && !target->values.empty()) return ERROR_DIR_NOT_EMPTY;
         RegistryKey* parent = tree.Walk(std::vector<WString>(path.begin(), path.end() - 1), false);
         const bool wasVolatile = target->isVolatile;
         DeleteSubtree(*parent, path.back());

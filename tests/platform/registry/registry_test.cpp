@@ -142,7 +142,11 @@ TEST(Registry, KeysSubkeysEnumerationAndDeletion)
     EXPECT_EQ(RegDeleteKeyW(key, u"gamma"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteValueW(key, u"Eta"), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValueW(key, u"eta"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(SHDeleteEmptyKeyW(HKEY_CURRENT_USER, u"Software\\Test"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SHDeleteEmptyKeyW(HKEY_CURRENT_USER, u"Software\\Test"), ERROR_KEY_HAS_CHILDREN);
+    HKEY empty = nullptr;
+    RegCreateKeyExW(key, u"empty", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &empty, nullptr);
+    RegCloseKey(empty);
+    EXPECT_EQ(SHDeleteEmptyKeyW(key, u"empty"), ERROR_SUCCESS);
     EXPECT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Test"), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, u"late", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_KEY_DELETED);
     RegCloseKey(key);
