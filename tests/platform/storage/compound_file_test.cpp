@@ -227,6 +227,8 @@ TEST_F(CompoundFile, OtherReadersListTheSameStreamsClassAndSummary)
         EXPECT_NE(list.find(name), std::string::npos) << name << "\n" << list;
     }
     EXPECT_EQ(qvtest::RunProgram({kGsf, "cat", path_, "Big"}), kBig);
+    const std::string dump = qvtest::RunProgram({kGsf, "dump", path_, "QuorvelData"});
+    EXPECT_NE(dump.find("0 | 01 08 0f 16 1d 24 2b 32 39 40 47 4e 55 5c 63 6a"), std::string::npos) << dump;
     EXPECT_EQ(qvtest::RunProgram({kGsf, "cat", path_, "Sub/Inner"}), kInner);
     const std::string props = qvtest::RunProgram({kGsf, "listprops", path_}) + qvtest::RunProgram({kGsf, "props", path_, "dc:title", "dc:creator"});
     EXPECT_NE(props.find("Blood pressure study"), std::string::npos) << props;
