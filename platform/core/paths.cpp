@@ -73,42 +73,4 @@ std::string ProgramFolder()
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    // Keep the mode of the file being replaced; new files are the user's own.
-    struct stat old {};
-    fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = n < 0 ? errno : ENOSPC;
-            close(fd);
-            unlink(temp.c_str());
-            errno = saved;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    const bool synced = fsync(fd) == 0;
-    const int syncError = errno;
-    if (close(fd) != 0 || !synced) {
-        const int saved = synced ? errno : syncError;
-        unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    return true;
-}
-
 } // namespace qvplatform

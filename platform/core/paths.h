@@ -24,6 +24,9 @@ std::string ConfigHome();
 // are), without a final slash.
 std::string ProgramFolder();
 
+// The user's own temporary folder (owner-only), without a final slash.
+std::string UserTempFolder();
+
 // Writes bytes to path through a temporary file in the same folder, flushed
 // before it replaces the old file, so that a crash leaves either the old or
 // the new file. Sets errno and answers false on failure.

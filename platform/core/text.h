@@ -21,6 +21,11 @@ WStringView WideView(LPCWSTR text);
 std::string ToUtf8(WStringView text);
 WString FromUtf8(std::string_view text);
 
+// The system's 8-bit code page, windows-1252: every byte has a character;
+// characters without a byte become "?".
+WString FromAnsi(std::string_view bytes);
+std::string ToAnsi(WStringView text);
+
 // Simple case folding for names that the platform compares case-blind
 // (profile sections and keys, module names): one code unit to one code unit.
 char16_t FoldCase(char16_t c);

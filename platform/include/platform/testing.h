@@ -34,14 +34,19 @@ QVPLATFORM_API void QvSetLocaleValue(LCTYPE type, LPCWSTR value);
 // owner-only. Returns a UTF-8 path without a final slash.
 QVPLATFORM_API const char* QvConfigHome(void);
 
-QV_EXTERN_C_END
-
-QV_EXTERN_C_BEGIN
-
 // Names the ANSI code page (GetACP, CP_ACP) of the process; 0 goes back to
 // windows-1252, the default. The environment variable QV_ANSI_CODEPAGE names
 // one for a whole process. FALSE, with nothing changed, for a code page the
 // layer cannot convert.
 QVPLATFORM_API BOOL QvSetAnsiCodePage(UINT codePage);
+
+// Makes the n-th following call (1 = the next one) of WriteFile,
+// FlushFileBuffers or MoveFileExW fail with ERROR_DISK_FULL, without effect,
+// so that writers can test what a full disk does to their files. n = 0
+// clears the fault of that call.
+#define QV_FAULT_WRITEFILE 1
+#define QV_FAULT_FLUSHFILEBUFFERS 2
+#define QV_FAULT_MOVEFILEEX 3
+QVPLATFORM_API void QvFailFileCall(UINT call, UINT nth);
 
 QV_EXTERN_C_END

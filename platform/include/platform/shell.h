@@ -1,0 +1,109 @@
+// The shell's services: the user's folders, opening documents, folders and
+// addresses with the desktop's programs, file operations on whole folders,
+// and the user name of network connections.
+#pragma once
+
+#include "platform/com.h"
+
+QV_EXTERN_C_BEGIN
+
+// Folders by number. They follow the XDG folders of the user; when
+// QV_CONFIG_HOME is set, all of them lie below it. The user's own folders are
+// made when first asked for, as the program expects them to exist.
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PROGRAMS 0x0002
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_RECENT 0x0008
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_FONTS 0x0014
+#define CSIDL_COMMON_PROGRAMS 0x0017
+#define CSIDL_COMMON_DESKTOPDIRECTORY 0x0019
+#define CSIDL_APPDATA 0x001A
+#define CSIDL_LOCAL_APPDATA 0x001C
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_PROFILE 0x0028
+#define CSIDL_FLAG_CREATE 0x8000
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+
+// S_OK with the folder (forward slashes, no final slash); S_FALSE with the
+// folder when a shared folder does not exist; E_FAIL with an empty path for
+// the folders that have no counterpart here (the all-users desktop);
+// E_INVALIDARG for unknown numbers.
+QVPLATFORM_API HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+QVPLATFORM_API BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
+
+typedef GUID KNOWNFOLDERID;
+typedef const KNOWNFOLDERID& REFKNOWNFOLDERID;
+#define KF_FLAG_CREATE 0x00008000
+QVPLATFORM_API extern const KNOWNFOLDERID FOLDERID_Documents;
+QVPLATFORM_API extern const KNOWNFOLDERID FOLDERID_Desktop;
+QVPLATFORM_API extern const KNOWNFOLDERID FOLDERID_RoamingAppData;
+QVPLATFORM_API extern const KNOWNFOLDERID FOLDERID_LocalAppData;
+QVPLATFORM_API extern const KNOWNFOLDERID FOLDERID_ProgramData;
+QVPLATFORM_API extern const KNOWNFOLDERID FOLDERID_Profile;
+// The path is task memory (CoTaskMemFree).
+QVPLATFORM_API HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token, PWSTR* path);
+
+// Opening. A document or folder opens with the desktop's opener (xdg-open,
+// or the program that QV_OPENER names); an address (a scheme and a colon)
+// likewise; a program file runs with the parameters split as a command line.
+// Programs start with an argument vector, never through a shell, so no
+// character of a name or parameter can change what runs. The result is
+// above 32 on success, else one of the SE_ERR codes.
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_SHARE 26
+#define SE_ERR_NOASSOC 31
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOW 5
+QVPLATFORM_API HINSTANCE WINAPI ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                              LPCWSTR folder, INT show);
+
+// File operations on lists of names, each ended by a zero and the list by a
+// second one. A name's last part may hold * and ?. Answers 0 on success,
+// else a system error code. No confirmation or progress is ever shown.
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+typedef WORD FILEOP_FLAGS;
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+#define FOF_NOCOPYSECURITYATTRIBS 0x0800
+#define FOF_NORECURSION 0x1000
+typedef struct _SHFILEOPSTRUCTW {
+    HWND hwnd;
+    UINT wFunc;
+    LPCWSTR pFrom;
+    LPCWSTR pTo;
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted;
+    LPVOID hNameMappings;
+    LPCWSTR lpszProgressTitle;
+} SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
+QVPLATFORM_API int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);
+
+// Tells the desktop that files or associations changed. There is no shell
+// here that keeps such state, so the call has nothing to do.
+#define SHCNE_ASSOCCHANGED 0x08000000L
+#define SHCNF_IDLIST 0x0000
+QVPLATFORM_API void WINAPI SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
+
+// The user name of a network connection; with a null name, that of the
+// user who runs the program. ERROR_MORE_DATA with the size needed when the
+// buffer is too small.
+QVPLATFORM_API DWORD WINAPI WNetGetUserW(LPCWSTR name, LPWSTR user, LPDWORD size);
+
+QV_EXTERN_C_END

@@ -1,0 +1,47 @@
+// The compound-file binary format: a tree of storages and streams read from
+// and written to bytes. The reader trusts no count, offset or chain of the
+// file: every sector belongs to one chain at most, every chain stays inside
+// the file, and every directory entry is reached once, so a damaged file is
+// refused instead of being read out of bounds or walked in circles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "platform/storage.h"
+
+namespace qvplatform {
+
+struct CompoundNode {
+    WString name;
+    bool isStorage = false;
+    CLSID clsid{};
+    DWORD stateBits = 0;
+    ULONGLONG created = 0;  // file times
+    ULONGLONG modified = 0;
+    std::vector<uint8_t> data; // a stream's bytes
+    std::vector<std::shared_ptr<CompoundNode>> children;
+    int openCount = 0; // open stream or storage objects on this node
+
+    std::shared_ptr<CompoundNode> Find(WStringView childName) const;
+    std::shared_ptr<CompoundNode> DeepCopy() const;
+};
+
+// True when the bytes begin like a compound file.
+bool HasCompoundSignature(std::string_view bytes);
+
+// Reads a whole file into `root` (a storage). S_OK, STG_E_FILEALREADYEXISTS
+// for bytes that are not a compound file, STG_E_DOCFILECORRUPT for a damaged
+// one, STG_E_INSUFFICIENTMEMORY.
+HRESULT ReadCompoundFile(std::string_view bytes, CompoundNode& root);
+
+// The file of a tree, in version 3 (512-byte sectors).
+std::string WriteCompoundFile(const CompoundNode& root);
+
+// Element names: 1 to 31 units, none of / \ : !
+bool IsValidElementName(WStringView name);
+
+} // namespace qvplatform

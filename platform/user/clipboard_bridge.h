@@ -1,0 +1,30 @@
+// The seam between the clipboard and a display host that shares it with the
+// desktop. Without a bridge the clipboard lives in this process only.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+namespace qvplatform {
+
+class ClipboardBridge {
+public:
+    virtual ~ClipboardBridge() = default;
+    // After a CloseClipboard that followed changes: the Unicode text now on
+    // the clipboard (null when there is none), for the desktop to offer.
+    virtual void Publish(const std::u16string* unicodeText) = 0;
+    // At OpenClipboard: true, with the text, when another desktop program
+    // has put text on the clipboard since this process last published.
+    virtual bool Fetch(std::u16string& unicodeText) = 0;
+};
+
+// Installed by a display host at start-up; null removes it.
+void SetClipboardBridge(ClipboardBridge* bridge);
+
+// Releases a drawing handle that the clipboard owned (bitmaps, palettes,
+// metafiles); the drawing layer installs the function that frees them.
+using ClipboardHandleRelease = void (*)(UINT format, HANDLE handle);
+void SetClipboardHandleRelease(ClipboardHandleRelease release);
+
+} // namespace qvplatform

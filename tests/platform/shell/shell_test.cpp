@@ -1,0 +1,182 @@
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "common/test_folder.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+std::string Folder(int csidl)
+{
+    WCHAR path[MAX_PATH];
+    const HRESULT hr = SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return hr == S_OK || hr == S_FALSE ? Narrow(path) : std::string("<") + std::to_string(hr) + ">";
+}
+
+TEST(ShellFolders, AllLieBelowTheTestsConfigurationFolder)
+{
+    const std::string home = qvtest::ConfigFolder() + "/home";
+    EXPECT_EQ(Folder(CSIDL_PERSONAL), home + "/Documents");
+    EXPECT_EQ(Folder(CSIDL_DESKTOPDIRECTORY), home + "/Desktop");
+    EXPECT_EQ(Folder(CSIDL_APPDATA), home + "/.config");
+    EXPECT_EQ(Folder(CSIDL_LOCAL_APPDATA), home + "/.local/share");
+    EXPECT_EQ(Folder(CSIDL_PROGRAMS), home + "/.local/share/applications");
+    EXPECT_EQ(Folder(CSIDL_PROFILE), home);
+    EXPECT_EQ(Folder(CSIDL_COMMON_APPDATA), qvtest::ConfigFolder() + "/common");
+    struct stat st {};
+    EXPECT_EQ(stat((home + "/Documents").c_str(), &st), 0) << "the user's own folders exist once asked for";
+    WCHAR path[MAX_PATH];
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DESKTOPDIRECTORY, nullptr, 0, path), E_FAIL);
+    EXPECT_EQ(path[0], 0);
+    EXPECT_EQ(SHGetFolderPathW(nullptr, 0x7E, nullptr, 0, path), E_INVALIDARG);
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, path), S_FALSE) << "not there";
+    EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_PROGRAMS, TRUE));
+    EXPECT_EQ(Narrow(path), qvtest::ConfigFolder() + "/common/applications");
+    PWSTR known = nullptr;
+    ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known), S_OK);
+    EXPECT_EQ(Narrow(known), home + "/Documents");
+    CoTaskMemFree(known);
+}
+
+TEST(ShellFolders, TheNetworkUserIsTheUser)
+{
+    WCHAR name[256];
+    DWORD size = 256;
+    ASSERT_EQ(WNetGetUserW(nullptr, name, &size), static_cast<DWORD>(NO_ERROR));
+    DWORD small = 1;
+    EXPECT_EQ(WNetGetUserW(nullptr, name, &small), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_GT(small, 1u);
+}
+
+class ShellOpen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = qvtest::ConfigFolder() + "/open";
+        record_ = folder_ + "/opened.txt";
+        // A stand-in for the desktop's opener: it writes down its arguments.
+        const std::string opener = qvtest::WriteFile(folder_ + "/opener.sh",
+                                                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\n"
+                                                     "mv \"$0.tmp\" \"" + record_ + "\"\n");
+        chmod(opener.c_str(), 0700);
+        setenv("QV_OPENER", opener.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("QV_OPENER"); }
+
+    // What the opener was given, once it has run.
+    std::string Opened()
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (access(record_.c_str(), F_OK) == 0) return qvtest::ReadFile(record_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "<the opener did not run>";
+    }
+
+    std::string folder_;
+    std::string record_;
+};
+
+TEST_F(ShellOpen, ANameWithShellMetacharactersOpensThatFileAndRunsNothingElse)
+{
+    const std::string name = "report $(touch pwned); `touch pwned2` & 'x' \"y\" | z.htm";
+    const std::string path = qvtest::WriteFile(folder_ + "/" + name, "<html></html>");
+    const HINSTANCE result = ShellExecuteW(nullptr, u"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
+    EXPECT_EQ(Opened(), path + "\n");
+    EXPECT_NE(access((folder_ + "/pwned").c_str(), F_OK), 0);
+    EXPECT_NE(access("pwned", F_OK), 0);
+    EXPECT_NE(access("pwned2", F_OK), 0);
+}
+
+TEST_F(ShellOpen, AddressesFoldersAndRelativeNames)
+{
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", u"https://example.org/a?b=1&c=$(x)", nullptr, nullptr, 1)), 32);
+    EXPECT_EQ(Opened(), "https://example.org/a?b=1&c=$(x)\n");
+    unlink(record_.c_str());
+
+    qvtest::WriteFile(folder_ + "/-rf", "x");
+    const std::u16string programFolder = u"C:" + Wide(folder_);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, u"-rf", nullptr, programFolder.c_str(), 1)), 32);
+    EXPECT_EQ(Opened(), folder_ + "/-rf\n") << "a relative name opens in the given folder, never as an option";
+    unlink(record_.c_str());
+
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", Wide(folder_ + "/missing.pdf").c_str(), nullptr, nullptr, 1)),
+              SE_ERR_FNF);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", Wide(folder_ + "/none/missing.pdf").c_str(), nullptr, nullptr, 1)),
+              SE_ERR_PNF);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"print", Wide(folder_ + "/-rf").c_str(), nullptr, nullptr, 1)),
+              SE_ERR_NOASSOC);
+}
+
+TEST_F(ShellOpen, AProgramRunsWithItsParametersAsSeparateArguments)
+{
+    // The browser case: the program as the file, the address as parameters.
+    const std::string program = qvtest::WriteFile(folder_ + "/browser",
+                                                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record_ + ".tmp\"\n"
+                                                  "mv \"" + record_ + ".tmp\" \"" + record_ + "\"\n");
+    chmod(program.c_str(), 0700);
+    const HINSTANCE result = ShellExecuteW(nullptr, u"open", Wide(program).c_str(),
+                                           u"\"http://a b/\" ;rm -rf / \"q\\\"uote\"", nullptr, 1);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
+    EXPECT_EQ(Opened(), "http://a b/\n;rm\n-rf\n/\nq\"uote\n");
+}
+
+class FileOperation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        base_ = qvtest::ConfigFolder() + "/ops";
+        qvtest::WriteFile(base_ + "/src/a.qv1", "a");
+        qvtest::WriteFile(base_ + "/src/b.txt", "b");
+        qvtest::WriteFile(base_ + "/src/sub/c.qv1", "c");
+    }
+    int Run(UINT function, const std::string& from, const std::string& to, FILEOP_FLAGS flags)
+    {
+        std::u16string fromList = Wide(from) + u'\0';
+        std::u16string toList = Wide(to) + u'\0';
+        SHFILEOPSTRUCTW op{};
+        op.wFunc = function;
+        op.pFrom = fromList.c_str();
+        op.pTo = to.empty() ? nullptr : toList.c_str();
+        op.fFlags = flags;
+        return SHFileOperationW(&op);
+    }
+    bool Exists(const std::string& name) { return access((base_ + "/" + name).c_str(), F_OK) == 0; }
+    std::string base_;
+};
+
+TEST_F(FileOperation, CopiesFoldersWithOrWithoutSubfolders)
+{
+    const FILEOP_FLAGS quiet = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCOPYSECURITYATTRIBS;
+    EXPECT_EQ(Run(FO_COPY, "C:" + base_ + "\\src\\*.qv1", base_ + "/flat", quiet | FOF_NORECURSION), 0);
+    EXPECT_TRUE(Exists("flat/a.qv1"));
+    EXPECT_FALSE(Exists("flat/b.txt"));
+    EXPECT_FALSE(Exists("flat/sub"));
+    EXPECT_EQ(Run(FO_COPY, base_ + "/src/*.*", base_ + "/deep", quiet), 0);
+    EXPECT_TRUE(Exists("deep/b.txt"));
+    EXPECT_EQ(qvtest::ReadFile(base_ + "/deep/sub/c.qv1"), "c");
+    EXPECT_EQ(Run(FO_COPY, base_ + "/missing.qv1", base_ + "/deep", quiet), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FileOperation, DeletesMatchesAndWholeFolders)
+{
+    const FILEOP_FLAGS quiet = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    EXPECT_EQ(Run(FO_DELETE, base_ + "/src/*.*", "", quiet | FOF_FILESONLY), 0);
+    EXPECT_FALSE(Exists("src/a.qv1"));
+    EXPECT_TRUE(Exists("src/sub/c.qv1"));
+    EXPECT_EQ(Run(FO_DELETE, base_ + "/src", "", quiet), 0);
+    EXPECT_FALSE(Exists("src"));
+    EXPECT_EQ(Run(FO_DELETE, base_ + "/src/*.*", "", quiet), static_cast<int>(ERROR_PATH_NOT_FOUND));
+}
+
+} // namespace
