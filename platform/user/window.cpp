@@ -330,9 +330,15 @@ QV_EXTERN_C BOOL WINAPI DestroyWindow(HWND handle)
     if (w->dead) return TRUE;
     w->destroying = true;
 
-    // Owned windows go first.
+    // Owned windows go first. Destroying one may destroy others, so the
+    // list is of handles, each looked up again.
+    std::vector<HWND> owned;
     for (Window* other : qvplatform::AllWindows()) {
-        if (other->owner == w && !other->destroying) DestroyWindow(other->handle);
+        if (other->owner == w) owned.push_back(other->handle);
+    }
+    for (HWND h : owned) {
+        Window* other = qvplatform::PeekWindowRecord(h);
+        if (other && other->owner == w && !other->destroying) DestroyWindow(h);
     }
     if (w->dead) return TRUE;
     NotifyParents(w, WM_DESTROY);
