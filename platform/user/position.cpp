@@ -595,6 +595,7 @@ QV_EXTERN_C BOOL WINAPI SetWindowPlacement(HWND handle, const WINDOWPLACEMENT* p
     if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     }
+    WindowLock lock(w);
     const RECT& r = placement->rcNormalPosition;
     if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         w->normalRect = r;
