@@ -223,3 +223,48 @@ TEST_F(Positions, SystemValuesFollowTheHeadlessScreen)
 }
 
 } // namespace
+
+namespace {
+
+class HitTests : public qvtest::WindowTest {};
+
+TEST_F(HitTests, TheDefaultProcedureNamesThePartUnderThePointer)
+{
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    // Window at 100,100, 400 x 300, with both scroll bars.
+    HWND w = TopLevel(100, 100, 400, 300,
+                      WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL);
+    struct Case {
+        const char* name;
+        int x, y;
+        LRESULT hit;
+    };
+    const Case cases[] = {
+        {"outside", 50, 50, HTNOWHERE},
+        {"client", 200, 200, HTCLIENT},
+        {"caption", 250, 100 + frame + caption / 2, HTCAPTION},
+        {"close button", 500 - frame - 2, 100 + frame + caption / 2, HTCLOSE},
+        {"system menu", 100 + frame + 2, 100 + frame + caption / 2, HTSYSMENU},
+        {"left edge", 100, 250, HTLEFT},
+        {"right edge", 499, 250, HTRIGHT},
+        {"bottom edge", 250, 399, HTBOTTOM},
+        {"top-left corner", 100, 100, HTTOPLEFT},
+        {"bottom-right corner", 499, 399, HTBOTTOMRIGHT},
+        {"vertical scroll bar", 500 - frame - bar / 2, 250, HTVSCROLL},
+        {"horizontal scroll bar", 250, 400 - frame - bar / 2, HTHSCROLL},
+        {"size box", 500 - frame - bar / 2, 400 - frame - bar / 2, HTSIZE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit) << c.name;
+    }
+    // Mirrored, the scroll bar and the system menu change sides.
+    HWND rtl = TopLevel(100, 500, 400, 300,
+                        WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL, WS_EX_LAYOUTRTL);
+    EXPECT_EQ(SendMessageW(rtl, WM_NCHITTEST, 0, MAKELPARAM(100 + frame + bar / 2, 650)), HTVSCROLL);
+    EXPECT_EQ(SendMessageW(rtl, WM_NCHITTEST, 0, MAKELPARAM(500 - frame - 2, 500 + frame + caption / 2)),
+              HTSYSMENU);
+}
+
+} // namespace
