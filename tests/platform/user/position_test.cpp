@@ -210,7 +210,12 @@ TEST_F(Positions, SystemValuesFollowTheHeadlessScreen)
     EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     EXPECT_EQ(window, RGB(255, 255, 255));
+    HWND frame = TopLevel();
+    qvtest::Log().clear();
     QvHostSetHighContrast(TRUE);
+    QvHostRunPending();
+    EXPECT_EQ(qvtest::Count(frame, WM_SYSCOLORCHANGE), 1) << "windows hear of the new colours";
+    EXPECT_EQ(qvtest::Last(frame, WM_SETTINGCHANGE)->wParam, static_cast<WPARAM>(SPI_SETHIGHCONTRAST));
     SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0);
     EXPECT_NE(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
     EXPECT_NE(GetSysColor(COLOR_WINDOW), window);
