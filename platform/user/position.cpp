@@ -338,9 +338,12 @@ BOOL SetWindowPosRecord(Window* w, HWND insertAfter, int x, int y, int cx, int c
         if (w->dead) return FALSE;
     }
 
-    const bool clientSized = Width(w->rect) - oldInsets.left - oldInsets.right !=
-                                 Width(oldRect) - w->insets.left - w->insets.right ||
-                             sized || stateChanged;
+    const int clientWidth = Width(w->rect) - w->insets.left - w->insets.right;
+    const int clientHeight = Height(w->rect) - w->insets.top - w->insets.bottom;
+    const int oldClientWidth = Width(oldRect) - oldInsets.left - oldInsets.right;
+    const int oldClientHeight = Height(oldRect) - oldInsets.top - oldInsets.bottom;
+    const bool clientSized =
+        clientWidth != oldClientWidth || clientHeight != oldClientHeight || stateChanged;
     const bool clientMoved =
         moved || oldInsets.left != w->insets.left || oldInsets.top != w->insets.top;
     WINDOWPOS done{w->handle, pos.hwndInsertAfter, w->rect.left, w->rect.top, Width(w->rect),
@@ -679,13 +682,11 @@ QV_EXTERN_C HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT fl
 {
     Window* p = FindWindowRecord(parent);
     if (!p) return nullptr;
-    const RECT c = qvplatform::ClientScreenRect(p);
     const POINT screen = qvplatform::ClientToScreenPoint(p, point);
     const RECT wr = qvplatform::WindowScreenRect(p);
     if (screen.x < wr.left || screen.x >= wr.right || screen.y < wr.top || screen.y >= wr.bottom) {
         return nullptr;
     }
-    (void)c;
     for (Window* child : p->children) {
         if (child->dead) continue;
         if ((flags & CWP_SKIPINVISIBLE) && !(child->style & WS_VISIBLE)) continue;

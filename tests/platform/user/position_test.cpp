@@ -114,6 +114,14 @@ TEST_F(Positions, MovingAndSizingSendTheirMessagesWithTheNewValues)
             EXPECT_EQ(GET_Y_LPARAM(qvtest::Last(child, WM_MOVE)->lParam), GET_Y_LPARAM(c.move));
         }
     }
+    // A new frame (a scroll bar added) makes the client smaller: WM_SIZE.
+    Log().clear();
+    SetWindowLongPtrW(child, GWL_STYLE, GetWindowLongPtrW(child, GWL_STYLE) | WS_VSCROLL);
+    SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ASSERT_NE(qvtest::Last(child, WM_SIZE), nullptr);
+    EXPECT_EQ(LOWORD(qvtest::Last(child, WM_SIZE)->lParam), 70 - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(qvtest::Count(child, WM_MOVE), 0);
+
     // A window may change the proposed position in WM_WINDOWPOSCHANGING.
     qvtest::React() = [child](HWND h, UINT m, WPARAM, LPARAM l, LRESULT*) {
         if (h == child && m == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(l)->cx = 33;
@@ -121,8 +129,8 @@ TEST_F(Positions, MovingAndSizingSendTheirMessagesWithTheNewValues)
     };
     MoveWindow(child, 0, 0, 99, 40, TRUE);
     RECT r;
-    GetClientRect(child, &r);
-    EXPECT_EQ(r.right, 33);
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.right - r.left, 33);
 }
 
 TEST_F(Positions, ZOrderTopmostAndActivationFollowSetWindowPos)
