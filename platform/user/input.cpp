@@ -368,12 +368,14 @@ void InjectMouseButton(int button, bool down)
     const UINT downMessage = ButtonMessage(button, true, false, client);
     if (down && !captured) {
         Window* top = RootOf(w);
+        WindowLock topLock(top);
         if (top != Live(g_active) || w != Live(g_focus)) {
             const LRESULT answer = SendToWindow(
                 w, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle),
                 MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(downMessage)));
             if (w->dead) return;
-            if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && top != Live(g_active)) {
+            if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && !top->dead &&
+                top != Live(g_active)) {
                 ActivateWindow(top, WA_CLICKACTIVE, true);
                 if (w->dead) return;
             }

@@ -7,14 +7,7 @@
 // process of the same user (its credentials travel with it); anything else
 // is ignored. Only registered messages cross, by name, since each instance
 // numbers its registered messages itself, and their parameters are plain
-// numbers.
-//
-// A datagram is a fixed little-endian header followed by the message name
-// in UTF-16:
-//   u32 magic "QVM1", u32 kind (1 post, 2 send, 3 reply), u64 sequence,
-//   u32 sender pid, u32 name length (code units, at most 255),
-//   u64 window (0xFFFF: every top-level window), u64 wParam, i64 lParam,
-//   i64 result, u32 status (replies: 1 answered, 0 no such window).
+// numbers. The datagrams are those of instance_datagram.h.
 #include "platform/user/instances.h"
 
 #include <cerrno>
@@ -33,6 +26,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
+#include "platform/user/instance_datagram.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_store.h"
 
@@ -40,25 +34,15 @@ using qvplatform::FailWith;
 
 namespace {
 
-constexpr uint32_t kMagic = 0x314D5651; // "QVM1"
-constexpr uint32_t kPost = 1;
-constexpr uint32_t kSend = 2;
-constexpr uint32_t kReply = 3;
-constexpr size_t kHeaderSize = 64;
-constexpr size_t kMaxName = 255;
+using qvplatform::Datagram;
+using qvplatform::Decode;
+using qvplatform::Encode;
+using qvplatform::kDatagramHeaderSize;
+using qvplatform::kDatagramMaxName;
+using qvplatform::kPost;
+using qvplatform::kReply;
+using qvplatform::kSend;
 constexpr uint64_t kBroadcast = 0xFFFF;
-
-struct Datagram {
-    uint32_t kind = 0;
-    uint64_t sequence = 0;
-    uint32_t sender = 0;
-    uint64_t window = 0;
-    uint64_t wParam = 0;
-    int64_t lParam = 0;
-    int64_t result = 0;
-    uint32_t status = 0;
-    qvplatform::WString name;
-};
 
 int g_socket = -1;
 bool g_channelTried = false;
@@ -74,71 +58,6 @@ struct Incoming {
     bool replied;
 };
 std::vector<Incoming*> g_incoming;
-
-void PutU32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void PutU64(unsigned char* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint32_t GetU32(const unsigned char* p)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-uint64_t GetU64(const unsigned char* p)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return v;
-}
-
-std::vector<unsigned char> Encode(const Datagram& d)
-{
-    std::vector<unsigned char> bytes(kHeaderSize + d.name.size() * 2, 0);
-    unsigned char* p = bytes.data();
-    PutU32(p + 0, kMagic);
-    PutU32(p + 4, d.kind);
-    PutU64(p + 8, d.sequence);
-    PutU32(p + 16, d.sender);
-    PutU32(p + 20, static_cast<uint32_t>(d.name.size()));
-    PutU64(p + 24, d.window);
-    PutU64(p + 32, d.wParam);
-    PutU64(p + 40, static_cast<uint64_t>(d.lParam));
-    PutU64(p + 48, static_cast<uint64_t>(d.result));
-    PutU32(p + 56, d.status);
-    for (size_t i = 0; i < d.name.size(); ++i) {
-        p[kHeaderSize + 2 * i] = static_cast<unsigned char>(d.name[i] & 0xFF);
-        p[kHeaderSize + 2 * i + 1] = static_cast<unsigned char>(d.name[i] >> 8);
-    }
-    return bytes;
-}
-
-// Reads a datagram; anything malformed is refused as a whole.
-bool Decode(const unsigned char* p, size_t size, Datagram& d)
-{
-    if (size < kHeaderSize || GetU32(p) != kMagic) return false;
-    d.kind = GetU32(p + 4);
-    if (d.kind != kPost && d.kind != kSend && d.kind != kReply) return false;
-    d.sequence = GetU64(p + 8);
-    d.sender = GetU32(p + 16);
-    const uint32_t nameLength = GetU32(p + 20);
-    if (nameLength > kMaxName || kHeaderSize + nameLength * 2ULL != size) return false;
-    if (d.kind != kReply && nameLength == 0) return false;
-    d.window = GetU64(p + 24);
-    d.wParam = GetU64(p + 32);
-    d.lParam = static_cast<int64_t>(GetU64(p + 40));
-    d.result = static_cast<int64_t>(GetU64(p + 48));
-    d.status = GetU32(p + 56);
-    d.name.resize(nameLength);
-    for (uint32_t i = 0; i < nameLength; ++i) {
-        d.name[i] = static_cast<char16_t>(p[kHeaderSize + 2 * i] | (p[kHeaderSize + 2 * i + 1] << 8));
-    }
-    return true;
-}
 
 bool PrivateFolder(const std::string& path)
 {
@@ -236,7 +155,7 @@ std::vector<uint32_t> OtherInstances()
 bool Receive(Datagram& d, sockaddr_un& from, socklen_t& fromLength)
 {
     for (;;) {
-        unsigned char buffer[kHeaderSize + kMaxName * 2 + 16];
+        unsigned char buffer[kDatagramHeaderSize + kDatagramMaxName * 2 + 16];
         char control[CMSG_SPACE(sizeof(ucred))];
         iovec io{buffer, sizeof buffer};
         msghdr header{};
@@ -271,7 +190,8 @@ void Handle(const Datagram& d, const sockaddr_un& from, socklen_t fromLength);
 // thread waiting in a send serves the sends made to it.
 bool AwaitReply(uint64_t sequence, uint32_t pid, UINT flags, UINT timeoutMs, LRESULT& result)
 {
-    const uint64_t start = qvplatform::ClockMilliseconds();
+    // Timeouts between processes run on the real clock: a test clock that
+    // stands still must not make a send wait for ever.
     timespec realStart{};
     clock_gettime(CLOCK_MONOTONIC, &realStart);
     auto elapsedReal = [&] {
@@ -280,7 +200,6 @@ bool AwaitReply(uint64_t sequence, uint32_t pid, UINT flags, UINT timeoutMs, LRE
         return static_cast<uint64_t>((now.tv_sec - realStart.tv_sec) * 1000 +
                                      (now.tv_nsec - realStart.tv_nsec) / 1000000);
     };
-    (void)start;
     for (;;) {
         Datagram d;
         sockaddr_un from{};

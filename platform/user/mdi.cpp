@@ -32,7 +32,7 @@ void RegisterMdiClientClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterMdiClientClass);
+[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterMdiClientClass);
 
 Window* ClientOf(Window* child)
 {
@@ -49,6 +49,15 @@ std::vector<Window*> ChildrenInOrder(Window* client, bool visibleOnly)
         if (visibleOnly && !(w->style & WS_VISIBLE)) continue;
         out.push_back(w);
     }
+    return out;
+}
+
+// The same as handles, for loops that send messages: a handler may destroy
+// any child, so each is looked up again before it is used.
+std::vector<HWND> HandlesOf(const std::vector<Window*>& windows)
+{
+    std::vector<HWND> out;
+    for (Window* w : windows) out.push_back(w->handle);
     return out;
 }
 
@@ -109,13 +118,15 @@ void Cascade(Window* client)
     RECT area;
     GetClientRect(client->handle, &area);
     const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
-    std::vector<Window*> children = ChildrenInOrder(client, true);
+    std::vector<HWND> children = HandlesOf(ChildrenInOrder(client, true));
     std::reverse(children.begin(), children.end()); // the active child ends on top
     const int width = std::max(area.right * 2 / 3, GetSystemMetrics(SM_CXMIN));
     const int height = std::max(area.bottom * 2 / 3, GetSystemMetrics(SM_CYMIN));
     int n = 0;
-    for (Window* w : children) {
-        if (w->style & WS_MINIMIZE) continue;
+    for (HWND h : children) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w || (w->style & WS_MINIMIZE)) continue;
+        WindowLock lock(w);
         if (w->style & WS_MAXIMIZE) qvplatform::ShowWindowRecord(w, SW_SHOWNOACTIVATE);
         if (w->dead) continue;
         const int offset = (n++ % 8) * step;
@@ -128,11 +139,11 @@ LRESULT Tile(Window* client, WPARAM how)
 {
     RECT area;
     GetClientRect(client->handle, &area);
-    std::vector<Window*> children;
+    std::vector<HWND> children;
     for (Window* w : ChildrenInOrder(client, true)) {
         if (w->style & WS_MINIMIZE) continue;
         if ((how & MDITILE_SKIPDISABLED) && (w->style & WS_DISABLED)) continue;
-        children.push_back(w);
+        children.push_back(w->handle);
     }
     if (children.empty()) return FALSE;
     const int n = static_cast<int>(children.size());
@@ -140,7 +151,10 @@ LRESULT Tile(Window* client, WPARAM how)
     int rows = (n + columns - 1) / columns;
     if (how & MDITILE_HORIZONTAL) std::swap(columns, rows);
     int index = 0;
-    for (Window* w : children) {
+    for (HWND h : children) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w) continue;
+        WindowLock lock(w);
         if (w->style & WS_MAXIMIZE) qvplatform::ShowWindowRecord(w, SW_SHOWNOACTIVATE);
         if (w->dead) continue;
         const int column = (how & MDITILE_HORIZONTAL) ? index % columns : index / rows;
@@ -163,8 +177,9 @@ void ArrangeIcons(Window* client)
     const int cx = GetSystemMetrics(SM_CXMINIMIZED);
     const int cy = GetSystemMetrics(SM_CYMINIMIZED);
     int slot = 0;
-    for (Window* w : ChildrenInOrder(client, false)) {
-        if (!(w->style & WS_MINIMIZE)) continue;
+    for (HWND h : HandlesOf(ChildrenInOrder(client, false))) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w || !(w->style & WS_MINIMIZE)) continue;
         qvplatform::SetWindowPosRecord(w, nullptr, slot * cx, area.bottom - cy, cx, cy,
                                        SWP_NOZORDER | SWP_NOACTIVATE);
         ++slot;
@@ -188,6 +203,7 @@ void Next(Window* client, HWND from, bool previous)
         target = (at == order.end() || at + 1 == order.end()) ? order.front() : *(at + 1);
     }
     if (target == current) return;
+    WindowLock currentLock(current);
     Activate(client, target);
     // Going forward sends the child that was active to the back.
     if (!previous && !current->dead) {
@@ -309,7 +325,8 @@ HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR ti
     } else {
         style |= WS_CHILD;
     }
-    Window* active = PeekWindowRecord(data.active);
+    const HWND activeHandle = data.active;
+    Window* active = PeekWindowRecord(activeHandle);
     if (active && (active->style & WS_MAXIMIZE) && (style & WS_VISIBLE)) style |= WS_MAXIMIZE;
     RECT area;
     GetClientRect(client->handle, &area);
@@ -334,8 +351,11 @@ HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR ti
     data.children.push_back(child);
     Window* w = PeekWindowRecord(child);
     if (!w) return nullptr;
+    WindowLock childLock(w);
     if (style & WS_MAXIMIZE) {
-        if (active && !active->dead && (active->style & WS_MAXIMIZE)) {
+        // The creation ran the new child's procedure: the old one may be gone.
+        active = PeekWindowRecord(activeHandle);
+        if (active && (active->style & WS_MAXIMIZE)) {
             ShowWindowRecord(active, SW_SHOWNOACTIVATE);
         }
         if (!w->dead) ShowWindowRecord(w, SW_SHOWMAXIMIZED);
@@ -389,6 +409,8 @@ QV_EXTERN_C LRESULT WINAPI DefMDIChildProcW(HWND handle, UINT message, WPARAM wP
     if (!child) return 0;
     Window* client = ClientOf(child);
     if (!client) return DefWindowProcW(handle, message, wParam, lParam);
+    WindowLock childLock(child);
+    WindowLock clientLock(client);
     switch (message) {
     case WM_SETFOCUS:
         if (client->mdi->active != handle) Activate(client, child);

@@ -287,3 +287,56 @@ TEST_F(Messages, RegisteredMessagesAndBroadcastsWithinTheProcess)
 }
 
 } // namespace
+
+namespace {
+
+class Polling : public qvtest::WindowTest {};
+
+// Long work polls the main window's queue between steps: a key of the
+// focused child is found through the main window, other input is dropped,
+// and the work stops at Esc.
+TEST_F(Polling, LongWorkSeesEscPressedInAChildAndDropsOtherInput)
+{
+    HWND main = TopLevel(0, 0, 800, 600, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND grid = Child(main, 1, 0, 0, 400, 300);
+    SetFocus(grid);
+    POINT p{10, 10};
+    ClientToScreen(grid, &p);
+    QvHostClick(QV_MOUSE_LEFT, p.x, p.y);
+    QvHostTypeText(u"ab");
+    QvHostPressKey(VK_ESCAPE, 0);
+    qvtest::Log().clear();
+    int steps = 0;
+    bool cancelled = false;
+    while (!cancelled && steps < 100) {
+        ++steps;
+        MSG msg;
+        if (PeekMessageW(&msg, main, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) cancelled = true;
+            // everything else is dropped: not dispatched
+        }
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(steps, 8) << "pointer move, button down and up, two keys down and up, then Esc";
+    EXPECT_TRUE(qvtest::Log().empty()) << "nothing was dispatched";
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP)) << "Esc's key-up is still waiting";
+}
+
+TEST_F(Polling, WaitMessageReturnsOnceSomethingArrives)
+{
+    QvSetTestClock(0, nullptr);
+    HWND w = TopLevel();
+    SetTimer(w, 3, 50, nullptr);
+    QvAdvanceTestClock(50);
+    EXPECT_TRUE(WaitMessage()) << "a due timer counts";
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    PostMessageW(w, WM_USER, 0, 0);
+    EXPECT_TRUE(WaitMessage());
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+} // namespace
