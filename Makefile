@@ -12,12 +12,16 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test asan fuzz bench clean
+.PHONY: all deps test-deps build run test asan fuzz bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+# The tests also run peer programs that read what we write.
+test-deps:
+	@scripts/install-deps --with-test-tools
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -26,10 +30,10 @@ build: deps
 run: build
 	$(BUILD)/bin/quorvel
 
-test: build
+test: test-deps build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-asan: deps
+asan: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
