@@ -15,6 +15,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "platform/core/com_object.h"
 #include "platform/core/file_object.h"
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
@@ -110,7 +111,7 @@ bool ReadWholeFile(HANDLE file, std::string& bytes)
 
 class Storage;
 
-class Stream final : public IStream {
+class Stream final : public qvplatform::ComObject<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     Stream(std::shared_ptr<CompoundDocument> document, std::shared_ptr<CompoundNode> node, DWORD mode)
         : document_(std::move(document)), node_(std::move(node)), mode_(mode), generation_(document_->generation)
@@ -118,24 +119,6 @@ public:
         ++node_->openCount;
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ISequentialStream) || IsEqualGUID(iid, IID_IStream)) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG bytes, ULONG* read) override
     {
@@ -270,31 +253,12 @@ private:
     DWORD mode_;
     unsigned generation_;
     uint64_t position_ = 0;
-    std::atomic<ULONG> references_{1};
 };
 
-class ElementEnumerator final : public IEnumSTATSTG {
+class ElementEnumerator final : public qvplatform::ComObject<IEnumSTATSTG, IID_IEnumSTATSTG> {
 public:
     explicit ElementEnumerator(std::vector<STATSTG> items) : items_(std::move(items)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IEnumSTATSTG)) {
-            *object = static_cast<IEnumSTATSTG*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Next(ULONG count, STATSTG* items, ULONG* fetched) override
     {
         if (!items) return STG_E_INVALIDPOINTER;
@@ -338,10 +302,9 @@ private:
 
     std::vector<STATSTG> items_;
     size_t next_ = 0;
-    std::atomic<ULONG> references_{1};
 };
 
-class Storage final : public IStorage {
+class Storage final : public qvplatform::ComObject<IStorage, IID_IStorage> {
 public:
     Storage(std::shared_ptr<CompoundDocument> document, std::shared_ptr<CompoundNode> node, DWORD mode, bool isRoot)
         : document_(std::move(document)), node_(std::move(node)), mode_(mode), isRoot_(isRoot),
@@ -350,29 +313,15 @@ public:
         if (!isRoot_) ++node_->openCount;
     }
 
+    // A storage also answers for its property sets, with an object of their own.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IStorage)) {
-            *object = static_cast<IStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        if (IsEqualGUID(iid, IID_IPropertySetStorage)) {
+        if (object && IsEqualGUID(iid, IID_IPropertySetStorage)) {
             IPropertySetStorage* sets = NewPropertySetStorage(this);
-            if (!sets) return E_OUTOFMEMORY;
             *object = sets;
-            return S_OK;
+            return sets ? S_OK : E_OUTOFMEMORY;
         }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
+        return ComObject::QueryInterface(iid, object);
     }
 
     HRESULT STDMETHODCALLTYPE CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** stream) override
@@ -658,7 +607,6 @@ private:
     DWORD mode_;
     bool isRoot_;
     unsigned generation_;
-    std::atomic<ULONG> references_{1};
 };
 
 HRESULT CheckRootMode(DWORD mode)

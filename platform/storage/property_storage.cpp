@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/com_object.h"
 #include "platform/core/text.h"
 #include "platform/storage/compound_file.h"
 #include "platform/storage/property_set.h"
@@ -107,31 +108,13 @@ bool ToVariant(const PropertyValue& in, PROPVARIANT& out)
     }
 }
 
-class PropertyStorage final : public IPropertyStorage {
+class PropertyStorage final : public qvplatform::ComObject<IPropertyStorage, IID_IPropertyStorage> {
 public:
     PropertyStorage(IStream* stream, PropertySet set, DWORD mode, bool dirty)
         : stream_(stream), set_(std::move(set)), mode_(mode), dirty_(dirty)
     {
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IPropertyStorage)) {
-            *object = static_cast<IPropertyStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC* specs, PROPVARIANT* values) override
     {
@@ -278,29 +261,17 @@ private:
     PropertySet set_;
     DWORD mode_;
     bool dirty_;
-    std::atomic<ULONG> references_{1};
 };
 
-class PropertySetStorage final : public IPropertySetStorage {
+class PropertySetStorage final : public qvplatform::ComObject<IPropertySetStorage, IID_IPropertySetStorage> {
 public:
     explicit PropertySetStorage(IStorage* storage) : storage_(storage) { storage_->AddRef(); }
 
+    // Any other interface is the storage's.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IPropertySetStorage)) {
-            *object = static_cast<IPropertySetStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return storage_->QueryInterface(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
+        const HRESULT own = ComObject::QueryInterface(iid, object);
+        return own == E_NOINTERFACE ? storage_->QueryInterface(iid, object) : own;
     }
 
     HRESULT STDMETHODCALLTYPE Create(REFFMTID fmtid, const CLSID* clsid, DWORD flags, DWORD mode,
@@ -366,7 +337,6 @@ private:
     ~PropertySetStorage() { storage_->Release(); }
 
     IStorage* storage_;
-    std::atomic<ULONG> references_{1};
 };
 
 } // namespace
