@@ -8,6 +8,16 @@
 #include "common/test_folder.h"
 #include "platform/testing.h"
 
+// The font and drawing libraries under the platform layer, and the C
+// library's locale loading, keep caches for the life of the process; the
+// leak checker is told so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
+           "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
+           "leak:__argz_add_sep\n";
+}
+
 int main(int argc, char** argv)
 {
     std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
