@@ -1,0 +1,84 @@
+// The host of the window manager: what shows the top-level windows and feeds
+// input in. Every window lives in the layer's own model; a host only shows
+// top-level windows, waits for outside events and turns them into the input
+// calls below. The headless host (the default whenever no display host is
+// installed, and in every test) keeps everything in memory; tests use the
+// same input calls to play the user.
+#pragma once
+
+#include "platform/user.h"
+
+// What changed about a top-level window, for QvHostDriver::WindowChanged.
+#define QV_HOST_WINDOW_CREATED 1
+#define QV_HOST_WINDOW_SHOWN 2
+#define QV_HOST_WINDOW_HIDDEN 3
+#define QV_HOST_WINDOW_MOVED 4
+#define QV_HOST_WINDOW_TEXT 5
+#define QV_HOST_WINDOW_ACTIVATED 6
+#define QV_HOST_WINDOW_DESTROYED 7
+
+typedef struct QvHostDriver {
+    const char* name;
+    // A top-level window changed (one of QV_HOST_WINDOW_...).
+    void (*WindowChanged)(HWND window, UINT what);
+    // The cursor shape to show changed.
+    void (*CursorChanged)(HCURSOR cursor);
+    // Waits up to timeoutMs (INFINITE: no limit) for outside events and
+    // feeds them in through the QvHost input calls; returns early when one of
+    // the layer's descriptors becomes readable.
+    void (*Wait)(const int* descriptors, int count, DWORD timeoutMs);
+} QvHostDriver;
+
+// Where the user's input stands: the windows that have focus, activation
+// and capture, and the pointer.
+typedef struct QvHostInputState {
+    HWND focus;
+    HWND active;
+    HWND capture;
+    POINT cursor;
+    HCURSOR cursorShape;
+} QvHostInputState;
+
+#define QV_MOUSE_LEFT 0
+#define QV_MOUSE_RIGHT 1
+#define QV_MOUSE_MIDDLE 2
+
+QV_EXTERN_C_BEGIN
+
+// Installs a display host; null goes back to the headless host. The driver
+// record must outlive its use.
+QVPLATFORM_API void QvInstallHost(const QvHostDriver* driver);
+// The name of the host in use ("headless" for the headless host).
+QVPLATFORM_API const char* QvHostName(void);
+
+// Input. Coordinates are screen pixels. Keys are virtual-key codes; the
+// keyboard is the US layout. Each call queues what the user's action makes
+// (or, for activation and focus, does it at once as the system does) and
+// returns; the messages are handled by the next message loop, or by
+// QvHostRunPending.
+QVPLATFORM_API void QvHostMouseMove(int x, int y);
+QVPLATFORM_API void QvHostMouseButton(int button, BOOL down);
+QVPLATFORM_API void QvHostClick(int button, int x, int y);
+QVPLATFORM_API void QvHostMouseWheel(int delta, BOOL horizontal);
+QVPLATFORM_API void QvHostKey(UINT virtualKey, BOOL down);
+// A key pressed and released (with Shift, Ctrl and Alt pressed around it
+// when the modifier bits MK_SHIFT / MK_CONTROL / 0x100 for Alt are given).
+QVPLATFORM_API void QvHostPressKey(UINT virtualKey, UINT modifiers);
+// Types text: characters of the US keyboard as key strokes, any other
+// character as WM_CHAR alone.
+QVPLATFORM_API void QvHostTypeText(LPCWSTR text);
+
+// Handles every waiting message (translated and dispatched as the program's
+// loop does) and every timer that is due; answers how many were handled.
+QVPLATFORM_API int QvHostRunPending(void);
+
+QVPLATFORM_API void QvHostGetInputState(QvHostInputState* state);
+
+// The screen the host shows: size in pixels, dots per inch, and the work
+// area (the screen without the system's bars). Setting the size resets the
+// work area to the whole screen less a 40-pixel bar at the bottom.
+QVPLATFORM_API void QvHostSetScreen(int width, int height, UINT dpi);
+QVPLATFORM_API void QvHostSetWorkArea(const RECT* area);
+QVPLATFORM_API void QvHostSetHighContrast(BOOL on);
+
+QV_EXTERN_C_END

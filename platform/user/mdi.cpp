@@ -1,0 +1,510 @@
+// The MDI client ("MDICLIENT"), its children and the default procedures of
+// the frame and of a child: activation with WM_MDIACTIVATE, maximised and
+// minimised children, cascading, tiling, the next-window keys.
+#include "platform/user/mdi.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/last_error.h"
+#include "platform/user/input.h"
+#include "platform/user/position.h"
+#include "platform/user/window.h"
+
+using qvplatform::FailWith;
+using qvplatform::MdiClientData;
+using qvplatform::Window;
+using qvplatform::WindowLock;
+
+namespace {
+
+LRESULT CALLBACK MdiClientProc(HWND, UINT, WPARAM, LPARAM);
+
+void RegisterMdiClientClass()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = 0;
+    wc.lpfnWndProc = MdiClientProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_APPWORKSPACE + 1));
+    wc.lpszClassName = u"MDICLIENT";
+    qvplatform::RegisterSystemClass(wc, 0);
+}
+
+[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterMdiClientClass);
+
+Window* ClientOf(Window* child)
+{
+    if (!child || !child->parent || !qvplatform::IsMdiClient(child->parent)) return nullptr;
+    return child->parent;
+}
+
+// The MDI children in z-order, front first.
+std::vector<Window*> ChildrenInOrder(Window* client, bool visibleOnly)
+{
+    std::vector<Window*> out;
+    for (Window* w : client->children) {
+        if (w->dead || w->destroying || !(w->exStyle & WS_EX_MDICHILD)) continue;
+        if (visibleOnly && !(w->style & WS_VISIBLE)) continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+// The same as handles, for loops that send messages: a handler may destroy
+// any child, so each is looked up again before it is used.
+std::vector<HWND> HandlesOf(const std::vector<Window*>& windows)
+{
+    std::vector<HWND> out;
+    for (Window* w : windows) out.push_back(w->handle);
+    return out;
+}
+
+void Renumber(MdiClientData& data)
+{
+    UINT id = data.firstChildId;
+    for (HWND h : data.children) {
+        if (Window* w = qvplatform::PeekWindowRecord(h)) w->id = id++;
+    }
+}
+
+void Activate(Window* client, Window* child)
+{
+    MdiClientData& data = *client->mdi;
+    Window* previous = qvplatform::PeekWindowRecord(data.active);
+    if (previous == child) return;
+    if (child && ((child->style & WS_DISABLED) || child->destroying)) return;
+    WindowLock clientLock(client);
+    WindowLock previousLock(previous);
+    WindowLock childLock(child);
+    const HWND previousHandle = previous ? previous->handle : nullptr;
+    const HWND childHandle = child ? child->handle : nullptr;
+    const bool wasMaximised = previous && (previous->style & WS_MAXIMIZE);
+    data.active = childHandle;
+    if (previous && !previous->dead) {
+        qvplatform::SendToWindow(previous, WM_NCACTIVATE, FALSE, 0);
+        qvplatform::SendToWindow(previous, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(previousHandle),
+                                 reinterpret_cast<LPARAM>(childHandle));
+    }
+    if (!child || child->dead || data.active != childHandle) return;
+    // A maximised child hands its state to the child that takes its place.
+    if (wasMaximised && !(child->style & WS_MAXIMIZE)) {
+        qvplatform::ShowWindowRecord(child, SW_SHOWMAXIMIZED);
+        if (previous && !previous->dead && !previous->destroying) {
+            qvplatform::ShowWindowRecord(previous, SW_SHOWNOACTIVATE);
+        }
+        if (child->dead) return;
+    }
+    qvplatform::SetWindowPosRecord(child, HWND_TOP, 0, 0, 0, 0,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (child->dead) return;
+    qvplatform::SendToWindow(child, WM_NCACTIVATE, TRUE, 0);
+    qvplatform::SendToWindow(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(previousHandle),
+                             reinterpret_cast<LPARAM>(childHandle));
+    if (child->dead) return;
+    Window* root = client;
+    while (root->parent && root->parent != qvplatform::Desktop()) root = root->parent;
+    if (qvplatform::ActiveRecord() == root) {
+        Window* focus = qvplatform::FocusRecord();
+        if (!focus || (focus != child && !qvplatform::IsDescendant(child, focus))) {
+            SetFocus(childHandle);
+        }
+    }
+}
+
+void Cascade(Window* client)
+{
+    RECT area;
+    GetClientRect(client->handle, &area);
+    const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    std::vector<HWND> children = HandlesOf(ChildrenInOrder(client, true));
+    std::reverse(children.begin(), children.end()); // the active child ends on top
+    const int width = std::max(area.right * 2 / 3, GetSystemMetrics(SM_CXMIN));
+    const int height = std::max(area.bottom * 2 / 3, GetSystemMetrics(SM_CYMIN));
+    int n = 0;
+    for (HWND h : children) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w || (w->style & WS_MINIMIZE)) continue;
+        WindowLock lock(w);
+        if (w->style & WS_MAXIMIZE) qvplatform::ShowWindowRecord(w, SW_SHOWNOACTIVATE);
+        if (w->dead) continue;
+        const int offset = (n++ % 8) * step;
+        qvplatform::SetWindowPosRecord(w, nullptr, offset, offset, width, height,
+                                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT Tile(Window* client, WPARAM how)
+{
+    RECT area;
+    GetClientRect(client->handle, &area);
+    std::vector<HWND> children;
+    for (Window* w : ChildrenInOrder(client, true)) {
+        if (w->style & WS_MINIMIZE) continue;
+        if ((how & MDITILE_SKIPDISABLED) && (w->style & WS_DISABLED)) continue;
+        children.push_back(w->handle);
+    }
+    if (children.empty()) return FALSE;
+    const int n = static_cast<int>(children.size());
+    int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    int rows = (n + columns - 1) / columns;
+    if (how & MDITILE_HORIZONTAL) std::swap(columns, rows);
+    int index = 0;
+    for (HWND h : children) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w) continue;
+        WindowLock lock(w);
+        if (w->style & WS_MAXIMIZE) qvplatform::ShowWindowRecord(w, SW_SHOWNOACTIVATE);
+        if (w->dead) continue;
+        const int column = (how & MDITILE_HORIZONTAL) ? index % columns : index / rows;
+        const int row = (how & MDITILE_HORIZONTAL) ? index / columns : index % rows;
+        const int x = area.right * column / columns;
+        const int y = area.bottom * row / rows;
+        const int x2 = area.right * (column + 1) / columns;
+        const int y2 = area.bottom * (row + 1) / rows;
+        qvplatform::SetWindowPosRecord(w, nullptr, x, y, x2 - x, y2 - y,
+                                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ++index;
+    }
+    return TRUE;
+}
+
+void ArrangeIcons(Window* client)
+{
+    RECT area;
+    GetClientRect(client->handle, &area);
+    const int cx = GetSystemMetrics(SM_CXMINIMIZED);
+    const int cy = GetSystemMetrics(SM_CYMINIMIZED);
+    int slot = 0;
+    for (HWND h : HandlesOf(ChildrenInOrder(client, false))) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w || !(w->style & WS_MINIMIZE)) continue;
+        qvplatform::SetWindowPosRecord(w, nullptr, slot * cx, area.bottom - cy, cx, cy,
+                                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ++slot;
+    }
+}
+
+void Next(Window* client, HWND from, bool previous)
+{
+    std::vector<Window*> order;
+    for (Window* w : ChildrenInOrder(client, true)) {
+        if (!(w->style & WS_DISABLED)) order.push_back(w);
+    }
+    if (order.size() < 2) return;
+    Window* current = qvplatform::PeekWindowRecord(from ? from : client->mdi->active);
+    if (!current) current = order.front();
+    Window* target;
+    if (previous) {
+        target = order.back();
+    } else {
+        auto at = std::find(order.begin(), order.end(), current);
+        target = (at == order.end() || at + 1 == order.end()) ? order.front() : *(at + 1);
+    }
+    if (target == current) return;
+    WindowLock currentLock(current);
+    Activate(client, target);
+    // Going forward sends the child that was active to the back.
+    if (!previous && !current->dead) {
+        qvplatform::SetWindowPosRecord(current, HWND_BOTTOM, 0, 0, 0, 0,
+                                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT OnClientCreate(Window* client, LPARAM lParam)
+{
+    client->mdi = std::make_unique<MdiClientData>();
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    if (cs && cs->lpCreateParams) {
+        const auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
+        client->mdi->windowMenu = static_cast<HMENU>(ccs->hWindowMenu);
+        client->mdi->firstChildId = ccs->idFirstChild;
+    }
+    return 0;
+}
+
+LRESULT OnMdiCreate(Window* client, LPARAM lParam)
+{
+    const auto* mcs = reinterpret_cast<const MDICREATESTRUCTW*>(lParam);
+    if (!mcs) return FailWith(ERROR_INVALID_PARAMETER, LRESULT{0});
+    return reinterpret_cast<LRESULT>(qvplatform::CreateMdiChild(
+        client, 0, mcs->szClass, mcs->szTitle, mcs->style, mcs->x, mcs->y, mcs->cx, mcs->cy,
+        static_cast<HINSTANCE>(mcs->hOwner), mcs->lParam));
+}
+
+Window* OwnChild(Window* client, WPARAM wParam)
+{
+    Window* child = qvplatform::FindWindowRecord(reinterpret_cast<HWND>(wParam));
+    return (child && child->parent == client && (child->exStyle & WS_EX_MDICHILD)) ? child : nullptr;
+}
+
+LRESULT OnClientSize(Window* client)
+{
+    Window* active = qvplatform::PeekWindowRecord(client->mdi->active);
+    if (active && (active->style & WS_MAXIMIZE)) {
+        // Keep the maximised child filling the client area.
+        active->style &= ~static_cast<DWORD>(WS_MAXIMIZE);
+        qvplatform::ShowWindowRecord(active, SW_SHOWMAXIMIZED);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK MdiClientProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* client = qvplatform::FindWindowRecord(handle);
+    if (!client) return 0;
+    if (message == WM_NCCREATE || message == WM_CREATE) {
+        if (message == WM_CREATE) return OnClientCreate(client, lParam);
+        return DefWindowProcW(handle, message, wParam, lParam);
+    }
+    if (!client->mdi) return DefWindowProcW(handle, message, wParam, lParam);
+    MdiClientData& data = *client->mdi;
+    switch (message) {
+    case WM_MDICREATE: return OnMdiCreate(client, lParam);
+    case WM_MDIDESTROY:
+        if (Window* child = OwnChild(client, wParam)) DestroyWindow(child->handle);
+        return 0;
+    case WM_MDIACTIVATE:
+        if (Window* child = OwnChild(client, wParam)) Activate(client, child);
+        return 0;
+    case WM_MDIGETACTIVE: {
+        Window* active = qvplatform::PeekWindowRecord(data.active);
+        if (lParam) *reinterpret_cast<BOOL*>(lParam) = active && (active->style & WS_MAXIMIZE);
+        return reinterpret_cast<LRESULT>(active ? active->handle : nullptr);
+    }
+    case WM_MDIMAXIMIZE:
+        if (Window* child = OwnChild(client, wParam)) qvplatform::ShowWindowRecord(child, SW_SHOWMAXIMIZED);
+        return 0;
+    case WM_MDIRESTORE:
+        if (Window* child = OwnChild(client, wParam)) qvplatform::ShowWindowRecord(child, SW_RESTORE);
+        return 0;
+    case WM_MDINEXT: Next(client, reinterpret_cast<HWND>(wParam), lParam != 0); return 0;
+    case WM_MDICASCADE: Cascade(client); return TRUE;
+    case WM_MDITILE: return Tile(client, wParam);
+    case WM_MDIICONARRANGE: ArrangeIcons(client); return 0;
+    case WM_MDISETMENU: {
+        // The list of children in the window menu is kept by the menus of
+        // the layer; here the client keeps which menus it was given.
+        const HMENU old = data.frameMenu;
+        if (wParam) data.frameMenu = reinterpret_cast<HMENU>(wParam);
+        if (lParam) data.windowMenu = reinterpret_cast<HMENU>(lParam);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_MDIREFRESHMENU: return reinterpret_cast<LRESULT>(data.frameMenu);
+    case WM_SIZE:
+        DefWindowProcW(handle, message, wParam, lParam);
+        return OnClientSize(client);
+    case WM_SETFOCUS:
+        if (Window* active = qvplatform::PeekWindowRecord(data.active)) {
+            if (!(active->style & WS_MINIMIZE)) SetFocus(active->handle);
+        }
+        return 0;
+    default: return DefWindowProcW(handle, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+namespace qvplatform {
+
+bool IsMdiClient(const Window* window)
+{
+    return window && window->mdi != nullptr;
+}
+
+HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style,
+                    int x, int y, int cx, int cy, HINSTANCE instance, LPARAM param)
+{
+    WindowLock lock(client);
+    MdiClientData& data = *client->mdi;
+    if (!(client->style & MDIS_ALLCHILDSTYLES)) {
+        style = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE |
+                (style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL));
+    } else {
+        style |= WS_CHILD;
+    }
+    const HWND activeHandle = data.active;
+    Window* active = PeekWindowRecord(activeHandle);
+    if (active && (active->style & WS_MAXIMIZE) && (style & WS_VISIBLE)) style |= WS_MAXIMIZE;
+    RECT area;
+    GetClientRect(client->handle, &area);
+    if (x == CW_USEDEFAULT) {
+        const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+        const int n = data.cascadeNext++ % 8;
+        x = n * step;
+        y = n * step;
+    }
+    if (cx == CW_USEDEFAULT) {
+        cx = area.right * 3 / 4;
+        cy = area.bottom * 3 / 4;
+    }
+    // The child's creation data is the MDI record, as MDI children expect.
+    MDICREATESTRUCTW mcs{className, title, instance, x, y, cx, cy, style, param};
+    const UINT id = data.firstChildId + static_cast<UINT>(data.children.size());
+    const HWND child = CreateWindowRecord(
+        exStyle | WS_EX_MDICHILD | WS_EX_WINDOWEDGE, className, title, style & ~static_cast<DWORD>(WS_MAXIMIZE),
+        x, y, cx, cy, client->handle, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance,
+        &mcs);
+    if (!child || client->dead) return nullptr;
+    data.children.push_back(child);
+    Window* w = PeekWindowRecord(child);
+    if (!w) return nullptr;
+    if (style & WS_MAXIMIZE) {
+        // The creation ran the new child's procedure: the old one may be gone.
+        active = PeekWindowRecord(activeHandle);
+        if (active && (active->style & WS_MAXIMIZE)) {
+            ShowWindowRecord(active, SW_SHOWNOACTIVATE);
+        }
+        if (!w->dead) ShowWindowRecord(w, SW_SHOWMAXIMIZED);
+    }
+    if (!w->dead && (w->style & WS_VISIBLE)) Activate(client, w);
+    return w->dead ? nullptr : child;
+}
+
+void MdiChildDestroying(Window* client, Window* child)
+{
+    if (!client->mdi) return;
+    WindowLock lock(client);
+    MdiClientData& data = *client->mdi;
+    if (data.active == child->handle) {
+        Window* next = nullptr;
+        for (Window* w : ChildrenInOrder(client, true)) {
+            if (w != child && !(w->style & WS_DISABLED)) {
+                next = w;
+                break;
+            }
+        }
+        if (next) {
+            Activate(client, next);
+        } else {
+            data.active = nullptr;
+            SendToWindow(child, WM_NCACTIVATE, FALSE, 0);
+            SendToWindow(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->handle), 0);
+        }
+    }
+    data.children.erase(std::remove(data.children.begin(), data.children.end(), child->handle),
+                        data.children.end());
+    Renumber(data);
+}
+
+} // namespace qvplatform
+
+QV_EXTERN_C HWND WINAPI CreateMDIWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                                         int y, int width, int height, HWND mdiClient,
+                                         HINSTANCE instance, LPARAM lParam)
+{
+    Window* client = qvplatform::FindWindowRecord(mdiClient);
+    if (!client) return nullptr;
+    if (!qvplatform::IsMdiClient(client)) return FailWith(ERROR_INVALID_PARAMETER, HWND{nullptr});
+    return qvplatform::CreateMdiChild(client, 0, className, windowName, style, x, y, width, height,
+                                      instance, lParam);
+}
+
+QV_EXTERN_C LRESULT WINAPI DefMDIChildProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* child = qvplatform::FindWindowRecord(handle);
+    if (!child) return 0;
+    Window* client = ClientOf(child);
+    if (!client) return DefWindowProcW(handle, message, wParam, lParam);
+    switch (message) {
+    case WM_SETFOCUS:
+        if (client->mdi->active != handle) Activate(client, child);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if (client->mdi->active != handle) Activate(client, child);
+        return DefWindowProcW(handle, message, wParam, lParam);
+    case WM_CHILDACTIVATE: Activate(client, child); return 0;
+    case WM_CLOSE:
+        SendMessageW(client->handle, WM_MDIDESTROY, reinterpret_cast<WPARAM>(handle), 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MAXIMIZE:
+            SendMessageW(client->handle, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(handle), 0);
+            return 0;
+        case SC_RESTORE:
+            SendMessageW(client->handle, WM_MDIRESTORE, reinterpret_cast<WPARAM>(handle), 0);
+            return 0;
+        case SC_CLOSE: SendMessageW(handle, WM_CLOSE, 0, 0); return 0;
+        case SC_NEXTWINDOW:
+            SendMessageW(client->handle, WM_MDINEXT, reinterpret_cast<WPARAM>(handle), 0);
+            return 0;
+        case SC_PREVWINDOW:
+            SendMessageW(client->handle, WM_MDINEXT, reinterpret_cast<WPARAM>(handle), 1);
+            return 0;
+        default: return DefWindowProcW(handle, message, wParam, lParam);
+        }
+    default: return DefWindowProcW(handle, message, wParam, lParam);
+    }
+}
+
+QV_EXTERN_C LRESULT WINAPI DefFrameProcW(HWND frame, HWND mdiClient, UINT message, WPARAM wParam,
+                                         LPARAM lParam)
+{
+    Window* client = mdiClient ? qvplatform::PeekWindowRecord(mdiClient) : nullptr;
+    if (!client || !qvplatform::IsMdiClient(client)) {
+        return DefWindowProcW(frame, message, wParam, lParam);
+    }
+    switch (message) {
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        const MdiClientData& data = *client->mdi;
+        if (id >= data.firstChildId && id < data.firstChildId + data.children.size()) {
+            // A child's entry in the window menu.
+            if (Window* child = qvplatform::PeekWindowRecord(data.children[id - data.firstChildId])) {
+                if (child->style & WS_MINIMIZE) qvplatform::ShowWindowRecord(child, SW_RESTORE);
+                Activate(client, child);
+            }
+            return 0;
+        }
+        if (id >= 0xF000) {
+            // The system commands of a maximised child, offered in the frame.
+            if (Window* active = qvplatform::PeekWindowRecord(data.active)) {
+                return SendMessageW(active->handle, WM_SYSCOMMAND, wParam, lParam);
+            }
+        }
+        return DefWindowProcW(frame, message, wParam, lParam);
+    }
+    case WM_SETFOCUS: SetFocus(mdiClient); return 0;
+    case WM_SIZE:
+        MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_NCACTIVATE:
+        if (Window* active = qvplatform::PeekWindowRecord(client->mdi->active)) {
+            qvplatform::SendToWindow(active, WM_NCACTIVATE, wParam, lParam);
+        }
+        return DefWindowProcW(frame, message, wParam, lParam);
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_NEXTWINDOW || (wParam & 0xFFF0) == SC_PREVWINDOW) {
+            SendMessageW(mdiClient, WM_MDINEXT, 0, (wParam & 0xFFF0) == SC_PREVWINDOW);
+            return 0;
+        }
+        return DefWindowProcW(frame, message, wParam, lParam);
+    default: return DefWindowProcW(frame, message, wParam, lParam);
+    }
+}
+
+QV_EXTERN_C BOOL WINAPI TranslateMDISysAccel(HWND mdiClient, LPMSG msg)
+{
+    if (!msg) return FALSE;
+    Window* client = qvplatform::PeekWindowRecord(mdiClient);
+    if (!client || !qvplatform::IsMdiClient(client)) return FALSE;
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+    Window* active = qvplatform::PeekWindowRecord(client->mdi->active);
+    if (!active || (active->style & WS_DISABLED)) return FALSE;
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    if (!ctrl || alt) return FALSE;
+    WPARAM command = 0;
+    switch (msg->wParam) {
+    case VK_F4: command = SC_CLOSE; break;
+    case VK_F6:
+    case VK_TAB: command = shift ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
+    default: return FALSE;
+    }
+    SendMessageW(active->handle, WM_SYSCOMMAND, command, 0);
+    return TRUE;
+}

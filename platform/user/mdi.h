@@ -1,0 +1,27 @@
+// The MDI client and its children, as the window code meets them.
+#pragma once
+
+#include <vector>
+
+#include "platform/user/window_store.h"
+
+namespace qvplatform {
+
+struct MdiClientData {
+    HWND active = nullptr;
+    HMENU windowMenu = nullptr;
+    HMENU frameMenu = nullptr;
+    UINT firstChildId = 0;
+    std::vector<HWND> children; // in creation order; ids follow this order
+    int cascadeNext = 0;
+};
+
+bool IsMdiClient(const Window* window);
+// CreateWindowExW of a window with WS_EX_MDICHILD in an MDI client.
+HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style,
+                    int x, int y, int cx, int cy, HINSTANCE instance, LPARAM param);
+// DestroyWindow of an MDI child, before its messages: the next child
+// becomes active.
+void MdiChildDestroying(Window* client, Window* child);
+
+} // namespace qvplatform

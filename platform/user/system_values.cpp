@@ -1,0 +1,266 @@
+// The system's metrics, parameters and colours. The screen and the work
+// area are the host's: the headless host starts with a 1920 x 1080 screen
+// at 96 dots per inch, which tests may change.
+#include "platform/user/system_values.h"
+
+#include "platform/core/last_error.h"
+#include "platform/user/window_store.h"
+
+using qvplatform::FailWith;
+
+namespace {
+
+int g_screenWidth = 1920;
+int g_screenHeight = 1080;
+UINT g_dpi = 96;
+// The taskbar of a desktop takes a strip at the bottom.
+constexpr int kTaskbarHeight = 40;
+RECT g_workArea{0, 0, 1920, 1080 - kTaskbarHeight};
+bool g_highContrast = false;
+UINT g_wheelLines = 3;
+UINT g_wheelChars = 3;
+
+// The default colour scheme of a current desktop.
+COLORREF g_colours[31] = {
+    RGB(200, 200, 200), // COLOR_SCROLLBAR
+    RGB(0, 0, 0),       // COLOR_BACKGROUND
+    RGB(153, 180, 209), // COLOR_ACTIVECAPTION
+    RGB(191, 205, 219), // COLOR_INACTIVECAPTION
+    RGB(240, 240, 240), // COLOR_MENU
+    RGB(255, 255, 255), // COLOR_WINDOW
+    RGB(100, 100, 100), // COLOR_WINDOWFRAME
+    RGB(0, 0, 0),       // COLOR_MENUTEXT
+    RGB(0, 0, 0),       // COLOR_WINDOWTEXT
+    RGB(0, 0, 0),       // COLOR_CAPTIONTEXT
+    RGB(180, 180, 180), // COLOR_ACTIVEBORDER
+    RGB(244, 247, 252), // COLOR_INACTIVEBORDER
+    RGB(171, 171, 171), // COLOR_APPWORKSPACE
+    RGB(0, 120, 215),   // COLOR_HIGHLIGHT
+    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+    RGB(240, 240, 240), // COLOR_BTNFACE
+    RGB(160, 160, 160), // COLOR_BTNSHADOW
+    RGB(109, 109, 109), // COLOR_GRAYTEXT
+    RGB(0, 0, 0),       // COLOR_BTNTEXT
+    RGB(0, 0, 0),       // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+    RGB(105, 105, 105), // COLOR_3DDKSHADOW
+    RGB(227, 227, 227), // COLOR_3DLIGHT
+    RGB(0, 0, 0),       // COLOR_INFOTEXT
+    RGB(255, 255, 225), // COLOR_INFOBK
+    RGB(0, 0, 0),       // 25, unused
+    RGB(0, 102, 204),   // COLOR_HOTLIGHT
+    RGB(185, 209, 234), // COLOR_GRADIENTACTIVECAPTION
+    RGB(215, 228, 242), // COLOR_GRADIENTINACTIVECAPTION
+    RGB(51, 153, 255),  // COLOR_MENUHILIGHT
+    RGB(240, 240, 240), // COLOR_MENUBAR
+};
+
+// The high-contrast scheme: white on black.
+COLORREF HighContrastColour(int index)
+{
+    switch (index) {
+    case COLOR_WINDOW:
+    case COLOR_BTNFACE:
+    case COLOR_MENU:
+    case COLOR_MENUBAR:
+    case COLOR_INFOBK:
+    case COLOR_APPWORKSPACE:
+    case COLOR_3DLIGHT:
+    case COLOR_BACKGROUND: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+    case COLOR_ACTIVECAPTION:
+    case COLOR_MENUHILIGHT: return RGB(26, 235, 255);
+    case COLOR_GRAYTEXT:
+    case COLOR_INACTIVECAPTION: return RGB(63, 242, 63);
+    case COLOR_HOTLIGHT: return RGB(255, 255, 0);
+    default: return RGB(255, 255, 255);
+    }
+}
+
+int Scaled(int pixelsAt96) { return static_cast<int>((pixelsAt96 * static_cast<int>(g_dpi) + 48) / 96); }
+
+} // namespace
+
+namespace qvplatform {
+
+RECT ScreenRect() { return RECT{0, 0, g_screenWidth, g_screenHeight}; }
+RECT WorkArea() { return g_workArea; }
+UINT ScreenDpi() { return g_dpi; }
+
+void SetScreen(int width, int height, UINT dpi)
+{
+    g_screenWidth = width > 0 ? width : 1;
+    g_screenHeight = height > 0 ? height : 1;
+    g_dpi = dpi ? dpi : 96;
+    g_workArea = RECT{0, 0, g_screenWidth, std::max(1, g_screenHeight - kTaskbarHeight)};
+}
+
+void SetWorkArea(const RECT& area) { g_workArea = area; }
+void SetHighContrast(bool on) { g_highContrast = on; }
+
+} // namespace qvplatform
+
+QV_EXTERN_C int WINAPI GetSystemMetrics(int index)
+{
+    const RECT& work = g_workArea;
+    switch (index) {
+    case SM_CXSCREEN: return g_screenWidth;
+    case SM_CYSCREEN: return g_screenHeight;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return Scaled(17);
+    case SM_CYCAPTION: return Scaled(23);
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return Scaled(3);
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING: return Scaled(32);
+    case SM_CYMENU:
+    case SM_CYMENUSIZE:
+    case SM_CXMENUSIZE: return Scaled(20);
+    case SM_CXFULLSCREEN: return work.right - work.left;
+    case SM_CYFULLSCREEN: return work.bottom - work.top - Scaled(23);
+    case SM_CYKANJIWINDOW: return 0;
+    case SM_MOUSEPRESENT: return 1;
+    case SM_DEBUG: return 0;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CXMIN: return Scaled(136);
+    case SM_CYMIN: return Scaled(39);
+    case SM_CXSIZE:
+    case SM_CYSIZE: return Scaled(22);
+    case SM_CXFRAME:
+    case SM_CYFRAME: return Scaled(4);
+    case SM_CXMINTRACK: return Scaled(136);
+    case SM_CYMINTRACK: return Scaled(39);
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    case SM_MENUDROPALIGNMENT: return 0;
+    case SM_CMOUSEBUTTONS: return 3;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return Scaled(16);
+    case SM_CYSMCAPTION: return Scaled(17);
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE: return Scaled(16);
+    case SM_CXMINIMIZED: return Scaled(160);
+    case SM_CYMINIMIZED: return Scaled(28);
+    case SM_CXMAXTRACK: return g_screenWidth + Scaled(12);
+    case SM_CYMAXTRACK: return g_screenHeight + Scaled(12);
+    case SM_CXMAXIMIZED: return work.right - work.left + 2 * Scaled(4);
+    case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * Scaled(4);
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK: return Scaled(15);
+    case SM_MOUSEWHEELPRESENT: return 1;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN: return 0;
+    case SM_CXVIRTUALSCREEN: return g_screenWidth;
+    case SM_CYVIRTUALSCREEN: return g_screenHeight;
+    case SM_CMONITORS: return 1;
+    case SM_CXPADDEDBORDER: return 0;
+    case SM_REMOTESESSION: return 0;
+    default: return 0;
+    }
+}
+
+QV_EXTERN_C BOOL WINAPI SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT)
+{
+    switch (action) {
+    case SPI_GETWORKAREA:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<RECT*>(pvParam) = g_workArea;
+        return TRUE;
+    case SPI_SETWORKAREA:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        g_workArea = *static_cast<RECT*>(pvParam);
+        return TRUE;
+    case SPI_GETHIGHCONTRAST: {
+        auto* hc = static_cast<HIGHCONTRASTW*>(pvParam);
+        if (!hc || hc->cbSize != sizeof(HIGHCONTRASTW)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+        hc->dwFlags = HCF_AVAILABLE | (g_highContrast ? HCF_HIGHCONTRASTON : 0);
+        hc->lpszDefaultScheme = nullptr;
+        return TRUE;
+    }
+    case SPI_SETHIGHCONTRAST: {
+        auto* hc = static_cast<HIGHCONTRASTW*>(pvParam);
+        if (!hc || hc->cbSize != sizeof(HIGHCONTRASTW)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+        g_highContrast = (hc->dwFlags & HCF_HIGHCONTRASTON) != 0;
+        return TRUE;
+    }
+    case SPI_GETWHEELSCROLLLINES:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<UINT*>(pvParam) = g_wheelLines;
+        return TRUE;
+    case SPI_SETWHEELSCROLLLINES: g_wheelLines = uiParam; return TRUE;
+    case SPI_GETWHEELSCROLLCHARS:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<UINT*>(pvParam) = g_wheelChars;
+        return TRUE;
+    case SPI_SETWHEELSCROLLCHARS: g_wheelChars = uiParam; return TRUE;
+    case SPI_GETBEEP:
+    case SPI_GETDRAGFULLWINDOWS:
+    case SPI_GETKEYBOARDCUES:
+    case SPI_GETFLATMENU:
+    case SPI_GETCLIENTAREAANIMATION:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<BOOL*>(pvParam) = action == SPI_GETDRAGFULLWINDOWS || action == SPI_GETFLATMENU;
+        return TRUE;
+    case SPI_GETMOUSEHOVERWIDTH:
+    case SPI_GETMOUSEHOVERHEIGHT:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<UINT*>(pvParam) = 4;
+        return TRUE;
+    case SPI_GETMOUSEHOVERTIME:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<UINT*>(pvParam) = 400;
+        return TRUE;
+    case SPI_GETKEYBOARDDELAY:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<int*>(pvParam) = 1;
+        return TRUE;
+    case SPI_GETKEYBOARDSPEED:
+        if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
+        *static_cast<DWORD*>(pvParam) = 31;
+        return TRUE;
+    default:
+        // The fonts of the non-client metrics come with the drawing layer.
+        return FailWith(ERROR_NOT_SUPPORTED, FALSE);
+    }
+}
+
+QV_EXTERN_C UINT WINAPI GetDpiForSystem(void)
+{
+    return g_dpi;
+}
+
+QV_EXTERN_C UINT WINAPI GetDpiForWindow(HWND window)
+{
+    if (!qvplatform::FindWindowRecord(window)) return 0;
+    return g_dpi;
+}
+
+QV_EXTERN_C DWORD WINAPI GetSysColor(int index)
+{
+    if (index < 0 || index > COLOR_MENUBAR) return 0;
+    return g_highContrast ? HighContrastColour(index) : g_colours[index];
+}
+
+QV_EXTERN_C BOOL WINAPI SetSysColors(int count, const INT* indices, const COLORREF* colours)
+{
+    if (count < 0 || (count > 0 && (!indices || !colours))) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    for (int i = 0; i < count; ++i) {
+        if (indices[i] >= 0 && indices[i] <= COLOR_MENUBAR) g_colours[indices[i]] = colours[i];
+    }
+    for (HWND h : qvplatform::TopLevelHandles()) PostMessageW(h, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}

@@ -1,0 +1,225 @@
+#include <vector>
+
+#include "recorder.h"
+
+namespace {
+
+using qvtest::Filtered;
+using qvtest::Log;
+using Sequence = std::vector<std::pair<HWND, UINT>>;
+
+class Positions : public qvtest::WindowTest {
+protected:
+    void TearDown() override
+    {
+        SetProcessDefaultLayout(0);
+        QvHostSetScreen(1920, 1080, 96);
+        QvHostSetHighContrast(FALSE);
+        WindowTest::TearDown();
+    }
+};
+
+const DWORD kPlainPopup = WS_POPUP | WS_VISIBLE; // no frame: client = window
+
+TEST_F(Positions, RightToLeftLayoutMirrorsChildCoordinates)
+{
+    struct Case {
+        const char* name;
+        DWORD parentExStyle;
+        LONG childLeft, childRight; // screen x of the child at (10, 5), 60 x 20
+        LONG pointX;                // screen x of the child's client point (4, 0)
+    };
+    // The parent's client area spans x = 100 .. 500 on the screen.
+    const Case cases[] = {
+        {"left to right", 0, 110, 170, 114},
+        {"right to left", WS_EX_LAYOUTRTL, 430, 490, 486},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND parent = TopLevel(100, 100, 400, 300, kPlainPopup, c.parentExStyle);
+        HWND child = Child(parent, 1, 10, 5, 60, 20);
+        EXPECT_EQ((GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0,
+                  c.parentExStyle != 0)
+            << "children inherit the layout";
+        RECT r;
+        GetWindowRect(child, &r);
+        EXPECT_EQ(r.left, c.childLeft);
+        EXPECT_EQ(r.right, c.childRight);
+        EXPECT_EQ(r.top, 105);
+        POINT p{4, 0};
+        ClientToScreen(child, &p);
+        EXPECT_EQ(p.x, c.pointX);
+        ScreenToClient(child, &p);
+        EXPECT_EQ(p.x, 4);
+        // A rectangle mapped into the parent stays ordered.
+        POINT rect[2] = {{0, 0}, {60, 20}};
+        MapWindowPoints(child, parent, rect, 2);
+        EXPECT_EQ(rect[0].x, 10);
+        EXPECT_EQ(rect[1].x, 70);
+        // Mapped to the screen, a mirrored rectangle's edges trade places.
+        POINT toScreen[2] = {{0, 0}, {60, 20}};
+        MapWindowPoints(child, nullptr, toScreen, 2);
+        EXPECT_EQ(toScreen[0].x, c.childLeft);
+        EXPECT_EQ(toScreen[1].x, c.childRight);
+        POINT inside{c.childLeft + 1, 110};
+        EXPECT_EQ(WindowFromPoint(inside), child);
+        POINT parentPoint{15, 10}; // in the parent's own (possibly mirrored) coordinates
+        EXPECT_EQ(ChildWindowFromPoint(parent, parentPoint), child);
+        DestroyWindow(parent);
+    }
+    SetProcessDefaultLayout(LAYOUT_RTL);
+    DWORD layout = 0;
+    GetProcessDefaultLayout(&layout);
+    EXPECT_EQ(layout, static_cast<DWORD>(LAYOUT_RTL));
+    HWND top = TopLevel();
+    EXPECT_NE(GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0)
+        << "new top-level windows take the process layout";
+}
+
+TEST_F(Positions, MovingAndSizingSendTheirMessagesWithTheNewValues)
+{
+    HWND w = TopLevel(0, 0, 200, 100, kPlainPopup);
+    HWND child = Child(w, 1, 0, 0, 50, 50);
+    struct Case {
+        const char* name;
+        int x, y, cx, cy;
+        Sequence expected;
+        LPARAM size, move;
+    };
+    const Case cases[] = {
+        {"move", 10, 20, 50, 50,
+         {{child, WM_WINDOWPOSCHANGING}, {child, WM_WINDOWPOSCHANGED}, {child, WM_MOVE}}, 0,
+         MAKELPARAM(10, 20)},
+        {"size", 10, 20, 70, 30,
+         {{child, WM_WINDOWPOSCHANGING}, {child, WM_NCCALCSIZE}, {child, WM_WINDOWPOSCHANGED},
+          {child, WM_SIZE}},
+         MAKELPARAM(70, 30), 0},
+        {"same place", 10, 20, 70, 30,
+         {{child, WM_WINDOWPOSCHANGING}, {child, WM_WINDOWPOSCHANGED}}, 0, 0},
+        {"negative place", -5, -8, 70, 30,
+         {{child, WM_WINDOWPOSCHANGING}, {child, WM_WINDOWPOSCHANGED}, {child, WM_MOVE}}, 0,
+         MAKELPARAM(-5, -8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        ASSERT_TRUE(MoveWindow(child, c.x, c.y, c.cx, c.cy, TRUE));
+        EXPECT_EQ(Filtered({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+                  c.expected);
+        if (c.size) {
+            EXPECT_EQ(qvtest::Last(child, WM_SIZE)->lParam, c.size);
+        }
+        if (c.move) {
+            EXPECT_EQ(GET_X_LPARAM(qvtest::Last(child, WM_MOVE)->lParam), GET_X_LPARAM(c.move));
+            EXPECT_EQ(GET_Y_LPARAM(qvtest::Last(child, WM_MOVE)->lParam), GET_Y_LPARAM(c.move));
+        }
+    }
+    // A window may change the proposed position in WM_WINDOWPOSCHANGING.
+    qvtest::React() = [child](HWND h, UINT m, WPARAM, LPARAM l, LRESULT*) {
+        if (h == child && m == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(l)->cx = 33;
+        return false;
+    };
+    MoveWindow(child, 0, 0, 99, 40, TRUE);
+    RECT r;
+    GetClientRect(child, &r);
+    EXPECT_EQ(r.right, 33);
+}
+
+TEST_F(Positions, ZOrderTopmostAndActivationFollowSetWindowPos)
+{
+    HWND a = TopLevel(0, 0, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND b = TopLevel(0, 0, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND tool = TopLevel(0, 0, 100, 100, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetTopWindow(nullptr), tool);
+    EXPECT_EQ(GetActiveWindow(), tool);
+    SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetTopWindow(nullptr), tool) << "a topmost window stays in front";
+    EXPECT_EQ(GetWindow(tool, GW_HWNDNEXT), a);
+    EXPECT_EQ(GetActiveWindow(), tool) << "no activation was asked for";
+    SetWindowPos(b, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetTopWindow(nullptr), b);
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_NE(GetWindowLongPtrW(b, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    SetWindowPos(b, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetTopWindow(nullptr), tool);
+    EXPECT_EQ(GetWindowLongPtrW(b, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    BringWindowToTop(a);
+    EXPECT_EQ(GetWindow(tool, GW_HWNDNEXT), a);
+    EXPECT_EQ(GetActiveWindow(), a);
+
+    RECT front, behind;
+    GetWindowRect(tool, &front);
+    POINT p{front.left + 5, front.top + 30};
+    EXPECT_EQ(WindowFromPoint(p), tool);
+    ShowWindow(tool, SW_HIDE);
+    EXPECT_EQ(WindowFromPoint(p), a) << "hidden windows are not found";
+    GetWindowRect(b, &behind);
+}
+
+TEST_F(Positions, MaximisedAndMinimisedTopLevelWindowsUseTheWorkArea)
+{
+    QvHostSetScreen(1280, 800, 96);
+    HWND w = TopLevel(50, 50, 400, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    ShowWindow(w, SW_MAXIMIZE);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(work.bottom, 760);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(client.right, 1280);
+    EXPECT_EQ(origin.y + client.bottom, 760);
+    WINDOWPLACEMENT placement{};
+    GetWindowPlacement(w, &placement);
+    EXPECT_EQ(placement.length, 44u);
+    EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(placement.rcNormalPosition.left, 50);
+    EXPECT_EQ(placement.rcNormalPosition.right, 450);
+    ShowWindow(w, SW_RESTORE);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.right - r.left, 400);
+    ShowWindow(w, SW_MINIMIZE);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMINIMIZED));
+    EXPECT_TRUE(IsIconic(w));
+    EXPECT_NE(GetActiveWindow(), w) << "minimising gives the activation away";
+}
+
+TEST_F(Positions, SystemValuesFollowTheHeadlessScreen)
+{
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+    EXPECT_EQ(GetDpiForSystem(), 96u);
+    for (int metric : {SM_CXVSCROLL, SM_CYHSCROLL, SM_CYCAPTION, SM_CXFRAME, SM_CYFRAME,
+                       SM_CXDLGFRAME, SM_CYDLGFRAME, SM_CXMIN, SM_CXMINIMIZED, SM_CYMINIMIZED,
+                       SM_CXSMICON, SM_CYSMICON, SM_CYMENU}) {
+        EXPECT_GT(GetSystemMetrics(metric), 0) << metric;
+    }
+    const int scroll96 = GetSystemMetrics(SM_CXVSCROLL);
+    QvHostSetScreen(2560, 1440, 192);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 2560);
+    EXPECT_EQ(GetDpiForSystem(), 192u);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 2 * scroll96) << "metrics scale with the dots per inch";
+
+    HIGHCONTRASTW hc{sizeof hc, 0, nullptr};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0));
+    EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(window, RGB(255, 255, 255));
+    QvHostSetHighContrast(TRUE);
+    SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0);
+    EXPECT_NE(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
+    EXPECT_NE(GetSysColor(COLOR_WINDOW), window);
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    EXPECT_EQ(lines, 3u);
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0))
+        << "the fonts of the non-client metrics come with drawing";
+    EXPECT_STREQ(QvHostName(), "headless");
+}
+
+} // namespace
