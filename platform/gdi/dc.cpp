@@ -9,12 +9,20 @@
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/print.h"
+#include "platform/gdi/window_dc.h"
+#include "platform/user.h"
+#include "platform/user/system_values.h"
 
 namespace qvplatform::gdi {
 
-ScreenMetrics& Screen()
+ScreenMetrics Screen()
 {
-    static ScreenMetrics metrics;
+    // The screen the window layer's host shows.
+    ScreenMetrics metrics;
+    metrics.width = GetSystemMetrics(SM_CXSCREEN);
+    metrics.height = GetSystemMetrics(SM_CYSCREEN);
+    metrics.dpi = static_cast<int>(ScreenDpi());
+    if (metrics.dpi <= 0) metrics.dpi = 96;
     return metrics;
 }
 
@@ -70,12 +78,7 @@ SIZE DeviceSize(DcObject& dc)
     case DcKind::Printer:
     case DcKind::Information: return PrinterPageSize(dc);
     case DcKind::Screen: return {Screen().width, Screen().height};
-    case DcKind::Window:
-        if (dc.visible) {
-            const RECT box = dc.visible->Box();
-            return {box.right, box.bottom};
-        }
-        return {0, 0};
+    case DcKind::Window: return dc.deviceSize;
     }
     return {0, 0};
 }
@@ -125,8 +128,8 @@ bool GetTarget(DcObject& dc, Target& target)
         target.height = target.pixels->height;
         return true;
     case DcKind::Window: {
-        if (!dc.surface) return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
-        target.pixels = dc.surface;
+        target.pixels = WindowPixels(dc.window);
+        if (!target.pixels) return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
         target.origin = dc.surfaceOrigin;
         const SIZE size = DeviceSize(dc);
         target.width = size.cx;
@@ -161,6 +164,12 @@ Region DeviceBounds(DcObject& dc)
 Region DrawableRegion(DcObject& dc, const Target& target)
 {
     Region bounds = Region::FromRect(0, 0, target.width, target.height);
+    if (target.pixels) {
+        // Never past the pixels themselves, whatever the context believes.
+        const PixelBuffer& p = *target.pixels;
+        bounds = Combine(bounds, Region::FromRect(-target.origin.x, -target.origin.y, p.width - target.origin.x,
+                                                  p.height - target.origin.y), RGN_AND);
+    }
     if (dc.visible) bounds = Combine(bounds, *dc.visible, RGN_AND);
     if (dc.state.clip) bounds = Combine(bounds, *dc.state.clip, RGN_AND);
     return bounds;
@@ -264,7 +273,7 @@ int WINAPI GetDeviceCaps(HDC handle, int index)
     if (!dc) return Invalid(0);
     if (dc->kind == DcKind::Printer || dc->kind == DcKind::Information)
         return PrinterDeviceCaps(*dc, index);
-    const ScreenMetrics& screen = Screen();
+    const ScreenMetrics screen = Screen();
     int bits = 32;
     if (dc->kind == DcKind::Memory)
         if (BitmapObject* b = FindBitmap(dc->state.bitmap); b && !b->stock) bits = b->pixels.bitsPerPixel;

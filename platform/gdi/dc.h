@@ -38,13 +38,13 @@ RECT RectToDevice(DcObject& dc, int left, int top, int right, int bottom);
 // Scale of logical lengths (pen widths, font heights) to device lengths.
 double LogicalToDeviceLength(const DcObject& dc, double length);
 
-// The screen the headless host shows (the window layer sets it).
+// The screen the host shows.
 struct ScreenMetrics {
-    int width = 1920;
-    int height = 1080;
+    int width = 0;
+    int height = 0;
     int dpi = 96;
 };
-ScreenMetrics& Screen();
+ScreenMetrics Screen();
 PixelBuffer* ScreenSurface();
 
 // Printer contexts: caps and life of their job (print.cpp).

@@ -9,10 +9,8 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
+#include "platform/user.h"
 
-// The window layer owns the system colours when it is there; until then
-// brushes take the default scheme below.
-extern "C" DWORD GetSysColor(int index) __attribute__((weak));
 
 namespace qvplatform::gdi {
 
@@ -34,16 +32,6 @@ Table& TheTable()
     return *table;
 }
 
-constexpr COLORREF kDefaultScheme[31] = {
-    RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219),
-    RGB(240, 240, 240), RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),
-    RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(180, 180, 180), RGB(244, 247, 252),
-    RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255), RGB(240, 240, 240),
-    RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
-    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),
-    RGB(255, 255, 225), RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234),
-    RGB(215, 228, 242), RGB(0, 120, 215),   RGB(240, 240, 240),
-};
 
 HGDIOBJ StockPen(int style, COLORREF colour, bool dcPen)
 {
@@ -221,12 +209,7 @@ void ReleaseState(const DcState& s)
     Unselect(s.bitmap);
 }
 
-COLORREF SystemColour(int index)
-{
-    if (GetSysColor) return GetSysColor(index);
-    if (index < 0 || index >= 31) return 0;
-    return kDefaultScheme[index];
-}
+COLORREF SystemColour(int index) { return GetSysColor(index); }
 
 } // namespace qvplatform::gdi
 

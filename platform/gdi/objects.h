@@ -105,11 +105,11 @@ struct DcObject : GdiObject {
     DcState state;
     std::vector<DcState> saved;
     HWND window = nullptr;
-    // Window and screen contexts draw on a surface that is not a selected
-    // bitmap; device (0, 0) is surfaceOrigin on it, and only `visible`
-    // (device coordinates) may be touched.
-    PixelBuffer* surface = nullptr;
+    // Window contexts draw on the window's surface (looked up by the window
+    // at each call, as it may be resized); device (0, 0) is surfaceOrigin on
+    // it, and only `visible` (device coordinates) may be touched.
     POINT surfaceOrigin{0, 0};
+    SIZE deviceSize{0, 0};
     std::optional<Region> visible;
     // Printer contexts.
     std::unique_ptr<PrintJob> job;

@@ -1,6 +1,8 @@
-// What drawing needs from the window layer: the pixel surface of a window
-// and where its client area lies on it. The window layer installs these
-// hooks when it starts; until then window contexts cannot be had.
+// Painting of windows. Every window has its own pixel surface (the whole
+// window, frame included) and an update region; the window layer asks here
+// for the next window to paint when its queue is empty, and its default
+// procedure erases and validates through here. A picture of a window puts
+// the surfaces of the window and its visible children together.
 #pragma once
 
 #include "platform/gdi/pixels.h"
@@ -8,17 +10,13 @@
 
 namespace qvplatform::gdi {
 
-struct WindowSurface {
-    PixelBuffer* pixels = nullptr; // the window's own pixel buffer
-    POINT origin{0, 0};            // where device (0, 0) lies on it
-    Region visible;                // device coordinates that may be drawn on
-};
-
-struct WindowHooks {
-    // wholeWindow: the frame as well (GetWindowDC); otherwise the client.
-    bool (*surface)(HWND window, bool wholeWindow, WindowSurface* out) = nullptr;
-};
-
-void SetWindowHooks(const WindowHooks& hooks);
+// The window that a WM_PAINT should go to next (among `filter` and its
+// descendants when a filter is given); false when none needs painting.
+bool NextWindowToPaint(HWND filter, HWND* window);
+// What the default window procedure does for WM_PAINT (validates) and
+// WM_ERASEBKGND (fills with the class background; 1 when it did).
+LRESULT DefaultPaintMessage(HWND window, UINT message, WPARAM wParam);
+// The current surface of a window; null when the window is gone.
+PixelBuffer* WindowPixels(HWND window);
 
 } // namespace qvplatform::gdi
