@@ -259,3 +259,63 @@ TEST(RasterOperations, StretchAndMirror)
     SetLayout(wide.dc, 0);
     EXPECT_EQ(GetPixel(wide.dc, 0, 0), RGB(255, 0, 0));
 }
+
+TEST(RasterOperations, PatternAndHatchBrushesFollowTheBrushOrigin)
+{
+    // A monochrome 2x2 checker: 0 bits take the text colour, 1 bits the
+    // background colour of the context.
+    const BYTE rows[4] = {0x40, 0, 0x80, 0}; // .X / X. in rows padded to 16 bits
+    HBITMAP pattern = CreateBitmap(2, 2, 1, 1, rows);
+    HBRUSH brush = CreatePatternBrush(pattern);
+    DeleteObject(pattern); // the brush keeps its own copy
+    Canvas canvas(4, 2);
+    SetTextColor(canvas.dc, RGB(255, 0, 0));
+    SetBkColor(canvas.dc, RGB(0, 0, 255));
+    const RECT all{0, 0, 4, 2};
+    ASSERT_TRUE(FillRect(canvas.dc, &all, brush));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 0), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 1), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, 2, 0), RGB(255, 0, 0));
+    SetBrushOrgEx(canvas.dc, 1, 0, nullptr);
+    FillRect(canvas.dc, &all, brush);
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(0, 0, 255));
+    DeleteObject(brush);
+    // A horizontal hatch on a transparent background leaves other rows alone.
+    Canvas hatch(8, 8);
+    hatch.Fill(RGB(255, 255, 255));
+    HBRUSH lines = CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 0));
+    SetBkMode(hatch.dc, TRANSPARENT);
+    const RECT square{0, 0, 8, 8};
+    FillRect(hatch.dc, &square, lines);
+    int black = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) black += GetPixel(hatch.dc, x, y) == RGB(0, 0, 0);
+    EXPECT_EQ(black, 8);
+    DeleteObject(lines);
+}
+
+TEST(RasterOperations, CosmeticStylesAsTheGridDrawsThem)
+{
+    struct Case {
+        int style;
+        const char* pixels; // the first 12 pixels of a line, X drawn
+    };
+    const Case cases[] = {{PS_SOLID, "XXXXXXXXXXXX"}, {PS_ALTERNATE, "X.X.X.X.X.X."}, {PS_DOT, "XXX...XXX..."}};
+    for (const Case& c : cases) {
+        Canvas canvas(12, 1);
+        canvas.Fill(RGB(255, 255, 255));
+        LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+        HPEN pen = c.style == PS_ALTERNATE ? ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr)
+                                           : CreatePen(c.style, 1, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(canvas.dc, pen);
+        SetBkMode(canvas.dc, TRANSPARENT);
+        MoveToEx(canvas.dc, 0, 0, nullptr);
+        LineTo(canvas.dc, 12, 0);
+        std::string got;
+        for (int x = 0; x < 12; ++x) got += GetPixel(canvas.dc, x, 0) == RGB(0, 0, 0) ? 'X' : '.';
+        EXPECT_EQ(got, c.pixels) << c.style;
+        SelectObject(canvas.dc, old);
+        DeleteObject(pen);
+    }
+}

@@ -220,3 +220,36 @@ TEST(Text, EnumeratesInstalledAndMappedFamilies)
     ASSERT_EQ(seen.size(), 1u);
     DeleteDC(dc);
 }
+
+TEST(Text, ExtTextOutClipsFillsAndSpacesGlyphs)
+{
+    Canvas canvas(100, 30);
+    canvas.Fill(RGB(255, 255, 255));
+    Selected font(canvas.dc, Font(u"Arial", -16));
+    SetBkColor(canvas.dc, RGB(0, 255, 0));
+    // An opaque, clipped box: the background fills the box, no ink leaves it.
+    const RECT box{10, 5, 30, 25};
+    ASSERT_TRUE(ExtTextOutW(canvas.dc, 12, 6, ETO_OPAQUE | ETO_CLIPPED, &box, u"WWWW", 4, nullptr));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
+            if (!inside) {
+                EXPECT_EQ(GetPixel(canvas.dc, x, y), RGB(255, 255, 255)) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(GetPixel(canvas.dc, 10, 5), RGB(0, 255, 0));
+    // Glyph spacing puts each character where the caller says.
+    canvas.Fill(RGB(255, 255, 255));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    const INT spacing[2] = {40, 40};
+    ASSERT_TRUE(ExtTextOutW(canvas.dc, 0, 5, 0, nullptr, u"ll", 2, spacing));
+    auto column = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = 0; y < 30; ++y)
+                if (GetPixel(canvas.dc, x, y) != RGB(255, 255, 255)) return true;
+        return false;
+    };
+    EXPECT_TRUE(column(0, 10));
+    EXPECT_FALSE(column(10, 40));
+    EXPECT_TRUE(column(40, 50));
+}
