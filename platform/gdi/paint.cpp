@@ -115,6 +115,25 @@ Region MaskRegion(cairo_surface_t* mask, int x0, int y0)
     return Region::FromRows(y0, rows);
 }
 
+// The device box a path covers when stroked or filled as `measure` says,
+// cut to `limit`: masks are only as large as what they can cover.
+RECT PathBox(const RECT& limit, const std::function<void(cairo_t*, double*)>& measure)
+{
+    cairo_surface_t* tiny = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(tiny);
+    double e[4] = {0, 0, 0, 0};
+    measure(cr, e);
+    cairo_destroy(cr);
+    cairo_surface_destroy(tiny);
+    RECT box{static_cast<LONG>(std::max<double>(limit.left, std::floor(e[0]) - 1)),
+             static_cast<LONG>(std::max<double>(limit.top, std::floor(e[1]) - 1)),
+             static_cast<LONG>(std::min<double>(limit.right, std::ceil(e[2]) + 1)),
+             static_cast<LONG>(std::min<double>(limit.bottom, std::ceil(e[3]) + 1))};
+    if (box.right < box.left) box.right = box.left;
+    if (box.bottom < box.top) box.bottom = box.top;
+    return box;
+}
+
 // Runs `draw` on an A8 surface covering `limit` and answers what it covered.
 Region RenderToRegion(const RECT& limit, const std::function<void(cairo_t*)>& draw)
 {
@@ -367,7 +386,12 @@ void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
         cairo_restore(cr);
         return;
     }
-    const Region covered = RenderToRegion(drawable.Box(), [&](cairo_t* cr) {
+    const RECT box = PathBox(drawable.Box(), [&](cairo_t* cr, double* e) {
+        PenCairoStyle(cr, *pen, width);
+        path(cr);
+        cairo_stroke_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+    });
+    const Region covered = RenderToRegion(box, [&](cairo_t* cr) {
         PenCairoStyle(cr, *pen, width);
         path(cr);
         cairo_stroke(cr);
@@ -377,7 +401,11 @@ void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
 
 Region FillShapeRegion(const PathBuilder& path, const RECT& limit, int fillMode)
 {
-    return RenderToRegion(limit, [&](cairo_t* cr) {
+    const RECT box = PathBox(limit, [&](cairo_t* cr, double* e) {
+        path(cr);
+        cairo_fill_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+    });
+    return RenderToRegion(box, [&](cairo_t* cr) {
         cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         path(cr);
         cairo_fill(cr);

@@ -402,10 +402,32 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
         pango_context_set_matrix(Context(), nullptr);
         return;
     }
-    // Coverage of the text on the visible area, blended in the text colour.
+    // Coverage of the text where it can fall on the visible area, blended
+    // in the text colour. The box is the text's cell, turned with the text,
+    // with a margin for glyphs that reach past their advance.
     const Region drawable = DrawableRegion(dc, target);
     if (drawable.Empty()) return;
-    const RECT box = drawable.Box();
+    const RECT visible = drawable.Box();
+    double width = 0;
+    if (advances) {
+        for (int a : *advances) width += a;
+    } else {
+        width = TextWidth(f, text, 0);
+    }
+    const double pad = m.height / 2.0 + 2;
+    const double cs = std::cos(radians), sn = std::sin(radians);
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (double cx : {-pad, width + pad})
+        for (double cy : {-pad, m.height + pad}) {
+            const double px = x + cx * cs + cy * sn, py = y - cx * sn + cy * cs;
+            lo[0] = std::min(lo[0], px), lo[1] = std::min(lo[1], py);
+            hi[0] = std::max(hi[0], px), hi[1] = std::max(hi[1], py);
+        }
+    const RECT box{static_cast<LONG>(std::max<double>(visible.left, std::floor(lo[0]))),
+                   static_cast<LONG>(std::max<double>(visible.top, std::floor(lo[1]))),
+                   static_cast<LONG>(std::min<double>(visible.right, std::ceil(hi[0]))),
+                   static_cast<LONG>(std::min<double>(visible.bottom, std::ceil(hi[1])))};
+    if (box.right <= box.left || box.bottom <= box.top) return;
     const int w = box.right - box.left, h = box.bottom - box.top;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(mask);
