@@ -170,6 +170,37 @@ std::vector<HWND> ChildrenBackToFront(HWND window)
     return children;
 }
 
+// The frame and caption of a window with a non-client area, drawn into its
+// surface in the system colours, so that a picture shows them.
+void DrawNonClient(HWND window, const Geometry& g)
+{
+    if (g.client.left <= 0 && g.client.top <= 0 && g.client.right >= g.window.cx && g.client.bottom >= g.window.cy) return;
+    const Region frame = Combine(Region::FromRect(0, 0, g.window.cx, g.window.cy),
+                                 Region::FromRect(g.client.left, g.client.top, g.client.right, g.client.bottom), RGN_DIFF);
+    HDC dc = MakeWindowDc(window, true, &frame);
+    if (!dc) return;
+    const RECT all{0, 0, g.window.cx, g.window.cy};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
+    const int border = std::max<LONG>(1, g.client.left);
+    const RECT caption{border, border, g.window.cx - border, g.client.top};
+    if (caption.bottom - caption.top >= 8 && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+        FillRect(dc, &caption, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        WCHAR text[256] = {};
+        const int n = GetWindowTextW(window, text, 256);
+        HFONT font = CreateFontW(-(caption.bottom - caption.top) * 2 / 3, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                 0, 0, u"Segoe UI");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        RECT textBox{caption.left + 4, caption.top, caption.right - 4, caption.bottom};
+        DrawTextW(dc, text, n, &textBox, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    ReleaseDC(window, dc);
+}
+
 // Copies a window's surface, then its visible children over it, into the
 // picture at `at`, inside `clip` (picture coordinates).
 void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
@@ -177,6 +208,7 @@ void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
     WindowPaint* p = PaintOf(window);
     Geometry g;
     if (!p || !GeometryOf(window, g)) return;
+    DrawNonClient(window, g);
     Region area = Combine(clip, Region::FromRect(at.x, at.y, at.x + p->pixels.width, at.y + p->pixels.height), RGN_AND);
     if (p->shape) {
         Region shape = *p->shape;

@@ -3,6 +3,7 @@
 // pictures of a window with its children.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -278,4 +279,34 @@ TEST_F(WindowPainting, WindowRegionsShapeThePicture)
     SelectObject(dc, old);
     DeleteObject(picture);
     DeleteDC(dc);
+}
+
+TEST_F(WindowPainting, APictureShowsTheFrameAndCaption)
+{
+    HWND w = CreateWindowExW(0, PaintingClass(), u"Data Editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 120,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT r{5, 5, 50, 30};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    const std::string path = qvtest::ConfigFolder() + "/framed.png";
+    ASSERT_TRUE(QvSaveWindowPicture(w, qvtest::Wide(path).c_str()));
+    if (const char* keep = std::getenv("QV_KEEP_PICTURE"); keep && *keep) qvtest::WriteFile(keep, qvtest::ReadFile(path));
+    HBITMAP picture = QvLoadBitmapFile(qvtest::Wide(path).c_str());
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    POINT client{0, 0};
+    ClientToScreen(w, &client);
+    RECT wr;
+    GetWindowRect(w, &wr);
+    const int cx = client.x - wr.left, cy = client.y - wr.top;
+    ASSERT_GT(cy, 10);
+    EXPECT_EQ(GetPixel(dc, cx + 10, cy + 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, cx + 100, cy + 50), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetPixel(dc, 230, cy / 2), GetSysColor(COLOR_ACTIVECAPTION));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    DestroyWindow(w);
 }
