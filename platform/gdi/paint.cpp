@@ -271,6 +271,20 @@ void FillArea(DcObject& dc, Target& target, const Region& area, const BrushObjec
     const uint32_t mask = px.Mask();
     const bool solid = brush.style == BS_SOLID;
     const uint32_t solidRaw = px.RawOf(SolidBrushColour(dc, brush));
+    if (solid && px.bitsPerPixel == 32) {
+        // The common case, a whole span at a time.
+        typedef uint32_t __attribute__((may_alias)) Word;
+        for (const Band& band : clipped.Bands())
+            for (int y = band.top; y < band.bottom; ++y) {
+                Word* row = reinterpret_cast<Word*>(px.Row(y + target.origin.y)) + target.origin.x;
+                for (const Span& s : band.spans) {
+                    if (rop2 == R2_COPYPEN) std::fill(row + s.left, row + s.right, solidRaw);
+                    else
+                        for (int x = s.left; x < s.right; ++x) row[x] = Rop2(rop2, solidRaw, row[x]);
+                }
+            }
+        return;
+    }
     ForEachPixel(clipped, [&](int x, int y) {
         uint32_t pen = solidRaw;
         if (!solid) {

@@ -308,7 +308,21 @@ struct Metrics {
     int maxWidth = 0;
 };
 
+Metrics MeasureFont(const ResolvedFont& f);
+
+// Metrics are asked for on every text call; fonts are few.
 Metrics FontMetrics(const ResolvedFont& f)
+{
+    static std::map<std::tuple<std::string, long, int, bool, int>, Metrics> known;
+    const auto key = std::make_tuple(f.family, std::lround(f.pixelSize * 1024), f.weight, f.italic, static_cast<int>(f.symbols));
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    const Metrics m = MeasureFont(f);
+    if (known.size() > 4096) known.clear();
+    known[key] = m;
+    return m;
+}
+
+Metrics MeasureFont(const ResolvedFont& f)
 {
     PangoFontDescription* d = Describe(f, f.pixelSize);
     PangoFontMetrics* m = pango_context_get_metrics(Context(), d, nullptr);
