@@ -213,6 +213,18 @@ BOOL Transfer(DcObject& dc, int x, int y, int w, int h, const BlitSource* source
 
     PixelBuffer& px = *target.pixels;
     const uint32_t mask = px.Mask();
+    // A copy within one surface reads the pixels as they were before it.
+    BlitSource copied;
+    PixelBuffer snapshot;
+    std::vector<uint8_t> before;
+    if (source && source->pixels->bits == px.bits) {
+        before.assign(px.bits, px.bits + px.ByteSize());
+        copied = *source;
+        snapshot = px;
+        snapshot.bits = before.data();
+        copied.pixels = &snapshot;
+        source = &copied;
+    }
     std::optional<Converter> convert;
     if (source) convert.emplace(*source->pixels, px, source->bk, dc.state.textColour, dc.state.bkColour);
     const bool usesSource = source && (kind != BlitKind::Rop || RopUsesSource(code));

@@ -319,3 +319,12 @@ TEST(RasterOperations, CosmeticStylesAsTheGridDrawsThem)
         DeleteObject(pen);
     }
 }
+
+TEST(RasterOperations, OverlappingCopiesWithinOneBitmap)
+{
+    Canvas canvas(1, 6);
+    for (int y = 0; y < 6; ++y) SetPixel(canvas.dc, 0, y, RGB(y * 40, 0, 0));
+    // Moving rows 0..4 down by one must not smear the first row downwards.
+    ASSERT_TRUE(BitBlt(canvas.dc, 0, 1, 1, 5, canvas.dc, 0, 0, SRCCOPY));
+    for (int y = 1; y < 6; ++y) EXPECT_EQ(GetPixel(canvas.dc, 0, y), RGB((y - 1) * 40, 0, 0)) << y;
+}
