@@ -6,6 +6,7 @@
 #include "platform/host/host_driver.h"
 #include "platform/user/input.h"
 #include "platform/user/system_values.h"
+#include "platform/user/window_store.h"
 
 namespace {
 
@@ -178,17 +179,33 @@ QV_EXTERN_C void QvHostGetInputState(QvHostInputState* state)
     state->cursorShape = GetCursor();
 }
 
+namespace {
+
+// The top-level windows hear of a change of the screen or of the system's
+// settings, as the program's frame expects.
+void TellTopLevels(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    for (HWND w : qvplatform::TopLevelHandles()) PostMessageW(w, message, wParam, lParam);
+}
+
+} // namespace
+
 QV_EXTERN_C void QvHostSetScreen(int width, int height, UINT dpi)
 {
     qvplatform::SetScreen(width, height, dpi);
+    TellTopLevels(WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
 }
 
 QV_EXTERN_C void QvHostSetWorkArea(const RECT* area)
 {
-    if (area) qvplatform::SetWorkArea(*area);
+    if (!area) return;
+    qvplatform::SetWorkArea(*area);
+    TellTopLevels(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
 }
 
 QV_EXTERN_C void QvHostSetHighContrast(BOOL on)
 {
     qvplatform::SetHighContrast(on != FALSE);
+    TellTopLevels(WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+    TellTopLevels(WM_SYSCOLORCHANGE, 0, 0);
 }

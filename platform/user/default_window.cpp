@@ -155,6 +155,9 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
 {
     Window* w = qvplatform::FindWindowRecord(handle);
     if (!w) return 0;
+    // The default handling sends messages of its own, which may destroy
+    // the window; its record stays readable until the call returns.
+    qvplatform::WindowLock lock(w);
     switch (message) {
     case WM_NCCREATE: return OnNcCreate(w, lParam);
     case WM_NCCALCSIZE: return OnNcCalcSize(w, wParam, lParam);

@@ -190,7 +190,8 @@ void Handle(const Datagram& d, const sockaddr_un& from, socklen_t fromLength);
 // thread waiting in a send serves the sends made to it.
 bool AwaitReply(uint64_t sequence, uint32_t pid, UINT flags, UINT timeoutMs, LRESULT& result)
 {
-    const uint64_t start = qvplatform::ClockMilliseconds();
+    // Timeouts between processes run on the real clock: a test clock that
+    // stands still must not make a send wait for ever.
     timespec realStart{};
     clock_gettime(CLOCK_MONOTONIC, &realStart);
     auto elapsedReal = [&] {
@@ -199,7 +200,6 @@ bool AwaitReply(uint64_t sequence, uint32_t pid, UINT flags, UINT timeoutMs, LRE
         return static_cast<uint64_t>((now.tv_sec - realStart.tv_sec) * 1000 +
                                      (now.tv_nsec - realStart.tv_nsec) / 1000000);
     };
-    (void)start;
     for (;;) {
         Datagram d;
         sockaddr_un from{};

@@ -351,6 +351,7 @@ HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR ti
     data.children.push_back(child);
     Window* w = PeekWindowRecord(child);
     if (!w) return nullptr;
+    WindowLock childLock(w);
     if (style & WS_MAXIMIZE) {
         // The creation ran the new child's procedure: the old one may be gone.
         active = PeekWindowRecord(activeHandle);
@@ -408,6 +409,8 @@ QV_EXTERN_C LRESULT WINAPI DefMDIChildProcW(HWND handle, UINT message, WPARAM wP
     if (!child) return 0;
     Window* client = ClientOf(child);
     if (!client) return DefWindowProcW(handle, message, wParam, lParam);
+    WindowLock childLock(child);
+    WindowLock clientLock(client);
     switch (message) {
     case WM_SETFOCUS:
         if (client->mdi->active != handle) Activate(client, child);

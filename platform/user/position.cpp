@@ -184,8 +184,10 @@ LRESULT DefaultHitTest(const Window* w, POINT p)
     const RECT wr = WindowScreenRect(w);
     if (p.x < wr.left || p.x >= wr.right || p.y < wr.top || p.y >= wr.bottom) return HTNOWHERE;
     if (w->style & WS_MINIMIZE) return HTCAPTION;
-    const RECT cr = ClientScreenRect(w);
-    if (p.x >= cr.left && p.x < cr.right && p.y >= cr.top && p.y < cr.bottom) return HTCLIENT;
+    const RECT client = ClientScreenRect(w);
+    if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) {
+        return HTCLIENT;
+    }
     const bool mirrored = IsMirrored(w);
     // Work in the window's own reading direction.
     const int x = mirrored ? wr.right - 1 - p.x : p.x - wr.left;
@@ -221,17 +223,23 @@ LRESULT DefaultHitTest(const Window* w, POINT p)
             return HTCAPTION;
         }
     }
-    const int cx = mirrored ? wr.right - cr.left : cr.right - wr.left;
-    if ((w->style & WS_VSCROLL) && x >= cx - 0 && y >= cr.top - wr.top && y < cr.bottom - wr.top) {
+    // The client area and the scroll bars beside it, in the window's own
+    // reading direction (the insets are kept that way).
+    const int clientLeft = w->insets.left;
+    const int clientRight = width - w->insets.right;
+    const int clientTop = w->insets.top;
+    const int clientBottom = height - w->insets.bottom;
+    const int vscroll = GetSystemMetrics(SM_CXVSCROLL);
+    const int hscroll = GetSystemMetrics(SM_CYHSCROLL);
+    const bool leftBar = (w->exStyle & WS_EX_LEFTSCROLLBAR) != 0;
+    const bool inBarColumn = leftBar ? (x >= clientLeft - vscroll && x < clientLeft)
+                                     : (x >= clientRight && x < clientRight + vscroll);
+    if ((w->style & WS_VSCROLL) && inBarColumn && y >= clientTop && y < clientBottom) {
         return HTVSCROLL;
     }
-    if ((w->style & WS_VSCROLL) && x < (mirrored ? wr.right - cr.right : cr.left - wr.left) &&
-        (w->exStyle & WS_EX_LEFTSCROLLBAR) && y >= cr.top - wr.top) {
-        return HTVSCROLL;
-    }
-    if ((w->style & WS_HSCROLL) && y >= cr.bottom - wr.top && y < height - fy) {
-        if ((w->style & WS_VSCROLL) && x >= cx) return HTSIZE;
-        return HTHSCROLL;
+    if ((w->style & WS_HSCROLL) && y >= clientBottom && y < clientBottom + hscroll) {
+        if (x >= clientLeft && x < clientRight) return HTHSCROLL;
+        if ((w->style & WS_VSCROLL) && inBarColumn) return HTSIZE;
     }
     if (!(w->style & WS_CHILD) && w->id != 0 && y >= fy) return HTMENU;
     return HTBORDER;
@@ -330,9 +338,12 @@ BOOL SetWindowPosRecord(Window* w, HWND insertAfter, int x, int y, int cx, int c
         if (w->dead) return FALSE;
     }
 
-    const bool clientSized = Width(w->rect) - oldInsets.left - oldInsets.right !=
-                                 Width(oldRect) - w->insets.left - w->insets.right ||
-                             sized || stateChanged;
+    const int clientWidth = Width(w->rect) - w->insets.left - w->insets.right;
+    const int clientHeight = Height(w->rect) - w->insets.top - w->insets.bottom;
+    const int oldClientWidth = Width(oldRect) - oldInsets.left - oldInsets.right;
+    const int oldClientHeight = Height(oldRect) - oldInsets.top - oldInsets.bottom;
+    const bool clientSized =
+        clientWidth != oldClientWidth || clientHeight != oldClientHeight || stateChanged;
     const bool clientMoved =
         moved || oldInsets.left != w->insets.left || oldInsets.top != w->insets.top;
     WINDOWPOS done{w->handle, pos.hwndInsertAfter, w->rect.left, w->rect.top, Width(w->rect),
@@ -595,6 +606,7 @@ QV_EXTERN_C BOOL WINAPI SetWindowPlacement(HWND handle, const WINDOWPLACEMENT* p
     if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     }
+    WindowLock lock(w);
     const RECT& r = placement->rcNormalPosition;
     if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         w->normalRect = r;
@@ -670,13 +682,11 @@ QV_EXTERN_C HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT fl
 {
     Window* p = FindWindowRecord(parent);
     if (!p) return nullptr;
-    const RECT c = qvplatform::ClientScreenRect(p);
     const POINT screen = qvplatform::ClientToScreenPoint(p, point);
     const RECT wr = qvplatform::WindowScreenRect(p);
     if (screen.x < wr.left || screen.x >= wr.right || screen.y < wr.top || screen.y >= wr.bottom) {
         return nullptr;
     }
-    (void)c;
     for (Window* child : p->children) {
         if (child->dead) continue;
         if ((flags & CWP_SKIPINVISIBLE) && !(child->style & WS_VISIBLE)) continue;

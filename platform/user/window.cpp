@@ -86,14 +86,17 @@ void ResolveDefaults(DWORD style, int& x, int& y, int& cx, int& cy)
 
 void NotifyParents(Window* window, UINT event)
 {
-    Window* child = window;
-    while (IsChildStyle(child->style) && !(child->exStyle & WS_EX_NOPARENTNOTIFY)) {
+    // Any handler on the way may destroy windows: the walk goes by handles.
+    const HWND handle = window->handle;
+    const WPARAM wParam = MAKEWPARAM(event, static_cast<WORD>(window->id));
+    HWND current = handle;
+    for (;;) {
+        Window* child = qvplatform::PeekWindowRecord(current);
+        if (!child || !IsChildStyle(child->style) || (child->exStyle & WS_EX_NOPARENTNOTIFY)) break;
         Window* parent = child->parent;
         if (!parent || parent == qvplatform::Desktop() || parent->dead) break;
-        qvplatform::SendToWindow(parent, WM_PARENTNOTIFY,
-                                 MAKEWPARAM(event, static_cast<WORD>(window->id)),
-                                 reinterpret_cast<LPARAM>(window->handle));
-        child = parent;
+        current = parent->handle;
+        qvplatform::SendToWindow(parent, WM_PARENTNOTIFY, wParam, reinterpret_cast<LPARAM>(handle));
     }
 }
 
@@ -139,6 +142,7 @@ bool ValidIndex(const Window* w, int index, size_t size)
 
 LONG_PTR SetStyle(Window* w, int index, DWORD value)
 {
+    WindowLock lock(w);
     STYLESTRUCT change{index == GWL_STYLE ? w->style : w->exStyle, value};
     qvplatform::SendToWindow(w, WM_STYLECHANGING, static_cast<WPARAM>(index),
                              reinterpret_cast<LPARAM>(&change));

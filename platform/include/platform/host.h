@@ -76,7 +76,9 @@ QVPLATFORM_API void QvHostGetInputState(QvHostInputState* state);
 
 // The screen the host shows: size in pixels, dots per inch, and the work
 // area (the screen without the system's bars). Setting the size resets the
-// work area to the whole screen less a 40-pixel bar at the bottom.
+// work area to the whole screen less a 40-pixel bar at the bottom. The
+// top-level windows are told (WM_DISPLAYCHANGE, WM_SETTINGCHANGE,
+// WM_SYSCOLORCHANGE, posted).
 QVPLATFORM_API void QvHostSetScreen(int width, int height, UINT dpi);
 QVPLATFORM_API void QvHostSetWorkArea(const RECT* area);
 QVPLATFORM_API void QvHostSetHighContrast(BOOL on);

@@ -114,6 +114,14 @@ TEST_F(Positions, MovingAndSizingSendTheirMessagesWithTheNewValues)
             EXPECT_EQ(GET_Y_LPARAM(qvtest::Last(child, WM_MOVE)->lParam), GET_Y_LPARAM(c.move));
         }
     }
+    // A new frame (a scroll bar added) makes the client smaller: WM_SIZE.
+    Log().clear();
+    SetWindowLongPtrW(child, GWL_STYLE, GetWindowLongPtrW(child, GWL_STYLE) | WS_VSCROLL);
+    SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ASSERT_NE(qvtest::Last(child, WM_SIZE), nullptr);
+    EXPECT_EQ(LOWORD(qvtest::Last(child, WM_SIZE)->lParam), 70 - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(qvtest::Count(child, WM_MOVE), 0);
+
     // A window may change the proposed position in WM_WINDOWPOSCHANGING.
     qvtest::React() = [child](HWND h, UINT m, WPARAM, LPARAM l, LRESULT*) {
         if (h == child && m == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(l)->cx = 33;
@@ -121,8 +129,8 @@ TEST_F(Positions, MovingAndSizingSendTheirMessagesWithTheNewValues)
     };
     MoveWindow(child, 0, 0, 99, 40, TRUE);
     RECT r;
-    GetClientRect(child, &r);
-    EXPECT_EQ(r.right, 33);
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.right - r.left, 33);
 }
 
 TEST_F(Positions, ZOrderTopmostAndActivationFollowSetWindowPos)
@@ -210,7 +218,12 @@ TEST_F(Positions, SystemValuesFollowTheHeadlessScreen)
     EXPECT_EQ(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     EXPECT_EQ(window, RGB(255, 255, 255));
+    HWND frame = TopLevel();
+    qvtest::Log().clear();
     QvHostSetHighContrast(TRUE);
+    QvHostRunPending();
+    EXPECT_EQ(qvtest::Count(frame, WM_SYSCOLORCHANGE), 1) << "windows hear of the new colours";
+    EXPECT_EQ(qvtest::Last(frame, WM_SETTINGCHANGE)->wParam, static_cast<WPARAM>(SPI_SETHIGHCONTRAST));
     SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0);
     EXPECT_NE(hc.dwFlags & HCF_HIGHCONTRASTON, 0u);
     EXPECT_NE(GetSysColor(COLOR_WINDOW), window);
@@ -220,6 +233,51 @@ TEST_F(Positions, SystemValuesFollowTheHeadlessScreen)
     EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0))
         << "the fonts of the non-client metrics come with drawing";
     EXPECT_STREQ(QvHostName(), "headless");
+}
+
+} // namespace
+
+namespace {
+
+class HitTests : public qvtest::WindowTest {};
+
+TEST_F(HitTests, TheDefaultProcedureNamesThePartUnderThePointer)
+{
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    // Window at 100,100, 400 x 300, with both scroll bars.
+    HWND w = TopLevel(100, 100, 400, 300,
+                      WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL);
+    struct Case {
+        const char* name;
+        int x, y;
+        LRESULT hit;
+    };
+    const Case cases[] = {
+        {"outside", 50, 50, HTNOWHERE},
+        {"client", 200, 200, HTCLIENT},
+        {"caption", 250, 100 + frame + caption / 2, HTCAPTION},
+        {"close button", 500 - frame - 2, 100 + frame + caption / 2, HTCLOSE},
+        {"system menu", 100 + frame + 2, 100 + frame + caption / 2, HTSYSMENU},
+        {"left edge", 100, 250, HTLEFT},
+        {"right edge", 499, 250, HTRIGHT},
+        {"bottom edge", 250, 399, HTBOTTOM},
+        {"top-left corner", 100, 100, HTTOPLEFT},
+        {"bottom-right corner", 499, 399, HTBOTTOMRIGHT},
+        {"vertical scroll bar", 500 - frame - bar / 2, 250, HTVSCROLL},
+        {"horizontal scroll bar", 250, 400 - frame - bar / 2, HTHSCROLL},
+        {"size box", 500 - frame - bar / 2, 400 - frame - bar / 2, HTSIZE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit) << c.name;
+    }
+    // Mirrored, the scroll bar and the system menu change sides.
+    HWND rtl = TopLevel(100, 500, 400, 300,
+                        WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL, WS_EX_LAYOUTRTL);
+    EXPECT_EQ(SendMessageW(rtl, WM_NCHITTEST, 0, MAKELPARAM(100 + frame + bar / 2, 650)), HTVSCROLL);
+    EXPECT_EQ(SendMessageW(rtl, WM_NCHITTEST, 0, MAKELPARAM(500 - frame - 2, 500 + frame + caption / 2)),
+              HTSYSMENU);
 }
 
 } // namespace
