@@ -41,11 +41,14 @@ bool GeometryOf(HWND window, Geometry& g)
 {
     RECT wr, cr;
     if (!GetWindowRect(window, &wr) || !GetClientRect(window, &cr)) return false;
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
+    // Both corners, as a mirrored window maps its client origin to the right.
+    POINT corners[2] = {{0, 0}, {cr.right, cr.bottom}};
+    ClientToScreen(window, &corners[0]);
+    ClientToScreen(window, &corners[1]);
     g.screen = wr;
     g.window = {std::max<LONG>(0, wr.right - wr.left), std::max<LONG>(0, wr.bottom - wr.top)};
-    g.client = {origin.x - wr.left, origin.y - wr.top, origin.x - wr.left + cr.right, origin.y - wr.top + cr.bottom};
+    g.client = {std::min(corners[0].x, corners[1].x) - wr.left, std::min(corners[0].y, corners[1].y) - wr.top,
+                std::max(corners[0].x, corners[1].x) - wr.left, std::max(corners[0].y, corners[1].y) - wr.top};
     return true;
 }
 

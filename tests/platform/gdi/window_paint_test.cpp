@@ -310,3 +310,26 @@ TEST_F(WindowPainting, APictureShowsTheFrameAndCaption)
     DeleteDC(dc);
     DestroyWindow(w);
 }
+
+TEST_F(WindowPainting, AMirroredWindowDrawsFromItsRightEdge)
+{
+    HWND w = CreateWindowExW(WS_EX_LAYOUTRTL, PaintingClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT r{0, 0, 10, 20};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    const std::string path = qvtest::ConfigFolder() + "/mirrored.png";
+    ASSERT_TRUE(QvSaveWindowPicture(w, qvtest::Wide(path).c_str()));
+    HBITMAP picture = QvLoadBitmapFile(qvtest::Wide(path).c_str());
+    ASSERT_NE(picture, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    EXPECT_EQ(GetPixel(dc, 35, 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 10), GetSysColor(COLOR_WINDOW));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    DestroyWindow(w);
+}
