@@ -177,9 +177,15 @@ BOOL Transfer(DcObject& dc, int x, int y, int w, int h, const BlitSource* source
             PatternArea(dc, target, area, brush, code);
             return TRUE;
         }
+        // The source area is at most the source itself.
+        if (sw > source->width + 1.0 || sh > source->height + 1.0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
         const int iw = static_cast<int>(std::ceil(sw)), ih = static_cast<int>(std::ceil(sh));
         if (iw <= 0 || ih <= 0) return TRUE;
         cairo_surface_t* image = cairo_image_surface_create(kind == BlitKind::Alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, iw, ih);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return FailWith(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+        }
         uint8_t* data = cairo_image_surface_get_data(image);
         const int stride = cairo_image_surface_get_stride(image);
         for (int yy = 0; yy < ih; ++yy)

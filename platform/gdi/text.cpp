@@ -444,6 +444,10 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
     if (box.right <= box.left || box.bottom <= box.top) return;
     const int w = box.right - box.left, h = box.bottom - box.top;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
     cairo_t* cr = cairo_create(mask);
     cairo_set_antialias(cr, f.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr, -box.left, -box.top);
