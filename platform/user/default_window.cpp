@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/last_error.h"
+#include "platform/gdi/window_dc.h"
 #include "platform/host/host_driver.h"
 #include "platform/user/hook.h"
 #include "platform/user/input.h"
@@ -225,10 +226,9 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_NOTIFYFORMAT: return 2; // NFR_UNICODE
-    // Painting and erasing need a device context, which the drawing layer
-    // provides; until then nothing is drawn and nothing is claimed.
+    // Painting validates; erasing fills with the class background.
     case WM_PAINT:
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: return qvplatform::gdi::DefaultPaintMessage(handle, message, wParam);
     case WM_NCPAINT: return 0;
     default: return 0;
     }

@@ -17,6 +17,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/last_error.h"
+#include "platform/gdi/window_dc.h"
 #include "platform/host/host_driver.h"
 #include "platform/user/hook.h"
 #include "platform/user/input.h"
@@ -127,6 +128,14 @@ bool PeekOnce(MSG& out, HWND window, UINT filterMin, UINT filterMax, UINT flags)
         out = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0);
         if (remove) g_quitPosted = false;
         found = true;
+    }
+    if (!found && !threadOnly && InRange(WM_PAINT, filterMin, filterMax)) {
+        // A window with an invalid area gets WM_PAINT until it validates it.
+        HWND painted = nullptr;
+        if (qvplatform::gdi::NextWindowToPaint(filter ? window : nullptr, &painted)) {
+            out = MakeMessage(painted, WM_PAINT, 0, 0);
+            found = true;
+        }
     }
     if (!found && !threadOnly && InRange(WM_TIMER, filterMin, filterMax)) {
         found = qvplatform::TakeDueTimer(filter, out, remove);

@@ -8,12 +8,14 @@
 #include "common/test_folder.h"
 #include "platform/testing.h"
 
-// The C library's newlocale never frees the search list it builds from
-// LOCPATH, which the locale tests set to read a compiled locale: a leak of
-// the C library, not of ours, that the leak checker must not count.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+// The font and drawing libraries under the platform layer, and the C
+// library's locale loading, keep caches for the life of the process; the
+// leak checker is told so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
-    return "leak:__argz_add_sep\n";
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
+           "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
+           "leak:__argz_add_sep\n";
 }
 
 int main(int argc, char** argv)

@@ -13,7 +13,10 @@ class ModalLoops : public qvtest::WindowTest {};
 std::vector<UINT> g_filtered;
 LRESULT CALLBACK Filter(int code, WPARAM w, LPARAM l)
 {
-    if (code == MSGF_DIALOGBOX) g_filtered.push_back(reinterpret_cast<const MSG*>(l)->message);
+    // The windows' first WM_PAINT passes the filter as well; it is not what
+    // this test counts.
+    const UINT message = reinterpret_cast<const MSG*>(l)->message;
+    if (code == MSGF_DIALOGBOX && message != WM_PAINT) g_filtered.push_back(message);
     return CallNextHookEx(nullptr, code, w, l);
 }
 

@@ -1,0 +1,460 @@
+// Painting of device areas with raster operations, pens and brushes.
+#include "platform/gdi/paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvplatform::gdi {
+
+namespace {
+
+// Eight rows of eight bits, top row first, bit 7 the leftmost pixel.
+constexpr uint8_t kHatches[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}, // horizontal
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+int Modulo(long value, int m)
+{
+    const long r = value % m;
+    return static_cast<int>(r < 0 ? r + m : r);
+}
+
+template <typename F>
+void ForEachPixel(const Region& area, F&& f)
+{
+    for (const Band& band : area.Bands())
+        for (int y = band.top; y < band.bottom; ++y)
+            for (const Span& s : band.spans)
+                for (int x = s.left; x < s.right; ++x) f(x, y);
+}
+
+void SetSource(cairo_t* cr, COLORREF colour)
+{
+    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+}
+
+void PageFill(Target& target, const Region& area, COLORREF colour)
+{
+    cairo_t* cr = target.page;
+    cairo_save(cr);
+    for (const RECT& r : area.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    SetSource(cr, colour);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void ClipPage(cairo_t* cr, const Region& drawable)
+{
+    for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+}
+
+// The dash pattern of a cosmetic style, in pixels, starting with a dash.
+std::vector<int> StylePattern(const PenObject& pen)
+{
+    switch (pen.Style()) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    case PS_ALTERNATE: return {1, 1};
+    case PS_USERSTYLE: {
+        std::vector<int> pattern;
+        for (DWORD v : pen.userStyle) pattern.push_back(std::max<int>(1, static_cast<int>(std::min<DWORD>(v, 1 << 16))));
+        return pattern;
+    }
+    default: return {};
+    }
+}
+
+void PenCairoStyle(cairo_t* cr, const PenObject& pen, double width)
+{
+    cairo_set_line_width(cr, width);
+    switch (pen.style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE: cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE); break;
+    case PS_ENDCAP_FLAT: cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT); break;
+    default: cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT); break;
+    }
+    switch (pen.style & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
+    case PS_JOIN_MITER: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
+    default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
+    }
+    const std::vector<int> pattern = StylePattern(pen);
+    if (!pattern.empty()) {
+        std::vector<double> dashes(pattern.begin(), pattern.end());
+        const double scale = width > 1 && pen.Style() == PS_USERSTYLE ? 1.0 : 1.0;
+        for (double& d : dashes) d *= scale;
+        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    }
+}
+
+// The coverage of an A8 mask as a region (a pixel belongs from half cover).
+Region MaskRegion(cairo_surface_t* mask, int x0, int y0)
+{
+    cairo_surface_flush(mask);
+    const int w = cairo_image_surface_get_width(mask);
+    const int h = cairo_image_surface_get_height(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const uint8_t* data = cairo_image_surface_get_data(mask);
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(std::max(0, h)));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = data + static_cast<size_t>(y) * stride;
+        auto& spans = rows[static_cast<size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            if (row[x] < 128) continue;
+            if (!spans.empty() && spans.back().right == x0 + x) ++spans.back().right;
+            else spans.push_back({x0 + x, x0 + x + 1});
+        }
+    }
+    return Region::FromRows(y0, rows);
+}
+
+// The device box a path covers when stroked or filled as `measure` says,
+// cut to `limit`: masks are only as large as what they can cover.
+RECT PathBox(const RECT& limit, const std::function<void(cairo_t*, double*)>& measure)
+{
+    cairo_surface_t* tiny = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(tiny);
+    double e[4] = {0, 0, 0, 0};
+    measure(cr, e);
+    cairo_destroy(cr);
+    cairo_surface_destroy(tiny);
+    RECT box{static_cast<LONG>(std::max<double>(limit.left, std::floor(e[0]) - 1)),
+             static_cast<LONG>(std::max<double>(limit.top, std::floor(e[1]) - 1)),
+             static_cast<LONG>(std::min<double>(limit.right, std::ceil(e[2]) + 1)),
+             static_cast<LONG>(std::min<double>(limit.bottom, std::ceil(e[3]) + 1))};
+    if (box.right < box.left) box.right = box.left;
+    if (box.bottom < box.top) box.bottom = box.top;
+    return box;
+}
+
+// Runs `draw` on an A8 surface covering `limit` and answers what it covered.
+Region RenderToRegion(const RECT& limit, const std::function<void(cairo_t*)>& draw)
+{
+    const int w = limit.right - limit.left;
+    const int h = limit.bottom - limit.top;
+    if (w <= 0 || h <= 0) return Region();
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return Region();
+    }
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -limit.left, -limit.top);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    draw(cr);
+    cairo_destroy(cr);
+    Region region = MaskRegion(mask, limit.left, limit.top);
+    cairo_surface_destroy(mask);
+    return region;
+}
+
+// Bresenham from a to b, the end point left out.
+template <typename F>
+void LinePixels(POINT a, POINT b, const RECT& box, F&& plot)
+{
+    // Far-away lines are cut to the surface first; inside a few thousand
+    // pixels the exact pixel walk below decides every pixel.
+    double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+    const double span = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    long skip = 0;
+    if (span > 65536) {
+        const double margin = 4;
+        const double bx0 = box.left - margin, by0 = box.top - margin;
+        const double bx1 = box.right + margin, by1 = box.bottom + margin;
+        double t0 = 0, t1 = 1;
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {x0 - bx0, bx1 - x0, y0 - by0, by1 - y0};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+        }
+        if (t0 >= t1) return;
+        skip = static_cast<long>(std::floor(t0 * span));
+        const long count = static_cast<long>(std::ceil(t1 * span)) - skip;
+        // Walk the same line, but only the steps that can be visible.
+        const long total = static_cast<long>(span);
+        for (long i = skip; i < skip + count && i < total; ++i) {
+            const double t = static_cast<double>(i) / span;
+            plot(static_cast<int>(std::lround(x0 + t * dx)), static_cast<int>(std::lround(y0 + t * dy)), i);
+        }
+        return;
+    }
+    int x = a.x, y = a.y;
+    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy;
+    long step = 0;
+    while (x != b.x || y != b.y) {
+        plot(x, y, step++);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+} // namespace
+
+bool IsNullBrush(const BrushObject* brush) { return !brush || brush->style == BS_NULL; }
+
+COLORREF PenColour(const DcObject& dc, const PenObject& pen)
+{
+    return pen.dcPen ? dc.state.dcPenColour : pen.colour;
+}
+
+COLORREF SolidBrushColour(const DcObject& dc, const BrushObject& brush)
+{
+    if (brush.dcBrush) return dc.state.dcBrushColour;
+    if (brush.sysColour >= 0) return SystemColour(brush.sysColour);
+    return brush.colour;
+}
+
+bool BrushColourAt(const DcObject& dc, const BrushObject& brush, int x, int y, COLORREF& colour)
+{
+    switch (brush.style) {
+    case BS_NULL: return false;
+    case BS_HATCHED: {
+        const int px = Modulo(static_cast<long>(x) - dc.state.brushOrg.x, 8);
+        const int py = Modulo(static_cast<long>(y) - dc.state.brushOrg.y, 8);
+        if ((kHatches[brush.hatch][py] >> (7 - px)) & 1) {
+            colour = brush.colour;
+            return true;
+        }
+        if (dc.state.bkMode == TRANSPARENT) return false;
+        colour = dc.state.bkColour;
+        return true;
+    }
+    case BS_PATTERN: {
+        const PixelBuffer& p = *brush.pattern;
+        if (p.width <= 0 || p.height <= 0) return false;
+        const int px = Modulo(static_cast<long>(x) - dc.state.brushOrg.x, p.width);
+        const int py = Modulo(static_cast<long>(y) - dc.state.brushOrg.y, p.height);
+        const uint32_t raw = p.Get(px, py);
+        // A monochrome pattern takes the context's text and background.
+        if (p.bitsPerPixel == 1) colour = raw ? dc.state.bkColour : dc.state.textColour;
+        else colour = p.ColourOf(raw);
+        return true;
+    }
+    default: colour = SolidBrushColour(dc, brush); return true;
+    }
+}
+
+void FillArea(DcObject& dc, Target& target, const Region& area, const BrushObject& brush, int rop2)
+{
+    if (brush.style == BS_NULL) return;
+    const Region clipped = Combine(area, DrawableRegion(dc, target), RGN_AND);
+    if (clipped.Empty()) return;
+    if (target.page) {
+        PageFill(target, clipped, SolidBrushColour(dc, brush));
+        return;
+    }
+    PixelBuffer& px = *target.pixels;
+    const uint32_t mask = px.Mask();
+    const bool solid = brush.style == BS_SOLID;
+    const uint32_t solidRaw = px.RawOf(SolidBrushColour(dc, brush));
+    if (solid && px.bitsPerPixel == 32) {
+        // The common case, a whole span at a time.
+        typedef uint32_t __attribute__((may_alias)) Word;
+        for (const Band& band : clipped.Bands())
+            for (int y = band.top; y < band.bottom; ++y) {
+                Word* row = reinterpret_cast<Word*>(px.Row(y + target.origin.y)) + target.origin.x;
+                for (const Span& s : band.spans) {
+                    if (rop2 == R2_COPYPEN) std::fill(row + s.left, row + s.right, solidRaw);
+                    else
+                        for (int x = s.left; x < s.right; ++x) row[x] = Rop2(rop2, solidRaw, row[x]);
+                }
+            }
+        return;
+    }
+    ForEachPixel(clipped, [&](int x, int y) {
+        uint32_t pen = solidRaw;
+        if (!solid) {
+            COLORREF c;
+            if (!BrushColourAt(dc, brush, x, y, c)) return;
+            pen = px.RawOf(c);
+        }
+        const int sx = x + target.origin.x, sy = y + target.origin.y;
+        px.Set(sx, sy, Rop2(rop2, pen, px.Get(sx, sy)) & mask);
+    });
+}
+
+void PaintArea(DcObject& dc, Target& target, const Region& area, COLORREF colour, int rop2)
+{
+    BrushObject brush;
+    brush.colour = colour;
+    FillArea(dc, target, area, brush, rop2);
+}
+
+void PatternArea(DcObject& dc, Target& target, const Region& area, const BrushObject* brush, unsigned rop3)
+{
+    const Region clipped = Combine(area, DrawableRegion(dc, target), RGN_AND);
+    if (clipped.Empty()) return;
+    if (target.page) {
+        // Pages know no raster operations: the pattern or the plain result.
+        COLORREF c = RGB(255, 255, 255);
+        if ((rop3 & 0xFF) == 0x00) c = 0;
+        else if (brush && !IsNullBrush(brush)) c = SolidBrushColour(dc, *brush);
+        PageFill(target, clipped, c);
+        return;
+    }
+    PixelBuffer& px = *target.pixels;
+    const uint32_t mask = px.Mask();
+    ForEachPixel(clipped, [&](int x, int y) {
+        COLORREF c = 0;
+        uint32_t pat = 0;
+        if (brush && BrushColourAt(dc, *brush, x, y, c)) pat = px.RawOf(c);
+        const int sx = x + target.origin.x, sy = y + target.origin.y;
+        px.Set(sx, sy, Rop3(rop3, pat, 0, px.Get(sx, sy)) & mask);
+    });
+}
+
+void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points, bool closed)
+{
+    PenObject* pen = FindPen(dc.state.pen);
+    if (!pen || pen->Style() == PS_NULL || points.size() < 2) return;
+    const COLORREF colour = PenColour(dc, *pen);
+    const double width = pen->width <= 1 ? 1.0 : LogicalToDeviceLength(dc, pen->width);
+    std::vector<POINT> line = points;
+    if (closed) line.push_back(points.front());
+    if (target.page || width > 1.5) {
+        StrokeShape(dc, target, [&](cairo_t* cr) {
+            // Pixel centres: a pixel line runs through x + 0.5.
+            cairo_move_to(cr, line[0].x + 0.5, line[0].y + 0.5);
+            for (size_t i = 1; i < line.size(); ++i) cairo_line_to(cr, line[i].x + 0.5, line[i].y + 0.5);
+            if (closed) cairo_close_path(cr);
+        });
+        return;
+    }
+    const Region drawable = DrawableRegion(dc, target);
+    if (drawable.Empty()) return;
+    const RECT box = drawable.Box();
+    PixelBuffer& px = *target.pixels;
+    const uint32_t mask = px.Mask();
+    const uint32_t penRaw = px.RawOf(colour);
+    const uint32_t bkRaw = px.RawOf(dc.state.bkColour);
+    const std::vector<int> pattern = StylePattern(*pen);
+    int patternLength = 0;
+    for (int v : pattern) patternLength += v;
+    long styleStep = 0;
+    auto plot = [&](int x, int y, long) {
+        bool on = true;
+        if (patternLength > 0) {
+            int pos = static_cast<int>(styleStep % patternLength);
+            size_t i = 0;
+            while (pos >= pattern[i]) pos -= pattern[i++];
+            on = (i % 2) == 0;
+        }
+        ++styleStep;
+        if (!on && dc.state.bkMode == TRANSPARENT) return;
+        if (!drawable.Contains(x, y)) return;
+        const int sx = x + target.origin.x, sy = y + target.origin.y;
+        px.Set(sx, sy, Rop2(dc.state.rop2, on ? penRaw : bkRaw, px.Get(sx, sy)) & mask);
+    };
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const long before = styleStep;
+        long last = -1;
+        LinePixels(line[i], line[i + 1], box, [&](int x, int y, long step) {
+            // Far lines are walked from their first visible step.
+            if (last < 0) styleStep = before + step;
+            last = step;
+            plot(x, y, step);
+        });
+    }
+}
+
+void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
+{
+    PenObject* pen = FindPen(dc.state.pen);
+    if (!pen || pen->Style() == PS_NULL) return;
+    const COLORREF colour = PenColour(dc, *pen);
+    const double width = std::max(1.0, pen->width <= 1 ? 1.0 : LogicalToDeviceLength(dc, pen->width));
+    const Region drawable = DrawableRegion(dc, target);
+    if (drawable.Empty()) return;
+    if (target.page) {
+        cairo_t* cr = target.page;
+        cairo_save(cr);
+        ClipPage(cr, drawable);
+        PenCairoStyle(cr, *pen, width);
+        SetSource(cr, colour);
+        path(cr);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        return;
+    }
+    const RECT box = PathBox(drawable.Box(), [&](cairo_t* cr, double* e) {
+        PenCairoStyle(cr, *pen, width);
+        path(cr);
+        cairo_stroke_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+    });
+    const Region covered = RenderToRegion(box, [&](cairo_t* cr) {
+        PenCairoStyle(cr, *pen, width);
+        path(cr);
+        cairo_stroke(cr);
+    });
+    PaintArea(dc, target, covered, colour, dc.state.rop2);
+}
+
+Region FillShapeRegion(const PathBuilder& path, const RECT& limit, int fillMode)
+{
+    const RECT box = PathBox(limit, [&](cairo_t* cr, double* e) {
+        path(cr);
+        cairo_fill_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+    });
+    return RenderToRegion(box, [&](cairo_t* cr) {
+        cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        path(cr);
+        cairo_fill(cr);
+    });
+}
+
+void BlendMask(DcObject& dc, Target& target, cairo_surface_t* mask, int x0, int y0, COLORREF colour)
+{
+    const Region drawable = DrawableRegion(dc, target);
+    if (drawable.Empty() || !target.pixels) return;
+    cairo_surface_flush(mask);
+    const int w = cairo_image_surface_get_width(mask);
+    const int h = cairo_image_surface_get_height(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const uint8_t* data = cairo_image_surface_get_data(mask);
+    const Region area = Combine(drawable, Region::FromRect(x0, y0, x0 + w, y0 + h), RGN_AND);
+    PixelBuffer& px = *target.pixels;
+    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    const bool direct = px.bitsPerPixel >= 24;
+    const uint32_t penRaw = px.RawOf(colour);
+    ForEachPixel(area, [&](int x, int y) {
+        const unsigned a = data[static_cast<size_t>(y - y0) * stride + (x - x0)];
+        if (a == 0) return;
+        const int sx = x + target.origin.x, sy = y + target.origin.y;
+        if (!direct || a == 255) {
+            // Indexed pixels cannot blend: half cover and more takes the colour.
+            if (a >= 128) px.Set(sx, sy, (px.Get(sx, sy) & ~px.Mask()) | penRaw);
+            return;
+        }
+        const uint32_t d = px.Get(sx, sy);
+        const COLORREF dc0 = px.ColourOf(d);
+        auto mix = [a](int fg, int bg) { return (fg * static_cast<int>(a) + bg * (255 - static_cast<int>(a)) + 127) / 255; };
+        const COLORREF out = RGB(mix(r, GetRValue(dc0)), mix(g, GetGValue(dc0)), mix(b, GetBValue(dc0)));
+        px.Set(sx, sy, (d & 0xFF000000u) | px.RawOf(out));
+    });
+}
+
+} // namespace qvplatform::gdi

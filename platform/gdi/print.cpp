@@ -1,0 +1,530 @@
+// Printers and print jobs. Every page of a job is drawn on a cairo PDF
+// surface; the file is written beside its destination under a temporary
+// name and only takes its real name when the job ends well, so an aborted
+// job leaves nothing. A job for a CUPS queue is handed to CUPS as the PDF.
+#include "platform/gdi/print.h"
+
+#include <cairo-pdf.h>
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/core/last_error.h"
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
+#include "platform/gdi/dc.h"
+
+namespace qvplatform::gdi {
+
+const char16_t kPdfPrinterName[] = u"PDF File";
+
+struct PrintJob {
+    PrinterSetup setup;
+    ABORTPROC abortProc = nullptr;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* page = nullptr;
+    std::string tempPath;
+    std::string outputPath;
+    std::string title;
+    bool inDocument = false;
+    int pages = 0;
+
+    ~PrintJob() { Discard(); }
+    void Discard()
+    {
+        if (page) cairo_destroy(page);
+        page = nullptr;
+        if (surface) {
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+        }
+        surface = nullptr;
+        if (!tempPath.empty()) unlink(tempPath.c_str());
+        tempPath.clear();
+        inDocument = false;
+    }
+};
+
+DcObject::DcObject() : GdiObject(OBJ_DC) {}
+DcObject::~DcObject() = default;
+
+namespace {
+
+struct Queue {
+    std::u16string name;
+    bool isDefault = false;
+};
+
+std::vector<Queue> CupsQueues()
+{
+    std::vector<Queue> queues;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < count; ++i) {
+        if (dests[i].instance) continue;
+        queues.push_back({FromUtf8(dests[i].name), dests[i].is_default != 0});
+    }
+    cupsFreeDests(count, dests);
+    return queues;
+}
+
+std::vector<Queue> Printers()
+{
+    std::vector<Queue> all = CupsQueues();
+    const bool anyDefault = std::any_of(all.begin(), all.end(), [](const Queue& q) { return q.isDefault; });
+    all.insert(all.begin(), Queue{kPdfPrinterName, !anyDefault});
+    return all;
+}
+
+std::map<std::u16string, DEVMODEW>& StoredDefaults()
+{
+    static std::map<std::u16string, DEVMODEW> defaults;
+    return defaults;
+}
+
+std::mutex& PrintLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+DEVMODEW DefaultSettings(const std::u16string& name)
+{
+    {
+        std::lock_guard guard(PrintLock());
+        auto it = StoredDefaults().find(name);
+        if (it != StoredDefaults().end()) return it->second;
+    }
+    DEVMODEW dm{};
+    CopyToBuffer(WStringView(name).substr(0, CCHDEVICENAME - 1), dm.dmDeviceName, CCHDEVICENAME);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLOR | DM_PRINTQUALITY | DM_YRESOLUTION;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmPaperSize = DMPAPER_A4;
+    dm.dmCopies = 1;
+    dm.dmColor = DMCOLOR_COLOR;
+    dm.dmPrintQuality = 300;
+    dm.dmYResolution = 300;
+    return dm;
+}
+
+bool KnownPrinter(const std::u16string& name)
+{
+    if (EqualsIgnoreCase(name, kPdfPrinterName)) return true;
+    for (const Queue& q : CupsQueues())
+        if (q.name == name) return true;
+    return false;
+}
+
+void PaperSize(int code, int& width, int& length)
+{
+    switch (code) {
+    case DMPAPER_LETTER: width = 2159, length = 2794; break;
+    case DMPAPER_LEGAL: width = 2159, length = 3556; break;
+    case DMPAPER_A3: width = 2970, length = 4200; break;
+    case DMPAPER_A5: width = 1480, length = 2100; break;
+    default: width = 2100, length = 2970; break;
+    }
+}
+
+PrinterSetup SetupFrom(const std::u16string& name, const DEVMODEW* given)
+{
+    PrinterSetup s;
+    s.name = name;
+    s.pdfFile = EqualsIgnoreCase(name, kPdfPrinterName);
+    const DEVMODEW base = DefaultSettings(name);
+    DEVMODEW dm = base;
+    if (given) {
+        // Only the fields the record says it holds replace the defaults.
+        const DWORD f = given->dmFields;
+        if (f & DM_ORIENTATION) dm.dmOrientation = given->dmOrientation;
+        if (f & DM_PAPERSIZE) dm.dmPaperSize = given->dmPaperSize;
+        if (f & DM_PAPERLENGTH) dm.dmPaperLength = given->dmPaperLength, dm.dmFields |= DM_PAPERLENGTH;
+        if (f & DM_PAPERWIDTH) dm.dmPaperWidth = given->dmPaperWidth, dm.dmFields |= DM_PAPERWIDTH;
+        if (f & DM_COPIES) dm.dmCopies = given->dmCopies;
+        if (f & DM_COLOR) dm.dmColor = given->dmColor;
+        if (f & DM_PRINTQUALITY) dm.dmPrintQuality = given->dmPrintQuality;
+        if (f & DM_YRESOLUTION) dm.dmYResolution = given->dmYResolution;
+    }
+    PaperSize(dm.dmPaperSize, s.paperWidth, s.paperLength);
+    if ((dm.dmFields & DM_PAPERWIDTH) && dm.dmPaperWidth > 0) s.paperWidth = dm.dmPaperWidth;
+    if ((dm.dmFields & DM_PAPERLENGTH) && dm.dmPaperLength > 0) s.paperLength = dm.dmPaperLength;
+    s.landscape = dm.dmOrientation == DMORIENT_LANDSCAPE;
+    s.copies = std::clamp<int>(dm.dmCopies, 1, 999);
+    s.colour = dm.dmColor != DMCOLOR_MONOCHROME;
+    // Print qualities below zero are the named draft..high levels.
+    s.dpi = dm.dmPrintQuality > 0 ? std::clamp<int>(dm.dmPrintQuality, 72, 1200) : 300;
+    return s;
+}
+
+int PagePixels(int tenthsMm, int dpi) { return static_cast<int>(std::lround(tenthsMm / 254.0 * dpi)); }
+
+std::string DocumentsFolder()
+{
+    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d) return d;
+    const char* home = std::getenv("HOME");
+    const std::string base = home && *home ? home : "/tmp";
+    struct stat st;
+    const std::string documents = base + "/Documents";
+    if (stat(documents.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return documents;
+    return base;
+}
+
+std::string SafeFileName(const std::string& title)
+{
+    std::string name;
+    for (char c : title) name.push_back(c == '/' || c == '\\' || c == ':' || c == '\0' ? '_' : c);
+    while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(name.begin());
+    return name.empty() ? "Document" : name;
+}
+
+// The page in points, from the paper itself rather than its whole dots.
+void PagePoints(const PrinterSetup& s, double& width, double& height)
+{
+    width = s.paperWidth / 254.0 * 72;
+    height = s.paperLength / 254.0 * 72;
+    if (s.landscape) std::swap(width, height);
+}
+
+PrintJob* JobOf(HDC handle, DcObject*& dc)
+{
+    dc = FindDc(handle);
+    if (!dc || dc->kind != DcKind::Printer || !dc->job) return nullptr;
+    return dc->job.get();
+}
+
+} // namespace
+
+HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* settings, bool information)
+{
+    const WStringView driverName = WideView(driver);
+    if (EqualsIgnoreCase(driverName, u"DISPLAY") && !device) {
+        auto dc = std::make_unique<DcObject>();
+        dc->kind = information ? DcKind::Information : DcKind::Screen;
+        if (information) {
+            // A display information context answers caps like the screen.
+            dc->kind = DcKind::Screen;
+        }
+        return AddDc(std::move(dc));
+    }
+    if (!device) return FailWith(ERROR_INVALID_PRINTER_NAME, static_cast<HDC>(nullptr));
+    const std::u16string name(WideView(device));
+    if (!KnownPrinter(name)) return FailWith(ERROR_INVALID_PRINTER_NAME, static_cast<HDC>(nullptr));
+    auto dc = std::make_unique<DcObject>();
+    dc->kind = information ? DcKind::Information : DcKind::Printer;
+    dc->job = std::make_unique<PrintJob>();
+    dc->job->setup = SetupFrom(name, settings);
+    return AddDc(std::move(dc));
+}
+
+SIZE PrinterPageSize(DcObject& dc)
+{
+    if (!dc.job) return {0, 0};
+    const PrinterSetup& s = dc.job->setup;
+    int w = PagePixels(s.paperWidth, s.dpi), h = PagePixels(s.paperLength, s.dpi);
+    if (s.landscape) std::swap(w, h);
+    return {w, h};
+}
+
+cairo_t* PrinterPage(DcObject& dc) { return dc.job ? dc.job->page : nullptr; }
+
+int PrinterDeviceCaps(DcObject& dc, int index)
+{
+    if (!dc.job) return 0;
+    const PrinterSetup& s = dc.job->setup;
+    const SIZE page = PrinterPageSize(dc);
+    int wMm = (s.paperWidth + 5) / 10, hMm = (s.paperLength + 5) / 10;
+    if (s.landscape) std::swap(wMm, hMm);
+    switch (index) {
+    case DRIVERVERSION: return 0x400;
+    case TECHNOLOGY: return DT_RASPRINTER;
+    case HORZSIZE: return wMm;
+    case VERTSIZE: return hMm;
+    case HORZRES:
+    case PHYSICALWIDTH: return page.cx;
+    case VERTRES:
+    case PHYSICALHEIGHT: return page.cy;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return 0; // PDF pages have no unprintable border
+    case BITSPIXEL: return s.colour ? 24 : 1;
+    case PLANES: return 1;
+    case NUMCOLORS: return s.colour ? 256 : 2;
+    case NUMBRUSHES:
+    case NUMPENS: return -1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return s.dpi;
+    case ASPECTX:
+    case ASPECTY: return s.dpi;
+    case ASPECTXY: return static_cast<int>(std::lround(s.dpi * std::sqrt(2.0)));
+    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB | RC_BANDING;
+    case CURVECAPS:
+    case POLYGONALCAPS: return 0xFF;
+    case LINECAPS: return 0xFE;
+    case TEXTCAPS: return 0x7E07;
+    case CLIPCAPS: return 1;
+    case COLORRES: return s.colour ? 24 : 1;
+    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
+    default: return 0;
+    }
+}
+
+} // namespace qvplatform::gdi
+
+using namespace qvplatform;
+using namespace qvplatform::gdi;
+
+int WINAPI SetAbortProc(HDC handle, ABORTPROC proc)
+{
+    DcObject* dc;
+    PrintJob* job = JobOf(handle, dc);
+    if (!job) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    job->abortProc = proc;
+    return 1;
+}
+
+int WINAPI StartDocW(HDC handle, const DOCINFOW* info)
+{
+    DcObject* dc;
+    PrintJob* job = JobOf(handle, dc);
+    if (!job || !info) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (job->inDocument) return FailWith(ERROR_BUSY, SP_ERROR);
+    job->title = info->lpszDocName ? ToUtf8(WideView(info->lpszDocName)) : std::string("Document");
+    if (info->lpszOutput && *info->lpszOutput) {
+        job->outputPath = ToLinuxPath(WideView(info->lpszOutput));
+    } else if (job->setup.pdfFile) {
+        // Without an output file the PDF printer files the document among
+        // the user's documents, never over an existing file.
+        const std::string base = DocumentsFolder() + "/" + SafeFileName(job->title);
+        std::string path = base + ".pdf";
+        struct stat st;
+        for (int n = 2; stat(path.c_str(), &st) == 0 && n < 10000; ++n) path = base + " (" + std::to_string(n) + ").pdf";
+        job->outputPath = path;
+    } else {
+        job->outputPath.clear();
+    }
+    // The temporary file: beside the destination, or private for a queue.
+    std::string pattern;
+    if (job->outputPath.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvprint-XXXXXX";
+    } else {
+        pattern = job->outputPath + ".partXXXXXX";
+    }
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return FailWithErrno(SP_ERROR);
+    close(fd);
+    job->tempPath = pattern;
+    double width, height;
+    PagePoints(job->setup, width, height);
+    job->surface = cairo_pdf_surface_create(job->tempPath.c_str(), width, height);
+    if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
+        job->Discard();
+        return FailWith(ERROR_CANNOT_MAKE, SP_ERROR);
+    }
+    cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, job->title.c_str());
+    cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_CREATOR, "Quorvel");
+    job->inDocument = true;
+    job->pages = 0;
+    static int nextJob = 1;
+    return nextJob++;
+}
+
+int WINAPI StartPage(HDC handle)
+{
+    DcObject* dc;
+    PrintJob* job = JobOf(handle, dc);
+    if (!job || !job->inDocument) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (job->page) return FailWith(ERROR_BUSY, SP_ERROR);
+    double width, height;
+    PagePoints(job->setup, width, height);
+    const double scale = 72.0 / job->setup.dpi;
+    cairo_pdf_surface_set_size(job->surface, width, height);
+    job->page = cairo_create(job->surface);
+    // Device units are printer dots.
+    cairo_scale(job->page, scale, scale);
+    // Each page starts from a fresh drawing state, as printers reset it.
+    dc->state.position = {0, 0};
+    return 1;
+}
+
+int WINAPI EndPage(HDC handle)
+{
+    DcObject* dc;
+    PrintJob* job = JobOf(handle, dc);
+    if (!job || !job->page) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    cairo_show_page(job->page);
+    cairo_destroy(job->page);
+    job->page = nullptr;
+    ++job->pages;
+    if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
+        job->Discard();
+        return SP_OUTOFDISK;
+    }
+    // The abort procedure runs between pages, so that a cancel box works.
+    if (job->abortProc && !job->abortProc(handle, 0)) {
+        job->Discard();
+        return SP_APPABORT;
+    }
+    return 1;
+}
+
+int WINAPI EndDoc(HDC handle)
+{
+    DcObject* dc;
+    PrintJob* job = JobOf(handle, dc);
+    if (!job || !job->inDocument) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (job->page) EndPage(handle);
+    if (!job->inDocument) return SP_APPABORT;
+    cairo_surface_finish(job->surface);
+    const bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(job->surface);
+    job->surface = nullptr;
+    if (!written) {
+        job->Discard();
+        return SP_OUTOFDISK;
+    }
+    int result = 1;
+    if (job->setup.pdfFile || !job->outputPath.empty()) {
+        if (rename(job->tempPath.c_str(), job->outputPath.c_str()) != 0) result = SP_ERROR;
+        else job->tempPath.clear();
+    } else {
+        const std::string queue = ToUtf8(job->setup.name);
+        cups_option_t* options = nullptr;
+        int count = cupsAddOption("copies", std::to_string(job->setup.copies).c_str(), 0, &options);
+        count = cupsAddOption("document-format", "application/pdf", count, &options);
+        const int id = cupsPrintFile(queue.c_str(), job->tempPath.c_str(), job->title.c_str(), count, options);
+        cupsFreeOptions(count, options);
+        if (id == 0) result = SP_ERROR;
+    }
+    job->Discard();
+    return result;
+}
+
+int WINAPI AbortDoc(HDC handle)
+{
+    DcObject* dc;
+    PrintJob* job = JobOf(handle, dc);
+    if (!job) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    job->Discard();
+    return 1;
+}
+
+// ---- Printers ---------------------------------------------------------------
+
+namespace {
+
+struct OpenPrinter {
+    std::u16string name;
+};
+
+std::set<OpenPrinter*>& OpenPrinters()
+{
+    static std::set<OpenPrinter*> open;
+    return open;
+}
+
+OpenPrinter* FindPrinter(HANDLE handle)
+{
+    std::lock_guard guard(PrintLock());
+    auto* p = static_cast<OpenPrinter*>(handle);
+    return OpenPrinters().count(p) ? p : nullptr;
+}
+
+} // namespace
+
+BOOL WINAPI GetDefaultPrinterW(LPWSTR buffer, LPDWORD size)
+{
+    if (!size) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    std::u16string name = kPdfPrinterName;
+    for (const Queue& q : Printers())
+        if (q.isDefault) name = q.name;
+    const DWORD needed = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *size < needed) {
+        *size = needed;
+        return FailWith(ERROR_INSUFFICIENT_BUFFER, FALSE);
+    }
+    CopyToBuffer(name, buffer, *size);
+    *size = needed;
+    return TRUE;
+}
+
+BOOL WINAPI EnumPrintersW(DWORD, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
+{
+    if (!needed || !returned) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (level != 4) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    const std::vector<Queue> printers = Printers();
+    size_t bytes = printers.size() * sizeof(PRINTER_INFO_4W);
+    for (const Queue& q : printers) bytes += (q.name.size() + 1) * sizeof(WCHAR);
+    *needed = static_cast<DWORD>(bytes);
+    *returned = 0;
+    if (!buffer || size < bytes) return FailWith(ERROR_INSUFFICIENT_BUFFER, FALSE);
+    // Records first, their names packed after them in the same block.
+    auto* records = reinterpret_cast<PRINTER_INFO_4W*>(buffer);
+    auto* text = reinterpret_cast<WCHAR*>(buffer + printers.size() * sizeof(PRINTER_INFO_4W));
+    for (size_t i = 0; i < printers.size(); ++i) {
+        records[i].pPrinterName = text;
+        records[i].pServerName = nullptr;
+        records[i].Attributes = PRINTER_ATTRIBUTE_LOCAL | (printers[i].isDefault ? PRINTER_ATTRIBUTE_DEFAULT : 0);
+        std::copy(printers[i].name.begin(), printers[i].name.end(), text);
+        text += printers[i].name.size();
+        *text++ = 0;
+    }
+    *returned = static_cast<DWORD>(printers.size());
+    return TRUE;
+}
+
+BOOL WINAPI OpenPrinterW(LPWSTR name, LPHANDLE printer, PRINTER_DEFAULTSW*)
+{
+    if (!printer) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    *printer = nullptr;
+    if (!name || !KnownPrinter(std::u16string(WideView(name)))) return FailWith(ERROR_INVALID_PRINTER_NAME, FALSE);
+    auto* p = new OpenPrinter{std::u16string(WideView(name))};
+    std::lock_guard guard(PrintLock());
+    OpenPrinters().insert(p);
+    *printer = p;
+    return TRUE;
+}
+
+BOOL WINAPI ClosePrinter(HANDLE printer)
+{
+    OpenPrinter* p = FindPrinter(printer);
+    if (!p) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+    std::lock_guard guard(PrintLock());
+    OpenPrinters().erase(p);
+    delete p;
+    return TRUE;
+}
+
+LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR name, PDEVMODEW out, PDEVMODEW in, DWORD mode)
+{
+    OpenPrinter* p = FindPrinter(printer);
+    std::u16string printerName = p ? p->name : (name ? std::u16string(WideView(name)) : std::u16string());
+    if (printerName.empty() || !KnownPrinter(printerName)) return FailWith(ERROR_INVALID_PRINTER_NAME, -1L);
+    if (mode == 0) return sizeof(DEVMODEW);
+    DEVMODEW merged = DefaultSettings(printerName);
+    if ((mode & DM_IN_BUFFER) && in) {
+        const PrinterSetup s = SetupFrom(printerName, in);
+        merged.dmOrientation = s.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        if (in->dmFields & DM_PAPERSIZE) merged.dmPaperSize = in->dmPaperSize;
+        merged.dmCopies = static_cast<SHORT>(s.copies);
+        merged.dmColor = s.colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+        merged.dmPrintQuality = static_cast<SHORT>(s.dpi);
+        merged.dmYResolution = static_cast<SHORT>(s.dpi);
+    }
+    if (mode & DM_UPDATE) {
+        std::lock_guard guard(PrintLock());
+        StoredDefaults()[printerName] = merged;
+    }
+    if ((mode & DM_OUT_BUFFER) && out) *out = merged;
+    return 1; // IDOK
+}

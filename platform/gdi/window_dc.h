@@ -1,0 +1,22 @@
+// Painting of windows. Every window has its own pixel surface (the whole
+// window, frame included) and an update region; the window layer asks here
+// for the next window to paint when its queue is empty, and its default
+// procedure erases and validates through here. A picture of a window puts
+// the surfaces of the window and its visible children together.
+#pragma once
+
+#include "platform/gdi/pixels.h"
+#include "platform/gdi/region.h"
+
+namespace qvplatform::gdi {
+
+// The window that a WM_PAINT should go to next (among `filter` and its
+// descendants when a filter is given); false when none needs painting.
+bool NextWindowToPaint(HWND filter, HWND* window);
+// What the default window procedure does for WM_PAINT (validates) and
+// WM_ERASEBKGND (fills with the class background; 1 when it did).
+LRESULT DefaultPaintMessage(HWND window, UINT message, WPARAM wParam);
+// The current surface of a window; null when the window is gone.
+PixelBuffer* WindowPixels(HWND window);
+
+} // namespace qvplatform::gdi

@@ -1,0 +1,160 @@
+// Print jobs to PDF files, read back by poppler's pdfinfo and pdftotext.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/test_folder.h"
+#include "gdi_fixture.h"
+
+namespace {
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+HDC PdfPrinter(bool landscape, short paper)
+{
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    dm.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    dm.dmPaperSize = paper;
+    return CreateDCW(u"WINSPOOL", u"PDF File", nullptr, &dm);
+}
+
+int g_abortCalls = 0;
+BOOL CALLBACK CancelAfterTwo(HDC, int) { return ++g_abortCalls < 2; }
+
+} // namespace
+
+TEST(Printing, ThreePagesBecomeAPdfWithTheirText)
+{
+    struct Case {
+        bool landscape;
+        short paper;
+        const char* size; // as pdfinfo prints it, in points
+    };
+    const Case cases[] = {{false, DMPAPER_A4, "595.276 x 841.89 pts (A4)"}, {true, DMPAPER_LETTER, "792 x 612 pts (letter)"}};
+    for (const Case& c : cases) {
+        HDC dc = PdfPrinter(c.landscape, c.paper);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 300);
+        EXPECT_GT(GetDeviceCaps(dc, NUMCOLORS), 2);
+        if (c.landscape) {
+            EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+        }
+        const std::string path = qvtest::ConfigFolder() + "/job.pdf";
+        const std::u16string output = qvtest::Wide(path);
+        DOCINFOW doc{sizeof(DOCINFOW), u"Frequencies", output.c_str(), nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &doc), 0);
+        HFONT font = CreateFontW(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+        for (int page = 1; page <= 3; ++page) {
+            ASSERT_GT(StartPage(dc), 0);
+            HGDIOBJ old = SelectObject(dc, font);
+            const std::u16string text = u"Page " + qvtest::Wide(std::to_string(page)) + u" of the report";
+            EXPECT_TRUE(TextOutW(dc, 300, 300, text.c_str(), static_cast<int>(text.size())));
+            EXPECT_TRUE(Rectangle(dc, 300, 500, 1200, 900));
+            MoveToEx(dc, 300, 1000, nullptr);
+            EXPECT_TRUE(LineTo(dc, 1500, 1000));
+            SelectObject(dc, old);
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteObject(font);
+        DeleteDC(dc);
+        const std::string info = Capture("pdfinfo '" + path + "'");
+        EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("Page size:       ") + c.size), std::string::npos) << info;
+        EXPECT_NE(info.find("Title:           Frequencies"), std::string::npos) << info;
+        const std::string text = Capture("pdftotext -layout '" + path + "' -");
+        for (const char* line : {"Page 1 of the report", "Page 2 of the report", "Page 3 of the report"})
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(Printing, CancellingLeavesNoFile)
+{
+    const std::string path = qvtest::ConfigFolder() + "/cancelled.pdf";
+    const std::u16string output = qvtest::Wide(path);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Cancelled", output.c_str(), nullptr, 0};
+    // The user cancels after page two: the job ends with AbortDoc.
+    HDC dc = PdfPrinter(false, DMPAPER_A4);
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        TextOutW(dc, 100, 100, u"x", 1);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(AbortDoc(dc), 0);
+    EXPECT_FALSE(Exists(path));
+    DeleteDC(dc);
+    // The abort procedure runs between pages and stops the job.
+    dc = PdfPrinter(false, DMPAPER_A4);
+    g_abortCalls = 0;
+    EXPECT_GT(SetAbortProc(dc, CancelAfterTwo), 0);
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(EndPage(dc), SP_APPABORT);
+    EXPECT_EQ(g_abortCalls, 2);
+    EXPECT_LE(StartPage(dc), 0);
+    EXPECT_GT(AbortDoc(dc), 0);
+    EXPECT_FALSE(Exists(path));
+    // Deleting a context in the middle of a job discards it as well.
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    StartPage(dc);
+    DeleteDC(dc);
+    EXPECT_FALSE(Exists(path));
+}
+
+TEST(Printing, PrintersAndSettings)
+{
+    DWORD size = 0;
+    EXPECT_FALSE(GetDefaultPrinterW(nullptr, &size));
+    ASSERT_GT(size, 1u);
+    std::u16string name(size, u'\0');
+    ASSERT_TRUE(GetDefaultPrinterW(name.data(), &size));
+    DWORD needed = 0, returned = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, block.data(), needed, &needed, &returned));
+    ASSERT_GE(returned, 1u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_4W*>(block.data())[0].pPrinterName), u"PDF File");
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"PDF File"), &printer, nullptr));
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0), static_cast<LONG>(sizeof(DEVMODEW)));
+    DEVMODEW dm{};
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, &dm, nullptr, DM_OUT_BUFFER), 1);
+    EXPECT_EQ(dm.dmOrientation, DMORIENT_PORTRAIT);
+    dm.dmFields = DM_ORIENTATION;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, &dm, &dm, DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+    EXPECT_EQ(dm.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_TRUE(ClosePrinter(printer));
+    EXPECT_FALSE(ClosePrinter(printer));
+    HDC ic = CreateICW(nullptr, u"PDF File", nullptr, &dm);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_GT(GetDeviceCaps(ic, HORZRES), GetDeviceCaps(ic, VERTRES));
+    EXPECT_FALSE(LineTo(ic, 5, 5)); // an information context draws nothing
+    DeleteDC(ic);
+    EXPECT_EQ(CreateDCW(nullptr, u"No Such Printer", nullptr, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}

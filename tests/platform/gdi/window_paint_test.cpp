@@ -1,0 +1,335 @@
+// Painting of windows: update regions, WM_ERASEBKGND and WM_PAINT from the
+// message loop, window contexts over each window's pixels, scrolling, and
+// pictures of a window with its children.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "common/test_folder.h"
+#include "gdi_fixture.h"
+#include "picture_drawing.h"
+#include "platform/gdi_files.h"
+#include "platform/host.h"
+#include "platform/user.h"
+
+namespace {
+
+struct Message {
+    HWND window;
+    UINT message;
+    RECT paint; // rcPaint of WM_PAINT
+};
+
+std::vector<Message>& Seen()
+{
+    static std::vector<Message> seen;
+    return seen;
+}
+
+// What a window of the test class draws while it paints.
+std::function<void(HWND, HDC, const PAINTSTRUCT&)>& Painter()
+{
+    static std::function<void(HWND, HDC, const PAINTSTRUCT&)> painter;
+    return painter;
+}
+
+LRESULT CALLBACK PaintingProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_ERASEBKGND:
+        Seen().push_back({w, m, {}});
+        return DefWindowProcW(w, m, wp, lp);
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        Seen().push_back({w, m, ps.rcPaint});
+        if (Painter()) Painter()(w, dc, ps);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    default: return DefWindowProcW(w, m, wp, lp);
+    }
+}
+
+LPCWSTR PaintingClass()
+{
+    static const ATOM atom = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = PaintingProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = u"QvTestPainting";
+        return RegisterClassExW(&wc);
+    }();
+    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
+}
+
+class WindowPainting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Seen().clear();
+        Painter() = nullptr;
+    }
+    void TearDown() override
+    {
+        for (HWND w : made_) DestroyWindow(w);
+        Painter() = nullptr;
+    }
+    HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr)
+    {
+        HWND window = CreateWindowExW(0, PaintingClass(), u"", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        if (!parent) made_.push_back(window);
+        return window;
+    }
+    static int Count(HWND w, UINT m)
+    {
+        int n = 0;
+        for (const Message& s : Seen()) n += s.window == w && s.message == m;
+        return n;
+    }
+
+private:
+    std::vector<HWND> made_;
+};
+
+} // namespace
+
+TEST_F(WindowPainting, AShownWindowIsErasedAndPaintedOnce)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 10, 10, 60, 40);
+    QvHostRunPending();
+    EXPECT_EQ(Count(w, WM_ERASEBKGND), 1);
+    ASSERT_EQ(Count(w, WM_PAINT), 1);
+    EXPECT_EQ(Seen().back().paint.right, 60);
+    EXPECT_EQ(Seen().back().paint.bottom, 40);
+    // Once painted, nothing more comes.
+    Seen().clear();
+    QvHostRunPending();
+    EXPECT_TRUE(Seen().empty());
+    // The class background filled the client area.
+    HDC dc = GetDC(w);
+    EXPECT_EQ(GetPixel(dc, 30, 20), GetSysColor(COLOR_WINDOW));
+    ReleaseDC(w, dc);
+    // A hidden window is not painted.
+    HWND hidden = Make(WS_POPUP, 0, 0, 20, 20);
+    QvHostRunPending();
+    EXPECT_EQ(Count(hidden, WM_PAINT), 0);
+}
+
+TEST_F(WindowPainting, InvalidAreasComeBackAsOnePaintClippedToThem)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 50);
+    QvHostRunPending();
+    Seen().clear();
+    const RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+    InvalidateRect(w, &a, FALSE);
+    InvalidateRect(w, &b, FALSE);
+    RECT update;
+    EXPECT_TRUE(GetUpdateRect(w, &update, FALSE));
+    EXPECT_EQ(update.left, 10);
+    EXPECT_EQ(update.right, 40);
+    // The painter fills everything; only the invalid areas change.
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT all{0, 0, 100, 50};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    QvHostRunPending();
+    EXPECT_EQ(Count(w, WM_PAINT), 1);
+    EXPECT_EQ(Count(w, WM_ERASEBKGND), 0);
+    HDC dc = GetDC(w);
+    EXPECT_EQ(GetPixel(dc, 15, 15), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 35, 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 25, 15), GetSysColor(COLOR_WINDOW));
+    ReleaseDC(w, dc);
+    EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
+    // UpdateWindow paints at once; ValidateRect takes the need away.
+    InvalidateRect(w, nullptr, TRUE);
+    Seen().clear();
+    UpdateWindow(w);
+    EXPECT_EQ(Count(w, WM_PAINT), 1);
+    EXPECT_EQ(Count(w, WM_ERASEBKGND), 1);
+    InvalidateRect(w, nullptr, TRUE);
+    ValidateRect(w, nullptr);
+    Seen().clear();
+    QvHostRunPending();
+    EXPECT_TRUE(Seen().empty());
+}
+
+TEST_F(WindowPainting, WindowContextsDrawOnTheWindowsOwnPixels)
+{
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, 0, 0, 80, 60);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent);
+    QvHostRunPending();
+    HDC dc = GetDC(child);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(WindowFromDC(dc), child);
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 20);
+    SetPixel(dc, 0, 0, RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(dc, 25, 0), CLR_INVALID);
+    EXPECT_EQ(ReleaseDC(child, dc), 1);
+    // The parent's context does not reach into the child.
+    dc = GetDC(parent);
+    EXPECT_NE(GetPixel(dc, 10, 10), RGB(1, 2, 3));
+    ReleaseDC(parent, dc);
+    // The screen's context and its caps follow the host's screen.
+    QvHostSetScreen(1280, 1024, 144);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 144);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 1280);
+    EXPECT_EQ(-MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72), -20);
+    ReleaseDC(nullptr, screen);
+    QvHostSetScreen(1920, 1080, 96);
+    // Gone windows have no contexts.
+    DestroyWindow(child);
+    EXPECT_EQ(GetDC(child), nullptr);
+    PAINTSTRUCT ps;
+    EXPECT_EQ(BeginPaint(child, &ps), nullptr);
+    EXPECT_FALSE(InvalidateRect(child, nullptr, TRUE));
+}
+
+TEST_F(WindowPainting, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
+    QvHostRunPending();
+    HDC dc = GetDC(w);
+    SetPixel(dc, 5, 30, RGB(9, 8, 7));
+    ReleaseDC(w, dc);
+    Seen().clear();
+    RECT uncovered{};
+    EXPECT_EQ(ScrollWindowEx(w, 0, -10, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE | SW_ERASE), SIMPLEREGION);
+    EXPECT_EQ(uncovered.top, 30);
+    EXPECT_EQ(uncovered.bottom, 40);
+    dc = GetDC(w);
+    EXPECT_EQ(GetPixel(dc, 5, 20), RGB(9, 8, 7));
+    ReleaseDC(w, dc);
+    QvHostRunPending();
+    ASSERT_EQ(Count(w, WM_PAINT), 1);
+    EXPECT_EQ(Seen().back().paint.top, 30);
+}
+
+TEST_F(WindowPainting, APictureOfATestWindowMatchesTheReference)
+{
+    // A frameless window of the reference's size paints the test picture;
+    // a visible child paints a blue square over it; a hidden one is not seen.
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 50, 50, 320, 200);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 300, 0, 20, 20, w);
+    HWND hidden = Make(WS_CHILD, 0, 0, 30, 30, w);
+    Painter() = [child, hidden](HWND window, HDC dc, const PAINTSTRUCT&) {
+        if (window == child) {
+            const RECT r{0, 0, 20, 20};
+            HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+            FillRect(dc, &r, blue);
+            DeleteObject(blue);
+        } else if (window == hidden) {
+            const RECT r{0, 0, 30, 30};
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        } else {
+            qvtest::DrawPicture(dc);
+        }
+    };
+    const std::string path = qvtest::ConfigFolder() + "/window.png";
+    ASSERT_TRUE(QvSaveWindowPicture(w, qvtest::Wide(path).c_str()));
+    HBITMAP picture = QvLoadBitmapFile(qvtest::Wide(path).c_str());
+    HBITMAP reference = QvLoadBitmapFile(qvtest::Wide(std::string(QV_TEST_DATA_DIR) + "/picture.png").c_str());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(reference, nullptr);
+    HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+    HGDIOBJ oa = SelectObject(a, picture), ob = SelectObject(b, reference);
+    int different = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const COLORREF expected = x >= 300 && y < 20 ? RGB(0, 0, 255) : GetPixel(b, x, y);
+            if (GetPixel(a, x, y) != expected && ++different <= 5) ADD_FAILURE() << x << "," << y;
+        }
+    EXPECT_EQ(different, 0);
+    SelectObject(a, oa);
+    SelectObject(b, ob);
+    DeleteObject(picture);
+    DeleteObject(reference);
+    DeleteDC(a);
+    DeleteDC(b);
+    EXPECT_FALSE(QvSaveWindowPicture(reinterpret_cast<HWND>(0x1234), qvtest::Wide(path).c_str()));
+}
+
+TEST_F(WindowPainting, WindowRegionsShapeThePicture)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT all{0, 0, 40, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    EXPECT_EQ(SetWindowRgn(w, CreateEllipticRgn(0, 0, 40, 40), TRUE), 1);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(w, copy), COMPLEXREGION);
+    EXPECT_FALSE(PtInRegion(copy, 0, 0));
+    DeleteObject(copy);
+    const std::string path = qvtest::ConfigFolder() + "/round.png";
+    ASSERT_TRUE(QvSaveWindowPicture(w, qvtest::Wide(path).c_str()));
+    HBITMAP picture = QvLoadBitmapFile(qvtest::Wide(path).c_str());
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255)); // outside the shape
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+}
+
+TEST_F(WindowPainting, APictureShowsTheFrameAndCaption)
+{
+    HWND w = CreateWindowExW(0, PaintingClass(), u"Data Editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 120,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT r{5, 5, 50, 30};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    const std::string path = qvtest::ConfigFolder() + "/framed.png";
+    ASSERT_TRUE(QvSaveWindowPicture(w, qvtest::Wide(path).c_str()));
+    if (const char* keep = std::getenv("QV_KEEP_PICTURE"); keep && *keep) qvtest::WriteFile(keep, qvtest::ReadFile(path));
+    HBITMAP picture = QvLoadBitmapFile(qvtest::Wide(path).c_str());
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    POINT client{0, 0};
+    ClientToScreen(w, &client);
+    RECT wr;
+    GetWindowRect(w, &wr);
+    const int cx = client.x - wr.left, cy = client.y - wr.top;
+    ASSERT_GT(cy, 10);
+    EXPECT_EQ(GetPixel(dc, cx + 10, cy + 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, cx + 100, cy + 50), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetPixel(dc, 230, cy / 2), GetSysColor(COLOR_ACTIVECAPTION));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    DestroyWindow(w);
+}
+
+TEST_F(WindowPainting, AMirroredWindowDrawsFromItsRightEdge)
+{
+    HWND w = CreateWindowExW(WS_EX_LAYOUTRTL, PaintingClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT r{0, 0, 10, 20};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    const std::string path = qvtest::ConfigFolder() + "/mirrored.png";
+    ASSERT_TRUE(QvSaveWindowPicture(w, qvtest::Wide(path).c_str()));
+    HBITMAP picture = QvLoadBitmapFile(qvtest::Wide(path).c_str());
+    ASSERT_NE(picture, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    EXPECT_EQ(GetPixel(dc, 35, 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 10), GetSysColor(COLOR_WINDOW));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    DestroyWindow(w);
+}
