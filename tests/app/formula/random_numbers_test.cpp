@@ -5,6 +5,8 @@
 #include <random>
 
 #include "app/formula/random_numbers.h"
+#include "platform/core.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -28,6 +30,23 @@ TEST(MakeRandomSeedTest, ClockValuesWorkedOutStepByStep)
     midnight.wMonth = 1;
     midnight.wDay = 1;
     EXPECT_EQ(MakeRandomSeedFrom(midnight, 0, 0, 0), 9822u);
+}
+
+TEST(MakeRandomSeedTest, ReadsTheClockTheThreadAndTheProcess)
+{
+    QvSetTestClock(123456, nullptr);
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    const uint32_t expected =
+        MakeRandomSeedFrom(local, 123456, GetCurrentThreadId(), GetCurrentProcessId());
+    // The wall clock keeps running; a second boundary between the two reads
+    // is the only way the seeds differ.
+    const uint32_t seed = MakeRandomSeed();
+    SYSTEMTIME after{};
+    GetLocalTime(&after);
+    QvReleaseTestClock();
+    if (after.wMilliseconds == local.wMilliseconds && after.wSecond == local.wSecond)
+        EXPECT_EQ(seed, expected);
 }
 
 TEST(RandomUniformTest, SequenceOfTheTwisterAfterASeed)
