@@ -1,0 +1,31 @@
+// The density (PDF) and cumulative distribution (CDF) built-ins of twelve
+// distributions: x first, then the distribution's parameters.
+#pragma once
+
+double BuiltinPdfNormal(double x, double mean, double sd);
+double BuiltinCdfNormal(double x, double mean, double sd);
+double BuiltinPdfLogNormal(double x, double mu, double sigma);
+double BuiltinCdfLogNormal(double x, double mu, double sigma);
+double BuiltinPdfStudentT(double x, double df);
+double BuiltinCdfStudentT(double x, double df);
+double BuiltinPdfChi2(double x, double df);
+double BuiltinCdfChi2(double x, double df);
+double BuiltinPdfF(double x, double df1, double df2);
+double BuiltinCdfF(double x, double df1, double df2);
+double BuiltinPdfPoisson(double x, double lambda);
+// Q(x, lambda): for whole x the probability of fewer than x events.
+double BuiltinCdfPoisson(double x, double lambda);
+double BuiltinPdfUniform(double x, double a, double b);
+double BuiltinCdfUniform(double x, double a, double b);
+double BuiltinPdfBinomial(double x, double trials, double probability);
+double BuiltinCdfBinomial(double x, double trials, double probability);
+// lambda is the rate (mean 1 / lambda).
+double BuiltinPdfExponential(double x, double lambda);
+double BuiltinCdfExponential(double x, double lambda);
+double BuiltinPdfWeibull(double x, double alpha, double beta);
+double BuiltinCdfWeibull(double x, double alpha, double beta);
+double BuiltinPdfBeta(double x, double a, double b);
+double BuiltinCdfBeta(double x, double a, double b);
+// a is the shape, b the scale.
+double BuiltinPdfGamma(double x, double a, double b);
+double BuiltinCdfGamma(double x, double a, double b);

@@ -1,0 +1,221 @@
+#include "app/procedures/descriptive/incomplete_gamma.h"
+
+#include <cmath>
+
+#include "app/formula/checked_math.h"
+#include "app/procedures/descriptive/probability.h"
+
+namespace {
+
+constexpr double kTiny = 1e-30;
+constexpr double kLargestSummedMean = 1e7;
+
+double AwayFromZero(double v) { return std::fabs(v) < kTiny ? kTiny : v; }
+
+double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The mean of the Poisson limit searches: v in (0, 1) maps onto (0, inf),
+// v = 0.5 onto x + 1.
+double MeanOf(double x, double v) { return (x + 1.0) * v / (1.0 - v); }
+
+}  // namespace
+
+void IncompleteGammaSeries(double& p, double a, double x, double& lnGamma, bool& ok)
+{
+    lnGamma = LogGammaLanczos(a);
+    if (x <= 0.0) {
+        if (x < 0.0) ok = false;
+        p = 0.0;
+        return;
+    }
+    double ap = a;
+    double del = 1.0 / a;
+    double sum = del;
+    for (int n = 0; n < 201; ++n) {
+        ap += 1.0;
+        del *= x / ap;
+        sum += del;
+        if (std::fabs(del) < std::fabs(sum) * 3e-9) break;
+    }
+    p = sum * BoundedExp(-x + a * CheckedLn(x) - lnGamma);
+}
+
+void IncompleteGammaContinuedFraction(double& q, double a, double x, double& lnGamma)
+{
+    lnGamma = LogGammaLanczos(a);
+    double b = x + 1.0 - a;
+    double c = 1e30;
+    double d = 1.0 / b;
+    double h = d;
+    for (int i = 1; i <= 200; ++i) {
+        const double an = -i * (i - a);
+        b += 2.0;
+        d = AwayFromZero(an * d + b);
+        c = AwayFromZero(b + an / c);
+        d = 1.0 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1.0) < 3e-9) break;
+    }
+    q = BoundedExp(-x + a * CheckedLn(x) - lnGamma) * h;
+}
+
+double RegularizedGammaP(double a, double x, bool& ok)
+{
+    ok = true;
+    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) {
+        ok = false;
+        return 0.0;
+    }
+    double value = 0.0, lnGamma = 0.0;
+    if (x < a + 1.0) {
+        IncompleteGammaSeries(value, a, x, lnGamma, ok);
+        return value;
+    }
+    IncompleteGammaContinuedFraction(value, a, x, lnGamma);
+    return 1.0 - value;
+}
+
+double RegularizedGammaQ(double a, double x, bool& ok)
+{
+    ok = true;
+    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) {
+        ok = false;
+        return 0.0;
+    }
+    double value = 0.0, lnGamma = 0.0;
+    if (x < a + 1.0) {
+        IncompleteGammaSeries(value, a, x, lnGamma, ok);
+        return 1.0 - value;
+    }
+    IncompleteGammaContinuedFraction(value, a, x, lnGamma);
+    return value;
+}
+
+double PoissonCumulativeProbability(double mu, double lo, double hi)
+{
+    // A mean that is no finite number would never end the sum.
+    if (!std::isfinite(mu)) return 0.0;
+    // Beyond this mean the sum would take too long; the normal approximation
+    // with continuity correction is exact to far more digits there than the
+    // searches that call this need.
+    if (mu > kLargestSummedMean) {
+        const double sd = std::sqrt(mu);
+        return NormalCumulativeProbability((std::floor(hi) + 0.5 - mu) / sd)
+               - NormalCumulativeProbability((std::ceil(lo) - 0.5 - mu) / sd);
+    }
+    // Past mu + 40 sd the terms are below the last digit of the total.
+    const double lastK = std::fmax(mu, 0.0) + 40.0 * std::sqrt(std::fmax(mu, 0.0)) + 1000.0;
+    double term = 1.0, total = 0.0, selected = 0.0;
+    double k = 0.0;
+    while ((k < mu || term > 1e-10 * total) && k <= lastK) {
+        total += term;
+        if (lo <= k && k <= hi) selected += term;
+        if (total > 1e30) {
+            total /= 1e30;
+            selected /= 1e30;
+            term /= 1e30;
+        }
+        k += 1.0;
+        term = term * mu / k;
+    }
+    return selected / total;
+}
+
+void PoissonExactConfidenceInterval(double level, int32_t count, double& lower, double& upper)
+{
+    const double x = count;
+    const double tail = (100.0 - level) / 2.0 / 100.0;
+    lower = 0.0;
+    if (count != 0) {
+        double v = 0.5, step = 0.5;
+        while (step > 1e-7) {
+            step /= 2.0;
+            if (PoissonCumulativeProbability(MeanOf(x, v), x, 1e10) > tail)
+                v -= step;
+            else
+                v += step;
+        }
+        lower = MeanOf(x, v);
+    }
+    double v = 0.5, step = 0.5;
+    while (step > 1e-7) {
+        step /= 2.0;
+        if (PoissonCumulativeProbability(MeanOf(x, v), 0.0, x) < tail)
+            v -= step;
+        else
+            v += step;
+    }
+    upper = MeanOf(x, v);
+}
+
+bool BinomialLimitSearch(double n, double x, double target, double& p)
+{
+    double lo = 0.0, hi = 1.0;
+    p = 0.5;
+    for (int round = 0; round < 100; ++round) {
+        p = (lo + hi) / 2.0;
+        bool ok = false;
+        const double v = RegularizedIncompleteBeta(n - x, x + 1.0, 1.0 - p, ok);
+        if (!ok) return false;
+        if (std::fabs(v - target) < 1e-7) return true;
+        if (v < target)
+            hi = p;
+        else
+            lo = p;
+    }
+    return false;
+}
+
+void BinomialExactLowerLimit(double level, double n, double proportion, double& lower)
+{
+    const double x = proportion * n;
+    const double a = (1.0 - level / 100.0) / 2.0;
+    if (proportion == 0.0) {
+        lower = 0.0;
+        return;
+    }
+    double f = 0.0;
+    if (FCriticalValue(2.0 * (n - x + 1.0), 2.0 * x, a, f)) {
+        lower = x / (x + (n - x + 1.0) * f);
+        return;
+    }
+    if (!BinomialLimitSearch(n, x - 1.0, 1.0 - a, lower)) lower = 0.0;
+}
+
+void BinomialExactUpperLimit(double level, double n, double proportion, double& upper)
+{
+    const double x = proportion * n;
+    const double a = (1.0 - level / 100.0) / 2.0;
+    if (proportion == 1.0) {
+        upper = 1.0;
+        return;
+    }
+    double f = 0.0;
+    if (FCriticalValue(2.0 * (x + 1.0), 2.0 * (n - x), a, f)) {
+        upper = (x + 1.0) / ((x + 1.0) + (n - x) / f);
+        return;
+    }
+    if (!BinomialLimitSearch(n, x, a, upper)) upper = 1.0;
+}
+
+void BinomialExactConfidenceInterval(double level, double n, double proportion, double& lower,
+                                     double& upper)
+{
+    BinomialExactLowerLimit(level, n, proportion, lower);
+    BinomialExactUpperLimit(level, n, proportion, upper);
+}
+
+void BinomialCumulativeProbability(double k, double n, double p, bool twoSided, double& result)
+{
+    p = Clamp(p, 0.0, 1.0);
+    k = Clamp(k, 0.0, n);
+    bool ok = false;
+    result = RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p, ok);
+    if (!ok) {
+        result = 0.0;
+        return;
+    }
+    if (twoSided) result *= 2.0;
+    if (result > 1.0) result = 1.0;
+}

@@ -1,0 +1,23 @@
+// The regularized incomplete gamma functions, Poisson range probabilities,
+// the exact Poisson and Clopper-Pearson binomial confidence limits, and the
+// cumulative binomial probability. Levels are in percent (95 for 95%).
+#pragma once
+
+#include <cstdint>
+
+void IncompleteGammaSeries(double& p, double a, double x, double& lnGamma, bool& ok);
+void IncompleteGammaContinuedFraction(double& q, double a, double x, double& lnGamma);
+// P(a, x) and Q(a, x); x < 0 or a <= 0 gives ok false and 0.
+double RegularizedGammaP(double a, double x, bool& ok);
+double RegularizedGammaQ(double a, double x, bool& ok);
+// P(lo <= X <= hi) for X ~ Poisson(mu).
+double PoissonCumulativeProbability(double mu, double lo, double hi);
+void PoissonExactConfidenceInterval(double level, int32_t count, double& lower, double& upper);
+// p with P(X <= x; n, p) = target, by bisection.
+bool BinomialLimitSearch(double n, double x, double target, double& p);
+void BinomialExactLowerLimit(double level, double n, double proportion, double& lower);
+void BinomialExactUpperLimit(double level, double n, double proportion, double& upper);
+void BinomialExactConfidenceInterval(double level, double n, double proportion, double& lower,
+                                     double& upper);
+// P(X <= k) for X ~ Binomial(n, p), doubled when twoSided, never above 1.
+void BinomialCumulativeProbability(double k, double n, double p, bool twoSided, double& result);

@@ -1,0 +1,181 @@
+// The distribution built-ins against R: densities and distribution
+// functions, each check code, and the order of the checks.
+#include "app/formula/distribution_builtins.h"
+
+#include "builtin_rows.h"
+
+namespace {
+
+using namespace builtin_rows;
+
+constexpr double kTol = 1e-13;
+// The incomplete-function fractions stop at 3e-9.
+constexpr double kFractionTol = 1e-8;
+
+TEST(DistributionBuiltinsTest, ValuesAgainstR)
+{
+    CheckRows({
+        {"PDFNORMAL(0, 0, 1)", [] { return BuiltinPdfNormal(0, 0, 1); }, 0.3989422804014327, 0, kTol},
+        {"PDFNORMAL(1.3, 0.5, 2)", [] { return BuiltinPdfNormal(1.3, 0.5, 2); }, 0.18413507015166167, 0, kTol},  // dnorm(1.3, 0.5, 2)
+        {"CDFNORMAL(0, 0, 1)", [] { return BuiltinCdfNormal(0, 0, 1); }, 0.5, 0},
+        {"CDFNORMAL(1.3, 0.5, 2)", [] { return BuiltinCdfNormal(1.3, 0.5, 2); }, 0.65542174161032418, 0, kTol},  // pnorm(1.3, 0.5, 2)
+        {"CDFNORMAL(-2.2, 1, 1.5)", [] { return BuiltinCdfNormal(-2.2, 1, 1.5); }, 0.016448695822745329, 0, kTol},  // pnorm(-2.2, 1, 1.5)
+        {"PDFLOGNORMAL(2, 0.3, 0.8)", [] { return BuiltinPdfLogNormal(2, 0.3, 0.8); }, 0.22097718044811374, 0, kTol},  // dlnorm(2, 0.3, 0.8)
+        {"CDFLOGNORMAL(2, 0.3, 0.8)", [] { return BuiltinCdfLogNormal(2, 0.3, 0.8); }, 0.68844023054500658, 0, kTol},  // plnorm(2, 0.3, 0.8)
+        {"PDFSTUDENTT(1.5, 4)", [] { return BuiltinPdfStudentT(1.5, 4); }, 0.12287999999999999, 0, kTol},  // dt(1.5, 4)
+        {"PDFSTUDENTT(0, 1)", [] { return BuiltinPdfStudentT(0, 1); }, 0.3183098861837907, 0, kTol},  // dt(0, 1)
+        {"CDFSTUDENTT(1.5, 4)", [] { return BuiltinCdfStudentT(1.5, 4); }, 0.89600000000000013, 0, kTol},  // pt(1.5, 4)
+        {"CDFSTUDENTT(-2.3, 7.5)", [] { return BuiltinCdfStudentT(-2.3, 7.5); }, 0.026286448052184511, 0, 1e-12},  // pt(-2.3, 7.5)
+        {"CDFSTUDENTT(0, 10)", [] { return BuiltinCdfStudentT(0, 10); }, 0.5, 0},
+        {"PDFCHI2(3, 5)", [] { return BuiltinPdfChi2(3, 5); }, 0.15418032980376928, 0, kTol},  // dchisq(3, 5)
+        {"PDFCHI2(2, 2)", [] { return BuiltinPdfChi2(2, 2); }, 0.18393972058572117, 0, kTol},  // dchisq(2, 2)
+        {"CDFCHI2(3, 5)", [] { return BuiltinCdfChi2(3, 5); }, 0.3000141641213725, 0, kTol},  // pchisq(3, 5)
+        {"CDFCHI2(3.841458820694124, 1)", [] { return BuiltinCdfChi2(3.841458820694124, 1); }, 0.95, 0, kTol},
+        {"PDFF(1.7, 3, 8)", [] { return BuiltinPdfF(1.7, 3, 8); }, 0.19562967800274064, 0, kTol},  // df(1.7, 3, 8)
+        {"PDFF(0.4, 5, 2)", [] { return BuiltinPdfF(0.4, 5, 2); }, 0.55242717280199016, 0, kTol},  // df(0.4, 5, 2)
+        {"PDFF(1, 2, 2)", [] { return BuiltinPdfF(1, 2, 2); }, 0.25, 0, kTol},
+        {"PDFF(0, 2, 2)", [] { return BuiltinPdfF(0, 2, 2); }, 0, 0},
+        {"CDFF(1.7, 3, 8)", [] { return BuiltinCdfF(1.7, 3, 8); }, 0.75630318510644789, 0, kFractionTol},  // pf(1.7, 3, 8)
+        {"CDFF(1, 2, 2)", [] { return BuiltinCdfF(1, 2, 2); }, 0.5, 0, kFractionTol},
+        {"PDFPOISSON(4, 2.5)", [] { return BuiltinPdfPoisson(4, 2.5); }, 0.13360188578108531, 0, kTol},  // dpois(4, 2.5)
+        {"PDFPOISSON(2, 3)", [] { return BuiltinPdfPoisson(2, 3); }, 0.22404180765538775, 0, kTol},  // dpois(2, 3)
+        // Q(x, lambda): P(X <= x - 1), as stored formulas have always had it.
+        {"CDFPOISSON(4, 2.5)", [] { return BuiltinCdfPoisson(4, 2.5); }, 0.75757613313306593, 0, kFractionTol},  // pgamma(2.5, 4, lower.tail = FALSE)
+        {"CDFPOISSON(3, 3)", [] { return BuiltinCdfPoisson(3, 3); }, 0.42319008112684348, 0, kFractionTol},  // pgamma(3, 3, lower.tail = FALSE)
+        {"CDFPOISSON(3, 2)", [] { return BuiltinCdfPoisson(3, 2); }, 0.6766764161830635, 0, kFractionTol},  // ppois(2, 2)
+        {"CDFPOISSON(0, 2)", [] { return BuiltinCdfPoisson(0, 2); }, 0, 0},
+        {"PDFUNIFORM(0.5, 1, 0)", [] { return BuiltinPdfUniform(0.5, 1, 0); }, 1, 0},
+        {"PDFUNIFORM(0.5, 0, 2)", [] { return BuiltinPdfUniform(0.5, 0, 2); }, 0.5, 0},  // dunif(0.5, 0, 2)
+        {"PDFUNIFORM(3, 0, 2)", [] { return BuiltinPdfUniform(3, 0, 2); }, 0, 0},
+        {"CDFUNIFORM(0.5, 0, 2)", [] { return BuiltinCdfUniform(0.5, 0, 2); }, 0.25, 0},  // punif(0.5, 0, 2)
+        {"CDFUNIFORM(2, 0, 2)", [] { return BuiltinCdfUniform(2, 0, 2); }, 1, 0},
+        {"CDFUNIFORM(-1, 2, 0)", [] { return BuiltinCdfUniform(-1, 2, 0); }, 0, 0},
+        {"PDFBINOMIAL(3, 10, 0.3)", [] { return BuiltinPdfBinomial(3, 10, 0.3); }, 0.26682793199999993, 0, kTol},  // dbinom(3, 10, 0.3)
+        {"PDFBINOMIAL(2, 4, 0.5)", [] { return BuiltinPdfBinomial(2, 4, 0.5); }, 0.375, 0, kTol},
+        {"PDFBINOMIAL(0, 4, 0.5)", [] { return BuiltinPdfBinomial(0, 4, 0.5); }, 0.0625, 0, kTol},
+        {"CDFBINOMIAL(3, 10, 0.3)", [] { return BuiltinCdfBinomial(3, 10, 0.3); }, 0.64961071840000018, 0, kFractionTol},  // pbinom(3, 10, 0.3)
+        {"CDFBINOMIAL(7, 12, 0.45)", [] { return BuiltinCdfBinomial(7, 12, 0.45); }, 0.88826002365968504, 0, kFractionTol},  // pbinom(7, 12, 0.45)
+        {"CDFBINOMIAL(2, 4, 0.5)", [] { return BuiltinCdfBinomial(2, 4, 0.5); }, 0.6875, 0, kFractionTol},
+        {"CDFBINOMIAL(4, 4, 0.5)", [] { return BuiltinCdfBinomial(4, 4, 0.5); }, 1, 0},
+        {"CDFBINOMIAL(4, 4, 1)", [] { return BuiltinCdfBinomial(4, 4, 1); }, 1, 0},
+        {"CDFBINOMIAL(3, 4, 1)", [] { return BuiltinCdfBinomial(3, 4, 1); }, 0, 0},
+        {"PDFEXPONENTIAL(0.7, 1.5)", [] { return BuiltinPdfExponential(0.7, 1.5); }, 0.52490662366673302, 0, kTol},  // dexp(0.7, 1.5)
+        {"PDFEXPONENTIAL(-1, 2)", [] { return BuiltinPdfExponential(-1, 2); }, 0, 0},
+        {"CDFEXPONENTIAL(0.7, 1.5)", [] { return BuiltinCdfExponential(0.7, 1.5); }, 0.65006225088884473, 0, kTol},  // pexp(0.7, 1.5)
+        {"PDFWEIBULL(1.2, 2, 1.5)", [] { return BuiltinPdfWeibull(1.2, 2, 1.5); }, 0.56244525231258524, 0, kTol},  // dweibull(1.2, 2, 1.5)
+        {"CDFWEIBULL(1.2, 2, 1.5)", [] { return BuiltinCdfWeibull(1.2, 2, 1.5); }, 0.4727075759569514, 0, kTol},  // pweibull(1.2, 2, 1.5)
+        {"CDFWEIBULL(1, 1, 1)", [] { return BuiltinCdfWeibull(1, 1, 1); }, 0.6321205588285577, 0, kTol},
+        {"CDFWEIBULL(0, 2, 1)", [] { return BuiltinCdfWeibull(0, 2, 1); }, 0, 0},
+        {"PDFBETA(0.3, 2.5, 4)", [] { return BuiltinPdfBeta(0.3, 2.5, 4); }, 2.03426725306907, 0, kTol},  // dbeta(0.3, 2.5, 4)
+        {"PDFBETA(0.5, 2, 2)", [] { return BuiltinPdfBeta(0.5, 2, 2); }, 1.5, 0, kTol},
+        {"CDFBETA(0.3, 2.5, 4)", [] { return BuiltinCdfBeta(0.3, 2.5, 4); }, 0.35219758590676714, 0, kTol},  // pbeta(0.3, 2.5, 4)
+        {"CDFBETA(0.5, 2, 2)", [] { return BuiltinCdfBeta(0.5, 2, 2); }, 0.5, 0, kTol},
+        {"PDFGAMMA(2.5, 3, 1.5)", [] { return BuiltinPdfGamma(2.5, 3, 1.5); }, 0.17488481744218695, 0, kTol},  // dgamma(2.5, 3, scale = 1.5)
+        {"PDFGAMMA(1, 1, 1)", [] { return BuiltinPdfGamma(1, 1, 1); }, 0.36787944117144233, 0, kTol},
+        {"CDFGAMMA(2.5, 3, 1.5)", [] { return BuiltinCdfGamma(2.5, 3, 1.5); }, 0.23400449960322153, 0, kFractionTol},  // pgamma(2.5, 3, scale = 1.5)
+        {"CDFGAMMA(1, 1, 1)", [] { return BuiltinCdfGamma(1, 1, 1); }, 0.6321205588285577, 0, kFractionTol},
+    });
+}
+
+TEST(DistributionBuiltinsTest, ChecksInTheirOrder)
+{
+    // Each check code once; where two rows break two checks at once, the
+    // first check of the row wins.
+    CheckRows({
+        {"PDFNORMAL(0, 0, 0)", [] { return BuiltinPdfNormal(0, 0, 0); }, 0, 10},
+        {"CDFNORMAL(0, 0, -1)", [] { return BuiltinCdfNormal(0, 0, -1); }, 0, 11},
+        {"PDFLOGNORMAL(0, 0, 0)", [] { return BuiltinPdfLogNormal(0, 0, 0); }, 0, 12},
+        {"PDFLOGNORMAL(1, 0, 0)", [] { return BuiltinPdfLogNormal(1, 0, 0); }, 0, 13},
+        {"CDFLOGNORMAL(-1, 0, -1)", [] { return BuiltinCdfLogNormal(-1, 0, -1); }, 0, 14},
+        {"CDFLOGNORMAL(1, 0, -1)", [] { return BuiltinCdfLogNormal(1, 0, -1); }, 0, 15},
+        {"PDFSTUDENTT(0, 0.5)", [] { return BuiltinPdfStudentT(0, 0.5); }, 0, 16},
+        {"CDFSTUDENTT(1, 0.5)", [] { return BuiltinCdfStudentT(1, 0.5); }, 0, 17},
+        {"PDFCHI2(-1, 0.5)", [] { return BuiltinPdfChi2(-1, 0.5); }, 0, 18},
+        {"PDFCHI2(-1, 2)", [] { return BuiltinPdfChi2(-1, 2); }, 0, 19},
+        {"CDFCHI2(-1, 0)", [] { return BuiltinCdfChi2(-1, 0); }, 0, 20},
+        {"CDFCHI2(-1, 2)", [] { return BuiltinCdfChi2(-1, 2); }, 0, 21},
+        {"PDFF(-1, 0, 0)", [] { return BuiltinPdfF(-1, 0, 0); }, 0, 22},
+        {"PDFF(1, 0, 0)", [] { return BuiltinPdfF(1, 0, 0); }, 0, 23},
+        {"PDFF(1, 2, 0)", [] { return BuiltinPdfF(1, 2, 0); }, 0, 24},
+        {"CDFF(-1, 0, 0)", [] { return BuiltinCdfF(-1, 0, 0); }, 0, 25},
+        {"CDFF(1, 0, 0)", [] { return BuiltinCdfF(1, 0, 0); }, 0, 26},
+        {"CDFF(1, 2, 0)", [] { return BuiltinCdfF(1, 2, 0); }, 0, 27},
+        {"PDFPOISSON(-1, -1)", [] { return BuiltinPdfPoisson(-1, -1); }, 0, 28},
+        {"PDFPOISSON(1, -1)", [] { return BuiltinPdfPoisson(1, -1); }, 0, 29},
+        {"PDFUNIFORM(1, 3, 3)", [] { return BuiltinPdfUniform(1, 3, 3); }, 0, 30},
+        {"CDFUNIFORM(1, 3, 3)", [] { return BuiltinCdfUniform(1, 3, 3); }, 0, 31},
+        {"PDFBINOMIAL(-1, 0, 1.5)", [] { return BuiltinPdfBinomial(-1, 0, 1.5); }, 0, 32},
+        {"PDFBINOMIAL(-1, 0, 0.5)", [] { return BuiltinPdfBinomial(-1, 0, 0.5); }, 0, 33},
+        {"PDFBINOMIAL(-1, 4, 0.5)", [] { return BuiltinPdfBinomial(-1, 4, 0.5); }, 0, 34},
+        {"PDFBINOMIAL(5, 4, 0.5)", [] { return BuiltinPdfBinomial(5, 4, 0.5); }, 0, 35},
+        {"CDFBINOMIAL(1, 4, 1.5)", [] { return BuiltinCdfBinomial(1, 4, 1.5); }, 0, 36},
+        {"CDFBINOMIAL(-1, 0, 0.5)", [] { return BuiltinCdfBinomial(-1, 0, 0.5); }, 0, 37},
+        {"CDFBINOMIAL(-1, 4, 0.5)", [] { return BuiltinCdfBinomial(-1, 4, 0.5); }, 0, 38},
+        {"CDFBINOMIAL(5, 4, 0.5)", [] { return BuiltinCdfBinomial(5, 4, 0.5); }, 0, 39},
+        {"PDFEXPONENTIAL(-1, 0)", [] { return BuiltinPdfExponential(-1, 0); }, 0, 41},
+        {"CDFEXPONENTIAL(1, 0)", [] { return BuiltinCdfExponential(1, 0); }, 0, 42},
+        {"PDFWEIBULL(-1, 0, 0)", [] { return BuiltinPdfWeibull(-1, 0, 0); }, 0, 43},
+        {"PDFWEIBULL(-1, 1, 0)", [] { return BuiltinPdfWeibull(-1, 1, 0); }, 0, 44},
+        {"PDFWEIBULL(-1, 1, 1)", [] { return BuiltinPdfWeibull(-1, 1, 1); }, 0, 45},
+        {"CDFWEIBULL(-1, 0, 0)", [] { return BuiltinCdfWeibull(-1, 0, 0); }, 0, 46},
+        {"CDFWEIBULL(-1, 1, 0)", [] { return BuiltinCdfWeibull(-1, 1, 0); }, 0, 47},
+        {"CDFWEIBULL(-1, 1, 1)", [] { return BuiltinCdfWeibull(-1, 1, 1); }, 0, 48},
+        {"PDFBETA(0, 0, 0)", [] { return BuiltinPdfBeta(0, 0, 0); }, 0, 134},
+        {"PDFBETA(0.5, 0, 0)", [] { return BuiltinPdfBeta(0.5, 0, 0); }, 0, 113},
+        {"PDFBETA(0.5, 1, 0)", [] { return BuiltinPdfBeta(0.5, 1, 0); }, 0, 114},
+        {"CDFBETA(1, 0, 0)", [] { return BuiltinCdfBeta(1, 0, 0); }, 0, 135},
+        {"CDFBETA(0.5, 0, 0)", [] { return BuiltinCdfBeta(0.5, 0, 0); }, 0, 116},
+        {"CDFBETA(0.5, 1, 0)", [] { return BuiltinCdfBeta(0.5, 1, 0); }, 0, 117},
+        {"PDFGAMMA(-1, 0, 0)", [] { return BuiltinPdfGamma(-1, 0, 0); }, 0, 136},
+        {"PDFGAMMA(1, 0, 0)", [] { return BuiltinPdfGamma(1, 0, 0); }, 0, 122},
+        {"PDFGAMMA(1, 1, 0)", [] { return BuiltinPdfGamma(1, 1, 0); }, 0, 123},
+        {"CDFGAMMA(-1, 0, 0)", [] { return BuiltinCdfGamma(-1, 0, 0); }, 0, 137},
+        {"CDFGAMMA(1, 0, 0)", [] { return BuiltinCdfGamma(1, 0, 0); }, 0, 125},
+        {"CDFGAMMA(1, 1, 0)", [] { return BuiltinCdfGamma(1, 1, 0); }, 0, 126},
+        {"CDFPOISSON(-1, -1)", [] { return BuiltinCdfPoisson(-1, -1); }, 0, 138},
+        {"CDFPOISSON(1, -1)", [] { return BuiltinCdfPoisson(1, -1); }, 0, 139},
+    });
+}
+
+TEST(DistributionBuiltinsTest, ZeroToTheZeroFailsWith79)
+{
+    // Kept as it has always been: 0^0 inside a density is a failure even
+    // where the density is finite.
+    CheckRows({
+        {"PDFCHI2(0, 2)", [] { return BuiltinPdfChi2(0, 2); }, kNaN, 79},
+        {"PDFPOISSON(0, 0)", [] { return BuiltinPdfPoisson(0, 0); }, kNaN, 79},
+        {"PDFBINOMIAL(0, 4, 0)", [] { return BuiltinPdfBinomial(0, 4, 0); }, kNaN, 79},
+        {"PDFBINOMIAL(4, 4, 1)", [] { return BuiltinPdfBinomial(4, 4, 1); }, kNaN, 79},
+        {"PDFWEIBULL(0, 1, 2)", [] { return BuiltinPdfWeibull(0, 1, 2); }, kNaN, 79},
+        {"PDFGAMMA(0, 1, 2)", [] { return BuiltinPdfGamma(0, 1, 2); }, kNaN, 79},
+    });
+}
+
+TEST(DistributionBuiltinsTest, AnyDoubleGivesAValueOrACode)
+{
+    using F3 = double (*)(double, double, double);
+    using F2 = double (*)(double, double);
+    const F3 three[] = {BuiltinPdfNormal, BuiltinCdfNormal, BuiltinPdfLogNormal, BuiltinCdfLogNormal,
+                        BuiltinPdfF, BuiltinCdfF, BuiltinPdfUniform, BuiltinCdfUniform,
+                        BuiltinPdfBinomial, BuiltinCdfBinomial, BuiltinPdfWeibull, BuiltinCdfWeibull,
+                        BuiltinPdfBeta, BuiltinCdfBeta, BuiltinPdfGamma, BuiltinCdfGamma};
+    const F2 two[] = {BuiltinPdfStudentT, BuiltinCdfStudentT, BuiltinPdfChi2, BuiltinCdfChi2,
+                      BuiltinPdfPoisson, BuiltinCdfPoisson, BuiltinPdfExponential,
+                      BuiltinCdfExponential};
+    const double values[] = {kNaN, kInf, -kInf, kMax, -kMax, 0, 0.5, 3};
+    for (double a : values)
+        for (double b : values) {
+            for (F2 f : two) {
+                ClearMathError();
+                f(a, b);
+            }
+            for (double c : values)
+                for (F3 f : three) {
+                    ClearMathError();
+                    f(a, b, c);
+                }
+        }
+    ClearMathError();
+}
+
+}  // namespace
