@@ -37,6 +37,7 @@ struct Token {
 
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxDefineDepth = 32;
+constexpr int kMaxExpressionDepth = 200;
 constexpr uint16_t kDefaultLanguage = 0x0409;
 
 std::string Upper(std::string text)
@@ -522,6 +523,12 @@ private:
 
     int64_t ParseUnary()
     {
+        // Deep nesting of brackets or signs would otherwise exhaust the stack.
+        struct DepthGuard {
+            int& depth;
+            ~DepthGuard() { --depth; }
+        } guard{++expressionDepth_};
+        if (expressionDepth_ > kMaxExpressionDepth) Fail(Peek(), "expression nested too deeply");
         const Token& token = Next();
         if (IsPunct(token, '-')) return -ParseUnary();
         if (IsPunct(token, '~') || IsWord(token, "NOT")) return ~ParseUnary();
@@ -1321,6 +1328,7 @@ private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
     int defineDepth_ = 0;
+    int expressionDepth_ = 0;
     uint16_t language_ = kDefaultLanguage;
     uint16_t nextPictureId_ = 1;
     std::map<uint16_t, std::map<uint16_t, WString>> strings_;
