@@ -564,3 +564,76 @@ QV_EXTERN_C HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name)
     HMENU menu = MenuFromTemplate(entry->data.data(), entry->data.size());
     return menu ? menu : FailWith(ERROR_RESOURCE_DATA_NOT_FOUND, HMENU{nullptr});
 }
+
+namespace {
+
+bool g_hasPopupAnswer = false;
+UINT g_popupAnswer = 0;
+
+// Enabled command items only can be chosen; anything else dismisses.
+bool IsChoosable(HMENU handle, UINT command)
+{
+    std::lock_guard lock(g_menuMutex);
+    Menu* menu = FindMenu(handle);
+    if (!menu || command == 0) return false;
+    const Found found = Locate(menu, command, false);
+    if (!found.menu) return false;
+    const MenuItem& item = found.menu->items[found.index];
+    return !item.subMenu && !(item.type & MFT_SEPARATOR) && !(item.state & MFS_GRAYED);
+}
+
+} // namespace
+
+QV_EXTERN_C void QvTestAnswerPopupMenu(UINT command)
+{
+    std::lock_guard lock(g_menuMutex);
+    g_hasPopupAnswer = true;
+    g_popupAnswer = command;
+}
+
+QV_EXTERN_C BOOL WINAPI TrackPopupMenuEx(HMENU handle, UINT flags, int, int, HWND owner, LPTPMPARAMS)
+{
+    if (!IsMenu(handle)) return FailWith(ERROR_INVALID_MENU_HANDLE, FALSE);
+    if (!IsWindow(owner)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    UINT answer = 0;
+    {
+        std::lock_guard lock(g_menuMutex);
+        if (!g_hasPopupAnswer) {
+            // Choosing with the mouse and keys in a shown popup is not
+            // available yet; failing beats waiting for a choice that never comes.
+            return FailWith(ERROR_NOT_SUPPORTED, FALSE);
+        }
+        g_hasPopupAnswer = false;
+        answer = g_popupAnswer;
+    }
+    const bool notify = !(flags & TPM_NONOTIFY);
+    if (notify) {
+        SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
+        SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), MAKELPARAM(0, FALSE));
+    }
+    // WM_INITMENUPOPUP may have enabled or disabled the item.
+    const bool chosen = IsChoosable(handle, answer);
+    if (notify) {
+        if (chosen) {
+            SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(answer, GetMenuState(handle, answer, MF_BYCOMMAND) & 0xFFFF),
+                         reinterpret_cast<LPARAM>(handle));
+        }
+        // The menu closes.
+        SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        SendMessageW(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(handle), 0);
+        SendMessageW(owner, WM_EXITMENULOOP, TRUE, 0);
+    }
+    if (!chosen) {
+        SetLastError(ERROR_SUCCESS);
+        return 0;
+    }
+    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(answer);
+    PostMessageW(owner, WM_COMMAND, MAKEWPARAM(answer, 0), 0);
+    return TRUE;
+}
+
+QV_EXTERN_C BOOL WINAPI TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner,
+                                       const RECT*)
+{
+    return TrackPopupMenuEx(handle, flags, x, y, owner, nullptr);
+}

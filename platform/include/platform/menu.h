@@ -64,6 +64,22 @@
 #define MIIM_BITMAP 0x00000080
 #define MIIM_FTYPE 0x00000100
 
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+
+typedef struct tagTPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+
 typedef struct tagMENUITEMINFOW {
     UINT cbSize;
     UINT fMask;
@@ -110,5 +126,15 @@ QVPLATFORM_API BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last,
                                               UINT flags);
 QVPLATFORM_API HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
 QVPLATFORM_API HMENU WINAPI LoadMenuIndirectW(const void* menuTemplate);
+
+QVPLATFORM_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved,
+                                          HWND owner, const RECT* rect);
+QVPLATFORM_API BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner,
+                                            LPTPMPARAMS params);
+
+// For tests: the command the user picks in the next popup menu tracked
+// (0 dismisses it). A popup menu tracked with no answer given fails at once
+// instead of waiting for a user.
+QVPLATFORM_API void QvTestAnswerPopupMenu(UINT command);
 
 QV_EXTERN_C_END
