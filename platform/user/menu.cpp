@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/resources/module_resources.h"
+#include "platform/user/window_store.h"
 
 using qvplatform::FailWith;
 using qvplatform::WString;
@@ -636,4 +638,59 @@ QV_EXTERN_C BOOL WINAPI TrackPopupMenu(HMENU handle, UINT flags, int x, int y, i
                                        const RECT*)
 {
     return TrackPopupMenuEx(handle, flags, x, y, owner, nullptr);
+}
+
+namespace {
+
+std::map<HWND, HMENU>& g_systemMenus = *new std::map<HWND, HMENU>;
+
+HMENU StandardSystemMenu()
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, SC_RESTORE, u"&Restore");
+    AppendMenuW(menu, MF_STRING, SC_MOVE, u"&Move");
+    AppendMenuW(menu, MF_STRING, SC_SIZE, u"&Size");
+    AppendMenuW(menu, MF_STRING, SC_MINIMIZE, u"Mi&nimize");
+    AppendMenuW(menu, MF_STRING, SC_MAXIMIZE, u"Ma&ximize");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
+    return menu;
+}
+
+} // namespace
+
+QV_EXTERN_C BOOL WINAPI SetMenu(HWND handle, HMENU menu)
+{
+    qvplatform::Window* window = qvplatform::FindWindowRecord(handle);
+    if (!window) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    // A child's id field is its control id, never a menu.
+    if (window->style & WS_CHILD) return FailWith(ERROR_CHILD_WINDOW_MENU, FALSE);
+    if (menu && !IsMenu(menu)) return FailWith(ERROR_INVALID_MENU_HANDLE, FALSE);
+    window->id = reinterpret_cast<UINT_PTR>(menu);
+    return TRUE;
+}
+
+QV_EXTERN_C HMENU WINAPI GetMenu(HWND handle)
+{
+    qvplatform::Window* window = qvplatform::FindWindowRecord(handle);
+    if (!window || (window->style & WS_CHILD)) return nullptr;
+    return reinterpret_cast<HMENU>(window->id);
+}
+
+QV_EXTERN_C HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert)
+{
+    if (!IsWindow(handle)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, HMENU{nullptr});
+    std::lock_guard lock(g_menuMutex);
+    auto found = g_systemMenus.find(handle);
+    if (revert) {
+        if (found != g_systemMenus.end()) {
+            DestroyMenu(found->second);
+            g_systemMenus.erase(found);
+        }
+        return nullptr;
+    }
+    if (found != g_systemMenus.end() && IsMenu(found->second)) return found->second;
+    const HMENU menu = StandardSystemMenu();
+    g_systemMenus[handle] = menu;
+    return menu;
 }

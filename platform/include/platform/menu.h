@@ -5,6 +5,9 @@
 #include "platform/types.h"
 #include "platform/user.h"
 
+#ifndef ERROR_CHILD_WINDOW_MENU
+#define ERROR_CHILD_WINDOW_MENU 1436L
+#endif
 #ifndef ERROR_MENU_ITEM_NOT_FOUND
 #define ERROR_MENU_ITEM_NOT_FOUND 1456L
 #endif
@@ -126,6 +129,14 @@ QVPLATFORM_API BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last,
                                               UINT flags);
 QVPLATFORM_API HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
 QVPLATFORM_API HMENU WINAPI LoadMenuIndirectW(const void* menuTemplate);
+
+// The menu bar of a top-level window. The bar is kept with the window; it is
+// not yet drawn in the window's frame.
+QVPLATFORM_API BOOL WINAPI SetMenu(HWND window, HMENU menu);
+QVPLATFORM_API HMENU WINAPI GetMenu(HWND window);
+// The window menu (Restore, Move, Size, Minimize, Maximize, Close), made on
+// first use; revert puts the standard items back.
+QVPLATFORM_API HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
 
 QVPLATFORM_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved,
                                           HWND owner, const RECT* rect);

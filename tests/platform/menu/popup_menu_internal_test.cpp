@@ -110,3 +110,38 @@ TEST_F(PopupMenus, WithoutAnAnswerFailsAtOnce)
     EXPECT_FALSE(TrackPopupMenuEx(menu, 0, 0, 0, nullptr, nullptr));
     EXPECT_FALSE(TrackPopupMenuEx(reinterpret_cast<HMENU>(&g_messages), 0, 0, 0, owner, nullptr));
 }
+
+TEST_F(PopupMenus, MenuBarAndWindowMenuOfATopLevelWindow)
+{
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"&File");
+    EXPECT_EQ(GetMenu(owner), nullptr);
+    ASSERT_TRUE(SetMenu(owner, bar));
+    EXPECT_EQ(GetMenu(owner), bar);
+    int notAMenu = 0;
+    EXPECT_FALSE(SetMenu(owner, reinterpret_cast<HMENU>(&notAMenu)));
+    EXPECT_EQ(GetMenu(owner), bar);
+    ASSERT_TRUE(SetMenu(owner, nullptr));
+    EXPECT_EQ(GetMenu(owner), nullptr);
+
+    // A child's id is no menu, and a child takes none.
+    HWND child = CreateWindowExW(0, u"QvPopupOwner", u"", WS_CHILD, 0, 0, 10, 10, owner,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(7)), nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetMenu(child), nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(SetMenu(child, bar));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CHILD_WINDOW_MENU));
+    EXPECT_EQ(GetDlgCtrlID(child), 7);
+    DestroyMenu(bar);
+
+    HMENU system = GetSystemMenu(owner, FALSE);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(GetSystemMenu(owner, FALSE), system);
+    EXPECT_EQ(GetMenuItemCount(system), 7);
+    EXPECT_EQ(GetMenuItemID(system, 6), static_cast<UINT>(SC_CLOSE));
+    DeleteMenu(system, SC_CLOSE, MF_BYCOMMAND);
+    EXPECT_EQ(GetSystemMenu(owner, TRUE), nullptr);
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(owner, FALSE)), 7);
+    EXPECT_EQ(GetSystemMenu(nullptr, FALSE), nullptr);
+}
