@@ -11,6 +11,8 @@
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "platform/resources/bundle_format.h"
+#include "platform/resources/module_resources.h"
 
 using qvplatform::FailWith;
 using qvplatform::WString;
@@ -18,7 +20,8 @@ using qvplatform::WStringView;
 
 namespace {
 
-enum class ModuleKind { Program, Layer, Library };
+// A bundle is a language library: resources only, no code.
+enum class ModuleKind { Program, Layer, Library, Bundle };
 
 struct Module {
     ModuleKind kind;
@@ -26,6 +29,7 @@ struct Module {
     std::string path;  // Linux path of the file
     WString fileName;  // the name it was asked for, for GetModuleHandleW
     int references;
+    std::vector<qvplatform::resources::BundleEntry> resources; // bundles only
 };
 
 // The names of the system's libraries that the layer answers for.
@@ -73,13 +77,13 @@ std::string LayerPath()
 void EnsureBuiltInModules()
 {
     if (!g_modules.empty()) return;
-    g_modules.push_back(new Module{ModuleKind::Program, dlopen(nullptr, RTLD_NOW), {}, {}, 1});
+    g_modules.push_back(new Module{ModuleKind::Program, dlopen(nullptr, RTLD_NOW), {}, {}, 1, {}});
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) g_modules[0]->path.assign(exe, static_cast<size_t>(n));
     const std::string layer = LayerPath();
     g_modules.push_back(new Module{ModuleKind::Layer,
-                                   dlopen(layer.c_str(), RTLD_NOW | RTLD_NOLOAD), layer, {}, 1});
+                                   dlopen(layer.c_str(), RTLD_NOW | RTLD_NOLOAD), layer, {}, 1, {}});
 }
 
 Module* ProgramModule() { return g_modules[0]; }
@@ -108,6 +112,10 @@ std::vector<std::string> Candidates(WStringView name)
     const size_t slash = linuxPath.rfind('/');
     if (slash != std::string::npos) {
         folders.push_back(linuxPath.substr(0, slash));
+        // A relative folder ("lang/...") also stands beside the program.
+        if (!linuxPath.starts_with('/')) {
+            folders.push_back(qvplatform::ProgramFolder() + "/" + linuxPath.substr(0, slash));
+        }
         file = linuxPath.substr(slash + 1);
     } else {
         folders.push_back(qvplatform::ProgramFolder());
@@ -147,7 +155,34 @@ FARPROC OwnSymbol(const Module& module, const char* name)
     return inside ? reinterpret_cast<FARPROC>(symbol) : nullptr;
 }
 
+// Called with g_modulesMutex held.
+HMODULE LoadBundle(const std::string& path, WStringView wanted)
+{
+    for (Module* module : g_modules) {
+        if (module->kind == ModuleKind::Bundle && module->path == path) {
+            ++module->references;
+            return reinterpret_cast<HMODULE>(module);
+        }
+    }
+    std::vector<qvplatform::resources::BundleEntry> entries;
+    if (!qvplatform::resources::ReadBundleFile(path, entries)) {
+        return FailWith(ERROR_BAD_FORMAT, HMODULE{nullptr});
+    }
+    g_modules.push_back(new Module{ModuleKind::Bundle, nullptr, path, WString(wanted), 1,
+                                   std::move(entries)});
+    return reinterpret_cast<HMODULE>(g_modules.back());
+}
+
 } // namespace
+
+const std::vector<qvplatform::resources::BundleEntry>* qvplatform::resources::ModuleResources(HMODULE handle)
+{
+    std::lock_guard lock(g_modulesMutex);
+    EnsureBuiltInModules();
+    const Module* module = FindModule(handle);
+    if (!module || module->kind != ModuleKind::Bundle) return nullptr;
+    return &module->resources;
+}
 
 QV_EXTERN_C HMODULE WINAPI GetModuleHandleW(LPCWSTR name)
 {
@@ -158,7 +193,8 @@ QV_EXTERN_C HMODULE WINAPI GetModuleHandleW(LPCWSTR name)
     if (IsLayerName(wanted)) return reinterpret_cast<HMODULE>(LayerModule());
     const WString stem = StemOf(wanted);
     for (Module* module : g_modules) {
-        if (module->kind == ModuleKind::Library && qvplatform::EqualsIgnoreCase(StemOf(module->fileName), stem)) {
+        if ((module->kind == ModuleKind::Library || module->kind == ModuleKind::Bundle) &&
+            qvplatform::EqualsIgnoreCase(StemOf(module->fileName), stem)) {
             return reinterpret_cast<HMODULE>(module);
         }
     }
@@ -175,6 +211,7 @@ QV_EXTERN_C HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE /*reserved*/, DWO
 
     for (const std::string& path : Candidates(wanted)) {
         if (!IsFile(path)) continue;
+        if (qvplatform::resources::IsBundleFile(path)) return LoadBundle(path, wanted);
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) return FailWith(ERROR_BAD_FORMAT, HMODULE{nullptr});
         for (Module* module : g_modules) {
@@ -184,7 +221,7 @@ QV_EXTERN_C HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE /*reserved*/, DWO
                 return reinterpret_cast<HMODULE>(module);
             }
         }
-        g_modules.push_back(new Module{ModuleKind::Library, handle, path, WString(wanted), 1});
+        g_modules.push_back(new Module{ModuleKind::Library, handle, path, WString(wanted), 1, {}});
         return reinterpret_cast<HMODULE>(g_modules.back());
     }
     return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
@@ -201,9 +238,9 @@ QV_EXTERN_C BOOL WINAPI FreeLibrary(HMODULE handle)
     EnsureBuiltInModules();
     Module* module = FindModule(handle);
     if (!module) return FailWith(ERROR_INVALID_HANDLE, FALSE);
-    if (module->kind != ModuleKind::Library) return TRUE;
+    if (module->kind != ModuleKind::Library && module->kind != ModuleKind::Bundle) return TRUE;
     if (--module->references > 0) return TRUE;
-    dlclose(module->handle);
+    if (module->handle) dlclose(module->handle);
     std::erase(g_modules, module);
     delete module;
     return TRUE;

@@ -1,0 +1,151 @@
+// Menus: menu bars and popup menus, their items, and menus from templates.
+#pragma once
+
+#include "platform/core.h"
+#include "platform/types.h"
+#include "platform/user.h"
+
+#ifndef ERROR_CHILD_WINDOW_MENU
+#define ERROR_CHILD_WINDOW_MENU 1436L
+#endif
+#ifndef ERROR_MENU_ITEM_NOT_FOUND
+#define ERROR_MENU_ITEM_NOT_FOUND 1456L
+#endif
+
+#define MF_INSERT 0x00000000L
+#define MF_CHANGE 0x00000080L
+#define MF_APPEND 0x00000100L
+#define MF_DELETE 0x00000200L
+#define MF_REMOVE 0x00001000L
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_UNCHECKED 0x00000000L
+#define MF_CHECKED 0x00000008L
+#define MF_USECHECKBITMAPS 0x00000200L
+#define MF_STRING 0x00000000L
+#define MF_BITMAP 0x00000004L
+#define MF_OWNERDRAW 0x00000100L
+#define MF_POPUP 0x00000010L
+#define MF_MENUBARBREAK 0x00000020L
+#define MF_MENUBREAK 0x00000040L
+#define MF_UNHILITE 0x00000000L
+#define MF_HILITE 0x00000080L
+#define MF_DEFAULT 0x00001000L
+#define MF_RIGHTJUSTIFY 0x00004000L
+#define MF_END 0x00000080L
+
+#define MFT_STRING MF_STRING
+#define MFT_BITMAP MF_BITMAP
+#define MFT_MENUBARBREAK MF_MENUBARBREAK
+#define MFT_MENUBREAK MF_MENUBREAK
+#define MFT_OWNERDRAW MF_OWNERDRAW
+#define MFT_RADIOCHECK 0x00000200L
+#define MFT_SEPARATOR MF_SEPARATOR
+#define MFT_RIGHTORDER 0x00002000L
+#define MFT_RIGHTJUSTIFY MF_RIGHTJUSTIFY
+
+#define MFS_GRAYED 0x00000003L
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_CHECKED MF_CHECKED
+#define MFS_HILITE MF_HILITE
+#define MFS_ENABLED MF_ENABLED
+#define MFS_UNCHECKED MF_UNCHECKED
+#define MFS_UNHILITE MF_UNHILITE
+#define MFS_DEFAULT MF_DEFAULT
+
+#define MIIM_STATE 0x00000001
+#define MIIM_ID 0x00000002
+#define MIIM_SUBMENU 0x00000004
+#define MIIM_CHECKMARKS 0x00000008
+#define MIIM_TYPE 0x00000010
+#define MIIM_DATA 0x00000020
+#define MIIM_STRING 0x00000040
+#define MIIM_BITMAP 0x00000080
+#define MIIM_FTYPE 0x00000100
+
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+
+typedef struct tagTPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+
+typedef struct tagMENUITEMINFOW {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPWSTR dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+} MENUITEMINFOW, *LPMENUITEMINFOW;
+typedef const MENUITEMINFOW* LPCMENUITEMINFOW;
+
+QV_EXTERN_C_BEGIN
+
+QVPLATFORM_API HMENU WINAPI CreateMenu(void);
+QVPLATFORM_API HMENU WINAPI CreatePopupMenu(void);
+QVPLATFORM_API BOOL WINAPI DestroyMenu(HMENU menu);
+QVPLATFORM_API BOOL WINAPI IsMenu(HMENU menu);
+QVPLATFORM_API BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+QVPLATFORM_API BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup,
+                                       LPCWSTR text);
+QVPLATFORM_API BOOL WINAPI InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition,
+                                           LPCMENUITEMINFOW info);
+QVPLATFORM_API BOOL WINAPI ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup,
+                                       LPCWSTR text);
+QVPLATFORM_API BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags);
+QVPLATFORM_API BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags);
+QVPLATFORM_API BOOL WINAPI GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition,
+                                            LPMENUITEMINFOW info);
+QVPLATFORM_API BOOL WINAPI SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition,
+                                            LPCMENUITEMINFOW info);
+QVPLATFORM_API int WINAPI GetMenuItemCount(HMENU menu);
+QVPLATFORM_API UINT WINAPI GetMenuItemID(HMENU menu, int position);
+QVPLATFORM_API UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags);
+QVPLATFORM_API int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int size, UINT flags);
+QVPLATFORM_API HMENU WINAPI GetSubMenu(HMENU menu, int position);
+QVPLATFORM_API BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT flags);
+QVPLATFORM_API DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT flags);
+QVPLATFORM_API BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check,
+                                              UINT flags);
+QVPLATFORM_API HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
+QVPLATFORM_API HMENU WINAPI LoadMenuIndirectW(const void* menuTemplate);
+
+// The menu bar of a top-level window. The bar is kept with the window; it is
+// not yet drawn in the window's frame.
+QVPLATFORM_API BOOL WINAPI SetMenu(HWND window, HMENU menu);
+QVPLATFORM_API HMENU WINAPI GetMenu(HWND window);
+// The window menu (Restore, Move, Size, Minimize, Maximize, Close), made on
+// first use; revert puts the standard items back.
+QVPLATFORM_API HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
+
+QVPLATFORM_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved,
+                                          HWND owner, const RECT* rect);
+QVPLATFORM_API BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner,
+                                            LPTPMPARAMS params);
+
+// For tests: the command the user picks in the next popup menu tracked
+// (0 dismisses it). A popup menu tracked with no answer given fails at once
+// instead of waiting for a user.
+QVPLATFORM_API void QvTestAnswerPopupMenu(UINT command);
+
+QV_EXTERN_C_END
