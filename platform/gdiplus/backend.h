@@ -49,6 +49,19 @@ struct BrushData {
     Gdiplus::WrapMode wrap = Gdiplus::WrapModeTile;
 };
 
+// A string laid out at a point or in a rectangle, in the font a device
+// context had selected. `size` is the string's extent by the GDI's metrics.
+struct TextData {
+    std::u16string text;
+    LOGFONTW font{};
+    Gdiplus::RectF layout;
+    Gdiplus::StringAlignment align = Gdiplus::StringAlignmentNear;
+    Gdiplus::StringAlignment lineAlign = Gdiplus::StringAlignmentNear;
+    bool rightToLeft = false;
+    double width = 0, height = 0, ascent = 0;
+    BrushData brush;
+};
+
 // The state a call is drawn under. `world` maps world to page coordinates,
 // `page` page to device pixels of the context; `clip` polygons are device
 // coordinates, all of which a pixel must lie in.
@@ -65,6 +78,7 @@ public:
     virtual ~GraphicsBackend() = default;
     virtual Gdiplus::Status Fill(const DrawState& state, const PathData& path, const BrushData& brush) = 0;
     virtual Gdiplus::Status Stroke(const DrawState& state, const PathData& path, const PenData& pen) = 0;
+    virtual Gdiplus::Status Text(const DrawState& state, const TextData& text) = 0;
     // The device context is lent to GDI calls and given back: what was drawn
     // before must be on the context first, what follows after.
     virtual Gdiplus::Status LendDc(HDC& dc) = 0;

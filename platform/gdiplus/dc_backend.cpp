@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include <pango/pangocairo.h>
+
+#include "platform/core/text.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdiplus/backend.h"
 
@@ -94,6 +97,25 @@ cairo_pattern_t* GradientPattern(const BrushData& b, const cairo_matrix_t& m)
     return p;
 }
 
+// The face the GDI picks for a font and the em size in pixels it draws it at.
+bool ResolveFace(const LOGFONTW& font, std::string& face, double& em)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    HFONT handle = CreateFontIndirectW(&font);
+    HGDIOBJ previous = SelectObject(dc, handle);
+    TEXTMETRICW tm{};
+    WCHAR name[LF_FACESIZE] = {};
+    const bool ok = GetTextMetricsW(dc, &tm) && GetTextFaceW(dc, LF_FACESIZE, name) > 0;
+    SelectObject(dc, previous);
+    DeleteObject(handle);
+    DeleteDC(dc);
+    if (!ok) return false;
+    face = qvplatform::ToUtf8(name);
+    em = tm.tmHeight - tm.tmInternalLeading;
+    return em > 0;
+}
+
 class DcBackend : public GraphicsBackend {
 public:
     explicit DcBackend(HDC dc) : dc_(dc) {}
@@ -151,6 +173,48 @@ public:
             }
             SetColour(cr, pen.colour);
             cairo_stroke(cr);
+        });
+    }
+
+    Status Text(const DrawState& state, const TextData& t) override
+    {
+        std::string face;
+        double em = 0;
+        if (!ResolveFace(t.font, face, em)) return GenericError;
+        return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double* origin) {
+            cairo_set_matrix(cr, &m);
+            // Text is smoothed whatever the smoothing mode of shapes.
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            PangoFontDescription* desc = pango_font_description_new();
+            pango_font_description_set_family(desc, face.c_str());
+            pango_font_description_set_absolute_size(desc, em * PANGO_SCALE);
+            pango_font_description_set_weight(desc, static_cast<PangoWeight>(t.font.lfWeight ? t.font.lfWeight : 400));
+            pango_font_description_set_style(desc, t.font.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+            pango_layout_set_font_description(layout, desc);
+            pango_font_description_free(desc);
+            const std::string utf8 = qvplatform::ToUtf8(t.text);
+            pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+            if (t.rightToLeft) pango_layout_set_auto_dir(layout, FALSE);
+            pango_cairo_update_layout(cr, layout);
+            // The baseline sits where the GDI puts it: the ascent below the top.
+            const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+            if (t.brush.kind == BrushData::Kind::Solid) {
+                SetColour(cr, t.brush.colour);
+            } else {
+                DrawState exact = state;
+                exact.smoothing = SmoothingModeAntiAlias;
+                cairo_pattern_t* p = GradientPattern(t.brush, DeviceMatrix(exact, origin[0], origin[1]));
+                cairo_pattern_set_matrix(p, &m);
+                cairo_set_source(cr, p);
+                cairo_pattern_destroy(p);
+            }
+            // The device matrix puts pixel centres on whole coordinates; text
+            // boxes are edges, so take the half pixel back.
+            const double half = Smooth(state.smoothing) ? 0.5 : 0.5 - 1.0 / 256.0;
+            cairo_move_to(cr, t.layout.X - half, t.layout.Y + t.ascent - baseline - half);
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
         });
     }
 

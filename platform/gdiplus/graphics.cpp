@@ -8,6 +8,7 @@
 
 #include "platform/gdiplus.h"
 #include "platform/gdiplus/backend.h"
+#include "platform/gdiplus/objects.h"
 #include "platform/gdiplus/session.h"
 
 using namespace Gdiplus;
@@ -16,27 +17,8 @@ using qvplatform::gdiplus::DrawState;
 using qvplatform::gdiplus::GraphicsBackend;
 using qvplatform::gdiplus::PathData;
 using qvplatform::gdiplus::PenData;
+using qvplatform::gdiplus::Usable;
 
-namespace Gdiplus {
-
-struct GpGraphics {
-    std::unique_ptr<GraphicsBackend> backend;
-    DrawState state;
-    std::vector<std::pair<GraphicsState, DrawState>> saved;
-    GraphicsState nextState = 1;
-    bool lent = false;
-};
-struct GpPen {
-    PenData data;
-};
-struct GpBrush {
-    BrushData data;
-};
-struct GpPath {
-    PathData data;
-};
-
-} // namespace Gdiplus
 
 namespace {
 
@@ -55,15 +37,6 @@ bool PageScale(Unit unit, double& scale)
     case UnitMillimeter: scale = 96.0 / 25.4; return true;
     }
     return false;
-}
-
-// The checks every call on a graphics object makes first.
-Status Usable(GpGraphics* g)
-{
-    if (!qvplatform::gdiplus::SessionOpen()) return GdiplusNotInitialized;
-    if (!g) return InvalidParameter;
-    if (g->lent) return ObjectBusy;
-    return Ok;
 }
 
 Status Changed(GpGraphics* g)
