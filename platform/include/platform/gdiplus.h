@@ -117,6 +117,58 @@ struct GdiplusStartupOutput {
     void* NotificationUnhook = nullptr;
 };
 
+// Image codecs and their parameters.
+enum EncoderParameterValueType {
+    EncoderParameterValueTypeByte = 1,
+    EncoderParameterValueTypeASCII = 2,
+    EncoderParameterValueTypeShort = 3,
+    EncoderParameterValueTypeLong = 4,
+    EncoderParameterValueTypeRational = 5,
+    EncoderParameterValueTypeLongRange = 6,
+    EncoderParameterValueTypeUndefined = 7,
+    EncoderParameterValueTypeRationalRange = 8,
+};
+enum EncoderValue { EncoderValueCompressionLZW = 2, EncoderValueCompressionNone = 6, EncoderValueFlush = 20 };
+
+struct EncoderParameter {
+    GUID Guid;
+    ULONG NumberOfValues;
+    ULONG Type;
+    void* Value;
+};
+struct EncoderParameters {
+    UINT Count;
+    EncoderParameter Parameter[1];
+};
+
+struct ImageCodecInfo {
+    CLSID Clsid;
+    GUID FormatID;
+    const WCHAR* CodecName;
+    const WCHAR* DllName;
+    const WCHAR* FormatDescription;
+    const WCHAR* FilenameExtension;
+    const WCHAR* MimeType;
+    DWORD Flags;
+    DWORD Version;
+    DWORD SigCount;
+    DWORD SigSize;
+    const BYTE* SigPattern;
+    const BYTE* SigMask;
+};
+enum ImageCodecFlags {
+    ImageCodecFlagsEncoder = 0x1,
+    ImageCodecFlagsDecoder = 0x2,
+    ImageCodecFlagsSupportBitmap = 0x4,
+    ImageCodecFlagsBuiltin = 0x10000,
+};
+
+// The encoder parameters by their published identifiers.
+inline constexpr GUID EncoderQuality = {0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
+inline constexpr GUID EncoderSaveFlag = {0x292266fc, 0xac40, 0x47bf, {0x8c, 0xfc, 0xa8, 0x5b, 0x89, 0xa6, 0x55, 0xde}};
+inline constexpr GUID EncoderColorDepth = {0x66087055, 0xad66, 0x4c7c, {0x9a, 0x18, 0x38, 0xa2, 0x31, 0x0b, 0x83, 0x37}};
+inline constexpr GUID EncoderCompression = {0xe09d739d, 0xccd4, 0x44ee, {0x8e, 0xba, 0x3f, 0xbf, 0x8b, 0xe4, 0xfc, 0x58}};
+
 // Opaque objects of the flat calls.
 struct GpGraphics;
 struct GpPen;
@@ -124,6 +176,8 @@ struct GpBrush;
 struct GpPath;
 struct GpFont;
 struct GpStringFormat;
+struct GpImage;
+typedef GpImage GpBitmap;
 typedef GpBrush GpSolidFill;
 typedef GpBrush GpLineGradient;
 typedef Status GpStatus;
@@ -179,6 +233,40 @@ QVPLATFORM_API Gdiplus::Status WINAPI GdipAddPathEllipse(Gdiplus::GpPath* path, 
                                                          Gdiplus::REAL width, Gdiplus::REAL height);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipClosePathFigure(Gdiplus::GpPath* path);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipStartPathFigure(Gdiplus::GpPath* path);
+
+// Fonts and string layout. A font is the one a device context has selected,
+// measured with the context's own metrics.
+QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateFontFromDC(HDC dc, Gdiplus::GpFont** font);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipDeleteFont(Gdiplus::GpFont* font);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateStringFormat(INT flags, LANGID language, Gdiplus::GpStringFormat** format);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipDeleteStringFormat(Gdiplus::GpStringFormat* format);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipSetStringFormatAlign(Gdiplus::GpStringFormat* format, Gdiplus::StringAlignment align);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipSetStringFormatLineAlign(Gdiplus::GpStringFormat* format,
+                                                                  Gdiplus::StringAlignment align);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipSetStringFormatFlags(Gdiplus::GpStringFormat* format, INT flags);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipDrawString(Gdiplus::GpGraphics* graphics, LPCWSTR text, INT length,
+                                                     const Gdiplus::GpFont* font, const Gdiplus::RectF* layout,
+                                                     const Gdiplus::GpStringFormat* format, const Gdiplus::GpBrush* brush);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipMeasureString(Gdiplus::GpGraphics* graphics, LPCWSTR text, INT length,
+                                                        const Gdiplus::GpFont* font, const Gdiplus::RectF* layout,
+                                                        const Gdiplus::GpStringFormat* format, Gdiplus::RectF* bounds,
+                                                        INT* codepointsFitted, INT* linesFilled);
+
+// Bitmaps and image files.
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageEncodersSize(UINT* count, UINT* size);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageDecodersSize(UINT* count, UINT* size);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageDecoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* decoders);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateBitmapFromHBITMAP(HBITMAP bitmap, HPALETTE palette, Gdiplus::GpBitmap** image);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipBitmapSetResolution(Gdiplus::GpBitmap* image, Gdiplus::REAL dpiX, Gdiplus::REAL dpiY);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageHorizontalResolution(Gdiplus::GpImage* image, Gdiplus::REAL* dpi);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageVerticalResolution(Gdiplus::GpImage* image, Gdiplus::REAL* dpi);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageWidth(Gdiplus::GpImage* image, UINT* width);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageHeight(Gdiplus::GpImage* image, UINT* height);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipBitmapGetPixel(Gdiplus::GpBitmap* image, INT x, INT y, Gdiplus::ARGB* colour);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipSaveImageToFile(Gdiplus::GpImage* image, LPCWSTR path, const CLSID* encoder,
+                                                          const Gdiplus::EncoderParameters* parameters);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipDisposeImage(Gdiplus::GpImage* image);
 
 // Drawing.
 QVPLATFORM_API Gdiplus::Status WINAPI GdipDrawLine(Gdiplus::GpGraphics* graphics, Gdiplus::GpPen* pen, Gdiplus::REAL x1,
@@ -265,6 +353,37 @@ public:
 
 private:
     GpPath* path_ = nullptr;
+    Status status_ = Ok;
+};
+
+class Font {
+public:
+    explicit Font(HDC dc) { status_ = GdipCreateFontFromDC(dc, &font_); }
+    ~Font() { if (font_) GdipDeleteFont(font_); }
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    Status GetLastStatus() const { return status_; }
+    GpFont* Native() const { return font_; }
+
+private:
+    GpFont* font_ = nullptr;
+    Status status_ = Ok;
+};
+
+class StringFormat {
+public:
+    explicit StringFormat(INT flags = 0, LANGID language = 0) { status_ = GdipCreateStringFormat(flags, language, &format_); }
+    ~StringFormat() { if (format_) GdipDeleteStringFormat(format_); }
+    StringFormat(const StringFormat&) = delete;
+    StringFormat& operator=(const StringFormat&) = delete;
+    Status SetAlignment(StringAlignment align) { return status_ = GdipSetStringFormatAlign(format_, align); }
+    Status SetLineAlignment(StringAlignment align) { return status_ = GdipSetStringFormatLineAlign(format_, align); }
+    Status SetFormatFlags(INT flags) { return status_ = GdipSetStringFormatFlags(format_, flags); }
+    Status GetLastStatus() const { return status_; }
+    GpStringFormat* Native() const { return format_; }
+
+private:
+    GpStringFormat* format_ = nullptr;
     Status status_ = Ok;
 };
 
@@ -357,6 +476,18 @@ public:
     Status FillPath(const Brush* brush, const GraphicsPath* path)
     {
         return Keep(GdipFillPath(graphics_, brush ? brush->Native() : nullptr, path ? path->Native() : nullptr));
+    }
+    Status DrawString(LPCWSTR text, INT length, const Font* font, const RectF& layout, const StringFormat* format,
+                      const Brush* brush)
+    {
+        return Keep(GdipDrawString(graphics_, text, length, font ? font->Native() : nullptr, &layout,
+                                   format ? format->Native() : nullptr, brush ? brush->Native() : nullptr));
+    }
+    Status MeasureString(LPCWSTR text, INT length, const Font* font, const RectF& layout, const StringFormat* format,
+                         RectF* bounds)
+    {
+        return Keep(GdipMeasureString(graphics_, text, length, font ? font->Native() : nullptr, &layout,
+                                      format ? format->Native() : nullptr, bounds, nullptr, nullptr));
     }
     Status GetLastStatus() const { return status_; }
     GpGraphics* Native() const { return graphics_; }

@@ -1,0 +1,195 @@
+// Bitmaps saved as image files and read back by an outside reader: pixels,
+// resolution and compression as the encoder parameters ask, and a failed
+// write that leaves no file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/test_folder.h"
+#include "platform/gdi/gdi_fixture.h"
+#include "platform/gdiplus.h"
+#include "platform/peer_process.h"
+#include "platform/testing.h"
+
+using namespace Gdiplus;
+using qvtest::Canvas;
+
+namespace {
+
+class GdiplusImageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GdiplusStartupInput input;
+        input.SuppressExternalCodecs = TRUE;
+        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
+        folder_ = qvtest::ConfigFolder() + "/images";
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { GdiplusShutdown(token_); }
+    ULONG_PTR token_ = 0;
+    std::string folder_;
+};
+
+// A picture of 16 x 16 pixels whose colours the reader can recompute:
+// (10x, 15y, 5(x + y)): 256 colours, all a GIF palette holds exactly.
+constexpr int kWidth = 16, kHeight = 16;
+COLORREF PatternAt(int x, int y) { return RGB(10 * x, 15 * y, 5 * (x + y)); }
+
+GpBitmap* PatternBitmap(Canvas& canvas)
+{
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) SetPixel(canvas.dc, x, y, PatternAt(x, y));
+    GpBitmap* image = nullptr;
+    EXPECT_EQ(GdipCreateBitmapFromHBITMAP(canvas.bitmap, nullptr, &image), Ok);
+    return image;
+}
+
+bool EncoderClsid(const std::u16string& mime, CLSID& clsid)
+{
+    UINT count = 0, size = 0;
+    if (GdipGetImageEncodersSize(&count, &size) != Ok) return false;
+    std::vector<uint8_t> block(size);
+    auto* codecs = reinterpret_cast<ImageCodecInfo*>(block.data());
+    if (GdipGetImageEncoders(count, size, codecs) != Ok) return false;
+    for (UINT i = 0; i < count; ++i)
+        if (mime == codecs[i].MimeType) {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+TEST_F(GdiplusImageTest, ListsEveryEncoderByItsExactMimeType)
+{
+    for (const char16_t* mime : {u"image/bmp", u"image/jpeg", u"image/gif", u"image/tiff", u"image/png"}) {
+        CLSID clsid{};
+        EXPECT_TRUE(EncoderClsid(mime, clsid)) << std::string(mime, mime + std::char_traits<char16_t>::length(mime));
+    }
+    CLSID clsid{};
+    EXPECT_FALSE(EncoderClsid(u"image/PNG", clsid));
+    EXPECT_FALSE(EncoderClsid(u"image/x-png", clsid));
+    ASSERT_TRUE(EncoderClsid(u"image/png", clsid));
+    EXPECT_EQ(clsid.Data1, 0x557cf406u); // the published PNG encoder class
+    UINT count = 0, size = 0;
+    ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+    std::vector<uint8_t> small(size - 1);
+    EXPECT_EQ(GdipGetImageEncoders(count, size - 1, reinterpret_cast<ImageCodecInfo*>(small.data())), InvalidParameter);
+}
+
+// Each save of the program's export codes, read back by PIL: the pixels
+// (JPEG within 3 per channel) and the resolution in dots per inch.
+TEST_F(GdiplusImageTest, PeerReadsWhatEachEncoderWrites)
+{
+    long quality = 100, flush = EncoderValueFlush, depth = 24, none = EncoderValueCompressionNone;
+    const struct {
+        const char* name;
+        const char16_t* mime;
+        std::vector<std::pair<GUID, long*>> parameters;
+        int tolerance;
+        const char* compression; // as PIL names a TIFF's
+    } cases[] = {
+        {"jpeg.jpg", u"image/jpeg", {{EncoderQuality, &quality}}, 3, ""},
+        {"gif.gif", u"image/gif", {}, 0, ""},
+        {"bmp.bmp", u"image/bmp", {}, 0, ""},
+        {"lzw.tif", u"image/tiff", {{EncoderSaveFlag, &flush}, {EncoderColorDepth, &depth}}, 0, "tiff_lzw"},
+        {"plain.tif", u"image/tiff", {{EncoderSaveFlag, &flush}, {EncoderColorDepth, &depth}, {EncoderCompression, &none}}, 0, "raw"},
+        {"png.png", u"image/png", {}, 0, ""},
+    };
+    Canvas canvas(kWidth, kHeight, 32);
+    GpBitmap* image = PatternBitmap(canvas);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(GdipBitmapSetResolution(image, 300.0f, 300.0f), Ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLSID clsid{};
+        ASSERT_TRUE(EncoderClsid(c.mime, clsid));
+        std::vector<uint8_t> block(sizeof(EncoderParameters) + sizeof(EncoderParameter) * 3);
+        auto* list = reinterpret_cast<EncoderParameters*>(block.data());
+        list->Count = static_cast<UINT>(c.parameters.size());
+        for (size_t i = 0; i < c.parameters.size(); ++i)
+            list->Parameter[i] = {c.parameters[i].first, 1, EncoderParameterValueTypeLong, c.parameters[i].second};
+        const std::string path = folder_ + "/" + c.name;
+        ASSERT_EQ(GdipSaveImageToFile(image, Wide(path).c_str(), &clsid, c.parameters.empty() ? nullptr : list), Ok);
+        // GIF keeps no resolution.
+        const bool gif = std::string(c.name) == "gif.gif";
+        const std::string script =
+            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+            "t = int(sys.argv[2]); bad = 0\nrgb = im.convert('RGB')\n"
+            "assert im.size == (16, 16), im.size\n"
+            "for y in range(16):\n  for x in range(16):\n"
+            "    want = (10 * x, 15 * y, 5 * (x + y)); got = rgb.getpixel((x, y))\n"
+            "    if max(abs(a - b) for a, b in zip(want, got)) > t: bad += 1\n"
+            "assert bad == 0, bad\n"
+            "if sys.argv[3] != 'gif':\n  d = im.info.get('dpi'); assert d and round(d[0]) == 300 and round(d[1]) == 300, d\n"
+            "if sys.argv[4]:\n  assert im.info.get('compression') == sys.argv[4], im.info.get('compression')\n"
+            "print('ok')\n";
+        const std::string out = qvtest::RunProgram({"/usr/bin/python3", "-c", script, path, std::to_string(c.tolerance),
+                                                    gif ? "gif" : "", c.compression});
+        EXPECT_EQ(out, "ok\n");
+    }
+    GdipDisposeImage(image);
+}
+
+TEST_F(GdiplusImageTest, TiffResolutionAsTiffinfoReadsIt)
+{
+    if (!qvtest::HaveProgram("/usr/bin/tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+    Canvas canvas(kWidth, kHeight, 32);
+    GpBitmap* image = PatternBitmap(canvas);
+    ASSERT_EQ(GdipBitmapSetResolution(image, 600.0f, 300.0f), Ok);
+    CLSID clsid{};
+    ASSERT_TRUE(EncoderClsid(u"image/tiff", clsid));
+    const std::string path = folder_ + "/info.tif";
+    ASSERT_EQ(GdipSaveImageToFile(image, Wide(path).c_str(), &clsid, nullptr), Ok);
+    const std::string info = qvtest::RunProgram({"/usr/bin/tiffinfo", path});
+    EXPECT_NE(info.find("Resolution: 600, 300 pixels/inch"), std::string::npos) << info;
+    EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+    EXPECT_NE(info.find("Samples/Pixel: 3"), std::string::npos) << info;
+    GdipDisposeImage(image);
+}
+
+// A write the disk refuses leaves neither the target nor a temporary file,
+// and says so.
+TEST_F(GdiplusImageTest, FailedWriteLeavesNoFile)
+{
+    Canvas canvas(kWidth, kHeight, 32);
+    GpBitmap* image = PatternBitmap(canvas);
+    for (const char16_t* mime : {u"image/png", u"image/tiff", u"image/bmp"}) {
+        CLSID clsid{};
+        ASSERT_TRUE(EncoderClsid(mime, clsid));
+        const std::string folder = folder_ + "/failing";
+        std::filesystem::create_directories(folder);
+        for (UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
+            SCOPED_TRACE(call);
+            QvFailFileCall(call, 1);
+            EXPECT_NE(GdipSaveImageToFile(image, Wide(folder + "/out").c_str(), &clsid, nullptr), Ok);
+            QvFailFileCall(call, 0);
+            EXPECT_TRUE(std::filesystem::is_empty(folder));
+        }
+    }
+    GdipDisposeImage(image);
+}
+
+TEST_F(GdiplusImageTest, BitmapTakesThePaletteOfAnIndexedBitmap)
+{
+    const RGBQUAD palette[2] = {{0x10, 0x20, 0x30, 0}, {0xF0, 0xE0, 0xD0, 0}};
+    Canvas canvas(8, 2, 8, palette, 2);
+    static_cast<uint8_t*>(canvas.bits)[3] = 1; // row 0, pixel 3
+    GpBitmap* image = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromHBITMAP(canvas.bitmap, nullptr, &image), Ok);
+    ARGB colour = 0;
+    ASSERT_EQ(GdipBitmapGetPixel(image, 3, 0, &colour), Ok);
+    EXPECT_EQ(colour, 0xFFD0E0F0u);
+    ASSERT_EQ(GdipBitmapGetPixel(image, 2, 0, &colour), Ok);
+    EXPECT_EQ(colour, 0xFF302010u);
+    EXPECT_EQ(GdipBitmapGetPixel(image, 8, 0, &colour), InvalidParameter);
+    EXPECT_EQ(GdipBitmapSetResolution(image, 0.0f, 300.0f), InvalidParameter);
+    GdipDisposeImage(image);
+    EXPECT_EQ(GdipCreateBitmapFromHBITMAP(nullptr, nullptr, &image), InvalidParameter);
+}
+
+} // namespace
