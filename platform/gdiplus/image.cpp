@@ -19,7 +19,12 @@
 #include "platform/gdi/image_file.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdiplus.h"
+#include "platform/gdiplus/decode.h"
 #include "platform/gdiplus/session.h"
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
+#include <fstream>
+#include <iterator>
 
 using namespace Gdiplus;
 
@@ -425,6 +430,57 @@ Status WINAPI GdipCreateBitmapFromHBITMAP(HBITMAP bitmap, HPALETTE, GpBitmap** i
     made->height = object->pixels.height;
     made->pixels = qvplatform::gdi::ToArgb(object->pixels, false);
     *image = made;
+    return Ok;
+}
+
+Status WINAPI GdipCreateBitmapFromFile(LPCWSTR path, GpBitmap** image)
+{
+    if (!Open()) return GdiplusNotInitialized;
+    if (!path || !image) return InvalidParameter;
+    *image = nullptr;
+    std::ifstream in(qvplatform::ToLinuxPath(qvplatform::WideView(path)), std::ios::binary);
+    if (!in) return FileNotFound;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Win32Error;
+    qvplatform::gdiplus::DecodedImage decoded;
+    const Status s = qvplatform::gdiplus::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded);
+    if (s != Ok) return s;
+    auto made = new (std::nothrow) GpImage;
+    if (!made) return OutOfMemory;
+    made->width = decoded.width;
+    made->height = decoded.height;
+    made->pixels = std::move(decoded.pixels);
+    made->dpiX = decoded.dpiX;
+    made->dpiY = decoded.dpiY;
+    *image = made;
+    return Ok;
+}
+
+Status WINAPI GdipCreateHBITMAPFromBitmap(GpBitmap* image, HBITMAP* bitmap, ARGB background)
+{
+    if (!Open()) return GdiplusNotInitialized;
+    if (!image || !bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image->width;
+    info.bmiHeader.biHeight = -image->height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP made = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!made) return OutOfMemory;
+    // Straight alpha over the background, rounded to the nearest value.
+    auto* out = static_cast<uint32_t*>(bits);
+    auto mix = [](unsigned a, unsigned over, unsigned under) { return (over * a + under * (255 - a) + 127) / 255; };
+    for (size_t i = 0; i < image->pixels.size(); ++i) {
+        const ARGB p = image->pixels[i];
+        const unsigned a = p >> 24;
+        uint32_t v = 0;
+        for (int shift : {16, 8, 0}) v |= mix(a, (p >> shift) & 0xFF, (background >> shift) & 0xFF) << shift;
+        out[i] = v;
+    }
+    *bitmap = made;
     return Ok;
 }
 

@@ -258,6 +258,11 @@ QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageEncoders(UINT count, UINT size
 QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageDecodersSize(UINT* count, UINT* size);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageDecoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* decoders);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateBitmapFromHBITMAP(HBITMAP bitmap, HPALETTE palette, Gdiplus::GpBitmap** image);
+// Reads BMP, PNG, JPEG, GIF and TIFF files, told apart by their content.
+QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateBitmapFromFile(LPCWSTR path, Gdiplus::GpBitmap** image);
+// A 32-bit DIB section of the bitmap composited over an opaque background.
+QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateHBITMAPFromBitmap(Gdiplus::GpBitmap* image, HBITMAP* bitmap,
+                                                                  Gdiplus::ARGB background);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipBitmapSetResolution(Gdiplus::GpBitmap* image, Gdiplus::REAL dpiX, Gdiplus::REAL dpiY);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageHorizontalResolution(Gdiplus::GpImage* image, Gdiplus::REAL* dpi);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageVerticalResolution(Gdiplus::GpImage* image, Gdiplus::REAL* dpi);

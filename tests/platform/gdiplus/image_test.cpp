@@ -3,6 +3,7 @@
 // write that leaves no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -171,6 +172,111 @@ TEST_F(GdiplusImageTest, FailedWriteLeavesNoFile)
             EXPECT_TRUE(std::filesystem::is_empty(folder));
         }
     }
+    GdipDisposeImage(image);
+}
+
+// What each encoder writes comes back through the decoders with its
+// pixels and resolution; a GIF of more colours than its palette holds
+// keeps them close.
+TEST_F(GdiplusImageTest, ReadsBackWhatItWrites)
+{
+    const struct {
+        const char16_t* mime;
+        int tolerance;
+        bool resolution;
+    } cases[] = {{u"image/bmp", 0, true}, {u"image/png", 0, true}, {u"image/jpeg", 12, true} /* quality 75 */,
+                 {u"image/tiff", 0, true}, {u"image/gif", 0, false}};
+    Canvas canvas(kWidth, kHeight, 32);
+    GpBitmap* image = PatternBitmap(canvas);
+    ASSERT_EQ(GdipBitmapSetResolution(image, 150.0f, 200.0f), Ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mime, c.mime + std::char_traits<char16_t>::length(c.mime)));
+        CLSID clsid{};
+        ASSERT_TRUE(EncoderClsid(c.mime, clsid));
+        const std::string path = folder_ + "/back";
+        ASSERT_EQ(GdipSaveImageToFile(image, Wide(path).c_str(), &clsid, nullptr), Ok);
+        GpBitmap* back = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromFile(Wide(path).c_str(), &back), Ok);
+        UINT w = 0, h = 0;
+        GdipGetImageWidth(back, &w);
+        GdipGetImageHeight(back, &h);
+        ASSERT_EQ(w, static_cast<UINT>(kWidth));
+        ASSERT_EQ(h, static_cast<UINT>(kHeight));
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                ARGB got = 0;
+                GdipBitmapGetPixel(back, x, y, &got);
+                const COLORREF want = PatternAt(x, y);
+                worst = std::max({worst, std::abs(static_cast<int>((got >> 16) & 0xFF) - GetRValue(want)),
+                                  std::abs(static_cast<int>((got >> 8) & 0xFF) - GetGValue(want)),
+                                  std::abs(static_cast<int>(got & 0xFF) - GetBValue(want))});
+            }
+        EXPECT_LE(worst, c.tolerance);
+        if (c.resolution) {
+            REAL dx = 0, dy = 0;
+            GdipGetImageHorizontalResolution(back, &dx);
+            GdipGetImageVerticalResolution(back, &dy);
+            EXPECT_NEAR(dx, 150.0f, 0.1f);
+            EXPECT_NEAR(dy, 200.0f, 0.1f);
+        }
+        GdipDisposeImage(back);
+    }
+    GdipDisposeImage(image);
+}
+
+TEST_F(GdiplusImageTest, RefusesDamagedAndOversizedFiles)
+{
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    // A PNG header claiming 100,000 x 100,000 pixels, and a GIF screen as large.
+    std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0", 29);
+    huge += std::string("\x27\x30\x9c\x9f", 4); // zlib.crc32 of the chunk type and data
+    const std::string gif = std::string("GIF89a\xa0\x86\xa0\x86\0\0\0;", 14);
+    const struct {
+        const char* name;
+        std::string bytes;
+        Status want;
+    } cases[] = {
+        {"empty", "", UnknownImageFormat},
+        {"text", "not an image", UnknownImageFormat},
+        {"signature alone", png, InvalidParameter},
+        {"huge png", huge, InvalidParameter},
+        {"huge gif", gif, InvalidParameter},
+        {"cut jpeg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), InvalidParameter},
+        {"tiff header alone", std::string("II*\0\x08\0\0\0", 8), InvalidParameter},
+        {"bmp header alone", "BM", InvalidParameter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = qvtest::WriteFile(folder_ + "/bad", c.bytes);
+        GpBitmap* image = reinterpret_cast<GpBitmap*>(1);
+        EXPECT_EQ(GdipCreateBitmapFromFile(Wide(path).c_str(), &image), c.want);
+        EXPECT_EQ(image, nullptr);
+    }
+    GpBitmap* image = nullptr;
+    EXPECT_EQ(GdipCreateBitmapFromFile(Wide(folder_ + "/missing.png").c_str(), &image), FileNotFound);
+}
+
+// Alpha over the background colour, as the picture would look on it.
+TEST_F(GdiplusImageTest, GivesABitmapOverItsBackground)
+{
+    // A PNG with a transparent, a half and an opaque pixel, written by PIL.
+    const std::string path = folder_ + "/alpha.png";
+    const std::string script = "import sys\nfrom PIL import Image\nim = Image.new('RGBA', (3, 1))\n"
+                               "im.putdata([(255, 0, 0, 0), (255, 0, 0, 128), (255, 0, 0, 255)])\nim.save(sys.argv[1])\n";
+    qvtest::RunProgram({"/usr/bin/python3", "-c", script, path});
+    GpBitmap* image = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromFile(Wide(path).c_str(), &image), Ok);
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(GdipCreateHBITMAPFromBitmap(image, &bitmap, 0xFFFFFFFFu), Ok);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 127, 127)); // (0 * 128 + 255 * 127 + 127) / 255
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
     GdipDisposeImage(image);
 }
 
