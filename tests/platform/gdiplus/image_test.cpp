@@ -105,6 +105,7 @@ TEST_F(GdiplusImageTest, PeerReadsWhatEachEncoderWrites)
     GpBitmap* image = PatternBitmap(canvas);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(GdipBitmapSetResolution(image, 300.0f, 300.0f), Ok);
+    std::vector<std::string> checks;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CLSID clsid{};
@@ -118,21 +119,26 @@ TEST_F(GdiplusImageTest, PeerReadsWhatEachEncoderWrites)
         ASSERT_EQ(GdipSaveImageToFile(image, Wide(path).c_str(), &clsid, c.parameters.empty() ? nullptr : list), Ok);
         // GIF keeps no resolution.
         const bool gif = std::string(c.name) == "gif.gif";
-        const std::string script =
-            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-            "t = int(sys.argv[2]); bad = 0\nrgb = im.convert('RGB')\n"
-            "assert im.size == (16, 16), im.size\n"
-            "for y in range(16):\n  for x in range(16):\n"
-            "    want = (10 * x, 15 * y, 5 * (x + y)); got = rgb.getpixel((x, y))\n"
-            "    if max(abs(a - b) for a, b in zip(want, got)) > t: bad += 1\n"
-            "assert bad == 0, bad\n"
-            "if sys.argv[3] != 'gif':\n  d = im.info.get('dpi'); assert d and round(d[0]) == 300 and round(d[1]) == 300, d\n"
-            "if sys.argv[4]:\n  assert im.info.get('compression') == sys.argv[4], im.info.get('compression')\n"
-            "print('ok')\n";
-        const std::string out = qvtest::RunProgram({"/usr/bin/python3", "-c", script, path, std::to_string(c.tolerance),
-                                                    gif ? "gif" : "", c.compression});
-        EXPECT_EQ(out, "ok\n");
+        checks.insert(checks.end(), {path, std::to_string(c.tolerance), gif ? "-" : "dpi", c.compression[0] ? c.compression : "-"});
     }
+    // One reader run for every file: path, tolerance, whether to check the
+    // resolution, and the compression to expect.
+    const std::string script =
+        "import sys\nfrom PIL import Image\na = sys.argv[1:]\n"
+        "for i in range(0, len(a), 4):\n"
+        "  path, t, dpi, comp = a[i], int(a[i + 1]), a[i + 2], a[i + 3]\n"
+        "  im = Image.open(path); rgb = im.convert('RGB'); bad = 0\n"
+        "  assert im.size == (16, 16), (path, im.size)\n"
+        "  for y in range(16):\n    for x in range(16):\n"
+        "      want = (10 * x, 15 * y, 5 * (x + y)); got = rgb.getpixel((x, y))\n"
+        "      if max(abs(p - q) for p, q in zip(want, got)) > t: bad += 1\n"
+        "  assert bad == 0, (path, bad)\n"
+        "  if dpi == 'dpi':\n    d = im.info.get('dpi'); assert d and round(d[0]) == 300 and round(d[1]) == 300, (path, d)\n"
+        "  if comp != '-':\n    assert im.info.get('compression') == comp, (path, im.info.get('compression'))\n"
+        "print('ok')\n";
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+    argv.insert(argv.end(), checks.begin(), checks.end());
+    EXPECT_EQ(qvtest::RunProgram(argv), "ok\n");
     GdipDisposeImage(image);
 }
 
