@@ -202,40 +202,75 @@ int GifRead(GifFileType* gif, GifByteType* out, int length)
     return static_cast<int>(n);
 }
 
+// The first frame only, read record by record: its size is checked against
+// the screen before any line of it is read.
 Status DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& image)
 {
     GifSource source{data, size};
     int error = 0;
     GifFileType* gif = DGifOpen(&source, GifRead, &error);
     if (!gif) return Gdiplus::InvalidParameter;
+    const int w = gif->SWidth, h = gif->SHeight;
     Status status = Gdiplus::InvalidParameter;
-    // The screen size bounds what the frames may claim before they are read.
-    if (Fits(static_cast<uint64_t>(gif->SWidth), static_cast<uint64_t>(gif->SHeight)) && DGifSlurp(gif) == GIF_OK &&
-        gif->ImageCount > 0) {
-        const SavedImage& frame = gif->SavedImages[0];
-        const GifImageDesc& d = frame.ImageDesc;
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        const int w = gif->SWidth, h = gif->SHeight;
-        if (map && frame.RasterBits && d.Left >= 0 && d.Top >= 0 && d.Width > 0 && d.Height > 0 &&
-            static_cast<int64_t>(d.Left) + d.Width <= w && static_cast<int64_t>(d.Top) + d.Height <= h) {
-            int transparent = -1;
-            GraphicsControlBlock control;
-            if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
-            image.width = w;
-            image.height = h;
-            image.pixels.assign(static_cast<size_t>(w) * h, 0);
-            for (int y = 0; y < d.Height; ++y)
-                for (int x = 0; x < d.Width; ++x) {
-                    const int index = frame.RasterBits[static_cast<size_t>(y) * d.Width + x];
-                    if (index == transparent || index >= map->ColorCount) continue;
-                    const GifColorType& c = map->Colors[index];
-                    image.pixels[static_cast<size_t>(d.Top + y) * w + d.Left + x] =
-                        0xFF000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
+    int transparent = -1;
+    bool done = !Fits(static_cast<uint64_t>(w > 0 ? w : 0), static_cast<uint64_t>(h > 0 ? h : 0));
+    while (!done) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) break;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) break;
+            bool first = true;
+            while (block) {
+                if (first && code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
+                first = false;
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                    done = true;
+                    break;
                 }
-            status = Gdiplus::Ok;
+            }
+            continue;
         }
+        if (record != IMAGE_DESC_RECORD_TYPE) break;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) break;
+        const GifImageDesc& d = gif->Image;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        if (!map || d.Left < 0 || d.Top < 0 || d.Width <= 0 || d.Height <= 0 ||
+            static_cast<int64_t>(d.Left) + d.Width > w || static_cast<int64_t>(d.Top) + d.Height > h)
+            break;
+        image.width = w;
+        image.height = h;
+        image.pixels.assign(static_cast<size_t>(w) * h, 0);
+        std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
+        // Interlaced frames store their rows in four passes.
+        std::vector<int> rows;
+        if (d.Interlace) {
+            for (int pass : {0, 1, 2, 3}) {
+                static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+                for (int y = start[pass]; y < d.Height; y += step[pass]) rows.push_back(y);
+            }
+        } else {
+            for (int y = 0; y < d.Height; ++y) rows.push_back(y);
+        }
+        bool ok = true;
+        for (int y : rows) {
+            if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) {
+                ok = false;
+                break;
+            }
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = line[static_cast<size_t>(x)];
+                if (index == transparent || index >= map->ColorCount) continue;
+                const GifColorType& c = map->Colors[index];
+                image.pixels[static_cast<size_t>(d.Top + y) * w + d.Left + x] = 0xFF000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
+            }
+        }
+        if (ok) status = Gdiplus::Ok;
+        break;
     }
     DGifCloseFile(gif, &error);
+    if (status != Gdiplus::Ok) image = DecodedImage{};
     return status;
 }
 

@@ -248,6 +248,10 @@ TEST_F(GdiplusImageTest, RefusesDamagedAndOversizedFiles)
         {"signature alone", png, InvalidParameter},
         {"huge png", huge, InvalidParameter},
         {"huge gif", gif, InvalidParameter},
+        // A 2 x 2 screen whose frame claims 65,535 x 65,535 pixels.
+        {"gif frame beyond its screen",
+         std::string("GIF89a\x02\0\x02\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\xff\xff\xff\xff\0\x02\0;", 32),
+         InvalidParameter},
         {"cut jpeg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), InvalidParameter},
         {"tiff header alone", std::string("II*\0\x08\0\0\0", 8), InvalidParameter},
         {"bmp header alone", "BM", InvalidParameter},
