@@ -325,8 +325,10 @@ TEST_F(GdiplusTest, BadArgumentsAreRefused)
     const RectF flat(0.0f, 0.0f, 10.0f, 0.0f);
     GpLineGradient* gradient = nullptr;
     EXPECT_EQ(GdipCreateLineBrushFromRect(&flat, 0, 0, LinearGradientModeVertical, WrapModeTile, &gradient), InvalidParameter);
-    EXPECT_EQ(GdipCreateFromHDC(nullptr, &g), InvalidParameter);
-    EXPECT_EQ(g, nullptr);
+    GpGraphics* none = reinterpret_cast<GpGraphics*>(1);
+    EXPECT_EQ(GdipCreateFromHDC(nullptr, &none), InvalidParameter);
+    EXPECT_EQ(none, nullptr);
+    GdipDeleteGraphics(g);
     GdipDeletePath(path);
     GdipDeletePen(pen);
 }

@@ -43,9 +43,10 @@ protected:
 RECT InkBox(const Canvas& c)
 {
     RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    const auto* pixels = static_cast<const uint32_t*>(c.bits); // 32-bit, top row first
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            if (GetPixel(c.dc, x, y) == kWhite) continue;
+            if ((pixels[static_cast<size_t>(y) * c.width + x] & 0xFFFFFF) == 0xFFFFFF) continue;
             box.left = std::min<LONG>(box.left, x);
             box.top = std::min<LONG>(box.top, y);
             box.right = std::max<LONG>(box.right, x + 1);
