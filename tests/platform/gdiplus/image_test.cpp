@@ -231,6 +231,34 @@ TEST_F(GdiplusImageTest, ReadsBackWhatItWrites)
     GdipDisposeImage(image);
 }
 
+// More colours than a GIF palette holds are reduced, not refused.
+TEST_F(GdiplusImageTest, GifOfManyColoursKeepsThemClose)
+{
+    Canvas canvas(32, 16, 32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) SetPixel(canvas.dc, x, y, RGB(8 * x, 16 * y, 128)); // 512 colours
+    GpBitmap* image = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromHBITMAP(canvas.bitmap, nullptr, &image), Ok);
+    CLSID clsid{};
+    ASSERT_TRUE(EncoderClsid(u"image/gif", clsid));
+    const std::string path = folder_ + "/many.gif";
+    ASSERT_EQ(GdipSaveImageToFile(image, Wide(path).c_str(), &clsid, nullptr), Ok);
+    GpBitmap* back = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromFile(Wide(path).c_str(), &back), Ok);
+    int worst = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ARGB got = 0;
+            GdipBitmapGetPixel(back, x, y, &got);
+            worst = std::max({worst, std::abs(static_cast<int>((got >> 16) & 0xFF) - 8 * x),
+                              std::abs(static_cast<int>((got >> 8) & 0xFF) - 16 * y),
+                              std::abs(static_cast<int>(got & 0xFF) - 128)});
+        }
+    EXPECT_LE(worst, 24);
+    GdipDisposeImage(back);
+    GdipDisposeImage(image);
+}
+
 TEST_F(GdiplusImageTest, RefusesDamagedAndOversizedFiles)
 {
     const std::string png = "\x89PNG\r\n\x1a\n";
