@@ -1,0 +1,333 @@
+// Drawing on a device context's pixels with cairo. Each call paints straight
+// onto the context's surface, so GDI calls between GDI+ calls land in order.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <pango/pangocairo.h>
+
+#include "platform/core/text.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdiplus/backend.h"
+
+namespace qvplatform::gdiplus {
+namespace {
+
+using namespace Gdiplus;
+
+// cairo's fixed-point coordinates hold about +-8 million; points far off
+// any surface saturate well inside that, as GDI coordinates saturate.
+constexpr double kCoordinateLimit = 4194304.0;
+double Saturate(double v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
+
+void SetColour(cairo_t* cr, ARGB c)
+{
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                          ((c >> 24) & 0xFF) / 255.0);
+}
+
+bool Smooth(SmoothingMode mode) { return mode == SmoothingModeHighQuality || mode == SmoothingModeAntiAlias; }
+
+// World to device: page scale after the world transform, then the
+// context's own origin. Pixel centres lie on whole coordinates; without
+// smoothing a hair below the half, so that shapes on whole coordinates
+// take the pixels right and below their edges, as the GDI's do.
+cairo_matrix_t DeviceMatrix(const DrawState& state, double originX, double originY)
+{
+    const double offset = Smooth(state.smoothing) ? 0.5 : 0.5 - 1.0 / 256.0;
+    cairo_matrix_t page;
+    cairo_matrix_init(&page, state.pageScale, 0, 0, state.pageScale, originX + offset, originY + offset);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &state.world, &page);
+    return m;
+}
+
+void BuildPath(cairo_t* cr, const PathData& path, const cairo_matrix_t& m)
+{
+    cairo_new_path(cr);
+    size_t at = 0;
+    auto next = [&](double& x, double& y) {
+        x = path.points[at].X;
+        y = path.points[at].Y;
+        ++at;
+        cairo_matrix_transform_point(&m, &x, &y);
+        x = Saturate(x);
+        y = Saturate(y);
+    };
+    for (PathOp op : path.ops) {
+        double x1, y1, x2, y2, x3, y3;
+        switch (op) {
+        case PathOp::Move: next(x1, y1); cairo_move_to(cr, x1, y1); break;
+        case PathOp::Line: next(x1, y1); cairo_line_to(cr, x1, y1); break;
+        case PathOp::Curve:
+            next(x1, y1);
+            next(x2, y2);
+            next(x3, y3);
+            cairo_curve_to(cr, x1, y1, x2, y2, x3, y3);
+            break;
+        case PathOp::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+// A vertical gradient tiles with the period of its rectangle; its first
+// pixel row has the first colour and its last row the second.
+cairo_pattern_t* GradientPattern(const BrushData& b, const cairo_matrix_t& m)
+{
+    const bool vertical = b.mode == LinearGradientModeVertical;
+    const double length = vertical ? b.rect.Height : b.rect.Width;
+    double x0 = b.rect.X, y0 = b.rect.Y;
+    double x1 = vertical ? x0 : x0 + length, y1 = vertical ? y0 + length : y0;
+    if (b.mode == LinearGradientModeForwardDiagonal || b.mode == LinearGradientModeBackwardDiagonal) {
+        x1 = x0 + b.rect.Width;
+        y1 = y0 + b.rect.Height;
+    }
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
+    auto stop = [&](double at, ARGB c) {
+        cairo_pattern_add_color_stop_rgba(p, at, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                          ((c >> 24) & 0xFF) / 255.0);
+    };
+    const double last = length > 1 ? (length - 1) / length : 1.0;
+    stop(0, b.colour);
+    stop(last, b.colour2);
+    stop(1, b.colour);
+    cairo_pattern_set_extend(p, b.wrap == WrapModeClamp ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REPEAT);
+    return p;
+}
+
+// The face the GDI picks for a font and the em size in pixels it draws it at.
+bool ResolveFace(const LOGFONTW& font, std::string& face, double& em)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    HFONT handle = CreateFontIndirectW(&font);
+    HGDIOBJ previous = SelectObject(dc, handle);
+    TEXTMETRICW tm{};
+    WCHAR name[LF_FACESIZE] = {};
+    const bool ok = GetTextMetricsW(dc, &tm) && GetTextFaceW(dc, LF_FACESIZE, name) > 0;
+    SelectObject(dc, previous);
+    DeleteObject(handle);
+    DeleteDC(dc);
+    if (!ok) return false;
+    face = qvplatform::ToUtf8(name);
+    em = tm.tmHeight - tm.tmInternalLeading;
+    return em > 0;
+}
+
+class DcBackend : public GraphicsBackend {
+public:
+    explicit DcBackend(HDC dc) : dc_(dc) {}
+
+    Status Fill(const DrawState& state, const PathData& path, const BrushData& brush) override
+    {
+        return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double* origin) {
+            BuildPath(cr, path, m);
+            cairo_set_fill_rule(cr, path.fillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+            if (brush.kind == BrushData::Kind::Solid) {
+                SetColour(cr, brush.colour);
+            } else {
+                // Colours are taken at pixel centres exactly, smoothed or not.
+                DrawState exact = state;
+                exact.smoothing = SmoothingModeAntiAlias;
+                cairo_pattern_t* p = GradientPattern(brush, DeviceMatrix(exact, origin[0], origin[1]));
+                cairo_set_source(cr, p);
+                cairo_pattern_destroy(p);
+            }
+            cairo_fill(cr);
+        });
+    }
+
+    Status Stroke(const DrawState& state, const PathData& path, const PenData& pen) override
+    {
+        return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double*) {
+            BuildPath(cr, path, m);
+            // Widths follow the transform (a pixel pen stays in pixels);
+            // a pen of width 0 is one pixel wide at any scale.
+            const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+            double width = pen.width * (pen.unit == UnitWorld ? scale : 1.0);
+            if (width < 1.0) width = 1.0;
+            cairo_set_line_width(cr, width);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            switch (pen.join) {
+            case LineJoinBevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
+            case LineJoinRound: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
+            default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); cairo_set_miter_limit(cr, 10.0); break;
+            }
+            // Dash and gap lengths are multiples of the width.
+            static const double dash[] = {3, 1}, dot[] = {1, 1}, dashDot[] = {3, 1, 1, 1}, dashDotDot[] = {3, 1, 1, 1, 1, 1};
+            const double* pattern = nullptr;
+            int count = 0;
+            switch (pen.dash) {
+            case DashStyleDash: pattern = dash; count = 2; break;
+            case DashStyleDot: pattern = dot; count = 2; break;
+            case DashStyleDashDot: pattern = dashDot; count = 4; break;
+            case DashStyleDashDotDot: pattern = dashDotDot; count = 6; break;
+            default: break;
+            }
+            if (count) {
+                double scaled[6];
+                for (int i = 0; i < count; ++i) scaled[i] = pattern[i] * width;
+                cairo_set_dash(cr, scaled, count, 0);
+            }
+            SetColour(cr, pen.colour);
+            cairo_stroke(cr);
+        });
+    }
+
+    Status Text(const DrawState& state, const TextData& t) override
+    {
+        std::string face;
+        double em = 0;
+        if (!ResolveFace(t.font, face, em)) return GenericError;
+        return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double* origin) {
+            cairo_set_matrix(cr, &m);
+            // Text is smoothed whatever the smoothing mode of shapes.
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            PangoFontDescription* desc = pango_font_description_new();
+            pango_font_description_set_family(desc, face.c_str());
+            pango_font_description_set_absolute_size(desc, em * PANGO_SCALE);
+            pango_font_description_set_weight(desc, static_cast<PangoWeight>(t.font.lfWeight ? t.font.lfWeight : 400));
+            pango_font_description_set_style(desc, t.font.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+            pango_layout_set_font_description(layout, desc);
+            pango_font_description_free(desc);
+            const std::string utf8 = qvplatform::ToUtf8(t.text);
+            pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+            if (t.rightToLeft) pango_layout_set_auto_dir(layout, FALSE);
+            pango_cairo_update_layout(cr, layout);
+            // The baseline sits where the GDI puts it: the ascent below the top.
+            const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+            if (t.brush.kind == BrushData::Kind::Solid) {
+                SetColour(cr, t.brush.colour);
+            } else {
+                DrawState exact = state;
+                exact.smoothing = SmoothingModeAntiAlias;
+                cairo_pattern_t* p = GradientPattern(t.brush, DeviceMatrix(exact, origin[0], origin[1]));
+                cairo_pattern_set_matrix(p, &m);
+                cairo_set_source(cr, p);
+                cairo_pattern_destroy(p);
+            }
+            // The device matrix puts pixel centres on whole coordinates; text
+            // boxes are edges, so take the half pixel back.
+            const double half = Smooth(state.smoothing) ? 0.5 : 0.5 - 1.0 / 256.0;
+            cairo_move_to(cr, t.layout.X - half, t.layout.Y + t.ascent - baseline - half);
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+        });
+    }
+
+    Status LendDc(HDC& dc) override
+    {
+        // Nothing is held back: every call has painted already.
+        dc = dc_;
+        return Ok;
+    }
+    Status ReturnDc(HDC dc) override { return dc == dc_ ? Ok : InvalidParameter; }
+
+private:
+    template <typename Draw>
+    Status Paint(const DrawState& state, const Draw& draw)
+    {
+        using namespace qvplatform::gdi;
+        DcObject* dc = FindDc(dc_);
+        if (!dc) return Win32Error;
+        Target target;
+        if (!GetTarget(*dc, target)) return Win32Error;
+        const Region drawable = DrawableRegion(*dc, target);
+        if (drawable.Empty()) return Ok;
+        const double ox = LogicalToDeviceX(*dc, 0), oy = LogicalToDeviceY(*dc, 0);
+
+        cairo_surface_t* surface = nullptr;
+        cairo_t* cr = target.page;
+        PixelBuffer* pixels = target.pixels;
+        const bool direct = pixels && pixels->bitsPerPixel == 32 && !pixels->bottomUp;
+        const RECT box = drawable.Box();
+        // Device (x, y) is surface (x + shift.x, y + shift.y).
+        double sx = target.origin.x, sy = target.origin.y;
+        if (!cr) {
+            if (!pixels) return Win32Error;
+            if (direct) {
+                surface = cairo_image_surface_create_for_data(pixels->bits, CAIRO_FORMAT_RGB24, pixels->width, pixels->height,
+                                                              pixels->stride);
+            } else {
+                // Other depths are drawn on a copy of the touched box and
+                // written back through the buffer's own colour mapping.
+                surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, box.right - box.left, box.bottom - box.top);
+                CopyIn(*pixels, surface, box, target.origin);
+                sx = -box.left;
+                sy = -box.top;
+            }
+            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(surface);
+                return OutOfMemory;
+            }
+            cr = cairo_create(surface);
+        } else {
+            cairo_save(cr);
+        }
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left + sx, r.top + sy, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+        for (const auto& polygon : state.clip) {
+            cairo_new_path(cr);
+            for (const PointF& p : polygon) cairo_line_to(cr, Saturate(p.X + ox + sx), Saturate(p.Y + oy + sy));
+            cairo_close_path(cr);
+            cairo_clip(cr);
+        }
+        cairo_set_antialias(cr, Smooth(state.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        const double origin[2] = {ox + sx, oy + sy};
+        draw(cr, DeviceMatrix(state, origin[0], origin[1]), origin);
+        if (surface) {
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            if (!direct) CopyOut(*pixels, surface, box, target.origin);
+            cairo_surface_destroy(surface);
+        } else {
+            cairo_restore(cr);
+        }
+        return Ok;
+    }
+
+    static void CopyIn(const gdi::PixelBuffer& pixels, cairo_surface_t* surface, const RECT& box, POINT origin)
+    {
+        cairo_surface_flush(surface);
+        uint8_t* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = box.top; y < box.bottom; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y - box.top) * stride);
+            for (int x = box.left; x < box.right; ++x) {
+                const COLORREF c = pixels.ColourOf(pixels.Get(x + origin.x, y + origin.y));
+                row[x - box.left] = (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+    }
+
+    static void CopyOut(const gdi::PixelBuffer& pixels, cairo_surface_t* surface, const RECT& box, POINT origin)
+    {
+        const uint8_t* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = box.top; y < box.bottom; ++y) {
+            auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y - box.top) * stride);
+            for (int x = box.left; x < box.right; ++x) {
+                const uint32_t v = row[x - box.left];
+                const COLORREF c = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+                const uint32_t raw = pixels.RawOf(c);
+                if (raw != pixels.Get(x + origin.x, y + origin.y)) pixels.Set(x + origin.x, y + origin.y, raw);
+            }
+        }
+    }
+
+    HDC dc_;
+};
+
+} // namespace
+
+std::unique_ptr<GraphicsBackend> MakeDcBackend(HDC dc) { return std::make_unique<DcBackend>(dc); }
+
+std::unique_ptr<GraphicsBackend> MakeMetafileBackend(HDC) { return nullptr; }
+
+} // namespace qvplatform::gdiplus

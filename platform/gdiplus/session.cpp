@@ -1,0 +1,56 @@
+// Start-up and shutdown. Tokens count the sessions, so that a library that
+// starts its own session and shuts it down leaves the program's open.
+#include "platform/gdiplus/session.h"
+
+#include <mutex>
+#include <set>
+
+#include "platform/gdiplus.h"
+
+namespace qvplatform::gdiplus {
+namespace {
+
+std::mutex& SessionLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::set<ULONG_PTR>& Tokens()
+{
+    static std::set<ULONG_PTR> tokens;
+    return tokens;
+}
+ULONG_PTR nextToken = 1;
+
+} // namespace
+
+bool SessionOpen()
+{
+    std::lock_guard<std::mutex> hold(SessionLock());
+    return !Tokens().empty();
+}
+
+} // namespace qvplatform::gdiplus
+
+using namespace Gdiplus;
+using qvplatform::gdiplus::SessionLock;
+using qvplatform::gdiplus::Tokens;
+
+Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output)
+{
+    if (!token || !input) return InvalidParameter;
+    if (input->GdiplusVersion != 1) return UnsupportedGdiplusVersion;
+    // Without the background thread the caller would have to pump our hooks.
+    if (input->SuppressBackgroundThread && !output) return InvalidParameter;
+    std::lock_guard<std::mutex> hold(SessionLock());
+    *token = qvplatform::gdiplus::nextToken++;
+    Tokens().insert(*token);
+    if (output) *output = GdiplusStartupOutput{};
+    return Ok;
+}
+
+void WINAPI GdiplusShutdown(ULONG_PTR token)
+{
+    std::lock_guard<std::mutex> hold(SessionLock());
+    Tokens().erase(token);
+}
