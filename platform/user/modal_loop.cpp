@@ -14,6 +14,7 @@ bool RunModalLoop(const ModalLoop& loop, const bool& ended)
     while (!ended && IsWindow(loop.window)) {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (loop.idle && loop.idle()) continue;
             if (loop.sendIdle && !idleSent && loop.owner && IsWindow(loop.owner)) {
                 idleSent = true;
                 SendMessageW(loop.owner, WM_ENTERIDLE, static_cast<WPARAM>(loop.filterCode),

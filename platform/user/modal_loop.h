@@ -18,6 +18,10 @@ struct ModalLoop {
     // Gives a message to the window's own keyboard handling (the dialog
     // manager's) before it is translated and dispatched; true: handled.
     std::function<bool(MSG&)> preTranslate;
+    // Called whenever the queue runs dry, before the owner hears
+    // WM_ENTERIDLE; true when it did something, so that the loop looks at
+    // the queue again instead of waiting.
+    std::function<bool()> idle;
 };
 
 // Runs until `ended` is set (by the window's own code), the window is

@@ -500,6 +500,16 @@ BOOL ShowWindowRecord(Window* w, int command)
     return wasVisible;
 }
 
+// A child that answers HTTRANSPARENT (a group box) lets the point through
+// to the siblings under it. Only children with a sibling that could take
+// the point are asked, so that lone windows hear no extra messages.
+bool PassesPointThrough(Window* child, POINT p)
+{
+    if (!child->parent || child->parent->children.size() < 2) return false;
+    return SendToWindow(child, WM_NCHITTEST, 0, MAKELPARAM(static_cast<SHORT>(p.x), static_cast<SHORT>(p.y))) ==
+           HTTRANSPARENT;
+}
+
 Window* WindowAtPoint(POINT p)
 {
     auto contains = [&](const Window* w) {
@@ -521,7 +531,8 @@ Window* WindowAtPoint(POINT p)
         }
         Window* next = nullptr;
         for (Window* child : found->children) {
-            if (!child->dead && (child->style & WS_VISIBLE) && contains(child)) {
+            if (!child->dead && (child->style & WS_VISIBLE) && contains(child) &&
+                !PassesPointThrough(child, p)) {
                 next = child;
                 break;
             }
