@@ -377,6 +377,18 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     if (!rect) return FailWith(ERROR_INVALID_PARAMETER, 0);
     BrushObject* brush = BrushOrSysColour(brushHandle);
     if (!brush) return FailWith(ERROR_INVALID_HANDLE, 0);
+    if (RecorderOf(handle)) {
+        // Stored as a rectangle in the brush without a pen, which every
+        // reader fills to the same edges (a pen-less rectangle stops one short).
+        const uintptr_t value = reinterpret_cast<uintptr_t>(brushHandle);
+        HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
+        HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
+        HGDIOBJ previous = SelectObject(handle, fill);
+        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        SelectObject(handle, previous);
+        SelectObject(handle, pen);
+        return 1;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return 0;
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -389,6 +401,18 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     if (!rect) return FailWith(ERROR_INVALID_PARAMETER, 0);
     BrushObject* brush = BrushOrSysColour(brushHandle);
     if (!brush) return FailWith(ERROR_INVALID_HANDLE, 0);
+    if (RecorderOf(handle)) {
+        // Stored as a rectangle in the brush without a pen, which every
+        // reader fills to the same edges (a pen-less rectangle stops one short).
+        const uintptr_t value = reinterpret_cast<uintptr_t>(brushHandle);
+        HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
+        HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
+        HGDIOBJ previous = SelectObject(handle, fill);
+        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        SelectObject(handle, previous);
+        SelectObject(handle, pen);
+        return 1;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return 0;
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);

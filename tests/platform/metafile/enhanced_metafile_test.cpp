@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/test_folder.h"
+#include "platform/clipboard.h"
 #include "platform/metafile.h"
 
 namespace {
@@ -416,6 +417,28 @@ TEST(EnhancedMetafile, PeerReadsTheHeader)
                                 folder + "/box.emf' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(qvtest::ReadFile(out), "WMF 120x60");
+}
+
+} // namespace
+
+namespace {
+
+// The clipboard takes a picture's handle and gives the same one back; once
+// emptied, the picture is freed with it.
+TEST(EnhancedMetafileClipboard, TakesAndGivesHandles)
+{
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(dc, 0, 0, 10, 10);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    EXPECT_EQ(SetClipboardData(CF_ENHMETAFILE, emf), emf);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
+    EXPECT_EQ(GetClipboardData(CF_ENHMETAFILE), emf);
+    EXPECT_EQ(GetObjectType(emf), static_cast<DWORD>(OBJ_ENHMETAFILE));
+    EmptyClipboard();
+    EXPECT_EQ(GetObjectType(emf), 0u) << "freed with the clipboard's contents";
+    CloseClipboard();
 }
 
 } // namespace

@@ -17,6 +17,8 @@ namespace {
 // A small graph: filled bars, a thick line, a circle, hatching, text.
 void Figure(HDC dc)
 {
+    const RECT background{0, 0, 180, 8};
+    FillRect(dc, &background, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
     HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 150, 0));
     HPEN thick = CreatePen(PS_SOLID, 5, RGB(200, 0, 0));
@@ -74,7 +76,7 @@ TEST(EnhancedPlayback, RecordedFigureDrawsAsTheFigureItself)
     // The frame rounds through 0.01 mm, so an edge pixel may differ; the
     // shapes and their colours stay.
     EXPECT_LT(Differences(direct, played), w * h / 200);
-    for (POINT p : {POINT{25, 85}, POINT{65, 40}, POINT{30, 27}, POINT{150, 12}, POINT{5, 5}})
+    for (POINT p : {POINT{25, 85}, POINT{65, 40}, POINT{30, 27}, POINT{150, 12}, POINT{5, 5}, POINT{100, 7}, POINT{100, 8}})
         EXPECT_EQ(GetPixel(played.dc, p.x, p.y), GetPixel(direct.dc, p.x, p.y)) << p.x << "," << p.y;
     // The context is left as it was.
     EXPECT_EQ(GetMapMode(played.dc), MM_TEXT);
