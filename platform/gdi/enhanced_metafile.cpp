@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -336,6 +337,54 @@ void RecordText(MetafileRecorder& r, DcObject& dc, HDC handle, int x, int y, UIN
     r.Finish(at);
     if (extent.cx > 0 || extent.cy > 0) r.IncludeLogical(dc, bounds);
     if (rect && (options & ETO_OPAQUE)) r.IncludeLogical(dc, *rect);
+}
+
+void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelBuffer& p, int left, int top, int width,
+               int height, DWORD rop)
+{
+    // Only the pixels inside the buffer are stored, always as 32-bit rows
+    // from the bottom up, which every reader takes.
+    const int l = std::max(0, left), t = std::max(0, top);
+    const int rgt = std::min(p.width, left + std::max(0, width)), btm = std::min(p.height, top + std::max(0, height));
+    if (rgt <= l || btm <= t) return;
+    const uint32_t w = static_cast<uint32_t>(rgt - l), h = static_cast<uint32_t>(btm - t);
+    if (static_cast<uint64_t>(w) * h > kMaxBytes / 8) {
+        r.failed = true;
+        return;
+    }
+    const size_t at = r.Begin(EMR_STRETCHDIBITS);
+    MetafileRecorder::PutRect(r.records, {dest.left, dest.top, dest.left + dest.right - 1, dest.top + dest.bottom - 1});
+    const double sx = dest.right / static_cast<double>(std::max(1, width)), sy = dest.bottom / static_cast<double>(std::max(1, height));
+    Put32(r.records, static_cast<uint32_t>(SaturateToInt(dest.left + std::round((l - left) * sx))));
+    Put32(r.records, static_cast<uint32_t>(SaturateToInt(dest.top + std::round((t - top) * sy))));
+    Put32(r.records, 0); // the stored pixels start at the block's corner
+    Put32(r.records, 0);
+    Put32(r.records, w);
+    Put32(r.records, h);
+    Put32(r.records, 80); // offBmiSrc
+    Put32(r.records, 40); // cbBmiSrc
+    Put32(r.records, 120); // offBitsSrc
+    Put32(r.records, w * h * 4);
+    Put32(r.records, DIB_RGB_COLORS);
+    Put32(r.records, rop);
+    // The destination keeps the share of the box the stored pixels cover.
+    Put32(r.records, static_cast<uint32_t>(SaturateToInt(std::round(w * sx))));
+    Put32(r.records, static_cast<uint32_t>(SaturateToInt(std::round(h * sy))));
+    Put32(r.records, 40);
+    Put32(r.records, w);
+    Put32(r.records, h);
+    Put16(r.records, 1);
+    Put16(r.records, 32);
+    Put32(r.records, BI_RGB);
+    Put32(r.records, w * h * 4);
+    for (int i = 0; i < 4; ++i) Put32(r.records, 0);
+    for (int y = btm - 1; y >= t; --y)
+        for (int x = l; x < rgt; ++x) {
+            const COLORREF c = p.ColourOf(p.Get(x, y));
+            Put32(r.records, (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+    r.Finish(at);
+    r.IncludeLogical(dc, {dest.left, dest.top, dest.left + dest.right, dest.top + dest.bottom});
 }
 
 std::vector<uint8_t> MetafileRecorder::Close() const

@@ -31,4 +31,9 @@ void RecordSelect(MetafileRecorder& recorder, HGDIOBJ object);
 void RecordText(MetafileRecorder& recorder, DcObject& dc, HDC handle, int x, int y, UINT options,
                 const RECT* rect, const char16_t* text, UINT length, const INT* spacing);
 
+// A block of pixels (left, top, width, height in the buffer's top-down rows)
+// stretched onto the destination box, stored with its bits.
+void RecordDib(MetafileRecorder& recorder, DcObject& dc, const RECT& dest, const PixelBuffer& pixels, int left, int top,
+               int width, int height, DWORD rop);
+
 } // namespace qvplatform::gdi

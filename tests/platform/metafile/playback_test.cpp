@@ -188,3 +188,38 @@ TEST(EnhancedPlayback, RecordsClaimingMoreThanTheyHoldAreSkipped)
 }
 
 } // namespace
+
+namespace {
+
+// Blocks of pixels are stored with their bits and stretch on playback.
+TEST(EnhancedPlayback, BitBlocksKeepTheirPixels)
+{
+    Canvas source(4, 2);
+    source.Fill(RGB(0, 0, 255));
+    SetPixel(source.dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(source.dc, 3, 1, RGB(0, 255, 0));
+    auto draw = [](HDC dc, HDC from) {
+        StretchBlt(dc, 10, 10, 40, 20, from, 0, 0, 4, 2, SRCCOPY);
+    };
+    HDC reference = CreateCompatibleDC(nullptr);
+    HDC dc = CreateEnhMetaFileW(reference, nullptr, nullptr, nullptr);
+    DeleteDC(reference);
+    draw(dc, source.dc);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    EXPECT_EQ((std::vector<LONG>{h.rclBounds.left, h.rclBounds.top, h.rclBounds.right, h.rclBounds.bottom}),
+              (std::vector<LONG>{10, 10, 49, 29}));
+    Canvas played(60, 40), direct(60, 40);
+    played.Fill(RGB(255, 255, 255));
+    direct.Fill(RGB(255, 255, 255));
+    draw(direct.dc, source.dc);
+    const RECT bounds{10, 10, 50, 30};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &bounds));
+    for (POINT p : {POINT{12, 12}, POINT{47, 27}, POINT{30, 15}, POINT{5, 5}})
+        EXPECT_EQ(GetPixel(played.dc, p.x, p.y), GetPixel(direct.dc, p.x, p.y)) << p.x << "," << p.y;
+    EXPECT_EQ(GetPixel(played.dc, 12, 12), RGB(255, 0, 0));
+    DeleteEnhMetaFile(emf);
+}
+
+} // namespace
