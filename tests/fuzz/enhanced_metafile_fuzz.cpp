@@ -8,6 +8,14 @@
 
 #include "platform/metafile.h"
 
+// Playing text reaches the font libraries, which keep caches for the life
+// of the process; the leak checker is told so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
+           "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n";
+}
+
 namespace {
 
 HDC Canvas()
