@@ -10,6 +10,7 @@
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
 #include "platform/gdi/image_file.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
 #include "platform/gdi_files.h"
 
@@ -468,6 +469,11 @@ int WINAPI StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int de
     // is stored bottom-up.
     double sy = ySrc;
     if (view.bottomUp) sy = static_cast<double>(view.height) - ySrc - srcHeight;
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordDib(*recorder, *dc, {xDest, yDest, destWidth, destHeight}, view, xSrc, static_cast<int>(sy), srcWidth,
+                  srcHeight, rop);
+        return view.height;
+    }
     if (!Transfer(*dc, xDest, yDest, destWidth, destHeight, &source, xSrc, sy, srcWidth, srcHeight, rop, BlitKind::Rop, 0, {}))
         return 0;
     return view.height;
@@ -519,6 +525,16 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     if (!dc) return FailWith(ERROR_INVALID_HANDLE, FALSE);
     const unsigned code = (rop >> 16) & 0xFF;
     if (!RopUsesSource(code)) return Transfer(*dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, BlitKind::Rop, 0, {});
+    if (MetafileRecorder* recorder = RecorderOf(dest)) {
+        // The source's pixels are stored with the record; only a bitmap in
+        // a memory context has pixels to store.
+        DcObject* from = FindDc(src);
+        BitmapObject* bitmap = from && from->kind == DcKind::Memory ? FindBitmap(from->state.bitmap) : nullptr;
+        if (!bitmap || srcWidth <= 0 || srcHeight <= 0) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+        const POINT corner = EdgeToDevice(*from, xSrc, ySrc);
+        RecordDib(*recorder, *dc, {x, y, width, height}, bitmap->pixels, corner.x, corner.y, srcWidth, srcHeight, rop);
+        return TRUE;
+    }
     BlitSource source;
     double sx, sy, sw, sh;
     if (!SourceOf(src, xSrc, ySrc, srcWidth, srcHeight, source, sx, sy, sw, sh)) return FailWith(ERROR_INVALID_HANDLE, FALSE);

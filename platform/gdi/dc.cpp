@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "platform/core/last_error.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/print.h"
 #include "platform/gdi/window_dc.h"
+#include "platform/metafile.h"
 #include "platform/user.h"
 #include "platform/user/system_values.h"
 
@@ -78,7 +80,8 @@ SIZE DeviceSize(DcObject& dc)
     case DcKind::Printer:
     case DcKind::Information: return PrinterPageSize(dc);
     case DcKind::Screen: return {Screen().width, Screen().height};
-    case DcKind::Window: return dc.deviceSize;
+    case DcKind::Window:
+    case DcKind::Metafile: return dc.deviceSize;
     }
     return {0, 0};
 }
@@ -144,7 +147,8 @@ bool GetTarget(DcObject& dc, Target& target)
         target.height = size.cy;
         return true;
     }
-    case DcKind::Information: return FailWith(ERROR_INVALID_HANDLE, false);
+    case DcKind::Information:
+    case DcKind::Metafile: return FailWith(ERROR_INVALID_HANDLE, false);
     }
     return false;
 }
@@ -186,6 +190,12 @@ template <typename T>
 T Invalid(T value)
 {
     return FailWith(ERROR_INVALID_HANDLE, value);
+}
+
+// A metafile context stores the call as well as keeping its state.
+void Record(HDC handle, DWORD type, std::initializer_list<int32_t> fields)
+{
+    if (MetafileRecorder* recorder = RecorderOf(handle)) RecordFields(*recorder, type, fields);
 }
 
 void FixIsotropic(DcState& s)
@@ -241,6 +251,7 @@ int WINAPI SaveDC(HDC handle)
     if (!dc) return Invalid(0);
     dc->saved.push_back(dc->state);
     HoldState(dc->saved.back());
+    Record(handle, EMR_SAVEDC, {});
     return static_cast<int>(dc->saved.size());
 }
 
@@ -251,6 +262,7 @@ BOOL WINAPI RestoreDC(HDC handle, int saved)
     const int depth = static_cast<int>(dc->saved.size());
     const int level = saved < 0 ? depth + 1 + saved : saved;
     if (level < 1 || level > depth) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    Record(handle, EMR_RESTOREDC, {level - depth - 1});
     while (static_cast<int>(dc->saved.size()) > level) {
         ReleaseState(dc->saved.back());
         dc->saved.pop_back();
@@ -336,6 +348,7 @@ int WINAPI SetMapMode(HDC handle, int mode)
     DcState& s = dc->state;
     const int previous = s.mapMode;
     s.mapMode = mode;
+    Record(handle, EMR_SETMAPMODE, {mode});
     const int dpiX = GetDeviceCaps(handle, LOGPIXELSX);
     const int dpiY = GetDeviceCaps(handle, LOGPIXELSY);
     int unitsPerInch = 0;
@@ -373,6 +386,7 @@ BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous)
     if (!dc) return Invalid(FALSE);
     if (previous) *previous = dc->state.viewportOrg;
     dc->state.viewportOrg = {x, y};
+    Record(handle, EMR_SETVIEWPORTORGEX, {x, y});
     return TRUE;
 }
 
@@ -390,6 +404,7 @@ BOOL WINAPI SetWindowOrgEx(HDC handle, int x, int y, LPPOINT previous)
     if (!dc) return Invalid(FALSE);
     if (previous) *previous = dc->state.windowOrg;
     dc->state.windowOrg = {x, y};
+    Record(handle, EMR_SETWINDOWORGEX, {x, y});
     return TRUE;
 }
 
@@ -408,6 +423,7 @@ BOOL WINAPI OffsetViewportOrgEx(HDC handle, int dx, int dy, LPPOINT previous)
     if (previous) *previous = dc->state.viewportOrg;
     dc->state.viewportOrg.x = SaturateToInt(static_cast<double>(dc->state.viewportOrg.x) + dx);
     dc->state.viewportOrg.y = SaturateToInt(static_cast<double>(dc->state.viewportOrg.y) + dy);
+    Record(handle, EMR_SETVIEWPORTORGEX, {dc->state.viewportOrg.x, dc->state.viewportOrg.y});
     return TRUE;
 }
 
@@ -418,6 +434,7 @@ BOOL WINAPI OffsetWindowOrgEx(HDC handle, int dx, int dy, LPPOINT previous)
     if (previous) *previous = dc->state.windowOrg;
     dc->state.windowOrg.x = SaturateToInt(static_cast<double>(dc->state.windowOrg.x) + dx);
     dc->state.windowOrg.y = SaturateToInt(static_cast<double>(dc->state.windowOrg.y) + dy);
+    Record(handle, EMR_SETWINDOWORGEX, {dc->state.windowOrg.x, dc->state.windowOrg.y});
     return TRUE;
 }
 
@@ -429,6 +446,7 @@ BOOL WINAPI SetViewportExtEx(HDC handle, int x, int y, LPSIZE previous)
     // Only the two scalable modes take extents; the others ignore them.
     if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) return TRUE;
     if (x == 0 || y == 0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    Record(handle, EMR_SETVIEWPORTEXTEX, {x, y});
     dc->state.viewportExt = {x, y};
     FixIsotropic(dc->state);
     return TRUE;
@@ -449,6 +467,7 @@ BOOL WINAPI SetWindowExtEx(HDC handle, int x, int y, LPSIZE previous)
     if (previous) *previous = dc->state.windowExt;
     if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) return TRUE;
     if (x == 0 || y == 0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    Record(handle, EMR_SETWINDOWEXTEX, {x, y});
     dc->state.windowExt = {x, y};
     FixIsotropic(dc->state);
     return TRUE;
@@ -505,7 +524,7 @@ DWORD WINAPI GetLayout(HDC handle)
     return dc ? dc->state.layout : Invalid(static_cast<DWORD>(GDI_ERROR));
 }
 
-#define QV_DC_SETTER(Name, Getter, field, Type, check)                                             \
+#define QV_DC_SETTER(Name, Getter, field, Type, check, record)                                             \
     Type WINAPI Name(HDC handle, Type value)                                                       \
     {                                                                                              \
         DcObject* dc = FindDc(handle);                                                             \
@@ -513,6 +532,7 @@ DWORD WINAPI GetLayout(HDC handle)
         if (!(check)) return FailWith(ERROR_INVALID_PARAMETER, static_cast<Type>(0));              \
         const Type previous = static_cast<Type>(dc->state.field);                                  \
         dc->state.field = value;                                                                   \
+        Record(handle, record, {static_cast<int32_t>(value)});                                     \
         return previous;                                                                           \
     }                                                                                              \
     Type WINAPI Getter(HDC handle)                                                                 \
@@ -521,9 +541,9 @@ DWORD WINAPI GetLayout(HDC handle)
         return dc ? static_cast<Type>(dc->state.field) : Invalid(static_cast<Type>(0));           \
     }
 
-QV_DC_SETTER(SetROP2, GetROP2, rop2, int, value >= R2_BLACK && value <= R2_WHITE)
-QV_DC_SETTER(SetBkMode, GetBkMode, bkMode, int, value == TRANSPARENT || value == OPAQUE)
-QV_DC_SETTER(SetTextAlign, GetTextAlign, textAlign, UINT, true)
+QV_DC_SETTER(SetROP2, GetROP2, rop2, int, value >= R2_BLACK && value <= R2_WHITE, EMR_SETROP2)
+QV_DC_SETTER(SetBkMode, GetBkMode, bkMode, int, value == TRANSPARENT || value == OPAQUE, EMR_SETBKMODE)
+QV_DC_SETTER(SetTextAlign, GetTextAlign, textAlign, UINT, true, EMR_SETTEXTALIGN)
 
 COLORREF WINAPI SetBkColor(HDC handle, COLORREF colour)
 {
@@ -531,6 +551,7 @@ COLORREF WINAPI SetBkColor(HDC handle, COLORREF colour)
     if (!dc) return Invalid(CLR_INVALID);
     const COLORREF previous = dc->state.bkColour;
     dc->state.bkColour = colour & 0x00FFFFFF;
+    Record(handle, EMR_SETBKCOLOR, {static_cast<int32_t>(dc->state.bkColour)});
     return previous;
 }
 
@@ -546,6 +567,7 @@ COLORREF WINAPI SetTextColor(HDC handle, COLORREF colour)
     if (!dc) return Invalid(CLR_INVALID);
     const COLORREF previous = dc->state.textColour;
     dc->state.textColour = colour & 0x00FFFFFF;
+    Record(handle, EMR_SETTEXTCOLOR, {static_cast<int32_t>(dc->state.textColour)});
     return previous;
 }
 
@@ -562,6 +584,7 @@ int WINAPI SetStretchBltMode(HDC handle, int mode)
     if (mode < BLACKONWHITE || mode > HALFTONE) return FailWith(ERROR_INVALID_PARAMETER, 0);
     const int previous = dc->state.stretchMode;
     dc->state.stretchMode = mode;
+    Record(handle, EMR_SETSTRETCHBLTMODE, {mode});
     return previous;
 }
 
@@ -572,6 +595,7 @@ int WINAPI SetPolyFillMode(HDC handle, int mode)
     if (mode != ALTERNATE && mode != WINDING) return FailWith(ERROR_INVALID_PARAMETER, 0);
     const int previous = dc->state.polyFillMode;
     dc->state.polyFillMode = mode;
+    Record(handle, EMR_SETPOLYFILLMODE, {mode});
     return previous;
 }
 
@@ -645,6 +669,7 @@ int WINAPI IntersectClipRect(HDC handle, int left, int top, int right, int botto
     if (!dc) return Invalid(ERROR);
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
     dc->state.clip = Combine(CurrentClip(*dc), Region::FromRect(r.left, r.top, r.right, r.bottom), RGN_AND);
+    Record(handle, EMR_INTERSECTCLIPRECT, {left, top, right, bottom});
     return ClipResult(*dc);
 }
 
@@ -654,6 +679,7 @@ int WINAPI ExcludeClipRect(HDC handle, int left, int top, int right, int bottom)
     if (!dc) return Invalid(ERROR);
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
     dc->state.clip = Combine(CurrentClip(*dc), Region::FromRect(r.left, r.top, r.right, r.bottom), RGN_DIFF);
+    Record(handle, EMR_EXCLUDECLIPRECT, {left, top, right, bottom});
     return ClipResult(*dc);
 }
 
@@ -666,6 +692,7 @@ int WINAPI OffsetClipRgn(HDC handle, int dx, int dy)
         const double sy = dc->state.viewportExt.cy / static_cast<double>(dc->state.windowExt.cy);
         dc->state.clip->Offset(SaturateToInt(dx * sx), SaturateToInt(dy * sy));
     }
+    Record(handle, EMR_OFFSETCLIPRGN, {dx, dy});
     return ClipResult(*dc);
 }
 

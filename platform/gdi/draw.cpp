@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "platform/core/last_error.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
+#include "platform/metafile.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -121,6 +123,7 @@ BOOL WINAPI MoveToEx(HDC handle, int x, int y, LPPOINT previous)
     if (!dc) return FailWith(ERROR_INVALID_HANDLE, FALSE);
     if (previous) *previous = dc->state.position;
     dc->state.position = {x, y};
+    if (MetafileRecorder* recorder = RecorderOf(handle)) RecordFields(*recorder, EMR_MOVETOEX, {x, y});
     return TRUE;
 }
 
@@ -130,6 +133,10 @@ BOOL WINAPI LineTo(HDC handle, int x, int y)
     if (!d.dc) return FALSE;
     const POINT from = d.dc->state.position;
     d.dc->state.position = {x, y};
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordLineTo(*recorder, *d.dc, from, {x, y});
+        return TRUE;
+    }
     if (!d.ok) return FALSE;
     StrokeLines(*d.dc, d.target, {PixelToDevice(*d.dc, from.x, from.y), PixelToDevice(*d.dc, x, y)}, false);
     return TRUE;
@@ -138,6 +145,11 @@ BOOL WINAPI LineTo(HDC handle, int x, int y)
 BOOL WINAPI Polyline(HDC handle, const POINT* points, int count)
 {
     if (!points || count < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        const DWORD n = static_cast<DWORD>(count);
+        RecordPoly(*recorder, *FindDc(handle), EMR_POLYLINE, points, &n, 1);
+        return TRUE;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
     StrokeLines(*d.dc, d.target, DevicePoints(*d.dc, points, static_cast<size_t>(count)), false);
@@ -152,6 +164,10 @@ BOOL WINAPI PolylineTo(HDC handle, const POINT* points, DWORD count)
     std::vector<POINT> all{d.dc->state.position};
     all.insert(all.end(), points, points + count);
     d.dc->state.position = points[count - 1];
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordPoly(*recorder, *d.dc, EMR_POLYLINETO, points, &count, 1);
+        return TRUE;
+    }
     if (!d.ok) return FALSE;
     StrokeLines(*d.dc, d.target, DevicePoints(*d.dc, all.data(), all.size()), false);
     return TRUE;
@@ -160,6 +176,12 @@ BOOL WINAPI PolylineTo(HDC handle, const POINT* points, DWORD count)
 BOOL WINAPI PolyPolyline(HDC handle, const POINT* points, const DWORD* counts, DWORD polylines)
 {
     if (!points || !counts) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        for (DWORD i = 0; i < polylines; ++i)
+            if (counts[i] < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+        RecordPoly(*recorder, *FindDc(handle), EMR_POLYPOLYLINE, points, counts, polylines);
+        return TRUE;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
     size_t at = 0;
@@ -174,6 +196,16 @@ BOOL WINAPI PolyPolyline(HDC handle, const POINT* points, const DWORD* counts, D
 BOOL WINAPI PolyPolygon(HDC handle, const POINT* points, const INT* counts, int polygons)
 {
     if (!points || !counts || polygons <= 0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        std::vector<DWORD> sizes(static_cast<size_t>(polygons));
+        for (int i = 0; i < polygons; ++i) {
+            if (counts[i] < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+            sizes[static_cast<size_t>(i)] = static_cast<DWORD>(counts[i]);
+        }
+        RecordPoly(*recorder, *FindDc(handle), polygons == 1 ? EMR_POLYGON : EMR_POLYPOLYGON, points, sizes.data(),
+                   static_cast<DWORD>(polygons));
+        return TRUE;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
     std::vector<std::vector<POINT>> shapes;
@@ -206,6 +238,10 @@ BOOL WINAPI Polygon(HDC handle, const POINT* points, int count)
 
 BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom)
 {
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordBox(*recorder, *FindDc(handle), EMR_RECTANGLE, {left, top, right, bottom});
+        return TRUE;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
     const RECT r = RectToDevice(*d.dc, left, top, right, bottom);
@@ -232,6 +268,10 @@ BOOL WINAPI RoundRect(HDC handle, int left, int top, int right, int bottom, int 
 {
     DcObject* dc = FindDc(handle);
     if (!dc) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordBox(*recorder, *dc, EMR_ROUNDRECT, {left, top, right, bottom}, {width, height});
+        return TRUE;
+    }
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
     const double ex = std::min<double>(std::abs(LogicalToDeviceLength(*dc, width)), r.right - r.left) / 2;
     const double ey = std::min<double>(std::abs(LogicalToDeviceLength(*dc, height)), r.bottom - r.top) / 2;
@@ -262,6 +302,10 @@ BOOL WINAPI Ellipse(HDC handle, int left, int top, int right, int bottom)
 {
     DcObject* dc = FindDc(handle);
     if (!dc) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordBox(*recorder, *dc, EMR_ELLIPSE, {left, top, right, bottom});
+        return TRUE;
+    }
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
     return DrawClosedShape(
         handle, left, top, right, bottom,
@@ -275,6 +319,11 @@ BOOL DrawArc(HDC handle, int left, int top, int right, int bottom, int xs, int y
 {
     DcObject* dc = FindDc(handle);
     if (!dc) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        const DWORD type = kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Pie ? EMR_PIE : EMR_CHORD;
+        RecordBox(*recorder, *dc, type, {left, top, right, bottom}, {xs, ys, xe, ye});
+        return TRUE;
+    }
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
     const POINT s = EdgeToDevice(*dc, xs, ys);
     const POINT e = EdgeToDevice(*dc, xe, ye);
@@ -328,6 +377,18 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     if (!rect) return FailWith(ERROR_INVALID_PARAMETER, 0);
     BrushObject* brush = BrushOrSysColour(brushHandle);
     if (!brush) return FailWith(ERROR_INVALID_HANDLE, 0);
+    if (RecorderOf(handle)) {
+        // Stored as a rectangle in the brush without a pen, which every
+        // reader fills to the same edges (a pen-less rectangle stops one short).
+        const uintptr_t value = reinterpret_cast<uintptr_t>(brushHandle);
+        HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
+        HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
+        HGDIOBJ previous = SelectObject(handle, fill);
+        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        SelectObject(handle, previous);
+        SelectObject(handle, pen);
+        return 1;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return 0;
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -340,6 +401,18 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     if (!rect) return FailWith(ERROR_INVALID_PARAMETER, 0);
     BrushObject* brush = BrushOrSysColour(brushHandle);
     if (!brush) return FailWith(ERROR_INVALID_HANDLE, 0);
+    if (RecorderOf(handle)) {
+        // Stored as a rectangle in the brush without a pen, which every
+        // reader fills to the same edges (a pen-less rectangle stops one short).
+        const uintptr_t value = reinterpret_cast<uintptr_t>(brushHandle);
+        HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
+        HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
+        HGDIOBJ previous = SelectObject(handle, fill);
+        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        SelectObject(handle, previous);
+        SelectObject(handle, pen);
+        return 1;
+    }
     Drawing d = Begin(handle);
     if (!d.ok) return 0;
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);

@@ -9,6 +9,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/user.h"
 
 
@@ -145,7 +146,7 @@ GdiObject* FindObject(HGDIOBJ handle)
 DcObject* FindDc(HDC dc)
 {
     GdiObject* object = FindObject(dc);
-    if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC)) return nullptr;
+    if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_ENHMETADC)) return nullptr;
     return static_cast<DcObject*>(object);
 }
 
@@ -163,7 +164,7 @@ RegionObject* FindRegion(HGDIOBJ region) { return Find<RegionObject>(region, OBJ
 HDC AddDc(std::unique_ptr<DcObject> dc)
 {
     Table& t = Ready();
-    dc->type = dc->kind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
+    dc->type = dc->kind == DcKind::Memory ? OBJ_MEMDC : dc->kind == DcKind::Metafile ? OBJ_ENHMETADC : OBJ_DC;
     dc->state.pen = t.stock[BLACK_PEN];
     dc->state.brush = t.stock[WHITE_BRUSH];
     dc->state.font = t.stock[SYSTEM_FONT];
@@ -258,6 +259,7 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object)
         Select(object);
         *slot = object;
     }
+    if (MetafileRecorder* recorder = RecorderOf(handle)) RecordSelect(*recorder, object);
     return previous;
 }
 
@@ -270,7 +272,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle)
         auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
         if (it == t.objects.end()) return FailWith(ERROR_INVALID_HANDLE, FALSE);
         GdiObject* object = it->second.get();
-        if (object->type == OBJ_DC || object->type == OBJ_MEMDC) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+        if (object->type == OBJ_DC || object->type == OBJ_MEMDC || object->type == OBJ_ENHMETADC) return FailWith(ERROR_INVALID_HANDLE, FALSE);
         if (object->stock) return TRUE;
         // An object still selected into a device context stays alive.
         if (object->selections > 0) return FailWith(ERROR_BUSY, FALSE);

@@ -67,7 +67,7 @@ struct RegionObject : GdiObject {
     Region region;
 };
 
-enum class DcKind { Memory, Screen, Window, Printer, Information };
+enum class DcKind { Memory, Screen, Window, Printer, Information, Metafile };
 
 // Everything SaveDC keeps.
 struct DcState {
@@ -97,6 +97,7 @@ struct DcState {
 };
 
 struct PrintJob;
+class MetafileRecorder;
 
 struct DcObject : GdiObject {
     DcObject();
@@ -113,6 +114,8 @@ struct DcObject : GdiObject {
     std::optional<Region> visible;
     // Printer contexts.
     std::unique_ptr<PrintJob> job;
+    // Metafile contexts: what records their calls (deviceSize is the reference's).
+    std::shared_ptr<MetafileRecorder> recorder;
 };
 
 // Registers an object and answers its new handle.

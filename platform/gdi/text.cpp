@@ -14,6 +14,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
 
 using namespace qvplatform;
@@ -678,6 +679,7 @@ int WINAPI GetTextFaceW(HDC handle, int size, LPWSTR face)
 BOOL WINAPI TextOutW(HDC handle, int x, int y, LPCWSTR text, int length)
 {
     if (length < 0 || (length > 0 && !text)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (RecorderOf(handle)) return ExtTextOutW(handle, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
     return DrawTextLine(handle, x, y, 0, nullptr, WStringView(text, static_cast<size_t>(length)), nullptr);
 }
 
@@ -685,6 +687,10 @@ BOOL WINAPI ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect
 {
     if (length > 0 && !text) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     if (options & ETO_PDY) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (MetafileRecorder* recorder = RecorderOf(handle)) {
+        RecordText(*recorder, *FindDc(handle), handle, x, y, options, rect, text, length, spacing);
+        return TRUE;
+    }
     return DrawTextLine(handle, x, y, options, rect, WStringView(text ? text : u"", length), spacing);
 }
 

@@ -1,0 +1,39 @@
+// The hook through which a metafile context records drawing calls. An
+// ordinary context has no recorder; on a metafile context each call of the
+// drawing layer hands its arguments to the recorder, which stores the
+// matching record, and state calls also keep the context's own state so that
+// queries on it answer as on any other context.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/gdi/objects.h"
+
+namespace qvplatform::gdi {
+
+class MetafileRecorder;
+
+// Null unless the context records.
+MetafileRecorder* RecorderOf(HDC dc);
+
+// A record of fixed 32-bit fields (state, origins, extents, boxes).
+void RecordFields(MetafileRecorder& recorder, DWORD type, std::initializer_list<int32_t> fields);
+// Shapes take a box in logical units; it widens the picture's bounds.
+void RecordBox(MetafileRecorder& recorder, DcObject& dc, DWORD type, const RECT& box,
+               std::initializer_list<int32_t> more = {});
+void RecordLineTo(MetafileRecorder& recorder, DcObject& dc, POINT from, POINT to);
+// Polylines, polygons and poly-polygons: counts of points that follow in turn.
+void RecordPoly(MetafileRecorder& recorder, DcObject& dc, DWORD type, const POINT* points,
+                const DWORD* counts, DWORD shapes);
+// The object's creation record the first time it is selected, then its selection.
+void RecordSelect(MetafileRecorder& recorder, HGDIOBJ object);
+void RecordText(MetafileRecorder& recorder, DcObject& dc, HDC handle, int x, int y, UINT options,
+                const RECT* rect, const char16_t* text, UINT length, const INT* spacing);
+
+// A block of pixels (left, top, width, height in the buffer's top-down rows)
+// stretched onto the destination box, stored with its bits.
+void RecordDib(MetafileRecorder& recorder, DcObject& dc, const RECT& dest, const PixelBuffer& pixels, int left, int top,
+               int width, int height, DWORD rop);
+
+} // namespace qvplatform::gdi
