@@ -245,11 +245,11 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom)
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
     const RECT r = RectToDevice(*d.dc, left, top, right, bottom);
-    if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
+    if (static_cast<int64_t>(r.right) - r.left < 1 || static_cast<int64_t>(r.bottom) - r.top < 1) return TRUE;
     PenObject* pen = FindPen(d.dc->state.pen);
     const bool outline = pen && pen->Style() != PS_NULL;
     int inset = 0;
-    if (outline) inset = pen->width > 1 ? static_cast<int>(LogicalToDeviceLength(*d.dc, pen->width) / 2) : 1;
+    if (outline) inset = pen->width > 1 ? SaturateToInt(LogicalToDeviceLength(*d.dc, pen->width) / 2) : 1;
     BrushObject* brush = CurrentBrush(*d.dc);
     if (!IsNullBrush(brush)) {
         // Without a pen the fill stops one pixel short on the right and bottom.

@@ -123,7 +123,7 @@ public:
         RECT r = RectToDevice(dc, box.left, box.top, box.right, box.bottom);
         int half = 0;
         if (PenObject* pen = FindPen(dc.state.pen); pen && pen->Style() != PS_NULL)
-            half = static_cast<int>(LogicalToDeviceLength(dc, pen->width) / 2);
+            half = SaturateToInt(LogicalToDeviceLength(dc, pen->width) / 2);
         Include({r.left - half, r.top - half, r.right + half, r.bottom + half});
     }
     static void PutRect(std::vector<uint8_t>& out, const RECT& r)

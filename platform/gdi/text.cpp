@@ -101,8 +101,20 @@ PangoFontDescription* Describe(const ResolvedFont& f, double size)
     pango_font_description_set_family(d, f.family.c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(std::clamp(f.weight, 100, 1000)));
     pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(d, std::max(1.0, size) * PANGO_SCALE);
+    // Font heights come from stored records and may be anything; beyond this
+    // size text is no longer text, and pango's sizes would overflow.
+    constexpr double kLargestEm = 32767;
+    pango_font_description_set_absolute_size(d, std::clamp(std::isfinite(size) ? size : 1.0, 1.0, kLargestEm) * PANGO_SCALE);
     return d;
+}
+
+// Advances come from stored records too; their sum saturates like every
+// other device length.
+int SumOfAdvances(const std::vector<int>& advances)
+{
+    int64_t sum = 0;
+    for (int a : advances) sum += a;
+    return SaturateToInt(static_cast<double>(sum));
 }
 
 // Ascent plus descent of a family per pixel of em size.
@@ -110,7 +122,7 @@ double CellPerEm(const ResolvedFont& f)
 {
     PangoFontDescription* d = Describe(f, 1000);
     PangoFontMetrics* m = pango_context_get_metrics(Context(), d, nullptr);
-    const double cell = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / static_cast<double>(PANGO_SCALE);
+    const double cell = (static_cast<double>(pango_font_metrics_get_ascent(m)) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
     pango_font_metrics_unref(m);
     pango_font_description_free(d);
     return cell > 0 ? cell / 1000 : 1.15;
@@ -120,7 +132,7 @@ int RoundedCell(const ResolvedFont& f, double size)
 {
     PangoFontDescription* d = Describe(f, size);
     PangoFontMetrics* m = pango_context_get_metrics(Context(), d, nullptr);
-    const double cell = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / static_cast<double>(PANGO_SCALE);
+    const double cell = (static_cast<double>(pango_font_metrics_get_ascent(m)) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
     pango_font_metrics_unref(m);
     pango_font_description_free(d);
     return static_cast<int>(std::lround(cell));
@@ -490,12 +502,11 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
     if (spacing) {
         const double scale = LogicalToDeviceLength(*dc, 1);
         for (size_t i = 0; i < text.size(); ++i) advances.push_back(SaturateToInt(spacing[i] * scale));
-        for (int a : advances) width += a;
+        width = SumOfAdvances(advances);
     } else {
         std::lock_guard guard(TextLock());
         if (dc->state.charExtra) advances = CharacterAdvances(f, text, SaturateToInt(LogicalToDeviceLength(*dc, dc->state.charExtra)));
-        width = advances.empty() ? TextWidth(f, text, 0) : 0;
-        for (int a : advances) width += a;
+        width = advances.empty() ? TextWidth(f, text, 0) : SumOfAdvances(advances);
     }
     const bool updateCp = (dc->state.textAlign & TA_UPDATECP) != 0;
     const POINT start = updateCp ? dc->state.position : POINT{x, y};

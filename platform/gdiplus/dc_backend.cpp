@@ -188,7 +188,7 @@ public:
             PangoLayout* layout = pango_cairo_create_layout(cr);
             PangoFontDescription* desc = pango_font_description_new();
             pango_font_description_set_family(desc, face.c_str());
-            pango_font_description_set_absolute_size(desc, em * PANGO_SCALE);
+            pango_font_description_set_absolute_size(desc, std::clamp(std::isfinite(em) ? em : 1.0, 1.0, 32767.0) * PANGO_SCALE);
             pango_font_description_set_weight(desc, static_cast<PangoWeight>(t.font.lfWeight ? t.font.lfWeight : 400));
             pango_font_description_set_style(desc, t.font.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
             pango_layout_set_font_description(layout, desc);
