@@ -163,12 +163,22 @@ TEST_F(MetafileTest, DualRecordingCarriesBothKindsOfRecords)
 
     // Each drawing is followed by its plain records inside a saved state;
     // a lent context's steps follow a get-DC record, with nothing between.
-    int fills = 0, lends = 0, antialias = 0;
+    int fills = 0, gradients = 0, lends = 0, antialias = 0;
     for (size_t i = 0; i + 1 < records.size(); ++i) {
-        for (const Record::Plus& p : records[i].plus) {
+        for (size_t k = 0; k < records[i].plus.size(); ++k) {
+            const Record::Plus& p = records[i].plus[k];
             if (p.type == 0x400A) {
-                ++fills;
-                EXPECT_EQ(p.flags & 0x8000, 0x8000) << "a solid fill carries its colour";
+                // A solid fill carries its colour; a gradient is an object
+                // of the brush kind, written just before.
+                if (p.flags & 0x8000) {
+                    ++fills;
+                } else {
+                    ++gradients;
+                    ASSERT_GT(k, 0u);
+                    EXPECT_EQ(records[i].plus[k - 1].type, 0x4008);
+                    EXPECT_EQ(records[i].plus[k - 1].flags >> 8, 1);
+                    EXPECT_EQ(U32(&bytes[p.at]), records[i].plus[k - 1].flags & 0xFFu);
+                }
                 EXPECT_EQ(records[i + 1].type, static_cast<uint32_t>(EMR_SAVEDC));
             }
             if (p.type == 0x401E && p.flags == ((SmoothingModeAntiAlias << 1) | 1)) ++antialias;
@@ -180,6 +190,7 @@ TEST_F(MetafileTest, DualRecordingCarriesBothKindsOfRecords)
         }
     }
     EXPECT_EQ(fills, 3);     // the background and two bars
+    EXPECT_EQ(gradients, 1);
     EXPECT_EQ(lends, 3);     // two group comments and the pattern fill
     EXPECT_EQ(antialias, 1); // switched on once for the circle
 }
@@ -224,6 +235,8 @@ const Probe kProbes[] = {
     {"circle at the right", qvtest::kCircleX + qvtest::kCircleRadius, qvtest::kCircleY, qvtest::kBlack},
     {"circle at the top", qvtest::kCircleX, qvtest::kCircleY - qvtest::kCircleRadius, qvtest::kBlack},
     {"inside the circle", qvtest::kCircleX, qvtest::kCircleY, RGB(255, 255, 255)},
+    {"gradient's top row", 205, qvtest::kGradientBox.top, qvtest::kYellow},
+    {"gradient's bottom row", 205, qvtest::kGradientBox.bottom - 1, qvtest::kTeal},
 };
 
 bool Near(COLORREF a, COLORREF b, int tolerance)
@@ -289,12 +302,14 @@ bool FoundNear(const Picture& p, const Placement& at, const Probe& probe, int to
     return false;
 }
 
-// The box of the pixels near a colour, in the graph's coordinates.
-qvtest::GraphBox InkBox(const Picture& p, const Placement& at, COLORREF colour, int tolerance)
+// The box of the pixels near a colour, in the graph's coordinates, of
+// the whole picture or of the part of it left of `right`.
+qvtest::GraphBox InkBox(const Picture& p, const Placement& at, COLORREF colour, int tolerance, int right = qvtest::kGraphWidth)
 {
     int l = p.width, t = p.height, r = -1, b = -1;
+    const int end = std::min(p.width, static_cast<int>(std::lround(at.x + right * at.scale)));
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
+        for (int x = 0; x < end; ++x)
             if (Near(p.At(x, y), colour, tolerance)) {
                 l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
             }
@@ -336,7 +351,7 @@ void ExpectGraph(const Picture& p, const Reader& reader, int tolerance)
     // Stripes on every fourth row across the pattern's box; readers anchor
     // the pattern on the device or on the box, and may smooth it.
     if (reader.pattern) {
-        const qvtest::GraphBox stripes = InkBox(p, at, qvtest::kOrange, 2 * tolerance);
+        const qvtest::GraphBox stripes = InkBox(p, at, qvtest::kOrange, 2 * tolerance, qvtest::kGradientBox.left);
         const qvtest::GraphBox& box = qvtest::kPatternBox;
         EXPECT_NEAR(stripes.left, box.left, 2) << name << ": pattern";
         EXPECT_NEAR(stripes.right, box.right, 2) << name << ": pattern";

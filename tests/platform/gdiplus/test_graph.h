@@ -1,5 +1,5 @@
 // A small graph drawn the way the graph framework draws one: filled
-// rectangles, a thick dashed line, a circle in a group, text turned a
+// rectangles, a gradient, a thick dashed line, a circle in a group, text turned a
 // quarter, a pattern fill on the lent context. Its coordinates are what
 // pictures of it are checked against.
 #pragma once
@@ -23,6 +23,7 @@ constexpr int kDashY = 160, kDashLeft = 40, kDashRight = 360, kDashWidth = 6; //
 constexpr int kCircleX = 290, kCircleY = 225, kCircleRadius = 40, kCirclePen = 4;
 constexpr GraphBox kPatternBox{40, 190, 160, 280};
 constexpr int kTextX = 20, kTextY = 270; // the start of the turned text, reading upwards
+constexpr GraphBox kGradientBox{180, 190, 230, 280}; // first colour on the top row, second on the bottom one
 
 constexpr COLORREF kRed = RGB(220, 30, 30);
 constexpr COLORREF kBlue = RGB(30, 60, 200);
@@ -30,6 +31,8 @@ constexpr COLORREF kGreen = RGB(0, 150, 60);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kPurple = RGB(120, 20, 140);
 constexpr COLORREF kOrange = RGB(240, 140, 0);
+constexpr COLORREF kYellow = RGB(250, 230, 0);
+constexpr COLORREF kTeal = RGB(0, 120, 130);
 
 inline Gdiplus::Color Argb(COLORREF c) { return Gdiplus::Color(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -65,6 +68,14 @@ inline void DrawTestGraph(Gdiplus::Graphics& g)
     };
     bar(kRedBar, kRed);
     bar(kBlueBar, kBlue);
+
+    // A gradient as the graph framework fills one: vertical, over the
+    // rectangle it fills.
+    const RectF gradientRect(static_cast<REAL>(kGradientBox.left), static_cast<REAL>(kGradientBox.top),
+                             static_cast<REAL>(kGradientBox.right - kGradientBox.left),
+                             static_cast<REAL>(kGradientBox.bottom - kGradientBox.top));
+    LinearGradientBrush gradient(gradientRect, Argb(kYellow), Argb(kTeal), LinearGradientModeVertical);
+    g.FillRectangle(&gradient, gradientRect.X, gradientRect.Y, gradientRect.Width, gradientRect.Height);
 
     Pen dashed(Argb(kGreen), static_cast<REAL>(kDashWidth));
     dashed.SetDashStyle(DashStyleDash);
