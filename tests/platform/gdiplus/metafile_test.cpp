@@ -195,6 +195,72 @@ TEST_F(MetafileTest, DualRecordingCarriesBothKindsOfRecords)
     EXPECT_EQ(antialias, 1); // switched on once for the circle
 }
 
+float F32(const uint8_t* p)
+{
+    const uint32_t v = U32(p);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+// The clip goes down in page units with no world transform, which is
+// written again after it; the plain records clip and turn the same way.
+TEST_F(MetafileTest, StateIsWrittenBeforeTheDrawingItAffects)
+{
+    Metafile metafile(screen_, Rect(0, 0, 100, 100), MetafileFrameUnitPixel);
+    {
+        Graphics g(&metafile);
+        g.SetClip(Rect(40, 0, 8, 40));
+        g.TranslateTransform(50.0f, 0.0f);
+        g.RotateTransform(90.0f);
+        SolidBrush brush(Color(0, 128, 0));
+        g.FillRectangle(&brush, 0.0f, 0.0f, 10.0f, 5.0f);
+    }
+    HENHMETAFILE emf = metafile.GetHENHMETAFILE();
+    const std::vector<uint8_t> bytes = Bits(emf);
+    DeleteEnhMetaFile(emf);
+    std::vector<Record::Plus> plus;
+    std::vector<uint32_t> plain;
+    for (const Record& r : Walk(bytes)) {
+        plus.insert(plus.end(), r.plus.begin(), r.plus.end());
+        if (r.plus.empty()) plain.push_back(r.type);
+    }
+    std::vector<uint16_t> types;
+    for (const Record::Plus& p : plus) types.push_back(p.type);
+    const std::vector<uint16_t> want = {0x4001, 0x401E, 0x4030, 0x402A, 0x4031, 0x4032, 0x402A, 0x400A, 0x4002};
+    ASSERT_EQ(types, want);
+    const Record::Plus clip = plus[5];
+    EXPECT_EQ(clip.flags, 0); // replacing
+    const float rect[4] = {F32(&bytes[clip.at]), F32(&bytes[clip.at + 4]), F32(&bytes[clip.at + 8]), F32(&bytes[clip.at + 12])};
+    EXPECT_EQ(rect[0], 40.0f);
+    EXPECT_EQ(rect[1], 0.0f);
+    EXPECT_EQ(rect[2], 8.0f);
+    EXPECT_EQ(rect[3], 40.0f);
+    // Turned a quarter after the shift: (x, y) lands at (50 - y, x).
+    const Record::Plus world = plus[6];
+    const float m[6] = {F32(&bytes[world.at]),      F32(&bytes[world.at + 4]),  F32(&bytes[world.at + 8]),
+                        F32(&bytes[world.at + 12]), F32(&bytes[world.at + 16]), F32(&bytes[world.at + 20])};
+    EXPECT_NEAR(m[0], 0.0f, 1e-6);
+    EXPECT_NEAR(m[1], 1.0f, 1e-6);
+    EXPECT_NEAR(m[2], -1.0f, 1e-6);
+    EXPECT_NEAR(m[3], 0.0f, 1e-6);
+    EXPECT_NEAR(m[4], 50.0f, 1e-4);
+    EXPECT_NEAR(m[5], 0.0f, 1e-4);
+    const std::vector<uint32_t> fallback = {EMR_HEADER, EMR_SAVEDC, EMR_INTERSECTCLIPRECT, EMR_SELECTOBJECT, EMR_SETPOLYFILLMODE,
+                                            EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT, EMR_POLYGON, EMR_RESTOREDC, EMR_EOF};
+    EXPECT_EQ(plain, fallback);
+    // The plain polygon lies where the turned rectangle does.
+    Canvas canvas(100, 100);
+    canvas.Fill(RGB(255, 255, 255));
+    HENHMETAFILE again = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    const RECT all{0, 0, 100, 100};
+    ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, again, &all));
+    DeleteEnhMetaFile(again);
+    EXPECT_EQ(GetPixel(canvas.dc, 46, 5), RGB(0, 128, 0));     // inside the turned rectangle and the clip
+    EXPECT_EQ(GetPixel(canvas.dc, 49, 5), RGB(255, 255, 255)); // in the rectangle, cut by the clip
+    EXPECT_EQ(GetPixel(canvas.dc, 52, 2), RGB(255, 255, 255)); // the unturned place
+}
+
 TEST_F(MetafileTest, PixelFrameAndDescriptionAreKept)
 {
     Metafile metafile(screen_, Rect(0, 0, 400, 300), MetafileFrameUnitPixel, EmfTypeEmfPlusDual,
