@@ -170,8 +170,9 @@ inline constexpr GUID EncoderColorDepth = {0x66087055, 0xad66, 0x4c7c, {0x9a, 0x
 inline constexpr GUID EncoderCompression = {0xe09d739d, 0xccd4, 0x44ee, {0x8e, 0xba, 0x3f, 0xbf, 0x8b, 0xe4, 0xfc, 0x58}};
 
 // Metafiles recorded from a graphics object.
-enum EmfType { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
-enum MetafileFrameUnit {
+// A fixed underlying type: any value a caller passes is one to refuse, not undefined.
+enum EmfType : int { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
+enum MetafileFrameUnit : int {
     MetafileFrameUnitPixel = 2,
     MetafileFrameUnitPoint = 3,
     MetafileFrameUnitInch = 4,
