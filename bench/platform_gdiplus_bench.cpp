@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/platform/gdi/gdi_fixture.h"
 #include "../tests/platform/gdiplus/test_graph.h"
 #include "platform/gdiplus.h"
 
@@ -33,27 +34,6 @@ struct Session {
     ~Session() { GdiplusShutdown(token); }
 };
 
-struct Surface {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    Surface(int w, int h)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 // A noisy series across the whole width, as a long data series is drawn.
 std::vector<Point> Series()
 {
@@ -70,7 +50,7 @@ std::vector<Point> Series()
 void PolylineGraphics(benchmark::State& state)
 {
     Session session;
-    Surface surface(kWidth, kHeight);
+    qvtest::Canvas surface(kWidth, kHeight);
     const std::vector<Point> points = Series();
     Graphics g(surface.dc);
     g.SetPageUnit(UnitPixel);

@@ -168,6 +168,19 @@ std::vector<Figure> Flatten(const PathData& path, const cairo_matrix_t& m)
     return figures;
 }
 
+// The state's clip on the context; the clips the graphs set are rectangles
+// on the device, and only those have a plain record.
+void ClipTo(HDC dc, const DrawState& state)
+{
+    for (const auto& clip : state.clip) {
+        RectF r;
+        if (!AsRectangle(clip, r)) continue;
+        auto edge = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -kCoordinateLimit, kCoordinateLimit))); };
+        IntersectClipRect(dc, edge(std::min(r.X, r.X + r.Width)), edge(std::min(r.Y, r.Y + r.Height)),
+                          edge(std::max(r.X, r.X + r.Width)), edge(std::max(r.Y, r.Y + r.Height)));
+    }
+}
+
 COLORREF Rgb(ARGB c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 ARGB Mix(ARGB a, ARGB b, double t)
@@ -570,14 +583,7 @@ void MetafileRecording::GdiFill(const DrawState& state, const PathData& path, co
     }
     if (counts.empty()) return;
     SaveDC(dc_);
-    for (const auto& clip : state.clip) {
-        RectF r;
-        if (AsRectangle(clip, r))
-            IntersectClipRect(dc_, static_cast<int>(std::lround(std::min(r.X, r.X + r.Width))),
-                              static_cast<int>(std::lround(std::min(r.Y, r.Y + r.Height))),
-                              static_cast<int>(std::lround(std::max(r.X, r.X + r.Width))),
-                              static_cast<int>(std::lround(std::max(r.Y, r.Y + r.Height))));
-    }
+    ClipTo(dc_, state);
     SelectObject(dc_, GetStockObject(NULL_PEN));
     SetPolyFillMode(dc_, path.fillMode == FillModeWinding ? WINDING : ALTERNATE);
     auto fillWith = [&](ARGB colour, const std::vector<POINT>& pts, const std::vector<INT>& cnt) {
@@ -661,14 +667,7 @@ void MetafileRecording::GdiStroke(const DrawState& state, const PathData& path, 
     if (!object) return;
     const std::vector<Figure> figures = Flatten(path, m);
     SaveDC(dc_);
-    for (const auto& clip : state.clip) {
-        RectF r;
-        if (AsRectangle(clip, r))
-            IntersectClipRect(dc_, static_cast<int>(std::lround(std::min(r.X, r.X + r.Width))),
-                              static_cast<int>(std::lround(std::min(r.Y, r.Y + r.Height))),
-                              static_cast<int>(std::lround(std::max(r.X, r.X + r.Width))),
-                              static_cast<int>(std::lround(std::max(r.Y, r.Y + r.Height))));
-    }
+    ClipTo(dc_, state);
     SelectObject(dc_, object);
     SelectObject(dc_, GetStockObject(NULL_BRUSH));
     for (const Figure& f : figures) {
@@ -683,7 +682,8 @@ void MetafileRecording::GdiStroke(const DrawState& state, const PathData& path, 
 
 void MetafileRecording::GdiText(const DrawState& state, const TextData& t)
 {
-    const ARGB colour = t.brush.kind == BrushData::Kind::Solid ? t.brush.colour : t.brush.colour;
+    // Plain text has one colour: a gradient's first.
+    const ARGB colour = t.brush.colour;
     if ((colour >> 24) == 0 || t.text.empty()) return;
     const cairo_matrix_t m = DeviceMatrix(state);
     LOGFONTW font = t.font;
