@@ -44,6 +44,14 @@ protected:
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+float F32(const uint8_t* p)
+{
+    const uint32_t v = U32(p);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
 
 std::vector<uint8_t> Bits(HENHMETAFILE emf)
 {
@@ -189,18 +197,29 @@ TEST_F(MetafileTest, DualRecordingCarriesBothKindsOfRecords)
             EXPECT_NE(records[i + 1].type, static_cast<uint32_t>(EMR_SAVEDC));
         }
     }
+    // The dashed pen: width 6 in world units, miter joins, dash style 1;
+    // the string in its own characters, in a font object of 20 pixels.
+    bool dashedPen = false, text = false;
+    for (const Record& r : records)
+        for (const Record::Plus& p : r.plus) {
+            if (p.type == 0x4008 && (p.flags >> 8) == 2) {
+                const uint8_t* d = &bytes[p.at];
+                if (U32(d + 8) == 0x38 && F32(d + 16) == 6.0f && U32(d + 20) == 0 && U32(d + 28) == 1) dashedPen = true;
+            }
+            if (p.type == 0x401C) {
+                const uint8_t* d = &bytes[p.at];
+                ASSERT_EQ(U32(d + 8), 7u);
+                std::u16string s;
+                for (int i = 0; i < 7; ++i) s.push_back(static_cast<char16_t>(U16(d + 28 + 2 * i)));
+                text = s == u"Quorvel";
+            }
+        }
+    EXPECT_TRUE(dashedPen);
+    EXPECT_TRUE(text);
     EXPECT_EQ(fills, 3);     // the background and two bars
     EXPECT_EQ(gradients, 1);
     EXPECT_EQ(lends, 3);     // two group comments and the pattern fill
     EXPECT_EQ(antialias, 1); // switched on once for the circle
-}
-
-float F32(const uint8_t* p)
-{
-    const uint32_t v = U32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
 }
 
 // The clip goes down in page units with no world transform, which is
