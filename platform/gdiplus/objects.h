@@ -35,6 +35,9 @@ struct GpImage {
     cairo_surface_t* canvas = nullptr;
     bool canvasNewer = false;
     std::shared_ptr<qvplatform::gdiplus::MetafileRecording> metafile;
+    GpImage() = default;
+    GpImage(const GpImage&) = delete;
+    GpImage& operator=(const GpImage&) = delete;
     ~GpImage();
 };
 struct GpPen {
