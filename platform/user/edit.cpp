@@ -165,13 +165,17 @@ std::vector<int> Ends(HDC dc, const char16_t* text, int count)
     return ends;
 }
 
-// What the control shows: a single-line password control shows one
-// password character for each character of the text.
+// A password control is single-line; a multi-line one ignores the style.
+bool IsPassword(HWND edit)
+{
+    return (Style(edit) & (ES_PASSWORD | ES_MULTILINE)) == ES_PASSWORD;
+}
+
+// What the control shows: a password control shows one password character
+// for each character of the text.
 std::u16string Shown(HWND edit, const EditState& s)
 {
-    const LONG style = Style(edit);
-    if ((style & ES_PASSWORD) && !(style & ES_MULTILINE) && s.passwordChar)
-        return std::u16string(s.text.size(), s.passwordChar);
+    if (IsPassword(edit) && s.passwordChar) return std::u16string(s.text.size(), s.passwordChar);
     return s.text;
 }
 
@@ -625,7 +629,7 @@ std::optional<std::u16string> ClipboardText(HWND edit)
 LRESULT Copy(HWND edit)
 {
     const EditState& s = StateOf(edit);
-    if ((Style(edit) & ES_PASSWORD) || s.anchor == s.caret) return 0;
+    if (IsPassword(edit) || s.anchor == s.caret) return 0;
     const int from = SelectionStart(s);
     PutOnClipboard(edit, std::u16string_view(s.text).substr(static_cast<size_t>(from),
                                                             static_cast<size_t>(SelectionEnd(s) - from)));
@@ -634,7 +638,7 @@ LRESULT Copy(HWND edit)
 
 LRESULT Cut(HWND edit)
 {
-    if (Style(edit) & (ES_PASSWORD | ES_READONLY)) return 0;
+    if (IsPassword(edit) || (Style(edit) & ES_READONLY)) return 0;
     Copy(edit);
     EraseSelection(edit);
     return 0;
@@ -1090,6 +1094,15 @@ LRESULT VerticalScroll(HWND edit, WPARAM wParam)
     return 0;
 }
 
+// The wheel scrolls a multi-line control three lines a notch.
+LRESULT Wheel(HWND edit, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsMultiLine(edit)) return DefWindowProcW(edit, WM_MOUSEWHEEL, wParam, lParam);
+    EditState& s = StateOf(edit);
+    ScrollLines(edit, s, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA);
+    return 0;
+}
+
 LRESULT LineScroll(HWND edit, WPARAM characters, LPARAM lines)
 {
     if (!IsMultiLine(edit)) return FALSE;
@@ -1284,6 +1297,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETPASSWORDCHAR: return SetPasswordChar(edit, wParam);
     case EM_GETPASSWORDCHAR: return GetPasswordChar(edit);
     case WM_VSCROLL: return VerticalScroll(edit, wParam);
+    case WM_MOUSEWHEEL: return Wheel(edit, wParam, lParam);
     case WM_KEYDOWN: return KeyDown(edit, wParam, lParam);
     case WM_CHAR: return Character(edit, wParam);
     case WM_LBUTTONDOWN: return MouseDown(edit, wParam, lParam);

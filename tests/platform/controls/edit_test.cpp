@@ -412,6 +412,10 @@ TEST_F(Edits, TheCaretIsScrolledIntoView)
     EXPECT_TRUE(SendMessageW(e, EM_LINESCROLL, 0, 2));
     EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
     EXPECT_EQ(SendMessageW(e, EM_SCROLL, 1, 0), MAKELRESULT(1, TRUE));
+    SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 6) << "three lines a notch";
+    SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, 4 * WHEEL_DELTA), 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     SendMessageW(e, EM_SCROLLCARET, 0, 0);
     EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 
