@@ -24,7 +24,8 @@ namespace {
 constexpr int kDefaultLimit = 30000;
 constexpr int kLargestLimit = 0x7FFFFFFE;
 
-// Scroll codes of WM_VSCROLL, WM_HSCROLL and EM_SCROLL.
+// Scroll codes of WM_VSCROLL, WM_HSCROLL and EM_SCROLL (line and page up
+// are left for WM_HSCROLL, down right).
 constexpr WORD kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4,
                kThumbTrack = 5, kTop = 6, kBottom = 7;
 
@@ -955,7 +956,6 @@ LRESULT LineLength(HWND edit, WPARAM wParam)
 {
     EditState& s = StateOf(edit);
     const std::vector<Line>& lines = LinesOf(edit, s);
-    if (!IsMultiLine(edit)) return static_cast<LRESULT>(s.text.size());
     const auto pos = static_cast<INT_PTR>(wParam);
     if (pos < 0) {
         const Line first = lines[static_cast<size_t>(LineOfPos(edit, s, SelectionStart(s)))];
@@ -1081,8 +1081,11 @@ LRESULT ScrollMessage(HWND edit, WPARAM code)
     return MAKELRESULT(static_cast<WORD>(ScrollLines(edit, s, by)), TRUE);
 }
 
+// The user scrolled with the scroll bar: the parent hears it first.
 LRESULT VerticalScroll(HWND edit, WPARAM wParam)
 {
+    Notify(edit, EN_VSCROLL);
+    if (!IsWindow(edit)) return 0;
     EditState& s = StateOf(edit);
     switch (LOWORD(wParam)) {
     case kThumbPosition:
@@ -1094,10 +1097,40 @@ LRESULT VerticalScroll(HWND edit, WPARAM wParam)
     return 0;
 }
 
+// Sideways by characters or pages; the thumb position is in pixels.
+LRESULT HorizontalScroll(HWND edit, WPARAM wParam)
+{
+    if (!ScrollsSideways(edit)) return 0;
+    Notify(edit, EN_HSCROLL);
+    if (!IsWindow(edit)) return 0;
+    EditState& s = StateOf(edit);
+    const int page = std::max(1, Width(FormatRect(edit, s)) * 3 / 4);
+    int x = s.xOffset;
+    switch (LOWORD(wParam)) {
+    case kLineUp: x -= s.averageWidth; break;
+    case kLineDown: x += s.averageWidth; break;
+    case kPageUp: x -= page; break;
+    case kPageDown: x += page; break;
+    case kThumbPosition:
+    case kThumbTrack: x = HIWORD(wParam); break;
+    case kTop: x = 0; break;
+    default: return 0;
+    }
+    x = std::max(0, x);
+    if (x != s.xOffset) {
+        s.xOffset = x;
+        Redraw(edit);
+        PlaceCaret(edit, s);
+    }
+    return 0;
+}
+
 // The wheel scrolls a multi-line control three lines a notch.
 LRESULT Wheel(HWND edit, WPARAM wParam, LPARAM lParam)
 {
     if (!IsMultiLine(edit)) return DefWindowProcW(edit, WM_MOUSEWHEEL, wParam, lParam);
+    Notify(edit, EN_VSCROLL);
+    if (!IsWindow(edit)) return 0;
     EditState& s = StateOf(edit);
     ScrollLines(edit, s, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA);
     return 0;
@@ -1297,6 +1330,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETPASSWORDCHAR: return SetPasswordChar(edit, wParam);
     case EM_GETPASSWORDCHAR: return GetPasswordChar(edit);
     case WM_VSCROLL: return VerticalScroll(edit, wParam);
+    case WM_HSCROLL: return HorizontalScroll(edit, wParam);
     case WM_MOUSEWHEEL: return Wheel(edit, wParam, lParam);
     case WM_KEYDOWN: return KeyDown(edit, wParam, lParam);
     case WM_CHAR: return Character(edit, wParam);

@@ -362,6 +362,9 @@ TEST_F(Edits, TheLineMessagesOfAMultiLineEdit)
     HWND single = Make(ES_AUTOHSCROLL, u"just one");
     EXPECT_EQ(SendMessageW(single, EM_GETLINECOUNT, 0, 0), 1);
     EXPECT_EQ(SendMessageW(single, EM_LINELENGTH, 3, 0), 8);
+    EXPECT_EQ(SendMessageW(single, EM_LINEINDEX, 1, 0), -1);
+    SendMessageW(single, EM_SETSEL, 2, 5);
+    EXPECT_EQ(SendMessageW(single, EM_LINELENGTH, static_cast<WPARAM>(-1), 0), 5);
 }
 
 TEST_F(Edits, KeysMoveByLinesAndEnterBreaksTheLine)
@@ -412,8 +415,10 @@ TEST_F(Edits, TheCaretIsScrolledIntoView)
     EXPECT_TRUE(SendMessageW(e, EM_LINESCROLL, 0, 2));
     EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
     EXPECT_EQ(SendMessageW(e, EM_SCROLL, 1, 0), MAKELRESULT(1, TRUE));
+    g_heard.clear();
     SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
     EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 6) << "three lines a notch";
+    EXPECT_EQ(g_heard, (std::vector<Heard>{{5, EN_VSCROLL}}));
     SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, 4 * WHEEL_DELTA), 0);
     EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     SendMessageW(e, EM_SCROLLCARET, 0, 0);
@@ -477,6 +482,21 @@ TEST_F(Edits, TheDialogCodesAndFocusNotifications)
     POINT caret{-1, -1};
     EXPECT_TRUE(GetCaretPos(&caret));
     EXPECT_GE(caret.x, 0);
+}
+
+TEST_F(Edits, AlignedTextStandsLeftCentredOrRight)
+{
+    struct Case {
+        DWORD style;
+        int leftMost, rightMost; // where the first character may stand
+    } cases[] = {{ES_LEFT, 0, 6}, {ES_CENTER, 60, 100}, {ES_RIGHT, 150, 200}};
+    for (const Case& c : cases) {
+        HWND e = Make(c.style | ES_AUTOHSCROLL, u"abc");
+        const int x = GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 0, 0));
+        EXPECT_GE(x, c.leftMost) << "style " << c.style;
+        EXPECT_LE(x, c.rightMost) << "style " << c.style;
+        DestroyWindow(e);
+    }
 }
 
 TEST_F(Edits, FontsAndMargins)
