@@ -23,6 +23,8 @@ namespace {
 // The limit before EM_LIMITTEXT, and the largest one it sets.
 constexpr int kDefaultLimit = 30000;
 constexpr int kLargestLimit = 0x7FFFFFFE;
+// How far (in pixels, or characters) a control may be scrolled sideways.
+constexpr int kFarthest = 1 << 20;
 
 // Scroll codes of WM_VSCROLL, WM_HSCROLL and EM_SCROLL (line and page up
 // are left for WM_HSCROLL, down right).
@@ -1057,7 +1059,7 @@ int ScrollLines(HWND edit, EditState& s, int by)
     const int count = static_cast<int>(LinesOf(edit, s).size());
     const int last = std::max(0, count - VisibleLines(edit, s));
     const int old = s.firstLine;
-    s.firstLine = std::clamp(s.firstLine + by, 0, last);
+    s.firstLine = std::clamp(s.firstLine + std::clamp(by, -count, count), 0, last);
     if (s.firstLine != old) {
         Redraw(edit);
         PlaceCaret(edit, s);
@@ -1116,7 +1118,7 @@ LRESULT HorizontalScroll(HWND edit, WPARAM wParam)
     case kTop: x = 0; break;
     default: return 0;
     }
-    x = std::max(0, x);
+    x = std::clamp(x, 0, kFarthest);
     if (x != s.xOffset) {
         s.xOffset = x;
         Redraw(edit);
@@ -1142,10 +1144,11 @@ LRESULT LineScroll(HWND edit, WPARAM characters, LPARAM lines)
     EditState& s = StateOf(edit);
     if (ScrollsSideways(edit)) {
         const int old = s.xOffset;
-        s.xOffset = std::max(0, s.xOffset + static_cast<int>(static_cast<INT_PTR>(characters)) * s.averageWidth);
+        const auto by = std::clamp<INT_PTR>(static_cast<INT_PTR>(characters), -kFarthest, kFarthest);
+        s.xOffset = std::clamp(s.xOffset + static_cast<int>(by) * s.averageWidth, 0, kFarthest);
         if (s.xOffset != old) Redraw(edit);
     }
-    ScrollLines(edit, s, static_cast<int>(lines));
+    ScrollLines(edit, s, static_cast<int>(std::clamp<LPARAM>(lines, INT32_MIN, INT32_MAX)));
     PlaceCaret(edit, s);
     return TRUE;
 }

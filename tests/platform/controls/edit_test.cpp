@@ -484,6 +484,44 @@ TEST_F(Edits, TheDialogCodesAndFocusNotifications)
     EXPECT_GE(caret.x, 0);
 }
 
+TEST_F(Edits, OutlandishArgumentsAreAnsweredSafely)
+{
+    HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, u"ab\r\ncd", 200, 60);
+    const WPARAM huge = static_cast<WPARAM>(INT64_MAX);
+    const WPARAM minusTwo = static_cast<WPARAM>(-2);
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT answer;
+    } cases[] = {
+        {EM_LINEINDEX, huge, 0, -1},
+        {EM_LINEINDEX, minusTwo, 0, 0},
+        {EM_LINELENGTH, huge, 0, 0},
+        {EM_LINEFROMCHAR, huge, 0, 1},
+        {EM_POSFROMCHAR, huge, 0, -1},
+        {EM_GETLINE, huge, 0, 0},
+        {EM_LINESCROLL, huge, INT64_MIN, TRUE},
+        {EM_LINESCROLL, minusTwo, INT64_MAX, TRUE},
+        {EM_SCROLL, 99, 0, FALSE},
+        {WM_GETTEXT, 0, 0, 0},
+        {WM_GETTEXT, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessageW(e, c.message, c.wParam, c.lParam), c.answer) << std::hex << c.message;
+    }
+    SendMessageW(e, EM_SETSEL, huge, INT64_MIN);
+    EXPECT_EQ(SelectionOf(e), (std::pair<DWORD, DWORD>{6, 6}));
+    SendMessageW(e, EM_SETSEL, 3, 3);
+    EXPECT_EQ(SelectionOf(e), (std::pair<DWORD, DWORD>{2, 2})) << "never inside a line break";
+    SendMessageW(e, EM_LIMITTEXT, huge, 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    SendMessageW(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(500, 500));
+    SendMessageW(e, WM_HSCROLL, MAKEWPARAM(1, 0), 0);
+    UpdateWindow(e);
+    EXPECT_EQ(TextOf(e), u"ab\r\ncd");
+}
+
 TEST_F(Edits, AlignedTextStandsLeftCentredOrRight)
 {
     struct Case {
