@@ -48,6 +48,7 @@ struct EditState {
     int leftMargin = 0;
     int rightMargin = 0;
     std::optional<RECT> formatRect; // set by EM_SETRECT
+    std::vector<int> tabUnits;      // EM_SETTABSTOPS, in dialog units; none: the default
     char16_t passwordChar = u'*';
 
     // One level of undo: the text and selection before the last change.
@@ -155,15 +156,37 @@ private:
     HGDIOBJ old_ = nullptr;
 };
 
-// ends[i] is the width of the first i characters.
-std::vector<int> Ends(HDC dc, const char16_t* text, int count)
+// Where the tabs of a multi-line control stop, in pixels from a line's
+// start: at the given stops, then at equal spacing.
+struct TabStops {
+    std::vector<int> stops; // ascending
+    int every = 1;
+
+    int Next(int x) const
+    {
+        for (int stop : stops) {
+            if (stop > x) return stop;
+        }
+        const int base = stops.empty() ? 0 : stops.back();
+        return base + ((x - base) / every + 1) * every;
+    }
+};
+
+// ends[i] is the width of the first i characters; a tab reaches the next
+// tab stop when there are stops.
+std::vector<int> Ends(HDC dc, const char16_t* text, int count, const TabStops* tabs)
 {
     std::vector<int> ends(static_cast<size_t>(count) + 1, 0);
     if (count <= 0 || !dc) return ends;
     std::vector<INT> extents(static_cast<size_t>(count));
     SIZE size{};
-    if (GetTextExtentExPointW(dc, text, count, -1, nullptr, extents.data(), &size)) {
-        for (int i = 0; i < count; ++i) ends[static_cast<size_t>(i) + 1] = extents[static_cast<size_t>(i)];
+    if (!GetTextExtentExPointW(dc, text, count, -1, nullptr, extents.data(), &size)) return ends;
+    int x = 0, measured = 0;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        const int advance = extents[i] - measured;
+        measured = extents[i];
+        x = (tabs && text[i] == u'\t') ? tabs->Next(x) : x + advance;
+        ends[i + 1] = x;
     }
     return ends;
 }
@@ -190,6 +213,25 @@ void MeasureFont(HWND edit, EditState& s)
     s.lineHeight = std::max<int>(1, metrics.tmHeight);
     s.averageWidth = std::max<int>(1, metrics.tmAveCharWidth);
     s.stale = true;
+}
+
+// A multi-line control's tab stops: every 32 dialog units unless set.
+std::optional<TabStops> TabsOf(HWND edit, const EditState& s)
+{
+    if (!IsMultiLine(edit)) return std::nullopt;
+    constexpr int kDefaultTab = 32;
+    auto pixels = [&](int units) { return std::max(1, units * s.averageWidth / 4); };
+    TabStops tabs;
+    tabs.every = pixels(kDefaultTab);
+    if (s.tabUnits.size() == 1) {
+        tabs.every = pixels(s.tabUnits[0]);
+    } else {
+        for (int units : s.tabUnits) {
+            const int at = pixels(units);
+            if (tabs.stops.empty() || at > tabs.stops.back()) tabs.stops.push_back(at);
+        }
+    }
+    return tabs;
 }
 
 int FontMargin(const EditState& s)
@@ -225,13 +267,13 @@ int VisibleLines(HWND edit, const EditState& s)
 // no wider than `width`, breaking after spaces; spaces may hang past the
 // edge, and a word wider than the line is broken where it reaches it.
 void WrapParagraph(HDC dc, const std::u16string& text, int from, int to, int width,
-                   std::vector<Line>& lines)
+                   const TabStops* tabs, std::vector<Line>& lines)
 {
     if (from == to) {
         lines.push_back({from, 0, 0});
         return;
     }
-    const std::vector<int> ends = Ends(dc, text.data() + from, to - from);
+    const std::vector<int> ends = Ends(dc, text.data() + from, to - from, tabs);
     auto end = [&](int i) { return ends[static_cast<size_t>(i - from)]; };
     int start = from;
     while (start < to) {
@@ -264,6 +306,7 @@ void Layout(HWND edit, EditState& s)
         return;
     }
     const bool wrap = Wraps(edit);
+    const std::optional<TabStops> tabs = TabsOf(edit, s);
     MeasuringDc dc(edit, s);
     const int width = Width(FormatRect(edit, s));
     const std::u16string& t = s.text;
@@ -275,7 +318,7 @@ void Layout(HWND edit, EditState& s)
         if (e < n) {
             breakLength = (t[static_cast<size_t>(e)] == u'\r' && e + 1 < n && t[static_cast<size_t>(e) + 1] == u'\n') ? 2 : 1;
         }
-        if (wrap) WrapParagraph(dc, t, p, e, width, s.lines);
+        if (wrap) WrapParagraph(dc, t, p, e, width, tabs ? &*tabs : nullptr, s.lines);
         else s.lines.push_back({p, e - p, 0});
         s.lines.back().breakLength = breakLength;
         if (e >= n) break;
@@ -312,8 +355,9 @@ std::vector<int> LineEnds(HWND edit, EditState& s, int line)
 {
     const Line& l = LinesOf(edit, s)[static_cast<size_t>(line)];
     const std::u16string shown = Shown(edit, s);
+    const std::optional<TabStops> tabs = TabsOf(edit, s);
     MeasuringDc dc(edit, s);
-    return Ends(dc, shown.data() + l.start, l.length);
+    return Ends(dc, shown.data() + l.start, l.length, tabs ? &*tabs : nullptr);
 }
 
 // How far an aligned line starts from the left of the format rectangle.
@@ -1048,6 +1092,21 @@ LRESULT SetPasswordChar(HWND edit, WPARAM c)
     return 0;
 }
 
+// Tab stops in dialog units: none for the default, one for equal spacing,
+// more for the stops themselves. Only multi-line controls have them.
+LRESULT SetTabStops(HWND edit, WPARAM count, LPARAM lParam)
+{
+    if (!IsMultiLine(edit)) return FALSE;
+    const auto* units = reinterpret_cast<const int*>(lParam);
+    if (count > 0 && !units) return FALSE;
+    constexpr WPARAM kMostStops = 1024;
+    EditState& s = StateOf(edit);
+    s.tabUnits.assign(units, units + std::min(count, kMostStops));
+    for (int& u : s.tabUnits) u = std::clamp(u, 1, 1 << 16);
+    s.stale = true;
+    return TRUE;
+}
+
 LRESULT GetPasswordChar(HWND edit)
 {
     return (Style(edit) & ES_PASSWORD) ? StateOf(edit).passwordChar : 0;
@@ -1256,13 +1315,17 @@ LRESULT Paint(HWND edit)
     const COLORREF textColour = GetTextColor(dc);
     const bool showSelection = s.anchor != s.caret && (s.focused || (style & ES_NOHIDESEL));
     const std::vector<Line>& lines = LinesOf(edit, s);
-    const std::u16string shown = Shown(edit, s);
+    // Tabs take their room from the tab stops; they are drawn as spaces.
+    const std::u16string measured = Shown(edit, s);
+    std::u16string shown = measured;
+    const std::optional<TabStops> tabs = TabsOf(edit, s);
+    if (tabs) std::replace(shown.begin(), shown.end(), u'\t', u' ');
     const int first = IsMultiLine(edit) ? s.firstLine : 0;
     for (int i = first; i < static_cast<int>(lines.size()); ++i) {
         const int y = format.top + (i - first) * s.lineHeight;
         if (y >= client.bottom) break;
         const Line& l = lines[static_cast<size_t>(i)];
-        const std::vector<int> ends = Ends(dc, shown.data() + l.start, l.length);
+        const std::vector<int> ends = Ends(dc, measured.data() + l.start, l.length, tabs ? &*tabs : nullptr);
         const int x = format.left - s.xOffset + Indent(edit, s, ends.back());
         DrawRun(dc, shown, l, ends, l.start, l.start + l.length, x, y);
         if (!showSelection) continue;
@@ -1332,6 +1395,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETRECTNP: return SetFormatRect(edit, lParam, false);
     case EM_SETPASSWORDCHAR: return SetPasswordChar(edit, wParam);
     case EM_GETPASSWORDCHAR: return GetPasswordChar(edit);
+    case EM_SETTABSTOPS: return SetTabStops(edit, wParam, lParam);
     case WM_VSCROLL: return VerticalScroll(edit, wParam);
     case WM_HSCROLL: return HorizontalScroll(edit, wParam);
     case WM_MOUSEWHEEL: return Wheel(edit, wParam, lParam);

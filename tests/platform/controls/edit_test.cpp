@@ -522,6 +522,26 @@ TEST_F(Edits, OutlandishArgumentsAreAnsweredSafely)
     EXPECT_EQ(TextOf(e), u"ab\r\ncd");
 }
 
+TEST_F(Edits, TabsLineUpAtTheTabStops)
+{
+    HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, u"a\tb\r\naaaa\tb", 300, 60);
+    auto x = [&](int pos) { return GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, static_cast<WPARAM>(pos), 0)); };
+    // "a\tb": b at 2; "aaaa\tb": b at 10.
+    EXPECT_EQ(x(2), x(10)) << "both tabs end at the first stop";
+    EXPECT_GT(x(2), x(8));
+    const int defaultStop = x(2);
+    const int wide = 64;
+    EXPECT_TRUE(SendMessageW(e, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&wide)));
+    EXPECT_GT(x(2), defaultStop) << "a wider spacing";
+    const int stops[] = {8, 100};
+    SendMessageW(e, EM_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    EXPECT_LT(x(2), x(10)) << "\"a\" reaches the first stop, \"aaaa\" goes past it to the second";
+    EXPECT_TRUE(SendMessageW(e, EM_SETTABSTOPS, 0, 0));
+    EXPECT_EQ(x(2), defaultStop);
+    HWND single = Make(ES_AUTOHSCROLL);
+    EXPECT_FALSE(SendMessageW(single, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&wide)));
+}
+
 TEST_F(Edits, AlignedTextStandsLeftCentredOrRight)
 {
     struct Case {
@@ -716,14 +736,15 @@ TEST(EditPictures, TextAndSelectionsArePaintedWithTheSystemColours)
     wc.lpfnWndProc = PictureParentProc;
     wc.lpszClassName = u"QvTestEditPicture";
     RegisterClassExW(&wc);
-    HWND parent = CreateWindowExW(0, u"QvTestEditPicture", u"Edits", WS_POPUP | WS_VISIBLE, 0, 0, 220, 120,
+    HWND parent = CreateWindowExW(0, u"QvTestEditPicture", u"Edits", WS_POPUP | WS_VISIBLE, 0, 0, 220, 150,
                                   nullptr, nullptr, nullptr, nullptr);
     auto make = [&](DWORD style, const char16_t* text, int y, int height) {
         return CreateWindowExW(0, WC_EDITW, text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_NOHIDESEL | style, 10, y,
                                200, height, parent, nullptr, nullptr, nullptr);
     };
     HWND single = make(ES_AUTOHSCROLL, u"Selected text here", 10, 22);
-    HWND multi = make(ES_MULTILINE | ES_AUTOVSCROLL, u"First line\r\nsecond line is longer\r\nthird", 40, 70);
+    HWND multi = make(ES_MULTILINE | ES_AUTOVSCROLL, u"First line\r\nsecond line is longer\r\nthird\tcolumn", 40, 70);
+    HWND readOnly = make(ES_READONLY | ES_AUTOHSCROLL, u"Read only", 118, 22);
     SendMessageW(single, EM_SETSEL, 9, 13);
     SendMessageW(multi, EM_SETSEL, 6, 19);
 
@@ -753,6 +774,7 @@ TEST(EditPictures, TextAndSelectionsArePaintedWithTheSystemColours)
     EXPECT_GT(count(multi, 6, 10, 1, highlight), 10) << "the end of the first line";
     EXPECT_GT(count(multi, 12, 19, 1, highlight), 10) << "the start of the second";
     EXPECT_EQ(count(multi, 19, 30, 1, highlight), 0);
+    EXPECT_GT(count(readOnly, 0, 4, 1, GetSysColor(COLOR_3DFACE)), 20) << "read-only edits are grey";
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(picture);
