@@ -7,6 +7,7 @@
 // line as well. A multi-line control without ES_AUTOHSCROLL wraps its lines
 // at spaces to its width.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -1350,7 +1351,7 @@ LRESULT Forget(HWND edit, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(edit, WM_NCDESTROY, wParam, lParam);
 }
 
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Dispatch(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_NCCREATE: return NcCreate(edit, lParam);
@@ -1415,6 +1416,18 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: return Paint(edit);
     case WM_NCDESTROY: return Forget(edit, wParam, lParam);
     default: return DefWindowProcW(edit, message, wParam, lParam);
+    }
+}
+
+// When memory for the text runs out, the parent hears EN_ERRSPACE and the
+// message answers 0; nothing is thrown back into the caller.
+LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return Dispatch(edit, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        Notify(edit, EN_ERRSPACE);
+        return 0;
     }
 }
 
