@@ -928,6 +928,9 @@ LRESULT SetSelection(HWND edit, WPARAM wParam, LPARAM lParam)
     }
     const int to = Snap(s, static_cast<int>(end < 0 ? n : std::min(end, n)));
     Select(edit, s, Snap(s, static_cast<int>(std::min(start, n))), to);
+    // A single-line control shows where its caret went; a multi-line one
+    // waits for EM_SCROLLCARET.
+    if (!IsMultiLine(edit)) ScrollToCaret(edit, s);
     return 0;
 }
 

@@ -429,6 +429,11 @@ TEST_F(Edits, TheCaretIsScrolledIntoView)
     EXPECT_GT(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 5) << "the first visible character";
     Press(VK_HOME);
     EXPECT_EQ(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessageW(single, EM_SETSEL, 0, -1);
+    EXPECT_GT(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 5) << "a single-line edit shows its caret";
+    SendMessageW(e, EM_LINESCROLL, 0, 2);
+    SendMessageW(e, EM_SETSEL, 0, 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2) << "a multi-line one waits for EM_SCROLLCARET";
 }
 
 TEST_F(Edits, CutCopyPasteAndClearGoThroughTheClipboard)
