@@ -464,18 +464,25 @@ void FormatDateAnsi(double serial, AnsiSpan destination)
     WideToAnsi(text, destination, '?');
 }
 
-double HourOfTime(double value) { return std::floor(FractionOfDay(value) * 24.0); }
+// The clock fields come from the whole seconds of the day. Times made by
+// TimeToFraction lie on multiples of 1/100000 of a day, which a double can
+// hold only approximately: taken field by field, 01:03:00 read back as
+// 01:02:60. A microsecond of tolerance puts them on the second they name.
+namespace {
+double SecondsOfDay(double value) { return std::floor(FractionOfDay(value) * 86400.0 + 1e-6); }
+} // namespace
+
+double HourOfTime(double value) { return std::floor(SecondsOfDay(value) / 3600.0); }
 
 double MinuteOfTime(double value)
 {
-    const double minute = std::floor((FractionOfDay(value) * 24.0 - HourOfTime(value)) * 60.0);
+    const double minute = std::floor((SecondsOfDay(value) - HourOfTime(value) * 3600.0) / 60.0);
     return minute < 0.0 ? 0.0 : minute > 60.0 ? 60.0 : minute;
 }
 
 double SecondOfTime(double value)
 {
-    const double second = std::floor(FractionOfDay(value) * 86400.0 - HourOfTime(value) * 3600.0 -
-                                     MinuteOfTime(value) * 60.0);
+    const double second = SecondsOfDay(value) - HourOfTime(value) * 3600.0 - MinuteOfTime(value) * 60.0;
     return second < 0.0 ? 0.0 : second > 60.0 ? 60.0 : second;
 }
 
