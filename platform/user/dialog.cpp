@@ -11,7 +11,6 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
-#include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/dialog_testing.h"
 #include "platform/user/dialog_answers.h"
@@ -19,6 +18,7 @@
 #include "platform/user/dialog_resource.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/modal_loop.h"
+#include "platform/user/static_control.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::DialogItemTemplate;
@@ -226,25 +226,11 @@ void PressCancel(HWND dialog)
     Command(dialog, IDCANCEL, cancel);
 }
 
-bool IsStaticClass(LPCWSTR className)
-{
-    if (IS_INTRESOURCE(className)) return false;
-    const qvplatform::WStringView name = qvplatform::WideView(className);
-    return qvplatform::EqualsIgnoreCase(name, qvplatform::WStringView(WC_STATICW));
-}
-
 // The mnemonic of a control's text: the character after a single '&'.
 // Statics that show no label, or their label's '&' as it is, have none.
 char16_t MnemonicOf(HWND control)
 {
-    WCHAR className[16] = {};
-    if (GetClassNameW(control, className, 16) > 0 && IsStaticClass(className)) {
-        const LONG style = GetWindowLongW(control, GWL_STYLE);
-        const LONG kind = style & SS_TYPEMASK;
-        const bool label = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_SIMPLE ||
-                           kind == SS_LEFTNOWORDWRAP;
-        if (!label || (style & SS_NOPREFIX)) return 0;
-    }
+    if (qvplatform::IsStaticWithoutMnemonic(control)) return 0;
     WCHAR text[256] = {};
     const int n = GetWindowTextW(control, text, 256);
     for (int i = 0; i + 1 < n; ++i) {
@@ -498,7 +484,7 @@ bool CreateControl(HWND dialog, const DialogState& s, const DialogItemTemplate& 
     std::u16string text = item.text.name;
     if (item.text.ordinal) {
         text.clear();
-        if (IsStaticClass(className)) text = {char16_t{0xFFFF}, static_cast<char16_t>(item.text.ordinal)};
+        if (qvplatform::IsStaticClassName(className)) text = {char16_t{0xFFFF}, static_cast<char16_t>(item.text.ordinal)};
     }
     HWND control = CreateWindowExW(
         item.exStyle | WS_EX_NOPARENTNOTIFY, className, text.c_str(), item.style | WS_CHILD,

@@ -4,7 +4,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/user/static_control.h"
+
 #include "platform/controls.h"
+#include "platform/core/text.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -389,3 +392,16 @@ void RegisterStaticClass()
 [[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterStaticClass);
 
 } // namespace
+
+bool qvplatform::IsStaticClassName(LPCWSTR className)
+{
+    if (!className || IS_INTRESOURCE(className)) return false;
+    return EqualsIgnoreCase(WideView(className), WStringView(WC_STATICW));
+}
+
+bool qvplatform::IsStaticWithoutMnemonic(HWND control)
+{
+    WCHAR className[16] = {};
+    if (GetClassNameW(control, className, 16) <= 0 || !IsStaticClassName(className)) return false;
+    return !IsTextKind(Kind(control)) || (Style(control) & SS_NOPREFIX);
+}
