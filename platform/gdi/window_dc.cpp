@@ -11,6 +11,7 @@
 #include "platform/gdi/image_file.h"
 #include "platform/gdi_files.h"
 #include "platform/user.h"
+#include "platform/user/menu_tracking.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -201,6 +202,7 @@ void DrawNonClient(HWND window, const Geometry& g)
         SelectObject(dc, old);
         DeleteObject(font);
     }
+    qvplatform::PaintMenuBar(window, dc);
     ReleaseDC(window, dc);
 }
 
@@ -228,6 +230,13 @@ void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
         Geometry cg;
         if (!GeometryOf(child, cg)) continue;
         Compose(child, out, POINT{at.x + cg.screen.left - g.screen.left, at.y + cg.screen.top - g.screen.top}, inner);
+    }
+    // The menus open for the window lie over it.
+    for (HWND menu : qvplatform::OpenMenuWindows(window)) {
+        Geometry mg;
+        if (!IsWindowVisible(menu) || !GeometryOf(menu, mg)) continue;
+        PaintPending(menu);
+        Compose(menu, out, POINT{at.x + mg.screen.left - g.screen.left, at.y + mg.screen.top - g.screen.top}, clip);
     }
 }
 

@@ -1,5 +1,6 @@
-// Tracking popup menus through the test answer: the owner's messages, the
-// command returned or posted, and items the owner disables on the way.
+// Tracking popup menus through the test answer and through the keys and
+// the mouse: the owner's messages, the command returned or posted, and items
+// the owner disables on the way.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -100,15 +101,56 @@ TEST_F(PopupMenus, DismissedOrDisabledChoosesNothing)
     EXPECT_TRUE(g_commands.empty());
 }
 
-TEST_F(PopupMenus, WithoutAnAnswerFailsAtOnce)
+TEST_F(PopupMenus, WithoutAnAnswerOrInputIsDismissedAtOnce)
 {
-    SetLastError(0);
-    EXPECT_FALSE(TrackPopupMenuEx(menu, TPM_RETURNCMD, 0, 0, owner, nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-    EXPECT_TRUE(g_messages.empty());
+    SetLastError(ERROR_INVALID_DATA);
+    EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 0, 0, owner, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::vector<UINT> expected = {WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_MENUSELECT,
+                                        WM_EXITMENULOOP};
+    EXPECT_EQ(g_messages, expected);
     QvTestAnswerPopupMenu(1);
     EXPECT_FALSE(TrackPopupMenuEx(menu, 0, 0, 0, nullptr, nullptr));
     EXPECT_FALSE(TrackPopupMenuEx(reinterpret_cast<HMENU>(&g_messages), 0, 0, 0, owner, nullptr));
+}
+
+struct KeyCase {
+    std::vector<UINT> keys;
+    int expected;
+};
+
+TEST_F(PopupMenus, TheKeysChooseInAnOpenPopup)
+{
+    const KeyCase cases[] = {
+        {{VK_DOWN, VK_RETURN}, 1},
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, 2},
+        {{VK_UP, VK_UP, VK_RETURN}, 2},           // up from nothing is the last item, then past the separator
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 0}, // a greyed item is not chosen
+        {{'P'}, 0},
+        {{'C', 'C', VK_RETURN}, 2},               // a letter shared by two items selects each in turn
+        {{VK_DOWN, VK_ESCAPE, VK_RETURN}, 0},
+    };
+    for (const KeyCase& c : cases) {
+        for (UINT key : c.keys) QvHostPressKey(key, 0);
+        EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, owner, nullptr), c.expected) << c.keys.size();
+        QvHostRunPending();
+    }
+    AppendMenuW(menu, MF_STRING, 4, u"&Delete");
+    QvHostPressKey('D', 0);
+    EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 10, 10, owner, nullptr)) << "a single match is chosen";
+    QvHostRunPending();
+    ASSERT_EQ(g_commands.size(), 1u);
+    EXPECT_EQ(LOWORD(g_commands[0]), 4);
+}
+
+TEST_F(PopupMenus, TheMouseChoosesAnItem)
+{
+    // The popup opens at (40, 30): its first item lies just inside its
+    // border, the items follow at the height of a line.
+    QvHostClick(QV_MOUSE_LEFT, 60, 30 + 10);
+    EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 40, 30, owner, nullptr), 1);
+    QvHostClick(QV_MOUSE_LEFT, 250, 150); // outside the popup
+    EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 40, 30, owner, nullptr), 0);
 }
 
 TEST_F(PopupMenus, MenuBarAndWindowMenuOfATopLevelWindow)
