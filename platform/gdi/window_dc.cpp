@@ -187,7 +187,9 @@ void DrawNonClient(HWND window, const Geometry& g)
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
     const int border = std::max<LONG>(1, g.client.left);
-    const RECT caption{border, border, g.window.cx - border, g.client.top};
+    RECT caption{border, border, g.window.cx - border, g.client.top};
+    // The menu bar lies between the caption and the client area.
+    if (GetMenu(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) caption.bottom -= GetSystemMetrics(SM_CYMENU);
     if (caption.bottom - caption.top >= 8 && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
         FillRect(dc, &caption, GetSysColorBrush(COLOR_ACTIVECAPTION));
         WCHAR text[256] = {};
