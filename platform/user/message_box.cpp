@@ -223,6 +223,8 @@ std::vector<BYTE> BuildTemplate(const Box& box, const std::u16string& text, cons
     const int iconGap = box.icon ? fromX(7) : 0;
     const int maxTextWidth = std::max(fromX(150), GetSystemMetrics(SM_CXSCREEN) / 2 - 2 * margin - iconSize);
     SIZE textSize = MeasureText(font, text, maxTextWidth, textFormat);
+    // A text taller than the screen is cut, as the box could not show it.
+    textSize.cy = std::min<LONG>(textSize.cy, std::max(fromY(8), GetSystemMetrics(SM_CYSCREEN) - fromY(60)));
     const SIZE captionSize = MeasureText(font, caption, GetSystemMetrics(SM_CXSCREEN), DT_SINGLELINE | DT_NOPREFIX);
     DeleteObject(font);
     const int count = static_cast<int>(box.buttons.size());
