@@ -407,6 +407,18 @@ HICON LoadPicture(HINSTANCE instance, LPCWSTR name, bool icon, int width, int he
     return made;
 }
 
+BITMAPINFO TopDown32(int width, int height)
+{
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = -height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    return header;
+}
+
 // The pixels of a bitmap as straight 0xAARRGGBB, top row first.
 bool BitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& pixels)
 {
@@ -417,13 +429,7 @@ bool BitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>
     }
     width = info.bmWidth;
     height = info.bmHeight;
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDown32(width, height);
     pixels.assign(static_cast<size_t>(width) * height, 0);
     HDC screen = GetDC(nullptr);
     const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
@@ -433,13 +439,7 @@ bool BitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>
 
 HBITMAP Dib32(int width, int height, uint32_t** bits)
 {
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO header = TopDown32(width, height);
     void* raw = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &raw, nullptr, 0);
     *bits = static_cast<uint32_t*>(raw);

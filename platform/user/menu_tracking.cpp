@@ -645,13 +645,10 @@ void RunLoop(Tracker& t)
 UINT Run(Tracker& t, bool popupMenu)
 {
     RunLoop(t);
+    if (t.notify && IsWindow(t.owner)) SendMessageW(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     CloseFrom(t, 0);
     g_tracker = nullptr;
-    if (t.barMode) DrawMenuBar(t.owner);
-    if (t.notify && IsWindow(t.owner)) {
-        SendMessageW(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-        SendMessageW(t.owner, WM_EXITMENULOOP, popupMenu ? TRUE : FALSE, 0);
-    }
+    if (t.notify && IsWindow(t.owner)) SendMessageW(t.owner, WM_EXITMENULOOP, popupMenu ? TRUE : FALSE, 0);
     return t.chosen;
 }
 

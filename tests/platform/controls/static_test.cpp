@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/window_picture.h"
+#include "platform/dialog/dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/host.h"
 
@@ -155,42 +156,15 @@ INT_PTR CALLBACK PlainDialog(HWND, UINT m, WPARAM, LPARAM)
     return m == WM_INITDIALOG;
 }
 
-std::vector<BYTE> LabelledTemplate()
+qvtest::TemplateWriter LabelledTemplate()
 {
-    std::vector<BYTE> b;
-    auto word = [&](WORD v) { b.push_back(static_cast<BYTE>(v)), b.push_back(static_cast<BYTE>(v >> 8)); };
-    auto dword = [&](DWORD v) { word(static_cast<WORD>(v)), word(static_cast<WORD>(v >> 16)); };
-    auto text = [&](const char16_t* s) {
-        for (; *s; ++s) word(*s);
-        word(0);
-    };
-    struct Item {
-        DWORD style;
-        short y;
-        DWORD id;
-        WORD classOrdinal;
-        const char16_t* text;
-    } items[] = {
-        {BS_PUSHBUTTON | WS_TABSTOP, 5, 10, 0x80, u"First"},
-        {SS_LEFT, 25, 11, 0x82, u"&Name:"},
-        {BS_AUTOCHECKBOX | WS_TABSTOP, 45, 12, 0x80, u"Box"},
-        {SS_LEFT | SS_NOPREFIX, 65, 13, 0x82, u"&Plain"},
-        {BS_AUTOCHECKBOX | WS_TABSTOP, 85, 14, 0x80, u"Other"},
-    };
-    word(1), word(0xFFFF), dword(0), dword(0);
-    dword(WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE);
-    word(static_cast<WORD>(std::size(items)));
-    word(0), word(0), word(150), word(110);
-    word(0), word(0), text(u"Labels");
-    word(8), word(FW_NORMAL), b.push_back(0), b.push_back(1), text(u"MS Shell Dlg");
-    for (const Item& i : items) {
-        while (b.size() % 4) b.push_back(0);
-        dword(0), dword(0), dword(i.style | WS_CHILD | WS_VISIBLE);
-        word(5), word(static_cast<WORD>(i.y)), word(100), word(12);
-        dword(i.id), word(0xFFFF), word(i.classOrdinal), text(i.text), word(0);
-    }
-    while (b.size() % 4) b.push_back(0);
-    return b;
+    qvtest::TemplateWriter t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 150, 110, u"Labels");
+    t.Item(u"Button", u"First", 10, BS_PUSHBUTTON | WS_TABSTOP, 5, 5, 100, 12);
+    t.Item(u"Static", u"&Name:", 11, SS_LEFT, 5, 25, 100, 12);
+    t.Item(u"Button", u"Box", 12, BS_AUTOCHECKBOX | WS_TABSTOP, 5, 45, 100, 12);
+    t.Item(u"Static", u"&Plain", 13, SS_LEFT | SS_NOPREFIX, 5, 65, 100, 12);
+    t.Item(u"Button", u"Other", 14, BS_AUTOCHECKBOX | WS_TABSTOP, 5, 85, 100, 12);
+    return t;
 }
 
 void PumpThroughDialog(HWND dialog)
@@ -206,9 +180,8 @@ void PumpThroughDialog(HWND dialog)
 
 TEST(StaticMnemonics, ALabelsMnemonicMovesTheFocusToTheControlAfterIt)
 {
-    const std::vector<BYTE> bytes = LabelledTemplate();
-    HWND d = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr,
-                                        PlainDialog, 0);
+    qvtest::TemplateWriter labelled = LabelledTemplate();
+    HWND d = CreateDialogIndirectParamW(nullptr, labelled.Get(), nullptr, PlainDialog, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(GetFocus(), GetDlgItem(d, 10));
     QvHostPressKey('N', 0x100); // Alt+N

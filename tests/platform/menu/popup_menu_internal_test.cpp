@@ -106,7 +106,7 @@ TEST_F(PopupMenus, WithoutAnAnswerOrInputIsDismissedAtOnce)
     SetLastError(ERROR_INVALID_DATA);
     EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 0, 0, owner, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-    const std::vector<UINT> expected = {WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_MENUSELECT,
+    const std::vector<UINT> expected = {WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_MENUSELECT, WM_UNINITMENUPOPUP,
                                         WM_EXITMENULOOP};
     EXPECT_EQ(g_messages, expected);
     QvTestAnswerPopupMenu(1);
