@@ -225,7 +225,10 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
     case WM_SYSKEYUP: return OnSysKeyUp(w, wParam);
     case WM_SYSCHAR: return OnSysChar(w, wParam, lParam);
     case WM_NCLBUTTONDOWN:
-        if (wParam == HTMENU || wParam == HTSYSMENU) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        // The window-menu button opens the menu of the window it is on (an
+        // MDI child's own); the bar belongs to the top-level window.
+        if (wParam == HTSYSMENU) qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        else if (wParam == HTMENU) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         // Held keys repeat; only a fresh press counts.

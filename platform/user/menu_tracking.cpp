@@ -760,6 +760,10 @@ void TrackMenuBarByKey(HWND window, WCHAR key)
 
 void TrackMenuBarByMouse(HWND window, POINT screen)
 {
+    if (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) {
+        TrackSystemMenu(window);
+        return;
+    }
     HWND root = GetAncestor(window, GA_ROOT);
     if (!root) return;
     RECT wr, bar;

@@ -3,14 +3,17 @@
 // the owner disables on the way.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/controls.h"
 #include "platform/menu.h"
 
 namespace {
 
 std::vector<UINT> g_messages;
+std::vector<ULONG_PTR> g_drawnData;
 std::vector<WPARAM> g_commands;
 bool g_disableOnInit = false;
 
@@ -21,15 +24,39 @@ LRESULT CALLBACK Owner(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         g_messages.push_back(message);
         if (g_disableOnInit) EnableMenuItem(reinterpret_cast<HMENU>(wParam), 2, MF_BYCOMMAND | MF_GRAYED);
         return 0;
+    case WM_MENUSELECT:
+        g_messages.push_back(message);
+        // Once the owner-drawn item is selected, the open menu paints.
+        if (LOWORD(wParam) == 9) {
+            EnumWindows(
+                [](HWND w, LPARAM) {
+                    WCHAR name[16] = {};
+                    GetClassNameW(w, name, 16);
+                    if (std::u16string(name) == u"#32768") UpdateWindow(w);
+                    return TRUE;
+                },
+                0);
+        }
+        return 0;
     case WM_ENTERMENULOOP:
     case WM_EXITMENULOOP:
-    case WM_MENUSELECT:
     case WM_UNINITMENUPOPUP:
         g_messages.push_back(message);
         return 0;
     case WM_COMMAND:
         g_commands.push_back(wParam);
         return 0;
+    case WM_MEASUREITEM: {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        m->itemWidth = 60;
+        m->itemHeight = 30;
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (d->CtlType == ODT_MENU && d->rcItem.bottom - d->rcItem.top == 30) g_drawnData.push_back(d->itemData);
+        return TRUE;
+    }
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -141,6 +168,17 @@ TEST_F(PopupMenus, TheKeysChooseInAnOpenPopup)
     QvHostRunPending();
     ASSERT_EQ(g_commands.size(), 1u);
     EXPECT_EQ(LOWORD(g_commands[0]), 4);
+}
+
+TEST_F(PopupMenus, AnOwnerDrawnItemIsMeasuredAndDrawnByTheOwner)
+{
+    g_drawnData.clear();
+    AppendMenuW(menu, MF_OWNERDRAW, 9, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(77)));
+    QvHostPressKey(VK_UP, 0);
+    QvHostPressKey(VK_RETURN, 0);
+    EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, owner, nullptr), 9);
+    ASSERT_FALSE(g_drawnData.empty());
+    EXPECT_EQ(g_drawnData.front(), 77u);
 }
 
 TEST_F(PopupMenus, TheMouseChoosesAnItem)
