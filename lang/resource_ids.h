@@ -21,3 +21,14 @@
 // The About dialog.
 #define IDD_ABOUT 200
 #define IDC_ABOUT_TEXT 1001
+
+// The status bar: idle text, busy texts (IDS_BUSY + operation kind 1..27)
+// and the stop hint of long operations.
+#define IDS_STATUS_IDLE 21
+#define IDS_BUSY 1600
+#define IDS_STOP_HINT 21408
+
+// The program's own cursors in the shared library.
+#define IDC_CROSS_CELLS 6001
+#define IDC_CROSSHAIR_INSERT 6006
+#define IDC_ARROW_PLUS 6007

@@ -2,6 +2,7 @@
 
 #include "app/base/string_compare.h"
 #include "platform/core.h"
+#include "platform/dialog.h"
 #include "platform/registry.h"
 #include "support/registry_access.h"
 
@@ -86,6 +87,14 @@ void NotifyShellChange(LONG event, UINT flags, LPCVOID item1, LPCVOID item2)
     using Notify = void(WINAPI*)(LONG, UINT, LPCVOID, LPCVOID);
     Notify notify = LookUp<Notify>(u"shell32", "SHChangeNotify");
     if (notify) notify(event, flags, item1, item2);
+}
+
+void ShowSystemErrorBox(uint32_t code)
+{
+    WCHAR text[261] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                   261, nullptr);
+    MessageBoxW(nullptr, text, u"Error", MB_OK);
 }
 
 bool CanLoadAsDataFile(WideView path)

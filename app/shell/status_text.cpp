@@ -9,6 +9,13 @@
 WCHAR StatusText[kStatusTextCapacity] = {};
 int32_t StatusBusyKind = -1;
 
+namespace {
+
+// The last unit stays the terminator, so the text always ends.
+WideSpan StatusSpan() { return WideSpan(StatusText, kStatusTextCapacity - 1); }
+
+} // namespace
+
 void ShowBusyStatus(int32_t kind)
 {
     SetCursorKind(2);
@@ -26,12 +33,12 @@ void ShowIdleStatus()
 
 void SetStatusText(uint32_t id, int32_t /*state*/)
 {
-    LoadUiString(id, WideSpan(StatusText));
+    LoadUiString(id, StatusSpan());
 }
 
 void AppendStatusHint(const WCHAR* text)
 {
-    WideSpan status(StatusText);
+    const WideSpan status = StatusSpan();
     AppendString(status, u" ");
     AppendString(status, WideView(text, kStatusTextCapacity));
 }
