@@ -65,7 +65,7 @@ TEST(SystemWrappers, MissingSystemFunctionsAnswerFailure)
 TEST(SystemWrappers, InterfaceLanguageFromTheUsersMessagesLocale)
 {
     unsetenv("QV_LOCALE");
-    setenv("LC_ALL", "", 1);
+    unsetenv("LC_ALL");
     setenv("LC_MESSAGES", "de_AT.UTF-8", 1);
     EXPECT_EQ(GetSystemUiLanguageId(), 0x07);
     setenv("LC_MESSAGES", "fr_CA.UTF-8", 1);
