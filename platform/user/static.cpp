@@ -267,6 +267,26 @@ void PaintOwnerDrawn(HWND control, HDC dc, const RECT& area)
     SendMessageW(GetParent(control), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
 }
 
+bool IsHollow(HBRUSH brush)
+{
+    LOGBRUSH info{};
+    return GetObjectW(brush, sizeof info, &info) == sizeof info && info.lbStyle == BS_HOLLOW;
+}
+
+// A static on a hollow brush shows its parent through it: the parent's
+// pixels beneath it become its own background.
+void ShowParentBeneath(HWND control, HDC dc)
+{
+    HWND parent = GetParent(control);
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    HDC parentDc = GetDC(parent);
+    if (!parentDc) return;
+    BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, parentDc, std::min(r.left, r.right), r.top, SRCCOPY);
+    ReleaseDC(parent, parentDc);
+}
+
 LRESULT Paint(HWND control)
 {
     PAINTSTRUCT ps;
@@ -290,6 +310,7 @@ LRESULT Paint(HWND control)
                                                               reinterpret_cast<WPARAM>(dc),
                                                               reinterpret_cast<LPARAM>(control)));
     if (!background) background = GetSysColorBrush(COLOR_3DFACE);
+    if (IsHollow(background)) ShowParentBeneath(control, dc);
     if (kind == SS_OWNERDRAW) PaintOwnerDrawn(control, dc, area);
     else if (IsTextKind(kind)) PaintText(control, dc, area, background);
     else if (IsImageKind(kind)) PaintImage(control, dc, area, background);

@@ -151,6 +151,18 @@ TEST_F(Statics, TheParentChoosesTheColours)
     ReleaseDC(s, dc);
 }
 
+TEST_F(Statics, OnAHollowBrushTheParentShowsThrough)
+{
+    g_colourBrush = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+    HWND s = Make(SS_LEFT, 1, u"", 10, 10, 60, 20);
+    UpdateWindow(parent_);
+    UpdateWindow(s);
+    HDC dc = GetDC(s);
+    EXPECT_EQ(GetPixel(dc, 30, 10), GetSysColor(COLOR_3DFACE)) << "the parent's background, not a white box";
+    ReleaseDC(s, dc);
+    g_colourBrush = nullptr;
+}
+
 INT_PTR CALLBACK PlainDialog(HWND, UINT m, WPARAM, LPARAM)
 {
     return m == WM_INITDIALOG;
