@@ -8,6 +8,7 @@
 
 #include "platform/controls.h"
 #include "platform/core/text.h"
+#include "platform/metafile.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -47,8 +48,10 @@ bool IsTextKind(LONG kind)
 
 bool IsImageKind(LONG kind)
 {
-    return kind == SS_ICON || kind == SS_BITMAP;
+    return kind == SS_ICON || kind == SS_BITMAP || kind == SS_ENHMETAFILE;
 }
+
+constexpr UINT kImageMetafile = 3; // IMAGE_ENHMETAFILE
 
 void Notify(HWND control, WORD code)
 {
@@ -87,15 +90,16 @@ void FitToImage(HWND control)
 HANDLE SetImage(HWND control, UINT type, HANDLE image)
 {
     const LONG kind = Kind(control);
-    const UINT wanted = kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
-    // An icon static shows icons and cursors, a bitmap static bitmaps.
+    const UINT wanted = kind == SS_ICON ? IMAGE_ICON : kind == SS_ENHMETAFILE ? kImageMetafile : IMAGE_BITMAP;
+    // An icon static shows icons and cursors, a bitmap static bitmaps, a
+    // metafile static enhanced metafiles.
     const bool fits = kind == SS_ICON ? (type == IMAGE_ICON || type == IMAGE_CURSOR) : type == wanted;
     if (!IsImageKind(kind) || !fits) return nullptr;
     StaticState& s = StateOf(control);
     HANDLE old = s.image;
     s.image = image;
     s.imageType = type == IMAGE_CURSOR ? IMAGE_ICON : type;
-    FitToImage(control);
+    if (kind != SS_ENHMETAFILE) FitToImage(control);
     InvalidateRect(control, nullptr, TRUE);
     return old;
 }
@@ -105,7 +109,7 @@ HANDLE SetImage(HWND control, UINT type, HANDLE image)
 void LoadNamedImage(HWND control, const CREATESTRUCTW& cs)
 {
     const LONG kind = cs.style & SS_TYPEMASK;
-    if (!IsImageKind(kind) || !cs.lpszName || !cs.hInstance) return;
+    if ((kind != SS_ICON && kind != SS_BITMAP) || !cs.lpszName || !cs.hInstance) return;
     LPCWSTR name = cs.lpszName;
     if (!IS_INTRESOURCE(name) && name[0] == 0xFFFF) name = MAKEINTRESOURCEW(name[1]);
     else if (!IS_INTRESOURCE(name) && !name[0]) return;
@@ -202,6 +206,11 @@ void PaintImage(HWND control, HDC dc, const RECT& area, HBRUSH background)
     FillRect(dc, &area, background);
     const StaticState& s = StateOf(control);
     if (!s.image) return;
+    if (s.imageType == kImageMetafile) {
+        // A metafile is stretched over the control.
+        PlayEnhMetaFile(dc, static_cast<HENHMETAFILE>(s.image), &area);
+        return;
+    }
     const SIZE size = ImageSize(s);
     int x = area.left, y = area.top;
     if (Style(control) & SS_CENTERIMAGE) {

@@ -9,6 +9,7 @@
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/host.h"
+#include "platform/metafile.h"
 
 namespace {
 
@@ -128,6 +129,29 @@ TEST_F(Statics, PicturesGoToTheKindThatShowsThemAndSizeTheControl)
     EXPECT_EQ(SendMessageW(label, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "a label shows no picture";
     DestroyWindow(bitmap);
     DeleteObject(picture);
+}
+
+TEST_F(Statics, AMetafileStaticStretchesItsMetafileOverItself)
+{
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    const RECT square{0, 0, 100, 100};
+    FillRect(recorder, &square, green);
+    DeleteObject(green);
+    HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
+    ASSERT_NE(metafile, nullptr);
+    HWND s = Make(SS_ENHMETAFILE, 1, u"", 10, 10, 40, 30);
+    SendMessageW(s, STM_SETIMAGE, 3 /* IMAGE_ENHMETAFILE */, reinterpret_cast<LPARAM>(metafile));
+    EXPECT_EQ(SendMessageW(s, STM_GETIMAGE, 3, 0), reinterpret_cast<LRESULT>(metafile));
+    RECT r;
+    GetClientRect(s, &r);
+    EXPECT_EQ(r.right, 40) << "the control keeps its size";
+    UpdateWindow(s);
+    HDC dc = GetDC(s);
+    EXPECT_EQ(GetPixel(dc, 35, 25), RGB(0, 160, 0));
+    ReleaseDC(s, dc);
+    DestroyWindow(s);
+    DeleteEnhMetaFile(metafile);
 }
 
 TEST_F(Statics, AnOwnerDrawnStaticAsksItsParent)
