@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/user/static_control.h"
+#include "platform/user/static.h"
 
 #include "platform/controls.h"
 #include "platform/core/text.h"
