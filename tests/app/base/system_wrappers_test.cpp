@@ -124,8 +124,8 @@ TEST(CursorKinds, ProgramCursorsComeFromTheSharedLibrary)
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(cells, &info));
     EXPECT_FALSE(info.fIcon);
-    EXPECT_EQ(info.xHotspot, 15u);
-    EXPECT_EQ(info.yHotspot, 15u);
+    EXPECT_EQ(info.xHotspot, 16u);
+    EXPECT_EQ(info.yHotspot, 16u);
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);
     EXPECT_EQ(SetCursorKind(20), 0);
