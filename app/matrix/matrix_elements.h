@@ -1,0 +1,160 @@
+// The element operations and work storage shared by the real and complex
+// twins of the factorisations, so that one template body serves both: a
+// real element is its own conjugate, and a complex one goes through the
+// complex number routines.
+#pragma once
+
+#include "app/matrix/complex_number.h"
+#include "app/matrix/matrix_storage.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace matrix_elements {
+
+// Zero tests of the factorisations: absolute, never scaled by the matrix.
+constexpr double kTolerance = 1e-15;
+
+inline double Magnitude(double x)
+{
+    return std::fabs(x);
+}
+inline double Magnitude(const ComplexNumber& z)
+{
+    return AbsComplex(&z);
+}
+inline double SquaredModulus(double x)
+{
+    return x * x;
+}
+inline double SquaredModulus(const ComplexNumber& z)
+{
+    return z.re * z.re + z.im * z.im;
+}
+inline double Conjugate(double x)
+{
+    return x;
+}
+inline ComplexNumber Conjugate(const ComplexNumber& z)
+{
+    ComplexNumber c;
+    return *ConjugateComplex(&z, &c);
+}
+inline double Multiply(double a, double b)
+{
+    return a * b;
+}
+inline ComplexNumber Multiply(const ComplexNumber& a, const ComplexNumber& b)
+{
+    ComplexNumber c;
+    return *MultiplyComplex(&a, &b, &c);
+}
+inline double Add(double a, double b)
+{
+    return a + b;
+}
+inline ComplexNumber Add(const ComplexNumber& a, const ComplexNumber& b)
+{
+    ComplexNumber c;
+    return *AddComplex(&a, &b, &c);
+}
+inline double Subtract(double a, double b)
+{
+    return a - b;
+}
+inline ComplexNumber Subtract(const ComplexNumber& a, const ComplexNumber& b)
+{
+    ComplexNumber c;
+    return *SubtractComplex(&a, &b, &c);
+}
+inline double Scale(double f, double x)
+{
+    return x * f;
+}
+inline ComplexNumber Scale(double f, const ComplexNumber& z)
+{
+    ComplexNumber c;
+    return *ScaleComplex(f, &z, &c);
+}
+// A real length as an element: x, or x + 0i.
+template <typename T>
+T FromReal(double x);
+template <>
+inline double FromReal<double>(double x)
+{
+    return x;
+}
+template <>
+inline ComplexNumber FromReal<ComplexNumber>(double x)
+{
+    return ComplexNumber{x, 0.0};
+}
+
+template <typename T>
+T* NewMatrix(uint32_t rows, uint32_t cols);
+template <>
+inline double* NewMatrix<double>(uint32_t rows, uint32_t cols)
+{
+    return NewRealMatrix(rows, cols);
+}
+template <>
+inline ComplexNumber* NewMatrix<ComplexNumber>(uint32_t rows, uint32_t cols)
+{
+    return NewComplexMatrix(rows, cols);
+}
+inline void FreeMatrix(double** a)
+{
+    FreeRealMatrix(a, 0, 0);
+}
+inline void FreeMatrix(ComplexNumber** a)
+{
+    FreeComplexMatrix(a, 0, 0);
+}
+
+// Element (i, j) of a view: its address and highest column index.
+template <typename T>
+struct Ref
+{
+    T* a;
+    uint64_t hc;
+    T& operator()(uint64_t i, uint64_t j) const { return a[i * (hc + 1) + j]; }
+};
+// The same storage read with rows and columns exchanged.
+template <typename T>
+struct TransposedRef
+{
+    T* a;
+    uint64_t hc;
+    T& operator()(uint64_t i, uint64_t j) const { return a[j * (hc + 1) + i]; }
+};
+
+// Work matrices of one call, given back when it returns on any path.
+template <typename T, int Count>
+class WorkMatrices
+{
+public:
+    WorkMatrices() = default;
+    WorkMatrices(const WorkMatrices&) = delete;
+    WorkMatrices& operator=(const WorkMatrices&) = delete;
+    ~WorkMatrices()
+    {
+        for (T*& m : matrices_)
+            FreeMatrix(&m);
+    }
+    // False when the allocator refuses; what was taken is given back later.
+    bool Take(int index, uint32_t rows, uint32_t cols)
+    {
+        matrices_[index] = NewMatrix<T>(rows, cols);
+        return matrices_[index] != nullptr;
+    }
+    Ref<T> operator[](int index) const
+    {
+        return Ref<T>{matrices_[index], MatrixHighColumn(matrices_[index])};
+    }
+    T* Data(int index) const { return matrices_[index]; }
+
+private:
+    T* matrices_[Count] = {};
+};
+
+} // namespace matrix_elements
