@@ -67,6 +67,15 @@ inline ComplexNumber Subtract(const ComplexNumber& a, const ComplexNumber& b)
     ComplexNumber c;
     return *SubtractComplex(&a, &b, &c);
 }
+inline double Divide(double a, double b)
+{
+    return a / b;
+}
+inline ComplexNumber Divide(const ComplexNumber& a, const ComplexNumber& b)
+{
+    ComplexNumber c;
+    return *DivideComplex(&a, &b, &c);
+}
 inline double Scale(double f, double x)
 {
     return x * f;

@@ -39,3 +39,27 @@ for (n in c(1, 2, 3, 4, 5, 8, 12, 20)) {
   for (i in seq_len(n)) for (j in i:n) lines <- c(lines, sprintf("%d %d %d %s", n, i - 1, j - 1, fmt(u[i, j])))
 }
 writeLines(lines, "cholesky.txt")
+
+# MASS::ginv(A) of full-rank and rank-deficient matrices, real and complex,
+# as "case i j re im". A rank-r matrix is the product of random n x r and
+# r x m factors (seeds seed and seed + 1; complex: + 1i * the matrices of
+# seeds + 2 and + 3) scaled to a largest modulus of 1/4, as KnownRank in
+# tests/app/matrix/factor_checks.h; a full-rank one the matrix of the seed.
+library(MASS)
+complex_matrix <- function(seed, rows, cols) random_matrix(seed, rows, cols) + 1i * random_matrix(seed + 2, rows, cols)
+known_rank <- function(make, seed, n, r, m) {
+  a <- make(seed, n, r) %*% make(seed + 1, r, m)
+  a * (0.25 / max(Mod(a)))
+}
+cases <- list(
+  real_full = random_matrix(9101, 5, 3),
+  real_rank2 = known_rank(random_matrix, 9111, 6, 2, 5),
+  complex_full = complex_matrix(9121, 3, 4),
+  complex_rank2 = known_rank(complex_matrix, 9131, 5, 2, 4))
+lines <- character()
+for (name in names(cases)) {
+  x <- ginv(cases[[name]])
+  for (i in seq_len(nrow(x))) for (j in seq_len(ncol(x)))
+    lines <- c(lines, sprintf("%s %d %d %s %s", name, i - 1, j - 1, fmt(Re(x[i, j])), fmt(Im(x[i, j]))))
+}
+writeLines(lines, "pseudo_inverse.txt")
