@@ -1,7 +1,7 @@
 # Calls per second of R's solve and eigen on random normal matrices of the
 # orders of matrix_linear_bench.cpp, to read beside its output (its labels
 # hold these rates as measured once on the development machine).
-# Run by hand: Rscript bench/matrix_linear_timing.R
+# Run by hand: Rscript bench/matrix_linear_timing.R (MASS from r-cran-mass)
 set.seed(50)
 rate <- function(name, n, body) {
   repeats <- max(3, round(2e7 / n^3))
@@ -14,4 +14,11 @@ for (n in c(100, 200, 500)) {
   rate("solve(a, b)", n, function() solve(a, b))
   rate("solve(a)", n, function() solve(a))
   rate("eigen", n, function() eigen(a, only.values = TRUE))
+}
+# The orders of matrix_svd_bench.cpp: svd and MASS::ginv.
+library(MASS)
+for (n in c(20, 50, 100, 200)) {
+  a <- matrix(rnorm(n * n), n)
+  rate("svd", n, function() svd(a))
+  rate("ginv", n, function() ginv(a))
 }

@@ -70,7 +70,7 @@ uint32_t Orthogonalize(uint64_t length, uint64_t count, Work w, Lead lead, Out q
 }
 
 template <typename T>
-uint32_t FactorQR(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> r, bool* ok)
+uint32_t QRBody(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> r, bool* ok)
 {
     *ok = true;
     if (IsNegligibleMatrix(a, n, m)) {
@@ -97,7 +97,7 @@ uint32_t FactorQR(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> r, bo
 // the same loop over the transposed work matrix, L read transposed as the
 // coefficients and Q transposed as the output.
 template <typename T>
-uint32_t FactorLQ(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> l, Ref<T> q, bool* ok)
+uint32_t LQBody(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> l, Ref<T> q, bool* ok)
 {
     *ok = true;
     if (IsNegligibleMatrix(a, n, m)) {
@@ -122,10 +122,10 @@ uint32_t FactorLQ(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> l, Ref<T> q, bo
 }
 
 template <typename T>
-bool FactorFullQR(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> rm)
+bool FullQRBody(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> rm)
 {
     bool ok = true;
-    uint64_t r = FactorQR(a, n, m, q, rm, &ok);
+    uint64_t r = QRBody(a, n, m, q, rm, &ok);
     if (!ok) return false;
     T* v = NewMatrix<T>(1, n);
     if (v == nullptr) return false;
@@ -164,7 +164,7 @@ bool FactorFullQR(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> rm)
 }
 
 template <typename T>
-uint32_t FactorQLX(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> l, Ref<T> x, bool* ok)
+uint32_t QLXBody(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> l, Ref<T> x, bool* ok)
 {
     const uint32_t k = std::min(n, m);
     WorkMatrices<T, 1> work;
@@ -172,7 +172,7 @@ uint32_t FactorQLX(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> l, R
         *ok = false;
         return 0;
     }
-    const uint32_t r = FactorQR(a, n, m, q, work[0], ok);
+    const uint32_t r = QRBody(a, n, m, q, work[0], ok);
     if (!*ok) return 0;
     if (r == 0) {
         x(0, 0) = FromReal<T>(1.0);
@@ -181,7 +181,7 @@ uint32_t FactorQLX(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> l, R
         return 0;
     }
     const Ref<T> rm = work[0];
-    return FactorLQ(Ref<const T>{rm.a, rm.hc}, r, m, l, x, ok);
+    return LQBody(Ref<const T>{rm.a, rm.hc}, r, m, l, x, ok);
 }
 
 } // namespace
@@ -189,52 +189,92 @@ uint32_t FactorQLX(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> q, Ref<T> l, R
 uint32_t FactorRealQR(const double* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m, double* q,
                       uint64_t, uint64_t qhc, double* r, uint64_t, uint64_t rhc, bool* ok)
 {
-    return FactorQR<double>({a, ahc}, n, m, {q, qhc}, {r, rhc}, ok);
+    return QRBody<double>({a, ahc}, n, m, {q, qhc}, {r, rhc}, ok);
 }
 
 uint32_t FactorComplexQR(const ComplexNumber* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m,
                          ComplexNumber* q, uint64_t, uint64_t qhc, ComplexNumber* r, uint64_t,
                          uint64_t rhc, bool* ok)
 {
-    return FactorQR<ComplexNumber>({a, ahc}, n, m, {q, qhc}, {r, rhc}, ok);
+    return QRBody<ComplexNumber>({a, ahc}, n, m, {q, qhc}, {r, rhc}, ok);
 }
 
 bool FactorRealFullQR(const double* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m, double* q,
                       uint64_t, uint64_t qhc, double* r, uint64_t, uint64_t rhc)
 {
-    return FactorFullQR<double>({a, ahc}, n, m, {q, qhc}, {r, rhc});
+    return FullQRBody<double>({a, ahc}, n, m, {q, qhc}, {r, rhc});
 }
 
 bool FactorComplexFullQR(const ComplexNumber* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m,
                          ComplexNumber* q, uint64_t, uint64_t qhc, ComplexNumber* r, uint64_t,
                          uint64_t rhc)
 {
-    return FactorFullQR<ComplexNumber>({a, ahc}, n, m, {q, qhc}, {r, rhc});
+    return FullQRBody<ComplexNumber>({a, ahc}, n, m, {q, qhc}, {r, rhc});
 }
 
 uint32_t FactorRealLQ(const double* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m, double* l,
                       uint64_t, uint64_t lhc, double* q, uint64_t, uint64_t qhc, bool* ok)
 {
-    return FactorLQ<double>({a, ahc}, n, m, {l, lhc}, {q, qhc}, ok);
+    return LQBody<double>({a, ahc}, n, m, {l, lhc}, {q, qhc}, ok);
 }
 
 uint32_t FactorComplexLQ(const ComplexNumber* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m,
                          ComplexNumber* l, uint64_t, uint64_t lhc, ComplexNumber* q, uint64_t,
                          uint64_t qhc, bool* ok)
 {
-    return FactorLQ<ComplexNumber>({a, ahc}, n, m, {l, lhc}, {q, qhc}, ok);
+    return LQBody<ComplexNumber>({a, ahc}, n, m, {l, lhc}, {q, qhc}, ok);
 }
 
 uint32_t FactorRealQLX(const double* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m, double* q,
                        uint64_t, uint64_t qhc, double* l, uint64_t, uint64_t lhc, double* x,
                        uint64_t, uint64_t xhc, bool* ok)
 {
-    return FactorQLX<double>({a, ahc}, n, m, {q, qhc}, {l, lhc}, {x, xhc}, ok);
+    return QLXBody<double>({a, ahc}, n, m, {q, qhc}, {l, lhc}, {x, xhc}, ok);
 }
 
 uint32_t FactorComplexQLX(const ComplexNumber* a, uint64_t, uint64_t ahc, uint32_t n, uint32_t m,
                           ComplexNumber* q, uint64_t, uint64_t qhc, ComplexNumber* l, uint64_t,
                           uint64_t lhc, ComplexNumber* x, uint64_t, uint64_t xhc, bool* ok)
 {
-    return FactorQLX<ComplexNumber>({a, ahc}, n, m, {q, qhc}, {l, lhc}, {x, xhc}, ok);
+    return QLXBody<ComplexNumber>({a, ahc}, n, m, {q, qhc}, {l, lhc}, {x, xhc}, ok);
 }
+
+namespace matrix_elements {
+
+uint32_t FactorQR(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> q, Ref<double> r,
+                  bool* ok)
+{
+    return QRBody(a, n, m, q, r, ok);
+}
+
+uint32_t FactorQR(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> q,
+                  Ref<ComplexNumber> r, bool* ok)
+{
+    return QRBody(a, n, m, q, r, ok);
+}
+
+uint32_t FactorLQ(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> l, Ref<double> q,
+                  bool* ok)
+{
+    return LQBody(a, n, m, l, q, ok);
+}
+
+uint32_t FactorLQ(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> l,
+                  Ref<ComplexNumber> q, bool* ok)
+{
+    return LQBody(a, n, m, l, q, ok);
+}
+
+uint32_t FactorQLX(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> q, Ref<double> l,
+                   Ref<double> x, bool* ok)
+{
+    return QLXBody(a, n, m, q, l, x, ok);
+}
+
+uint32_t FactorQLX(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> q,
+                   Ref<ComplexNumber> l, Ref<ComplexNumber> x, bool* ok)
+{
+    return QLXBody(a, n, m, q, l, x, ok);
+}
+
+} // namespace matrix_elements

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/matrix/complex_number.h"
+#include "app/matrix/matrix_elements.h"
 
 #include <cstdint>
 
@@ -49,3 +50,20 @@ uint32_t FactorComplexQLX(const ComplexNumber* a, uint64_t ahr, uint64_t ahc, ui
                           uint32_t m, ComplexNumber* q, uint64_t qhr, uint64_t qhc,
                           ComplexNumber* l, uint64_t lhr, uint64_t lhc, ComplexNumber* x,
                           uint64_t xhr, uint64_t xhc, bool* ok);
+
+// The same factorisations on element references, one name for both element
+// kinds, for the routines built on them.
+namespace matrix_elements {
+uint32_t FactorQR(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> q, Ref<double> r,
+                  bool* ok);
+uint32_t FactorQR(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> q,
+                  Ref<ComplexNumber> r, bool* ok);
+uint32_t FactorLQ(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> l, Ref<double> q,
+                  bool* ok);
+uint32_t FactorLQ(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> l,
+                  Ref<ComplexNumber> q, bool* ok);
+uint32_t FactorQLX(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> q, Ref<double> l,
+                   Ref<double> x, bool* ok);
+uint32_t FactorQLX(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> q,
+                   Ref<ComplexNumber> l, Ref<ComplexNumber> x, bool* ok);
+} // namespace matrix_elements

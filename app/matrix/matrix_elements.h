@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/matrix/complex_number.h"
+#include "app/matrix/dense_arithmetic.h"
 #include "app/matrix/matrix_storage.h"
 
 #include <cmath>
@@ -136,6 +137,48 @@ struct TransposedRef
     uint64_t hc;
     T& operator()(uint64_t i, uint64_t j) const { return a[j * (hc + 1) + i]; }
 };
+
+template <typename T>
+Ref<const T> Read(Ref<T> a)
+{
+    return Ref<const T>{a.a, a.hc};
+}
+
+// c (n x m) = a (n x k) * b (k x m), into a distinct c.
+inline void MultiplyInto(Ref<const double> a, Ref<const double> b, uint32_t n, uint32_t k,
+                         uint32_t m, Ref<double> c)
+{
+    MultiplyRealMatrices(a.a, 0, a.hc, b.a, 0, b.hc, n, k, m, c.a, 0, c.hc);
+}
+inline void MultiplyInto(Ref<const ComplexNumber> a, Ref<const ComplexNumber> b, uint32_t n,
+                         uint32_t k, uint32_t m, Ref<ComplexNumber> c)
+{
+    MultiplyComplexMatrices(a.a, 0, a.hc, b.a, 0, b.hc, n, k, m, c.a, 0, c.hc);
+}
+// c (cols x rows) = the transpose of a (rows x cols), conjugated when complex.
+inline void AdjointInto(Ref<const double> a, uint32_t rows, uint32_t cols, Ref<double> c)
+{
+    TransposeRealMatrix(a.a, 0, a.hc, rows, cols, c.a, 0, c.hc);
+}
+inline void AdjointInto(Ref<const ComplexNumber> a, uint32_t rows, uint32_t cols,
+                        Ref<ComplexNumber> c)
+{
+    ConjugateTransposeMatrix(a.a, 0, a.hc, rows, cols, c.a, 0, c.hc);
+}
+template <typename T>
+void CopyInto(Ref<const T> a, uint64_t rows, uint64_t cols, Ref<T> c)
+{
+    for (uint64_t i = 0; i < rows; ++i)
+        for (uint64_t j = 0; j < cols; ++j)
+            c(i, j) = a(i, j);
+}
+template <typename T>
+void SetIdentity(Ref<T> a, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i)
+        for (uint64_t j = 0; j < n; ++j)
+            a(i, j) = FromReal<T>(i == j ? 1.0 : 0.0);
+}
 
 // Work matrices of one call, given back when it returns on any path.
 template <typename T, int Count>

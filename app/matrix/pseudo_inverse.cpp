@@ -7,28 +7,6 @@ namespace {
 
 using namespace matrix_elements;
 
-// The twins of the factorisations the chain calls, by element kind.
-uint32_t FactorQR(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> q, Ref<double> r,
-                  bool* ok)
-{
-    return FactorRealQR(a.a, 0, a.hc, n, m, q.a, 0, q.hc, r.a, 0, r.hc, ok);
-}
-uint32_t FactorQR(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> q,
-                  Ref<ComplexNumber> r, bool* ok)
-{
-    return FactorComplexQR(a.a, 0, a.hc, n, m, q.a, 0, q.hc, r.a, 0, r.hc, ok);
-}
-uint32_t FactorLQ(Ref<const double> a, uint32_t n, uint32_t m, Ref<double> l, Ref<double> q,
-                  bool* ok)
-{
-    return FactorRealLQ(a.a, 0, a.hc, n, m, l.a, 0, l.hc, q.a, 0, q.hc, ok);
-}
-uint32_t FactorLQ(Ref<const ComplexNumber> a, uint32_t n, uint32_t m, Ref<ComplexNumber> l,
-                  Ref<ComplexNumber> q, bool* ok)
-{
-    return FactorComplexLQ(a.a, 0, a.hc, n, m, l.a, 0, l.hc, q.a, 0, q.hc, ok);
-}
-
 template <typename T>
 T NegatedTimes(const T& s, const T& d)
 {
@@ -69,12 +47,6 @@ void InvertLower(Ref<const T> l, uint64_t n, Ref<T> x)
             x(i, j) = NegatedTimes(s, d);
         }
     }
-}
-
-template <typename T>
-Ref<const T> Read(Ref<T> a)
-{
-    return Ref<const T>{a.a, a.hc};
 }
 
 template <typename T>

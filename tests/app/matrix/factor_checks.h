@@ -36,6 +36,13 @@ struct Matrix
     uint64_t Hc() const { return cols - 1; }
 };
 
+inline Matrix<double> RealMatrix(uint32_t rows, uint32_t cols, std::vector<double> values)
+{
+    Matrix<double> a(rows, cols);
+    a.v = std::move(values);
+    return a;
+}
+
 // The leading rows x cols block of a times the leading cols x m block of b.
 template <typename T>
 Matrix<T> Product(const Matrix<T>& a, uint32_t rows, uint32_t inner, const Matrix<T>& b, uint32_t m)

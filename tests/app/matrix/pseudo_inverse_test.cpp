@@ -20,6 +20,7 @@ using matrix_test::MaxDifference;
 using matrix_test::MaxNorm;
 using matrix_test::Product;
 using matrix_test::RandomOf;
+using matrix_test::RealMatrix;
 
 template <typename T>
 struct Twins;
@@ -52,13 +53,6 @@ Matrix<T> Adjoint(const Matrix<T>& a)
     return t;
 }
 
-Matrix<double> Real(uint32_t rows, uint32_t cols, std::vector<double> v)
-{
-    Matrix<double> a(rows, cols);
-    a.v = std::move(v);
-    return a;
-}
-
 TEST(PseudoInverseTest, SmallCases)
 {
     struct Case
@@ -68,10 +62,10 @@ TEST(PseudoInverseTest, SmallCases)
         std::vector<double> x;
     };
     const Case cases[] = {
-        {Real(1, 1, {2}), 1, {0.5}},
-        {Real(2, 2, {0, 0, 0, 0}), 0, {0, 0, 0, 0}},
-        {Real(2, 1, {1, 1}), 1, {0.5, 0.5}},
-        {Real(2, 2, {1, 2, 2, 4}), 1, {1.0 / 25, 2.0 / 25, 2.0 / 25, 4.0 / 25}},
+        {RealMatrix(1, 1, {2}), 1, {0.5}},
+        {RealMatrix(2, 2, {0, 0, 0, 0}), 0, {0, 0, 0, 0}},
+        {RealMatrix(2, 1, {1, 1}), 1, {0.5, 0.5}},
+        {RealMatrix(2, 2, {1, 2, 2, 4}), 1, {1.0 / 25, 2.0 / 25, 2.0 / 25, 4.0 / 25}},
     };
     for (const Case& c : cases) {
         uint32_t rank = 99;
@@ -121,12 +115,12 @@ TEST(PseudoInverseTest, TriangularAndRightInverses)
     EXPECT_EQ(cx[2].re, 0.0);
 
     // A right inverse of a full-row-rank 2 x 3: R * X = I.
-    const Matrix<double> r = Real(2, 3, {1, 2, 3, 0, 1, 4});
+    const Matrix<double> r = RealMatrix(2, 3, {1, 2, 3, 0, 1, 4});
     Matrix<double> xr(3, 2);
     ASSERT_TRUE(RightInverseReal(r.data(), 1, 2, 2, 3, xr.data(), 2, 1));
-    EXPECT_LE(MaxDifference(Product(r, 2, 3, xr, 2), Real(2, 2, {1, 0, 0, 1})), 1e-15);
+    EXPECT_LE(MaxDifference(Product(r, 2, 3, xr, 2), RealMatrix(2, 2, {1, 0, 0, 1})), 1e-15);
     // Rows of rank 1 are refused and X is not written.
-    const Matrix<double> dependent = Real(2, 3, {1, 2, 3, 2, 4, 6});
+    const Matrix<double> dependent = RealMatrix(2, 3, {1, 2, 3, 2, 4, 6});
     xr.v.assign(6, -7);
     EXPECT_FALSE(RightInverseReal(dependent.data(), 1, 2, 2, 3, xr.data(), 2, 1));
     EXPECT_EQ(xr.v, std::vector<double>(6, -7.0));

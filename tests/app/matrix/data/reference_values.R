@@ -63,3 +63,23 @@ for (name in names(cases)) {
     lines <- c(lines, sprintf("%s %d %d %s %s", name, i - 1, j - 1, fmt(Re(x[i, j])), fmt(Im(x[i, j]))))
 }
 writeLines(lines, "pseudo_inverse.txt")
+
+# svd(A)$d, decreasing, as "case k d": matrices made as above; "separated"
+# ones have their column j scaled by 4^-j, which keeps their singular values
+# apart.
+separated <- function(a) a %*% diag(4^-(0:(ncol(a) - 1)))
+cases <- list(
+  real_6x4 = random_matrix(9501, 6, 4),
+  real_4x6 = random_matrix(9511, 4, 6),
+  real_rank2 = known_rank(random_matrix, 9541, 5, 2, 6),
+  real_separated = separated(random_matrix(9561, 5, 5)),
+  complex_5x3 = complex_matrix(9521, 5, 3),
+  complex_3x5 = complex_matrix(9531, 3, 5),
+  complex_rank2 = known_rank(complex_matrix, 9551, 4, 2, 5),
+  complex_separated = separated(complex_matrix(9571, 4, 4)))
+lines <- character()
+for (name in names(cases)) {
+  d <- svd(cases[[name]])$d
+  lines <- c(lines, sprintf("%s %d %s", name, seq_along(d) - 1, fmt(d)))
+}
+writeLines(lines, "svd.txt")
