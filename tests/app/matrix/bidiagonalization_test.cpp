@@ -4,6 +4,7 @@
 #include "app/matrix/bidiagonalization.h"
 #include "factor_checks.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -127,6 +128,30 @@ TEST(BidiagonalizationTest, ZeroMatrixHasRankOneAndZeroB)
     EXPECT_EQ(BidiagonalizeReal(a, 2, 1, 3, 2, q, 2, 1, b, 1, 1, x, 1, 1, &ok), 1u);
     EXPECT_TRUE(ok);
     EXPECT_EQ(b[0], 0.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BidiagonalizationTest, NonFiniteElementsReturn)
+{
+    const double bads[] = {std::nan(""), INFINITY};
+    for (double bad : bads) {
+        Matrix<double> a = RandomOf<double>(9911, 4, 4), u(4, 4), v(4, 4);
+        a(1, 2) = bad;
+        Square(a, u, v);
+        Matrix<ComplexNumber> z = RandomOf<ComplexNumber>(9911, 4, 4), cu(4, 4), cv(4, 4);
+        z(3, 0).re = bad;
+        Square(z, cu, cv);
+        Matrix<double> q(4, 4), b(4, 4), x(4, 4);
+        bool ok = false;
+        a = RandomOf<double>(9912, 4, 4);
+        a(0, 0) = bad;
+        EXPECT_GE(BidiagonalizeReal(a.data(), 3, 3, 4, 4, q.data(), 3, 3, b.data(), 3, 3, x.data(),
+                                    3, 3, &ok),
+                  1u);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/matrix/householder.h"
 #include "factor_checks.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -164,6 +165,23 @@ TEST(HouseholderTest, RandomRealMatrices)
 TEST(HouseholderTest, RandomComplexMatrices)
 {
     CheckRandom<ComplexNumber>();
+}
+
+} // namespace
+
+namespace {
+
+TEST(HouseholderTest, NonFiniteElementsReturn)
+{
+    const double bads[] = {std::nan(""), INFINITY};
+    for (double bad : bads) {
+        Matrix<double> a = RandomOf<double>(9921, 4, 3), p(4, 4), b(4, 3);
+        a(2, 0) = bad;
+        EXPECT_LE(HouseholderQR(a, p, b), 3u);
+        Matrix<ComplexNumber> z = RandomOf<ComplexNumber>(9921, 3, 4), cp(3, 3), cb(3, 4);
+        z(0, 1).im = bad;
+        EXPECT_LE(HouseholderQR(z, cp, cb), 3u);
+    }
 }
 
 } // namespace

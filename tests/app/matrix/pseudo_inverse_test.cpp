@@ -6,6 +6,7 @@
 #include "app/matrix/pseudo_inverse.h"
 #include "factor_checks.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -213,6 +214,27 @@ TEST(PseudoInverseTest, ShortWorkStorageIsNotOk)
     PseudoInverseReal(a, 16382, 16382, 16383, 16383, x, 0, 0, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(x[0], 5.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PseudoInverseTest, NonFiniteElementsReturn)
+{
+    const double bads[] = {std::nan(""), INFINITY, -INFINITY};
+    for (double bad : bads) {
+        Matrix<double> a = RandomOf<double>(9901, 4, 3);
+        a(2, 1) = bad;
+        uint32_t rank = 0;
+        bool ok = false;
+        Pinv(a, &rank, &ok);
+        EXPECT_LE(rank, 3u);
+        Matrix<ComplexNumber> z = RandomOf<ComplexNumber>(9901, 3, 4);
+        z(1, 2).im = bad;
+        Pinv(z, &rank, &ok);
+        EXPECT_LE(rank, 3u);
+    }
 }
 
 } // namespace

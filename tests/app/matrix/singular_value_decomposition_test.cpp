@@ -200,3 +200,25 @@ TEST(SingularValueDecompositionTest, ShortWorkStorageIsNotDone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SingularValueDecompositionTest, TinyAndThinMatrices)
+{
+    const Decomposition<double> tiny = SVD(RealMatrix(1, 1, {1e-16}));
+    EXPECT_EQ(tiny.rank, 0u);
+    EXPECT_TRUE(tiny.outcome.converged);
+
+    const Matrix<double> row = RealMatrix(1, 3, {0, 3, 4});
+    const Decomposition<double> r = SVD(row);
+    EXPECT_EQ(r.rank, 1u);
+    EXPECT_EQ(r.s(0, 0), 5.0);
+    EXPECT_LE(Reconstruction(r, row), 1e-15);
+
+    const Matrix<double> rankOne = RealMatrix(3, 3, {1, 2, 3, 2, 4, 6, -1, -2, -3});
+    const Decomposition<double> d = SVD(rankOne);
+    EXPECT_EQ(d.rank, 1u);
+    EXPECT_LE(Reconstruction(d, rankOne), 1e-14);
+}
+
+} // namespace
