@@ -1,0 +1,37 @@
+// The vocabulary of built-in functions and keywords of formula text: each
+// name as typed (upper case, with its opening bracket), its code page and
+// code in formula code, and the rule by which its arguments are read.
+#pragma once
+
+#include <cstdint>
+
+enum class Family : uint8_t {
+    Fixed,          // First: exactly that many expressions
+    RangeArguments, // First range-capable arguments (negative: at least), then Second - 1 plain
+    List,           // between First and Second expressions, Second 0 for no maximum
+    Aggregate,      // First plain expressions, then range-capable arguments
+    Constant,       // NAME() with nothing inside
+    MatrixLiteral,  // "{"
+    Keyword,        // ROW, COLUMN, TRUE, FALSE: no brackets
+    ScriptBlock,    // SCRIPT{ ... }
+    VariableX,      // X of X mode
+    Macro,          // &X, &Y, &FILTER of macro mode
+};
+
+struct FunctionName {
+    const char16_t* Text;
+    uint8_t Page; // 1: one code byte; 2: the byte 220 and the code; 0: no code
+    uint8_t Code;
+    Family Kind;
+    int8_t First;
+    int8_t Second;
+};
+
+constexpr uint32_t kFunctionNameCount = 330;
+extern const FunctionName FunctionNameTable[kFunctionNameCount];
+
+// Codes with their own argument rules inside the range-argument family.
+constexpr uint8_t kCodeEps = 192;       // page 2: accepts "()"
+constexpr uint8_t kCodeEigen = 170;     // page 2: then one output name
+constexpr uint8_t kCodeSingularValues = 179; // page 2: then two output names
+constexpr uint8_t kCodeSystemInfo = 160;     // page 1: SYS( and INFO(
