@@ -133,8 +133,9 @@ private:
     // macros again (a macro text naming a macro would expand forever).
     uint32_t macroStart_ = 0;
     uint32_t macroEnd_ = 0;
-    WCHAR listSeparator_ = NumberFormat.ListSeparator;
-    WCHAR decimalSymbol_ = NumberFormat.DecimalSymbol;
+    // A symbol that was never set would match the end of the text.
+    WCHAR listSeparator_ = NumberFormat.ListSeparator != 0 ? NumberFormat.ListSeparator : u',';
+    WCHAR decimalSymbol_ = NumberFormat.DecimalSymbol != 0 ? NumberFormat.DecimalSymbol : u'.';
 };
 
 uint32_t Compilation::LoadText(WideView text)

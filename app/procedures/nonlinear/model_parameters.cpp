@@ -19,6 +19,14 @@ WideView SlotName(const ModelParameter& slot)
     return WideView(slot.Name, kModelParameterNameCapacity - 1);
 }
 
+// Names are kept to 63 characters; a longer one is looked up by the same
+// 63, so it stays one parameter.
+WideView CutName(WideView name)
+{
+    const uint32_t n = name.length();
+    return WideView(name.data(), n < kModelParameterNameCapacity - 1 ? n : kModelParameterNameCapacity - 1);
+}
+
 } // namespace
 
 void InitModelParameterTableModule()
@@ -38,7 +46,7 @@ bool FindModelParameter(WideView name, uint8_t& index)
     index = kNoModelParameter;
     if (gSlots == nullptr) return false;
     for (int8_t i = 0; i < gCount; ++i) {
-        if (StringsEqualNoCase(SlotName(gSlots[i]), name)) {
+        if (StringsEqualNoCase(SlotName(gSlots[i]), CutName(name))) {
             index = static_cast<uint8_t>(i);
             return true;
         }
@@ -53,7 +61,7 @@ uint8_t FindOrAddModelParameter(WideView name)
     uint8_t index = kNoModelParameter;
     if (FindModelParameter(name, index)) return index;
     ModelParameter& slot = gSlots[gCount];
-    CopyStringTerminated(WideSpan(slot.Name, kModelParameterNameCapacity), name);
+    CopyStringTerminated(WideSpan(slot.Name, kModelParameterNameCapacity), CutName(name));
     slot.Value = kMissingReal;
     index = static_cast<uint8_t>(gCount++);
     if (gBumpChangeCounter != nullptr) gBumpChangeCounter();
