@@ -15,6 +15,9 @@ constexpr INT kLongestName = 259;
 constexpr unsigned kPieceSize = 4096;
 // General-purpose flag: the entry's name is UTF-8.
 constexpr uLong kUtf8NameFlag = 1u << 11;
+// Made by a Windows NTFS host, zip version 2.0: readers then take a name
+// marked as UTF-8 as such, never through the old DOS code page.
+constexpr uLong kVersionMadeBy = (10u << 8) | 20u;
 
 // One open file of an archive, behind minizip's I/O table.
 struct ArchiveFile {
@@ -160,7 +163,7 @@ QV_EXTERN_C ZipArchiveHandle createFileInZipFile(LPCWSTR archive, LPCWSTR entry)
     const zip_fileinfo info = EntryTimes();
     const uLong flags = IsPlainAscii(name) ? 0 : kUtf8NameFlag;
     if (zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, 0) != ZIP_OK) {
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags, 0) != ZIP_OK) {
         zipClose(zip, nullptr);
         return nullptr;
     }
