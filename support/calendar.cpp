@@ -1,7 +1,9 @@
 #include "support/calendar.h"
 
 #include <cmath>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core.h"
@@ -153,18 +155,30 @@ std::u16string FoldedWord(LPCWSTR word)
 }
 
 // Every name, folded, with the answer of its first occurrence in the search
-// order: one look-up instead of a scan of 39 x 19 names.
-const std::unordered_map<std::u16string, INT>& NameIndex()
+// order: one look-up instead of a scan of 39 x 19 names. The keys view the
+// folded names, which stay in place once the index is built.
+struct NameIndex {
+    std::deque<std::u16string> folded;
+    std::unordered_map<std::u16string_view, INT> answers;
+
+    void Add(LPCWSTR name, INT number)
+    {
+        folded.push_back(FoldedWord(name));
+        answers.emplace(folded.back(), number);
+    }
+};
+
+const NameIndex& Index()
 {
-    static const std::unordered_map<std::u16string, INT> index = [] {
-        std::unordered_map<std::u16string, INT> map;
+    static const NameIndex index = [] {
+        NameIndex built;
         for (LPCWSTR code : kSearchOrder) {
             const qvsupport::DayMonthNames* language = FindLanguage(code);
             if (!language) continue;
-            for (INT d = 0; d < 7; ++d) map.emplace(FoldedWord(language->days[d]), d + 1);
-            for (INT m = 0; m < 12; ++m) map.emplace(FoldedWord(language->months[m]), m + 1);
+            for (INT d = 0; d < 7; ++d) built.Add(language->days[d], d + 1);
+            for (INT m = 0; m < 12; ++m) built.Add(language->months[m], m + 1);
         }
-        return map;
+        return built;
     }();
     return index;
 }
@@ -218,11 +232,16 @@ QV_EXTERN_C INT GetMonthName(LPCWSTR code, INT month, LPWSTR out)
 QV_EXTERN_C INT IsDayOrMonthName(LPCWSTR word)
 {
     if (!word) return 0;
-    const INT length = StrLength(word);
-    if (length < 2 || length > 14) return 0;
-    const auto& index = NameIndex();
-    const auto found = index.find(FoldedWord(word));
-    return found == index.end() ? -1 : found->second;
+    WCHAR folded[15];
+    INT length = 0;
+    for (; word[length] != 0; ++length) {
+        if (length == 14) return 0;
+        folded[length] = qvsupport::FoldAZ(word[length]);
+    }
+    if (length < 2) return 0;
+    const auto& answers = Index().answers;
+    const auto found = answers.find(std::u16string_view(folded, static_cast<size_t>(length)));
+    return found == answers.end() ? -1 : found->second;
 }
 
 // Press, Teukolsky, Vetterling and Flannery, Numerical Recipes in C, 2nd ed.,

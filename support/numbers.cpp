@@ -106,7 +106,8 @@ QV_EXTERN_C INT StrToDouble(LPCWSTR text, double* out)
 {
     if (!text || !out || text[0] == 0) return 0;
     std::string narrow;
-    if (!NarrowAscii(text, 255, narrow)) return 0;
+    // A longer text is not read to its end: refused, not cut.
+    if (!NarrowAscii(text, 255, narrow) || text[narrow.size()] != 0) return 0;
     const WCHAR decimal = DecimalSymbol();
     if (decimal != u'.') {
         // A point is not a decimal symbol here: "1.5" with a decimal comma

@@ -33,8 +33,8 @@ bool BadSize(SIZE_T size)
     return size == 0 || size > kLargestSize;
 }
 
-// One conversion specification: %[flags][width][.precision][size]type.
-struct Spec {
+// One conversion: %[flags][width][.precision][size]type.
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -42,7 +42,7 @@ struct Spec {
     bool leftAlign = false;
 };
 
-void AppendPadded(std::u16string& out, const std::u16string& body, const Spec& spec)
+void AppendPadded(std::u16string& out, const std::u16string& body, const Conversion& spec)
 {
     const SIZE_T width = spec.width > 0 ? static_cast<SIZE_T>(spec.width) : 0;
     if (body.size() >= width) {
@@ -54,7 +54,7 @@ void AppendPadded(std::u16string& out, const std::u16string& body, const Spec& s
 }
 
 // Numbers are ASCII: they are formatted by the C library and widened.
-void AppendNumber(std::u16string& out, const Spec& spec, char type, va_list& arguments)
+void AppendNumber(std::u16string& out, const Conversion& spec, char type, va_list& arguments)
 {
     std::string format = "%" + spec.flags;
     if (spec.width >= 0) format += std::to_string(spec.width);
@@ -70,15 +70,15 @@ void AppendNumber(std::u16string& out, const Spec& spec, char type, va_list& arg
         format += "ll";
         format += type;
         long long value = 0;
-        if (spec.length == Spec::LongLong) {
+        if (spec.length == Conversion::LongLong) {
             value = va_arg(arguments, long long);
-        } else if (spec.length == Spec::Long) {
+        } else if (spec.length == Conversion::Long) {
             // A 64-bit long on this system; the program's longs are 32 bits.
             value = isSigned ? static_cast<long long>(va_arg(arguments, long))
                              : static_cast<long long>(static_cast<unsigned long>(va_arg(arguments, long)));
         } else {
             const int raw = va_arg(arguments, int);
-            if (spec.length == Spec::Short) {
+            if (spec.length == Conversion::Short) {
                 value = isSigned ? static_cast<short>(raw) : static_cast<unsigned short>(raw);
             } else {
                 value = isSigned ? raw : static_cast<long long>(static_cast<unsigned>(raw));
@@ -92,10 +92,10 @@ void AppendNumber(std::u16string& out, const Spec& spec, char type, va_list& arg
     for (int i = 0; i < written; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
 }
 
-void AppendText(std::u16string& out, const Spec& spec, va_list& arguments)
+void AppendText(std::u16string& out, const Conversion& spec, va_list& arguments)
 {
     std::u16string body;
-    if (spec.length == Spec::Short) {
+    if (spec.length == Conversion::Short) {
         const char* narrow = va_arg(arguments, const char*);
         if (!narrow) narrow = "(null)";
         const int units = MultiByteToWideChar(CP_ACP, 0, narrow, -1, nullptr, 0);
@@ -127,7 +127,7 @@ HRESULT qvsupport::FormatV(LPWSTR out, SIZE_T size, LPCWSTR format, va_list argu
             continue;
         }
         LPCWSTR start = p++;
-        Spec spec;
+        Conversion spec;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
             if (*p == u'-') spec.leftAlign = true;
             if (spec.flags.find(static_cast<char>(*p)) == std::string::npos) spec.flags += static_cast<char>(*p);
@@ -162,13 +162,13 @@ HRESULT qvsupport::FormatV(LPWSTR out, SIZE_T size, LPCWSTR format, va_list argu
             }
         }
         if (*p == u'h') {
-            spec.length = Spec::Short;
+            spec.length = Conversion::Short;
             ++p;
         } else if (*p == u'l' && p[1] == u'l') {
-            spec.length = Spec::LongLong;
+            spec.length = Conversion::LongLong;
             p += 2;
         } else if (*p == u'l') {
-            spec.length = Spec::Long;
+            spec.length = Conversion::Long;
             ++p;
         }
         const WCHAR type = *p;

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/dtfmtsym.h>
@@ -124,6 +125,63 @@ TEST(NameTable, SearchOrderCoversTheTable)
     EXPECT_EQ(count, 41);
     EXPECT_EQ(std::u16string(order[0]), u"EN");
     EXPECT_EQ(std::u16string(order[1]), u"FR");
+}
+
+} // namespace
+
+namespace {
+
+// The answer of a plain scan: languages in search order, weekdays before
+// months, the first name equal but for the case of A to Z.
+INT ScanFor(const std::u16string& word)
+{
+    int languages = 0, orders = 0;
+    const qvsupport::DayMonthNames* table = qvsupport::NameTable(&languages);
+    const LPCWSTR* order = qvsupport::NameSearchOrder(&orders);
+    auto fold = [](std::u16string text) {
+        for (char16_t& c : text) {
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        }
+        return text;
+    };
+    const std::u16string wanted = fold(word);
+    for (int o = 0; o < orders; ++o) {
+        for (int i = 0; i < languages; ++i) {
+            if (std::u16string(table[i].code) != order[o]) continue;
+            for (int d = 0; d < 7; ++d) {
+                if (fold(table[i].days[d]) == wanted) return d + 1;
+            }
+            for (int m = 0; m < 12; ++m) {
+                if (fold(table[i].months[m]) == wanted) return m + 1;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST(NameTable, LookUpAgreesWithAPlainScan)
+{
+    int languages = 0;
+    const qvsupport::DayMonthNames* table = qvsupport::NameTable(&languages);
+    int checked = 0;
+    for (int i = 0; i < languages; ++i) {
+        std::vector<std::u16string> words;
+        for (LPCWSTR name : table[i].days) words.push_back(name);
+        for (LPCWSTR name : table[i].months) words.push_back(name);
+        for (std::u16string word : words) {
+            if (word.size() < 2 || word.size() > 14) {
+                EXPECT_EQ(IsDayOrMonthName(word.c_str()), 0);
+                continue;
+            }
+            EXPECT_EQ(IsDayOrMonthName(word.c_str()), ScanFor(word)) << "language " << i;
+            for (char16_t& c : word) {
+                if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+            }
+            EXPECT_EQ(IsDayOrMonthName(word.c_str()), ScanFor(word)) << "language " << i;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 700);
 }
 
 } // namespace

@@ -77,6 +77,11 @@ TEST_F(DecimalSymbol, StrToDouble)
         {u".", u"1e999", 0, 0},     // out of range
         {u".", u"\u0661", 0, 0},
     };
+    Use(u".");
+    double value = 0;
+    const std::u16string longest = u"1." + std::u16string(253, u'5');
+    EXPECT_EQ(StrToDouble(longest.c_str(), &value), 1);
+    EXPECT_EQ(StrToDouble((longest + u"5").c_str(), &value), 0); // 256 units
     for (const DoubleCase& c : cases) {
         Use(c.decimal);
         double value = -7;

@@ -130,11 +130,11 @@ TEST(StringEdits, SliceAndDelete)
         StrCopy(text, 16, c.text);
         StrDelete(text, c.position, c.count);
         EXPECT_EQ(Text(text), c.expected) << c.position << " " << c.count;
-        char narrow[16];
-        for (int i = 0; i < 16; ++i) narrow[i] = static_cast<char>(c.text[i < StrLength(c.text) + 1 ? i : 0]);
-        StrDeleteA(narrow, c.position, c.count);
-        std::u16string wide(narrow, narrow + std::char_traits<char>::length(narrow));
-        EXPECT_EQ(wide, c.expected);
+        const std::u16string source(c.text);
+        std::string narrow(source.begin(), source.end());
+        StrDeleteA(narrow.data(), c.position, c.count);
+        const std::string kept(narrow.c_str());
+        EXPECT_EQ(std::u16string(kept.begin(), kept.end()), c.expected);
     }
 }
 
