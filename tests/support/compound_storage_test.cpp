@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "storage_fixture.h"
+#include "common/storage_fixture.h"
 #include "support/compound_storage.h"
 #include "support/file_io.h"
 

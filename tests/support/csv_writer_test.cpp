@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core.h"
-#include "storage_fixture.h"
+#include "common/storage_fixture.h"
 #include "support/csv_writer.h"
 #include "support/startup.h"
 

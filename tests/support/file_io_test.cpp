@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/storage.h"
-#include "storage_fixture.h"
+#include "common/storage_fixture.h"
 #include "support/file_io.h"
 
 namespace {
