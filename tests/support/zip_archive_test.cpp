@@ -125,9 +125,16 @@ TEST_F(ZipArchiveTest, MissingArchivesEntriesAndDamagedDataLeaveNoFile)
 TEST_F(ZipArchiveTest, AFailedWriteFailsTheAdd)
 {
     WriteFile(Path("e.zip"), kEmptyArchive);
-    const std::string data(10000, 'q');
-    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
-    EXPECT_EQ(addFileToZipFile(WidePath("e.zip").c_str(), u"q.txt", data.data(), static_cast<UINT>(data.size())), 0);
+    std::string data;
+    for (int i = 0; i < 200000; ++i) data += static_cast<char>((i * 7919) % 251);
+    // The entry's header and two of the writes of its data.
+    for (const UINT nth : {1u, 2u, 4u}) {
+        WriteFile(Path("e.zip"), kEmptyArchive);
+        QvFailFileCall(QV_FAULT_WRITEFILE, nth);
+        EXPECT_EQ(addFileToZipFile(WidePath("e.zip").c_str(), u"q.txt", data.data(), static_cast<UINT>(data.size())), 0)
+            << "write " << nth;
+        QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+    }
 }
 
 } // namespace
