@@ -71,6 +71,13 @@ TEST_F(CompoundStorageTest, PlainFilesAndHeldFiles)
     EXPECT_EQ(text[0], 0);
     EXPECT_EQ(IsStorageFile(WidePath("plain.txt").c_str()), 0);
 
+    // The signature of a compound file and nothing sound after it.
+    WriteFile(Path("damaged.cfb"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x7f'));
+    EXPECT_EQ(OpenStorage(WidePath("damaged.cfb").c_str(), &isStorage), nullptr);
+    EXPECT_EQ(isStorage, 1);
+    EXPECT_EQ(GetFIOErrorString(text, 64), 0);
+    EXPECT_EQ(std::u16string(text), u"Unknown error.");
+
     IStorage* storage = CreateStorage(WidePath("held.cfb").c_str());
     CloseStorage(&storage);
     EXPECT_EQ(IsStorageFile(WidePath("held.cfb").c_str()), 1);

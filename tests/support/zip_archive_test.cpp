@@ -99,6 +99,11 @@ TEST_F(ZipArchiveTest, MissingArchivesEntriesAndDamagedDataLeaveNoFile)
     EXPECT_FALSE(FileExists(WidePath("none.zip").c_str()));
     EXPECT_EQ(extractFileFromZipFile(WidePath("none.zip").c_str(), u"x", WidePath("out").c_str()), 0);
 
+    WriteFile(Path("text.zip"), "no archive here, only text of some length");
+    EXPECT_EQ(createFileInZipFile(WidePath("text.zip").c_str(), u"x"), nullptr);
+    EXPECT_EQ(extractFileFromZipFile(WidePath("text.zip").c_str(), u"x", WidePath("out").c_str()), 0);
+    EXPECT_EQ(ReadFile(Path("text.zip")), "no archive here, only text of some length");
+
     WriteFile(Path("c.zip"), kEmptyArchive);
     std::string data;
     for (int i = 0; i < 30000; ++i) data += static_cast<char>((i * 7919) % 251);
