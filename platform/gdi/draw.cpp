@@ -5,6 +5,7 @@
 #include "platform/core/last_error.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/saturate.h"
 #include "platform/metafile.h"
 
 using namespace qvplatform;
@@ -253,13 +254,14 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom)
     BrushObject* brush = CurrentBrush(*d.dc);
     if (!IsNullBrush(brush)) {
         // Without a pen the fill stops one pixel short on the right and bottom.
-        const Region inner = outline ? Region::FromRect(r.left + inset, r.top + inset, r.right - inset, r.bottom - inset)
-                                     : Region::FromRect(r.left, r.top, r.right - 1, r.bottom - 1);
+        const Region inner = outline ? Region::FromRect(AddSat(r.left, inset), AddSat(r.top, inset), SubSat(r.right, inset),
+                                                        SubSat(r.bottom, inset))
+                                     : Region::FromRect(r.left, r.top, SubSat(r.right, 1), SubSat(r.bottom, 1));
         FillArea(*d.dc, d.target, inner, *brush, d.dc->state.rop2);
     }
     if (outline) {
-        StrokeLines(*d.dc, d.target,
-                    {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}}, true);
+        const int right = SubSat(r.right, 1), bottom = SubSat(r.bottom, 1);
+        StrokeLines(*d.dc, d.target, {{r.left, r.top}, {right, r.top}, {right, bottom}, {r.left, bottom}}, true);
     }
     return TRUE;
 }
@@ -273,8 +275,8 @@ BOOL WINAPI RoundRect(HDC handle, int left, int top, int right, int bottom, int 
         return TRUE;
     }
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
-    const double ex = std::min<double>(std::abs(LogicalToDeviceLength(*dc, width)), r.right - r.left) / 2;
-    const double ey = std::min<double>(std::abs(LogicalToDeviceLength(*dc, height)), r.bottom - r.top) / 2;
+    const double ex = std::min(std::abs(LogicalToDeviceLength(*dc, width)), static_cast<double>(r.right) - r.left) / 2;
+    const double ey = std::min(std::abs(LogicalToDeviceLength(*dc, height)), static_cast<double>(r.bottom) - r.top) / 2;
     auto path = [=](cairo_t* cr, double inset) {
         const double l = CairoSafe(r.left + inset), t = CairoSafe(r.top + inset);
         const double rr = CairoSafe(r.right - inset), b = CairoSafe(r.bottom - inset);
@@ -418,7 +420,7 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return 0;
     const Region outer = Region::FromRect(r.left, r.top, r.right, r.bottom);
-    const Region inner = Region::FromRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    const Region inner = Region::FromRect(AddSat(r.left, 1), AddSat(r.top, 1), SubSat(r.right, 1), SubSat(r.bottom, 1));
     FillArea(*d.dc, d.target, Combine(outer, inner, RGN_DIFF), *brush, R2_COPYPEN);
     return 1;
 }
@@ -460,7 +462,7 @@ COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF colour)
     const POINT p = PixelToDevice(*d.dc, x, y);
     if (!DrawableRegion(*d.dc, d.target).Contains(p.x, p.y)) return static_cast<COLORREF>(-1);
     if (d.target.page) {
-        PaintArea(*d.dc, d.target, Region::FromRect(p.x, p.y, p.x + 1, p.y + 1), colour, R2_COPYPEN);
+        PaintArea(*d.dc, d.target, Region::FromRect(p.x, p.y, AddSat(p.x, 1), AddSat(p.y, 1)), colour, R2_COPYPEN);
         return colour & 0x00FFFFFF;
     }
     PixelBuffer& px = *d.target.pixels;
@@ -498,7 +500,7 @@ namespace {
 
 void Line(DcObject& dc, Target& t, int x0, int y0, int x1, int y1, COLORREF c)
 {
-    const RECT r{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+    const RECT r{std::min(x0, x1), std::min(y0, y1), AddSat(std::max(x0, x1), 1), AddSat(std::max(y0, y1), 1)};
     PaintArea(dc, t, Region::FromRect(r.left, r.top, r.right, r.bottom), c, R2_COPYPEN);
 }
 

@@ -88,6 +88,7 @@ public:
     SIZE device{0, 0};
     SIZE millimetres{0, 0};
     bool failed = false; // beyond what one file can hold
+    bool windows = false; // records for a Windows metafile, converted when closed
 
     // Starts a record; Finish fills in its size.
     size_t Begin(DWORD type)
@@ -460,9 +461,12 @@ bool CheckEnhMetaFile(const uint8_t* data, size_t size, size_t& length)
 using namespace qvplatform;
 using namespace qvplatform::gdi;
 
-HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LPCWSTR description)
+namespace qvplatform::gdi {
+
+namespace {
+
+std::shared_ptr<MetafileRecorder> NewRecorder(HDC reference)
 {
-    if (reference && !FindDc(reference)) return FailWith(ERROR_INVALID_HANDLE, static_cast<HDC>(nullptr));
     HDC screen = reference ? nullptr : CreateCompatibleDC(nullptr);
     HDC ref = reference ? reference : screen;
     auto recorder = std::make_shared<MetafileRecorder>();
@@ -470,7 +474,52 @@ HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LP
     recorder->millimetres = {GetDeviceCaps(ref, HORZSIZE), GetDeviceCaps(ref, VERTSIZE)};
     if (screen) DeleteDC(screen);
     if (recorder->device.cx <= 0 || recorder->device.cy <= 0 || recorder->millimetres.cx <= 0 || recorder->millimetres.cy <= 0)
-        return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+        return nullptr;
+    return recorder;
+}
+
+HDC AddRecordingDc(std::shared_ptr<MetafileRecorder> recorder)
+{
+    auto dc = std::make_unique<DcObject>();
+    dc->kind = DcKind::Metafile;
+    dc->deviceSize = recorder->device;
+    dc->recorder = std::move(recorder);
+    return AddDc(std::move(dc));
+}
+
+} // namespace
+
+HDC CreateWindowsRecordingDc()
+{
+    std::shared_ptr<MetafileRecorder> recorder = NewRecorder(nullptr);
+    if (!recorder) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+    recorder->windows = true;
+    return AddRecordingDc(std::move(recorder));
+}
+
+bool RecordsWindowsFormat(HDC dc)
+{
+    MetafileRecorder* recorder = RecorderOf(dc);
+    return recorder && recorder->windows;
+}
+
+bool CloseWindowsRecordingDc(HDC dc, std::vector<uint8_t>& records)
+{
+    if (!RecordsWindowsFormat(dc)) return FailWith(ERROR_INVALID_HANDLE, false);
+    std::shared_ptr<MetafileRecorder> owned = FindDc(dc)->recorder;
+    RemoveDc(dc);
+    if (owned->failed) return FailWith(ERROR_NOT_ENOUGH_MEMORY, false);
+    records = std::move(owned->records);
+    return true;
+}
+
+} // namespace qvplatform::gdi
+
+HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LPCWSTR description)
+{
+    if (reference && !FindDc(reference)) return FailWith(ERROR_INVALID_HANDLE, static_cast<HDC>(nullptr));
+    std::shared_ptr<MetafileRecorder> recorder = NewRecorder(reference);
+    if (!recorder) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
     if (file) {
         if (!*file) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
         recorder->path = ToLinuxPath(file);
@@ -485,17 +534,13 @@ HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LP
         while (description[n] || description[n + 1]) ++n;
         recorder->description.assign(description, n + 2);
     }
-    auto dc = std::make_unique<DcObject>();
-    dc->kind = DcKind::Metafile;
-    dc->deviceSize = recorder->device;
-    dc->recorder = std::move(recorder);
-    return AddDc(std::move(dc));
+    return AddRecordingDc(std::move(recorder));
 }
 
 HENHMETAFILE WINAPI CloseEnhMetaFile(HDC handle)
 {
     MetafileRecorder* recorder = RecorderOf(handle);
-    if (!recorder) return FailWith(ERROR_INVALID_HANDLE, static_cast<HENHMETAFILE>(nullptr));
+    if (!recorder || recorder->windows) return FailWith(ERROR_INVALID_HANDLE, static_cast<HENHMETAFILE>(nullptr));
     std::shared_ptr<MetafileRecorder> owned = FindDc(handle)->recorder;
     RemoveDc(handle);
     if (owned->failed) return FailWith(ERROR_NOT_ENOUGH_MEMORY, static_cast<HENHMETAFILE>(nullptr));

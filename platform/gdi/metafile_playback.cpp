@@ -13,6 +13,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/metafile_playback.h"
+#include "platform/gdi/windows_metafile.h"
 #include "platform/metafile.h"
 
 namespace qvplatform::gdi {
@@ -546,6 +547,47 @@ void Player::Dispatch(const Rec& r)
 bool PlayEnhancedRecords(HDC dc, const uint8_t* bytes, size_t size, const RECT& device)
 {
     return Player(dc, bytes, size, device).Play();
+}
+
+namespace {
+
+bool IsEnhanced(const uint8_t* bytes, size_t size)
+{
+    return bytes && size >= 88 && Get32(bytes) == EMR_HEADER && Get32(bytes + 40) == ENHMETA_SIGNATURE;
+}
+
+} // namespace
+
+bool IsMetafilePicture(const uint8_t* bytes, size_t size)
+{
+    if (IsEnhanced(bytes, size)) return true;
+    // A placeable header, or the header's type (memory or disk) and size.
+    const uint32_t first = bytes && size >= 18 ? Get32(bytes) : 0;
+    return first == WMF_PLACEABLE_KEY || first == 0x00090001u || first == 0x00090002u;
+}
+
+bool MetafilePictureSize(const uint8_t* bytes, size_t size, SIZE& pixels)
+{
+    if (!IsEnhanced(bytes, size)) return WindowsPictureSize(bytes, size, pixels);
+    // The frame (0.01 mm, inclusive) in the reference's pixels, else the bounds.
+    const Rec header{bytes, std::min<uint32_t>(Get32(bytes + 4), static_cast<uint32_t>(size))};
+    const double perX = std::max(1, header.I(72)) / (std::max(1, header.I(80)) * 100.0);
+    const double perY = std::max(1, header.I(76)) / (std::max(1, header.I(84)) * 100.0);
+    double w = (static_cast<double>(header.I(32)) - header.I(24) + 1) * perX;
+    double h = (static_cast<double>(header.I(36)) - header.I(28) + 1) * perY;
+    if (header.I(32) <= header.I(24) || header.I(36) <= header.I(28)) {
+        w = static_cast<double>(header.I(16)) - header.I(8) + 1;
+        h = static_cast<double>(header.I(20)) - header.I(12) + 1;
+    }
+    if (!(w >= 1 && h >= 1 && w < INT_MAX && h < INT_MAX)) return false;
+    pixels = {static_cast<LONG>(std::lround(w)), static_cast<LONG>(std::lround(h))};
+    return true;
+}
+
+bool PlayMetafilePicture(HDC dc, const uint8_t* bytes, size_t size, const RECT& device)
+{
+    if (IsEnhanced(bytes, size)) return PlayEnhancedRecords(dc, bytes, size, device);
+    return PlayWindowsRecords(dc, bytes, size, &device);
 }
 
 } // namespace qvplatform::gdi

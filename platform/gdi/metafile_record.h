@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/gdi/objects.h"
 
@@ -35,5 +36,13 @@ void RecordText(MetafileRecorder& recorder, DcObject& dc, HDC handle, int x, int
 // stretched onto the destination box, stored with its bits.
 void RecordDib(MetafileRecorder& recorder, DcObject& dc, const RECT& dest, const PixelBuffer& pixels, int left, int top,
                int width, int height, DWORD rop);
+
+// Windows metafiles record through the same calls; when the context closes
+// its records are handed over to be written in the older format.
+HDC CreateWindowsRecordingDc();
+bool RecordsWindowsFormat(HDC dc);
+// Takes every record and removes the context; false (last error set) when
+// it does not record a Windows metafile or grew beyond what a file holds.
+bool CloseWindowsRecordingDc(HDC dc, std::vector<uint8_t>& records);
 
 } // namespace qvplatform::gdi
