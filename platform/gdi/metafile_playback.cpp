@@ -485,9 +485,10 @@ void Player::Dispatch(const Rec& r)
         if (entries > 16 || !r.Has(52, entries * 4ull)) break;
         std::vector<DWORD> style(entries);
         for (uint32_t i = 0; i < entries; ++i) style[i] = r.U(52 + i * 4);
-        const LOGBRUSH brush{BS_SOLID, r.U(36), 0};
+        // Style, width, brush style, colour, hatch, then the dash entries.
+        const LOGBRUSH brush{BS_SOLID, r.U(40), 0};
         HPEN pen = ExtCreatePen(r.U(28), r.U(32), &brush, entries, entries ? style.data() : nullptr);
-        if (!pen) pen = CreatePen(static_cast<int>(r.U(28) & PS_STYLE_MASK), static_cast<int>(r.U(32)), r.U(36));
+        if (!pen) pen = CreatePen(static_cast<int>(r.U(28) & PS_STYLE_MASK), static_cast<int>(r.U(32)), r.U(40));
         Keep(r.U(8), pen);
         break;
     }
@@ -569,12 +570,12 @@ bool IsMetafilePicture(const uint8_t* bytes, size_t size)
 bool MetafilePictureSize(const uint8_t* bytes, size_t size, SIZE& pixels)
 {
     if (!IsEnhanced(bytes, size)) return WindowsPictureSize(bytes, size, pixels);
-    // The frame (0.01 mm, inclusive) in the reference's pixels, else the bounds.
+    // The frame (0.01 mm, inclusive) at 96 pixels per inch, as the picture's
+    // physical size; else the bounds.
     const Rec header{bytes, std::min<uint32_t>(Get32(bytes + 4), static_cast<uint32_t>(size))};
-    const double perX = std::max(1, header.I(72)) / (std::max(1, header.I(80)) * 100.0);
-    const double perY = std::max(1, header.I(76)) / (std::max(1, header.I(84)) * 100.0);
-    double w = (static_cast<double>(header.I(32)) - header.I(24) + 1) * perX;
-    double h = (static_cast<double>(header.I(36)) - header.I(28) + 1) * perY;
+    constexpr double kPixelsPer = 96 / 2540.0;
+    double w = (static_cast<double>(header.I(32)) - header.I(24) + 1) * kPixelsPer;
+    double h = (static_cast<double>(header.I(36)) - header.I(28) + 1) * kPixelsPer;
     if (header.I(32) <= header.I(24) || header.I(36) <= header.I(28)) {
         w = static_cast<double>(header.I(16)) - header.I(8) + 1;
         h = static_cast<double>(header.I(20)) - header.I(12) + 1;
