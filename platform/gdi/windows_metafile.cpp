@@ -20,6 +20,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
+#include "platform/gdi/metafile_playback.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/objects.h"
 #include "platform/metafile.h"
@@ -613,46 +614,6 @@ struct Rec {
     bool Has(uint64_t at, uint64_t n) const { return at <= size && n <= size - at; }
 };
 
-// A device-independent bitmap inside a record: header and colours copied
-// out, and the bits checked to cover every row the header promises.
-struct Dib {
-    std::vector<uint8_t> info;
-    const uint8_t* bits = nullptr;
-    int width = 0, height = 0;
-};
-
-bool ReadDib(const uint8_t* p, size_t n, Dib& dib)
-{
-    if (n < 40) return false;
-    const uint32_t headerSize = Get32(p);
-    if (headerSize < 40 || headerSize > n) return false;
-    const int32_t width = static_cast<int32_t>(Get32(p + 4)), height = static_cast<int32_t>(Get32(p + 8));
-    const uint16_t bpp = Get16(p + 14);
-    const uint32_t compression = Get32(p + 16);
-    if (width <= 0 || width > 65536 || height == 0 || height < -65536 || height > 65536) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-    if (compression != BI_RGB && compression != BI_BITFIELDS) return false;
-    uint64_t colours = Get32(p + 32);
-    if (bpp <= 8 && (colours == 0 || colours > (1u << bpp))) colours = 1u << bpp;
-    if (bpp > 8) colours = 0;
-    const uint64_t masks = compression == BI_BITFIELDS && headerSize == 40 ? 12 : 0;
-    const uint64_t table = headerSize + masks + colours * 4;
-    const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
-    const uint64_t rows = static_cast<uint64_t>(std::abs(height));
-    if (table > n || stride * rows > n - table) return false;
-    dib.info.assign(std::max<size_t>(static_cast<size_t>(table), sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)), 0);
-    std::memcpy(dib.info.data(), p, static_cast<size_t>(table));
-    // The header the layer reads is the 40-byte one; longer ones keep their
-    // colours right behind it.
-    if (headerSize > 40) {
-        std::memmove(dib.info.data() + 40, p + headerSize, static_cast<size_t>(table - headerSize));
-        dib.info[0] = 40, dib.info[1] = dib.info[2] = dib.info[3] = 0;
-    }
-    dib.bits = p + table;
-    dib.width = width, dib.height = height;
-    return true;
-}
-
 class Player {
 public:
     Player(HDC dc, const uint8_t* bytes, size_t length, const RECT* device) : dc_(dc), bytes_(bytes), length_(length)
@@ -672,7 +633,6 @@ private:
     void PolyPolygonRecord(const Rec& r);
     void Text(const Rec& r, bool extended);
     void Bits(const Rec& r);
-    HGDIOBJ PatternBrush(const uint8_t* p, size_t n);
 
     HDC dc_;
     const uint8_t* bytes_;
@@ -823,36 +783,18 @@ void Player::Bits(const Rec& r)
         ys = r.S(3), xs = r.S(4), hd = hs = r.S(5), wd = ws = r.S(6), yd = r.S(7), xd = r.S(8);
         dibAt = 18;
         Dib dib;
-        if (r.U(0) != DIB_RGB_COLORS || !r.Has(dibAt, 40) || !ReadDib(r.p + dibAt, r.size - dibAt, dib)) return;
+        if (r.U(0) != DIB_RGB_COLORS || !r.Has(dibAt, 40) || !ReadDib(r.p + dibAt, r.size - dibAt, nullptr, 0, dib)) return;
         SetDIBitsToDevice(dc_, xd, yd, static_cast<DWORD>(std::max(0, wd)), static_cast<DWORD>(std::max(0, hd)), xs, ys,
-                          r.U(2), r.U(1), dib.bits, reinterpret_cast<const BITMAPINFO*>(dib.info.data()), DIB_RGB_COLORS);
+                          r.U(2), r.U(1), dib.bits, dib.Info(), DIB_RGB_COLORS);
         return;
     }
     default: return;
     }
     if (r.function == kStretchDib && r.U(2) != DIB_RGB_COLORS) return;
     Dib dib;
-    if (!r.Has(dibAt, 40) || !ReadDib(r.p + dibAt, r.size - dibAt, dib)) return;
-    StretchDIBits(dc_, xd, yd, wd, hd, xs, ys, ws, hs, dib.bits, reinterpret_cast<const BITMAPINFO*>(dib.info.data()),
+    if (!r.Has(dibAt, 40) || !ReadDib(r.p + dibAt, r.size - dibAt, nullptr, 0, dib)) return;
+    StretchDIBits(dc_, xd, yd, wd, hd, xs, ys, ws, hs, dib.bits, dib.Info(),
                   DIB_RGB_COLORS, rop);
-}
-
-HGDIOBJ Player::PatternBrush(const uint8_t* p, size_t n)
-{
-    Dib dib;
-    if (!ReadDib(p, n, dib) || dib.width > 256 || std::abs(dib.height) > 256) return nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(dib.info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
-        if (bitmap) DeleteObject(bitmap);
-        return nullptr;
-    }
-    const uint16_t bpp = Get16(dib.info.data() + 14);
-    const size_t stride = ((static_cast<size_t>(dib.width) * bpp + 31) / 32) * 4;
-    std::memcpy(bits, dib.bits, stride * static_cast<size_t>(std::abs(dib.height)));
-    HBRUSH brush = CreatePatternBrush(bitmap);
-    DeleteObject(bitmap);
-    return brush;
 }
 
 void Player::Dispatch(const Rec& r)
@@ -951,7 +893,7 @@ void Player::Dispatch(const Rec& r)
         break;
     }
     case kDibCreatePatternBrush:
-        Keep(r.size > 4 ? PatternBrush(r.p + 4, r.size - 4) : nullptr);
+        Keep(r.size > 4 ? PatternBrushOf(r.p + 4, r.size - 4, nullptr, 0) : nullptr);
         break;
     case kCreateFontIndirect: {
         if (!r.Has(0, 18)) {
