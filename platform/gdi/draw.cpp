@@ -386,7 +386,7 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
         HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
         HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
         HGDIOBJ previous = SelectObject(handle, fill);
-        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        Rectangle(handle, rect->left, rect->top, AddSat(rect->right, 1), AddSat(rect->bottom, 1));
         SelectObject(handle, previous);
         SelectObject(handle, pen);
         return 1;
@@ -410,7 +410,7 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
         HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
         HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
         HGDIOBJ previous = SelectObject(handle, fill);
-        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        Rectangle(handle, rect->left, rect->top, AddSat(rect->right, 1), AddSat(rect->bottom, 1));
         SelectObject(handle, previous);
         SelectObject(handle, pen);
         return 1;
@@ -443,15 +443,20 @@ BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect)
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;
     // Every other pixel of the frame inverted: drawing it again removes it.
-    const Region frame = Combine(Region::FromRect(r.left, r.top, r.right, r.bottom),
-                                 Region::FromRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), RGN_DIFF);
-    std::vector<std::vector<Span>> rows(static_cast<size_t>(r.bottom - r.top));
-    for (int y = r.top; y < r.bottom; ++y)
+    // Only the rows the context can show are walked.
+    const Region frame = Combine(Combine(Region::FromRect(r.left, r.top, r.right, r.bottom),
+                                         Region::FromRect(AddSat(r.left, 1), AddSat(r.top, 1), SubSat(r.right, 1), SubSat(r.bottom, 1)),
+                                         RGN_DIFF),
+                                 DrawableRegion(*d.dc, d.target), RGN_AND);
+    if (frame.Empty()) return TRUE;
+    const RECT shown = frame.Box();
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(shown.bottom - shown.top));
+    for (int y = shown.top; y < shown.bottom; ++y)
         if (const auto* spans = frame.RowSpans(y))
             for (const Span& s : *spans)
                 for (int x = s.left; x < s.right; ++x)
-                    if (((x + y) & 1) == 0) rows[static_cast<size_t>(y - r.top)].push_back({x, x + 1});
-    PaintArea(*d.dc, d.target, Region::FromRows(r.top, rows), 0, R2_NOT);
+                    if (((x + y) & 1) == 0) rows[static_cast<size_t>(y - shown.top)].push_back({x, x + 1});
+    PaintArea(*d.dc, d.target, Region::FromRows(shown.top, rows), 0, R2_NOT);
     return TRUE;
 }
 
@@ -726,17 +731,23 @@ BOOL WINAPI GradientFill(HDC handle, TRIVERTEX* vertices, ULONG vertexCount, PVO
         const TRIVERTEX& b = vertices[gr.LowerRight];
         const RECT r = RectToDevice(*d.dc, a.x, a.y, b.x, b.y);
         const bool horizontal = mode == GRADIENT_FILL_RECT_H;
+        // The colour runs over the whole box; only the part the context
+        // can show is painted.
         const int from = horizontal ? r.left : r.top;
         const int to = horizontal ? r.right : r.bottom;
+        const RECT visible = drawable.Box();
+        const int shownFrom = std::max(from, static_cast<int>(horizontal ? visible.left : visible.top));
+        const int shownTo = std::min(to, static_cast<int>(horizontal ? visible.right : visible.bottom));
         // Colours run from the first vertex at its edge to the second.
         const bool reversed = horizontal ? a.x > b.x : a.y > b.y;
         const TRIVERTEX& first = reversed ? b : a;
         const TRIVERTEX& last = reversed ? a : b;
-        for (int i = from; i < to; ++i) {
-            const double t = to - from > 1 ? static_cast<double>(i - from) / (to - from) : 0;
+        const double span = static_cast<double>(to) - from;
+        for (int i = shownFrom; i < shownTo; ++i) {
+            const double t = span > 1 ? (static_cast<double>(i) - from) / span : 0;
             auto mix = [&](COLOR16 c0, COLOR16 c1) { return static_cast<int>(channel(c0) + (channel(c1) - channel(c0)) * t); };
             const COLORREF c = RGB(mix(first.Red, last.Red), mix(first.Green, last.Green), mix(first.Blue, last.Blue));
-            const Region strip = horizontal ? Region::FromRect(i, r.top, i + 1, r.bottom) : Region::FromRect(r.left, i, r.right, i + 1);
+            const Region strip = horizontal ? Region::FromRect(i, r.top, AddSat(i, 1), r.bottom) : Region::FromRect(r.left, i, r.right, AddSat(i, 1));
             PaintArea(*d.dc, d.target, strip, c, R2_COPYPEN);
         }
     }

@@ -15,6 +15,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/metafile_playback.h"
 #include "platform/gdi/metafile_record.h"
+#include "platform/gdi/saturate.h"
 #include "platform/metafile.h"
 
 namespace qvplatform::gdi {
@@ -125,7 +126,7 @@ public:
         int half = 0;
         if (PenObject* pen = FindPen(dc.state.pen); pen && pen->Style() != PS_NULL)
             half = SaturateToInt(LogicalToDeviceLength(dc, pen->width) / 2);
-        Include({r.left - half, r.top - half, r.right + half, r.bottom + half});
+        Include({SubSat(r.left, half), SubSat(r.top, half), AddSat(r.right, half), AddSat(r.bottom, half)});
     }
     static void PutRect(std::vector<uint8_t>& out, const RECT& r)
     {
@@ -308,7 +309,7 @@ void RecordText(MetafileRecorder& r, DcObject& dc, HDC handle, int x, int y, UIN
     SIZE extent{0, 0};
     if (spacing) {
         std::copy(spacing, spacing + length, advances.begin());
-        for (INT a : advances) extent.cx += a;
+        for (INT a : advances) extent.cx = AddSat(extent.cx, a);
         TEXTMETRICW tm{};
         if (GetTextMetricsW(handle, &tm)) extent.cy = tm.tmHeight;
     } else if (length > 0) {
@@ -319,7 +320,7 @@ void RecordText(MetafileRecorder& r, DcObject& dc, HDC handle, int x, int y, UIN
     }
     const RECT box = rect ? *rect : RECT{0, 0, -1, -1};
     const size_t at = r.Begin(EMR_EXTTEXTOUTW);
-    const RECT bounds{x, y, x + extent.cx, y + extent.cy};
+    const RECT bounds{x, y, AddSat(x, extent.cx), AddSat(y, extent.cy)};
     MetafileRecorder::PutRect(r.records, bounds);
     Put32(r.records, 1); // GM_COMPATIBLE
     Put32(r.records, 0); // exScale, eyScale: unused in that mode
@@ -346,7 +347,7 @@ void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelB
     // Only the pixels inside the buffer are stored, always as 32-bit rows
     // from the bottom up, which every reader takes.
     const int l = std::max(0, left), t = std::max(0, top);
-    const int rgt = std::min(p.width, left + std::max(0, width)), btm = std::min(p.height, top + std::max(0, height));
+    const int rgt = std::min(p.width, AddSat(left, std::max(0, width))), btm = std::min(p.height, AddSat(top, std::max(0, height)));
     if (rgt <= l || btm <= t) return;
     const uint32_t w = static_cast<uint32_t>(rgt - l), h = static_cast<uint32_t>(btm - t);
     if (static_cast<uint64_t>(w) * h > kMaxBytes / 8) {
@@ -354,7 +355,7 @@ void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelB
         return;
     }
     const size_t at = r.Begin(EMR_STRETCHDIBITS);
-    MetafileRecorder::PutRect(r.records, {dest.left, dest.top, dest.left + dest.right - 1, dest.top + dest.bottom - 1});
+    MetafileRecorder::PutRect(r.records, {dest.left, dest.top, AddSat(dest.left, dest.right - 1LL), AddSat(dest.top, dest.bottom - 1LL)});
     const double sx = dest.right / static_cast<double>(std::max(1, width)), sy = dest.bottom / static_cast<double>(std::max(1, height));
     Put32(r.records, static_cast<uint32_t>(SaturateToInt(dest.left + std::round((l - left) * sx))));
     Put32(r.records, static_cast<uint32_t>(SaturateToInt(dest.top + std::round((t - top) * sy))));
@@ -385,19 +386,19 @@ void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelB
             Put32(r.records, (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
         }
     r.Finish(at);
-    r.IncludeLogical(dc, {dest.left, dest.top, dest.left + dest.right, dest.top + dest.bottom});
+    r.IncludeLogical(dc, {dest.left, dest.top, AddSat(dest.left, dest.right), AddSat(dest.top, dest.bottom)});
 }
 
 std::vector<uint8_t> MetafileRecorder::Close() const
 {
     std::vector<uint8_t> out;
-    RECT b = empty ? RECT{0, 0, -1, -1} : RECT{bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1};
+    RECT b = empty ? RECT{0, 0, -1, -1} : RECT{bounds.left, bounds.top, SubSat(bounds.right, 1), SubSat(bounds.bottom, 1)};
     RECT f = frame;
     if (!frameGiven) {
         // The frame of what was drawn, from the reference's pixels to 0.01 mm.
         auto toX = [&](int v) { return MulDiv(v, millimetres.cx * 100, std::max<LONG>(device.cx, 1)); };
         auto toY = [&](int v) { return MulDiv(v, millimetres.cy * 100, std::max<LONG>(device.cy, 1)); };
-        f = empty ? RECT{0, 0, -1, -1} : RECT{toX(bounds.left), toY(bounds.top), toX(bounds.right) - 1, toY(bounds.bottom) - 1};
+        f = empty ? RECT{0, 0, -1, -1} : RECT{toX(bounds.left), toY(bounds.top), SubSat(toX(bounds.right), 1), SubSat(toY(bounds.bottom), 1)};
     }
     const uint32_t descriptionBytes = static_cast<uint32_t>((description.size() * 2 + 3) & ~size_t{3});
     const uint32_t headerSize = kHeaderSize + descriptionBytes;
