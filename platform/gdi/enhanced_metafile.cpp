@@ -514,6 +514,40 @@ bool CloseWindowsRecordingDc(HDC dc, std::vector<uint8_t>& records)
     return true;
 }
 
+
+bool ReadPictureFile(LPCWSTR file, std::vector<uint8_t>& bytes)
+{
+    if (!file || !*file) return FailWith(ERROR_INVALID_PARAMETER, false);
+    std::ifstream in(ToLinuxPath(file), std::ios::binary);
+    if (!in) return FailWith(ERROR_FILE_NOT_FOUND, false);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > static_cast<std::streamoff>(kMaxBytes)) return FailWith(ERROR_INVALID_DATA, false);
+    in.seekg(0);
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (!in) return FailWith(ERROR_READ_FAULT, false);
+    return true;
+}
+
+bool WritePictureFile(LPCWSTR file, const std::vector<uint8_t>& bytes)
+{
+    if (!*file) return FailWith(ERROR_INVALID_PARAMETER, false);
+    if (!WriteFileAtomically(ToLinuxPath(file), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return FailWith(ErrorFromErrno(errno), false);
+    return true;
+}
+
+UINT CopyPictureBytes(const std::vector<uint8_t>& bytes, UINT size, void* data)
+{
+    const UINT total = static_cast<UINT>(bytes.size());
+    if (!data) return total;
+    // A cut-off copy would look like a picture and not be one.
+    if (size < total) return FailWith(ERROR_INSUFFICIENT_BUFFER, 0u);
+    std::memcpy(data, bytes.data(), total);
+    return total;
+}
+
 } // namespace qvplatform::gdi
 
 HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LPCWSTR description)
@@ -562,12 +596,7 @@ HENHMETAFILE WINAPI CopyEnhMetaFileW(HENHMETAFILE metafile, LPCWSTR file)
 {
     EnhMetaFileObject* source = FindEnhMetaFile(metafile);
     if (!source) return FailWith(ERROR_INVALID_HANDLE, static_cast<HENHMETAFILE>(nullptr));
-    if (file) {
-        const std::string path = ToLinuxPath(file);
-        if (!*file || !WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(source->bytes.data()),
-                                                                  source->bytes.size())))
-            return FailWith(*file ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER, static_cast<HENHMETAFILE>(nullptr));
-    }
+    if (file && !WritePictureFile(file, source->bytes)) return nullptr;
     return AddEnhMetaFile(source->bytes);
 }
 
@@ -575,12 +604,7 @@ UINT WINAPI GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data)
 {
     EnhMetaFileObject* source = FindEnhMetaFile(metafile);
     if (!source) return FailWith(ERROR_INVALID_HANDLE, 0u);
-    const UINT total = static_cast<UINT>(source->bytes.size());
-    if (!data) return total;
-    // A cut-off copy would look like a picture and not be one.
-    if (size < total) return FailWith(ERROR_INSUFFICIENT_BUFFER, 0u);
-    std::memcpy(data, source->bytes.data(), total);
-    return total;
+    return CopyPictureBytes(source->bytes, size, data);
 }
 
 HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data)
@@ -592,17 +616,8 @@ HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data)
 
 HENHMETAFILE WINAPI GetEnhMetaFileW(LPCWSTR file)
 {
-    if (!file || !*file) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HENHMETAFILE>(nullptr));
-    std::ifstream in(ToLinuxPath(file), std::ios::binary);
-    if (!in) return FailWith(ERROR_FILE_NOT_FOUND, static_cast<HENHMETAFILE>(nullptr));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > static_cast<std::streamoff>(kMaxBytes))
-        return FailWith(ERROR_INVALID_DATA, static_cast<HENHMETAFILE>(nullptr));
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!in) return FailWith(ERROR_READ_FAULT, static_cast<HENHMETAFILE>(nullptr));
+    std::vector<uint8_t> bytes;
+    if (!ReadPictureFile(file, bytes)) return nullptr;
     return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
 }
 

@@ -45,4 +45,11 @@ bool RecordsWindowsFormat(HDC dc);
 // it does not record a Windows metafile or grew beyond what a file holds.
 bool CloseWindowsRecordingDc(HDC dc, std::vector<uint8_t>& records);
 
+// The file side of both kinds of picture: a whole file read (within what
+// one picture may hold), written by a safe replace, and a handle's bytes
+// copied out whole or not at all; the last error tells why one failed.
+bool ReadPictureFile(LPCWSTR file, std::vector<uint8_t>& bytes);
+bool WritePictureFile(LPCWSTR file, const std::vector<uint8_t>& bytes);
+UINT CopyPictureBytes(const std::vector<uint8_t>& bytes, UINT size, void* data);
+
 } // namespace qvplatform::gdi

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -1023,12 +1022,7 @@ HMETAFILE WINAPI CopyMetaFileW(HMETAFILE metafile, LPCWSTR file)
 {
     MetaFileObject* source = FindMetaFile(metafile);
     if (!source) return FailWith(ERROR_INVALID_HANDLE, static_cast<HMETAFILE>(nullptr));
-    if (file) {
-        if (!*file) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HMETAFILE>(nullptr));
-        if (!WriteFileAtomically(ToLinuxPath(file),
-                                 std::string_view(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size())))
-            return FailWith(ErrorFromErrno(errno), static_cast<HMETAFILE>(nullptr));
-    }
+    if (file && !WritePictureFile(file, source->bytes)) return nullptr;
     return AddMetaFile(source->bytes);
 }
 
@@ -1036,12 +1030,7 @@ UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data)
 {
     MetaFileObject* source = FindMetaFile(metafile);
     if (!source) return FailWith(ERROR_INVALID_HANDLE, 0u);
-    const UINT total = static_cast<UINT>(source->bytes.size());
-    if (!data) return total;
-    // A cut-off copy would look like a picture and not be one.
-    if (size < total) return FailWith(ERROR_INSUFFICIENT_BUFFER, 0u);
-    std::memcpy(data, source->bytes.data(), total);
-    return total;
+    return CopyPictureBytes(source->bytes, size, data);
 }
 
 HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* data)
@@ -1053,16 +1042,8 @@ HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* data)
 
 HMETAFILE WINAPI GetMetaFileW(LPCWSTR file)
 {
-    if (!file || !*file) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HMETAFILE>(nullptr));
-    std::ifstream in(ToLinuxPath(file), std::ios::binary);
-    if (!in) return FailWith(ERROR_FILE_NOT_FOUND, static_cast<HMETAFILE>(nullptr));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > static_cast<std::streamoff>(kMaxBytes)) return FailWith(ERROR_INVALID_DATA, static_cast<HMETAFILE>(nullptr));
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!in) return FailWith(ERROR_READ_FAULT, static_cast<HMETAFILE>(nullptr));
+    std::vector<uint8_t> bytes;
+    if (!ReadPictureFile(file, bytes)) return nullptr;
     return SetMetaFileBitsEx(static_cast<UINT>(bytes.size()), bytes.data());
 }
 

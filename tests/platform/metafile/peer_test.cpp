@@ -22,49 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "../gdi/gdi_fixture.h"
 #include "common/test_folder.h"
-#include "platform/gdiplus.h"
+#include "picture_file.h"
 #include "test_graph.h"
 
 namespace {
 
 std::string Data(const std::string& name) { return std::string(QV_TEST_DATA_DIR) + "/" + name; }
 
-struct Picture {
-    UINT width = 0, height = 0;
-    std::vector<Gdiplus::ARGB> pixels;
-    COLORREF At(int x, int y) const
-    {
-        const Gdiplus::ARGB c = pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
-        // Transparent pixels of a peer's picture lie on white paper.
-        const int a = static_cast<int>(c >> 24);
-        auto over = [a](int v) { return (v * a + 255 * (255 - a) + 127) / 255; };
-        return RGB(over((c >> 16) & 0xFF), over((c >> 8) & 0xFF), over(c & 0xFF));
-    }
-};
+using Picture = qvtest::PictureFile;
 
-// Any picture file the image decoders take, metafiles included.
-Picture Load(const std::string& path)
-{
-    Picture out;
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return out;
-    const std::u16string wide = qvtest::Wide(path);
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    if (GdipCreateBitmapFromFile(wide.c_str(), &bitmap) == Gdiplus::Ok) {
-        GdipGetImageWidth(bitmap, &out.width);
-        GdipGetImageHeight(bitmap, &out.height);
-        out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-        for (UINT y = 0; y < out.height; ++y)
-            for (UINT x = 0; x < out.width; ++x)
-                GdipBitmapGetPixel(bitmap, static_cast<INT>(x), static_cast<INT>(y), &out.pixels[y * out.width + x]);
-        GdipDisposeImage(bitmap);
-    }
-    GdiplusShutdown(token);
-    return out;
-}
+Picture Load(const std::string& path) { return qvtest::LoadPicture(path); }
 
 bool Near(COLORREF a, COLORREF b, int tolerance)
 {

@@ -13,7 +13,7 @@
 
 #include "../gdi/gdi_fixture.h"
 #include "common/test_folder.h"
-#include "platform/gdiplus.h"
+#include "picture_file.h"
 #include "test_graph.h"
 
 using qvtest::Canvas;
@@ -64,34 +64,10 @@ HMETAFILE RecordWith(void (*draw)(HDC))
 }
 
 // The image decoders read a metafile file by playing it onto a bitmap.
-struct Decoded {
-    UINT width = 0, height = 0;
-    std::vector<Gdiplus::ARGB> pixels;
-    Gdiplus::ARGB At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)]; }
-};
-
-Decoded Decode(const std::vector<uint8_t>& bytes, const std::string& name)
+qvtest::PictureFile Decode(const std::vector<uint8_t>& bytes, const std::string& name)
 {
-    Decoded out;
-    const std::string path = qvtest::WriteFile(qvtest::ConfigFolder() + "/wmf/" + name, std::string(bytes.begin(), bytes.end()));
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return out;
-    const std::u16string wide = qvtest::Wide(path);
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    if (GdipCreateBitmapFromFile(wide.c_str(), &bitmap) == Gdiplus::Ok) {
-        GdipGetImageWidth(bitmap, &out.width);
-        GdipGetImageHeight(bitmap, &out.height);
-        out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-        for (UINT y = 0; y < out.height; ++y)
-            for (UINT x = 0; x < out.width; ++x) GdipBitmapGetPixel(bitmap, static_cast<INT>(x), static_cast<INT>(y), &out.pixels[y * out.width + x]);
-        GdipDisposeImage(bitmap);
-    }
-    GdiplusShutdown(token);
-    return out;
+    return qvtest::LoadPicture(qvtest::WriteFile(qvtest::ConfigFolder() + "/wmf/" + name, std::string(bytes.begin(), bytes.end())));
 }
-
-Gdiplus::ARGB Argb(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 int Differences(const Canvas& a, const Canvas& b)
 {
@@ -221,14 +197,14 @@ TEST(WindowsMetafile, PlaceableHeaderIsSkippedAndGivesTheFrame)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(Bits(read), bits) << "the picture is what follows the placeable header";
     // The image decoders play it onto a bitmap of the header's size.
-    const Decoded image = Decode(file, "placeable.wmf");
+    const qvtest::PictureFile image = Decode(file, "placeable.wmf");
     ASSERT_EQ(image.width, static_cast<UINT>(kGraphWidth - 1));
     ASSERT_EQ(image.height, static_cast<UINT>(kGraphHeight - 1));
-    for (const GraphProbe& p : GraphProbes()) EXPECT_EQ(image.At(p.at.x, p.at.y), Argb(p.colour)) << p.what;
+    for (const GraphProbe& p : GraphProbes()) EXPECT_EQ(image.At(p.at.x, p.at.y), p.colour) << p.what;
     // At the program's 128 units per inch the picture is three quarters as wide.
     std::vector<uint8_t> program = Placeable(kGraphWidth - 1, kGraphHeight - 1, 128);
     program.insert(program.end(), bits.begin(), bits.end());
-    const Decoded smaller = Decode(program, "program.wmf");
+    const qvtest::PictureFile smaller = Decode(program, "program.wmf");
     EXPECT_EQ(smaller.width, static_cast<UINT>(MulDiv(kGraphWidth - 1, 96, 128)));
     EXPECT_EQ(smaller.height, static_cast<UINT>(MulDiv(kGraphHeight - 1, 96, 128)));
     DeleteMetaFile(read);
@@ -347,10 +323,10 @@ TEST(WindowsMetafile, ImageDecodersReadMetafilesByPlayingThem)
     const std::vector<uint8_t> bits = Bits(wmf);
     DeleteMetaFile(wmf);
     // Without a placeable header the window the records set is the frame.
-    const Decoded image = Decode(bits, "plain.wmf");
+    const qvtest::PictureFile image = Decode(bits, "plain.wmf");
     ASSERT_EQ(image.width, static_cast<UINT>(kGraphWidth - 1));
     ASSERT_EQ(image.height, static_cast<UINT>(kGraphHeight - 1));
-    for (const GraphProbe& p : GraphProbes()) EXPECT_EQ(image.At(p.at.x, p.at.y), Argb(p.colour)) << p.what;
+    for (const GraphProbe& p : GraphProbes()) EXPECT_EQ(image.At(p.at.x, p.at.y), p.colour) << p.what;
     // A header alone, without a size, is a damaged picture, not an unknown kind.
     const std::vector<uint8_t> bare(bits.begin(), bits.begin() + 18);
     EXPECT_EQ(Decode(bare, "bare.wmf").width, 0u);
