@@ -63,6 +63,15 @@ bool ReadDib(const uint8_t* p, size_t n, const uint8_t* bits, size_t bitsBytes, 
     return true;
 }
 
+void FreePlayedObject(HDC dc, HGDIOBJ object)
+{
+    // An object still selected goes back to its stock one before it is freed.
+    const DWORD type = GetObjectType(object);
+    if (GetCurrentObject(dc, type) == object)
+        SelectObject(dc, GetStockObject(type == OBJ_BRUSH ? WHITE_BRUSH : type == OBJ_FONT ? SYSTEM_FONT : BLACK_PEN));
+    DeleteObject(object);
+}
+
 HBRUSH PatternBrushOf(const uint8_t* header, size_t headerBytes, const uint8_t* bitsIn, size_t bitsBytes)
 {
     Dib dib;
@@ -163,13 +172,7 @@ void Player::Keep(uint32_t index, HGDIOBJ object)
 void Player::Forget(uint32_t index)
 {
     if (index >= table_.size() || !table_[index]) return;
-    HGDIOBJ object = table_[index];
-    // An object still selected goes back to its stock one before it is freed.
-    const DWORD type = GetObjectType(object);
-    if (GetCurrentObject(dc_, type) == object) {
-        SelectObject(dc_, GetStockObject(type == OBJ_BRUSH ? WHITE_BRUSH : type == OBJ_FONT ? SYSTEM_FONT : BLACK_PEN));
-    }
-    DeleteObject(object);
+    FreePlayedObject(dc_, table_[index]);
     table_[index] = nullptr;
 }
 

@@ -33,6 +33,8 @@ struct Dib {
     const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
 };
 bool ReadDib(const uint8_t* header, size_t headerBytes, const uint8_t* bits, size_t bitsBytes, Dib& dib);
+// Frees an object a picture made, first selecting the stock one in its place.
+void FreePlayedObject(HDC dc, HGDIOBJ object);
 // A pattern brush of a small stored bitmap (null when it is none).
 HBRUSH PatternBrushOf(const uint8_t* header, size_t headerBytes, const uint8_t* bits, size_t bitsBytes);
 

@@ -666,12 +666,7 @@ void Player::Keep(HGDIOBJ object)
 void Player::Forget(uint16_t slot)
 {
     if (slot >= taken_.size() || !taken_[slot]) return;
-    if (HGDIOBJ object = table_[slot]) {
-        const DWORD type = GetObjectType(object);
-        if (GetCurrentObject(dc_, type) == object)
-            SelectObject(dc_, GetStockObject(type == OBJ_BRUSH ? WHITE_BRUSH : type == OBJ_FONT ? SYSTEM_FONT : BLACK_PEN));
-        DeleteObject(object);
-    }
+    if (table_[slot]) FreePlayedObject(dc_, table_[slot]);
     table_[slot] = nullptr;
     taken_[slot] = false;
 }
