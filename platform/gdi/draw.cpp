@@ -404,15 +404,13 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     BrushObject* brush = BrushOrSysColour(brushHandle);
     if (!brush) return FailWith(ERROR_INVALID_HANDLE, 0);
     if (RecorderOf(handle)) {
-        // Stored as a rectangle in the brush without a pen, which every
-        // reader fills to the same edges (a pen-less rectangle stops one short).
-        const uintptr_t value = reinterpret_cast<uintptr_t>(brushHandle);
-        HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
-        HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
-        HGDIOBJ previous = SelectObject(handle, fill);
-        Rectangle(handle, rect->left, rect->top, AddSat(rect->right, 1), AddSat(rect->bottom, 1));
-        SelectObject(handle, previous);
-        SelectObject(handle, pen);
+        // Stored as its four sides, each filled as FillRect stores a fill.
+        if (rect->right <= rect->left || rect->bottom <= rect->top) return 0;
+        const RECT sides[4] = {{rect->left, rect->top, rect->right, AddSat(rect->top, 1)},
+                               {rect->left, SubSat(rect->bottom, 1), rect->right, rect->bottom},
+                               {rect->left, rect->top, AddSat(rect->left, 1), rect->bottom},
+                               {SubSat(rect->right, 1), rect->top, rect->right, rect->bottom}};
+        for (const RECT& side : sides) FillRect(handle, &side, brushHandle);
         return 1;
     }
     Drawing d = Begin(handle);

@@ -173,6 +173,42 @@ TEST(WindowsMetafile, PlayingDrawsTheFigureAsDrawingItDirectly)
     DeleteMetaFile(wmf);
 }
 
+// Frames and fills stored by either kind play as they draw directly.
+TEST(WindowsMetafile, FramesStayFramesInBothKinds)
+{
+    auto draw = [](HDC dc) {
+        HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        const RECT frame{10, 10, 40, 30}, fill{50, 10, 60, 20};
+        FrameRect(dc, &frame, red);
+        FillRect(dc, &fill, red);
+        DeleteObject(red);
+    };
+    HMETAFILE wmf = RecordWith(draw);
+    HDC reference = CreateCompatibleDC(nullptr);
+    HDC emfDc = CreateEnhMetaFileW(reference, nullptr, nullptr, nullptr);
+    DeleteDC(reference);
+    draw(emfDc);
+    HENHMETAFILE emf = CloseEnhMetaFile(emfDc);
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(emf, sizeof header, &header);
+    Canvas direct(70, 40), fromWmf(70, 40), fromEmf(70, 40);
+    for (const Canvas* c : {&direct, &fromWmf, &fromEmf}) c->Fill(RGB(255, 255, 255));
+    draw(direct.dc);
+    ASSERT_TRUE(PlayMetaFile(fromWmf.dc, wmf));
+    // The enhanced picture's bounds onto the same pixels.
+    const RECT bounds{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
+    ASSERT_TRUE(PlayEnhMetaFile(fromEmf.dc, emf, &bounds));
+    for (const Canvas* played : {&fromWmf, &fromEmf}) {
+        EXPECT_EQ(Differences(direct, *played), 0);
+        EXPECT_EQ(GetPixel(played->dc, 25, 20), RGB(255, 255, 255)) << "inside the frame";
+        EXPECT_EQ(GetPixel(played->dc, 10, 20), RGB(200, 0, 0)) << "its left side";
+        EXPECT_EQ(GetPixel(played->dc, 39, 29), RGB(200, 0, 0)) << "its last corner";
+        EXPECT_EQ(GetPixel(played->dc, 40, 30), RGB(255, 255, 255)) << "past it";
+    }
+    DeleteMetaFile(wmf);
+    DeleteEnhMetaFile(emf);
+}
+
 // The placeable header the program writes in front of its files.
 std::vector<uint8_t> Placeable(int right, int bottom, int perInch)
 {
