@@ -484,8 +484,11 @@ HDC AddRecordingDc(std::shared_ptr<MetafileRecorder> recorder)
     auto dc = std::make_unique<DcObject>();
     dc->kind = DcKind::Metafile;
     dc->deviceSize = recorder->device;
+    const bool windows = recorder->windows;
     dc->recorder = std::move(recorder);
-    return AddDc(std::move(dc));
+    HDC handle = AddDc(std::move(dc));
+    if (windows) FindDc(handle)->type = OBJ_METADC;
+    return handle;
 }
 
 } // namespace

@@ -254,6 +254,7 @@ TEST(WindowsMetafile, FilesCopiesAndHandles)
     const std::u16string path = qvtest::Wide(folder + "/graph.wmf");
     HDC dc = CreateMetaFileW(path.c_str());
     ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_METADC));
     qvtest::DrawTestGraph(dc);
     EXPECT_EQ(CloseEnhMetaFile(dc), nullptr) << "a Windows metafile context is not closed as an enhanced one";
     HMETAFILE wmf = CloseMetaFile(dc);
