@@ -11,6 +11,7 @@
 #include "platform/gdi/image_file.h"
 #include "platform/gdi_files.h"
 #include "platform/user.h"
+#include "platform/user/scrollbar.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -201,6 +202,7 @@ void DrawNonClient(HWND window, const Geometry& g)
         SelectObject(dc, old);
         DeleteObject(font);
     }
+    qvplatform::DrawWindowScrollBars(window, dc);
     ReleaseDC(window, dc);
 }
 

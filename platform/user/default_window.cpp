@@ -8,6 +8,7 @@
 #include "platform/user/hook.h"
 #include "platform/user/input.h"
 #include "platform/user/position.h"
+#include "platform/user/scrollbar.h"
 
 using qvplatform::Window;
 
@@ -180,6 +181,10 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
                                  MAKELPARAM(static_cast<SHORT>(p.x), static_cast<SHORT>(p.y)));
         return 0;
     }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        qvplatform::TrackWindowScrollBar(handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
     case WM_NCRBUTTONUP:
         qvplatform::SendToWindow(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), lParam);
         return 0;

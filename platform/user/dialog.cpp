@@ -852,6 +852,12 @@ QV_EXTERN_C BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect)
     return TRUE;
 }
 
+SIZE qvplatform::FontBaseUnits(HFONT font)
+{
+    const BaseUnits u = MeasureFont(font);
+    return SIZE{u.x, u.y};
+}
+
 QV_EXTERN_C LONG WINAPI GetDialogBaseUnits(void)
 {
     const BaseUnits u = SystemUnits();
