@@ -8,21 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/host.h"
 
 namespace qvplatform {
-
-// List box and combo box messages the answers use; their controls own them.
-namespace {
-constexpr UINT kListSetSelection = 0x0185; // LB_SETSEL
-constexpr UINT kListSetCurrent = 0x0186;        // LB_SETCURSEL
-constexpr UINT kComboSetCurrent = 0x014E;       // CB_SETCURSEL
-constexpr WORD kListSelectionChanged = 1;       // LBN_SELCHANGE
-constexpr WORD kComboSelectionChanged = 1;      // CBN_SELCHANGE
-constexpr LONG kListMultipleStyles = 0x0008 | 0x0800; // LBS_MULTIPLESEL | LBS_EXTENDEDSEL
-} // namespace
 
 struct AnswerAction {
     enum Kind { SetText, SetCheck, ChooseItem, Press, Cancel, Call };
@@ -83,17 +74,17 @@ void Notify(HWND dialog, HWND control, WORD code)
 
 void ChooseItem(HWND dialog, HWND control, int index)
 {
-    if (IsClass(control, u"ComboBox")) {
-        SendMessageW(control, kComboSetCurrent, static_cast<WPARAM>(index), 0);
-        Notify(dialog, control, kComboSelectionChanged);
+    if (IsClass(control, WC_COMBOBOXW)) {
+        SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        Notify(dialog, control, CBN_SELCHANGE);
         return;
     }
-    if (GetWindowLongW(control, GWL_STYLE) & kListMultipleStyles) {
-        SendMessageW(control, kListSetSelection, TRUE, index);
+    if (GetWindowLongW(control, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+        SendMessageW(control, LB_SETSEL, TRUE, index);
     } else {
-        SendMessageW(control, kListSetCurrent, static_cast<WPARAM>(index), 0);
+        SendMessageW(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
-    Notify(dialog, control, kListSelectionChanged);
+    Notify(dialog, control, LBN_SELCHANGE);
 }
 
 void Play(const AnswerAction& a, HWND dialog)

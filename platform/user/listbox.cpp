@@ -1018,8 +1018,8 @@ LRESULT GetItemRect(HWND list, WPARAM index, LPARAM out)
     return LB_OKAY;
 }
 
-// The nearest item to a point of the client area; the high word is 1 when
-// the point lies outside the client area or below the last item.
+// The nearest item shown to a point of the client area; the high word is 1
+// when the point lies outside the client area or below the last item.
 LRESULT ItemFromPoint(HWND list, LPARAM lParam)
 {
     const ListState& s = StateOf(list);
@@ -1027,7 +1027,8 @@ LRESULT ItemFromPoint(HWND list, LPARAM lParam)
     if (Count(s) == 0) return MAKELONG(0, 1);
     const int row = p.y < 0 ? -1 : p.y / std::max(1, s.itemHeight);
     const int raw = s.top + row;
-    const int index = std::clamp(raw, 0, Count(s) - 1);
+    const int lastShown = std::min(Count(s) - 1, s.top + VisibleRows(list) - 1);
+    const int index = std::clamp(raw, std::min(s.top, lastShown), lastShown);
     const bool outside = !Inside(list, p) || raw != index;
     return MAKELONG(index, outside ? 1 : 0);
 }
