@@ -732,7 +732,13 @@ bool DroppedPress(HWND list, LPARAM lParam)
 LRESULT MouseDown(HWND list, LPARAM lParam, bool doubleClick)
 {
     ListState& s = StateOf(list);
-    if (s.dropped && DroppedPress(list, lParam)) return 0;
+    if (s.dropped) {
+        // The pointer only highlights in a dropped list; the release chooses.
+        if (DroppedPress(list, lParam)) return 0;
+        const int index = ItemAtY(list, PointOf(lParam).y);
+        if (index >= 0) SelectSingle(list, index);
+        return 0;
+    }
     if (!s.combo && GetFocus() != list) SetFocus(list);
     if (!IsWindow(list)) return 0;
     const int index = ItemAtY(list, PointOf(lParam).y);
@@ -748,8 +754,8 @@ LRESULT MouseMove(HWND list, LPARAM lParam)
     ListState& s = StateOf(list);
     if (!s.dragging && !s.dropped) return 0;
     const POINT p = PointOf(lParam);
-    if (s.dropped && !s.dragging) {
-        // Hovering over a dropped list moves its current item.
+    if (s.dropped) {
+        // The item under the pointer of a dropped list is its current one.
         const int index = Inside(list, p) ? ItemAtY(list, p.y) : -1;
         if (index >= 0 && index != s.current) SelectSingle(list, index);
         return 0;
@@ -779,13 +785,14 @@ LRESULT MouseMove(HWND list, LPARAM lParam)
 LRESULT MouseUp(HWND list, LPARAM lParam)
 {
     ListState& s = StateOf(list);
-    if (!s.dragging) return 0;
-    s.dragging = false;
     if (s.dropped) {
-        // The capture stays with a dropped list; the combo box closes it.
+        // A release over an item chooses it (the press may have been on the
+        // combo box); the combo box closes the list.
         if (Inside(list, PointOf(lParam)) && ItemAtY(list, PointOf(lParam).y) >= 0) Notify(list, qvplatform::kComboListChosen);
         return 0;
     }
+    if (!s.dragging) return 0;
+    s.dragging = false;
     if (GetCapture() == list) ReleaseCapture();
     return 0;
 }
