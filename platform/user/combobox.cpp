@@ -21,19 +21,6 @@
 
 namespace {
 
-// The edit field's styles, messages and notifications the combo box uses;
-// the "Edit" class owns them.
-constexpr DWORD kEditLeft = 0x0000;       // kEditLeft
-constexpr DWORD kEditUppercase = 0x0008;  // ES_UPPERCASE
-constexpr DWORD kEditLowercase = 0x0010;  // ES_LOWERCASE
-constexpr DWORD kEditAutoScroll = 0x0080; // ES_AUTOHSCROLL
-constexpr UINT kEditGetSelection = 0x00B0; // EM_GETSEL
-constexpr UINT kEditLimitText = 0x00C5;    // kEditLimitText
-constexpr WORD kEditSetFocus = 0x0100;     // EN_SETFOCUS
-constexpr WORD kEditKillFocus = 0x0200;    // EN_KILLFOCUS
-constexpr WORD kEditChange = 0x0300;       // EN_CHANGE
-constexpr WORD kEditUpdate = 0x0400;       // EN_UPDATE
-
 constexpr int kListId = 1000;
 constexpr int kEditId = 1001;
 constexpr int kEdge = 2; // the sunken frame of the field
@@ -331,10 +318,10 @@ LRESULT FromChild(HWND combo, WPARAM wParam, LPARAM lParam)
     const WORD code = HIWORD(wParam);
     if (from == s.edit && s.edit) {
         switch (code) {
-        case kEditChange: Notify(combo, CBN_EDITCHANGE); break;
-        case kEditUpdate: Notify(combo, CBN_EDITUPDATE); break;
-        case kEditSetFocus: FocusEntered(combo); break;
-        case kEditKillFocus: FocusLeft(combo, GetFocus()); break;
+        case EN_CHANGE: Notify(combo, CBN_EDITCHANGE); break;
+        case EN_UPDATE: Notify(combo, CBN_EDITUPDATE); break;
+        case EN_SETFOCUS: FocusEntered(combo); break;
+        case EN_KILLFOCUS: FocusLeft(combo, GetFocus()); break;
         default: break;
         }
         return 0;
@@ -536,11 +523,11 @@ LRESULT Create(HWND combo, LPARAM lParam)
     if (!s.list) return -1;
     if (!simple) SetWindowLongPtrW(s.list, GWLP_ID, kListId);
     if ((style & 3) != CBS_DROPDOWNLIST) {
-        DWORD editStyle = WS_CHILD | WS_VISIBLE | kEditLeft;
-        if (style & CBS_AUTOHSCROLL) editStyle |= kEditAutoScroll;
-        if (style & CBS_UPPERCASE) editStyle |= kEditUppercase;
-        if (style & CBS_LOWERCASE) editStyle |= kEditLowercase;
-        s.edit = CreateWindowExW(0, u"Edit", u"", editStyle, 0, 0, 10, 10, combo,
+        DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_LEFT;
+        if (style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;
+        if (style & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
+        if (style & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
+        s.edit = CreateWindowExW(0, WC_EDITW, u"", editStyle, 0, 0, 10, 10, combo,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
         if (!s.edit) return -1;
         s.editProcedure = reinterpret_cast<WNDPROC>(
@@ -638,7 +625,7 @@ LRESULT LimitText(HWND combo, WPARAM limit)
 {
     const ComboState& s = StateOf(combo);
     if (!s.edit) return CB_ERR;
-    SendMessageW(s.edit, kEditLimitText, limit, 0);
+    SendMessageW(s.edit, EM_LIMITTEXT, limit, 0);
     return TRUE;
 }
 
@@ -652,7 +639,7 @@ LRESULT EditSelection(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     DWORD start = 0, end = 0;
-    SendMessageW(s.edit, kEditGetSelection, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(s.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     if (auto* p = reinterpret_cast<DWORD*>(wParam)) *p = start;
     if (auto* p = reinterpret_cast<DWORD*>(lParam)) *p = end;
     return MAKELONG(start, end);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/controls.h"
-#include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/host.h"
 
@@ -87,12 +86,26 @@ void ChooseItem(HWND dialog, HWND control, int index)
     Notify(dialog, control, LBN_SELCHANGE);
 }
 
+// Text set into an edit counts as typed: the edit is modified, and a
+// multi-line one, which keeps quiet about text the program sets, tells the
+// dialog as typing would.
+void SetControlText(HWND dialog, HWND control, const std::u16string& text)
+{
+    SetWindowTextW(control, text.c_str());
+    if (!IsClass(control, WC_EDITW)) return;
+    SendMessageW(control, EM_SETMODIFY, TRUE, 0);
+    if (GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE) {
+        Notify(dialog, control, EN_UPDATE);
+        Notify(dialog, control, EN_CHANGE);
+    }
+}
+
 void Play(const AnswerAction& a, HWND dialog)
 {
     HWND control = a.controlId ? GetDlgItem(dialog, a.controlId) : nullptr;
     switch (a.kind) {
     case AnswerAction::SetText:
-        if (control) SetWindowTextW(control, a.text.c_str());
+        if (control) SetControlText(dialog, control, a.text);
         break;
     case AnswerAction::SetCheck:
         if (control) {

@@ -26,7 +26,8 @@ QV_EXTERN_C_BEGIN
 // one id are used in the order they were registered, each once). The
 // following calls add actions to this answer.
 QVPLATFORM_API void QvAnswerDialog(UINT templateId);
-// Sets the text of a control (WM_SETTEXT), as typing it would.
+// Sets the text of a control (WM_SETTEXT), as typing it would: an edit is
+// left modified (EM_GETMODIFY) and the dialog hears EN_CHANGE from it.
 QVPLATFORM_API void QvAnswerSetText(int controlId, LPCWSTR text);
 // Sets the check of a button (BM_SETCHECK) and tells the dialog
 // (WM_COMMAND, BN_CLICKED), as clicking it would.

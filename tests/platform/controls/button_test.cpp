@@ -7,6 +7,7 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/testing.h"
+#include "template_bytes.h"
 
 namespace {
 
@@ -208,45 +209,22 @@ INT_PTR CALLBACK PlainDialog(HWND, UINT m, WPARAM, LPARAM)
 
 std::vector<BYTE> OptionsTemplate()
 {
-    // DLGTEMPLATEEX with a group box around check boxes and radio buttons,
-    // and three push buttons.
-    std::vector<BYTE> b;
-    auto word = [&](WORD v) { b.push_back(static_cast<BYTE>(v)), b.push_back(static_cast<BYTE>(v >> 8)); };
-    auto dword = [&](DWORD v) { word(static_cast<WORD>(v)), word(static_cast<WORD>(v >> 16)); };
-    auto text = [&](const char16_t* s) {
-        for (; *s; ++s) word(*s);
-        word(0);
-    };
-    struct Item {
-        DWORD style;
-        short x, y, cx, cy;
-        DWORD id;
-        const char16_t* text;
-    } items[] = {
-        {BS_GROUPBOX, 5, 5, 120, 60, 10, u"Output"},
-        {BS_AUTOCHECKBOX | WS_TABSTOP, 12, 17, 100, 10, 11, u"&Show the table"},
-        {BS_AUTO3STATE | WS_TABSTOP, 12, 29, 100, 10, 12, u"Partly"},
-        {BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 41, 50, 10, 13, u"Means"},
-        {BS_AUTORADIOBUTTON, 64, 41, 50, 10, 14, u"Medians"},
-        {BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 140, 8, 50, 14, IDOK, u"OK"},
-        {BS_PUSHBUTTON | WS_TABSTOP, 140, 26, 50, 14, IDCANCEL, u"Cancel"},
-        {BS_PUSHBUTTON | WS_DISABLED, 140, 44, 50, 14, 15, u"Disabled"},
-    };
-    word(1), word(0xFFFF), dword(0), dword(0);
-    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | WS_VISIBLE);
-    word(static_cast<WORD>(std::size(items)));
-    word(10), word(10), word(200), word(120);
-    word(0), word(0), text(u"Options");
-    word(8), word(FW_NORMAL), b.push_back(0), b.push_back(1), text(u"MS Shell Dlg");
-    for (const Item& i : items) {
-        while (b.size() % 4) b.push_back(0);
-        dword(0), dword(0), dword(i.style | WS_CHILD | WS_VISIBLE);
-        word(static_cast<WORD>(i.x)), word(static_cast<WORD>(i.y)), word(static_cast<WORD>(i.cx)),
-            word(static_cast<WORD>(i.cy));
-        dword(i.id), word(0xFFFF), word(0x0080), text(i.text), word(0);
-    }
-    while (b.size() % 4) b.push_back(0);
-    return b;
+    // A group box around check boxes and radio buttons, and three push
+    // buttons.
+    constexpr WORD kButton = 0x0080;
+    return qvtest::DialogTemplateBytes(
+        u"Options",
+        {
+            {BS_GROUPBOX, 5, 5, 120, 60, 10, kButton, u"Output"},
+            {BS_AUTOCHECKBOX | WS_TABSTOP, 12, 17, 100, 10, 11, kButton, u"&Show the table"},
+            {BS_AUTO3STATE | WS_TABSTOP, 12, 29, 100, 10, 12, kButton, u"Partly"},
+            {BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 41, 50, 10, 13, kButton, u"Means"},
+            {BS_AUTORADIOBUTTON, 64, 41, 50, 10, 14, kButton, u"Medians"},
+            {BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 140, 8, 50, 14, IDOK, kButton, u"OK"},
+            {BS_PUSHBUTTON | WS_TABSTOP, 140, 26, 50, 14, IDCANCEL, kButton, u"Cancel"},
+            {BS_PUSHBUTTON | WS_DISABLED, 140, 44, 50, 14, 15, kButton, u"Disabled"},
+        },
+        200, 120);
 }
 
 TEST(ButtonPictures, TheControlsInsideAGroupBoxShowAndTakeTheClicks)
