@@ -37,6 +37,7 @@ struct ComboState {
     int dropHeight = 0;    // the most the dropped list may take
     int droppedWidth = 0;  // 0: as wide as the combo box
     int committed = -1;    // the selection the owner was last told of
+    bool settingText = false; // the edit's text is being set by the combo box, not typed
     HFONT font = nullptr;
 };
 
@@ -87,6 +88,18 @@ std::u16string ItemText(HWND combo, int index)
     return text;
 }
 
+// Text the combo box puts into its edit field is not the user's editing:
+// the owner hears no CBN_EDITCHANGE of it.
+LRESULT SetEditText(HWND combo, LPCWSTR text)
+{
+    ComboState& s = StateOf(combo);
+    if (!s.edit) return FALSE;
+    s.settingText = true;
+    const LRESULT r = SendMessageW(s.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    if (ComboState* still = FindState(combo)) still->settingText = false;
+    return r;
+}
+
 // The field shows the current item: the edit gets its text.
 void ShowCurrent(HWND combo)
 {
@@ -95,7 +108,7 @@ void ShowCurrent(HWND combo)
         const int current = Current(combo);
         const std::u16string text = ItemText(combo, current);
         if (current >= 0 || !IsWindowVisible(s.list) || IsSimple(combo)) {
-            SendMessageW(s.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            SetEditText(combo, text.c_str());
             SendMessageW(s.edit, EM_SETSEL, 0, -1);
         }
     }
@@ -234,9 +247,8 @@ bool ComboKey(HWND combo, WPARAM key, bool alt)
     if (!IsMovingKey(key)) return false;
     // The edit field of a drop-down keeps Home and End for itself.
     if (s.edit && (key == VK_HOME || key == VK_END)) return false;
-    const int before = Current(combo);
+    // The list tells of a move (LBN_SELCHANGE), and the owner hears it.
     ToList(combo, WM_KEYDOWN, key, 0);
-    if (Current(combo) != before) SelectionMoved(combo);
     return true;
 }
 
@@ -246,6 +258,8 @@ LRESULT DlgCode(HWND combo)
     if (StateOf(combo).dropped) code |= DLGC_WANTMESSAGE;
     return code;
 }
+
+void FocusLeft(HWND combo, HWND to);
 
 LRESULT CALLBACK EditFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -265,6 +279,13 @@ LRESULT CALLBACK EditFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         if ((wParam == u'\r' || wParam == 0x1B) && s->dropped) return 0;
         break;
     case WM_GETDLGCODE: return CallWindowProcW(own, edit, message, wParam, lParam) | DlgCode(combo);
+    case WM_KILLFOCUS: {
+        // The focus may go to another part of the combo box: only the window
+        // that takes it says whether it leaves.
+        const LRESULT r = CallWindowProcW(own, edit, message, wParam, lParam);
+        FocusLeft(combo, reinterpret_cast<HWND>(wParam));
+        return r;
+    }
     default: break;
     }
     return CallWindowProcW(own, edit, message, wParam, lParam);
@@ -318,10 +339,13 @@ LRESULT FromChild(HWND combo, WPARAM wParam, LPARAM lParam)
     const WORD code = HIWORD(wParam);
     if (from == s.edit && s.edit) {
         switch (code) {
-        case EN_CHANGE: Notify(combo, CBN_EDITCHANGE); break;
-        case EN_UPDATE: Notify(combo, CBN_EDITUPDATE); break;
+        case EN_CHANGE:
+            if (!s.settingText) Notify(combo, CBN_EDITCHANGE);
+            break;
+        case EN_UPDATE:
+            if (!s.settingText) Notify(combo, CBN_EDITUPDATE);
+            break;
         case EN_SETFOCUS: FocusEntered(combo); break;
-        case EN_KILLFOCUS: FocusLeft(combo, GetFocus()); break;
         default: break;
         }
         return 0;
@@ -521,7 +545,6 @@ LRESULT Create(HWND combo, LPARAM lParam)
                              combo, simple ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)) : nullptr, nullptr,
                              combo);
     if (!s.list) return -1;
-    if (!simple) SetWindowLongPtrW(s.list, GWLP_ID, kListId);
     if ((style & 3) != CBS_DROPDOWNLIST) {
         DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_LEFT;
         if (style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;
@@ -566,10 +589,7 @@ LRESULT SetCurSel(HWND combo, WPARAM index)
 {
     const LRESULT r = ToList(combo, LB_SETCURSEL, index, 0);
     StateOf(combo).committed = Current(combo);
-    if (StateOf(combo).edit) {
-        const std::u16string text = ItemText(combo, Current(combo));
-        SendMessageW(StateOf(combo).edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    if (StateOf(combo).edit) SetEditText(combo, ItemText(combo, Current(combo)).c_str());
     InvalidateRect(combo, nullptr, FALSE);
     return r;
 }
@@ -586,7 +606,7 @@ LRESULT ResetContent(HWND combo)
     ToList(combo, LB_RESETCONTENT, 0, 0);
     ComboState& s = StateOf(combo);
     s.committed = -1;
-    if (s.edit) SendMessageW(s.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+    if (s.edit) SetEditText(combo, u"");
     InvalidateRect(combo, nullptr, FALSE);
     return CB_OKAY;
 }
@@ -676,7 +696,8 @@ LRESULT SetDroppedWidth(HWND combo, WPARAM width)
 LRESULT SetText(HWND combo, WPARAM wParam, LPARAM lParam)
 {
     const ComboState& s = StateOf(combo);
-    if (s.edit) return SendMessageW(s.edit, WM_SETTEXT, wParam, lParam);
+    (void)wParam;
+    if (s.edit) return SetEditText(combo, reinterpret_cast<LPCWSTR>(lParam));
     const auto* text = reinterpret_cast<LPCWSTR>(lParam);
     const LRESULT found = ToList(combo, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text ? text : u""));
     if (found == LB_ERR) return CB_ERR;
@@ -724,11 +745,7 @@ LRESULT Forget(HWND combo, WPARAM wParam, LPARAM lParam)
 
 LRESULT Character(HWND combo, WPARAM character)
 {
-    if (IsDropList(combo) && character >= 0x20) {
-        const int before = Current(combo);
-        ToList(combo, WM_CHAR, character, 0);
-        if (!StateOf(combo).dropped && Current(combo) != before) SelectionMoved(combo);
-    }
+    if (IsDropList(combo) && character >= 0x20) ToList(combo, WM_CHAR, character, 0);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "control_parent.h"
 #include "platform/dialog_testing.h"
+#include "template_bytes.h"
 
 namespace {
 
@@ -416,28 +417,11 @@ INT_PTR CALLBACK ChoosingDialog(HWND d, UINT m, WPARAM wp, LPARAM)
     return FALSE;
 }
 
-std::vector<BYTE> ListDialogTemplate(DWORD listStyle)
-{
-    std::vector<BYTE> b;
-    auto word = [&](WORD v) { b.push_back(static_cast<BYTE>(v)), b.push_back(static_cast<BYTE>(v >> 8)); };
-    auto dword = [&](DWORD v) { word(static_cast<WORD>(v)), word(static_cast<WORD>(v >> 16)); };
-    word(1), word(0xFFFF), dword(0), dword(0);
-    dword(WS_POPUP | WS_CAPTION | DS_SETFONT);
-    word(1), word(0), word(0), word(120), word(80);
-    word(0), word(0), word(u'L'), word(0);
-    word(8), word(FW_NORMAL), b.push_back(0), b.push_back(1);
-    for (char16_t c : std::u16string(u"MS Shell Dlg")) word(c);
-    word(0);
-    while (b.size() % 4) b.push_back(0);
-    dword(0), dword(0), dword(listStyle | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP);
-    word(5), word(5), word(100), word(60), dword(40), word(0xFFFF), word(0x0083), word(0), word(0);
-    return b;
-}
-
 TEST(ListBoxAnswers, TheTestHookChoosesAnItem)
 {
     QvClearDialogAnswers();
-    const std::vector<BYTE> t = ListDialogTemplate(LBS_NOTIFY);
+    const std::vector<BYTE> t = qvtest::DialogTemplateBytes(
+        u"List", {{LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 5, 5, 100, 60, 40, 0x0083, u""}}, 120, 80);
     QvAnswerDialog(QV_DIALOG_IN_MEMORY);
     QvAnswerChooseItem(40, 2);
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, ChoosingDialog, 0),
