@@ -358,7 +358,7 @@ LRESULT FromChild(HWND combo, WPARAM wParam, LPARAM lParam)
         break;
     case LBN_DBLCLK: Notify(combo, CBN_DBLCLK); break;
     case qvplatform::kComboListChosen: Close(combo, true); break;
-    case qvplatform::kComboListDismissed: Close(combo, false); break;
+    case LBN_SELCANCEL: Close(combo, false); break;
     default: break;
     }
     return 0;
@@ -777,6 +777,7 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
     case CB_SETLOCALE: return ToList(combo, LB_SETLOCALE, wParam, 0);
     case CB_GETLOCALE: return ToList(combo, LB_GETLOCALE, 0, 0);
     case CB_LIMITTEXT: return LimitText(combo, wParam);
+    case CB_DIR: return CB_ERR; // file names are not listed by this combo box
     case CB_GETEDITSEL:
     case CB_SETEDITSEL: return EditSelection(combo, message, wParam, lParam);
     case CB_SHOWDROPDOWN: return ShowDropDown(combo, wParam);

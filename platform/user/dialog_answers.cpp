@@ -92,6 +92,14 @@ void ChooseItem(HWND dialog, HWND control, int index)
 void SetControlText(HWND dialog, HWND control, const std::u16string& text)
 {
     SetWindowTextW(control, text.c_str());
+    if (IsClass(control, WC_COMBOBOXW)) {
+        // The edit field of a combo box: the dialog hears of the typing.
+        if ((GetWindowLongW(control, GWL_STYLE) & 3) != CBS_DROPDOWNLIST) {
+            Notify(dialog, control, CBN_EDITUPDATE);
+            Notify(dialog, control, CBN_EDITCHANGE);
+        }
+        return;
+    }
     if (!IsClass(control, WC_EDITW)) return;
     SendMessageW(control, EM_SETMODIFY, TRUE, 0);
     if (GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE) {

@@ -725,7 +725,7 @@ bool DroppedPress(HWND list, LPARAM lParam)
         SendMessageW(list, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
         return true;
     }
-    Notify(list, qvplatform::kComboListDismissed);
+    Notify(list, LBN_SELCANCEL);
     return true;
 }
 
@@ -1151,6 +1151,12 @@ LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lPar
     case LB_GETHORIZONTALEXTENT: return StateOf(list).extent;
     case LB_SETLOCALE: return SetLocale(list, wParam);
     case LB_GETLOCALE: return static_cast<LRESULT>(StateOf(list).locale);
+    // Lists without stored items, several columns and file names are not
+    // kept by this list box.
+    case LB_SETCOUNT:
+    case LB_SETCOLUMNWIDTH:
+    case LB_DIR:
+    case LB_ADDFILE: return LB_ERR;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: return MouseDown(list, lParam, false);
     case WM_LBUTTONDBLCLK: return MouseDown(list, lParam, true);

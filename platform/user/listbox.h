@@ -1,6 +1,7 @@
 // The list of a combo box: a list box of the class "ComboLBox" that belongs
 // to the combo box. It tells the combo box, not its parent, what happens
-// (WM_COMMAND with the LBN_ codes and the two below), and while it is
+// (WM_COMMAND with the LBN_ codes and the one below; LBN_SELCANCEL when a
+// press outside closes it), and while it is
 // dropped down it follows the pointer: the item under it is the current
 // one, and a release over the list chooses it.
 #pragma once
@@ -11,9 +12,9 @@ namespace qvplatform {
 
 inline constexpr const char16_t* kComboListClass = u"ComboLBox";
 
-// Notification codes of a combo box's list beyond the LBN_ ones.
-inline constexpr WORD kComboListChosen = 0x100;    // released over an item
-inline constexpr WORD kComboListDismissed = 0x101; // pressed outside the list
+// The notification code of a combo box's list beyond the LBN_ ones: the
+// button was released over an item.
+inline constexpr WORD kComboListChosen = 0x100;
 
 // Makes the list answer to `combo`; `dropped` says whether it is open as a
 // drop-down list (tracking the pointer with the capture).

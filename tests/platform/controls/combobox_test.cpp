@@ -372,6 +372,12 @@ INT_PTR CALLBACK ComboDialog(HWND d, UINT m, WPARAM wp, LPARAM)
             SendDlgItemMessageW(d, 41, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         return TRUE;
     }
+    if (m == WM_COMMAND && LOWORD(wp) == 41 && HIWORD(wp) == CBN_EDITCHANGE) {
+        WCHAR text[32] = {};
+        GetDlgItemTextW(d, 41, text, 32);
+        EndDialog(d, std::u16string(text) == u"Casewise" ? 9 : 10);
+        return TRUE;
+    }
     if (m == WM_COMMAND && LOWORD(wp) == 41 && HIWORD(wp) == CBN_SELCHANGE) {
         WCHAR text[32] = {};
         GetDlgItemTextW(d, 41, text, 32);
@@ -389,6 +395,13 @@ TEST(ComboBoxAnswers, TheTestHookChoosesAnItem)
     QvAnswerDialog(QV_DIALOG_IN_MEMORY);
     QvAnswerChooseItem(41, 1);
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, ComboDialog, 0), 7);
+    const std::vector<BYTE> typed = qvtest::DialogTemplateBytes(
+        u"Missing values", {{CBS_DROPDOWN | WS_TABSTOP, 5, 5, 100, 60, 41, 0x0085, u""}}, 120, 80);
+    QvAnswerDialog(QV_DIALOG_IN_MEMORY);
+    QvAnswerSetText(41, u"Casewise");
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(typed.data()), nullptr, ComboDialog, 0),
+              9)
+        << "text set into the edit field is told as typing";
 }
 
 } // namespace
