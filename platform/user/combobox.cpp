@@ -474,24 +474,11 @@ LRESULT Paint(HWND combo)
 
 // ---- Creation and layout
 
-int FontHeight(HWND combo)
-{
-    HDC dc = GetDC(combo);
-    if (!dc) return 16;
-    const ComboState& s = StateOf(combo);
-    HGDIOBJ old = SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(combo, dc);
-    return std::max(1, static_cast<int>(metrics.tmHeight));
-}
-
 // The field is as high as an item plus its frame; an owner-drawn combo box
 // is asked for it (item -1).
 int MeasureField(HWND combo)
 {
-    int height = FontHeight(combo);
+    int height = std::max(1, static_cast<int>(ToList(combo, LB_GETITEMHEIGHT, 0, 0)));
     if (IsOwnerDrawn(combo)) {
         const UINT id = static_cast<UINT>(GetDlgCtrlID(combo));
         MEASUREITEMSTRUCT m{ODT_COMBOBOX, id, static_cast<UINT>(-1), static_cast<UINT>(Client(combo).right),
@@ -537,14 +524,14 @@ LRESULT Create(HWND combo, LPARAM lParam)
     ComboState& s = StateOf(combo);
     const LONG style = StyleOf(combo);
     const int totalHeight = cs ? cs->cy : static_cast<int>(Client(combo).bottom);
-    s.fieldHeight = MeasureField(combo);
-    s.dropHeight = std::max(0, totalHeight - s.fieldHeight);
     const bool simple = (style & 3) == CBS_SIMPLE;
     const DWORD listStyle = ListStyle(style) | (simple ? WS_CHILD | WS_VISIBLE : WS_POPUP);
     s.list = CreateWindowExW(simple ? 0 : WS_EX_TOOLWINDOW, qvplatform::kComboListClass, u"", listStyle, 0, 0, 10, 10,
                              combo, simple ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)) : nullptr, nullptr,
                              combo);
     if (!s.list) return -1;
+    s.fieldHeight = MeasureField(combo);
+    s.dropHeight = std::max(0, totalHeight - s.fieldHeight);
     if ((style & 3) != CBS_DROPDOWNLIST) {
         DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_LEFT;
         if (style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;

@@ -804,26 +804,31 @@ LRESULT Wheel(HWND list, WPARAM wParam)
     return 0;
 }
 
-LRESULT Scrolled(HWND list, WPARAM wParam)
+// Where a scroll code takes a position: `now` moved by a line or a page,
+// to an end, or to where the thumb is dragged.
+int ScrollTarget(HWND list, int bar, WPARAM code, int now, int line, int page, int end)
 {
-    const ListState& s = StateOf(list);
-    const int page = std::max(1, VisibleRows(list) - 1);
-    switch (LOWORD(wParam)) {
-    case SB_LINEUP: SetTop(list, s.top - 1); break;
-    case SB_LINEDOWN: SetTop(list, s.top + 1); break;
-    case SB_PAGEUP: SetTop(list, s.top - page); break;
-    case SB_PAGEDOWN: SetTop(list, s.top + page); break;
-    case SB_TOP: SetTop(list, 0); break;
-    case SB_BOTTOM: SetTop(list, Count(s)); break;
+    switch (LOWORD(code)) {
+    case SB_LINEUP: return now - line;
+    case SB_LINEDOWN: return now + line;
+    case SB_PAGEUP: return now - page;
+    case SB_PAGEDOWN: return now + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return end;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
         SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(list, SB_VERT, &info);
-        SetTop(list, info.nTrackPos);
-        break;
+        GetScrollInfo(list, bar, &info);
+        return info.nTrackPos;
     }
-    default: break;
+    default: return now;
     }
+}
+
+LRESULT Scrolled(HWND list, WPARAM wParam)
+{
+    const ListState& s = StateOf(list);
+    SetTop(list, ScrollTarget(list, SB_VERT, wParam, s.top, 1, std::max(1, VisibleRows(list) - 1), Count(s)));
     return 0;
 }
 
@@ -842,22 +847,7 @@ LRESULT ScrolledSideways(HWND list, WPARAM wParam)
     const ListState& s = StateOf(list);
     const int line = std::max(1, static_cast<int>(qvplatform::FontBaseUnits(FontOf(list)).cx));
     const int page = std::max(1, static_cast<int>(Client(list).right));
-    switch (LOWORD(wParam)) {
-    case SB_LINELEFT: SetLeft(list, s.left - line); break;
-    case SB_LINERIGHT: SetLeft(list, s.left + line); break;
-    case SB_PAGELEFT: SetLeft(list, s.left - page); break;
-    case SB_PAGERIGHT: SetLeft(list, s.left + page); break;
-    case SB_LEFT: SetLeft(list, 0); break;
-    case SB_RIGHT: SetLeft(list, s.extent); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(list, SB_HORZ, &info);
-        SetLeft(list, info.nTrackPos);
-        break;
-    }
-    default: break;
-    }
+    SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, line, page, s.extent));
     return 0;
 }
 

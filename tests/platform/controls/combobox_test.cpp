@@ -28,12 +28,7 @@ protected:
     }
     static std::u16string ItemText(HWND combo, int i)
     {
-        const LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        if (n < 0) return u"<error>";
-        std::u16string text(static_cast<size_t>(n) + 1, u'\0');
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<size_t>(n));
-        return text;
+        return qvtest::ItemTextOf(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, i);
     }
     // The popup list of a dropped combo box: the visible top-level window
     // that is not the parent.
@@ -321,8 +316,9 @@ TEST_F(ComboBoxes, SixteenThousandItems)
     HWND combo = Combo(CBS_DROPDOWNLIST | CBS_SORT);
     SendMessageW(combo, CB_INITSTORAGE, 16384, 16384 * 12);
     for (int i = 16383; i >= 0; --i) {
-        const std::u16string text = u"v" + std::u16string(5 - std::to_string(i).size(), u'0') +
-                                    std::u16string(std::to_string(i).begin(), std::to_string(i).end());
+        const std::string digits = std::to_string(i);
+        const std::u16string text =
+            u"v" + std::u16string(5 - digits.size(), u'0') + std::u16string(digits.begin(), digits.end());
         ASSERT_GE(SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())), 0);
     }
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 16384);
@@ -344,19 +340,14 @@ TEST_F(ComboBoxes, APictureOfTheKinds)
     SendMessageW(simple, CB_SETCURSEL, 2, 0);
     SetFocus(dropList);
     UpdateWindow(parent_);
-    const std::u16string path = qvtest::SavePicture(parent_, "comboboxes.png");
-    HBITMAP picture = QvLoadBitmapFile(path.c_str());
-    ASSERT_NE(picture, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
+    const qvtest::Picture picture(qvtest::SavePicture(parent_, "comboboxes.png"));
+    ASSERT_TRUE(picture.Loaded());
+    HDC dc = picture.Dc();
     RECT r;
     GetWindowRect(dropList, &r);
     EXPECT_EQ(GetPixel(dc, r.right - 25, (r.top + r.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT))
         << "the focused drop-down list shows its item highlighted";
     EXPECT_EQ(GetPixel(dc, r.right - 15, r.top + 5), GetSysColor(COLOR_3DFACE)) << "the button";
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
     SendMessageW(dropList, CB_SHOWDROPDOWN, TRUE, 0);
     HWND list = DroppedList();
     ASSERT_NE(list, nullptr);

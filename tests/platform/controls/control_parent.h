@@ -98,6 +98,43 @@ inline std::u16string SavePicture(HWND window, const char* name)
     return wide;
 }
 
+// A saved picture loaded back, to read its pixels.
+class Picture {
+public:
+    explicit Picture(const std::u16string& path)
+        : bitmap_(QvLoadBitmapFile(path.c_str())), dc_(CreateCompatibleDC(nullptr))
+    {
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~Picture()
+    {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool Loaded() const { return bitmap_ != nullptr; }
+    HDC Dc() const { return dc_; }
+
+private:
+    HBITMAP bitmap_;
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
+
+// The text of a list item through the length and text messages of a list
+// box (LB_GETTEXTLEN, LB_GETTEXT) or combo box; "<error>" for a bad index.
+inline std::u16string ItemTextOf(HWND control, UINT lengthMessage, UINT textMessage, int index)
+{
+    const LRESULT n = SendMessageW(control, lengthMessage, static_cast<WPARAM>(index), 0);
+    if (n < 0) return u"<error>";
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    SendMessageW(control, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
 // Makes the parent window of a test and drops it afterwards.
 class ControlTest : public testing::Test {
 protected:

@@ -18,15 +18,7 @@ protected:
         for (const char16_t* item : items) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         return list;
     }
-    static std::u16string Text(HWND list, int i)
-    {
-        const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-        if (n < 0) return u"<error>";
-        std::u16string text(static_cast<size_t>(n) + 1, u'\0');
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<size_t>(n));
-        return text;
-    }
+    static std::u16string Text(HWND list, int i) { return qvtest::ItemTextOf(list, LB_GETTEXTLEN, LB_GETTEXT, i); }
     static std::set<int> Selected(HWND list)
     {
         std::set<int> out;
@@ -349,11 +341,9 @@ TEST_F(ListBoxes, TabStopsLineTheColumnsUp)
     EXPECT_TRUE(SendMessageW(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops)));
     const int avg = AverageWidth(list);
     const int h = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
-    const std::u16string path = qvtest::SavePicture(list, "listbox_tabs.png");
-    HBITMAP picture = QvLoadBitmapFile(path.c_str());
-    ASSERT_NE(picture, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
+    const qvtest::Picture picture(qvtest::SavePicture(list, "listbox_tabs.png"));
+    ASSERT_TRUE(picture.Loaded());
+    HDC dc = picture.Dc();
     const int second = 2 + 60 * avg / 4, third = 2 + 120 * avg / 4;
     for (int row = 0; row < 2; ++row) {
         const int ink = FirstInk(dc, second - 3, third - 3, row * h, (row + 1) * h);
@@ -363,9 +353,6 @@ TEST_F(ListBoxes, TabStopsLineTheColumnsUp)
         EXPECT_LE(last, third + 2) << "row " << row;
         EXPECT_GE(last, third - 1) << "row " << row;
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
     HWND plain = List(0, {u"x"});
     EXPECT_FALSE(SendMessageW(plain, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops))) << "needs LBS_USETABSTOPS";
 }
@@ -386,20 +373,15 @@ TEST_F(ListBoxes, APictureOfTheKinds)
     for (LPARAM v = 1; v <= 4; ++v) SendMessageW(drawn, LB_ADDSTRING, 0, v);
     SendMessageW(drawn, LB_SETCURSEL, 1, 0);
     UpdateWindow(parent_);
-    const std::u16string path = qvtest::SavePicture(parent_, "listboxes.png");
-    HBITMAP picture = QvLoadBitmapFile(path.c_str());
-    ASSERT_NE(picture, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
+    const qvtest::Picture picture(qvtest::SavePicture(parent_, "listboxes.png"));
+    ASSERT_TRUE(picture.Loaded());
+    HDC dc = picture.Dc();
     const int h = static_cast<int>(SendMessageW(single, LB_GETITEMHEIGHT, 0, 0));
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     EXPECT_EQ(GetPixel(dc, 50, 6 + 2 * h + h / 2), highlight) << "the current item of the single list";
     EXPECT_NE(GetPixel(dc, 50, 6 + h / 2), highlight);
     EXPECT_EQ(GetPixel(dc, 210, 6 + 5 * h + h / 2), highlight) << "a selected item of the extended list";
     EXPECT_EQ(GetPixel(dc, 330, 6 + 18 + 9), highlight) << "drawn by the owner";
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
 }
 
 // A dialog with a list box, answered by the test hook.

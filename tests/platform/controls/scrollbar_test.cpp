@@ -231,11 +231,9 @@ TEST_F(ScrollBars, APictureOfTheBars)
     SetWindowPos(parent_, nullptr, 0, 0, 300, 230, SWP_NOMOVE | SWP_NOZORDER);
     (void)box;
     UpdateWindow(parent_);
-    const std::u16string widePath = qvtest::SavePicture(parent_, "scrollbars.png");
-    HBITMAP picture = QvLoadBitmapFile(widePath.c_str());
-    ASSERT_NE(picture, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
+    const qvtest::Picture picture(qvtest::SavePicture(parent_, "scrollbars.png"));
+    ASSERT_TRUE(picture.Loaded());
+    HDC dc = picture.Dc();
     // The thumb of the vertical control (face colour) lies where its
     // position puts it, the track (scroll-bar colour) around it: track 166,
     // thumb 41, travel 125, position 30 of 76: offset 49.
@@ -250,9 +248,6 @@ TEST_F(ScrollBars, APictureOfTheBars)
     const int bx = w.right - 1 - 8;
     EXPECT_EQ(GetPixel(dc, bx, w.top + 1 + 17 + 5), track);
     EXPECT_EQ(GetPixel(dc, bx, w.bottom - 1 - 17 - 17 - 10), face);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
 }
 
 } // namespace
