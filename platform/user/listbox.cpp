@@ -5,6 +5,7 @@
 #include "platform/user/listbox.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,8 +25,42 @@ struct Item {
     bool selected = false;
 };
 
+// The items, each held apart so that inserting into a long list moves
+// pointers only (a combo box takes sixteen thousand items and more). The
+// list owns the items its pointers name.
+class ItemList {
+public:
+    ItemList() = default;
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList()
+    {
+        for (Item* item : items_) delete item;
+    }
+    size_t size() const { return items_.size(); }
+    Item& operator[](size_t i) { return *items_[i]; }
+    const Item& operator[](size_t i) const { return *items_[i]; }
+    void insert(size_t at, Item item)
+    {
+        auto owned = std::make_unique<Item>(std::move(item));
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), owned.get());
+        owned.release();
+    }
+    void erase(size_t at)
+    {
+        delete items_[at];
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    void reserve(size_t n) { items_.reserve(n); }
+    size_t capacity() const { return items_.capacity(); }
+    void swap(ItemList& other) { items_.swap(other.items_); }
+
+private:
+    std::vector<Item*> items_;
+};
+
 struct ListState {
-    std::vector<Item> items;
+    ItemList items;
     int top = 0;
     int caret = -1;   // the item with the focus rectangle
     int anchor = -1;  // where a Shift range starts (extended selection)
@@ -166,9 +201,9 @@ void SetCaret(HWND list, int index)
 
 // ---- Items
 
-int CompareItems(HWND list, const Item& a, const Item& b, int indexOfB)
+int CompareItems(HWND list, bool strings, const Item& a, const Item& b, int indexOfB)
 {
-    if (HasStrings(list)) {
+    if (strings) {
         const int r = CompareStringW(StateOf(list).locale, NORM_IGNORECASE, a.text.c_str(), -1, b.text.c_str(), -1);
         return r - CSTR_EQUAL;
     }
@@ -182,10 +217,11 @@ int CompareItems(HWND list, const Item& a, const Item& b, int indexOfB)
 int SortedPosition(HWND list, const Item& item)
 {
     const ListState& s = StateOf(list);
+    const bool strings = HasStrings(list);
     int low = 0, high = Count(s);
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (CompareItems(list, item, s.items[static_cast<size_t>(mid)], mid) < 0) high = mid;
+        if (CompareItems(list, strings, item, s.items[static_cast<size_t>(mid)], mid) < 0) high = mid;
         else low = mid + 1;
     }
     return low;
@@ -214,7 +250,7 @@ LRESULT Insert(HWND list, int at, LPARAM lParam, bool sorted)
     try {
         Item item = ItemFrom(list, lParam);
         if (sorted) at = SortedPosition(list, item);
-        s.items.insert(s.items.begin() + at, std::move(item));
+        s.items.insert(static_cast<size_t>(at), std::move(item));
     } catch (const std::bad_alloc&) {
         Notify(list, static_cast<WORD>(LBN_ERRSPACE));
         return LB_ERRSPACE;
@@ -263,7 +299,7 @@ LRESULT DeleteString(HWND list, WPARAM index)
     if (!Valid(s, index)) return LB_ERR;
     const int at = static_cast<int>(index);
     const Item gone = s.items[static_cast<size_t>(at)];
-    s.items.erase(s.items.begin() + at);
+    s.items.erase(static_cast<size_t>(at));
     DropIndex(s.current, at);
     DropIndex(s.anchor, at);
     if (s.caret >= Count(s)) s.caret = Count(s) - 1;
@@ -277,7 +313,7 @@ LRESULT DeleteString(HWND list, WPARAM index)
 LRESULT ResetContent(HWND list)
 {
     ListState& s = StateOf(list);
-    std::vector<Item> gone;
+    ItemList gone;
     gone.swap(s.items);
     s.top = 0;
     s.caret = s.anchor = s.current = -1;
@@ -412,7 +448,9 @@ LRESULT GetSelCount(HWND list)
 {
     if (!HasMultipleSelection(list)) return LB_ERR;
     const ListState& s = StateOf(list);
-    return std::count_if(s.items.begin(), s.items.end(), [](const Item& i) { return i.selected; });
+    LRESULT n = 0;
+    for (size_t i = 0; i < s.items.size(); ++i) n += s.items[i].selected ? 1 : 0;
+    return n;
 }
 
 LRESULT GetSelItems(HWND list, WPARAM capacity, LPARAM buffer)
@@ -462,7 +500,7 @@ LRESULT SelectString(HWND list, WPARAM start, LPARAM text)
 void SelectOnlyRange(HWND list, int a, int b)
 {
     ListState& s = StateOf(list);
-    for (Item& item : s.items) item.selected = false;
+    for (size_t i = 0; i < s.items.size(); ++i) s.items[i].selected = false;
     SetRange(list, std::min(a, b), std::max(a, b), true);
 }
 
