@@ -879,9 +879,9 @@ QV_EXTERN_C BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows)
         if (IsScrollBarControl(window)) EnableWindow(window, (arrows & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH);
         return changed;
     }
+    if (!ValidWindowBar(static_cast<int>(bar)) && bar != SB_BOTH) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     bool changed = false;
     if (bar == SB_VERT || bar == SB_BOTH) changed = SetArrows(window, SB_VERT, arrows) || changed;
     if (bar == SB_HORZ || bar == SB_BOTH) changed = SetArrows(window, SB_HORZ, arrows) || changed;
-    if (!ValidWindowBar(static_cast<int>(bar)) && bar != SB_BOTH) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     return changed ? TRUE : FALSE;
 }
