@@ -38,6 +38,7 @@ struct ComboState {
     int droppedWidth = 0;  // 0: as wide as the combo box
     int committed = -1;    // the selection the owner was last told of
     bool settingText = false; // the edit's text is being set by the combo box, not typed
+    DWORD listScrollBars = 0; // WS_VSCROLL / WS_HSCROLL given to the combo box, for its list
     HFONT font = nullptr;
 };
 
@@ -504,9 +505,9 @@ void Layout(HWND combo)
     }
 }
 
-DWORD ListStyle(LONG combo)
+DWORD ListStyle(LONG combo, DWORD scrollBars)
 {
-    DWORD style = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_COMBOBOX;
+    DWORD style = WS_BORDER | scrollBars | LBS_NOTIFY | LBS_COMBOBOX;
     if (combo & CBS_SORT) style |= LBS_SORT;
     if (combo & CBS_OWNERDRAWFIXED) style |= LBS_OWNERDRAWFIXED;
     if (combo & CBS_OWNERDRAWVARIABLE) style |= LBS_OWNERDRAWVARIABLE;
@@ -514,6 +515,15 @@ DWORD ListStyle(LONG combo)
     if (combo & CBS_DISABLENOSCROLL) style |= LBS_DISABLENOSCROLL;
     if (combo & CBS_NOINTEGRALHEIGHT) style |= LBS_NOINTEGRALHEIGHT;
     return style;
+}
+
+// The scroll bars named in a combo box's style are its list's, not its own.
+LRESULT NcCreate(HWND combo, WPARAM wParam, LPARAM lParam)
+{
+    const LONG style = StyleOf(combo);
+    StateOf(combo).listScrollBars = static_cast<DWORD>(style) & (WS_VSCROLL | WS_HSCROLL);
+    SetWindowLongW(combo, GWL_STYLE, style & ~static_cast<LONG>(WS_VSCROLL | WS_HSCROLL));
+    return DefWindowProcW(combo, WM_NCCREATE, wParam, lParam);
 }
 
 // Makes the parts. The edit field is the layer's "Edit" class: a combo box
@@ -525,7 +535,7 @@ LRESULT Create(HWND combo, LPARAM lParam)
     const LONG style = StyleOf(combo);
     const int totalHeight = cs ? cs->cy : static_cast<int>(Client(combo).bottom);
     const bool simple = (style & 3) == CBS_SIMPLE;
-    const DWORD listStyle = ListStyle(style) | (simple ? WS_CHILD | WS_VISIBLE : WS_POPUP);
+    const DWORD listStyle = ListStyle(style, s.listScrollBars) | (simple ? WS_CHILD | WS_VISIBLE : WS_POPUP);
     s.list = CreateWindowExW(simple ? 0 : WS_EX_TOOLWINDOW, qvplatform::kComboListClass, u"", listStyle, 0, 0, 10, 10,
                              combo, simple ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)) : nullptr, nullptr,
                              combo);
@@ -739,6 +749,7 @@ LRESULT Character(HWND combo, WPARAM character)
 LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_NCCREATE: return NcCreate(combo, wParam, lParam);
     case WM_CREATE: return Create(combo, lParam);
     case CB_ADDSTRING: return ToList(combo, LB_ADDSTRING, wParam, lParam);
     case CB_INSERTSTRING: return ToList(combo, LB_INSERTSTRING, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control_parent.h"
 #include "platform/controls.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
@@ -42,6 +43,31 @@ TEST(ScriptControls, ListComboAndScrollBarStatementsMakeTheirControls)
     EXPECT_EQ(SendMessageW(list, LB_SETSEL, TRUE, 1), LB_OKAY);
     EXPECT_EQ(SendMessageW(GetDlgItem(d, 12), CB_LIMITTEXT, 8, 0), TRUE) << "the drop-down has its edit field";
     EXPECT_TRUE(GetWindowLongW(GetDlgItem(d, 14), GWL_STYLE) & SBS_VERT);
+    EXPECT_FALSE(GetWindowLongW(GetDlgItem(d, 11), GWL_STYLE) & WS_VSCROLL) << "the bar is the combo list's";
+
+    // A reference picture of the dialog with its controls in use.
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const char16_t* s : {u"Scheffe", u"Tukey", u"Bonferroni", u"Dunnett", u"Sidak"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(list, LB_SELITEMRANGEEX, 1, 2);
+    for (const char16_t* s : {u"Two-sided", u"One-sided"})
+        SendDlgItemMessageW(d, 11, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendDlgItemMessageW(d, 11, CB_SETCURSEL, 1, 0);
+    SetDlgItemTextW(d, 12, u"Group");
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 100, 20, 40, 0};
+    SetScrollInfo(GetDlgItem(d, 13), SB_CTL, &info, TRUE);
+    SetScrollInfo(GetDlgItem(d, 14), SB_CTL, &info, TRUE);
+    ShowWindow(d, SW_SHOW);
+    UpdateWindow(d);
+    const qvtest::Picture picture(qvtest::SavePicture(d, "controls_dialog.png"));
+    ASSERT_TRUE(picture.Loaded());
+    RECT frame, item;
+    GetWindowRect(d, &frame);
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)); // "Dunnett", sorted second
+    POINT at{item.right - 4, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &at);
+    EXPECT_EQ(GetPixel(picture.Dc(), at.x - frame.left, at.y - frame.top), GetSysColor(COLOR_HIGHLIGHT))
+        << "a selected item of the list";
     DestroyWindow(d);
     FreeLibrary(bundle);
 }
