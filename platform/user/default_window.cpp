@@ -231,6 +231,9 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_NOTIFYFORMAT: return 2; // NFR_UNICODE
+    // A list box asking its owner about a key is told to do what it does.
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM: return -1;
     // Painting validates; erasing fills with the class background.
     case WM_PAINT:
     case WM_ERASEBKGND: return qvplatform::gdi::DefaultPaintMessage(handle, message, wParam);

@@ -930,7 +930,7 @@ void KeyMove(HWND list, int index)
 }
 
 // LBS_WANTKEYBOARDINPUT lets the owner handle keys first: -2 means it did,
-// -1 asks for the default, an index moves there.
+// -1 asks for the default, an index asks for the default from that item.
 bool AskOwner(HWND list, UINT message, WORD key)
 {
     if (!(StyleOf(list) & LBS_WANTKEYBOARDINPUT) || StateOf(list).combo) return false;
@@ -938,10 +938,8 @@ bool AskOwner(HWND list, UINT message, WORD key)
                                         reinterpret_cast<LPARAM>(list));
     if (!IsWindow(list)) return true;
     if (answer == -2) return true;
-    if (answer >= 0) {
-        KeyMove(list, std::min(static_cast<int>(answer), Count(StateOf(list)) - 1));
-        return true;
-    }
+    ListState& s = StateOf(list);
+    if (answer >= 0 && Count(s) > 0) s.caret = std::min(static_cast<int>(answer), Count(s) - 1);
     return false;
 }
 

@@ -30,7 +30,9 @@ struct ControlParentLog {
     std::vector<MEASUREITEMSTRUCT> measured;
     std::vector<DELETEITEMSTRUCT> deleted;
     UINT itemHeight = 0; // the answer to WM_MEASUREITEM (0: leave it)
-    void Clear() { heard.clear(), drawn.clear(), measured.clear(), deleted.clear(); }
+    LRESULT keyAnswer = -1; // the answer to WM_VKEYTOITEM
+    std::vector<WORD> keysAsked;
+    void Clear() { heard.clear(), drawn.clear(), measured.clear(), deleted.clear(), keysAsked.clear(); }
     // The notification codes heard from one control, in order.
     std::vector<WORD> CodesFrom(int id) const
     {
@@ -77,6 +79,9 @@ inline LRESULT CALLBACK ControlParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         if (log.itemHeight) mi->itemHeight = log.itemHeight;
         return TRUE;
     }
+    case WM_VKEYTOITEM:
+        log.keysAsked.push_back(LOWORD(wp));
+        return log.keyAnswer;
     case WM_DELETEITEM: log.deleted.push_back(*reinterpret_cast<DELETEITEMSTRUCT*>(lp)); return TRUE;
     default: return DefWindowProcW(w, m, wp, lp);
     }

@@ -212,6 +212,24 @@ TEST_F(ListBoxes, TheKeyboardMovesTheSelection)
     EXPECT_EQ(Selected(multiple), (std::set<int>{1})) << "arrows move the caret, Space toggles";
 }
 
+TEST_F(ListBoxes, TheOwnerMayTakeTheKeysFirst)
+{
+    HWND list = List(LBS_WANTKEYBOARDINPUT, {u"a", u"b", u"c", u"d", u"e", u"f"});
+    SetFocus(list);
+    struct Step {
+        LRESULT answer;
+        LRESULT selected;
+    } steps[] = {{-1, 0}, {-2, 0}, {3, 4}, {-1, 5}};
+    for (const Step& s : steps) {
+        Log().keyAnswer = s.answer;
+        QvHostPressKey(VK_DOWN, 0);
+        QvHostRunPending();
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), s.selected) << "answer " << s.answer;
+    }
+    EXPECT_EQ(Log().keysAsked.size(), 4u);
+    EXPECT_EQ(Log().keysAsked[0], VK_DOWN);
+}
+
 TEST_F(ListBoxes, NotificationsComeInTheOrderOfWhatTheUserDid)
 {
     HWND quiet = List(0, {u"a", u"b"});
