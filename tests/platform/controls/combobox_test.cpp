@@ -395,4 +395,59 @@ TEST(ComboBoxAnswers, TheTestHookChoosesAnItem)
         << "text set into the edit field is told as typing";
 }
 
+// In a dialog, Enter and Esc belong to a dropped list, not to the buttons.
+struct DroppedInDialog {
+    bool reached = false;
+    bool droppedAfterEnter = true;
+};
+DroppedInDialog g_droppedInDialog;
+
+INT_PTR CALLBACK KeysDialog(HWND d, UINT m, WPARAM wp, LPARAM)
+{
+    if (m == WM_INITDIALOG) {
+        for (const char16_t* s : {u"Ascending", u"Descending"})
+            SendDlgItemMessageW(d, 41, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SetFocus(GetDlgItem(d, 41));
+        return FALSE;
+    }
+    if (m == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        EndDialog(d, LOWORD(wp) * 100 + SendDlgItemMessageW(d, 41, CB_GETCURSEL, 0, 0));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(ComboBoxAnswers, EnterAndEscCloseADroppedListInADialog)
+{
+    QvClearDialogAnswers();
+    g_droppedInDialog = DroppedInDialog{};
+    const std::vector<BYTE> t = qvtest::DialogTemplateBytes(
+        u"Sort", {{CBS_DROPDOWNLIST | WS_TABSTOP, 5, 5, 100, 60, 41, 0x0085, u""},
+                  {BS_DEFPUSHBUTTON | WS_TABSTOP, 5, 40, 50, 14, IDOK, 0x0080, u"OK"},
+                  {BS_PUSHBUTTON | WS_TABSTOP, 60, 40, 50, 14, IDCANCEL, 0x0080, u"Cancel"}},
+        120, 80);
+    QvAnswerDialog(QV_DIALOG_IN_MEMORY);
+    QvAnswerCall(
+        [](HWND, void*) {
+            QvHostPressKey(VK_F4, 0);
+            QvHostPressKey(VK_DOWN, 0);
+            QvHostPressKey(VK_DOWN, 0);
+            QvHostPressKey(VK_RETURN, 0);
+            QvHostPressKey(VK_F4, 0);
+            QvHostPressKey(VK_ESCAPE, 0);
+        },
+        nullptr);
+    QvAnswerCall(
+        [](HWND d, void*) {
+            g_droppedInDialog.reached = true;
+            g_droppedInDialog.droppedAfterEnter = SendDlgItemMessageW(d, 41, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        },
+        nullptr);
+    QvAnswerPress(IDOK);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, KeysDialog, 0),
+              IDOK * 100 + 1);
+    EXPECT_TRUE(g_droppedInDialog.reached) << "neither key ended the dialog";
+    EXPECT_FALSE(g_droppedInDialog.droppedAfterEnter);
+}
+
 } // namespace

@@ -179,6 +179,26 @@ TEST_F(ScrollBars, TheKeysOfAFocusedBar)
     for (const qvtest::Heard& h : Log().heard) EXPECT_EQ(h.message, static_cast<UINT>(WM_HSCROLL));
 }
 
+TEST_F(ScrollBars, DraggingASizeBoxSizesTheWindow)
+{
+    HWND box = Make(WC_SCROLLBARW, SBS_SIZEBOX | SBS_SIZEBOXBOTTOMRIGHTALIGN, 7, RECT{300, 200, 400, 300});
+    const RECT r = ScreenRect(box);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXVSCROLL)) << "aligned into the corner it was given";
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 300);
+    QvHostMouseMove(r.left + 5, r.top + 5);
+    QvHostMouseButton(QV_MOUSE_LEFT, TRUE);
+    QvHostRunPending();
+    QvHostMouseMove(r.left + 35, r.top + 25);
+    QvHostMouseButton(QV_MOUSE_LEFT, FALSE);
+    QvHostRunPending();
+    RECT parent;
+    GetWindowRect(parent_, &parent);
+    EXPECT_EQ(parent.right - parent.left, 430);
+    EXPECT_EQ(parent.bottom - parent.top, 320);
+    EXPECT_TRUE(Log().heard.empty()) << "a size box sends no scroll codes";
+}
+
 // A window with bars of its own hears their codes itself; the drag's mouse
 // messages never reach it.
 std::vector<UINT> g_ownMessages;
