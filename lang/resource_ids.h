@@ -10,6 +10,18 @@
 // Strings of the shared library.
 #define IDS_SHARED_VERSION 1
 
+// Cursors and icons of the shared library: the data grid's cursors, the
+// data window's icon and the small icon of the print-cancel box.
+#define IDCUR_CROSS_CELLS 6001
+#define IDCUR_GRID_CELL 6002
+#define IDCUR_GRID_COLUMN_SIZE 6003
+#define IDCUR_GRID_COLUMN_SELECT 6004
+#define IDCUR_GRID_ROW_SELECT 6005
+#define IDCUR_CROSSHAIR_INSERT 6006
+#define IDCUR_ARROW_PLUS 6007
+#define IDI_DATA_WINDOW 6103
+#define IDI_PRINT_CANCEL 6121
+
 // Menus and accelerators of the main window.
 #define IDM_MAIN_MENU 100
 #define IDA_MAIN 101
@@ -21,3 +33,9 @@
 // The About dialog.
 #define IDD_ABOUT 200
 #define IDC_ABOUT_TEXT 1001
+
+// The status bar: idle text, busy texts (IDS_BUSY + operation kind 1..27)
+// and the stop hint of long operations.
+#define IDS_STATUS_IDLE 21
+#define IDS_BUSY 1600
+#define IDS_STOP_HINT 21408

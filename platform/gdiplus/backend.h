@@ -92,10 +92,11 @@ public:
 // Draws with cairo on the pixels (or printer page) of a device context.
 std::unique_ptr<GraphicsBackend> MakeDcBackend(HDC dc);
 
-// Recording into an EMF+ dual metafile: each call above becomes its EMF+
-// records followed by the GDI records of the same drawing on `referenceDc`'s
-// metafile context. Not built yet: answers null, so creating a graphics
-// object over a metafile fails instead of recording nothing.
-std::unique_ptr<GraphicsBackend> MakeMetafileBackend(HDC metafileDc);
+// Draws with cairo on a bitmap's pixels; the bitmap outlives the backend.
+std::unique_ptr<GraphicsBackend> MakeImageBackend(Gdiplus::GpImage* image);
+// Recording a metafile: MakeMetafileBackend in platform/gdiplus/metafile.h.
+
+// The face the GDI picks for a font and the em size in pixels it draws it at.
+bool ResolveFace(const LOGFONTW& font, std::string& face, double& em);
 
 } // namespace qvplatform::gdiplus

@@ -2,6 +2,7 @@
 // onto the context's surface, so GDI calls between GDI+ calls land in order.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <pango/pangocairo.h>
@@ -9,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdiplus/backend.h"
+#include "platform/gdiplus/objects.h"
 
 namespace qvplatform::gdiplus {
 namespace {
@@ -97,7 +99,8 @@ cairo_pattern_t* GradientPattern(const BrushData& b, const cairo_matrix_t& m)
     return p;
 }
 
-// The face the GDI picks for a font and the em size in pixels it draws it at.
+} // namespace
+
 bool ResolveFace(const LOGFONTW& font, std::string& face, double& em)
 {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -116,10 +119,25 @@ bool ResolveFace(const LOGFONTW& font, std::string& face, double& em)
     return em > 0;
 }
 
-class DcBackend : public GraphicsBackend {
-public:
-    explicit DcBackend(HDC dc) : dc_(dc) {}
+namespace {
 
+// The state's clip (device polygons) and smoothing, then the drawing.
+void DrawClipped(cairo_t* cr, const DrawState& state, const double* origin,
+                 const std::function<void(cairo_t*, const cairo_matrix_t&, const double*)>& draw)
+{
+    for (const auto& polygon : state.clip) {
+        cairo_new_path(cr);
+        for (const PointF& p : polygon) cairo_line_to(cr, Saturate(p.X + origin[0]), Saturate(p.Y + origin[1]));
+        cairo_close_path(cr);
+        cairo_clip(cr);
+    }
+    cairo_set_antialias(cr, Smooth(state.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    draw(cr, DeviceMatrix(state, origin[0], origin[1]), origin);
+}
+
+// Shapes and text drawn with cairo; where the pixels lie is the subclass's.
+class CairoBackend : public GraphicsBackend {
+public:
     Status Fill(const DrawState& state, const PathData& path, const BrushData& brush) override
     {
         return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double* origin) {
@@ -218,6 +236,17 @@ public:
         });
     }
 
+protected:
+    // Draws with the device matrix of the state, the state's clip and
+    // smoothing set; `origin` is where device (0, 0) lies on the surface.
+    using Draw = std::function<void(cairo_t*, const cairo_matrix_t&, const double* origin)>;
+    virtual Status Paint(const DrawState& state, const Draw& draw) = 0;
+};
+
+class DcBackend : public CairoBackend {
+public:
+    explicit DcBackend(HDC dc) : dc_(dc) {}
+
     Status LendDc(HDC& dc) override
     {
         // Nothing is held back: every call has painted already.
@@ -227,8 +256,7 @@ public:
     Status ReturnDc(HDC dc) override { return dc == dc_ ? Ok : InvalidParameter; }
 
 private:
-    template <typename Draw>
-    Status Paint(const DrawState& state, const Draw& draw)
+    Status Paint(const DrawState& state, const Draw& draw) override
     {
         using namespace qvplatform::gdi;
         DcObject* dc = FindDc(dc_);
@@ -271,15 +299,8 @@ private:
         cairo_new_path(cr);
         for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left + sx, r.top + sy, r.right - r.left, r.bottom - r.top);
         cairo_clip(cr);
-        for (const auto& polygon : state.clip) {
-            cairo_new_path(cr);
-            for (const PointF& p : polygon) cairo_line_to(cr, Saturate(p.X + ox + sx), Saturate(p.Y + oy + sy));
-            cairo_close_path(cr);
-            cairo_clip(cr);
-        }
-        cairo_set_antialias(cr, Smooth(state.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         const double origin[2] = {ox + sx, oy + sy};
-        draw(cr, DeviceMatrix(state, origin[0], origin[1]), origin);
+        DrawClipped(cr, state, origin, draw);
         if (surface) {
             cairo_destroy(cr);
             cairo_surface_flush(surface);
@@ -324,10 +345,90 @@ private:
     HDC dc_;
 };
 
+// Draws on a bitmap's canvas. The bitmap outlives its graphics objects.
+class ImageBackend : public CairoBackend {
+public:
+    explicit ImageBackend(GpImage* image) : image_(image) {}
+    ~ImageBackend() override { EndLending(); }
+
+    // The context lent is a 32-bit memory bitmap holding the pixels; what
+    // GDI changes on it comes back opaque, the rest keeps its alpha.
+    Status LendDc(HDC& dc) override
+    {
+        SyncPixels(*image_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = image_->width;
+        info.bmiHeader.biHeight = -image_->height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        lentBitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        lentDc_ = lentBitmap_ ? CreateCompatibleDC(nullptr) : nullptr;
+        if (!lentDc_) {
+            EndLending();
+            return OutOfMemory;
+        }
+        previous_ = SelectObject(lentDc_, lentBitmap_);
+        lentBits_ = static_cast<uint32_t*>(bits);
+        lentCopy_.resize(image_->pixels.size());
+        for (size_t i = 0; i < image_->pixels.size(); ++i) lentBits_[i] = lentCopy_[i] = image_->pixels[i] & 0xFFFFFFu;
+        dc = lentDc_;
+        return Ok;
+    }
+    Status ReturnDc(HDC dc) override
+    {
+        if (!lentDc_ || dc != lentDc_) return InvalidParameter;
+        for (size_t i = 0; i < lentCopy_.size(); ++i) {
+            const uint32_t now = lentBits_[i] & 0xFFFFFFu;
+            if (now != lentCopy_[i]) image_->pixels[i] = 0xFF000000u | now;
+        }
+        // The canvas is made again from the pixels at the next drawing.
+        if (image_->canvas) cairo_surface_destroy(image_->canvas);
+        image_->canvas = nullptr;
+        EndLending();
+        return Ok;
+    }
+
+private:
+    Status Paint(const DrawState& state, const Draw& draw) override
+    {
+        cairo_surface_t* surface = CanvasOf(*image_);
+        if (!surface) return OutOfMemory;
+        cairo_t* cr = cairo_create(surface);
+        const double origin[2] = {0, 0};
+        DrawClipped(cr, state, origin, draw);
+        cairo_destroy(cr);
+        cairo_surface_mark_dirty(surface);
+        image_->canvasNewer = true;
+        return Ok;
+    }
+
+    void EndLending()
+    {
+        if (lentDc_) {
+            SelectObject(lentDc_, previous_);
+            DeleteDC(lentDc_);
+        }
+        if (lentBitmap_) DeleteObject(lentBitmap_);
+        lentDc_ = nullptr;
+        lentBitmap_ = nullptr;
+        lentBits_ = nullptr;
+        lentCopy_.clear();
+    }
+
+    GpImage* image_;
+    HDC lentDc_ = nullptr;
+    HBITMAP lentBitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    uint32_t* lentBits_ = nullptr;
+    std::vector<uint32_t> lentCopy_;
+};
+
 } // namespace
 
 std::unique_ptr<GraphicsBackend> MakeDcBackend(HDC dc) { return std::make_unique<DcBackend>(dc); }
 
-std::unique_ptr<GraphicsBackend> MakeMetafileBackend(HDC) { return nullptr; }
+std::unique_ptr<GraphicsBackend> MakeImageBackend(GpImage* image) { return std::make_unique<ImageBackend>(image); }
 
 } // namespace qvplatform::gdiplus

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdiplus.h"
 #include "platform/gdiplus/decode.h"
+#include "platform/gdiplus/metafile.h"
+#include "platform/gdiplus/objects.h"
 #include "platform/gdiplus/session.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
@@ -28,21 +31,18 @@
 
 using namespace Gdiplus;
 
-namespace Gdiplus {
-
-struct GpImage {
-    int width = 0;
-    int height = 0;
-    std::vector<ARGB> pixels;
-    REAL dpiX = 96.0f;
-    REAL dpiY = 96.0f;
-};
-
-} // namespace Gdiplus
 
 namespace {
 
 bool Open() { return qvplatform::gdiplus::SessionOpen(); }
+
+// A bitmap with its newest pixels in `pixels`; metafiles have none.
+GpImage* Pixels(GpImage* image)
+{
+    if (!image || image->metafile) return nullptr;
+    qvplatform::gdiplus::SyncPixels(*image);
+    return image;
+}
 
 // ---- Codec list -------------------------------------------------------
 
@@ -459,8 +459,9 @@ Status WINAPI GdipCreateBitmapFromFile(LPCWSTR path, GpBitmap** image)
 Status WINAPI GdipCreateHBITMAPFromBitmap(GpBitmap* image, HBITMAP* bitmap, ARGB background)
 {
     if (!Open()) return GdiplusNotInitialized;
-    if (!image || !bitmap) return InvalidParameter;
+    if (!bitmap) return InvalidParameter;
     *bitmap = nullptr;
+    if (!Pixels(image)) return InvalidParameter;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = image->width;
@@ -487,7 +488,7 @@ Status WINAPI GdipCreateHBITMAPFromBitmap(GpBitmap* image, HBITMAP* bitmap, ARGB
 Status WINAPI GdipBitmapSetResolution(GpBitmap* image, REAL dpiX, REAL dpiY)
 {
     if (!Open()) return GdiplusNotInitialized;
-    if (!image || !(dpiX > 0) || !(dpiY > 0) || !std::isfinite(dpiX) || !std::isfinite(dpiY)) return InvalidParameter;
+    if (!image || image->metafile || !(dpiX > 0) || !(dpiY > 0) || !std::isfinite(dpiX) || !std::isfinite(dpiY)) return InvalidParameter;
     image->dpiX = dpiX;
     image->dpiY = dpiY;
     return Ok;
@@ -528,7 +529,7 @@ Status WINAPI GdipGetImageHeight(GpImage* image, UINT* height)
 Status WINAPI GdipBitmapGetPixel(GpBitmap* image, INT x, INT y, ARGB* colour)
 {
     if (!Open()) return GdiplusNotInitialized;
-    if (!image || !colour || x < 0 || y < 0 || x >= image->width || y >= image->height) return InvalidParameter;
+    if (!Pixels(image) || !colour || x < 0 || y < 0 || x >= image->width || y >= image->height) return InvalidParameter;
     *colour = image->pixels[static_cast<size_t>(y) * image->width + x];
     return Ok;
 }
@@ -536,7 +537,7 @@ Status WINAPI GdipBitmapGetPixel(GpBitmap* image, INT x, INT y, ARGB* colour)
 Status WINAPI GdipSaveImageToFile(GpImage* image, LPCWSTR path, const CLSID* encoder, const EncoderParameters* parameters)
 {
     if (!Open()) return GdiplusNotInitialized;
-    if (!image || !path || !encoder) return InvalidParameter;
+    if (!Pixels(image) || !path || !encoder) return InvalidParameter;
     const Codec* codec = EncoderOf(*encoder);
     if (!codec) return FileNotFound;
     SaveOptions options;
@@ -557,6 +558,96 @@ Status WINAPI GdipSaveImageToFile(GpImage* image, LPCWSTR path, const CLSID* enc
 Status WINAPI GdipDisposeImage(GpImage* image)
 {
     if (!image) return InvalidParameter;
+    // Disposing of a metafile completes it, even while a graphics object
+    // still holds the recording.
+    if (image->metafile) image->metafile->Finish();
     delete image;
     return Ok;
 }
+
+Status WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0, GpBitmap** bitmap)
+{
+    if (!Open()) return GdiplusNotInitialized;
+    if (!bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    using qvplatform::gdiplus::kMaxPixels;
+    using qvplatform::gdiplus::kMaxSide;
+    if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) > kMaxSide || static_cast<uint64_t>(height) > kMaxSide ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels)
+        return InvalidParameter;
+    if (scan0 || stride != 0) return NotImplemented; // pixels the caller owns are not kept
+    if (format != PixelFormat32bppARGB && format != PixelFormat32bppRGB && format != PixelFormat24bppRGB)
+        return InvalidParameter;
+    auto made = std::unique_ptr<GpImage>(new (std::nothrow) GpImage);
+    if (!made) return OutOfMemory;
+    made->width = width;
+    made->height = height;
+    // Formats without alpha start opaque black.
+    const ARGB clear = format == PixelFormat32bppARGB ? 0u : 0xFF000000u;
+    try {
+        made->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), clear);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
+    *bitmap = made.release();
+    return Ok;
+}
+
+namespace Gdiplus {
+
+GpImage::~GpImage()
+{
+    if (canvas) cairo_surface_destroy(canvas);
+}
+
+} // namespace Gdiplus
+
+namespace qvplatform::gdiplus {
+
+// Pixels are premultiplied on the canvas: straight alpha in and out,
+// rounded to the nearest value.
+cairo_surface_t* CanvasOf(GpImage& image)
+{
+    if (image.canvas) return image.canvas;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const ARGB p = image.pixels[static_cast<size_t>(y) * image.width + x];
+            const unsigned a = p >> 24;
+            auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    image.canvas = surface;
+    return surface;
+}
+
+void SyncPixels(GpImage& image)
+{
+    if (!image.canvas || !image.canvasNewer) return;
+    cairo_surface_flush(image.canvas);
+    const uint8_t* data = cairo_image_surface_get_data(image.canvas);
+    const int stride = cairo_image_surface_get_stride(image.canvas);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t v = row[x];
+            const unsigned a = v >> 24;
+            auto straight = [a](unsigned c) { return a ? std::min(255u, (c * 255 + a / 2) / a) : 0u; };
+            image.pixels[static_cast<size_t>(y) * image.width + x] =
+                (a << 24) | (straight((v >> 16) & 0xFF) << 16) | (straight((v >> 8) & 0xFF) << 8) | straight(v & 0xFF);
+        }
+    }
+    image.canvasNewer = false;
+}
+
+} // namespace qvplatform::gdiplus

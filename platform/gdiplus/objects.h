@@ -9,6 +9,10 @@
 #include "platform/gdiplus/backend.h"
 #include "platform/gdiplus/session.h"
 
+namespace qvplatform::gdiplus {
+class MetafileRecording;
+}
+
 namespace Gdiplus {
 
 struct GpGraphics {
@@ -17,6 +21,24 @@ struct GpGraphics {
     std::vector<std::pair<GraphicsState, qvplatform::gdiplus::DrawState>> saved;
     GraphicsState nextState = 1;
     bool lent = false;
+};
+// A bitmap: 0xAARRGGBB pixels, top row first. While a graphics object draws
+// on it, `canvas` (premultiplied, cairo's layout) holds the newer pixels;
+// readers of `pixels` bring them back first (SyncPixels). A metafile has
+// no pixels: `metafile` is its recording.
+struct GpImage {
+    int width = 0;
+    int height = 0;
+    std::vector<ARGB> pixels;
+    REAL dpiX = 96.0f;
+    REAL dpiY = 96.0f;
+    cairo_surface_t* canvas = nullptr;
+    bool canvasNewer = false;
+    std::shared_ptr<qvplatform::gdiplus::MetafileRecording> metafile;
+    GpImage() = default;
+    GpImage(const GpImage&) = delete;
+    GpImage& operator=(const GpImage&) = delete;
+    ~GpImage();
 };
 struct GpPen {
     qvplatform::gdiplus::PenData data;
@@ -53,5 +75,10 @@ inline Gdiplus::Status Usable(Gdiplus::GpGraphics* g)
     if (g->lent) return Gdiplus::ObjectBusy;
     return Gdiplus::Ok;
 }
+
+// The canvas a graphics object draws a bitmap on, made on first use.
+cairo_surface_t* CanvasOf(Gdiplus::GpImage& image);
+// Brings a canvas's pixels back into the bitmap's own.
+void SyncPixels(Gdiplus::GpImage& image);
 
 } // namespace qvplatform::gdiplus

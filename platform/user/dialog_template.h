@@ -54,9 +54,4 @@ bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate& out);
 // 0x0080 ...); null for an unknown ordinal.
 LPCWSTR ClassNameOfOrdinal(WORD ordinal);
 
-// The dialog base units of a font: its average character width (on the 52
-// letters) and its height, in pixels. Dialog units are quarters and eighths
-// of them.
-SIZE FontBaseUnits(HFONT font);
-
 } // namespace qvplatform

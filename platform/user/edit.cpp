@@ -7,6 +7,7 @@
 // line as well. A multi-line control without ES_AUTOHSCROLL wraps its lines
 // at spaces to its width.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ namespace {
 // The limit before EM_LIMITTEXT, and the largest one it sets.
 constexpr int kDefaultLimit = 30000;
 constexpr int kLargestLimit = 0x7FFFFFFE;
+// How far (in pixels, or characters) a control may be scrolled sideways.
+constexpr int kFarthest = 1 << 20;
 
 // Scroll codes of WM_VSCROLL, WM_HSCROLL and EM_SCROLL (line and page up
 // are left for WM_HSCROLL, down right).
@@ -46,6 +49,7 @@ struct EditState {
     int leftMargin = 0;
     int rightMargin = 0;
     std::optional<RECT> formatRect; // set by EM_SETRECT
+    std::vector<int> tabUnits;      // EM_SETTABSTOPS, in dialog units; none: the default
     char16_t passwordChar = u'*';
 
     // One level of undo: the text and selection before the last change.
@@ -153,15 +157,37 @@ private:
     HGDIOBJ old_ = nullptr;
 };
 
-// ends[i] is the width of the first i characters.
-std::vector<int> Ends(HDC dc, const char16_t* text, int count)
+// Where the tabs of a multi-line control stop, in pixels from a line's
+// start: at the given stops, then at equal spacing.
+struct TabStops {
+    std::vector<int> stops; // ascending
+    int every = 1;
+
+    int Next(int x) const
+    {
+        for (int stop : stops) {
+            if (stop > x) return stop;
+        }
+        const int base = stops.empty() ? 0 : stops.back();
+        return base + ((x - base) / every + 1) * every;
+    }
+};
+
+// ends[i] is the width of the first i characters; a tab reaches the next
+// tab stop when there are stops.
+std::vector<int> Ends(HDC dc, const char16_t* text, int count, const TabStops* tabs)
 {
     std::vector<int> ends(static_cast<size_t>(count) + 1, 0);
     if (count <= 0 || !dc) return ends;
     std::vector<INT> extents(static_cast<size_t>(count));
     SIZE size{};
-    if (GetTextExtentExPointW(dc, text, count, -1, nullptr, extents.data(), &size)) {
-        for (int i = 0; i < count; ++i) ends[static_cast<size_t>(i) + 1] = extents[static_cast<size_t>(i)];
+    if (!GetTextExtentExPointW(dc, text, count, -1, nullptr, extents.data(), &size)) return ends;
+    int x = 0, measured = 0;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        const int advance = extents[i] - measured;
+        measured = extents[i];
+        x = (tabs && text[i] == u'\t') ? tabs->Next(x) : x + advance;
+        ends[i + 1] = x;
     }
     return ends;
 }
@@ -188,6 +214,25 @@ void MeasureFont(HWND edit, EditState& s)
     s.lineHeight = std::max<int>(1, metrics.tmHeight);
     s.averageWidth = std::max<int>(1, metrics.tmAveCharWidth);
     s.stale = true;
+}
+
+// A multi-line control's tab stops: every 32 dialog units unless set.
+std::optional<TabStops> TabsOf(HWND edit, const EditState& s)
+{
+    if (!IsMultiLine(edit)) return std::nullopt;
+    constexpr int kDefaultTab = 32;
+    auto pixels = [&](int units) { return std::max(1, units * s.averageWidth / 4); };
+    TabStops tabs;
+    tabs.every = pixels(kDefaultTab);
+    if (s.tabUnits.size() == 1) {
+        tabs.every = pixels(s.tabUnits[0]);
+    } else {
+        for (int units : s.tabUnits) {
+            const int at = pixels(units);
+            if (tabs.stops.empty() || at > tabs.stops.back()) tabs.stops.push_back(at);
+        }
+    }
+    return tabs;
 }
 
 int FontMargin(const EditState& s)
@@ -223,13 +268,13 @@ int VisibleLines(HWND edit, const EditState& s)
 // no wider than `width`, breaking after spaces; spaces may hang past the
 // edge, and a word wider than the line is broken where it reaches it.
 void WrapParagraph(HDC dc, const std::u16string& text, int from, int to, int width,
-                   std::vector<Line>& lines)
+                   const TabStops* tabs, std::vector<Line>& lines)
 {
     if (from == to) {
         lines.push_back({from, 0, 0});
         return;
     }
-    const std::vector<int> ends = Ends(dc, text.data() + from, to - from);
+    const std::vector<int> ends = Ends(dc, text.data() + from, to - from, tabs);
     auto end = [&](int i) { return ends[static_cast<size_t>(i - from)]; };
     int start = from;
     while (start < to) {
@@ -262,6 +307,7 @@ void Layout(HWND edit, EditState& s)
         return;
     }
     const bool wrap = Wraps(edit);
+    const std::optional<TabStops> tabs = TabsOf(edit, s);
     MeasuringDc dc(edit, s);
     const int width = Width(FormatRect(edit, s));
     const std::u16string& t = s.text;
@@ -273,7 +319,7 @@ void Layout(HWND edit, EditState& s)
         if (e < n) {
             breakLength = (t[static_cast<size_t>(e)] == u'\r' && e + 1 < n && t[static_cast<size_t>(e) + 1] == u'\n') ? 2 : 1;
         }
-        if (wrap) WrapParagraph(dc, t, p, e, width, s.lines);
+        if (wrap) WrapParagraph(dc, t, p, e, width, tabs ? &*tabs : nullptr, s.lines);
         else s.lines.push_back({p, e - p, 0});
         s.lines.back().breakLength = breakLength;
         if (e >= n) break;
@@ -310,8 +356,9 @@ std::vector<int> LineEnds(HWND edit, EditState& s, int line)
 {
     const Line& l = LinesOf(edit, s)[static_cast<size_t>(line)];
     const std::u16string shown = Shown(edit, s);
+    const std::optional<TabStops> tabs = TabsOf(edit, s);
     MeasuringDc dc(edit, s);
-    return Ends(dc, shown.data() + l.start, l.length);
+    return Ends(dc, shown.data() + l.start, l.length, tabs ? &*tabs : nullptr);
 }
 
 // How far an aligned line starts from the left of the format rectangle.
@@ -881,6 +928,9 @@ LRESULT SetSelection(HWND edit, WPARAM wParam, LPARAM lParam)
     }
     const int to = Snap(s, static_cast<int>(end < 0 ? n : std::min(end, n)));
     Select(edit, s, Snap(s, static_cast<int>(std::min(start, n))), to);
+    // A single-line control shows where its caret went; a multi-line one
+    // waits for EM_SCROLLCARET.
+    if (!IsMultiLine(edit)) ScrollToCaret(edit, s);
     return 0;
 }
 
@@ -1046,6 +1096,21 @@ LRESULT SetPasswordChar(HWND edit, WPARAM c)
     return 0;
 }
 
+// Tab stops in dialog units: none for the default, one for equal spacing,
+// more for the stops themselves. Only multi-line controls have them.
+LRESULT SetTabStops(HWND edit, WPARAM count, LPARAM lParam)
+{
+    if (!IsMultiLine(edit)) return FALSE;
+    const auto* units = reinterpret_cast<const int*>(lParam);
+    if (count > 0 && !units) return FALSE;
+    constexpr WPARAM kMostStops = 1024;
+    EditState& s = StateOf(edit);
+    s.tabUnits.assign(units, units + std::min(count, kMostStops));
+    for (int& u : s.tabUnits) u = std::clamp(u, 1, 1 << 16);
+    s.stale = true;
+    return TRUE;
+}
+
 LRESULT GetPasswordChar(HWND edit)
 {
     return (Style(edit) & ES_PASSWORD) ? StateOf(edit).passwordChar : 0;
@@ -1057,7 +1122,7 @@ int ScrollLines(HWND edit, EditState& s, int by)
     const int count = static_cast<int>(LinesOf(edit, s).size());
     const int last = std::max(0, count - VisibleLines(edit, s));
     const int old = s.firstLine;
-    s.firstLine = std::clamp(s.firstLine + by, 0, last);
+    s.firstLine = std::clamp(s.firstLine + std::clamp(by, -count, count), 0, last);
     if (s.firstLine != old) {
         Redraw(edit);
         PlaceCaret(edit, s);
@@ -1116,7 +1181,7 @@ LRESULT HorizontalScroll(HWND edit, WPARAM wParam)
     case kTop: x = 0; break;
     default: return 0;
     }
-    x = std::max(0, x);
+    x = std::clamp(x, 0, kFarthest);
     if (x != s.xOffset) {
         s.xOffset = x;
         Redraw(edit);
@@ -1142,10 +1207,11 @@ LRESULT LineScroll(HWND edit, WPARAM characters, LPARAM lines)
     EditState& s = StateOf(edit);
     if (ScrollsSideways(edit)) {
         const int old = s.xOffset;
-        s.xOffset = std::max(0, s.xOffset + static_cast<int>(static_cast<INT_PTR>(characters)) * s.averageWidth);
+        const auto by = std::clamp<INT_PTR>(static_cast<INT_PTR>(characters), -kFarthest, kFarthest);
+        s.xOffset = std::clamp(s.xOffset + static_cast<int>(by) * s.averageWidth, 0, kFarthest);
         if (s.xOffset != old) Redraw(edit);
     }
-    ScrollLines(edit, s, static_cast<int>(lines));
+    ScrollLines(edit, s, static_cast<int>(std::clamp<LPARAM>(lines, INT32_MIN, INT32_MAX)));
     PlaceCaret(edit, s);
     return TRUE;
 }
@@ -1253,13 +1319,17 @@ LRESULT Paint(HWND edit)
     const COLORREF textColour = GetTextColor(dc);
     const bool showSelection = s.anchor != s.caret && (s.focused || (style & ES_NOHIDESEL));
     const std::vector<Line>& lines = LinesOf(edit, s);
-    const std::u16string shown = Shown(edit, s);
+    // Tabs take their room from the tab stops; they are drawn as spaces.
+    const std::u16string measured = Shown(edit, s);
+    std::u16string shown = measured;
+    const std::optional<TabStops> tabs = TabsOf(edit, s);
+    if (tabs) std::replace(shown.begin(), shown.end(), u'\t', u' ');
     const int first = IsMultiLine(edit) ? s.firstLine : 0;
     for (int i = first; i < static_cast<int>(lines.size()); ++i) {
         const int y = format.top + (i - first) * s.lineHeight;
         if (y >= client.bottom) break;
         const Line& l = lines[static_cast<size_t>(i)];
-        const std::vector<int> ends = Ends(dc, shown.data() + l.start, l.length);
+        const std::vector<int> ends = Ends(dc, measured.data() + l.start, l.length, tabs ? &*tabs : nullptr);
         const int x = format.left - s.xOffset + Indent(edit, s, ends.back());
         DrawRun(dc, shown, l, ends, l.start, l.start + l.length, x, y);
         if (!showSelection) continue;
@@ -1284,7 +1354,7 @@ LRESULT Forget(HWND edit, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(edit, WM_NCDESTROY, wParam, lParam);
 }
 
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Dispatch(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_NCCREATE: return NcCreate(edit, lParam);
@@ -1329,6 +1399,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETRECTNP: return SetFormatRect(edit, lParam, false);
     case EM_SETPASSWORDCHAR: return SetPasswordChar(edit, wParam);
     case EM_GETPASSWORDCHAR: return GetPasswordChar(edit);
+    case EM_SETTABSTOPS: return SetTabStops(edit, wParam, lParam);
     case WM_VSCROLL: return VerticalScroll(edit, wParam);
     case WM_HSCROLL: return HorizontalScroll(edit, wParam);
     case WM_MOUSEWHEEL: return Wheel(edit, wParam, lParam);
@@ -1348,6 +1419,18 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: return Paint(edit);
     case WM_NCDESTROY: return Forget(edit, wParam, lParam);
     default: return DefWindowProcW(edit, message, wParam, lParam);
+    }
+}
+
+// When memory for the text runs out, the parent hears EN_ERRSPACE and the
+// message answers 0; nothing is thrown back into the caller.
+LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return Dispatch(edit, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        Notify(edit, EN_ERRSPACE);
+        return 0;
     }
 }
 

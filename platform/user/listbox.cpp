@@ -14,7 +14,7 @@
 
 #include "platform/controls.h"
 #include "platform/text.h"
-#include "platform/user/dialog_template.h"
+#include "platform/user/dialog.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -622,7 +622,7 @@ LRESULT SetTabStops(HWND list, WPARAM count, LPARAM stops)
 {
     ListState& s = StateOf(list);
     if (!(StyleOf(list) & LBS_USETABSTOPS)) return FALSE;
-    const int quarter = static_cast<int>(qvplatform::FontBaseUnits(FontOf(list)).cx);
+    const int quarter = static_cast<int>(qvplatform::DialogUnitsOfFont(FontOf(list)).cx);
     s.tabs.clear();
     const auto* units = reinterpret_cast<const int*>(stops);
     if (count > 0 && !units) return FALSE;
@@ -637,7 +637,7 @@ LRESULT SetTabStops(HWND list, WPARAM count, LPARAM stops)
 int NextTabStop(HWND list, int x)
 {
     const ListState& s = StateOf(list);
-    int every = MulDiv(32, static_cast<int>(qvplatform::FontBaseUnits(FontOf(list)).cx), 4);
+    int every = MulDiv(32, static_cast<int>(qvplatform::DialogUnitsOfFont(FontOf(list)).cx), 4);
     if (s.tabs.size() == 1 && s.tabs[0] > 0) every = s.tabs[0];
     else if (s.tabs.size() > 1) {
         for (int stop : s.tabs)
@@ -883,7 +883,7 @@ void SetLeft(HWND list, int left)
 LRESULT ScrolledSideways(HWND list, WPARAM wParam)
 {
     const ListState& s = StateOf(list);
-    const int line = std::max(1, static_cast<int>(qvplatform::FontBaseUnits(FontOf(list)).cx));
+    const int line = std::max(1, static_cast<int>(qvplatform::DialogUnitsOfFont(FontOf(list)).cx));
     const int page = std::max(1, static_cast<int>(Client(list).right));
     SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, line, page, s.extent));
     return 0;

@@ -169,6 +169,23 @@ inline constexpr GUID EncoderSaveFlag = {0x292266fc, 0xac40, 0x47bf, {0x8c, 0xfc
 inline constexpr GUID EncoderColorDepth = {0x66087055, 0xad66, 0x4c7c, {0x9a, 0x18, 0x38, 0xa2, 0x31, 0x0b, 0x83, 0x37}};
 inline constexpr GUID EncoderCompression = {0xe09d739d, 0xccd4, 0x44ee, {0x8e, 0xba, 0x3f, 0xbf, 0x8b, 0xe4, 0xfc, 0x58}};
 
+// Metafiles recorded from a graphics object.
+// A fixed underlying type: any value a caller passes is one to refuse, not undefined.
+enum EmfType : int { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
+enum MetafileFrameUnit : int {
+    MetafileFrameUnitPixel = 2,
+    MetafileFrameUnitPoint = 3,
+    MetafileFrameUnitInch = 4,
+    MetafileFrameUnitDocument = 5,
+    MetafileFrameUnitMillimeter = 6,
+    MetafileFrameUnitGdi = 7, // 0.01 mm
+};
+
+typedef INT PixelFormat;
+inline constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
+inline constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
+inline constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
+
 // Opaque objects of the flat calls.
 struct GpGraphics;
 struct GpPen;
@@ -178,6 +195,7 @@ struct GpFont;
 struct GpStringFormat;
 struct GpImage;
 typedef GpImage GpBitmap;
+typedef GpImage GpMetafile;
 typedef GpBrush GpSolidFill;
 typedef GpBrush GpLineGradient;
 typedef Status GpStatus;
@@ -272,6 +290,33 @@ QVPLATFORM_API Gdiplus::Status WINAPI GdipBitmapGetPixel(Gdiplus::GpBitmap* imag
 QVPLATFORM_API Gdiplus::Status WINAPI GdipSaveImageToFile(Gdiplus::GpImage* image, LPCWSTR path, const CLSID* encoder,
                                                           const Gdiplus::EncoderParameters* parameters);
 QVPLATFORM_API Gdiplus::Status WINAPI GdipDisposeImage(Gdiplus::GpImage* image);
+// A bitmap of the size and format, cleared to transparent black; `scan0`
+// must be null (the bitmap keeps its own pixels).
+QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, Gdiplus::PixelFormat format,
+                                                               BYTE* scan0, Gdiplus::GpBitmap** bitmap);
+// A graphics object drawing on the image: a bitmap's pixels, or the
+// recording of a metafile (one graphics object per recording; deleting it
+// ends the recording).
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetImageGraphicsContext(Gdiplus::GpImage* image, Gdiplus::GpGraphics** graphics);
+
+// Metafiles. The frame is in the given unit, converted through the
+// reference context's resolution; without a file the picture is kept in
+// memory. Disposing of the metafile completes it.
+QVPLATFORM_API Gdiplus::Status WINAPI GdipRecordMetafile(HDC reference, Gdiplus::EmfType type, const Gdiplus::RectF* frame,
+                                                         Gdiplus::MetafileFrameUnit unit, LPCWSTR description,
+                                                         Gdiplus::GpMetafile** metafile);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipRecordMetafileI(HDC reference, Gdiplus::EmfType type, const Gdiplus::Rect* frame,
+                                                          Gdiplus::MetafileFrameUnit unit, LPCWSTR description,
+                                                          Gdiplus::GpMetafile** metafile);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipRecordMetafileFileName(LPCWSTR file, HDC reference, Gdiplus::EmfType type,
+                                                                 const Gdiplus::RectF* frame, Gdiplus::MetafileFrameUnit unit,
+                                                                 LPCWSTR description, Gdiplus::GpMetafile** metafile);
+QVPLATFORM_API Gdiplus::Status WINAPI GdipRecordMetafileFileNameI(LPCWSTR file, HDC reference, Gdiplus::EmfType type,
+                                                                  const Gdiplus::Rect* frame, Gdiplus::MetafileFrameUnit unit,
+                                                                  LPCWSTR description, Gdiplus::GpMetafile** metafile);
+// Ends the recording and hands the picture over: the caller owns the
+// handle, and the metafile object is of no further use.
+QVPLATFORM_API Gdiplus::Status WINAPI GdipGetHemfFromMetafile(Gdiplus::GpMetafile* metafile, HENHMETAFILE* emf);
 
 // Drawing.
 QVPLATFORM_API Gdiplus::Status WINAPI GdipDrawLine(Gdiplus::GpGraphics* graphics, Gdiplus::GpPen* pen, Gdiplus::REAL x1,
@@ -392,9 +437,92 @@ private:
     Status status_ = Ok;
 };
 
+class Image {
+public:
+    virtual ~Image() { if (image_) GdipDisposeImage(image_); }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    UINT GetWidth()
+    {
+        UINT w = 0;
+        status_ = GdipGetImageWidth(image_, &w);
+        return w;
+    }
+    UINT GetHeight()
+    {
+        UINT h = 0;
+        status_ = GdipGetImageHeight(image_, &h);
+        return h;
+    }
+    Status Save(LPCWSTR path, const CLSID* encoder, const EncoderParameters* parameters = nullptr)
+    {
+        return status_ = GdipSaveImageToFile(image_, path, encoder, parameters);
+    }
+    Status GetLastStatus() const { return status_; }
+    GpImage* Native() const { return image_; }
+
+protected:
+    Image() = default;
+    GpImage* image_ = nullptr;
+    Status status_ = Ok;
+};
+
+class Bitmap : public Image {
+public:
+    Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB)
+    {
+        status_ = GdipCreateBitmapFromScan0(width, height, 0, format, nullptr, &image_);
+    }
+    Bitmap(HBITMAP bitmap, HPALETTE palette) { status_ = GdipCreateBitmapFromHBITMAP(bitmap, palette, &image_); }
+    Status GetPixel(INT x, INT y, Color* colour)
+    {
+        ARGB value = 0;
+        status_ = GdipBitmapGetPixel(image_, x, y, &value);
+        if (status_ == Ok && colour) *colour = Color(value);
+        return status_;
+    }
+    Status SetResolution(REAL dpiX, REAL dpiY) { return status_ = GdipBitmapSetResolution(image_, dpiX, dpiY); }
+    Status GetHBITMAP(const Color& background, HBITMAP* bitmap)
+    {
+        return status_ = GdipCreateHBITMAPFromBitmap(image_, bitmap, background.GetValue());
+    }
+};
+
+class Metafile : public Image {
+public:
+    Metafile(HDC reference, const RectF& frame, MetafileFrameUnit unit = MetafileFrameUnitGdi,
+             EmfType type = EmfTypeEmfPlusDual, LPCWSTR description = nullptr)
+    {
+        status_ = GdipRecordMetafile(reference, type, &frame, unit, description, &image_);
+    }
+    Metafile(HDC reference, const Rect& frame, MetafileFrameUnit unit = MetafileFrameUnitGdi,
+             EmfType type = EmfTypeEmfPlusDual, LPCWSTR description = nullptr)
+    {
+        status_ = GdipRecordMetafileI(reference, type, &frame, unit, description, &image_);
+    }
+    Metafile(LPCWSTR file, HDC reference, const RectF& frame, MetafileFrameUnit unit = MetafileFrameUnitGdi,
+             EmfType type = EmfTypeEmfPlusDual, LPCWSTR description = nullptr)
+    {
+        status_ = GdipRecordMetafileFileName(file, reference, type, &frame, unit, description, &image_);
+    }
+    Metafile(LPCWSTR file, HDC reference, const Rect& frame, MetafileFrameUnit unit = MetafileFrameUnitGdi,
+             EmfType type = EmfTypeEmfPlusDual, LPCWSTR description = nullptr)
+    {
+        status_ = GdipRecordMetafileFileNameI(file, reference, type, &frame, unit, description, &image_);
+    }
+    HENHMETAFILE GetHENHMETAFILE()
+    {
+        HENHMETAFILE emf = nullptr;
+        status_ = GdipGetHemfFromMetafile(image_, &emf);
+        return emf;
+    }
+};
+
 class Graphics {
 public:
     explicit Graphics(HDC dc) { status_ = GdipCreateFromHDC(dc, &graphics_); }
+    explicit Graphics(Image* image) { status_ = GdipGetImageGraphicsContext(image ? image->Native() : nullptr, &graphics_); }
+    static Graphics* FromImage(Image* image) { return new Graphics(image); }
     ~Graphics() { if (graphics_) GdipDeleteGraphics(graphics_); }
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;

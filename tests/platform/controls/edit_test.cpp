@@ -429,6 +429,11 @@ TEST_F(Edits, TheCaretIsScrolledIntoView)
     EXPECT_GT(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 5) << "the first visible character";
     Press(VK_HOME);
     EXPECT_EQ(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessageW(single, EM_SETSEL, 0, -1);
+    EXPECT_GT(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 5) << "a single-line edit shows its caret";
+    SendMessageW(e, EM_LINESCROLL, 0, 2);
+    SendMessageW(e, EM_SETSEL, 0, 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2) << "a multi-line one waits for EM_SCROLLCARET";
 }
 
 TEST_F(Edits, CutCopyPasteAndClearGoThroughTheClipboard)
@@ -482,6 +487,64 @@ TEST_F(Edits, TheDialogCodesAndFocusNotifications)
     POINT caret{-1, -1};
     EXPECT_TRUE(GetCaretPos(&caret));
     EXPECT_GE(caret.x, 0);
+}
+
+TEST_F(Edits, OutlandishArgumentsAreAnsweredSafely)
+{
+    HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, u"ab\r\ncd", 200, 60);
+    const WPARAM huge = static_cast<WPARAM>(INT64_MAX);
+    const WPARAM minusTwo = static_cast<WPARAM>(-2);
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT answer;
+    } cases[] = {
+        {EM_LINEINDEX, huge, 0, -1},
+        {EM_LINEINDEX, minusTwo, 0, 0},
+        {EM_LINELENGTH, huge, 0, 0},
+        {EM_LINEFROMCHAR, huge, 0, 1},
+        {EM_POSFROMCHAR, huge, 0, -1},
+        {EM_GETLINE, huge, 0, 0},
+        {EM_LINESCROLL, huge, INT64_MIN, TRUE},
+        {EM_LINESCROLL, minusTwo, INT64_MAX, TRUE},
+        {EM_SCROLL, 99, 0, FALSE},
+        {WM_GETTEXT, 0, 0, 0},
+        {WM_GETTEXT, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessageW(e, c.message, c.wParam, c.lParam), c.answer) << std::hex << c.message;
+    }
+    SendMessageW(e, EM_SETSEL, huge, INT64_MIN);
+    EXPECT_EQ(SelectionOf(e), (std::pair<DWORD, DWORD>{6, 6}));
+    SendMessageW(e, EM_SETSEL, 3, 3);
+    EXPECT_EQ(SelectionOf(e), (std::pair<DWORD, DWORD>{2, 2})) << "never inside a line break";
+    SendMessageW(e, EM_LIMITTEXT, huge, 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    SendMessageW(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(500, 500));
+    SendMessageW(e, WM_HSCROLL, MAKEWPARAM(1, 0), 0);
+    UpdateWindow(e);
+    EXPECT_EQ(TextOf(e), u"ab\r\ncd");
+}
+
+TEST_F(Edits, TabsLineUpAtTheTabStops)
+{
+    HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, u"a\tb\r\naaaa\tb", 300, 60);
+    auto x = [&](int pos) { return GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, static_cast<WPARAM>(pos), 0)); };
+    // "a\tb": b at 2; "aaaa\tb": b at 10.
+    EXPECT_EQ(x(2), x(10)) << "both tabs end at the first stop";
+    EXPECT_GT(x(2), x(8));
+    const int defaultStop = x(2);
+    const int wide = 64;
+    EXPECT_TRUE(SendMessageW(e, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&wide)));
+    EXPECT_GT(x(2), defaultStop) << "a wider spacing";
+    const int stops[] = {8, 100};
+    SendMessageW(e, EM_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    EXPECT_LT(x(2), x(10)) << "\"a\" reaches the first stop, \"aaaa\" goes past it to the second";
+    EXPECT_TRUE(SendMessageW(e, EM_SETTABSTOPS, 0, 0));
+    EXPECT_EQ(x(2), defaultStop);
+    HWND single = Make(ES_AUTOHSCROLL);
+    EXPECT_FALSE(SendMessageW(single, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&wide)));
 }
 
 TEST_F(Edits, AlignedTextStandsLeftCentredOrRight)
@@ -678,14 +741,15 @@ TEST(EditPictures, TextAndSelectionsArePaintedWithTheSystemColours)
     wc.lpfnWndProc = PictureParentProc;
     wc.lpszClassName = u"QvTestEditPicture";
     RegisterClassExW(&wc);
-    HWND parent = CreateWindowExW(0, u"QvTestEditPicture", u"Edits", WS_POPUP | WS_VISIBLE, 0, 0, 220, 120,
+    HWND parent = CreateWindowExW(0, u"QvTestEditPicture", u"Edits", WS_POPUP | WS_VISIBLE, 0, 0, 220, 150,
                                   nullptr, nullptr, nullptr, nullptr);
     auto make = [&](DWORD style, const char16_t* text, int y, int height) {
         return CreateWindowExW(0, WC_EDITW, text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_NOHIDESEL | style, 10, y,
                                200, height, parent, nullptr, nullptr, nullptr);
     };
     HWND single = make(ES_AUTOHSCROLL, u"Selected text here", 10, 22);
-    HWND multi = make(ES_MULTILINE | ES_AUTOVSCROLL, u"First line\r\nsecond line is longer\r\nthird", 40, 70);
+    HWND multi = make(ES_MULTILINE | ES_AUTOVSCROLL, u"First line\r\nsecond line is longer\r\nthird\tcolumn", 40, 70);
+    HWND readOnly = make(ES_READONLY | ES_AUTOHSCROLL, u"Read only", 118, 22);
     SendMessageW(single, EM_SETSEL, 9, 13);
     SendMessageW(multi, EM_SETSEL, 6, 19);
 
@@ -715,6 +779,7 @@ TEST(EditPictures, TextAndSelectionsArePaintedWithTheSystemColours)
     EXPECT_GT(count(multi, 6, 10, 1, highlight), 10) << "the end of the first line";
     EXPECT_GT(count(multi, 12, 19, 1, highlight), 10) << "the start of the second";
     EXPECT_EQ(count(multi, 19, 30, 1, highlight), 0);
+    EXPECT_GT(count(readOnly, 0, 4, 1, GetSysColor(COLOR_3DFACE)), 20) << "read-only edits are grey";
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(picture);

@@ -153,4 +153,23 @@ TEST_F(Locale, ALinuxLocaleWithADecimalCommaIsRead)
     unsetenv("LOCPATH");
 }
 
+// The interface language follows the user's messages locale, without any
+// locale having to be installed; a country the table lacks takes its
+// language's first entry.
+TEST_F(Locale, InterfaceLanguageFromTheMessagesLocale)
+{
+    unsetenv("QV_LOCALE");
+    unsetenv("LC_ALL");
+    const struct {
+        const char* name;
+        LANGID id;
+    } cases[] = {{"de_DE.UTF-8", 0x0407}, {"nl_BE.UTF-8@euro", 0x0813}, {"fr_CA.UTF-8", 0x040C},
+                 {"C", 0x0409}, {"POSIX", 0x0409}, {"xx_YY.UTF-8", 0x0409}};
+    for (const auto& c : cases) {
+        setenv("LC_MESSAGES", c.name, 1);
+        EXPECT_EQ(GetSystemDefaultUILanguage(), c.id) << c.name;
+    }
+    unsetenv("LC_MESSAGES");
+}
+
 } // namespace

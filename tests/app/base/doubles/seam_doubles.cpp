@@ -1,5 +1,5 @@
 // Test doubles of the base services' seams: a few interface strings by id,
-// and the English and German weekday and month names.
+// and the English and German weekday and month names ("en" and "de").
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -17,6 +17,10 @@ std::u16string_view TextOf(uint32_t id)
     switch (id) {
     case kUiStringProgram: return u"Quorvel";
     case kUiStringPlaceholders: return u"%s of %i";
+    case 21408: return u"Press Esc to stop.";
+    case 1600: return u"Working...";
+    case 1627: return u"Drawing...";
+    case 21: return u"Ready";
     case kUiStringLong: {
         static const std::u16string kLong(300, u'x');
         return kLong;
@@ -65,6 +69,40 @@ void LoadUiString(uint32_t id, WideSpan destination)
         std::min<uint32_t>(static_cast<uint32_t>(text.size()), destination.capacity() - 1);
     for (uint32_t i = 0; i < n; ++i) destination.put(i, text[i]);
     destination.terminate(n);
+}
+
+namespace {
+
+int LanguageOf(LPCWSTR code)
+{
+    const std::u16string_view c(code ? code : u"");
+    if (SameIgnoringCase(c, u"en")) return 0;
+    if (SameIgnoringCase(c, u"de")) return 1;
+    return -1;
+}
+
+int CopyName(const char16_t* name, LPWSTR out)
+{
+    std::u16string_view n(name);
+    std::copy(n.begin(), n.end(), out);
+    out[n.size()] = 0;
+    return 1;
+}
+
+} // namespace
+
+QV_EXTERN_C int GetDayName(LPCWSTR code, int day, LPWSTR out)
+{
+    const int language = LanguageOf(code);
+    if (language < 0 || !out || day < 1 || day > 7) return 0;
+    return CopyName(kDays[language][day - 1], out);
+}
+
+QV_EXTERN_C int GetMonthName(LPCWSTR code, int month, LPWSTR out)
+{
+    const int language = LanguageOf(code);
+    if (language < 0 || !out || month < 1 || month > 12) return 0;
+    return CopyName(kMonths[language][month - 1], out);
 }
 
 QV_EXTERN_C int IsDayOrMonthName(LPCWSTR word)

@@ -1,0 +1,49 @@
+#include "app/shell/status_text.h"
+
+#include "app/base/bounded_strings.h"
+#include "app/base/long_operation.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "app/script/script_stop.h"
+
+WCHAR StatusText[kStatusTextCapacity] = {};
+int32_t StatusBusyKind = -1;
+
+namespace {
+
+// The last unit stays the terminator, so the text always ends.
+WideSpan StatusSpan() { return WideSpan(StatusText, kStatusTextCapacity - 1); }
+
+} // namespace
+
+void ShowBusyStatus(int32_t kind)
+{
+    SetCursorKind(2);
+    const uint32_t id = kind >= 1 && kind <= 27 ? kBusyStatusString + static_cast<uint32_t>(kind)
+                                                : kBusyStatusString;
+    SetStatusText(id, 0);
+    StatusBusyKind = kind;
+}
+
+void ShowIdleStatus()
+{
+    SetStatusText(kIdleStatusString, 0);
+    StatusBusyKind = -1;
+}
+
+void SetStatusText(uint32_t id, int32_t /*state*/)
+{
+    LoadUiString(id, StatusSpan());
+}
+
+void AppendStatusHint(const WCHAR* text)
+{
+    const WideSpan status = StatusSpan();
+    AppendString(status, u" ");
+    AppendString(status, WideView(text, kStatusTextCapacity));
+}
+
+void ConnectLongOperationDisplay()
+{
+    SetLongOperationDisplay({ShowBusyStatus, ShowIdleStatus, AppendStatusHint, RequestScriptStop});
+}
