@@ -82,6 +82,11 @@ inline LRESULT CALLBACK ControlParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_VKEYTOITEM:
         log.keysAsked.push_back(LOWORD(wp));
         return log.keyAnswer;
+    case WM_COMPAREITEM: {
+        // Owner items are numbers here: they sort by value.
+        const auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lp);
+        return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+    }
     case WM_DELETEITEM: log.deleted.push_back(*reinterpret_cast<DELETEITEMSTRUCT*>(lp)); return TRUE;
     default: return DefWindowProcW(w, m, wp, lp);
     }

@@ -318,6 +318,11 @@ TEST_F(ListBoxes, ItemDataAndOwnerDrawing)
     EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 0, 0), 2);
     ASSERT_EQ(Log().deleted.size(), 1u);
     EXPECT_EQ(Log().deleted[0].itemData, 1001u);
+    // A sorted list of owner values asks the owner to compare them.
+    HWND sorted = Make(WC_LISTBOXW, LBS_OWNERDRAWFIXED | LBS_SORT, 26, RECT{170, 10, 260, 110});
+    for (LPARAM v : {LPARAM{30}, LPARAM{10}, LPARAM{20}, LPARAM{15}}) SendMessageW(sorted, LB_ADDSTRING, 0, v);
+    const LRESULT inOrder[] = {10, 15, 20, 30};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(SendMessageW(sorted, LB_GETITEMDATA, static_cast<WPARAM>(i), 0), inOrder[i]);
     HWND strings = List(0, {u"x", u"y"});
     EXPECT_EQ(SendMessageW(strings, LB_SETITEMDATA, 1, 77), TRUE);
     EXPECT_EQ(SendMessageW(strings, LB_GETITEMDATA, 1, 0), 77);
