@@ -1006,7 +1006,16 @@ private:
                 cy = ParseCoordinate();
             }
             style = kChildVisible | kind->style;
-            if (TakeComma()) style = ParseStyle(style);
+            if (TakeComma()) {
+                // A combo box's kind is a number in the low two bits, not a
+                // flag: a kind the script names replaces the default one
+                // (CBS_DROPDOWN with the default CBS_SIMPLE would make a
+                // drop-down list).
+                constexpr uint32_t kComboKind = 0x3;
+                const bool combo = kind->classOrdinal == 0x85;
+                style = ParseStyle(combo ? style & ~kComboKind : style);
+                if (combo && !(style & kComboKind)) style |= kind->style & kComboKind;
+            }
             if (TakeComma()) exStyle = ParseStyle(0);
             if (TakeComma()) helpId = static_cast<uint32_t>(ParseExpression());
         }

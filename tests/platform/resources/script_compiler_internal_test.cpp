@@ -178,6 +178,8 @@ TEST(ScriptCompiler, DefaultStylesOfControlStatements)
         {"AUTORADIOBUTTON \"t\", 1, 0, 0, 1, 1", 0x50010009},
         {"GROUPBOX \"t\", 1, 0, 0, 1, 1", 0x50000007},
         {"COMBOBOX 1, 0, 0, 1, 1, CBS_DROPDOWNLIST | WS_VSCROLL", 0x50210003},
+        {"COMBOBOX 1, 0, 0, 1, 1, CBS_DROPDOWN | WS_VSCROLL", 0x50210002},
+        {"COMBOBOX 1, 0, 0, 1, 1, CBS_SORT", 0x50010101},
         {"LISTBOX 1, 0, 0, 1, 1", 0x50800001},
         {"SCROLLBAR 1, 0, 0, 1, 1, SBS_VERT", 0x50000001},
         {"AUTORADIOBUTTON \"t\", 1, 0, 0, 1, 1, WS_GROUP | NOT WS_TABSTOP", 0x50020009},
