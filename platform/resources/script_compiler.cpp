@@ -901,6 +901,8 @@ private:
             {"AUTOCHECKBOX", 0x80, 0x3 | kTabStop, true},
             {"RADIOBUTTON", 0x80, 0x4 | kTabStop, true},
             {"AUTORADIOBUTTON", 0x80, 0x9 | kTabStop, true},
+            {"STATE3", 0x80, 0x5 | kTabStop, true},
+            {"AUTO3STATE", 0x80, 0x6 | kTabStop, true},
             {"GROUPBOX", 0x80, 0x7, true},
             {"COMBOBOX", 0x85, 0x1 | kTabStop, false},
             {"LISTBOX", 0x83, 0x1 | kBorder, false},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/window_picture.h"
 #include "control_parent.h"
 #include "platform/controls.h"
 #include "platform/core.h"
@@ -68,6 +69,41 @@ TEST(ScriptControls, ListComboAndScrollBarStatementsMakeTheirControls)
     ClientToScreen(list, &at);
     EXPECT_EQ(GetPixel(picture.Dc(), at.x - frame.left, at.y - frame.top), GetSysColor(COLOR_HIGHLIGHT))
         << "a selected item of the list";
+    DestroyWindow(d);
+    FreeLibrary(bundle);
+}
+
+// The reference picture of a dialog that holds every kind of control, each
+// with a value set as a user would leave it.
+TEST(ScriptControls, EveryControlKindInOneDialogMatchesTheReferencePicture)
+{
+    const std::string path = QV_BIN_DIR "/testdata/controls64.dll";
+    HMODULE bundle = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+    ASSERT_NE(bundle, nullptr) << GetLastError();
+    HWND d = CreateDialogParamW(bundle, MAKEINTRESOURCEW(2), nullptr, Plain, 0);
+    ASSERT_NE(d, nullptr) << GetLastError();
+    const struct {
+        int id;
+        const char16_t* className;
+    } kinds[] = {{20, WC_EDITW}, {21, WC_EDITW}, {22, WC_LISTBOXW}, {23, WC_COMBOBOXW},
+                 {24, WC_BUTTONW}, {26, WC_BUTTONW}, {28, WC_SCROLLBARW}, {29, WC_STATICW}, {IDOK, WC_BUTTONW}};
+    for (const auto& k : kinds) EXPECT_EQ(ClassOf(GetDlgItem(d, k.id)), k.className) << k.id;
+
+    SetDlgItemTextW(d, 20, u"Weight");
+    SetDlgItemTextW(d, 21, u"Measured twice,\r\nin kilograms");
+    for (const char16_t* s : {u"Mean", u"Median", u"Trimmed mean"})
+        SendDlgItemMessageW(d, 22, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendDlgItemMessageW(d, 22, LB_SETCURSEL, 1, 0);
+    for (const char16_t* s : {u"0.05", u"0.01"}) SendDlgItemMessageW(d, 23, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendDlgItemMessageW(d, 23, CB_SETCURSEL, 0, 0);
+    CheckRadioButton(d, 24, 25, 24);
+    CheckDlgButton(d, 26, BST_CHECKED);
+    CheckDlgButton(d, 27, BST_INDETERMINATE);
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 100, 25, 50, 0};
+    SetScrollInfo(GetDlgItem(d, 28), SB_CTL, &info, TRUE);
+    ShowWindow(d, SW_SHOW);
+    UpdateWindow(d);
+    qvtest::ExpectWindowMatchesReference(d, std::string(QV_TEST_DATA_DIR) + "/../pictures/every_control_dialog.png");
     DestroyWindow(d);
     FreeLibrary(bundle);
 }

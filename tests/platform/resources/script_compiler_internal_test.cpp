@@ -176,6 +176,8 @@ TEST(ScriptCompiler, DefaultStylesOfControlStatements)
         {"AUTOCHECKBOX \"t\", 1, 0, 0, 1, 1", 0x50010003},
         {"RADIOBUTTON \"t\", 1, 0, 0, 1, 1", 0x50010004},
         {"AUTORADIOBUTTON \"t\", 1, 0, 0, 1, 1", 0x50010009},
+        {"STATE3 \"t\", 1, 0, 0, 1, 1", 0x50010005},
+        {"AUTO3STATE \"t\", 1, 0, 0, 1, 1", 0x50010006},
         {"GROUPBOX \"t\", 1, 0, 0, 1, 1", 0x50000007},
         {"COMBOBOX 1, 0, 0, 1, 1, CBS_DROPDOWNLIST | WS_VSCROLL", 0x50210003},
         {"COMBOBOX 1, 0, 0, 1, 1, CBS_DROPDOWN | WS_VSCROLL", 0x50210002},
