@@ -167,6 +167,15 @@ TEST(GramSchmidtTest, LQAndDecompositionSmallCases)
     EXPECT_EQ(b.q.v, (std::vector<double>{1, 0, 2, 0, 0, 1}));
     EXPECT_EQ(b.r.v, (std::vector<double>{1, 0, 0, 1}));
 
+    // Full column rank: the loop stops when the rank reaches m; the last row
+    // keeps the coefficients set while rows 0 and 1 were taken.
+    Matrix<double> tall(3, 2);
+    tall.v = {1, 0, 0, 1, 1, 1};
+    const QRResult<double> t = LQ(tall);
+    EXPECT_EQ(t.rank, 2u);
+    EXPECT_EQ(t.q.v, (std::vector<double>{1, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(t.r.v, (std::vector<double>{1, 0, 0, 1}));
+
     Matrix<ComplexNumber> c(1, 2);
     c.v = {{0, 3}, {4, 0}};
     const QRResult<ComplexNumber> lc = LQ(c);
