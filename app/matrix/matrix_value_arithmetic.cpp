@@ -36,6 +36,23 @@ MatrixValue* NewResult(ComplexNumber*, int32_t rows, int32_t cols)
     return NewZeroComplexMatrix(rows, cols);
 }
 
+// Lengths n1 and n2 of the operands in the direction where they differ: the
+// one of length 1 is spread (its step becomes 0) over the other's length.
+bool Spread(int32_t n1, int32_t n2, int32_t* n, uint64_t* aStep, uint64_t* bStep)
+{
+    if (n1 == 1) {
+        *n = n2;
+        *aStep = 0;
+        return true;
+    }
+    if (n2 == 1) {
+        *n = n1;
+        *bStep = 0;
+        return true;
+    }
+    return false;
+}
+
 template <typename T>
 bool Combine(const MatrixValue* a, const MatrixValue* b, MatrixValue** result, uint8_t operation)
 {
@@ -44,33 +61,14 @@ bool Combine(const MatrixValue* a, const MatrixValue* b, MatrixValue** result, u
     const int32_t r1 = a->rows, c1 = a->cols, r2 = b->rows, c2 = b->cols;
     // Strides of a and b in the result's index space: a stride of 0 in a
     // direction spreads the operand's single row or column along it.
-    int32_t rows, cols;
+    int32_t rows = r1, cols = c1;
     uint64_t aRow = 1, aCol = 1, bRow = 1, bCol = 1;
     if (r1 == r2 && c1 == c2) {
-        rows = r1;
-        cols = c1;
+        // element by element
     } else if (c1 == c2) {
-        if (r1 == 1) {
-            rows = r2;
-            aRow = 0;
-        } else if (r2 == 1) {
-            rows = r1;
-            bRow = 0;
-        } else {
-            return false;
-        }
-        cols = c1;
+        if (!Spread(r1, r2, &rows, &aRow, &bRow)) return false;
     } else if (r1 == r2) {
-        if (c1 == 1) {
-            cols = c2;
-            aCol = 0;
-        } else if (c2 == 1) {
-            cols = c1;
-            bCol = 0;
-        } else {
-            return false;
-        }
-        rows = r1;
+        if (!Spread(c1, c2, &cols, &aCol, &bCol)) return false;
     } else {
         return false;
     }
