@@ -8,8 +8,7 @@
 
 namespace {
 
-using matrix_test::MatrixValueFixture;
-using matrix_test::RealsOf;
+using namespace matrix_test;
 
 using MagicSquareTest = MatrixValueFixture;
 
