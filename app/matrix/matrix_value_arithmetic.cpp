@@ -205,11 +205,11 @@ bool MultiplyMatrixValues(MatrixValue* a, MatrixValue* b, MatrixValue** result)
 {
     FreeMatrixValue(result);
     if (a == nullptr || b == nullptr || a->cols != b->rows) return false;
-    // A complex value without rows or columns has nothing to multiply.
-    if (a->rows < 1 || a->cols < 1 || b->cols < 1) return false;
     const uint32_t n = static_cast<uint32_t>(a->rows);
     const uint32_t k = static_cast<uint32_t>(a->cols);
     const uint32_t m = static_cast<uint32_t>(b->cols);
+    // The dense product reads only the highest column indices, and with no
+    // rows or columns (complex values may have none) its loops do not run.
     if (a->kind == kRealMatrixKind && b->kind == kRealMatrixKind) {
         MatrixValue* r = NewZeroMatrix(a->rows, b->cols);
         if (r == nullptr) return false;

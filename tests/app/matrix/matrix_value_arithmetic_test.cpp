@@ -183,7 +183,17 @@ TEST_F(MatrixValueArithmeticTest, MatrixProduct)
     ASSERT_TRUE(MultiplyMatrixValues(b, z, &result));
     EXPECT_EQ(b->kind, kComplexMatrixKind);
     EXPECT_EQ(PartsOf(result), (std::vector<double>{1, 1, 2, 0, 0, 0, 0, 0, -1, -1, -2, 0}));
-    for (MatrixValue* m : {a, b, z, c, result}) FreeMatrixValue(&m);
+    // Complex values without columns or rows: the empty sums are 0.
+    MatrixValue* noColumns = ComplexValue(2, 0, {});
+    MatrixValue* noRows = ComplexValue(0, 3, {});
+    ASSERT_TRUE(MultiplyMatrixValues(noColumns, noRows, &result));
+    EXPECT_EQ(result->rows, 2);
+    EXPECT_EQ(PartsOf(result), std::vector<double>(12, 0.0));
+    MatrixValue* column = ComplexValue(3, 1, {{1, 0}, {2, 0}, {3, 0}});
+    ASSERT_TRUE(MultiplyMatrixValues(noRows, column, &result));
+    EXPECT_EQ(result->rows, 0);
+    EXPECT_EQ(result->cols, 1);
+    for (MatrixValue* m : {a, b, z, c, result, noColumns, noRows, column}) FreeMatrixValue(&m);
 }
 
 TEST_F(MatrixValueArithmeticTest, KroneckerProducts)
