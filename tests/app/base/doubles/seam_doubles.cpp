@@ -25,7 +25,7 @@ struct TestStrings {
         SetUiStringLibrarySource(&library);
     }
 };
-const TestStrings g_testStrings;
+TestStrings g_testStrings;
 
 // Upper case of A to Z and of the German umlauts, enough for the names below.
 char16_t Fold(char16_t c)
@@ -54,6 +54,11 @@ const char16_t* const kMonths[2][12] = {
 };
 
 } // namespace
+
+void UseTestStrings()
+{
+    SetUiStringLibrarySource(&g_testStrings.library);
+}
 
 namespace {
 

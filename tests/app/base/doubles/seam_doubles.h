@@ -6,3 +6,7 @@
 constexpr uint32_t kUiStringProgram = 1;       // "Quorvel"
 constexpr uint32_t kUiStringPlaceholders = 2;  // "%s of %i"
 constexpr uint32_t kUiStringLong = 3;          // 300 times "x"
+
+// Hands LoadUiString the test bundle again (a test that switched it to
+// another library calls it when it ends).
+void UseTestStrings();
