@@ -1,5 +1,6 @@
 #include "app/base/file_layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kReadBufferSize = 64 * 1024;
+constexpr uint32_t kReadBufferSize = 256 * 1024;
 constexpr uint32_t kNumberCapacity = 264; // 263 characters
 
 void ClearError()
@@ -130,15 +131,25 @@ void ReadLine(FileRecord* record, BoundedSpan<Unit> destination, uint32_t unitBy
     uint32_t n = 0;
     while (true) {
         if (unitBytes == 1 && Available(r) > 0) {
-            // Whole runs of ordinary bytes at once.
+            // Whole runs of ordinary bytes at once: up to the first line
+            // feed, carriage return or Ctrl-Z in the buffer.
             const uint8_t* p = r.Buffer.data() + r.BufferPosition;
             const uint8_t* end = r.Buffer.data() + r.BufferEnd;
-            const uint8_t* q = p;
-            while (q < end && *q != 10 && *q != 13 && *q != 26) ++q;
-            for (const uint8_t* c = p; c < q && n < room; ++c) destination.put(n++, static_cast<Unit>(*c));
-            r.BufferPosition += static_cast<uint32_t>(q - p);
-            if (q > p) r.EndOfFile = false;
-            if (q == end) continue;
+            const uint8_t* stop = static_cast<const uint8_t*>(std::memchr(p, 10, static_cast<size_t>(end - p)));
+            if (!stop) stop = end;
+            if (const void* cr = std::memchr(p, 13, static_cast<size_t>(stop - p))) stop = static_cast<const uint8_t*>(cr);
+            if (const void* z = std::memchr(p, 26, static_cast<size_t>(stop - p))) stop = static_cast<const uint8_t*>(z);
+            const uint32_t run = static_cast<uint32_t>(stop - p);
+            const uint32_t kept = std::min(run, room - n);
+            if constexpr (sizeof(Unit) == 1) {
+                if (kept) std::memcpy(destination.data() + n, p, kept);
+                n += kept;
+            } else {
+                for (uint32_t i = 0; i < kept; ++i) destination.put(n++, static_cast<Unit>(p[i]));
+            }
+            r.BufferPosition += run;
+            if (run > 0) r.EndOfFile = false;
+            if (stop == end) continue;
         }
         uint32_t unit = 0;
         const uint32_t got = NextUnit(r, unitBytes, unit);
