@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/base/ui_strings.h"
+#include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
-#include "platform/core.h"
 
 namespace qvtest {
 
@@ -15,8 +15,7 @@ class EnglishStrings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string path = QV_BIN_DIR "/lang/quorvel_en64.dll";
-        english_ = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+        english_ = LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         SetUiStringLibrarySource(&english_);
     }
@@ -25,12 +24,7 @@ protected:
         UseTestStrings();
         FreeLibrary(english_);
     }
-    static std::u16string Text(uint32_t id)
-    {
-        WCHAR text[1024] = {};
-        LoadUiString(id, WideSpan(text));
-        return text;
-    }
+    static std::u16string Text(uint32_t id) { return UiText(id); }
 
     HMODULE english_ = nullptr;
 };

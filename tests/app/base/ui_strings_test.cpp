@@ -55,8 +55,7 @@ TEST(UiStrings, Utf8CutsAtAWholeCharacter)
 
 TEST(UiStrings, FromAGivenLibrary)
 {
-    const std::string path = QV_BIN_DIR "/lang/quorvel_en64.dll";
-    HMODULE english = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+    HMODULE english = qvtest::LoadEnglishBundle();
     ASSERT_NE(english, nullptr);
     WCHAR text[64] = {};
     LoadStringFromLibrary(english, 800, WideSpan(text));

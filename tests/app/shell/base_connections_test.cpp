@@ -12,7 +12,7 @@
 #include "app/shell/base_connections.h"
 #include "app/shell/language.h"
 #include "app/shell/status_text.h"
-#include "platform/core.h"
+#include "common/english_bundle.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
@@ -23,8 +23,7 @@ class BaseConnections : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string path = QV_BIN_DIR "/lang/quorvel_en64.dll";
-        english_ = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+        english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         UiStringLibrary = english_;
         ConnectBaseServices();
@@ -36,12 +35,7 @@ protected:
         RightToLeftUi = 0;
         FreeLibrary(english_);
     }
-    static std::u16string Text(uint32_t id)
-    {
-        WCHAR text[264] = {};
-        LoadUiString(id, WideSpan(text));
-        return text;
-    }
+    static std::u16string Text(uint32_t id) { return qvtest::UiText(id); }
     HMODULE english_ = nullptr;
 };
 
