@@ -10,6 +10,15 @@
 // Strings of the shared library.
 #define IDS_SHARED_VERSION 1
 
+// Cursors and icons of the shared library: the data grid's cursors, the
+// data window's icon and the small icon of the print-cancel box.
+#define IDCUR_GRID_CELL 6002
+#define IDCUR_GRID_COLUMN_SIZE 6003
+#define IDCUR_GRID_COLUMN_SELECT 6004
+#define IDCUR_GRID_ROW_SELECT 6005
+#define IDI_DATA_WINDOW 6103
+#define IDI_PRINT_CANCEL 6121
+
 // Menus and accelerators of the main window.
 #define IDM_MAIN_MENU 100
 #define IDA_MAIN 101

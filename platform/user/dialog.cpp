@@ -14,11 +14,11 @@
 #include "platform/gdi.h"
 #include "platform/dialog_testing.h"
 #include "platform/user/dialog_answers.h"
-#include "platform/user/dialog_box.h"
+#include "platform/user/dialog.h"
 #include "platform/user/dialog_resource.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/modal_loop.h"
-#include "platform/user/static_control.h"
+#include "platform/user/static.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::DialogItemTemplate;

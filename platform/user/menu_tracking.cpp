@@ -828,6 +828,13 @@ QV_EXTERN_C BOOL WINAPI GetMenuItemRect(HWND window, HMENU menu, UINT item, LPRE
     return FALSE;
 }
 
+QV_EXTERN_C BOOL WINAPI EndMenu(void)
+{
+    if (!qvplatform::g_tracker) return FALSE;
+    qvplatform::g_tracker->done = true;
+    return TRUE;
+}
+
 QV_EXTERN_C BOOL WINAPI DrawMenuBar(HWND window)
 {
     if (!IsWindow(window)) return qvplatform::FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);

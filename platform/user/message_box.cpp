@@ -10,7 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/dialog_testing.h"
 #include "platform/menu.h"
-#include "platform/user/dialog_box.h"
+#include "platform/user/dialog.h"
 
 using qvplatform::FailWith;
 

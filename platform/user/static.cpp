@@ -4,10 +4,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/user/static_control.h"
+#include "platform/user/static.h"
 
 #include "platform/controls.h"
 #include "platform/core/text.h"
+#include "platform/metafile.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -47,8 +48,10 @@ bool IsTextKind(LONG kind)
 
 bool IsImageKind(LONG kind)
 {
-    return kind == SS_ICON || kind == SS_BITMAP;
+    return kind == SS_ICON || kind == SS_BITMAP || kind == SS_ENHMETAFILE;
 }
+
+constexpr UINT kImageMetafile = 3; // IMAGE_ENHMETAFILE
 
 void Notify(HWND control, WORD code)
 {
@@ -87,15 +90,16 @@ void FitToImage(HWND control)
 HANDLE SetImage(HWND control, UINT type, HANDLE image)
 {
     const LONG kind = Kind(control);
-    const UINT wanted = kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
-    // An icon static shows icons and cursors, a bitmap static bitmaps.
+    const UINT wanted = kind == SS_ICON ? IMAGE_ICON : kind == SS_ENHMETAFILE ? kImageMetafile : IMAGE_BITMAP;
+    // An icon static shows icons and cursors, a bitmap static bitmaps, a
+    // metafile static enhanced metafiles.
     const bool fits = kind == SS_ICON ? (type == IMAGE_ICON || type == IMAGE_CURSOR) : type == wanted;
     if (!IsImageKind(kind) || !fits) return nullptr;
     StaticState& s = StateOf(control);
     HANDLE old = s.image;
     s.image = image;
     s.imageType = type == IMAGE_CURSOR ? IMAGE_ICON : type;
-    FitToImage(control);
+    if (kind != SS_ENHMETAFILE) FitToImage(control);
     InvalidateRect(control, nullptr, TRUE);
     return old;
 }
@@ -105,7 +109,7 @@ HANDLE SetImage(HWND control, UINT type, HANDLE image)
 void LoadNamedImage(HWND control, const CREATESTRUCTW& cs)
 {
     const LONG kind = cs.style & SS_TYPEMASK;
-    if (!IsImageKind(kind) || !cs.lpszName || !cs.hInstance) return;
+    if ((kind != SS_ICON && kind != SS_BITMAP) || !cs.lpszName || !cs.hInstance) return;
     LPCWSTR name = cs.lpszName;
     if (!IS_INTRESOURCE(name) && name[0] == 0xFFFF) name = MAKEINTRESOURCEW(name[1]);
     else if (!IS_INTRESOURCE(name) && !name[0]) return;
@@ -202,6 +206,11 @@ void PaintImage(HWND control, HDC dc, const RECT& area, HBRUSH background)
     FillRect(dc, &area, background);
     const StaticState& s = StateOf(control);
     if (!s.image) return;
+    if (s.imageType == kImageMetafile) {
+        // A metafile is stretched over the control.
+        PlayEnhMetaFile(dc, static_cast<HENHMETAFILE>(s.image), &area);
+        return;
+    }
     const SIZE size = ImageSize(s);
     int x = area.left, y = area.top;
     if (Style(control) & SS_CENTERIMAGE) {
@@ -267,6 +276,26 @@ void PaintOwnerDrawn(HWND control, HDC dc, const RECT& area)
     SendMessageW(GetParent(control), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
 }
 
+bool IsHollow(HBRUSH brush)
+{
+    LOGBRUSH info{};
+    return GetObjectW(brush, sizeof info, &info) == sizeof info && info.lbStyle == BS_HOLLOW;
+}
+
+// A static on a hollow brush shows its parent through it: the parent's
+// pixels beneath it become its own background.
+void ShowParentBeneath(HWND control, HDC dc)
+{
+    HWND parent = GetParent(control);
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    HDC parentDc = GetDC(parent);
+    if (!parentDc) return;
+    BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, parentDc, std::min(r.left, r.right), r.top, SRCCOPY);
+    ReleaseDC(parent, parentDc);
+}
+
 LRESULT Paint(HWND control)
 {
     PAINTSTRUCT ps;
@@ -290,6 +319,7 @@ LRESULT Paint(HWND control)
                                                               reinterpret_cast<WPARAM>(dc),
                                                               reinterpret_cast<LPARAM>(control)));
     if (!background) background = GetSysColorBrush(COLOR_3DFACE);
+    if (IsHollow(background)) ShowParentBeneath(control, dc);
     if (kind == SS_OWNERDRAW) PaintOwnerDrawn(control, dc, area);
     else if (IsTextKind(kind)) PaintText(control, dc, area, background);
     else if (IsImageKind(kind)) PaintImage(control, dc, area, background);

@@ -155,6 +155,8 @@ QVPLATFORM_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, 
                                           HWND owner, const RECT* rect);
 QVPLATFORM_API BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner,
                                             LPTPMPARAMS params);
+// Closes the menu that is open, choosing nothing; FALSE when none is.
+QVPLATFORM_API BOOL WINAPI EndMenu(void);
 
 // For tests: the command the user picks in the next popup menu tracked
 // (0 dismisses it). Without an answer a popup menu is tracked with the

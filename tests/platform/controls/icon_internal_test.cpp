@@ -1,5 +1,6 @@
-// Icons and cursors from a test bundle compiled from a script, from icon
-// files, from bitmaps, and the standard ones; their drawing.
+// Icons and cursors from a test bundle compiled from a script, from the
+// shared library, from icon files, from bitmaps, and the standard ones;
+// their drawing.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_folder.h"
+#include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/core.h"
 #include "platform/core/text.h"
@@ -205,6 +207,37 @@ TEST_F(Icons, TheBundlesCursorKeepsItsHotSpot)
     EXPECT_EQ(f.middle, RGB(0, 255, 0));
     EXPECT_EQ(LoadCursorW(bundle_, MAKEINTRESOURCEW(12)), nullptr);
     EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+}
+
+TEST(SharedPictures, TheGridCursorsAndTheIconsLoadFromTheSharedLibrary)
+{
+    const std::string path = QV_BIN_DIR "/qvshared64.dll";
+    HMODULE shared = LoadLibraryW(reinterpret_cast<LPCWSTR>(qvplatform::FromUtf8(path).c_str()));
+    ASSERT_NE(shared, nullptr) << GetLastError();
+    const struct {
+        int id;
+        POINT hotspot;
+    } cursors[] = {{IDCUR_GRID_CELL, {16, 16}},
+                   {IDCUR_GRID_COLUMN_SIZE, {16, 16}},
+                   {IDCUR_GRID_COLUMN_SELECT, {16, 30}},
+                   {IDCUR_GRID_ROW_SELECT, {30, 16}}};
+    for (const auto& c : cursors) {
+        HCURSOR cursor = LoadCursorW(shared, MAKEINTRESOURCEW(c.id));
+        ASSERT_NE(cursor, nullptr) << c.id;
+        const Facts f = Look(cursor);
+        EXPECT_FALSE(f.isIcon) << c.id;
+        EXPECT_EQ(f.hotspot.x, c.hotspot.x) << c.id;
+        EXPECT_EQ(f.hotspot.y, c.hotspot.y) << c.id;
+    }
+    HICON dataWindow = LoadIconW(shared, MAKEINTRESOURCEW(IDI_DATA_WINDOW));
+    ASSERT_NE(dataWindow, nullptr);
+    EXPECT_EQ(Look(dataWindow).width, GetSystemMetrics(SM_CXICON));
+    auto small = static_cast<HICON>(LoadImageW(shared, MAKEINTRESOURCEW(IDI_PRINT_CANCEL), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(Look(small).width, GetSystemMetrics(SM_CXSMICON));
+    DestroyIcon(small);
+    FreeLibrary(shared);
 }
 
 INT_PTR CALLBACK PlainDialog(HWND, UINT m, WPARAM, LPARAM)

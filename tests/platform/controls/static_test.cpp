@@ -9,6 +9,7 @@
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/host.h"
+#include "platform/metafile.h"
 
 namespace {
 
@@ -130,6 +131,29 @@ TEST_F(Statics, PicturesGoToTheKindThatShowsThemAndSizeTheControl)
     DeleteObject(picture);
 }
 
+TEST_F(Statics, AMetafileStaticStretchesItsMetafileOverItself)
+{
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    const RECT square{0, 0, 100, 100};
+    FillRect(recorder, &square, green);
+    DeleteObject(green);
+    HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
+    ASSERT_NE(metafile, nullptr);
+    HWND s = Make(SS_ENHMETAFILE, 1, u"", 10, 10, 40, 30);
+    SendMessageW(s, STM_SETIMAGE, 3 /* IMAGE_ENHMETAFILE */, reinterpret_cast<LPARAM>(metafile));
+    EXPECT_EQ(SendMessageW(s, STM_GETIMAGE, 3, 0), reinterpret_cast<LRESULT>(metafile));
+    RECT r;
+    GetClientRect(s, &r);
+    EXPECT_EQ(r.right, 40) << "the control keeps its size";
+    UpdateWindow(s);
+    HDC dc = GetDC(s);
+    EXPECT_EQ(GetPixel(dc, 35, 25), RGB(0, 160, 0));
+    ReleaseDC(s, dc);
+    DestroyWindow(s);
+    DeleteEnhMetaFile(metafile);
+}
+
 TEST_F(Statics, AnOwnerDrawnStaticAsksItsParent)
 {
     HWND s = Make(SS_OWNERDRAW, 12, u"", 10, 10, 80, 30);
@@ -149,6 +173,18 @@ TEST_F(Statics, TheParentChoosesTheColours)
     HDC dc = GetDC(s);
     EXPECT_EQ(GetPixel(dc, 30, 10), RGB(200, 0, 0));
     ReleaseDC(s, dc);
+}
+
+TEST_F(Statics, OnAHollowBrushTheParentShowsThrough)
+{
+    g_colourBrush = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+    HWND s = Make(SS_LEFT, 1, u"", 10, 10, 60, 20);
+    UpdateWindow(parent_);
+    UpdateWindow(s);
+    HDC dc = GetDC(s);
+    EXPECT_EQ(GetPixel(dc, 30, 10), GetSysColor(COLOR_3DFACE)) << "the parent's background, not a white box";
+    ReleaseDC(s, dc);
+    g_colourBrush = nullptr;
 }
 
 INT_PTR CALLBACK PlainDialog(HWND, UINT m, WPARAM, LPARAM)

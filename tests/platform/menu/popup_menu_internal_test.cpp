@@ -16,6 +16,7 @@ std::vector<UINT> g_messages;
 std::vector<ULONG_PTR> g_drawnData;
 std::vector<WPARAM> g_commands;
 bool g_disableOnInit = false;
+bool g_endOnInit = false;
 
 LRESULT CALLBACK Owner(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -23,6 +24,9 @@ LRESULT CALLBACK Owner(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITMENUPOPUP:
         g_messages.push_back(message);
         if (g_disableOnInit) EnableMenuItem(reinterpret_cast<HMENU>(wParam), 2, MF_BYCOMMAND | MF_GRAYED);
+        if (g_endOnInit) {
+            EXPECT_TRUE(EndMenu());
+        }
         return 0;
     case WM_MENUSELECT:
         g_messages.push_back(message);
@@ -80,6 +84,7 @@ protected:
         g_messages.clear();
         g_commands.clear();
         g_disableOnInit = false;
+        g_endOnInit = false;
     }
     void TearDown() override
     {
@@ -179,6 +184,16 @@ TEST_F(PopupMenus, AnOwnerDrawnItemIsMeasuredAndDrawnByTheOwner)
     EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, owner, nullptr), 9);
     ASSERT_FALSE(g_drawnData.empty());
     EXPECT_EQ(g_drawnData.front(), 77u);
+}
+
+TEST_F(PopupMenus, EndMenuClosesTheOpenMenu)
+{
+    EXPECT_FALSE(EndMenu()) << "no menu is open";
+    g_endOnInit = true;
+    QvHostPressKey(VK_DOWN, 0);
+    QvHostPressKey(VK_RETURN, 0);
+    EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, owner, nullptr), 0);
+    EXPECT_EQ(g_messages.back(), static_cast<UINT>(WM_EXITMENULOOP));
 }
 
 TEST_F(PopupMenus, TheMouseChoosesAnItem)
