@@ -1,6 +1,7 @@
 // The dialog keyboard filter and the program's message boxes on the
 // headless host: keys played into a modal dialog, the box's place before
 // the main window exists, and what the box gives back when it closes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,62 @@ TEST_F(DialogKeyboard, FunctionKeysAndControlLetters)
     g_dialogMessages.clear();
     RunWithKeys({{{'P', 0}}});
     EXPECT_FALSE(Saw(kPrintDialogCommand)) << "P alone is typed";
+}
+
+// What the frame was asked to do.
+std::vector<std::string> g_shellCalls;
+HWND g_captured = nullptr;
+
+DialogShellServices RecordingServices()
+{
+    DialogShellServices services{};
+    services.UpdateKeyIndicators = [](bool) { g_shellCalls.push_back("indicators"); };
+    services.ShowMenuItemHint = [](WPARAM, LPARAM, int32_t kind) {
+        g_shellCalls.push_back("hint " + std::to_string(kind));
+    };
+    services.CaptureWindowToFile = [](HWND window) {
+        g_shellCalls.push_back("capture");
+        g_captured = window;
+        return false;
+    };
+    return services;
+}
+
+TEST_F(DialogKeyboard, LockKeysRefreshTheIndicatorsAndF11CapturesTheDialog)
+{
+    g_shellCalls.clear();
+    SetDialogShellServices(RecordingServices());
+    RunWithKeys({{{VK_CAPITAL, 0}, {VK_NUMLOCK, 0}, {VK_INSERT, 0}, {VK_F11, 0}}});
+    // A key the filter lets through may be offered to it again by the
+    // dialog manager; each lock key asks at least once.
+    ASSERT_GE(g_shellCalls.size(), 4u);
+    EXPECT_EQ(std::count(g_shellCalls.begin(), g_shellCalls.end(), "capture"), 1);
+    EXPECT_EQ(g_shellCalls.back(), "capture");
+    EXPECT_NE(g_captured, nullptr) << "the dialog of the focus window";
+    // Caps Lock and Num Lock are consumed, Insert goes on to the control.
+    bool insertReached = false;
+    for (const auto& event : qvtest::ControlEvents()) {
+        insertReached |= event.message == WM_KEYDOWN && event.wParam == VK_INSERT;
+    }
+    EXPECT_TRUE(insertReached);
+}
+
+void HintAndCapture(HWND box, void*)
+{
+    SendMessageW(box, WM_MENUSELECT, 0, 0);
+    SendMessageW(box, WM_KEYDOWN, VK_F11, 0);
+}
+
+TEST_F(DialogKeyboard, AMessageBoxShowsMenuHintsAndCapturesOnF11)
+{
+    g_shellCalls.clear();
+    g_captured = nullptr;
+    SetDialogShellServices(RecordingServices());
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(HintAndCapture, nullptr);
+    QvAnswerPress(IDOK);
+    EXPECT_EQ(ShowMessageBox(nullptr, WideView(u"Hints"), MB_OK), IDOK);
+    EXPECT_EQ(g_shellCalls, (std::vector<std::string>{"hint 2", "capture"}));
 }
 
 TEST_F(DialogKeyboard, TheKeypadDecimalKeyTypesTheDecimalSymbolInEffect)
