@@ -31,9 +31,23 @@ void ShowIdleStatus()
     StatusBusyKind = -1;
 }
 
-void SetStatusText(uint32_t id, int32_t /*state*/)
+int32_t StatusTextState = 0;
+
+int32_t SetStatusText(uint32_t id, int32_t state)
 {
+    const int32_t previous = StatusTextState;
+    StatusTextState = state;
+    if (id == 0 && state == 0) id = kIdleStatusString;
     LoadUiString(id, StatusSpan());
+    return previous;
+}
+
+void UpdateKeyIndicators(bool /*force*/)
+{
+}
+
+void ShowMenuItemHint(WPARAM /*wParam*/, LPARAM /*lParam*/, int32_t /*kind*/)
+{
 }
 
 void AppendStatusHint(const WCHAR* text)

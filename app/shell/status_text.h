@@ -18,8 +18,16 @@ extern int32_t StatusBusyKind;
 // The busy cursor and the busy text of an operation kind.
 void ShowBusyStatus(int32_t kind);
 void ShowIdleStatus();
-// The interface string of the id in the message pane.
-void SetStatusText(uint32_t id, int32_t state);
+// The state of the message pane: 0 idle, 2 a message box is open.
+extern int32_t StatusTextState;
+// The interface string of the id in the message pane (id 0: the idle text,
+// "Ready" in state 0 and nothing in the others); answers the state it
+// replaced.
+int32_t SetStatusText(uint32_t id, int32_t state);
+// The status bar is not built yet: neither has anything to show, so both
+// do nothing.
+void UpdateKeyIndicators(bool force);
+void ShowMenuItemHint(WPARAM wParam, LPARAM lParam, int32_t kind);
 // Appends a blank and the text to the status text.
 void AppendStatusHint(const WCHAR* text);
 

@@ -443,8 +443,12 @@ BOOL WINAPI SetViewportExtEx(HDC handle, int x, int y, LPSIZE previous)
     DcObject* dc = FindDc(handle);
     if (!dc) return Invalid(FALSE);
     if (previous) *previous = dc->state.viewportExt;
-    // Only the two scalable modes take extents; the others ignore them.
-    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) return TRUE;
+    // Only the two scalable modes take extents; the others ignore them. A
+    // Windows metafile stores them still: its readers size the picture by them.
+    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) {
+        if (x != 0 && y != 0 && RecordsWindowsFormat(handle)) Record(handle, EMR_SETVIEWPORTEXTEX, {x, y});
+        return TRUE;
+    }
     if (x == 0 || y == 0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     Record(handle, EMR_SETVIEWPORTEXTEX, {x, y});
     dc->state.viewportExt = {x, y};
@@ -465,7 +469,12 @@ BOOL WINAPI SetWindowExtEx(HDC handle, int x, int y, LPSIZE previous)
     DcObject* dc = FindDc(handle);
     if (!dc) return Invalid(FALSE);
     if (previous) *previous = dc->state.windowExt;
-    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) return TRUE;
+    // Only the two scalable modes take extents; the others ignore them. A
+    // Windows metafile stores them still: its readers size the picture by them.
+    if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) {
+        if (x != 0 && y != 0 && RecordsWindowsFormat(handle)) Record(handle, EMR_SETWINDOWEXTEX, {x, y});
+        return TRUE;
+    }
     if (x == 0 || y == 0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     Record(handle, EMR_SETWINDOWEXTEX, {x, y});
     dc->state.windowExt = {x, y};

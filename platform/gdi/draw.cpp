@@ -5,6 +5,7 @@
 #include "platform/core/last_error.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/saturate.h"
 #include "platform/metafile.h"
 
 using namespace qvplatform;
@@ -253,13 +254,14 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom)
     BrushObject* brush = CurrentBrush(*d.dc);
     if (!IsNullBrush(brush)) {
         // Without a pen the fill stops one pixel short on the right and bottom.
-        const Region inner = outline ? Region::FromRect(r.left + inset, r.top + inset, r.right - inset, r.bottom - inset)
-                                     : Region::FromRect(r.left, r.top, r.right - 1, r.bottom - 1);
+        const Region inner = outline ? Region::FromRect(AddSat(r.left, inset), AddSat(r.top, inset), SubSat(r.right, inset),
+                                                        SubSat(r.bottom, inset))
+                                     : Region::FromRect(r.left, r.top, SubSat(r.right, 1), SubSat(r.bottom, 1));
         FillArea(*d.dc, d.target, inner, *brush, d.dc->state.rop2);
     }
     if (outline) {
-        StrokeLines(*d.dc, d.target,
-                    {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}}, true);
+        const int right = SubSat(r.right, 1), bottom = SubSat(r.bottom, 1);
+        StrokeLines(*d.dc, d.target, {{r.left, r.top}, {right, r.top}, {right, bottom}, {r.left, bottom}}, true);
     }
     return TRUE;
 }
@@ -273,8 +275,8 @@ BOOL WINAPI RoundRect(HDC handle, int left, int top, int right, int bottom, int 
         return TRUE;
     }
     const RECT r = RectToDevice(*dc, left, top, right, bottom);
-    const double ex = std::min<double>(std::abs(LogicalToDeviceLength(*dc, width)), r.right - r.left) / 2;
-    const double ey = std::min<double>(std::abs(LogicalToDeviceLength(*dc, height)), r.bottom - r.top) / 2;
+    const double ex = std::min(std::abs(LogicalToDeviceLength(*dc, width)), static_cast<double>(r.right) - r.left) / 2;
+    const double ey = std::min(std::abs(LogicalToDeviceLength(*dc, height)), static_cast<double>(r.bottom) - r.top) / 2;
     auto path = [=](cairo_t* cr, double inset) {
         const double l = CairoSafe(r.left + inset), t = CairoSafe(r.top + inset);
         const double rr = CairoSafe(r.right - inset), b = CairoSafe(r.bottom - inset);
@@ -384,7 +386,7 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
         HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
         HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
         HGDIOBJ previous = SelectObject(handle, fill);
-        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+        Rectangle(handle, rect->left, rect->top, AddSat(rect->right, 1), AddSat(rect->bottom, 1));
         SelectObject(handle, previous);
         SelectObject(handle, pen);
         return 1;
@@ -402,15 +404,13 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     BrushObject* brush = BrushOrSysColour(brushHandle);
     if (!brush) return FailWith(ERROR_INVALID_HANDLE, 0);
     if (RecorderOf(handle)) {
-        // Stored as a rectangle in the brush without a pen, which every
-        // reader fills to the same edges (a pen-less rectangle stops one short).
-        const uintptr_t value = reinterpret_cast<uintptr_t>(brushHandle);
-        HBRUSH fill = value >= 1 && value <= 31 ? GetSysColorBrush(static_cast<int>(value - 1)) : brushHandle;
-        HGDIOBJ pen = SelectObject(handle, GetStockObject(NULL_PEN));
-        HGDIOBJ previous = SelectObject(handle, fill);
-        Rectangle(handle, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
-        SelectObject(handle, previous);
-        SelectObject(handle, pen);
+        // Stored as its four sides, each filled as FillRect stores a fill.
+        if (rect->right <= rect->left || rect->bottom <= rect->top) return 0;
+        const RECT sides[4] = {{rect->left, rect->top, rect->right, AddSat(rect->top, 1)},
+                               {rect->left, SubSat(rect->bottom, 1), rect->right, rect->bottom},
+                               {rect->left, rect->top, AddSat(rect->left, 1), rect->bottom},
+                               {SubSat(rect->right, 1), rect->top, rect->right, rect->bottom}};
+        for (const RECT& side : sides) FillRect(handle, &side, brushHandle);
         return 1;
     }
     Drawing d = Begin(handle);
@@ -418,7 +418,7 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return 0;
     const Region outer = Region::FromRect(r.left, r.top, r.right, r.bottom);
-    const Region inner = Region::FromRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    const Region inner = Region::FromRect(AddSat(r.left, 1), AddSat(r.top, 1), SubSat(r.right, 1), SubSat(r.bottom, 1));
     FillArea(*d.dc, d.target, Combine(outer, inner, RGN_DIFF), *brush, R2_COPYPEN);
     return 1;
 }
@@ -441,15 +441,20 @@ BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect)
     const RECT r = RectToDevice(*d.dc, rect->left, rect->top, rect->right, rect->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;
     // Every other pixel of the frame inverted: drawing it again removes it.
-    const Region frame = Combine(Region::FromRect(r.left, r.top, r.right, r.bottom),
-                                 Region::FromRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), RGN_DIFF);
-    std::vector<std::vector<Span>> rows(static_cast<size_t>(r.bottom - r.top));
-    for (int y = r.top; y < r.bottom; ++y)
+    // Only the rows the context can show are walked.
+    const Region frame = Combine(Combine(Region::FromRect(r.left, r.top, r.right, r.bottom),
+                                         Region::FromRect(AddSat(r.left, 1), AddSat(r.top, 1), SubSat(r.right, 1), SubSat(r.bottom, 1)),
+                                         RGN_DIFF),
+                                 DrawableRegion(*d.dc, d.target), RGN_AND);
+    if (frame.Empty()) return TRUE;
+    const RECT shown = frame.Box();
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(shown.bottom - shown.top));
+    for (int y = shown.top; y < shown.bottom; ++y)
         if (const auto* spans = frame.RowSpans(y))
             for (const Span& s : *spans)
                 for (int x = s.left; x < s.right; ++x)
-                    if (((x + y) & 1) == 0) rows[static_cast<size_t>(y - r.top)].push_back({x, x + 1});
-    PaintArea(*d.dc, d.target, Region::FromRows(r.top, rows), 0, R2_NOT);
+                    if (((x + y) & 1) == 0) rows[static_cast<size_t>(y - shown.top)].push_back({x, x + 1});
+    PaintArea(*d.dc, d.target, Region::FromRows(shown.top, rows), 0, R2_NOT);
     return TRUE;
 }
 
@@ -460,7 +465,7 @@ COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF colour)
     const POINT p = PixelToDevice(*d.dc, x, y);
     if (!DrawableRegion(*d.dc, d.target).Contains(p.x, p.y)) return static_cast<COLORREF>(-1);
     if (d.target.page) {
-        PaintArea(*d.dc, d.target, Region::FromRect(p.x, p.y, p.x + 1, p.y + 1), colour, R2_COPYPEN);
+        PaintArea(*d.dc, d.target, Region::FromRect(p.x, p.y, AddSat(p.x, 1), AddSat(p.y, 1)), colour, R2_COPYPEN);
         return colour & 0x00FFFFFF;
     }
     PixelBuffer& px = *d.target.pixels;
@@ -498,7 +503,7 @@ namespace {
 
 void Line(DcObject& dc, Target& t, int x0, int y0, int x1, int y1, COLORREF c)
 {
-    const RECT r{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+    const RECT r{std::min(x0, x1), std::min(y0, y1), AddSat(std::max(x0, x1), 1), AddSat(std::max(y0, y1), 1)};
     PaintArea(dc, t, Region::FromRect(r.left, r.top, r.right, r.bottom), c, R2_COPYPEN);
 }
 
@@ -724,17 +729,23 @@ BOOL WINAPI GradientFill(HDC handle, TRIVERTEX* vertices, ULONG vertexCount, PVO
         const TRIVERTEX& b = vertices[gr.LowerRight];
         const RECT r = RectToDevice(*d.dc, a.x, a.y, b.x, b.y);
         const bool horizontal = mode == GRADIENT_FILL_RECT_H;
+        // The colour runs over the whole box; only the part the context
+        // can show is painted.
         const int from = horizontal ? r.left : r.top;
         const int to = horizontal ? r.right : r.bottom;
+        const RECT visible = drawable.Box();
+        const int shownFrom = std::max(from, static_cast<int>(horizontal ? visible.left : visible.top));
+        const int shownTo = std::min(to, static_cast<int>(horizontal ? visible.right : visible.bottom));
         // Colours run from the first vertex at its edge to the second.
         const bool reversed = horizontal ? a.x > b.x : a.y > b.y;
         const TRIVERTEX& first = reversed ? b : a;
         const TRIVERTEX& last = reversed ? a : b;
-        for (int i = from; i < to; ++i) {
-            const double t = to - from > 1 ? static_cast<double>(i - from) / (to - from) : 0;
+        const double span = static_cast<double>(to) - from;
+        for (int i = shownFrom; i < shownTo; ++i) {
+            const double t = span > 1 ? (static_cast<double>(i) - from) / span : 0;
             auto mix = [&](COLOR16 c0, COLOR16 c1) { return static_cast<int>(channel(c0) + (channel(c1) - channel(c0)) * t); };
             const COLORREF c = RGB(mix(first.Red, last.Red), mix(first.Green, last.Green), mix(first.Blue, last.Blue));
-            const Region strip = horizontal ? Region::FromRect(i, r.top, i + 1, r.bottom) : Region::FromRect(r.left, i, r.right, i + 1);
+            const Region strip = horizontal ? Region::FromRect(i, r.top, AddSat(i, 1), r.bottom) : Region::FromRect(r.left, i, r.right, AddSat(i, 1));
             PaintArea(*d.dc, d.target, strip, c, R2_COPYPEN);
         }
     }

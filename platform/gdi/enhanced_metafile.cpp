@@ -15,6 +15,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/metafile_playback.h"
 #include "platform/gdi/metafile_record.h"
+#include "platform/gdi/saturate.h"
 #include "platform/metafile.h"
 
 namespace qvplatform::gdi {
@@ -88,6 +89,7 @@ public:
     SIZE device{0, 0};
     SIZE millimetres{0, 0};
     bool failed = false; // beyond what one file can hold
+    bool windows = false; // records for a Windows metafile, converted when closed
 
     // Starts a record; Finish fills in its size.
     size_t Begin(DWORD type)
@@ -124,7 +126,7 @@ public:
         int half = 0;
         if (PenObject* pen = FindPen(dc.state.pen); pen && pen->Style() != PS_NULL)
             half = SaturateToInt(LogicalToDeviceLength(dc, pen->width) / 2);
-        Include({r.left - half, r.top - half, r.right + half, r.bottom + half});
+        Include({SubSat(r.left, half), SubSat(r.top, half), AddSat(r.right, half), AddSat(r.bottom, half)});
     }
     static void PutRect(std::vector<uint8_t>& out, const RECT& r)
     {
@@ -307,7 +309,7 @@ void RecordText(MetafileRecorder& r, DcObject& dc, HDC handle, int x, int y, UIN
     SIZE extent{0, 0};
     if (spacing) {
         std::copy(spacing, spacing + length, advances.begin());
-        for (INT a : advances) extent.cx += a;
+        for (INT a : advances) extent.cx = AddSat(extent.cx, a);
         TEXTMETRICW tm{};
         if (GetTextMetricsW(handle, &tm)) extent.cy = tm.tmHeight;
     } else if (length > 0) {
@@ -318,7 +320,7 @@ void RecordText(MetafileRecorder& r, DcObject& dc, HDC handle, int x, int y, UIN
     }
     const RECT box = rect ? *rect : RECT{0, 0, -1, -1};
     const size_t at = r.Begin(EMR_EXTTEXTOUTW);
-    const RECT bounds{x, y, x + extent.cx, y + extent.cy};
+    const RECT bounds{x, y, AddSat(x, extent.cx), AddSat(y, extent.cy)};
     MetafileRecorder::PutRect(r.records, bounds);
     Put32(r.records, 1); // GM_COMPATIBLE
     Put32(r.records, 0); // exScale, eyScale: unused in that mode
@@ -345,7 +347,7 @@ void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelB
     // Only the pixels inside the buffer are stored, always as 32-bit rows
     // from the bottom up, which every reader takes.
     const int l = std::max(0, left), t = std::max(0, top);
-    const int rgt = std::min(p.width, left + std::max(0, width)), btm = std::min(p.height, top + std::max(0, height));
+    const int rgt = std::min(p.width, AddSat(left, std::max(0, width))), btm = std::min(p.height, AddSat(top, std::max(0, height)));
     if (rgt <= l || btm <= t) return;
     const uint32_t w = static_cast<uint32_t>(rgt - l), h = static_cast<uint32_t>(btm - t);
     if (static_cast<uint64_t>(w) * h > kMaxBytes / 8) {
@@ -353,7 +355,7 @@ void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelB
         return;
     }
     const size_t at = r.Begin(EMR_STRETCHDIBITS);
-    MetafileRecorder::PutRect(r.records, {dest.left, dest.top, dest.left + dest.right - 1, dest.top + dest.bottom - 1});
+    MetafileRecorder::PutRect(r.records, {dest.left, dest.top, AddSat(dest.left, dest.right - 1LL), AddSat(dest.top, dest.bottom - 1LL)});
     const double sx = dest.right / static_cast<double>(std::max(1, width)), sy = dest.bottom / static_cast<double>(std::max(1, height));
     Put32(r.records, static_cast<uint32_t>(SaturateToInt(dest.left + std::round((l - left) * sx))));
     Put32(r.records, static_cast<uint32_t>(SaturateToInt(dest.top + std::round((t - top) * sy))));
@@ -384,19 +386,19 @@ void RecordDib(MetafileRecorder& r, DcObject& dc, const RECT& dest, const PixelB
             Put32(r.records, (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
         }
     r.Finish(at);
-    r.IncludeLogical(dc, {dest.left, dest.top, dest.left + dest.right, dest.top + dest.bottom});
+    r.IncludeLogical(dc, {dest.left, dest.top, AddSat(dest.left, dest.right), AddSat(dest.top, dest.bottom)});
 }
 
 std::vector<uint8_t> MetafileRecorder::Close() const
 {
     std::vector<uint8_t> out;
-    RECT b = empty ? RECT{0, 0, -1, -1} : RECT{bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1};
+    RECT b = empty ? RECT{0, 0, -1, -1} : RECT{bounds.left, bounds.top, SubSat(bounds.right, 1), SubSat(bounds.bottom, 1)};
     RECT f = frame;
     if (!frameGiven) {
         // The frame of what was drawn, from the reference's pixels to 0.01 mm.
         auto toX = [&](int v) { return MulDiv(v, millimetres.cx * 100, std::max<LONG>(device.cx, 1)); };
         auto toY = [&](int v) { return MulDiv(v, millimetres.cy * 100, std::max<LONG>(device.cy, 1)); };
-        f = empty ? RECT{0, 0, -1, -1} : RECT{toX(bounds.left), toY(bounds.top), toX(bounds.right) - 1, toY(bounds.bottom) - 1};
+        f = empty ? RECT{0, 0, -1, -1} : RECT{toX(bounds.left), toY(bounds.top), SubSat(toX(bounds.right), 1), SubSat(toY(bounds.bottom), 1)};
     }
     const uint32_t descriptionBytes = static_cast<uint32_t>((description.size() * 2 + 3) & ~size_t{3});
     const uint32_t headerSize = kHeaderSize + descriptionBytes;
@@ -460,9 +462,12 @@ bool CheckEnhMetaFile(const uint8_t* data, size_t size, size_t& length)
 using namespace qvplatform;
 using namespace qvplatform::gdi;
 
-HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LPCWSTR description)
+namespace qvplatform::gdi {
+
+namespace {
+
+std::shared_ptr<MetafileRecorder> NewRecorder(HDC reference)
 {
-    if (reference && !FindDc(reference)) return FailWith(ERROR_INVALID_HANDLE, static_cast<HDC>(nullptr));
     HDC screen = reference ? nullptr : CreateCompatibleDC(nullptr);
     HDC ref = reference ? reference : screen;
     auto recorder = std::make_shared<MetafileRecorder>();
@@ -470,7 +475,89 @@ HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LP
     recorder->millimetres = {GetDeviceCaps(ref, HORZSIZE), GetDeviceCaps(ref, VERTSIZE)};
     if (screen) DeleteDC(screen);
     if (recorder->device.cx <= 0 || recorder->device.cy <= 0 || recorder->millimetres.cx <= 0 || recorder->millimetres.cy <= 0)
-        return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+        return nullptr;
+    return recorder;
+}
+
+HDC AddRecordingDc(std::shared_ptr<MetafileRecorder> recorder)
+{
+    auto dc = std::make_unique<DcObject>();
+    dc->kind = DcKind::Metafile;
+    dc->deviceSize = recorder->device;
+    const bool windows = recorder->windows;
+    dc->recorder = std::move(recorder);
+    HDC handle = AddDc(std::move(dc));
+    if (windows) FindDc(handle)->type = OBJ_METADC;
+    return handle;
+}
+
+} // namespace
+
+HDC CreateWindowsRecordingDc()
+{
+    std::shared_ptr<MetafileRecorder> recorder = NewRecorder(nullptr);
+    if (!recorder) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+    recorder->windows = true;
+    return AddRecordingDc(std::move(recorder));
+}
+
+bool RecordsWindowsFormat(HDC dc)
+{
+    MetafileRecorder* recorder = RecorderOf(dc);
+    return recorder && recorder->windows;
+}
+
+bool CloseWindowsRecordingDc(HDC dc, std::vector<uint8_t>& records)
+{
+    if (!RecordsWindowsFormat(dc)) return FailWith(ERROR_INVALID_HANDLE, false);
+    std::shared_ptr<MetafileRecorder> owned = FindDc(dc)->recorder;
+    RemoveDc(dc);
+    if (owned->failed) return FailWith(ERROR_NOT_ENOUGH_MEMORY, false);
+    records = std::move(owned->records);
+    return true;
+}
+
+
+bool ReadPictureFile(LPCWSTR file, std::vector<uint8_t>& bytes)
+{
+    if (!file || !*file) return FailWith(ERROR_INVALID_PARAMETER, false);
+    std::ifstream in(ToLinuxPath(file), std::ios::binary);
+    if (!in) return FailWith(ERROR_FILE_NOT_FOUND, false);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > static_cast<std::streamoff>(kMaxBytes)) return FailWith(ERROR_INVALID_DATA, false);
+    in.seekg(0);
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (!in) return FailWith(ERROR_READ_FAULT, false);
+    return true;
+}
+
+bool WritePictureFile(LPCWSTR file, const std::vector<uint8_t>& bytes)
+{
+    if (!*file) return FailWith(ERROR_INVALID_PARAMETER, false);
+    if (!WriteFileAtomically(ToLinuxPath(file), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return FailWith(ErrorFromErrno(errno), false);
+    return true;
+}
+
+UINT CopyPictureBytes(const std::vector<uint8_t>& bytes, UINT size, void* data)
+{
+    const UINT total = static_cast<UINT>(bytes.size());
+    if (!data) return total;
+    // A cut-off copy would look like a picture and not be one.
+    if (size < total) return FailWith(ERROR_INSUFFICIENT_BUFFER, 0u);
+    std::memcpy(data, bytes.data(), total);
+    return total;
+}
+
+} // namespace qvplatform::gdi
+
+HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LPCWSTR description)
+{
+    if (reference && !FindDc(reference)) return FailWith(ERROR_INVALID_HANDLE, static_cast<HDC>(nullptr));
+    std::shared_ptr<MetafileRecorder> recorder = NewRecorder(reference);
+    if (!recorder) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
     if (file) {
         if (!*file) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
         recorder->path = ToLinuxPath(file);
@@ -485,17 +572,13 @@ HDC WINAPI CreateEnhMetaFileW(HDC reference, LPCWSTR file, const RECT* frame, LP
         while (description[n] || description[n + 1]) ++n;
         recorder->description.assign(description, n + 2);
     }
-    auto dc = std::make_unique<DcObject>();
-    dc->kind = DcKind::Metafile;
-    dc->deviceSize = recorder->device;
-    dc->recorder = std::move(recorder);
-    return AddDc(std::move(dc));
+    return AddRecordingDc(std::move(recorder));
 }
 
 HENHMETAFILE WINAPI CloseEnhMetaFile(HDC handle)
 {
     MetafileRecorder* recorder = RecorderOf(handle);
-    if (!recorder) return FailWith(ERROR_INVALID_HANDLE, static_cast<HENHMETAFILE>(nullptr));
+    if (!recorder || recorder->windows) return FailWith(ERROR_INVALID_HANDLE, static_cast<HENHMETAFILE>(nullptr));
     std::shared_ptr<MetafileRecorder> owned = FindDc(handle)->recorder;
     RemoveDc(handle);
     if (owned->failed) return FailWith(ERROR_NOT_ENOUGH_MEMORY, static_cast<HENHMETAFILE>(nullptr));
@@ -516,12 +599,7 @@ HENHMETAFILE WINAPI CopyEnhMetaFileW(HENHMETAFILE metafile, LPCWSTR file)
 {
     EnhMetaFileObject* source = FindEnhMetaFile(metafile);
     if (!source) return FailWith(ERROR_INVALID_HANDLE, static_cast<HENHMETAFILE>(nullptr));
-    if (file) {
-        const std::string path = ToLinuxPath(file);
-        if (!*file || !WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(source->bytes.data()),
-                                                                  source->bytes.size())))
-            return FailWith(*file ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER, static_cast<HENHMETAFILE>(nullptr));
-    }
+    if (file && !WritePictureFile(file, source->bytes)) return nullptr;
     return AddEnhMetaFile(source->bytes);
 }
 
@@ -529,12 +607,7 @@ UINT WINAPI GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data)
 {
     EnhMetaFileObject* source = FindEnhMetaFile(metafile);
     if (!source) return FailWith(ERROR_INVALID_HANDLE, 0u);
-    const UINT total = static_cast<UINT>(source->bytes.size());
-    if (!data) return total;
-    // A cut-off copy would look like a picture and not be one.
-    if (size < total) return FailWith(ERROR_INSUFFICIENT_BUFFER, 0u);
-    std::memcpy(data, source->bytes.data(), total);
-    return total;
+    return CopyPictureBytes(source->bytes, size, data);
 }
 
 HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data)
@@ -546,17 +619,8 @@ HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data)
 
 HENHMETAFILE WINAPI GetEnhMetaFileW(LPCWSTR file)
 {
-    if (!file || !*file) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HENHMETAFILE>(nullptr));
-    std::ifstream in(ToLinuxPath(file), std::ios::binary);
-    if (!in) return FailWith(ERROR_FILE_NOT_FOUND, static_cast<HENHMETAFILE>(nullptr));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > static_cast<std::streamoff>(kMaxBytes))
-        return FailWith(ERROR_INVALID_DATA, static_cast<HENHMETAFILE>(nullptr));
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!in) return FailWith(ERROR_READ_FAULT, static_cast<HENHMETAFILE>(nullptr));
+    std::vector<uint8_t> bytes;
+    if (!ReadPictureFile(file, bytes)) return nullptr;
     return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/metafile_playback.h"
+#include "platform/gdi/windows_metafile.h"
 #include "platform/metafile.h"
 
 namespace qvplatform::gdi {
@@ -22,6 +23,74 @@ namespace {
 uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
 int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+} // namespace
+
+bool ReadDib(const uint8_t* p, size_t n, const uint8_t* bits, size_t bitsBytes, Dib& dib)
+{
+    if (!p || n < 40) return false;
+    const uint32_t headerSize = Get32(p);
+    if (headerSize < 40 || headerSize > n) return false;
+    const int32_t width = GetI32(p + 4), height = GetI32(p + 8);
+    const uint16_t bpp = static_cast<uint16_t>(p[14] | (p[15] << 8));
+    const uint32_t compression = Get32(p + 16);
+    if (width <= 0 || width > 65536 || height == 0 || height < -65536 || height > 65536) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (compression != BI_RGB && compression != BI_BITFIELDS) return false;
+    uint64_t colours = Get32(p + 32);
+    if (bpp <= 8 && (colours == 0 || colours > (1u << bpp))) colours = 1u << bpp;
+    if (bpp > 8) colours = 0;
+    const uint64_t masks = compression == BI_BITFIELDS && headerSize == 40 ? 12 : 0;
+    const uint64_t table = headerSize + masks + colours * 4;
+    const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
+    const uint64_t rows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(height)));
+    // Stored tables may be shorter than the depth allows; what is missing reads as black.
+    const uint64_t stored = std::min<uint64_t>(table, n);
+    if (!bits) {
+        if (table > n) return false;
+        bits = p + table;
+        bitsBytes = n - static_cast<size_t>(table);
+    }
+    if (stride * rows > bitsBytes) return false;
+    dib.info.assign(std::max<size_t>(static_cast<size_t>(table), sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)), 0);
+    std::memcpy(dib.info.data(), p, static_cast<size_t>(stored));
+    if (headerSize > 40) {
+        std::memmove(dib.info.data() + 40, dib.info.data() + headerSize, static_cast<size_t>(table - headerSize));
+        dib.info[0] = 40, dib.info[1] = dib.info[2] = dib.info[3] = 0;
+    }
+    dib.bits = bits;
+    dib.width = width, dib.height = height;
+    return true;
+}
+
+void FreePlayedObject(HDC dc, HGDIOBJ object)
+{
+    // An object still selected goes back to its stock one before it is freed.
+    const DWORD type = GetObjectType(object);
+    if (GetCurrentObject(dc, type) == object)
+        SelectObject(dc, GetStockObject(type == OBJ_BRUSH ? WHITE_BRUSH : type == OBJ_FONT ? SYSTEM_FONT : BLACK_PEN));
+    DeleteObject(object);
+}
+
+HBRUSH PatternBrushOf(const uint8_t* header, size_t headerBytes, const uint8_t* bitsIn, size_t bitsBytes)
+{
+    Dib dib;
+    if (!ReadDib(header, headerBytes, bitsIn, bitsBytes, dib) || dib.width > 256 || std::abs(dib.height) > 256) return nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        if (bitmap) DeleteObject(bitmap);
+        return nullptr;
+    }
+    const uint16_t bpp = static_cast<uint16_t>(dib.info[14] | (dib.info[15] << 8));
+    const size_t stride = ((static_cast<size_t>(dib.width) * bpp + 31) / 32) * 4;
+    std::memcpy(bits, dib.bits, stride * static_cast<size_t>(std::abs(dib.height)));
+    HBRUSH brush = CreatePatternBrush(bitmap);
+    DeleteObject(bitmap);
+    return brush;
+}
+
+namespace {
 
 // One record: its bytes, and reads that answer zero past its end so that a
 // short record never reaches outside itself (callers check sizes for arrays).
@@ -56,6 +125,9 @@ private:
     void Bezier(const Rec& r, bool small, bool to);
     void Text(const Rec& r, bool wide);
     void StretchDib(const Rec& r);
+    void Blit(const Rec& r, bool stretch);
+    void SetDibits(const Rec& r);
+    void ClipToPath(int mode);
     HGDIOBJ Object(uint32_t index) const;
     void Keep(uint32_t index, HGDIOBJ object);
     void Forget(uint32_t index);
@@ -78,6 +150,7 @@ private:
     std::vector<bool> closed_;
     std::vector<POINT> figure_;
     POINT position_{0, 0};
+    int polyFill_ = ALTERNATE;
 };
 
 HGDIOBJ Player::Object(uint32_t index) const
@@ -99,13 +172,7 @@ void Player::Keep(uint32_t index, HGDIOBJ object)
 void Player::Forget(uint32_t index)
 {
     if (index >= table_.size() || !table_[index]) return;
-    HGDIOBJ object = table_[index];
-    // An object still selected goes back to its stock one before it is freed.
-    const DWORD type = GetObjectType(object);
-    if (GetCurrentObject(dc_, type) == object) {
-        SelectObject(dc_, GetStockObject(type == OBJ_BRUSH ? WHITE_BRUSH : type == OBJ_FONT ? SYSTEM_FONT : BLACK_PEN));
-    }
-    DeleteObject(object);
+    FreePlayedObject(dc_, table_[index]);
     table_[index] = nullptr;
 }
 
@@ -309,29 +376,69 @@ void Player::Text(const Rec& r, bool wide)
                 count, dx.empty() ? nullptr : dx.data());
 }
 
-// Device-independent bits stretched onto the destination.
+// The bit-block records: a stored bitmap stretched onto the destination,
+// or without one a pattern block of the brush.
 void Player::StretchDib(const Rec& r)
 {
     const int xDest = r.I(24), yDest = r.I(28), xSrc = r.I(32), ySrc = r.I(36), cxSrc = r.I(40), cySrc = r.I(44);
     const uint32_t offBmi = r.U(48), cbBmi = r.U(52), offBits = r.U(56), cbBits = r.U(60), usage = r.U(64), rop = r.U(68);
     const int cxDest = r.I(72), cyDest = r.I(76);
-    if (cbBmi < 40 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return;
-    // The header is copied out (aligned, and with room for a palette) and
-    // the bits must cover every row it promises.
-    std::vector<uint8_t> info(std::max<size_t>(cbBmi, sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)), 0);
-    std::memcpy(info.data(), r.p + offBmi, cbBmi);
-    const int32_t width = GetI32(r.p + offBmi + 4), height = GetI32(r.p + offBmi + 8);
-    const uint16_t bpp = static_cast<uint16_t>(r.p[offBmi + 14] | (r.p[offBmi + 15] << 8));
-    const uint32_t compression = Get32(r.p + offBmi + 16);
-    if (width <= 0 || width > 65536 || height == 0 || height < -65536 || height > 65536) return;
-    if (compression == BI_RGB) {
-        const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
-        if (stride * static_cast<uint64_t>(std::abs(height)) > cbBits) return;
+    Dib dib;
+    if (usage != DIB_RGB_COLORS || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits) ||
+        !ReadDib(r.p + offBmi, cbBmi, r.p + offBits, cbBits, dib))
+        return;
+    StretchDIBits(dc_, xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc, cySrc, dib.bits, dib.Info(), DIB_RGB_COLORS, rop);
+}
+
+// Destination box, raster operation, source corner, its transform and
+// background, then the bitmap; stretching adds the source's size.
+void Player::Blit(const Rec& r, bool stretch)
+{
+    const int xDest = r.I(24), yDest = r.I(28), cxDest = r.I(32), cyDest = r.I(36);
+    const uint32_t rop = r.U(40), usage = r.U(80), offBmi = r.U(84), cbBmi = r.U(88), offBits = r.U(92), cbBits = r.U(96);
+    if (cbBmi == 0) {
+        PatBlt(dc_, xDest, yDest, cxDest, cyDest, rop);
+        return;
     }
-    if (usage != DIB_RGB_COLORS) return;
-    std::vector<uint8_t> bits(r.p + offBits, r.p + offBits + cbBits);
-    StretchDIBits(dc_, xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc, cySrc, bits.data(),
-                  reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, rop);
+    Dib dib;
+    if (usage != DIB_RGB_COLORS || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits) ||
+        !ReadDib(r.p + offBmi, cbBmi, r.p + offBits, cbBits, dib))
+        return;
+    const int cxSrc = stretch ? r.I(100) : cxDest, cySrc = stretch ? r.I(104) : cyDest;
+    StretchDIBits(dc_, xDest, yDest, cxDest, cyDest, r.I(44), r.I(48), cxSrc, cySrc, dib.bits, dib.Info(), DIB_RGB_COLORS, rop);
+}
+
+// Destination corner, source box, the bitmap, then the scan lines it holds.
+void Player::SetDibits(const Rec& r)
+{
+    const uint32_t offBmi = r.U(48), cbBmi = r.U(52), offBits = r.U(56), cbBits = r.U(60), usage = r.U(64);
+    Dib dib;
+    if (usage != DIB_RGB_COLORS || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits) ||
+        !ReadDib(r.p + offBmi, cbBmi, r.p + offBits, cbBits, dib))
+        return;
+    SetDIBitsToDevice(dc_, r.I(24), r.I(28), static_cast<DWORD>(std::max(0, r.I(40))), static_cast<DWORD>(std::max(0, r.I(44))),
+                      r.I(32), r.I(36), r.U(68), r.U(72), dib.bits, dib.Info(), DIB_RGB_COLORS);
+}
+
+// The path's figures as the clipping region, joined to it by `mode`.
+void Player::ClipToPath(int mode)
+{
+    if (figures_.empty() || mode < RGN_AND || mode > RGN_COPY) return;
+    const int fill = polyFill_;
+    HRGN area = CreateRectRgn(0, 0, 0, 0);
+    for (const auto& f : figures_) {
+        std::vector<POINT> device = f;
+        LPtoDP(dc_, device.data(), static_cast<int>(device.size()));
+        HRGN one = CreatePolygonRgn(device.data(), static_cast<int>(device.size()), fill);
+        if (!one) continue;
+        // Figures that overlap cancel under the alternate rule.
+        CombineRgn(area, area, one, fill == WINDING ? RGN_OR : RGN_XOR);
+        DeleteObject(one);
+    }
+    ExtSelectClipRgn(dc_, area, mode);
+    DeleteObject(area);
+    figures_.clear();
+    closed_.clear();
 }
 
 void Player::Dispatch(const Rec& r)
@@ -342,7 +449,9 @@ void Player::Dispatch(const Rec& r)
     case EMR_SETBKMODE: SetBkMode(dc_, r.I(8)); break;
     case EMR_SETTEXTALIGN: SetTextAlign(dc_, r.U(8)); break;
     case EMR_SETROP2: SetROP2(dc_, r.I(8)); break;
-    case EMR_SETPOLYFILLMODE: SetPolyFillMode(dc_, r.I(8)); break;
+    case EMR_SETPOLYFILLMODE:
+        if (SetPolyFillMode(dc_, r.I(8))) polyFill_ = r.I(8);
+        break;
     case EMR_SETSTRETCHBLTMODE: SetStretchBltMode(dc_, r.I(8)); break;
     case EMR_SETMAPMODE: {
         const int mode = r.I(8);
@@ -484,9 +593,10 @@ void Player::Dispatch(const Rec& r)
         if (entries > 16 || !r.Has(52, entries * 4ull)) break;
         std::vector<DWORD> style(entries);
         for (uint32_t i = 0; i < entries; ++i) style[i] = r.U(52 + i * 4);
-        const LOGBRUSH brush{BS_SOLID, r.U(36), 0};
+        // Style, width, brush style, colour, hatch, then the dash entries.
+        const LOGBRUSH brush{BS_SOLID, r.U(40), 0};
         HPEN pen = ExtCreatePen(r.U(28), r.U(32), &brush, entries, entries ? style.data() : nullptr);
-        if (!pen) pen = CreatePen(static_cast<int>(r.U(28) & PS_STYLE_MASK), static_cast<int>(r.U(32)), r.U(36));
+        if (!pen) pen = CreatePen(static_cast<int>(r.U(28) & PS_STYLE_MASK), static_cast<int>(r.U(32)), r.U(40));
         Keep(r.U(8), pen);
         break;
     }
@@ -501,24 +611,8 @@ void Player::Dispatch(const Rec& r)
     case EMR_CREATEMONOBRUSH:
     case EMR_CREATEDIBPATTERNBRUSHPT: {
         const uint32_t offBmi = r.U(16), cbBmi = r.U(20), offBits = r.U(24), cbBits = r.U(28);
-        if (cbBmi < 40 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) break;
-        const int32_t width = GetI32(r.p + offBmi + 4), height = GetI32(r.p + offBmi + 8);
-        const uint16_t bpp = static_cast<uint16_t>(r.p[offBmi + 14] | (r.p[offBmi + 15] << 8));
-        if (width <= 0 || width > 256 || height == 0 || std::abs(height) > 256) break;
-        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) break;
-        const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
-        if (stride * static_cast<uint64_t>(std::abs(height)) > cbBits) break;
-        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
-        std::memcpy(info.data(), r.p + offBmi, std::min<size_t>(cbBmi, info.size()));
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap || !bits) {
-            if (bitmap) DeleteObject(bitmap);
-            break;
-        }
-        std::memcpy(bits, r.p + offBits, stride * static_cast<uint64_t>(std::abs(height)));
-        Keep(r.U(8), CreatePatternBrush(bitmap));
-        DeleteObject(bitmap);
+        if (!r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) break;
+        Keep(r.U(8), PatternBrushOf(r.p + offBmi, cbBmi, r.p + offBits, cbBits));
         break;
     }
     case EMR_EXTCREATEFONTINDIRECTW: {
@@ -537,6 +631,15 @@ void Player::Dispatch(const Rec& r)
     case EMR_EXTTEXTOUTW: Text(r, true); break;
     case EMR_EXTTEXTOUTA: Text(r, false); break;
     case EMR_STRETCHDIBITS: StretchDib(r); break;
+    case EMR_BITBLT: Blit(r, false); break;
+    case EMR_STRETCHBLT: Blit(r, true); break;
+    case EMR_SETDIBITSTODEVICE: SetDibits(r); break;
+    case EMR_SETPIXELV: SetPixelV(dc_, r.I(8), r.I(12), r.U(16)); break;
+    case EMR_SELECTCLIPPATH: ClipToPath(r.I(8)); break;
+    case EMR_EXTSELECTCLIPRGN:
+        // Only the selection without a region, which ends clipping.
+        if (r.U(8) == 0 && r.U(12) == RGN_COPY) SelectClipRgn(dc_, nullptr);
+        break;
     default: break; // comments, and records this layer has no call for
     }
 }
@@ -546,6 +649,47 @@ void Player::Dispatch(const Rec& r)
 bool PlayEnhancedRecords(HDC dc, const uint8_t* bytes, size_t size, const RECT& device)
 {
     return Player(dc, bytes, size, device).Play();
+}
+
+namespace {
+
+bool IsEnhanced(const uint8_t* bytes, size_t size)
+{
+    return bytes && size >= 88 && Get32(bytes) == EMR_HEADER && Get32(bytes + 40) == ENHMETA_SIGNATURE;
+}
+
+} // namespace
+
+bool IsMetafilePicture(const uint8_t* bytes, size_t size)
+{
+    if (IsEnhanced(bytes, size)) return true;
+    // A placeable header, or the header's type (memory or disk) and size.
+    const uint32_t first = bytes && size >= 18 ? Get32(bytes) : 0;
+    return first == WMF_PLACEABLE_KEY || first == 0x00090001u || first == 0x00090002u;
+}
+
+bool MetafilePictureSize(const uint8_t* bytes, size_t size, SIZE& pixels)
+{
+    if (!IsEnhanced(bytes, size)) return WindowsPictureSize(bytes, size, pixels);
+    // The frame (0.01 mm, inclusive) at 96 pixels per inch, as the picture's
+    // physical size; else the bounds.
+    const Rec header{bytes, std::min<uint32_t>(Get32(bytes + 4), static_cast<uint32_t>(size))};
+    constexpr double kPixelsPer = 96 / 2540.0;
+    double w = (static_cast<double>(header.I(32)) - header.I(24) + 1) * kPixelsPer;
+    double h = (static_cast<double>(header.I(36)) - header.I(28) + 1) * kPixelsPer;
+    if (header.I(32) <= header.I(24) || header.I(36) <= header.I(28)) {
+        w = static_cast<double>(header.I(16)) - header.I(8) + 1;
+        h = static_cast<double>(header.I(20)) - header.I(12) + 1;
+    }
+    if (!(w >= 1 && h >= 1 && w < INT_MAX && h < INT_MAX)) return false;
+    pixels = {static_cast<LONG>(std::lround(w)), static_cast<LONG>(std::lround(h))};
+    return true;
+}
+
+bool PlayMetafilePicture(HDC dc, const uint8_t* bytes, size_t size, const RECT& device)
+{
+    if (IsEnhanced(bytes, size)) return PlayEnhancedRecords(dc, bytes, size, device);
+    return PlayWindowsRecords(dc, bytes, size, &device);
 }
 
 } // namespace qvplatform::gdi

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/gdi/objects.h"
 
@@ -35,5 +36,20 @@ void RecordText(MetafileRecorder& recorder, DcObject& dc, HDC handle, int x, int
 // stretched onto the destination box, stored with its bits.
 void RecordDib(MetafileRecorder& recorder, DcObject& dc, const RECT& dest, const PixelBuffer& pixels, int left, int top,
                int width, int height, DWORD rop);
+
+// Windows metafiles record through the same calls; when the context closes
+// its records are handed over to be written in the older format.
+HDC CreateWindowsRecordingDc();
+bool RecordsWindowsFormat(HDC dc);
+// Takes every record and removes the context; false (last error set) when
+// it does not record a Windows metafile or grew beyond what a file holds.
+bool CloseWindowsRecordingDc(HDC dc, std::vector<uint8_t>& records);
+
+// The file side of both kinds of picture: a whole file read (within what
+// one picture may hold), written by a safe replace, and a handle's bytes
+// copied out whole or not at all; the last error tells why one failed.
+bool ReadPictureFile(LPCWSTR file, std::vector<uint8_t>& bytes);
+bool WritePictureFile(LPCWSTR file, const std::vector<uint8_t>& bytes);
+UINT CopyPictureBytes(const std::vector<uint8_t>& bytes, UINT size, void* data);
 
 } // namespace qvplatform::gdi

@@ -146,7 +146,8 @@ GdiObject* FindObject(HGDIOBJ handle)
 DcObject* FindDc(HDC dc)
 {
     GdiObject* object = FindObject(dc);
-    if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_ENHMETADC)) return nullptr;
+    if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_ENHMETADC && object->type != OBJ_METADC))
+        return nullptr;
     return static_cast<DcObject*>(object);
 }
 
@@ -272,7 +273,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle)
         auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
         if (it == t.objects.end()) return FailWith(ERROR_INVALID_HANDLE, FALSE);
         GdiObject* object = it->second.get();
-        if (object->type == OBJ_DC || object->type == OBJ_MEMDC || object->type == OBJ_ENHMETADC) return FailWith(ERROR_INVALID_HANDLE, FALSE);
+        if (object->type == OBJ_DC || object->type == OBJ_MEMDC || object->type == OBJ_ENHMETADC || object->type == OBJ_METADC)
+            return FailWith(ERROR_INVALID_HANDLE, FALSE);
         if (object->stock) return TRUE;
         // An object still selected into a device context stays alive.
         if (object->selections > 0) return FailWith(ERROR_BUSY, FALSE);

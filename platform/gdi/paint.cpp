@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/saturate.h"
+
 namespace qvplatform::gdi {
 
 namespace {
@@ -72,6 +74,47 @@ std::vector<int> StylePattern(const PenObject& pen)
     }
 }
 
+// Wider than this a pen covers any surface it touches; stored pictures may
+// ask for any width, and cairo's joins grow with it.
+constexpr double kWidestPen = 65536;
+constexpr double kCairoRange = 4194304;
+
+double DevicePenWidth(const DcObject& dc, const PenObject& pen)
+{
+    const double width = pen.width <= 1 ? 1.0 : LogicalToDeviceLength(dc, pen.width);
+    return std::isfinite(width) ? std::clamp(width, 1.0, kWidestPen) : 1.0;
+}
+
+// Cuts the segment to the square cairo's fixed-point numbers hold. True when
+// nothing was cut; when nothing is left, x0 becomes NaN.
+bool ClipToCairoRange(double& x0, double& y0, double& x1, double& y1)
+{
+    auto inside = [](double v) { return v >= -kCairoRange && v <= kCairoRange; };
+    if (inside(x0) && inside(y0) && inside(x1) && inside(y1)) return true;
+    // Liang-Barsky against the square.
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + kCairoRange, kCairoRange - x0, y0 + kCairoRange, kCairoRange - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) t0 = 2; // parallel and outside
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (t0 > t1) {
+        x0 = std::nan("");
+        return false;
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
+    x0 = ax, y0 = ay;
+    return false;
+}
+
 void PenCairoStyle(cairo_t* cr, const PenObject& pen, double width)
 {
     cairo_set_line_width(cr, width);
@@ -125,10 +168,8 @@ RECT PathBox(const RECT& limit, const std::function<void(cairo_t*, double*)>& me
     measure(cr, e);
     cairo_destroy(cr);
     cairo_surface_destroy(tiny);
-    RECT box{static_cast<LONG>(std::max<double>(limit.left, std::floor(e[0]) - 1)),
-             static_cast<LONG>(std::max<double>(limit.top, std::floor(e[1]) - 1)),
-             static_cast<LONG>(std::min<double>(limit.right, std::ceil(e[2]) + 1)),
-             static_cast<LONG>(std::min<double>(limit.bottom, std::ceil(e[3]) + 1))};
+    RECT box{ClampEdge(std::floor(e[0]) - 1, limit.left, limit.right), ClampEdge(std::floor(e[1]) - 1, limit.top, limit.bottom),
+             ClampEdge(std::ceil(e[2]) + 1, limit.left, limit.right), ClampEdge(std::ceil(e[3]) + 1, limit.top, limit.bottom)};
     if (box.right < box.left) box.right = box.left;
     if (box.bottom < box.top) box.bottom = box.top;
     return box;
@@ -332,15 +373,30 @@ void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points,
     PenObject* pen = FindPen(dc.state.pen);
     if (!pen || pen->Style() == PS_NULL || points.size() < 2) return;
     const COLORREF colour = PenColour(dc, *pen);
-    const double width = pen->width <= 1 ? 1.0 : LogicalToDeviceLength(dc, pen->width);
+    const double width = DevicePenWidth(dc, *pen);
     std::vector<POINT> line = points;
     if (closed) line.push_back(points.front());
     if (target.page || width > 1.5) {
         StrokeShape(dc, target, [&](cairo_t* cr) {
-            // Pixel centres: a pixel line runs through x + 0.5.
-            cairo_move_to(cr, line[0].x + 0.5, line[0].y + 0.5);
-            for (size_t i = 1; i < line.size(); ++i) cairo_line_to(cr, line[i].x + 0.5, line[i].y + 0.5);
-            if (closed) cairo_close_path(cr);
+            // Pixel centres: a pixel line runs through x + 0.5. Segments
+            // reaching beyond what cairo's numbers hold are cut to it; the
+            // figure breaks there, far outside any surface.
+            bool open = false, whole = true;
+            for (size_t i = 0; i + 1 < line.size(); ++i) {
+                const double sx = line[i].x + 0.5, sy = line[i].y + 0.5, ex = line[i + 1].x + 0.5, ey = line[i + 1].y + 0.5;
+                double x0 = sx, y0 = sy, x1 = ex, y1 = ey;
+                if (!ClipToCairoRange(x0, y0, x1, y1)) {
+                    whole = false;
+                    if (std::isnan(x0)) {
+                        open = false;
+                        continue;
+                    }
+                }
+                if (!open || x0 != sx || y0 != sy) cairo_move_to(cr, x0, y0);
+                cairo_line_to(cr, x1, y1);
+                open = x1 == ex && y1 == ey;
+            }
+            if (closed && whole) cairo_close_path(cr);
         });
         return;
     }
@@ -386,7 +442,7 @@ void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
     PenObject* pen = FindPen(dc.state.pen);
     if (!pen || pen->Style() == PS_NULL) return;
     const COLORREF colour = PenColour(dc, *pen);
-    const double width = std::max(1.0, pen->width <= 1 ? 1.0 : LogicalToDeviceLength(dc, pen->width));
+    const double width = DevicePenWidth(dc, *pen);
     const Region drawable = DrawableRegion(dc, target);
     if (drawable.Empty()) return;
     if (target.page) {

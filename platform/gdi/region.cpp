@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/gdi.h"
+#include "platform/gdi/saturate.h"
 
 namespace qvplatform::gdi {
 
@@ -76,8 +77,8 @@ Region Region::FromRows(int top, const std::vector<std::vector<Span>>& rows)
     Region r;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].empty()) continue;
-        const int y = top + static_cast<int>(i);
-        r.bands_.push_back({y, y + 1, rows[i]});
+        const int y = AddSat(top, static_cast<int64_t>(i));
+        r.bands_.push_back({y, AddSat(y, 1), rows[i]});
     }
     r.Normalise();
     return r;
@@ -140,13 +141,16 @@ bool Region::Intersects(const RECT& rect) const
 void Region::Offset(int dx, int dy)
 {
     for (Band& band : bands_) {
-        band.top += dy;
-        band.bottom += dy;
+        band.top = AddSat(band.top, dy);
+        band.bottom = AddSat(band.bottom, dy);
         for (Span& s : band.spans) {
-            s.left += dx;
-            s.right += dx;
+            s.left = AddSat(s.left, dx);
+            s.right = AddSat(s.right, dx);
         }
+        // Spans pushed against an end of the range shrink to nothing.
+        std::erase_if(band.spans, [](const Span& s) { return s.left >= s.right; });
     }
+    Normalise();
 }
 
 std::vector<RECT> Region::Rects() const
@@ -288,7 +292,7 @@ Region RoundRectRegion(int left, int top, int right, int bottom, int width, int 
 
 Region EllipseRegion(int left, int top, int right, int bottom, const RECT& limit)
 {
-    return RoundRectRegion(left, top, right, bottom, right - left, bottom - top, limit);
+    return RoundRectRegion(left, top, right, bottom, SubSat(right, left), SubSat(bottom, top), limit);
 }
 
 } // namespace qvplatform::gdi

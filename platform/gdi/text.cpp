@@ -16,6 +16,7 @@
 #include "platform/core/text.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/saturate.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -450,10 +451,8 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
             lo[0] = std::min(lo[0], px), lo[1] = std::min(lo[1], py);
             hi[0] = std::max(hi[0], px), hi[1] = std::max(hi[1], py);
         }
-    const RECT box{static_cast<LONG>(std::max<double>(visible.left, std::floor(lo[0]))),
-                   static_cast<LONG>(std::max<double>(visible.top, std::floor(lo[1]))),
-                   static_cast<LONG>(std::min<double>(visible.right, std::ceil(hi[0]))),
-                   static_cast<LONG>(std::min<double>(visible.bottom, std::ceil(hi[1])))};
+    const RECT box{ClampEdge(std::floor(lo[0]), visible.left, visible.right), ClampEdge(std::floor(lo[1]), visible.top, visible.bottom),
+                   ClampEdge(std::ceil(hi[0]), visible.left, visible.right), ClampEdge(std::ceil(hi[1]), visible.top, visible.bottom)};
     if (box.right <= box.left || box.bottom <= box.top) return;
     const int w = box.right - box.left, h = box.bottom - box.top;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);

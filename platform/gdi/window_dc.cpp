@@ -12,6 +12,7 @@
 #include "platform/gdi_files.h"
 #include "platform/user.h"
 #include "platform/user/menu_tracking.h"
+#include "platform/user/scrollbar.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -205,6 +206,7 @@ void DrawNonClient(HWND window, const Geometry& g)
         DeleteObject(font);
     }
     qvplatform::PaintMenuBar(window, dc);
+    qvplatform::DrawWindowScrollBars(window, dc);
     ReleaseDC(window, dc);
 }
 

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "platform/gdi/image_file.h"
+#include "platform/gdi/metafile_playback.h"
 
 namespace qvplatform::gdiplus {
 namespace {
@@ -341,6 +342,44 @@ Status DecodeTiffImage(const uint8_t* data, size_t size, DecodedImage& image)
     return status;
 }
 
+// ---- Metafiles ----
+
+// Enhanced and Windows metafiles are played onto a white bitmap of their
+// frame's size.
+Status DecodeMetafileImage(const uint8_t* data, size_t size, DecodedImage& image)
+{
+    SIZE frame{};
+    if (!gdi::MetafilePictureSize(data, size, frame) || !Fits(static_cast<uint64_t>(frame.cx), static_cast<uint64_t>(frame.cy)))
+        return Gdiplus::InvalidParameter;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = frame.cx;
+    info.bmiHeader.biHeight = -frame.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc) {
+        if (bitmap) DeleteObject(bitmap);
+        return Gdiplus::OutOfMemory;
+    }
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    const RECT all{0, 0, frame.cx, frame.cy};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const bool played = gdi::PlayMetafilePicture(dc, data, size, all);
+    if (played) {
+        const auto* px = static_cast<const uint32_t*>(bits);
+        image.width = frame.cx, image.height = frame.cy;
+        image.pixels.resize(static_cast<size_t>(frame.cx) * static_cast<size_t>(frame.cy));
+        for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | (px[i] & 0x00FFFFFFu);
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return played ? Gdiplus::Ok : Gdiplus::InvalidParameter;
+}
+
 } // namespace
 
 Gdiplus::Status DecodeImage(const uint8_t* data, size_t size, DecodedImage& image)
@@ -352,6 +391,7 @@ Gdiplus::Status DecodeImage(const uint8_t* data, size_t size, DecodedImage& imag
     if (Starts(data, size, "\xFF\xD8\xFF", 3)) return DecodeJpegImage(data, size, image);
     if (Starts(data, size, "GIF87a", 6) || Starts(data, size, "GIF89a", 6)) return DecodeGifImage(data, size, image);
     if (Starts(data, size, "II*\0", 4) || Starts(data, size, "MM\0*", 4)) return DecodeTiffImage(data, size, image);
+    if (gdi::IsMetafilePicture(data, size)) return DecodeMetafileImage(data, size, image);
     return Gdiplus::UnknownImageFormat;
 }
 

@@ -901,6 +901,8 @@ private:
             {"AUTOCHECKBOX", 0x80, 0x3 | kTabStop, true},
             {"RADIOBUTTON", 0x80, 0x4 | kTabStop, true},
             {"AUTORADIOBUTTON", 0x80, 0x9 | kTabStop, true},
+            {"STATE3", 0x80, 0x5 | kTabStop, true},
+            {"AUTO3STATE", 0x80, 0x6 | kTabStop, true},
             {"GROUPBOX", 0x80, 0x7, true},
             {"COMBOBOX", 0x85, 0x1 | kTabStop, false},
             {"LISTBOX", 0x83, 0x1 | kBorder, false},
@@ -1006,7 +1008,16 @@ private:
                 cy = ParseCoordinate();
             }
             style = kChildVisible | kind->style;
-            if (TakeComma()) style = ParseStyle(style);
+            if (TakeComma()) {
+                // A combo box's kind is a number in the low two bits, not a
+                // flag: a kind the script names replaces the default one
+                // (CBS_DROPDOWN with the default CBS_SIMPLE would make a
+                // drop-down list).
+                constexpr uint32_t kComboKind = 0x3;
+                const bool combo = kind->classOrdinal == 0x85;
+                style = ParseStyle(combo ? style & ~kComboKind : style);
+                if (combo && !(style & kComboKind)) style |= kind->style & kComboKind;
+            }
             if (TakeComma()) exStyle = ParseStyle(0);
             if (TakeComma()) helpId = static_cast<uint32_t>(ParseExpression());
         }

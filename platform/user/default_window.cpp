@@ -9,6 +9,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menu_tracking.h"
 #include "platform/user/position.h"
+#include "platform/user/scrollbar.h"
 
 using qvplatform::Window;
 
@@ -229,6 +230,10 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         // MDI child's own); the bar belongs to the top-level window.
         if (wParam == HTSYSMENU) qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         else if (wParam == HTMENU) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        else qvplatform::TrackWindowScrollBar(handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_NCLBUTTONDBLCLK:
+        qvplatform::TrackWindowScrollBar(handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_SYSKEYDOWN:
         // Held keys repeat; only a fresh press counts.
@@ -274,6 +279,9 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_NOTIFYFORMAT: return 2; // NFR_UNICODE
+    // A list box asking its owner about a key is told to do what it does.
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM: return -1;
     // Painting validates; erasing fills with the class background.
     case WM_PAINT:
     case WM_ERASEBKGND: return qvplatform::gdi::DefaultPaintMessage(handle, message, wParam);

@@ -14,16 +14,6 @@
 
 namespace qvplatform {
 
-// List box and combo box messages the answers use; their controls own them.
-namespace {
-constexpr UINT kListSetSelection = 0x0185; // LB_SETSEL
-constexpr UINT kListSetCurrent = 0x0186;        // LB_SETCURSEL
-constexpr UINT kComboSetCurrent = 0x014E;       // CB_SETCURSEL
-constexpr WORD kListSelectionChanged = 1;       // LBN_SELCHANGE
-constexpr WORD kComboSelectionChanged = 1;      // CBN_SELCHANGE
-constexpr LONG kListMultipleStyles = 0x0008 | 0x0800; // LBS_MULTIPLESEL | LBS_EXTENDEDSEL
-} // namespace
-
 struct AnswerAction {
     enum Kind { SetText, SetCheck, ChooseItem, Press, Cancel, Call };
     explicit AnswerAction(Kind k) : kind(k) {}
@@ -83,17 +73,17 @@ void Notify(HWND dialog, HWND control, WORD code)
 
 void ChooseItem(HWND dialog, HWND control, int index)
 {
-    if (IsClass(control, u"ComboBox")) {
-        SendMessageW(control, kComboSetCurrent, static_cast<WPARAM>(index), 0);
-        Notify(dialog, control, kComboSelectionChanged);
+    if (IsClass(control, WC_COMBOBOXW)) {
+        SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        Notify(dialog, control, CBN_SELCHANGE);
         return;
     }
-    if (GetWindowLongW(control, GWL_STYLE) & kListMultipleStyles) {
-        SendMessageW(control, kListSetSelection, TRUE, index);
+    if (GetWindowLongW(control, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+        SendMessageW(control, LB_SETSEL, TRUE, index);
     } else {
-        SendMessageW(control, kListSetCurrent, static_cast<WPARAM>(index), 0);
+        SendMessageW(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
-    Notify(dialog, control, kListSelectionChanged);
+    Notify(dialog, control, LBN_SELCHANGE);
 }
 
 // Text set into an edit counts as typed: the edit is modified, and a
@@ -102,6 +92,14 @@ void ChooseItem(HWND dialog, HWND control, int index)
 void SetControlText(HWND dialog, HWND control, const std::u16string& text)
 {
     SetWindowTextW(control, text.c_str());
+    if (IsClass(control, WC_COMBOBOXW)) {
+        // The edit field of a combo box: the dialog hears of the typing.
+        if ((GetWindowLongW(control, GWL_STYLE) & 3) != CBS_DROPDOWNLIST) {
+            Notify(dialog, control, CBN_EDITUPDATE);
+            Notify(dialog, control, CBN_EDITCHANGE);
+        }
+        return;
+    }
     if (!IsClass(control, WC_EDITW)) return;
     SendMessageW(control, EM_SETMODIFY, TRUE, 0);
     if (GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE) {

@@ -10,12 +10,15 @@
 
 // The font and drawing libraries under the platform layer, and the C
 // library's locale loading, keep caches for the life of the process; the
-// leak checker is told so.
+// leak checker is told so, and of one leak of minizip on an error path.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
            "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
-           "leak:__argz_add_sep\n";
+           "leak:__argz_add_sep\n"
+           // minizip keeps an entry's central header when writing its local
+           // header fails, and nothing can free it afterwards.
+           "leak:zipOpenNewFileInZip4_64\n";
 }
 
 int main(int argc, char** argv)

@@ -6,29 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "metafile_canvas.h"
 #include "platform/metafile.h"
 
-// Playing text reaches the font libraries, which keep caches for the life
-// of the process; the leak checker is told so.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
-           "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n";
-}
-
-namespace {
-
-HDC Canvas()
-{
-    static HDC dc = [] {
-        HDC memory = CreateCompatibleDC(nullptr);
-        SelectObject(memory, CreateCompatibleBitmap(memory, 64, 64));
-        return memory;
-    }();
-    return dc;
-}
-
-} // namespace
+using qvfuzz::Canvas;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

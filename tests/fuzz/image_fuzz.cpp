@@ -1,8 +1,10 @@
 // The image decoders on arbitrary bytes: each refuses or decodes within its
-// size limit, never reading outside what it is given.
+// size limit, never reading outside what it is given. Metafiles decode by
+// playing, which reaches the font libraries and their caches.
 #include <cstddef>
 #include <cstdint>
 
+#include "metafile_canvas.h"
 #include "platform/gdiplus/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

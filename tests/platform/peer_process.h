@@ -51,20 +51,25 @@ inline bool HaveProgram(const std::string& path)
     return access(path.c_str(), X_OK) == 0;
 }
 
-// The layer's helper program, built beside the test programs.
-inline std::string HelperPath()
+// A program built beside the test programs.
+inline std::string ProgramBeside(const std::string& name)
 {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/') + 1) + "qv_platform_helper";
+    return path.substr(0, path.rfind('/') + 1) + name;
 }
+
+// The layer's helper program.
+inline std::string HelperPath() { return ProgramBeside("qv_platform_helper"); }
 
 // A helper started in the background; it prints one line when it holds what
 // it was asked to hold.
 class Helper {
 public:
-    explicit Helper(const std::vector<std::string>& arguments)
+    explicit Helper(const std::vector<std::string>& arguments) : Helper(HelperPath(), arguments) {}
+    // Another helper program, for the tests of other libraries.
+    Helper(const std::string& program, const std::vector<std::string>& arguments)
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
@@ -72,7 +77,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::vector<std::string> all{HelperPath()};
+        std::vector<std::string> all{program};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> args;
         for (const std::string& a : all) args.push_back(const_cast<char*>(a.c_str()));

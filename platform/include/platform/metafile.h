@@ -1,6 +1,6 @@
-// Enhanced metafiles: device contexts that record each drawing call as a
-// stored record instead of drawing it, and the finished pictures behind
-// handles. Stored records are little-endian, in the published layout.
+// Enhanced and Windows metafiles: device contexts that record each drawing
+// call as a stored record instead of drawing it, and the finished pictures
+// behind handles. Stored records are little-endian, in the published layout.
 #pragma once
 
 #include "platform/gdi.h"
@@ -94,6 +94,7 @@ typedef struct tagENHMETAHEADER {
 #define EMR_EXTSELECTCLIPRGN 75
 #define EMR_BITBLT 76
 #define EMR_STRETCHBLT 77
+#define EMR_SETDIBITSTODEVICE 80
 #define EMR_STRETCHDIBITS 81
 #define EMR_EXTCREATEFONTINDIRECTW 82
 #define EMR_EXTTEXTOUTA 83
@@ -133,5 +134,20 @@ QVPLATFORM_API UINT WINAPI GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size
 QVPLATFORM_API BOOL WINAPI GdiComment(HDC dc, UINT size, const BYTE* data);
 // Draws the picture so that its frame fills the rectangle (logical units).
 QVPLATFORM_API BOOL WINAPI PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
+
+// Windows metafiles: 16-bit records of the same calls. Without a file name
+// the picture is kept in memory. The placeable header some files start with
+// is not part of the picture; playing and reading skip it.
+#define WMF_PLACEABLE_KEY 0x9AC6CDD7u
+
+QVPLATFORM_API HDC WINAPI CreateMetaFileW(LPCWSTR file);
+QVPLATFORM_API HMETAFILE WINAPI CloseMetaFile(HDC dc);
+QVPLATFORM_API BOOL WINAPI DeleteMetaFile(HMETAFILE metafile);
+QVPLATFORM_API HMETAFILE WINAPI CopyMetaFileW(HMETAFILE metafile, LPCWSTR file);
+QVPLATFORM_API UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data);
+QVPLATFORM_API HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* data);
+QVPLATFORM_API HMETAFILE WINAPI GetMetaFileW(LPCWSTR file);
+// Plays the records in the context's own mapping, as they were recorded.
+QVPLATFORM_API BOOL WINAPI PlayMetaFile(HDC dc, HMETAFILE metafile);
 
 QV_EXTERN_C_END

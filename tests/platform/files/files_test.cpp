@@ -344,3 +344,46 @@ TEST_F(Files, MappingsOfFilesAndUnnamedMemory)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Files, AReplacementWrittenPieceByPieceTakesTheTargetsPlaceOnlyAtTheCommit)
+{
+    const std::string target = folder_ + "/report.txt";
+    qvtest::WriteFile(target, "old");
+    chmod(target.c_str(), 0604);
+    WCHAR temp[MAX_PATH * 2] = {};
+    HANDLE file = QvCreateReplacement(ProgramPath("report.txt").c_str(), 0, temp, MAX_PATH * 2);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_NE(Narrow(temp).find("report.txt."), std::string::npos) << "beside the target";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "new", 3, &written, nullptr));
+    EXPECT_EQ(qvtest::ReadFile(target), "old") << "untouched until the commit";
+    ASSERT_TRUE(QvCommitReplacement(file, temp, Path("report.txt").c_str()));
+    CloseHandle(file);
+    EXPECT_EQ(qvtest::ReadFile(target), "new");
+    struct stat st {};
+    stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0604u) << "the target's permissions";
+    EXPECT_EQ(GetFileAttributesW(temp), INVALID_FILE_ATTRIBUTES);
+
+    // An abandoned or failed replacement leaves the target and no temporary file.
+    file = QvCreateReplacement(Path("report.txt").c_str(), 0, temp, MAX_PATH * 2);
+    WriteFile(file, "lost", 4, &written, nullptr);
+    QvAbandonReplacement(file, temp);
+    EXPECT_EQ(GetFileAttributesW(temp), INVALID_FILE_ATTRIBUTES);
+    file = QvCreateReplacement(Path("report.txt").c_str(), 0, temp, MAX_PATH * 2);
+    WriteFile(file, "lost", 4, &written, nullptr);
+    QvFailFileCall(QV_FAULT_FLUSHFILEBUFFERS, 1);
+    EXPECT_FALSE(QvCommitReplacement(file, temp, Path("report.txt").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(GetFileAttributesW(temp), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(qvtest::ReadFile(target), "new");
+
+    WCHAR small[4];
+    EXPECT_EQ(QvCreateReplacement(Path("report.txt").c_str(), 0, small, 4), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(QvCreateReplacement(Path("no/such/report.txt").c_str(), 0, temp, MAX_PATH * 2), INVALID_HANDLE_VALUE);
+}
+
+} // namespace

@@ -463,13 +463,9 @@ TEST_F(MetafileTest, PlainRecordsPlayBackToTheGraph)
     canvas.Fill(RGB(255, 255, 255));
     const RECT all{0, 0, qvtest::kGraphWidth, qvtest::kGraphHeight};
     ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, emf, &all));
-    // Playback gives extended pens the colour black for now; the dashes
-    // are checked for their places only.
-    const Reader self{"playback", {}, false, true};
+    // Extended pens play in their own colour, dashes included.
+    const Reader self{"playback", {}, true, true};
     ExpectGraph(FromCanvas(canvas), self, 40);
-    const qvtest::GraphBox dashes = InkBox(FromCanvas(canvas), {}, RGB(0, 0, 0), 40);
-    EXPECT_NEAR(dashes.left, qvtest::kDashLeft, 2);
-    EXPECT_NEAR(dashes.top, qvtest::kDashY - qvtest::kDashWidth / 2, 2);
     DeleteEnhMetaFile(emf);
 }
 

@@ -158,6 +158,58 @@ TEST(EnhancedPlayback, ForeignRecordsPlayAndUnknownOnesAreSkipped)
     DeleteEnhMetaFile(emf);
 }
 
+// Bit blocks with and without bitmaps, a clip path and an extended pen, as
+// other programs write them.
+TEST(EnhancedPlayback, ForeignBitBlocksClipPathsAndPens)
+{
+    const uint32_t identity[6] = {0x3F800000u, 0, 0, 0x3F800000u, 0, 0}; // 1, 0, 0, 1, 0, 0 as floats
+    std::vector<uint32_t> stretch = {EMR_STRETCHBLT, 164, 0, 0, 0, 0, 10, 10, 20, 20, SRCCOPY, 0, 0};
+    stretch.insert(stretch.end(), identity, identity + 6);
+    // Background, usage, the bitmap's place, the source size; then a 2 by 2
+    // bottom-up bitmap: red below, blue above.
+    for (uint32_t f : {0u, 0u, 108u, 40u, 148u, 16u, 2u, 2u, 40u, 2u, 2u, 1u | (32u << 16), 0u, 16u, 0u, 0u, 0u, 0u, 0x00FF0000u,
+                       0x00FF0000u, 0x000000FFu, 0x000000FFu})
+        stretch.push_back(f);
+    std::vector<uint32_t> pattern = {EMR_BITBLT, 100, 0, 0, 0, 0, 40, 10, 10, 10, PATCOPY, 0, 0};
+    pattern.insert(pattern.end(), identity, identity + 6);
+    for (int i = 0; i < 6; ++i) pattern.push_back(0); // no bitmap
+    const std::vector<std::vector<uint32_t>> records = {
+        stretch,
+        {EMR_CREATEBRUSHINDIRECT, 24, 1, BS_SOLID, RGB(0, 160, 0), 0},
+        {EMR_SELECTOBJECT, 12, 1},
+        pattern,
+        // A geometric pen: style, width, brush style, colour, hatch, no dashes.
+        {EMR_EXTCREATEPEN, 52, 2, 0, 0, 0, 0, PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 6, BS_SOLID, RGB(0, 0, 255), 0, 0},
+        {EMR_SELECTOBJECT, 12, 2},
+        {EMR_MOVETOEX, 16, 10, 50},
+        {EMR_LINETO, 16, 40, 50},
+        {EMR_SELECTOBJECT, 12, 0x80000000u | NULL_PEN},
+        {EMR_BEGINPATH, 8},
+        {EMR_MOVETOEX, 16, 60, 60},
+        {EMR_LINETO, 16, 90, 60},
+        {EMR_LINETO, 16, 90, 90},
+        {EMR_LINETO, 16, 60, 90},
+        {EMR_CLOSEFIGURE, 8},
+        {EMR_ENDPATH, 8},
+        {EMR_SELECTCLIPPATH, 12, RGN_COPY},
+        {EMR_RECTANGLE, 24, 50, 50, 100, 100},
+    };
+    const std::vector<uint8_t> bytes = Picture(records);
+    HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    ASSERT_NE(emf, nullptr);
+    Canvas c(100, 100);
+    c.Fill(RGB(255, 255, 255));
+    const RECT all{0, 0, 100, 100};
+    ASSERT_TRUE(PlayEnhMetaFile(c.dc, emf, &all));
+    EXPECT_EQ(GetPixel(c.dc, 20, 13), RGB(0, 0, 255)) << "the stretched bitmap's top row";
+    EXPECT_EQ(GetPixel(c.dc, 20, 26), RGB(255, 0, 0)) << "its bottom row";
+    EXPECT_EQ(GetPixel(c.dc, 45, 15), RGB(0, 160, 0)) << "a block of the brush";
+    EXPECT_EQ(GetPixel(c.dc, 25, 50), RGB(0, 0, 255)) << "the extended pen in its own colour";
+    EXPECT_EQ(GetPixel(c.dc, 75, 75), RGB(0, 160, 0)) << "inside the clip path";
+    EXPECT_EQ(GetPixel(c.dc, 55, 55), RGB(255, 255, 255)) << "outside the clip path";
+    DeleteEnhMetaFile(emf);
+}
+
 // Records whose counts or offsets reach past their own size draw nothing.
 TEST(EnhancedPlayback, RecordsClaimingMoreThanTheyHoldAreSkipped)
 {

@@ -1,4 +1,4 @@
-// Test doubles of the base services' seams: a few interface strings by id,
+// Test doubles of the base services' seams: a bundle of interface strings,
 // and the English and German weekday and month names ("en" and "de").
 #include <algorithm>
 #include <cstdint>
@@ -8,26 +8,24 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/calendar_names.h"
 #include "app/base/ui_strings.h"
+#include "platform/core.h"
 #include "doubles/seam_doubles.h"
 
 namespace {
 
-std::u16string_view TextOf(uint32_t id)
-{
-    switch (id) {
-    case kUiStringProgram: return u"Quorvel";
-    case kUiStringPlaceholders: return u"%s of %i";
-    case 21408: return u"Press Esc to stop.";
-    case 1600: return u"Working...";
-    case 1627: return u"Drawing...";
-    case 21: return u"Ready";
-    case kUiStringLong: {
-        static const std::u16string kLong(300, u'x');
-        return kLong;
+// The test bundle of interface strings, handed to LoadUiString before any
+// test runs.
+struct TestStrings {
+    HMODULE library = nullptr;
+    TestStrings()
+    {
+        const std::string_view path = QV_BASE_TEST_STRINGS;
+        const std::u16string wide(path.begin(), path.end());
+        library = LoadLibraryW(wide.c_str());
+        SetUiStringLibrarySource(&library);
     }
-    default: return {};
-    }
-}
+};
+TestStrings g_testStrings;
 
 // Upper case of A to Z and of the German umlauts, enough for the names below.
 char16_t Fold(char16_t c)
@@ -57,18 +55,9 @@ const char16_t* const kMonths[2][12] = {
 
 } // namespace
 
-void LoadUiString(uint32_t id, WideSpan destination)
+void UseTestStrings()
 {
-    const std::u16string_view text = TextOf(id);
-    if (text.empty()) {
-        for (uint32_t i = 0; i < destination.capacity(); ++i) destination.put(i, 0);
-        return;
-    }
-    if (destination.capacity() == 0) return;
-    const uint32_t n =
-        std::min<uint32_t>(static_cast<uint32_t>(text.size()), destination.capacity() - 1);
-    for (uint32_t i = 0; i < n; ++i) destination.put(i, text[i]);
-    destination.terminate(n);
+    SetUiStringLibrarySource(&g_testStrings.library);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// The interface strings that the test double of LoadUiString holds.
+// Some interface strings of the test bundle.
 #pragma once
 
 #include <cstdint>
@@ -6,3 +6,7 @@
 constexpr uint32_t kUiStringProgram = 1;       // "Quorvel"
 constexpr uint32_t kUiStringPlaceholders = 2;  // "%s of %i"
 constexpr uint32_t kUiStringLong = 3;          // 300 times "x"
+
+// Hands LoadUiString the test bundle again (a test that switched it to
+// another library calls it when it ends).
+void UseTestStrings();

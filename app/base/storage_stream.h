@@ -1,0 +1,47 @@
+// Compound files of the program and buffered streams in them. A
+// StorageStream keeps its data either as written or as a sequence of
+// compressed blocks: a 4-byte little-endian length L and L bytes of one zlib
+// stream, which inflates to at most 65,535 bytes. A writer puts 8,000 bytes
+// into every block but the last.
+//
+// Storages are transacted: a file changes only when CloseCompoundFile
+// commits it, and a failed commit leaves the previous file as it was.
+// Every operation clears the file layer's last error as it starts and sets
+// it when it fails.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/storage.h"
+
+struct StorageStream;
+
+bool IsCompoundFile(LPCWSTR name);
+// Replaces an existing file at the commit of CloseCompoundFile.
+IStorage* CreateCompoundFile(LPCWSTR name);
+// None, with isCompoundFile false and no error recorded, for a file that is
+// not a compound file.
+IStorage* OpenCompoundFile(LPCWSTR name, bool& isCompoundFile);
+// Commits and releases the storage; false, with the storage error
+// recorded, when the commit failed. The reference becomes none either way.
+bool CloseCompoundFile(IStorage*& storage);
+bool WriteClassId(IStorage* storage, REFCLSID clsid);
+bool ReadClassId(IStorage* storage, CLSID& clsid);
+
+StorageStream* CreateStorageStream(IStorage* storage, LPCWSTR name, bool compressed);
+StorageStream* OpenStorageStream(IStorage* storage, LPCWSTR name, bool compressed);
+// Writes out what waits in the buffer and releases the stream; false when
+// any write of this stream failed.
+bool CloseStorageStream(StorageStream*& stream);
+// n, or 0 once a write of this stream has failed.
+uint32_t WriteStreamBytes(StorageStream* stream, const void* bytes, uint32_t n);
+// Up to n bytes; fewer at the end of the stream; 0 when a block cannot be
+// read whole or does not inflate (the stream then counts as damaged and the
+// storage error STG_E_DOCFILECORRUPT is recorded).
+uint32_t ReadStreamBytes(StorageStream* stream, void* buffer, uint32_t n);
+uint32_t SkipStreamBytes(StorageStream* stream, int32_t n);
+// Origin 0 start, 1 current, 2 end; the stream moves only forward, by
+// reading: see the .cpp.
+uint32_t SeekStorageStream(StorageStream* stream, int32_t offset, int origin);
+// True once a write failed or damaged data were met.
+bool StorageStreamFailed(const StorageStream* stream);

@@ -1,0 +1,21 @@
+// The scroll bars of windows (in the non-client area of a window with
+// WS_VSCROLL / WS_HSCROLL), as the default window procedure and the window
+// pictures reach them. The "ScrollBar" control and the scroll calls are in
+// scrollbar.cpp as well.
+#pragma once
+
+#include "platform/user.h"
+
+namespace qvplatform {
+
+// Draws the window's scroll bars (and the corner between them) into a
+// context of the whole window.
+void DrawWindowScrollBars(HWND window, HDC windowDc);
+
+// A left press on the window's own scroll bar (`hit` is HTVSCROLL or
+// HTHSCROLL) at a screen point: the bar follows the mouse until the button
+// is released, and the window hears WM_VSCROLL / WM_HSCROLL. False when the
+// press fell on no part of an enabled bar.
+bool TrackWindowScrollBar(HWND window, WPARAM hit, POINT screen);
+
+} // namespace qvplatform
