@@ -1,10 +1,10 @@
 #include "app/formula/compiler_state.h"
 
-CompileErrorRecord CompileErrorState = {false, 0, 0};
+#include "app/base/environment.h"
 
 namespace {
 
-uint8_t gAcceptFullWidthBrackets = 0;
+bool gFullWidthBracketsAreNameCharacters = false;
 
 bool IsAsciiTerminator(WCHAR c)
 {
@@ -21,23 +21,20 @@ bool IsAsciiTerminator(WCHAR c)
 
 } // namespace
 
-void SetCompileError(int32_t code, int32_t position)
+void SetCompileError(int32_t number, int32_t position)
 {
-    if (CompileErrorState.Set) return;
-    CompileErrorState = {true, code, position};
+    if (CompileError.Failed) return;
+    CompileError = {1, number, position};
 }
 
-void ClearCompileError() { CompileErrorState = {false, 0, 0}; }
+void ClearCompileError() { CompileError = {0, 0, 0}; }
 
-void ChooseIdentifierTerminators(uint8_t acceptFullWidthBrackets)
-{
-    gAcceptFullWidthBrackets = acceptFullWidthBrackets == 1 ? 1 : 0;
-}
+void InitIdentifierTerminators() { gFullWidthBracketsAreNameCharacters = AcceptFullWidthBrackets; }
 
-uint8_t AcceptFullWidthBrackets() { return gAcceptFullWidthBrackets; }
+bool FullWidthBracketsAreNameCharacters() { return gFullWidthBracketsAreNameCharacters; }
 
 bool IsIdentifierTerminator(WCHAR c)
 {
     if (IsAsciiTerminator(c) || c == 0x3000) return true;
-    return (c == 0xFF08 || c == 0xFF09) && gAcceptFullWidthBrackets != 1;
+    return (c == 0xFF08 || c == 0xFF09) && !gFullWidthBracketsAreNameCharacters;
 }

@@ -140,12 +140,14 @@ private:
 
 uint32_t Compilation::LoadText(WideView text)
 {
+    // The first 263 characters are read; the direction marks among them
+    // are dropped.
     uint32_t n = 0;
-    for (uint32_t i = 0; n < kFormulaTextMax; ++i) {
+    for (uint32_t i = 0; i < kFormulaTextMax; ++i) {
         WCHAR c = text.at(i);
         if (c == 0) break;
         if (IsDirectionMark(c)) continue;
-        if (AcceptFullWidthBrackets() != 1) {
+        if (!FullWidthBracketsAreNameCharacters()) {
             if (c == 0xFF08) c = u'(';
             if (c == 0xFF09) c = u')';
         }
@@ -569,13 +571,13 @@ void Compilation::CompileSystemInfoArgument()
     const uint32_t start = pos_;
     const uint32_t codeLength = codeLength_;
     const bool ok = ok_;
-    const CompileErrorRecord error = CompileErrorState;
+    const CompileErrorState error = CompileError;
     CompileLastArgument();
     if (ok_) return;
     uint32_t end = start;
     while (IsAsciiLetter(At(end))) ++end;
     if (end == start || At(end) != u')') return;
-    CompileErrorState = error;
+    CompileError = error;
     ok_ = ok;
     codeLength_ = codeLength;
     pos_ = end;

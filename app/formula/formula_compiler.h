@@ -2,7 +2,7 @@
 // cell contents, column formulas, variables, filters, criteria, script
 // expressions, models and plotted curves. A text that does not compile
 // still gives code, its literal text, and the first error is kept in
-// CompileErrorState.
+// CompileError.
 #pragma once
 
 #include <cstdint>

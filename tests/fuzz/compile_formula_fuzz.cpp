@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/environment.h"
 #include "app/base/number_format.h"
 #include "app/formula/compiler_state.h"
 #include "app/formula/formula_code.h"
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t mode = data[0] & 7u;
     NumberFormat = (data[0] & 8) ? NumberFormatSettings{u',', 0, u';'}
                                  : NumberFormatSettings{u'.', 0, u','};
-    ChooseIdentifierTerminators((data[0] & 16) ? 1 : 0);
+    AcceptFullWidthBrackets = (data[0] & 16) != 0;
+    InitIdentifierTerminators();
     const int32_t column = static_cast<int32_t>(data[1]) - 1;
     const int32_t row = static_cast<int32_t>(data[2]) - 1;
     SetFormulaCompilerServices({FakeScriptVariable, FakeValidName, FakeUserFunction, FakeX,
@@ -57,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint16_t length = 0;
     const bool ok = CompileFormula(mode, column, row, view, code.data(), kFormulaCodeCapacity, length);
     if (length == 0 || length > kFormulaCodeCapacity) abort();
-    if (ok && CompileErrorState.Set) abort();
+    if (ok && CompileError.Failed) abort();
     if (!ok) {
-        if (!CompileErrorState.Set || CompileErrorState.Code < 1 || CompileErrorState.Code > 21) abort();
+        if (!CompileError.Failed || CompileError.Number < 1 || CompileError.Number > 21) abort();
         if (code[0] != fc::kLiteralText) abort();
     }
     if (ModelParameterCount() > static_cast<int32_t>(kModelParameterSlots)) abort();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/base/environment.h"
 #include "app/base/number_format.h"
 #include "app/formula/compiler_state.h"
 #include "app/formula/formula_code.h"
@@ -91,7 +92,7 @@ protected:
         saved_ = NumberFormat;
         savedServices_ = GetFormulaCompilerServices();
         UseLocale(Locale::Point);
-        ChooseIdentifierTerminators(0);
+        UseFullWidthBracketOption(false);
         SetFormulaCompilerServices({FindScriptVariable, IsValidVariableName, FindUserFunction,
                                     FormulaX, GetColumnType, FindColumnByName, CleanHeadingName});
         ResetModelParameterTable();
@@ -102,7 +103,14 @@ protected:
     {
         NumberFormat = saved_;
         SetFormulaCompilerServices(savedServices_);
-        ChooseIdentifierTerminators(0);
+        UseFullWidthBracketOption(false);
+    }
+
+    // The ini option as the start-up step reads it.
+    static void UseFullWidthBracketOption(bool on)
+    {
+        AcceptFullWidthBrackets = on;
+        InitIdentifierTerminators();
     }
 
     static void UseLocale(Locale locale)

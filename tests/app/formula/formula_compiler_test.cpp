@@ -198,9 +198,9 @@ void CheckGolden(Locale locale)
             continue;
         }
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(CompileErrorState.Set);
-        EXPECT_EQ(CompileErrorState.Code, row.Error);
-        EXPECT_EQ(CompileErrorState.Position, row.Position);
+        EXPECT_TRUE(CompileError.Failed);
+        EXPECT_EQ(CompileError.Number, row.Error);
+        EXPECT_EQ(CompileError.Position, row.Position);
         EXPECT_EQ(got, row.Expected.empty() ? Literal(text) : row.Expected);
     }
 }
@@ -239,9 +239,9 @@ TEST_F(CompilerTest, TimeColumnsTakeTheFractionOfADay)
 
 TEST_F(CompilerTest, FullWidthBracketsAreNameCharactersWhenAccepted)
 {
-    ChooseIdentifierTerminators(1);
+    UseFullWidthBracketOption(true);
     EXPECT_FALSE(Compile(u"SUM\uFF08A1:A3\uFF09").ok);
-    ChooseIdentifierTerminators(0);
+    UseFullWidthBracketOption(false);
     EXPECT_EQ(Compile(u"SUM\uFF08A1:A3\uFF09").code, Compile(u"SUM(A1:A3)").code);
 }
 
@@ -257,7 +257,7 @@ TEST_F(CompilerTest, CodeThatWouldOverflowTheRecordIsError6)
         SCOPED_TRACE(std::string(part.begin(), part.end()));
         const Compiled result = Compile(text);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(CompileErrorState.Code, 6);
+        EXPECT_EQ(CompileError.Number, 6);
         ASSERT_EQ(result.code.size(), 529u);
         EXPECT_EQ(result.code[0], 250);
         EXPECT_EQ(Bytes(result.code.begin() + 1, result.code.end()),
@@ -302,8 +302,8 @@ TEST_F(CompilerTest, MacroExpansionPast263CharactersIsError6)
     ASSERT_EQ(text.size(), 30u);
     const Compiled result = Compile(text, kCompileMacroMode);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(CompileErrorState.Code, 6);
-    EXPECT_EQ(CompileErrorState.Position, 2);
+    EXPECT_EQ(CompileError.Number, 6);
+    EXPECT_EQ(CompileError.Position, 2);
     EXPECT_EQ(result.code, Literal(text));
 }
 
@@ -312,11 +312,11 @@ TEST_F(CompilerTest, TheFirstErrorIsKept)
     ClearCompileError();
     SetCompileError(4, 3);
     SetCompileError(9, 7);
-    EXPECT_EQ(CompileErrorState.Code, 4);
-    EXPECT_EQ(CompileErrorState.Position, 3);
+    EXPECT_EQ(CompileError.Number, 4);
+    EXPECT_EQ(CompileError.Position, 3);
     // A new compilation starts clean.
     EXPECT_TRUE(Compile(u"1").ok);
-    EXPECT_FALSE(CompileErrorState.Set);
+    EXPECT_FALSE(CompileError.Failed);
 }
 
 TEST_F(CompilerTest, NameEndingCharacters)
@@ -326,10 +326,10 @@ TEST_F(CompilerTest, NameEndingCharacters)
     EXPECT_TRUE(IsIdentifierTerminator(0));
     for (char16_t c : std::u16string_view(u"aZ09.$_!%@\"'\u00E9\u4E00"))
         EXPECT_FALSE(IsIdentifierTerminator(c)) << int(c);
-    ChooseIdentifierTerminators(1);
+    UseFullWidthBracketOption(true);
     EXPECT_FALSE(IsIdentifierTerminator(0xFF08));
     EXPECT_FALSE(IsIdentifierTerminator(0xFF09));
-    EXPECT_EQ(AcceptFullWidthBrackets(), 1);
+    EXPECT_TRUE(FullWidthBracketsAreNameCharacters());
 }
 
 } // namespace

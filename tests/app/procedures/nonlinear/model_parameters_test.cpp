@@ -72,8 +72,8 @@ TEST(ModelParametersTest, TwentyFourWorkAndTheTwentyFifthIsAnError)
     const std::u16string text = Parameters(25);
     const Model over = CompileModel(text);
     EXPECT_FALSE(over.Ok);
-    EXPECT_EQ(CompileErrorState.Code, 9);
-    EXPECT_EQ(CompileErrorState.Position, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(CompileError.Number, 9);
+    EXPECT_EQ(CompileError.Position, static_cast<int32_t>(text.size()));
     EXPECT_EQ(ModelParameterCount(), 24);
     uint8_t index = 0;
     EXPECT_FALSE(FindModelParameter(std::u16string_view(u"p25"), index));
