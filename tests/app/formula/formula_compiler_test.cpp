@@ -161,6 +161,10 @@ const GoldenRow kGolden[] = {
     {u"xmax", kX, 1, 2, {}, 9, 4},
     // Names that begin like keywords, quotes, stray text.
     {u"TRUEVALUE", 0, 1, 2, {}, 9, 9},
+    {u"1 ANDY", 0, 1, 2, {}, 9, 6},
+    {u"2ndRun", 0, 1, 2, {}, 21, 1},
+    {u"1E", 0, 1, 2, {}, 21, 1},
+    {u"1.2.3", 0, 1, 2, {}, 21, 1},
     {u"'abc''d'", 0, 1, 2, {}, 9, 8},
     {u"1 2", 0, 1, 2, {}, 9, 3},
     {u"nosuchname", 0, 1, 2, {}, 9, 10},
