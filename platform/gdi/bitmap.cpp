@@ -13,6 +13,7 @@
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
 #include "platform/gdi_files.h"
+#include "platform/user/icons.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -625,13 +626,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 
 } // namespace
 
-HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT flags)
+HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags)
 {
-    if (!name || IS_INTRESOURCE(name) || !(flags & LR_LOADFROMFILE) || instance) {
-        // Resources of modules come from the resource loader, not from here.
-        return FailWith(ERROR_RESOURCE_NAME_NOT_FOUND, static_cast<HANDLE>(nullptr));
+    if (!name || IS_INTRESOURCE(name) || !(flags & LR_LOADFROMFILE) || type != IMAGE_BITMAP) {
+        // Resources of modules, icons and cursors are the window layer's.
+        return qvplatform::LoadImageOtherThanBitmapFile(instance, name, type, width, height, flags);
     }
-    if (type != IMAGE_BITMAP) return FailWith(ERROR_INVALID_PARAMETER, static_cast<HANDLE>(nullptr));
     std::string bytes;
     if (!ReadWholeFile(ToLinuxPath(WideView(name)), bytes)) return FailWith(ERROR_FILE_NOT_FOUND, static_cast<HANDLE>(nullptr));
     DibImage image;

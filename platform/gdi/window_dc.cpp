@@ -11,6 +11,7 @@
 #include "platform/gdi/image_file.h"
 #include "platform/gdi_files.h"
 #include "platform/user.h"
+#include "platform/user/menu_tracking.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -186,7 +187,9 @@ void DrawNonClient(HWND window, const Geometry& g)
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
     const int border = std::max<LONG>(1, g.client.left);
-    const RECT caption{border, border, g.window.cx - border, g.client.top};
+    RECT caption{border, border, g.window.cx - border, g.client.top};
+    // The menu bar lies between the caption and the client area.
+    if (GetMenu(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) caption.bottom -= GetSystemMetrics(SM_CYMENU);
     if (caption.bottom - caption.top >= 8 && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
         FillRect(dc, &caption, GetSysColorBrush(COLOR_ACTIVECAPTION));
         WCHAR text[256] = {};
@@ -201,6 +204,7 @@ void DrawNonClient(HWND window, const Geometry& g)
         SelectObject(dc, old);
         DeleteObject(font);
     }
+    qvplatform::PaintMenuBar(window, dc);
     ReleaseDC(window, dc);
 }
 
@@ -228,6 +232,13 @@ void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
         Geometry cg;
         if (!GeometryOf(child, cg)) continue;
         Compose(child, out, POINT{at.x + cg.screen.left - g.screen.left, at.y + cg.screen.top - g.screen.top}, inner);
+    }
+    // The menus open for the window lie over it.
+    for (HWND menu : qvplatform::OpenMenuWindows(window)) {
+        Geometry mg;
+        if (!IsWindowVisible(menu) || !GeometryOf(menu, mg)) continue;
+        PaintPending(menu);
+        Compose(menu, out, POINT{at.x + mg.screen.left - g.screen.left, at.y + mg.screen.top - g.screen.top}, clip);
     }
 }
 

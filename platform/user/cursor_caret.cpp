@@ -1,8 +1,10 @@
 // Cursors and the caret. The shapes are the host's to show; the layer keeps
 // which shape is set and where the caret stands.
 #include "platform/core/last_error.h"
+#include "platform/gdi.h"
 #include "platform/host/host_driver.h"
 #include "platform/user/caret.h"
+#include "platform/user/icons.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::FailWith;
@@ -61,9 +63,9 @@ QV_EXTERN_C HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name)
         }
         return FailWith(ERROR_RESOURCE_NAME_NOT_FOUND, HCURSOR{nullptr});
     }
-    // The program's own cursors live in its resource bundles, which this
-    // module does not read.
-    return FailWith(ERROR_RESOURCE_TYPE_NOT_FOUND, HCURSOR{nullptr});
+    // The program's own cursors come from its resource bundles.
+    return static_cast<HCURSOR>(qvplatform::LoadImageOtherThanBitmapFile(instance, name, IMAGE_CURSOR, 0, 0,
+                                                                         LR_DEFAULTSIZE | LR_SHARED));
 }
 
 QV_EXTERN_C HCURSOR WINAPI SetCursor(HCURSOR cursor)
@@ -91,7 +93,8 @@ QV_EXTERN_C BOOL WINAPI DestroyCursor(HCURSOR cursor)
 {
     // The shared system cursors are never destroyed.
     if (!cursor || IsSystemCursor(cursor)) return FailWith(ERROR_INVALID_CURSOR_HANDLE, FALSE);
-    return FailWith(ERROR_INVALID_CURSOR_HANDLE, FALSE);
+    if (!qvplatform::IsIconHandle(cursor)) return FailWith(ERROR_INVALID_CURSOR_HANDLE, FALSE);
+    return DestroyIcon(cursor);
 }
 
 QV_EXTERN_C BOOL WINAPI CreateCaret(HWND window, HBITMAP bitmap, int width, int height)

@@ -7,6 +7,7 @@
 #include "platform/host/host_driver.h"
 #include "platform/user/hook.h"
 #include "platform/user/input.h"
+#include "platform/user/menu_tracking.h"
 #include "platform/user/position.h"
 
 using qvplatform::Window;
@@ -135,6 +136,10 @@ LRESULT OnSysCommand(Window* w, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     switch (wParam & 0xFFF0) {
+    case SC_KEYMENU: qvplatform::TrackMenuBarByKey(w->handle, static_cast<WCHAR>(LOWORD(lParam))); break;
+    case SC_MOUSEMENU:
+        qvplatform::TrackMenuBarByMouse(w->handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        break;
     case SC_CLOSE: qvplatform::SendToWindow(w, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(w->handle, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(w->handle, SW_MAXIMIZE); break;
@@ -142,6 +147,34 @@ LRESULT OnSysCommand(Window* w, WPARAM wParam, LPARAM lParam)
     case SC_CONTEXTHELP: break;
     default: break;
     }
+    return 0;
+}
+
+// Alt or F10 pressed and released with no other key between them opens the
+// menu bar of the top-level window.
+UINT g_menuKeyDown = 0;
+
+Window* RootOf(Window* w)
+{
+    while (IsChildWindow(w) && w->parent && w->parent != qvplatform::Desktop()) w = w->parent;
+    return w;
+}
+
+LRESULT OnSysKeyUp(Window* w, WPARAM key)
+{
+    const bool alone = g_menuKeyDown != 0 && (key == g_menuKeyDown || (key == VK_MENU && g_menuKeyDown == VK_MENU));
+    g_menuKeyDown = 0;
+    if (alone) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    return 0;
+}
+
+// Alt with a character: the mnemonic of a menu-bar item, or Alt+Space for
+// the window menu.
+LRESULT OnSysChar(Window* w, WPARAM character, LPARAM lParam)
+{
+    g_menuKeyDown = 0;
+    if (!(lParam & (LPARAM{1} << 29)) || character < 0x20) return 0;
+    qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(character));
     return 0;
 }
 
@@ -189,7 +222,21 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
                                      kKeyboardPosition);
         }
         return 0;
+    case WM_SYSKEYUP: return OnSysKeyUp(w, wParam);
+    case WM_SYSCHAR: return OnSysChar(w, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+        // The window-menu button opens the menu of the window it is on (an
+        // MDI child's own); the bar belongs to the top-level window.
+        if (wParam == HTSYSMENU) qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        else if (wParam == HTMENU) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        return 0;
     case WM_SYSKEYDOWN:
+        // Held keys repeat; only a fresh press counts.
+        if (!(lParam & (LPARAM{1} << 30))) {
+            g_menuKeyDown = (wParam == VK_MENU || wParam == VK_F10) && !(GetKeyState(VK_SHIFT) & 0x8000)
+                                ? static_cast<UINT>(wParam)
+                                : 0;
+        }
         if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
             qvplatform::SendToWindow(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
                                      kKeyboardPosition);
@@ -198,6 +245,7 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         }
         return 0;
     case WM_KEYDOWN:
+        g_menuKeyDown = 0;
         if (wParam == VK_F1) return OnHelpKey(w);
         return 0;
     case WM_KEYF1: return OnHelpKey(w);

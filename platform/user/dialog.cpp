@@ -14,9 +14,11 @@
 #include "platform/gdi.h"
 #include "platform/dialog_testing.h"
 #include "platform/user/dialog_answers.h"
+#include "platform/user/dialog_box.h"
 #include "platform/user/dialog_resource.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/modal_loop.h"
+#include "platform/user/static_control.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::DialogItemTemplate;
@@ -225,8 +227,10 @@ void PressCancel(HWND dialog)
 }
 
 // The mnemonic of a control's text: the character after a single '&'.
+// Statics that show no label, or their label's '&' as it is, have none.
 char16_t MnemonicOf(HWND control)
 {
+    if (qvplatform::IsStaticWithoutMnemonic(control)) return 0;
     WCHAR text[256] = {};
     const int n = GetWindowTextW(control, text, 256);
     for (int i = 0; i + 1 < n; ++i) {
@@ -475,7 +479,13 @@ bool CreateControl(HWND dialog, const DialogState& s, const DialogItemTemplate& 
         std::memcpy(data.data(), &size, sizeof size);
         data.insert(data.end(), item.creationData.begin(), item.creationData.end());
     }
-    const std::u16string text = item.text.ordinal ? std::u16string() : item.text.name;
+    // A static names its picture by number as the template does: 0xFFFF,
+    // then the number.
+    std::u16string text = item.text.name;
+    if (item.text.ordinal) {
+        text.clear();
+        if (qvplatform::IsStaticClassName(className)) text = {char16_t{0xFFFF}, static_cast<char16_t>(item.text.ordinal)};
+    }
     HWND control = CreateWindowExW(
         item.exStyle | WS_EX_NOPARENTNOTIFY, className, text.c_str(), item.style | WS_CHILD,
         r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
@@ -635,16 +645,29 @@ QV_EXTERN_C HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance,
     return CreateFromTemplate(t, instance, owner, procedure, initParam, false);
 }
 
-QV_EXTERN_C INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance,
-                                                   LPCDLGTEMPLATEW dialogTemplate, HWND owner,
-                                                   DLGPROC procedure, LPARAM initParam)
+INT_PTR qvplatform::DialogBoxIndirectAnsweredAs(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner,
+                                                DLGPROC procedure, LPARAM initParam, UINT answerId)
 {
     DialogTemplate t;
     if (!ParseOrFail(dialogTemplate, SIZE_MAX / 2, t)) return -1;
     HWND ownerRoot = OwnerOfModal(owner);
     HWND dialog = CreateFromTemplate(t, instance, ownerRoot, procedure, initParam, true);
     if (!dialog) return -1;
-    return RunModal(dialog, QV_DIALOG_IN_MEMORY);
+    return RunModal(dialog, answerId);
+}
+
+SIZE qvplatform::DialogUnitsOfFont(HFONT font)
+{
+    const BaseUnits units = font ? MeasureFont(font) : SystemUnits();
+    return SIZE{units.x, units.y};
+}
+
+QV_EXTERN_C INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance,
+                                                   LPCDLGTEMPLATEW dialogTemplate, HWND owner,
+                                                   DLGPROC procedure, LPARAM initParam)
+{
+    return qvplatform::DialogBoxIndirectAnsweredAs(instance, dialogTemplate, owner, procedure, initParam,
+                                                   QV_DIALOG_IN_MEMORY);
 }
 
 QV_EXTERN_C HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner,

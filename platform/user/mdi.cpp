@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/core/last_error.h"
+#include "platform/menu.h"
 #include "platform/user/input.h"
 #include "platform/user/position.h"
 #include "platform/user/window.h"
@@ -69,7 +71,7 @@ void Renumber(MdiClientData& data)
     }
 }
 
-void Activate(Window* client, Window* child)
+void ActivateChild(Window* client, Window* child)
 {
     MdiClientData& data = *client->mdi;
     Window* previous = qvplatform::PeekWindowRecord(data.active);
@@ -111,6 +113,50 @@ void Activate(Window* client, Window* child)
             SetFocus(childHandle);
         }
     }
+}
+
+// The window menu lists the children, "&1 title" and on, under a separator,
+// the active one checked; choosing one reaches the frame as WM_COMMAND of
+// the child's id.
+constexpr UINT kListedChildren = 9;
+
+void UnlistChildren(MdiClientData& data, HMENU menu)
+{
+    if (!IsMenu(menu) || !data.listed) return;
+    for (UINT i = 0; i < kListedChildren; ++i) DeleteMenu(menu, data.firstChildId + i, MF_BYCOMMAND);
+    const int last = GetMenuItemCount(menu) - 1;
+    if (last >= 0 && (GetMenuState(menu, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR))
+        DeleteMenu(menu, static_cast<UINT>(last), MF_BYPOSITION);
+    data.listed = false;
+}
+
+void RefreshWindowMenu(Window* client)
+{
+    if (!client->mdi) return;
+    MdiClientData& data = *client->mdi;
+    HMENU menu = data.windowMenu;
+    UnlistChildren(data, menu);
+    if (!IsMenu(menu)) return;
+    UINT listed = 0;
+    for (HWND h : data.children) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w || w->dead || w->destroying || !(w->style & WS_VISIBLE) || listed == kListedChildren) continue;
+        if (!data.listed) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            data.listed = true;
+        }
+        std::u16string text = u"&" + std::u16string(1, static_cast<char16_t>(u'1' + listed)) + u" ";
+        text += std::u16string(w->text.begin(), w->text.end());
+        AppendMenuW(menu, MF_STRING | (h == data.active ? MF_CHECKED : MF_UNCHECKED), w->id, text.c_str());
+        ++listed;
+    }
+}
+
+void Activate(Window* client, Window* child)
+{
+    WindowLock lock(client);
+    ActivateChild(client, child);
+    if (!client->dead) RefreshWindowMenu(client);
 }
 
 void Cascade(Window* client)
@@ -284,14 +330,19 @@ LRESULT CALLBACK MdiClientProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
     case WM_MDITILE: return Tile(client, wParam);
     case WM_MDIICONARRANGE: ArrangeIcons(client); return 0;
     case WM_MDISETMENU: {
-        // The list of children in the window menu is kept by the menus of
-        // the layer; here the client keeps which menus it was given.
+        // The list of children moves to the new window menu.
         const HMENU old = data.frameMenu;
         if (wParam) data.frameMenu = reinterpret_cast<HMENU>(wParam);
-        if (lParam) data.windowMenu = reinterpret_cast<HMENU>(lParam);
+        if (lParam) {
+            UnlistChildren(data, data.windowMenu);
+            data.windowMenu = reinterpret_cast<HMENU>(lParam);
+        }
+        RefreshWindowMenu(client);
         return reinterpret_cast<LRESULT>(old);
     }
-    case WM_MDIREFRESHMENU: return reinterpret_cast<LRESULT>(data.frameMenu);
+    case WM_MDIREFRESHMENU:
+        RefreshWindowMenu(client);
+        return reinterpret_cast<LRESULT>(data.frameMenu);
     case WM_SIZE:
         DefWindowProcW(handle, message, wParam, lParam);
         return OnClientSize(client);
@@ -361,6 +412,7 @@ HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR ti
         if (!w->dead) ShowWindowRecord(w, SW_SHOWMAXIMIZED);
     }
     if (!w->dead && (w->style & WS_VISIBLE)) Activate(client, w);
+    if (!client->dead) RefreshWindowMenu(client);
     return w->dead ? nullptr : child;
 }
 
@@ -385,9 +437,11 @@ void MdiChildDestroying(Window* client, Window* child)
             SendToWindow(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->handle), 0);
         }
     }
+    UnlistChildren(data, data.windowMenu);
     data.children.erase(std::remove(data.children.begin(), data.children.end(), child->handle),
                         data.children.end());
     Renumber(data);
+    RefreshWindowMenu(client);
 }
 
 } // namespace qvplatform
@@ -419,6 +473,12 @@ QV_EXTERN_C LRESULT WINAPI DefMDIChildProcW(HWND handle, UINT message, WPARAM wP
         if (client->mdi->active != handle) Activate(client, child);
         return DefWindowProcW(handle, message, wParam, lParam);
     case WM_CHILDACTIVATE: Activate(client, child); return 0;
+    case WM_SETTEXT: {
+        // The window menu shows the new title.
+        const LRESULT done = DefWindowProcW(handle, message, wParam, lParam);
+        RefreshWindowMenu(client);
+        return done;
+    }
     case WM_CLOSE:
         SendMessageW(client->handle, WM_MDIDESTROY, reinterpret_cast<WPARAM>(handle), 0);
         return 0;

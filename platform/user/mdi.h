@@ -14,6 +14,7 @@ struct MdiClientData {
     UINT firstChildId = 0;
     std::vector<HWND> children; // in creation order; ids follow this order
     int cascadeNext = 0;
+    bool listed = false; // the window menu lists the children
 };
 
 bool IsMdiClient(const Window* window);

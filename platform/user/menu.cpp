@@ -14,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/resources/module_resources.h"
+#include "platform/user/menu_tracking.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::FailWith;
@@ -593,21 +594,12 @@ QV_EXTERN_C void QvTestAnswerPopupMenu(UINT command)
     g_popupAnswer = command;
 }
 
-QV_EXTERN_C BOOL WINAPI TrackPopupMenuEx(HMENU handle, UINT flags, int, int, HWND owner, LPTPMPARAMS)
+namespace {
+
+// A popup menu answered by the test: the owner hears the menu open and
+// close around the answer; the command chosen, or 0.
+UINT PlayPopupAnswer(HMENU handle, UINT flags, HWND owner, UINT answer)
 {
-    if (!IsMenu(handle)) return FailWith(ERROR_INVALID_MENU_HANDLE, FALSE);
-    if (!IsWindow(owner)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    UINT answer = 0;
-    {
-        std::lock_guard lock(g_menuMutex);
-        if (!g_hasPopupAnswer) {
-            // Choosing with the mouse and keys in a shown popup is not
-            // available yet; failing beats waiting for a choice that never comes.
-            return FailWith(ERROR_NOT_SUPPORTED, FALSE);
-        }
-        g_hasPopupAnswer = false;
-        answer = g_popupAnswer;
-    }
     const bool notify = !(flags & TPM_NONOTIFY);
     if (notify) {
         SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
@@ -625,12 +617,32 @@ QV_EXTERN_C BOOL WINAPI TrackPopupMenuEx(HMENU handle, UINT flags, int, int, HWN
         SendMessageW(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(handle), 0);
         SendMessageW(owner, WM_EXITMENULOOP, TRUE, 0);
     }
+    return chosen ? answer : 0;
+}
+
+} // namespace
+
+QV_EXTERN_C BOOL WINAPI TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
+{
+    if (!IsMenu(handle)) return FailWith(ERROR_INVALID_MENU_HANDLE, FALSE);
+    if (!IsWindow(owner)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    UINT answer = 0;
+    bool answered = false;
+    {
+        std::lock_guard lock(g_menuMutex);
+        answered = g_hasPopupAnswer;
+        g_hasPopupAnswer = false;
+        answer = g_popupAnswer;
+    }
+    // Without an answer the user chooses with the mouse and the keys.
+    const UINT chosen = answered ? PlayPopupAnswer(handle, flags, owner, answer)
+                                 : qvplatform::TrackPopup(handle, flags, x, y, owner);
     if (!chosen) {
         SetLastError(ERROR_SUCCESS);
         return 0;
     }
-    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(answer);
-    PostMessageW(owner, WM_COMMAND, MAKEWPARAM(answer, 0), 0);
+    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+    PostMessageW(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return TRUE;
 }
 

@@ -684,6 +684,8 @@ QVPLATFORM_API int WINAPI GetTextFaceW(HDC dc, int size, LPWSTR face);
 #define LR_LOADFROMFILE 0x00000010
 #define LR_CREATEDIBSECTION 0x00002000
 #define LR_DEFAULTSIZE 0x00000040
+#define LR_LOADTRANSPARENT 0x00000020
+#define LR_SHARED 0x00008000
 
 QVPLATFORM_API HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                                            const void* bits);

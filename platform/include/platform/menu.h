@@ -37,6 +37,14 @@
 #define MF_DEFAULT 0x00001000L
 #define MF_RIGHTJUSTIFY 0x00004000L
 #define MF_END 0x00000080L
+#define MF_SYSMENU 0x00002000L
+#define MF_MOUSESELECT 0x00008000L
+
+// Answers to WM_MENUCHAR.
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
 
 #define MFT_STRING MF_STRING
 #define MFT_BITMAP MF_BITMAP
@@ -130,10 +138,15 @@ QVPLATFORM_API BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last,
 QVPLATFORM_API HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
 QVPLATFORM_API HMENU WINAPI LoadMenuIndirectW(const void* menuTemplate);
 
-// The menu bar of a top-level window. The bar is kept with the window; it is
-// not yet drawn in the window's frame.
+// The menu bar of a top-level window: drawn in the window's frame (and in
+// its pictures), opened with the mouse, with Alt or F10 and with the
+// mnemonics of its items.
 QVPLATFORM_API BOOL WINAPI SetMenu(HWND window, HMENU menu);
 QVPLATFORM_API HMENU WINAPI GetMenu(HWND window);
+QVPLATFORM_API BOOL WINAPI DrawMenuBar(HWND window);
+// The screen rectangle of an item of the window's menu bar, or of a popup
+// menu while it is open.
+QVPLATFORM_API BOOL WINAPI GetMenuItemRect(HWND window, HMENU menu, UINT item, LPRECT rect);
 // The window menu (Restore, Move, Size, Minimize, Maximize, Close), made on
 // first use; revert puts the standard items back.
 QVPLATFORM_API HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
@@ -144,8 +157,9 @@ QVPLATFORM_API BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y
                                             LPTPMPARAMS params);
 
 // For tests: the command the user picks in the next popup menu tracked
-// (0 dismisses it). A popup menu tracked with no answer given fails at once
-// instead of waiting for a user.
+// (0 dismisses it). Without an answer a popup menu is tracked with the
+// mouse and keys; on the headless host it is dismissed as soon as the
+// input queued for it is used up, so it never waits for a user.
 QVPLATFORM_API void QvTestAnswerPopupMenu(UINT command);
 
 QV_EXTERN_C_END

@@ -846,6 +846,48 @@ QVPLATFORM_API HCURSOR WINAPI GetCursor(void);
 QVPLATFORM_API int WINAPI ShowCursor(BOOL show);
 QVPLATFORM_API BOOL WINAPI DestroyCursor(HCURSOR cursor);
 
+// Icons, and cursors made from pictures (a cursor is an icon with a hot
+// spot). The standard icons are loaded with a null instance; the program's
+// own come from its resource bundles. Icons that LoadIconW, LoadCursorW and
+// LoadImageW with LR_SHARED give are shared: destroying one does nothing.
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+#define IDI_HAND MAKEINTRESOURCEW(32513)
+#define IDI_QUESTION MAKEINTRESOURCEW(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEW(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEW(32516)
+#define IDI_WINLOGO MAKEINTRESOURCEW(32517)
+#define IDI_SHIELD MAKEINTRESOURCEW(32518)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ERROR IDI_HAND
+#define IDI_INFORMATION IDI_ASTERISK
+
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+
+QVPLATFORM_API HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
+QVPLATFORM_API HICON WINAPI CreateIconIndirect(PICONINFO info);
+// The picture of one icon or cursor resource (RT_ICON or RT_CURSOR data).
+QVPLATFORM_API HICON WINAPI CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version,
+                                                     int width, int height, UINT flags);
+QVPLATFORM_API HICON WINAPI CopyIcon(HICON icon);
+// The caller owns the two bitmaps it receives.
+QVPLATFORM_API BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info);
+QVPLATFORM_API BOOL WINAPI DestroyIcon(HICON icon);
+QVPLATFORM_API BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
+QVPLATFORM_API BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
+                                      HBRUSH flickerFreeBrush, UINT flags);
+
 // Carets: one per thread, owned by a window.
 QVPLATFORM_API BOOL WINAPI CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
 QVPLATFORM_API BOOL WINAPI DestroyCaret(void);

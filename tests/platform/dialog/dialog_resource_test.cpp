@@ -28,14 +28,6 @@ TEST(DialogResources, ADialogOpensFromTheEnglishLibraryByItsId)
     HMODULE english = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
     ASSERT_NE(english, nullptr) << GetLastError();
 
-    // The template's label needs a "Static" class; where the layer has none
-    // yet, a plain window stands in for it (registering fails harmlessly
-    // once the layer's own is there).
-    WNDCLASSW label{};
-    label.lpfnWndProc = DefWindowProcW;
-    label.lpszClassName = u"Static";
-    RegisterClassW(&label);
-
     QvClearDialogAnswers();
     QvAnswerDialog(IDD_ABOUT);
     QvAnswerPress(IDOK);

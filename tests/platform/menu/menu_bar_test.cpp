@@ -1,0 +1,308 @@
+// The menu bar of a window: opened with Alt and mnemonics, F10, the arrows
+// and the mouse; the messages its owner hears; the window menu; the MDI
+// window menu; and a reference picture of a window with its menu open.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/window_picture.h"
+#include "platform/host.h"
+#include "platform/menu.h"
+
+namespace {
+
+enum : UINT {
+    kOpen = 101,
+    kSave = 102,
+    kExit = 103,
+    kUndo = 201,
+    kRow = 211,
+    kAbout = 301,
+};
+
+struct Heard {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Heard> g_heard;
+HWND g_pictureOf = nullptr;
+std::string g_reference;
+
+std::vector<UINT> CommandsHeard()
+{
+    std::vector<UINT> commands;
+    for (const Heard& h : g_heard)
+        if (h.message == WM_COMMAND) commands.push_back(LOWORD(h.wParam));
+    return commands;
+}
+
+int Count(UINT message)
+{
+    int n = 0;
+    for (const Heard& h : g_heard) n += h.message == message;
+    return n;
+}
+
+LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+    case WM_COMMAND:
+        g_heard.push_back({m, wp, lp});
+        return 0;
+    case WM_MENUSELECT:
+        g_heard.push_back({m, wp, lp});
+        // The picture is taken while the menu is open, once Open is selected.
+        if (g_pictureOf && LOWORD(wp) == kOpen) {
+            HWND window = g_pictureOf;
+            g_pictureOf = nullptr;
+            qvtest::ExpectWindowMatchesReference(window, g_reference);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        g_heard.push_back({m, wp, lp});
+        return DefWindowProcW(w, m, wp, lp);
+    default: return DefWindowProcW(w, m, wp, lp);
+    }
+}
+
+class MenuBar : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const ATOM atom = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = FrameProc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+            wc.lpszClassName = u"QvTestMenuFrame";
+            return RegisterClassExW(&wc);
+        }();
+        (void)atom;
+        g_heard.clear();
+        bar_ = CreateMenu();
+        file_ = CreatePopupMenu();
+        AppendMenuW(file_, MF_STRING, kOpen, u"&Open...\tCtrl+O");
+        AppendMenuW(file_, MF_STRING | MF_GRAYED, kSave, u"&Save");
+        AppendMenuW(file_, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(file_, MF_STRING, kExit, u"E&xit");
+        edit_ = CreatePopupMenu();
+        AppendMenuW(edit_, MF_STRING | MF_CHECKED, kUndo, u"&Undo");
+        insert_ = CreatePopupMenu();
+        AppendMenuW(insert_, MF_STRING, kRow, u"&Row");
+        AppendMenuW(edit_, MF_POPUP, reinterpret_cast<UINT_PTR>(insert_), u"&Insert");
+        HMENU help = CreatePopupMenu();
+        AppendMenuW(help, MF_STRING, kAbout, u"&About");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(file_), u"&File");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(edit_), u"&Edit");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(help), u"&Help");
+        frame_ = CreateWindowExW(0, u"QvTestMenuFrame", u"Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 360,
+                                 220, nullptr, bar_, nullptr, nullptr);
+        ASSERT_NE(frame_, nullptr);
+        SetFocus(frame_);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(frame_);
+        QvHostRunPending();
+    }
+    void Keys(const std::vector<std::pair<UINT, UINT>>& keys)
+    {
+        for (auto [key, modifiers] : keys) QvHostPressKey(key, modifiers);
+        QvHostRunPending();
+    }
+    HWND frame_ = nullptr;
+    HMENU bar_ = nullptr, file_ = nullptr, edit_ = nullptr, insert_ = nullptr;
+};
+
+constexpr UINT kAlt = 0x100;
+
+TEST_F(MenuBar, AltAndAMnemonicOpenThePopupAndEnterChooses)
+{
+    struct Case {
+        std::vector<std::pair<UINT, UINT>> keys;
+        std::vector<UINT> commands;
+    } cases[] = {
+        {{{'F', kAlt}, {VK_RETURN, 0}}, {kOpen}},
+        {{{'F', kAlt}, {VK_DOWN, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}}, {kExit}}, // past the greyed item
+        {{{'F', kAlt}, {VK_DOWN, 0}, {VK_RETURN, 0}}, {}},                   // a greyed item does nothing
+        {{{'F', kAlt}, {'X', 0}}, {kExit}},
+        {{{'E', kAlt}, {'I', 0}, {VK_RETURN, 0}}, {kRow}},                    // into a submenu
+        {{{'F', kAlt}, {VK_RIGHT, 0}, {VK_RETURN, 0}}, {kUndo}},              // the next popup of the bar
+        {{{'E', kAlt}, {VK_DOWN, 0}, {VK_RIGHT, 0}, {VK_LEFT, 0}, {VK_LEFT, 0}, {VK_RETURN, 0}}, {kOpen}},
+        {{{'Q', kAlt}, {VK_RETURN, 0}}, {}}, // no item has that mnemonic
+    };
+    for (const Case& c : cases) {
+        g_heard.clear();
+        Keys(c.keys);
+        EXPECT_EQ(CommandsHeard(), c.commands) << c.keys.size();
+        EXPECT_EQ(Count(WM_ENTERMENULOOP), Count(WM_EXITMENULOOP));
+    }
+}
+
+TEST_F(MenuBar, AltOrF10AloneSelectsTheBarAndTheArrowsOpenIt)
+{
+    Keys({{VK_MENU, 0}, {VK_RIGHT, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}});
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{kUndo});
+    g_heard.clear();
+    Keys({{VK_F10, 0}, {'H', 0}, {VK_RETURN, 0}});
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{kAbout});
+    // Esc closes the popup, a second Esc leaves the bar.
+    g_heard.clear();
+    Keys({{'F', kAlt}, {VK_ESCAPE, 0}, {VK_ESCAPE, 0}, {VK_RETURN, 0}});
+    EXPECT_TRUE(CommandsHeard().empty());
+    EXPECT_EQ(Count(WM_EXITMENULOOP), 1);
+}
+
+TEST_F(MenuBar, TheOwnerHearsTheMenuMessages)
+{
+    Keys({{'E', kAlt}, {VK_DOWN, 0}, {VK_RIGHT, 0}, {VK_RETURN, 0}});
+    ASSERT_FALSE(g_heard.empty());
+    EXPECT_EQ(g_heard.front().message, static_cast<UINT>(WM_SYSCOMMAND));
+    EXPECT_EQ(g_heard.front().wParam & 0xFFF0, static_cast<WPARAM>(SC_KEYMENU));
+    std::vector<UINT> order;
+    for (const Heard& h : g_heard)
+        if (h.message != WM_MENUSELECT && h.message != WM_SYSCOMMAND) order.push_back(h.message);
+    const std::vector<UINT> expected = {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_INITMENUPOPUP,
+                                        WM_EXITMENULOOP, WM_COMMAND};
+    EXPECT_EQ(order, expected);
+    for (const Heard& h : g_heard) {
+        if (h.message == WM_INITMENU) {
+            EXPECT_EQ(reinterpret_cast<HMENU>(h.wParam), bar_);
+        }
+    }
+    // The submenu item is selected by its position and flagged as a popup;
+    // the closing select has 0xFFFF flags and no menu.
+    bool sawInsert = false;
+    for (const Heard& h : g_heard) {
+        if (h.message != WM_MENUSELECT) continue;
+        if (reinterpret_cast<HMENU>(h.lParam) == edit_ && LOWORD(h.wParam) == 1) {
+            sawInsert = (HIWORD(h.wParam) & MF_POPUP) != 0;
+        }
+    }
+    EXPECT_TRUE(sawInsert);
+    const Heard* closing = nullptr;
+    for (const Heard& h : g_heard)
+        if (h.message == WM_MENUSELECT) closing = &h;
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(HIWORD(closing->wParam), 0xFFFF);
+    EXPECT_EQ(closing->lParam, 0);
+}
+
+TEST_F(MenuBar, TheMouseOpensTheBarAndChooses)
+{
+    RECT editItem{};
+    ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 1, &editItem));
+    EXPECT_GT(editItem.left, 20);
+    // Press on "Edit", then on its first item, which opens under it.
+    QvHostClick(QV_MOUSE_LEFT, editItem.left + 5, (editItem.top + editItem.bottom) / 2);
+    QvHostClick(QV_MOUSE_LEFT, editItem.left + 30, editItem.bottom + 10);
+    QvHostRunPending();
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{kUndo});
+    // A press outside closes the menu without a command.
+    g_heard.clear();
+    QvHostClick(QV_MOUSE_LEFT, editItem.left + 5, (editItem.top + editItem.bottom) / 2);
+    QvHostClick(QV_MOUSE_LEFT, 300, 200);
+    QvHostRunPending();
+    EXPECT_TRUE(CommandsHeard().empty());
+    EXPECT_EQ(Count(WM_EXITMENULOOP), 1);
+}
+
+TEST_F(MenuBar, AltSpaceOpensTheWindowMenu)
+{
+    Keys({{VK_SPACE, kAlt}, {'N', 0}});
+    bool minimised = false;
+    for (const Heard& h : g_heard) minimised = minimised || (h.message == WM_SYSCOMMAND && h.wParam == SC_MINIMIZE);
+    EXPECT_TRUE(minimised) << "Mi&nimize of the window menu";
+    EXPECT_TRUE(IsIconic(frame_));
+}
+
+TEST_F(MenuBar, AWindowWithItsMenuOpenMatchesTheReferencePicture)
+{
+    g_pictureOf = frame_;
+    g_reference = std::string(QV_TEST_DATA_DIR) + "/menu_open.png";
+    Keys({{'F', kAlt}, {VK_ESCAPE, 0}, {VK_ESCAPE, 0}});
+    EXPECT_EQ(g_pictureOf, nullptr) << "the picture was taken";
+}
+
+// ---- the MDI window menu ----------------------------------------------------
+
+HWND g_client = nullptr;
+
+LRESULT CALLBACK MdiFrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COMMAND) g_heard.push_back({m, wp, lp});
+    return DefFrameProcW(w, g_client, m, wp, lp);
+}
+
+LRESULT CALLBACK MdiChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    return DefMDIChildProcW(w, m, wp, lp);
+}
+
+TEST(MdiWindowMenu, ListsTheChildrenAndActivatesTheOneChosen)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = MdiFrameProc;
+    wc.lpszClassName = u"QvTestMdiFrame";
+    RegisterClassExW(&wc);
+    wc.lpfnWndProc = MdiChildProc;
+    wc.lpszClassName = u"QvTestMdiChild";
+    RegisterClassExW(&wc);
+    g_heard.clear();
+    HMENU bar = CreateMenu();
+    HMENU window = CreatePopupMenu();
+    AppendMenuW(window, MF_STRING, 500, u"&Cascade");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), u"&Window");
+    HWND frame = CreateWindowExW(0, u"QvTestMdiFrame", u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400,
+                                 nullptr, bar, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{window, 1000};
+    g_client = CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 480, 340, frame, nullptr,
+                               nullptr, &ccs);
+    ASSERT_NE(g_client, nullptr);
+    HWND alpha = CreateMDIWindowW(u"QvTestMdiChild", u"Alpha", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, g_client, nullptr, 0);
+    HWND beta = CreateMDIWindowW(u"QvTestMdiChild", u"Beta", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, g_client, nullptr, 0);
+    ASSERT_NE(beta, nullptr);
+    ASSERT_EQ(GetMenuItemCount(window), 4);
+    EXPECT_TRUE(GetMenuState(window, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    WCHAR text[64] = {};
+    GetMenuStringW(window, 2, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(text), u"&1 Alpha");
+    GetMenuStringW(window, 3, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(text), u"&2 Beta");
+    EXPECT_EQ(GetMenuItemID(window, 2), 1000u);
+    EXPECT_TRUE(GetMenuState(window, 3, MF_BYPOSITION) & MF_CHECKED) << "the active child is checked";
+    EXPECT_FALSE(GetMenuState(window, 2, MF_BYPOSITION) & MF_CHECKED);
+
+    // Alt+W, then "1": the frame hears the child's id and the child comes up.
+    SetFocus(beta);
+    QvHostPressKey('W', 0x100);
+    QvHostPressKey('1', 0);
+    QvHostRunPending();
+    ASSERT_EQ(CommandsHeard(), std::vector<UINT>{1000});
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(g_client, WM_MDIGETACTIVE, 0, 0)), alpha);
+    EXPECT_TRUE(GetMenuState(window, 2, MF_BYPOSITION) & MF_CHECKED);
+
+    // A new title and a closed child show in the list.
+    SetWindowTextW(alpha, u"Gamma");
+    GetMenuStringW(window, 2, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(text), u"&1 Gamma");
+    SendMessageW(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(alpha), 0);
+    ASSERT_EQ(GetMenuItemCount(window), 3);
+    GetMenuStringW(window, 2, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(text), u"&1 Beta");
+    EXPECT_EQ(GetMenuItemID(window, 2), 1000u) << "the ids follow the children";
+    SendMessageW(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(beta), 0);
+    EXPECT_EQ(GetMenuItemCount(window), 1) << "no children, no list";
+    DestroyWindow(frame);
+}
+
+} // namespace
