@@ -61,6 +61,7 @@ constexpr SystemText kSystemTexts[] = {
     {ERROR_OPEN_FAILED, u"The system cannot open the device or file specified."},
     {ERROR_BUFFER_OVERFLOW, u"The file name is too long."},
     {ERROR_DISK_FULL, u"There is not enough space on the disk."},
+    {ERROR_FILE_TOO_LARGE, u"The file size exceeds the limit allowed and cannot be saved."},
     {ERROR_CALL_NOT_IMPLEMENTED, u"This function is not supported on this system."},
     {ERROR_INSUFFICIENT_BUFFER, u"The data area passed to a system call is too small."},
     {ERROR_INVALID_NAME, u"The filename, directory name, or volume label syntax is incorrect."},

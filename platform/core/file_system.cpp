@@ -137,33 +137,16 @@ std::string UserTempFolder()
 
 HANDLE ReplaceFileSafely(LPCWSTR target, DWORD share, const std::function<bool(HANDLE)>& write)
 {
-    const std::string targetPath = ToLinuxPath(WideView(target));
-    WString temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        char suffix[16];
-        snprintf(suffix, sizeof suffix, ".~%08x", RandomNumber());
-        temp = FromLinuxPath(targetPath + suffix);
-        file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return file;
-    }
+    WCHAR temp[MAX_PATH * 4];
+    HANDLE file = QvCreateReplacement(target, share, temp, MAX_PATH * 4);
     if (file == INVALID_HANDLE_VALUE) return file;
-    // The new file keeps the permissions of the one it replaces; a file
-    // that is new is the user's own.
-    struct stat old {};
-    fchmod(FileDescriptorOf(file), stat(targetPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
-    if (!write(file) || !FlushFileBuffers(file) ||
-        !MoveFileExW(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!write(file)) {
         const DWORD reason = GetLastError();
-        CloseHandle(file);
-        unlink(ToLinuxPath(temp).c_str());
+        QvAbandonReplacement(file, temp);
         SetLastError(reason == ERROR_SUCCESS ? ERROR_WRITE_FAULT : reason);
         return INVALID_HANDLE_VALUE;
     }
-    // The handle now stands for the file under the target's name.
-    if (const auto object = FindHandle<FileObject>(file)) object->setPath(targetPath);
-    SetLastError(ERROR_SUCCESS);
+    if (!QvCommitReplacement(file, temp, target)) return INVALID_HANDLE_VALUE;
     return file;
 }
 
@@ -192,6 +175,58 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 }
 
 } // namespace qvplatform
+
+QV_EXTERN_C HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LPWSTR tempName,
+                                              DWORD tempCapacity)
+{
+    using namespace qvplatform;
+    if (!target || !tempName || tempCapacity == 0) return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    const std::string targetPath = ToLinuxPath(WideView(target));
+    WString temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, ".~%08x", RandomNumber());
+        temp = FromLinuxPath(targetPath + suffix);
+        if (temp.size() >= tempCapacity) return FailWith(ERROR_BUFFER_OVERFLOW, INVALID_HANDLE_VALUE);
+        file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    if (file == INVALID_HANDLE_VALUE) return file;
+    // The new file keeps the permissions of the one it replaces; a file
+    // that is new is the user's own.
+    struct stat old {};
+    fchmod(FileDescriptorOf(file), stat(targetPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+    CopyToBuffer(temp, tempName, tempCapacity);
+    SetLastError(ERROR_SUCCESS);
+    return file;
+}
+
+QV_EXTERN_C BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWSTR target)
+{
+    using namespace qvplatform;
+    if (!tempName || !target) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (!FlushFileBuffers(file) ||
+        !MoveFileExW(tempName, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD reason = GetLastError();
+        QvAbandonReplacement(file, tempName);
+        SetLastError(reason == ERROR_SUCCESS ? ERROR_WRITE_FAULT : reason);
+        return FALSE;
+    }
+    // The handle now stands for the file under the target's name.
+    if (const auto object = FindHandle<FileObject>(file)) object->setPath(ToLinuxPath(WideView(target)));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+QV_EXTERN_C void WINAPI QvAbandonReplacement(HANDLE file, LPCWSTR tempName)
+{
+    const DWORD reason = GetLastError();
+    if (file && file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (tempName) unlink(qvplatform::ToLinuxPath(qvplatform::WideView(tempName)).c_str());
+    SetLastError(reason);
+}
 
 QV_EXTERN_C BOOL WINAPI DeleteFileW(LPCWSTR name)
 {

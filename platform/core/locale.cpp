@@ -323,6 +323,14 @@ LCID LcidOf(const WString& name)
     for (const auto& [known, lcid] : kKnown) {
         if (name == known) return lcid;
     }
+    // Another country of a known language: that language's first entry.
+    const WString language = name.substr(0, name.find(u'-'));
+    for (const auto& [known, lcid] : kKnown) {
+        const std::u16string_view k(known);
+        if (k.size() > language.size() && k.starts_with(language) && k[language.size()] == u'-') {
+            return lcid;
+        }
+    }
     return 0x0409;
 }
 
@@ -423,4 +431,25 @@ QV_EXTERN_C LANGID WINAPI GetUserDefaultLangID(void)
 QV_EXTERN_C LANGID WINAPI GetUserDefaultUILanguage(void)
 {
     return GetUserDefaultLangID();
+}
+
+QV_EXTERN_C LANGID WINAPI GetSystemDefaultLangID(void)
+{
+    return GetUserDefaultLangID();
+}
+
+QV_EXTERN_C LANGID WINAPI GetSystemDefaultUILanguage(void)
+{
+    // A forced locale stands for the whole system in tests.
+    const char* forced = getenv("QV_LOCALE");
+    if (forced && PresetTable(forced)) return static_cast<LANGID>(LcidOf(Utf8(forced)) & 0xFFFF);
+    std::string name = EnvironmentLocale("LC_MESSAGES");
+    if (IsPlainC(name)) return 0x0409;
+    // "de_AT.UTF-8@euro" -> "de-AT"
+    name = name.substr(0, name.find_first_of(".@"));
+    for (char& c : name) {
+        if (c == '_') c = '-';
+    }
+    const LCID lcid = LcidOf(Utf8(name.c_str()));
+    return static_cast<LANGID>(lcid & 0xFFFF);
 }

@@ -145,6 +145,9 @@ QVPLATFORM_API LCID WINAPI GetUserDefaultLCID(void);
 QVPLATFORM_API LCID WINAPI GetSystemDefaultLCID(void);
 QVPLATFORM_API LANGID WINAPI GetUserDefaultLangID(void);
 QVPLATFORM_API LANGID WINAPI GetUserDefaultUILanguage(void);
+QVPLATFORM_API LANGID WINAPI GetSystemDefaultLangID(void);
+// The language of the user's messages (LC_MESSAGES, else LANG).
+QVPLATFORM_API LANGID WINAPI GetSystemDefaultUILanguage(void);
 
 // Message texts.
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100

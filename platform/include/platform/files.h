@@ -96,6 +96,20 @@ QVPLATFORM_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation,
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 QVPLATFORM_API BOOL WINAPI DeleteFileW(LPCWSTR name);
+
+// Replacing a file that is written piece by piece, so that a failed or
+// broken-off write leaves the old file as it was. QvCreateReplacement
+// creates a new temporary file exclusively in the target's folder, with the
+// target's permissions (the user's own for a new target), open for reading
+// and writing with `share`, and hands back its name. QvCommitReplacement
+// flushes it and moves it over the target in one step; the handle stays
+// open and now stands for the target. When the commit fails, and in
+// QvAbandonReplacement, the handle is closed, the temporary file removed
+// and the target left alone.
+QVPLATFORM_API HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LPWSTR tempName,
+                                                 DWORD tempCapacity);
+QVPLATFORM_API BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWSTR target);
+QVPLATFORM_API void WINAPI QvAbandonReplacement(HANDLE file, LPCWSTR tempName);
 QVPLATFORM_API BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 QVPLATFORM_API BOOL WINAPI MoveFileW(LPCWSTR from, LPCWSTR to);
 QVPLATFORM_API BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);

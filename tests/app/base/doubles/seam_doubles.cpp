@@ -1,5 +1,5 @@
-// Test doubles of the base services' seams: a few interface strings by id,
-// and the English and German weekday and month names.
+// Test doubles of the base services' seams: a bundle of interface strings,
+// and the English and German weekday and month names ("en" and "de").
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -8,22 +8,24 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/calendar_names.h"
 #include "app/base/ui_strings.h"
+#include "platform/core.h"
 #include "doubles/seam_doubles.h"
 
 namespace {
 
-std::u16string_view TextOf(uint32_t id)
-{
-    switch (id) {
-    case kUiStringProgram: return u"Quorvel";
-    case kUiStringPlaceholders: return u"%s of %i";
-    case kUiStringLong: {
-        static const std::u16string kLong(300, u'x');
-        return kLong;
+// The test bundle of interface strings, handed to LoadUiString before any
+// test runs.
+struct TestStrings {
+    HMODULE library = nullptr;
+    TestStrings()
+    {
+        const std::string_view path = QV_BASE_TEST_STRINGS;
+        const std::u16string wide(path.begin(), path.end());
+        library = LoadLibraryW(wide.c_str());
+        SetUiStringLibrarySource(&library);
     }
-    default: return {};
-    }
-}
+};
+const TestStrings g_testStrings;
 
 // Upper case of A to Z and of the German umlauts, enough for the names below.
 char16_t Fold(char16_t c)
@@ -53,18 +55,38 @@ const char16_t* const kMonths[2][12] = {
 
 } // namespace
 
-void LoadUiString(uint32_t id, WideSpan destination)
+namespace {
+
+int LanguageOf(LPCWSTR code)
 {
-    const std::u16string_view text = TextOf(id);
-    if (text.empty()) {
-        for (uint32_t i = 0; i < destination.capacity(); ++i) destination.put(i, 0);
-        return;
-    }
-    if (destination.capacity() == 0) return;
-    const uint32_t n =
-        std::min<uint32_t>(static_cast<uint32_t>(text.size()), destination.capacity() - 1);
-    for (uint32_t i = 0; i < n; ++i) destination.put(i, text[i]);
-    destination.terminate(n);
+    const std::u16string_view c(code ? code : u"");
+    if (SameIgnoringCase(c, u"en")) return 0;
+    if (SameIgnoringCase(c, u"de")) return 1;
+    return -1;
+}
+
+int CopyName(const char16_t* name, LPWSTR out)
+{
+    std::u16string_view n(name);
+    std::copy(n.begin(), n.end(), out);
+    out[n.size()] = 0;
+    return 1;
+}
+
+} // namespace
+
+QV_EXTERN_C int GetDayName(LPCWSTR code, int day, LPWSTR out)
+{
+    const int language = LanguageOf(code);
+    if (language < 0 || !out || day < 1 || day > 7) return 0;
+    return CopyName(kDays[language][day - 1], out);
+}
+
+QV_EXTERN_C int GetMonthName(LPCWSTR code, int month, LPWSTR out)
+{
+    const int language = LanguageOf(code);
+    if (language < 0 || !out || month < 1 || month > 12) return 0;
+    return CopyName(kMonths[language][month - 1], out);
 }
 
 QV_EXTERN_C int IsDayOrMonthName(LPCWSTR word)

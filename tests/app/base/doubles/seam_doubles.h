@@ -1,4 +1,4 @@
-// The interface strings that the test double of LoadUiString holds.
+// Some interface strings of the test bundle.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,65 @@
+// The keyboard of every dialog and the program's message boxes. Inside a
+// modal dialog the dialog manager runs its own loop, so a thread
+// message-filter hook gives all dialogs the same keys: F1 asks for the
+// dialog's help topic, F7 and F9 reach the dialog and its owner as private
+// messages, F11 saves a picture of the dialog, Ctrl+P and Ctrl+W press the
+// dialog's commands 8507 and 2046, the keypad's decimal key types the
+// program's decimal symbol and the lock keys refresh the key indicators.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+
+// Posted by the filter to the focus window's parent and grandparent.
+constexpr UINT kDialogHelpKeyMessage = 32787; // F1
+constexpr UINT kDialogF7Message = 32791;
+constexpr UINT kDialogF9Message = 32792;
+constexpr UINT kPrintDialogCommand = 8507; // Ctrl+P
+constexpr UINT kCtrlWDialogCommand = 2046; // Ctrl+W
+
+extern HHOOK DialogMessageHook;
+// Set by F1 in a dialog (and by the frame's help command); the dialog help
+// service reads and clears it on the next WM_HELP.
+extern uint8_t KeyboardHelpRequested;
+// The caption of every message box, loaded at start-up.
+extern WCHAR ProgramTitle[kNameCapacity];
+
+// What the frame, the status bar, the command dispatcher and the graph
+// export above this layer lend the dialogs; filled by the program at
+// start-up. A missing entry is skipped (a missing MainWindow or
+// RightToLeftUi reads as none and false).
+struct DialogShellServices {
+    HWND (*MainWindow)();
+    bool (*RightToLeftUi)();
+    // Shows the status text of the id in the given state (2: a message box
+    // is open; id 0: the idle text of the state) and answers the state it
+    // replaced.
+    int32_t (*SetStatusText)(uint32_t id, int32_t state);
+    void (*UpdateKeyIndicators)(bool force);
+    void (*ShowMenuItemHint)(WPARAM wParam, LPARAM lParam, int32_t kind);
+    bool (*CaptureWindowToFile)(HWND window);
+    void (*ClearRepeatingRecentCommand)();
+};
+void SetDialogShellServices(const DialogShellServices& services);
+
+// Start-up: clears the message-box state and the dispatcher's repeat flag
+// and installs the filter for the current thread.
+void InstallDialogMessageHook();
+// Module initialiser: registers the exit step and clears the module state.
+void InitControlsModule();
+// Exit step: removes the filter.
+void ExitControlsModule();
+
+// The hook procedures, for the platform.
+LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MessageBoxCbtHook(int code, WPARAM wParam, LPARAM lParam);
+
+// Shows a message box with the program title as caption, centred over the
+// main window, mirrored for right-to-left languages; restores the cursor,
+// the status text and the focus. Answers the button chosen.
+int32_t ShowMessageBox(HWND owner, WideView text, uint32_t flags);
+
+// The window itself or its nearest ancestor of the dialog class in use;
+// null when the main window or the top is reached first.
+HWND FindDialogAncestor(HWND window);

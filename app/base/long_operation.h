@@ -1,0 +1,60 @@
+// The long-operation state. The program has one thread, so a long
+// computation runs inside the message handler that started it; it brackets
+// its work with BeginLongOperation and EndLongOperation and, from inside
+// its loops, polls through the throttle: PollCancel serves one waiting
+// message and answers true once the user pressed Esc.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int32_t kNoBusyIndication = 2147483647;
+constexpr uint32_t kStopCommand = 2072;
+constexpr uint32_t kStopHintString = 21408;
+
+struct LongOperationState {
+    bool CancelRequested;  // Esc was pressed during a poll of this operation
+    bool StopAllowed;      // the operation may show the stop hint
+    bool StopHintPending;  // the hint has not been shown for this operation
+    uint32_t StartTick;
+    bool KeepHourglass;    // each poll puts the hourglass back
+    uint64_t PollThrottle[2];
+};
+// The one state; read by callers (CancelRequested) and by the throttle.
+extern LongOperationState LongOperation;
+
+// What the frame and the script runner above this layer show or record for
+// a long operation; filled by the program at start-up. A missing entry is
+// skipped.
+struct LongOperationDisplay {
+    void (*ShowBusyStatus)(int32_t kind);
+    void (*ShowIdleStatus)();
+    // Appends a blank and the text to the status text and shows it.
+    void (*AppendStatusHint)(const WCHAR* text);
+    // The Stop button was pressed during a poll (the script runner's flag).
+    void (*RequestStop)();
+};
+void SetLongOperationDisplay(const LongOperationDisplay& display);
+
+// The frame window whose messages the throttled polls serve; set by the
+// frame when it is created.
+extern HWND LongOperationWindow;
+
+void BeginLongOperation(int32_t kind, bool stopAllowed);
+bool PollCancel(HWND window);
+void EndLongOperation();
+void InitLongOperationModule();
+
+// One step of a polling loop: true when the loop must stop (Esc). Polls
+// once every 4,096 steps of the operation.
+inline bool PollThrottleStep()
+{
+    uint64_t& a = LongOperation.PollThrottle[0];
+    a = (a << 1) | (a >> 63);
+    if (!(a & 1)) return false;
+    uint64_t& b = LongOperation.PollThrottle[1];
+    b = (b << 1) | (b >> 63);
+    if (!(b & 1)) return false;
+    return PollCancel(LongOperationWindow);
+}

@@ -1,0 +1,148 @@
+// The heap sort of item numbers (Williams 1964, Floyd 1964), with the
+// sort-down phase that moves the new root to a leaf without comparing it
+// and then lets it rise: fewer comparisons than sifting it down with two
+// per level.
+#include "app/base/sorting.h"
+
+#include <cstdlib>
+
+#include "app/base/long_operation.h"
+#include "app/base/module_exit.h"
+#include "platform/user.h"
+
+HMODULE SharedResourceLibrary = nullptr;
+
+namespace {
+
+CursorKind g_currentKind = 0;
+HCURSOR g_programCursors[3] = {};
+constexpr WORD kProgramCursorIds[3] = {6006, 6001, 6007}; // kinds 19, 20, 21
+
+// One step of the shared throttle after a swap inside a sift: true when
+// the user pressed Esc.
+bool SwapAndPoll(SortItemSwap swap, void* context, uint32_t i, uint32_t j)
+{
+    swap(context, i, j);
+    return PollThrottleStep();
+}
+
+void ExitSortModule()
+{
+    for (HCURSOR& cursor : g_programCursors) {
+        if (cursor) DestroyCursor(cursor);
+        cursor = nullptr;
+    }
+}
+
+} // namespace
+
+bool HeapSortIndexed(uint32_t n, SortItemLess less, SortItemSwap swap, void* context)
+{
+    if (n <= 1) return true;
+    for (uint32_t k = n / 2; k >= 1; --k) {
+        uint32_t i = k;
+        for (;;) {
+            // 64 bits: 2i cannot wrap for any n of 32 bits.
+            uint64_t c = uint64_t{i} * 2;
+            if (c > n) break;
+            if (c < n && less(context, static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1))) ++c;
+            if (!less(context, i, static_cast<uint32_t>(c))) break;
+            if (SwapAndPoll(swap, context, i, static_cast<uint32_t>(c))) return false;
+            i = static_cast<uint32_t>(c);
+        }
+    }
+    uint32_t m = n;
+    do {
+        swap(context, 1, m);
+        --m;
+        uint32_t i = 1;
+        for (;;) {
+            uint64_t c = uint64_t{i} * 2;
+            if (c > m) break;
+            if (c < m && less(context, static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1))) ++c;
+            if (SwapAndPoll(swap, context, i, static_cast<uint32_t>(c))) return false;
+            i = static_cast<uint32_t>(c);
+        }
+        for (;;) {
+            const uint32_t p = i / 2;
+            if (p == 0 || !less(context, p, i)) break;
+            if (SwapAndPoll(swap, context, i, p)) return false;
+            i = p;
+        }
+    } while (m != 0);
+    return true;
+}
+
+bool SortIntegers(int32_t* array, uint32_t n)
+{
+    if (n < 2) return true;
+    return HeapSortIndexed(
+        n, [](void* a, uint32_t i, uint32_t j) {
+            const int32_t* v = static_cast<int32_t*>(a);
+            return v[i] < v[j];
+        },
+        [](void* a, uint32_t i, uint32_t j) {
+            int32_t* v = static_cast<int32_t*>(a);
+            const int32_t t = v[i];
+            v[i] = v[j];
+            v[j] = t;
+        },
+        array);
+}
+
+bool SortReals(double* array, uint32_t n)
+{
+    if (n < 2) return true;
+    return HeapSortIndexed(
+        n, [](void* a, uint32_t i, uint32_t j) {
+            const double* v = static_cast<double*>(a);
+            return !(v[j - 1] <= v[i - 1]);
+        },
+        [](void* a, uint32_t i, uint32_t j) {
+            double* v = static_cast<double*>(a);
+            const double t = v[i - 1];
+            v[i - 1] = v[j - 1];
+            v[j - 1] = t;
+        },
+        array);
+}
+
+HCURSOR LoadCursorByKind(CursorKind kind)
+{
+    const int32_t k = kind == INT32_MIN ? INT32_MAX : std::abs(kind);
+    LPCWSTR system = IDC_ARROW;
+    switch (k) {
+    case 1: case 2: system = IDC_WAIT; break;
+    case 8: system = IDC_SIZEALL; break;
+    case 9: system = IDC_APPSTARTING; break;
+    case 10: system = IDC_SIZENESW; break;
+    case 11: system = IDC_SIZENWSE; break;
+    case 12: system = IDC_SIZEWE; break;
+    case 19: case 20: case 21: {
+        HCURSOR& cached = g_programCursors[k - 19];
+        if (!cached && SharedResourceLibrary) {
+            cached = LoadCursorW(SharedResourceLibrary, MAKEINTRESOURCEW(kProgramCursorIds[k - 19]));
+        }
+        return cached;
+    }
+    default: break;
+    }
+    return LoadCursorW(nullptr, system);
+}
+
+CursorKind SetCursorKind(CursorKind kind)
+{
+    const CursorKind previous = g_currentKind;
+    g_currentKind = kind == INT32_MIN ? INT32_MAX : std::abs(kind);
+    SetCursor(LoadCursorByKind(g_currentKind));
+    return previous;
+}
+
+CursorKind CurrentCursorKind() { return g_currentKind; }
+
+void InitSortModule()
+{
+    RegisterModuleExit(ExitSortModule);
+    for (HCURSOR& cursor : g_programCursors) cursor = nullptr;
+    g_currentKind = 0;
+}

@@ -1,0 +1,3 @@
+#include "app/shell/command_dispatcher.h"
+
+bool RepeatingRecentCommand = false;

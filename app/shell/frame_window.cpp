@@ -1,0 +1,3 @@
+#include "app/shell/frame_window.h"
+
+HWND MainWindow = nullptr;

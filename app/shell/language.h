@@ -1,0 +1,15 @@
+// The interface language: the library the interface strings and dialog
+// templates come from, and what the language asks of the layout.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The active string library: the interface-language library, or the
+// report-language library while a report is written.
+extern HMODULE UiStringLibrary;
+// 1 English ... 14 Arabic; another value is taken as English.
+extern int32_t InterfaceLanguageCode;
+// The interface language is written from right to left.
+extern uint8_t RightToLeftUi;

@@ -1,0 +1,215 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/base/long_operation.h"
+#include "app/base/sorting.h"
+#include "platform/gdi.h"
+#include "platform/testing.h"
+#include "platform/user.h"
+
+namespace {
+
+std::vector<UINT>& Handled()
+{
+    static std::vector<UINT> handled;
+    return handled;
+}
+
+LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_PAINT || m == WM_SIZE || m == WM_COMMAND || m == WM_CHAR || m == WM_LBUTTONDOWN ||
+        m == WM_KEYDOWN || m == WM_TIMER || m == WM_CLOSE || m == WM_SYSCOMMAND ||
+        m == WM_NCLBUTTONDOWN || m == WM_USER) {
+        Handled().push_back(m);
+    }
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(w, &ps);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    // Nothing that could start a loop of its own.
+    if (m == WM_NCLBUTTONDOWN || m == WM_SYSCOMMAND || m == WM_CLOSE) return 0;
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+struct Display {
+    std::vector<int32_t> busy;
+    int idle = 0;
+    std::vector<std::u16string> hints;
+    int stops = 0;
+};
+Display& Shown()
+{
+    static Display shown;
+    return shown;
+}
+
+class LongOperations : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = FrameProc;
+        wc.lpszClassName = u"QvTestFrame";
+        RegisterClassExW(&wc);
+        frame_ = CreateWindowExW(0, u"QvTestFrame", u"Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(frame_, nullptr);
+        ShowWindow(frame_, SW_SHOW);
+        LongOperationWindow = frame_;
+        Drain();
+        Handled().clear();
+        SetLongOperationDisplay({[](int32_t kind) { Shown().busy.push_back(kind); },
+                                 [] { ++Shown().idle; },
+                                 [](const WCHAR* text) { Shown().hints.emplace_back(text); },
+                                 [] { ++Shown().stops; }});
+        InitLongOperationModule();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(frame_);
+        QvReleaseTestClock();
+    }
+    void Drain()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    int Queued()
+    {
+        int n = 0;
+        MSG msg;
+        while (PeekMessageW(&msg, frame_, WM_USER, WM_USER, PM_REMOVE)) ++n;
+        return n;
+    }
+    HWND frame_ = nullptr;
+};
+
+TEST_F(LongOperations, TheThrottlePollsEvery4096Steps)
+{
+    BeginLongOperation(1, false);
+    for (int i = 0; i < 300; ++i) PostMessageW(frame_, WM_USER, 0, 0);
+    for (int step = 1; step < 4096; ++step) ASSERT_FALSE(PollThrottleStep());
+    EXPECT_EQ(Queued(), 300);
+    for (int i = 0; i < 300; ++i) PostMessageW(frame_, WM_USER, 0, 0);
+    EXPECT_FALSE(PollThrottleStep()); // step 4,096: the first poll takes one message
+    EXPECT_EQ(Queued(), 299);
+
+    // 1,048,576 steps of a new operation poll 256 times; the messages they
+    // take are dropped, not handled.
+    BeginLongOperation(1, false);
+    for (int i = 0; i < 300; ++i) PostMessageW(frame_, WM_USER, 0, 0);
+    for (int step = 0; step < 1048576; ++step) ASSERT_FALSE(PollThrottleStep());
+    EXPECT_EQ(Queued(), 300 - 256);
+    EXPECT_TRUE(Handled().empty());
+    EndLongOperation();
+}
+
+TEST_F(LongOperations, EscStopsTheLoopAtTheNextPoll)
+{
+    BeginLongOperation(5, true);
+    PostMessageW(frame_, WM_KEYDOWN, VK_ESCAPE, 0);
+    int steps = 0;
+    while (!PollThrottleStep()) ASSERT_LT(++steps, 100000);
+    EXPECT_EQ(steps + 1, 4096);
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    // It stays set until the operation ends.
+    EXPECT_FALSE(PollCancel(frame_));
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    EndLongOperation();
+    EXPECT_FALSE(LongOperation.CancelRequested);
+    EXPECT_EQ(Shown().idle, 1);
+    EXPECT_EQ(CurrentCursorKind(), 0);
+}
+
+TEST_F(LongOperations, OnlyPaintingSizingAndTheCaptionAreServed)
+{
+    BeginLongOperation(1, false);
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        bool served;
+    } cases[] = {
+        {WM_LBUTTONDOWN, 0, false},
+        {WM_KEYDOWN, 'A', false},
+        {WM_CHAR, 'a', false},
+        {WM_COMMAND, 100, false},
+        {WM_TIMER, 1, false},
+        {WM_CLOSE, 0, false},
+        {WM_SYSCOMMAND, SC_CLOSE, false},
+        {WM_NCLBUTTONDOWN, HTCLOSE, false},
+        {WM_NCLBUTTONDOWN, HTCAPTION, true},
+        {WM_SYSCOMMAND, SC_MINIMIZE, true},
+        {WM_SIZE, 0, true},
+    };
+    for (const auto& c : cases) {
+        Handled().clear();
+        PostMessageW(frame_, c.message, c.wParam, 0);
+        EXPECT_FALSE(PollCancel(frame_));
+        EXPECT_EQ(Handled().size(), c.served ? 1u : 0u) << c.message << " " << c.wParam;
+        MSG left;
+        EXPECT_FALSE(PeekMessageW(&left, frame_, 0, 0, PM_NOREMOVE)) << c.message;
+    }
+    Handled().clear();
+    InvalidateRect(frame_, nullptr, TRUE);
+    PollCancel(frame_);
+    EXPECT_EQ(Handled(), std::vector<UINT>{WM_PAINT});
+    EndLongOperation();
+}
+
+TEST_F(LongOperations, TheStopCommandSetsTheScriptFlagAndGoesOn)
+{
+    BeginLongOperation(1, true);
+    PostMessageW(frame_, WM_COMMAND, kStopCommand, 0);
+    EXPECT_FALSE(PollCancel(frame_));
+    EXPECT_EQ(Shown().stops, 1);
+    EXPECT_FALSE(LongOperation.CancelRequested);
+    EndLongOperation();
+}
+
+TEST_F(LongOperations, TheStopHintAppearsOnceAfterTenSecondsAcrossATickWrap)
+{
+    QvSetTestClock(0xFFFFFFFFull - 5000, nullptr);
+    BeginLongOperation(3, true);
+    QvAdvanceTestClock(9000);
+    PollCancel(frame_);
+    EXPECT_TRUE(Shown().hints.empty());
+    QvAdvanceTestClock(2000);
+    PollCancel(frame_);
+    PollCancel(frame_);
+    ASSERT_EQ(Shown().hints.size(), 1u);
+    EXPECT_EQ(Shown().hints[0], u"Press Esc to stop.");
+    EndLongOperation();
+
+    // Without stopping allowed, never.
+    BeginLongOperation(3, false);
+    QvAdvanceTestClock(20000);
+    PollCancel(frame_);
+    EXPECT_EQ(Shown().hints.size(), 1u);
+    EndLongOperation();
+}
+
+TEST_F(LongOperations, BusyIndicationByKind)
+{
+    SetCursorKind(0);
+    BeginLongOperation(kNoBusyIndication, false);
+    EXPECT_TRUE(Shown().busy.empty());
+    EXPECT_EQ(CurrentCursorKind(), 0);
+    PollCancel(frame_);
+    EXPECT_EQ(CurrentCursorKind(), 1); // polls still show the hourglass
+    EndLongOperation();
+
+    BeginLongOperation(26, false);
+    EXPECT_EQ(Shown().busy, std::vector<int32_t>{26});
+    EXPECT_EQ(CurrentCursorKind(), 2);
+    SetCursorKind(0);
+    PollCancel(frame_);
+    EXPECT_EQ(CurrentCursorKind(), 0); // kind 26 keeps the cursor it has
+    EndLongOperation();
+}
+
+} // namespace
