@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/test_folder.h"
+#include "platform/core.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
@@ -303,6 +305,30 @@ TEST_F(Balloon, PictureShowsTheBodyInTheTooltipColour)
     dialog_ = nullptr;
     }
     GdiplusShutdown(token);
+}
+
+TEST_F(Balloon, StringResourceFormTitledCheckInput)
+{
+    const std::string_view path = QV_BALLOON_TEST_STRINGS;
+    const std::u16string wide(path.begin(), path.end());
+    HMODULE strings = LoadLibraryW(wide.c_str());
+    ASSERT_NE(strings, nullptr);
+    // The program's instance holds its strings.
+    InitMyLib2(strings);
+    MakeDialog(100, 100);
+    HWND balloon = AlertWindow(dialog_, kEditId, 42);
+    ASSERT_NE(balloon, nullptr);
+    WCHAR title[32] = {};
+    GetWindowTextW(balloon, title, 32);
+    EXPECT_EQ(std::u16string(title), u"Check input");
+    const RECT box = Box(balloon);
+    const Metrics m = Metrics::Measure();
+    EXPECT_EQ(box.right - box.left,
+              18 + std::max(m.Width(u"Enter a whole number.", false), m.Width(u"Check input", true)) + 31);
+    EXPECT_EQ(box.left, Box(edit_).right - 10);
+    DestroyWindow(balloon);
+    // A string the table does not hold shows nothing.
+    EXPECT_EQ(AlertWindow(dialog_, kEditId, 43), nullptr);
 }
 
 TEST(CalcBezierSpline, CollinearEquallySpacedPointsStayOnTheLine)
