@@ -101,6 +101,20 @@ HWND ShowAlertBalloon(HWND dialog, int32_t anchorId, int32_t focusId, WideView t
     return AlertWindowEx(dialog, anchorId, focusId, message.data(), title, flags);
 }
 
+// A negative anchor means the mouse cursor and no focus change; anchor 0
+// the focus control. Answers the balloon flags: the plain box when the
+// balloon does not point at the control that gets the focus.
+uint32_t ResolveAnchor(int32_t& anchorId, int32_t& focusId)
+{
+    if (anchorId < 0) {
+        anchorId = 0;
+        focusId = 0;
+    } else if (anchorId == 0) {
+        anchorId = focusId;
+    }
+    return anchorId != focusId ? ALERT_PLAIN_BOX : 0;
+}
+
 } // namespace
 
 uint32_t AlertMessageStringId(int32_t messageNumber)
@@ -139,13 +153,7 @@ HWND ShowDialogAlert(HWND dialog, int32_t focusId, int32_t messageNumber, int32_
 
 HWND AlertDialogItem(HWND dialog, int32_t focusId, int32_t messageNumber, int32_t anchorId)
 {
-    if (anchorId < 0) {
-        anchorId = 0;
-        focusId = 0;
-    } else if (anchorId == 0) {
-        anchorId = focusId;
-    }
-    const uint32_t flags = anchorId != focusId ? ALERT_PLAIN_BOX : 0;
+    const uint32_t flags = ResolveAnchor(anchorId, focusId);
     return ShowDialogAlert(dialog, focusId, messageNumber, anchorId, flags, false);
 }
 
@@ -158,13 +166,7 @@ HWND AlertDialogItemEx(HWND dialog, int32_t focusId, int32_t messageNumber, int3
 HWND AlertDialogItemWithText(HWND dialog, int32_t focusId, WideView text, int32_t unused, int32_t anchorId)
 {
     (void)unused;
-    if (anchorId < 0) {
-        anchorId = 0;
-        focusId = 0;
-    } else if (anchorId == 0) {
-        anchorId = focusId;
-    }
-    const uint32_t flags = anchorId != focusId ? ALERT_PLAIN_BOX : 0;
+    const uint32_t flags = ResolveAnchor(anchorId, focusId);
     return ShowAlertBalloon(dialog, anchorId, focusId, text, anchorId == 0 ? kTitleGivenText : kTitleAtControl, true,
                             flags);
 }
