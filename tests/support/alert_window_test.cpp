@@ -211,6 +211,17 @@ TEST_F(Balloon, MinimumHeightOnlyWithAPointer)
     EXPECT_EQ(box.bottom - box.top, 45);
 }
 
+TEST_F(Balloon, LongMessagesAreCut)
+{
+    MakeDialog(100, 100);
+    const Metrics m = Metrics::Measure();
+    const std::u16string longText(ALERT_MAX_TEXT + 500, u'i');
+    HWND balloon = AlertWindowEx(dialog_, kEditId, kEditId, longText.c_str(), nullptr, ALERT_PLAIN_BOX);
+    ASSERT_NE(balloon, nullptr);
+    const RECT box = Box(balloon);
+    EXPECT_EQ(box.right - box.left, m.Width(std::u16string(ALERT_MAX_TEXT, u'i'), false) + 31);
+}
+
 TEST_F(Balloon, EmptyMessageShowsNothing)
 {
     MakeDialog(100, 100);
