@@ -157,3 +157,21 @@ macro(qv_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# qv_test_strings(<test executable> SCRIPT <file.rc> OUTPUT <bundle name>
+#                 DEFINE <macro>)
+# Compiles a test's own resource script into a bundle beside the tests and
+# tells the test executable its path through the macro.
+function(qv_test_strings exe)
+  cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT;DEFINE" "" ${ARGN})
+  set(output ${QV_OUTPUT_DIR}/tests/${ARG_OUTPUT})
+  set(script ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_OUTPUT_DIR}/tests
+    COMMAND qvrc ${script} ${output}
+    DEPENDS qvrc ${script}
+    COMMENT "Compiling resources ${ARG_SCRIPT}" VERBATIM)
+  add_custom_target(${exe}_${ARG_DEFINE} DEPENDS ${output})
+  add_dependencies(${exe} ${exe}_${ARG_DEFINE})
+  target_compile_definitions(${exe} PRIVATE ${ARG_DEFINE}="${output}")
+endfunction()

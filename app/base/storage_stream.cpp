@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/file_layer_error.h"
+#include "app/base/file_error.h"
 #include "platform/files.h"
 #include "support/zip_archive.h"
 
@@ -27,12 +27,12 @@ enum class Mode : uint8_t { Reading, Writing };
 // first commit removes the empty file again.
 std::vector<std::pair<IStorage*, std::u16string>> newFiles;
 
-void ClearError() { SetFileError(kFileErrorNone, 0); }
+void ClearError() { SetFileError(kNoFileError, 0); }
 
 bool Record(HRESULT hr)
 {
     if (FAILED(hr)) {
-        SetFileError(kFileErrorStorage, static_cast<DWORD>(hr));
+        SetFileError(kStorageFileError, static_cast<DWORD>(hr));
         return false;
     }
     return true;
@@ -67,7 +67,7 @@ StorageStream* NewStorageStream(IStream* stream, Mode mode, bool compressed)
     auto* record = new (std::nothrow) StorageStream;
     if (!record) {
         stream->Release();
-        SetFileError(kFileErrorStorage, static_cast<DWORD>(STG_E_INSUFFICIENTMEMORY));
+        SetFileError(kStorageFileError, static_cast<DWORD>(STG_E_INSUFFICIENTMEMORY));
         return nullptr;
     }
     record->stream = stream;
@@ -79,7 +79,7 @@ StorageStream* NewStorageStream(IStream* stream, Mode mode, bool compressed)
     if (compressed) record->scratch = new (std::nothrow) uint8_t[record->blockCapacity];
     if (!record->buffer || (compressed && !record->scratch)) {
         delete record;
-        SetFileError(kFileErrorStorage, static_cast<DWORD>(STG_E_INSUFFICIENTMEMORY));
+        SetFileError(kStorageFileError, static_cast<DWORD>(STG_E_INSUFFICIENTMEMORY));
         return nullptr;
     }
     return record;

@@ -1,6 +1,7 @@
 #include "app/shell/base_connections.h"
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/compile_error.h"
@@ -13,6 +14,7 @@
 void ConnectBaseServices()
 {
     SetUiStringLibrarySource(&UiStringLibrary);
+    SetInterfaceLanguageSource(&InterfaceLanguageCode);
     DialogShellServices dialogs{};
     dialogs.MainWindow = [] { return MainWindow; };
     dialogs.RightToLeftUi = [] { return RightToLeftUi != 0; };

@@ -25,6 +25,10 @@ struct WindowPaint {
     Region update;              // client coordinates
     bool erase = false;
     std::optional<Region> shape; // SetWindowRgn, window coordinates
+    // SetLayeredWindowAttributes: which of colour key and opacity are set.
+    DWORD layeredFlags = 0;
+    COLORREF colourKey = 0;
+    BYTE opacity = 255;
 };
 
 std::map<HWND, WindowPaint>& Paints()
@@ -210,6 +214,16 @@ void DrawNonClient(HWND window, const Geometry& g)
     ReleaseDC(window, dc);
 }
 
+// The region reflected about the vertical line through width / 2.
+Region MirroredRegion(const Region& region, int width)
+{
+    Region mirrored;
+    for (const Band& band : region.Bands())
+        for (const Span& s : band.spans)
+            mirrored = Combine(mirrored, Region::FromRect(width - s.right, band.top, width - s.left, band.bottom), RGN_OR);
+    return mirrored;
+}
+
 // Copies a window's surface, then its visible children over it, into the
 // picture at `at`, inside `clip` (picture coordinates).
 void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
@@ -221,6 +235,8 @@ void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
     Region area = Combine(clip, Region::FromRect(at.x, at.y, at.x + p->pixels.width, at.y + p->pixels.height), RGN_AND);
     if (p->shape) {
         Region shape = *p->shape;
+        // A mirrored window's region is given in its mirrored coordinates.
+        if (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) shape = MirroredRegion(shape, g.window.cx);
         shape.Offset(at.x, at.y);
         area = Combine(area, shape, RGN_AND);
     }
@@ -491,6 +507,50 @@ int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL redraw)
     return 1;
 }
 
+BOOL WINAPI SetLayeredWindowAttributes(HWND window, COLORREF key, BYTE alpha, DWORD flags)
+{
+    if (!IsWindow(window)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    WindowPaint* p = PaintOf(window);
+    if (!p) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    p->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
+    p->colourKey = key & 0xFFFFFF;
+    p->opacity = alpha;
+    InvalidateRect(window, nullptr, FALSE);
+    return TRUE;
+}
+
+BOOL WINAPI GetLayeredWindowAttributes(HWND window, COLORREF* key, BYTE* alpha, DWORD* flags)
+{
+    if (!IsWindow(window) || !(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    WindowPaint* p = PaintOf(window);
+    if (!p) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (key) *key = p->colourKey;
+    if (alpha) *alpha = p->opacity;
+    if (flags) *flags = p->layeredFlags;
+    return TRUE;
+}
+
+// A layered window's picture shows what lies outside its region, and its
+// colour-key pixels, as transparent; its opacity scales every pixel.
+static void MakeLayeredTransparent(const WindowPaint& p, PixelBuffer& picture)
+{
+    const uint32_t key = (GetRValue(p.colourKey) << 16) | (GetGValue(p.colourKey) << 8) | GetBValue(p.colourKey);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            uint32_t v = picture.Get(x, y);
+            if ((p.layeredFlags & LWA_COLORKEY) && (v & 0xFFFFFF) == key) v = 0;
+            if ((p.layeredFlags & LWA_ALPHA) && p.opacity < 255) {
+                uint32_t scaled = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    scaled |= ((((v >> shift) & 0xFF) * p.opacity + 127) / 255) << shift;
+                v = scaled;
+            }
+            picture.Set(x, y, v);
+        }
+}
+
 int WINAPI GetWindowRgn(HWND window, HRGN region)
 {
     WindowPaint* p = PaintOf(window);
@@ -515,10 +575,14 @@ BOOL QvSaveWindowPicture(HWND window, LPCWSTR path)
     picture.height = std::min<LONG>(g.window.cy, 16384);
     picture.bitsPerPixel = 32;
     picture.stride = static_cast<int>(DibStride(picture.width, 32));
-    std::vector<uint8_t> storage(picture.ByteSize(), 0xFF);
+    const bool layered = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    // Under a layered window nothing is drawn: its picture starts transparent.
+    std::vector<uint8_t> storage(picture.ByteSize(), layered ? 0x00 : 0xFF);
     picture.bits = storage.data();
     Compose(window, picture, POINT{0, 0}, Region::FromRect(0, 0, picture.width, picture.height));
-    if (!EncodePng(picture, false, ToLinuxPath(WideView(path)))) return FailWith(ERROR_CANNOT_MAKE, FALSE);
+    if (layered)
+        if (WindowPaint* p = PaintOf(window)) MakeLayeredTransparent(*p, picture);
+    if (!EncodePng(picture, layered, ToLinuxPath(WideView(path)))) return FailWith(ERROR_CANNOT_MAKE, FALSE);
     return TRUE;
 }
 BOOL WINAPI ScrollDC(HDC handle, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect)

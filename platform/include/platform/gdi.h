@@ -901,4 +901,11 @@ QVPLATFORM_API BOOL WINAPI ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, 
 QVPLATFORM_API int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL redraw);
 QVPLATFORM_API int WINAPI GetWindowRgn(HWND window, HRGN region);
 
+// Layered windows (WS_EX_LAYERED): pixels of the colour key are transparent,
+// and the whole window is drawn with the given opacity.
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+QVPLATFORM_API BOOL WINAPI SetLayeredWindowAttributes(HWND window, COLORREF key, BYTE alpha, DWORD flags);
+QVPLATFORM_API BOOL WINAPI GetLayeredWindowAttributes(HWND window, COLORREF* key, BYTE* alpha, DWORD* flags);
+
 QV_EXTERN_C_END

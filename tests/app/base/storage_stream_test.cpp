@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base/file_layer_error.h"
+#include "app/base/file_error.h"
 #include "app/base/storage_stream.h"
 #include "common/storage_fixture.h"
 #include "platform/files.h"
@@ -162,8 +162,8 @@ TEST_F(StorageStreamTest, DamagedBlocksAnswerZeroAndSayWhy)
         EXPECT_EQ(ReadStreamBytes(stream, buffer, 100), c.expected) << c.what;
         if (c.expected == 0) {
             EXPECT_TRUE(StorageStreamFailed(stream)) << c.what;
-            EXPECT_EQ(LastFileError().kind, kFileErrorStorage);
-            EXPECT_EQ(LastFileError().code, static_cast<DWORD>(STG_E_DOCFILECORRUPT));
+            EXPECT_EQ(LastFileError.Kind, kStorageFileError);
+            EXPECT_EQ(LastFileError.Code, static_cast<DWORD>(STG_E_DOCFILECORRUPT));
             EXPECT_EQ(ReadStreamBytes(stream, buffer, 100), 0u);
         } else {
             EXPECT_EQ(std::string(buffer, 10), data);
@@ -203,14 +203,14 @@ TEST_F(StorageStreamTest, OpeningFilesThatAreNotCompoundOrAreHeld)
 {
     WriteFile(Path("plain.txt"), "text");
     bool isCompound = true;
-    SetFileError(kFileErrorSystem, 5);
+    SetFileError(kSystemFileError, 5);
     EXPECT_EQ(OpenCompoundFile(WidePath("plain.txt").c_str(), isCompound), nullptr);
     EXPECT_FALSE(isCompound);
-    EXPECT_EQ(LastFileError().kind, kFileErrorNone);
+    EXPECT_EQ(LastFileError.Kind, kNoFileError);
     isCompound = true;
     EXPECT_EQ(OpenCompoundFile(WidePath("missing.qv1").c_str(), isCompound), nullptr);
     EXPECT_FALSE(isCompound);
-    EXPECT_EQ(LastFileError().code, 0u);
+    EXPECT_EQ(LastFileError.Code, 0u);
     EXPECT_FALSE(IsCompoundFile(WidePath("plain.txt").c_str()));
 
     WritePattern("held.qv1", 10, false);
@@ -220,8 +220,8 @@ TEST_F(StorageStreamTest, OpeningFilesThatAreNotCompoundOrAreHeld)
     EXPECT_EQ(GetFileAttributesW(WidePath("held.qv1").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(OpenCompoundFile(WidePath("held.qv1").c_str(), isCompound), nullptr);
     EXPECT_TRUE(isCompound);
-    EXPECT_EQ(LastFileError().kind, kFileErrorStorage);
-    EXPECT_EQ(LastFileError().code, static_cast<DWORD>(STG_E_SHAREVIOLATION));
+    EXPECT_EQ(LastFileError.Kind, kStorageFileError);
+    EXPECT_EQ(LastFileError.Code, static_cast<DWORD>(STG_E_SHAREVIOLATION));
     CloseCompoundFile(first);
     EXPECT_FALSE(CloseCompoundFile(first));
 }

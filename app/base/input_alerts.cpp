@@ -1,0 +1,177 @@
+// Input-validation alerts over the support library's balloon.
+
+#include "app/base/input_alerts.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/base/text_fields.h"
+#include "app/base/ui_strings.h"
+#include "support/alert_window.h"
+#include "textlib/unicode_text.h"
+
+namespace {
+
+const int32_t* g_interfaceLanguage = nullptr;
+
+constexpr int32_t kEnglish = 1;
+constexpr int32_t kWorksheetRowLimit = 1048575;
+constexpr uint32_t kMaxLines = 32;
+
+// Titles: an alert without its own anchor, an alert at a control, and a
+// given text without an anchor.
+constexpr uint32_t kTitleUnanchored = 20551;
+constexpr uint32_t kTitleAtControl = 20552;
+constexpr uint32_t kTitleGivenText = 20553;
+
+// Runs of consecutive message numbers and the string id of the first.
+struct MessageRun {
+    int32_t first;
+    int32_t last;
+    uint32_t firstId;
+};
+
+constexpr MessageRun kMessageRuns[] = {
+    {0, 0, 815},       {3, 5, 874},       {7, 7, 817},       {8, 8, 802},       {9, 9, 888},
+    {11, 11, 940},     {12, 12, 803},     {20, 22, 806},     {23, 23, 820},     {24, 24, 889},
+    {25, 25, 805},     {26, 26, 804},     {28, 28, 816},     {30, 30, 814},     {36, 36, 0},
+    {37, 37, 823},     {38, 39, 872},     {40, 40, 0},       {101, 103, 810},   {105, 106, 821},
+    {107, 108, 886},   {109, 109, 907},   {110, 110, 941},   {201, 218, 827},   {219, 219, 933},
+    {220, 236, 845},   {237, 237, 891},   {238, 240, 824},   {241, 248, 862},   {249, 257, 877},
+    {258, 259, 892},   {260, 262, 897},   {264, 266, 902},   {267, 267, 906},   {268, 269, 908},
+    {272, 272, 906},   {273, 273, 912},   {274, 276, 934},   {280, 285, 913},   {286, 286, 921},
+    {288, 288, 932},   {289, 290, 937},   {291, 291, 2667},  {292, 292, 2725},  {293, 300, 2926},
+    {301, 302, 2963},
+};
+
+int32_t InterfaceLanguage() { return g_interfaceLanguage ? *g_interfaceLanguage : kEnglish; }
+
+// Chinese and Japanese lines hold 20 characters, Korean 25, others 40.
+int32_t WrapWidth(int32_t language)
+{
+    switch (language) {
+    case 2:
+    case 3:
+    case 8: return 20;
+    case 9: return 25;
+    default: return 40;
+    }
+}
+
+// The white space a line break replaces. The wrap also counts non-spacing
+// marks as trailing white; a mark belongs to the letter before it and stays.
+bool IsReplacedByBreak(WCHAR c)
+{
+    return u_isUWhiteSpace(c) || u_charType(c) == U_CONTROL_CHAR;
+}
+
+void WrapAlertText(WideSpan text)
+{
+    TrimTrailingSpaces(text);
+    const int32_t language = InterfaceLanguage();
+    const uint32_t length = text.length();
+    // One entry more than lines, cleared: a start of 0 after the first line
+    // marks the end.
+    INT starts[kMaxLines + 1] = {};
+    INT white[kMaxLines + 1] = {};
+    const INT lines = UCWrapString(text.data(), static_cast<INT>(length), starts, white, kMaxLines,
+                                   WrapWidth(language), language);
+    // From the back, so that the earlier starts stay where they are.
+    for (INT i = std::min<INT>(lines, kMaxLines) - 1; i >= 1; --i) {
+        if (starts[i] <= 0) continue;
+        const uint32_t at = static_cast<uint32_t>(starts[i]);
+        InsertString(text, WideView(u"\r"), at);
+        uint32_t remove = 0;
+        while (remove < static_cast<uint32_t>(white[i - 1]) && remove < at &&
+               IsReplacedByBreak(text.at(at - 1 - remove)))
+            ++remove;
+        DeleteChars(text, at - remove, remove);
+    }
+}
+
+HWND ShowAlertBalloon(HWND dialog, int32_t anchorId, int32_t focusId, WideView text, uint32_t titleId, bool titled,
+                      uint32_t flags)
+{
+    WCHAR title[256] = {};
+    if (titled) LoadUiString(titleId, title);
+    FixedArray<WCHAR, kAlertTextCapacity> message;
+    CopyString(message, text);
+    return AlertWindowEx(dialog, anchorId, focusId, message.data(), title, flags);
+}
+
+// A negative anchor means the mouse cursor and no focus change; anchor 0
+// the focus control. Answers the balloon flags: the plain box when the
+// balloon does not point at the control that gets the focus.
+uint32_t ResolveAnchor(int32_t& anchorId, int32_t& focusId)
+{
+    if (anchorId < 0) {
+        anchorId = 0;
+        focusId = 0;
+    } else if (anchorId == 0) {
+        anchorId = focusId;
+    }
+    return anchorId != focusId ? ALERT_PLAIN_BOX : 0;
+}
+
+} // namespace
+
+uint32_t AlertMessageStringId(int32_t messageNumber)
+{
+    for (const MessageRun& run : kMessageRuns)
+        if (messageNumber >= run.first && messageNumber <= run.last)
+            return run.firstId == 0 ? 0 : run.firstId + static_cast<uint32_t>(messageNumber - run.first);
+    return static_cast<uint32_t>(messageNumber);
+}
+
+void LoadAlertText(uint32_t id, WideSpan text, bool wrap)
+{
+    LoadUiString(id, text);
+    if (text.length() == 0) return;
+    if (id == 2914 || id == 20367) {
+        FixedArray<WCHAR, 264> format;
+        CopyString(format, text);
+        FixedArray<WCHAR, 264> filled;
+        FormatWithInt(filled, format, kWorksheetRowLimit);
+        CopyString(text, filled);
+    }
+    if (wrap) WrapAlertText(text);
+}
+
+HWND ShowDialogAlert(HWND dialog, int32_t focusId, int32_t messageNumber, int32_t anchorId, uint32_t flags,
+                     bool wrap)
+{
+    const uint32_t id = AlertMessageStringId(messageNumber);
+    if (id == 0) return nullptr;
+    FixedArray<WCHAR, kAlertTextCapacity> text;
+    LoadAlertText(id, text, wrap);
+    if (text.view().empty()) return nullptr;
+    const uint32_t titleId = anchorId == 0 ? kTitleUnanchored : kTitleAtControl;
+    return ShowAlertBalloon(dialog, anchorId, focusId, text, titleId, anchorId != -1, flags);
+}
+
+HWND AlertDialogItem(HWND dialog, int32_t focusId, int32_t messageNumber, int32_t anchorId)
+{
+    const uint32_t flags = ResolveAnchor(anchorId, focusId);
+    return ShowDialogAlert(dialog, focusId, messageNumber, anchorId, flags, false);
+}
+
+HWND AlertDialogItemEx(HWND dialog, int32_t focusId, int32_t messageNumber, int32_t anchorId)
+{
+    if (anchorId == 0) anchorId = focusId;
+    return ShowDialogAlert(dialog, focusId, messageNumber, anchorId, ALERT_PLAIN_BOX, anchorId == -1);
+}
+
+HWND AlertDialogItemWithText(HWND dialog, int32_t focusId, WideView text, int32_t unused, int32_t anchorId)
+{
+    (void)unused;
+    const uint32_t flags = ResolveAnchor(anchorId, focusId);
+    return ShowAlertBalloon(dialog, anchorId, focusId, text, anchorId == 0 ? kTitleGivenText : kTitleAtControl, true,
+                            flags);
+}
+
+void SetInterfaceLanguageSource(const int32_t* code)
+{
+    g_interfaceLanguage = code;
+}
