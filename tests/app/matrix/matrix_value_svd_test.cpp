@@ -107,7 +107,8 @@ TEST_F(MatrixValueSvdTest, SingularValuesAgreeWithR)
             EXPECT_LE(std::fabs(d.im), 1e-15) << c.what;
             diagonal.push_back(d.re);
             for (int32_t j = 0; j < r; ++j) {
-                if (j != i) EXPECT_EQ(ElementAsComplex(s, i * r + j).re, 0) << c.what;
+                if (j == i) continue;
+                EXPECT_EQ(ElementAsComplex(s, i * r + j).re, 0) << c.what;
             }
         }
         std::sort(diagonal.rbegin(), diagonal.rend());
