@@ -101,6 +101,26 @@ bool CombineValues(MatrixValue* a, MatrixValue* b, MatrixValue** result, uint8_t
     return CombineComplexMatrices(a, b, result, operation);
 }
 
+// Applies the operation to every element whose real part is not the error
+// value.
+template <typename RealOp, typename ComplexOp>
+bool ChangeValidElements(MatrixValue** value, RealOp realOp, ComplexOp complexOp)
+{
+    MatrixValue* m = *value;
+    if (m == nullptr) return false;
+    const uint64_t n = ElementCount(m);
+    if (m->kind == kComplexMatrixKind) {
+        ComplexNumber* e = ComplexElements(m);
+        for (uint64_t k = 0; k < n; ++k)
+            if (e[k].re != kErrorValue) e[k] = complexOp(e[k]);
+    } else {
+        double* e = RealElements(m);
+        for (uint64_t k = 0; k < n; ++k)
+            if (e[k] != kErrorValue) e[k] = realOp(e[k]);
+    }
+    return true;
+}
+
 } // namespace
 
 double CombineRealElements(double x, double y, uint8_t operation)
@@ -169,47 +189,27 @@ bool DivideMatrixElements(MatrixValue* a, MatrixValue* b, MatrixValue** result)
 
 bool AddRealToMatrixValue(MatrixValue** value, double x)
 {
-    MatrixValue* m = *value;
-    if (m == nullptr) return false;
-    const uint64_t n = ElementCount(m);
-    if (m->kind == kComplexMatrixKind) {
-        ComplexNumber* e = ComplexElements(m);
-        for (uint64_t k = 0; k < n; ++k)
-            if (e[k].re != kErrorValue) e[k].re = e[k].re + x;
-    } else {
-        double* e = RealElements(m);
-        for (uint64_t k = 0; k < n; ++k)
-            if (e[k] != kErrorValue) e[k] = e[k] + x;
-    }
-    return true;
+    return ChangeValidElements(
+        value, [x](double e) { return e + x; },
+        [x](const ComplexNumber& z) { return ComplexNumber{z.re + x, z.im}; });
 }
 
 bool ScaleMatrixValue(MatrixValue** value, double x)
 {
-    MatrixValue* m = *value;
-    if (m == nullptr) return false;
-    const uint64_t n = ElementCount(m);
-    if (m->kind == kComplexMatrixKind) {
-        ComplexNumber* e = ComplexElements(m);
-        for (uint64_t k = 0; k < n; ++k)
-            if (e[k].re != kErrorValue) e[k] = ComplexNumber{e[k].re * x, e[k].im * x};
-    } else {
-        double* e = RealElements(m);
-        for (uint64_t k = 0; k < n; ++k)
-            if (e[k] != kErrorValue) e[k] = e[k] * x;
-    }
-    return true;
+    return ChangeValidElements(
+        value, [x](double e) { return e * x; },
+        [x](const ComplexNumber& z) { return ComplexNumber{z.re * x, z.im * x}; });
 }
 
 bool MultiplyMatrixValues(MatrixValue* a, MatrixValue* b, MatrixValue** result)
 {
     FreeMatrixValue(result);
     if (a == nullptr || b == nullptr || a->cols != b->rows) return false;
-    // A complex value without rows or columns has nothing to multiply.
-    if (a->rows < 1 || a->cols < 1 || b->cols < 1) return false;
     const uint32_t n = static_cast<uint32_t>(a->rows);
     const uint32_t k = static_cast<uint32_t>(a->cols);
     const uint32_t m = static_cast<uint32_t>(b->cols);
+    // The dense product reads only the highest column indices, and with no
+    // rows or columns (complex values may have none) its loops do not run.
     if (a->kind == kRealMatrixKind && b->kind == kRealMatrixKind) {
         MatrixValue* r = NewZeroMatrix(a->rows, b->cols);
         if (r == nullptr) return false;

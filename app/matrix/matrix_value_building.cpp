@@ -19,7 +19,7 @@ void CopyElement(const MatrixValue* from, uint64_t k, MatrixValue* to, uint64_t 
         RealElements(to)[t] = RealElements(from)[k];
 }
 
-// The result without the 0-based row (byRows) or column skip of the source.
+// The source without its row (byRows) or column k, counted from 1.
 bool DeleteLine(MatrixValue** source, int32_t k, MatrixValue** result, bool byRows)
 {
     FreeMatrixValue(result);

@@ -8,8 +8,7 @@
 
 namespace {
 
-using matrix_test::MatrixValueFixture;
-using matrix_test::RealsOf;
+using namespace matrix_test;
 
 using MagicSquareTest = MatrixValueFixture;
 
@@ -75,6 +74,17 @@ TEST_F(MagicSquareTest, RefusedOrdersMakeNoValue)
         EXPECT_EQ(m, nullptr);
         EXPECT_EQ(CountLiveMatrixValues(), 0u);
     }
+}
+
+TEST_F(MagicSquareTest, ShortWorkStorageFailsBeforeWriting)
+{
+    // Work arrays beyond the allocator: two 32768 x 32768 integer squares
+    // (2^32 bytes each), and a half square of order 16383 with its spare row
+    // and column (2^31 bytes). The fills give up before writing the view.
+    double view[1] = {42};
+    EXPECT_FALSE(FillDoublyEvenMagicSquare(view, 32767, 32767, 32768));
+    EXPECT_FALSE(FillSinglyEvenMagicSquare(view, 32765, 32765, 32766));
+    EXPECT_EQ(view[0], 42.0);
 }
 
 } // namespace

@@ -12,11 +12,7 @@
 
 namespace {
 
-using matrix_test::ComplexValue;
-using matrix_test::MatrixValueFixture;
-using matrix_test::PartsOf;
-using matrix_test::RealsOf;
-using matrix_test::RealValue;
+using namespace matrix_test;
 
 using MatrixValueArithmeticTest = MatrixValueFixture;
 
@@ -133,11 +129,11 @@ TEST_F(MatrixValueArithmeticTest, ComplexOperandsMakeTheOtherComplex)
 
     // A real operand whose complex block cannot be had: no result, the
     // operands as they were.
-    matrix_test::OversizedValue big(16384, 10000, kRealMatrixKind);
+    OversizedValue big(16384, 10000, kRealMatrixKind);
     ASSERT_FALSE(AddMatrixValues(&big.value, b, &result));
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(big.value.kind, kRealMatrixKind);
-    matrix_test::OversizedValue wide(2, 70000000, kRealMatrixKind);
+    OversizedValue wide(2, 70000000, kRealMatrixKind);
     ASSERT_FALSE(MultiplyMatrixValues(b, &wide.value, &result));
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(wide.value.kind, kRealMatrixKind);
@@ -187,7 +183,17 @@ TEST_F(MatrixValueArithmeticTest, MatrixProduct)
     ASSERT_TRUE(MultiplyMatrixValues(b, z, &result));
     EXPECT_EQ(b->kind, kComplexMatrixKind);
     EXPECT_EQ(PartsOf(result), (std::vector<double>{1, 1, 2, 0, 0, 0, 0, 0, -1, -1, -2, 0}));
-    for (MatrixValue* m : {a, b, z, c, result}) FreeMatrixValue(&m);
+    // Complex values without columns or rows: the empty sums are 0.
+    MatrixValue* noColumns = ComplexValue(2, 0, {});
+    MatrixValue* noRows = ComplexValue(0, 3, {});
+    ASSERT_TRUE(MultiplyMatrixValues(noColumns, noRows, &result));
+    EXPECT_EQ(result->rows, 2);
+    EXPECT_EQ(PartsOf(result), std::vector<double>(12, 0.0));
+    MatrixValue* column = ComplexValue(3, 1, {{1, 0}, {2, 0}, {3, 0}});
+    ASSERT_TRUE(MultiplyMatrixValues(noRows, column, &result));
+    EXPECT_EQ(result->rows, 0);
+    EXPECT_EQ(result->cols, 1);
+    for (MatrixValue* m : {a, b, z, c, result, noColumns, noRows, column}) FreeMatrixValue(&m);
 }
 
 TEST_F(MatrixValueArithmeticTest, KroneckerProducts)
@@ -233,9 +239,9 @@ TEST_F(MatrixValueArithmeticTest, KroneckerProducts)
 
     // Large operands: 65536 x 65536 elements neither fit the size rule nor
     // a 32-bit count, refused before anything is allocated.
-    matrix_test::OversizedValue tall(65536, 1, kRealMatrixKind);
-    matrix_test::OversizedValue wide(1, 65536, kRealMatrixKind);
-    matrix_test::OversizedValue square(46341, 46341, kComplexMatrixKind);
+    OversizedValue tall(65536, 1, kRealMatrixKind);
+    OversizedValue wide(1, 65536, kRealMatrixKind);
+    OversizedValue square(46341, 46341, kComplexMatrixKind);
     MatrixValue* result = NewZeroMatrix(1, 1);
     EXPECT_FALSE(KroneckerMatrixValues(&tall.value, &wide.value, &result));
     EXPECT_EQ(result, nullptr);

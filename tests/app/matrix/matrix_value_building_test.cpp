@@ -9,11 +9,7 @@
 
 namespace {
 
-using matrix_test::ComplexValue;
-using matrix_test::MatrixValueFixture;
-using matrix_test::PartsOf;
-using matrix_test::RealsOf;
-using matrix_test::RealValue;
+using namespace matrix_test;
 
 using MatrixValueBuildingTest = MatrixValueFixture;
 
@@ -164,9 +160,9 @@ TEST_F(MatrixValueBuildingTest, JoinedValueIsComplexWhenAPieceIs)
 TEST_F(MatrixValueBuildingTest, OversizedJoinIsRefused)
 {
     // 16384 rows of 8191 + 1 complex columns would be 2^31 + 16 bytes.
-    matrix_test::OversizedValue big(16384, 8191, kComplexMatrixKind);
+    OversizedValue big(16384, 8191, kComplexMatrixKind);
     MatrixValue* bigRef = &big.value;
-    matrix_test::OversizedValue column(16384, 1, kRealMatrixKind);
+    OversizedValue column(16384, 1, kRealMatrixKind);
     EXPECT_FALSE(AppendMatrixColumns(&bigRef, &column.value));
     EXPECT_EQ(bigRef, &big.value);
     EXPECT_EQ(CountLiveMatrixValues(), 0u);

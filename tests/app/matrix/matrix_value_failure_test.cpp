@@ -12,9 +12,7 @@
 
 namespace {
 
-using matrix_test::MatrixValueFixture;
-using matrix_test::OversizedValue;
-using matrix_test::RealValue;
+using namespace matrix_test;
 
 using MatrixValueFailureTest = MatrixValueFixture;
 

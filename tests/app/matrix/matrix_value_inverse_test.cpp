@@ -11,11 +11,7 @@
 
 namespace {
 
-using matrix_test::ComplexValue;
-using matrix_test::MatrixValueFixture;
-using matrix_test::PartsOf;
-using matrix_test::RealsOf;
-using matrix_test::RealValue;
+using namespace matrix_test;
 
 using MatrixValueInverseTest = MatrixValueFixture;
 
@@ -132,7 +128,7 @@ TEST_F(MatrixValueInverseTest, InverseRefusals)
     // A complex matrix of order 8192 needs a real system of 2^31 + 16 bytes:
     // refused before any block is taken, the elements never read. What the
     // result reference held is freed, as for every square operand.
-    matrix_test::OversizedValue large(8192, 8192, kComplexMatrixKind);
+    OversizedValue large(8192, 8192, kComplexMatrixKind);
     EXPECT_FALSE(InvertMatrixValue(&large.value, &ref));
     EXPECT_EQ(ref, nullptr);
     EXPECT_EQ(CountLiveMatrixValues(), 1u);
@@ -176,7 +172,7 @@ TEST_F(MatrixValueInverseTest, PseudoInverseAgainstR)
     MatrixValue* ref = nullptr;
     EXPECT_FALSE(PseudoInvertMatrixValue(nullptr, &ref));
     // A result beyond the size rule.
-    matrix_test::OversizedValue large(20000, 20000, kRealMatrixKind);
+    OversizedValue large(20000, 20000, kRealMatrixKind);
     EXPECT_FALSE(PseudoInvertMatrixValue(&large.value, &ref));
     EXPECT_EQ(ref, nullptr);
 }

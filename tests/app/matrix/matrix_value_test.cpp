@@ -11,11 +11,7 @@
 
 namespace {
 
-using matrix_test::ComplexValue;
-using matrix_test::MatrixValueFixture;
-using matrix_test::PartsOf;
-using matrix_test::RealsOf;
-using matrix_test::RealValue;
+using namespace matrix_test;
 
 using MatrixValueTest = MatrixValueFixture;
 
@@ -162,7 +158,7 @@ TEST_F(MatrixValueTest, MakeComplexAndBack)
 
     // The complex block of an oversized real value cannot be had: it stays
     // real and untouched.
-    matrix_test::OversizedValue big(16384, 10000, kRealMatrixKind);
+    OversizedValue big(16384, 10000, kRealMatrixKind);
     MatrixValue* bigRef = &big.value;
     EXPECT_FALSE(MakeMatrixComplex(&bigRef));
     EXPECT_EQ(big.value.kind, kRealMatrixKind);

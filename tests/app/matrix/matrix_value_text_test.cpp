@@ -11,9 +11,7 @@
 
 namespace {
 
-using matrix_test::ComplexValue;
-using matrix_test::MatrixValueFixture;
-using matrix_test::RealValue;
+using namespace matrix_test;
 
 std::u16string Repeated(std::u16string_view piece, int times)
 {
