@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/matrix/bidiagonalization.h"
+#include "app/matrix/gram_schmidt.h"
 #include "app/matrix/matrix_storage.h"
 #include "app/matrix/singular_value_decomposition.h"
 
@@ -79,7 +81,6 @@ public:
     Factorisation(const Factorisation&) = delete;
     Factorisation& operator=(const Factorisation&) = delete;
 
-    bool done() const { return outcome_.done; }
     bool converged() const { return outcome_.done && outcome_.converged; }
     uint32_t rank() const { return rank_; }
     // Element (i, j) of a work block, whose rows have a spare element.
@@ -160,8 +161,38 @@ bool RealMatrixValueSvdRank(const MatrixValue* a, uint32_t* rank)
 {
     *rank = 0;
     if (a == nullptr || a->kind != kRealMatrixKind || a->rows < 1 || a->cols < 1) return false;
-    const Factorisation<double> f(a);
-    if (!f.done()) return false;
-    *rank = f.rank();
+    // The factorisation's rank is settled by its complete orthogonal
+    // decomposition and the bidiagonalisation of the middle factor; its
+    // passes keep it. So only those two steps are taken.
+    const uint32_t rows = static_cast<uint32_t>(a->rows), cols = static_cast<uint32_t>(a->cols);
+    const uint32_t k = std::min(rows, cols);
+    double* q = NewRealMatrix(rows, k);
+    double* l = NewRealMatrix(k, k);
+    double* x = NewRealMatrix(k, cols);
+    bool ok = q != nullptr && l != nullptr && x != nullptr;
+    uint32_t r = 0;
+    if (ok)
+        r = FactorRealQLX(RealElements(a), HighRow(a), HighColumn(a), rows, cols, q,
+                          MatrixHighRow(q), MatrixHighColumn(q), l, MatrixHighRow(l),
+                          MatrixHighColumn(l), x, MatrixHighRow(x), MatrixHighColumn(x), &ok);
+    if (ok && r >= 2) {
+        double* left = NewRealMatrix(r, r);
+        double* middle = NewRealMatrix(r, r);
+        double* right = NewRealMatrix(r, r);
+        ok = left != nullptr && middle != nullptr && right != nullptr;
+        if (ok)
+            r = BidiagonalizeReal(l, MatrixHighRow(l), MatrixHighColumn(l), r, r, left,
+                                  MatrixHighRow(left), MatrixHighColumn(left), middle,
+                                  MatrixHighRow(middle), MatrixHighColumn(middle), right,
+                                  MatrixHighRow(right), MatrixHighColumn(right), &ok);
+        FreeRealMatrix(&left, 0, 0);
+        FreeRealMatrix(&middle, 0, 0);
+        FreeRealMatrix(&right, 0, 0);
+    }
+    FreeRealMatrix(&q, 0, 0);
+    FreeRealMatrix(&l, 0, 0);
+    FreeRealMatrix(&x, 0, 0);
+    if (!ok) return false;
+    *rank = r;
     return true;
 }

@@ -21,6 +21,7 @@ bool MatrixValueSVD(const MatrixValue* a, MatrixValue** u, MatrixValue** s, Matr
 bool RealMatrixValueSVD(const MatrixValue* a, MatrixValue** u, MatrixValue** s, MatrixValue** v);
 bool ComplexMatrixValueSVD(const MatrixValue* a, MatrixValue** u, MatrixValue** s,
                            MatrixValue** v);
-// The rank the real factorisation finds, whether its passes converged or
-// not; false for nil, a complex value or when work storage runs out.
+// The rank the real factorisation finds, whether its passes would converge
+// or not, without running them; false for nil, a complex value or when
+// work storage runs out.
 bool RealMatrixValueSvdRank(const MatrixValue* a, uint32_t* rank);

@@ -14,18 +14,11 @@ namespace {
 
 using matrix_test::ComplexValue;
 using matrix_test::MatrixValueFixture;
-using matrix_test::RandomMatrix;
+using matrix_test::RandomValue;
 using matrix_test::RealsOf;
 using matrix_test::RealValue;
 
 using MatrixDeterminantTest = MatrixValueFixture;
-
-MatrixValue* ValueOf(const matrix_test::Dense& d)
-{
-    MatrixValue* m = NewZeroMatrix(static_cast<int32_t>(d.rows), static_cast<int32_t>(d.cols));
-    for (size_t k = 0; k < d.v.size(); ++k) RealElements(m)[k] = d.v[k];
-    return m;
-}
 
 TEST_F(MatrixDeterminantTest, RandomMatricesAgreeWithR)
 {
@@ -41,7 +34,7 @@ TEST_F(MatrixDeterminantTest, RandomMatricesAgreeWithR)
         {20, 3.1127128764578863e-05},
     };
     for (const Case& c : cases) {
-        MatrixValue* a = ValueOf(RandomMatrix(4000 + c.n, c.n, c.n));
+        MatrixValue* a = RandomValue(4000 + c.n, c.n, c.n);
         double det = 0;
         ClearMathError();
         EXPECT_TRUE(MatrixDeterminant(a, &det)) << c.n;

@@ -14,23 +14,16 @@ namespace {
 
 using matrix_test::ComplexValue;
 using matrix_test::MatrixValueFixture;
-using matrix_test::RandomMatrix;
+using matrix_test::RandomValue;
 using matrix_test::RealsOf;
 using matrix_test::RealValue;
 
 using MatrixSolveTest = MatrixValueFixture;
 
-MatrixValue* ValueOf(const matrix_test::Dense& d)
-{
-    MatrixValue* m = NewZeroMatrix(static_cast<int32_t>(d.rows), static_cast<int32_t>(d.cols));
-    for (size_t k = 0; k < d.v.size(); ++k) RealElements(m)[k] = d.v[k];
-    return m;
-}
-
 TEST_F(MatrixSolveTest, SeveralRightHandSidesAgreeWithR)
 {
-    MatrixValue* a = ValueOf(RandomMatrix(5004, 4, 4));
-    MatrixValue* b = ValueOf(RandomMatrix(5005, 4, 3));
+    MatrixValue* a = RandomValue(5004, 4, 4);
+    MatrixValue* b = RandomValue(5005, 4, 3);
     // R: solve(random_matrix(5004, 4), random_matrix(5005, 4, 3)), row by row.
     const std::vector<double> expected = {
         1.6082803953350704,  1.2972015009580897,  0.40358048039180938, 0.024765868518830048,

@@ -25,19 +25,12 @@ using matrix_test::ComplexValue;
 using matrix_test::MatrixValueFixture;
 using matrix_test::MultisetDistance;
 using matrix_test::PartsOf;
-using matrix_test::RandomMatrix;
+using matrix_test::RandomComplexValue;
+using matrix_test::RandomValue;
 using matrix_test::RealsOf;
 using matrix_test::RealValue;
 
 using MatrixValueEigenTest = MatrixValueFixture;
-
-MatrixValue* RandomValue(uint64_t seed, int32_t n)
-{
-    const matrix_test::Dense d = RandomMatrix(seed, static_cast<uint32_t>(n), static_cast<uint32_t>(n));
-    MatrixValue* m = NewZeroMatrix(n, n);
-    std::copy(d.v.begin(), d.v.end(), RealElements(m));
-    return m;
-}
 
 // Eigenvalues as R gives them: real parts, then imaginary parts.
 std::vector<ComplexNumber> Pairs(const std::vector<double>& re, const std::vector<double>& im)
@@ -100,16 +93,16 @@ TEST_F(MatrixValueEigenTest, EigenvaluesAndVectorsAgreeWithR)
     // data/reference_values.R, and for the symmetric case
     // eigen(M + t(M))$values with M = random_matrix(9103, 3).
     const Case cases[] = {
-        {"seed 9004", [] { return RandomValue(9004, 4); }, kComplexMatrixKind,
+        {"seed 9004", [] { return RandomValue(9004, 4, 4); }, kComplexMatrixKind,
          Pairs({-0.54305068176768412, -0.31300159830576646, -0.31300159830576646,
                 0.22128271381490822},
                {0, 0.31514064859684615, -0.31514064859684615, 0})},
-        {"seed 9005", [] { return RandomValue(9005, 4); }, kComplexMatrixKind,
+        {"seed 9005", [] { return RandomValue(9005, 4, 4); }, kComplexMatrixKind,
          Pairs({0.64419671092572772, -0.59527985903513514, 0.067740633533734329,
                 0.067740633533734329},
                {0, 0, 0.21133084561825241, -0.21133084561825241})},
         {"symmetric", [] {
-             MatrixValue* m = RandomValue(9103, 3);
+             MatrixValue* m = RandomValue(9103, 3, 3);
              MatrixValue *t = nullptr, *s = nullptr;
              TransposeMatrixValue(m, &t);
              AddMatrixValues(m, t, &s);
@@ -273,9 +266,7 @@ TEST_F(MatrixValueEigenTest, ComplexFormsKeepRPowerSums)
 {
     // Z = random_matrix(9303, 3) + 1i * random_matrix(9305, 3); its eigenvalues
     // are fixed by the traces of Z, Z^2 and Z^3. R: sum(eigen(Z)$values^k).
-    const matrix_test::Dense re = RandomMatrix(9303, 3, 3), im = RandomMatrix(9305, 3, 3);
-    MatrixValue* z = NewZeroComplexMatrix(3, 3);
-    for (size_t k = 0; k < 9; ++k) ComplexElements(z)[k] = {re.v[k], im.v[k]};
+    MatrixValue* z = RandomComplexValue(9303, 3, 3);
     const ComplexNumber sums[3] = {{-0.59911814336623848, -0.17497520413015669},
                                    {-0.40048072842901333, 1.1842663018287836},
                                    {0.39111518424939046, -0.51743281357342208}};

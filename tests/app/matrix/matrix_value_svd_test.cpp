@@ -4,7 +4,9 @@
 #include "app/formula/checked_math.h"
 #include "app/matrix/matrix_rank.h"
 #include "app/matrix/matrix_value_arithmetic.h"
+#include "app/matrix/matrix_storage.h"
 #include "app/matrix/matrix_value_svd.h"
+#include "app/matrix/singular_value_decomposition.h"
 #include "matrix_value_fixtures.h"
 #include "test_matrices.h"
 
@@ -18,32 +20,11 @@ namespace {
 
 using matrix_test::ComplexValue;
 using matrix_test::MatrixValueFixture;
-using matrix_test::RandomMatrix;
+using matrix_test::RandomComplexValue;
+using matrix_test::RandomValue;
 using matrix_test::RealValue;
 
 using MatrixValueSvdTest = MatrixValueFixture;
-
-MatrixValue* RandomValue(uint64_t seed, int32_t rows, int32_t cols)
-{
-    const matrix_test::Dense d =
-        RandomMatrix(seed, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
-    MatrixValue* m = NewZeroMatrix(rows, cols);
-    std::copy(d.v.begin(), d.v.end(), RealElements(m));
-    return m;
-}
-
-// The random matrix of seed plus i times that of seed + 2, as R's
-// random_matrix(seed, ...) + 1i * random_matrix(seed + 2, ...).
-MatrixValue* RandomComplexValue(uint64_t seed, int32_t rows, int32_t cols)
-{
-    const matrix_test::Dense re =
-        RandomMatrix(seed, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
-    const matrix_test::Dense im =
-        RandomMatrix(seed + 2, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
-    MatrixValue* m = NewZeroComplexMatrix(rows, cols);
-    for (size_t k = 0; k < re.v.size(); ++k) ComplexElements(m)[k] = {re.v[k], im.v[k]};
-    return m;
-}
 
 // The largest modulus of U S V - A.
 double ReconstructionError(MatrixValue* u, MatrixValue* s, MatrixValue* v, const MatrixValue* a)
@@ -222,6 +203,57 @@ TEST_F(MatrixValueSvdTest, SmallRanksAndRefusals)
     double rank = -1;
     EXPECT_FALSE(ComplexMatrixRank(real, &rank));
     FreeMatrixValue(&real);
+}
+
+// The rank the whole factorisation returns, its passes run.
+uint32_t FullFactorisationRank(const MatrixValue* a)
+{
+    const uint32_t rows = static_cast<uint32_t>(a->rows), cols = static_cast<uint32_t>(a->cols);
+    const uint32_t k = std::min(rows, cols);
+    double* u = NewRealMatrix(rows, k);
+    double* s = NewRealMatrix(k, k);
+    double* v = NewRealMatrix(k, cols);
+    SvdOutcome outcome;
+    const uint32_t r = FactorRealSVD(RealElements(a), HighRow(a), HighColumn(a), rows, cols, u,
+                                     rows, k, s, k, k, v, k, cols, &outcome);
+    FreeRealMatrix(&u, 0, 0);
+    FreeRealMatrix(&s, 0, 0);
+    FreeRealMatrix(&v, 0, 0);
+    return outcome.done ? r : UINT32_MAX;
+}
+
+TEST_F(MatrixValueSvdTest, RankWithoutThePassesIsTheFactorisationsRank)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<MatrixValue*()> make;
+    };
+    const Case cases[] = {
+        {"random 6 x 4", [] { return RandomValue(8401, 6, 4); }},
+        {"random 3 x 7", [] { return RandomValue(8402, 3, 7); }},
+        {"close singular values", [] { return RealValue(2, 2, {1, 0.001, 0, 1}); }},
+        {"a tiny singular value", [] { return RealValue(2, 2, {1, 0, 0, 1e-15}); }},
+        {"rank 1", [] { return RealValue(3, 2, {1, 2, 2, 4, 3, 6}); }},
+        {"zero", [] { return RealValue(2, 2, {0, 0, 0, 0}); }},
+        {"1 x 1", [] { return RealValue(1, 1, {-3}); }},
+    };
+    for (const Case& c : cases) {
+        MatrixValue* a = c.make();
+        uint32_t rank = UINT32_MAX;
+        EXPECT_TRUE(RealMatrixValueSvdRank(a, &rank)) << c.what;
+        EXPECT_EQ(rank, FullFactorisationRank(a)) << c.what;
+        FreeMatrixValue(&a);
+    }
+    // Rank 2 of the product of random 9 x 2 and 2 x 9 factors.
+    MatrixValue* left = RandomValue(8403, 9, 2);
+    MatrixValue* right = RandomValue(8404, 2, 9);
+    MatrixValue* product = nullptr;
+    ASSERT_TRUE(MultiplyMatrixValues(left, right, &product));
+    uint32_t rank = 0;
+    EXPECT_TRUE(RealMatrixValueSvdRank(product, &rank));
+    EXPECT_EQ(rank, FullFactorisationRank(product));
+    for (MatrixValue* m : {left, right, product}) FreeMatrixValue(&m);
 }
 
 } // namespace
