@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/matrix/matrix_value.h"
+#include "test_matrices.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -38,6 +39,29 @@ inline std::vector<double> RealsOf(const MatrixValue* m)
 {
     if (m == nullptr || m->kind != kRealMatrixKind) return {};
     return std::vector<double>(RealElements(m), RealElements(m) + ElementCount(m));
+}
+
+// The random matrix of data/reference_values.R's generator as a value.
+inline MatrixValue* RandomValue(uint64_t seed, int32_t rows, int32_t cols)
+{
+    const Dense d = RandomMatrix(seed, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
+    MatrixValue* m = NewZeroMatrix(rows, cols);
+    if (m == nullptr) return nullptr;
+    for (size_t k = 0; k < d.v.size(); ++k) RealElements(m)[k] = d.v[k];
+    return m;
+}
+
+// The random matrix of seed plus i times that of seed + 2, as R's
+// random_matrix(seed, ...) + 1i * random_matrix(seed + 2, ...).
+inline MatrixValue* RandomComplexValue(uint64_t seed, int32_t rows, int32_t cols)
+{
+    const Dense re = RandomMatrix(seed, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
+    const Dense im =
+        RandomMatrix(seed + 2, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
+    MatrixValue* m = NewZeroComplexMatrix(rows, cols);
+    if (m == nullptr) return nullptr;
+    for (size_t k = 0; k < re.v.size(); ++k) ComplexElements(m)[k] = {re.v[k], im.v[k]};
+    return m;
 }
 
 // Real and imaginary parts in turn.
