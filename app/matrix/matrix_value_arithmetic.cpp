@@ -238,6 +238,8 @@ bool KroneckerMatrixValues(const MatrixValue* a, const MatrixValue* b, MatrixVal
     const bool real = a->kind == kRealMatrixKind && b->kind == kRealMatrixKind;
     if (!IsMatrixValueSizeAllowed(rows, cols, real ? kRealMatrixKind : kComplexMatrixKind))
         return false;
+    // Matrix algebra never computes with the missing marker as a number.
+    if (MatrixHasInvalidElement(a) || MatrixHasInvalidElement(b)) return false;
     MatrixValue* r = real ? NewZeroMatrix(static_cast<int32_t>(rows), static_cast<int32_t>(cols))
                           : NewZeroComplexMatrix(static_cast<int32_t>(rows),
                                                  static_cast<int32_t>(cols));

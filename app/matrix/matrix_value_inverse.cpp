@@ -117,6 +117,8 @@ bool RealMatrixTrace(const MatrixValue* a, double* t)
 {
     *t = 0.0;
     if (a == nullptr || a->rows != a->cols || a->kind != kRealMatrixKind) return false;
+    // Matrix algebra never computes with the missing marker as a number.
+    if (MatrixHasInvalidElement(a)) return false;
     const uint64_t n = static_cast<uint64_t>(a->rows);
     for (uint64_t i = 0; i < n; ++i) *t = *t + RealElements(a)[i * n + i];
     return true;
@@ -126,6 +128,7 @@ bool ComplexMatrixTrace(const MatrixValue* a, ComplexNumber* z)
 {
     MakeComplex(0.0, 0.0, z);
     if (a == nullptr || a->rows != a->cols || a->kind != kComplexMatrixKind) return false;
+    if (MatrixHasInvalidElement(a)) return false;
     const uint64_t n = static_cast<uint64_t>(a->rows);
     for (uint64_t i = 0; i < n; ++i) AddComplex(z, &ComplexElements(a)[i * n + i], z);
     return true;

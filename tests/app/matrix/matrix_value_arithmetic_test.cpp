@@ -247,6 +247,13 @@ TEST_F(MatrixValueArithmeticTest, KroneckerProducts)
     EXPECT_EQ(result, nullptr);
     EXPECT_FALSE(KroneckerMatrixValues(&square.value, &square.value, &result));
     EXPECT_FALSE(KroneckerMatrixValues(nullptr, &wide.value, &result));
+    // An operand holding the missing marker fails, as all matrix algebra.
+    MatrixValue* plain = RealValue(1, 2, {1, 2});
+    MatrixValue* missing = RealValue(1, 1, {-1.7976931348623157e308});
+    EXPECT_FALSE(KroneckerMatrixValues(plain, missing, &result));
+    EXPECT_FALSE(KroneckerMatrixValues(missing, plain, &result));
+    EXPECT_EQ(result, nullptr);
+    for (MatrixValue* m : {plain, missing}) FreeMatrixValue(&m);
     EXPECT_EQ(CountLiveMatrixValues(), 0u);
 }
 

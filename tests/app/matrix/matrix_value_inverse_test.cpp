@@ -203,7 +203,12 @@ TEST_F(MatrixValueInverseTest, Traces)
         EXPECT_EQ(w.re, 0.0);
         EXPECT_EQ(w.im, 0.0);
     }
-    for (MatrixValue* m : {r, z, wide}) FreeMatrixValue(&m);
+    // A matrix holding the missing marker has no trace.
+    MatrixValue* missing = RealValue(2, 2, {1, 2, 3, 1.7976931348623157e308});
+    MatrixValue* missingComplex = ComplexValue(1, 1, {{1.7976931348623157e308, 0}});
+    EXPECT_FALSE(RealMatrixTrace(missing, &t));
+    EXPECT_FALSE(ComplexMatrixTrace(missingComplex, &w));
+    for (MatrixValue* m : {r, z, wide, missing, missingComplex}) FreeMatrixValue(&m);
 }
 
 } // namespace
