@@ -41,6 +41,23 @@ TEST_F(ListingTest, TypedTextsListBackAsTypedInBothLocales)
   }
 }
 
+// Listed for another cell, the text compiled in that cell gives the same
+// code: relative references keep their offsets.
+TEST_F(ListingTest, ListingForAnotherCellCompilesThereToTheSameCode)
+{
+    for (Locale locale : {Locale::Point, Locale::Comma}) {
+        UseLocale(locale);
+        for (const char16_t* typed : kCanonical) {
+            const std::u16string text = Localise(typed, locale);
+            SCOPED_TRACE(Narrow(text));
+            const Compiled first = Compile(text, 0, 1, 2);
+            ASSERT_TRUE(first.ok);
+            const std::u16string there = List(first.code, 4, 7);
+            EXPECT_EQ(Compile(there, 0, 4, 7).code, first.code);
+        }
+    }
+}
+
 // Every function name the compiler knows, called with as many arguments as
 // it takes, lists in its fixed form and compiles back to the same code.
 TEST_F(ListingTest, EveryFunctionNameRoundTrips)
