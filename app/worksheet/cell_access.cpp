@@ -14,6 +14,7 @@
 #include "app/formula/compiler_state.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
+#include "app/formula/formula_sheet.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/cell_listing.h"
 #include "app/worksheet/column_properties.h"
@@ -83,6 +84,14 @@ void StoreResult(CellNode* node, uint8_t stamp, bool excluded, uint8_t kind, dou
 }
 
 int32_t CompilerColumnType(int32_t column) { return GetColumnType(column); }
+
+void ColumnHeading(int32_t column, WideSpan heading)
+{
+    uint16_t attributes = 0;
+    GetCellText(column, 0, heading, attributes);
+}
+
+uint64_t CurrentChangeGeneration() { return ChangeGeneration; }
 
 int32_t CompilerFindColumn(WideView name)
 {
@@ -666,4 +675,5 @@ void ConnectWorksheetToCompiler()
     services.FindColumnByName = CompilerFindColumn;
     services.CleanVariableName = MakeValidColumnName;
     SetFormulaCompilerServices(services);
+    SetFormulaSheetServices({CompilerColumnType, ColumnHeading, CurrentChangeGeneration});
 }

@@ -5,6 +5,7 @@
 
 #include "app/base/bounded_strings.h"
 
-// column and row: the listed cell (a column formula is listed for row 1).
+// column and row: the listed cell (a column formula is listed for row 1);
+// code: a buffer of kCellRecordCodeCapacity bytes.
 void ListCellCode(int32_t column, int32_t row, uint16_t length, const uint8_t* code,
                   WideSpan text);

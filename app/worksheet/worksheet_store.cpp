@@ -6,6 +6,7 @@
 #include "app/base/module_exit.h"
 #include "app/base/sorting.h"
 #include "app/formula/compiler_state.h"
+#include "app/formula/formula_value_cache.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_heap.h"
 #include "app/worksheet/column_properties.h"
@@ -209,6 +210,7 @@ void ClearWorksheet(bool full)
     hooks.ClearVariablesList(1);
     hooks.ClearVariablesList(2);
     hooks.FreeCellFormulaCache();
+    ClearFormulaValueCache();
     hooks.ClearSelection();
     hooks.DiscardMatchingSettings();
     std::memset(gRowAttributes, 0, kRowCount * sizeof(uint16_t));
