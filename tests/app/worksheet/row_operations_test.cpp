@@ -114,8 +114,10 @@ TEST_F(Arrangement, DeletingARowBeyondTheDataEmptiesOnlyThatRow)
     EXPECT_EQ(ColumnTexts(0, 1, 5), (std::vector<std::u16string>{u"1", u"2", u"3", u"4", u"5"}));
 }
 
-// References after deleting rows 3 to 5 of A1:A10, as LibreOffice Calc
-// (headless, 7.x: =A4 gives #REF!, SUM ranges shrink) lists them.
+// References after deleting rows 3 to 5 of A1:A10. LibreOffice Calc 7.4,
+// headless (bench/worksheet_store_timing.py), lists the same cells as
+// =A#REF!, =SUM(A1:A7), =SUM(A#REF!:A#REF!), =A5 and =A2+A6; our listing
+// writes "+ERR" for a formula with a deleted reference.
 TEST_F(Arrangement, ReferencesIntoDeletedRowsBecomeInvalidAndRangesShrink)
 {
     FillRows(1, 10);
