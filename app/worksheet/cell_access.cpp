@@ -345,10 +345,7 @@ void ClearCell(int32_t column, int32_t row)
 
 void SetCellAttributes(int32_t column, int32_t row, uint16_t word)
 {
-    if (!IsInSheet(column, row)) {
-        DataOutOfRange = true;
-        return;
-    }
+    if (!IsInSheet(column, row)) return;
     word &= static_cast<uint16_t>(~kAttrExcludedByReference);
     CellNode* node = nullptr;
     if (FindCellNode(column, row, node)) {

@@ -299,3 +299,44 @@ TEST_F(Store, NameDelimitersFollowTheFullWidthBracketOption)
 
 } // namespace
 } // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>> gShowCase;
+LRESULT CALLBACK CaseChild(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == kMessageShowCase) gShowCase.emplace_back(wp, lp);
+    return DefMDIChildProcW(w, m, wp, lp);
+}
+
+TEST_F(Store, ShowingACaseSendsItsRowAndTheNamedColumnToTheActiveChild)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CaseChild;
+    wc.lpszClassName = u"QvTestCaseChild";
+    RegisterClassW(&wc);
+    WNDCLASSW fc{};
+    fc.lpfnWndProc = DefWindowProcW;
+    fc.lpszClassName = u"QvTestCaseFrame";
+    RegisterClassW(&fc);
+    HWND frame = CreateWindowExW(0, u"QvTestCaseFrame", u"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                                 nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{nullptr, 2200};
+    WorksheetMdiClient = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800,
+                                         600, frame, nullptr, nullptr, &ccs);
+    MDICREATESTRUCTW mcs{u"QvTestCaseChild", u"data", nullptr, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    ASSERT_NE(SendMessageW(WorksheetMdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)), 0);
+    Text(0, 0, u"Id");
+    Text(3, 0, u"Weight");
+    gShowCase.clear();
+    ShowCaseInDataWindow(17, WideView(std::u16string_view(u"weight")));
+    ShowCaseInDataWindow(5, WideView(std::u16string_view(u"unknown")));
+    EXPECT_EQ(gShowCase, (std::vector<std::pair<WPARAM, LPARAM>>{{17, 3}, {5, 0}}));
+    DestroyWindow(frame);
+    WorksheetMdiClient = nullptr;
+}
+
+} // namespace
+} // namespace worksheet_test
