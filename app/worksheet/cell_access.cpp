@@ -162,15 +162,19 @@ bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t co
     NameString oldName;
     if (heading) ShownColumnName(column, oldName);
 
+    // Only the header and the code bytes that are copied in are read from
+    // the record, so the rest of it is not cleared for every cell.
     CellRecord record;
+    record.cachedValue = 0.0;
+    record.codeLength = 0;
+    record.stamp = kStampNever;
+    record.cachedKind = kCachedNumber;
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    record.resultGeneration = 0;
     CellNode** slot = CellSlot(column, row);
     CellNode* old = slot != nullptr ? *slot : nullptr;
-    if (old != nullptr) {
-        ClearCellRecord(record);
-        record.attributes = NodeAttributes(old);
-    } else {
-        InitCellRecord(column, row, record);
-    }
+    record.attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column, row);
     if (empty) {
         // The cell goes, its attributes with it.
         if (old != nullptr) FreeCellNode(*slot);

@@ -480,15 +480,20 @@ CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
     return node;
 }
 
-void InitCellRecord(int32_t column, int32_t row, CellRecord& record)
+uint16_t NewCellAttributes(int32_t column, int32_t row)
 {
-    ClearCellRecord(record);
     uint16_t rowWord = 0;
     GetRowAttributes(row, rowWord);
     uint8_t style = 0;
-    if (GetColumnFlags(column, style)) record.attributes = style & kAttrStyleBits;
-    else record.attributes = rowWord & kAttrStyleBits;
-    if (rowWord & kAttrExcluded) record.attributes |= kAttrExcluded;
+    uint16_t attributes = GetColumnFlags(column, style) ? style & kAttrStyleBits : rowWord & kAttrStyleBits;
+    if (rowWord & kAttrExcluded) attributes |= kAttrExcluded;
+    return attributes;
+}
+
+void InitCellRecord(int32_t column, int32_t row, CellRecord& record)
+{
+    ClearCellRecord(record);
+    record.attributes = NewCellAttributes(column, row);
 }
 
 CellPageTable*& ColumnPageTableEntry(int32_t column) { return gColumns[column]; }

@@ -164,6 +164,9 @@ void WriteBackCellNode(CellNode* node, const CellRecord& record);
 void FreeCellNode(CellNode*& slot);
 void DeleteCellNode(int32_t column, int32_t row);
 void InitCellRecord(int32_t column, int32_t row, CellRecord& record);
+// The attributes a new cell of (column, row) starts with: the column's
+// style, else the row's, and the row's exclusion.
+uint16_t NewCellAttributes(int32_t column, int32_t row);
 
 // The slot of (column, row), or nil when its page does not exist.
 CellNode** CellSlot(int32_t column, int32_t row);
