@@ -221,7 +221,7 @@ public:
         }
         if (columnShift_ == 0 || column < source_.FirstColumn || column > source_.LastColumn)
             return false;
-        PutWord(p, static_cast<uint32_t>(column + columnShift_));
+        PutWord(p, static_cast<uint32_t>(static_cast<int64_t>(column) + columnShift_));
         return true;
     }
 

@@ -219,6 +219,11 @@ double TemperatureOffset(const UnitEntry& unit)
 
 void InitUnitTables()
 {
+    // Run again (as the tests do), it gives back tables built before.
+    void* units = gUnits;
+    void* prefixes = gPrefixes;
+    DEALLOCATE(&units, static_cast<int32_t>(sizeof(UnitEntry) * kUnitCount));
+    DEALLOCATE(&prefixes, static_cast<int32_t>(sizeof(UnitPrefix) * kUnitPrefixCount));
     gUnits = nullptr;
     gPrefixes = nullptr;
 }

@@ -47,5 +47,6 @@ bool FindUnit(WideView name, UnitEntry& entry);
 // Builds the unit and prefix tables on first use; false when memory runs
 // out, and nothing stays allocated then.
 bool BuildUnitTables();
-// The module's start-up step: both tables not yet built.
+// The module's start-up step: both tables not yet built (tables built
+// before are given back).
 void InitUnitTables();
