@@ -84,6 +84,8 @@ void ResolvePath(WideView path, WideSpan resolved)
     CopyString(resolved, WideView(full));
 }
 
+} // namespace
+
 bool IsInRecoveryFolder(WideView path)
 {
     WCHAR folder[kPathCapacity + 1] = {};
@@ -102,6 +104,8 @@ bool IsInRecoveryFolder(WideView path)
     }
     return true;
 }
+
+namespace {
 
 void OpenDocumentArgument(WideView argument, bool& opened)
 {
@@ -208,7 +212,7 @@ bool GetCommandLineArgument(uint32_t index, WideSpan destination)
 {
     destination.terminate(0);
     if (index >= kCommandLineSlots || !g_arguments[index]) return false;
-    CopyString(destination, WideView(g_arguments[index] + 1, g_arguments[index][0]));
+    CopyStringTerminated(destination, WideView(g_arguments[index] + 1, g_arguments[index][0]));
     return true;
 }
 

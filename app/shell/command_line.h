@@ -37,4 +37,8 @@ uint32_t DroppedArgumentCount();
 // True when a document was opened from the command line.
 bool ProcessCommandLine(int32_t stage);
 
+// Whether the path, resolved, lies inside the recovery folder: only such a
+// file is taken as a recovery copy by "/RESTART".
+bool IsInRecoveryFolder(WideView path);
+
 void InitCommandLineModule();

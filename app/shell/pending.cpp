@@ -164,7 +164,14 @@ bool SaveOrExportDocument(bool exportFile, bool askName)
     ShowCommandNotAvailable(exportFile ? 1798 : askName ? 1797 : 1796);
     return false;
 }
-bool OpenDocumentByPath(WideView) { ShowCommandNotAvailable(1795); return false; }
+WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
+
+bool OpenDocumentByPath(WideView path)
+{
+    CopyString(WideSpan(PendingOpenedPath), path);
+    ShowCommandNotAvailable(1795);
+    return false;
+}
 void OpenRecentFile(int32_t) { ShowCommandNotAvailable(1795); }
 void ShowDocumentDataWindow() { ShowCommandNotAvailable(1814); }
 void RunMergeCommand(int32_t mode) { ShowCommandNotAvailable(1869 + static_cast<uint32_t>(mode)); }
