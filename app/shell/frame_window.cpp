@@ -223,6 +223,9 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kChildActivatedMessage:
         OnChildActivated(wParam, lParam);
         return 0;
+    case kDestroyFrameMessage:
+        DestroyWindow(window);
+        return 0;
     case kForwardedMessage:
         EnumMdiChildren(MdiClientWindow, kForwardedMessage, wParam);
         return 0;
@@ -262,7 +265,8 @@ bool CloseMainWindow(bool fromCloseRequest, bool keepSettings)
     } else {
         ResetUserSettings();
     }
-    DestroyWindow(MainWindow);
+    if (fromCloseRequest) PostMessageW(MainWindow, kDestroyFrameMessage, 0, 0);
+    else DestroyWindow(MainWindow);
     return true;
 }
 

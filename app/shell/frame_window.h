@@ -35,6 +35,9 @@ constexpr UINT kNavigatorMessage1996 = 32843;
 constexpr UINT kOptionsChangedMessage = 32844;
 constexpr UINT kHasRecentCommandMessage = 32852;
 constexpr WPARAM kRefreshStatesRequest = 2000;
+// Posted to itself by a frame that agreed to an installer's close request:
+// a window destroyed inside the request could not answer it.
+constexpr UINT kDestroyFrameMessage = 32853;
 
 // The window kinds that children answer to kWindowKindMessage.
 constexpr LRESULT kDataWindowKind = 3;

@@ -1,0 +1,243 @@
+// The frame window: the save question on closing, the timers, the end of
+// the session, full screen, the close request of an installer and the
+// recovery-copy question of another instance.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/base/environment.h"
+#include "app/base/memory_fill.h"
+#include "app/base/settings_key.h"
+#include "app/base/small_utilities.h"
+#include "app/document/pending.h"
+#include "app/shell/application_record.h"
+#include "app/shell/mdi_client.h"
+#include "platform/testing.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using qvtest::AnswerBox;
+using qvtest::SeenBoxes;
+using qvtest::Ui;
+
+class Frame : public qvtest::StartedProgram {};
+
+TEST_F(Frame, AnUnmodifiedDocumentClosesWithoutAQuestion)
+{
+    SendMessageW(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(SeenBoxes().empty());
+    EXPECT_EQ(MainWindow, nullptr) << "the window was destroyed";
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the loop is told to end";
+}
+
+struct QuestionRow {
+    const char16_t* path;
+    int answer;
+    bool closes;
+};
+
+TEST_F(Frame, AModifiedDocumentAsksAndCancelOrAFailedSaveKeepsTheProgram)
+{
+    const QuestionRow rows[] = {
+        {u"", IDCANCEL, false},
+        {u"/data/trial.qv1", IDCANCEL, false},
+        {u"/data/trial.qv1", IDYES, false}, // the save fails: it is not built yet
+        {u"", IDNO, true},
+    };
+    for (const QuestionRow& row : rows) {
+        SeenBoxes().clear();
+        SetDocumentModified(true);
+        CopyString(WideSpan(AppRecord.DocumentPath), WideView(row.path));
+        AnswerBox(row.answer);
+        if (row.answer == IDYES) AnswerBox(IDOK);
+        SendMessageW(MainWindow, WM_CLOSE, 0, 0);
+        ASSERT_FALSE(SeenBoxes().empty());
+        const std::u16string expected = row.path[0] == 0
+                                            ? Ui(kSaveUntitledString)
+                                            : Ui(kSaveNamedString) + row.path + u" ?";
+        EXPECT_EQ(SeenBoxes()[0], expected);
+        if (row.answer == IDYES) {
+            ASSERT_EQ(SeenBoxes().size(), 2u);
+            EXPECT_EQ(SeenBoxes()[1], qvtest::NotAvailable(u"Save"));
+        }
+        EXPECT_EQ(MainWindow == nullptr, row.closes);
+    }
+}
+
+TEST_F(Frame, ClosingMinimisedStoresNoWindowPlace)
+{
+    ShowWindow(MainWindow, SW_MINIMIZE);
+    SendMessageW(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ReadSettingInt(WideView(u"windowx"), 0), -1);
+    EXPECT_EQ(ReadSettingInt(WideView(u"windoww"), 0), -1);
+}
+
+TEST_F(Frame, ClosingShownStoresTheLeftEdgeAndWidth)
+{
+    ShowWindow(MainWindow, SW_SHOWNORMAL);
+    MoveWindow(MainWindow, 40, 30, 800, 600, TRUE);
+    SendMessageW(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ReadSettingInt(WideView(u"windowx"), 0), 40);
+    EXPECT_EQ(ReadSettingInt(WideView(u"windoww"), 0), 800);
+    EXPECT_EQ(AppRecord.WindowPlacement.length, kPlacementLength);
+}
+
+TEST_F(Frame, TheRecoveryTimerRunsEveryIntervalOfMinutes)
+{
+    QvSetTestClock(1000, nullptr);
+    AutoRecoveryOn = true;
+    AutoRecoveryMinutes = 10;
+    StartRecoveryTimer(MainWindow);
+    EXPECT_NE(RecoveryTimerRunning(), 0u);
+    QvAdvanceTestClock(599999);
+    QvHostRunPending();
+    EXPECT_TRUE(SeenBoxes().empty());
+    // The recovery save is not built yet: it says so each time it is due.
+    AnswerBox(IDOK);
+    QvAdvanceTestClock(1);
+    QvHostRunPending();
+    ASSERT_EQ(SeenBoxes().size(), 1u);
+    EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(Ui(29003)));
+
+    AutoRecoveryOn = false;
+    StartRecoveryTimer(MainWindow);
+    EXPECT_EQ(RecoveryTimerRunning(), 0u);
+    QvAdvanceTestClock(600000);
+    QvHostRunPending();
+    EXPECT_EQ(SeenBoxes().size(), 1u);
+    QvReleaseTestClock();
+}
+
+TEST_F(Frame, TheIndicatorTimerRunsFromTheStart)
+{
+    EXPECT_NE(IndicatorTimerRunning(), 0u);
+}
+
+TEST_F(Frame, EndingTheSessionAsksLikeClosingAndCancelBlocksIt)
+{
+    SetDocumentModified(true);
+    AnswerBox(IDCANCEL);
+    EXPECT_EQ(SendMessageW(MainWindow, WM_QUERYENDSESSION, 0, 0), 0);
+    // Closing for a restart writes no copy here (there is no restart
+    // service), so the user is asked as well.
+    AnswerBox(IDCANCEL);
+    EXPECT_EQ(SendMessageW(MainWindow, WM_QUERYENDSESSION, 0, 1), 0);
+    EXPECT_FALSE(ShuttingDownFlag);
+    ASSERT_EQ(SeenBoxes().size(), 2u);
+    EXPECT_EQ(SeenBoxes()[1], Ui(kSaveUntitledString));
+    AnswerBox(IDNO);
+    EXPECT_EQ(SendMessageW(MainWindow, WM_QUERYENDSESSION, 0, 1), 1);
+    EXPECT_EQ(SendMessageW(MainWindow, WM_ENDSESSION, 1, 0), 0);
+    SetDocumentModified(false);
+    EXPECT_EQ(SendMessageW(MainWindow, WM_QUERYENDSESSION, 0, 0), 1);
+}
+
+TEST_F(Frame, FullScreenComesBackToTheExactPlaceAndStyle)
+{
+    ShowWindow(MainWindow, SW_SHOWNORMAL);
+    MoveWindow(MainWindow, 50, 60, 640, 480, TRUE);
+    const LONG_PTR style = GetWindowLongPtrW(MainWindow, GWL_STYLE);
+    WINDOWPLACEMENT before{};
+    before.length = sizeof before;
+    GetWindowPlacement(MainWindow, &before);
+
+    SendMessageW(MainWindow, WM_COMMAND, 1998, 0);
+    EXPECT_EQ(FullScreenMode, 1);
+    EXPECT_EQ(static_cast<uint32_t>(GetWindowLongPtrW(MainWindow, GWL_STYLE)) & ~WS_MAXIMIZE & ~WS_VISIBLE,
+              kFullScreenStyle & ~WS_MAXIMIZE & ~WS_VISIBLE);
+    EXPECT_TRUE(IsZoomed(MainWindow));
+
+    SendMessageW(MainWindow, WM_COMMAND, 1998, 0);
+    EXPECT_EQ(FullScreenMode, 0);
+    EXPECT_EQ(GetWindowLongPtrW(MainWindow, GWL_STYLE), style);
+    WINDOWPLACEMENT after{};
+    after.length = sizeof after;
+    GetWindowPlacement(MainWindow, &after);
+    EXPECT_EQ(after.rcNormalPosition.left, before.rcNormalPosition.left);
+    EXPECT_EQ(after.rcNormalPosition.top, before.rcNormalPosition.top);
+    EXPECT_EQ(after.rcNormalPosition.right, before.rcNormalPosition.right);
+    EXPECT_EQ(after.rcNormalPosition.bottom, before.rcNormalPosition.bottom);
+    EXPECT_FALSE(IsZoomed(MainWindow));
+}
+
+// Another program's top-level window that hears the cancelled close.
+std::vector<UINT> g_heard;
+LRESULT CALLBACK Listener(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CloseCancelledMessage) g_heard.push_back(message);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(Frame, ADeclinedCloseRequestIsBroadcastAndAnsweredNegatively)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Listener;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = u"QvCloseListener";
+    RegisterClassW(&wc);
+    HWND listener = CreateWindowExW(0, u"QvCloseListener", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+    g_heard.clear();
+    ASSERT_NE(CloseRequestMessage, 0u);
+    SetDocumentModified(true);
+    AnswerBox(IDCANCEL);
+    EXPECT_EQ(SendMessageW(MainWindow, CloseRequestMessage, 0, 0), -kCloseAcknowledgement);
+    ASSERT_EQ(SeenBoxes().size(), 1u);
+    EXPECT_EQ(SeenBoxes()[0], Ui(kClosingQuestionString) + Ui(kSaveUntitledString));
+    QvHostRunPending();
+    EXPECT_EQ(g_heard.size(), 1u);
+    EXPECT_NE(MainWindow, nullptr);
+
+    AnswerBox(IDNO);
+    EXPECT_EQ(SendMessageW(MainWindow, CloseRequestMessage, 0, 0), kCloseAcknowledgement);
+    QvHostRunPending();
+    EXPECT_EQ(MainWindow, nullptr) << "the window goes once it has answered";
+    EXPECT_EQ(g_heard.size(), 1u);
+    DestroyWindow(listener);
+}
+
+TEST_F(Frame, AnotherInstanceLearnsWhetherARecoveryCopyIsStillOurs)
+{
+    ASSERT_NE(DocumentOpenQueryMessage, 0u);
+    const std::u16string path = u"/home/u/recover/QV3A.tmp";
+    EXPECT_EQ(SendMessageW(MainWindow, DocumentOpenQueryMessage, 0, 0), 0) << "no copy yet";
+    CopyString(WideSpan(RecoveryFileName), WideView(path));
+    const LPARAM sum = static_cast<LPARAM>(SumUpperCharCodes(WideView(path)));
+    EXPECT_EQ(SendMessageW(MainWindow, DocumentOpenQueryMessage, 0, sum), 1);
+    EXPECT_EQ(SendMessageW(MainWindow, DocumentOpenQueryMessage, 0, sum + 1), 0);
+    RecoveryFileName[0] = 0;
+}
+
+TEST_F(Frame, TheMdiClientFillsTheClientAreaAndShowsTheWorkspaceColour)
+{
+    ASSERT_NE(MdiClientWindow, nullptr);
+    EXPECT_EQ(GetParent(MdiClientWindow), MainWindow);
+    RECT client{};
+    GetClientRect(MainWindow, &client);
+    RECT mdi{};
+    GetWindowRect(MdiClientWindow, &mdi);
+    MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&mdi), 2);
+    EXPECT_EQ(mdi.left, client.left);
+    EXPECT_EQ(mdi.top, client.top);
+    EXPECT_EQ(mdi.right, client.right);
+    EXPECT_EQ(mdi.bottom, client.bottom);
+    EXPECT_EQ(MdiBackgroundBrush(), nullptr);
+    SetMdiBackground(WideView(u"/no/such/picture.bmp"));
+    EXPECT_EQ(MdiBackgroundBrush(), nullptr);
+
+    // Insets are kept; -1 keeps an inset as it is.
+    ResizeMdiClient(30, 20, 10);
+    ResizeMdiClient(-1, -1, -1);
+    GetWindowRect(MdiClientWindow, &mdi);
+    MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&mdi), 2);
+    EXPECT_EQ(mdi.left, client.left + 30);
+    EXPECT_EQ(mdi.top, client.top + 20);
+    EXPECT_EQ(mdi.bottom, client.bottom - 10);
+    const RECT expected = MdiClientRectangle(MainWindow);
+    EXPECT_EQ(mdi.right, expected.right);
+}
+
+} // namespace
