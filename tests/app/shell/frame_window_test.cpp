@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/base/environment.h"
+#include "app/base/file_layer.h"
+#include "app/base/program_folders.h"
+#include "common/test_folder.h"
 #include "app/base/memory_fill.h"
 #include "app/base/settings_key.h"
 #include "app/base/small_utilities.h"
@@ -238,6 +241,37 @@ TEST_F(Frame, TheMdiClientFillsTheClientAreaAndShowsTheWorkspaceColour)
     EXPECT_EQ(mdi.bottom, client.bottom - 10);
     const RECT expected = MdiClientRectangle(MainWindow);
     EXPECT_EQ(mdi.right, expected.right);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Frame, ANormalCloseRemovesThisInstancesRecoveryCopy)
+{
+    const std::string copy = qvtest::WriteFile(qvtest::ConfigFolder() + "/recover/QV7.tmp", "copy");
+    const std::u16string wide(copy.begin(), copy.end());
+    CopyString(WideSpan(RecoveryFileName), WideView(wide));
+    SendMessageW(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_FALSE(DiskFileExists(WideView(wide)));
+    EXPECT_EQ(RecoveryFileName[0], 0);
+}
+
+TEST(SampleFiles, OnlyMissingSamplesAreCopiedSoEditedOnesSurvive)
+{
+    const std::string source = qvtest::ConfigFolder() + "/program/Sample files";
+    const std::string target = qvtest::ConfigFolder() + "/documents/Quorvel/Sample files";
+    qvtest::WriteFile(source + "/first.qv1", "original first");
+    qvtest::WriteFile(source + "/second.qv1", "original second");
+    qvtest::WriteFile(source + "/notes.txt", "not a document");
+    qvtest::WriteFile(target + "/first.qv1", "edited by the user");
+    const std::u16string from(source.begin(), source.end());
+    const std::u16string to(target.begin(), target.end());
+    CopyFolderFiles(WideView(from), WideView(to), WideView(u"*.qv1"), false, false);
+    EXPECT_EQ(qvtest::ReadFile(target + "/first.qv1"), "edited by the user");
+    EXPECT_EQ(qvtest::ReadFile(target + "/second.qv1"), "original second");
+    EXPECT_FALSE(DiskFileExists(WideView(to + u"/notes.txt")));
 }
 
 } // namespace

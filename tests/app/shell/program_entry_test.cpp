@@ -8,6 +8,7 @@
 
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
+#include "app/shell/application_record.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
@@ -215,6 +216,34 @@ TEST_F(LoopKeys, DeleteBecomesClearOnlyInTheResultsWindow)
     g_seen = {};
     EXPECT_FALSE(PreTranslateLoopMessage(&msg)) << "the data window gets the key itself";
     EXPECT_TRUE(g_seen.messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+bool ShiftHeld() { return true; }
+
+TEST_F(ProgramEntryTest, WithShiftHeldTheUserIsAskedAboutTheDefaultsAndTheWindowOpensNormal)
+{
+    qvtest::PrepareProgram(u"quorvel");
+    SetStartupHooks({nullptr, ShiftHeld});
+    ConnectBaseServices();
+    RunModuleInitialisers(nullptr);
+    AppRecord.WindowPlacement.length = kPlacementLength;
+    AppRecord.WindowPlacement.showCmd = SW_SHOWMAXIMIZED;
+    AppRecord.WindowPlacement.rcNormalPosition = {300, 200, 700, 500};
+    AnswerBox(IDYES);
+    ASSERT_TRUE(StartApplication(GetModuleHandleW(nullptr)));
+    ASSERT_EQ(SeenBoxes().size(), 1u);
+    EXPECT_EQ(SeenBoxes()[0], Ui(kStartWithDefaultsString));
+    EXPECT_TRUE(IsWindowVisible(MainWindow));
+    EXPECT_FALSE(IsZoomed(MainWindow)) << "the saved placement is ignored";
+    RECT rc{};
+    GetWindowRect(MainWindow, &rc);
+    EXPECT_NE(rc.left, 300);
+    DestroyWindow(MainWindow);
+    RunModuleExits();
 }
 
 } // namespace
