@@ -1,7 +1,11 @@
 // The frame window: the save question on closing, the timers, the end of
 // the session, full screen, the close request of an installer and the
 // recovery-copy question of another instance.
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,8 @@
 #include "app/shell/mdi_client.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -272,6 +278,62 @@ TEST(SampleFiles, OnlyMissingSamplesAreCopiedSoEditedOnesSurvive)
     EXPECT_EQ(qvtest::ReadFile(target + "/first.qv1"), "edited by the user");
     EXPECT_EQ(qvtest::ReadFile(target + "/second.qv1"), "original second");
     EXPECT_FALSE(DiskFileExists(WideView(to + u"/notes.txt")));
+}
+
+} // namespace
+
+namespace {
+
+// Runs the probe against the main window and pumps the frame's messages
+// until the probe has printed both of its lines.
+std::string RunInstallerProbe()
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(MainWindow)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>(QV_CLOSE_PROBE), handle, nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, QV_CLOSE_PROBE, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string text;
+    for (int round = 0; round < 4000; ++round) {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        char buffer[64];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+        if (n == 0) break;
+        usleep(2000);
+    }
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+TEST_F(Frame, AnInstallerInAnotherProcessIsToldNoAndHearsTheCancel)
+{
+    SetDocumentModified(true);
+    AnswerBox(IDCANCEL);
+    const std::string answer = RunInstallerProbe();
+    EXPECT_EQ(answer, "1 " + std::to_string(-kCloseAcknowledgement) + "\n1\n");
+    EXPECT_NE(MainWindow, nullptr);
+}
+
+TEST_F(Frame, AnInstallerInAnotherProcessClosesAnUnmodifiedProgram)
+{
+    const std::string answer = RunInstallerProbe();
+    EXPECT_EQ(answer, "1 " + std::to_string(kCloseAcknowledgement) + "\n0\n");
+    EXPECT_EQ(MainWindow, nullptr);
 }
 
 } // namespace
