@@ -338,7 +338,8 @@ bool RegisterForRestart()
     HMODULE kernel = LoadLibraryW(u"kernel32.dll");
     if (!kernel) return false;
     using RegisterRestart = HRESULT(WINAPI*)(LPCWSTR, DWORD);
-    auto registerRestart = reinterpret_cast<RegisterRestart>(GetProcAddress(kernel, "RegisterApplicationRestart"));
+    auto registerRestart = reinterpret_cast<RegisterRestart>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "RegisterApplicationRestart")));
     if (!registerRestart) {
         FreeLibrary(kernel);
         return false;

@@ -317,7 +317,9 @@ TEST_F(Dispatcher, TheMainMenuOffersEveryCommandAtTheFixedPlaces)
         // The recent files are listed at run time; 1893 and 1926 take turns
         // in the items of 1892 and 1925.
         if ((id >= 1701 && id <= 1720) || id == 1893 || id == 1926) continue;
-        if (FindFrameCommand(id)) EXPECT_TRUE(ids.count(id)) << id;
+        if (FindFrameCommand(id)) {
+            EXPECT_TRUE(ids.count(id)) << id;
+        }
     }
     EXPECT_EQ(GetMenuItemCount(FileMenu), kRecentFilesPosition);
     EXPECT_EQ(GetMenuItemID(FileMenu, 7), 1798u);
