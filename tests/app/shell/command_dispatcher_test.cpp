@@ -407,3 +407,85 @@ TEST_F(Dispatcher, FrameCommandsWithoutTheirRoutinesSaySoUnderTheirMenuText)
 }
 
 } // namespace
+
+namespace {
+
+// A document window that answers the window-kind question and keeps what
+// it is sent.
+LRESULT g_childKind = 0;
+std::vector<std::pair<UINT, WPARAM>> g_childHeard;
+
+LRESULT CALLBACK DocumentChild(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kWindowKindMessage) return g_childKind;
+    if (message == WM_COPY || message == WM_UNDO || message == kChildCommandMessage ||
+        message == kEditFamilyMessage) {
+        g_childHeard.push_back({message, wParam});
+    }
+    return DefMDIChildProcW(window, message, wParam, lParam);
+}
+
+class ChildCommands : public qvtest::StartedProgram {
+protected:
+    HWND OpenChild(LRESULT kind)
+    {
+        g_childKind = kind;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DocumentChild;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = u"QvDocumentChild";
+        RegisterClassW(&wc);
+        HWND child = CreateMDIWindowW(u"QvDocumentChild", u"document", WS_VISIBLE, 0, 0, 200, 100,
+                                      MdiClientWindow, GetModuleHandleW(nullptr), 0);
+        g_childHeard.clear();
+        return child;
+    }
+    static bool Heard(UINT message, WPARAM wParam)
+    {
+        for (const auto& seen : g_childHeard) {
+            if (seen.first == message && seen.second == wParam) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ChildCommands, ExportIsForwardedToAResultsWindowAndExportsFromTheDataWindow)
+{
+    ASSERT_NE(OpenChild(kResultsWindowKind), nullptr);
+    SendMessageW(MainWindow, WM_COMMAND, 1798, 0);
+    EXPECT_TRUE(Heard(kChildCommandMessage, 1798));
+    EXPECT_TRUE(SeenBoxes().empty());
+
+    g_childKind = kDataWindowKind;
+    g_childHeard.clear();
+    AnswerBox(IDOK);
+    SendMessageW(MainWindow, WM_COMMAND, 1798, 0);
+    EXPECT_FALSE(Heard(kChildCommandMessage, 1798));
+    ASSERT_EQ(SeenBoxes().size(), 1u);
+    EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(u"Export"));
+}
+
+TEST_F(ChildCommands, EditCommandsReachTheWindowWithTheFocus)
+{
+    ASSERT_NE(OpenChild(kDataWindowKind), nullptr);
+    SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
+    SendMessageW(MainWindow, WM_COMMAND, 1803, 0);
+    EXPECT_TRUE(Heard(WM_COPY, 0));
+    EXPECT_TRUE(Heard(WM_UNDO, 0));
+    EXPECT_TRUE(Heard(kChildCommandMessage, kRefreshStatesRequest)) << "states are refreshed after";
+    g_childHeard.clear();
+    SendMessageW(MainWindow, WM_COMMAND, 1867, 0);
+    EXPECT_TRUE(Heard(kEditFamilyMessage, 1867));
+    SendMessageW(MainWindow, WM_COMMAND, 2046, 0);
+    EXPECT_TRUE(Heard(kChildCommandMessage, 2046));
+}
+
+TEST_F(ChildCommands, WithoutADocumentWindowForwardedCommandsDoNothing)
+{
+    SendMessageW(MainWindow, WM_COMMAND, 2046, 0);
+    SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
+    EXPECT_TRUE(SeenBoxes().empty());
+    EXPECT_NE(MainWindow, nullptr);
+}
+
+} // namespace
