@@ -15,10 +15,19 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
            "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
-           "leak:__argz_add_sep\n"
+           "leak:__argz_add_sep\nleak:argz_add_sep\n"
            // minizip keeps an entry's central header when writing its local
            // header fails, and nothing can free it afterwards.
            "leak:zipOpenNewFileInZip4_64\n";
+}
+
+// Tests of the program's answer to a lack of memory ask for more than any
+// machine has; under the address checker malloc then answers null as
+// everywhere else instead of ending the process (operator new still ends
+// it: such tests are left out of sanitizer builds).
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
 }
 
 int main(int argc, char** argv)
