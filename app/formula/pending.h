@@ -2,8 +2,6 @@
 // goes when its module lands.
 #pragma once
 
-void InitFormulaValueCache();
-void InitUnitTables();
 void InitFormulaMachineModule();
 // The formula machine has no value stack yet: nothing to free.
 void CloseFormulaMachine();
