@@ -3,6 +3,7 @@
 #include "app/base/file_layer.h"
 #include "app/base/pending.h"
 #include "app/base/ui_strings.h"
+#include "app/worksheet/document_hooks.h"
 #include "platform/user.h"
 
 namespace {
@@ -49,6 +50,12 @@ void InitModifiedFlagsModule()
     g_dataModified = false;
     g_notesModified = false;
     g_documentModified = false;
+    // The worksheet marks the document modified through its hook.
+    WorksheetDocumentHooks hooks = DocumentHooks();
+    hooks.SetDocumentModified = SetDocumentModified;
+    hooks.CloseAllNotes = CloseAllNotes;
+    hooks.UpdateDocumentTitle = UpdateDocumentTitle;
+    SetWorksheetDocumentHooks(hooks);
 }
 void InitDocumentFileModule() {}
 void InitNotesModule() {}
@@ -130,7 +137,11 @@ void EditVariablesOrFiltersList(int32_t kind)
 }
 HWND GetLastActiveWindow() { return nullptr; }
 
-void SetDocumentMdiClient(HWND client) { g_mdiClient = client; }
+void SetDocumentMdiClient(HWND client)
+{
+    g_mdiClient = client;
+    WorksheetMdiClient = client;
+}
 
 void EnumMdiChildren(HWND parent, UINT message, WPARAM wParam)
 {

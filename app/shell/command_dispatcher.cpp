@@ -15,6 +15,7 @@
 #include "app/shell/pending.h"
 #include "app/shell/status_text.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/worksheet_store.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 

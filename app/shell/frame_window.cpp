@@ -22,6 +22,8 @@
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/worksheet/worksheet_store.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -56,6 +58,7 @@ void ReadPlacement()
 void OnCreate(HWND window)
 {
     MainWindow = window;
+    WorksheetMainWindow = window;
     BuildMainMenus(window);
     g_bufferedPaint = MyBufferedPaintInit() != 0;
     RefreshSystemColours(false, false);

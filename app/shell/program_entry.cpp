@@ -38,6 +38,7 @@
 #include "app/shell/startup.h"
 #include "app/statsupport/pending.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"

@@ -24,6 +24,7 @@
 #include "app/shell/window_classes.h"
 #include "app/statsupport/pending.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
 #include "platform/core.h"
 #include "platform/dialog.h"

@@ -5,12 +5,7 @@
 #include "app/base/bounded_strings.h"
 
 void InitDataToolsModule();
-void InitWorksheetStoreModule();
 void InitDataWindowModule();
-// There is no store to allocate: false.
-bool InitWorksheetStore();
-// No cached cell displays exist yet.
-void BumpChangeCounter();
 // There is no data window yet.
 void RefreshDataWindow();
 void ShowDataWindow(WideView documentPath, bool activate);

@@ -20,6 +20,7 @@
 #include "app/document/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/mdi_client.h"
+#include "app/worksheet/document_hooks.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
 
@@ -334,6 +335,22 @@ TEST_F(Frame, AnInstallerInAnotherProcessClosesAnUnmodifiedProgram)
     const std::string answer = RunInstallerProbe();
     EXPECT_EQ(answer, "1 " + std::to_string(kCloseAcknowledgement) + "\n0\n");
     EXPECT_EQ(MainWindow, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModifiedFlags, TheWorksheetMarksTheDocumentThroughItsHook)
+{
+    InitModifiedFlagsModule();
+    ASSERT_NE(DocumentHooks().SetDocumentModified, nullptr);
+    EXPECT_FALSE(IsDataModified());
+    DocumentHooks().SetDocumentModified(true);
+    EXPECT_TRUE(IsDataModified());
+    EXPECT_TRUE(IsDocumentModified());
+    DocumentHooks().SetDocumentModified(false);
+    EXPECT_FALSE(IsDocumentModified());
 }
 
 } // namespace
