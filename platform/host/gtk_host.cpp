@@ -28,6 +28,7 @@
 #include "platform/core/text.h"
 #include "platform/gdi/window_dc.h"
 #include "platform/host/host_driver.h"
+#include "platform/user/file_dialog.h"
 #include "platform/user/input.h"
 #include "platform/user/system_values.h"
 #include "platform/user/window_store.h"
@@ -54,7 +55,7 @@ struct Shown {
 std::map<HWND, Shown*> g_shown;
 
 // What GTK reported, waiting to be fed to the layer.
-enum class Note { Motion, Button, Wheel, Key, Focus, Configure, Close, State };
+enum class Note { Motion, Button, Wheel, Key, Focus, Configure, Close, State, Wake };
 struct Event {
     explicit Event(Note k) : kind(k) {}
     Note kind;
@@ -575,6 +576,7 @@ void Feed(const Event& e)
         // whether to save, and a long operation's filter sees the request.
         if (e.window && IsWindow(e.window)) PostMessageW(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+    case Note::Wake: break;
     case Note::State: {
         Shown* s = ShownOf(e.window);
         if (!s || !IsWindow(e.window)) break;
@@ -600,6 +602,7 @@ void Feed(const Event& e)
 void DisplayLost()
 {
     qvplatform::SetGtkClipboardBridge(false);
+    qvplatform::SetFileChooser(nullptr);
     g_events.clear();
     std::vector<HWND> tops = qvplatform::TopLevelHandles();
     for (HWND w : tops)
@@ -730,6 +733,14 @@ namespace qvplatform {
 
 bool GtkHostRunning() { return g_started && !g_lost; }
 
+void GtkHostWake() { g_events.push_back(Event(Note::Wake)); }
+
+void* GtkWindowOf(HWND window)
+{
+    Shown* s = ShownOf(window ? GetAncestor(window, GA_ROOT) : nullptr);
+    return s ? s->gtk : nullptr;
+}
+
 bool GtkHostFlush()
 {
     if (!GtkHostRunning()) return false;
@@ -815,6 +826,7 @@ QV_EXTERN_C BOOL QvStartDisplayHost(void)
     g_im = gtk_im_multicontext_new();
     g_signal_connect(g_im, "commit", G_CALLBACK(OnCommit), nullptr);
     qvplatform::SetGtkClipboardBridge(true);
+    qvplatform::InstallGtkDialogs();
     g_started = true;
     QvInstallHost(&kGtk);
     // Windows shown before the host came are shown now.

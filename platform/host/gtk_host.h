@@ -15,6 +15,14 @@ bool GtkHostFlush();
 // The virtual-key code of a key event: letters, digits and punctuation by
 // their US-keyboard meaning, keys of other layouts by their place.
 UINT VirtualKeyOfEvent(unsigned hardwareKeycode, unsigned keyval, int group);
+// Ends the wait of the loop, from a GTK handler that changed something the
+// loop looks at.
+void GtkHostWake();
+// The GtkWindow (as a pointer to it) that shows the window's top-level
+// window; null when none does.
+void* GtkWindowOf(HWND window);
+// The desktop's own dialogs in place of the layer's common dialogs.
+void InstallGtkDialogs();
 // Shares the layer's clipboard with the desktop (or stops sharing it).
 void SetGtkClipboardBridge(bool on);
 

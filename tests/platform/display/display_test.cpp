@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 
 #include "common/test_folder.h"
 #include "platform/clipboard.h"
+#include "platform/common_dialogs.h"
 #include "platform/controls.h"
 #include "platform/memory.h"
 #include "platform/gdi.h"
@@ -375,6 +377,47 @@ TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
     EXPECT_FALSE(g_heard.closeWasSent);
     EXPECT_TRUE(IsWindow(frame));
     EXPECT_TRUE(IsWindowVisible(frame));
+}
+
+TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingChangesNothing)
+{
+    HWND frame = Show(Frame(20, 20, 300, 200));
+    const std::string folder = qvtest::ConfigFolder();
+    std::ofstream(folder + "/picked.csv") << "x\n";
+    const std::u16string folderWide(folder.begin(), folder.end());
+    WCHAR file[261] = u"picked.csv";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = frame;
+    ofn.lpstrFilter = u"Quorvel file (*.qv1)\0*.qv1\0Text file (*.prn;*.csv;*.txt)\0*.prn;*.csv;*.txt\0";
+    ofn.nFilterIndex = 2;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrInitialDir = folderWide.c_str();
+    ofn.lpstrTitle = u"Choose data";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+
+    // The user presses Esc in the desktop's dialog.
+    Child cancel = Start({"xdotool", "search", "--sync", "--name", "Choose data", "windowfocus", "--sync", "sleep",
+                          "0.3", "key", "Escape"});
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(std::u16string(file), u"picked.csv");
+    EXPECT_EQ(ofn.nFilterIndex, 2u);
+    waitpid(cancel.pid, nullptr, 0);
+    close(cancel.out);
+
+    // The user takes the proposed file, which the dialog shows chosen in
+    // the start folder, with Enter.
+    const std::string path = folder + "/picked.csv";
+    Child choose = Start({"xdotool", "search", "--sync", "--name", "Choose data", "windowfocus", "--sync", "sleep",
+                          "0.5", "key", "Return"});
+    ASSERT_TRUE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(std::u16string(file), std::u16string(path.begin(), path.end()));
+    EXPECT_EQ(ofn.nFilterIndex, 2u);
+    EXPECT_EQ(ofn.nFileOffset, path.size() - 10);
+    waitpid(choose.pid, nullptr, 0);
+    close(choose.out);
 }
 
 } // namespace
