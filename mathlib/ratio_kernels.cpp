@@ -487,6 +487,8 @@ double GsumLn(double a, double b)
 double LogBeta(double a0, double b0)
 {
     constexpr double e = .918938533204673;  // 0.5 ln(2 pi)
+    // min and max would drop a NaN in favour of the other argument.
+    if (std::isnan(a0) || std::isnan(b0)) return a0 + b0;
     double a = std::min(a0, b0);
     double b = std::max(a0, b0);
     if (a >= 8) {

@@ -15,7 +15,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
            "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
-           "leak:__argz_add_sep\n"
+           "leak:__argz_add_sep\nleak:argz_add_sep\n"
            // GTK and the libraries under it keep their types, themes, input
            // methods and display connection for the life of the process.
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgio\nleak:libX11.so\nleak:libatk\n"
@@ -23,6 +23,15 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            // minizip keeps an entry's central header when writing its local
            // header fails, and nothing can free it afterwards.
            "leak:zipOpenNewFileInZip4_64\n";
+}
+
+// Tests of the program's answer to a lack of memory ask for more than any
+// machine has; under the address checker malloc then answers null as
+// everywhere else instead of ending the process (operator new still ends
+// it: such tests are left out of sanitizer builds).
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
 }
 
 int main(int argc, char** argv)

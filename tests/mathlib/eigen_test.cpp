@@ -192,7 +192,13 @@ TEST(EigenTest, NonFiniteMatricesFailWithTheirLine)
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// The address checker ends the process where operator new would throw.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_CHECKED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QV_ADDRESS_CHECKED)
 TEST(EigenTest, LackOfMemoryGivesZero)
 {
     // 2^29 x 2^29 doubles need 2^61 bytes, beyond any address space, for the

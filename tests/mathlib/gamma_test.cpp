@@ -1,6 +1,7 @@
 // Gamma, GammaLn, Gamma2 and Beta through the exports, against R.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,19 @@ TEST(BetaTest, MatchesR)
         double value = -1;
         EXPECT_EQ(Beta(r.a, r.b, &value), 1);
         EXPECT_NEAR(value, r.expected, Tolerance(r.expected, 1e-14)) << r.a << " " << r.b;
+    }
+}
+
+TEST(BetaTest, NaNInEitherArgumentGivesNaN)
+{
+    // beta(NaN, 1) and beta(1, NaN) are NaN in R; the ordering of the two
+    // arguments must not lose the NaN to the other one.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [a, b] : {std::pair{nan, 1.0}, std::pair{1.0, nan}, std::pair{nan, 20.0},
+                               std::pair{20.0, nan}, std::pair{nan, nan}}) {
+        double value = -1;
+        Beta(a, b, &value);
+        EXPECT_TRUE(std::isnan(value)) << a << " " << b;
     }
 }
 

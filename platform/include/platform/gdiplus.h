@@ -11,7 +11,7 @@ namespace Gdiplus {
 typedef float REAL;
 typedef DWORD ARGB;
 
-enum Status {
+enum Status : int {
     Ok = 0,
     GenericError = 1,
     InvalidParameter = 2,
@@ -35,7 +35,7 @@ enum Status {
     PropertyNotSupported = 20,
 };
 
-enum SmoothingMode {
+enum SmoothingMode : int {
     SmoothingModeInvalid = -1,
     SmoothingModeDefault = 0,
     SmoothingModeHighSpeed = 1,
@@ -44,22 +44,22 @@ enum SmoothingMode {
     SmoothingModeAntiAlias = 4,
 };
 
-enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitInch = 4, UnitDocument = 5, UnitMillimeter = 6 };
-enum DashStyle { DashStyleSolid = 0, DashStyleDash = 1, DashStyleDot = 2, DashStyleDashDot = 3, DashStyleDashDotDot = 4 };
-enum LineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2, LineJoinMiterClipped = 3 };
-enum FillMode { FillModeAlternate = 0, FillModeWinding = 1 };
-enum WrapMode { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3, WrapModeClamp = 4 };
-enum LinearGradientMode {
+enum Unit : int { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitInch = 4, UnitDocument = 5, UnitMillimeter = 6 };
+enum DashStyle : int { DashStyleSolid = 0, DashStyleDash = 1, DashStyleDot = 2, DashStyleDashDot = 3, DashStyleDashDotDot = 4 };
+enum LineJoin : int { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2, LineJoinMiterClipped = 3 };
+enum FillMode : int { FillModeAlternate = 0, FillModeWinding = 1 };
+enum WrapMode : int { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3, WrapModeClamp = 4 };
+enum LinearGradientMode : int {
     LinearGradientModeHorizontal = 0,
     LinearGradientModeVertical = 1,
     LinearGradientModeForwardDiagonal = 2,
     LinearGradientModeBackwardDiagonal = 3,
 };
-enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
-enum CombineMode { CombineModeReplace = 0, CombineModeIntersect = 1 };
-enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
-enum StringFormatFlags { StringFormatFlagsDirectionRightToLeft = 0x0001, StringFormatFlagsNoWrap = 0x1000 };
-enum FontStyle { FontStyleRegular = 0, FontStyleBold = 1, FontStyleItalic = 2, FontStyleUnderline = 4, FontStyleStrikeout = 8 };
+enum MatrixOrder : int { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
+enum CombineMode : int { CombineModeReplace = 0, CombineModeIntersect = 1 };
+enum StringAlignment : int { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+enum StringFormatFlags : int { StringFormatFlagsDirectionRightToLeft = 0x0001, StringFormatFlagsNoWrap = 0x1000 };
+enum FontStyle : int { FontStyleRegular = 0, FontStyleBold = 1, FontStyleItalic = 2, FontStyleUnderline = 4, FontStyleStrikeout = 8 };
 
 typedef UINT GraphicsState;
 
@@ -118,7 +118,7 @@ struct GdiplusStartupOutput {
 };
 
 // Image codecs and their parameters.
-enum EncoderParameterValueType {
+enum EncoderParameterValueType : int {
     EncoderParameterValueTypeByte = 1,
     EncoderParameterValueTypeASCII = 2,
     EncoderParameterValueTypeShort = 3,
@@ -128,7 +128,7 @@ enum EncoderParameterValueType {
     EncoderParameterValueTypeUndefined = 7,
     EncoderParameterValueTypeRationalRange = 8,
 };
-enum EncoderValue { EncoderValueCompressionLZW = 2, EncoderValueCompressionNone = 6, EncoderValueFlush = 20 };
+enum EncoderValue : int { EncoderValueCompressionLZW = 2, EncoderValueCompressionNone = 6, EncoderValueFlush = 20 };
 
 struct EncoderParameter {
     GUID Guid;
@@ -156,7 +156,7 @@ struct ImageCodecInfo {
     const BYTE* SigPattern;
     const BYTE* SigMask;
 };
-enum ImageCodecFlags {
+enum ImageCodecFlags : int {
     ImageCodecFlagsEncoder = 0x1,
     ImageCodecFlagsDecoder = 0x2,
     ImageCodecFlagsSupportBitmap = 0x4,

@@ -88,7 +88,8 @@ TEST(DaySerials, InvalidDatesAndTheRangeLimits)
     EXPECT_EQ(DateSerial(20, 3, 4), DateSerial(1920, 3, 4));
     EXPECT_TRUE(DateResultOk);
     // An invalid day still gives the serial the count leads to.
-    EXPECT_EQ(DateSerial(2021, 2, 29), DateSerial(2021, 3, 1));
+    const double firstOfMarch = DateSerial(2021, 3, 1);
+    EXPECT_EQ(DateSerial(2021, 2, 29), firstOfMarch);
     EXPECT_FALSE(DateResultOk);
     EXPECT_GT(DateSerial(1900, 2, 29), 0.0);
     EXPECT_FALSE(DateResultOk);

@@ -1,0 +1,680 @@
+#include "app/worksheet/cell_access.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "app/base/code_page.h"
+#include "app/base/date_time.h"
+#include "app/base/number_format.h"
+#include "app/base/number_parse.h"
+#include "app/base/string_compare.h"
+#include "app/base/text_fields.h"
+#include "app/base/ui_strings.h"
+#include "app/formula/compiler_state.h"
+#include "app/formula/formula_code.h"
+#include "app/formula/formula_compiler.h"
+#include "app/formula/formula_sheet.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/cell_listing.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/worksheet/file_dispatch.h"
+
+namespace {
+
+constexpr uint32_t kCaseLabelString = 630;
+
+void Modified() { DocumentHooks().SetDocumentModified(true); }
+
+// Cuts a text to the cell-text limit in place.
+void CutToCellText(WideSpan text)
+{
+    if (text.capacity() > kCellTextMax) text.terminate(kCellTextMax);
+}
+
+// The column's name as shown (row 0 evaluated for display).
+void ShownColumnName(int32_t column, WideSpan name)
+{
+    bool excluded = false;
+    bool fromColumnFormula = false;
+    double value = 0.0;
+    EvaluateCell(true, true, column, 0, excluded, fromColumnFormula, value, name);
+}
+
+// decimals of a number text: automatic with an exponent, else the digits
+// after the decimal symbol.
+uint8_t DecimalsOfNumberText(WideView text)
+{
+    const std::u16string_view t = text.view();
+    if (t.find_first_of(u"eE") != std::u16string_view::npos) return kAutomaticDecimalsByte;
+    const size_t point = t.find(NumberFormat.DecimalSymbol);
+    if (point == std::u16string_view::npos) return 0;
+    uint32_t n = 0;
+    for (size_t i = point + 1; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) ++n;
+    return static_cast<uint8_t>(n > 253 ? 253 : n);
+}
+
+CellNode* ExistingFullNode(int32_t column, int32_t row)
+{
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node) || IsNumberNode(node)) return nullptr;
+    return node;
+}
+
+// Stores a cached result into a full node: the old matrix goes first.
+void StoreResult(CellNode* node, uint8_t stamp, bool excluded, uint8_t kind, double value,
+                 MatrixValue* matrix, ComplexNumber complex)
+{
+    CellRecord record;
+    ClearCellRecord(record);
+    CopyCellNodeToRecord(node, record);
+    if (record.cachedKind == kCachedMatrix && record.cachedMatrix != matrix)
+        FreeMatrixValue(&record.cachedMatrix);
+    record.stamp = stamp;
+    record.resultGeneration =
+        stamp != kStampNever && stamp != kStampFailed && stamp != kNumberNodeMarker ? ChangeGeneration : 0;
+    record.cachedKind = kind;
+    record.cachedValue = value;
+    record.cachedMatrix = kind == kCachedMatrix ? matrix : nullptr;
+    record.cachedComplex = kind == kCachedComplex ? complex : ComplexNumber{};
+    if (excluded) record.attributes |= kAttrExcludedByReference;
+    else record.attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    WriteBackCellNode(node, record);
+}
+
+int32_t CompilerColumnType(int32_t column) { return GetColumnType(column); }
+
+void ColumnHeading(int32_t column, WideSpan heading)
+{
+    uint16_t attributes = 0;
+    GetCellText(column, 0, heading, attributes);
+}
+
+uint64_t CurrentChangeGeneration() { return ChangeGeneration; }
+
+int32_t CompilerFindColumn(WideView name)
+{
+    int32_t column = -1;
+    return FindColumnByName(name, column) ? column : -1;
+}
+
+// Digit-grouping symbols removed; false when there was none to remove.
+bool RemoveGroupingSymbols(WideSpan text)
+{
+    const WCHAR group = NumberFormat.ThousandsSeparator;
+    if (group == 0) return false;
+    uint32_t out = 0;
+    bool removed = false;
+    const uint32_t n = text.length();
+    for (uint32_t i = 0; i < n; ++i) {
+        const WCHAR c = text.at(i);
+        if (c == group) {
+            removed = true;
+            continue;
+        }
+        text.put(out++, c);
+    }
+    text.terminate(out);
+    return removed;
+}
+
+} // namespace
+
+uint16_t BuildNumberConstant(double value, uint8_t decimals, uint8_t* code)
+{
+    code[0] = kNumberConstant;
+    code[1] = decimals;
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i) code[2 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    code[10] = 0;
+    return kNumberConstantLength;
+}
+
+uint16_t BuildTextConstant(WideView text, uint8_t* code)
+{
+    uint32_t n = text.length();
+    if (n > kCellTextMax) n = kCellTextMax;
+    uint32_t p = 0;
+    code[p++] = kTextConstant;
+    for (uint32_t i = 0; i < n; ++i) {
+        code[p++] = static_cast<uint8_t>(text.at(i));
+        code[p++] = static_cast<uint8_t>(text.at(i) >> 8);
+    }
+    code[p++] = 0;
+    code[p++] = 0;
+    code[p++] = 0;
+    return static_cast<uint16_t>(p);
+}
+
+bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t codeLength)
+{
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return true;
+    }
+    if (!IsWorksheetStoreReady() || (code == nullptr && codeLength > 0)) return false;
+    const bool empty = codeLength == 0 || code[0] == fc::kEmpty;
+    if (!empty && codeLength > (code[0] == kTextConstant ? kTextConstantMax : kCellCodeMax))
+        return false;
+    if (!empty && code[0] == kNumberConstant && codeLength < 10) return false;
+    const bool heading = row == 0 && !SuspendHeaderSync;
+    NameString oldName;
+    if (heading) ShownColumnName(column, oldName);
+
+    // Only the header and the code bytes that are copied in are read from
+    // the record, so the rest of it is not cleared for every cell.
+    CellRecord record;
+    record.cachedValue = 0.0;
+    record.codeLength = 0;
+    record.stamp = kStampNever;
+    record.cachedKind = kCachedNumber;
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    record.resultGeneration = 0;
+    CellNode** slot = CellSlot(column, row);
+    CellNode* old = slot != nullptr ? *slot : nullptr;
+    record.attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column, row);
+    if (empty) {
+        // The cell goes, its attributes with it.
+        if (old != nullptr) FreeCellNode(*slot);
+    } else {
+        if (code[0] == kNumberConstant) {
+            record.stamp = kNumberNodeMarker;
+            record.codeLength = code[1]; // a number node keeps its decimals here
+            uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(code[2 + i]) << (8 * i);
+            record.cachedValue = std::bit_cast<double>(bits);
+        } else {
+            record.codeLength = codeLength;
+            std::memcpy(record.code, code, codeLength);
+            record.stamp = kStampNever;
+        }
+        record.attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
+        // The new node is made before the old one goes, so a failure leaves
+        // the cell as it was.
+        CellNode* node = NewCellNode(record);
+        if (node == nullptr) return false;
+        slot = EnsureCellSlot(column, row);
+        if (slot == nullptr) {
+            FreeCellNode(node);
+            return false;
+        }
+        CellNode* previous = *slot;
+        *slot = node;
+        FreeCellNode(previous);
+        RaiseUsedExtent(column, row);
+    }
+    if (heading) DocumentHooks().SyncVariableWithColumn(oldName, column);
+    Modified();
+    return true;
+}
+
+void SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals)
+{
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return;
+    }
+    if (row == 0) {
+        NameString name;
+        FormatReal(0, value, decimals, name);
+        TrimTrailingZeros(name);
+        SetCellText(column, 0, name);
+        return;
+    }
+    uint8_t code[kNumberConstantLength];
+    const uint8_t d = decimals < 0 || decimals > 253 ? kAutomaticDecimalsByte : static_cast<uint8_t>(decimals);
+    PutCellRecord(column, row, code, BuildNumberConstant(value, d, code));
+}
+
+void SetCellText(int32_t column, int32_t row, WideSpan text)
+{
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return;
+    }
+    Modified();
+    if (text.length() == 0) {
+        ClearCell(column, row);
+        return;
+    }
+    CutToCellText(text);
+    if (row == 0) {
+        SetColumnName(column, text);
+        return;
+    }
+    uint8_t code[kTextConstantMax] = {};
+    uint16_t length = 0;
+    if (GetColumnType(column) == kColumnText) {
+        length = BuildTextConstant(text, code);
+    } else {
+        bool ok = false;
+        const double value = TextToReal(1, text, ok);
+        if (ok) {
+            TrimTrailingZeros(text);
+            length = BuildNumberConstant(value, DecimalsOfNumberText(text), code);
+        } else {
+            CompileFormula(0, column, row, text, code, kFormulaCodeCapacity, length);
+            // The compiler's literal of the longest texts runs out of room;
+            // the store keeps all 263 characters.
+            if (code[0] == kTextConstant && length >= kFormulaCodeCapacity)
+                length = BuildTextConstant(text, code);
+        }
+    }
+    PutCellRecord(column, row, code, length);
+}
+
+void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
+{
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return;
+    }
+    // Converted whole (a UTF-16 text has no more units than the UTF-8 has
+    // bytes), then cut without splitting a surrogate pair.
+    const uint32_t bytes = text.length();
+    std::u16string wide(bytes + 1, u'\0');
+    Utf8ToWide(text, WideSpan(wide.data(), bytes + 1));
+    uint32_t n = WideView(wide.data(), bytes + 1).length();
+    if (n > kCellTextMax) {
+        n = kCellTextMax;
+        if (wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
+    }
+    FixedString<kCellTextCapacity> cell;
+    for (uint32_t i = 0; i < n; ++i) cell.units[i] = wide[i];
+    cell.units[n] = 0;
+    SetCellText(column, row, cell);
+}
+
+void StorePastedText(int32_t column, int32_t row, WideSpan text)
+{
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return;
+    }
+    if (text.length() == 0) {
+        ClearCell(column, row);
+        return;
+    }
+    CutToCellText(text);
+    if (row == 0) {
+        SetColumnName(column, text);
+        return;
+    }
+    uint8_t code[kTextConstantMax] = {};
+    uint16_t length = 0;
+    bool ok = false;
+    double value = TextToReal(1, text, ok);
+    FixedString<kCellTextCapacity> plain;
+    CopyString(plain, text);
+    if (!ok && RemoveGroupingSymbols(plain)) value = TextToReal(1, plain, ok);
+    if (ok) length = BuildNumberConstant(value, DecimalsOfNumberText(plain), code);
+    else length = BuildTextConstant(text, code);
+    PutCellRecord(column, row, code, length);
+}
+
+void SetColumnName(int32_t column, WideView text)
+{
+    if (!IsInSheet(column, 0)) {
+        DataOutOfRange = true;
+        return;
+    }
+    FixedString<kCellTextCapacity> name;
+    const uint32_t skip = text.at(0) == u'"' || text.at(0) == u'\'' ? 1 : 0;
+    CopyString(name, text.view().substr(skip));
+    MakeValidColumnName(name);
+    uint8_t code[kTextConstantMax];
+    if (name.length() == 0) {
+        code[0] = fc::kEmpty;
+        PutCellRecord(column, 0, code, 1);
+    } else {
+        PutCellRecord(column, 0, code, BuildTextConstant(name, code));
+    }
+    Modified();
+}
+
+void ClearCell(int32_t column, int32_t row)
+{
+    if (!IsInSheet(column, row)) return;
+    NameString oldName;
+    if (row == 0) ShownColumnName(column, oldName);
+    CellNode** slot = CellSlot(column, row);
+    if (slot != nullptr && *slot != nullptr) {
+        FreeCellNode(*slot);
+        Modified();
+    }
+    if (row == 0) DocumentHooks().SyncVariableWithColumn(oldName, column);
+}
+
+void SetCellAttributes(int32_t column, int32_t row, uint16_t word)
+{
+    if (!IsInSheet(column, row)) return;
+    word &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    CellNode* node = nullptr;
+    if (FindCellNode(column, row, node)) {
+        SetNodeAttributes(node, word);
+        return;
+    }
+    if (word == 0) return;
+    CellRecord record;
+    InitCellRecord(column, row, record);
+    record.attributes = word;
+    CreateCellNode(column, row, record);
+}
+
+bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withColumnFormula)
+{
+    ClearCellRecord(record);
+    CellNode* node = nullptr;
+    if (FindCellNode(column, row, node)) {
+        CopyCellNodeToRecord(node, record);
+    } else if (withColumnFormula && row >= 1 && row <= LastUsedRow && IsRowUsed(row)) {
+        InitCellRecord(column, row, record);
+    } else {
+        return false;
+    }
+    if (record.stamp == kNumberNodeMarker) {
+        const uint8_t decimals = static_cast<uint8_t>(record.codeLength);
+        record.codeLength = BuildNumberConstant(record.cachedValue, decimals, record.code);
+        record.stamp = ChangeCounter;
+        record.resultGeneration = ChangeGeneration;
+        return true;
+    }
+    if (withColumnFormula && (record.codeLength == 0 || record.code[0] == fc::kEmpty)) {
+        uint16_t length = 0;
+        if (!GetColumnFormulaCode(column, record.code, length)) return false;
+        record.codeLength = length;
+        record.stamp = kStampNever;
+        record.resultGeneration = 0;
+        record.attributes |= kAttrFromColumnFormula;
+    }
+    return true;
+}
+
+void GetCellText(int32_t column, int32_t row, WideSpan text, uint16_t& attributes)
+{
+    attributes = 0;
+    text.terminate(0);
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) return;
+    CellRecord record;
+    ClearCellRecord(record);
+    CopyCellNodeToRecord(node, record);
+    attributes = record.attributes;
+    if (record.stamp == kNumberNodeMarker) {
+        FormatReal(2, record.cachedValue, static_cast<uint8_t>(record.codeLength), text);
+        return;
+    }
+    ListCellCode(column, row, record.codeLength, record.code, text);
+}
+
+bool GetCellAttributes(int32_t column, int32_t row, uint16_t& word)
+{
+    word = 0;
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) return false;
+    word = NodeAttributes(node);
+    return true;
+}
+
+bool IsCellEmpty(int32_t column, int32_t row)
+{
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) return true;
+    return !NodeHasContent(node);
+}
+
+bool IsCellResultCurrent(int32_t column, int32_t row)
+{
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) return false;
+    if (IsNumberNode(node)) return true;
+    CellRecord record;
+    ClearCellRecord(record);
+    CopyCellNodeToRecord(node, record);
+    return IsCachedResultCurrent(record);
+}
+
+bool IsRowExcluded(int32_t row)
+{
+    uint16_t word = 0;
+    return GetRowAttributes(row, word) && (word & kAttrExcluded) != 0;
+}
+
+bool IsCellExcluded(int32_t column, int32_t row)
+{
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) return IsRowExcluded(row);
+    const uint16_t word = NodeAttributes(node);
+    if (word & kAttrExcluded) return true;
+    // Excluded through a reference counts only while that result is current.
+    return (word & kAttrExcludedByReference) != 0 && !IsNumberNode(node) &&
+           IsCellResultCurrent(column, row);
+}
+
+void SetCellExcluded(int32_t column, int32_t row, bool excluded)
+{
+    if (!IsInSheet(column, row)) return;
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) {
+        if (excluded == IsRowExcluded(row)) return;
+        CellRecord record;
+        InitCellRecord(column, row, record);
+        node = CreateCellNode(column, row, record);
+        if (node == nullptr) return;
+    }
+    uint16_t word = NodeAttributes(node);
+    if (excluded) word |= kAttrExcluded;
+    else word &= static_cast<uint16_t>(~kAttrExcluded);
+    SetNodeAttributes(node, word);
+    BumpChangeCounter();
+    Modified();
+}
+
+void SetRowExcluded(int32_t row, bool excluded)
+{
+    if (row < 0 || row >= kRowCount || !IsWorksheetStoreReady()) return;
+    uint16_t word = 0;
+    GetRowAttributes(row, word);
+    if (excluded) word |= kAttrExcluded;
+    else word &= static_cast<uint16_t>(~kAttrExcluded);
+    SetRowAttributes(row, word);
+    for (int32_t c = 0; c <= LastUsedColumn; ++c) SetCellExcluded(c, row, excluded);
+    // Results read from this row are stale even where no cell exists.
+    BumpChangeCounter();
+    Modified();
+}
+
+void RecomputeRowExclusion()
+{
+    if (LastUsedRow <= 0 || LastUsedColumn < 0) return;
+    UpdateUsedExtent();
+    for (int32_t r = 1; r <= LastUsedRow; ++r) {
+        bool any = false;
+        bool all = true;
+        for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+            CellNode* node = nullptr;
+            if (!FindCellNode(c, r, node)) continue;
+            any = true;
+            if (!(NodeAttributes(node) & kAttrExcluded)) {
+                all = false;
+                break;
+            }
+        }
+        uint16_t word = 0;
+        GetRowAttributes(r, word);
+        if (any && all) word |= kAttrExcluded;
+        else word &= static_cast<uint16_t>(~kAttrExcluded);
+        SetRowAttributes(r, word);
+    }
+}
+
+void StoreCellResultNumber(int32_t column, int32_t row, uint8_t stamp, bool excluded, double value)
+{
+    CellNode* node = ExistingFullNode(column, row);
+    if (node != nullptr) StoreResult(node, stamp, excluded, kCachedNumber, value, nullptr, {});
+}
+
+void StoreCellResultMatrix(int32_t column, int32_t row, uint8_t stamp, bool excluded,
+                           MatrixValue*& matrix)
+{
+    CellNode* node = ExistingFullNode(column, row);
+    if (node == nullptr) return;
+    StoreResult(node, stamp, excluded, kCachedMatrix, 0.0, matrix, {});
+    matrix = nullptr;
+}
+
+void StoreCellResultComplex(int32_t column, int32_t row, uint8_t stamp, bool excluded,
+                            ComplexNumber value)
+{
+    CellNode* node = ExistingFullNode(column, row);
+    if (node != nullptr) StoreResult(node, stamp, excluded, kCachedComplex, 0.0, nullptr, value);
+}
+
+bool IsColumnNameReservedChar(WCHAR c)
+{
+    // The compiler's name terminators, and the full-width brackets even
+    // where the compiler takes them as name characters.
+    return IsIdentifierTerminator(c) || c == 0xFF08 || c == 0xFF09;
+}
+
+void MakeValidColumnName(WideSpan text)
+{
+    TrimSpaces(text);
+    const uint32_t n = text.length();
+    for (uint32_t i = 0; i < n; ++i)
+        if (IsColumnNameReservedChar(text.at(i))) text.put(i, u'_');
+}
+
+bool FindColumnByName(WideView name, int32_t& column)
+{
+    const int32_t skip = column;
+    if (name.length() == 0) return false;
+    for (int32_t c = 0; c <= LastUsedColumn && c < kColumnCount; ++c) {
+        if (c == skip) continue;
+        NameString shown;
+        ShownColumnName(c, shown);
+        TrimLeadingSpaces(shown);
+        if (shown.length() == 0) continue;
+        if (StringsEqualNoCase(shown, name)) {
+            column = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FindColumnByHeaderText(WideView name, int32_t& column)
+{
+    if (name.length() == 0) return false;
+    for (int32_t c = 0; c <= LastUsedColumn && c < kColumnCount; ++c) {
+        NameString header;
+        uint16_t attributes = 0;
+        GetCellText(c, 0, header, attributes);
+        TrimLeadingSpaces(header);
+        if (header.length() == 0) continue;
+        if (StringsEqualNoCase(header, name)) {
+            column = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ForEachCellRecord(CellRecordVisitor visit, void* context)
+{
+    CellRecord record;
+    for (int32_t r = 0; r <= LastUsedRow; ++r) {
+        if (!RowPassesExportSelection(r)) continue;
+        for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+            if (!ReadCellRecord(c, r, record, false)) continue;
+            if (!visit(context, c, r, record)) return false;
+        }
+    }
+    return true;
+}
+
+bool ForEachSelectedCell(CellPositionVisitor visit, void* context)
+{
+    for (int32_t r = 0; r <= LastUsedRow; ++r) {
+        if (!RowPassesExportSelection(r)) continue;
+        for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+            CellNode* node = nullptr;
+            if (!FindCellNode(c, r, node) && !HasColumnFormula(c)) continue;
+            if (!visit(context, c, r)) return false;
+        }
+    }
+    return true;
+}
+
+bool GetCaseLabel(int32_t row, WideSpan text)
+{
+    text.terminate(0);
+    FixedString<kCellTextCapacity> expression;
+    DocumentHooks().GetCaseIdentificationExpression(expression);
+    if (expression.length() > 0) {
+        uint8_t code[kFormulaCodeCapacity] = {};
+        uint16_t length = 0;
+        if (CompileFormula(0, -1, -1, expression, code, kFormulaCodeCapacity, length)) {
+            const int32_t type = DocumentHooks().GetColumnTypeByName(expression);
+            Evaluator().EvaluateToText(static_cast<uint8_t>(type), row, length, code, text);
+            if (text.length() > 0) return true;
+        }
+    }
+    LoadUiString(kCaseLabelString, text);
+    NameString number;
+    IntegerToText(row, number);
+    AppendString(text, number);
+    return false;
+}
+
+void ShowCaseInDataWindow(int32_t row, WideView columnName)
+{
+    int32_t column = -1;
+    if (!FindColumnByName(columnName, column)) column = 0;
+    DocumentHooks().ShowDataWindow();
+    SendToActiveMdiChild(kMessageShowCase, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+}
+
+int32_t ParseEnteredValue(int32_t column, int32_t row, WideSpan text, double& value)
+{
+    value = 0.0;
+    if (column > -1 && row > -1) {
+        uint16_t attributes = 0;
+        GetCellText(column, row, text, attributes);
+        if (text.length() > 0 && Evaluator().RecalculateCell(false, column, row, value))
+            return kEnteredNumber;
+    }
+    if (text.length() == 0) return kEnteredNothing;
+    bool ok = false;
+    const double number = TextToReal(0, text, ok);
+    if (ok) {
+        value = number;
+        return kEnteredNumber;
+    }
+    if (text.length() == 1) {
+        const WCHAR c = text.at(0);
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
+            value = c;
+            return kEnteredLetter;
+        }
+    }
+    const double serial = TextToDate(text);
+    if (DateResultOk) {
+        value = serial;
+        return kEnteredDate;
+    }
+    value = 0.0;
+    return kEnteredNothing;
+}
+
+void ConnectWorksheetToCompiler()
+{
+    FormulaCompilerServices services = GetFormulaCompilerServices();
+    services.GetColumnType = CompilerColumnType;
+    services.FindColumnByName = CompilerFindColumn;
+    services.CleanVariableName = MakeValidColumnName;
+    SetFormulaCompilerServices(services);
+    SetFormulaSheetServices({CompilerColumnType, ColumnHeading, CurrentChangeGeneration});
+}

@@ -1,0 +1,87 @@
+// Reading and writing single cells of the worksheet store: numbers, texts,
+// formulas and prepared codes; cells back as records or texts; attributes
+// and exclusion; the results the formula machine computes; column names in
+// row 0; walks over the exported cells; and small services for the rest of
+// the program (the label of a case, showing a case, reading a typed value).
+//
+// Setters given a position outside the sheet only set DataOutOfRange.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "app/worksheet/worksheet_store.h"
+
+// Writing.
+// False when the code is longer than kCellCodeMax bytes or memory runs out;
+// in both cases the cell keeps its old content.
+bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t codeLength);
+void SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals);
+// The text is cut to 263 characters in place, and a text read as a number
+// loses its trailing zeros in place.
+void SetCellText(int32_t column, int32_t row, WideSpan text);
+// UTF-8; an invalid sequence becomes U+FFFD.
+void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
+void StorePastedText(int32_t column, int32_t row, WideSpan text);
+void SetColumnName(int32_t column, WideView text);
+void ClearCell(int32_t column, int32_t row);
+void SetCellAttributes(int32_t column, int32_t row, uint16_t word);
+
+// Reading.
+bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withColumnFormula);
+void GetCellText(int32_t column, int32_t row, WideSpan text, uint16_t& attributes);
+bool GetCellAttributes(int32_t column, int32_t row, uint16_t& word);
+bool IsCellEmpty(int32_t column, int32_t row);
+// True when the cell's cached result (or its number) is current.
+bool IsCellResultCurrent(int32_t column, int32_t row);
+
+// Exclusion.
+bool IsRowExcluded(int32_t row);
+bool IsCellExcluded(int32_t column, int32_t row);
+void SetCellExcluded(int32_t column, int32_t row, bool excluded);
+void SetRowExcluded(int32_t row, bool excluded);
+void RecomputeRowExclusion();
+
+// Results of formula cells, stored by the evaluator with the change
+// counter it computed them at (0 for none, 253 for a failure).
+void StoreCellResultNumber(int32_t column, int32_t row, uint8_t stamp, bool excluded, double value);
+// The cell takes the matrix over (the reference is cleared) when it is a
+// full node; otherwise the matrix stays with the caller.
+void StoreCellResultMatrix(int32_t column, int32_t row, uint8_t stamp, bool excluded,
+                           MatrixValue*& matrix);
+void StoreCellResultComplex(int32_t column, int32_t row, uint8_t stamp, bool excluded,
+                            ComplexNumber value);
+
+// Column names.
+// Blanks at both ends removed, every reserved character replaced by "_".
+void MakeValidColumnName(WideSpan text);
+bool IsColumnNameReservedChar(WCHAR c);
+// column on entry: a column to skip (-1 for none).
+bool FindColumnByName(WideView name, int32_t& column);
+bool FindColumnByHeaderText(WideView name, int32_t& column);
+
+// Walks over rows 0..LastUsedRow that pass the export selection (rows
+// outer, columns inner); false as soon as the callback answers false.
+using CellRecordVisitor = bool (*)(void* context, int32_t column, int32_t row,
+                                   const CellRecord& record);
+using CellPositionVisitor = bool (*)(void* context, int32_t column, int32_t row);
+bool ForEachCellRecord(CellRecordVisitor visit, void* context);
+bool ForEachSelectedCell(CellPositionVisitor visit, void* context);
+
+// Services.
+bool GetCaseLabel(int32_t row, WideSpan text);
+void ShowCaseInDataWindow(int32_t row, WideView columnName);
+// 0 nothing, 1 number, 2 letter, 3 date.
+constexpr int32_t kEnteredNothing = 0;
+constexpr int32_t kEnteredNumber = 1;
+constexpr int32_t kEnteredLetter = 2;
+constexpr int32_t kEnteredDate = 3;
+int32_t ParseEnteredValue(int32_t column, int32_t row, WideSpan text, double& value);
+
+// Gives the expression compiler the worksheet's column types, names and
+// name cleaning.
+void ConnectWorksheetToCompiler();
+
+// The codes of the two constant forms.
+uint16_t BuildNumberConstant(double value, uint8_t decimals, uint8_t* code);
+uint16_t BuildTextConstant(WideView text, uint8_t* code);

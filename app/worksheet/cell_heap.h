@@ -1,0 +1,29 @@
+// The private heap of the worksheet's cell nodes: an arena of large chunks
+// from which nodes of any size up to kCellHeapLargest bytes are cut, with a
+// free list per size so that freed nodes are reused, and which gives all
+// its memory back in one step when the sheet is cleared.
+//
+// Nodes carry no header and no alignment: a 13-byte number node costs 13
+// bytes. Readers of a node copy its fields out with memcpy.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kCellHeapLargest = 1024;
+
+void CreateCellHeap();
+void DestroyCellHeap();
+// Nil when memory runs out (or the failure hook says so).
+uint8_t* AllocateCellNode(uint32_t size);
+// The size must be the one the node was allocated with.
+void FreeCellNodeMemory(uint8_t* node, uint32_t size);
+// Forgets every node at once; the heap stays usable.
+void ReleaseAllCells();
+
+// Bytes the heap holds from the system: chunks and the bytes of nodes.
+uint64_t CellHeapReservedBytes();
+uint64_t CellHeapUsedBytes();
+
+// For tests of what a failed allocation leaves behind: the n-th following
+// node allocation (1 = the next) fails; 0 clears it.
+void FailCellHeapAllocation(uint32_t nth);

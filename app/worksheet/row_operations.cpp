@@ -1,0 +1,292 @@
+#include "app/worksheet/row_operations.h"
+
+#include <cstring>
+
+#include "app/base/messages.h"
+#include "app/formula/formula_code.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/worksheet/worksheet_store.h"
+
+namespace {
+
+constexpr int32_t kLastRowIndex = kRowCount - 1;
+constexpr int32_t kLastColumnIndex = kColumnCount - 1;
+
+void Modified() { DocumentHooks().SetDocumentModified(true); }
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+
+void ShownColumnName(int32_t column, WideSpan name)
+{
+    bool excluded = false;
+    bool fromColumnFormula = false;
+    double value = 0.0;
+    EvaluateCell(true, true, column, 0, excluded, fromColumnFormula, value, name);
+}
+
+// Every column with cells gets the pages of rows first..last, so nodes can
+// move within them without an allocation; false (nothing moved yet) when
+// a page cannot be had.
+bool EnsurePagesForRows(int32_t first, int32_t last)
+{
+    if (first > last) return true;
+    for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+        if (ColumnPageTableEntry(c) == nullptr) continue;
+        for (int32_t band = first >> 16; band <= (last >> 16); ++band) {
+            if (!EnsureCellPage(c, band == (first >> 16) ? first : band << 16)) return false;
+        }
+    }
+    return true;
+}
+
+bool ColumnHasCells(int32_t column)
+{
+    const CellPageTable* table = ColumnPageTableEntry(column);
+    if (table == nullptr) return false;
+    for (const CellPage* page : table->pages) {
+        if (page == nullptr) continue;
+        for (const CellNode* node : page->slots)
+            if (node != nullptr) return true;
+    }
+    return false;
+}
+
+// Frees the cells of rows first..last (within the extent) and zeroes their
+// row words.
+void FreeRows(int32_t first, int32_t last)
+{
+    for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+        if (ColumnPageTableEntry(c) == nullptr) continue;
+        for (int32_t r = first; r <= last; ++r) DeleteCellNode(c, r);
+    }
+    uint16_t* words = RowAttributeTable();
+    for (int32_t r = first; r <= last; ++r) words[r] = 0;
+}
+
+// The two entries of a column (cells and properties) move to another place.
+void MoveColumnEntries(int32_t from, int32_t to)
+{
+    ColumnPageTableEntry(to) = ColumnPageTableEntry(from);
+    ColumnPropertiesEntry(to) = ColumnPropertiesEntry(from);
+    ColumnPageTableEntry(from) = nullptr;
+    ColumnPropertiesEntry(from) = nullptr;
+}
+
+} // namespace
+
+void ClearRowsFrom(int32_t row)
+{
+    if (!IsWorksheetStoreReady() || row < 0 || row > kLastRowIndex) return;
+    StampDataChange();
+    for (int32_t c = 0; c <= LastUsedColumn; ++c) DeleteCellNode(c, row);
+    RowAttributeTable()[row] = 0;
+    Modified();
+    BumpChangeCounter();
+}
+
+void ClearColumn(bool withProperties, int32_t column)
+{
+    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumnIndex) return;
+    if (withProperties) FreeColumnProperties(column);
+    if (!ColumnHasCells(column)) {
+        FreeColumnCells(column); // an empty page table may be left
+        return;
+    }
+    NameString oldName;
+    if (!withProperties) ShownColumnName(column, oldName);
+    FreeColumnCells(column);
+    if (!withProperties) DocumentHooks().SyncVariableWithColumn(oldName, column);
+    BumpChangeCounter();
+    Modified();
+}
+
+void InsertRows(int32_t row, int32_t count, bool recordUndo)
+{
+    if (!IsWorksheetStoreReady() || row < 1 || row > LastUsedRow || count <= 0) return;
+    if (count > kLastRowIndex) count = kLastRowIndex;
+    StampDataChange();
+    UpdateUsedExtent();
+    // No row that holds a cell may be pushed past the end of the sheet.
+    for (int32_t r = Max(kRowCount - count, row); r <= LastUsedRow; ++r) {
+        if (IsRowUsed(r)) {
+            ShowErrorMessage(WorksheetMainWindow, kRowsWouldLeaveSheetString);
+            return;
+        }
+    }
+    const int32_t last = Min(LastUsedRow + count, kLastRowIndex);
+    const int32_t first = Min(row + count, last);
+    if (!EnsurePagesForRows(row, last)) {
+        ShowOutOfMemoryError(WorksheetMainWindow);
+        return;
+    }
+    for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+        if (ColumnPageTableEntry(c) == nullptr) continue;
+        for (int32_t r = last; r >= first; --r) {
+            CellNode** to = CellSlot(c, r);
+            CellNode** from = CellSlot(c, r - count);
+            if (to == nullptr || from == nullptr) continue;
+            *to = *from;
+            *from = nullptr;
+        }
+    }
+    uint16_t* words = RowAttributeTable();
+    if (last >= first)
+        std::memmove(words + first, words + first - count,
+                     static_cast<size_t>(last - first + 1) * sizeof(uint16_t));
+    for (int32_t r = row; r <= Min(row + count - 1, kLastRowIndex); ++r) words[r] = 0;
+    LastUsedRow = Min(LastUsedRow + count, kLastRowIndex);
+    AdjustFormulasForBlockMove(false, recordUndo, false, 0, row, kLastColumnIndex, kLastRowIndex, 0,
+                               count);
+    BumpChangeCounter();
+    Modified();
+}
+
+void DeleteRows(int32_t row, int32_t count, bool recordUndo)
+{
+    if (!IsWorksheetStoreReady() || row < 1 || row > kLastRowIndex || count <= 0) return;
+    if (count > kRowCount - row) count = kRowCount - row;
+    StampDataChange();
+    UpdateUsedExtent();
+    const int32_t oldLast = LastUsedRow;
+    if (!EnsurePagesForRows(row, oldLast - count)) {
+        ShowOutOfMemoryError(WorksheetMainWindow);
+        return;
+    }
+    // The deleted rows go, then every row below moves up by count at once.
+    FreeRows(row, Min(row + count - 1, Max(oldLast, row)));
+    for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+        if (ColumnPageTableEntry(c) == nullptr) continue;
+        for (int32_t r = row; r + count <= oldLast; ++r) {
+            CellNode** to = CellSlot(c, r);
+            CellNode** from = CellSlot(c, r + count);
+            if (to == nullptr || from == nullptr) continue;
+            *to = *from;
+            *from = nullptr;
+        }
+    }
+    uint16_t* words = RowAttributeTable();
+    std::memmove(words + row, words + row + count,
+                 static_cast<size_t>(kRowCount - row - count) * sizeof(uint16_t));
+    std::memset(words + kRowCount - count, 0, static_cast<size_t>(count) * sizeof(uint16_t));
+    if (LastUsedRow > row) LastUsedRow = Max(LastUsedRow - count, row);
+    const CellBlock deleted = {0, row, kLastColumnIndex, Min(row + count - 1, kLastRowIndex)};
+    if (row + count <= kLastRowIndex)
+        AdjustFormulasForBlockMove(false, recordUndo, false, 0, row + count, kLastColumnIndex,
+                                   kLastRowIndex, 0, -count, deleted);
+    else
+        AdjustFormulasForBlockMove(false, recordUndo, false, 0, row, kLastColumnIndex, row - 1, 0,
+                                   0, deleted);
+    BumpChangeCounter();
+    Modified();
+}
+
+void InsertColumns(int32_t column, int32_t count, bool recordUndo)
+{
+    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumnIndex || count <= 0) return;
+    if (count > kColumnCount) count = kColumnCount;
+    UpdateUsedExtent();
+    for (int32_t c = Max(kColumnCount - count, column); c <= kLastColumnIndex; ++c) {
+        if (IsColumnUsed(c)) {
+            ShowErrorMessage(WorksheetMainWindow, kColumnsWouldLeaveSheetString);
+            return;
+        }
+    }
+    // What the pushed-out columns still hold (properties, empty pages) goes.
+    for (int32_t c = Max(kColumnCount - count, column); c <= kLastColumnIndex; ++c) {
+        DiscardColumnPropertiesRecord(ColumnPropertiesEntry(c));
+        FreeColumnCells(c);
+    }
+    for (int32_t c = kLastColumnIndex; c >= column + count; --c) MoveColumnEntries(c - count, c);
+    LastUsedColumn = Min(LastUsedColumn + count, kLastColumnIndex);
+    AdjustFormulasForBlockMove(false, recordUndo, true, column, 0, kLastColumnIndex, kLastRowIndex,
+                               count, 0);
+    BumpChangeCounter();
+    Modified();
+}
+
+void DeleteColumns(int32_t column, int32_t count, bool recordUndo)
+{
+    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumnIndex || count <= 0) return;
+    if (count > kColumnCount - column) count = kColumnCount - column;
+    for (int32_t c = column; c < column + count; ++c) ClearColumn(true, c);
+    for (int32_t c = column; c + count <= kLastColumnIndex; ++c) MoveColumnEntries(c + count, c);
+    if (LastUsedColumn > column) LastUsedColumn = Max(LastUsedColumn - count, column);
+    const CellBlock deleted = {column, 0, column + count - 1, kLastRowIndex};
+    if (column + count <= kLastColumnIndex)
+        AdjustFormulasForBlockMove(false, recordUndo, true, column + count, 0, kLastColumnIndex,
+                                   kLastRowIndex, -count, 0, deleted);
+    else
+        AdjustFormulasForBlockMove(false, recordUndo, true, column, 0, column - 1, kLastRowIndex, 0,
+                                   0, deleted);
+    BumpChangeCounter();
+    Modified();
+}
+
+void AdjustFormulasForBlockMove(bool selective, bool recordUndo, bool columnFormulas, int32_t c1,
+                                int32_t r1, int32_t c2, int32_t r2, int32_t dc, int32_t dr,
+                                const CellBlock& deleted)
+{
+    Modified();
+    if (!IsWorksheetStoreReady()) return;
+    CellBlock source = {c1, r1, c2, r2};
+    CellBlock scan = {0, 0, LastUsedColumn, LastUsedRow};
+    if (selective) {
+        scan = source;
+        source = {c1 - dc, r1 - dr, c2 - dc, r2 - dr};
+    }
+    scan.FirstColumn = Max(scan.FirstColumn, 0);
+    scan.FirstRow = Max(scan.FirstRow, 0);
+    scan.LastColumn = Min(scan.LastColumn, kLastColumnIndex);
+    scan.LastRow = Min(scan.LastRow, kLastRowIndex);
+    const CellBlock destination = {source.FirstColumn + dc, source.FirstRow + dr,
+                                   source.LastColumn + dc, source.LastRow + dr};
+    auto inDestination = [&](int32_t c, int32_t r) {
+        return c >= destination.FirstColumn && c <= destination.LastColumn &&
+               r >= destination.FirstRow && r <= destination.LastRow;
+    };
+    CellRecord record;
+    for (int32_t r = scan.FirstRow; r <= scan.LastRow; ++r) {
+        for (int32_t c = scan.FirstColumn; c <= scan.LastColumn; ++c) {
+            CellNode* node = nullptr;
+            if (!FindCellNode(c, r, node) || IsNumberNode(node) || NodeCodeLength(node) == 0)
+                continue;
+            ClearCellRecord(record);
+            CopyCellNodeToRecord(node, record);
+            uint8_t former[kCellRecordCodeCapacity];
+            std::memcpy(former, record.code, record.codeLength);
+            bool changed = false;
+            bool hasReferences = false;
+            AdjustFormulaReferences(c, r, source, dc, dr, deleted, record.code, kFormulaCodeCapacity,
+                                    record.codeLength, changed, hasReferences);
+            if (!changed) continue;
+            WriteBackCellNode(node, record);
+            if (recordUndo) {
+                const bool moved = inDestination(c, r);
+                if (!UndoJournal().RecordFormulaForUndo(moved ? c - dc : c, moved ? r - dr : r,
+                                                        record.attributes, former,
+                                                        record.codeLength)) {
+                    // Undo could not bring this formula back: none of the
+                    // operation is offered.
+                    recordUndo = false;
+                    const int32_t none[6] = {};
+                    UndoJournal().RecordUndoStep(kUndoReset, none);
+                }
+            }
+        }
+    }
+    if (!columnFormulas) return;
+    uint8_t code[kCellRecordCodeCapacity];
+    for (int32_t c = 0; c <= kLastColumnIndex; ++c) {
+        if (!HasColumnFormula(c)) continue;
+        uint16_t length = 0;
+        if (!GetColumnFormulaCode(c, code, length)) continue;
+        bool changed = false;
+        bool hasReferences = false;
+        AdjustFormulaReferences(c, 1, source, dc, dr, deleted, code, kFormulaCodeCapacity, length,
+                                changed, hasReferences);
+        if (changed) StoreColumnFormulaCode(c, code, length);
+    }
+}

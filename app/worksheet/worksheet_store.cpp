@@ -1,0 +1,519 @@
+#include "app/worksheet/worksheet_store.h"
+
+#include <cstring>
+
+#include "app/base/environment.h"
+#include "app/base/module_exit.h"
+#include "app/base/sorting.h"
+#include "app/formula/compiler_state.h"
+#include "app/formula/formula_value_cache.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_heap.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/document_hooks.h"
+#include "platform/core.h"
+#include "support/memory.h"
+
+int32_t LastUsedRow = 0;
+int32_t LastUsedColumn = 0;
+uint8_t ChangeCounter = 1;
+uint64_t ChangeGeneration = 1;
+uint64_t DataChangeTick = 0;
+bool ShowFormulaResults = true;
+bool DataOutOfRange = false;
+bool SuspendHeaderSync = false;
+int32_t WorksheetGeneration = 0;
+int16_t StoreDefaultColumnWidth = 10;
+int8_t StoreDefaultDecimals = -1;
+
+namespace {
+
+constexpr uint8_t kLastCounterValue = 249;
+
+// Node field offsets (see the header).
+constexpr uint32_t kOffValue = 0;
+constexpr uint32_t kOffAttributes = 8;
+constexpr uint32_t kOffLength = 10;
+constexpr uint32_t kOffStamp = 12;
+constexpr uint32_t kOffKind = 13;
+constexpr uint32_t kOffResult = 16;
+constexpr uint32_t kOffGeneration = 32;
+
+CellPageTable** gColumns = nullptr;
+ColumnProperties** gProperties = nullptr;
+uint16_t* gRowAttributes = nullptr;
+uint32_t gFailTableIn = 0;
+
+template <typename T>
+T ReadField(const CellNode* node, uint32_t offset)
+{
+    T value;
+    std::memcpy(&value, node + offset, sizeof value);
+    return value;
+}
+template <typename T>
+void WriteField(CellNode* node, uint32_t offset, T value)
+{
+    std::memcpy(node + offset, &value, sizeof value);
+}
+
+// Zero-filled blocks for the tables and pages; nil when memory runs out.
+void* AllocateZeroed(int32_t size)
+{
+    if (gFailTableIn != 0 && --gFailTableIn == 0) return nullptr;
+    void* block = nullptr;
+    if (!ALLOCATE(&block, size)) return nullptr;
+    std::memset(block, 0, static_cast<size_t>(size));
+    return block;
+}
+template <typename T>
+void FreeBlock(T*& block, int32_t size)
+{
+    void* b = block;
+    DEALLOCATE(&b, size);
+    block = nullptr;
+}
+
+MatrixValue* NodeMatrix(const CellNode* node)
+{
+    return ReadField<MatrixValue*>(node, kOffResult);
+}
+
+// Frees the cached matrices of a column's full nodes without freeing the
+// nodes (the heap is emptied as a whole afterwards), then its pages and
+// page table.
+void DropColumnForClearing(int32_t column)
+{
+    CellPageTable*& table = gColumns[column];
+    if (table == nullptr) return;
+    for (CellPage*& page : table->pages) {
+        if (page == nullptr) continue;
+        for (CellNode* node : page->slots) {
+            if (node != nullptr && !IsNumberNode(node) && node[kOffKind] == kCachedMatrix) {
+                MatrixValue* matrix = NodeMatrix(node);
+                FreeMatrixValue(&matrix);
+            }
+        }
+        FreeBlock(page, sizeof(CellPage));
+    }
+    FreeBlock(table, sizeof(CellPageTable));
+}
+
+void ResetWorksheetState()
+{
+    DocumentHooks().ResetDocumentRecord();
+    LastUsedColumn = 0;
+    LastUsedRow = 0;
+    DocumentHooks().SetDocumentModified(false);
+    ShowFormulaResults = true;
+    StoreDefaultColumnWidth = static_cast<int16_t>(DefaultColumnWidth);
+    StoreDefaultDecimals = static_cast<int8_t>(
+        DefaultGlobalPrecision < 0 || DefaultGlobalPrecision == 99 ? -1 : DefaultGlobalPrecision);
+    StampDataChange();
+}
+
+bool SlotHasContent(int32_t column, int32_t row)
+{
+    CellNode** slot = CellSlot(column, row);
+    return slot != nullptr && *slot != nullptr && NodeHasContent(*slot);
+}
+
+// Deletes the cell of (column, row) when there is one; true when it did.
+bool DeleteIfPresent(int32_t column, int32_t row)
+{
+    CellNode** slot = CellSlot(column, row);
+    if (slot == nullptr || *slot == nullptr) return false;
+    FreeCellNode(*slot);
+    return true;
+}
+
+} // namespace
+
+bool IsInSheet(int32_t column, int32_t row)
+{
+    return column >= 0 && column < kColumnCount && row >= 0 && row < kRowCount;
+}
+
+void ClearCellRecord(CellRecord& record) { std::memset(&record, 0, sizeof record); }
+
+bool IsCachedResultCurrent(const CellRecord& record)
+{
+    if (record.stamp == kNumberNodeMarker) return true;
+    return record.stamp != kStampNever && record.stamp != kStampFailed &&
+           record.resultGeneration != 0 && record.resultGeneration == ChangeGeneration;
+}
+
+void InitWorksheetStoreModule()
+{
+    gColumns = nullptr;
+    gProperties = nullptr;
+    gRowAttributes = nullptr;
+    SuspendHeaderSync = false;
+    WorksheetGeneration = 0;
+    RegisterModuleExit(FreeWorksheetStore);
+}
+
+bool InitWorksheetStore()
+{
+    DocumentHooks().SetDocumentModified(false);
+    CreateCellHeap();
+    if (gColumns == nullptr)
+        gColumns = static_cast<CellPageTable**>(AllocateZeroed(kColumnCount * sizeof(void*)));
+    if (gColumns == nullptr) return false;
+    if (gProperties == nullptr)
+        gProperties = static_cast<ColumnProperties**>(AllocateZeroed(kColumnCount * sizeof(void*)));
+    if (gProperties == nullptr) return false;
+    if (gRowAttributes == nullptr)
+        gRowAttributes = static_cast<uint16_t*>(AllocateZeroed(kRowCount * sizeof(uint16_t)));
+    if (gRowAttributes == nullptr) return false;
+    ChangeCounter = 1;
+    ChangeGeneration = 1;
+    ResetWorksheetState();
+    InitIdentifierTerminators();
+    ConnectWorksheetToCompiler();
+    return true;
+}
+
+bool IsWorksheetStoreReady()
+{
+    return gColumns != nullptr && gProperties != nullptr && gRowAttributes != nullptr;
+}
+
+void FreeWorksheetStore()
+{
+    if (gColumns != nullptr) {
+        for (int32_t c = 0; c < kColumnCount; ++c) DropColumnForClearing(c);
+        FreeBlock(gColumns, kColumnCount * sizeof(void*));
+    }
+    if (gProperties != nullptr) {
+        for (int32_t c = 0; c < kColumnCount; ++c) DiscardColumnPropertiesRecord(gProperties[c]);
+        FreeBlock(gProperties, kColumnCount * sizeof(void*));
+    }
+    if (gRowAttributes != nullptr) FreeBlock(gRowAttributes, kRowCount * sizeof(uint16_t));
+    DestroyCellHeap();
+}
+
+void ClearWorksheet(bool full)
+{
+    if (!IsWorksheetStoreReady()) return;
+    SetCursorKind(2);
+    BroadcastToMdiChildren(kMessageWorksheetClearing, 0);
+    const int32_t none[6] = {};
+    UndoJournal().RecordUndoStep(kUndoReset, none);
+    for (int32_t c = 0; c < kColumnCount; ++c) {
+        FreeColumnProperties(c);
+        DropColumnForClearing(c);
+    }
+    ReleaseAllCells();
+    ++WorksheetGeneration;
+    const WorksheetDocumentHooks& hooks = DocumentHooks();
+    hooks.ClearVariablesList(1);
+    hooks.ClearVariablesList(2);
+    hooks.FreeCellFormulaCache();
+    ClearFormulaValueCache();
+    hooks.ClearSelection();
+    hooks.DiscardMatchingSettings();
+    std::memset(gRowAttributes, 0, kRowCount * sizeof(uint16_t));
+    ResetWorksheetState();
+    if (full) hooks.CloseAllNotes();
+    hooks.FreeGraphObjects();
+    if (full) hooks.RebuildNavigator();
+    BroadcastToMdiChildren(kMessageDocumentOpened, 0);
+    hooks.UpdateDocumentTitle(false);
+    SetCursorKind(0);
+}
+
+void BumpChangeCounter()
+{
+    ChangeCounter = ChangeCounter >= kLastCounterValue ? 1 : static_cast<uint8_t>(ChangeCounter + 1);
+    ++ChangeGeneration;
+}
+
+void StampDataChange() { DataChangeTick = GetTickCount64(); }
+
+bool IsNewerThanDataChange(uint64_t tick) { return tick > DataChangeTick; }
+
+void UpdateUsedExtent()
+{
+    if (!IsWorksheetStoreReady() || LastUsedRow <= 0 || LastUsedColumn < 0) return;
+    bool changed = false;
+    // Trailing rows without a number or code: their attribute-only cells go.
+    while (LastUsedColumn >= 1 || LastUsedRow >= 2) {
+        const int32_t row = LastUsedRow;
+        bool content = false;
+        for (int32_t c = 0; c <= LastUsedColumn && !content; ++c) content = SlotHasContent(c, row);
+        if (content) break;
+        for (int32_t c = 0; c <= LastUsedColumn; ++c) changed |= DeleteIfPresent(c, row);
+        if (gRowAttributes[row] != 0) {
+            gRowAttributes[row] = 0;
+            changed = true;
+        }
+        if (LastUsedRow > 0) --LastUsedRow;
+        else break;
+    }
+    // Trailing columns likewise, so that no cell stays beyond the extent.
+    while (LastUsedColumn >= 1 || LastUsedRow >= 2) {
+        const int32_t column = LastUsedColumn;
+        if (HasColumnFormula(column)) break;
+        bool content = false;
+        for (int32_t r = 0; r <= LastUsedRow && !content; ++r) content = SlotHasContent(column, r);
+        if (content) break;
+        if (gColumns[column] != nullptr) {
+            for (int32_t r = 0; r <= LastUsedRow; ++r) changed |= DeleteIfPresent(column, r);
+        }
+        if (LastUsedColumn > 0) --LastUsedColumn;
+        else break;
+    }
+    if (changed) {
+        StampDataChange();
+        DocumentHooks().SetDocumentModified(true);
+        BumpChangeCounter();
+    }
+}
+
+bool IsRowUsed(int32_t row)
+{
+    if (!IsWorksheetStoreReady() || row < 0 || row >= kRowCount) return false;
+    for (int32_t c = 0; c <= LastUsedColumn && c < kColumnCount; ++c) {
+        CellNode** slot = CellSlot(c, row);
+        if (slot != nullptr && *slot != nullptr) return true;
+    }
+    return false;
+}
+
+bool IsColumnUsed(int32_t column)
+{
+    if (!IsWorksheetStoreReady() || column < 0 || column >= kColumnCount) return false;
+    if (HasColumnFormula(column)) return true;
+    const CellPageTable* table = gColumns[column];
+    if (table == nullptr) return false;
+    for (int32_t p = 0; p < kPagesPerColumn; ++p) {
+        const CellPage* page = table->pages[p];
+        if (page == nullptr) continue;
+        const int32_t first = p * kPageRows;
+        if (first > LastUsedRow) break;
+        const int32_t last = LastUsedRow - first < kPageRows ? LastUsedRow - first : kPageRows - 1;
+        for (int32_t s = 0; s <= last; ++s)
+            if (page->slots[s] != nullptr) return true;
+    }
+    return false;
+}
+
+bool GetRowAttributes(int32_t row, uint16_t& word)
+{
+    word = 0;
+    if (gRowAttributes == nullptr || row < 0 || row >= kRowCount) return false;
+    word = gRowAttributes[row];
+    return true;
+}
+
+void SetRowAttributes(int32_t row, uint16_t word)
+{
+    if (gRowAttributes == nullptr || row < 0 || row >= kRowCount) return;
+    if (word & kAttrOldExcluded) word = static_cast<uint16_t>((word & ~kAttrOldExcluded) | kAttrExcluded);
+    gRowAttributes[row] = word;
+}
+
+bool IsNameDelimiterChar(WCHAR c) { return IsIdentifierTerminator(c); }
+
+// Nodes.
+
+bool IsNumberNode(const CellNode* node) { return node[kOffStamp] == kNumberNodeMarker; }
+
+uint16_t NodeAttributes(const CellNode* node) { return ReadField<uint16_t>(node, kOffAttributes); }
+
+void SetNodeAttributes(CellNode* node, uint16_t attributes)
+{
+    WriteField<uint16_t>(node, kOffAttributes, attributes);
+}
+
+uint16_t NodeCodeLength(const CellNode* node)
+{
+    return IsNumberNode(node) ? 0 : ReadField<uint16_t>(node, kOffLength);
+}
+
+bool NodeHasContent(const CellNode* node)
+{
+    return IsNumberNode(node) || (NodeCodeLength(node) > 0 && node[kFullNodeHeader] != 0);
+}
+
+uint32_t NodeSize(const CellNode* node)
+{
+    return IsNumberNode(node) ? kNumberNodeSize : kFullNodeHeader + ReadField<uint16_t>(node, kOffLength);
+}
+
+CellNode** CellSlot(int32_t column, int32_t row)
+{
+    if (gColumns == nullptr || !IsInSheet(column, row)) return nullptr;
+    CellPageTable* table = gColumns[column];
+    if (table == nullptr) return nullptr;
+    CellPage* page = table->pages[row >> 16];
+    if (page == nullptr) return nullptr;
+    return &page->slots[row & 0xFFFF];
+}
+
+CellNode** EnsureCellSlot(int32_t column, int32_t row)
+{
+    if (!EnsureCellPage(column, row)) return nullptr;
+    return CellSlot(column, row);
+}
+
+bool FindCellNode(int32_t column, int32_t row, CellNode*& node)
+{
+    node = nullptr;
+    CellNode** slot = CellSlot(column, row);
+    if (slot == nullptr || *slot == nullptr) return false;
+    node = *slot;
+    return true;
+}
+
+bool EnsureCellPage(int32_t column, int32_t row)
+{
+    if (gColumns == nullptr || !IsInSheet(column, row)) return false;
+    CellPageTable*& table = gColumns[column];
+    if (table == nullptr) {
+        table = static_cast<CellPageTable*>(AllocateZeroed(sizeof(CellPageTable)));
+        if (table == nullptr) return false;
+    }
+    CellPage*& page = table->pages[row >> 16];
+    if (page == nullptr) {
+        page = static_cast<CellPage*>(AllocateZeroed(sizeof(CellPage)));
+        if (page == nullptr) return false;
+    }
+    return true;
+}
+
+void RaiseUsedExtent(int32_t column, int32_t row)
+{
+    if (row > LastUsedRow) LastUsedRow = row;
+    if (column > LastUsedColumn) LastUsedColumn = column;
+}
+
+CellNode* NewCellNode(const CellRecord& record)
+{
+    if (record.stamp == kNumberNodeMarker) {
+        CellNode* node = AllocateCellNode(kNumberNodeSize);
+        if (node == nullptr) return nullptr;
+        WriteField<double>(node, kOffValue, record.cachedValue);
+        WriteField<uint16_t>(node, kOffAttributes, record.attributes);
+        WriteField<uint16_t>(node, kOffLength, record.codeLength); // the decimals
+        node[kOffStamp] = kNumberNodeMarker;
+        return node;
+    }
+    if (record.codeLength > kCellRecordCodeCapacity) return nullptr;
+    CellNode* node = AllocateCellNode(kFullNodeHeader + record.codeLength);
+    if (node == nullptr) return nullptr;
+    // Fresh memory may hold anything, the number marker too.
+    node[kOffStamp] = kStampNever;
+    WriteBackCellNode(node, record);
+    return node;
+}
+
+void WriteBackCellNode(CellNode* node, const CellRecord& record)
+{
+    if (IsNumberNode(node)) {
+        WriteField<double>(node, kOffValue, record.cachedValue);
+        WriteField<uint16_t>(node, kOffAttributes, record.attributes);
+        WriteField<uint16_t>(node, kOffLength, record.codeLength);
+        return;
+    }
+    WriteField<double>(node, kOffValue, record.cachedValue);
+    WriteField<uint16_t>(node, kOffAttributes, record.attributes);
+    WriteField<uint16_t>(node, kOffLength, record.codeLength);
+    node[kOffStamp] = record.stamp;
+    node[kOffKind] = record.cachedKind;
+    node[14] = 0;
+    node[15] = 0;
+    if (record.cachedKind == kCachedComplex) {
+        WriteField<ComplexNumber>(node, kOffResult, record.cachedComplex);
+    } else {
+        std::memset(node + kOffResult, 0, 16);
+        WriteField<MatrixValue*>(node, kOffResult,
+                                 record.cachedKind == kCachedMatrix ? record.cachedMatrix : nullptr);
+    }
+    WriteField<uint64_t>(node, kOffGeneration, record.resultGeneration);
+    std::memcpy(node + kFullNodeHeader, record.code, record.codeLength);
+}
+
+void CopyCellNodeToRecord(const CellNode* node, CellRecord& record)
+{
+    record.cachedValue = ReadField<double>(node, kOffValue);
+    record.attributes = ReadField<uint16_t>(node, kOffAttributes);
+    record.codeLength = ReadField<uint16_t>(node, kOffLength);
+    record.stamp = node[kOffStamp];
+    if (IsNumberNode(node)) return;
+    record.cachedKind = node[kOffKind];
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    if (record.cachedKind == kCachedComplex) record.cachedComplex = ReadField<ComplexNumber>(node, kOffResult);
+    else if (record.cachedKind == kCachedMatrix) record.cachedMatrix = NodeMatrix(node);
+    record.resultGeneration = ReadField<uint64_t>(node, kOffGeneration);
+    std::memcpy(record.code, node + kFullNodeHeader, record.codeLength);
+}
+
+void FreeCellNode(CellNode*& slot)
+{
+    if (slot == nullptr) return;
+    if (!IsNumberNode(slot) && slot[kOffKind] == kCachedMatrix) {
+        MatrixValue* matrix = NodeMatrix(slot);
+        FreeMatrixValue(&matrix);
+    }
+    FreeCellNodeMemory(slot, NodeSize(slot));
+    slot = nullptr;
+}
+
+void DeleteCellNode(int32_t column, int32_t row)
+{
+    CellNode** slot = CellSlot(column, row);
+    if (slot != nullptr) FreeCellNode(*slot);
+}
+
+CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
+{
+    if (!IsInSheet(column, row)) return nullptr;
+    CellNode** slot = EnsureCellSlot(column, row);
+    if (slot == nullptr) return nullptr;
+    CellNode* node = NewCellNode(record);
+    if (node == nullptr) return nullptr;
+    *slot = node;
+    RaiseUsedExtent(column, row);
+    return node;
+}
+
+uint16_t NewCellAttributes(int32_t column, int32_t row)
+{
+    uint16_t rowWord = 0;
+    GetRowAttributes(row, rowWord);
+    uint8_t style = 0;
+    uint16_t attributes = GetColumnFlags(column, style) ? style & kAttrStyleBits : rowWord & kAttrStyleBits;
+    if (rowWord & kAttrExcluded) attributes |= kAttrExcluded;
+    return attributes;
+}
+
+void InitCellRecord(int32_t column, int32_t row, CellRecord& record)
+{
+    ClearCellRecord(record);
+    record.attributes = NewCellAttributes(column, row);
+}
+
+CellPageTable*& ColumnPageTableEntry(int32_t column) { return gColumns[column]; }
+
+ColumnProperties*& ColumnPropertiesEntry(int32_t column) { return gProperties[column]; }
+
+uint16_t* RowAttributeTable() { return gRowAttributes; }
+
+void FreeColumnCells(int32_t column)
+{
+    if (gColumns == nullptr || column < 0 || column >= kColumnCount) return;
+    CellPageTable*& table = gColumns[column];
+    if (table == nullptr) return;
+    for (CellPage*& page : table->pages) {
+        if (page == nullptr) continue;
+        for (CellNode*& slot : page->slots)
+            if (slot != nullptr) FreeCellNode(slot);
+        FreeBlock(page, sizeof(CellPage));
+    }
+    FreeBlock(table, sizeof(CellPageTable));
+}
+
+void FailWorksheetTableAllocation(uint32_t nth) { gFailTableIn = nth; }

@@ -1,0 +1,185 @@
+// The worksheet store: the document's one data sheet of 16,384 columns by
+// 1,048,576 rows (row 0 holds the column names), kept sparse in two levels
+// (a column costs nothing until written, then a page table of 16 pages of
+// 65,536 cell slots each, allocated per written band), with every cell's
+// content as formula code in a node of the private cell heap.
+//
+// Everything that reads or writes data goes through it. The used extent
+// (LastUsedRow, LastUsedColumn) bounds every loop over the sheet.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "app/matrix/complex_number.h"
+#include "app/matrix/matrix_value.h"
+
+constexpr int32_t kColumnCount = 16384;
+constexpr int32_t kRowCount = 1048576;
+constexpr int32_t kPageRows = 65536;
+constexpr int32_t kPagesPerColumn = 16;
+
+// Cell codes hold at most kCellCodeMax bytes (the compiler's capacity),
+// except a text constant of the longest cell text, which takes 2 * 263 + 4
+// bytes; a record has room for a little more.
+constexpr uint16_t kCellCodeMax = 529;
+constexpr uint16_t kTextConstantMax = 530;
+constexpr uint32_t kCellRecordCodeCapacity = 536;
+// Cell texts hold at most this many characters.
+constexpr uint32_t kCellTextMax = 263;
+constexpr uint32_t kCellTextCapacity = kCellTextMax + 1;
+
+// The constant forms the store builds and recognises itself.
+constexpr uint8_t kNumberConstant = 199; // decimals, f64 little-endian, 0: 11 bytes
+constexpr uint8_t kTextConstant = 250;   // UTF-16 characters, their zero, 0
+constexpr uint16_t kNumberConstantLength = 11;
+constexpr uint8_t kAutomaticDecimalsByte = 254;
+
+// The marker-or-stamp byte: 252 marks a number node; a full node holds the
+// change counter of its cached result, 0 for none and 253 for a failed
+// evaluation.
+constexpr uint8_t kNumberNodeMarker = 252;
+constexpr uint8_t kStampNever = 0;
+constexpr uint8_t kStampFailed = 253;
+
+// AttributeWord bits, kept per cell and per row.
+constexpr uint16_t kAttrExcluded = 0x0001;
+constexpr uint16_t kAttrExcludedByReference = 0x0002;
+constexpr uint16_t kAttrBold = 0x0004;
+constexpr uint16_t kAttrItalic = 0x0008;
+constexpr uint16_t kAttrUnderline = 0x0010;
+constexpr uint16_t kAttrStyleBits = kAttrBold | kAttrItalic | kAttrUnderline;
+constexpr uint16_t kAttrFromColumnFormula = 0x0020;
+constexpr uint16_t kAttrAlignRight = 0x0040;
+constexpr uint16_t kAttrAlignLeft = 0x0080;
+constexpr uint16_t kAttrAlignCentre = 0x0100;
+constexpr uint16_t kAttrOldExcluded = 0x8000;
+
+// Kinds of a cached result.
+constexpr uint8_t kCachedNumber = 0;
+constexpr uint8_t kCachedMatrix = 1;
+constexpr uint8_t kCachedComplex = 2;
+
+// The transfer form of one cell. resultGeneration is the ChangeGeneration
+// at which the cached result was computed (0 for none or a failure); the
+// stamp byte goes with it for those that still read the 8-bit counter.
+struct CellRecord {
+    double cachedValue;
+    uint16_t attributes;
+    uint16_t codeLength;
+    uint8_t stamp;
+    uint8_t cachedKind;
+    MatrixValue* cachedMatrix; // owned by the cell when cachedKind is 1
+    ComplexNumber cachedComplex;
+    uint64_t resultGeneration;
+    uint8_t code[kCellRecordCodeCapacity];
+};
+void ClearCellRecord(CellRecord& record);
+// True when the record's cached result was computed at the current
+// generation (a number node read back always is).
+bool IsCachedResultCurrent(const CellRecord& record);
+
+// Module state, read program-wide.
+extern int32_t LastUsedRow;
+extern int32_t LastUsedColumn;
+// The 8-bit generation: 1 to 249, then 1 again; never 0 or 250 to 255.
+extern uint8_t ChangeCounter;
+// The generation that cached results are compared with: advanced by every
+// BumpChangeCounter and never wrapping.
+extern uint64_t ChangeGeneration;
+// The millisecond stamp (GetTickCount64) of the last change that can move
+// cases to other rows.
+extern uint64_t DataChangeTick;
+extern bool ShowFormulaResults;
+extern bool DataOutOfRange;
+extern bool SuspendHeaderSync;
+extern int32_t WorksheetGeneration;
+// The store's defaults, copied from the settings at every reset.
+extern int16_t StoreDefaultColumnWidth;
+extern int8_t StoreDefaultDecimals;
+
+// Lifecycle.
+void InitWorksheetStoreModule();
+bool InitWorksheetStore();
+void FreeWorksheetStore();
+void ClearWorksheet(bool full);
+bool IsWorksheetStoreReady();
+
+// Change tracking.
+void BumpChangeCounter();
+void StampDataChange();
+bool IsNewerThanDataChange(uint64_t tick);
+
+// Extent and occupancy.
+void UpdateUsedExtent();
+bool IsRowUsed(int32_t row);
+bool IsColumnUsed(int32_t column);
+
+// Row attributes.
+bool GetRowAttributes(int32_t row, uint16_t& word);
+void SetRowAttributes(int32_t row, uint16_t word);
+
+// The characters that end a name in formula text: the compiler's
+// terminator table, which InitWorksheetStore sets up from the ini option
+// (the full-width brackets end a name unless they are accepted as name
+// characters).
+bool IsNameDelimiterChar(WCHAR c);
+
+bool IsInSheet(int32_t column, int32_t row);
+
+// Within the worksheet subsystem: the cell nodes and the tables.
+//
+// A node is a run of bytes in the cell heap. Both forms keep the
+// marker-or-stamp byte at offset 12. A number node (13 bytes): value (f64),
+// attributes (u16), decimals (u16), marker 252. A full node (codeLength +
+// 40 bytes): cachedValue (f64), attributes (u16), codeLength (u16), stamp,
+// cachedKind, 2 unused, cachedResult (16: a MatrixValue pointer or two f64),
+// resultGeneration (u64), then the code.
+using CellNode = uint8_t;
+constexpr uint32_t kNumberNodeSize = 13;
+constexpr uint32_t kFullNodeHeader = 40;
+
+struct CellPage {
+    CellNode* slots[kPageRows];
+};
+struct CellPageTable {
+    CellPage* pages[kPagesPerColumn];
+};
+struct ColumnProperties;
+
+bool IsNumberNode(const CellNode* node);
+uint16_t NodeAttributes(const CellNode* node);
+void SetNodeAttributes(CellNode* node, uint16_t attributes);
+uint16_t NodeCodeLength(const CellNode* node); // 0 for a number node
+bool NodeHasContent(const CellNode* node);     // a number or some code
+uint32_t NodeSize(const CellNode* node);
+
+bool FindCellNode(int32_t column, int32_t row, CellNode*& node);
+bool EnsureCellPage(int32_t column, int32_t row);
+CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record);
+CellNode* NewCellNode(const CellRecord& record);
+void CopyCellNodeToRecord(const CellNode* node, CellRecord& record);
+void WriteBackCellNode(CellNode* node, const CellRecord& record);
+// Frees the node and its cached matrix; the slot is emptied.
+void FreeCellNode(CellNode*& slot);
+void DeleteCellNode(int32_t column, int32_t row);
+void InitCellRecord(int32_t column, int32_t row, CellRecord& record);
+// The attributes a new cell of (column, row) starts with: the column's
+// style, else the row's, and the row's exclusion.
+uint16_t NewCellAttributes(int32_t column, int32_t row);
+
+// The slot of (column, row), or nil when its page does not exist.
+CellNode** CellSlot(int32_t column, int32_t row);
+// The slot, its page table and page allocated when missing; nil when they
+// cannot be allocated.
+CellNode** EnsureCellSlot(int32_t column, int32_t row);
+CellPageTable*& ColumnPageTableEntry(int32_t column);
+ColumnProperties*& ColumnPropertiesEntry(int32_t column);
+uint16_t* RowAttributeTable();
+// Frees every node, page and the page table of the column.
+void FreeColumnCells(int32_t column);
+// Marks the extent as raised to (column, row).
+void RaiseUsedExtent(int32_t column, int32_t row);
+
+// For tests: the next n allocations of the store's tables and pages fail.
+void FailWorksheetTableAllocation(uint32_t nth);

@@ -1,0 +1,134 @@
+// The worksheet store: the bytes a million number cells take (goal: under
+// 24 bytes a cell, node and slot), writing and reading ten million cells,
+// sorting a million rows on a numeric and on a text key, and deleting
+// 100,000 rows from a sheet of a million rows by ten columns.
+// bench/worksheet_store_timing.sh times the same on LibreOffice Calc and
+// the sort with R's order().
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "app/base/long_operation.h"
+#include "app/base/number_format.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_heap.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/row_operations.h"
+#include "app/worksheet/row_sort.h"
+#include "app/worksheet/worksheet_store.h"
+
+namespace {
+
+void FreshSheet()
+{
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    InitWorksheetStore();
+    InitLongOperationModule();
+    NumberFormat.DecimalSymbol = u'.';
+    NumberFormat.ThousandsSeparator = u',';
+    NumberFormat.ListSeparator = u',';
+}
+
+void FillRandomNumbers(int32_t columns, int32_t rows, uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    for (int32_t c = 0; c < columns; ++c)
+        for (int32_t r = 1; r <= rows; ++r) SetCellNumber(c, r, uniform(random), -1);
+}
+
+void BytesPerMillionNumberCells(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshSheet();
+        state.ResumeTiming();
+        FillRandomNumbers(1, 1000000, 1);
+    }
+    uint64_t pages = 0;
+    const CellPageTable* table = ColumnPageTableEntry(0);
+    for (const CellPage* page : table->pages) pages += page != nullptr ? sizeof(CellPage) : 0;
+    state.counters["heap_bytes_per_cell"] = static_cast<double>(CellHeapReservedBytes()) / 1e6;
+    state.counters["node_bytes_per_cell"] = static_cast<double>(CellHeapUsedBytes()) / 1e6;
+    state.counters["slot_bytes_per_cell"] = static_cast<double>(pages + sizeof(CellPageTable)) / 1e6;
+}
+BENCHMARK(BytesPerMillionNumberCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SetTenMillionCells(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshSheet();
+        state.ResumeTiming();
+        for (int32_t c = 0; c < 10; ++c)
+            for (int32_t r = 1; r <= 1000000; ++r) SetCellNumber(c, r, r * 0.5, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000000);
+}
+BENCHMARK(SetTenMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void GetTenMillionCells(benchmark::State& state)
+{
+    FreshSheet();
+    for (int32_t c = 0; c < 10; ++c)
+        for (int32_t r = 1; r <= 1000000; ++r) SetCellNumber(c, r, r * 0.5, 1);
+    CellRecord record;
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int32_t c = 0; c < 10; ++c)
+            for (int32_t r = 1; r <= 1000000; ++r)
+                if (ReadCellRecord(c, r, record, false)) sum += record.cachedValue;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000000);
+}
+BENCHMARK(GetTenMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SortMillionRowsOnNumbers(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshSheet();
+        FillRandomNumbers(2, 1000000, 7);
+        state.ResumeTiming();
+        SortRows(0, 1, 1000000, 1);
+    }
+}
+BENCHMARK(SortMillionRowsOnNumbers)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void SortMillionRowsOnTexts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshSheet();
+        SetColumnType(0, 1);
+        std::mt19937_64 random(11);
+        FixedString<32> text;
+        for (int32_t r = 1; r <= 1000000; ++r) {
+            NameString digits;
+            IntegerToText(static_cast<int32_t>(random() % 100000000), digits);
+            CopyString(text, WideView(std::u16string_view(u"key")));
+            AppendString(text, digits);
+            SetCellText(0, r, text);
+            SetCellNumber(1, r, r, 0);
+        }
+        state.ResumeTiming();
+        SortRows(0, 1, 1000000, 1);
+    }
+}
+BENCHMARK(SortMillionRowsOnTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void DeleteHundredThousandRowsOfTenColumns(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshSheet();
+        FillRandomNumbers(10, 1000000, 3);
+        state.ResumeTiming();
+        DeleteRows(1, 100000, false);
+    }
+}
+BENCHMARK(DeleteHundredThousandRowsOfTenColumns)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,383 @@
+#include <cmath>
+
+#include "app/formula/formula_code.h"
+#include "app/worksheet/cell_heap.h"
+#include "worksheet_fixture.h"
+
+namespace worksheet_test {
+namespace {
+
+using Cells = WorksheetTest;
+
+struct TypedCase {
+    WCHAR decimal;
+    WCHAR group;
+    const char16_t* typed;
+    bool textColumn;
+    // Expected: a number with its decimals and the text left in the
+    // caller's buffer, or (decimals 255) not a number.
+    double value;
+    uint8_t decimals;
+    const char16_t* buffer;
+};
+
+// SetCellText reads numbers in the locale's decimal symbol, never with
+// grouping symbols, and in a text column not at all.
+const TypedCase kTyped[] = {
+    {u'.', u',', u"12.50", false, 12.5, 1, u"12.5"},
+    {u'.', u',', u"1.5E3", false, 1500.0, 254, u"1.5E3"},
+    {u'.', u',', u"7", false, 7.0, 0, u"7"},
+    {u'.', u',', u"-0.250", false, -0.25, 2, u"-0.25"},
+    {u'.', u',', u"1,234.5", false, 0.0, 255, u"1,234.5"},
+    {u',', u'.', u"12,50", false, 12.5, 1, u"12,5"},
+    {u',', u'.', u"1,5e3", false, 1500.0, 254, u"1,5e3"},
+    {u',', u'.', u"12.50", false, 0.0, 255, u"12.50"},
+    {u'.', u',', u"12.50", true, 0.0, 255, u"12.50"},
+    {u'.', u',', u"7", true, 0.0, 255, u"7"},
+};
+
+TEST_F(Cells, SetCellTextReadsNumbersByTheLocaleAndTextColumnsKeepTexts)
+{
+    for (const TypedCase& t : kTyped) {
+        UseLocale(t.decimal, t.group, t.decimal == u'.' ? u',' : u';');
+        SetColumnType(1, t.textColumn ? kColumnText : kColumnGeneral);
+        FixedString<300> buffer;
+        CopyString(buffer, WideView(std::u16string_view(t.typed)));
+        SetCellText(1, 1, buffer);
+        SCOPED_TRACE(std::string(std::u16string_view(t.typed).begin(), std::u16string_view(t.typed).end()));
+        EXPECT_EQ(std::u16string(buffer.view()), std::u16string(t.buffer));
+        const std::vector<uint8_t> code = CodeOf(1, 1);
+        ASSERT_FALSE(code.empty());
+        if (t.decimals != 255) {
+            EXPECT_EQ(code[0], kNumberConstant);
+            EXPECT_EQ(Decimals(1, 1), t.decimals);
+            EXPECT_EQ(Value(1, 1), t.value);
+        } else {
+            EXPECT_NE(code[0], kNumberConstant);
+            if (t.textColumn) {
+                EXPECT_EQ(code[0], kTextConstant);
+                EXPECT_EQ(Entered(1, 1), std::u16string(t.typed));
+            }
+        }
+    }
+}
+
+TEST_F(Cells, StorePastedTextReadsGroupedNumbersAndKeepsFormulaSignsAsText)
+{
+    struct Pasted {
+        WCHAR decimal;
+        WCHAR group;
+        const char16_t* text;
+        double value;
+        uint8_t decimals; // 255: a text constant
+    };
+    const Pasted cases[] = {
+        {u'.', u',', u"1,234.5", 1234.5, 1},
+        {u',', u'.', u"1.234,5", 1234.5, 1},
+        {u'.', u',', u"12.50", 12.5, 2},
+        {u'.', u',', u"=1+2", 0.0, 255},
+        {u'.', u',', u"1,2,3x", 0.0, 255},
+    };
+    for (const Pasted& p : cases) {
+        UseLocale(p.decimal, p.group, p.decimal == u'.' ? u',' : u';');
+        SetColumnType(2, kColumnText); // ignored by a paste
+        FixedString<64> buffer;
+        CopyString(buffer, WideView(std::u16string_view(p.text)));
+        StorePastedText(2, 1, buffer);
+        const std::vector<uint8_t> code = CodeOf(2, 1);
+        ASSERT_FALSE(code.empty());
+        if (p.decimals == 255) {
+            EXPECT_EQ(code[0], kTextConstant);
+            EXPECT_EQ(Entered(2, 1), std::u16string(p.text));
+        } else {
+            EXPECT_EQ(code[0], kNumberConstant);
+            EXPECT_EQ(Decimals(2, 1), p.decimals);
+            EXPECT_EQ(Value(2, 1), p.value);
+        }
+    }
+}
+
+TEST_F(Cells, AFormulaSignMakesSetCellTextCompileAFormula)
+{
+    Text(0, 1, u"=1+2");
+    const std::vector<uint8_t> code = CodeOf(0, 1);
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code[0], fc::kFormulaWithEquals);
+    EXPECT_TRUE(std::isnan(Value(0, 1))) << "the stand-in evaluator computes no formula";
+}
+
+TEST_F(Cells, ColumnNamesAreTrimmedAndReservedCharactersBecomeUnderscores)
+{
+    struct Name {
+        const char16_t* typed;
+        const char16_t* stored;
+    };
+    const Name cases[] = {
+        {u" my var (2)", u"my_var__2_"},
+        {u"'Weight", u"Weight"},
+        {u"\"Height\u3000", u"Height"},
+        {u"a+b*c/d", u"a_b_c_d"},
+        {u"x\uFF08y\uFF09", u"x_y_"},
+        {u"\u00A0ok\u00A0", u"ok"},
+    };
+    for (const Name& n : cases) {
+        Text(3, 0, n.typed);
+        EXPECT_EQ(Entered(3, 0), std::u16string(n.stored));
+    }
+    Number(3, 0, 2.5, 2);
+    EXPECT_EQ(Entered(3, 0), u"2.5");
+    FixedString<32> raw;
+    CopyString(raw, WideView(std::u16string_view(u"  a b  ")));
+    MakeValidColumnName(raw);
+    EXPECT_EQ(std::u16string(raw.view()), u"a_b");
+}
+
+TEST_F(Cells, RenamingAColumnTellsTheVariablesListTheOldName)
+{
+    Text(4, 0, u"Age");
+    Record().syncs.clear();
+    Text(4, 0, u"Years");
+    ASSERT_EQ(Record().syncs.size(), 1u);
+    EXPECT_EQ(Record().syncs[0].first, u"Age");
+    EXPECT_EQ(Record().syncs[0].second, 4);
+    SuspendHeaderSync = true;
+    Text(4, 0, u"Other");
+    EXPECT_EQ(Record().syncs.size(), 1u);
+    SuspendHeaderSync = false;
+    ClearCell(4, 0);
+    ASSERT_EQ(Record().syncs.size(), 2u);
+    EXPECT_EQ(Record().syncs[1].first, u"Other");
+}
+
+TEST_F(Cells, LongTextsAreCutTo263Characters)
+{
+    const std::u16string longText(300, u'q');
+    FixedString<400> buffer;
+    CopyString(buffer, WideView(std::u16string_view(longText)));
+    SetCellText(0, 1, buffer);
+    EXPECT_EQ(buffer.length(), 263u) << "cut in place";
+    const std::vector<uint8_t> code = CodeOf(0, 1);
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code[0], kTextConstant);
+    EXPECT_EQ(code.size(), 2u * 263u + 4u);
+}
+
+TEST_F(Cells, Utf8TextsAreConvertedAndInvalidBytesBecomeReplacementCharacters)
+{
+    SetColumnType(0, kColumnText);
+    SetCellTextAnsi(0, 1, AnsiView(std::string_view("Gr\xC3\xBC\xC3\x9F" "e")));
+    EXPECT_EQ(Entered(0, 1), u"Gr\u00FC\u00DFe");
+    SetCellTextAnsi(0, 2, AnsiView(std::string_view("a\xFF" "b")));
+    EXPECT_EQ(Entered(0, 2), u"a\uFFFDb");
+    const std::string longUtf8(400, 'z');
+    SetCellTextAnsi(0, 3, AnsiView(std::string_view(longUtf8)));
+    EXPECT_EQ(Entered(0, 3), std::u16string(263, u'z')) << "cut, not emptied";
+    DataOutOfRange = false;
+    SetCellTextAnsi(0, 1048576, AnsiView(std::string_view("x")));
+    EXPECT_TRUE(DataOutOfRange);
+}
+
+TEST_F(Cells, AnEmptyCodeDeletesTheCellWithItsFormatting)
+{
+    Number(1, 1, 5.0);
+    SetCellAttributes(1, 1, kAttrBold);
+    const uint8_t empty[] = {0};
+    EXPECT_TRUE(PutCellRecord(1, 1, empty, 1));
+    CellNode* node = nullptr;
+    EXPECT_FALSE(FindCellNode(1, 1, node));
+    uint16_t word = 1;
+    EXPECT_FALSE(GetCellAttributes(1, 1, word));
+    EXPECT_EQ(word, 0);
+}
+
+TEST_F(Cells, AFailedAllocationLeavesTheOldContentInPlace)
+{
+    Text(1, 1, u"keep me");
+    SetCellAttributes(1, 1, kAttrItalic);
+    const uint64_t used = CellHeapUsedBytes();
+    FailCellHeapAllocation(1);
+    uint8_t code[kNumberConstantLength];
+    EXPECT_FALSE(PutCellRecord(1, 1, code, BuildNumberConstant(3.0, 0, code)));
+    EXPECT_EQ(Entered(1, 1), u"keep me");
+    uint16_t word = 0;
+    EXPECT_TRUE(GetCellAttributes(1, 1, word));
+    EXPECT_EQ(word, kAttrItalic);
+    EXPECT_EQ(CellHeapUsedBytes(), used);
+
+    // The next allocation works again, and the old node is reused later.
+    EXPECT_TRUE(PutCellRecord(1, 1, code, BuildNumberConstant(3.0, 0, code)));
+    EXPECT_EQ(Value(1, 1), 3.0);
+    EXPECT_EQ(CellHeapUsedBytes(), 13u);
+}
+
+TEST_F(Cells, ACodeOver529BytesIsRefusedAndChangesNothing)
+{
+    Number(0, 1, 1.0);
+    std::vector<uint8_t> code(530, 20);
+    code[0] = fc::kFormulaWithEquals;
+    EXPECT_FALSE(PutCellRecord(0, 1, code.data(), 530));
+    EXPECT_EQ(Value(0, 1), 1.0);
+    code.resize(529);
+    code.back() = 0;
+    EXPECT_TRUE(PutCellRecord(0, 1, code.data(), 529)) << "highest index 528 still fits";
+    EXPECT_EQ(CodeOf(0, 1).size(), 529u);
+}
+
+TEST_F(Cells, NumbersReadBackAsTheirElevenByteConstantStampedCurrent)
+{
+    Number(2, 2, 0.125, 3);
+    CellRecord record;
+    ASSERT_TRUE(ReadCellRecord(2, 2, record, false));
+    EXPECT_EQ(record.codeLength, 11);
+    EXPECT_EQ(record.code[0], kNumberConstant);
+    EXPECT_EQ(record.code[1], 3);
+    EXPECT_EQ(record.code[10], 0);
+    EXPECT_EQ(record.stamp, ChangeCounter);
+    EXPECT_EQ(record.cachedValue, 0.125);
+    EXPECT_TRUE(IsCachedResultCurrent(record));
+    EXPECT_EQ(Entered(2, 2), u"0.125");
+    Number(2, 3, 2.0, -5);
+    EXPECT_EQ(Decimals(2, 3), 254) << "a negative count is automatic";
+}
+
+TEST_F(Cells, TheColumnFormulaFillsEmptyCellsOfUsedRowsOnly)
+{
+    const uint8_t formula[] = {fc::kFormulaWithEquals, fc::kInteger16, 7, 0, 0};
+    StoreColumnFormulaCode(1, formula, sizeof formula);
+    Number(0, 1, 1.0); // row 1 is used
+    CellRecord record;
+    ASSERT_TRUE(ReadCellRecord(1, 1, record, true));
+    EXPECT_EQ(record.codeLength, sizeof formula);
+    EXPECT_TRUE(record.attributes & kAttrFromColumnFormula);
+    EXPECT_EQ(record.stamp, 0);
+    EXPECT_EQ(Value(1, 1), 7.0);
+    EXPECT_FALSE(ReadCellRecord(1, 2, record, true)) << "row 2 holds no cell";
+    EXPECT_FALSE(ReadCellRecord(1, 1, record, false));
+    SetCellAttributes(1, 1, kAttrBold);
+    EXPECT_TRUE(ReadCellRecord(1, 1, record, false)) << "the attribute-only cell itself";
+    EXPECT_EQ(record.codeLength, 0);
+    EXPECT_TRUE(ReadCellRecord(1, 1, record, true));
+    EXPECT_TRUE(record.attributes & kAttrBold);
+}
+
+TEST_F(Cells, ExcludingARowCreatesNoCellsAndExcludesEveryColumn)
+{
+    Number(0, 2, 1.0);
+    Number(3, 2, 1.0);
+    const uint64_t used = CellHeapUsedBytes();
+    SetRowExcluded(2, true);
+    EXPECT_EQ(CellHeapUsedBytes(), used);
+    for (int32_t c = 0; c <= 5; ++c) EXPECT_TRUE(IsCellExcluded(c, 2)) << c;
+    EXPECT_FALSE(IsCellExcluded(0, 3));
+    SetRowExcluded(2, false);
+    for (int32_t c = 0; c <= 5; ++c) EXPECT_FALSE(IsCellExcluded(c, 2)) << c;
+
+    // A single cell against its row.
+    SetCellExcluded(1, 4, true);
+    EXPECT_TRUE(IsCellExcluded(1, 4));
+    EXPECT_FALSE(IsCellExcluded(2, 4));
+    SetCellExcluded(5, 4, false); // matches the row: nothing is created
+    CellNode* node = nullptr;
+    EXPECT_FALSE(FindCellNode(5, 4, node));
+    EXPECT_FALSE(IsRowExcluded(1048576));
+}
+
+TEST_F(Cells, ANewCellTakesTheColumnStyleOrTheRowStyleAndTheRowExclusion)
+{
+    SetColumnFlags(1, kAttrBold);
+    SetRowAttributes(3, kAttrItalic | kAttrExcluded);
+    Number(1, 3, 1.0);
+    Number(2, 3, 1.0);
+    uint16_t word = 0;
+    GetCellAttributes(1, 3, word);
+    EXPECT_EQ(word, kAttrBold | kAttrExcluded);
+    GetCellAttributes(2, 3, word);
+    EXPECT_EQ(word, kAttrItalic | kAttrExcluded);
+}
+
+TEST_F(Cells, RecomputeRowExclusionMarksRowsWhoseCellsAreAllExcluded)
+{
+    Number(0, 1, 1.0);
+    Number(1, 1, 1.0);
+    Number(0, 2, 1.0);
+    Number(1, 2, 1.0);
+    SetCellExcluded(0, 1, true);
+    SetCellExcluded(1, 1, true);
+    SetCellExcluded(0, 2, true);
+    SetRowAttributes(2, kAttrExcluded);
+    RecomputeRowExclusion();
+    EXPECT_TRUE(IsRowExcluded(1));
+    EXPECT_FALSE(IsRowExcluded(2));
+}
+
+TEST_F(Cells, ColumnsAreFoundByNameIgnoringCaseAndBlankNamesNever)
+{
+    Text(0, 0, u"Weight");
+    Text(2, 0, u"Height");
+    int32_t column = -1;
+    EXPECT_TRUE(FindColumnByName(WideView(std::u16string_view(u"HEIGHT")), column));
+    EXPECT_EQ(column, 2);
+    column = 2;
+    EXPECT_FALSE(FindColumnByName(WideView(std::u16string_view(u"height")), column)) << "skipped";
+    column = -1;
+    EXPECT_FALSE(FindColumnByName(WideView(std::u16string_view(u" ")), column));
+    EXPECT_FALSE(FindColumnByName(WideView(std::u16string_view(u"")), column));
+    EXPECT_TRUE(FindColumnByHeaderText(WideView(std::u16string_view(u"weight")), column));
+    EXPECT_EQ(column, 0);
+}
+
+TEST_F(Cells, ParseEnteredValueTellsNumbersLettersAndDates)
+{
+    FixedString<64> text;
+    double value = 0.0;
+    CopyString(text, WideView(std::u16string_view(u"b")));
+    EXPECT_EQ(ParseEnteredValue(-1, -1, text, value), kEnteredLetter);
+    EXPECT_EQ(value, 98.0);
+    CopyString(text, WideView(std::u16string_view(u"2.5")));
+    EXPECT_EQ(ParseEnteredValue(-1, -1, text, value), kEnteredNumber);
+    EXPECT_EQ(value, 2.5);
+    CopyString(text, WideView(std::u16string_view(u"")));
+    EXPECT_EQ(ParseEnteredValue(-1, -1, text, value), kEnteredNothing);
+    CopyString(text, WideView(std::u16string_view(u"bb!")));
+    EXPECT_EQ(ParseEnteredValue(-1, -1, text, value), kEnteredNothing);
+    Number(1, 1, 42.0);
+    EXPECT_EQ(ParseEnteredValue(1, 1, text, value), kEnteredNumber);
+    EXPECT_EQ(value, 42.0);
+    EXPECT_EQ(std::u16string(text.view()), u"42");
+}
+
+TEST_F(Cells, WithoutAnExpressionTheCaseLabelIsTheStringAndTheRowNumber)
+{
+    FixedString<kCellTextCapacity> label;
+    EXPECT_FALSE(GetCaseLabel(12, label));
+    EXPECT_TRUE(label.view().ends_with(u"12"));
+    Record().caseExpression = u"\"fixed\"";
+    EXPECT_TRUE(GetCaseLabel(12, label));
+    EXPECT_EQ(std::u16string(label.view()), u"fixed");
+}
+
+TEST_F(Cells, WalksVisitCellsRowByRowAndFormulaColumnsEverywhere)
+{
+    Number(1, 2, 1.0);
+    Number(0, 1, 1.0);
+    Text(0, 0, u"a");
+    const uint8_t formula[] = {fc::kFormulaWithEquals, fc::kInteger16, 7, 0, 0};
+    StoreColumnFormulaCode(2, formula, sizeof formula);
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    auto collect = [](void* context, int32_t c, int32_t r, const CellRecord&) {
+        static_cast<std::vector<std::pair<int32_t, int32_t>>*>(context)->emplace_back(c, r);
+        return true;
+    };
+    EXPECT_TRUE(ForEachCellRecord(collect, &seen));
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 2}}));
+    seen.clear();
+    auto positions = [](void* context, int32_t c, int32_t r) {
+        static_cast<std::vector<std::pair<int32_t, int32_t>>*>(context)->emplace_back(c, r);
+        return r < 1;
+    };
+    EXPECT_FALSE(ForEachSelectedCell(positions, &seen)) << "stops at the first false";
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {2, 0}, {0, 1}}));
+}
+
+} // namespace
+} // namespace worksheet_test

@@ -1,0 +1,342 @@
+#include <cmath>
+
+#include "app/worksheet/cell_heap.h"
+#include "platform/testing.h"
+#include "platform/user.h"
+#include "worksheet_fixture.h"
+
+namespace worksheet_test {
+namespace {
+
+using Store = WorksheetTest;
+
+TEST_F(Store, TheCornersOfTheSheetHoldCellsAndOneStepBeyondOnlySetsTheOutOfRangeFlag)
+{
+    Number(16383, 1048575, 4.5, 1);
+    EXPECT_EQ(Value(16383, 1048575), 4.5);
+    EXPECT_EQ(LastUsedColumn, 16383);
+    EXPECT_EQ(LastUsedRow, 1048575);
+    EXPECT_FALSE(DataOutOfRange);
+
+    struct Outside {
+        int32_t column;
+        int32_t row;
+    };
+    for (Outside p : {Outside{16384, 1}, Outside{1, 1048576}, Outside{-1, 1}, Outside{1, -1}}) {
+        DataOutOfRange = false;
+        Number(p.column, p.row, 1.0);
+        EXPECT_TRUE(DataOutOfRange) << p.column << "," << p.row;
+        DataOutOfRange = false;
+        Text(p.column, p.row, u"x");
+        EXPECT_TRUE(DataOutOfRange);
+        DataOutOfRange = false;
+        uint8_t code[kNumberConstantLength];
+        EXPECT_TRUE(PutCellRecord(p.column, p.row, code, BuildNumberConstant(1.0, 0, code)));
+        EXPECT_TRUE(DataOutOfRange);
+        CellNode* node = nullptr;
+        EXPECT_FALSE(FindCellNode(p.column, p.row, node));
+        uint16_t word = 7;
+        EXPECT_FALSE(GetRowAttributes(p.row, word) && (p.row < 0 || p.row > 1048575));
+    }
+    EXPECT_EQ(LastUsedColumn, 16383);
+    EXPECT_EQ(LastUsedRow, 1048575);
+}
+
+TEST_F(Store, AWriteAtRow65536AllocatesOnlyTheColumnsPageTableAndItsSecondPage)
+{
+    Number(5, 65536, 1.0);
+    for (int32_t c = 0; c < kColumnCount; ++c)
+        EXPECT_EQ(ColumnPageTableEntry(c) != nullptr, c == 5) << c;
+    const CellPageTable* table = ColumnPageTableEntry(5);
+    for (int32_t p = 0; p < kPagesPerColumn; ++p) EXPECT_EQ(table->pages[p] != nullptr, p == 1) << p;
+    EXPECT_EQ(LastUsedRow, 65536);
+    EXPECT_EQ(LastUsedColumn, 5);
+}
+
+TEST_F(Store, NumberCellsTakeThirteenByteNodesAndFullNodesFitTheirCode)
+{
+    Number(0, 1, 2.0);
+    EXPECT_EQ(CellHeapUsedBytes(), 13u);
+    Text(0, 2, u"abc");
+    // 250, three characters, their zero and 0: 10 bytes of code.
+    EXPECT_EQ(CellHeapUsedBytes(), 13u + 40u + 10u);
+}
+
+TEST_F(Store, TheCounterRunsFrom1To249AndWrapsWhileTheGenerationKeepsGrowing)
+{
+    ASSERT_EQ(ChangeCounter, 1);
+    const uint64_t start = ChangeGeneration;
+    for (int i = 0; i < 600; ++i) {
+        BumpChangeCounter();
+        ASSERT_GE(ChangeCounter, 1);
+        ASSERT_LE(ChangeCounter, 249);
+    }
+    EXPECT_EQ(ChangeGeneration, start + 600);
+    ChangeCounter = 1;
+    for (int i = 0; i < 249; ++i) BumpChangeCounter();
+    EXPECT_EQ(ChangeCounter, 1);
+}
+
+// A cached result stored at one counter value must not come back as current
+// when the counter wraps round to that value again.
+TEST_F(Store, ACachedResultIsStaleAfter249And498Bumps)
+{
+    Text(0, 1, u"=1+1");
+    for (int bumps : {249, 498}) {
+        StoreCellResultNumber(0, 1, ChangeCounter, true, 2.0);
+        ASSERT_TRUE(IsCellResultCurrent(0, 1));
+        ASSERT_TRUE(IsCellExcluded(0, 1)) << "excluded through a reference while current";
+        const uint8_t counter = ChangeCounter;
+        for (int i = 0; i < bumps; ++i) BumpChangeCounter();
+        EXPECT_EQ(ChangeCounter, counter);
+        EXPECT_FALSE(IsCellResultCurrent(0, 1)) << bumps;
+        EXPECT_FALSE(IsCellExcluded(0, 1)) << bumps;
+        CellRecord record;
+        ASSERT_TRUE(ReadCellRecord(0, 1, record, false));
+        EXPECT_EQ(record.stamp, counter);
+        EXPECT_FALSE(IsCachedResultCurrent(record)) << bumps;
+    }
+}
+
+TEST_F(Store, AFailedOrNeverComputedResultIsNeverCurrent)
+{
+    Text(0, 1, u"=1+1");
+    EXPECT_FALSE(IsCellResultCurrent(0, 1));
+    StoreCellResultNumber(0, 1, kStampFailed, false, 0.0);
+    EXPECT_FALSE(IsCellResultCurrent(0, 1));
+    Number(1, 1, 3.0);
+    EXPECT_TRUE(IsCellResultCurrent(1, 1)) << "a number is its own result";
+}
+
+TEST_F(Store, DataChangeStampsAre64BitAndAnEqualTickIsNotNewer)
+{
+    // Past 2^32 milliseconds a 32-bit tick would have wrapped round.
+    QvSetTestClock(0x1'0000'0000ull + 5, nullptr);
+    StampDataChange();
+    EXPECT_EQ(DataChangeTick, 0x1'0000'0000ull + 5);
+    EXPECT_FALSE(IsNewerThanDataChange(DataChangeTick));
+    EXPECT_TRUE(IsNewerThanDataChange(DataChangeTick + 1));
+    EXPECT_FALSE(IsNewerThanDataChange(4)) << "an old 32-bit-sized tick is older";
+    QvReleaseTestClock();
+}
+
+TEST_F(Store, SetRowAttributesTurnsTheOldExcludedBitIntoBit0)
+{
+    SetRowAttributes(7, 0x8000);
+    EXPECT_EQ(RowWord(7), 0x0001);
+    SetRowAttributes(7, 0x8004);
+    EXPECT_EQ(RowWord(7), 0x0005);
+    SetRowAttributes(1048576, 1);
+    uint16_t word = 9;
+    EXPECT_FALSE(GetRowAttributes(1048576, word));
+    EXPECT_EQ(word, 0);
+}
+
+TEST_F(Store, UpdateUsedExtentDeletesTrailingAttributeOnlyCellsOfRowsAndColumns)
+{
+    Number(0, 1, 1.0);
+    Number(1, 2, 2.0);
+    SetCellAttributes(1, 3, kAttrBold);  // an attribute-only cell in a trailing row
+    SetCellAttributes(4, 1, kAttrItalic); // and one in a trailing column
+    ASSERT_EQ(LastUsedRow, 3);
+    ASSERT_EQ(LastUsedColumn, 4);
+    const uint64_t generation = ChangeGeneration;
+    Record().modifiedTrue = 0;
+    UpdateUsedExtent();
+    EXPECT_EQ(LastUsedRow, 2);
+    EXPECT_EQ(LastUsedColumn, 1);
+    CellNode* node = nullptr;
+    EXPECT_FALSE(FindCellNode(1, 3, node));
+    EXPECT_FALSE(FindCellNode(4, 1, node)) << "no cell may stay beyond the extent";
+    EXPECT_GT(ChangeGeneration, generation);
+    EXPECT_GT(Record().modifiedTrue, 0);
+
+    // Asked again with nothing to delete, it changes nothing at all.
+    const uint64_t again = ChangeGeneration;
+    Record().modifiedTrue = 0;
+    UpdateUsedExtent();
+    EXPECT_EQ(ChangeGeneration, again);
+    EXPECT_EQ(Record().modifiedTrue, 0);
+    EXPECT_EQ(LastUsedRow, 2);
+    EXPECT_EQ(LastUsedColumn, 1);
+}
+
+TEST_F(Store, UpdateUsedExtentStopsAtTextsAndLeavesAnEmptySheetAtRow1)
+{
+    Text(2, 4, u"word");
+    SetCellAttributes(2, 6, kAttrBold);
+    UpdateUsedExtent();
+    EXPECT_EQ(LastUsedRow, 4);
+    EXPECT_EQ(LastUsedColumn, 2);
+
+    ClearWorksheet(true);
+    LastUsedRow = 5;
+    LastUsedColumn = 0;
+    const uint64_t generation = ChangeGeneration;
+    UpdateUsedExtent();
+    EXPECT_EQ(LastUsedRow, 1);
+    EXPECT_EQ(LastUsedColumn, 0);
+    EXPECT_EQ(ChangeGeneration, generation) << "nothing was deleted";
+}
+
+TEST_F(Store, AColumnFormulaKeepsItsColumnInTheExtent)
+{
+    Number(0, 1, 1.0);
+    Number(0, 2, 1.0);
+    const uint8_t code[] = {kTextConstant, 'a', 0, 0, 0, 0};
+    StoreColumnFormulaCode(6, code, sizeof code);
+    EXPECT_EQ(LastUsedColumn, 6);
+    UpdateUsedExtent();
+    EXPECT_EQ(LastUsedColumn, 6);
+    EXPECT_TRUE(IsColumnUsed(6));
+    EXPECT_FALSE(IsColumnUsed(5));
+}
+
+TEST_F(Store, RowAndColumnOccupancyCountsAttributeOnlyCells)
+{
+    SetCellAttributes(3, 9, kAttrBold);
+    EXPECT_TRUE(IsRowUsed(9));
+    EXPECT_FALSE(IsRowUsed(8));
+    EXPECT_FALSE(IsRowUsed(-1));
+    EXPECT_TRUE(IsColumnUsed(3));
+    EXPECT_FALSE(IsColumnUsed(16384));
+    EXPECT_FALSE(IsColumnUsed(-1));
+}
+
+LRESULT CALLBACK RecordingChild(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == kMessageWorksheetClearing || m == kMessageDocumentOpened)
+        Record().clearedLists.push_back(-static_cast<int32_t>(m));
+    return DefMDIChildProcW(w, m, wp, lp);
+}
+
+TEST_F(Store, ClearingBroadcastsBeforeAndAfterAndAFullClearClosesNotesAndTheNavigator)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RecordingChild;
+    wc.lpszClassName = u"QvTestWorksheetChild";
+    RegisterClassW(&wc);
+    WNDCLASSW fc{};
+    fc.lpfnWndProc = DefWindowProcW;
+    fc.lpszClassName = u"QvTestWorksheetFrame";
+    RegisterClassW(&fc);
+    HWND frame = CreateWindowExW(0, u"QvTestWorksheetFrame", u"", WS_OVERLAPPEDWINDOW, 0, 0, 800,
+                                 600, nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{nullptr, 2200};
+    WorksheetMdiClient = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800,
+                                         600, frame, nullptr, nullptr, &ccs);
+    ASSERT_NE(WorksheetMdiClient, nullptr);
+    MDICREATESTRUCTW mcs{u"QvTestWorksheetChild", u"data", nullptr, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    ASSERT_NE(SendMessageW(WorksheetMdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)), 0);
+
+    Number(2, 3, 1.0);
+    SetRowExcluded(3, true);
+    const int32_t generation = WorksheetGeneration;
+    const uint8_t counter = ChangeCounter;
+    Record().clearedLists.clear();
+    ClearWorksheet(false);
+    EXPECT_EQ(Record().clearedLists,
+              (std::vector<int32_t>{-32796, 1, 2, -32771})) << "broadcast, lists, broadcast";
+    EXPECT_EQ(Record().notesClosed, 0);
+    EXPECT_EQ(Record().navigatorRebuilt, 0);
+    EXPECT_EQ(Record().graphObjectsFreed, 1);
+    EXPECT_EQ(WorksheetGeneration, generation + 1);
+    EXPECT_EQ(ChangeCounter, counter) << "the counter keeps running";
+    EXPECT_EQ(LastUsedRow, 0);
+    EXPECT_EQ(LastUsedColumn, 0);
+    EXPECT_EQ(RowWord(3), 0);
+    EXPECT_EQ(ColumnPageTableEntry(2), nullptr);
+    EXPECT_EQ(CellHeapUsedBytes(), 0u);
+    ASSERT_FALSE(Record().steps.empty());
+    EXPECT_EQ(Record().steps.back().operation, kUndoReset);
+
+    ClearWorksheet(true);
+    EXPECT_EQ(Record().notesClosed, 1);
+    EXPECT_EQ(Record().navigatorRebuilt, 1);
+    DestroyWindow(frame);
+    WorksheetMdiClient = nullptr;
+}
+
+TEST_F(Store, AResetTakesTheDefaultsFromTheSettings)
+{
+    DefaultColumnWidth = 14;
+    DefaultGlobalPrecision = 3;
+    ShowFormulaResults = false;
+    ClearWorksheet(true);
+    EXPECT_EQ(StoreDefaultColumnWidth, 14);
+    EXPECT_EQ(StoreDefaultDecimals, 3);
+    EXPECT_TRUE(ShowFormulaResults);
+    DefaultGlobalPrecision = 99;
+    ClearWorksheet(true);
+    EXPECT_EQ(StoreDefaultDecimals, -1) << "99 is automatic";
+}
+
+TEST_F(Store, ATableThatCannotBeAllocatedFailsTheStart)
+{
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    FailWorksheetTableAllocation(2);
+    EXPECT_FALSE(InitWorksheetStore());
+    EXPECT_FALSE(IsWorksheetStoreReady());
+    FailWorksheetTableAllocation(0);
+    EXPECT_TRUE(InitWorksheetStore());
+    EXPECT_TRUE(IsWorksheetStoreReady());
+}
+
+TEST_F(Store, NameDelimitersFollowTheFullWidthBracketOption)
+{
+    EXPECT_TRUE(IsNameDelimiterChar(u'('));
+    EXPECT_TRUE(IsNameDelimiterChar(0xFF08));
+    EXPECT_FALSE(IsNameDelimiterChar(u'a'));
+    AcceptFullWidthBrackets = true;
+    ASSERT_TRUE(InitWorksheetStore());
+    EXPECT_FALSE(IsNameDelimiterChar(0xFF08));
+    EXPECT_TRUE(IsColumnNameReservedChar(0xFF08)) << "never allowed in a column name";
+    AcceptFullWidthBrackets = false;
+    InitIdentifierTerminators();
+}
+
+} // namespace
+} // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>> gShowCase;
+LRESULT CALLBACK CaseChild(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == kMessageShowCase) gShowCase.emplace_back(wp, lp);
+    return DefMDIChildProcW(w, m, wp, lp);
+}
+
+TEST_F(Store, ShowingACaseSendsItsRowAndTheNamedColumnToTheActiveChild)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CaseChild;
+    wc.lpszClassName = u"QvTestCaseChild";
+    RegisterClassW(&wc);
+    WNDCLASSW fc{};
+    fc.lpfnWndProc = DefWindowProcW;
+    fc.lpszClassName = u"QvTestCaseFrame";
+    RegisterClassW(&fc);
+    HWND frame = CreateWindowExW(0, u"QvTestCaseFrame", u"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                                 nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{nullptr, 2200};
+    WorksheetMdiClient = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800,
+                                         600, frame, nullptr, nullptr, &ccs);
+    MDICREATESTRUCTW mcs{u"QvTestCaseChild", u"data", nullptr, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    ASSERT_NE(SendMessageW(WorksheetMdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)), 0);
+    Text(0, 0, u"Id");
+    Text(3, 0, u"Weight");
+    gShowCase.clear();
+    ShowCaseInDataWindow(17, WideView(std::u16string_view(u"weight")));
+    ShowCaseInDataWindow(5, WideView(std::u16string_view(u"unknown")));
+    EXPECT_EQ(gShowCase, (std::vector<std::pair<WPARAM, LPARAM>>{{17, 3}, {5, 0}}));
+    DestroyWindow(frame);
+    WorksheetMdiClient = nullptr;
+}
+
+} // namespace
+} // namespace worksheet_test
