@@ -379,6 +379,10 @@ void Forget(HWND window)
 
 void GtkWindowChanged(HWND window, UINT what)
 {
+    if (what == QV_HOST_WINDOW_DESTROYED) {
+        Forget(window);
+        return;
+    }
     if (g_lost) return;
     switch (what) {
     case QV_HOST_WINDOW_SHOWN: {

@@ -20,6 +20,16 @@
 
 extern char** environ;
 
+// GTK and the libraries under it keep what they load for the life of the
+// process; the leak checker is told so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\nleak:libcairo.so\n"
+           "leak:libharfbuzz\nleak:libfreetype\nleak:libpixman\nleak:libgtk-3.so\nleak:libgdk-3.so\n"
+           "leak:libgio\nleak:libX11.so\nleak:libatk\nleak:libgdk_pixbuf\nleak:libepoxy\nleak:libXi.so\n"
+           "leak:libdbus\n";
+}
+
 namespace {
 
 std::string g_recovery;
@@ -106,6 +116,7 @@ int main(int argc, char** argv)
         DispatchMessageW(&msg);
         if (msg.message == WM_TIMER) InvalidateRect(frame, nullptr, TRUE);
     }
+    DestroyWindow(frame);
     std::ifstream recovery(g_recovery);
     std::string line;
     std::getline(recovery, line);

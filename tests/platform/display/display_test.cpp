@@ -344,6 +344,33 @@ TEST_F(DisplayHost, TextCopiedInTheProgramIsPastedInAnotherClientAndTheReverse)
     close(owner.out);
 }
 
+TEST_F(DisplayHost, TheProgramsHtmlIsOfferedAsHtmlWithoutTheFragmentMarkers)
+{
+    HWND frame = Show(Frame(50, 50, 200, 120));
+    // An "HTML Format" record: its header's offsets count bytes from the start.
+    const std::string html = "<html><body><!--StartFragment--><b>Mean</b> 4.5<!--EndFragment--></body></html>";
+    const std::string header = "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000184\r\n"
+                               "StartFragment:0000000137\r\nEndFragment:0000000152\r\n";
+    ASSERT_EQ(header.size(), 105u);
+    const std::string record = header + html;
+    ASSERT_EQ(record.size(), 184u);
+    ASSERT_TRUE(OpenClipboard(frame));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, record.size() + 1);
+    std::memcpy(GlobalLock(block), record.c_str(), record.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(RegisterClipboardFormatW(u"HTML Format"), block);
+    const std::u16string text = u"Mean 4.5";
+    HGLOBAL textBlock = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(GlobalLock(textBlock), text.c_str(), (text.size() + 1) * 2);
+    GlobalUnlock(textBlock);
+    SetClipboardData(CF_UNICODETEXT, textBlock);
+    CloseClipboard();
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"}),
+              "<html><body><b>Mean</b> 4.5</body></html>");
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard"}), "Mean 4.5");
+}
+
 TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
 {
     HWND frame = Show(Frame(70, 70, 300, 200));
@@ -379,6 +406,17 @@ TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
     EXPECT_TRUE(IsWindowVisible(frame));
 }
 
+// The user presses a key in the desktop's "Choose data" dialog, again while
+// the dialog is still there (a busy machine may show it before it takes
+// keys).
+std::vector<std::string> KeepPressing(const std::string& key)
+{
+    const std::string script = "xdotool search --sync --name 'Choose data' >/dev/null; "
+                               "while xdotool search --name 'Choose data' >/dev/null; do "
+                               "xdotool search --name 'Choose data' windowfocus --sync key " + key + "; sleep 0.5; done";
+    return {"sh", "-c", script};
+}
+
 TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingChangesNothing)
 {
     HWND frame = Show(Frame(20, 20, 300, 200));
@@ -398,8 +436,7 @@ TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingCha
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
 
     // The user presses Esc in the desktop's dialog.
-    Child cancel = Start({"xdotool", "search", "--sync", "--name", "Choose data", "windowfocus", "--sync", "sleep",
-                          "0.3", "key", "Escape"});
+    Child cancel = Start(KeepPressing("Escape"));
     EXPECT_FALSE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(std::u16string(file), u"picked.csv");
@@ -410,8 +447,7 @@ TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingCha
     // The user takes the proposed file, which the dialog shows chosen in
     // the start folder, with Enter.
     const std::string path = folder + "/picked.csv";
-    Child choose = Start({"xdotool", "search", "--sync", "--name", "Choose data", "windowfocus", "--sync", "sleep",
-                          "0.5", "key", "Return"});
+    Child choose = Start(KeepPressing("Return"));
     ASSERT_TRUE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(std::u16string(file), std::u16string(path.begin(), path.end()));
     EXPECT_EQ(ofn.nFilterIndex, 2u);
