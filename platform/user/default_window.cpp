@@ -245,8 +245,10 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
             qvplatform::SendToWindow(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
                                      kKeyboardPosition);
-        } else if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)) && !IsChildWindow(w)) {
-            qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) {
+            // Alt+F4 closes the top-level window, also while a child of it
+            // has the keyboard.
+            qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
     case WM_KEYDOWN:

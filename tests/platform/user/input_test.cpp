@@ -232,6 +232,23 @@ TEST_F(Input, F1AsksForHelpWithTheControlsHelpInfo)
     EXPECT_EQ(seen.hItemHandle, static_cast<HANDLE>(field));
 }
 
+TEST_F(Input, AltF4ClosesTheTopLevelWindowAlsoFromAChild)
+{
+    for (const bool fromChild : {false, true}) {
+        HWND w = TopLevel(0, 0, 400, 300, kVisible);
+        HWND field = Child(w, 7111, 0, 0, 100, 20);
+        SetFocus(fromChild ? field : w);
+        Log().clear();
+        QvHostPressKey(VK_F4, 0x100);
+        QvHostRunPending();
+        const qvtest::Received* close = qvtest::Last(w, WM_SYSCOMMAND);
+        ASSERT_NE(close, nullptr) << fromChild;
+        EXPECT_EQ(close->wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
+        EXPECT_EQ(qvtest::Last(field, WM_SYSCOMMAND), nullptr);
+        EXPECT_FALSE(IsWindow(w)) << "the default answer to WM_CLOSE destroys the window";
+    }
+}
+
 TEST_F(Input, KeyStateTogglesAndTheKeyboardStateCanBeSet)
 {
     HWND w = TopLevel(0, 0, 400, 300, kVisible);
