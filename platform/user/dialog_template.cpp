@@ -153,4 +153,46 @@ LPCWSTR ClassNameOfOrdinal(WORD ordinal)
     }
 }
 
+
+void DialogTemplateWriter::Word(WORD v)
+{
+    bytes_.push_back(static_cast<BYTE>(v));
+    bytes_.push_back(static_cast<BYTE>(v >> 8));
+}
+
+void DialogTemplateWriter::Dword(DWORD v)
+{
+    Word(static_cast<WORD>(v));
+    Word(static_cast<WORD>(v >> 16));
+}
+
+void DialogTemplateWriter::Text(std::u16string_view text)
+{
+    for (char16_t c : text) Word(c);
+    Word(0);
+}
+
+void DialogTemplateWriter::Align()
+{
+    while (bytes_.size() % 4) bytes_.push_back(0);
+}
+
+void DialogTemplateWriter::Item(DWORD style, DWORD exStyle, RECT r, DWORD id, WORD classOrdinal,
+                                std::u16string_view text)
+{
+    Align();
+    Dword(0);  // help id
+    Dword(exStyle);
+    Dword(style | WS_CHILD | WS_VISIBLE);
+    Word(static_cast<WORD>(r.left));
+    Word(static_cast<WORD>(r.top));
+    Word(static_cast<WORD>(r.right - r.left));
+    Word(static_cast<WORD>(r.bottom - r.top));
+    Dword(id);
+    Word(0xFFFF);
+    Word(classOrdinal);
+    Text(text);
+    Word(0);  // no creation data
+}
+
 } // namespace qvplatform

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -53,5 +54,28 @@ bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate& out);
 // The class name a template's class ordinal stands for ("Button" for
 // 0x0080 ...); null for an unknown ordinal.
 LPCWSTR ClassNameOfOrdinal(WORD ordinal);
+
+// Writes an extended template in memory, for the dialogs the layer makes
+// itself (message boxes, the file dialogs): words little-endian, items on
+// four-byte bounds, classes by ordinal.
+class DialogTemplateWriter {
+public:
+    void Word(WORD v);
+    void Dword(DWORD v);
+    // The text and its terminator.
+    void Text(std::u16string_view text);
+    void Align();
+    // One item; r in dialog units. WS_CHILD and WS_VISIBLE are added.
+    void Item(DWORD style, DWORD exStyle, RECT r, DWORD id, WORD classOrdinal, std::u16string_view text);
+    void Item(DWORD style, short x, short y, short cx, short cy, DWORD id, WORD classOrdinal,
+              std::u16string_view text)
+    {
+        Item(style, 0, RECT{x, y, x + cx, y + cy}, id, classOrdinal, text);
+    }
+    std::vector<BYTE>& Bytes() { return bytes_; }
+
+private:
+    std::vector<BYTE> bytes_;
+};
 
 } // namespace qvplatform

@@ -23,6 +23,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/resources.h"
 #include "platform/user/dialog.h"
+#include "platform/user/dialog_template.h"
 
 using qvplatform::FromLinuxPath;
 using qvplatform::ToLinuxPath;
@@ -46,48 +47,7 @@ struct FileDialog {
 
 // ---- the template ---------------------------------------------------------
 
-class TemplateWriter {
-public:
-    void Word(WORD v)
-    {
-        bytes_.push_back(static_cast<BYTE>(v));
-        bytes_.push_back(static_cast<BYTE>(v >> 8));
-    }
-    void Dword(DWORD v)
-    {
-        Word(static_cast<WORD>(v));
-        Word(static_cast<WORD>(v >> 16));
-    }
-    void Text(std::u16string_view text)
-    {
-        for (char16_t c : text) Word(c);
-        Word(0);
-    }
-    void Align()
-    {
-        while (bytes_.size() % 4) bytes_.push_back(0);
-    }
-    void Item(DWORD style, short x, short y, short cx, short cy, DWORD id, WORD classOrdinal, std::u16string_view text)
-    {
-        Align();
-        Dword(0);
-        Dword(0);
-        Dword(style | WS_CHILD | WS_VISIBLE);
-        Word(static_cast<WORD>(x));
-        Word(static_cast<WORD>(y));
-        Word(static_cast<WORD>(cx));
-        Word(static_cast<WORD>(cy));
-        Dword(id);
-        Word(0xFFFF);
-        Word(classOrdinal);
-        Text(text);
-        Word(0);
-    }
-    std::vector<BYTE>& Bytes() { return bytes_; }
-
-private:
-    std::vector<BYTE> bytes_;
-};
+using TemplateWriter = qvplatform::DialogTemplateWriter;
 
 constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082, kCombo = 0x0085;
 

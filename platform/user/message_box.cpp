@@ -11,6 +11,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/menu.h"
 #include "platform/user/dialog.h"
+#include "platform/user/dialog_template.h"
 
 using qvplatform::FailWith;
 
@@ -136,48 +137,7 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 // ---- the template ----------------------------------------------------------
 
-class TemplateWriter {
-public:
-    void Word(WORD v)
-    {
-        bytes_.push_back(static_cast<BYTE>(v));
-        bytes_.push_back(static_cast<BYTE>(v >> 8));
-    }
-    void Dword(DWORD v)
-    {
-        Word(static_cast<WORD>(v));
-        Word(static_cast<WORD>(v >> 16));
-    }
-    void Text(qvplatform::WStringView text)
-    {
-        for (char16_t c : text) Word(c);
-        Word(0);
-    }
-    void Align()
-    {
-        while (bytes_.size() % 4) bytes_.push_back(0);
-    }
-    void Item(DWORD style, DWORD exStyle, RECT r, DWORD id, WORD classOrdinal, qvplatform::WStringView text)
-    {
-        Align();
-        Dword(0);
-        Dword(exStyle);
-        Dword(style | WS_CHILD | WS_VISIBLE);
-        Word(static_cast<WORD>(r.left));
-        Word(static_cast<WORD>(r.top));
-        Word(static_cast<WORD>(r.right - r.left));
-        Word(static_cast<WORD>(r.bottom - r.top));
-        Dword(id);
-        Word(0xFFFF);
-        Word(classOrdinal);
-        Text(text);
-        Word(0);
-    }
-    std::vector<BYTE>& Bytes() { return bytes_; }
-
-private:
-    std::vector<BYTE> bytes_;
-};
+using TemplateWriter = qvplatform::DialogTemplateWriter;
 
 constexpr char16_t kFace[] = u"MS Shell Dlg";
 constexpr WORD kPointSize = 8;
