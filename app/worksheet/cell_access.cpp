@@ -228,22 +228,32 @@ void SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals)
     PutCellRecord(column, row, code, BuildNumberConstant(value, d, code));
 }
 
-void SetCellText(int32_t column, int32_t row, WideSpan text)
+// What typed and pasted texts share: a position outside the sheet only sets
+// the flag, an empty text clears the cell, and a text in row 0 names the
+// column. Answers whether the text is still to be stored in a cell; the text
+// is then cut to a cell's length.
+static bool IsTextForACell(int32_t column, int32_t row, WideSpan text, bool setsModified)
 {
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
-        return;
+        return false;
     }
-    Modified();
+    if (setsModified) Modified();
     if (text.length() == 0) {
         ClearCell(column, row);
-        return;
+        return false;
     }
     CutToCellText(text);
     if (row == 0) {
         SetColumnName(column, text);
-        return;
+        return false;
     }
+    return true;
+}
+
+void SetCellText(int32_t column, int32_t row, WideSpan text)
+{
+    if (!IsTextForACell(column, row, text, true)) return;
     uint8_t code[kTextConstantMax] = {};
     uint16_t length = 0;
     if (GetColumnType(column) == kColumnText) {
@@ -289,19 +299,7 @@ void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
 
 void StorePastedText(int32_t column, int32_t row, WideSpan text)
 {
-    if (!IsInSheet(column, row)) {
-        DataOutOfRange = true;
-        return;
-    }
-    if (text.length() == 0) {
-        ClearCell(column, row);
-        return;
-    }
-    CutToCellText(text);
-    if (row == 0) {
-        SetColumnName(column, text);
-        return;
-    }
+    if (!IsTextForACell(column, row, text, false)) return;
     uint8_t code[kTextConstantMax] = {};
     uint16_t length = 0;
     bool ok = false;
