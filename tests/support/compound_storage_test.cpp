@@ -184,6 +184,27 @@ TEST_F(CompoundStorageTest, SummaryOfAStorageWithoutOne)
     CloseStorage(&storage);
 }
 
+TEST_F(CompoundStorageTest, ASummaryThatCannotBeWrittenAnswersZero)
+{
+    IStorage* storage = CreateStorage(WidePath("held.cfb").c_str());
+    ASSERT_NE(storage, nullptr);
+    ASSERT_TRUE(CloseStorage(&storage));
+    const std::string before = ReadFile(Path("held.cfb"));
+    // Opened for reading only, the storage takes no property set.
+    ASSERT_EQ(StgOpenStorage(WidePath("held.cfb").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr,
+                             0, &storage),
+              S_OK);
+    const FILETIME created = Time(0);
+    EXPECT_EQ(WriteSummaryInformationW(storage, u"Quorvel", u"A", u"B", u"C", u"D", u"E", u"F", &created, nullptr,
+                                       nullptr),
+              0);
+    EXPECT_EQ(WriteSummaryInformation(storage, "Quorvel", "A", "B", "C", "D", "E", "F", &created, nullptr,
+                                      nullptr),
+              0);
+    storage->Release();
+    EXPECT_EQ(ReadFile(Path("held.cfb")), before);
+}
+
 TEST_F(CompoundStorageTest, AFailedCommitKeepsThePreviousFile)
 {
     for (const UINT fault : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
