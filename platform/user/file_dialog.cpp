@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -152,6 +153,25 @@ UINT_PTR Notify(FileDialog& d, HWND dialog, UINT code, LPWSTR file = nullptr)
     return IsWindow(d.hook) ? static_cast<UINT_PTR>(GetWindowLongPtrW(d.hook, DWLP_MSGRESULT)) : 0;
 }
 
+// The program's hook answers UINT_PTR and the dialog manager calls DLGPROCs;
+// calling one through the other's type is undefined, so the hook's dialog
+// runs this procedure, which calls the hook with its own type. The hook is
+// bound to its window at the first message the window gets.
+thread_local LPOFNHOOKPROC g_hookBeingMade = nullptr;
+std::unordered_map<HWND, LPOFNHOOKPROC> g_hooks;
+
+INT_PTR CALLBACK HookDialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto it = g_hooks.find(w);
+    if (it == g_hooks.end()) {
+        if (!g_hookBeingMade) return FALSE;
+        it = g_hooks.emplace(w, g_hookBeingMade).first;
+    }
+    const LPOFNHOOKPROC hook = it->second;
+    if (message == WM_NCDESTROY) g_hooks.erase(it);
+    return static_cast<INT_PTR>(hook(w, message, wParam, lParam));
+}
+
 bool MakeHook(FileDialog& d, HWND dialog)
 {
     LPOPENFILENAMEW ofn = d.ofn;
@@ -160,13 +180,15 @@ bool MakeHook(FileDialog& d, HWND dialog)
         g_extendedError = CDERR_NOHOOK;
         return false;
     }
-    const DLGPROC procedure = reinterpret_cast<DLGPROC>(ofn->lpfnHook);
+    const DLGPROC procedure = HookDialogProc;
     const LPARAM param = reinterpret_cast<LPARAM>(ofn);
+    g_hookBeingMade = ofn->lpfnHook;
     if (ofn->Flags & OFN_ENABLETEMPLATE) {
         HRSRC found = FindResourceW(ofn->hInstance, ofn->lpTemplateName, RT_DIALOG);
         HGLOBAL data = found ? LoadResource(ofn->hInstance, found) : nullptr;
         const void* bytes = data ? LockResource(data) : nullptr;
         if (!bytes) {
+            g_hookBeingMade = nullptr;
             g_extendedError = CDERR_FINDRESFAILURE;
             return false;
         }
@@ -177,6 +199,7 @@ bool MakeHook(FileDialog& d, HWND dialog)
         d.hook = CreateDialogIndirectParamW(ofn->hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(empty.data()), dialog,
                                             procedure, param);
     }
+    g_hookBeingMade = nullptr;
     if (!d.hook) {
         g_extendedError = CDERR_DIALOGFAILURE;
         return false;
