@@ -32,10 +32,11 @@ ScriptVariableServices gScript = {};
 // A popped operand with its own text room.
 struct Operand {
     double number = 0.0;
-    WCHAR text[kVmTextCapacity] = {};
+    WCHAR text[kVmTextCapacity];
     MatrixValue* matrix = nullptr;
     ComplexNumber complex = {0.0, 0.0};
     uint8_t kind = 0;
+    Operand() { text[0] = 0; }
     ~Operand() { FreeMatrixValue(&matrix); }
     void Pop() { PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind); }
     WideView Text() const { return WideView(text, kVmTextCapacity); }
@@ -1044,7 +1045,8 @@ void PushColumnValueRef(FormulaContext& context)
     }
     column = MakeRelative(column, context.column, mark);
     double number = 0.0;
-    WCHAR text[kVmTextCapacity] = {};
+    WCHAR text[kVmTextCapacity];
+    text[0] = 0;
     bool isNumber = false;
     if (context.Ok()) isNumber = FetchCellValue(context, column, context.row, number, WideSpan(text, kVmTextCapacity));
     PushFetched(context, isNumber, number, WideSpan(text, kVmTextCapacity), false);
@@ -1064,7 +1066,8 @@ void PushCellValueRef(FormulaContext& context)
         row = MakeRelative(r, context.row, context.run.signMark);
     }
     double number = 0.0;
-    WCHAR text[kVmTextCapacity] = {};
+    WCHAR text[kVmTextCapacity];
+    text[0] = 0;
     bool isNumber = false;
     if (context.Ok()) isNumber = FetchCellValue(context, column, row, number, WideSpan(text, kVmTextCapacity));
     PushFetched(context, isNumber, number, WideSpan(text, kVmTextCapacity), true);
@@ -1109,7 +1112,8 @@ void PushStaticCellRef(FormulaContext& context)
         return;
     }
     double number = 0.0;
-    WCHAR text[kVmTextCapacity] = {};
+    WCHAR text[kVmTextCapacity];
+    text[0] = 0;
     const bool isNumber = FetchCellValue(context, column, row, number, WideSpan(text, kVmTextCapacity));
     if (!context.Ok()) {
         PushNumber(0.0);
