@@ -78,6 +78,8 @@ find_package(Cups REQUIRED)
 # Image codecs of the platform layer.
 pkg_check_modules(IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg libtiff-4)
 find_package(GIF REQUIRED)
+# The display host: GTK 3 on its X11 backend.
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11)
 if(QV_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

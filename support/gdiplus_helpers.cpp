@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 using namespace Gdiplus;
@@ -11,6 +12,7 @@ using namespace Gdiplus;
 namespace {
 
 constexpr int kNarrowUnits = 1024; // of an 8-bit text, converted
+constexpr LPCWSTR kDescription = u"Quorvel graph";
 
 // At most the first 1,024 bytes of an 8-bit text, from the system code page.
 std::u16string FromCodePage(LPCSTR text)
@@ -65,30 +67,88 @@ INT FindCodec(LPCWSTR mimeType, CLSID* clsid, bool encoders)
     return -1;
 }
 
+// A wrapper of the one graphics object that records into the metafile;
+// null when the metafile takes none (not recording, or it has its one).
+MyGdiGraphics* WrapRecording(GpMetafile* metafile)
+{
+    if (!metafile) return nullptr;
+    GpGraphics* graphics = nullptr;
+    if (GdipGetImageGraphicsContext(metafile, &graphics) != Ok) return nullptr;
+    auto* wrapper = static_cast<MyGdiGraphics*>(GdipAlloc(sizeof(MyGdiGraphics)));
+    if (!wrapper) {
+        GdipDeleteGraphics(graphics);
+        return nullptr;
+    }
+    *wrapper = MyGdiGraphics{graphics, Ok};
+    return wrapper;
+}
+
+// Whether the file can be written. The picture is stored only once it is
+// complete, so a place it can never reach must fail the start instead; a
+// file the probe made is removed again.
+bool Writable(LPCWSTR fileName, bool& existed)
+{
+    HANDLE file = CreateFileW(fileName, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    CloseHandle(file);
+    if (!existed) DeleteFileW(fileName);
+    return true;
+}
+
 } // namespace
 
-QV_EXTERN_C INT MyGDICreateMetafileFileEx(HDC, INT, INT, LPCWSTR, void** metafile, MyGdiGraphics** graphics)
+QV_EXTERN_C INT MyGDICreateMetafileFileEx(HDC reference, INT width, INT height, LPCWSTR fileName, void** metafile,
+                                          MyGdiGraphics** graphics)
 {
-    // Seam: EMF+ recording waits for the layer's recorder.
     if (metafile) *metafile = nullptr;
     if (graphics) *graphics = nullptr;
-    return 0;
+    if (!metafile || !graphics) return 0;
+    const bool toFile = fileName && *fileName;
+    bool existed = false;
+    if (toFile && !Writable(fileName, existed)) return 0;
+    const Rect frame(0, 0, width, height);
+    GpMetafile* recording = nullptr;
+    const Status status =
+        toFile ? GdipRecordMetafileFileNameI(fileName, reference, EmfTypeEmfPlusDual, &frame, MetafileFrameUnitPixel,
+                                             kDescription, &recording)
+               : GdipRecordMetafileI(reference, EmfTypeEmfPlusDual, &frame, MetafileFrameUnitPixel, kDescription,
+                                     &recording);
+    if (status != Ok) return 0;
+    MyGdiGraphics* wrapper = WrapRecording(recording);
+    if (!wrapper) {
+        // Disposing completes the file; a picture nobody drew is not left
+        // where no file was before.
+        GdipDisposeImage(recording);
+        if (toFile && !existed) DeleteFileW(fileName);
+        return 0;
+    }
+    *metafile = recording;
+    *graphics = wrapper;
+    return 1;
 }
 
-QV_EXTERN_C INT MyGDIGraphicsFromMetafile(void*, MyGdiGraphics** graphics)
+QV_EXTERN_C INT MyGDIGraphicsFromMetafile(void* metafile, MyGdiGraphics** graphics)
 {
-    if (graphics) *graphics = nullptr;
-    return 0;
+    if (!graphics) return 0;
+    *graphics = WrapRecording(static_cast<GpMetafile*>(metafile));
+    return *graphics ? 1 : 0;
 }
 
-QV_EXTERN_C HENHMETAFILE MyGDIGetHENHMETAFILEEx(void**)
+QV_EXTERN_C HENHMETAFILE MyGDIGetHENHMETAFILEEx(void** metafile)
 {
-    return nullptr;
+    if (!metafile || !*metafile) return nullptr;
+    HENHMETAFILE emf = nullptr;
+    if (GdipGetHemfFromMetafile(static_cast<GpMetafile*>(*metafile), &emf) != Ok) return nullptr;
+    return emf;
 }
 
-QV_EXTERN_C INT MyGDIDeleteMetafileEx(void**)
+QV_EXTERN_C INT MyGDIDeleteMetafileEx(void** metafile)
 {
-    return 0;
+    if (!metafile || !*metafile) return 0;
+    GdipDisposeImage(static_cast<GpMetafile*>(*metafile));
+    *metafile = nullptr;
+    return 1;
 }
 
 QV_EXTERN_C INT MyGDIDrawTextExW(HDC dc, MyGdiGraphics* graphics, LPCWSTR text, BOOL rightToLeft, float x, float y,

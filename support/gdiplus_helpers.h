@@ -14,13 +14,23 @@ struct MyGdiGraphics {
 
 QV_EXTERN_C_BEGIN
 
-// Metafile recording. The metafile is an opaque GDI+ object. The layer has
-// no EMF+ recorder yet: each of these answers 0 (or null), the callers'
-// failure path, and makes nothing.
+// Metafile recording. The metafile is an opaque GDI+ object, recorded with
+// EMF+ records and their plain GDI fallback, framed (0, 0, width, height)
+// in pixels of the reference context. The wrapper is GDI+ memory: the
+// caller deletes its graphics (GdipDeleteGraphics) and frees it (GdipFree).
+// A metafile takes one graphics object, the one the start hands out.
+// Starts recording into the file, or in memory for an empty (null) name;
+// 1 with the metafile and the wrapper, 0 (and no file made) on failure.
 QVSUPPORT_API INT MyGDICreateMetafileFileEx(HDC reference, INT width, INT height, LPCWSTR fileName, void** metafile,
                                             MyGdiGraphics** graphics);
+// A wrapper recording into a metafile that has no graphics object yet; 1.
 QVSUPPORT_API INT MyGDIGraphicsFromMetafile(void* metafile, MyGdiGraphics** graphics);
+// Completes the picture and hands its handle over to the caller, once; the
+// metafile object then only waits to be deleted. Null on failure.
 QVSUPPORT_API HENHMETAFILE MyGDIGetHENHMETAFILEEx(void** metafile);
+// Disposes of the metafile and clears the variable; 1, or 0 when there is
+// none. A file recording is stored when it ends: its graphics deleted, or
+// at the latest here.
 QVSUPPORT_API INT MyGDIDeleteMetafileEx(void** metafile);
 
 // Draws the text with the context's font at (x, y), aligned near (1), far

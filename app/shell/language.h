@@ -13,3 +13,7 @@ extern HMODULE UiStringLibrary;
 extern int32_t InterfaceLanguageCode;
 // The interface language is written from right to left.
 extern uint8_t RightToLeftUi;
+// The language-independent resource library (icons, cursors, accelerators,
+// pictures) is SharedResourceLibrary of the cursors' module, which the
+// language module fills.
+#include "app/base/sorting.h"

@@ -561,6 +561,26 @@ int WINAPI GetWindowRgn(HWND window, HRGN region)
     return r->region.Kind();
 }
 
+bool qvplatform::gdi::ComposeWindowPicture(HWND window, std::vector<uint8_t>& storage, PixelBuffer& picture)
+{
+    if (!IsWindow(window)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    Geometry g;
+    if (!GeometryOf(window, g) || g.window.cx <= 0 || g.window.cy <= 0) return FailWith(ERROR_INVALID_PARAMETER, false);
+    picture = PixelBuffer{};
+    picture.width = std::min<LONG>(g.window.cx, 16384);
+    picture.height = std::min<LONG>(g.window.cy, 16384);
+    picture.bitsPerPixel = 32;
+    picture.stride = static_cast<int>(DibStride(picture.width, 32));
+    const bool layered = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    // Under a layered window nothing is drawn: its picture starts transparent.
+    storage.assign(picture.ByteSize(), layered ? 0x00 : 0xFF);
+    picture.bits = storage.data();
+    Compose(window, picture, POINT{0, 0}, Region::FromRect(0, 0, picture.width, picture.height));
+    if (layered)
+        if (WindowPaint* p = PaintOf(window)) MakeLayeredTransparent(*p, picture);
+    return true;
+}
+
 BOOL QvSaveWindowPicture(HWND window, LPCWSTR path)
 {
     if (!IsWindow(window) || !path) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
@@ -568,23 +588,14 @@ BOOL QvSaveWindowPicture(HWND window, LPCWSTR path)
     std::vector<HWND> all{window};
     EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&all));
     for (HWND w : all) PaintPending(w);
-    Geometry g;
-    if (!GeometryOf(window, g) || g.window.cx <= 0 || g.window.cy <= 0) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    std::vector<uint8_t> storage;
     PixelBuffer picture;
-    picture.width = std::min<LONG>(g.window.cx, 16384);
-    picture.height = std::min<LONG>(g.window.cy, 16384);
-    picture.bitsPerPixel = 32;
-    picture.stride = static_cast<int>(DibStride(picture.width, 32));
+    if (!ComposeWindowPicture(window, storage, picture)) return FALSE;
     const bool layered = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-    // Under a layered window nothing is drawn: its picture starts transparent.
-    std::vector<uint8_t> storage(picture.ByteSize(), layered ? 0x00 : 0xFF);
-    picture.bits = storage.data();
-    Compose(window, picture, POINT{0, 0}, Region::FromRect(0, 0, picture.width, picture.height));
-    if (layered)
-        if (WindowPaint* p = PaintOf(window)) MakeLayeredTransparent(*p, picture);
     if (!EncodePng(picture, layered, ToLinuxPath(WideView(path)))) return FailWith(ERROR_CANNOT_MAKE, FALSE);
     return TRUE;
 }
+
 BOOL WINAPI ScrollDC(HDC handle, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect)
 {
     // Moves pixels of the context by (dx, dy) inside the scroll rectangle

@@ -18,5 +18,10 @@ bool NextWindowToPaint(HWND filter, HWND* window);
 LRESULT DefaultPaintMessage(HWND window, UINT message, WPARAM wParam);
 // The current surface of a window; null when the window is gone.
 PixelBuffer* WindowPixels(HWND window);
+// Puts the window's surface and its visible children's together into a
+// 32-bit picture (held by `storage`), as a picture file of the window shows
+// it; what waits to be painted is not painted first. False when the window
+// is gone or has no area.
+bool ComposeWindowPicture(HWND window, std::vector<uint8_t>& storage, PixelBuffer& picture);
 
 } // namespace qvplatform::gdi

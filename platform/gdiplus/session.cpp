@@ -2,6 +2,7 @@
 // starts its own session and shuts it down leaves the program's open.
 #include "platform/gdiplus/session.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -53,4 +54,14 @@ void WINAPI GdiplusShutdown(ULONG_PTR token)
 {
     std::lock_guard<std::mutex> hold(SessionLock());
     Tokens().erase(token);
+}
+
+void* WINAPI GdipAlloc(size_t size)
+{
+    return std::malloc(size);
+}
+
+void WINAPI GdipFree(void* block)
+{
+    std::free(block);
 }

@@ -51,6 +51,11 @@ void HostWait(const int* descriptors, int count, DWORD timeoutMs)
     }
 }
 
+void HostPoll()
+{
+    if (g_driver != &kHeadless && g_driver->Wait) g_driver->Wait(nullptr, 0, 0);
+}
+
 } // namespace qvplatform
 
 QV_EXTERN_C void QvInstallHost(const QvHostDriver* driver)

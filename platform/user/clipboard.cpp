@@ -183,6 +183,19 @@ QV_EXTERN_C BOOL WINAPI CloseClipboard(void)
         if (text) unicode = TextOf(text->data, true);
         else if (HasText()) unicode = TextOf(FindEntry(CF_TEXT) ? FindEntry(CF_TEXT)->data : FindEntry(CF_OEMTEXT)->data, false);
         g_bridge->Publish(HasText() ? &unicode : nullptr);
+        const Entry* html = nullptr;
+        for (size_t i = 0; i < g_clipboard.names.size() && !html; ++i)
+            if (EqualsIgnoreCase(g_clipboard.names[i], u"HTML Format"))
+                html = FindEntry(static_cast<UINT>(kFirstRegistered + i));
+        std::string htmlBytes;
+        if (html && html->data) {
+            const SIZE_T size = GlobalSize(html->data);
+            if (const char* bytes = static_cast<const char*>(GlobalLock(html->data))) {
+                htmlBytes.assign(bytes, strnlen(bytes, size));
+                GlobalUnlock(html->data);
+            }
+        }
+        g_bridge->PublishHtml(html && html->data ? &htmlBytes : nullptr);
     }
     g_clipboard.changed = false;
     return TRUE;

@@ -14,6 +14,10 @@ public:
     // After a CloseClipboard that followed changes: the Unicode text now on
     // the clipboard (null when there is none), for the desktop to offer.
     virtual void Publish(const std::u16string* unicodeText) = 0;
+    // Right after Publish, for the same change: the "HTML Format" data on
+    // the clipboard (null when there is none), for the desktop to offer as
+    // HTML.
+    virtual void PublishHtml(const std::string* htmlFormat) { (void)htmlFormat; }
     // At OpenClipboard: true, with the text, when another desktop program
     // has put text on the clipboard since this process last published.
     virtual bool Fetch(std::u16string& unicodeText) = 0;

@@ -340,6 +340,8 @@ QV_EXTERN_C BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UIN
                                      UINT flags)
 {
     if (!msg) return FailWith(ERROR_NOACCESS, FALSE);
+    // A loop that polls (a long operation looking for Esc) sees the user.
+    qvplatform::HostPoll();
     MSG found{};
     if (!PeekOnce(found, window, filterMin, filterMax, flags)) {
         g_newMessage = false;

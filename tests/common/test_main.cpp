@@ -16,6 +16,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
            "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
            "leak:__argz_add_sep\nleak:argz_add_sep\n"
+           // GTK and the libraries under it keep their types, themes, input
+           // methods and display connection for the life of the process.
+           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgio\nleak:libX11.so\nleak:libatk\n"
+           "leak:libgdk_pixbuf\nleak:libepoxy\nleak:libXi.so\nleak:libdbus\n"
            // minizip keeps an entry's central header when writing its local
            // header fails, and nothing can free it afterwards.
            "leak:zipOpenNewFileInZip4_64\n";

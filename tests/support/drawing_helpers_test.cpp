@@ -1,11 +1,17 @@
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "common/test_folder.h"
 #include "platform/gdi/gdi_fixture.h"
 #include "platform/com.h"
 #include "platform/gdiplus.h"
+#include "platform/metafile.h"
 #include "support/gdiplus_helpers.h"
 #include "support/pixels.h"
 #include "support/themes.h"
@@ -169,16 +175,247 @@ TEST_F(GdiplusSession, LoadBitmapOnWhite)
     EXPECT_EQ(bitmap, nullptr);
 }
 
-TEST_F(GdiplusSession, MetafilesWaitForTheRecorder)
+// Recording graphs through the helpers, against the screen as reference.
+class GdiplusMetafile : public GdiplusSession {
+protected:
+    void SetUp() override
+    {
+        GdiplusSession::SetUp();
+        screen = GetDC(nullptr);
+        folder = qvtest::ConfigFolder() + "/metafiles";
+        qvtest::RemoveTree(folder);
+        qvtest::WriteFile(folder + "/placeholder", "");
+    }
+    void TearDown() override
+    {
+        qvtest::RemoveTree(folder);
+        ReleaseDC(nullptr, screen);
+        GdiplusSession::TearDown();
+    }
+    // Ends the drawing as the graph's renderer does: the graphics object
+    // goes first, then its GDI+ memory.
+    static void EndDrawing(MyGdiGraphics*& graphics)
+    {
+        EXPECT_EQ(GdipDeleteGraphics(graphics->graphics), Gdiplus::Ok);
+        GdipFree(graphics);
+        graphics = nullptr;
+    }
+    // A red block in the top left corner of the picture.
+    static void DrawBlock(MyGdiGraphics* graphics)
+    {
+        Gdiplus::GpSolidFill* red = nullptr;
+        ASSERT_EQ(GdipCreateSolidFill(0xFFFF0000u, &red), Gdiplus::Ok);
+        EXPECT_EQ(GdipFillRectangle(graphics->graphics, red, 0, 0, 20, 10), Gdiplus::Ok);
+        GdipDeleteBrush(red);
+    }
+    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    HDC screen = nullptr;
+    std::string folder;
+};
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at)
 {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::vector<uint8_t> Bits(HENHMETAFILE emf)
+{
+    std::vector<uint8_t> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
+    return bytes;
+}
+
+// What the picture's header says, and whether its records are of both
+// kinds: the EMF+ header in a comment marks itself as dual (flag 1), and
+// the plain records of the block follow.
+void ExpectGraphPicture(HENHMETAFILE emf, HDC screen, int width, int height)
+{
+    ENHMETAHEADER header{};
+    ASSERT_GT(GetEnhMetaFileHeader(emf, sizeof header, &header), 0u);
+    // 0.01 mm per pixel of the reference.
+    const double perPixelX = GetDeviceCaps(screen, HORZSIZE) * 100.0 / GetDeviceCaps(screen, HORZRES);
+    const double perPixelY = GetDeviceCaps(screen, VERTSIZE) * 100.0 / GetDeviceCaps(screen, VERTRES);
+    EXPECT_NEAR(header.rclFrame.right, width * perPixelX, 1);
+    EXPECT_NEAR(header.rclFrame.bottom, height * perPixelY, 1);
+    const std::vector<uint8_t> bytes = Bits(emf);
+    ASSERT_EQ(header.nDescription, 15u); // the text, its null and the closing null
+    std::u16string description;
+    for (UINT i = 0; i < 13; ++i) {
+        const size_t at = header.offDescription + 2 * i;
+        description.push_back(static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8));
+    }
+    EXPECT_EQ(description, u"Quorvel graph");
+    bool dualHeader = false, plainDrawing = false;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const uint32_t type = Le32(bytes, at), size = Le32(bytes, at + 4);
+        if (size < 8 || at + size > bytes.size()) break;
+        if (type == EMR_GDICOMMENT && size >= 24 && Le32(bytes, at + 12) == 0x2B464D45) {
+            const uint32_t plus = Le32(bytes, at + 16); // type, then flags
+            dualHeader |= (plus & 0xFFFF) == 0x4001 && (plus >> 16) == 1;
+        }
+        plainDrawing |= type == EMR_POLYGON || type == EMR_POLYPOLYGON || type == EMR_RECTANGLE;
+        at += size;
+    }
+    EXPECT_TRUE(dualHeader);
+    EXPECT_TRUE(plainDrawing);
+    // Played back at its own size: the block, and white beside it.
+    Canvas canvas(width, height);
+    canvas.Fill(kWhite);
+    const RECT all{0, 0, width, height};
+    ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, emf, &all));
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 30, 5), kWhite);
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 25), kWhite);
+}
+
+TEST_F(GdiplusMetafile, FileRecordingIsStoredWhenDeleted)
+{
+    const std::string path = folder + "/graph.emf";
+    void* metafile = nullptr;
+    MyGdiGraphics* graphics = nullptr;
+    ASSERT_EQ(MyGDICreateMetafileFileEx(screen, 60, 40, qvtest::Wide(path).c_str(), &metafile, &graphics), 1);
+    ASSERT_NE(metafile, nullptr);
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->status, Gdiplus::Ok);
+    EXPECT_FALSE(Exists(path)); // the start leaves no trace of its check
+    DrawBlock(graphics);
+    // The text helpers draw into the recording as into any graphics.
+    Canvas fonts(4, 4);
+    HFONT font = SelectTestFont(fonts.dc, -12);
+    EXPECT_EQ(MyGDIDrawTextExW(fonts.dc, graphics, u"Q", FALSE, 40, 20, 1, 0, RGB(0, 0, 0)), 1);
+    EXPECT_EQ(graphics->status, Gdiplus::Ok);
+    EXPECT_FALSE(Exists(path)); // stored only once complete
+    EndDrawing(graphics);
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 1);
+    EXPECT_EQ(metafile, nullptr);
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 0); // nothing left to delete
+
+    HENHMETAFILE emf = GetEnhMetaFileW(qvtest::Wide(path).c_str());
+    ASSERT_NE(emf, nullptr);
+    ExpectGraphPicture(emf, screen, 60, 40);
+    EXPECT_TRUE(DeleteEnhMetaFile(emf));
+    DeleteObject(font);
+}
+
+TEST_F(GdiplusMetafile, MemoryRecordingHandsOverItsHandleOnce)
+{
+    void* metafile = nullptr;
+    MyGdiGraphics* graphics = nullptr;
+    ASSERT_EQ(MyGDICreateMetafileFileEx(screen, 60, 40, u"", &metafile, &graphics), 1);
+    DrawBlock(graphics);
+    EndDrawing(graphics);
+    HENHMETAFILE emf = MyGDIGetHENHMETAFILEEx(&metafile);
+    ASSERT_NE(emf, nullptr);
+    EXPECT_EQ(MyGDIGetHENHMETAFILEEx(&metafile), nullptr); // the picture is the caller's now
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 1);
+    EXPECT_EQ(metafile, nullptr);
+    ExpectGraphPicture(emf, screen, 60, 40); // it outlives the metafile
+    EXPECT_TRUE(DeleteEnhMetaFile(emf));
+
+    // A null name records in memory as well.
+    ASSERT_EQ(MyGDICreateMetafileFileEx(screen, 60, 40, nullptr, &metafile, &graphics), 1);
+    DrawBlock(graphics);
+    EndDrawing(graphics);
+    emf = MyGDIGetHENHMETAFILEEx(&metafile);
+    ASSERT_NE(emf, nullptr);
+    ExpectGraphPicture(emf, screen, 60, 40);
+    EXPECT_TRUE(DeleteEnhMetaFile(emf));
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 1);
+}
+
+TEST_F(GdiplusMetafile, GraphicsFromAMetafileWithoutOne)
+{
+    Gdiplus::GpMetafile* plain = nullptr;
+    const Gdiplus::Rect frame(0, 0, 60, 40);
+    ASSERT_EQ(GdipRecordMetafileI(screen, Gdiplus::EmfTypeEmfPlusDual, &frame, Gdiplus::MetafileFrameUnitPixel,
+                                  u"Quorvel graph", &plain),
+              Gdiplus::Ok);
+    MyGdiGraphics* graphics = nullptr;
+    ASSERT_EQ(MyGDIGraphicsFromMetafile(plain, &graphics), 1);
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->status, Gdiplus::Ok);
+    DrawBlock(graphics);
+    // A recording has one graphics object.
+    MyGdiGraphics* second = reinterpret_cast<MyGdiGraphics*>(1);
+    EXPECT_EQ(MyGDIGraphicsFromMetafile(plain, &second), 0);
+    EXPECT_EQ(second, nullptr);
+    EndDrawing(graphics);
+    void* metafile = plain;
+    HENHMETAFILE emf = MyGDIGetHENHMETAFILEEx(&metafile);
+    ASSERT_NE(emf, nullptr);
+    ExpectGraphPicture(emf, screen, 60, 40);
+    EXPECT_TRUE(DeleteEnhMetaFile(emf));
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 1);
+
+    // The helpers' own recordings already have theirs.
+    ASSERT_EQ(MyGDICreateMetafileFileEx(screen, 10, 10, u"", &metafile, &graphics), 1);
+    EXPECT_EQ(MyGDIGraphicsFromMetafile(metafile, &second), 0);
+    EXPECT_EQ(second, nullptr);
+    EndDrawing(graphics);
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 1);
+    EXPECT_EQ(MyGDIGraphicsFromMetafile(nullptr, &second), 0);
+    EXPECT_EQ(MyGDIGraphicsFromMetafile(nullptr, nullptr), 0);
+}
+
+TEST_F(GdiplusMetafile, FailuresMakeNothing)
+{
+    const std::string unreachable = folder + "/missing/folder/graph.emf";
+    const std::string path = folder + "/graph.emf";
+    const struct {
+        const char* what;
+        HDC reference;
+        INT width, height;
+        std::string file;
+        bool metafileOut, graphicsOut;
+    } cases[] = {
+        {"unwritable path", screen, 60, 40, unreachable, true, true},
+        {"no metafile out", screen, 60, 40, path, false, true},
+        {"no graphics out", screen, 60, 40, path, true, false},
+        {"no reference", nullptr, 60, 40, path, true, true},
+        {"negative width", screen, -60, 40, path, true, true},
+    };
+    for (const auto& c : cases) {
+        void* metafile = reinterpret_cast<void*>(1);
+        MyGdiGraphics* graphics = reinterpret_cast<MyGdiGraphics*>(1);
+        EXPECT_EQ(MyGDICreateMetafileFileEx(c.reference, c.width, c.height, qvtest::Wide(c.file).c_str(),
+                                            c.metafileOut ? &metafile : nullptr, c.graphicsOut ? &graphics : nullptr),
+                  0)
+            << c.what;
+        if (c.metafileOut) EXPECT_EQ(metafile, nullptr) << c.what;
+        if (c.graphicsOut) EXPECT_EQ(graphics, nullptr) << c.what;
+        EXPECT_FALSE(Exists(c.file)) << c.what;
+    }
+    EXPECT_FALSE(Exists(folder + "/missing"));
+
+    // An existing file is kept as it was until the new picture is complete.
+    qvtest::WriteFile(path, "older");
+    void* metafile = nullptr;
+    MyGdiGraphics* graphics = nullptr;
+    ASSERT_EQ(MyGDICreateMetafileFileEx(screen, 60, 40, qvtest::Wide(path).c_str(), &metafile, &graphics), 1);
+    EXPECT_EQ(qvtest::ReadFile(path), "older");
+    DrawBlock(graphics);
+    EndDrawing(graphics);
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 1);
+    HENHMETAFILE emf = GetEnhMetaFileW(qvtest::Wide(path).c_str());
+    ASSERT_NE(emf, nullptr);
+    ExpectGraphPicture(emf, screen, 60, 40);
+    DeleteEnhMetaFile(emf);
+
+    EXPECT_EQ(MyGDIGetHENHMETAFILEEx(nullptr), nullptr);
+    EXPECT_EQ(MyGDIGetHENHMETAFILEEx(&metafile), nullptr); // a null metafile
+    EXPECT_EQ(MyGDIDeleteMetafileEx(nullptr), 0);
+    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 0);
+}
+
+TEST(GdiplusMetafileOutsideASession, StartFails)
+{
+    HDC screen = GetDC(nullptr);
     void* metafile = reinterpret_cast<void*>(1);
     MyGdiGraphics* graphics = reinterpret_cast<MyGdiGraphics*>(1);
-    EXPECT_EQ(MyGDICreateMetafileFileEx(nullptr, 100, 100, u"", &metafile, &graphics), 0);
+    EXPECT_EQ(MyGDICreateMetafileFileEx(screen, 60, 40, u"", &metafile, &graphics), 0);
     EXPECT_EQ(metafile, nullptr);
     EXPECT_EQ(graphics, nullptr);
-    EXPECT_EQ(MyGDIGraphicsFromMetafile(nullptr, &graphics), 0);
-    EXPECT_EQ(MyGDIGetHENHMETAFILEEx(&metafile), nullptr);
-    EXPECT_EQ(MyGDIDeleteMetafileEx(&metafile), 0);
+    ReleaseDC(nullptr, screen);
 }
 
 class GdiplusText : public GdiplusSession {

@@ -21,6 +21,11 @@ QV_EXTERN_C_BEGIN
 #define QV_DIALOG_IN_MEMORY 0u
 // The template id under which message boxes are answered.
 #define QV_DIALOG_MESSAGE_BOX 0xFFFFFFFFu
+// The template ids under which the Open and Save dialogs are answered; their
+// controls are the file name field edt1, the file types list cmb1, IDOK,
+// IDCANCEL and the Help button pshHelp (common_dialogs.h).
+#define QV_DIALOG_OPEN_FILE 0xFFFFFFFEu
+#define QV_DIALOG_SAVE_FILE 0xFFFFFFFDu
 
 // Starts a new answer for the next dialog with this template id (answers of
 // one id are used in the order they were registered, each once). The

@@ -207,6 +207,10 @@ QV_EXTERN_C_BEGIN
 QVPLATFORM_API Gdiplus::Status WINAPI GdiplusStartup(ULONG_PTR* token, const Gdiplus::GdiplusStartupInput* input,
                                                      Gdiplus::GdiplusStartupOutput* output);
 QVPLATFORM_API void WINAPI GdiplusShutdown(ULONG_PTR token);
+// Memory that a caller of the flat calls frees with GdipFree; null when
+// none is left.
+QVPLATFORM_API void* WINAPI GdipAlloc(size_t size);
+QVPLATFORM_API void WINAPI GdipFree(void* block);
 
 // Graphics.
 QVPLATFORM_API Gdiplus::Status WINAPI GdipCreateFromHDC(HDC dc, Gdiplus::GpGraphics** graphics);

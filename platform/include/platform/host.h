@@ -48,8 +48,28 @@ QV_EXTERN_C_BEGIN
 // Installs a display host; null goes back to the headless host. The driver
 // record must outlive its use.
 QVPLATFORM_API void QvInstallHost(const QvHostDriver* driver);
-// The name of the host in use ("headless" for the headless host).
+// The name of the host in use ("headless" for the headless host, "gtk"
+// for the display host).
 QVPLATFORM_API const char* QvHostName(void);
+
+// Starts the display host: opens the display through GTK's X11 backend
+// (also under Wayland, through XWayland, as the program places its windows
+// itself), takes the screen's geometry from it, shares the clipboard with
+// the desktop and installs the host. FALSE, with the headless host left in
+// place, when no display can be opened.
+QVPLATFORM_API BOOL QvStartDisplayHost(void);
+
+// The host of a program, chosen at its start: the display host when a
+// display is named (DISPLAY or WAYLAND_DISPLAY) and QV_HEADLESS is not set,
+// the headless host otherwise. FALSE when the program needs a display and
+// has none (no display named or none that opens, QV_HEADLESS not set).
+QVPLATFORM_API BOOL QvChooseProgramHost(void);
+
+// Under the display host: shows what the layer has painted, waits until the
+// display has taken everything sent to it and feeds in what came back, for
+// tests that look at the screen or play the user through another program.
+// FALSE when the display host is not running.
+QVPLATFORM_API BOOL QvHostFlush(void);
 
 // Input. Coordinates are screen pixels. Keys are virtual-key codes; the
 // keyboard is the US layout. Each call queues what the user's action makes

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gdi/gdi_fixture.h"
 #include "platform/gdiplus.h"
@@ -356,6 +357,16 @@ TEST(GdiplusSessionTest, CallsOutsideASessionFail)
     GdiplusShutdown(first);
     EXPECT_EQ(GdipSetSmoothingMode(g, SmoothingModeAntiAlias), GdiplusNotInitialized);
     EXPECT_EQ(GdipDeleteGraphics(g), Ok);
+}
+
+TEST(GdiplusSessionTest, BlocksAreTheCallersToFree)
+{
+    auto* block = static_cast<unsigned char*>(GdipAlloc(16));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xA5, 16); // all of it is writable
+    EXPECT_EQ(block[15], 0xA5);
+    GdipFree(block);
+    GdipFree(nullptr); // nothing to free is no fault
 }
 
 } // namespace

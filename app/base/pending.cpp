@@ -1,0 +1,31 @@
+#include "app/base/pending.h"
+
+#include "app/base/bounded_strings.h"
+#include "app/base/dialog_keyboard.h"
+#include "app/base/ui_strings.h"
+#include "platform/dialog.h"
+
+void InitIconButtonModule() {}
+void InitFileModule() {}
+void InitXmlModule() {}
+void InitEditModule() {}
+void InitFontModule() {}
+void FreeCachedFonts() {}
+
+void ShowNotAvailableYet(WideView title)
+{
+    WCHAR pattern[kNotAvailableCapacity] = {};
+    LoadUiString(kNotAvailableString, WideSpan(pattern));
+    WCHAR text[kNotAvailableCapacity] = {};
+    FormatWithText(WideSpan(text), WideView(pattern), title);
+    ShowMessageBox(nullptr, WideView(text), MB_OK | MB_ICONINFORMATION);
+}
+
+bool NetworkInstallation = false;
+
+void RegisterDataFileType(bool, WideView)
+{
+    WCHAR title[kNameCapacity] = {};
+    LoadUiString(29006, WideSpan(title));
+    ShowNotAvailableYet(WideView(title));
+}

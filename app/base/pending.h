@@ -1,0 +1,27 @@
+// Stand-ins for the base services' modules that are not built yet: their
+// initialisers hold their slots in the start-up order and do nothing, and
+// the notice that a command's routine is not there yet. Each goes when its
+// module lands.
+#pragma once
+
+#include "app/base/bounded_strings.h"
+
+void InitIconButtonModule();
+void InitFileModule();
+void InitXmlModule();
+void InitEditModule();
+void InitFontModule();
+// The cached fonts are not made yet: nothing to delete.
+void FreeCachedFonts();
+
+// Interface string 29001 with the title, in a message box over the main
+// window: what every command shows whose routine does not exist yet.
+constexpr uint32_t kNotAvailableString = 29001;
+constexpr uint32_t kNotAvailableCapacity = 528;
+void ShowNotAvailableYet(WideView title);
+
+// Registering the document file type is not built yet: shows that it is not
+// there yet (title string 29006).
+void RegisterDataFileType(bool allowIntranetHelp, WideView programFolder);
+// Whether this is a workstation of a network installation; not known yet.
+extern bool NetworkInstallation;

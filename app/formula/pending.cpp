@@ -1,0 +1,4 @@
+#include "app/formula/pending.h"
+
+void InitFormulaMachineModule() {}
+void CloseFormulaMachine() {}

@@ -1,0 +1,14 @@
+#include "app/framework/pending.h"
+
+void InitResultsWindow() {}
+void InitReportWriter() {}
+void InitRichTextSplitterModule() {}
+void InitAnalysisNavigator() {}
+void RegisterAllRecallProcs() {}
+void AnalysisNavigator(HWND) {}
+void DestroyAnalysisNavigator() {}
+int32_t GetNavigatorPanelWidth() { return 0; }
+HWND GetNavigatorPanelWindow() { return nullptr; }
+void LayoutNavigatorPanel(bool) {}
+void ResetNavigator(bool) {}
+void SyncRichTextWindowOption() {}

@@ -1,0 +1,23 @@
+// Stand-ins for the procedure framework's modules that are not built yet;
+// each goes when its module lands.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+void InitResultsWindow();
+void InitReportWriter();
+void InitRichTextSplitterModule();
+void InitAnalysisNavigator();
+// No procedure module has a registrar yet.
+void RegisterAllRecallProcs();
+// There is no navigator panel yet: nothing is created, its width is 0 and
+// its window none.
+void AnalysisNavigator(HWND frame);
+void DestroyAnalysisNavigator();
+int32_t GetNavigatorPanelWidth();
+HWND GetNavigatorPanelWindow();
+void LayoutNavigatorPanel(bool create);
+void ResetNavigator(bool clear);
+void SyncRichTextWindowOption();

@@ -1,0 +1,3 @@
+#include "app/io/pending.h"
+
+void InitImportVariablesDialog() {}

@@ -1,0 +1,3 @@
+#include "app/procedures/calculators/pending.h"
+
+void InitSampleSizeModule() {}

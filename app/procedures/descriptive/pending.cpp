@@ -1,0 +1,3 @@
+#include "app/procedures/descriptive/pending.h"
+
+void InitTwoSampleTestsModule() {}

@@ -1,0 +1,3 @@
+#include "app/procedures/nonlinear/pending.h"
+
+void InitSamplesComparisonTableModule() {}

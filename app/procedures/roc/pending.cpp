@@ -1,0 +1,3 @@
+#include "app/procedures/roc/pending.h"
+
+void InitMultiVariableTableModule() {}

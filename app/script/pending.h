@@ -1,0 +1,12 @@
+// Stand-ins for the script language's modules that are not built yet; each
+// goes when its module lands.
+#pragma once
+
+#include "platform/types.h"
+
+void InitScriptVariables();
+void InitConsoleModule();
+void InitScriptInterpreterModule();
+void InitUserFunctionsModule();
+// The script window's command routine: empty, it answers false.
+bool HandleScriptWindowCommand(HWND window);

@@ -1,0 +1,192 @@
+#include "app/shell/pending.h"
+
+#include "app/base/module_exit.h"
+#include "app/base/pending.h"
+#include "app/base/program_folders.h"
+#include "app/base/shell_folders.h"
+#include "app/base/small_utilities.h"
+#include "app/shell/application_record.h"
+#include "app/shell/language.h"
+#include "app/shell/menus.h"
+#include "platform/core.h"
+#include "platform/gdi.h"
+#include "platform/menu.h"
+#include "platform/shell.h"
+
+namespace {
+
+WCHAR g_languageFolder[kPathCapacity] = {};
+HMODULE g_interfaceLibrary = nullptr;
+
+void FreeLanguageLibraries()
+{
+    if (g_interfaceLibrary) FreeLibrary(g_interfaceLibrary);
+    if (SharedResourceLibrary) FreeLibrary(SharedResourceLibrary);
+    g_interfaceLibrary = nullptr;
+    SharedResourceLibrary = nullptr;
+    UiStringLibrary = nullptr;
+}
+
+HMODULE LoadFromLanguageFolder(WideView name)
+{
+    WCHAR path[kPathCapacity] = {};
+    if (g_languageFolder[0] != 0) CopyString(WideSpan(path), WideView(g_languageFolder));
+    else GetProgramFolder(WideSpan(path));
+    if (path[0] == 0) return nullptr;
+    AppendString(WideSpan(path), name);
+    return LoadLibraryW(path);
+}
+
+// The menu's words for a command: its item text without the access-key
+// marks, the shortcut and the closing dots.
+void CommandTitle(uint32_t commandId, WideSpan title)
+{
+    title.terminate(0);
+    WCHAR text[kNameCapacity] = {};
+    if (!MainMenu || GetMenuStringW(MainMenu, commandId, text, kNameCapacity, MF_BYCOMMAND) <= 0) return;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < kNameCapacity && text[i] != 0 && text[i] != u'\t'; ++i) {
+        if (text[i] == u'&') continue;
+        title.put(out++, text[i]);
+    }
+    while (out > 0 && title.at(out - 1) == u'.') --out;
+    title.terminate(out);
+}
+
+} // namespace
+
+void InitFormatToolbarModule() {}
+void InitOnLineHelpModule() {}
+void InitPageSetupModule() {}
+void InitPrinterModule() {}
+void InitHistoryListModule() {}
+void InitWelcomeModule() {}
+void InitFileDialogModule() {}
+void InitStatusBarModule() {}
+void InitFormatSpreadsheetModule() {}
+void InitSpreadsheetPrintModule() {}
+void InitCommandStatesModule() {}
+void InitToolbarModule() {}
+void InitOptionsUpgradeModule() {}
+void InitColourModule() {}
+void InitOptionsDialogModule() {}
+void InitWindowUtilitiesModule() {}
+
+void SetLanguageFolder(WideView folder)
+{
+    CopyString(WideSpan(g_languageFolder), folder);
+}
+
+void InitLanguageModule()
+{
+    RegisterModuleExit(FreeLanguageLibraries);
+    g_interfaceLibrary = LoadFromLanguageFolder(WideView(u"lang/quorvel_en64.dll"));
+    SharedResourceLibrary = LoadFromLanguageFolder(WideView(u"qvshared64.dll"));
+    UiStringLibrary = g_interfaceLibrary;
+    InterfaceLanguageCode = 1;
+    RightToLeftUi = 0;
+}
+
+void SetLanguages(int32_t, int32_t)
+{
+    // English is the only interface and report language there is.
+    UiStringLibrary = g_interfaceLibrary;
+    InterfaceLanguageCode = 1;
+}
+
+void UseReportLanguage(bool)
+{
+    UiStringLibrary = g_interfaceLibrary;
+}
+
+void InitOptionDefaultsModule() { InitOptionDefaults(); }
+
+void InitOptionDefaults()
+{
+    ScreenScalePercent = GetScreenDeviceCaps(LOGPIXELSX) > 0
+                             ? MulDiv(100, GetScreenDeviceCaps(LOGPIXELSX), 96)
+                             : 100;
+    AppRecord = {};
+    WCHAR documents[kPathCapacity] = {};
+    GetSpecialFolderPath(CSIDL_PERSONAL, WideSpan(documents));
+    CopyString(WideSpan(AppRecord.DocumentFolder), WideView(documents));
+    FullScreenMode = 0;
+    for (ScreenModeView& view : ModeViews) view = {true, true, true, true};
+    for (auto& profile : Toolbar2Shown) profile[0] = profile[1] = false;
+    DisplayProfileIndex = 0;
+    RecentFilesShown = 4;
+    EnterMovesDown = true;
+    DataWindowWasOpen = false;
+}
+
+bool LoadOptionsFile(bool& firstRun)
+{
+    firstRun = true;
+    return false;
+}
+bool SaveOptionsFile() { return false; }
+void ResetUserSettings() {}
+
+void ShowSplashWindow(bool) {}
+void CloseSplashScreen(bool) {}
+void RaiseSplashScreen() {}
+void CreateToolbars(HWND) {}
+int32_t GetToolbarsHeight() { return 0; }
+void ShowToolbar(int32_t, bool) {}
+int32_t UpdateStatusBarWindow(HWND) { return 0; }
+HWND StatusBarWindow() { return nullptr; }
+void CreatePanePanel(HWND) {}
+HWND PanePanelWindow() { return nullptr; }
+bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
+void InitHtmlHelp() {}
+void PrepareHelpFile(bool) {}
+void ShowHelpTopic(int32_t) {}
+void InitWebhostModule(HWND, WideView) {}
+void RefreshSystemColours(bool, bool) {}
+void LoadProfileReportColours() {}
+void InitMenuStates(HMENU) {}
+LRESULT HandleFrameNotify(LPARAM) { return 0; }
+void BuildRecentFilesMenu() {}
+void AddRecentFile(WideView) {}
+void HandleFormatCommand(uint32_t, bool, bool) {}
+
+void ShowCommandNotAvailable(uint32_t commandId)
+{
+    WCHAR title[kNameCapacity] = {};
+    CommandTitle(commandId, WideSpan(title));
+    ShowNotAvailableYet(WideView(title));
+}
+
+void NewDocument(bool, bool) { ShowCommandNotAvailable(1794); }
+void RunOpenCommand() { ShowCommandNotAvailable(1795); }
+bool SaveOrExportDocument(bool exportFile, bool askName)
+{
+    ShowCommandNotAvailable(exportFile ? 1798 : askName ? 1797 : 1796);
+    return false;
+}
+WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
+
+bool OpenDocumentByPath(WideView path)
+{
+    CopyString(WideSpan(PendingOpenedPath), path);
+    ShowCommandNotAvailable(1795);
+    return false;
+}
+void OpenRecentFile(int32_t) { ShowCommandNotAvailable(1795); }
+void ShowDocumentDataWindow() { ShowCommandNotAvailable(1814); }
+void RunMergeCommand(int32_t mode) { ShowCommandNotAvailable(1869 + static_cast<uint32_t>(mode)); }
+void RunProgramInfoDialog(HWND) { ShowCommandNotAvailable(kProgramInfoCommand); }
+bool RunOptionsDialog(int32_t, bool& resetRequested)
+{
+    resetRequested = false;
+    ShowCommandNotAvailable(1888);
+    return false;
+}
+void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(1869); }
+void RunAuxiliaryDialog() { ShowCommandNotAvailable(2030); }
+void RunCommandHelpLink(int32_t link)
+{
+    static const uint32_t kCommands[] = {0, 1894, 1911, 1912, 1913, 1914, 0, 0, 1880, 1883};
+    ShowCommandNotAvailable(link >= 0 && link <= 9 ? kCommands[link] : 0);
+}
+void SelectCaseIdentificationVariable() { ShowCommandNotAvailable(1895); }

@@ -1,0 +1,91 @@
+// Stand-ins for the frame's modules that are not built yet. The module
+// initialisers hold their slots in the start-up order; the furniture of the
+// main window (splash, toolbars, status bar, pane, help, web host, colour
+// schemes) is not made and reports a size of 0; the document commands and
+// dialogs tell the user that they are not there yet and answer false. The
+// language module loads the English bundle and the shared resources from
+// the program's folder. Each goes when its module lands.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+
+void InitFormatToolbarModule();
+void InitOnLineHelpModule();
+void InitPageSetupModule();
+void InitPrinterModule();
+void InitHistoryListModule();
+void InitWelcomeModule();
+void InitFileDialogModule();
+void InitStatusBarModule();
+void InitFormatSpreadsheetModule();
+void InitSpreadsheetPrintModule();
+void InitCommandStatesModule();
+void InitToolbarModule();
+void InitOptionsUpgradeModule();
+void InitColourModule();
+void InitOptionsDialogModule();
+void InitWindowUtilitiesModule();
+
+// The language module: the English bundle ("lang/quorvel_en64.dll") and
+// "qvshared64.dll" of the language folder (the program's folder unless set),
+// by absolute path; the interface language becomes English (1).
+void InitLanguageModule();
+void SetLanguageFolder(WideView folder);
+void SetLanguages(int32_t interfaceLanguage, int32_t reportLanguage);
+// true: the interface library is the active string library again; false:
+// the report library (the same one while English is the only language).
+void UseReportLanguage(bool interfaceLanguage);
+
+// The option defaults of the application record and the view options.
+void InitOptionDefaultsModule();
+void InitOptionDefaults();
+// The options file is not built yet: nothing is read, so every run is a
+// first run (false); nothing is written (false).
+bool LoadOptionsFile(bool& firstRun);
+bool SaveOptionsFile();
+void ResetUserSettings();
+
+void ShowSplashWindow(bool animate);
+void CloseSplashScreen(bool wait);
+void RaiseSplashScreen();
+void CreateToolbars(HWND frame);
+int32_t GetToolbarsHeight();
+void ShowToolbar(int32_t toolbar, bool show);
+// The status bar's window for the mode (none yet); answers its height.
+int32_t UpdateStatusBarWindow(HWND frame);
+HWND StatusBarWindow();
+void CreatePanePanel(HWND frame);
+HWND PanePanelWindow();
+bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
+void InitHtmlHelp();
+void PrepareHelpFile(bool firstRun);
+void ShowHelpTopic(int32_t topic);
+void InitWebhostModule(HWND owner, WideView startPage);
+void RefreshSystemColours(bool recreate, bool notify);
+void LoadProfileReportColours();
+void InitMenuStates(HMENU menu);
+LRESULT HandleFrameNotify(LPARAM lParam);
+void BuildRecentFilesMenu();
+void AddRecentFile(WideView path);
+void HandleFormatCommand(uint32_t id, bool accelerator, bool fromBox);
+
+// Commands whose routines are not built yet: each shows interface string
+// 29001 with the command's menu text.
+void ShowCommandNotAvailable(uint32_t commandId);
+void NewDocument(bool ask, bool showDataWindow);
+void RunOpenCommand();
+bool SaveOrExportDocument(bool exportFile, bool askName);
+bool OpenDocumentByPath(WideView path);
+// The path OpenDocumentByPath was last asked to open (empty: none yet).
+extern WCHAR PendingOpenedPath[kPathCapacity + 1];
+void OpenRecentFile(int32_t index);
+void ShowDocumentDataWindow();
+void RunMergeCommand(int32_t mode);
+void RunProgramInfoDialog(HWND owner);
+bool RunOptionsDialog(int32_t page, bool& resetRequested);
+void RunDocumentPropertiesDialog();
+void RunAuxiliaryDialog();
+void RunCommandHelpLink(int32_t link);
+void SelectCaseIdentificationVariable();

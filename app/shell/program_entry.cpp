@@ -1,0 +1,236 @@
+#include "app/shell/program_entry.h"
+
+#include "app/base/ansi_strings.h"
+#include "app/base/date_time.h"
+#include "app/base/dialog_keyboard.h"
+#include "app/base/environment.h"
+#include "app/base/file_error.h"
+#include "app/base/long_operation.h"
+#include "app/base/memory_fill.h"
+#include "app/base/messages.h"
+#include "app/base/module_exit.h"
+#include "app/base/number_format.h"
+#include "app/base/pending.h"
+#include "app/base/program_version.h"
+#include "app/base/sorting.h"
+#include "app/document/pending.h"
+#include "app/formula/math_error.h"
+#include "app/formula/formula_value_cache.h"
+#include "app/formula/pending.h"
+#include "app/formula/unit_conversion.h"
+#include "app/formula/checked_math.h"
+#include "app/framework/pending.h"
+#include "app/graphs/pending.h"
+#include "app/io/pending.h"
+#include "app/procedures/calculators/pending.h"
+#include "app/procedures/descriptive/pending.h"
+#include "app/procedures/nonlinear/model_parameters.h"
+#include "app/procedures/nonlinear/pending.h"
+#include "app/procedures/roc/pending.h"
+#include "app/script/pending.h"
+#include "app/shell/base_connections.h"
+#include "app/shell/command_line.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/instance_slots.h"
+#include "app/shell/mdi_client.h"
+#include "app/shell/menus.h"
+#include "app/shell/pending.h"
+#include "app/shell/startup.h"
+#include "app/statsupport/pending.h"
+#include "app/worksheet/pending.h"
+#include "app/worksheet/worksheet_store.h"
+#include "platform/com.h"
+#include "platform/dialog.h"
+#include "platform/resources.h"
+#include "platform/user.h"
+
+namespace {
+
+HWND g_modelessDialogs[kModelessDialogSlots] = {};
+
+} // namespace
+
+const ModuleInitialiser ModuleInitialisers[kModuleInitialiserCount] = {
+    {"InitVersionModule", InitVersionModule},
+    {"InitMenuModule", InitMenuModule},
+    {"InitMathErrorState", InitMathErrorState},
+    {"InitMdiClientModule", InitMdiClientModule},
+    {"InitUndoJournalModule", InitUndoJournalModule},
+    {"InitFormulaValueCache", InitFormulaValueCache},
+    {"InitWorkVectorsModule", InitWorkVectorsModule},
+    {"InitFormatToolbarModule", InitFormatToolbarModule},
+    {"InitOnLineHelpModule", InitOnLineHelpModule},
+    {"InitGdiplusOutput", InitGdiplusOutput},
+    {"InitModelessDialogModule", InitModelessDialogModule},
+    {"InitIconButtonModule", InitIconButtonModule},
+    {"InitPageSetupModule", InitPageSetupModule},
+    {"InitPrinterModule", InitPrinterModule},
+    {"InitScriptVariables", InitScriptVariables},
+    {"InitModelParameterTableModule", InitModelParameterTableModule},
+    {"InitProcedureOptionsModule", InitProcedureOptionsModule},
+    {"InitCategoryTableModule", InitCategoryTableModule},
+    {"InitDataToolsModule", InitDataToolsModule},
+    {"InitRecentCommandsModule", InitRecentCommandsModule},
+    {"RegisterGraphObjectsClipboardFormat", RegisterGraphObjectsClipboardFormat},
+    {"InitTwoSampleTestsModule", InitTwoSampleTestsModule},
+    {"InitHistoryListModule", InitHistoryListModule},
+    {"InitColumnStoreModule", InitColumnStoreModule},
+    {"InitStatisticalTables", InitStatisticalTables},
+    {"InitMultiVariableTableModule", InitMultiVariableTableModule},
+    {"InitSamplesComparisonTableModule", InitSamplesComparisonTableModule},
+    {"InitResultsWindow", InitResultsWindow},
+    {"InitGraphObjectDialogs", InitGraphObjectDialogs},
+    {"InitGraphPropertySheet", InitGraphPropertySheet},
+    {"InitElementFormatSheet", InitElementFormatSheet},
+    {"InitGraphWindowModule", InitGraphWindowModule},
+    {"InitConsoleModule", InitConsoleModule},
+    {"InitScriptInterpreterModule", InitScriptInterpreterModule},
+    {"InitUserFunctionsModule", InitUserFunctionsModule},
+    {"InitUnitTables", InitUnitTables},
+    {"InitSampleSizeModule", InitSampleSizeModule},
+    {"InitControlsModule", InitControlsModule},
+    {"InitWelcomeModule", InitWelcomeModule},
+    {"InitFileDialogModule", InitFileDialogModule},
+    {"InitFileModule", InitFileModule},
+    {"InitImportVariablesDialog", InitImportVariablesDialog},
+    {"InitXmlModule", InitXmlModule},
+    {"InitWorksheetStoreModule", InitWorksheetStoreModule},
+    {"InitVariablesListModule", InitVariablesListModule},
+    {"InitEditModule", InitEditModule},
+    {"InitStatusBarModule", InitStatusBarModule},
+    {"InitLongOperationModule", InitLongOperationModule},
+    {"InitSelectionModule", InitSelectionModule},
+    {"InitFormatSpreadsheetModule", InitFormatSpreadsheetModule},
+    {"InitSpreadsheetPrintModule", InitSpreadsheetPrintModule},
+    {"InitDataWindowModule", InitDataWindowModule},
+    {"InitModifiedFlagsModule", InitModifiedFlagsModule},
+    {"InitCommandStatesModule", InitCommandStatesModule},
+    {"InitToolbarModule", InitToolbarModule},
+    {"InitOptionsUpgradeModule", InitOptionsUpgradeModule},
+    {"InitColourModule", InitColourModule},
+    {"InitGraphFormatting", InitGraphFormatting},
+    {"InitReportWriter", InitReportWriter},
+    {"InitRandomGenerator", InitRandomGenerator},
+    {"InitDateModule", InitDateModule},
+    {"InitSortModule", InitSortModule},
+    {"RegisterCloseRequestMessages", RegisterCloseRequestMessages},
+    {"InitDocumentFileModule", InitDocumentFileModule},
+    {"InitRichTextSplitterModule", InitRichTextSplitterModule},
+    {"InitNotesModule", InitNotesModule},
+    {"InitAnalysisNavigator", InitAnalysisNavigator},
+    {"InitLanguageModule", InitLanguageModule},
+    {"InitStringModule", InitStringModule},
+    {"InitOptionDefaultsModule", InitOptionDefaultsModule},
+    {"InitEnvironmentModule", InitEnvironmentModule},
+    {"InitMessagesModule", InitMessagesModule},
+    {"InitFileLayerError", InitFileLayerError},
+    {"InitOptionsDialogModule", InitOptionsDialogModule},
+    {"InitCommandLineModule", InitCommandLineModule},
+    {"InitInstanceSlotModule", InitInstanceSlotModule},
+    {"InitWindowUtilitiesModule", InitWindowUtilitiesModule},
+    {"InitFormulaMachineModule", InitFormulaMachineModule},
+    {"InitFontModule", InitFontModule},
+};
+
+void RunModuleInitialisers(StartupTrace trace)
+{
+    for (const ModuleInitialiser& module : ModuleInitialisers) {
+        if (trace) trace(module.name);
+        module.initialise();
+    }
+}
+
+void AddModelessDialog(HWND dialog)
+{
+    for (HWND& slot : g_modelessDialogs) {
+        if (!slot) {
+            slot = dialog;
+            return;
+        }
+    }
+}
+
+void RemoveModelessDialog(HWND dialog)
+{
+    for (HWND& slot : g_modelessDialogs) {
+        if (slot == dialog) {
+            slot = nullptr;
+            return;
+        }
+    }
+}
+
+void BroadcastToModelessDialogs(UINT message)
+{
+    for (HWND slot : g_modelessDialogs) {
+        if (slot) SendMessageW(slot, message, 0, 0);
+    }
+}
+
+bool IsModelessDialogMessage(MSG* message)
+{
+    for (HWND slot : g_modelessDialogs) {
+        if (slot && IsDialogMessageW(slot, message)) return true;
+    }
+    return false;
+}
+
+void ClearModelessDialogs()
+{
+    for (HWND& slot : g_modelessDialogs) slot = nullptr;
+}
+
+HWND ModelessDialogAt(uint32_t slot)
+{
+    return slot < kModelessDialogSlots ? g_modelessDialogs[slot] : nullptr;
+}
+
+void InitModelessDialogModule() { ClearModelessDialogs(); }
+
+bool PreTranslateLoopMessage(MSG* message)
+{
+    if (MdiClientWindow && TranslateMDISysAccel(MdiClientWindow, message)) return true;
+    if (MainAccelerators && TranslateAcceleratorW(MainWindow, MainAccelerators, message)) return true;
+    if (IsModelessDialogMessage(message)) return true;
+    if (message->message == WM_KEYDOWN && message->wParam == VK_DECIMAL) {
+        // The keypad types the decimal symbol in effect, whatever the layout.
+        SendMessageW(message->hwnd, WM_CHAR, NumberFormat.DecimalSymbol, message->lParam);
+        return true;
+    }
+    if (message->message == WM_KEYDOWN && message->wParam == VK_DELETE &&
+        SendToActiveChild(kWindowKindMessage, 0, 0) == kResultsWindowKind) {
+        HWND child = reinterpret_cast<HWND>(SendMessageW(MdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+        SendMessageW(child, WM_CLEAR, 0, 0);
+        return true;
+    }
+    return false;
+}
+
+int RunMessageLoop()
+{
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (PreTranslateLoopMessage(&message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+int ProgramEntry(HINSTANCE instance, StartupTrace trace)
+{
+    ConnectBaseServices();
+    RunModuleInitialisers(trace);
+    const bool started = StartApplication(instance);
+    if (started) {
+        RunMessageLoop();
+        if (MainAccelerators) DestroyAcceleratorTable(MainAccelerators);
+        MainAccelerators = nullptr;
+    }
+    CloseFormulaMachine();
+    FreeCachedFonts();
+    CoUninitialize();
+    RunModuleExits();
+    if (started || ClosingForUpdate) return kExitNormal;
+    return StartupErrorStep != 0 ? StartupErrorStep : kExitOtherFailure;
+}

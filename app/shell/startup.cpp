@@ -1,0 +1,237 @@
+#include "app/shell/startup.h"
+
+#include "app/base/dialog_keyboard.h"
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/base/program_folders.h"
+#include "app/base/program_version.h"
+#include "app/base/shell_folders.h"
+#include "app/base/sorting.h"
+#include "app/base/system_wrappers.h"
+#include "app/base/ui_strings.h"
+#include "app/document/pending.h"
+#include "app/framework/pending.h"
+#include "app/graphs/pending.h"
+#include "app/shell/application_record.h"
+#include "app/shell/command_dispatcher.h"
+#include "app/shell/command_line.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/instance_slots.h"
+#include "app/shell/language.h"
+#include "app/shell/pending.h"
+#include "app/shell/status_text.h"
+#include "app/shell/window_classes.h"
+#include "app/statsupport/pending.h"
+#include "app/worksheet/pending.h"
+#include "app/worksheet/worksheet_store.h"
+#include "platform/com.h"
+#include "platform/core.h"
+#include "platform/dialog.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "platform/user.h"
+#include "platform/gdi.h"
+#include "support/startup.h"
+
+namespace {
+
+bool RealShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+StartupHooks g_hooks = {StartGdiplus, RealShiftHeld};
+
+constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+
+void ShowMainWindow(bool shiftHeld, bool savedMaximized)
+{
+    WINDOWPLACEMENT& placement = AppRecord.WindowPlacement;
+    if (shiftHeld) {
+        ShowWindow(MainWindow, SW_SHOWNORMAL);
+        return;
+    }
+    if (FullScreenMode == 1) {
+        if (placement.length != 0) SetWindowPlacement(MainWindow, &placement);
+        SetFullScreenMode(true);
+        return;
+    }
+    if (placement.length != 0) {
+        PlaceSavedWindow(placement, InstanceNumber);
+        SetWindowPlacement(MainWindow, &placement);
+    }
+    ShowWindow(MainWindow, savedMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+}
+
+} // namespace
+
+bool ShuttingDownFlag = false;
+HACCEL MainAccelerators = nullptr;
+int32_t StartupErrorStep = 0;
+bool ClosingForUpdate = false;
+
+void SetStartupHooks(const StartupHooks& hooks)
+{
+    g_hooks = hooks;
+    if (!g_hooks.StartGdiplus) g_hooks.StartGdiplus = StartGdiplus;
+    if (!g_hooks.ShiftHeld) g_hooks.ShiftHeld = RealShiftHeld;
+}
+
+void PlaceSavedWindow(WINDOWPLACEMENT& placement, uint32_t instanceNumber)
+{
+    RECT& r = placement.rcNormalPosition;
+    const int32_t width = r.right - r.left;
+    const int32_t height = r.bottom - r.top;
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    // Fitted to the work area: the size is kept, the corner moved in.
+    if (r.left + width > area.right) r.left = area.right - width;
+    if (r.top + height > area.bottom) r.top = area.bottom - height;
+    if (r.left < area.left) r.left = area.left;
+    if (r.top < area.top) r.top = area.top;
+    r.right = r.left + width;
+    r.bottom = r.top + height;
+    if (instanceNumber > 1) {
+        placement.showCmd = SW_SHOWNORMAL;
+        const int32_t shift = InstanceWindowShift(instanceNumber);
+        r.left += shift;
+        r.top += shift;
+        r.right += shift;
+        r.bottom += shift;
+    }
+}
+
+void ShowStartupError(int32_t step, uint32_t systemCode)
+{
+    StartupErrorStep = step;
+    WCHAR text[kNameCapacity * 2] = {};
+    LoadUiString(kStartupErrorString, WideSpan(text));
+    WCHAR number[16] = {};
+    IntegerToText(step, WideSpan(number));
+    WCHAR hex[16] = {};
+    FormatHex8(systemCode, WideSpan(hex));
+    AppendString(WideSpan(text), u"(Error ");
+    AppendString(WideSpan(text), WideView(number));
+    AppendString(WideSpan(text), u"-");
+    AppendString(WideSpan(text), WideView(hex));
+    AppendString(WideSpan(text), u")");
+    MessageBoxW(nullptr, text, ProgramTitle, MB_OK | MB_ICONSTOP);
+}
+
+void InstallSampleFiles()
+{
+    WCHAR source[kPathCapacity] = {};
+    GetProgramFolder(WideSpan(source));
+    AppendString(WideSpan(source), u"Sample files\\");
+    WCHAR target[kPathCapacity] = {};
+    GetSpecialFolderPath(CSIDL_PERSONAL, WideSpan(target));
+    if (target[0] == 0) return;
+    const uint32_t n = StringLength(WideView(target));
+    if (target[n - 1] != u'\\' && target[n - 1] != u'/') AppendString(WideSpan(target), u"\\");
+    AppendString(WideSpan(target), u"Quorvel\\Sample files\\");
+    // Only the missing samples: a user's edits of a sample survive.
+    CopyFolderFiles(WideView(source), WideView(target), WideView(u"*.qv1"), false, false);
+}
+
+void EnsureBuiltInColourSchemes()
+{
+    if (OptionsVersionNumber < ProgramVersionNumber) RegisterBuiltInColourSchemes();
+}
+
+bool StartApplication(HINSTANCE instance)
+{
+    // 1. Switches.
+    OpenNewDocumentFlag = false;
+    RestartFlag = false;
+    ShuttingDownFlag = false;
+    StartupErrorStep = 0;
+    ClosingForUpdate = false;
+    ProcessCommandLine(kStageBeforeOptions);
+    // 2. Busy cursor; the program's title.
+    SetCursorKind(static_cast<CursorKind>(9));
+    WCHAR title[kProgramTitleCapacity] = {};
+    LoadUiString(kProgramTitleString, WideSpan(title));
+    CopyString(WideSpan(ProgramTitle), WideView(title));
+    // 3. COM.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        CoUninitialize();
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    // 4. Right-to-left languages.
+    DWORD exStyle = 0;
+    if (RightToLeftUi != 0) {
+        exStyle = WS_EX_RTLREADING;
+        TrySetProcessDefaultLayout(LAYOUT_RTL);
+    }
+    // 5, 6. Splash screen, GDI+.
+    ShowSplashWindow(true);
+    uint32_t gdiplusStatus = 0;
+    if (!g_hooks.StartGdiplus(gdiplusStatus)) {
+        ShowStartupError(kStepGdiplus, gdiplusStatus);
+        return false;
+    }
+    // 7. Support library; the dialogs' keyboard filter.
+    InitMyLib2(instance);
+    InstallDialogMessageHook();
+    // 8. The layer's common controls need no start. 9. The frame's class.
+    if (!RegisterWindowClass(WideView(kFrameWindowClass), instance, 0, kFrameIconId, 0, 0,
+                             FrameWindowProc, nullptr, 0)) {
+        const DWORD error = GetLastError();
+        CloseSplashScreen(false);
+        ShowStartupError(kStepWindowClass, error);
+        return false;
+    }
+    // 10. Options: with Shift held the user may start with the defaults.
+    bool defaults = false;
+    if (g_hooks.ShiftHeld()) {
+        defaults = ShowUiStringMessage(nullptr, kStartWithDefaultsString,
+                                       MB_YESNO | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) == IDYES;
+    }
+    FirstRun = false;
+    if (!defaults) LoadOptionsFile(FirstRun);
+    // 11. Saved state, instance slot, number symbols.
+    const bool savedMaximized = AppRecord.Maximized;
+    ClaimInstanceSlot();
+    LoadNumberFormatSettings();
+    // 12. Update check.
+    if (RunAutomaticUpdateCheck(nullptr, false)) {
+        ClosingForUpdate = true;
+        return false;
+    }
+    // 13, 14. Main window.
+    ShowSplashWindow(false);
+    HWND frame = CreateWindowExW(exStyle, kFrameWindowClass, ProgramTitle, kFrameStyle, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 instance, nullptr);
+    if (!frame) {
+        ShowStartupError(kStepMainWindow, GetLastError());
+        CloseSplashScreen(false);
+        return false;
+    }
+    // 15. Placement.
+    ShowMainWindow(g_hooks.ShiftHeld(), savedMaximized);
+    // 16 to 21.
+    RaiseSplashScreen();
+    if (FirstRun) InstallSampleFiles();
+    InitHtmlHelp();
+    PrepareHelpFile(FirstRun);
+    EnsureBuiltInColourSchemes();
+    if (AllocateWorkVectors()) InitWorksheetStore();
+    InitUserWorkFolder();
+    RegisterAllRecallProcs();
+    InitWebhostModule(MainWindow, WideView(u"about:blank"));
+    UpdateWindow(MainWindow);
+    // 22. The documents of the command line.
+    const bool opened = ProcessCommandLine(kStageWindowReady);
+    // 23 to 28.
+    MainAccelerators = SharedResourceLibrary
+                           ? LoadAcceleratorsW(SharedResourceLibrary, MAKEINTRESOURCEW(kAcceleratorTableId))
+                           : nullptr;
+    SetStatusText(0, 0);
+    UpdateKeyIndicators(true);
+    CloseSplashScreen(true);
+    BringWindowToTop(MainWindow);
+    UpdateModifiedIndicator();
+    SetCursorKind(static_cast<CursorKind>(0));
+    if (!opened) ShowStartupDialog();
+    EndLongOperation();
+    return true;
+}

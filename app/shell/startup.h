@@ -1,0 +1,46 @@
+// The start-up routine: from initialised modules to a shown, ready main
+// window; the start-up error box; the sample files of a first run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/user.h"
+
+extern bool ShuttingDownFlag;
+constexpr WCHAR kFrameWindowClass[] = u"{0441EF26-A83D-464E-ADF9-E402C6B1E454}";
+constexpr int32_t kFrameIconId = 6100;
+constexpr uint32_t kAcceleratorTableId = 8100;
+constexpr uint32_t kProgramTitleString = 1;
+constexpr uint32_t kProgramTitleCapacity = 30;
+constexpr uint32_t kStartupErrorString = 894;
+constexpr uint32_t kStartWithDefaultsString = 21367;
+
+// Steps whose failure the error box names; they are the program's exit
+// codes as well.
+constexpr int32_t kStepGdiplus = 2;
+constexpr int32_t kStepWindowClass = 3;
+constexpr int32_t kStepMainWindow = 4;
+
+// The accelerators of the main window, loaded at the end of the start-up.
+extern HACCEL MainAccelerators;
+// The step of the last start-up error box (0: none).
+extern int32_t StartupErrorStep;
+// Set when the update check asked the program to end.
+extern bool ClosingForUpdate;
+
+// What the start-up takes from the machine and tests replace: the GDI+
+// start and whether the Shift key is held.
+struct StartupHooks {
+    bool (*StartGdiplus)(uint32_t& status);
+    bool (*ShiftHeld)();
+};
+void SetStartupHooks(const StartupHooks& hooks);
+
+bool StartApplication(HINSTANCE instance);
+void ShowStartupError(int32_t step, uint32_t systemCode);
+// Copies the sample documents that the user's documents folder does not
+// have yet; edited samples are kept.
+void InstallSampleFiles();
+void EnsureBuiltInColourSchemes();
+// The saved placement fitted to the work area and moved for the instance.
+void PlaceSavedWindow(WINDOWPLACEMENT& placement, uint32_t instanceNumber);

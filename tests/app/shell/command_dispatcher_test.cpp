@@ -1,0 +1,491 @@
+// The menu commands: the dispatcher's table row by row, the stand-ins that
+// say a procedure is not built yet, the recent commands and their repeat,
+// every command id without a crash, and the menus from the bundle.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/pending.h"
+#include "app/shell/command_dispatcher.h"
+#include "app/shell/language.h"
+#include "app/shell/menus.h"
+#include "platform/menu.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using qvtest::AnswerBox;
+using qvtest::SeenBoxes;
+using qvtest::Ui;
+
+struct ExpectedRow {
+    uint16_t id;
+    uint32_t title;
+    bool noSnapshot;
+};
+
+// The procedure commands with the title of each in the recent commands.
+const ExpectedRow kExpectedRows[] = {
+    {1799, 10066, false},
+    {1817, 10118, false},
+    {1819, 10000, false},
+    {1820, 10001, false},
+    {1821, 10002, false},
+    {1822, 10004, false},
+    {1823, 10005, false},
+    {1824, 10006, false},
+    {1825, 10007, false},
+    {1826, 10016, false},
+    {1827, 10019, false},
+    {1828, 10032, false},
+    {1829, 10033, false},
+    {1830, 10008, false},
+    {1831, 10014, false},
+    {1832, 10009, false},
+    {1833, 10022, false},
+    {1834, 10023, false},
+    {1835, 10024, false},
+    {1836, 10025, false},
+    {1837, 10027, false},
+    {1838, 10030, false},
+    {1839, 10031, false},
+    {1840, 10041, false},
+    {1841, 10042, false},
+    {1842, 10043, false},
+    {1843, 10044, false},
+    {1844, 10045, false},
+    {1845, 10046, false},
+    {1846, 10047, false},
+    {1847, 10048, false},
+    {1848, 10049, false},
+    {1849, 10034, false},
+    {1850, 10035, false},
+    {1851, 10037, false},
+    {1852, 10039, false},
+    {1853, 10111, false},
+    {1854, 10112, false},
+    {1855, 10113, false},
+    {1856, 10114, false},
+    {1874, 10067, false},
+    {1877, 10052, false},
+    {1878, 10053, false},
+    {1879, 10069, false},
+    {1882, 10021, false},
+    {1884, 10011, false},
+    {1887, 10050, false},
+    {1888, 10119, true},
+    {1889, 10070, false},
+    {1890, 10071, false},
+    {1896, 10040, false},
+    {1897, 10003, false},
+    {1898, 10012, false},
+    {1905, 10026, false},
+    {1915, 10010, false},
+    {1917, 10054, false},
+    {1918, 10055, false},
+    {1919, 10115, false},
+    {1920, 10056, false},
+    {1928, 10057, false},
+    {1929, 10036, false},
+    {1930, 10038, false},
+    {1935, 10102, false},
+    {1936, 10106, false},
+    {1937, 10108, false},
+    {1938, 10107, false},
+    {1939, 10065, false},
+    {1944, 10072, false},
+    {1945, 10109, false},
+    {1946, 10073, false},
+    {1947, 10074, false},
+    {1966, 10103, false},
+    {1967, 10104, false},
+    {1968, 10105, false},
+    {1970, 10058, false},
+    {1971, 10059, false},
+    {1972, 10060, false},
+    {1973, 10061, false},
+    {1974, 10062, false},
+    {1975, 10017, false},
+    {1976, 10020, false},
+    {1977, 10015, false},
+    {1978, 10018, false},
+    {1981, 10116, false},
+    {1982, 10117, false},
+    {1985, 10075, false},
+    {1986, 10051, false},
+    {1987, 10028, false},
+    {1988, 10029, false},
+    {1990, 10063, false},
+    {1991, 10064, false},
+    {1992, 10013, false},
+    {1994, 10068, false},
+    {2014, 10076, false},
+    {2015, 10077, false},
+    {2017, 10078, false},
+    {2018, 10110, false},
+    {2019, 10080, false},
+    {2020, 10081, false},
+    {2021, 10082, false},
+    {2022, 10083, false},
+    {2023, 10084, false},
+    {2025, 10085, false},
+    {2026, 10087, false},
+    {2027, 10086, false},
+    {2028, 10088, false},
+    {2029, 10089, false},
+    {2031, 10090, false},
+    {2032, 10091, false},
+    {2033, 10092, false},
+    {2037, 10093, false},
+    {2038, 10094, false},
+    {2042, 10095, false},
+    {2045, 10096, false},
+    {2048, 10097, false},
+    {2049, 10098, false},
+    {2050, 10099, false},
+    {2051, 10100, true},
+    {2052, 10101, false},
+    {2054, 10122, false},
+    {2055, 10123, false},
+    {2056, 10124, false},
+    {2057, 10125, false},
+    {2058, 10126, false},
+    {2059, 10127, false},
+    {2060, 10128, false},
+    {2061, 10129, false},
+    {2062, 10130, false},
+    {2063, 10131, false},
+    {2070, 10132, false},
+    {2071, 10133, false},
+    {2100, 10134, false},
+    {2101, 10135, false},
+};
+
+class Dispatcher : public qvtest::StartedProgram {
+protected:
+    static void Command(uint32_t id, LPARAM lParam = 0) { SendMessageW(MainWindow, WM_COMMAND, id, lParam); }
+};
+
+TEST_F(Dispatcher, TheTableHoldsEveryProcedureCommandWithItsTitle)
+{
+    ASSERT_EQ(std::size(kExpectedRows), kProcedureCommandCount);
+    for (uint32_t i = 0; i < kProcedureCommandCount; ++i) {
+        const ProcedureCommand& row = ProcedureCommands[i];
+        EXPECT_EQ(row.id, kExpectedRows[i].id);
+        EXPECT_EQ(row.titleId, kExpectedRows[i].title) << row.id;
+        EXPECT_EQ(row.noSnapshot, kExpectedRows[i].noSnapshot) << row.id;
+        EXPECT_EQ(FindProcedureCommand(row.id), &row);
+        EXPECT_EQ(FindFrameCommand(row.id), nullptr) << row.id << " belongs to one table only";
+        EXPECT_FALSE(Ui(row.titleId).empty()) << row.titleId;
+    }
+    EXPECT_EQ(FindProcedureCommand(1798), nullptr);
+}
+
+TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
+{
+    for (const ProcedureCommand& row : ProcedureCommands) {
+        SeenBoxes().clear();
+        AnswerBox(IDOK);
+        Command(row.id);
+        ASSERT_EQ(SeenBoxes().size(), 1u) << row.id;
+        EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(Ui(row.titleId))) << row.id;
+        EXPECT_FALSE(CommandCompleted);
+        int32_t code = 0;
+        int32_t title = 0;
+        EXPECT_FALSE(GetRecentCommand(0, code, title)) << row.id;
+        EXPECT_EQ(SendMessageW(MainWindow, kHasRecentCommandMessage, 0, 0), 0);
+    }
+}
+
+struct CallSeen {
+    uint32_t id = 0;
+    bool repeating = false;
+};
+std::vector<CallSeen> g_calls;
+
+void ConfirmingEntry(const ProcedureCommand& command)
+{
+    g_calls.push_back({command.id, RepeatingRecentCommand});
+    CommandCompleted = true;
+}
+void CancelledEntry(const ProcedureCommand& command) { g_calls.push_back({command.id, RepeatingRecentCommand}); }
+
+TEST_F(Dispatcher, AConfirmedCommandGoesFirstWithItsTitleAndTheRepeatRunsIt)
+{
+    g_calls.clear();
+    ASSERT_TRUE(ReplaceProcedureEntry(1819, ConfirmingEntry));
+    ASSERT_TRUE(ReplaceProcedureEntry(1820, CancelledEntry));
+    EXPECT_FALSE(ReplaceProcedureEntry(1798, ConfirmingEntry));
+    Command(1820);
+    int32_t code = 0;
+    int32_t title = 0;
+    EXPECT_FALSE(GetRecentCommand(0, code, title)) << "a cancelled dialog records nothing";
+
+    Command(1819);
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, 1819);
+    EXPECT_EQ(title, 10000);
+    EXPECT_FALSE(GetRecentCommand(1, code, title));
+    EXPECT_EQ(SendMessageW(MainWindow, kHasRecentCommandMessage, 0, 0), 1);
+    EXPECT_FALSE(RepeatingRecentCommand);
+
+    Command(kRepeatLastCommand);
+    ASSERT_EQ(g_calls.size(), 3u);
+    EXPECT_EQ(g_calls[2].id, 1819u);
+    EXPECT_TRUE(g_calls[2].repeating);
+    EXPECT_FALSE(RepeatingRecentCommand) << "cleared after the command";
+
+    // The recent-commands menu lists it; choosing it runs it again.
+    QvTestAnswerPopupMenu(1819);
+    Command(kRecentCommandsMenuCommand);
+    ASSERT_EQ(g_calls.size(), 4u);
+    EXPECT_TRUE(g_calls[3].repeating);
+    ReplaceProcedureEntry(1819, nullptr);
+    ReplaceProcedureEntry(1820, nullptr);
+    EXPECT_TRUE(SeenBoxes().empty());
+}
+
+TEST_F(Dispatcher, TheListKeepsFifteenCommandsNewestFirstEachOnce)
+{
+    for (const ProcedureCommand& row : ProcedureCommands) ReplaceProcedureEntry(row.id, ConfirmingEntry);
+    for (uint32_t i = 0; i < 20; ++i) Command(ProcedureCommands[i].id);
+    Command(ProcedureCommands[10].id);
+    int32_t code = 0;
+    int32_t title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, ProcedureCommands[10].id);
+    ASSERT_TRUE(GetRecentCommand(1, code, title));
+    EXPECT_EQ(code, ProcedureCommands[19].id);
+    ASSERT_TRUE(GetRecentCommand(14, code, title));
+    EXPECT_EQ(code, ProcedureCommands[5].id);
+    EXPECT_FALSE(GetRecentCommand(15, code, title));
+    for (const ProcedureCommand& row : ProcedureCommands) ReplaceProcedureEntry(row.id, nullptr);
+}
+
+TEST_F(Dispatcher, AnEmptyListOpensNoMenuAndRepeatsNothing)
+{
+    Command(kRecentCommandsMenuCommand);
+    Command(kRepeatLastCommand);
+    EXPECT_TRUE(SeenBoxes().empty());
+    EXPECT_FALSE(ShowRecentCommandsMenu());
+}
+
+TEST_F(Dispatcher, TheConfidenceIntervalCalculatorsTakeTheirOwnCommandId)
+{
+    for (uint32_t id : {2057u, 2058u, 2059u, 2060u, 2061u, 2062u, 2063u, 2071u}) {
+        const ProcedureCommand* row = FindProcedureCommand(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->arguments, ArgumentKind::CommandId);
+        EXPECT_STREQ(row->entry, "RunConfidenceIntervalSampleSizeCalculator");
+    }
+    EXPECT_TRUE(FindProcedureCommand(1888)->noSnapshot);
+    EXPECT_TRUE(FindProcedureCommand(2051)->noSnapshot);
+}
+
+TEST_F(Dispatcher, NoCommandIdCrashes)
+{
+    // Exit and the commands that close every window are left to the end.
+    for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+        if (id == 1802) continue;
+        Command(id);
+        ASSERT_NE(MainWindow, nullptr) << id;
+    }
+    QvClearDialogAnswers();
+    Command(1802);
+    EXPECT_EQ(MainWindow, nullptr);
+}
+
+// Every item of a menu and its submenus.
+void CollectIds(HMENU menu, std::set<uint32_t>& ids)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) CollectIds(sub, ids);
+        else ids.insert(GetMenuItemID(menu, i));
+    }
+}
+
+TEST_F(Dispatcher, TheMainMenuOffersEveryCommandAtTheFixedPlaces)
+{
+    ASSERT_NE(MainMenu, nullptr);
+    EXPECT_EQ(GetMenu(MainWindow), MainMenu);
+    std::set<uint32_t> ids;
+    CollectIds(MainMenu, ids);
+    for (const ProcedureCommand& row : ProcedureCommands) EXPECT_TRUE(ids.count(row.id)) << row.id;
+    for (uint32_t id = 1700; id <= 2101; ++id) {
+        // The recent files are listed at run time; 1893 and 1926 take turns
+        // in the items of 1892 and 1925.
+        if ((id >= 1701 && id <= 1720) || id == 1893 || id == 1926) continue;
+        if (FindFrameCommand(id)) {
+            EXPECT_TRUE(ids.count(id)) << id;
+        }
+    }
+    EXPECT_EQ(GetMenuItemCount(FileMenu), kRecentFilesPosition);
+    EXPECT_EQ(GetMenuItemID(FileMenu, 7), 1798u);
+    EXPECT_EQ(GetMenuItemID(FileMenu, 10), 1801u);
+    HMENU edit = GetSubMenu(MainMenu, 1);
+    EXPECT_GE(GetMenuItemCount(edit), 17);
+    EXPECT_EQ(GetMenuItemID(edit, 0), 1803u);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(MainMenu, 3), 11), 1885u);
+    EXPECT_EQ(GetMenuItemID(MainSubmenu4, 1), 1925u);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(MainMenu, kWindowMenuPosition), 4), 1892u);
+    EXPECT_NE(SharedPopupMenu(), nullptr);
+    EXPECT_NE(EditContextMenu(), nullptr);
+    EXPECT_NE(GetPopupMenu(kMdiClientPopupMenuId), nullptr);
+}
+
+int CountItems(HMENU menu, UINT id)
+{
+    int n = 0;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) n += GetMenuItemID(menu, i) == id ? 1 : 0;
+    return n;
+}
+
+TEST_F(Dispatcher, TheSystemMenuHoldsTheProgramItemOnceAfterARebuild)
+{
+    HMENU system = GetSystemMenu(MainWindow, FALSE);
+    EXPECT_EQ(CountItems(system, kProgramInfoCommand), 1);
+    BuildMainMenus(MainWindow);
+    BuildMainMenus(MainWindow);
+    system = GetSystemMenu(MainWindow, FALSE);
+    EXPECT_EQ(CountItems(system, kProgramInfoCommand), 1);
+    WCHAR text[128] = {};
+    GetMenuStringW(system, kProgramInfoCommand, text, 128, MF_BYCOMMAND);
+    WCHAR own[128] = {};
+    GetMenuStringW(MainMenu, kProgramInfoCommand, own, 128, MF_BYCOMMAND);
+    EXPECT_EQ(std::u16string(text), std::u16string(own));
+    EXPECT_FALSE(std::u16string(text).empty());
+}
+
+TEST_F(Dispatcher, AMissingBundleGivesNoMenuBar)
+{
+    HMODULE english = UiStringLibrary;
+    UiStringLibrary = nullptr;
+    BuildMainMenus(MainWindow);
+    EXPECT_EQ(MainMenu, nullptr);
+    EXPECT_EQ(GetMenu(MainWindow), nullptr);
+    EXPECT_EQ(SharedPopupMenu(), nullptr);
+    EXPECT_FALSE(ShowRecentCommandsMenu());
+    UiStringLibrary = english;
+    BuildMainMenus(MainWindow);
+    EXPECT_NE(GetMenu(MainWindow), nullptr);
+}
+
+TEST_F(Dispatcher, LoadMenuResourceWithoutASubIndexLeavesTheSubmenuAlone)
+{
+    HMENU menu = nullptr;
+    HMENU sub = reinterpret_cast<HMENU>(0x1234);
+    LoadMenuResource(menu, kEditPopupMenuId, -1, sub);
+    EXPECT_NE(menu, nullptr);
+    EXPECT_EQ(sub, reinterpret_cast<HMENU>(0x1234));
+    LoadMenuResource(menu, kEditPopupMenuId, 0, sub);
+    EXPECT_EQ(GetMenuItemID(sub, 0), 1803u);
+    DestroyMenu(menu);
+}
+
+TEST_F(Dispatcher, FrameCommandsWithoutTheirRoutinesSaySoUnderTheirMenuText)
+{
+    struct Row {
+        uint32_t id;
+        const char16_t* title;
+    };
+    const Row rows[] = {{1794, u"New"}, {1795, u"Open"}, {1796, u"Save"}, {1797, u"Save as"},
+                        {1864, u"About Quorvel"}, {1888, u"Options"}};
+    for (const Row& row : rows) {
+        SeenBoxes().clear();
+        AnswerBox(IDOK);
+        Command(row.id);
+        ASSERT_EQ(SeenBoxes().size(), 1u) << row.id;
+        EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(row.title)) << row.id;
+    }
+    // The script interpreter's New asks nothing and shows no data window.
+    SeenBoxes().clear();
+    AnswerBox(IDOK);
+    Command(1794, kScriptNewDocument);
+    EXPECT_EQ(SeenBoxes().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A document window that answers the window-kind question and keeps what
+// it is sent.
+LRESULT g_childKind = 0;
+std::vector<std::pair<UINT, WPARAM>> g_childHeard;
+
+LRESULT CALLBACK DocumentChild(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kWindowKindMessage) return g_childKind;
+    if (message == WM_COPY || message == WM_UNDO || message == kChildCommandMessage ||
+        message == kEditFamilyMessage) {
+        g_childHeard.push_back({message, wParam});
+    }
+    return DefMDIChildProcW(window, message, wParam, lParam);
+}
+
+class ChildCommands : public qvtest::StartedProgram {
+protected:
+    HWND OpenChild(LRESULT kind)
+    {
+        g_childKind = kind;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DocumentChild;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = u"QvDocumentChild";
+        RegisterClassW(&wc);
+        HWND child = CreateMDIWindowW(u"QvDocumentChild", u"document", WS_VISIBLE, 0, 0, 200, 100,
+                                      MdiClientWindow, GetModuleHandleW(nullptr), 0);
+        g_childHeard.clear();
+        return child;
+    }
+    static bool Heard(UINT message, WPARAM wParam)
+    {
+        for (const auto& seen : g_childHeard) {
+            if (seen.first == message && seen.second == wParam) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ChildCommands, ExportIsForwardedToAResultsWindowAndExportsFromTheDataWindow)
+{
+    ASSERT_NE(OpenChild(kResultsWindowKind), nullptr);
+    SendMessageW(MainWindow, WM_COMMAND, 1798, 0);
+    EXPECT_TRUE(Heard(kChildCommandMessage, 1798));
+    EXPECT_TRUE(SeenBoxes().empty());
+
+    g_childKind = kDataWindowKind;
+    g_childHeard.clear();
+    AnswerBox(IDOK);
+    SendMessageW(MainWindow, WM_COMMAND, 1798, 0);
+    EXPECT_FALSE(Heard(kChildCommandMessage, 1798));
+    ASSERT_EQ(SeenBoxes().size(), 1u);
+    EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(u"Export"));
+}
+
+TEST_F(ChildCommands, EditCommandsReachTheWindowWithTheFocus)
+{
+    ASSERT_NE(OpenChild(kDataWindowKind), nullptr);
+    SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
+    SendMessageW(MainWindow, WM_COMMAND, 1803, 0);
+    EXPECT_TRUE(Heard(WM_COPY, 0));
+    EXPECT_TRUE(Heard(WM_UNDO, 0));
+    EXPECT_TRUE(Heard(kChildCommandMessage, kRefreshStatesRequest)) << "states are refreshed after";
+    g_childHeard.clear();
+    SendMessageW(MainWindow, WM_COMMAND, 1867, 0);
+    EXPECT_TRUE(Heard(kEditFamilyMessage, 1867));
+    SendMessageW(MainWindow, WM_COMMAND, 2046, 0);
+    EXPECT_TRUE(Heard(kChildCommandMessage, 2046));
+}
+
+TEST_F(ChildCommands, WithoutADocumentWindowForwardedCommandsDoNothing)
+{
+    SendMessageW(MainWindow, WM_COMMAND, 2046, 0);
+    SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
+    EXPECT_TRUE(SeenBoxes().empty());
+    EXPECT_NE(MainWindow, nullptr);
+}
+
+} // namespace

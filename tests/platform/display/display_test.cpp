@@ -1,0 +1,459 @@
+// The display host on a real X server (run under Xvfb): windows shown as the
+// layer paints them, clicks, typing and menus played by another X client
+// (xdotool), the desktop clipboard shared with xclip, and the desktop's
+// close request. One process holds the display for every case.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/Xlib.h>
+
+#include "common/test_folder.h"
+#include "platform/clipboard.h"
+#include "platform/common_dialogs.h"
+#include "platform/controls.h"
+#include "platform/memory.h"
+#include "platform/gdi.h"
+#include "platform/gdi_files.h"
+#include "platform/host.h"
+#include "platform/menu.h"
+#include "platform/user.h"
+
+extern char** environ;
+
+namespace {
+
+// A program of the desktop run with an argument vector; its output, and
+// optionally text fed to it. Runs while the layer's loop keeps the display
+// answered (the program may ask this process for the clipboard).
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Child Start(const std::vector<std::string>& argv, const std::string* input = nullptr)
+{
+    int outPipe[2], inPipe[2];
+    if (pipe(outPipe) != 0 || pipe(inPipe) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Child child;
+    if (posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), environ) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    if (input) {
+        const ssize_t written = write(inPipe[1], input->data(), input->size());
+        (void)written;
+    }
+    close(inPipe[1]);
+    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    child.out = outPipe[0];
+    return child;
+}
+
+// Handles the layer's messages (and so the display's events) until `done`
+// says so or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+    bool ok = false;
+    while (!(ok = done()) && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, tick);
+    return ok;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QvHostFlush();
+        QvHostRunPending();
+    }
+}
+
+// Runs the program to its end while the display is answered; its output.
+std::string RunProgram(const std::vector<std::string>& argv, const std::string* input = nullptr, int* status = nullptr)
+{
+    Child child = Start(argv, input);
+    EXPECT_GT(child.pid, 0) << argv[0];
+    std::string output;
+    int st = -1;
+    PumpUntil([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(child.out, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+        return waitpid(child.pid, &st, WNOHANG) == child.pid;
+    }, 10000);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(child.out, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    close(child.out);
+    if (status) *status = st;
+    return output;
+}
+
+std::string Number(int v) { return std::to_string(v); }
+
+// What the test windows heard.
+struct Heard {
+    std::vector<std::pair<WORD, WORD>> commands; // (id, notification)
+    int sysCloses = 0;
+    bool closeWasSent = false;
+};
+Heard g_heard;
+
+LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND: g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            ++g_heard.sysCloses;
+            g_heard.closeWasSent = InSendMessage() != FALSE;
+            return 0; // the program would ask to save here
+        }
+        break;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class DisplayHost : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        started_ = QvStartDisplayHost() != FALSE;
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = FrameProc;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+        wc.lpszClassName = u"QvDisplayFrame";
+        RegisterClassExW(&wc);
+    }
+
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display (run under xvfb-run)";
+        g_heard = Heard{};
+    }
+
+    void TearDown() override
+    {
+        for (HWND w : windows_)
+            if (IsWindow(w)) DestroyWindow(w);
+        Settle();
+    }
+
+    HWND Frame(int x, int y, int w, int h, LPCWSTR title = u"Display test")
+    {
+        HWND frame = CreateWindowExW(0, u"QvDisplayFrame", title, WS_OVERLAPPEDWINDOW, x, y, w, h, nullptr,
+                                     nullptr, nullptr, nullptr);
+        windows_.push_back(frame);
+        return frame;
+    }
+
+    HWND Show(HWND window)
+    {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        SetForegroundWindow(window);
+        Settle();
+        return window;
+    }
+
+    // The screen point of a child window's centre.
+    static POINT Centre(HWND child)
+    {
+        RECT r;
+        GetWindowRect(child, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    static bool started_;
+    std::vector<HWND> windows_;
+};
+
+bool DisplayHost::started_ = false;
+
+TEST_F(DisplayHost, TheDisplayHostIsInstalledAndTakesTheScreenFromTheDisplay)
+{
+    EXPECT_STREQ(QvHostName(), "gtk");
+    // xvfb-run's screen, as the layer now reports it.
+    GdkRectangle g;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &g);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), g.width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), g.height);
+}
+
+TEST_F(DisplayHost, AClickOnAButtonOfADialogReachesItsOwnerAsClicked)
+{
+    HWND frame = Show(Frame(40, 40, 360, 240));
+    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, u"QvDisplayFrame", u"Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                  120, 100, 240, 140, frame, nullptr, nullptr, nullptr);
+    windows_.push_back(dialog);
+    HWND button = CreateWindowExW(0, u"BUTTON", u"Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 90, 28,
+                                  dialog, reinterpret_cast<HMENU>(101), nullptr, nullptr);
+    Show(dialog);
+    const POINT at = Centre(button);
+    RunProgram({"xdotool", "mousemove", Number(at.x), Number(at.y), "click", "1"});
+    EXPECT_TRUE(PumpUntil([] { return !g_heard.commands.empty(); }));
+    ASSERT_EQ(g_heard.commands.size(), 1u);
+    EXPECT_EQ(g_heard.commands[0], std::make_pair(WORD{101}, WORD{BN_CLICKED}));
+}
+
+TEST_F(DisplayHost, TypedTextArrivesInAnEditControl)
+{
+    HWND frame = Frame(60, 60, 360, 160);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 300, 26,
+                                frame, reinterpret_cast<HMENU>(102), nullptr, nullptr);
+    Show(frame);
+    SetFocus(edit);
+    Settle();
+    RunProgram({"xdotool", "type", "--delay", "5", "Hello, World! 42"});
+    WCHAR text[64] = {};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowTextW(edit, text, 64);
+        return std::u16string(text) == u"Hello, World! 42";
+    }));
+    EXPECT_EQ(std::u16string(text), u"Hello, World! 42");
+}
+
+TEST_F(DisplayHost, AMenuOfTheMenuBarOpensOnAClickAndReturnsTheChosenCommand)
+{
+    HWND frame = Frame(80, 80, 400, 260, u"Menu test");
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, 201, u"&Open");
+    AppendMenuW(file, MF_STRING, 202, u"&Save");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+    SetMenu(frame, bar);
+    Show(frame);
+    RECT item;
+    ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &item));
+    const int x = (item.left + item.right) / 2, y = (item.top + item.bottom) / 2;
+    // The second item of the opened menu lies below the first; the click on
+    // it comes while the menu's own loop runs.
+    Child child = Start({"xdotool", "mousemove", Number(x), Number(y), "click", "1", "sleep", "0.4", "mousemove",
+                         Number(item.left + 20), Number(item.bottom + 30), "click", "1"});
+    ASSERT_GT(child.pid, 0);
+    EXPECT_TRUE(PumpUntil([] { return !g_heard.commands.empty(); }));
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    close(child.out);
+    ASSERT_EQ(g_heard.commands.size(), 1u);
+    EXPECT_EQ(g_heard.commands[0].first, 202);
+}
+
+TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
+{
+    HWND frame = Frame(30, 50, 320, 200, u"Picture");
+    CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 80, 26, frame,
+                    reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    CreateWindowExW(0, u"STATIC", u"What the layer paints", WS_CHILD | WS_VISIBLE, 20, 60, 220, 20, frame,
+                    reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    Show(frame);
+    Settle();
+    const std::string screen = qvtest::ConfigFolder() + "/screen.png";
+    const std::string own = qvtest::ConfigFolder() + "/own.png";
+    int status = -1;
+    RunProgram({"import", "-window", "root", "png24:" + screen}, nullptr, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(QvSaveWindowPicture(frame, std::u16string(own.begin(), own.end()).c_str()));
+    HBITMAP shot = QvLoadBitmapFile(std::u16string(screen.begin(), screen.end()).c_str());
+    HBITMAP picture = QvLoadBitmapFile(std::u16string(own.begin(), own.end()).c_str());
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(picture, nullptr);
+    BITMAP p{};
+    GetObjectW(picture, sizeof p, &p);
+    RECT r;
+    GetWindowRect(frame, &r);
+    ASSERT_EQ(p.bmWidth, r.right - r.left);
+    HDC ds = CreateCompatibleDC(nullptr), dp = CreateCompatibleDC(nullptr);
+    HGDIOBJ os = SelectObject(ds, shot), op = SelectObject(dp, picture);
+    int different = 0;
+    for (int y = 0; y < p.bmHeight; ++y)
+        for (int x = 0; x < p.bmWidth; ++x)
+            if (GetPixel(ds, r.left + x, r.top + y) != GetPixel(dp, x, y) && ++different <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+    EXPECT_EQ(different, 0);
+    SelectObject(ds, os);
+    SelectObject(dp, op);
+    DeleteDC(ds);
+    DeleteDC(dp);
+    DeleteObject(shot);
+    DeleteObject(picture);
+}
+
+TEST_F(DisplayHost, TextCopiedInTheProgramIsPastedInAnotherClientAndTheReverse)
+{
+    HWND frame = Show(Frame(50, 50, 200, 120));
+    const std::u16string text = u"Mean\t4.5\r\nStd. deviation\t\u00b11.25";
+    ASSERT_TRUE(OpenClipboard(frame));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * 2);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard"}), "Mean\t4.5\nStd. deviation\t\xc2\xb1" "1.25");
+
+    // Another client takes the clipboard; the program reads its text.
+    const std::string theirs = "from another\nclient \xc3\xa9";
+    Child owner = Start({"xclip", "-quiet", "-i", "-selection", "clipboard"}, &theirs);
+    ASSERT_GT(owner.pid, 0);
+    std::u16string got;
+    PumpUntil([&] {
+        if (!OpenClipboard(frame)) return false;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            got = static_cast<const char16_t*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return got == u"from another\r\nclient \u00e9";
+    });
+    EXPECT_EQ(got, u"from another\r\nclient \u00e9");
+    kill(owner.pid, SIGTERM);
+    waitpid(owner.pid, nullptr, 0);
+    close(owner.out);
+}
+
+TEST_F(DisplayHost, TheProgramsHtmlIsOfferedAsHtmlWithoutTheFragmentMarkers)
+{
+    HWND frame = Show(Frame(50, 50, 200, 120));
+    // An "HTML Format" record: its header's offsets count bytes from the start.
+    const std::string html = "<html><body><!--StartFragment--><b>Mean</b> 4.5<!--EndFragment--></body></html>";
+    const std::string header = "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000184\r\n"
+                               "StartFragment:0000000137\r\nEndFragment:0000000152\r\n";
+    ASSERT_EQ(header.size(), 105u);
+    const std::string record = header + html;
+    ASSERT_EQ(record.size(), 184u);
+    ASSERT_TRUE(OpenClipboard(frame));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, record.size() + 1);
+    std::memcpy(GlobalLock(block), record.c_str(), record.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(RegisterClipboardFormatW(u"HTML Format"), block);
+    const std::u16string text = u"Mean 4.5";
+    HGLOBAL textBlock = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(GlobalLock(textBlock), text.c_str(), (text.size() + 1) * 2);
+    GlobalUnlock(textBlock);
+    SetClipboardData(CF_UNICODETEXT, textBlock);
+    CloseClipboard();
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"}),
+              "<html><body><b>Mean</b> 4.5</body></html>");
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard"}), "Mean 4.5");
+}
+
+TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
+{
+    HWND frame = Show(Frame(70, 70, 300, 200));
+    // What a window manager sends for the title bar's close button.
+    GdkDisplay* display = gdk_display_get_default();
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    GList* tops = gtk_window_list_toplevels();
+    Window target = 0;
+    RECT r;
+    GetWindowRect(frame, &r);
+    for (GList* l = tops; l; l = l->next) {
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(l->data));
+        if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+        gint gx, gy;
+        gdk_window_get_origin(gdk, &gx, &gy);
+        if (gx == r.left && gy == r.top) target = gdk_x11_window_get_xid(gdk);
+    }
+    g_list_free(tops);
+    ASSERT_NE(target, 0u);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, target, False, NoEventMask, &event);
+    XFlush(x);
+    EXPECT_TRUE(PumpUntil([] { return g_heard.sysCloses > 0; }));
+    EXPECT_EQ(g_heard.sysCloses, 1);
+    EXPECT_FALSE(g_heard.closeWasSent);
+    EXPECT_TRUE(IsWindow(frame));
+    EXPECT_TRUE(IsWindowVisible(frame));
+}
+
+// The user presses a key in the desktop's "Choose data" dialog, again while
+// the dialog is still there (a busy machine may show it before it takes
+// keys).
+std::vector<std::string> KeepPressing(const std::string& key)
+{
+    const std::string script = "xdotool search --sync --name 'Choose data' >/dev/null; "
+                               "while xdotool search --name 'Choose data' >/dev/null; do "
+                               "xdotool search --name 'Choose data' windowfocus --sync key " + key + "; sleep 0.5; done";
+    return {"sh", "-c", script};
+}
+
+TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingChangesNothing)
+{
+    HWND frame = Show(Frame(20, 20, 300, 200));
+    const std::string folder = qvtest::ConfigFolder();
+    std::ofstream(folder + "/picked.csv") << "x\n";
+    const std::u16string folderWide(folder.begin(), folder.end());
+    WCHAR file[261] = u"picked.csv";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = frame;
+    ofn.lpstrFilter = u"Quorvel file (*.qv1)\0*.qv1\0Text file (*.prn;*.csv;*.txt)\0*.prn;*.csv;*.txt\0";
+    ofn.nFilterIndex = 2;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrInitialDir = folderWide.c_str();
+    ofn.lpstrTitle = u"Choose data";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+
+    // The user presses Esc in the desktop's dialog.
+    Child cancel = Start(KeepPressing("Escape"));
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(std::u16string(file), u"picked.csv");
+    EXPECT_EQ(ofn.nFilterIndex, 2u);
+    waitpid(cancel.pid, nullptr, 0);
+    close(cancel.out);
+
+    // The user takes the proposed file, which the dialog shows chosen in
+    // the start folder, with Enter.
+    const std::string path = folder + "/picked.csv";
+    Child choose = Start(KeepPressing("Return"));
+    ASSERT_TRUE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(std::u16string(file), std::u16string(path.begin(), path.end()));
+    EXPECT_EQ(ofn.nFilterIndex, 2u);
+    EXPECT_EQ(ofn.nFileOffset, path.size() - 10);
+    waitpid(choose.pid, nullptr, 0);
+    close(choose.out);
+}
+
+} // namespace
