@@ -364,7 +364,9 @@ void OrderIntPair(int32_t& a, int32_t& b)
 void InitFormulaMachineModule()
 {
     EnsureBase();
-    RegisterModuleExit(CloseFormulaMachine);
+    static bool registered = false;
+    if (!registered) RegisterModuleExit(CloseFormulaMachine);
+    registered = true;
 }
 
 void CloseFormulaMachine()

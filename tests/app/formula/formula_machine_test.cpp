@@ -66,16 +66,25 @@ uint8_t FakeEvaluateCell(int32_t column, int32_t row, bool& excluded, double& va
     }
     return cell.kind;
 }
+bool gRefreshes = false;
+int gRecalculations = 0;
+ScriptVariable gVariableA{};
+// The linked cell's recalculation refreshes the variable when told to, as
+// the script language does for a linked variable.
 bool FakeRecalculate(int32_t, int32_t, double& value)
 {
+    ++gRecalculations;
     value = 0.0;
+    if (gRefreshes) {
+        gVariableA.number = 99;
+        gVariableA.state = 5;
+    }
     return false;
 }
 void FakeCellText(int32_t, int32_t, WideSpan text) { text.terminate(0); }
 int32_t FakeUsedColumn() { return 12; }
 int32_t FakeUsedRow() { return 99; }
 
-ScriptVariable gVariableA{};
 ScriptVariable gVariableM{};
 MatrixValue* gMatrixM = nullptr;
 ScriptVariable* FakeFindVariable(WideView name)
@@ -689,6 +698,36 @@ TEST_F(FormulaMachineTest, EntriesInsideARunKeepTheStack)
     EXPECT_EQ(o.kind, 1);
     EXPECT_EQ(o.number, 41.0);
     RegisterFormulaOperation(true, 250, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A variable linked to a cell is refreshed when the sheet changed since;
+// one that stays stale, or is being refreshed, gives its name.
+TEST_F(FormulaMachineTest, LinkedVariablesRefresh)
+{
+    gVariableA.linkedColumn = 1;
+    gVariableA.linkedRow = 2;
+    gVariableA.state = 5; // the current generation
+    gRecalculations = 0;
+    EXPECT_EQ(Run(u"A").number, 42.0);
+    EXPECT_EQ(gRecalculations, 0);
+    gVariableA.state = 4;
+    gRefreshes = true;
+    EXPECT_EQ(Run(u"A").number, 99.0);
+    EXPECT_EQ(gRecalculations, 1);
+    gVariableA.state = 4;
+    gRefreshes = false;
+    Outcome o = Run(u"A");
+    EXPECT_EQ(o.kind, 2);
+    EXPECT_EQ(o.text, u"A");
+    gVariableA.state = kScriptVariableRefreshing;
+    o = Run(u"A");
+    EXPECT_EQ(o.text, u"A");
+    // A name the workspace does not hold fails.
+    EXPECT_EQ(RunCode({29, 1, 0, 'Z', 0}).kind, 0);
 }
 
 } // namespace
