@@ -24,6 +24,7 @@
 #include "app/shell/window_classes.h"
 #include "app/statsupport/pending.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
 #include "platform/core.h"
@@ -214,7 +215,7 @@ bool StartApplication(HINSTANCE instance)
     InitHtmlHelp();
     PrepareHelpFile(FirstRun);
     EnsureBuiltInColourSchemes();
-    if (AllocateWorkVectors()) InitWorksheetStore();
+    if (AllocateWorkVectors() && InitWorksheetStore()) ConnectFormulaMachine();
     InitUserWorkFolder();
     RegisterAllRecallProcs();
     InitWebhostModule(MainWindow, WideView(u"about:blank"));

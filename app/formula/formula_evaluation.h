@@ -1,0 +1,75 @@
+// The entry points through which the program evaluates formula code: one
+// run of code, a text compiled and run at once, and a variable's formula or
+// a selection criterion for one row (procedures call these once per row,
+// with code compiled once). The cells' own entry points, with their result
+// caching, belong to the worksheet, which runs them through ExecuteFormulaCode.
+//
+// Every entry notes the stack top and sets it back. Only an entry called
+// while no evaluation runs empties the stack and starts the table of cells
+// in evaluation afresh, so each is safe inside a running evaluation (a
+// script, CATEGORIZE, CELLVALUE).
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+
+// Returns the result kind: 0 error, 1 number, 2 text, 3 matrix (in
+// VmResultMatrix), 4 complex (in VmResultComplex).
+uint8_t ExecuteFormulaCode(int32_t column, int32_t row, const uint8_t* code, uint32_t capacity,
+                           uint16_t length, bool& excluded, double& number, WideSpan text);
+
+double EvaluateFormulaText(int32_t column, int32_t row, WideView formula, WideSpan text,
+                           bool showAsText);
+// type: 2 date, 3 time, 4 date and time, other plain.
+void EvaluateToText(uint8_t type, int32_t row, uint16_t length, const uint8_t* code,
+                    uint32_t capacity, WideSpan text);
+bool EvaluateNumber(int32_t row, uint16_t length, const uint8_t* code, uint32_t capacity,
+                    double& number, WideSpan text);
+bool EvaluateExpressionText(WideView expression, int32_t row, double& number);
+bool EvaluateModelExpressionText(WideView expression, double& number);
+bool EvaluateCondition(int32_t row, uint16_t length, const uint8_t* code, uint32_t capacity);
+
+struct ValueCodingTable {
+    double values[6];
+    WCHAR texts[6][80];
+    int32_t valueCount;
+    int32_t textCount;
+    uint8_t valueCodes[6];
+    uint8_t textCodes[6];
+};
+bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t length,
+                        const uint8_t* code, uint32_t capacity, int32_t& result);
+
+// --- the frame of an entry, for the worksheet's cell entry points --------
+
+struct EvaluationEntry {
+    uint32_t depth = 0;
+    int32_t cellsCount = 0;
+    // True for the entry that began while nothing ran: it alone empties the
+    // stack, and it settles cells deferred by the depth guard.
+    bool outermost = false;
+    // True for the outermost entry that is not itself settling deferred
+    // cells: it alone settles them.
+    bool settles = false;
+};
+// Begins an entry for a cell (column -1 for a row): when nothing runs, the
+// stack is emptied and the table of cells holds this one alone.
+void BeginEvaluationEntry(EvaluationEntry& entry, int32_t column, int32_t row);
+void EndEvaluationEntry(EvaluationEntry& entry);
+bool IsEvaluationRunning();
+
+// The guard of nested cell evaluations: a chain deeper than the table of
+// cells in evaluation is not an error of the formulas. The run that meets
+// it is abandoned without storing any failure, and the outermost entry
+// settles the deferred cell as an outermost evaluation of its own, then
+// tries again.
+void DeferCellEvaluation(int32_t column, int32_t row);
+bool IsEvaluationAbandoned();
+// For the outermost entry after an abandoned run: evaluates the deferred
+// cells through the sheet's outermost recalculation. True when the run
+// should be tried again; false when the cells close a circle (the run then
+// gives kind 0).
+bool SettleDeferredCells();
+// Filled by the worksheet: an outermost recalculation of one cell.
+void SetOutermostCellRecalculation(void (*recalculate)(int32_t column, int32_t row));

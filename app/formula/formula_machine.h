@@ -1,0 +1,92 @@
+// The evaluator of formula code. The code keeps the tokens in written
+// order, so it is parsed again at run time by recursive descent, computing
+// on the value stack as it goes: comparisons, then + and -, then the
+// products and quotients, then signs and powers, and the primary, which
+// dispatches on an opcode to a literal, a constant, a reference or a
+// built-in function. Every read of the code goes through the bounded
+// reader; a read past the length ends the run as an error.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "app/formula/code_reader.h"
+#include "app/formula/value_stack.h"
+
+// The state of one run of formula code.
+struct FormulaContext {
+    FormulaContext(const uint8_t* code, uint32_t capacity, uint32_t length)
+        : reader(code, capacity, length), code(code), capacity(capacity)
+    {
+    }
+    FormulaCodeReader reader;
+    const uint8_t* code;
+    uint32_t capacity;
+    int32_t column = -1;
+    int32_t row = 0;
+    uint8_t columnType = 0;
+    bool excluded = false;
+    VmRunState run;
+    // Brackets and arguments open at once; bounds the recursion.
+    uint32_t nesting = 0;
+
+    bool Ok() const { return run.ok && !reader.Malformed(); }
+    void Fail() { run.ok = false; }
+};
+
+// An operation of the dispatch: reads its operands at the position, which
+// points at its own opcode (after the page prefix for the second page),
+// and leaves exactly one value on the stack.
+using FormulaOperation = void (*)(FormulaContext& context);
+// Function families register their handlers at start-up; an opcode
+// without one fails the evaluation and pushes 0.0.
+void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation);
+// Whether the opcode names an operation at all (built in or registered).
+bool IsFormulaOperation(bool secondPage, uint8_t opcode);
+
+void EvaluateExpression(FormulaContext& context);
+void EvaluateAdditiveLevel(FormulaContext& context);
+void EvaluateMultiplicativeLevel(FormulaContext& context);
+void EvaluatePowerLevel(FormulaContext& context);
+void EvaluatePrimary(FormulaContext& context);
+bool NextComparisonOperator(FormulaContext& context, uint8_t& op);
+// 0 a before b, 1 equal, 2 a after b; a is trimmed, both upper-cased.
+int32_t CompareTexts(WideView a, WideView b);
+void SkipFillerBytes(FormulaContext& context);
+// With the position on an opcode: n arguments, each behind one byte.
+void EvaluateArguments(FormulaContext& context, int32_t n);
+void EvaluateOneArgument(FormulaContext& context);
+// Over the opcode, then expressions separated by 25, then the closing
+// byte; the number of expressions.
+int32_t EvaluateArgumentList(FormulaContext& context);
+
+// Two operands of any numeric kind through a two-argument routine: numbers
+// directly, matrices element by element with a scalar spread over the
+// other, complex values for the power and ROUND only. Pushes one value.
+using BinaryRoutine = double (*)(double, double);
+void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t kind1,
+                         uint8_t kind2, double number1, double number2,
+                         const MatrixValue* matrix1, const MatrixValue* matrix2,
+                         const ComplexNumber& complex1, const ComplexNumber& complex2);
+// The routines the dispatch recognises by identity besides the power,
+// ROUND and MOD (the scalar families name them when they register).
+void SetBinaryRoutineIdentities(BinaryRoutine atan2, BinaryRoutine prnd);
+
+// References.
+constexpr int32_t kSheetColumns = 16384;
+constexpr int32_t kSheetRows = 1048576;
+bool IsValidCellPosition(int32_t column, int32_t row);
+// True when the cell's value is a number; matrix and complex results are
+// in the result slots; a failure fails the run.
+bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double& number,
+                    WideSpan text);
+void PushColumnValueRef(FormulaContext& context);
+void PushCellValueRef(FormulaContext& context);
+void PushStaticCellRef(FormulaContext& context);
+void PushNamedValue(FormulaContext& context);
+void PushMatrixElement(FormulaContext& context, int32_t i, int32_t j, const MatrixValue* m);
+// Parses a reference instruction without fetching; other bytes leave the
+// current cell.
+bool ReadCellAddress(FormulaContext& context, int32_t& column, int32_t& row);
+// As ReadCellAddress, but a number literal is pushed and gives false.
+bool ReadRefOrNumberArgument(FormulaContext& context, int32_t& column, int32_t& row);

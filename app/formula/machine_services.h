@@ -1,0 +1,49 @@
+// What the formula machine asks of the worksheet and the script language,
+// which sit above it. Each is filled at start-up; until then a cell
+// reference fails (no cell is known) and no workspace variable exists, so
+// nothing ever reads as computed.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "app/matrix/complex_number.h"
+#include "app/matrix/matrix_value.h"
+
+struct FormulaMachineSheet {
+    // The value of a cell for a running evaluation (never outermost): the
+    // result kind, with matrix and complex results in the result slots.
+    uint8_t (*EvaluateCell)(int32_t column, int32_t row, bool& excluded, double& value,
+                            WideSpan text);
+    // Brings a cell up to date (nested); true for a number result.
+    bool (*RecalculateCell)(int32_t column, int32_t row, double& value);
+    // The display text of a cell; empty when it has none.
+    void (*GetCellText)(int32_t column, int32_t row, WideSpan text);
+    // The used extents of the sheet.
+    int32_t (*LastUsedColumn)();
+    int32_t (*LastUsedRow)();
+};
+void SetFormulaMachineSheet(const FormulaMachineSheet& sheet);
+const FormulaMachineSheet& GetFormulaMachineSheet();
+
+// A workspace variable of the script language. state: 0 never refreshed,
+// kScriptVariableRefreshing while its cell is being recalculated, else the
+// sheet's change generation at its last refresh.
+constexpr uint64_t kScriptVariableRefreshing = UINT64_MAX;
+constexpr int32_t kScriptVariableUnlinked = 2147483647;
+struct ScriptVariable {
+    double number;
+    WCHAR text[264];
+    MatrixValue* matrix;
+    ComplexNumber complex;
+    uint8_t kind; // 3 matrix, 4 complex, other: number or text
+    int32_t linkedColumn;
+    int32_t linkedRow;
+    uint64_t state;
+};
+struct ScriptVariableServices {
+    ScriptVariable* (*FindScriptVariable)(WideView name);
+    void (*ClearScriptVariable)(ScriptVariable* variable);
+};
+void SetScriptVariableServices(const ScriptVariableServices& services);
+const ScriptVariableServices& GetScriptVariableServices();

@@ -1,0 +1,28 @@
+// The cells' entry points into the formula machine: a cell's value and
+// display text with its cached result, the recalculation of one cell and of
+// the whole sheet. They fill the worksheet's evaluator and the machine's
+// view of the sheet when ConnectFormulaMachine runs at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+
+// The result kind; matrix and complex results in the machine's result
+// slots. Whether the call is the outermost one is told by whether an
+// evaluation runs, so the flag is advisory.
+uint8_t EvaluateFormulaCell(bool display, bool outermost, int32_t column, int32_t row,
+                            bool& excluded, bool& fromColumnFormula, double& value, WideSpan text);
+// True when the result is a number and the cell is not excluded.
+bool RecalculateFormulaCell(bool outermost, int32_t column, int32_t row, double& value);
+// Every cell of the used block, in one of two orders that alternate from
+// call to call: column by column downward, then row by row from the last
+// used row upward.
+void RecalculateSpreadsheet();
+// The order the next RecalculateSpreadsheet takes: 1 columns downward,
+// 0 rows upward.
+int32_t NextRecalculationOrder();
+void ResetRecalculationOrder();
+
+// Replaces the constant-only evaluator by the formula machine.
+void ConnectFormulaMachine();

@@ -1,0 +1,99 @@
+// Formula code as documents and the clipboard hand it over: any bytes run
+// by the formula machine on a small fake sheet of numbers, texts, a matrix
+// and a complex value must end, read nothing outside the record and leave
+// the value stack where it was.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "app/formula/formula_code.h"
+#include "app/formula/formula_evaluation.h"
+#include "app/formula/formula_sheet.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/math_error.h"
+#include "app/formula/value_stack.h"
+
+namespace {
+
+int gDepth = 0;
+
+uint8_t FakeCell(int32_t column, int32_t row, bool& excluded, double& value, WideSpan text)
+{
+    excluded = column == 4 && row == 4;
+    switch ((column + row) % 5) {
+    case 0:
+        value = column * 0.5 - row;
+        return 1;
+    case 1:
+        CopyString(text, std::u16string_view(u"abc"));
+        return 2;
+    case 2: {
+        FreeMatrixValue(&VmResultMatrix);
+        VmResultMatrix = NewRealMatrixValue(2, 3, column + 1.0);
+        return VmResultMatrix != nullptr ? 3 : 0;
+    }
+    case 3:
+        VmResultComplex = {1.0, -2.0};
+        return 4;
+    default:
+        // A cell whose own formula runs: the entry below nests.
+        if (gDepth > 3) return 0;
+        {
+            ++gDepth;
+            static const uint8_t code[] = {204, 2, 0, 12, 204, 3, 0};
+            WCHAR inner[264];
+            const bool ok = EvaluateNumber(row, sizeof code, code, sizeof code, value, WideSpan(inner, 264));
+            --gDepth;
+            return ok ? 1 : 0;
+        }
+    }
+}
+bool FakeRecalculate(int32_t, int32_t, double& value)
+{
+    value = 1.0;
+    return true;
+}
+void FakeText(int32_t, int32_t, WideSpan text) { text.terminate(0); }
+int32_t FakeUsed() { return 9; }
+int32_t FakeColumnType(int32_t column) { return column == 7 ? 1 : 0; }
+void FakeHeading(int32_t, WideSpan heading) { heading.terminate(0); }
+uint64_t FakeGeneration() { return 3; }
+
+ScriptVariable gVariable{};
+ScriptVariable* FakeFind(WideView name) { return name.length() == 1 ? &gVariable : nullptr; }
+void FakeClear(ScriptVariable* v) { v->state = 0; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Bytes 0-1 the column (low 4 bits used), 2 the row; the rest is the
+    // code, in a record of exactly its size.
+    if (size < 3) return 0;
+    static bool ready = false;
+    if (!ready) {
+        InitFormulaMachineModule();
+        SetFormulaMachineSheet({FakeCell, FakeRecalculate, FakeText, FakeUsed, FakeUsed});
+        SetFormulaSheetServices({FakeColumnType, FakeHeading, FakeGeneration});
+        SetScriptVariableServices({FakeFind, FakeClear});
+        gVariable.number = 2.0;
+        gVariable.linkedColumn = kScriptVariableUnlinked;
+        ready = true;
+    }
+    const int32_t column = static_cast<int32_t>(data[0] & 15) - 1;
+    const int32_t row = data[2];
+    std::vector<uint8_t> code(data + 3, data + size);
+    if (code.size() > kFormulaCodeCapacity) code.resize(kFormulaCodeCapacity);
+    const uint16_t length = static_cast<uint16_t>(code.size());
+    const uint32_t before = StackDepth();
+    bool excluded = false;
+    double number = 0.0;
+    WCHAR text[264];
+    ClearMathError();
+    const uint8_t kind = ExecuteFormulaCode(column, row, code.data(), length, length, excluded,
+                                            number, WideSpan(text, 264));
+    if (kind > 4 || StackDepth() != before) abort();
+    EvaluateCondition(row, length, code.data(), length);
+    if (StackDepth() != 0) abort();
+    return 0;
+}
