@@ -91,8 +91,16 @@ function(qv_test_executable exe)
   target_compile_definitions(${exe} PRIVATE
     QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_BIN_DIR="${QV_OUTPUT_DIR}")
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 300)
+  # Under the sanitizers a process costs ten times as much: there a test
+  # program runs all its cases in one process, unless its folder sets
+  # QV_TESTS_APART because its cases need a process each.
+  if(QV_SANITIZE AND NOT QV_TESTS_APART)
+    add_test(NAME ${exe} COMMAND ${exe})
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 1200)
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # qv_test_folder(<executable> [LIBS <targets>...] [INTERNAL_LIBS <targets>...])
