@@ -82,8 +82,8 @@ function(qv_check_exports target)
 endfunction()
 
 # qv_test_executable(<executable> SOURCES <files>... [LIBS <targets>...])
-# Each test case runs in its own process with a fresh configuration folder
-# (see tests/common/test_main.cpp).
+# Every test process has a fresh configuration folder (see
+# tests/common/test_main.cpp).
 function(qv_test_executable exe)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${exe} ${ARG_SOURCES})
@@ -91,10 +91,11 @@ function(qv_test_executable exe)
   target_compile_definitions(${exe} PRIVATE
     QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_BIN_DIR="${QV_OUTPUT_DIR}")
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Under the sanitizers a process costs ten times as much: there a test
-  # program runs all its cases in one process, unless its folder sets
-  # QV_TESTS_APART because its cases need a process each.
-  if(QV_SANITIZE AND NOT QV_TESTS_APART)
+  # A test program runs all its cases in one process (a process costs more
+  # than most cases, ten times as much under the sanitizers), unless its
+  # folder sets QV_TESTS_APART because its cases change process-wide state:
+  # then each case runs in a process of its own.
+  if(NOT QV_TESTS_APART)
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES TIMEOUT 1200)
   else()
