@@ -908,12 +908,20 @@ void Compilation::CompileRangeOrExpression()
     if (!ok_ || At(pos_) != u':') return;
     pos_ = start;
     codeLength_ = codeLength;
+    // Blanks around the corners are kept as filler bytes, as elsewhere.
     Emit(fc::kRangeArgument);
+    CompileBlanks();
     if (!CompileRangeEnd()) return;
+    CompileBlanks();
     if (At(pos_) != u':') return;
     Emit(fc::kRangeColon);
     ++pos_;
-    if (!CompileRangeEnd()) ReportBadRangeEnd();
+    CompileBlanks();
+    if (!CompileRangeEnd()) {
+        ReportBadRangeEnd();
+        return;
+    }
+    CompileBlanks();
 }
 
 bool Compilation::CompileRangeEnd()

@@ -16,7 +16,7 @@
 #include "app/document/pending.h"
 #include "app/formula/math_error.h"
 #include "app/formula/formula_value_cache.h"
-#include "app/formula/pending.h"
+#include "app/formula/value_stack.h"
 #include "app/formula/unit_conversion.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/pending.h"

@@ -5,6 +5,7 @@
 #include "app/base/number_format.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_evaluation.h"
+#include "app/formula/function_library.h"
 #include "app/formula/formula_listing.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/value_stack.h"
@@ -316,6 +317,7 @@ void ResetRecalculationOrder()
 void ConnectFormulaMachine()
 {
     InitFormulaMachineModule();
+    RegisterFormulaFunctions();
     ResetRecalculationOrder();
     SetFormulaMachineSheet({NestedCellValue, NestedRecalculate, MachineCellText, UsedColumn, UsedRow});
     SetOutermostCellRecalculation(OutermostRecalculate);

@@ -1,0 +1,8 @@
+#include "app/formula/function_library.h"
+
+#include "app/formula/argument_lists.h"
+
+void RegisterFormulaFunctions()
+{
+    RegisterArgumentListFunctions();
+}

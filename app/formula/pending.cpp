@@ -1,4 +1,0 @@
-#include "app/formula/pending.h"
-
-void InitFormulaMachineModule() {}
-void CloseFormulaMachine() {}

@@ -1,0 +1,83 @@
+#include "app/statsupport/real_arrays.h"
+
+#include <cstdlib>
+#include <new>
+#include <unordered_set>
+
+#include "app/base/sorting.h"
+
+namespace {
+
+// Each block holds its highest index in front of element 0.
+struct Block {
+    int64_t highestIndex;
+    double values[1];
+};
+
+std::unordered_set<double*>& LiveArrays()
+{
+    static std::unordered_set<double*> live;
+    return live;
+}
+
+Block* BlockOf(double* values)
+{
+    return reinterpret_cast<Block*>(reinterpret_cast<char*>(values) - offsetof(Block, values));
+}
+
+bool ValueLess(void* context, uint32_t i, uint32_t j)
+{
+    const double* a = static_cast<const double*>(context);
+    return !(a[j] <= a[i]);
+}
+
+void ValueSwap(void* context, uint32_t i, uint32_t j)
+{
+    double* a = static_cast<double*>(context);
+    const double t = a[i];
+    a[i] = a[j];
+    a[j] = t;
+}
+
+} // namespace
+
+double* NewRealArray(int32_t n)
+{
+    if (n < 0) return nullptr;
+    const size_t count = static_cast<size_t>(n) + 2;
+    void* memory = std::malloc(offsetof(Block, values) + count * sizeof(double));
+    if (!memory) return nullptr;
+    Block* block = static_cast<Block*>(memory);
+    block->highestIndex = static_cast<int64_t>(n) + 1;
+    try {
+        LiveArrays().insert(block->values);
+    } catch (const std::bad_alloc&) {
+        std::free(memory);
+        return nullptr;
+    }
+    return block->values;
+}
+
+bool FreeRealArray(double** array)
+{
+    if (!array || !*array) return false;
+    auto it = LiveArrays().find(*array);
+    if (it == LiveArrays().end()) return false;
+    LiveArrays().erase(it);
+    std::free(BlockOf(*array));
+    *array = nullptr;
+    return true;
+}
+
+bool SortRealArray(double* array, int32_t n)
+{
+    if (n < 2) return true;
+    return HeapSortIndexed(static_cast<uint32_t>(n), ValueLess, ValueSwap, array);
+}
+
+int32_t RealArrayHighestIndex(const double* array)
+{
+    auto it = LiveArrays().find(const_cast<double*>(array));
+    if (it == LiveArrays().end()) return -1;
+    return static_cast<int32_t>(BlockOf(*it)->highestIndex);
+}

@@ -1,0 +1,85 @@
+// Percentiles, percent ranks and medians of 1-based samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/base/number_format.h"
+#include "app/statsupport/percentiles.h"
+
+namespace {
+
+// x = c(2.1, 3.5, 1.2, 8.8, 4.4, 5.0, 7.7, 6.1, 9.3, 0.4, 2.2, 3.3), with a
+// leading unused element.
+std::vector<double> Sample(bool sorted)
+{
+    std::vector<double> x = {0, 2.1, 3.5, 1.2, 8.8, 4.4, 5.0, 7.7, 6.1, 9.3, 0.4, 2.2, 3.3};
+    if (sorted) std::sort(x.begin() + 1, x.end());
+    return x;
+}
+
+TEST(Percentiles, RankRuleTwoMatchesQuantileTypeFive)
+{
+    // R: quantile(x, c(0.1, 0.25, 0.5, 0.9), type = 5)
+    const struct {
+        double p, value;
+    } rows[] = {{10, 0.96000000000000019}, {25, 2.15000000000000036},
+                {50, 3.95000000000000018}, {90, 8.95000000000000107}};
+    const std::vector<double> x = Sample(true);
+    for (const auto& r : rows) {
+        double v = 0;
+        EXPECT_TRUE(SortedArrayPercentile(x.data(), 12, r.p, v)) << r.p;
+        EXPECT_NEAR(v, r.value, 1e-14) << r.p;
+        // The percent rank is its inverse.
+        double rank = 0;
+        EXPECT_TRUE(PercentRankOfValue(x.data(), 12, r.value, rank));
+        EXPECT_NEAR(rank, r.p, 1e-12) << r.p;
+    }
+}
+
+TEST(Percentiles, RanksOutsideTheSampleGiveTheEndsAndFalse)
+{
+    const double a[] = {0, 1, 2, 3, 4};
+    double v = 0;
+    EXPECT_FALSE(SortedArrayPercentile(a, 4, 10, v)); // rank 0.9
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(SortedArrayPercentile(a, 4, 100, v)); // rank 4.5
+    EXPECT_EQ(v, 4);
+    EXPECT_TRUE(SortedArrayPercentile(a, 4, 50, v));
+    EXPECT_EQ(v, 2.5);
+    EXPECT_TRUE(SortedArrayPercentile(a, 4, 25, v)); // a whole rank
+    EXPECT_EQ(v, 1.5);
+}
+
+TEST(Percentiles, PercentRankEdges)
+{
+    const double a[] = {0, 1, 2, 3, 4};
+    const struct {
+        int32_t n;
+        double x, rank;
+    } rows[] = {
+        {4, 4, 87.5}, {3, 0, 0}, {3, 5, 100}, {4, 1, 12.5}, {4, 2.5, 50}, {4, 3, 62.5},
+    };
+    for (const auto& r : rows) {
+        double rank = -1;
+        EXPECT_TRUE(PercentRankOfValue(a, r.n, r.x, rank)) << r.x;
+        EXPECT_DOUBLE_EQ(rank, r.rank) << r.x;
+    }
+    double rank = -1;
+    EXPECT_FALSE(PercentRankOfValue(a, 0, 1, rank));
+    EXPECT_EQ(rank, -1);
+}
+
+TEST(Percentiles, MedianOfAnUnsortedArray)
+{
+    std::vector<double> x = Sample(false);
+    // R: median(x)
+    EXPECT_NEAR(MedianOfArray(x.data(), 12), 3.95, 1e-15);
+    std::vector<double> odd = {0, 5, 1, 4, 2, 3};
+    EXPECT_EQ(MedianOfArray(odd.data(), 5), 3);
+    double one[] = {0, 8};
+    EXPECT_EQ(MedianOfArray(one, 1), 8);
+    EXPECT_EQ(MedianOfArray(one, 0), kMissingReal);
+}
+
+} // namespace
