@@ -65,6 +65,18 @@ bool FindArgumentListEnd(const FormulaContext& context, uint32_t start, uint32_t
     return true;
 }
 
+// A failure that leaves the position behind the closing byte, so that
+// nothing of the arguments is read as the caller's code.
+void FailPastArguments(FormulaContext& context, uint32_t arguments)
+{
+    uint32_t close = 0;
+    if (FindArgumentListEnd(context, arguments, close)) {
+        context.reader.Seek(close);
+        context.reader.Byte();
+    }
+    FailWithZero(context);
+}
+
 // What a pass changes in the running evaluation, put back afterwards.
 class PassGuard {
 public:
@@ -534,18 +546,16 @@ void EvalVariableAggregate(FormulaContext& context, int32_t code)
 {
     FormulaCodeReader& r = context.reader;
     r.Byte();
+    const uint32_t arguments = r.Position();
     if (!context.Ok()) {
-        FailWithZero(context);
+        FailPastArguments(context, arguments);
         return;
     }
     double p = 0.0, q = 0.0, x = 0.0, group = 0.0;
     const int32_t leading = LeadingNumberCount(code);
-    if (leading >= 1 && !ReadLeadingNumber(context, code == kVariablePercentRank ? x : p)) {
-        FailWithZero(context);
-        return;
-    }
-    if (leading >= 2 && !ReadLeadingNumber(context, q)) {
-        FailWithZero(context);
+    if ((leading >= 1 && !ReadLeadingNumber(context, code == kVariablePercentRank ? x : p)) ||
+        (leading >= 2 && !ReadLeadingNumber(context, q))) {
+        FailPastArguments(context, arguments);
         return;
     }
     // Blanks after a leading argument are no part of the key, so that
@@ -561,7 +571,7 @@ void EvalVariableAggregate(FormulaContext& context, int32_t code)
     // The row's own value and group are read where the cell stands; a
     // group that is no number has no rows to rank among.
     if (grouped && (!ReadRankedRow(context, x, group) || r.Position() != close)) {
-        FailWithZero(context);
+        FailPastArguments(context, arguments);
         return;
     }
     const uint8_t* key = context.code + start;
@@ -611,7 +621,11 @@ void EvalVariablePairAggregate(FormulaContext& context, int32_t code)
     r.Byte();
     const uint32_t start = r.Position();
     uint32_t close = 0;
-    if (!context.Ok() || !FindArgumentListEnd(context, start, close)) {
+    if (!context.Ok()) {
+        FailPastArguments(context, start);
+        return;
+    }
+    if (!FindArgumentListEnd(context, start, close)) {
         FailWithZero(context);
         return;
     }
