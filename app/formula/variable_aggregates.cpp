@@ -589,7 +589,9 @@ void EvalVariableAggregate(FormulaContext& context, int32_t code)
     } else {
         ok = PassOverRows(context, start, grouped ? group : 1.0, s, work);
         const auto n = static_cast<int32_t>(s.Count);
-        if (ok && n > 0) {
+        if (ok && n == 0) {
+            CacheColumnStatistics(key, keyCount, keyNumber, s);
+        } else if (ok) {
             if (HasChangeGeneration() && IsCacheableStatisticsKey(key, keyCount))
                 s.SortedValues = CopySortedValues(work, n, s.SortedValuesBytes);
             if (s.SortedValues != nullptr && CacheColumnStatistics(key, keyCount, keyNumber, s)) {

@@ -325,9 +325,13 @@ TEST_F(VariableAggregatesTest, OnePassServesEveryStatistic)
         EXPECT_EQ(Run(text, kFormulaColumn, 1).kind, kVmNumber) << Name(text);
         EXPECT_EQ(gColumnFetches[3], 13) << Name(text);
     }
+    // An empty selection is kept too.
+    Run(u"VCOUNT(Weight, Sex=3)", kFormulaColumn, 1);
+    EXPECT_EQ(Run(u"VCOUNT(Weight, Sex=3)", kFormulaColumn, 2).number, 0);
+    EXPECT_EQ(gColumnFetches[3], 2 * 13);
     Run(u"VCORREL(Weight, Height)", kFormulaColumn, 1);
     Run(u"VCORREL(Weight, Height)", kFormulaColumn, 1);
-    EXPECT_EQ(gColumnFetches[3], 13 + 2 * 13);
+    EXPECT_EQ(gColumnFetches[3], 2 * 13 + 2 * 13);
 }
 
 // A column of cells holding VAVG(Weight, Sex=1) reads Weight once for every
