@@ -276,7 +276,7 @@ bool ReadColumnName(FormulaContext& context, int32_t& column)
     const uint32_t low = r.Byte();
     const uint32_t high = r.Byte();
     column = static_cast<int32_t>(low | (high << 8));
-    if (!NextIs(context, fc::kCloseBracket)) return false;
+    if (column >= kSheetColumns || !NextIs(context, fc::kCloseBracket)) return false;
     r.Byte();
     return !r.Malformed();
 }
