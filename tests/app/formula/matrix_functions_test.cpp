@@ -228,6 +228,20 @@ TEST_F(MatrixFunctionsTest, MissingValues)
     ExpectMatrix(u"MCOV(A70:B73)", 2, 2, {4, 2, 2, 4}, 1e-12);
 }
 
+TEST_F(MatrixFunctionsTest, InverseOfRangeWithEmptyCellFails)
+{
+    Sheet()[{0, 1}] = Number(1);
+    Sheet()[{1, 1}] = Number(2);
+    Sheet()[{0, 2}] = Number(3);
+    Sheet().erase({1, 2});
+    EXPECT_EQ(Run(u"INV(A1:B2)").kind, 0);
+    Sheet()[{1, 2}] = Text(u"");
+    EXPECT_EQ(Run(u"INV(A1:B2)").kind, 0);
+    // R: as.vector(t(solve(matrix(c(1,2,3,4),2,byrow=TRUE))))
+    Sheet()[{1, 2}] = Number(4);
+    ExpectMatrix(u"INV(A1:B2)", 2, 2, {-2, 1, 1.5, -0.5}, 1e-15);
+}
+
 // Expected values from R 4.x, each with the call that gave it; A is A30:C32,
 // S is A40:C42, X is A50:B52.
 TEST_F(MatrixFunctionsTest, AlgebraAgainstR)
