@@ -10,7 +10,6 @@
 #include "app/formula/formula_code.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/matrix_functions.h"
-#include "app/formula/random_numbers.h"
 #include "app/formula/value_stack.h"
 #include "app/matrix/magic_square.h"
 #include "app/matrix/matrix_value.h"

@@ -13,7 +13,6 @@
 #include "app/formula/matrix_constructors.h"
 #include "app/formula/random_numbers.h"
 #include "app/matrix/complex_number.h"
-#include "app/matrix/magic_square.h"
 #include "app/matrix/matrix_covariance.h"
 #include "app/matrix/matrix_determinant.h"
 #include "app/matrix/matrix_norm.h"
