@@ -334,7 +334,7 @@ bool TransposeRow(MatrixValue*& m)
 
 struct SumState {
     ComplexNumber total{0.0, 0.0};
-    int32_t count = 0;
+    int64_t count = 0; // a range may hold more cells than 32 bits count
 };
 
 bool AddSumValue(void* state, double x)
@@ -708,7 +708,8 @@ void EvalSumCountAverage(FormulaContext& context, int32_t mode)
         return;
     }
     if (mode == kCount) {
-        PushInteger(state.count);
+        if (state.count <= INT32_MAX) PushInteger(static_cast<int32_t>(state.count));
+        else PushNumber(static_cast<double>(state.count));
         return;
     }
     if (state.count == 0) {
@@ -716,7 +717,7 @@ void EvalSumCountAverage(FormulaContext& context, int32_t mode)
         return;
     }
     ComplexNumber result = state.total;
-    if (mode == kAverage) DivideComplexByReal(&state.total, state.count, &result);
+    if (mode == kAverage) DivideComplexByReal(&state.total, static_cast<double>(state.count), &result);
     if (result.im == 0.0) PushNumber(result.re);
     else PushComplex(result);
 }

@@ -22,10 +22,31 @@ using namespace machine_test;
 // without being stored, for lists longer than the first buffer.
 constexpr int32_t kGeneratedColumn = 200;
 
+// Cells of column Y run the formula stored for their row, nested in the
+// running evaluation as the worksheet runs a referenced formula cell.
+std::map<int32_t, Bytes>& FormulaCells()
+{
+    static std::map<int32_t, Bytes> cells;
+    return cells;
+}
+constexpr int32_t kFormulaColumn = 24;
+
 bool RecalculateFakeCell(int32_t column, int32_t row, double& value)
 {
     value = 0.0;
     VmResultKind = kVmText;
+    if (column == kFormulaColumn && FormulaCells().count(row) != 0) {
+        const Bytes& code = FormulaCells()[row];
+        uint8_t buffer[kFormulaCodeCapacity] = {};
+        std::copy(code.begin(), code.end(), buffer);
+        bool excluded = false;
+        WCHAR text[264] = {};
+        const uint8_t kind = ExecuteFormulaCode(column, row, buffer, kFormulaCodeCapacity,
+                                                static_cast<uint16_t>(code.size()), excluded, value,
+                                                WideSpan(text, 264));
+        VmResultKind = kind;
+        return kind == kVmNumber;
+    }
     if (column >= kGeneratedColumn) {
         value = row;
         VmResultKind = kVmNumber;
@@ -76,6 +97,7 @@ protected:
     }
     void TearDown() override
     {
+        FormulaCells().clear();
         SetCollectedValueLimit(0);
         MachineTest::TearDown();
     }
@@ -429,6 +451,26 @@ TEST_F(ListAggregatesTest, CollectionsGrowAndFailWhenFull)
         {u"MAX(GS1:GS5)", 1, 5},               // collects nothing
         {u"MAX(MEDIAN(1, 2, 3, 4, 5), 2)", 1, 2},
     });
+}
+
+// A range cell whose formula collects in turn takes a buffer of its own,
+// leaving the values the enclosing call has collected so far alone.
+TEST_F(ListAggregatesTest, NestedCollectionsKeepTheirValues)
+{
+    const char16_t* formulas[] = {u"=MEDIAN(10, 20, 30, 40, 50)", u"=STD(1, 2, 3, 4, 5, 6)",
+                                  u"=SLOPE(Z1:Z1, 1)"};
+    for (int32_t row = 1; row <= 3; ++row) {
+        const Compiled c = Compile(formulas[row - 1], 0, kFormulaColumn, row);
+        ASSERT_TRUE(c.ok);
+        FormulaCells()[row] = c.code;
+    }
+    // Y1 = 30, Y2 = sqrt(3.5), Y3 fails (no complete pair) and is skipped.
+    ExpectRows({
+        {u"MEDIAN(1, Y1:Y3, 100, 200)", 1, 30},
+        {u"PERCENTILE(50, Y1:Y2, 0)", 1, 1.8708286933869707},
+        {u"STDP(Y1:Y3, 30)", 1, 13.260218520042752},
+        {u"SLOPE(Y1:Y2, Y1:Y2)", 1, 1},
+    }, 1e-14);
 }
 
 } // namespace
