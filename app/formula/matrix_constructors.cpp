@@ -237,10 +237,9 @@ MatrixValue* ReadBindPiece(FormulaContext& context)
     const bool read = ReadRangeOrValueArgument(context, c1, r1, c2, r2, isRange);
     if (read && isRange) {
         if (!context.Ok()) return nullptr;
-        uint64_t others = 0;
-        MatrixValue* m = ReadCellRectangle(c1, r1, c2, r2, true, &others);
-        if (others != 0) FreeMatrixValue(&m);
-        return m;
+        // Cells without a number join as the missing value, as every
+        // reshaping function carries it.
+        return ReadCellRectangle(c1, r1, c2, r2, true, nullptr);
     }
     Argument a;
     PopArgument(a);

@@ -412,7 +412,7 @@ TEST_F(FormulaMachineTest, MalformedCodeFails)
         {29, 5, 0, 'A', 0},       // a name longer than the code
         {208, 0, 1, 0},           // a reference cut short
         {27, 204, 5, 0},          // a column list without its end
-        {60, 233, 204, 1, 0, 22}, // a function without a handler yet
+        {60, 233},                // a list item cut short
         {14},
         {17, 17, 17},
     };

@@ -314,7 +314,7 @@ TEST_F(MatrixFunctionsTest, EigenvaluesAndNamedVectors)
     const double vectors[3][3] = {{-0.63117896877648327, 0.37436195478307038, 0.67931306198633745},
                                   {-0.17202653679290814, 0.78643569875137942, -0.59323331191738327},
                                   {-0.75632002486599104, -0.49129626351156780, -0.43198148275855403}};
-    o = Run(u"EIG(A40:C42,V)");
+    o = Run(u"EIG(A40:C42, V )"); // blanks around a name are kept as filler
     ASSERT_EQ(o.kind, kVmMatrix);
     ASSERT_EQ(Added().count(u"V"), 1u);
     const ScriptVariable& v = Added()[u"V"];
@@ -388,7 +388,7 @@ TEST_F(MatrixFunctionsTest, SingularValuesAndNamedFactors)
     EXPECT_NEAR(d[1], 6.7636560776035273, 1e-12);
     EXPECT_NEAR(d[2], 4.1429961279603544, 1e-12);
 
-    o = Run(u"SVD(A50:B52,U,W)");
+    o = Run(u"SVD(A50:B52, U,W)");
     ASSERT_EQ(o.kind, kVmMatrix);
     ASSERT_EQ(o.rows, 2);
     ASSERT_EQ(o.cols, 2);
@@ -463,8 +463,9 @@ TEST_F(MatrixFunctionsTest, Joining)
     ASSERT_EQ(VmResultMatrix->kind, kComplexMatrixKind);
     EXPECT_EQ(ComplexElements(VmResultMatrix)[0].im, 2.0);
     EXPECT_EQ(ComplexElements(VmResultMatrix)[1].re, 5.0);
+    // A text cell of a range piece is carried as the missing value.
+    ExpectMatrix(u"CBIND(A72:B73, A72:B73)", 2, 4, {5, 6, 5, 6, kErrorValue, 8, kErrorValue, 8});
     for (const char16_t* text : {u"CBIND(B1, F1)", u"RBIND(B1, E1)", u"CBIND(B1, \"a\")",
-                                 u"CBIND(A72:B73, A72:B73)", // a text cell in a range
                                  u"1+CBIND(\"a\", B1, C1)"})
         EXPECT_EQ(Run(text).kind, 0) << Name(text);
 }
