@@ -1,5 +1,6 @@
 #include "app/formula/function_library.h"
 
+#include "app/base/module_exit.h"
 #include "app/formula/argument_lists.h"
 #include "app/formula/list_aggregates.h"
 #include "app/formula/matrix_functions.h"
@@ -7,6 +8,12 @@
 
 void RegisterFormulaFunctions()
 {
+    // The aggregates keep their work buffers between calls; they go at exit.
+    static bool exitRegistered = false;
+    if (!exitRegistered) {
+        RegisterModuleExit(ReleaseListAggregateBuffers);
+        exitRegistered = true;
+    }
     RegisterArgumentListFunctions();
     RegisterListAggregateFunctions();
     RegisterVariableAggregateFunctions();

@@ -1,24 +1,38 @@
 // Formula code as documents and the clipboard hand it over: any bytes run
-// by the formula machine on a small fake sheet of numbers, texts, a matrix
-// and a complex value must end, read nothing outside the record and leave
-// the value stack where it was.
+// by the formula machine, with its whole function library, on a small fake
+// sheet of numbers, texts, a matrix and a complex value must end, read
+// nothing outside the record and leave the value stack where it was. A
+// range may name the whole sheet: after a few thousand cells the fake user
+// presses Esc, as a person would, so such an input ends quickly.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "app/base/long_operation.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/formula/formula_sheet.h"
+#include "app/formula/function_library.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/math_error.h"
 #include "app/formula/value_stack.h"
+#include "platform/core.h"
+#include "platform/user.h"
 
 namespace {
 
 int gDepth = 0;
+int gReads = 0;
+
+// Counts a cell read; the read that passes the budget presses Esc.
+void CountRead()
+{
+    if (++gReads == 20000) PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
 
 uint8_t FakeCell(int32_t column, int32_t row, bool& excluded, double& value, WideSpan text)
 {
+    CountRead();
     excluded = column == 4 && row == 4;
     switch ((column + row) % 5) {
     case 0:
@@ -50,6 +64,7 @@ uint8_t FakeCell(int32_t column, int32_t row, bool& excluded, double& value, Wid
 }
 bool FakeRecalculate(int32_t, int32_t, double& value)
 {
+    CountRead();
     value = 1.0;
     return true;
 }
@@ -73,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         InitFormulaMachineModule();
+        RegisterFormulaFunctions();
+        InitLongOperationModule();
         SetFormulaMachineSheet({FakeCell, FakeRecalculate, FakeText, FakeUsed, FakeUsed});
         SetFormulaSheetServices({FakeColumnType, FakeHeading, FakeGeneration});
         SetScriptVariableServices({FakeFind, FakeClear});
@@ -95,5 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (kind > 4 || StackDepth() != before) abort();
     EvaluateCondition(row, length, code.data(), length);
     if (StackDepth() != 0) abort();
+    MSG pending;
+    while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    LongOperation.CancelRequested = false;
+    gReads = 0;
     return 0;
 }
