@@ -30,6 +30,7 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/menu.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 
 extern char** environ;
@@ -406,14 +407,14 @@ TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
     EXPECT_TRUE(IsWindowVisible(frame));
 }
 
-// The user presses a key in the desktop's "Choose data" dialog, again while
+// The user presses a key in the desktop's dialog of that title, again while
 // the dialog is still there (a busy machine may show it before it takes
 // keys).
-std::vector<std::string> KeepPressing(const std::string& key)
+std::vector<std::string> KeepPressing(const std::string& key, const std::string& title = "Choose data")
 {
-    const std::string script = "xdotool search --sync --name 'Choose data' >/dev/null; "
-                               "while xdotool search --name 'Choose data' >/dev/null; do "
-                               "xdotool search --name 'Choose data' windowfocus --sync key " + key + "; sleep 0.5; done";
+    const std::string script = "xdotool search --sync --name '" + title + "' >/dev/null; "
+                               "while xdotool search --name '" + title + "' >/dev/null; do "
+                               "xdotool search --name '" + title + "' windowfocus --sync key " + key + "; sleep 0.5; done";
     return {"sh", "-c", script};
 }
 
@@ -454,6 +455,131 @@ TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingCha
     EXPECT_EQ(ofn.nFileOffset, path.size() - 10);
     waitpid(choose.pid, nullptr, 0);
     close(choose.out);
+}
+
+// A packed 24-bit DIB of 3 by 2 pixels, bottom row first.
+std::string SmallDib(const COLORREF (&top)[3], const COLORREF (&bottom)[3])
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 3;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    std::string dib(reinterpret_cast<const char*>(&h), sizeof h);
+    for (const COLORREF* row : {bottom, top}) {
+        for (int x = 0; x < 3; ++x) {
+            dib += static_cast<char>(GetBValue(row[x]));
+            dib += static_cast<char>(GetGValue(row[x]));
+            dib += static_cast<char>(GetRValue(row[x]));
+        }
+        dib += std::string(3, '\0'); // rows fill whole words
+    }
+    return dib;
+}
+
+TEST_F(DisplayHost, AnImageCopiedInTheProgramIsPastedAsPngInAnotherClientAndTheReverse)
+{
+    HWND frame = Show(Frame(50, 50, 200, 120));
+    const COLORREF top[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    const COLORREF bottom[3] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(18, 52, 86)};
+    const std::string dib = SmallDib(top, bottom);
+    ASSERT_TRUE(OpenClipboard(frame));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(block), dib.data(), dib.size());
+    GlobalUnlock(block);
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+    const std::string png = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr));
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(gdk_pixbuf_get_width(picture), 3);
+    ASSERT_EQ(gdk_pixbuf_get_height(picture), 2);
+    const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture), channels = gdk_pixbuf_get_n_channels(picture);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            EXPECT_EQ(RGB(p[0], p[1], p[2]), (y == 0 ? top : bottom)[x]) << x << "," << y;
+        }
+
+    // Another client offers a PNG (the same picture, written by GTK); the
+    // program reads it as a DIB.
+    const std::string file = qvtest::ConfigFolder() + "/offered.png";
+    ASSERT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
+    g_object_unref(loader);
+    Child owner = Start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "image/png", file});
+    ASSERT_GT(owner.pid, 0);
+    std::string got;
+    PumpUntil([&] {
+        if (!OpenClipboard(frame)) return false;
+        if (HANDLE data = GetClipboardData(CF_DIB)) {
+            got.assign(static_cast<const char*>(GlobalLock(data)), GlobalSize(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return !got.empty();
+    });
+    ASSERT_GE(got.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, got.data(), sizeof h);
+    EXPECT_EQ(h.biWidth, 3);
+    EXPECT_EQ(h.biHeight, 2); // bottom-up: the rows compare as written
+    EXPECT_EQ(h.biBitCount, 24);
+    EXPECT_EQ(got.substr(h.biSize), dib.substr(sizeof h));
+    kill(owner.pid, SIGTERM);
+    waitpid(owner.pid, nullptr, 0);
+    close(owner.out);
+}
+
+TEST_F(DisplayHost, TheDesktopsColourAndFolderChoosersAnswerWhatTheUserTakes)
+{
+    HWND frame = Show(Frame(20, 20, 300, 200));
+    // The dialog shows the custom colours, the first with the focus: Enter
+    // selects it and Enter again takes it.
+    COLORREF custom[16] = {RGB(200, 100, 50)};
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = frame;
+    cc.rgbResult = RGB(12, 34, 56);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT;
+    Child colour = Start(KeepPressing("Return Return", "Colour"));
+    ASSERT_TRUE(ChooseColorW(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(200, 100, 50));
+    // The player, which keeps pressing while the dialog is there, has done.
+    kill(colour.pid, SIGTERM);
+    waitpid(colour.pid, nullptr, 0);
+    close(colour.out);
+
+    // The folder chooser starts where the program asks; Enter takes it.
+    const std::string folder = qvtest::ConfigFolder();
+    const std::u16string start(folder.begin(), folder.end());
+    BROWSEINFOW info{};
+    info.hwndOwner = frame;
+    info.lpszTitle = u"Pick a folder";
+    info.lpfn = [](HWND browser, UINT message, LPARAM, LPARAM data) {
+        if (message == BFFM_INITIALIZED) SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
+        return 0;
+    };
+    info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    Child browse = Start(KeepPressing("Return", "Pick a folder"));
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+    ASSERT_NE(list, nullptr);
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListW(list, path));
+    EXPECT_EQ(std::u16string(path), start);
+    CoTaskMemFree(list);
+    kill(browse.pid, SIGTERM);
+    waitpid(browse.pid, nullptr, 0);
+    close(browse.out);
 }
 
 } // namespace
