@@ -23,6 +23,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -436,6 +437,71 @@ void GtkWindowChanged(HWND window, UINT what)
     }
 }
 
+// The 32-bit pixels of a bitmap, top row first; empty when it has none.
+std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int& width, int& height)
+{
+    BITMAP bm{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (rows != height) pixels.clear();
+    return pixels;
+}
+
+// A picture cursor of the program's own as a cursor of the desktop: its
+// colours where its mask is clear (or its own alpha, when it has one);
+// null when it has no picture.
+GdkCursor* PictureCursor(GdkDisplay* display, HCURSOR cursor)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info)) return nullptr;
+    int cw = 0, ch = 0, mw = 0, mh = 0;
+    const std::vector<uint32_t> colour = BitmapPixels(info.hbmColor, cw, ch);
+    const std::vector<uint32_t> mask = BitmapPixels(info.hbmMask, mw, mh);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    // A cursor without colours keeps both halves in its mask: the AND mask
+    // on top, the XOR picture below it.
+    const bool monochrome = colour.empty();
+    const int width = monochrome ? mw : cw, height = monochrome ? mh / 2 : ch;
+    if (width <= 0 || height <= 0 || mask.size() < static_cast<size_t>(width) * height) return nullptr;
+    const bool ownAlpha =
+        !monochrome && std::any_of(colour.begin(), colour.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!picture) return nullptr;
+    guchar* out = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * width + x;
+            const bool clear = (mask[at] & 0xFFFFFF) == 0;
+            const uint32_t c = monochrome ? (mask[at + static_cast<size_t>(width) * height] & 0xFFFFFF) : colour[at];
+            guchar* p = out + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+            p[0] = static_cast<guchar>(c >> 16);
+            p[1] = static_cast<guchar>(c >> 8);
+            p[2] = static_cast<guchar>(c);
+            // Where the mask is set the screen shows through (or, for set
+            // colour bits, is inverted, which the desktop cannot show).
+            p[3] = ownAlpha ? static_cast<guchar>(colour[at] >> 24) : clear ? 255 : 0;
+        }
+    }
+    GdkCursor* shape = gdk_cursor_new_from_pixbuf(display, picture, static_cast<gint>(info.xHotspot),
+                                                  static_cast<gint>(info.yHotspot));
+    g_object_unref(picture);
+    return shape;
+}
+
 const char* CursorName(HCURSOR cursor)
 {
     struct Named {
@@ -451,8 +517,7 @@ const char* CursorName(HCURSOR cursor)
     };
     for (const Named& n : kNames)
         if (LoadCursorW(nullptr, n.id) == cursor) return n.name;
-    // The program's own cursors show as the arrow.
-    return "default";
+    return nullptr;
 }
 
 void GtkCursorChanged(HCURSOR cursor)
@@ -460,7 +525,17 @@ void GtkCursorChanged(HCURSOR cursor)
     g_cursor = cursor;
     if (g_lost) return;
     GdkDisplay* display = gdk_display_get_default();
-    GdkCursor* shape = cursor ? gdk_cursor_new_from_name(display, CursorName(cursor)) : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    GdkCursor* shape = nullptr;
+    if (!cursor) {
+        shape = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    } else if (const char* name = CursorName(cursor)) {
+        shape = gdk_cursor_new_from_name(display, name);
+    } else {
+        // The program's own cursors show their own pictures (the arrow when
+        // they have none).
+        shape = PictureCursor(display, cursor);
+        if (!shape) shape = gdk_cursor_new_from_name(display, "default");
+    }
     for (auto& [hwnd, s] : g_shown)
         if (GdkWindow* gdk = gtk_widget_get_window(s->gtk)) gdk_window_set_cursor(gdk, shape);
     if (shape) g_object_unref(shape);
