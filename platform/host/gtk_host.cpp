@@ -781,30 +781,68 @@ void OnIoErrorExit(Display*, void*)
     g_lost = true;
 }
 
-void TakeScreen()
+// The screen as the display has it: the extent of its monitors, its
+// resolution and the primary monitor's work area.
+struct DisplayScreen {
+    int width = 0, height = 0;
+    UINT dpi = 96;
+    RECT work{};
+};
+
+DisplayScreen DisplaysScreen()
 {
+    DisplayScreen out;
     GdkDisplay* display = gdk_display_get_default();
     GdkScreen* screen = gdk_display_get_default_screen(display);
-    int width = 0, height = 0;
     const int monitors = gdk_display_get_n_monitors(display);
     for (int i = 0; i < monitors; ++i) {
         GdkRectangle g;
         gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-        width = std::max(width, g.x + g.width);
-        height = std::max(height, g.y + g.height);
+        out.width = std::max(out.width, g.x + g.width);
+        out.height = std::max(out.height, g.y + g.height);
     }
-    double resolution = gdk_screen_get_resolution(screen);
-    const UINT dpi = resolution > 0 ? static_cast<UINT>(resolution + 0.5) : 96;
-    if (width > 0 && height > 0) qvplatform::SetScreen(width, height, dpi);
+    const double resolution = gdk_screen_get_resolution(screen);
+    out.dpi = resolution > 0 ? static_cast<UINT>(resolution + 0.5) : 96;
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     if (!primary && monitors > 0) primary = gdk_display_get_monitor(display, 0);
     if (primary) {
         GdkRectangle work;
         gdk_monitor_get_workarea(primary, &work);
-        if (work.width > 0 && work.height > 0)
-            qvplatform::SetWorkArea(RECT{work.x, work.y, work.x + work.width, work.y + work.height});
+        if (work.width > 0 && work.height > 0) out.work = RECT{work.x, work.y, work.x + work.width, work.y + work.height};
     }
+    return out;
 }
+
+void TakeScreen()
+{
+    const DisplayScreen s = DisplaysScreen();
+    if (s.width > 0 && s.height > 0) qvplatform::SetScreen(s.width, s.height, s.dpi);
+    if (s.work.right > s.work.left) qvplatform::SetWorkArea(s.work);
+}
+
+// The desktop's monitors changed: the layer's screen follows, and the
+// top-level windows hear of it as from the system.
+void OnMonitorsChanged()
+{
+    if (g_lost) return;
+    const DisplayScreen s = DisplaysScreen();
+    if (s.width <= 0 || s.height <= 0) return;
+    HDC screen = GetDC(nullptr);
+    const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const bool resized =
+        s.width != GetSystemMetrics(SM_CXSCREEN) || s.height != GetSystemMetrics(SM_CYSCREEN) || s.dpi != dpi;
+    if (resized) QvHostSetScreen(s.width, s.height, s.dpi);
+    const bool workMoved = s.work.left != work.left || s.work.top != work.top || s.work.right != work.right ||
+                           s.work.bottom != work.bottom;
+    if (s.work.right > s.work.left && (resized || workMoved)) QvHostSetWorkArea(&s.work);
+    qvplatform::GtkHostWake();
+}
+
+void OnScreenSignal(GdkScreen*, gpointer) { OnMonitorsChanged(); }
+void OnMonitorSignal(GdkDisplay*, GdkMonitor*, gpointer) { OnMonitorsChanged(); }
 
 } // namespace
 
@@ -902,6 +940,14 @@ QV_EXTERN_C BOOL QvStartDisplayHost(void)
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(x, OnIoErrorExit, nullptr);
     TakeScreen();
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkScreen* screen = gdk_display_get_default_screen(display);
+        g_signal_connect(screen, "size-changed", G_CALLBACK(OnScreenSignal), nullptr);
+        g_signal_connect(screen, "monitors-changed", G_CALLBACK(OnScreenSignal), nullptr);
+        g_signal_connect(display, "monitor-added", G_CALLBACK(OnMonitorSignal), nullptr);
+        g_signal_connect(display, "monitor-removed", G_CALLBACK(OnMonitorSignal), nullptr);
+    }
     g_im = gtk_im_multicontext_new();
     g_signal_connect(g_im, "commit", G_CALLBACK(OnCommit), nullptr);
     qvplatform::SetGtkClipboardBridge(true);

@@ -20,6 +20,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include "common/test_folder.h"
 #include "platform/clipboard.h"
@@ -126,6 +127,7 @@ struct Heard {
     std::vector<std::pair<WORD, WORD>> commands; // (id, notification)
     int sysCloses = 0;
     bool closeWasSent = false;
+    int displayChanges = 0;
 };
 Heard g_heard;
 
@@ -133,6 +135,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case WM_COMMAND: g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_DISPLAYCHANGE: ++g_heard.displayChanges; return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             ++g_heard.sysCloses;
@@ -537,6 +540,77 @@ TEST_F(DisplayHost, AnImageCopiedInTheProgramIsPastedAsPngInAnotherClientAndTheR
     kill(owner.pid, SIGTERM);
     waitpid(owner.pid, nullptr, 0);
     close(owner.out);
+}
+
+TEST_F(DisplayHost, AChangeOfTheMonitorsRefreshesTheScreensMetricsAndTellsTheWindows)
+{
+    Show(Frame(40, 40, 200, 120));
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    // The layer holds an older picture of the screen than the display.
+    QvHostSetScreen(640, 480, 96);
+    Settle();
+    g_heard.displayChanges = 0;
+    // What GDK says when a monitor is added, removed or resized (the
+    // virtual display cannot change its own).
+    g_signal_emit_by_name(gdk_display_get_default_screen(gdk_display_get_default()), "monitors-changed");
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
+    EXPECT_TRUE(PumpUntil([] { return g_heard.displayChanges > 0; }));
+    // Nothing changed the second time: nobody is told.
+    g_heard.displayChanges = 0;
+    g_signal_emit_by_name(gdk_display_get_default_screen(gdk_display_get_default()), "monitors-changed");
+    Settle();
+    EXPECT_EQ(g_heard.displayChanges, 0);
+}
+
+TEST_F(DisplayHost, TheProgramsOwnCursorShowsItsOwnPicture)
+{
+    // A 16 by 16 red cursor with its hot spot at (3, 4).
+    std::vector<uint32_t> red(16 * 16, 0x00FF0000u);
+    std::vector<BYTE> clear(16 * 2, 0);
+    ICONINFO info{};
+    info.fIcon = FALSE;
+    info.xHotspot = 3;
+    info.yHotspot = 4;
+    info.hbmMask = CreateBitmap(16, 16, 1, 1, clear.data());
+    info.hbmColor = CreateBitmap(16, 16, 1, 32, red.data());
+    HCURSOR cursor = CreateIconIndirect(&info);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    ASSERT_NE(cursor, nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FrameProc;
+    wc.hCursor = cursor;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = u"QvDisplayCursorFrame";
+    RegisterClassExW(&wc);
+    HWND frame = CreateWindowExW(0, u"QvDisplayCursorFrame", u"Cursor", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+    windows_.push_back(frame);
+    Show(frame);
+    RECT client;
+    GetClientRect(frame, &client);
+    POINT middle{client.right / 2, client.bottom / 2};
+    ClientToScreen(frame, &middle);
+    RunProgram({"xdotool", "mousemove", Number(middle.x), Number(middle.y)});
+    Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XFixesCursorImage* image = nullptr;
+    PumpUntil([&] {
+        Settle();
+        if (image) XFree(image);
+        image = XFixesGetCursorImage(x);
+        return image && image->width == 16 && image->height == 16;
+    });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 16);
+    EXPECT_EQ(image->height, 16);
+    EXPECT_EQ(image->xhot, 3);
+    EXPECT_EQ(image->yhot, 4);
+    if (image->width == 16 && image->height == 16) EXPECT_EQ(image->pixels[8 * 16 + 8] & 0xFFFFFFFFu, 0xFFFF0000u);
+    XFree(image);
+    DestroyWindow(frame);
+    DestroyCursor(cursor);
 }
 
 TEST_F(DisplayHost, TheDesktopsColourAndFolderChoosersAnswerWhatTheUserTakes)
