@@ -645,8 +645,10 @@ void Compilation::CompileRangeArgumentsCall(const FunctionName& entry)
                 if (At(pos_) != listSeparator_) return Fail(2, AtEnd() ? PastEnd() : pos_);
                 Emit(fc::kSeparator);
                 ++pos_;
+                CompileBlanks();
                 if (!CompileWorkspaceVariable(true)) return Fail(16, pos_);
                 ++pos_;
+                CompileBlanks();
             }
         }
     } else {

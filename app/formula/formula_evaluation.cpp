@@ -271,11 +271,14 @@ void EvaluateToText(uint8_t type, int32_t row, uint16_t length, const uint8_t* c
     if (kind == 0) {
         text.terminate(0);
     } else if (kind == kVmNumber) {
-        DateResultOk = false;
+        // The time form has no invalid input to report; the date forms
+        // clear the flag for a number that is no day serial.
+        DateResultOk = true;
         if (type == 2) FormatDate(number, text);
         else if (type == 3) FormatTime(number, text);
         else if (type == 4) FormatDateTime(number, text);
-        if (type < 2 || type > 4 || !DateResultOk) FormatReal(2, number, kAutomaticDecimals, text);
+        if (type < 2 || type > 4 || !DateResultOk || text.length() == 0)
+            FormatReal(2, number, kAutomaticDecimals, text);
     } else if (kind == kVmMatrix || kind == kVmComplex) {
         text.terminate(0);
     }

@@ -44,6 +44,14 @@ struct ScriptVariable {
 struct ScriptVariableServices {
     ScriptVariable* (*FindScriptVariable)(WideView name);
     void (*ClearScriptVariable)(ScriptVariable* variable);
+    // The variable of that (non-empty) name, added with the number 0.0 when
+    // there is none; nil when memory runs out.
+    ScriptVariable* (*FindOrAddScriptVariable)(WideView name) = nullptr;
+    // Makes a copy of the matrix the variable's value, with the stamp and
+    // the linked cell given (kScriptVariableUnlinked for none); false when
+    // the copy cannot be had, the variable then unchanged.
+    bool (*SetScriptVariableMatrix)(ScriptVariable* variable, const MatrixValue* matrix,
+                                    uint64_t stamp, int32_t column, int32_t row) = nullptr;
 };
 void SetScriptVariableServices(const ScriptVariableServices& services);
 const ScriptVariableServices& GetScriptVariableServices();

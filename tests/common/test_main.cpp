@@ -6,23 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "common/test_folder.h"
+#include "leak_suppressions.h"
 #include "platform/testing.h"
 
-// The font and drawing libraries under the platform layer, and the C
-// library's locale loading, keep caches for the life of the process; the
-// leak checker is told so, and of one leak of minizip on an error path.
+// The leak checker passes over the libraries' lifelong caches listed in
+// tests/common/leaks.supp.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib\nleak:libgobject\n"
-           "leak:libcairo.so\nleak:libharfbuzz\nleak:libfreetype\nleak:libpixman\n"
-           "leak:__argz_add_sep\nleak:argz_add_sep\n"
-           // GTK and the libraries under it keep their types, themes, input
-           // methods and display connection for the life of the process.
-           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgio\nleak:libX11.so\nleak:libatk\n"
-           "leak:libgdk_pixbuf\nleak:libepoxy\nleak:libXi.so\nleak:libdbus\n"
-           // minizip keeps an entry's central header when writing its local
-           // header fails, and nothing can free it afterwards.
-           "leak:zipOpenNewFileInZip4_64\n";
+    return kLeakSuppressions;
 }
 
 // Tests of the program's answer to a lack of memory ask for more than any

@@ -23,7 +23,7 @@ const char16_t* const kCanonical[] = {
     u"{A1:A3}", u"SCRIPT{a=1;}", u"x[1,2]", u"x[,2]", u"f()", u"h(2)", u"g(1,2)",
     u"=AVERAGE(A1:A3)*2", u"=IF(A1>2,\"big\",'small')", u"=SUM(A1:A3,5,B1)/COUNT(A1:A3)",
     u"CONVERT(1,\"km\",\"mi\")", u"=VAVERAGE(Weight,Height>2)", u"ROW()*COLUMN()",
-    u"=SUM(1, A1 : B3 ,2)", u"=COUNTS( A1:B3)",
+    u"=SUM(1, A1 : B3 ,2)", u"=COUNTS( A1:B3)", u"SVD(M, U , V)",
 };
 
 TEST_F(ListingTest, TypedTextsListBackAsTypedInBothLocales)

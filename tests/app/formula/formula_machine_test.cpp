@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/base/date_time.h"
 #include "tests/app/formula/machine_fixture.h"
 
 namespace {
@@ -411,7 +412,7 @@ TEST_F(FormulaMachineTest, MalformedCodeFails)
         {29, 5, 0, 'A', 0},       // a name longer than the code
         {208, 0, 1, 0},           // a reference cut short
         {27, 204, 5, 0},          // a column list without its end
-        {60, 233, 204, 1, 0, 22}, // a function without a handler yet
+        {60, 233},                // a list item cut short
         {14},
         {17, 17, 17},
     };
@@ -483,6 +484,39 @@ TEST_F(FormulaMachineTest, RowEntryPoints)
     EvaluateToText(0, 1, uint16_t(five.size()), five.data(), kFormulaCodeCapacity, WideSpan(text, 264));
     EXPECT_EQ(std::u16string(WideView(text, 264).view()), u"5");
     EXPECT_EQ(StackDepth(), 0u);
+}
+
+// Typed columns show a number as a date, a time or both; a number that is
+// no day serial falls back to the plain form.
+TEST_F(FormulaMachineTest, TextsOfDateAndTimeColumns)
+{
+    struct Form {
+        uint8_t type;
+        const char16_t* formula;
+        void (*expected)(double, WideSpan);
+        double value;
+    };
+    const Form forms[] = {
+        // Python: date(2021, 3, 5).toordinal() - 657436 = 80418
+        {2, u"80418", FormatDate, 80418},
+        {3, u"0.75", FormatTime, 0.75},
+        {4, u"80418.5", FormatDateTime, 80418.5},
+    };
+    for (const Form& f : forms) {
+        const Bytes code = Compile(f.formula, 0, -1, -1).code;
+        WCHAR text[264], expected[264];
+        EvaluateToText(f.type, 1, uint16_t(code.size()), code.data(), kFormulaCodeCapacity, WideSpan(text, 264));
+        f.expected(f.value, WideSpan(expected, 264));
+        EXPECT_NE(WideView(expected, 264).length(), 0u);
+        EXPECT_EQ(std::u16string(WideView(text, 264).view()), std::u16string(WideView(expected, 264).view()));
+    }
+    const Bytes negative = Compile(u"-5", 0, -1, -1).code;
+    WCHAR text[264];
+    EvaluateToText(2, 1, uint16_t(negative.size()), negative.data(), kFormulaCodeCapacity, WideSpan(text, 264));
+    EXPECT_EQ(std::u16string(WideView(text, 264).view()), u"-5");
+    const Bytes failing = Compile(u"1/0", 0, -1, -1).code;
+    EvaluateToText(2, 1, uint16_t(failing.size()), failing.data(), kFormulaCodeCapacity, WideSpan(text, 264));
+    EXPECT_EQ(std::u16string(WideView(text, 264).view()), u"");
 }
 
 // An entry called inside a running evaluation keeps the caller's values.
