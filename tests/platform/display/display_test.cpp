@@ -275,6 +275,28 @@ TEST_F(DisplayHost, AMenuOfTheMenuBarOpensOnAClickAndReturnsTheChosenCommand)
     EXPECT_EQ(g_heard.commands[0].first, 202);
 }
 
+TEST_F(DisplayHost, ADeadKeyAndTheLetterAfterItTypeOneAccentedLetter)
+{
+    // A keyboard with dead accents (the US international layout).
+    int status = -1;
+    RunProgram({"setxkbmap", "us", "-variant", "intl"}, nullptr, &status);
+    if (status != 0) GTEST_SKIP() << "setxkbmap cannot set the layout";
+    HWND frame = Frame(60, 60, 360, 160);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 300, 26,
+                                frame, reinterpret_cast<HMENU>(103), nullptr, nullptr);
+    Show(frame);
+    SetFocus(edit);
+    Settle();
+    RunProgram({"xdotool", "key", "--delay", "20", "dead_acute", "e", "dead_grave", "a"});
+    WCHAR text[16] = {};
+    PumpUntil([&] {
+        GetWindowTextW(edit, text, 16);
+        return std::u16string(text).size() >= 2;
+    }, 3000);
+    EXPECT_EQ(std::u16string(text), u"\u00e9\u00e0");
+    RunProgram({"setxkbmap", "us"});
+}
+
 TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
 {
     HWND frame = Frame(30, 50, 320, 200, u"Picture");
