@@ -55,8 +55,9 @@ GdkPixbuf* PixbufOfDib(const std::string& dib)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
     size_t at = h.biSize;
     if (h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32)) {
+        // The masks follow a plain header, or lie in a longer one.
         DWORD masks[3];
-        if (h.biSize == sizeof h) {
+        if (h.biSize < sizeof h + sizeof masks) {
             if (dib.size() < at + sizeof masks) return nullptr;
             std::memcpy(masks, dib.data() + at, sizeof masks);
             at += sizeof masks;
@@ -188,6 +189,8 @@ public:
     {
         if (!foreignOwner_) return false;
         foreignOwner_ = false;
+        // What this process offers is already on the layer's clipboard.
+        if (gdk_selection_owner_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD)) return false;
         GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
         GdkPixbuf* picture = gtk_clipboard_wait_for_image(board);
         if (!picture) return false;

@@ -516,6 +516,16 @@ TEST_F(DisplayHost, AnImageCopiedInTheProgramIsPastedAsPngInAnotherClientAndTheR
     std::memcpy(GlobalLock(block), dib.data(), dib.size());
     GlobalUnlock(block);
     SetClipboardData(CF_DIB, block);
+    const UINT own = RegisterClipboardFormatW(u"Quorvel cells");
+    HGLOBAL cells = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(cells), "A1:", 4);
+    GlobalUnlock(cells);
+    SetClipboardData(own, cells);
+    CloseClipboard();
+    // The desktop hears of the new owner; the program's own formats stay.
+    Settle();
+    ASSERT_TRUE(OpenClipboard(frame));
+    EXPECT_TRUE(IsClipboardFormatAvailable(own));
     CloseClipboard();
     const std::string png = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
     ASSERT_GT(png.size(), 8u);
