@@ -5,6 +5,8 @@
 
 #include "platform/core.h"
 #include "platform/network_path.h"
+#include "platform/shell.h"
+#include "platform/user.h"
 #include "support/strings.h"
 #include "support/system_utils.h"
 
@@ -43,11 +45,40 @@ QV_EXTERN_C HRESULT CreateLink(LPCWSTR /*target*/, LPCWSTR /*shortcut*/, LPCWSTR
     return E_NOTIMPL;
 }
 
-QV_EXTERN_C INT SelectFolder(HWND /*owner*/, LPWSTR /*path*/)
+namespace {
+
+// The browser starts at the caller's folder, when there is one.
+int CALLBACK StartAtFolder(HWND browser, UINT message, LPARAM, LPARAM data)
 {
-    // Seam: no folder-browse dialog in the platform layer yet. The answer is
-    // that of a cancelled dialog, and the path stays as it was.
+    const auto* start = reinterpret_cast<LPCWSTR>(data);
+    if (message == BFFM_INITIALIZED && start && start[0])
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start));
     return 0;
+}
+
+} // namespace
+
+QV_EXTERN_C INT SelectFolder(HWND owner, LPWSTR path)
+{
+    if (!path) return 0;
+    WCHAR start[MAX_PATH];
+    StrCopy(start, MAX_PATH, path);
+    WCHAR name[MAX_PATH] = {};
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.pszDisplayName = name;
+    info.lpszTitle = u"Select a folder:";
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = StartAtFolder;
+    info.lParam = reinterpret_cast<LPARAM>(start);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return 0;
+    WCHAR folder[MAX_PATH];
+    const BOOL ok = SHGetPathFromIDListW(chosen, folder);
+    CoTaskMemFree(chosen);
+    if (!ok) return 0;
+    StrCopy(path, MAX_PATH, folder);
+    return 1;
 }
 
 QV_EXTERN_C INT AddToRecentDocs(UINT /*flags*/, LPCVOID /*item*/)

@@ -23,6 +23,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -436,6 +437,71 @@ void GtkWindowChanged(HWND window, UINT what)
     }
 }
 
+// The 32-bit pixels of a bitmap, top row first; empty when it has none.
+std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int& width, int& height)
+{
+    BITMAP bm{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (rows != height) pixels.clear();
+    return pixels;
+}
+
+// A picture cursor of the program's own as a cursor of the desktop: its
+// colours where its mask is clear (or its own alpha, when it has one);
+// null when it has no picture.
+GdkCursor* PictureCursor(GdkDisplay* display, HCURSOR cursor)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info)) return nullptr;
+    int cw = 0, ch = 0, mw = 0, mh = 0;
+    const std::vector<uint32_t> colour = BitmapPixels(info.hbmColor, cw, ch);
+    const std::vector<uint32_t> mask = BitmapPixels(info.hbmMask, mw, mh);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    // A cursor without colours keeps both halves in its mask: the AND mask
+    // on top, the XOR picture below it.
+    const bool monochrome = colour.empty();
+    const int width = monochrome ? mw : cw, height = monochrome ? mh / 2 : ch;
+    if (width <= 0 || height <= 0 || mask.size() < static_cast<size_t>(width) * height) return nullptr;
+    const bool ownAlpha =
+        !monochrome && std::any_of(colour.begin(), colour.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!picture) return nullptr;
+    guchar* out = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * width + x;
+            const bool clear = (mask[at] & 0xFFFFFF) == 0;
+            const uint32_t c = monochrome ? (mask[at + static_cast<size_t>(width) * height] & 0xFFFFFF) : colour[at];
+            guchar* p = out + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+            p[0] = static_cast<guchar>(c >> 16);
+            p[1] = static_cast<guchar>(c >> 8);
+            p[2] = static_cast<guchar>(c);
+            // Where the mask is set the screen shows through (or, for set
+            // colour bits, is inverted, which the desktop cannot show).
+            p[3] = ownAlpha ? static_cast<guchar>(colour[at] >> 24) : clear ? 255 : 0;
+        }
+    }
+    GdkCursor* shape = gdk_cursor_new_from_pixbuf(display, picture, static_cast<gint>(info.xHotspot),
+                                                  static_cast<gint>(info.yHotspot));
+    g_object_unref(picture);
+    return shape;
+}
+
 const char* CursorName(HCURSOR cursor)
 {
     struct Named {
@@ -451,8 +517,7 @@ const char* CursorName(HCURSOR cursor)
     };
     for (const Named& n : kNames)
         if (LoadCursorW(nullptr, n.id) == cursor) return n.name;
-    // The program's own cursors show as the arrow.
-    return "default";
+    return nullptr;
 }
 
 void GtkCursorChanged(HCURSOR cursor)
@@ -460,7 +525,17 @@ void GtkCursorChanged(HCURSOR cursor)
     g_cursor = cursor;
     if (g_lost) return;
     GdkDisplay* display = gdk_display_get_default();
-    GdkCursor* shape = cursor ? gdk_cursor_new_from_name(display, CursorName(cursor)) : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    GdkCursor* shape = nullptr;
+    if (!cursor) {
+        shape = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    } else if (const char* name = CursorName(cursor)) {
+        shape = gdk_cursor_new_from_name(display, name);
+    } else {
+        // The program's own cursors show their own pictures (the arrow when
+        // they have none).
+        shape = PictureCursor(display, cursor);
+        if (!shape) shape = gdk_cursor_new_from_name(display, "default");
+    }
     for (auto& [hwnd, s] : g_shown)
         if (GdkWindow* gdk = gtk_widget_get_window(s->gtk)) gdk_window_set_cursor(gdk, shape);
     if (shape) g_object_unref(shape);
@@ -706,30 +781,68 @@ void OnIoErrorExit(Display*, void*)
     g_lost = true;
 }
 
-void TakeScreen()
+// The screen as the display has it: the extent of its monitors, its
+// resolution and the primary monitor's work area.
+struct DisplayScreen {
+    int width = 0, height = 0;
+    UINT dpi = 96;
+    RECT work{};
+};
+
+DisplayScreen DisplaysScreen()
 {
+    DisplayScreen out;
     GdkDisplay* display = gdk_display_get_default();
     GdkScreen* screen = gdk_display_get_default_screen(display);
-    int width = 0, height = 0;
     const int monitors = gdk_display_get_n_monitors(display);
     for (int i = 0; i < monitors; ++i) {
         GdkRectangle g;
         gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-        width = std::max(width, g.x + g.width);
-        height = std::max(height, g.y + g.height);
+        out.width = std::max(out.width, g.x + g.width);
+        out.height = std::max(out.height, g.y + g.height);
     }
-    double resolution = gdk_screen_get_resolution(screen);
-    const UINT dpi = resolution > 0 ? static_cast<UINT>(resolution + 0.5) : 96;
-    if (width > 0 && height > 0) qvplatform::SetScreen(width, height, dpi);
+    const double resolution = gdk_screen_get_resolution(screen);
+    out.dpi = resolution > 0 ? static_cast<UINT>(resolution + 0.5) : 96;
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     if (!primary && monitors > 0) primary = gdk_display_get_monitor(display, 0);
     if (primary) {
         GdkRectangle work;
         gdk_monitor_get_workarea(primary, &work);
-        if (work.width > 0 && work.height > 0)
-            qvplatform::SetWorkArea(RECT{work.x, work.y, work.x + work.width, work.y + work.height});
+        if (work.width > 0 && work.height > 0) out.work = RECT{work.x, work.y, work.x + work.width, work.y + work.height};
     }
+    return out;
 }
+
+void TakeScreen()
+{
+    const DisplayScreen s = DisplaysScreen();
+    if (s.width > 0 && s.height > 0) qvplatform::SetScreen(s.width, s.height, s.dpi);
+    if (s.work.right > s.work.left) qvplatform::SetWorkArea(s.work);
+}
+
+// The desktop's monitors changed: the layer's screen follows, and the
+// top-level windows hear of it as from the system.
+void OnMonitorsChanged()
+{
+    if (g_lost) return;
+    const DisplayScreen s = DisplaysScreen();
+    if (s.width <= 0 || s.height <= 0) return;
+    HDC screen = GetDC(nullptr);
+    const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const bool resized =
+        s.width != GetSystemMetrics(SM_CXSCREEN) || s.height != GetSystemMetrics(SM_CYSCREEN) || s.dpi != dpi;
+    if (resized) QvHostSetScreen(s.width, s.height, s.dpi);
+    const bool workMoved = s.work.left != work.left || s.work.top != work.top || s.work.right != work.right ||
+                           s.work.bottom != work.bottom;
+    if (s.work.right > s.work.left && (resized || workMoved)) QvHostSetWorkArea(&s.work);
+    qvplatform::GtkHostWake();
+}
+
+void OnScreenSignal(GdkScreen*, gpointer) { OnMonitorsChanged(); }
+void OnMonitorSignal(GdkDisplay*, GdkMonitor*, gpointer) { OnMonitorsChanged(); }
 
 } // namespace
 
@@ -827,6 +940,14 @@ QV_EXTERN_C BOOL QvStartDisplayHost(void)
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(x, OnIoErrorExit, nullptr);
     TakeScreen();
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkScreen* screen = gdk_display_get_default_screen(display);
+        g_signal_connect(screen, "size-changed", G_CALLBACK(OnScreenSignal), nullptr);
+        g_signal_connect(screen, "monitors-changed", G_CALLBACK(OnScreenSignal), nullptr);
+        g_signal_connect(display, "monitor-added", G_CALLBACK(OnMonitorSignal), nullptr);
+        g_signal_connect(display, "monitor-removed", G_CALLBACK(OnMonitorSignal), nullptr);
+    }
     g_im = gtk_im_multicontext_new();
     g_signal_connect(g_im, "commit", G_CALLBACK(OnCommit), nullptr);
     qvplatform::SetGtkClipboardBridge(true);

@@ -160,11 +160,20 @@ QV_EXTERN_C BOOL WINAPI OpenClipboard(HWND owner)
     g_clipboard.openedBy = std::this_thread::get_id();
     g_clipboard.openOwner = owner;
     std::u16string desktopText;
-    if (g_bridge && g_bridge->Fetch(desktopText)) {
-        // Another program's text replaces what this process had put there.
+    std::string desktopImage;
+    const bool text = g_bridge && g_bridge->Fetch(desktopText);
+    const bool image = g_bridge && g_bridge->FetchImage(desktopImage);
+    if (text || image) {
+        // Another program's text and image replace what this process had
+        // put there.
         ClearEntries();
-        if (HGLOBAL block = BlockOf(desktopText.c_str(), (desktopText.size() + 1) * 2)) {
-            g_clipboard.entries.push_back(Entry{CF_UNICODETEXT, block, false});
+        if (text) {
+            if (HGLOBAL block = BlockOf(desktopText.c_str(), (desktopText.size() + 1) * 2))
+                g_clipboard.entries.push_back(Entry{CF_UNICODETEXT, block, false});
+        }
+        if (image) {
+            if (HGLOBAL block = BlockOf(desktopImage.data(), desktopImage.size()))
+                g_clipboard.entries.push_back(Entry{CF_DIB, block, false});
         }
         g_clipboard.owner = nullptr;
     }
@@ -196,6 +205,16 @@ QV_EXTERN_C BOOL WINAPI CloseClipboard(void)
             }
         }
         g_bridge->PublishHtml(html && html->data ? &htmlBytes : nullptr);
+        const Entry* dib = FindEntry(CF_DIB);
+        std::string dibBytes;
+        if (dib && dib->data) {
+            const SIZE_T size = GlobalSize(dib->data);
+            if (const char* bytes = static_cast<const char*>(GlobalLock(dib->data))) {
+                dibBytes.assign(bytes, size);
+                GlobalUnlock(dib->data);
+            }
+        }
+        g_bridge->PublishImage(dib && !dibBytes.empty() ? &dibBytes : nullptr);
     }
     g_clipboard.changed = false;
     return TRUE;

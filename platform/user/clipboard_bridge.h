@@ -18,9 +18,16 @@ public:
     // the clipboard (null when there is none), for the desktop to offer as
     // HTML.
     virtual void PublishHtml(const std::string* htmlFormat) { (void)htmlFormat; }
+    // Right after PublishHtml, last for the same change: the CF_DIB data on
+    // the clipboard (a packed DIB: header, colours, bits; null when there is
+    // none), for the desktop to offer as an image.
+    virtual void PublishImage(const std::string* packedDib) { (void)packedDib; }
     // At OpenClipboard: true, with the text, when another desktop program
     // has put text on the clipboard since this process last published.
     virtual bool Fetch(std::u16string& unicodeText) = 0;
+    // At OpenClipboard, after Fetch: true, with a packed DIB, when another
+    // desktop program has put an image on the clipboard since.
+    virtual bool FetchImage(std::string& packedDib) { (void)packedDib; return false; }
 };
 
 // Installed by a display host at start-up; null removes it.

@@ -480,6 +480,8 @@ namespace qvplatform {
 
 void SetFileChooser(FileChooser chooser) { g_chooser = chooser; }
 
+void SetCommonDialogError(DWORD error) { g_extendedError = error; }
+
 } // namespace qvplatform
 
 QV_EXTERN_C BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, false); }

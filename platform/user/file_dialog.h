@@ -36,4 +36,7 @@ struct FileChooserRequest {
 using FileChooser = bool (*)(FileChooserRequest& request);
 void SetFileChooser(FileChooser chooser);
 
+// What CommDlgExtendedError answers, for the layer's other common dialogs.
+void SetCommonDialogError(DWORD error);
+
 } // namespace qvplatform

@@ -1,10 +1,14 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/test_folder.h"
+#include "platform/common_dialogs.h"
+#include "platform/dialog_testing.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "support/registry_access.h"
@@ -169,15 +173,42 @@ TEST(Paths, LongNamesNetworkAndShell)
     EXPECT_EQ(IsNetworkPath(std::u16string(local.begin(), local.end()).c_str()), 0);
     EXPECT_EQ(EnableAutoComplete(nullptr), 0);
     EXPECT_LT(CreateLink(u"/bin/true", u"/tmp/x.lnk", u"d"), 0);
-    WCHAR folder[MAX_PATH] = u"unchanged";
-    EXPECT_EQ(SelectFolder(nullptr, folder), 0);
-    EXPECT_EQ(std::u16string(folder), u"unchanged");
     EXPECT_EQ(AddToRecentDocs(0, u"x"), 0);
     const char source[6] = "bytes";
     char destination[6] = {};
     MemMove(destination, source, 6);
     EXPECT_EQ(std::string(destination), "bytes");
     EXPECT_EQ(MyLoadLibrary(u"no-such-library-here.dll"), nullptr);
+}
+
+// The folder browser starts at the caller's folder and replaces it with
+// the chosen one; cancelled, the caller's folder stays.
+TEST(Paths, SelectFolderStartsAtTheFolderAndAnswersTheChosenOne)
+{
+    QvClearDialogAnswers();
+    const std::string start = qvtest::ConfigFolder();
+    const std::string chosen = start + "/picked";
+    mkdir(chosen.c_str(), 0700);
+    WCHAR folder[MAX_PATH];
+    std::u16string startWide(start.begin(), start.end());
+    std::copy(startWide.begin(), startWide.end() + 1, folder);
+    static std::u16string shown;
+    QvAnswerDialog(QV_DIALOG_BROWSE_FOLDER);
+    QvAnswerCall([](HWND d, void*) {
+        WCHAR text[MAX_PATH];
+        GetDlgItemTextW(d, edt1, text, MAX_PATH);
+        shown = text;
+    }, nullptr);
+    QvAnswerSetText(edt1, std::u16string(chosen.begin(), chosen.end()).c_str());
+    QvAnswerPress(IDOK);
+    EXPECT_EQ(SelectFolder(nullptr, folder), 1);
+    EXPECT_EQ(shown, startWide);
+    EXPECT_EQ(std::u16string(folder), std::u16string(chosen.begin(), chosen.end()));
+    QvAnswerDialog(QV_DIALOG_BROWSE_FOLDER);
+    QvAnswerCancel();
+    EXPECT_EQ(SelectFolder(nullptr, folder), 0);
+    EXPECT_EQ(std::u16string(folder), std::u16string(chosen.begin(), chosen.end()));
+    EXPECT_EQ(QvTakeFailedDialogs(nullptr, 0), 0u);
 }
 
 } // namespace

@@ -26,6 +26,15 @@ QV_EXTERN_C_BEGIN
 // IDCANCEL and the Help button pshHelp (common_dialogs.h).
 #define QV_DIALOG_OPEN_FILE 0xFFFFFFFEu
 #define QV_DIALOG_SAVE_FILE 0xFFFFFFFDu
+// The template ids of the colour, font, print, print setup and page setup
+// dialogs (their controls: common_dialogs.h) and of the folder browser
+// (shell.h).
+#define QV_DIALOG_CHOOSE_COLOR 0xFFFFFFFCu
+#define QV_DIALOG_CHOOSE_FONT 0xFFFFFFFBu
+#define QV_DIALOG_PRINT 0xFFFFFFFAu
+#define QV_DIALOG_PRINT_SETUP 0xFFFFFFF9u
+#define QV_DIALOG_PAGE_SETUP 0xFFFFFFF8u
+#define QV_DIALOG_BROWSE_FOLDER 0xFFFFFFF7u
 
 // Starts a new answer for the next dialog with this template id (answers of
 // one id are used in the order they were registered, each once). The

@@ -106,4 +106,51 @@ QVPLATFORM_API void WINAPI SHChangeNotify(LONG event, UINT flags, LPCVOID item1,
 // buffer is too small.
 QVPLATFORM_API DWORD WINAPI WNetGetUserW(LPCWSTR name, LPWSTR user, LPDWORD size);
 
+// The folder browser: the dialog shows the title above the path of the
+// folder, in the edit control edt1 (with IDOK and IDCANCEL). Its callback
+// hears BFFM_INITIALIZED first and may send BFFM_SETSELECTIONW (wParam
+// TRUE, lParam the path) to the dialog to start elsewhere. The answer is an
+// item list in task memory (CoTaskMemFree) that SHGetPathFromIDListW turns
+// into the path (forward slashes); null when cancelled.
+typedef struct _SHITEMID {
+    USHORT cb;
+    BYTE abID[1];
+} SHITEMID;
+typedef struct _ITEMIDLIST {
+    SHITEMID mkid;
+} ITEMIDLIST, *LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
+typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
+
+typedef int(CALLBACK* BFFCALLBACK)(HWND window, UINT message, LPARAM lParam, LPARAM data);
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_STATUSTEXT 0x00000004
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_VALIDATE 0x00000020
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BIF_USENEWUI (BIF_NEWDIALOGSTYLE | BIF_EDITBOX)
+#define BIF_NONEWFOLDERBUTTON 0x00000200
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2
+#define BFFM_SETSELECTIONW (0x0400 + 103) // WM_USER + 103
+
+typedef struct _browseinfoW {
+    HWND hwndOwner;
+    PCIDLIST_ABSOLUTE pidlRoot;
+    LPWSTR pszDisplayName; // MAX_PATH units: the chosen folder's own name
+    LPCWSTR lpszTitle;
+    UINT ulFlags;
+    BFFCALLBACK lpfn;
+    LPARAM lParam;
+    int iImage;
+} BROWSEINFOW, *LPBROWSEINFOW;
+
+QVPLATFORM_API PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW info);
+// The path of an item list into path (MAX_PATH units); FALSE when it has
+// none or it does not fit.
+QVPLATFORM_API BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);
+
 QV_EXTERN_C_END

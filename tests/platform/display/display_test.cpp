@@ -20,6 +20,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include "common/test_folder.h"
 #include "platform/clipboard.h"
@@ -30,6 +31,7 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/menu.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 
 extern char** environ;
@@ -125,6 +127,7 @@ struct Heard {
     std::vector<std::pair<WORD, WORD>> commands; // (id, notification)
     int sysCloses = 0;
     bool closeWasSent = false;
+    int displayChanges = 0;
 };
 Heard g_heard;
 
@@ -132,6 +135,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case WM_COMMAND: g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_DISPLAYCHANGE: ++g_heard.displayChanges; return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             ++g_heard.sysCloses;
@@ -271,6 +275,28 @@ TEST_F(DisplayHost, AMenuOfTheMenuBarOpensOnAClickAndReturnsTheChosenCommand)
     EXPECT_EQ(g_heard.commands[0].first, 202);
 }
 
+TEST_F(DisplayHost, ADeadKeyAndTheLetterAfterItTypeOneAccentedLetter)
+{
+    // A keyboard with dead accents (the US international layout).
+    int status = -1;
+    RunProgram({"setxkbmap", "us", "-variant", "intl"}, nullptr, &status);
+    if (status != 0) GTEST_SKIP() << "setxkbmap cannot set the layout";
+    HWND frame = Frame(60, 60, 360, 160);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 300, 26,
+                                frame, reinterpret_cast<HMENU>(103), nullptr, nullptr);
+    Show(frame);
+    SetFocus(edit);
+    Settle();
+    RunProgram({"xdotool", "key", "--delay", "20", "dead_acute", "e", "dead_grave", "a"});
+    WCHAR text[16] = {};
+    PumpUntil([&] {
+        GetWindowTextW(edit, text, 16);
+        return std::u16string(text).size() >= 2;
+    }, 3000);
+    EXPECT_EQ(std::u16string(text), u"\u00e9\u00e0");
+    RunProgram({"setxkbmap", "us"});
+}
+
 TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
 {
     HWND frame = Frame(30, 50, 320, 200, u"Picture");
@@ -406,14 +432,14 @@ TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
     EXPECT_TRUE(IsWindowVisible(frame));
 }
 
-// The user presses a key in the desktop's "Choose data" dialog, again while
+// The user presses a key in the desktop's dialog of that title, again while
 // the dialog is still there (a busy machine may show it before it takes
 // keys).
-std::vector<std::string> KeepPressing(const std::string& key)
+std::vector<std::string> KeepPressing(const std::string& key, const std::string& title = "Choose data")
 {
-    const std::string script = "xdotool search --sync --name 'Choose data' >/dev/null; "
-                               "while xdotool search --name 'Choose data' >/dev/null; do "
-                               "xdotool search --name 'Choose data' windowfocus --sync key " + key + "; sleep 0.5; done";
+    const std::string script = "xdotool search --sync --name '" + title + "' >/dev/null; "
+                               "while xdotool search --name '" + title + "' >/dev/null; do "
+                               "xdotool search --name '" + title + "' windowfocus --sync key " + key + "; sleep 0.5; done";
     return {"sh", "-c", script};
 }
 
@@ -454,6 +480,212 @@ TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingCha
     EXPECT_EQ(ofn.nFileOffset, path.size() - 10);
     waitpid(choose.pid, nullptr, 0);
     close(choose.out);
+}
+
+// A packed 24-bit DIB of 3 by 2 pixels, bottom row first.
+std::string SmallDib(const COLORREF (&top)[3], const COLORREF (&bottom)[3])
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 3;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    std::string dib(reinterpret_cast<const char*>(&h), sizeof h);
+    for (const COLORREF* row : {bottom, top}) {
+        for (int x = 0; x < 3; ++x) {
+            dib += static_cast<char>(GetBValue(row[x]));
+            dib += static_cast<char>(GetGValue(row[x]));
+            dib += static_cast<char>(GetRValue(row[x]));
+        }
+        dib += std::string(3, '\0'); // rows fill whole words
+    }
+    return dib;
+}
+
+TEST_F(DisplayHost, AnImageCopiedInTheProgramIsPastedAsPngInAnotherClientAndTheReverse)
+{
+    HWND frame = Show(Frame(50, 50, 200, 120));
+    const COLORREF top[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    const COLORREF bottom[3] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(18, 52, 86)};
+    const std::string dib = SmallDib(top, bottom);
+    ASSERT_TRUE(OpenClipboard(frame));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(block), dib.data(), dib.size());
+    GlobalUnlock(block);
+    SetClipboardData(CF_DIB, block);
+    const UINT own = RegisterClipboardFormatW(u"Quorvel cells");
+    HGLOBAL cells = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(cells), "A1:", 4);
+    GlobalUnlock(cells);
+    SetClipboardData(own, cells);
+    CloseClipboard();
+    // The desktop hears of the new owner; the program's own formats stay.
+    Settle();
+    ASSERT_TRUE(OpenClipboard(frame));
+    EXPECT_TRUE(IsClipboardFormatAvailable(own));
+    CloseClipboard();
+    const std::string png = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr));
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(gdk_pixbuf_get_width(picture), 3);
+    ASSERT_EQ(gdk_pixbuf_get_height(picture), 2);
+    const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture), channels = gdk_pixbuf_get_n_channels(picture);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            EXPECT_EQ(RGB(p[0], p[1], p[2]), (y == 0 ? top : bottom)[x]) << x << "," << y;
+        }
+
+    // Another client offers a PNG (the same picture, written by GTK); the
+    // program reads it as a DIB.
+    const std::string file = qvtest::ConfigFolder() + "/offered.png";
+    ASSERT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
+    g_object_unref(loader);
+    Child owner = Start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "image/png", file});
+    ASSERT_GT(owner.pid, 0);
+    std::string got;
+    PumpUntil([&] {
+        if (!OpenClipboard(frame)) return false;
+        if (HANDLE data = GetClipboardData(CF_DIB)) {
+            got.assign(static_cast<const char*>(GlobalLock(data)), GlobalSize(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return !got.empty();
+    });
+    ASSERT_GE(got.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, got.data(), sizeof h);
+    EXPECT_EQ(h.biWidth, 3);
+    EXPECT_EQ(h.biHeight, 2); // bottom-up: the rows compare as written
+    EXPECT_EQ(h.biBitCount, 24);
+    EXPECT_EQ(got.substr(h.biSize), dib.substr(sizeof h));
+    kill(owner.pid, SIGTERM);
+    waitpid(owner.pid, nullptr, 0);
+    close(owner.out);
+}
+
+TEST_F(DisplayHost, AChangeOfTheMonitorsRefreshesTheScreensMetricsAndTellsTheWindows)
+{
+    Show(Frame(40, 40, 200, 120));
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    // The layer holds an older picture of the screen than the display.
+    QvHostSetScreen(640, 480, 96);
+    Settle();
+    g_heard.displayChanges = 0;
+    // What GDK says when a monitor is added, removed or resized (the
+    // virtual display cannot change its own).
+    g_signal_emit_by_name(gdk_display_get_default_screen(gdk_display_get_default()), "monitors-changed");
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
+    EXPECT_TRUE(PumpUntil([] { return g_heard.displayChanges > 0; }));
+    // Nothing changed the second time: nobody is told.
+    g_heard.displayChanges = 0;
+    g_signal_emit_by_name(gdk_display_get_default_screen(gdk_display_get_default()), "monitors-changed");
+    Settle();
+    EXPECT_EQ(g_heard.displayChanges, 0);
+}
+
+TEST_F(DisplayHost, TheProgramsOwnCursorShowsItsOwnPicture)
+{
+    // A 16 by 16 red cursor with its hot spot at (3, 4).
+    std::vector<uint32_t> red(16 * 16, 0x00FF0000u);
+    std::vector<BYTE> clear(16 * 2, 0);
+    ICONINFO info{};
+    info.fIcon = FALSE;
+    info.xHotspot = 3;
+    info.yHotspot = 4;
+    info.hbmMask = CreateBitmap(16, 16, 1, 1, clear.data());
+    info.hbmColor = CreateBitmap(16, 16, 1, 32, red.data());
+    HCURSOR cursor = CreateIconIndirect(&info);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    ASSERT_NE(cursor, nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FrameProc;
+    wc.hCursor = cursor;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = u"QvDisplayCursorFrame";
+    RegisterClassExW(&wc);
+    HWND frame = CreateWindowExW(0, u"QvDisplayCursorFrame", u"Cursor", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+    windows_.push_back(frame);
+    Show(frame);
+    RECT client;
+    GetClientRect(frame, &client);
+    POINT middle{client.right / 2, client.bottom / 2};
+    ClientToScreen(frame, &middle);
+    RunProgram({"xdotool", "mousemove", Number(middle.x), Number(middle.y)});
+    Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XFixesCursorImage* image = nullptr;
+    PumpUntil([&] {
+        Settle();
+        if (image) XFree(image);
+        image = XFixesGetCursorImage(x);
+        return image && image->width == 16 && image->height == 16;
+    });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 16);
+    EXPECT_EQ(image->height, 16);
+    EXPECT_EQ(image->xhot, 3);
+    EXPECT_EQ(image->yhot, 4);
+    if (image->width == 16 && image->height == 16) EXPECT_EQ(image->pixels[8 * 16 + 8] & 0xFFFFFFFFu, 0xFFFF0000u);
+    XFree(image);
+    DestroyWindow(frame);
+    DestroyCursor(cursor);
+}
+
+TEST_F(DisplayHost, TheDesktopsColourAndFolderChoosersAnswerWhatTheUserTakes)
+{
+    HWND frame = Show(Frame(20, 20, 300, 200));
+    // The dialog shows the custom colours, the first with the focus: Enter
+    // selects it and Enter again takes it.
+    COLORREF custom[16] = {RGB(200, 100, 50)};
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = frame;
+    cc.rgbResult = RGB(12, 34, 56);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT;
+    Child colour = Start(KeepPressing("Return Return", "Colour"));
+    ASSERT_TRUE(ChooseColorW(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(200, 100, 50));
+    // The player, which keeps pressing while the dialog is there, has done.
+    kill(colour.pid, SIGTERM);
+    waitpid(colour.pid, nullptr, 0);
+    close(colour.out);
+
+    // The folder chooser starts where the program asks; Enter takes it.
+    const std::string folder = qvtest::ConfigFolder();
+    const std::u16string start(folder.begin(), folder.end());
+    BROWSEINFOW info{};
+    info.hwndOwner = frame;
+    info.lpszTitle = u"Pick a folder";
+    info.lpfn = [](HWND browser, UINT message, LPARAM, LPARAM data) {
+        if (message == BFFM_INITIALIZED) SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
+        return 0;
+    };
+    info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    Child browse = Start(KeepPressing("Return", "Pick a folder"));
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+    ASSERT_NE(list, nullptr);
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListW(list, path));
+    EXPECT_EQ(std::u16string(path), start);
+    CoTaskMemFree(list);
+    kill(browse.pid, SIGTERM);
+    waitpid(browse.pid, nullptr, 0);
+    close(browse.out);
 }
 
 } // namespace
