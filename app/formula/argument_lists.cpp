@@ -212,13 +212,8 @@ void CountNonEmptyCells(FormulaContext& context)
         const bool read = ReadRangeOrValueArgument(context, c1, r1, c2, r2, isRange);
         if (!context.Ok()) break;
         if (!read || !isRange) {
-            double number = 0.0;
-            WCHAR text[kVmTextCapacity];
-            MatrixValue* matrix = nullptr;
-            ComplexNumber complex{0.0, 0.0};
-            uint8_t kind = 0;
-            PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind);
-            FreeMatrixValue(&matrix);
+            VmOperand value;
+            value.Pop();
             ++state.count;
         } else if (sheet.EvaluateCell == nullptr) {
             context.Fail();

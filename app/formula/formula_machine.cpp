@@ -29,20 +29,6 @@ BinaryRoutine gPrnd = nullptr;
 FormulaMachineSheet gSheet = {};
 ScriptVariableServices gScript = {};
 
-// A popped operand with its own text room.
-struct Operand {
-    double number = 0.0;
-    WCHAR text[kVmTextCapacity];
-    MatrixValue* matrix = nullptr;
-    ComplexNumber complex = {0.0, 0.0};
-    uint8_t kind = 0;
-    Operand() { text[0] = 0; }
-    ~Operand() { FreeMatrixValue(&matrix); }
-    void Pop() { PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind); }
-    WideView Text() const { return WideView(text, kVmTextCapacity); }
-    bool Empty() const { return kind != kVmNumber && text[0] == 0; }
-};
-
 bool Finite(double x)
 {
     return std::isfinite(x);
@@ -123,7 +109,7 @@ void StepOver(FormulaContext& context)
 
 void Compare(FormulaContext& context, uint8_t op)
 {
-    Operand right, left;
+    VmOperand right, left;
     right.Pop();
     left.Pop();
     bool result = false;
@@ -180,7 +166,7 @@ void Compare(FormulaContext& context, uint8_t op)
 
 void Add(FormulaContext& context, bool subtract)
 {
-    Operand right, left;
+    VmOperand right, left;
     right.Pop();
     left.Pop();
     const uint8_t k1 = left.kind, k2 = right.kind;
@@ -231,7 +217,7 @@ void Add(FormulaContext& context, bool subtract)
 
 void Multiply(FormulaContext& context, uint8_t op)
 {
-    Operand right, left;
+    VmOperand right, left;
     right.Pop();
     left.Pop();
     const uint8_t k1 = left.kind, k2 = right.kind;
@@ -733,7 +719,7 @@ void EvaluatePowerLevel(FormulaContext& context)
     while (!context.reader.AtEnd() && context.reader.PeekQuiet() == fc::kPower && context.Ok()) {
         context.reader.Byte();
         EvaluatePrimary(context);
-        Operand exponent, base;
+        VmOperand exponent, base;
         exponent.Pop();
         base.Pop();
         ApplyBinaryFunction(context, CheckedPower, base.kind, exponent.kind, base.number,
@@ -741,7 +727,7 @@ void EvaluatePowerLevel(FormulaContext& context)
                             exponent.complex);
     }
     if (context.Ok()) {
-        Operand value;
+        VmOperand value;
         value.Pop();
         switch (value.kind) {
         case kVmNumber: PushNumber(sign * value.number); break;

@@ -111,20 +111,11 @@ void SkipCloseBracket(FormulaContext& context)
     if (NextIs(context, fc::kCloseBracket)) context.reader.Byte();
 }
 
-struct PoppedValue {
-    uint8_t kind = 0;
-    double number = 0.0;
-    ComplexNumber complex{0.0, 0.0};
-    MatrixValue* matrix = nullptr;
-};
-
-PoppedValue PopItemValue()
+// An item's value; a matrix whose copy failed counts as no value.
+void PopItemValue(VmOperand& v)
 {
-    PoppedValue v;
-    WCHAR text[kVmTextCapacity];
-    PopValue(v.number, WideSpan(text, kVmTextCapacity), v.matrix, v.complex, v.kind);
-    if (v.kind == kVmMatrix && v.matrix == nullptr) v.kind = 0; // the copy failed
-    return v;
+    v.Pop();
+    if (v.kind == kVmMatrix && v.matrix == nullptr) v.kind = 0;
 }
 
 // Reads the rest of a list whose call has already failed, so that the
@@ -145,8 +136,8 @@ void DrainList(FormulaContext& context, bool atItem)
         bool isRange = false;
         const bool read = ReadRangeOrValueArgument(context, c1, r1, c2, r2, isRange);
         if (!read || !isRange) {
-            PoppedValue v = PopItemValue();
-            FreeMatrixValue(&v.matrix);
+            VmOperand v;
+            PopItemValue(v);
         }
     }
     SkipCloseBracket(context);
@@ -256,16 +247,16 @@ WalkEnd WalkList(FormulaContext& context, const ListSink& sink, MatrixValue*& ma
         bool isRange = false;
         const bool read = ReadRangeOrValueArgument(context, c1, r1, c2, r2, isRange);
         if (!read || !isRange) {
-            PoppedValue v = PopItemValue();
+            VmOperand v;
+            PopItemValue(v);
             if (context.Ok()) {
                 if (v.kind == kVmMatrix) {
                     if (!first || NextIs(context, fc::kSeparator)) {
-                        FreeMatrixValue(&v.matrix);
                         DrainList(context, false);
                         return WalkEnd::Failed;
                     }
                     SkipCloseBracket(context);
-                    matrix = v.matrix;
+                    matrix = v.TakeMatrix();
                     return WalkEnd::Matrix;
                 }
                 if (v.kind == kVmNumber && !IsSkipped(sink, v.number)) {
@@ -611,8 +602,8 @@ bool ReadPairedItem(FormulaContext& context, Collection& values)
     bool isRange = false;
     const bool read = ReadRangeOrValueArgument(context, c1, r1, c2, r2, isRange);
     if (!read || !isRange) {
-        PoppedValue v = PopItemValue();
-        FreeMatrixValue(&v.matrix);
+        VmOperand v;
+        PopItemValue(v);
         return context.Ok() && v.kind == kVmNumber && values.Add(v.number);
     }
     if (!context.Ok() || GetFormulaMachineSheet().RecalculateCell == nullptr) return false;

@@ -43,27 +43,10 @@ bool NextIs(FormulaContext& context, uint8_t byte)
 }
 
 // One popped argument; the matrix is owned.
-struct Argument {
-    uint8_t kind = 0;
-    double number = 0.0;
-    MatrixValue* matrix = nullptr;
-    ComplexNumber complex{0.0, 0.0};
-};
-
 struct Arguments {
-    Argument item[4];
+    VmOperand item[4];
     int32_t count = 0;
-    ~Arguments()
-    {
-        for (Argument& a : item) FreeMatrixValue(&a.matrix);
-    }
 };
-
-void PopArgument(Argument& a)
-{
-    WCHAR text[kVmTextCapacity];
-    PopValue(a.number, WideSpan(text, kVmTextCapacity), a.matrix, a.complex, a.kind);
-}
 
 // Plain expressions separated by 25, then the closing bracket; false when
 // the code is not of that form or holds more than four.
@@ -71,8 +54,8 @@ bool ReadPlainArguments(FormulaContext& context, Arguments& arguments)
 {
     for (;;) {
         EvaluateExpression(context);
-        Argument spare;
-        PopArgument(arguments.count < 4 ? arguments.item[arguments.count] : spare);
+        VmOperand spare;
+        (arguments.count < 4 ? arguments.item[arguments.count] : spare).Pop();
         FreeMatrixValue(&spare.matrix);
         ++arguments.count;
         if (!NextIs(context, fc::kSeparator)) break;
@@ -84,7 +67,7 @@ bool ReadPlainArguments(FormulaContext& context, Arguments& arguments)
 }
 
 // A number of absolute value up to 2147483647, truncated toward zero.
-bool ToInteger(const Argument& a, int32_t& n)
+bool ToInteger(const VmOperand& a, int32_t& n)
 {
     if (a.kind != kVmNumber || !(std::fabs(a.number) <= 2147483647.0)) return false;
     n = static_cast<int32_t>(std::trunc(a.number));
@@ -109,13 +92,12 @@ void PushOrFail(FormulaContext& context, MatrixValue* m)
 }
 
 // UNIT(n) or UNIT(square matrix).
-void MakeUnit(FormulaContext& context, Argument& a)
+void MakeUnit(FormulaContext& context, VmOperand& a)
 {
     MatrixValue* m = nullptr;
     int32_t n = 0;
     if (a.kind == kVmMatrix && a.matrix != nullptr) {
-        m = a.matrix;
-        a.matrix = nullptr;
+        m = a.TakeMatrix();
     } else if (ToInteger(a, n) && n >= 1) {
         m = NewFilledMatrix(n, n, 0.0);
     }
@@ -128,10 +110,9 @@ void MakeUnit(FormulaContext& context, Argument& a)
 // the missing value.
 void MakeFilled(FormulaContext& context, Arguments& arguments, double value)
 {
-    Argument& first = arguments.item[0];
+    VmOperand& first = arguments.item[0];
     if (first.kind == kVmMatrix && first.matrix != nullptr) {
-        MatrixValue* m = first.matrix;
-        first.matrix = nullptr;
+        MatrixValue* m = first.TakeMatrix();
         if (!FillMatrixValue(&m, value)) FreeMatrixValue(&m);
         PushOrFail(context, m);
         return;
@@ -166,7 +147,7 @@ void MakeMatrix(FormulaContext& context, const Arguments& arguments)
     PushOrFail(context, ok ? NewFilledMatrix(rows, cols, value) : nullptr);
 }
 
-void MakeMagic(FormulaContext& context, const Argument& a)
+void MakeMagic(FormulaContext& context, const VmOperand& a)
 {
     int32_t n = 0;
     if (!ToInteger(a, n)) {
@@ -194,8 +175,8 @@ void MakeRandom(FormulaContext& context, const Arguments& arguments)
 void MakeSpacedVector(FormulaContext& context, const Arguments& arguments, bool column)
 {
     int32_t n = 0;
-    const Argument& a = arguments.item[0];
-    const Argument& b = arguments.item[1];
+    const VmOperand& a = arguments.item[0];
+    const VmOperand& b = arguments.item[1];
     if (a.kind != kVmNumber || b.kind != kVmNumber || !ToInteger(arguments.item[2], n) || n < 2) {
         FailMatrixFunction(context);
         return;
@@ -241,8 +222,8 @@ MatrixValue* ReadBindPiece(FormulaContext& context)
         // reshaping function carries it.
         return ReadCellRectangle(c1, r1, c2, r2, true, nullptr);
     }
-    Argument a;
-    PopArgument(a);
+    VmOperand a;
+    a.Pop();
     switch (a.kind) {
     case kVmMatrix: {
         MatrixValue* m = a.matrix;
@@ -361,8 +342,8 @@ void ExpressionLiteral(FormulaContext& context)
             if (NextIs(context, fc::kExpressionArgument) || NextIs(context, kOtherExpressionMark))
                 r.Byte();
             EvaluateExpression(context);
-            Argument a;
-            PopArgument(a);
+            VmOperand a;
+            a.Pop();
             if (!context.Ok()) {
                 ok = false;
                 break;

@@ -414,19 +414,11 @@ MatrixValue* TakeSecondOperand(FormulaContext& context, const MatrixOperand& ope
     if (operand.isRange)
         return ReadCellRectangle(operand.column1, operand.row1, operand.column2, operand.row2,
                                  false, nullptr);
-    double number = 0.0;
-    WCHAR text[kVmTextCapacity];
-    MatrixValue* matrix = nullptr;
-    ComplexNumber complex{0.0, 0.0};
-    uint8_t kind = 0;
-    PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind);
-    if (!context.Ok()) {
-        FreeMatrixValue(&matrix);
-        return nullptr;
-    }
-    if (kind == kVmMatrix) return matrix;
-    FreeMatrixValue(&matrix);
-    if (kind == kVmNumber) return NewRealMatrixValue(1, 1, number);
+    VmOperand value;
+    value.Pop();
+    if (!context.Ok()) return nullptr;
+    if (value.kind == kVmMatrix) return value.TakeMatrix();
+    if (value.kind == kVmNumber) return NewRealMatrixValue(1, 1, value.number);
     return nullptr;
 }
 

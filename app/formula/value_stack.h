@@ -65,6 +65,33 @@ bool PopNumberAndText(double& number, WideSpan text);
 void PopValue(double& number, WideSpan text, MatrixValue*& matrix, ComplexNumber& complex,
               uint8_t& kind);
 
+// A value popped off the stack, with room for its text. A matrix it holds
+// is its own and goes with it unless taken.
+struct VmOperand {
+    double number = 0.0;
+    WCHAR text[kVmTextCapacity];
+    MatrixValue* matrix = nullptr;
+    ComplexNumber complex = {0.0, 0.0};
+    uint8_t kind = 0;
+    VmOperand() { text[0] = 0; }
+    ~VmOperand() { FreeMatrixValue(&matrix); }
+    VmOperand(const VmOperand&) = delete;
+    VmOperand& operator=(const VmOperand&) = delete;
+    void Pop()
+    {
+        FreeMatrixValue(&matrix);
+        PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind);
+    }
+    WideView Text() const { return WideView(text, kVmTextCapacity); }
+    bool Empty() const { return kind != kVmNumber && text[0] == 0; }
+    MatrixValue* TakeMatrix()
+    {
+        MatrixValue* m = matrix;
+        matrix = nullptr;
+        return m;
+    }
+};
+
 // The number of values on the stack, and setting it back to an earlier
 // count (values above are dropped; their matrices go when the nodes are
 // reused).
