@@ -308,32 +308,48 @@ TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
     Settle();
     const std::string screen = qvtest::ConfigFolder() + "/screen.png";
     const std::string own = qvtest::ConfigFolder() + "/own.png";
-    int status = -1;
-    RunProgram({"import", "-window", "root", "png24:" + screen}, nullptr, &status);
-    ASSERT_EQ(status, 0);
     ASSERT_TRUE(QvSaveWindowPicture(frame, std::u16string(own.begin(), own.end()).c_str()));
-    HBITMAP shot = QvLoadBitmapFile(std::u16string(screen.begin(), screen.end()).c_str());
     HBITMAP picture = QvLoadBitmapFile(std::u16string(own.begin(), own.end()).c_str());
-    ASSERT_NE(shot, nullptr);
     ASSERT_NE(picture, nullptr);
     BITMAP p{};
     GetObjectW(picture, sizeof p, &p);
     RECT r;
     GetWindowRect(frame, &r);
     ASSERT_EQ(p.bmWidth, r.right - r.left);
-    HDC ds = CreateCompatibleDC(nullptr), dp = CreateCompatibleDC(nullptr);
-    HGDIOBJ os = SelectObject(ds, shot), op = SelectObject(dp, picture);
-    int different = 0;
-    for (int y = 0; y < p.bmHeight; ++y)
-        for (int x = 0; x < p.bmWidth; ++x)
-            if (GetPixel(ds, r.left + x, r.top + y) != GetPixel(dp, x, y) && ++different <= 3)
-                ADD_FAILURE() << "pixel " << x << "," << y << " differs";
-    EXPECT_EQ(different, 0);
-    SelectObject(ds, os);
+    HDC dp = CreateCompatibleDC(nullptr);
+    HGDIOBJ op = SelectObject(dp, picture);
+    // The server maps and draws the window in its own time: a busy machine
+    // may need a second screenshot before the window is on it.
+    std::vector<std::string> differences;
+    const auto screenMatches = [&] {
+        Settle();
+        differences.clear();
+        int status = -1;
+        RunProgram({"import", "-window", "root", "png24:" + screen}, nullptr, &status);
+        if (status != 0) {
+            differences.push_back("import failed");
+            return false;
+        }
+        HBITMAP shot = QvLoadBitmapFile(std::u16string(screen.begin(), screen.end()).c_str());
+        if (!shot) {
+            differences.push_back("no screenshot");
+            return false;
+        }
+        HDC ds = CreateCompatibleDC(nullptr);
+        HGDIOBJ os = SelectObject(ds, shot);
+        for (int y = 0; y < p.bmHeight && differences.size() < 3; ++y)
+            for (int x = 0; x < p.bmWidth && differences.size() < 3; ++x)
+                if (GetPixel(ds, r.left + x, r.top + y) != GetPixel(dp, x, y))
+                    differences.push_back("pixel " + std::to_string(x) + "," + std::to_string(y) + " differs");
+        SelectObject(ds, os);
+        DeleteDC(ds);
+        DeleteObject(shot);
+        return differences.empty();
+    };
+    EXPECT_TRUE(PumpUntil(screenMatches, 10000));
+    for (const std::string& difference : differences) ADD_FAILURE() << difference;
     SelectObject(dp, op);
-    DeleteDC(ds);
     DeleteDC(dp);
-    DeleteObject(shot);
     DeleteObject(picture);
 }
 
@@ -632,14 +648,18 @@ TEST_F(DisplayHost, TheProgramsOwnCursorShowsItsOwnPicture)
         Settle();
         if (image) XFree(image);
         image = XFixesGetCursorImage(x);
-        return image && image->width == 16 && image->height == 16;
+        // Until the pointer's arrival is handled the server shows the
+        // desktop's cursor, which may be 16 by 16 too.
+        return image && image->width == 16 && image->height == 16 && image->xhot == 3 && image->yhot == 4;
     });
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 16);
     EXPECT_EQ(image->height, 16);
     EXPECT_EQ(image->xhot, 3);
     EXPECT_EQ(image->yhot, 4);
-    if (image->width == 16 && image->height == 16) EXPECT_EQ(image->pixels[8 * 16 + 8] & 0xFFFFFFFFu, 0xFFFF0000u);
+    if (image->width == 16 && image->height == 16) {
+        EXPECT_EQ(image->pixels[8 * 16 + 8] & 0xFFFFFFFFu, 0xFFFF0000u);
+    }
     XFree(image);
     DestroyWindow(frame);
     DestroyCursor(cursor);
