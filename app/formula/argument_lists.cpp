@@ -19,12 +19,6 @@ bool NextIs(FormulaContext& context, uint8_t byte)
     return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
 }
 
-void FailWithZero(FormulaContext& context)
-{
-    context.Fail();
-    PushNumber(0.0);
-}
-
 bool EqualsIgnoringCase(WideView text, const char16_t* word)
 {
     uint32_t i = 0;

@@ -77,8 +77,7 @@ void PushNewMatrix(FormulaContext& context, bool done, MatrixValue*& result)
 {
     if (!done || result == nullptr) {
         FreeMatrixValue(&result);
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     PushMatrix(result, false);
@@ -313,8 +312,7 @@ void Multiply(FormulaContext& context, uint8_t op)
         }
         PushComplexResult(context, {left.number, 0.0}, right.complex, r);
     } else {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
     }
 }
 
@@ -332,8 +330,7 @@ bool FollowedByImaginary(FormulaContext& context)
 void PushReal(FormulaContext& context, double x, bool imaginaryForm)
 {
     if (context.reader.Malformed()) {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     if (imaginaryForm && FollowedByImaginary(context)) {
@@ -479,8 +476,7 @@ void OpFirstPageConstant(FormulaContext& context)
         break;
     }
     default:
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         break;
     }
 }
@@ -587,8 +583,7 @@ void PushFetched(FormulaContext& context, bool number, double value, const WideS
     } else if (VmResultKind == kVmText) {
         PushText(text);
     } else {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
     }
 }
 
@@ -614,6 +609,12 @@ const ScriptVariableServices& GetScriptVariableServices()
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {
     (secondPage ? gSecondPage : gFirstPage)[opcode] = operation;
+}
+
+void FailWithZero(FormulaContext& context)
+{
+    context.Fail();
+    PushNumber(0.0);
 }
 
 bool IsFormulaOperation(bool secondPage, uint8_t opcode)
@@ -662,8 +663,7 @@ int32_t CompareTexts(WideView a, WideView b)
 void EvaluateExpression(FormulaContext& context)
 {
     if (++context.nesting > kMaxNesting) {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         --context.nesting;
         return;
     }
@@ -753,8 +753,7 @@ void EvaluatePrimary(FormulaContext& context)
     FormulaCodeReader& r = context.reader;
     if (r.AtEnd()) {
         r.MarkMalformed();
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     const uint32_t start = r.Position();
@@ -764,8 +763,7 @@ void EvaluatePrimary(FormulaContext& context)
         r.Byte();
         if (r.AtEnd()) {
             r.MarkMalformed();
-            context.Fail();
-            PushNumber(0.0);
+            FailWithZero(context);
             return;
         }
         operation = gSecondPage[r.PeekQuiet()];
@@ -774,8 +772,7 @@ void EvaluatePrimary(FormulaContext& context)
     }
     if (operation == nullptr) {
         r.Seek(start);
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     const uint32_t depth = StackDepth();
@@ -881,8 +878,7 @@ void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t
         routine == CheckedMod || (routine == gAtan2 && gAtan2 != nullptr) ||
         (routine == gPrnd && gPrnd != nullptr);
     auto error = [&]() {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
     };
     // A complex operand with a zero imaginary part is a number.
     if (kind1 == kVmComplex && complex1.im == 0.0) {
@@ -1093,8 +1089,7 @@ void PushStaticCellRef(FormulaContext& context)
     int32_t index[3];
     const bool indexed = ReadIndexList(context, index, 3);
     if (indexed && (index[0] < 0 || index[1] < 0)) {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     double number = 0.0;
@@ -1105,8 +1100,7 @@ void PushStaticCellRef(FormulaContext& context)
         PushNumber(0.0);
     } else if (isNumber) {
         if (indexed && (index[0] >= 2 || index[1] >= 2)) {
-            context.Fail();
-            PushNumber(0.0);
+            FailWithZero(context);
         } else {
             PushNumber(number);
         }
@@ -1115,8 +1109,7 @@ void PushStaticCellRef(FormulaContext& context)
         else PushMatrix(VmResultMatrix, true);
     } else if (indexed) {
         // An index list means nothing on a text or a complex value.
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
     } else if (VmResultKind == kVmComplex) {
         PushComplex(VmResultComplex);
     } else {
@@ -1139,8 +1132,7 @@ void PushNamedValue(FormulaContext& context)
     int32_t index[3];
     ReadIndexList(context, index, 2);
     if (variable == nullptr || !context.Ok()) {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     const auto generation = GetFormulaSheetServices().GetChangeGeneration;
@@ -1180,8 +1172,7 @@ void PushNamedValue(FormulaContext& context)
 void PushMatrixElement(FormulaContext& context, int32_t i, int32_t j, const MatrixValue* m)
 {
     if (m == nullptr || i < 0 || j < 0 || i > m->rows || j > m->cols || (i == 0 && j == 0)) {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     const bool complex = m->kind == kComplexMatrixKind;
@@ -1190,8 +1181,7 @@ void PushMatrixElement(FormulaContext& context, int32_t i, int32_t j, const Matr
         const int32_t cols = i == 0 ? 1 : m->cols;
         MatrixValue* part = complex ? NewZeroComplexMatrix(rows, cols) : NewZeroMatrix(rows, cols);
         if (part == nullptr) {
-            context.Fail();
-            PushNumber(0.0);
+            FailWithZero(context);
             return;
         }
         for (int32_t k = 0; k < rows * cols; ++k) {

@@ -41,6 +41,9 @@ using FormulaOperation = void (*)(FormulaContext& context);
 // Function families register their handlers at start-up; an opcode
 // without one fails the evaluation and pushes 0.0.
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation);
+// The end of a call that fails: the evaluation fails and 0.0 stands for
+// the call's value, so the stack stays balanced.
+void FailWithZero(FormulaContext& context);
 // Whether the opcode names an operation at all (built in or registered).
 bool IsFormulaOperation(bool secondPage, uint8_t opcode);
 

@@ -100,12 +100,6 @@ bool NextIs(FormulaContext& context, uint8_t byte)
     return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
 }
 
-void FailWithZero(FormulaContext& context)
-{
-    context.Fail();
-    PushNumber(0.0);
-}
-
 void SkipCloseBracket(FormulaContext& context)
 {
     if (NextIs(context, fc::kCloseBracket)) context.reader.Byte();

@@ -87,7 +87,7 @@ MatrixValue* NewFilledMatrix(int32_t rows, int32_t cols, double value)
 
 void PushOrFail(FormulaContext& context, MatrixValue* m)
 {
-    if (m == nullptr) FailMatrixFunction(context);
+    if (m == nullptr) FailWithZero(context);
     else PushMatrix(m, false);
 }
 
@@ -119,12 +119,12 @@ void MakeFilled(FormulaContext& context, Arguments& arguments, double value)
     }
     int32_t rows = 0;
     if (first.kind == kVmComplex || (first.kind != kVmText && !ToInteger(first, rows))) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     int32_t cols = rows;
     if (arguments.count > 1 && !ToInteger(arguments.item[1], cols)) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     if (rows < 1 || cols < 1) {
@@ -151,7 +151,7 @@ void MakeMagic(FormulaContext& context, const VmOperand& a)
 {
     int32_t n = 0;
     if (!ToInteger(a, n)) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     if (n < 1) {
@@ -178,7 +178,7 @@ void MakeSpacedVector(FormulaContext& context, const Arguments& arguments, bool 
     const VmOperand& a = arguments.item[0];
     const VmOperand& b = arguments.item[1];
     if (a.kind != kVmNumber || b.kind != kVmNumber || !ToInteger(arguments.item[2], n) || n < 2) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     MatrixValue* m = column ? NewFilledMatrix(n, 1, 0.0) : NewFilledMatrix(1, n, 0.0);
@@ -199,7 +199,7 @@ void OpMatrixConstructor(FormulaContext& context)
 {
     const ConstructorEntry* entry = FindConstructor(context.reader.PeekQuiet());
     if (entry == nullptr) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     EvalMatrixConstructor(context, entry->code);
@@ -279,7 +279,7 @@ void ColumnNameLiteral(FormulaContext& context)
     const FormulaMachineSheet& sheet = GetFormulaMachineSheet();
     if (!ok || !NextIs(context, fc::kMatrixEnd) || sheet.EvaluateCell == nullptr ||
         sheet.LastUsedRow == nullptr) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     context.reader.Byte();
@@ -290,7 +290,7 @@ void ColumnNameLiteral(FormulaContext& context)
     try {
         for (int32_t r = 1; r <= lastRow; ++r) {
             if (PollThrottleStep()) {
-                FailMatrixFunction(context);
+                FailWithZero(context);
                 return;
             }
             bool numbers = true;
@@ -304,14 +304,14 @@ void ColumnNameLiteral(FormulaContext& context)
             }
             if (!numbers) continue;
             if (!IsMatrixValueSizeAllowed(static_cast<int64_t>(rows) + 1, count, kRealMatrixKind)) {
-                FailMatrixFunction(context);
+                FailWithZero(context);
                 return;
             }
             staged.insert(staged.end(), row.begin(), row.end());
             ++rows;
         }
     } catch (const std::bad_alloc&) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     if (rows == 0) {
@@ -369,7 +369,7 @@ void ExpressionLiteral(FormulaContext& context)
     const uint8_t kind = complex ? kComplexMatrixKind : kRealMatrixKind;
     const int32_t rows = row + 1;
     if (!ok || !NextIs(context, fc::kMatrixEnd) || !IsMatrixValueSizeAllowed(rows, widest, kind)) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     r.Byte();
@@ -407,7 +407,7 @@ void EvalMatrixBind(FormulaContext& context, uint8_t code)
     else r.Byte();
     if (!ok || joined == nullptr) {
         FreeMatrixValue(&joined);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     PushMatrix(joined, false);
@@ -423,7 +423,7 @@ void EvalMatrixConstructor(FormulaContext& context, uint8_t code)
     const bool read = ReadPlainArguments(context, arguments);
     if (entry == nullptr || !read || !context.Ok() || arguments.count < entry->fewest ||
         arguments.count > entry->most) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     switch (code) {
@@ -435,7 +435,7 @@ void EvalMatrixConstructor(FormulaContext& context, uint8_t code)
     case kRandom: MakeRandom(context, arguments); break;
     case kColumnVector: MakeSpacedVector(context, arguments, true); break;
     case kRowVector: MakeSpacedVector(context, arguments, false); break;
-    default: FailMatrixFunction(context); break;
+    default: FailWithZero(context); break;
     }
 }
 
@@ -454,7 +454,7 @@ void EvalMatrixLiteral(FormulaContext& context)
         bool isRange = false;
         ReadRangeOrValueArgument(context, c1, r1, c2, r2, isRange);
         if (!context.Ok() || !NextIs(context, fc::kMatrixEnd)) {
-            FailMatrixFunction(context);
+            FailWithZero(context);
             return;
         }
         r.Byte();

@@ -156,7 +156,7 @@ void ApplyEigen(FormulaContext& context, const MatrixValue* a, const MatrixFunct
     if (!MatrixValueEigen(a, &values, &vectors, !named)) {
         FreeMatrixValue(&values);
         FreeMatrixValue(&vectors);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     bool ok = true;
@@ -173,7 +173,7 @@ void ApplyEigen(FormulaContext& context, const MatrixValue* a, const MatrixFunct
     FreeMatrixValue(&vectors);
     if (!ok) {
         FreeMatrixValue(&values);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     PushMatrix(values, false);
@@ -202,7 +202,7 @@ void ApplySingularValues(FormulaContext& context, const MatrixValue* a,
     FreeMatrixValue(&v);
     if (!ok) {
         FreeMatrixValue(&result);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     PushMatrix(result, false);
@@ -254,7 +254,7 @@ void ApplyResample(FormulaContext& context, const MatrixValue* a)
     const int32_t n = SampleUnits(a);
     MatrixValue* out = NewMatrixLike(a, a->rows, a->cols);
     if (out == nullptr) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     for (int32_t k = 0; k < n; ++k)
@@ -269,7 +269,7 @@ void ApplySubsample(FormulaContext& context, const MatrixValue* a, int32_t wante
 {
     const int32_t units = SampleUnits(a);
     if (wanted < 1 || wanted > units) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     std::unique_ptr<bool[]> taken(new (std::nothrow) bool[static_cast<size_t>(units)]());
@@ -277,7 +277,7 @@ void ApplySubsample(FormulaContext& context, const MatrixValue* a, int32_t wante
         a->rows == 1 ? NewMatrixLike(a, 1, wanted) : NewMatrixLike(a, wanted, a->cols);
     if (out == nullptr || taken == nullptr) {
         FreeMatrixValue(&out);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     int32_t k = 0;
@@ -286,7 +286,7 @@ void ApplySubsample(FormulaContext& context, const MatrixValue* a, int32_t wante
         for (int32_t unit = 0; unit < units && k < wanted; ++unit) {
             if (PollThrottleStep()) {
                 FreeMatrixValue(&out);
-                FailMatrixFunction(context);
+                FailWithZero(context);
                 return;
             }
             if (taken[unit] || !(RandomUniform() < p)) continue;
@@ -302,19 +302,19 @@ void ApplySubsample(FormulaContext& context, const MatrixValue* a, int32_t wante
 void PushNumberResult(FormulaContext& context, bool ok, double x)
 {
     if (ok) PushNumber(x);
-    else FailMatrixFunction(context);
+    else FailWithZero(context);
 }
 void PushComplexResult(FormulaContext& context, bool ok, const ComplexNumber& z)
 {
     if (ok) PushComplex(z);
-    else FailMatrixFunction(context);
+    else FailWithZero(context);
 }
 // A matrix result of the engine (nil for none), or a failure.
 void PushMatrixResult(FormulaContext& context, bool ok, MatrixValue*& result)
 {
     if (!ok) {
         FreeMatrixValue(&result);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     PushMatrix(result, false);
@@ -368,7 +368,7 @@ void ApplyToNumber(FormulaContext& context, uint8_t code, double x)
         return;
     default: break;
     }
-    FailMatrixFunction(context);
+    FailWithZero(context);
 }
 
 void ApplyToComplex(FormulaContext& context, uint8_t code, const ComplexNumber& z)
@@ -386,7 +386,7 @@ void ApplyToComplex(FormulaContext& context, uint8_t code, const ComplexNumber& 
             return;
         }
     }
-    FailMatrixFunction(context);
+    FailWithZero(context);
 }
 
 // One operand as the code gives it: a range (corners known, nothing on the
@@ -433,7 +433,7 @@ void OpMatrixFunction(FormulaContext& context)
 {
     const MatrixFunctionEntry* entry = FindEntry(context.reader.PeekQuiet());
     if (entry == nullptr) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     EvalMatrixFunction(context, entry->code, entry->secondOperand, entry->integerCount);
@@ -461,12 +461,6 @@ bool ReadMatrixCell(const FormulaMachineSheet& sheet, int32_t column, int32_t ro
 }
 
 } // namespace
-
-void FailMatrixFunction(FormulaContext& context)
-{
-    context.Fail();
-    PushNumber(0.0);
-}
 
 MatrixValue* ReadCellRectangle(int32_t column1, int32_t row1, int32_t column2, int32_t row2,
                                bool allowComplex, uint64_t* otherCells)
@@ -579,17 +573,17 @@ void EvalMatrixFunction(FormulaContext& context, uint8_t code, bool secondOperan
     if (!ok || !context.Ok()) {
         FreeMatrixValue(&a);
         FreeMatrixValue(&b);
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     switch (kind) {
     case kVmNumber: ApplyToNumber(context, code, number); break;
     case kVmComplex: ApplyToComplex(context, code, complex); break;
     case kVmMatrix:
-        if (a == nullptr) FailMatrixFunction(context);
+        if (a == nullptr) FailWithZero(context);
         else ApplyMatrixFunction(context, code, &a, b, arguments);
         break;
-    default: FailMatrixFunction(context); break;
+    default: FailWithZero(context); break;
     }
     FreeMatrixValue(&a);
     FreeMatrixValue(&b);
@@ -601,7 +595,7 @@ void ApplyMatrixFunction(FormulaContext& context, uint8_t code, MatrixValue** a,
     const MatrixValue* m = *a;
     if (m == nullptr || (RefusesMissingElements(code) &&
                          (MatrixHasInvalidElement(m) || (b != nullptr && MatrixHasInvalidElement(b))))) {
-        FailMatrixFunction(context);
+        FailWithZero(context);
         return;
     }
     const bool complex = m->kind == kComplexMatrixKind;
@@ -680,7 +674,7 @@ void ApplyMatrixFunction(FormulaContext& context, uint8_t code, MatrixValue** a,
         return;
     case kResample: ApplyResample(context, m); return;
     case kSubsample: ApplySubsample(context, m, arguments.integers[0]); return;
-    default: FailMatrixFunction(context); return;
+    default: FailWithZero(context); return;
     }
 }
 

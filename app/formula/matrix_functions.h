@@ -90,7 +90,4 @@ MatrixValue* MatrixFromCellRange(int32_t column1, int32_t row1, int32_t column2,
 MatrixValue* ReadCellRectangle(int32_t column1, int32_t row1, int32_t column2, int32_t row2,
                                bool allowComplex, uint64_t* otherCells);
 
-// Fails the run and pushes 0.0, the one value a failed handler leaves.
-void FailMatrixFunction(FormulaContext& context);
-
 void RegisterMatrixFunctions();

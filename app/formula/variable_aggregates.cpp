@@ -33,12 +33,6 @@ bool NextIs(const FormulaContext& context, uint8_t byte)
     return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
 }
 
-void FailWithZero(FormulaContext& context)
-{
-    context.Fail();
-    PushNumber(0.0);
-}
-
 // Remembers the last token the walk reported.
 class LastToken : public CodeVisitor {
 public:

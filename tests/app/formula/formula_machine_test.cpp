@@ -65,7 +65,9 @@ TEST_F(FormulaMachineTest, OperatorsOnNumbers)
         const Outcome o = Run(r.text);
         const std::string name(std::u16string_view(r.text).begin(), std::u16string_view(r.text).end());
         EXPECT_EQ(o.kind, r.kind) << name;
-        if (r.kind == 1) EXPECT_DOUBLE_EQ(o.number, r.value) << name;
+        if (r.kind == 1) {
+            EXPECT_DOUBLE_EQ(o.number, r.value) << name;
+        }
         EXPECT_EQ(o.code, r.code) << name;
     }
 }
@@ -101,8 +103,12 @@ TEST_F(FormulaMachineTest, TextsComparedTrimmedAndFolded)
         const Outcome o = Run(r.text);
         const std::string name(std::u16string_view(r.text).begin(), std::u16string_view(r.text).end());
         EXPECT_EQ(o.kind, r.kind) << name;
-        if (r.kind == 1) EXPECT_EQ(o.number, r.value) << name;
-        if (r.result != nullptr) EXPECT_EQ(o.text, std::u16string(r.result)) << name;
+        if (r.kind == 1) {
+            EXPECT_EQ(o.number, r.value) << name;
+        }
+        if (r.result != nullptr) {
+            EXPECT_EQ(o.text, std::u16string(r.result)) << name;
+        }
     }
 }
 
