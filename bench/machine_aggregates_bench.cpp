@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_sheet.h"
+
 #include "app/base/number_format.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
@@ -73,8 +75,7 @@ void StdOfThreeCellsFilledDown(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(cells);
-    state.counters["ns_per_cell"] = benchmark::Counter(
-        static_cast<double>(cells) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
     state.counters["allocations_per_cell"] =
         static_cast<double>(allocations) / static_cast<double>(cells);
     SetFormulaMachineSheet({});

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_sheet.h"
+
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/formula/formula_code.h"
@@ -24,13 +26,7 @@ void FillSheet()
 {
     static bool filled = false;
     if (filled) return;
-    FreeWorksheetStore();
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    InitLongOperationModule();
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ThousandsSeparator = u',';
-    NumberFormat.ListSeparator = u',';
+    StartEmptySheet();
     ConnectFormulaMachine();
     WCHAR a[] = u"A", b[] = u"B", c[] = u"C";
     SetCellText(0, 0, WideSpan(a, 2));
@@ -65,8 +61,7 @@ void EvaluateNumberPerRow(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(rows);
-    state.counters["ns_per_row"] = benchmark::Counter(
-        static_cast<double>(rows) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_row"] = NanosecondsPerItem(rows);
 }
 BENCHMARK(EvaluateNumberPerRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_sheet.h"
+
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/worksheet/cell_access.h"
@@ -18,17 +20,6 @@
 #include "app/worksheet/worksheet_store.h"
 
 namespace {
-
-void FreshSheet()
-{
-    FreeWorksheetStore();
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    InitLongOperationModule();
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ThousandsSeparator = u',';
-    NumberFormat.ListSeparator = u',';
-}
 
 void FillRandomNumbers(int32_t columns, int32_t rows, uint64_t seed)
 {
@@ -42,7 +33,7 @@ void BytesPerMillionNumberCells(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshSheet();
+        StartEmptySheet();
         state.ResumeTiming();
         FillRandomNumbers(1, 1000000, 1);
     }
@@ -59,7 +50,7 @@ void SetTenMillionCells(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshSheet();
+        StartEmptySheet();
         state.ResumeTiming();
         for (int32_t c = 0; c < 10; ++c)
             for (int32_t r = 1; r <= 1000000; ++r) SetCellNumber(c, r, r * 0.5, 1);
@@ -70,7 +61,7 @@ BENCHMARK(SetTenMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void GetTenMillionCells(benchmark::State& state)
 {
-    FreshSheet();
+    StartEmptySheet();
     for (int32_t c = 0; c < 10; ++c)
         for (int32_t r = 1; r <= 1000000; ++r) SetCellNumber(c, r, r * 0.5, 1);
     CellRecord record;
@@ -89,7 +80,7 @@ void SortMillionRowsOnNumbers(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshSheet();
+        StartEmptySheet();
         FillRandomNumbers(2, 1000000, 7);
         state.ResumeTiming();
         SortRows(0, 1, 1000000, 1);
@@ -101,7 +92,7 @@ void SortMillionRowsOnTexts(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshSheet();
+        StartEmptySheet();
         SetColumnType(0, 1);
         std::mt19937_64 random(11);
         FixedString<32> text;
@@ -123,7 +114,7 @@ void DeleteHundredThousandRowsOfTenColumns(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshSheet();
+        StartEmptySheet();
         FillRandomNumbers(10, 1000000, 3);
         state.ResumeTiming();
         DeleteRows(1, 100000, false);

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_sheet.h"
+
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/worksheet/cell_access.h"
@@ -22,13 +24,7 @@ bool FillSheet()
 {
     static bool filled = false;
     if (filled) return true;
-    FreeWorksheetStore();
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    InitLongOperationModule();
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ThousandsSeparator = u',';
-    NumberFormat.ListSeparator = u',';
+    StartEmptySheet();
     ConnectFormulaMachine();
     WCHAR weight[] = u"Weight", sex[] = u"Sex";
     SetCellText(0, 0, WideSpan(weight, 7));
@@ -67,8 +63,7 @@ void RecalculateColumnOfVariableMeans(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(cells);
-    state.counters["ns_per_cell"] = benchmark::Counter(
-        static_cast<double>(cells) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
 }
 BENCHMARK(RecalculateColumnOfVariableMeans)->Unit(benchmark::kMillisecond)->Iterations(3);
 
