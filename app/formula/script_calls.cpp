@@ -12,6 +12,9 @@ namespace {
 // A document made here is the user's own.
 bool gScriptsTrusted = true;
 
+// The script language exchanges the record whole.
+static_assert(sizeof(UserFunctionValue) == 568);
+
 constexpr uint32_t kValueTextCapacity = sizeof(UserFunctionValue::text) / sizeof(WCHAR);
 
 void PushResult(UserFunctionValue& result)

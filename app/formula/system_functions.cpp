@@ -463,6 +463,9 @@ void DeleteSystemInfoTempFiles()
 {
     for (const std::u16string& name : TempFiles()) DeleteFileW(name.c_str());
     TempFiles().clear();
+    // Once the exit steps have run the list no longer holds this one; a
+    // file made after that registers it again.
+    gExitRegistered = false;
 }
 
 uint32_t SystemInfoTempFileCount()

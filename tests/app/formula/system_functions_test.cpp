@@ -159,6 +159,14 @@ TEST_F(SystemFunctionsTest, SysAgreesWithTheSystem)
         if (line.rfind("TracerPid:", 0) == 0) traced = std::stol(line.substr(10)) != 0;
     EXPECT_EQ(NumberOf(u"SYS(1055)"), traced ? 1.0 : 0.0);
 
+    // The program's folder, with its final separator.
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    std::string folder(exe, static_cast<size_t>(n));
+    folder.erase(folder.rfind('/') + 1);
+    EXPECT_EQ(TextOf(u"SYS(13)"), Wide(folder));
+
     const std::u16string temp = TextOf(u"SYS(15)");
     struct stat info{};
     ASSERT_EQ(stat(Narrow(temp).c_str(), &info), 0) << Narrow(temp);
