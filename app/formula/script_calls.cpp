@@ -88,7 +88,8 @@ void CallUserFunctionOp(FormulaContext& context)
         if (n < kVmTextCapacity - 1) name[n++] = unit;
     }
     name[n] = 0;
-    if (r.Malformed() || n == 0) {
+    // A name cut to fit could name another function.
+    if (r.Malformed() || n == 0 || length > n) {
         FailWith(context, 0.0);
         return;
     }

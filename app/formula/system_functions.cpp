@@ -30,6 +30,7 @@
 #include "platform/core.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 #include "support/file_io.h"
 #include "support/system_utils.h"
@@ -109,9 +110,10 @@ void PushSystemText(bool (*read)(WCHAR* buffer, DWORD size))
     PushTextOf(text, kVmTextCapacity);
 }
 
+// The name the user's network connections are made under.
 bool ReadUserName(WCHAR* buffer, DWORD size)
 {
-    return GetUserNameW(buffer, &size) != FALSE;
+    return WNetGetUserW(nullptr, buffer, &size) == NO_ERROR;
 }
 bool ReadComputerName(WCHAR* buffer, DWORD size)
 {

@@ -63,6 +63,18 @@ bool FakeCallUserFunction(WideView name, const UserFunctionValue* arguments, int
     } else if (n == u"t") {
         result.kind = kVmNumber;
         result.number = arguments[0].number;
+    } else if (n == u"nest") {
+        // The script evaluates a formula of its own inside the caller's run.
+        uint8_t code[kFormulaCodeCapacity];
+        uint16_t length = 0;
+        if (!CompileFormula(0, -1, -1, WideView(std::u16string_view(u"2*3")), code,
+                            kFormulaCodeCapacity, length))
+            return false;
+        bool excluded = false;
+        WCHAR text[264] = {};
+        result.kind = ExecuteFormulaCode(-1, 0, code, kFormulaCodeCapacity, length, excluded,
+                                         result.number, WideSpan(text, 264));
+        return result.kind == kVmNumber;
     } else if (n == u"one") {
         result.kind = kVmMatrix;
         result.matrix = NewRealMatrixValue(1, 1, 7.0);
@@ -102,7 +114,7 @@ bool FindUserFunctionWithMore(WideView name, uint8_t& parameters)
     if (n == u"t") parameters = 3;
     else if (n == u"g") parameters = 2;
     else if (n == u"h") parameters = 1;
-    else if (n == u"f" || n == u"one" || n == u"z" || n == u"s" || n == u"fails") parameters = 0;
+    else if (n == u"f" || n == u"nest" || n == u"one" || n == u"z" || n == u"s" || n == u"fails") parameters = 0;
     else return false;
     return true;
 }
@@ -169,6 +181,7 @@ TEST_F(ScriptCallsTest, ResultsArePushedByTheirKind)
         {u"s()", kVmText, 0, u"from script"},
         {u"h(\"abc\")", kVmText, 0, u"abc"},
         {u"h(h(3))+h(4)", kVmNumber, 7, u""},  // nested calls share the stack
+        {u"1+nest()*g(5, 4)+1", kVmNumber, 8, u""}, // so does a formula the script runs
     };
     for (const Case& c : cases) {
         const Outcome o = Run(c.formula);
