@@ -35,10 +35,10 @@ void PushResult(UserFunctionValue& result)
     ClearUserFunctionValue(result);
 }
 
-void FailWith(FormulaContext& context, double placeholder)
+void FailWithZero(FormulaContext& context)
 {
     context.Fail();
-    PushNumber(placeholder);
+    PushNumber(0.0);
 }
 
 // The k arguments on the stack, popped last first so that record 0 holds
@@ -90,7 +90,7 @@ void CallUserFunctionOp(FormulaContext& context)
     name[n] = 0;
     // A name cut to fit could name another function.
     if (r.Malformed() || n == 0 || length > n) {
-        FailWith(context, 0.0);
+        FailWithZero(context);
         return;
     }
     if (count == 0) {
@@ -111,7 +111,7 @@ void CallUserFunctionOp(FormulaContext& context)
                 VmOperand dropped;
                 dropped.Pop();
             }
-            FailWith(context, 0.0);
+            FailWithZero(context);
             return;
         }
         PopArguments(records, count);
@@ -125,7 +125,7 @@ void CallUserFunctionOp(FormulaContext& context)
         PushResult(result);
     } else {
         ClearUserFunctionValue(result);
-        FailWith(context, 0.0);
+        FailWithZero(context);
     }
     for (int32_t i = 0; i < count; ++i) FreeMatrixValue(&records[i].matrix);
     delete[] records;
@@ -139,14 +139,14 @@ void RunScriptBlockOp(FormulaContext& context)
     WCHAR* text = new (std::nothrow) WCHAR[static_cast<uint32_t>(length) + 1];
     if (text == nullptr) {
         r.Skip(2u * length);
-        FailWith(context, 0.0);
+        FailWithZero(context);
         return;
     }
     for (uint32_t i = 0; i < length; ++i) text[i] = r.Word();
     text[length] = 0;
     if (r.Malformed()) {
         delete[] text;
-        FailWith(context, 0.0);
+        FailWithZero(context);
         return;
     }
     if (!gScriptsTrusted) {
@@ -163,7 +163,7 @@ void RunScriptBlockOp(FormulaContext& context)
     delete[] text;
     if (!ran) {
         ClearUserFunctionValue(result);
-        FailWith(context, 0.0);
+        FailWithZero(context);
     } else if (result.kind == 0) {
         ClearUserFunctionValue(result);
         PushText(WideView());
@@ -180,7 +180,7 @@ void PushModelParameter(FormulaContext& context)
     const ModelParameter* parameter =
         r.Malformed() || index < 0 ? nullptr : GetModelParameter(static_cast<uint32_t>(index));
     if (parameter == nullptr) {
-        FailWith(context, 0.0);
+        FailWithZero(context);
         return;
     }
     PushNumber(parameter->Value);
