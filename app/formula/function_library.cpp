@@ -4,6 +4,8 @@
 #include "app/formula/argument_lists.h"
 #include "app/formula/list_aggregates.h"
 #include "app/formula/matrix_functions.h"
+#include "app/formula/script_calls.h"
+#include "app/formula/system_functions.h"
 #include "app/formula/variable_aggregates.h"
 
 void RegisterFormulaFunctions()
@@ -18,4 +20,6 @@ void RegisterFormulaFunctions()
     RegisterListAggregateFunctions();
     RegisterVariableAggregateFunctions();
     RegisterMatrixFunctions();
+    RegisterSystemFunctions();
+    RegisterScriptCallFunctions();
 }

@@ -41,6 +41,16 @@ struct ScriptVariable {
     int32_t linkedRow;
     uint64_t state;
 };
+// A value handed to or returned by the script language: a user-defined
+// function's argument or result, or what a SCRIPT{ block leaves. The
+// record owns its matrix.
+struct UserFunctionValue {
+    double number;
+    ComplexNumber complex;
+    MatrixValue* matrix;
+    WCHAR text[264]; // at most 263 characters
+    uint8_t kind;    // 1 number, 2 text, 3 matrix, 4 complex; 0 in a zeroed record
+};
 struct ScriptVariableServices {
     ScriptVariable* (*FindScriptVariable)(WideView name);
     void (*ClearScriptVariable)(ScriptVariable* variable);
@@ -52,6 +62,17 @@ struct ScriptVariableServices {
     // the copy cannot be had, the variable then unchanged.
     bool (*SetScriptVariableMatrix)(ScriptVariable* variable, const MatrixValue* matrix,
                                     uint64_t stamp, int32_t column, int32_t row) = nullptr;
+    // Runs a function the user's own scripts defined, with the arguments in
+    // written order; true when it ran and left its result. The script
+    // language looks the name up among those functions alone: a formula
+    // reaches nothing else through it. Nested evaluations it starts run on
+    // the same stack above the caller's values.
+    bool (*CallUserFunction)(WideView name, const UserFunctionValue* arguments, int32_t count,
+                             UserFunctionValue& result) = nullptr;
+    // Runs the text of a SCRIPT{ block, its braces included; false when the
+    // script language could not run it. A block that sets no result leaves
+    // the record zeroed.
+    bool (*RunScriptText)(WideView text, int32_t length, UserFunctionValue& result) = nullptr;
 };
 void SetScriptVariableServices(const ScriptVariableServices& services);
 const ScriptVariableServices& GetScriptVariableServices();

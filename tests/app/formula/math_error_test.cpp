@@ -169,6 +169,7 @@ const std::map<int32_t, std::u16string> kPublished = {
     {139, u"CDFPoisson(x,lambda) lambda cannot be less than 0"},
     {140, u"Beta(a,b) a cannot be 0 or less"},
     {141, u"FisherR2Z(r) x must be more than -1 and less than 1"},
+    {150, u"SCRIPT{} blocks are disabled in a document opened from a file"},
     {200, u"Cell coordinates out or range"},
     {201, u"Cell is marked as excluded"},
     {300, u"Matrix is singular"},
