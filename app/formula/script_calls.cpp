@@ -35,12 +35,6 @@ void PushResult(UserFunctionValue& result)
     ClearUserFunctionValue(result);
 }
 
-void FailWithZero(FormulaContext& context)
-{
-    context.Fail();
-    PushNumber(0.0);
-}
-
 // The k arguments on the stack, popped last first so that record 0 holds
 // the first written argument.
 void PopArguments(UserFunctionValue* records, int32_t count)

@@ -1,7 +1,5 @@
 #include "app/formula/system_functions.h"
 
-#include <sys/utsname.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -73,32 +71,16 @@ void PushEmpty()
 }
 
 // The kernel's release as three numbers: "6.8.0-45-generic" gives 6.8.0.
-// The layer answers the system version as the program's platform expects
-// it, not the kernel's, so this one fact is read here.
+// The system version the layer reports is the one the program's platform
+// expects, not the kernel's.
 void PushKernelRelease()
 {
-    utsname names{};
-    int major = 0, minor = 0, patch = 0;
-    if (uname(&names) == 0) std::sscanf(names.release, "%d.%d.%d", &major, &minor, &patch);
+    DWORD major = 0, minor = 0, patch = 0;
+    QvGetKernelRelease(&major, &minor, &patch);
     char text[48];
-    std::snprintf(text, sizeof text, "%i.%i.%i", major, minor, patch);
+    std::snprintf(text, sizeof text, "%u.%u.%u", static_cast<unsigned>(major), static_cast<unsigned>(minor),
+                  static_cast<unsigned>(patch));
     PushAscii(text);
-}
-
-// Whether another process traces this one (a debugger attached).
-bool BeingTraced()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return false;
-    char line[256];
-    long tracer = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, "TracerPid:", 10) == 0) {
-            tracer = std::strtol(line + 10, nullptr, 10);
-            break;
-        }
-    std::fclose(status);
-    return tracer != 0;
 }
 
 // A platform answer of the form (size in units, buffer) into a text.
@@ -259,8 +241,7 @@ void OpCell(FormulaContext& context)
     }
     if (!IsValidCellPosition(column, row)) {
         SetMathError(200);
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     const auto cellText = GetFormulaMachineSheet().GetCellText;
@@ -278,8 +259,7 @@ void OpCell(FormulaContext& context)
         }
     }
     if (cellText == nullptr) {
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     text[0] = 0;
@@ -307,8 +287,7 @@ void OpRowColumn(FormulaContext& context)
         if (reference) EvaluateExpression(context);
         VmOperand dropped;
         dropped.Pop();
-        context.Fail();
-        PushNumber(0.0);
+        FailWithZero(context);
         return;
     }
     if (r.AtEnd() || r.PeekQuiet() != fc::kCloseBracket) context.Fail();
@@ -352,8 +331,7 @@ void OpComplexConstructor(FormulaContext& context)
     if (op == 184) {
         double w[2] = {0.0, 0.0};
         if (cPolar(first, second, w) == 0 || !std::isfinite(w[0]) || !std::isfinite(w[1])) {
-            context.Fail();
-            PushNumber(0.0);
+            FailWithZero(context);
             return;
         }
         z = {w[0], w[1]};
@@ -400,7 +378,7 @@ void PushSystemInfo(FormulaContext& context, int32_t code)
     case 16: PushCharacter(NumberFormat.DecimalSymbol); break;
     case 17: PushCharacter(NumberFormat.ListSeparator); break;
     case 1031: PushNumber(ProgramVersionNumber); break;
-    case 1055: PushNumber(BeingTraced() ? 1.0 : 0.0); break;
+    case 1055: PushNumber(IsDebuggerPresent() ? 1.0 : 0.0); break;
     case 1070: PushNumber(RunningUnderWine ? 1.0 : 0.0); break;
     case 1071: PushTextOf(WineVersion, 32); break;
     case 1100: PushNumber(GetTodaySerial()); break;

@@ -1,11 +1,13 @@
 // The process: its command line, ids, environment, user and computer names,
 // and the layer's local memory blocks.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -142,6 +144,35 @@ QV_EXTERN_C BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
         reinterpret_cast<LPOSVERSIONINFOEXW>(info)->wProductType = 1; // a workstation
     }
     return TRUE;
+}
+
+QV_EXTERN_C BOOL QvGetKernelRelease(DWORD* major, DWORD* minor, DWORD* patch)
+{
+    utsname names{};
+    unsigned a = 0, b = 0, c = 0;
+    if (uname(&names) != 0 || std::sscanf(names.release, "%u.%u.%u", &a, &b, &c) < 2) {
+        return FailWith(ERROR_NOT_SUPPORTED, FALSE);
+    }
+    if (major) *major = a;
+    if (minor) *minor = b;
+    if (patch) *patch = c;
+    return TRUE;
+}
+
+QV_EXTERN_C BOOL WINAPI IsDebuggerPresent(void)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return FALSE;
+    char line[256];
+    long tracer = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            tracer = std::strtol(line + 10, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return tracer != 0 ? TRUE : FALSE;
 }
 
 QV_EXTERN_C const char* QvConfigHome(void)

@@ -15,6 +15,7 @@
 #include "app/formula/function_library.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/math_error.h"
+#include "app/formula/system_functions.h"
 #include "app/formula/value_stack.h"
 #include "platform/core.h"
 #include "platform/user.h"
@@ -117,5 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     LongOperation.CancelRequested = false;
     gReads = 0;
+    // SYS(2054) makes a file each time; the program's exit would delete them.
+    DeleteSystemInfoTempFiles();
     return 0;
 }

@@ -65,6 +65,11 @@ typedef struct _OSVERSIONINFOEXW {
     BYTE wReserved;
 } OSVERSIONINFOEXW, *LPOSVERSIONINFOEXW;
 QVPLATFORM_API BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info);
+// The kernel's own release, which GetVersionExW does not tell: "6.8.0-45"
+// gives 6, 8 and 0. FALSE when the system does not say.
+QVPLATFORM_API BOOL QvGetKernelRelease(DWORD* major, DWORD* minor, DWORD* patch);
+// Whether another process traces this one (a debugger is attached).
+QVPLATFORM_API BOOL WINAPI IsDebuggerPresent(void);
 
 // Local memory blocks (buffers that the layer hands out, such as the text
 // of FormatMessageW with FORMAT_MESSAGE_ALLOCATE_BUFFER).

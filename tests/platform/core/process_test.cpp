@@ -1,4 +1,9 @@
+#include <cstdio>
 #include <string>
+#include <sys/ptrace.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -91,6 +96,36 @@ TEST(Process, IdsVersionAndThreadLocalLastError)
     EXPECT_EQ(info.dwMajorVersion, 10u);
     info.dwOSVersionInfoSize = 3;
     EXPECT_FALSE(GetVersionExW(&info));
+}
+
+TEST(KernelRelease, IsTheOneUnameTells)
+{
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    unsigned a = 0, b = 0, c = 0;
+    std::sscanf(names.release, "%u.%u.%u", &a, &b, &c);
+    DWORD major = 99, minor = 99, patch = 99;
+    ASSERT_TRUE(QvGetKernelRelease(&major, &minor, &patch));
+    EXPECT_EQ(major, a);
+    EXPECT_EQ(minor, b);
+    EXPECT_EQ(patch, c);
+}
+
+TEST(DebuggerPresent, OnlyWhileTraced)
+{
+    EXPECT_FALSE(IsDebuggerPresent());
+    // A child asks to be traced by this process: then it is.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);
+        _exit(IsDebuggerPresent() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this system does not let a process be traced";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FormatMessage, SystemTexts)
