@@ -1,7 +1,5 @@
 #include "app/formula/density_functions.h"
 
-#include <cmath>
-
 #include "app/formula/arithmetic_builtins.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/distribution_builtins.h"
@@ -9,6 +7,8 @@
 #include "app/formula/trig_builtins.h"
 #include "app/formula/value_stack.h"
 #include "app/formula/variate_builtins.h"
+
+#include <cmath>
 
 namespace {
 
@@ -19,7 +19,8 @@ FisherExactTestOfCountsRoutine gFisherExactTest = nullptr;
 template <int N>
 bool PopArguments(FormulaContext& context, double (&x)[N])
 {
-    for (int i = N - 1; i >= 0; --i) x[i] = PopNumber();
+    for (int i = N - 1; i >= 0; --i)
+        x[i] = PopNumber();
     return context.Ok();
 }
 
@@ -56,51 +57,33 @@ void Op4(FormulaContext& context)
     EvalScalarFunction4(context, R);
 }
 
-struct DensityEntry {
+struct DensityEntry
+{
     bool secondPage;
     uint8_t opcode;
     FormulaOperation operation;
 };
 
 const DensityEntry kDensityFunctions[] = {
-    {false, 58, Op1<BuiltinNot>},
-    {true, 68, Op1<BuiltinRndExponential>},
-    {true, 73, Op1<BuiltinRndStudentT>},
-    {true, 75, Op1<BuiltinRndChi2>},
-    {true, 76, Op1<BuiltinRndPoisson>},
-    {true, 51, Op2<BuiltinPdfStudentT>},
-    {true, 56, Op2<BuiltinCdfStudentT>},
-    {true, 53, Op2<BuiltinPdfChi2>},
-    {true, 58, Op2<BuiltinCdfChi2>},
-    {true, 54, Op2<BuiltinPdfPoisson>},
-    {true, 59, Op2<PoissonAtMost>},
-    {true, 66, Op2<BuiltinPdfExponential>},
-    {true, 67, Op2<BuiltinCdfExponential>},
-    {true, 71, Op2<BuiltinRndWeibull>},
-    {true, 72, Op2<BuiltinRndNormal>},
-    {true, 74, Op2<BuiltinRndF>},
-    {true, 77, Op2<BuiltinRndUniform>},
-    {true, 78, Op2<BuiltinRndBinomial>},
-    {true, 79, Op2<BuiltinRndLogNormal>},
-    {true, 82, Op2<BuiltinRndBeta>},
-    {true, 85, Op2<BuiltinRndGamma>},
-    {true, 122, Op2<BuiltinHypot>},
-    {true, 50, Op3<BuiltinPdfNormal>},
-    {true, 55, Op3<BuiltinCdfNormal>},
-    {true, 64, Op3<BuiltinPdfLogNormal>},
-    {true, 65, Op3<BuiltinCdfLogNormal>},
-    {true, 52, Op3<BuiltinPdfF>},
-    {true, 57, Op3<BuiltinCdfF>},
-    {true, 60, Op3<BuiltinPdfUniform>},
-    {true, 61, Op3<BuiltinCdfUniform>},
-    {true, 62, Op3<BuiltinPdfBinomial>},
-    {true, 63, Op3<BuiltinCdfBinomial>},
-    {true, 69, Op3<BuiltinPdfWeibull>},
-    {true, 70, Op3<BuiltinCdfWeibull>},
-    {true, 80, Op3<BuiltinPdfBeta>},
-    {true, 81, Op3<BuiltinCdfBeta>},
-    {true, 83, Op3<BuiltinPdfGamma>},
-    {true, 84, Op3<BuiltinCdfGamma>},
+    {false, 58, Op1<BuiltinNot>},           {true, 68, Op1<BuiltinRndExponential>},
+    {true, 73, Op1<BuiltinRndStudentT>},    {true, 75, Op1<BuiltinRndChi2>},
+    {true, 76, Op1<BuiltinRndPoisson>},     {true, 51, Op2<BuiltinPdfStudentT>},
+    {true, 56, Op2<BuiltinCdfStudentT>},    {true, 53, Op2<BuiltinPdfChi2>},
+    {true, 58, Op2<BuiltinCdfChi2>},        {true, 54, Op2<BuiltinPdfPoisson>},
+    {true, 59, Op2<PoissonAtMost>},         {true, 66, Op2<BuiltinPdfExponential>},
+    {true, 67, Op2<BuiltinCdfExponential>}, {true, 71, Op2<BuiltinRndWeibull>},
+    {true, 72, Op2<BuiltinRndNormal>},      {true, 74, Op2<BuiltinRndF>},
+    {true, 77, Op2<BuiltinRndUniform>},     {true, 78, Op2<BuiltinRndBinomial>},
+    {true, 79, Op2<BuiltinRndLogNormal>},   {true, 82, Op2<BuiltinRndBeta>},
+    {true, 85, Op2<BuiltinRndGamma>},       {true, 122, Op2<BuiltinHypot>},
+    {true, 50, Op3<BuiltinPdfNormal>},      {true, 55, Op3<BuiltinCdfNormal>},
+    {true, 64, Op3<BuiltinPdfLogNormal>},   {true, 65, Op3<BuiltinCdfLogNormal>},
+    {true, 52, Op3<BuiltinPdfF>},           {true, 57, Op3<BuiltinCdfF>},
+    {true, 60, Op3<BuiltinPdfUniform>},     {true, 61, Op3<BuiltinCdfUniform>},
+    {true, 62, Op3<BuiltinPdfBinomial>},    {true, 63, Op3<BuiltinCdfBinomial>},
+    {true, 69, Op3<BuiltinPdfWeibull>},     {true, 70, Op3<BuiltinCdfWeibull>},
+    {true, 80, Op3<BuiltinPdfBeta>},        {true, 81, Op3<BuiltinCdfBeta>},
+    {true, 83, Op3<BuiltinPdfGamma>},       {true, 84, Op3<BuiltinCdfGamma>},
     {true, 219, Op4<FisherTestOfCells>},
 };
 

@@ -1,7 +1,5 @@
 #include "app/formula/scalar_functions.h"
 
-#include <cmath>
-
 #include "app/formula/argument_lists.h"
 #include "app/formula/arithmetic_builtins.h"
 #include "app/formula/checked_math.h"
@@ -15,6 +13,8 @@
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value.h"
 #include "mathlib/complex.h"
+
+#include <cmath>
 
 namespace {
 
@@ -49,7 +49,8 @@ bool CallUnary(UnaryRoutine routine, double x, double& r)
 
 using ComplexLibraryRoutine = int (*)(const double*, double*);
 
-struct ComplexForm {
+struct ComplexForm
+{
     UnaryRoutine routine;
     ComplexLibraryRoutine form;
 };
@@ -203,85 +204,50 @@ void OpBinary(FormulaContext& context)
     EvalBinaryFunction(context, R);
 }
 
-struct ScalarEntry {
+struct ScalarEntry
+{
     bool secondPage;
     uint8_t opcode;
     FormulaOperation operation;
 };
 
 const ScalarEntry kScalarFunctions[] = {
-    {false, 40, OpUnary<CheckedLog10>},
-    {false, 41, OpUnary<CheckedLn>},
-    {false, 42, OpUnary<CheckedExp>},
-    {false, 43, OpUnary<CheckedSqrt>},
-    {false, 44, OpUnary<BuiltinSin>},
-    {false, 45, OpUnary<BuiltinCos>},
-    {false, 46, OpUnary<BuiltinTan>},
-    {false, 47, OpUnary<BuiltinATan>},
-    {false, 48, OpUnary<BuiltinASin>},
-    {false, 49, OpUnary<BuiltinACos>},
-    {false, 50, OpUnary<FloorReal>},
-    {false, 51, OpUnary<BuiltinRnd>},
-    {false, 52, OpUnary<BuiltinSign>},
-    {false, 53, OpUnary<BuiltinOdd>},
-    {false, 54, OpUnary<BuiltinFact>},
-    {false, 55, OpUnary<BuiltinAbs>},
-    {false, 78, OpUnary<BuiltinLogit>},
-    {false, 79, OpUnary<BuiltinALogit>},
-    {false, 101, OpUnary<TruncReal>},
-    {false, 123, OpUnary<BuiltinGamma>},
-    {false, 124, OpUnary<CheckedGammaLn>},
-    {false, 125, OpUnary<BuiltinCosh>},
-    {false, 126, OpUnary<BuiltinSinh>},
-    {false, 127, OpUnary<BuiltinTanh>},
-    {false, 128, OpUnary<DegreesToRadians>},
-    {false, 129, OpUnary<RadiansToDegrees>},
-    {true, 32, OpUnary<BuiltinACosh>},
-    {true, 33, OpUnary<BuiltinASinh>},
-    {true, 34, OpUnary<BuiltinATanh>},
-    {true, 41, OpUnary<CeilReal>},
-    {true, 42, OpUnary<FloorToWhole>},
-    {true, 44, OpUnary<BuiltinErf>},
-    {true, 45, OpUnary<BuiltinErfc>},
-    {true, 46, OpUnary<BuiltinErfInv>},
-    {true, 47, OpUnary<BuiltinErfcInv>},
-    {true, 48, OpUnary<BuiltinSinIntegral>},
-    {true, 49, OpUnary<BuiltinCosIntegral>},
-    {true, 133, OpUnary<CheckedSqrt>},
-    {true, 167, OpUnary<BuiltinIsPrime>},
-    {true, 169, OpUnary<CheckedSquare>},
-    {true, 181, OpUnary<PhaseOfReal>},
-    {true, 183, OpUnary<BuiltinConj>},
-    {true, 185, OpUnary<BuiltinIm>},
-    {true, 186, OpUnary<BuiltinRe>},
-    {true, 188, OpUnary<RealSqrtForCsqrt>},
-    {true, 191, OpUnary<BuiltinNextPrime>},
-    {true, 192, OpUnary<BuiltinEps>},
-    {true, 205, OpUnary<BuiltinSec>},
-    {true, 206, OpUnary<BuiltinCsc>},
-    {true, 207, OpUnary<BuiltinCot>},
-    {true, 208, OpUnary<BuiltinSech>},
-    {true, 209, OpUnary<BuiltinCsch>},
-    {true, 210, OpUnary<BuiltinCoth>},
-    {true, 211, OpUnary<BuiltinASec>},
-    {true, 212, OpUnary<BuiltinACsc>},
-    {true, 213, OpUnary<BuiltinACot>},
-    {true, 214, OpUnary<BuiltinASech>},
-    {true, 215, OpUnary<BuiltinACsch>},
-    {true, 216, OpUnary<BuiltinACoth>},
-    {true, 220, OpUnary<BuiltinFisherR2Z>},
-    {true, 221, OpUnary<BuiltinFisherZ2R>},
-    {false, 56, OpBinary<RandomNormal>},
-    {false, 57, OpBinary<CheckedMod>},
-    {false, 59, OpBinary<CheckedPower>},
-    {false, 100, OpBinary<RoundToDecimals>},
-    {true, 35, OpBinary<BuiltinBesselJ>},
-    {true, 36, OpBinary<BuiltinBesselY>},
-    {true, 37, OpBinary<BuiltinBesselI>},
-    {true, 38, OpBinary<BuiltinBesselK>},
-    {true, 43, OpBinary<BuiltinATan2>},
-    {true, 86, OpBinary<BuiltinBeta>},
-    {true, 168, OpBinary<BuiltinPrnd>},
+    {false, 40, OpUnary<CheckedLog10>},      {false, 41, OpUnary<CheckedLn>},
+    {false, 42, OpUnary<CheckedExp>},        {false, 43, OpUnary<CheckedSqrt>},
+    {false, 44, OpUnary<BuiltinSin>},        {false, 45, OpUnary<BuiltinCos>},
+    {false, 46, OpUnary<BuiltinTan>},        {false, 47, OpUnary<BuiltinATan>},
+    {false, 48, OpUnary<BuiltinASin>},       {false, 49, OpUnary<BuiltinACos>},
+    {false, 50, OpUnary<FloorReal>},         {false, 51, OpUnary<BuiltinRnd>},
+    {false, 52, OpUnary<BuiltinSign>},       {false, 53, OpUnary<BuiltinOdd>},
+    {false, 54, OpUnary<BuiltinFact>},       {false, 55, OpUnary<BuiltinAbs>},
+    {false, 78, OpUnary<BuiltinLogit>},      {false, 79, OpUnary<BuiltinALogit>},
+    {false, 101, OpUnary<TruncReal>},        {false, 123, OpUnary<BuiltinGamma>},
+    {false, 124, OpUnary<CheckedGammaLn>},   {false, 125, OpUnary<BuiltinCosh>},
+    {false, 126, OpUnary<BuiltinSinh>},      {false, 127, OpUnary<BuiltinTanh>},
+    {false, 128, OpUnary<DegreesToRadians>}, {false, 129, OpUnary<RadiansToDegrees>},
+    {true, 32, OpUnary<BuiltinACosh>},       {true, 33, OpUnary<BuiltinASinh>},
+    {true, 34, OpUnary<BuiltinATanh>},       {true, 41, OpUnary<CeilReal>},
+    {true, 42, OpUnary<FloorToWhole>},       {true, 44, OpUnary<BuiltinErf>},
+    {true, 45, OpUnary<BuiltinErfc>},        {true, 46, OpUnary<BuiltinErfInv>},
+    {true, 47, OpUnary<BuiltinErfcInv>},     {true, 48, OpUnary<BuiltinSinIntegral>},
+    {true, 49, OpUnary<BuiltinCosIntegral>}, {true, 133, OpUnary<CheckedSqrt>},
+    {true, 167, OpUnary<BuiltinIsPrime>},    {true, 169, OpUnary<CheckedSquare>},
+    {true, 181, OpUnary<PhaseOfReal>},       {true, 183, OpUnary<BuiltinConj>},
+    {true, 185, OpUnary<BuiltinIm>},         {true, 186, OpUnary<BuiltinRe>},
+    {true, 188, OpUnary<RealSqrtForCsqrt>},  {true, 191, OpUnary<BuiltinNextPrime>},
+    {true, 192, OpUnary<BuiltinEps>},        {true, 205, OpUnary<BuiltinSec>},
+    {true, 206, OpUnary<BuiltinCsc>},        {true, 207, OpUnary<BuiltinCot>},
+    {true, 208, OpUnary<BuiltinSech>},       {true, 209, OpUnary<BuiltinCsch>},
+    {true, 210, OpUnary<BuiltinCoth>},       {true, 211, OpUnary<BuiltinASec>},
+    {true, 212, OpUnary<BuiltinACsc>},       {true, 213, OpUnary<BuiltinACot>},
+    {true, 214, OpUnary<BuiltinASech>},      {true, 215, OpUnary<BuiltinACsch>},
+    {true, 216, OpUnary<BuiltinACoth>},      {true, 220, OpUnary<BuiltinFisherR2Z>},
+    {true, 221, OpUnary<BuiltinFisherZ2R>},  {false, 56, OpBinary<RandomNormal>},
+    {false, 57, OpBinary<CheckedMod>},       {false, 59, OpBinary<CheckedPower>},
+    {false, 100, OpBinary<RoundToDecimals>}, {true, 35, OpBinary<BuiltinBesselJ>},
+    {true, 36, OpBinary<BuiltinBesselY>},    {true, 37, OpBinary<BuiltinBesselI>},
+    {true, 38, OpBinary<BuiltinBesselK>},    {true, 43, OpBinary<BuiltinATan2>},
+    {true, 86, OpBinary<BuiltinBeta>},       {true, 168, OpBinary<BuiltinPrnd>},
 };
 
 } // namespace
@@ -300,13 +266,17 @@ double PhaseOfReal(double x)
 bool ApplyComplexToReal(const ComplexNumber& z, UnaryRoutine routine, double& x)
 {
     x = 0.0;
-    if (routine == BuiltinRe) x = z.re;
-    else if (routine == BuiltinIm) x = z.im;
+    if (routine == BuiltinRe)
+        x = z.re;
+    else if (routine == BuiltinIm)
+        x = z.im;
     else if (routine == PhaseOfReal) {
         const double pair[2] = {z.re, z.im};
         x = cArg(pair);
-    } else if (routine == BuiltinAbs) x = AbsComplex(&z);
-    else return false;
+    } else if (routine == BuiltinAbs)
+        x = AbsComplex(&z);
+    else
+        return false;
     return true;
 }
 
@@ -386,7 +356,8 @@ void EvalBinaryFunction(FormulaContext& context, BinaryRoutine routine)
     FormulaCodeReader& r = context.reader;
     ClearMathError();
     r.Byte();
-    struct Item {
+    struct Item
+    {
         bool range = false;
         int32_t column1 = 0, row1 = 0, column2 = 0, row2 = 0;
     } items[2];

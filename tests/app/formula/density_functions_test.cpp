@@ -1,15 +1,14 @@
 // The density, distribution and variate functions on the machine: values
 // against R, the codes of domain errors, arguments of the wrong kind and
 // FISHER( over a fake of the exact test.
-#include <gtest/gtest.h>
+#include "app/formula/density_functions.h"
+#include "tests/app/formula/machine_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "app/formula/density_functions.h"
-#include "tests/app/formula/machine_fixture.h"
 
 namespace {
 
@@ -32,7 +31,9 @@ double FakeFisher(double a, double b, double c, double d)
     gTables.push_back({a, b, c, d});
     const double r1 = a + b, c1 = a + c, n = a + b + c + d;
     if (r1 == 0 || c1 == 0 || r1 == n || c1 == n) return kErrorValue;
-    auto p = [&](double x) { return std::exp(LogChoose(c1, x) + LogChoose(n - c1, r1 - x) - LogChoose(n, r1)); };
+    auto p = [&](double x) {
+        return std::exp(LogChoose(c1, x) + LogChoose(n - c1, r1 - x) - LogChoose(n, r1));
+    };
     const double observed = p(a);
     double sum = 0;
     for (double x = std::max(0.0, r1 + c1 - n); x <= std::min(r1, c1); ++x)
@@ -40,7 +41,8 @@ double FakeFisher(double a, double b, double c, double d)
     return std::min(sum, 1.0);
 }
 
-class DensityFunctionsTest : public MachineTest {
+class DensityFunctionsTest : public MachineTest
+{
 protected:
     void SetUp() override
     {
@@ -59,7 +61,8 @@ TEST_F(DensityFunctionsTest, ValuesAgainstR)
 {
     // The incomplete gamma and beta functions behind the Poisson, binomial,
     // F and gamma distributions agree with R to about 1e-10.
-    const struct {
+    const struct
+    {
         const char16_t* formula;
         double expected;
     } cases[] = {
@@ -67,28 +70,28 @@ TEST_F(DensityFunctionsTest, ValuesAgainstR)
         {u"NOT(2)", 0},
         {u"NOT(-0.5)", 0},
         {u"HYPOT(3, 4)", 5},
-        {u"PDFNORMAL(0, 0, 1)", 0.3989422804014327},    // R: dnorm(0)
+        {u"PDFNORMAL(0, 0, 1)", 0.3989422804014327}, // R: dnorm(0)
         {u"CDFNORMAL(0, 0, 1)", 0.5},
-        {u"CDFNORMAL(1.96, 0, 1)", 0.97500210485177963}, // R: pnorm(1.96)
-        {u"PDFNORMAL(1, 2, 3)", 0.12579440923099772},   // R: dnorm(1, 2, 3)
-        {u"CDFNORMAL(1, 2, 3)", 0.36944134018176367},   // R: pnorm(1, 2, 3)
+        {u"CDFNORMAL(1.96, 0, 1)", 0.97500210485177963},     // R: pnorm(1.96)
+        {u"PDFNORMAL(1, 2, 3)", 0.12579440923099772},        // R: dnorm(1, 2, 3)
+        {u"CDFNORMAL(1, 2, 3)", 0.36944134018176367},        // R: pnorm(1, 2, 3)
         {u"PDFLOGNORMAL(2, 0.5, 0.8)", 0.24217677488483338}, // R: dlnorm(2, 0.5, 0.8)
         {u"CDFLOGNORMAL(2, 0.5, 0.8)", 0.59539060867921489}, // R: plnorm(2, 0.5, 0.8)
-        {u"PDFSTUDENTT(1.5, 7)", 0.1262630612859611},   // R: dt(1.5, 7)
-        {u"CDFSTUDENTT(2.5, 7)", 0.97950389070712363},  // R: pt(2.5, 7)
-        {u"PDFCHI2(3, 4)", 0.1673476201113224},         // R: dchisq(3, 4)
-        {u"CDFCHI2(3, 4)", 0.44217459962892536},        // R: pchisq(3, 4)
-        {u"PDFF(1.5, 3, 10)", 0.2433877807327666},      // R: df(1.5, 3, 10)
-        {u"CDFF(1.5, 3, 10)", 0.72622344402140326},     // R: pf(1.5, 3, 10)
+        {u"PDFSTUDENTT(1.5, 7)", 0.1262630612859611},        // R: dt(1.5, 7)
+        {u"CDFSTUDENTT(2.5, 7)", 0.97950389070712363},       // R: pt(2.5, 7)
+        {u"PDFCHI2(3, 4)", 0.1673476201113224},              // R: dchisq(3, 4)
+        {u"CDFCHI2(3, 4)", 0.44217459962892536},             // R: pchisq(3, 4)
+        {u"PDFF(1.5, 3, 10)", 0.2433877807327666},           // R: df(1.5, 3, 10)
+        {u"CDFF(1.5, 3, 10)", 0.72622344402140326},          // R: pf(1.5, 3, 10)
         {u"PDFF(0, 3, 10)", 0},
         {u"CDFF(0, 3, 10)", 0},
-        {u"PDFPOISSON(2, 3)", 0.22404180765538773},     // R: dpois(2, 3)
-        {u"CDFPOISSON(0, 1)", 0.36787944117144233},     // R: ppois(0, 1)
-        {u"CDFPOISSON(2, 1)", 0.91969860292860584},     // R: ppois(2, 1)
-        {u"CDFPOISSON(3, 2)", 0.85712346049854704},     // R: ppois(3, 2)
-        {u"PDFUNIFORM(1, 0, 4)", 0.25},                 // R: dunif(1, 0, 4)
+        {u"PDFPOISSON(2, 3)", 0.22404180765538773}, // R: dpois(2, 3)
+        {u"CDFPOISSON(0, 1)", 0.36787944117144233}, // R: ppois(0, 1)
+        {u"CDFPOISSON(2, 1)", 0.91969860292860584}, // R: ppois(2, 1)
+        {u"CDFPOISSON(3, 2)", 0.85712346049854704}, // R: ppois(3, 2)
+        {u"PDFUNIFORM(1, 0, 4)", 0.25},             // R: dunif(1, 0, 4)
         {u"PDFUNIFORM(5, 0, 4)", 0},
-        {u"CDFUNIFORM(5, 10, 0)", 0.5},                 // the bounds are put in order
+        {u"CDFUNIFORM(5, 10, 0)", 0.5}, // the bounds are put in order
         {u"CDFUNIFORM(-1, 0, 4)", 0},
         {u"CDFUNIFORM(4, 0, 4)", 1},
         {u"PDFBINOMIAL(3, 10, 0.3)", 0.26682793199999993}, // R: dbinom(3, 10, 0.3)
@@ -98,12 +101,14 @@ TEST_F(DensityFunctionsTest, ValuesAgainstR)
         {u"CDFEXPONENTIAL(0.5, 2)", 0.63212055882855767},  // R: pexp(0.5, 2)
         {u"PDFEXPONENTIAL(0, 2)", 2},
         {u"CDFEXPONENTIAL(-1, 2)", 0},
-        {u"PDFWEIBULL(1.2, 2, 1.5)", 0.56244525231258524}, // R: dweibull(1.2, shape = 2, scale = 1.5)
-        {u"CDFWEIBULL(1.2, 2, 1.5)", 0.4727075759569514},  // R: pweibull(1.2, shape = 2, scale = 1.5)
-        {u"PDFBETA(0.3, 2, 5)", 2.1608999999999998},       // R: dbeta(0.3, 2, 5)
-        {u"CDFBETA(0.3, 2, 5)", 0.57982500000000015},      // R: pbeta(0.3, 2, 5)
-        {u"PDFGAMMA(2, 3, 1.5)", 0.15620571147598625},     // R: dgamma(2, shape = 3, scale = 1.5)
-        {u"CDFGAMMA(2, 3, 1.5)", 0.15063144384932489},     // R: pgamma(2, shape = 3, scale = 1.5)
+        {u"PDFWEIBULL(1.2, 2, 1.5)",
+         0.56244525231258524}, // R: dweibull(1.2, shape = 2, scale = 1.5)
+        {u"CDFWEIBULL(1.2, 2, 1.5)",
+         0.4727075759569514},                          // R: pweibull(1.2, shape = 2, scale = 1.5)
+        {u"PDFBETA(0.3, 2, 5)", 2.1608999999999998},   // R: dbeta(0.3, 2, 5)
+        {u"CDFBETA(0.3, 2, 5)", 0.57982500000000015},  // R: pbeta(0.3, 2, 5)
+        {u"PDFGAMMA(2, 3, 1.5)", 0.15620571147598625}, // R: dgamma(2, shape = 3, scale = 1.5)
+        {u"CDFGAMMA(2, 3, 1.5)", 0.15063144384932489}, // R: pgamma(2, shape = 3, scale = 1.5)
     };
     for (const auto& c : cases) {
         const Outcome o = Run(c.formula);
@@ -119,29 +124,30 @@ TEST_F(DensityFunctionsTest, ValuesAgainstR)
 
 TEST_F(DensityFunctionsTest, DomainErrorsLeaveTheirCodes)
 {
-    const struct {
+    const struct
+    {
         const char16_t* formula;
         int32_t code;
     } cases[] = {
-        {u"PDFNORMAL(0, 0, 0)", 10},     {u"CDFNORMAL(0, 0, -1)", 11},
-        {u"PDFLOGNORMAL(0, 0, 1)", 12},  {u"CDFLOGNORMAL(1, 0, 0)", 15},
-        {u"PDFSTUDENTT(0, 0.5)", 16},    {u"CDFSTUDENTT(0, 0)", 17},
-        {u"PDFCHI2(-1, 2)", 19},         {u"CDFCHI2(1, 0.5)", 20},
-        {u"PDFF(-1, 2, 2)", 22},         {u"CDFF(1, 2, 0)", 27},
-        {u"PDFPOISSON(-1, 1)", 28},      {u"CDFPOISSON(-1, 1)", 138},
-        {u"CDFPOISSON(-0.5, 1)", 138},   {u"CDFPOISSON(1, -1)", 139},
-        {u"PDFUNIFORM(1, 2, 2)", 30},    {u"CDFUNIFORM(1, 2, 2)", 31},
-        {u"PDFBINOMIAL(6, 5, 0.5)", 35}, {u"PDFBINOMIAL(1, 5, 1.5)", 32},
+        {u"PDFNORMAL(0, 0, 0)", 10},      {u"CDFNORMAL(0, 0, -1)", 11},
+        {u"PDFLOGNORMAL(0, 0, 1)", 12},   {u"CDFLOGNORMAL(1, 0, 0)", 15},
+        {u"PDFSTUDENTT(0, 0.5)", 16},     {u"CDFSTUDENTT(0, 0)", 17},
+        {u"PDFCHI2(-1, 2)", 19},          {u"CDFCHI2(1, 0.5)", 20},
+        {u"PDFF(-1, 2, 2)", 22},          {u"CDFF(1, 2, 0)", 27},
+        {u"PDFPOISSON(-1, 1)", 28},       {u"CDFPOISSON(-1, 1)", 138},
+        {u"CDFPOISSON(-0.5, 1)", 138},    {u"CDFPOISSON(1, -1)", 139},
+        {u"PDFUNIFORM(1, 2, 2)", 30},     {u"CDFUNIFORM(1, 2, 2)", 31},
+        {u"PDFBINOMIAL(6, 5, 0.5)", 35},  {u"PDFBINOMIAL(1, 5, 1.5)", 32},
         {u"CDFBINOMIAL(-1, 5, 0.5)", 38}, {u"PDFEXPONENTIAL(1, 0)", 41},
-        {u"PDFWEIBULL(-1, 1, 1)", 45},   {u"CDFWEIBULL(1, 1, 0)", 47},
-        {u"PDFBETA(0, 2, 2)", 134},      {u"PDFBETA(1, 2, 2)", 134},
-        {u"CDFBETA(0.5, 0, 2)", 116},    {u"PDFGAMMA(-1, 2, 2)", 136},
-        {u"CDFGAMMA(1, 2, 0)", 126},     {u"RNDUNIFORM(3, 3)", 53},
-        {u"RNDNORMAL(0, 0)", 50},        {u"RNDPOISSON(0)", 51},
-        {u"RNDSTUDENTT(0.5)", 52},       {u"RNDCHI2(0)", 54},
-        {u"RNDEXPONENTIAL(0)", 55},      {u"RNDF(1, 0)", 57},
-        {u"RNDWEIBULL(0, 1)", 58},       {u"RNDBINOMIAL(10, 2)", 60},
-        {u"RNDLOGNORMAL(0, 0)", 49},     {u"RNDBETA(1, 0)", 120},
+        {u"PDFWEIBULL(-1, 1, 1)", 45},    {u"CDFWEIBULL(1, 1, 0)", 47},
+        {u"PDFBETA(0, 2, 2)", 134},       {u"PDFBETA(1, 2, 2)", 134},
+        {u"CDFBETA(0.5, 0, 2)", 116},     {u"PDFGAMMA(-1, 2, 2)", 136},
+        {u"CDFGAMMA(1, 2, 0)", 126},      {u"RNDUNIFORM(3, 3)", 53},
+        {u"RNDNORMAL(0, 0)", 50},         {u"RNDPOISSON(0)", 51},
+        {u"RNDSTUDENTT(0.5)", 52},        {u"RNDCHI2(0)", 54},
+        {u"RNDEXPONENTIAL(0)", 55},       {u"RNDF(1, 0)", 57},
+        {u"RNDWEIBULL(0, 1)", 58},        {u"RNDBINOMIAL(10, 2)", 60},
+        {u"RNDLOGNORMAL(0, 0)", 49},      {u"RNDBETA(1, 0)", 120},
         {u"RNDGAMMA(0, 1)", 128},
     };
     for (const auto& c : cases) {
@@ -154,9 +160,9 @@ TEST_F(DensityFunctionsTest, DomainErrorsLeaveTheirCodes)
 TEST_F(DensityFunctionsTest, OnlyNumbersAreArguments)
 {
     // B1 holds a matrix, L4 a complex value, A2 a text.
-    for (const char16_t* formula : {u"NOT(\"a\")", u"NOT(B1)", u"NOT(1+2i)", u"HYPOT(A2, 1)",
-                                    u"PDFNORMAL(B1, 0, 1)", u"CDFNORMAL(0, L4, 1)",
-                                    u"FISHER(1, 2, 3, \"x\")", u"PDFNORMAL(LN(0), 0, 1)"})
+    for (const char16_t* formula :
+         {u"NOT(\"a\")", u"NOT(B1)", u"NOT(1+2i)", u"HYPOT(A2, 1)", u"PDFNORMAL(B1, 0, 1)",
+          u"CDFNORMAL(0, L4, 1)", u"FISHER(1, 2, 3, \"x\")", u"PDFNORMAL(LN(0), 0, 1)"})
         EXPECT_EQ(Run(formula).kind, 0) << Name(formula);
     // A failed argument keeps its own code.
     EXPECT_EQ(Run(u"PDFNORMAL(LN(0), 0, 1)").code, 85);
@@ -186,6 +192,13 @@ TEST_F(DensityFunctionsTest, Variates)
         ASSERT_EQ(o.kind, kVmNumber);
         EXPECT_GE(o.number, 0.0);
     }
+    // The exponential variate takes lambda as its mean (unlike the density
+    // and distribution, which take it as the rate).
+    double sum = 0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i)
+        sum += Run(u"RNDEXPONENTIAL(2)").number;
+    EXPECT_NEAR(sum / n, 2.0, 0.2);
 }
 
 TEST_F(DensityFunctionsTest, Fisher)
@@ -203,7 +216,8 @@ TEST_F(DensityFunctionsTest, Fisher)
     EXPECT_EQ(gTables.back(), (std::vector<double>{2, 0, 0, 2}));
     // A test that cannot be computed, and counts no table holds, give the
     // missing value without failing.
-    for (const char16_t* formula : {u"FISHER(0, 0, 0, 0)", u"FISHER(-1, 2, 3, 4)", u"FISHER(1, 2, 3, 1E10)"}) {
+    for (const char16_t* formula :
+         {u"FISHER(0, 0, 0, 0)", u"FISHER(-1, 2, 3, 4)", u"FISHER(1, 2, 3, 1E10)"}) {
         o = Run(formula);
         ASSERT_EQ(o.kind, kVmNumber) << Name(formula);
         EXPECT_EQ(o.number, kErrorValue) << Name(formula);

@@ -1,14 +1,13 @@
 // The one- and two-argument maths functions on the machine over the fake
 // sheet: numbers, complex values, matrices and ranges, the missing value
 // for failing elements and the codes domain errors leave.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
-
 #include "app/formula/random_numbers.h"
 #include "tests/app/formula/machine_fixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,9 +16,13 @@ using namespace machine_test;
 const double kE = std::exp(1.0);
 
 double gUniform = 0.0;
-double FixedUniform() { return gUniform; }
+double FixedUniform()
+{
+    return gUniform;
+}
 
-class ScalarFunctionsTest : public MachineTest {
+class ScalarFunctionsTest : public MachineTest
+{
 protected:
     void SetUp() override
     {
@@ -53,7 +56,8 @@ protected:
     }
 };
 
-struct NumberCase {
+struct NumberCase
+{
     const char16_t* formula;
     double expected;
 };
@@ -70,64 +74,66 @@ void ExpectNumbers(const std::vector<NumberCase>& cases, double tolerance)
 
 TEST_F(ScalarFunctionsTest, RealArguments)
 {
-    ExpectNumbers({
-                      {u"LOG(100)", 2},
-                      {u"LN(EXP(1))", 1},
-                      {u"SQRT(16)", 4},
-                      {u"SQRTX(2.25)", 1.5},
-                      {u"CSQRT(9)", 3},
-                      {u"ABS(-3.5)", 3.5},
-                      {u"INT(-2.5)", -3},
-                      {u"TRUNC(-2.5)", -2},
-                      {u"CEIL(2.1)", 3},
-                      {u"FLOOR(2.9)", 2},
-                      {u"SIGN(-0.1)", -1},
-                      {u"ODD(3.7)", 1},
-                      {u"FACT(0)", 1},
-                      {u"FACT(3.9)", 6},
-                      {u"GAMMA(5)", 24},
-                      {u"GAMMALN(10)", 12.801827480081469}, // R: lgamma(10)
-                      {u"ERF(0.5)", 0.52049987781304652},   // R: 2*pnorm(0.5*sqrt(2))-1
-                      {u"DEGREES(PI())", 180},
-                      {u"RE(7)", 7},
-                      {u"IM(7)", 0},
-                      {u"CONJ(7)", 7},
-                      {u"PHASE(2)", 0},
-                      {u"PHASE(-2)", M_PI},
-                      {u"SQUARE(-3)", 9},
-                      {u"ISPRIME(97)", 1},
-                      {u"ISPRIME(91)", 0},
-                      {u"NEXTPRIME(90)", 97},
-                      {u"EPS(1)", 2.2204460492503131e-16}, // R: .Machine$double.eps
-                      {u"EPS()", 2.2204460492503131e-16},
-                      {u"FISHERZ2R(FISHERR2Z(0.3))", 0.3},
-                      {u"ROUND(2.5, 0)", 3},
-                      {u"ROUND(-2.5, 0)", -2},
-                      {u"ROUND(3.14159, 2)", 3.14},
-                      {u"MOD(-7, 3)", 2},
-                      {u"MOD(7, -3)", -2},
-                      {u"POWER(2, 10)", 1024},
-                      {u"POWER(9, 0.5)", 3},
-                      {u"BETA(2, 3)", 0.083333333333333329},        // R: beta(2, 3)
-                      {u"BESSELJ(1, 0)", 0.76519768655796661},      // R: besselJ(1, 0)
-                      {u"RNDNORM(5, 0)", 5},
-                  },
-                  1e-13);
+    ExpectNumbers(
+        {
+            {u"LOG(100)", 2},
+            {u"LN(EXP(1))", 1},
+            {u"SQRT(16)", 4},
+            {u"SQRTX(2.25)", 1.5},
+            {u"CSQRT(9)", 3},
+            {u"ABS(-3.5)", 3.5},
+            {u"INT(-2.5)", -3},
+            {u"TRUNC(-2.5)", -2},
+            {u"CEIL(2.1)", 3},
+            {u"FLOOR(2.9)", 2},
+            {u"SIGN(-0.1)", -1},
+            {u"ODD(3.7)", 1},
+            {u"FACT(0)", 1},
+            {u"FACT(3.9)", 6},
+            {u"GAMMA(5)", 24},
+            {u"GAMMALN(10)", 12.801827480081469}, // R: lgamma(10)
+            {u"ERF(0.5)", 0.52049987781304652},   // R: 2*pnorm(0.5*sqrt(2))-1
+            {u"DEGREES(PI())", 180},
+            {u"RE(7)", 7},
+            {u"IM(7)", 0},
+            {u"CONJ(7)", 7},
+            {u"PHASE(2)", 0},
+            {u"PHASE(-2)", M_PI},
+            {u"SQUARE(-3)", 9},
+            {u"ISPRIME(97)", 1},
+            {u"ISPRIME(91)", 0},
+            {u"NEXTPRIME(90)", 97},
+            {u"EPS(1)", 2.2204460492503131e-16}, // R: .Machine$double.eps
+            {u"EPS()", 2.2204460492503131e-16},
+            {u"FISHERZ2R(FISHERR2Z(0.3))", 0.3},
+            {u"ROUND(2.5, 0)", 3},
+            {u"ROUND(-2.5, 0)", -2},
+            {u"ROUND(3.14159, 2)", 3.14},
+            {u"MOD(-7, 3)", 2},
+            {u"MOD(7, -3)", -2},
+            {u"POWER(2, 10)", 1024},
+            {u"POWER(9, 0.5)", 3},
+            {u"BETA(2, 3)", 0.083333333333333329},   // R: beta(2, 3)
+            {u"BESSELJ(1, 0)", 0.76519768655796661}, // R: besselJ(1, 0)
+            {u"RNDNORM(5, 0)", 5},
+        },
+        1e-13);
 }
 
 TEST_F(ScalarFunctionsTest, DomainErrorsLeaveTheirCodes)
 {
-    const struct {
+    const struct
+    {
         const char16_t* formula;
         int32_t code;
     } cases[] = {
-        {u"LOG(0)", 87},          {u"LN(-1)", 85},        {u"EXP(701)", 3},
-        {u"SQRT(-4)", 83},        {u"SQRT(-4+0i)", 83},   {u"ASIN(2)", 69},
-        {u"ACOS(-2)", 70},        {u"FACT(171)", 3},      {u"FACT(-1)", 133},
-        {u"LOGIT(1)", 91},        {u"ACOSH(0.5)", 74},    {u"COSINTEGRAL(0)", 77},
-        {u"FISHERR2Z(1)", 141},   {u"ACOT(0)", 4},        {u"ROUND(2.5, 0.5)", 97},
-        {u"MOD(1, 0)", 62},       {u"POWER(0, -1)", 79},  {u"POWER(-4, 0.5)", 83},
-        {u"ATAN2(0, 0)", 67},     {u"BETA(0, 1)", 140},   {u"BESSELK(0, 1)", 107},
+        {u"LOG(0)", 87},          {u"LN(-1)", 85},       {u"EXP(701)", 3},
+        {u"SQRT(-4)", 83},        {u"SQRT(-4+0i)", 83},  {u"ASIN(2)", 69},
+        {u"ACOS(-2)", 70},        {u"FACT(171)", 3},     {u"FACT(-1)", 133},
+        {u"LOGIT(1)", 91},        {u"ACOSH(0.5)", 74},   {u"COSINTEGRAL(0)", 77},
+        {u"FISHERR2Z(1)", 141},   {u"ACOT(0)", 4},       {u"ROUND(2.5, 0.5)", 97},
+        {u"MOD(1, 0)", 62},       {u"POWER(0, -1)", 79}, {u"POWER(-4, 0.5)", 83},
+        {u"ATAN2(0, 0)", 67},     {u"BETA(0, 1)", 140},  {u"BESSELK(0, 1)", 107},
         {u"BESSELY(-1, 0)", 110},
     };
     for (const auto& c : cases) {
@@ -140,9 +146,9 @@ TEST_F(ScalarFunctionsTest, DomainErrorsLeaveTheirCodes)
 
 TEST_F(ScalarFunctionsTest, WrongKindsFail)
 {
-    for (const char16_t* formula : {u"LN(\"a\")", u"ABS(A2)", u"FLOOR(1.5+2i)", u"INT(1+1i)",
-                                    u"FACT(2i)", u"POWER(\"a\", 2)", u"MOD(2, \"b\")",
-                                    u"MOD(1+1i, 2)", u"ATAN2(B1, 1+1i)", u"LN(LOG(0))"}) {
+    for (const char16_t* formula :
+         {u"LN(\"a\")", u"ABS(A2)", u"FLOOR(1.5+2i)", u"INT(1+1i)", u"FACT(2i)", u"POWER(\"a\", 2)",
+          u"MOD(2, \"b\")", u"MOD(1+1i, 2)", u"ATAN2(B1, 1+1i)", u"LN(LOG(0))"}) {
         const std::string name(formula, formula + std::u16string_view(formula).size());
         EXPECT_EQ(Run(formula).kind, 0) << name;
     }
@@ -152,12 +158,13 @@ TEST_F(ScalarFunctionsTest, WrongKindsFail)
 
 TEST_F(ScalarFunctionsTest, ComplexArguments)
 {
-    const struct {
+    const struct
+    {
         const char16_t* formula;
         double re, im;
     } cases[] = {
-        {u"CSQRT(-4)", 0, 2},                                         // R: sqrt(as.complex(-4))
-        {u"CSQRT(3+4i)", 2, 1},                                       // R: sqrt(3+4i)
+        {u"CSQRT(-4)", 0, 2},   // R: sqrt(as.complex(-4))
+        {u"CSQRT(3+4i)", 2, 1}, // R: sqrt(3+4i)
         {u"SQRT(3+4i)", 2, 1},
         {u"LN(3+4i)", 1.6094379124341003, 0.92729521800161219},       // R: log(3+4i)
         {u"LOG(3+4i)", 0.69897000433601875, 0.4027191962733731},      // R: log10(3+4i)
@@ -177,15 +184,16 @@ TEST_F(ScalarFunctionsTest, ComplexArguments)
         EXPECT_NEAR(o.complex.re, c.re, 1e-14) << name;
         EXPECT_NEAR(o.complex.im, c.im, 1e-14) << name;
     }
-    ExpectNumbers({
-                      {u"ABS(3+4i)", 5},
-                      {u"RE(3+4i)", 3},
-                      {u"IM(3+4i)", 4},
-                      {u"PHASE(3+4i)", 0.92729521800161219}, // R: Arg(3+4i)
-                      {u"ABS(L4)", 2.2360679774997898},      // R: Mod(1+2i)
-                      {u"TRUNC(3.5+0.5i)", 3},               // no imaginary part left
-                  },
-                  1e-14);
+    ExpectNumbers(
+        {
+            {u"ABS(3+4i)", 5},
+            {u"RE(3+4i)", 3},
+            {u"IM(3+4i)", 4},
+            {u"PHASE(3+4i)", 0.92729521800161219}, // R: Arg(3+4i)
+            {u"ABS(L4)", 2.2360679774997898},      // R: Mod(1+2i)
+            {u"TRUNC(3.5+0.5i)", 3},               // no imaginary part left
+        },
+        1e-14);
 }
 
 TEST_F(ScalarFunctionsTest, MatrixElementsThatFailAreMissing)
@@ -245,11 +253,15 @@ TEST_F(ScalarFunctionsTest, Ranges)
     ASSERT_EQ(o.matrix.size(), 2u);
     EXPECT_DOUBLE_EQ(o.matrix[0], 4);
     EXPECT_DOUBLE_EQ(o.matrix[1], 2.2360679774997898); // R: Mod(1+2i)
+    // An excluded cell is missing too (L5 holds an excluded 7).
+    o = Run(u"ABS(L4:L5)");
+    ASSERT_EQ(o.kind, kVmMatrix);
+    EXPECT_EQ(o.matrix, (std::vector<double>{2.2360679774997898, kErrorValue}));
     o = Run(u"EXP(K4:L4)");
     ASSERT_EQ(o.kind, kVmMatrix);
     std::vector<ComplexNumber> z = ComplexResult();
     ASSERT_EQ(z.size(), 2u);
-    EXPECT_NEAR(z[0].re, 54.598150033144236, 1e-12); // R: exp(4)
+    EXPECT_NEAR(z[0].re, 54.598150033144236, 1e-12);  // R: exp(4)
     EXPECT_NEAR(z[1].re, -1.1312043837568135, 1e-14); // R: exp(1+2i)
     EXPECT_NEAR(z[1].im, 2.4717266720048188, 1e-14);
     // A complex element without a complex form is missing.
@@ -288,12 +300,13 @@ TEST_F(ScalarFunctionsTest, TwoArgumentsOverMatricesAndRanges)
 TEST_F(ScalarFunctionsTest, RandomNumbers)
 {
     SetUniformSourceForTesting(FixedUniform);
-    const struct {
+    const struct
+    {
         double u;
         const char16_t* formula;
         double expected;
     } cases[] = {
-        {0.0, u"RND(6)", 1}, {0.5, u"RND(6)", 4}, {0.9999999, u"RND(6)", 6},
+        {0.0, u"RND(6)", 1},     {0.5, u"RND(6)", 4},        {0.9999999, u"RND(6)", 6},
         {0.25, u"RND(1)", 0.25}, {0.25, u"RAND(0.5)", 0.25},
     };
     for (const auto& c : cases) {
