@@ -4,6 +4,7 @@
 #include "app/formula/argument_lists.h"
 #include "app/formula/list_aggregates.h"
 #include "app/formula/matrix_functions.h"
+#include "app/formula/scalar_functions.h"
 #include "app/formula/script_calls.h"
 #include "app/formula/system_functions.h"
 #include "app/formula/variable_aggregates.h"
@@ -22,4 +23,5 @@ void RegisterFormulaFunctions()
     RegisterMatrixFunctions();
     RegisterSystemFunctions();
     RegisterScriptCallFunctions();
+    RegisterScalarFunctions();
 }
