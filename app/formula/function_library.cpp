@@ -4,6 +4,7 @@
 #include "app/formula/argument_lists.h"
 #include "app/formula/list_aggregates.h"
 #include "app/formula/matrix_functions.h"
+#include "app/formula/text_functions.h"
 #include "app/formula/variable_aggregates.h"
 
 void RegisterFormulaFunctions()
@@ -18,4 +19,5 @@ void RegisterFormulaFunctions()
     RegisterListAggregateFunctions();
     RegisterVariableAggregateFunctions();
     RegisterMatrixFunctions();
+    RegisterTextFunctions();
 }
