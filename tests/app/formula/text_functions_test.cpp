@@ -393,6 +393,39 @@ TEST_F(TextFunctionsTest, NumbersTakeTheColumnsDecimals)
     EXPECT_EQ(Run(u"PROPER(12.5)").text, u"12.5");
 }
 
+// Every number argument takes any double, the extremes included: those
+// that become integers are checked first, and NaN fails them all.
+TEST_F(TextFunctionsTest, NumberArgumentsTakeAnyDouble)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const double values[] = {nan, inf, -inf, 1.7976931348623157e308, -1.7976931348623157e308,
+                             1e300, -1e300, 2147483648.0, -2147483649.0, 9223372036854775808.0,
+                             4294967296.0, 65536.5, -0.5, 0.0};
+    // Cell L30 holds the value.
+    const char16_t* checked[] = {
+        u"LEFT(\"abc\",L30)", u"RIGHT(\"abc\",L30)", u"REPT(\"ab\",L30)",
+        u"MID(\"abc\",L30,1)", u"MID(\"abc\",1,L30)", u"CHAR(L30)", u"ACHAR(L30)",
+        u"ROMAN(L30)", u"ROMAN(1,L30)", u"DEC2HEX(L30)", u"STR(1,L30)"};
+    const char16_t* others[] = {
+        u"STR(L30,2)", u"HEX2DEC(L30)", u"CONCAT(L30)", u"UPPER(L30)", u"REVERSE(L30)",
+        u"PROPER(L30)", u"IF(L30,1,2)", u"AND(L30)", u"OR(L30)", u"ANY(L30,1)",
+        u"CONVERT(L30,\"in\",\"cm\")", u"VAL(L30)"};
+    for (double v : values) {
+        Sheet()[{11, 30}] = Number(v);
+        for (const char16_t* f : checked) {
+            const Outcome o = Run(f);
+            if (std::isnan(v)) {
+                EXPECT_EQ(o.kind, 0) << std::string(f, f + std::u16string_view(f).size());
+            }
+        }
+        for (const char16_t* f : others) Run(f);
+    }
+    Sheet()[{11, 30}] = Number(65536.5);
+    EXPECT_EQ(Run(u"LEFT(\"abc\",L30)").text, u""); // 65536 is 0 modulo 256
+    EXPECT_EQ(Run(u"DEC2HEX(L30)").text, u"010000");
+}
+
 TEST_F(TextFunctionsTest, ParameterListNamesTheModelsParameters)
 {
     const Outcome o = Run(u"@PARAMLIST(\"K1+K2*X+K1\")");
