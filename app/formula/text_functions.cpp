@@ -204,15 +204,18 @@ bool FindArgumentBounds(const FormulaContext& context, ArgumentBounds& bounds)
 }
 
 // Evaluates the expression at the position and drops its value, leaving
-// the run's ok flag and maths error state as they were.
+// the run's ok flag, its excluded flag and the maths error state as they
+// were: an excluded cell in a branch not taken excludes nothing.
 void EvaluateIgnoringFailure(FormulaContext& context)
 {
     const bool ok = context.run.ok;
+    const bool excluded = context.excluded;
     const int32_t code = GetMathErrorCode();
     const uint32_t depth = StackDepth();
     EvaluateExpression(context);
     SetStackDepth(depth);
     context.run.ok = ok;
+    context.excluded = excluded;
     if (code == 0) ClearMathError();
 }
 

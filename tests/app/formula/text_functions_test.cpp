@@ -132,6 +132,25 @@ TEST_F(TextFunctionsTest, IfGoesOnBehindAFailedBranch)
     });
 }
 
+// L5 holds an excluded 7: the row is excluded only when its branch is taken.
+TEST_F(TextFunctionsTest, IfExcludesOnlyThroughTheBranchTaken)
+{
+    for (const auto& [formula, passes] : {std::pair{u"=IF(1,5,L5)", true}, {u"=IF(0,5,L5)", false}}) {
+        const Compiled c = Compile(formula, 0, 3, 10);
+        ASSERT_TRUE(c.ok);
+        uint8_t buffer[kFormulaCodeCapacity] = {};
+        std::copy(c.code.begin(), c.code.end(), buffer);
+        double number = 0.0;
+        WCHAR text[264] = {};
+        EXPECT_EQ(EvaluateNumber(10, static_cast<uint16_t>(c.code.size()), buffer,
+                                 kFormulaCodeCapacity, number, WideSpan(text, 264)),
+                  passes);
+        if (passes) {
+            EXPECT_EQ(number, 5);
+        }
+    }
+}
+
 TEST_F(TextFunctionsTest, IfPassesMatricesThrough)
 {
     const Outcome o = Run(u"IF(1,M,0)");
