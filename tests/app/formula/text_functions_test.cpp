@@ -386,6 +386,9 @@ TEST_F(TextFunctionsTest, PiecesOfTexts)
         {u"REVERSE(\"abc\")", 2, 0, u"cba"},
         {u"REVERSE(CONCAT(\"a\",CHAR(128512)))", 2, 0, u"\U0001F600a"},
         {u"REVERSE(12.5)", 2, 0, u"5.21"},
+        // Title case makes the sharp s two letters: 264 units, cut to 263.
+        {u"LEN(PROPER(CONCAT(REPT(\"\u00df\",255),REPT(\"\u00df\",8))))", 1, 263, nullptr},
+        {u"LEFT(PROPER(\"\u00df\u00df\"),3)", 2, 0, u"Ss\u00df"},
     });
 }
 
