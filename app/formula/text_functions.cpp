@@ -150,7 +150,7 @@ struct ArgumentBounds {
 class ArgumentBoundsVisitor : public CodeVisitor {
 public:
     explicit ArgumentBoundsVisitor(ArgumentBounds& bounds) : bounds_(bounds) {}
-    bool Closed() const { return closed_ && !tooMany_; }
+    bool Closed() const { return closed_ && !cut_ && !tooMany_; }
     void Visit(const CodeToken& token) override
     {
         if (closed_) return;
@@ -166,9 +166,9 @@ public:
         case TokenRole::ListEnd:
         case TokenRole::CutListEnd:
             if (depth_ == 0) {
-                closed_ = token.Role == TokenRole::ListEnd;
+                // A list cut by the end of the code has no closing byte.
                 bounds_.close = token.Position;
-                tooMany_ = tooMany_ || !closed_;
+                cut_ = token.Role == TokenRole::CutListEnd;
                 closed_ = true;
             } else {
                 --depth_;
@@ -187,6 +187,7 @@ private:
     ArgumentBounds& bounds_;
     uint32_t depth_ = 0;
     bool closed_ = false;
+    bool cut_ = false;
     bool tooMany_ = false;
 };
 

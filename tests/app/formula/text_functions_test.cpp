@@ -129,6 +129,13 @@ TEST_F(TextFunctionsTest, IfGoesOnBehindAFailedBranch)
         {u"IF(0,1/0+SUM(1,2),5)+1", 1, 6, nullptr},
         {u"IF(1,5,LEFT(1,2)+3)+1", 1, 6, nullptr},
         {u"CONCAT(IF(1,\"a\",1/0<2),\"b\")", 2, 0, u"ab"},
+        // Nested lists in the branch: a call, a matrix literal, an index, a
+        // user function (none is defined here, so it fails).
+        {u"IF(0,SUM(1,LEFT(1,2)),5)+1", 1, 6, nullptr},
+        {u"IF(1,5,{1,2|3,1/0}+1)+1", 1, 6, nullptr},
+        {u"IF(1,5,M[1,LEFT(1,1)]+1)+1", 1, 6, nullptr},
+        {u"IF(1,5,g(1,2)+1)+1", 1, 6, nullptr},
+        {u"IF(1,IF(0,1/0+1,2)+1,1/0-1)*2", 1, 6, nullptr},
     });
 }
 
