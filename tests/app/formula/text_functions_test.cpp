@@ -188,6 +188,30 @@ TEST_F(TextFunctionsTest, CategorizeRunsNestedAndKeepsTheStack)
     EXPECT_EQ(Run(u"1+CATEGORIZE(\"AGE\";\"<20\";1;\">=20\";2)", 3, 12).number, 2);
 }
 
+// Cell O10 notes whether the running cell D10 is still among the cells in
+// evaluation when CATEGORIZE's text reaches it: a circle through D10 must
+// still be seen there.
+bool gRunningCellSeen = false;
+uint8_t EvaluateCellNotingCircle(int32_t column, int32_t row, bool& excluded, double& value,
+                                 WideSpan text)
+{
+    if (column != 14 || row != 10) return FakeEvaluateCell(column, row, excluded, value, text);
+    gRunningCellSeen = IsCellInEvaluation(3, 10);
+    value = 1.0;
+    return kVmNumber;
+}
+
+TEST_F(TextFunctionsTest, CategorizeKeepsTheCellsInEvaluation)
+{
+    SetFormulaMachineSheet({EvaluateCellNotingCircle, FakeRecalculate, FakeCellText, FakeUsedColumn, FakeUsedRow});
+    CellsInEvaluationCount = 1;
+    SetCellInEvaluation(1, 3, 10);
+    gRunningCellSeen = false;
+    EXPECT_EQ(Run(u"CATEGORIZE(\"=O10\",\"=1\",\"one\")").text, u"one");
+    EXPECT_TRUE(gRunningCellSeen);
+    EXPECT_EQ(CellsInEvaluationCount, 1);
+}
+
 TEST_F(TextFunctionsTest, CategorizePicksTheFirstMatchOrTheDefault)
 {
     const char16_t* pairs = u"CATEGORIZE(\"AGE\",\"<20\",\"young\",\">=20\",\"adult\")";
