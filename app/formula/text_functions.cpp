@@ -248,6 +248,14 @@ bool IsDataSafeCode(const uint8_t* code, uint16_t length)
 
 enum class NestedRun { Done, Refused, Excluded };
 
+// A built text can build the same call again (a text that writes itself),
+// and nothing else bounds that chain: past this many texts inside one
+// another the calls fail, every one of the chain, so that none tries its
+// other texts (each of which would start the chain again).
+constexpr int32_t kMaxNestedTexts = 8;
+int32_t gNestedTexts = 0;
+bool gTextsTooDeep = false;
+
 // Compiles the text for the running cell into a buffer of its own and runs
 // it on the stack above the caller's values: the stack top comes back as it
 // was and the cells in evaluation stay those of the running evaluation, so
@@ -267,9 +275,19 @@ NestedRun RunFormulaText(FormulaContext& context, WideView formula, uint8_t& kin
         return NestedRun::Done;
     }
     if (!IsDataSafeCode(code, length)) return NestedRun::Refused;
+    if (gNestedTexts >= kMaxNestedTexts) {
+        gTextsTooDeep = true;
+        return NestedRun::Refused;
+    }
     bool excluded = false;
+    ++gNestedTexts;
     kind = ExecuteFormulaCode(context.column, context.row, code, kFormulaCodeCapacity, length,
                               excluded, number, Span(text));
+    --gNestedTexts;
+    if (gTextsTooDeep) {
+        if (gNestedTexts == 0) gTextsTooDeep = false;
+        return NestedRun::Refused;
+    }
     text[kTextMax] = 0;
     return excluded ? NestedRun::Excluded : NestedRun::Done;
 }

@@ -212,6 +212,32 @@ TEST_F(TextFunctionsTest, CategorizeKeepsTheCellsInEvaluation)
     EXPECT_EQ(CellsInEvaluationCount, 1);
 }
 
+// Cell O11 runs its formula, CATEGORIZE of its own value, whenever it is
+// read, and knows no circle: only the bound on texts inside texts ends
+// the chain.
+std::vector<uint8_t> gSelfCode;
+int gSelfRuns = 0;
+uint8_t EvaluateCellRunningItself(int32_t column, int32_t row, bool& excluded, double& value,
+                                  WideSpan text)
+{
+    if (column != 14 || row != 11) return FakeEvaluateCell(column, row, excluded, value, text);
+    ++gSelfRuns;
+    uint8_t buffer[kFormulaCodeCapacity] = {};
+    std::copy(gSelfCode.begin(), gSelfCode.end(), buffer);
+    return ExecuteFormulaCode(column, row, buffer, kFormulaCodeCapacity,
+                              static_cast<uint16_t>(gSelfCode.size()), excluded, value, text);
+}
+
+TEST_F(TextFunctionsTest, CategorizeBoundsTextsInsideTexts)
+{
+    const char16_t* formula = u"=CATEGORIZE(\"=O11\",\"=1\",1,2)";
+    gSelfCode = Compile(formula, 0, 14, 11).code;
+    gSelfRuns = 0;
+    SetFormulaMachineSheet({EvaluateCellRunningItself, FakeRecalculate, FakeCellText, FakeUsedColumn, FakeUsedRow});
+    EXPECT_EQ(RunCode(gSelfCode, 14, 11).kind, 0);
+    EXPECT_EQ(gSelfRuns, 8);
+}
+
 TEST_F(TextFunctionsTest, CategorizePicksTheFirstMatchOrTheDefault)
 {
     const char16_t* pairs = u"CATEGORIZE(\"AGE\",\"<20\",\"young\",\">=20\",\"adult\")";
