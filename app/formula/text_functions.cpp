@@ -10,6 +10,7 @@
 #include "app/base/string_compare.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/code_walk.h"
+#include "app/formula/compile_error.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -269,7 +270,13 @@ NestedRun RunFormulaText(FormulaContext& context, WideView formula, uint8_t& kin
     text[0] = 0;
     uint8_t code[kFormulaCodeCapacity];
     uint16_t length = 0;
-    if (!CompileFormula(0, context.column, context.row, formula, code, kFormulaCodeCapacity, length)) {
+    // The compiler's recorded error belongs to whoever compiled last on
+    // purpose; a text compiled here leaves it as it was.
+    const CompileErrorState error = CompileError;
+    const bool compiled = CompileFormula(0, context.column, context.row, formula, code,
+                                         kFormulaCodeCapacity, length);
+    CompileError = error;
+    if (!compiled) {
         CopyString(Span(text), formula);
         text[kTextMax] = 0;
         return NestedRun::Done;
@@ -313,11 +320,13 @@ void NumberAsColumnText(const FormulaContext& context, double number, TextBuffer
     text[0] = 0;
     DateResultOk = true;
     switch (context.columnType) {
-    case kColumnTypeDate: FormatDate(number, Span(text)); return;
-    case kColumnTypeTime: FormatTime(number, Span(text)); return;
-    case kColumnTypeDateTime: FormatDateTime(number, Span(text)); return;
-    default: break;
+    case kColumnTypeDate: FormatDate(number, Span(text)); break;
+    case kColumnTypeTime: FormatTime(number, Span(text)); break;
+    case kColumnTypeDateTime: FormatDateTime(number, Span(text)); break;
+    default: DateResultOk = false; break;
     }
+    // A number that is no date or time is written as a number.
+    if (DateResultOk && text[0] != 0) return;
     int32_t decimals = kAutomaticDecimals;
     if (gServices.GetColumnDecimals != nullptr && context.column >= 0)
         decimals = gServices.GetColumnDecimals(context.column);

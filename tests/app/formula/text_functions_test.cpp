@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/base/date_time.h"
 #include "app/formula/text_functions.h"
 #include "tests/app/formula/machine_fixture.h"
 
@@ -503,6 +504,21 @@ TEST_F(TextFunctionsTest, NumberArgumentsTakeAnyDouble)
     Sheet()[{11, 30}] = Number(65536.5);
     EXPECT_EQ(Run(u"LEFT(\"abc\",L30)").text, u""); // 65536 is 0 modulo 256
     EXPECT_EQ(Run(u"DEC2HEX(L30)").text, u"010000");
+}
+
+// A number read from a date or time column is written as its column
+// writes it (I is a date column, J a time column).
+TEST_F(TextFunctionsTest, NumbersOfDateColumnsAreDates)
+{
+    Sheet()[{8, 10}] = Number(80000);
+    Sheet()[{9, 10}] = Number(0.5);
+    WCHAR date[264] = {}, time[264] = {};
+    FormatDate(80000, WideSpan(date, 264));
+    FormatTime(0.5, WideSpan(time, 264));
+    ASSERT_NE(date[0], 0);
+    EXPECT_EQ(Run(u"PROPER(I10)").text, std::u16string(WideView(date, 264).view()));
+    EXPECT_EQ(Run(u"PROPER(J10)").text, std::u16string(WideView(time, 264).view()));
+    EXPECT_EQ(Run(u"PROPER(80000)").text, u"80000"); // D10 is a number column
 }
 
 TEST_F(TextFunctionsTest, ParameterListNamesTheModelsParameters)
