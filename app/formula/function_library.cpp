@@ -7,6 +7,7 @@
 #include "app/formula/scalar_functions.h"
 #include "app/formula/script_calls.h"
 #include "app/formula/system_functions.h"
+#include "app/formula/text_functions.h"
 #include "app/formula/variable_aggregates.h"
 
 void RegisterFormulaFunctions()
@@ -24,4 +25,5 @@ void RegisterFormulaFunctions()
     RegisterSystemFunctions();
     RegisterScriptCallFunctions();
     RegisterScalarFunctions();
+    RegisterTextFunctions();
 }
