@@ -8,6 +8,7 @@
 #include "app/formula/function_library.h"
 #include "app/formula/formula_listing.h"
 #include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value_text.h"
 #include "app/worksheet/cell_access.h"
@@ -204,6 +205,8 @@ void OutermostRecalculate(int32_t column, int32_t row)
     RecalculateFormulaCell(true, column, row, value);
 }
 
+int32_t ColumnDecimals(int32_t column) { return GetColumnDecimals(column); }
+
 int32_t UsedColumn() { return LastUsedColumn; }
 int32_t UsedRow() { return LastUsedRow; }
 
@@ -322,4 +325,5 @@ void ConnectFormulaMachine()
     SetFormulaMachineSheet({NestedCellValue, NestedRecalculate, MachineCellText, UsedColumn, UsedRow});
     SetOutermostCellRecalculation(OutermostRecalculate);
     SetWorksheetEvaluator({EvaluateFormulaCell, WorksheetRecalculate, WorksheetCondition, WorksheetToText});
+    SetTextFunctionServices({ColumnDecimals});
 }

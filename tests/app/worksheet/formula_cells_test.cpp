@@ -185,5 +185,17 @@ TEST_F(FormulaCellsTest, RowEntryOverALongChain)
     EXPECT_EQ(value, 2000.0);
 }
 
+// A number turned into text by a text function is written with the
+// decimals of the cell's column.
+TEST_F(FormulaCellsTest, TextOfANumberTakesTheColumnsDecimals)
+{
+    SetColumnDecimals(0, 2);
+    Put(0, 1, Compiled(u"REVERSE(1.5)", 0, 1));
+    double value = 0.0;
+    std::u16string text;
+    EXPECT_EQ(Read(0, 1, value, &text), 2);
+    EXPECT_EQ(text, u"05.1");
+}
+
 } // namespace
 } // namespace worksheet_test
