@@ -2,8 +2,10 @@
 
 #include "app/base/module_exit.h"
 #include "app/formula/argument_lists.h"
+#include "app/formula/date_functions.h"
 #include "app/formula/list_aggregates.h"
 #include "app/formula/matrix_functions.h"
+#include "app/formula/statistical_functions.h"
 #include "app/formula/variable_aggregates.h"
 
 void RegisterFormulaFunctions()
@@ -18,4 +20,6 @@ void RegisterFormulaFunctions()
     RegisterListAggregateFunctions();
     RegisterVariableAggregateFunctions();
     RegisterMatrixFunctions();
+    RegisterStatisticalFunctions();
+    RegisterDateFunctions();
 }
