@@ -179,6 +179,13 @@ TEST_F(DateFunctionsTest, TodayIsATextAndNowANumber)
     EXPECT_EQ(back.kind, kVmNumber);
     EXPECT_LE(std::fabs(back.number - std::floor(now.number)), 1.0);
     EXPECT_EQ(Run(u"YEAR(NOW())").kind, kVmNumber);
+    // Both are one-byte instructions: what follows them is read on.
+    const Outcome joined = Run(u"TODAY()+\"x\"");
+    ASSERT_EQ(joined.kind, kVmText);
+    EXPECT_EQ(joined.text, today.text + u"x");
+    const Outcome later = Run(u"NOW()+1");
+    ASSERT_EQ(later.kind, kVmNumber);
+    EXPECT_GT(later.number, now.number + 0.99);
 }
 
 TEST_F(DateFunctionsTest, InvalidDatesTimesAndKindsFail)
@@ -211,6 +218,29 @@ TEST_F(DateFunctionsTest, InvalidDatesTimesAndKindsFail)
         const Outcome o = Run(formula);
         EXPECT_EQ(o.kind, 0) << std::string(std::u16string_view(formula).begin(),
                                             std::u16string_view(formula).end());
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace machine_test;
+
+TEST_F(DateFunctionsTest, ExtremeArgumentsEndEveryRun)
+{
+    const char16_t* const values[] = {u"0", u"-3", u"0.5", u"438292", u"2147483648", u"1e15",
+                                      u"1e16", u"1e300", u"-1e300"};
+    const char16_t* const functions[] = {u"DATE", u"TIME", u"DAY", u"MONTH", u"YEAR",
+                                         u"WEEKDAY", u"WEEKNUM", u"DATEFRAC", u"TIMEFRAC",
+                                         u"DAYNAME", u"MONTHNAME", u"DATEVAL", u"TIMEVAL"};
+    for (const char16_t* f : functions) {
+        for (const char16_t* v : values) {
+            const std::u16string formula = std::u16string(f) + u"(" + v + u")";
+            const Outcome o = Run(formula);
+            EXPECT_TRUE(o.kind == 0 || o.kind == kVmNumber || o.kind == kVmText)
+                << std::string(formula.begin(), formula.end());
+        }
     }
 }
 

@@ -151,6 +151,9 @@ TEST_F(StatisticalFunctionsTest, DomainErrorsFail)
         u"FINV(0, 3, 12)", u"FINV(1, 3, 12)",
         u"CHIINV(1, 5)", u"CHIINV(0, 5)",
         u"POISSON(1, -1)",
+        u"FDIST(1, -2, 3)", u"FDIST(1, 2, -3)", u"CHIDIST(1, -3)", u"CHIINV(0.05, 0)", u"CHIINV(0.05, -2)",
+        u"FINV(0.05, 0, 12)", u"FINV(0.05, 3, -1)",
+        u"NCTDIST(1, 0, 1)", u"NCTINV(0.05, 0, 1)", u"NCTINV(0, 10, 1)", u"NCTINV(2.5, 10, 1)",
         u"BINOMIALHIGH(5, 10, 100)", u"BINOMIALLOW(5, 10, 0)", u"BINOMIALLOW(0, 0, 95)",
         u"BINOMIALLOW(-1, 10, 95)", u"BINOMIALHIGH(11, 10, 95)",
         u"QTUKEY(0, 3, 12)", u"QTUKEY(1, 3, 12)", u"QTUKEY(0.05, 1, 12)", u"QTUKEY(0.05, 3, 0)",
@@ -223,6 +226,44 @@ TEST_F(StatisticalFunctionsTest, TableRoutinesThroughTheirServices)
                           u"2016;1016;516;116;"
                           u"2011;1011;511;111;"
                           u"2007;1007;507;107;");
+}
+
+} // namespace
+
+namespace {
+
+using namespace machine_test;
+
+// Every function takes the extremes without a trap or an endless loop
+// (under the sanitizers, no undefined conversion either): each run ends
+// with one value, a number, the empty text or a failure.
+TEST_F(StatisticalFunctionsTest, ExtremeArgumentsEndEveryRun)
+{
+    Fill();
+    const char16_t* const values[] = {u"0", u"-3", u"0.5", u"1", u"2147483648", u"-2147483649",
+                                      u"1e300", u"-1e300"};
+    const char16_t* const functions[][2] = {
+        {u"TDIST", u"2"}, {u"FDIST", u"3"}, {u"CHIDIST", u"2"}, {u"@HMTABLE", u"2"},
+        {u"NORMSDIST", u"1"}, {u"TINV", u"2"}, {u"NORMSINV", u"1"}, {u"@KSTABLE", u"2"},
+        {u"BINOMIAL", u"3"}, {u"@MWTABLE", u"3"}, {u"POISSON", u"2"}, {u"FINV", u"3"},
+        {u"CHIINV", u"2"}, {u"QTUKEY", u"3"}, {u"PTUKEY", u"3"}, {u"NCTDIST", u"3"},
+        {u"NCTINV", u"3"}, {u"BINOMIALLOW", u"3"}, {u"BINOMIALHIGH", u"3"},
+        {u"@BASAMPLESIZE", u"3"},
+    };
+    for (const auto& f : functions) {
+        const int n = f[1][0] - u'0';
+        const int count = n == 1 ? 8 : n == 2 ? 64 : 512;
+        for (int i = 0; i < count; ++i) {
+            std::u16string formula = std::u16string(f[0]) + u"(";
+            for (int j = 0, code = i; j < n; ++j, code /= 8) {
+                if (j > 0) formula += u", ";
+                formula += values[code % 8];
+            }
+            formula += u")";
+            const Outcome o = Run(formula);
+            EXPECT_TRUE(o.kind == 0 || o.kind == kVmNumber || o.kind == kVmText) << Label(formula);
+        }
+    }
 }
 
 } // namespace
