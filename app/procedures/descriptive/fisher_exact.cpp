@@ -5,6 +5,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/formula/checked_math.h"
+#include "app/formula/math_error.h"
 #include "platform/core.h"
 
 namespace {
@@ -42,7 +43,9 @@ double HypergeometricTableProbability(int32_t a, int32_t b, int32_t c, int32_t d
     return CheckedExp(logarithm);
 }
 
-bool ComputeFisherExactTest(int32_t* table, int32_t columns, int32_t& total, double& p)
+namespace {
+
+bool FisherExactTest(int32_t* table, int32_t columns, int32_t& total, double& p)
 {
     const uint32_t start = GetTickCount();
     if (table == nullptr || columns != 2) return false;
@@ -86,6 +89,19 @@ bool ComputeFisherExactTest(int32_t* table, int32_t columns, int32_t& total, dou
     }
     p = std::clamp(sum, 0.0, 1.0);
     return true;
+}
+
+} // namespace
+
+bool ComputeFisherExactTest(int32_t* table, int32_t columns, int32_t& total, double& p)
+{
+    // The checked logarithms and exponentials clear the maths error state;
+    // a formula that calls the test keeps the first error it recorded.
+    const int32_t code = GetMathErrorCode();
+    const bool ok = FisherExactTest(table, columns, total, p);
+    ClearMathError();
+    if (code != 0) SetMathError(code);
+    return ok;
 }
 
 double FisherExactTestOfCounts(double a, double b, double c, double d)

@@ -8,6 +8,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/formula/checked_math.h"
+#include "app/formula/math_error.h"
 #include "app/procedures/descriptive/fisher_exact.h"
 
 namespace {
@@ -35,6 +36,18 @@ TEST(FisherExactTest, PValuesAgainstR)
     for (const FisherCase& c : kCases)
         EXPECT_NEAR(FisherExactTestOfCounts(c.a, c.b, c.c, c.d), c.p, 1e-12 + 1e-9 * c.p)
             << c.a << " " << c.b << " " << c.c << " " << c.d;
+}
+
+TEST(FisherExactTest, TheCallersMathsErrorStays)
+{
+    ClearMathError();
+    SetMathError(2);
+    EXPECT_NEAR(FisherExactTestOfCounts(4, 1, 1, 2), 0.4642857142857143, 1e-12);
+    EXPECT_EQ(GetMathErrorCode(), 2);
+    EXPECT_FALSE(IsMathOk());
+    ClearMathError();
+    FisherExactTestOfCounts(4, 1, 1, 2);
+    EXPECT_TRUE(IsMathOk());
 }
 
 TEST(FisherExactTest, TablesWithTheMarginsOfTheObservedOne)
