@@ -7,12 +7,11 @@
 #include "app/formula/trig_builtins.h"
 #include "app/formula/value_stack.h"
 #include "app/formula/variate_builtins.h"
+#include "app/procedures/descriptive/fisher_exact.h"
 
 #include <cmath>
 
 namespace {
-
-FisherExactTestOfCountsRoutine gFisherExactTest = nullptr;
 
 // The arguments come off the stack last first; a value that is not a number
 // fails the run there.
@@ -105,14 +104,8 @@ double FisherTestOfCells(double a, double b, double c, double d)
     const double cells[4] = {std::trunc(a), std::trunc(b), std::trunc(c), std::trunc(d)};
     for (double x : cells)
         if (!IsCount(x)) return kErrorValue;
-    if (gFisherExactTest == nullptr) return kErrorValue;
-    const double p = gFisherExactTest(cells[0], cells[1], cells[2], cells[3]);
+    const double p = FisherExactTestOfCounts(cells[0], cells[1], cells[2], cells[3]);
     return std::isfinite(p) ? p : kErrorValue;
-}
-
-void SetFisherExactTestOfCounts(FisherExactTestOfCountsRoutine routine)
-{
-    gFisherExactTest = routine;
 }
 
 void EvalScalarFunction1(FormulaContext& context, ScalarRoutine1 routine)

@@ -27,11 +27,4 @@ double PoissonAtMost(double x, double lambda);
 // double) when the test cannot be computed.
 double FisherTestOfCells(double a, double b, double c, double d);
 
-// Seam: Fisher's exact test of a 2 x 2 table of whole counts, which the
-// descriptive statistics provide: the two-sided P value, or the missing
-// value when the test fails. Until it is set, FISHER( gives the missing
-// value.
-using FisherExactTestOfCountsRoutine = double (*)(double a, double b, double c, double d);
-void SetFisherExactTestOfCounts(FisherExactTestOfCountsRoutine routine);
-
 void RegisterDensityFunctions();

@@ -2,11 +2,13 @@
 
 #include "app/base/module_exit.h"
 #include "app/formula/argument_lists.h"
+#include "app/formula/date_functions.h"
 #include "app/formula/list_aggregates.h"
 #include "app/formula/matrix_functions.h"
 #include "app/formula/scalar_functions.h"
 #include "app/formula/script_calls.h"
 #include "app/formula/system_functions.h"
+#include "app/formula/statistical_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/formula/variable_aggregates.h"
 
@@ -26,4 +28,6 @@ void RegisterFormulaFunctions()
     RegisterScriptCallFunctions();
     RegisterScalarFunctions();
     RegisterTextFunctions();
+    RegisterStatisticalFunctions();
+    RegisterDateFunctions();
 }

@@ -1,6 +1,6 @@
 // The density, distribution and variate functions on the machine: values
 // against R, the codes of domain errors, arguments of the wrong kind and
-// FISHER( over a fake of the exact test.
+// FISHER( over the exact test.
 #include "app/formula/density_functions.h"
 #include "tests/app/formula/machine_fixture.h"
 
@@ -8,7 +8,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -19,42 +18,8 @@ std::string Name(const char16_t* formula)
     return std::string(formula, formula + std::u16string_view(formula).size());
 }
 
-// The fake exact test: the two-sided P of the hypergeometric tables with
-// the observed margins that are not more probable than the observed one.
-std::vector<std::vector<double>> gTables;
-double LogChoose(double n, double k)
-{
-    return std::lgamma(n + 1) - std::lgamma(k + 1) - std::lgamma(n - k + 1);
-}
-double FakeFisher(double a, double b, double c, double d)
-{
-    gTables.push_back({a, b, c, d});
-    const double r1 = a + b, c1 = a + c, n = a + b + c + d;
-    if (r1 == 0 || c1 == 0 || r1 == n || c1 == n) return kErrorValue;
-    auto p = [&](double x) {
-        return std::exp(LogChoose(c1, x) + LogChoose(n - c1, r1 - x) - LogChoose(n, r1));
-    };
-    const double observed = p(a);
-    double sum = 0;
-    for (double x = std::max(0.0, r1 + c1 - n); x <= std::min(r1, c1); ++x)
-        if (p(x) <= observed * (1 + 1e-7)) sum += p(x);
-    return std::min(sum, 1.0);
-}
-
 class DensityFunctionsTest : public MachineTest
 {
-protected:
-    void SetUp() override
-    {
-        MachineTest::SetUp();
-        gTables.clear();
-        SetFisherExactTestOfCounts(FakeFisher);
-    }
-    void TearDown() override
-    {
-        SetFisherExactTestOfCounts(nullptr);
-        MachineTest::TearDown();
-    }
 };
 
 TEST_F(DensityFunctionsTest, ValuesAgainstR)
@@ -207,13 +172,10 @@ TEST_F(DensityFunctionsTest, Fisher)
     ASSERT_EQ(o.kind, kVmNumber);
     // R: fisher.test(matrix(c(1, 11, 9, 3), 2))$p.value
     EXPECT_NEAR(o.number, 0.0027594561852200836, 1e-12);
-    ASSERT_EQ(gTables.size(), 1u);
-    EXPECT_EQ(gTables[0], (std::vector<double>{1, 9, 11, 3}));
     // The integer parts of the cells.
     o = Run(u"FISHER(2.9, 0, 0, 2.2)");
     ASSERT_EQ(o.kind, kVmNumber);
     EXPECT_NEAR(o.number, 0.33333333333333343, 1e-12); // R: fisher.test(matrix(c(2, 0, 0, 2), 2))
-    EXPECT_EQ(gTables.back(), (std::vector<double>{2, 0, 0, 2}));
     // A test that cannot be computed, and counts no table holds, give the
     // missing value without failing.
     for (const char16_t* formula :
@@ -222,11 +184,6 @@ TEST_F(DensityFunctionsTest, Fisher)
         ASSERT_EQ(o.kind, kVmNumber) << Name(formula);
         EXPECT_EQ(o.number, kErrorValue) << Name(formula);
     }
-    // Without the exact test there is no P value.
-    SetFisherExactTestOfCounts(nullptr);
-    o = Run(u"FISHER(1, 9, 11, 3)");
-    ASSERT_EQ(o.kind, kVmNumber);
-    EXPECT_EQ(o.number, kErrorValue);
 }
 
 } // namespace
