@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,10 @@ double FakeRocCorrelation(double r, double area) { return r * 10 + area; }
 bool FakeSampleSize(double level1, double level2, double a, double b, double c, int32_t& n)
 {
     if (level1 == 0.01 && level2 == 0.20) return false;
-    n = static_cast<int32_t>(std::lround(level1 * 100) * 100 + std::lround(level2 * 100) + a + b + c);
+    const double size = std::round(level1 * 100) * 100 + std::round(level2 * 100) + a + b + c;
+    // The sweep of extreme arguments reaches here too: no size then.
+    if (!(size >= INT32_MIN && size <= INT32_MAX)) return false;
+    n = static_cast<int32_t>(size);
     return true;
 }
 
