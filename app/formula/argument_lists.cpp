@@ -14,11 +14,6 @@ namespace {
 constexpr uint8_t kAucOpcode = 121;
 constexpr uint8_t kCountsOpcode = 80;
 
-bool NextIs(FormulaContext& context, uint8_t byte)
-{
-    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
-}
-
 bool EqualsIgnoringCase(WideView text, const char16_t* word)
 {
     uint32_t i = 0;

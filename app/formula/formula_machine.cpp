@@ -617,6 +617,21 @@ void FailWithZero(FormulaContext& context)
     PushNumber(0.0);
 }
 
+bool NextIs(const FormulaContext& context, uint8_t byte)
+{
+    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
+}
+
+bool Expect(FormulaContext& context, uint8_t byte)
+{
+    if (!NextIs(context, byte)) {
+        context.Fail();
+        return false;
+    }
+    context.reader.Byte();
+    return true;
+}
+
 bool IsFormulaOperation(bool secondPage, uint8_t opcode)
 {
     return (secondPage ? gSecondPage : gFirstPage)[opcode] != nullptr;

@@ -44,6 +44,11 @@ void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation 
 // The end of a call that fails: the evaluation fails and 0.0 stands for
 // the call's value, so the stack stays balanced.
 void FailWithZero(FormulaContext& context);
+// Whether the byte at the position is this one (false at the end).
+bool NextIs(const FormulaContext& context, uint8_t byte);
+// Steps over the byte when it is next; otherwise the code is not what the
+// compiler writes and the run fails.
+bool Expect(FormulaContext& context, uint8_t byte);
 // Whether the opcode names an operation at all (built in or registered).
 bool IsFormulaOperation(bool secondPage, uint8_t opcode);
 

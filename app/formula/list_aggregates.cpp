@@ -95,11 +95,6 @@ private:
 // ---------------------------------------------------------------------------
 // Reading the list.
 
-bool NextIs(FormulaContext& context, uint8_t byte)
-{
-    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
-}
-
 void SkipCloseBracket(FormulaContext& context)
 {
     if (NextIs(context, fc::kCloseBracket)) context.reader.Byte();

@@ -37,11 +37,6 @@ constexpr ConstructorEntry kConstructors[] = {
     {175, kColumnVector, 3, 3}, {176, kRowVector, 3, 3},
 };
 
-bool NextIs(FormulaContext& context, uint8_t byte)
-{
-    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
-}
-
 // One popped argument; the matrix is owned.
 struct Arguments {
     VmOperand item[4];

@@ -62,23 +62,6 @@ constexpr MatrixFunctionEntry kMatrixFunctions[] = {
     {217, kResample, false, 0},          {218, kSubsample, false, 1},
 };
 
-bool NextIs(FormulaContext& context, uint8_t byte)
-{
-    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
-}
-
-// Steps over the byte when it is next; otherwise the code is not what the
-// compiler writes and the run fails.
-bool Expect(FormulaContext& context, uint8_t byte)
-{
-    if (!NextIs(context, byte)) {
-        context.Fail();
-        return false;
-    }
-    context.reader.Byte();
-    return true;
-}
-
 // The algebra takes every element as a number, so a missing one would be
 // computed with as the largest double; these functions refuse it instead.
 bool RefusesMissingElements(uint8_t code)

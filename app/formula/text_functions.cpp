@@ -78,23 +78,6 @@ WideView View(const TextBuffer& text)
     return WideView(text, kVmTextCapacity);
 }
 
-bool NextIs(FormulaContext& context, uint8_t byte)
-{
-    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
-}
-
-// Steps over the byte when it is next; otherwise the code is not what the
-// compiler writes and the run fails.
-bool Expect(FormulaContext& context, uint8_t byte)
-{
-    if (!NextIs(context, byte)) {
-        context.Fail();
-        return false;
-    }
-    context.reader.Byte();
-    return true;
-}
-
 void FailWithNumber(FormulaContext& context)
 {
     FailWithZero(context);

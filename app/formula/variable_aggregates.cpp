@@ -28,11 +28,6 @@ constexpr int32_t kNormalityTestMaximum = 5000;
 // VTRIMMEAN and VTRIMMEANSEM have no level argument.
 constexpr double kDefaultTrimmedMeanLevel = 95.0;
 
-bool NextIs(const FormulaContext& context, uint8_t byte)
-{
-    return !context.reader.AtEnd() && context.reader.PeekQuiet() == byte;
-}
-
 // Remembers the last token the walk reported.
 class LastToken : public CodeVisitor {
 public:
