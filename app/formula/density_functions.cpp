@@ -56,14 +56,7 @@ void Op4(FormulaContext& context)
     EvalScalarFunction4(context, R);
 }
 
-struct DensityEntry
-{
-    bool secondPage;
-    uint8_t opcode;
-    FormulaOperation operation;
-};
-
-const DensityEntry kDensityFunctions[] = {
+const FormulaOperationEntry kDensityFunctions[] = {
     {false, 58, Op1<BuiltinNot>},           {true, 68, Op1<BuiltinRndExponential>},
     {true, 73, Op1<BuiltinRndStudentT>},    {true, 75, Op1<BuiltinRndChi2>},
     {true, 76, Op1<BuiltinRndPoisson>},     {true, 51, Op2<BuiltinPdfStudentT>},
@@ -162,6 +155,5 @@ void EvalScalarFunction4(FormulaContext& context, ScalarRoutine4 routine)
 
 void RegisterDensityFunctions()
 {
-    for (const DensityEntry& entry : kDensityFunctions)
-        RegisterFormulaOperation(entry.secondPage, entry.opcode, entry.operation);
+    RegisterFormulaOperations(kDensityFunctions);
 }

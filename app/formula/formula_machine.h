@@ -7,6 +7,7 @@
 // reader; a read past the length ends the run as an error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
@@ -41,6 +42,18 @@ using FormulaOperation = void (*)(FormulaContext& context);
 // Function families register their handlers at start-up; an opcode
 // without one fails the evaluation and pushes 0.0.
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation);
+// A family's table of handlers, registered in one go.
+struct FormulaOperationEntry {
+    bool secondPage;
+    uint8_t opcode;
+    FormulaOperation operation;
+};
+template <size_t N>
+void RegisterFormulaOperations(const FormulaOperationEntry (&entries)[N])
+{
+    for (const FormulaOperationEntry& entry : entries)
+        RegisterFormulaOperation(entry.secondPage, entry.opcode, entry.operation);
+}
 // The end of a call that fails: the evaluation fails and 0.0 stands for
 // the call's value, so the stack stays balanced.
 void FailWithZero(FormulaContext& context);

@@ -203,14 +203,7 @@ void OpBinary(FormulaContext& context)
     EvalBinaryFunction(context, R);
 }
 
-struct ScalarEntry
-{
-    bool secondPage;
-    uint8_t opcode;
-    FormulaOperation operation;
-};
-
-const ScalarEntry kScalarFunctions[] = {
+const FormulaOperationEntry kScalarFunctions[] = {
     {false, 40, OpUnary<CheckedLog10>},      {false, 41, OpUnary<CheckedLn>},
     {false, 42, OpUnary<CheckedExp>},        {false, 43, OpUnary<CheckedSqrt>},
     {false, 44, OpUnary<BuiltinSin>},        {false, 45, OpUnary<BuiltinCos>},
@@ -394,8 +387,7 @@ void EvalBinaryFunction(FormulaContext& context, BinaryRoutine routine)
 
 void RegisterScalarFunctions()
 {
-    for (const ScalarEntry& entry : kScalarFunctions)
-        RegisterFormulaOperation(entry.secondPage, entry.opcode, entry.operation);
+    RegisterFormulaOperations(kScalarFunctions);
     SetBinaryRoutineIdentities(BuiltinATan2, BuiltinPrnd);
     RegisterDensityFunctions();
 }

@@ -491,13 +491,7 @@ void TwoVariables(FormulaContext& context)
     EvalVariablePairAggregate(context, Code);
 }
 
-struct Registration {
-    bool secondPage;
-    uint8_t opcode;
-    FormulaOperation operation;
-};
-
-const Registration kRegistrations[] = {
+const FormulaOperationEntry kRegistrations[] = {
     {false, 81, OneVariable<kVariableSum>},
     {false, 83, OneVariable<kVariableMean>},
     {false, 82, OneVariable<kVariableCount>},
@@ -656,6 +650,5 @@ void EvalVariablePairAggregate(FormulaContext& context, int32_t code)
 
 void RegisterVariableAggregateFunctions()
 {
-    for (const Registration& entry : kRegistrations)
-        RegisterFormulaOperation(entry.secondPage, entry.opcode, entry.operation);
+    RegisterFormulaOperations(kRegistrations);
 }
