@@ -3,7 +3,9 @@
 // sheet of numbers, texts, a matrix and a complex value must end, read
 // nothing outside the record and leave the value stack where it was. A
 // range may name the whole sheet: after a few thousand cells the fake user
-// presses Esc, as a person would, so such an input ends quickly.
+// presses Esc, as a person would, and again after as many more (a code may
+// run several whole-sheet walks, one after the other), so such an input
+// ends quickly.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -25,10 +27,10 @@ namespace {
 int gDepth = 0;
 int gReads = 0;
 
-// Counts a cell read; the read that passes the budget presses Esc.
+// Counts a cell read; each read that passes a budget presses Esc.
 void CountRead()
 {
-    if (++gReads == 20000) PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+    if (++gReads % 20000 == 0) PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 uint8_t FakeCell(int32_t column, int32_t row, bool& excluded, double& value, WideSpan text)
