@@ -98,6 +98,25 @@ TEST_F(DateFunctionsTest, DatePartsOfSerialsAndOfDateTexts)
     }
 }
 
+// LibreOffice Calc 7.4: WEEKNUM(DATEVALUE(d); 2), weeks from Monday with
+// week 1 holding 1 January. The last days of December in the week that holds
+// the next 1 January are the one place the two part: Calc calls them week 1
+// (31 December 2018 and 2024), here they stay the last week of their own
+// year, 53 (the table above).
+TEST_F(DateFunctionsTest, WeekNumbersAsCalcCountsThem)
+{
+    const struct {
+        const char16_t* date;
+        int week;
+    } cases[] = {
+        {u"1801-01-01", 1}, {u"1900-02-28", 9},  {u"2000-01-01", 1}, {u"2021-01-03", 1},
+        {u"2021-01-04", 2}, {u"2023-01-01", 1},  {u"2023-01-02", 2}, {u"2026-12-17", 51},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Value(u"WEEKNUM(\"" + std::u16string(c.date) + u"\")"), c.week)
+            << std::string(c.date, c.date + 10);
+}
+
 TEST_F(DateFunctionsTest, TimesOfDay)
 {
     struct Case {

@@ -390,6 +390,58 @@ TEST_F(TextFunctionsTest, RomanNumeralsInTheirFiveForms)
     });
 }
 
+// LibreOffice Calc 7.4: ROMAN(n; form) for the five forms, and ARABIC of
+// each numeral giving n back.
+TEST_F(TextFunctionsTest, RomanNumeralsAsCalcWritesThem)
+{
+    struct {
+        int n;
+        const char16_t* forms[5];
+    } const cases[] = {
+        {1, {u"I", u"I", u"I", u"I", u"I"}},
+        {4, {u"IV", u"IV", u"IV", u"IV", u"IV"}},
+        {9, {u"IX", u"IX", u"IX", u"IX", u"IX"}},
+        {14, {u"XIV", u"XIV", u"XIV", u"XIV", u"XIV"}},
+        {40, {u"XL", u"XL", u"XL", u"XL", u"XL"}},
+        {45, {u"XLV", u"VL", u"VL", u"VL", u"VL"}},
+        {49, {u"XLIX", u"VLIV", u"IL", u"IL", u"IL"}},
+        {90, {u"XC", u"XC", u"XC", u"XC", u"XC"}},
+        {99, {u"XCIX", u"VCIV", u"IC", u"IC", u"IC"}},
+        {400, {u"CD", u"CD", u"CD", u"CD", u"CD"}},
+        {450, {u"CDL", u"LD", u"LD", u"LD", u"LD"}},
+        {490, {u"CDXC", u"LDXL", u"XD", u"XD", u"XD"}},
+        {495, {u"CDXCV", u"LDVL", u"XDV", u"VD", u"VD"}},
+        {499, {u"CDXCIX", u"LDVLIV", u"XDIX", u"VDIV", u"ID"}},
+        {900, {u"CM", u"CM", u"CM", u"CM", u"CM"}},
+        {950, {u"CML", u"LM", u"LM", u"LM", u"LM"}},
+        {990, {u"CMXC", u"LMXL", u"XM", u"XM", u"XM"}},
+        {995, {u"CMXCV", u"LMVL", u"XMV", u"VM", u"VM"}},
+        {999, {u"CMXCIX", u"LMVLIV", u"XMIX", u"VMIV", u"IM"}},
+        {1999, {u"MCMXCIX", u"MLMVLIV", u"MXMIX", u"MVMIV", u"MIM"}},
+        {2024, {u"MMXXIV", u"MMXXIV", u"MMXXIV", u"MMXXIV", u"MMXXIV"}},
+        {3999, {u"MMMCMXCIX", u"MMMLMVLIV", u"MMMXMIX", u"MMMVMIV", u"MMMIM"}},
+    };
+    for (const auto& c : cases) {
+        for (int form = 0; form < 5; ++form) {
+            const std::string n = std::to_string(c.n), f = std::to_string(form);
+            const std::u16string roman = u"ROMAN(" + std::u16string(n.begin(), n.end()) + u"," +
+                                         std::u16string(f.begin(), f.end()) + u")";
+            const Outcome o = Run(roman);
+            ASSERT_EQ(o.kind, kVmText) << n << " form " << f;
+            EXPECT_EQ(o.text, std::u16string(c.forms[form])) << n << " form " << f;
+            const Outcome back = Run(u"ARABIC(\"" + std::u16string(c.forms[form]) + u"\")");
+            ASSERT_EQ(back.kind, kVmNumber) << n << " form " << f;
+            EXPECT_EQ(back.number, c.n) << n << " form " << f;
+        }
+    }
+    // Calc reads a numeral that repeats I four times, and refuses the others.
+    RunCases({
+        {u"ARABIC(\"IIII\")", 1, 4, nullptr},
+        {u"ARABIC(\"VX\")", 0, 0, nullptr},
+        {u"ARABIC(\"XIZ\")", 0, 0, nullptr},
+    });
+}
+
 TEST_F(TextFunctionsTest, DigestsAndHashes)
 {
     RunCases({
