@@ -381,8 +381,12 @@ TEST_F(GdiplusMetafile, FailuresMakeNothing)
                                             c.metafileOut ? &metafile : nullptr, c.graphicsOut ? &graphics : nullptr),
                   0)
             << c.what;
-        if (c.metafileOut) EXPECT_EQ(metafile, nullptr) << c.what;
-        if (c.graphicsOut) EXPECT_EQ(graphics, nullptr) << c.what;
+        if (c.metafileOut) {
+            EXPECT_EQ(metafile, nullptr) << c.what;
+        }
+        if (c.graphicsOut) {
+            EXPECT_EQ(graphics, nullptr) << c.what;
+        }
         EXPECT_FALSE(Exists(c.file)) << c.what;
     }
     EXPECT_FALSE(Exists(folder + "/missing"));

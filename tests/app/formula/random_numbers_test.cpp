@@ -45,8 +45,9 @@ TEST(MakeRandomSeedTest, ReadsTheClockTheThreadAndTheProcess)
     SYSTEMTIME after{};
     GetLocalTime(&after);
     QvReleaseTestClock();
-    if (after.wMilliseconds == local.wMilliseconds && after.wSecond == local.wSecond)
+    if (after.wMilliseconds == local.wMilliseconds && after.wSecond == local.wSecond) {
         EXPECT_EQ(seed, expected);
+    }
 }
 
 TEST(RandomUniformTest, SequenceOfTheTwisterAfterASeed)
