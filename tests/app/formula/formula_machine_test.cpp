@@ -74,12 +74,7 @@ TEST_F(FormulaMachineTest, OperatorsOnNumbers)
 
 TEST_F(FormulaMachineTest, TextsComparedTrimmedAndFolded)
 {
-    struct Row {
-        const char16_t* text;
-        uint8_t kind;
-        double value;
-        const char16_t* result;
-    } rows[] = {
+    const ResultCase rows[] = {
         {u"\"abc\"=\"ABC \"", 1, 0, nullptr},
         {u"\" abc\"=\"ABC\"", 1, 1, nullptr},
         {u"\"abc\"<\"abd\"", 1, 1, nullptr},
@@ -99,17 +94,7 @@ TEST_F(FormulaMachineTest, TextsComparedTrimmedAndFolded)
         {u"L3<>1", 1, 1, nullptr},
         {u"L2", 2, 0, u"abc"},
     };
-    for (const Row& r : rows) {
-        const Outcome o = Run(r.text);
-        const std::string name(std::u16string_view(r.text).begin(), std::u16string_view(r.text).end());
-        EXPECT_EQ(o.kind, r.kind) << name;
-        if (r.kind == 1) {
-            EXPECT_EQ(o.number, r.value) << name;
-        }
-        if (r.result != nullptr) {
-            EXPECT_EQ(o.text, std::u16string(r.result)) << name;
-        }
-    }
+    for (const ResultCase& r : rows) ExpectResult(r, Run(r.formula));
 }
 
 TEST_F(FormulaMachineTest, ComplexValues)

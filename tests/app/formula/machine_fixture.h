@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -231,5 +232,31 @@ public:
         return o;
     }
 };
+
+// One formula and the result it must give: kind 0 a failure, 1 a number,
+// 2 a text.
+struct ResultCase {
+    const char16_t* formula;
+    uint8_t kind;
+    double number;
+    const char16_t* text;
+};
+
+inline void ExpectResult(const ResultCase& c, const Outcome& o)
+{
+    const std::u16string_view formula(c.formula);
+    const std::string name(formula.begin(), formula.end());
+    ASSERT_EQ(o.kind, c.kind) << name;
+    if (c.kind == kVmNumber) {
+        EXPECT_DOUBLE_EQ(o.number, c.number) << name;
+    } else if (c.kind == kVmText) {
+        EXPECT_EQ(o.text, std::u16string(c.text)) << name;
+    }
+}
+
+inline void ExpectResults(std::initializer_list<ResultCase> cases)
+{
+    for (const ResultCase& c : cases) ExpectResult(c, MachineTest::Run(c.formula));
+}
 
 } // namespace machine_test

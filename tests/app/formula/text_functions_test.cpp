@@ -65,34 +65,11 @@ protected:
     }
 };
 
-struct Case {
-    const char16_t* formula;
-    uint8_t kind; // 0 failure, 1 number, 2 text
-    double number;
-    const char16_t* text;
-};
-
-void Check(const Case& c, const Outcome& o)
-{
-    const std::string name(std::u16string_view(c.formula).begin(), std::u16string_view(c.formula).end());
-    ASSERT_EQ(o.kind, c.kind) << name;
-    if (c.kind == kVmNumber) {
-        EXPECT_DOUBLE_EQ(o.number, c.number) << name;
-    } else if (c.kind == kVmText) {
-        EXPECT_EQ(o.text, std::u16string(c.text)) << name;
-    }
-}
-
-void RunCases(std::initializer_list<Case> cases)
-{
-    for (const Case& c : cases) Check(c, MachineTest::Run(c.formula));
-}
-
 // --- logic ------------------------------------------------------------------
 
 TEST_F(TextFunctionsTest, AndOrTakeOnlyExactZeroAndOne)
 {
-    RunCases({
+    ExpectResults({
         {u"AND(1,2)", 1, 1, nullptr},   // 2 is not false
         {u"AND(1,0,1)", 1, 0, nullptr},
         {u"OR(2,0)", 1, 0, nullptr},    // 2 is not true
@@ -105,7 +82,7 @@ TEST_F(TextFunctionsTest, AndOrTakeOnlyExactZeroAndOne)
 
 TEST_F(TextFunctionsTest, IfForgetsOnlyTheBranchNotTaken)
 {
-    RunCases({
+    ExpectResults({
         {u"IF(1,5,1/0)", 1, 5, nullptr},
         {u"IF(0,1/0,5)", 1, 5, nullptr},
         {u"IF(1,1/0,5)", 0, 0, nullptr},
@@ -125,7 +102,7 @@ TEST_F(TextFunctionsTest, IfForgetsOnlyTheBranchNotTaken)
 // the rest of the formula must still be read from the end of the call.
 TEST_F(TextFunctionsTest, IfGoesOnBehindAFailedBranch)
 {
-    RunCases({
+    ExpectResults({
         {u"IF(1,5,1/0+2)*10", 1, 50, nullptr},
         {u"IF(0,1/0+SUM(1,2),5)+1", 1, 6, nullptr},
         {u"IF(1,5,LEFT(1,2)+3)+1", 1, 6, nullptr},
@@ -169,7 +146,7 @@ TEST_F(TextFunctionsTest, IfPassesMatricesThrough)
 
 TEST_F(TextFunctionsTest, AnyComparesLikeWithLike)
 {
-    RunCases({
+    ExpectResults({
         {u"ANY(3,1,2,3)", 1, 1, nullptr},
         {u"ANY(3,1,2)", 1, 0, nullptr},
         {u"ANY(0.1+0.2,0.3)", 1, 1, nullptr},
@@ -184,7 +161,7 @@ TEST_F(TextFunctionsTest, AnyComparesLikeWithLike)
 TEST_F(TextFunctionsTest, CategorizeRunsNestedAndKeepsTheStack)
 {
     UseLocale(Locale::Comma);
-    Check({u"1+CATEGORIZE(\"AGE\";\"<20\";1;\">=20\";2)", 1, 3, nullptr},
+    ExpectResult({u"1+CATEGORIZE(\"AGE\";\"<20\";1;\">=20\";2)", 1, 3, nullptr},
           Run(u"1+CATEGORIZE(\"AGE\";\"<20\";1;\">=20\";2)"));
     EXPECT_EQ(Run(u"1+CATEGORIZE(\"AGE\";\"<20\";1;\">=20\";2)", 3, 12).number, 2);
 }
@@ -260,7 +237,7 @@ TEST_F(TextFunctionsTest, CategorizePicksTheFirstMatchOrTheDefault)
 
 TEST_F(TextFunctionsTest, CategorizeFailsOnBadArguments)
 {
-    RunCases({
+    ExpectResults({
         {u"CATEGORIZE(5,\"<20\",1)", 0, 0, nullptr},
         {u"CATEGORIZE(\"AGE\",20,1)", 0, 0, nullptr},
         {u"CATEGORIZE(\"AGE\",\"<20\",1/0)", 0, 0, nullptr},
@@ -294,7 +271,7 @@ TEST_F(TextFunctionsTest, CategorizeRefusesScriptCalls)
 
 TEST_F(TextFunctionsTest, Conversions)
 {
-    RunCases({
+    ExpectResults({
         {u"CONVERT(1,\"in\",\"cm\")", 1, 2.54, nullptr},
         {u"CONVERT(1,\"in\",\"g\")", 0, 0, nullptr},
         {u"CONVERT(\"1\",\"in\",\"cm\")", 0, 0, nullptr},
@@ -310,7 +287,7 @@ TEST_F(TextFunctionsTest, Conversions)
 
 TEST_F(TextFunctionsTest, CharactersAndCodes)
 {
-    RunCases({
+    ExpectResults({
         {u"CHAR(65)", 2, 0, u"A"},
         {u"CHAR(0)", 2, 0, u""},
         {u"CHAR(128512)", 2, 0, u"\U0001F600"},
@@ -335,7 +312,7 @@ TEST_F(TextFunctionsTest, CharactersAndCodes)
 
 TEST_F(TextFunctionsTest, HexadecimalTexts)
 {
-    RunCases({
+    ExpectResults({
         {u"DEC2HEX(0)", 2, 0, u""},
         {u"DEC2HEX(255)", 2, 0, u"FF"},
         {u"DEC2HEX(256)", 2, 0, u"0100"},
@@ -358,7 +335,7 @@ TEST_F(TextFunctionsTest, HexadecimalTexts)
 // the published definition for 499 and 999.
 TEST_F(TextFunctionsTest, RomanNumeralsInTheirFiveForms)
 {
-    RunCases({
+    ExpectResults({
         {u"ROMAN(499)", 2, 0, u"CDXCIX"},
         {u"ROMAN(499,0)", 2, 0, u"CDXCIX"},
         {u"ROMAN(499,1)", 2, 0, u"LDVLIV"},
@@ -435,7 +412,7 @@ TEST_F(TextFunctionsTest, RomanNumeralsAsCalcWritesThem)
         }
     }
     // Calc reads a numeral that repeats I four times, and refuses the others.
-    RunCases({
+    ExpectResults({
         {u"ARABIC(\"IIII\")", 1, 4, nullptr},
         {u"ARABIC(\"VX\")", 0, 0, nullptr},
         {u"ARABIC(\"XIZ\")", 0, 0, nullptr},
@@ -444,7 +421,7 @@ TEST_F(TextFunctionsTest, RomanNumeralsAsCalcWritesThem)
 
 TEST_F(TextFunctionsTest, DigestsAndHashes)
 {
-    RunCases({
+    ExpectResults({
         // Python: hashlib.md5(t.encode("utf-8")).hexdigest()
         {u"MD5(\"abc\")", 2, 0, u"900150983cd24fb0d6963f7d28e17f72"},
         {u"MD5(\"\")", 2, 0, u"d41d8cd98f00b204e9800998ecf8427e"},
@@ -467,7 +444,7 @@ TEST_F(TextFunctionsTest, DigestsAndHashes)
 
 TEST_F(TextFunctionsTest, PiecesOfTexts)
 {
-    RunCases({
+    ExpectResults({
         {u"LEFT(\"abc\",0)", 2, 0, u""},
         {u"RIGHT(\"abc\",0)", 2, 0, u""},
         {u"LEFT(\"abc\",2)", 2, 0, u"ab"},
@@ -504,7 +481,7 @@ TEST_F(TextFunctionsTest, PiecesOfTexts)
 
 TEST_F(TextFunctionsTest, ConcatJoinsTextsAndNumbers)
 {
-    RunCases({
+    ExpectResults({
         {u"CONCAT(\"x\",12.5)", 2, 0, u"x12.5"},
         {u"CONCAT(2.50000)", 2, 0, u"2.5"},
         {u"CONCAT(\"a\",1,\"b\",-3)", 2, 0, u"a1b-3"},
