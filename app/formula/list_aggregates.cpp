@@ -662,6 +662,21 @@ void PairedEntry(FormulaContext& context)
     EvalPairedStatistic(context, Mode);
 }
 
+// The per-column results of a matrix item, or a failed call when there
+// are none.
+void PushColumnsOrFail(FormulaContext& context, MatrixValue* result)
+{
+    if (result == nullptr) FailWithZero(context);
+    else PushMatrix(result, false);
+}
+
+// The statistic, or a failed call when it could not be had.
+void PushNumberOrFail(FormulaContext& context, bool ok, double result)
+{
+    if (!ok) FailWithZero(context);
+    else PushNumber(result);
+}
+
 } // namespace
 
 void EvalSumCountAverage(FormulaContext& context, int32_t mode)
@@ -680,11 +695,7 @@ void EvalSumCountAverage(FormulaContext& context, int32_t mode)
         MatrixValue* result = nullptr;
         if (TransposeRow(matrix)) result = SumColumns(matrix, mode);
         FreeMatrixValue(&matrix);
-        if (result == nullptr) {
-            FailWithZero(context);
-            return;
-        }
-        PushMatrix(result, false);
+        PushColumnsOrFail(context, result);
         return;
     }
     if (mode == kCount) {
@@ -749,19 +760,12 @@ void EvalListStatistic(FormulaContext& context, int32_t mode)
         if (matrix->kind == kRealMatrixKind && TransposeRow(matrix))
             result = ListStatisticColumns(matrix, state, options);
         FreeMatrixValue(&matrix);
-        if (result == nullptr) {
-            FailWithZero(context);
-            return;
-        }
-        PushMatrix(result, false);
+        PushColumnsOrFail(context, result);
         return;
     }
     double result = 0.0;
-    if (!FinishListStatistic(state, options, result)) {
-        FailWithZero(context);
-        return;
-    }
-    PushNumber(result);
+    const bool ok = FinishListStatistic(state, options, result);
+    PushNumberOrFail(context, ok, result);
 }
 
 void EvalDispersionStatistic(FormulaContext& context, int32_t mode)
@@ -794,19 +798,12 @@ void EvalDispersionStatistic(FormulaContext& context, int32_t mode)
                 RealElements(result)[j] = x;
         }
         FreeMatrixValue(&matrix);
-        if (result == nullptr) {
-            FailWithZero(context);
-            return;
-        }
-        PushMatrix(result, false);
+        PushColumnsOrFail(context, result);
         return;
     }
     double result = 0.0;
-    if (!FinishDispersionStatistic(mode, state, result)) {
-        FailWithZero(context);
-        return;
-    }
-    PushNumber(result);
+    const bool finished = FinishDispersionStatistic(mode, state, result);
+    PushNumberOrFail(context, finished, result);
 }
 
 void EvalPairedStatistic(FormulaContext& context, int32_t mode)
@@ -830,11 +827,8 @@ void EvalPairedStatistic(FormulaContext& context, int32_t mode)
         SkipCloseBracket(context);
     }
     double result = 0.0;
-    if (!ok || !context.Ok() || !FinishPairedStatistic(mode, x, y, result)) {
-        FailWithZero(context);
-        return;
-    }
-    PushNumber(result);
+    const bool finished = ok && context.Ok() && FinishPairedStatistic(mode, x, y, result);
+    PushNumberOrFail(context, finished, result);
 }
 
 void SetCollectedValueLimit(int32_t limit)
