@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/controls.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -14,15 +15,11 @@ struct ButtonState {
     HFONT font = nullptr;
 };
 
-std::unordered_map<HWND, ButtonState>& Buttons()
-{
-    static std::unordered_map<HWND, ButtonState> buttons;
-    return buttons;
-}
+qvplatform::ControlState<ButtonState> g_buttons;
 
 ButtonState& StateOf(HWND button)
 {
-    return Buttons()[button];
+    return g_buttons.Of(button);
 }
 
 LONG Kind(HWND button)
@@ -385,7 +382,7 @@ LRESULT Paint(HWND button)
 
 LRESULT Forget(HWND button, WPARAM wParam, LPARAM lParam)
 {
-    Buttons().erase(button);
+    g_buttons.Forget(button);
     return DefWindowProcW(button, WM_NCDESTROY, wParam, lParam);
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/controls.h"
 #include "platform/user/listbox.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -42,19 +43,11 @@ struct ComboState {
     HFONT font = nullptr;
 };
 
-std::unordered_map<HWND, ComboState>& Combos()
-{
-    static auto* combos = new std::unordered_map<HWND, ComboState>;
-    return *combos;
-}
+qvplatform::ControlState<ComboState> g_combos;
 
-ComboState* FindState(HWND combo)
-{
-    auto it = Combos().find(combo);
-    return it == Combos().end() ? nullptr : &it->second;
-}
+ComboState* FindState(HWND combo) { return g_combos.Find(combo); }
 
-ComboState& StateOf(HWND combo) { return Combos()[combo]; }
+ComboState& StateOf(HWND combo) { return g_combos.Of(combo); }
 
 LONG StyleOf(HWND combo) { return GetWindowLongW(combo, GWL_STYLE); }
 LONG Kind(HWND combo) { return StyleOf(combo) & 3; }
@@ -736,7 +729,7 @@ LRESULT Forget(HWND combo, WPARAM wParam, LPARAM lParam)
 {
     ComboState* s = FindState(combo);
     if (s && s->list && !IsSimple(combo)) DestroyWindow(s->list);
-    Combos().erase(combo);
+    g_combos.Forget(combo);
     return DefWindowProcW(combo, WM_NCDESTROY, wParam, lParam);
 }
 

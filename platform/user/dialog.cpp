@@ -19,6 +19,7 @@
 #include "platform/user/dialog_template.h"
 #include "platform/user/modal_loop.h"
 #include "platform/user/static.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::DialogItemTemplate;
@@ -44,17 +45,9 @@ struct DialogState {
     HWND owner = nullptr;
 };
 
-std::unordered_map<HWND, std::shared_ptr<DialogState>>& Dialogs()
-{
-    static std::unordered_map<HWND, std::shared_ptr<DialogState>> dialogs;
-    return dialogs;
-}
+qvplatform::ControlState<DialogState> g_dialogs;
 
-DialogState* StateOf(HWND dialog)
-{
-    auto found = Dialogs().find(dialog);
-    return found == Dialogs().end() ? nullptr : found->second.get();
-}
+DialogState* StateOf(HWND dialog) { return g_dialogs.Find(dialog); }
 
 // The average character width of a font is measured on the 52 letters of
 // the alphabet and rounded, as the dialog units have always been.
@@ -392,10 +385,9 @@ LRESULT Close(HWND dialog)
 
 LRESULT Forget(HWND dialog, WPARAM wParam, LPARAM lParam)
 {
-    auto found = Dialogs().find(dialog);
-    if (found != Dialogs().end()) {
-        if (found->second->ownsFont) DeleteObject(found->second->font);
-        Dialogs().erase(found);
+    if (DialogState* state = g_dialogs.Find(dialog)) {
+        if (state->ownsFont) DeleteObject(state->font);
+        g_dialogs.Forget(dialog);
     }
     return DefWindowProcW(dialog, WM_NCDESTROY, wParam, lParam);
 }
@@ -540,7 +532,7 @@ HWND CreateFromTemplate(const DialogTemplate& t, HINSTANCE instance, HWND owner,
         if (state->ownsFont) DeleteObject(state->font);
         return nullptr;
     }
-    Dialogs()[dialog] = state;
+    g_dialogs.Adopt(dialog, state);
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
     if (state->font) SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
     for (const DialogItemTemplate& item : t.items) {
@@ -571,7 +563,7 @@ HWND CreateFromTemplate(const DialogTemplate& t, HINSTANCE instance, HWND owner,
 
 INT_PTR RunModal(HWND dialog, UINT templateId)
 {
-    std::shared_ptr<DialogState> state = Dialogs()[dialog];
+    std::shared_ptr<DialogState> state = g_dialogs.Hold(dialog);
     std::shared_ptr<qvplatform::DialogAnswer> answer;
     if (qvplatform::DialogsAnsweredByTests() && !state->ended) {
         answer = qvplatform::TakeDialogAnswer(templateId);

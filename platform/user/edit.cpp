@@ -17,6 +17,7 @@
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/text.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -71,15 +72,11 @@ struct EditState {
     bool stale = true; // `lines` must be laid out again
 };
 
-std::unordered_map<HWND, EditState>& Edits()
-{
-    static std::unordered_map<HWND, EditState> edits;
-    return edits;
-}
+qvplatform::ControlState<EditState> g_edits;
 
 EditState& StateOf(HWND edit)
 {
-    return Edits()[edit];
+    return g_edits.Of(edit);
 }
 
 LONG Style(HWND edit)
@@ -1350,7 +1347,7 @@ LRESULT Paint(HWND edit)
 
 LRESULT Forget(HWND edit, WPARAM wParam, LPARAM lParam)
 {
-    Edits().erase(edit);
+    g_edits.Forget(edit);
     return DefWindowProcW(edit, WM_NCDESTROY, wParam, lParam);
 }
 

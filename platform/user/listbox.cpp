@@ -15,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/text.h"
 #include "platform/user/dialog.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -80,13 +81,9 @@ struct ListState {
     LCID locale = LOCALE_USER_DEFAULT;
 };
 
-std::unordered_map<HWND, ListState>& Lists()
-{
-    static auto* lists = new std::unordered_map<HWND, ListState>;
-    return *lists;
-}
+qvplatform::ControlState<ListState> g_lists;
 
-ListState& StateOf(HWND list) { return Lists()[list]; }
+ListState& StateOf(HWND list) { return g_lists.Of(list); }
 
 LONG StyleOf(HWND list) { return GetWindowLongW(list, GWL_STYLE); }
 bool IsMultiple(HWND list) { return (StyleOf(list) & LBS_MULTIPLESEL) != 0; }
@@ -1125,7 +1122,7 @@ LRESULT SetLocale(HWND list, WPARAM locale)
 LRESULT Forget(HWND list, WPARAM wParam, LPARAM lParam)
 {
     ResetContent(list);
-    Lists().erase(list);
+    g_lists.Forget(list);
     return DefWindowProcW(list, WM_NCDESTROY, wParam, lParam);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/core/last_error.h"
 #include "platform/user/position.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -39,34 +40,26 @@ struct Bars {
     BarInfo control;
 };
 
-std::unordered_map<HWND, Bars>& AllBars()
-{
-    static auto* bars = new std::unordered_map<HWND, Bars>;
-    return *bars;
-}
+qvplatform::ControlState<Bars> g_bars;
 
 // Handles are never reused, so the records of windows that are gone are
 // only dropped now and then, when the table has grown.
 void DropRecordsOfDeadWindows()
 {
     static size_t limit = 64;
-    auto& bars = AllBars();
-    if (bars.size() < limit) return;
-    for (auto it = bars.begin(); it != bars.end();) {
-        if (!IsWindow(it->first)) it = bars.erase(it);
-        else ++it;
-    }
-    limit = std::max<size_t>(64, bars.size() * 2);
+    if (g_bars.Count() < limit) return;
+    g_bars.ForgetIf([](HWND window) { return !IsWindow(window); });
+    limit = std::max<size_t>(64, g_bars.Count() * 2);
 }
 
 BarInfo* FindInfo(HWND window, int bar)
 {
-    auto it = AllBars().find(window);
-    if (it == AllBars().end()) return nullptr;
+    Bars* bars = g_bars.Find(window);
+    if (!bars) return nullptr;
     switch (bar) {
-    case SB_HORZ: return &it->second.horizontal;
-    case SB_VERT: return &it->second.vertical;
-    case SB_CTL: return &it->second.control;
+    case SB_HORZ: return &bars->horizontal;
+    case SB_VERT: return &bars->vertical;
+    case SB_CTL: return &bars->control;
     default: return nullptr;
     }
 }
@@ -75,7 +68,7 @@ BarInfo& InfoOf(HWND window, int bar)
 {
     if (BarInfo* found = FindInfo(window, bar)) return *found;
     DropRecordsOfDeadWindows();
-    Bars& bars = AllBars()[window];
+    Bars& bars = g_bars.Of(window);
     return bar == SB_HORZ ? bars.horizontal : bar == SB_VERT ? bars.vertical : bars.control;
 }
 
@@ -700,7 +693,7 @@ LRESULT ControlForget(HWND control, WPARAM wParam, LPARAM lParam)
 {
     if (g_track.active && g_track.target == control) EndTracking(false);
     if (g_sizing.box == control) g_sizing = SizeDrag{};
-    AllBars().erase(control);
+    g_bars.Forget(control);
     return DefWindowProcW(control, WM_NCDESTROY, wParam, lParam);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/core/text.h"
 #include "platform/metafile.h"
+#include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
 namespace {
@@ -19,15 +20,11 @@ struct StaticState {
     UINT imageType = IMAGE_BITMAP;
 };
 
-std::unordered_map<HWND, StaticState>& Statics()
-{
-    static std::unordered_map<HWND, StaticState> statics;
-    return statics;
-}
+qvplatform::ControlState<StaticState> g_statics;
 
 StaticState& StateOf(HWND control)
 {
-    return Statics()[control];
+    return g_statics.Of(control);
 }
 
 LONG Style(HWND control)
@@ -375,7 +372,7 @@ LRESULT GetImage(HWND control, WPARAM type)
 
 LRESULT Forget(HWND control, WPARAM wParam, LPARAM lParam)
 {
-    Statics().erase(control);
+    g_statics.Forget(control);
     return DefWindowProcW(control, WM_NCDESTROY, wParam, lParam);
 }
 
