@@ -1,5 +1,5 @@
-// Every test process runs with its own, new configuration folder and a
-// fixed time zone; the folder is removed when the process ends.
+// Every test process runs with its own, new configuration folder, a fixed
+// time zone and the tests' own fonts; the folder is removed when the process ends.
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +32,8 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder.data())) return 2;
     setenv("QV_CONFIG_HOME", folder.c_str(), 1);
     setenv("TZ", "UTC", 0);
+    // Before anything asks fontconfig for a font: the tests' own fonts.
+    setenv("FONTCONFIG_FILE", QV_TEST_FONTCONFIG, 1);
     QvProcessStart(argc, argv);
 
     testing::InitGoogleTest(&argc, argv);
