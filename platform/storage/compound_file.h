@@ -29,6 +29,11 @@ struct CompoundDocument {
     void Close();
 };
 
+// For tests: the sizes that commits take the streams to have when they
+// check that the format can hold the tree (null: the sizes of their bytes),
+// so that a tree too large for the file can be tried without holding it.
+void SetCommitStreamSizes(StreamSizeOf sizeOf);
+
 // The property-set view of one of our storages (AddRef'd on the storage).
 IPropertySetStorage* NewPropertySetStorage(IStorage* storage);
 

@@ -7,7 +7,9 @@
 // then moved over it, so a failed or interrupted commit leaves the previous
 // file as it was. A transacted storage changes its file only at Commit;
 // Revert goes back to what the file holds. A direct storage commits when its
-// last reference is released.
+// last reference is released. A commit of a tree that the format cannot
+// hold (a stream over 2 GiB, a file over about 2 TiB) fails with
+// STG_E_DOCFILETOOLARGE and writes nothing.
 #pragma once
 
 #include "platform/com.h"
@@ -47,6 +49,7 @@
 #define STG_E_SHAREREQUIRED ((HRESULT)0x80030106L)
 #define STG_E_NOTFILEBASEDSTORAGE ((HRESULT)0x80030107L)
 #define STG_E_DOCFILECORRUPT ((HRESULT)0x80030109L)
+#define STG_E_DOCFILETOOLARGE ((HRESULT)0x80030111L)
 #define STG_E_INCOMPLETE ((HRESULT)0x80030201L)
 #define STG_E_TERMINATED ((HRESULT)0x80030202L)
 

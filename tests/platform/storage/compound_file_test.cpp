@@ -106,6 +106,7 @@ protected:
         QvFailFileCall(QV_FAULT_WRITEFILE, 0);
         QvFailFileCall(QV_FAULT_FLUSHFILEBUFFERS, 0);
         QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+        QvSetWriteAllPiece(0);
     }
 
     void WriteSample()
@@ -371,6 +372,55 @@ TEST_F(CompoundFile, AFailedSaveLeavesThePreviousDocument)
         QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
         EXPECT_EQ(qvtest::ReadFile(path_), before) << fault;
     }
+}
+
+TEST_F(CompoundFile, EveryWriteFlushAndRenameOfASaveCanFail)
+{
+    WriteSample();
+    std::string before = qvtest::ReadFile(path_);
+    // Pieces of 1 KiB make the commit of the sample many writes, and a
+    // failure after the first of them a write cut short.
+    QvSetWriteAllPiece(1024);
+    for (UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
+        for (UINT n = 1;; ++n) {
+            ASSERT_LT(n, 200u) << "the sample takes a few dozen writes";
+            IStorage* root = nullptr;
+            ASSERT_EQ(StgCreateDocfile(Wide(path_).c_str(),
+                                       STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root),
+                      S_OK);
+            WriteStream(root, u"QuorvelData", "the new document");
+            WriteStream(root, u"Big", kInner);
+            QvFailFileCall(call, n);
+            const HRESULT hr = root->Commit(STGC_DEFAULT);
+            const bool struck = QvFailFileCall(call, 0) == 0;
+            root->Release();
+            if (!struck) {
+                // The save made fewer than n such calls: it went through.
+                EXPECT_EQ(hr, S_OK) << call << " " << n;
+                EXPECT_GT(n, 1u) << "every save makes each call at least once";
+                root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+                ASSERT_TRUE(root);
+                EXPECT_EQ(ReadStream(root, u"QuorvelData"), "the new document");
+                root->Release();
+                // The old document again, for the next call.
+                WriteSample();
+                before = qvtest::ReadFile(path_);
+                break;
+            }
+            EXPECT_EQ(hr, STG_E_MEDIUMFULL) << call << " " << n;
+            EXPECT_TRUE(qvtest::ReadFile(path_) == before) << call << " " << n;
+            root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+            ASSERT_TRUE(root);
+            EXPECT_EQ(ReadStream(root, u"QuorvelData"), kMain) << call << " " << n;
+            EXPECT_EQ(ReadStream(root, u"Big"), kBig) << call << " " << n;
+            root->Release();
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW(Wide(folder_ + "/sample.qv1.*").c_str(), &found);
+            EXPECT_EQ(search, INVALID_HANDLE_VALUE) << call << " " << n;
+            if (search != INVALID_HANDLE_VALUE) FindClose(search);
+        }
+    }
+    QvSetWriteAllPiece(0);
 }
 
 TEST_F(CompoundFile, ASecondOpenIsASharingViolation)
