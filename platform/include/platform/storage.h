@@ -328,6 +328,18 @@ QVPLATFORM_API HRESULT WINAPI StgIsStorageFile(LPCOLESTR name);
 QVPLATFORM_API HRESULT WINAPI WriteClassStg(IStorage* storage, REFCLSID clsid);
 QVPLATFORM_API HRESULT WINAPI ReadClassStg(IStorage* storage, CLSID* clsid);
 
+// The layer's own: the one save lifecycle of the program's compound files.
+// QvBeginStorageSave makes a transacted, exclusive storage over the file
+// (an existing one is held, not emptied, and stays as it was until the
+// end). QvEndStorageSave commits it when asked, releases it and sets the
+// variable to null; it answers S_OK once the file holds the new tree, the
+// commit's failure, or S_FALSE when it was not asked to commit. A save that
+// ends without a commit (failed or abandoned) leaves the previous file as
+// it was, and removes a file that did not exist before QvBeginStorageSave.
+// QvEndStorageSave also ends storages opened otherwise (StgOpenStorage).
+QVPLATFORM_API HRESULT WINAPI QvBeginStorageSave(LPCOLESTR name, IStorage** storage);
+QVPLATFORM_API HRESULT WINAPI QvEndStorageSave(IStorage** storage, BOOL commit);
+
 QVPLATFORM_API HRESULT WINAPI PropVariantClear(PROPVARIANT* value);
 QVPLATFORM_API HRESULT WINAPI FreePropVariantArray(ULONG count, PROPVARIANT* values);
 
