@@ -725,6 +725,7 @@ QV_EXTERN_C HRESULT WINAPI StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD /*
                                      (mode & STGM_CREATE) ? OPEN_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (document->file == INVALID_HANDLE_VALUE) return StorageError(GetLastError());
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     LARGE_INTEGER size{};
     GetFileSizeEx(document->file, &size);
     if (size.QuadPart == 0) {
@@ -732,8 +733,14 @@ QV_EXTERN_C HRESULT WINAPI StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD /*
         const std::string empty = WriteCompoundFile(*document->root);
         if (!WriteAll(document->file, empty.data(), empty.size())) {
             const DWORD reason = GetLastError();
+            // A file made here goes again; an empty one that was there
+            // before stays, as empty as it was.
+            if (existed) {
+                SetFilePointerEx(document->file, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+                SetEndOfFile(document->file);
+            }
             CloseHandle(document->file);
-            unlink(ToLinuxPath(document->path).c_str());
+            if (!existed) unlink(ToLinuxPath(document->path).c_str());
             return StorageError(reason);
         }
         document->dirty = false;

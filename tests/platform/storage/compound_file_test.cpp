@@ -493,6 +493,21 @@ TEST_F(CompoundFile, AFirstSaveThatFailsAtAnyStepLeavesNoFile)
     }
 }
 
+TEST_F(CompoundFile, AFailedFirstWriteOverAnEmptyFileLeavesItThereAndEmpty)
+{
+    // Made over an empty file, the document is written into that file at
+    // once; a write that breaks off in its second piece leaves it empty.
+    qvtest::WriteFile(path_, "");
+    QvSetWriteAllPiece(512);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 2);
+    IStorage* root = nullptr;
+    EXPECT_EQ(StgCreateDocfile(Wide(path_).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root),
+              STG_E_MEDIUMFULL);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_NE(GetFileAttributesW(Wide(path_).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(qvtest::ReadFile(path_), "");
+}
+
 TEST_F(CompoundFile, ASecondOpenIsASharingViolation)
 {
     WriteSample();
