@@ -21,7 +21,9 @@ struct CompoundDocument {
     unsigned generation = 0; // changes with every Revert
     std::shared_ptr<CompoundNode> root;
 
-    // Writes the tree over the file safely (see ReplaceFileSafely).
+    // Writes the tree over the file safely (see ReplaceFileSafely), whole,
+    // through WriteAll; STG_E_DOCFILETOOLARGE, with nothing written, for a
+    // tree the format cannot hold (see CompoundFileHolds).
     HRESULT Commit(DWORD flags);
     // Reads the tree again from the file.
     HRESULT Reload();
