@@ -315,12 +315,11 @@ uint32_t WriteFileBytes(FileRecord* record, const uint8_t* buffer, uint32_t coun
     if (!record || !buffer || count == 0) return 0;
     ClearError();
     DropReadBuffer(*record);
-    DWORD written = 0;
-    if (!WriteFile(record->Handle, buffer, count, &written, nullptr) || written < count) {
+    if (!WriteAll(record->Handle, buffer, count)) {
         record->WriteFailed = true;
         return 0;
     }
-    return written;
+    return count;
 }
 
 uint32_t ReadFileBlock(FileRecord* record, void* address, uint32_t count)
