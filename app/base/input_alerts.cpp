@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/base/sheet_dimensions.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
 #include "support/alert_window.h"
@@ -17,7 +18,6 @@ namespace {
 const int32_t* g_interfaceLanguage = nullptr;
 
 constexpr int32_t kEnglish = 1;
-constexpr int32_t kWorksheetRowLimit = 1048575;
 constexpr uint32_t kMaxLines = 32;
 
 // Titles: an alert without its own anchor, an alert at a control, and a
@@ -130,10 +130,10 @@ void LoadAlertText(uint32_t id, WideSpan text, bool wrap)
     LoadUiString(id, text);
     if (text.length() == 0) return;
     if (id == 2914 || id == 20367) {
-        FixedArray<WCHAR, 264> format;
+        NameString format;
         CopyString(format, text);
-        FixedArray<WCHAR, 264> filled;
-        FormatWithInt(filled, format, kWorksheetRowLimit);
+        NameString filled;
+        FormatWithInt(filled, format, kLastRow);
         CopyString(text, filled);
     }
     if (wrap) WrapAlertText(text);

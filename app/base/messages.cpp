@@ -5,6 +5,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/file_error.h"
 #include "app/base/number_format.h"
+#include "app/base/sheet_dimensions.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "platform/dialog.h"
@@ -98,8 +99,8 @@ constexpr ErrorRow kErrorMessageTable[] = {
     {285, 285, 918, kDefaultType, Fill::None, 0},
     {286, 286, 921, kDefaultType, Fill::None, 0},
     {288, 288, 932, kDefaultType, Fill::None, 0},
-    {289, 289, 937, kDefaultType, Fill::OneValue, 16384},
-    {290, 290, 938, kDefaultType, Fill::OneValue, 1048576},
+    {289, 289, 937, kDefaultType, Fill::OneValue, kSheetColumns},
+    {290, 290, 938, kDefaultType, Fill::OneValue, kSheetRows},
     {291, 291, 2667, kDefaultType, Fill::None, 0},
     {292, 292, 9019, kDefaultType, Fill::UsedColumns, 0},
     {293, 293, 9020, kDefaultType, Fill::UsedRows, 0},
@@ -107,10 +108,6 @@ constexpr ErrorRow kErrorMessageTable[] = {
     {295, 295, 9022, kDefaultType, Fill::UsedRows, 0},
     {2978, 2978, 2978, kWarnYesNoCancel, Fill::None, 0},
 };
-
-// The largest column and row counts of a worksheet.
-constexpr int32_t kColumnLimit = 16384;
-constexpr int32_t kRowLimit = 1048575;
 
 const ErrorRow* FindRow(uint32_t code)
 {
@@ -130,7 +127,7 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
     if (extentKnown) g_sources.UsedWorksheetExtent(columns, rows);
     switch (row.fill) {
     case Fill::None: CopyString(message, format); break;
-    case Fill::RowLimits: FormatWithTwoInts(message, format, kColumnLimit, kRowLimit); break;
+    case Fill::RowLimits: FormatWithTwoInts(message, format, kSheetColumns, kLastRow); break;
     case Fill::OneValue: FormatWithInt(message, format, row.value); break;
     case Fill::UsedColumns:
     case Fill::UsedRows:

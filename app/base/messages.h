@@ -8,8 +8,6 @@
 
 #include "app/base/bounded_strings.h"
 
-// Message texts hold at most 260 characters.
-constexpr uint32_t kMessageCapacity = 261;
 
 // Codes 0 to 295 are the program's own, mapped by the table; any other
 // code (and every code above 9000) is the id of its interface string.

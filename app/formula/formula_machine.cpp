@@ -666,7 +666,7 @@ int32_t CompareTexts(WideView a, WideView b)
     TrimSpaces(WideSpan(trimmed, kVmTextCapacity));
     const WideView left(trimmed, kVmTextCapacity);
     const uint32_t la = left.length(), lb = b.length();
-    for (uint32_t i = 0; i < 263; ++i) {
+    for (uint32_t i = 0; i < kNameLength; ++i) {
         const WCHAR x = i < la ? UpperChar(left.at(i)) : 0;
         const WCHAR y = i < lb ? UpperChar(b.at(i)) : 0;
         if (x != y) return x < y ? 0 : 2;
@@ -1080,8 +1080,8 @@ void ReadStoredReference(FormulaContext& context, int32_t& column, int32_t& row)
     if (op == fc::kOldCellRef) {
         const uint16_t c = r.Word();
         const uint16_t w = r.Word();
-        const int32_t cv = static_cast<int32_t>(c & 0x7FFF) - 16384;
-        const int32_t rv = static_cast<int32_t>(w & 0x7FFF) - 16384;
+        const int32_t cv = static_cast<int32_t>(c & 0x7FFF) - kReferenceBias;
+        const int32_t rv = static_cast<int32_t>(w & 0x7FFF) - kReferenceBias;
         column = (c & 0x8000) ? cv : cv + context.column;
         row = (w & 0x8000) ? rv : rv + context.row;
     } else {
@@ -1178,7 +1178,7 @@ void PushNamedValue(FormulaContext& context)
         PushComplex(variable->complex);
     } else if (variable->text[0] != 0 &&
                (IsInvalidReal(variable->number) || variable->number == 0.0)) {
-        PushText(WideView(variable->text, 264));
+        PushText(WideView(variable->text, kNameCapacity));
     } else {
         PushNumber(variable->number);
     }

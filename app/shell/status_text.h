@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
-constexpr uint32_t kStatusTextCapacity = 261; // 260 characters
+constexpr uint32_t kStatusTextCapacity = kMessageCapacity;
 constexpr uint32_t kBusyStatusString = 1600;  // 1601..1627 name the operation kinds
 constexpr uint32_t kIdleStatusString = 21;
 
