@@ -21,10 +21,11 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store_nodes.h"
+#include "lang/resource_ids.h"
 
 namespace {
 
-constexpr uint32_t kCaseLabelString = 630;
+constexpr uint32_t kCaseLabelString = IDS_CASE_LABEL;
 
 void Modified() { DocumentHooks().SetDocumentModified(true); }
 
