@@ -240,7 +240,7 @@ void OpCell(FormulaContext& context)
         return;
     }
     if (!IsValidCellPosition(column, row)) {
-        SetMathError(200);
+        SetMathError(kMathCellOutsideSheet);
         FailWithZero(context);
         return;
     }
