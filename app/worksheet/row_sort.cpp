@@ -261,7 +261,7 @@ void SortRows(int32_t column, int32_t firstRow, int32_t lastRow, int32_t order)
     }
     if (firstRow < 1) firstRow = 1;
     if (lastRow > LastUsedRow) lastRow = LastUsedRow;
-    if (lastRow > kSheetRows - 1) lastRow = kSheetRows - 1;
+    if (lastRow > kLastRow) lastRow = kLastRow;
     if (lastRow < firstRow) {
         EndSort(false);
         return;
