@@ -135,7 +135,9 @@ using FixedAnsiString = FixedArray<char, N>;
 // at most 263 characters, held with their terminator in 264 units.
 constexpr uint32_t kNameLength = 263;
 constexpr uint32_t kNameCapacity = kNameLength + 1;
-// Paths: 260 units with the terminator, as the file functions take them.
+// Paths: at most 260 characters. kPathCapacity is the array the system's
+// file functions take (terminator included); a record that keeps a full
+// 260-character path with its terminator takes kPathCapacity + 1 units.
 constexpr uint32_t kPathCapacity = 260;
 // Message-box and status-bar texts: at most 260 characters and the terminator.
 constexpr uint32_t kMessageCapacity = 261;
