@@ -15,8 +15,9 @@ void InitFontModule();
 // The cached fonts are not made yet: nothing to delete.
 void FreeCachedFonts();
 
-// Interface string IDS_NOT_AVAILABLE_YET with the title, in a message box over the main
-// window: what every command shows whose routine does not exist yet.
+// Interface string IDS_NOT_AVAILABLE_YET with the title, in a message box
+// over the main window: what every command shows whose routine does not
+// exist yet.
 constexpr uint32_t kNotAvailableString = IDS_NOT_AVAILABLE_YET;
 constexpr uint32_t kNotAvailableCapacity = 528;
 void ShowNotAvailableYet(WideView title);

@@ -146,7 +146,9 @@ uint8_t ExecuteFormulaCode(int32_t column, int32_t row, const uint8_t* code, uin
         number = 0.0;
         uint32_t n = 0;
         const uint32_t bytes = length >= 2 ? length - 2u : 0u;
-        for (; n < bytes && n < kNameLength && n + 1 < text.capacity(); ++n) text.put(n, code[1 + n]);
+        for (; n < bytes && n < kNameLength && n + 1 < text.capacity(); ++n) {
+            text.put(n, code[1 + n]);
+        }
         text.terminate(n);
         return kVmText;
     }
@@ -308,7 +310,8 @@ bool CompileAndEvaluate(uint32_t mode, WideView expression, int32_t row, double&
     uint16_t length = 0;
     if (!CompileFormula(mode, -1, -1, expression, code, kFormulaCodeCapacity, length)) return false;
     WCHAR text[kNameCapacity];
-    return EvaluateNumber(row, length, code, kFormulaCodeCapacity, number, WideSpan(text, kNameCapacity));
+    return EvaluateNumber(row, length, code, kFormulaCodeCapacity, number,
+                          WideSpan(text, kNameCapacity));
 }
 
 } // namespace
@@ -330,7 +333,8 @@ bool EvaluateCondition(int32_t row, uint16_t length, const uint8_t* code, uint32
     double number = 0.0;
     WCHAR text[kNameCapacity];
     const uint8_t saved = VmResultKind;
-    const uint8_t kind = RunForRow(row, length, code, capacity, excluded, number, WideSpan(text, kNameCapacity));
+    const uint8_t kind =
+        RunForRow(row, length, code, capacity, excluded, number, WideSpan(text, kNameCapacity));
     VmResultKind = saved;
     return kind == kVmNumber && !excluded && number == 1.0;
 }
@@ -340,7 +344,8 @@ bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t len
 {
     double number = 0.0;
     WCHAR text[kNameCapacity] = {};
-    const bool isNumber = EvaluateNumber(row, length, code, capacity, number, WideSpan(text, kNameCapacity));
+    const bool isNumber =
+        EvaluateNumber(row, length, code, capacity, number, WideSpan(text, kNameCapacity));
     result = -1;
     if (table == nullptr || (table->valueCount == 0 && table->textCount == 0)) {
         if (!isNumber) return false;

@@ -194,8 +194,10 @@ public:
         const int64_t column = columnAbsolute ? result.Column : result.Column - here_.Column;
         const int64_t row = rowAbsolute ? result.Row : result.Row - here_.Row;
         if (r.Code == fc::kOldCellRef) {
-            PutWord(p, static_cast<uint32_t>((column + kReferenceBias) & 0x7FFF) | (columnAbsolute ? 0x8000u : 0u));
-            PutWord(p + 2, static_cast<uint32_t>((row + kReferenceBias) & 0x7FFF) | (rowAbsolute ? 0x8000u : 0u));
+            PutWord(p, static_cast<uint32_t>((column + kReferenceBias) & 0x7FFF) |
+                           (columnAbsolute ? 0x8000u : 0u));
+            PutWord(p + 2, static_cast<uint32_t>((row + kReferenceBias) & 0x7FFF) |
+                               (rowAbsolute ? 0x8000u : 0u));
         } else {
             p[0] = static_cast<uint8_t>((columnAbsolute ? 1 : 0) | (rowAbsolute ? 2 : 0));
             PutWord(p + 1, static_cast<uint32_t>(column));

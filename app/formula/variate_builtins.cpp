@@ -86,7 +86,9 @@ double BuiltinRndWeibull(double alpha, double beta)
 
 double BuiltinRndBinomial(double trials, double probability)
 {
-    if (probability < 0.0 || probability > 1.0) return Failed(kMathRndBinomialProbabilityOutOfRange);
+    if (probability < 0.0 || probability > 1.0) {
+        return Failed(kMathRndBinomialProbabilityOutOfRange);
+    }
     if (!(trials > 0.0)) return Failed(kMathRndBinomialTrialsNotPositive);
     ClearMathError();
     return RndBinomial(trials, probability);

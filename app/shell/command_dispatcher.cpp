@@ -341,7 +341,10 @@ bool g_worksheetOption = false;
 
 void ForwardToChild(const FrameCommandCall& call) { SendToActiveChild(kChildCommandMessage, call.id, 0); }
 void EditFamily(const FrameCommandCall& call) { SendToActiveChild(kEditFamilyMessage, call.id, 0); }
-void OpenRecent(const FrameCommandCall& call) { OpenRecentFile(static_cast<int32_t>(call.id - ID_FILE_RECENT_FIRST)); }
+void OpenRecent(const FrameCommandCall& call)
+{
+    OpenRecentFile(static_cast<int32_t>(call.id - ID_FILE_RECENT_FIRST));
+}
 void New(const FrameCommandCall& call)
 {
     if (call.lParam == kScriptNewDocument) NewDocument(false, false);

@@ -326,7 +326,9 @@ void RunOptionsCommand(HWND window)
     bool resetRequested = false;
     if (!RunOptionsDialog(-1, resetRequested)) return;
     if (resetRequested) {
-        if (ShowErrorMessage(window, IDS_KEEP_CHANGED_OPTIONS_QUESTION) == IDYES) CloseMainWindow(false, false);
+        if (ShowErrorMessage(window, IDS_KEEP_CHANGED_OPTIONS_QUESTION) == IDYES) {
+            CloseMainWindow(false, false);
+        }
         return;
     }
     CommandCompleted = true;

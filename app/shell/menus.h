@@ -30,7 +30,8 @@ extern HMENU MainMenu;
 extern HMENU ScriptMenuBar;
 extern HMENU FileMenu;
 extern HMENU MainSubmenu4;
-// The first submenu of each popup menu IDM_FIRST_POPUP..IDM_LAST_POPUP (null when missing).
+// The first submenu of each popup menu IDM_FIRST_POPUP..IDM_LAST_POPUP (null
+// when missing).
 HMENU GetPopupMenu(int32_t menuId);
 // The shared scratch popup (IDM_SHARED_POPUP) and the edit-control context menu
 // (IDM_EDIT_POPUP).

@@ -175,7 +175,10 @@ bool OpenDocumentByPath(WideView path)
 }
 void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
 void ShowDocumentDataWindow() { ShowCommandNotAvailable(ID_WINDOW_DATA_WINDOW); }
-void RunMergeCommand(int32_t mode) { ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode)); }
+void RunMergeCommand(int32_t mode)
+{
+    ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
+}
 void RunProgramInfoDialog(HWND) { ShowCommandNotAvailable(kProgramInfoCommand); }
 bool RunOptionsDialog(int32_t, bool& resetRequested)
 {
@@ -199,4 +202,7 @@ void RunCommandHelpLink(int32_t link)
                                          ID_HELP_SUPPORT};
     ShowCommandNotAvailable(link >= 0 && link <= 9 ? kCommands[link] : 0);
 }
-void SelectCaseIdentificationVariable() { ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE); }
+void SelectCaseIdentificationVariable()
+{
+    ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);
+}

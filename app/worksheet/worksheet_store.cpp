@@ -162,7 +162,8 @@ bool InitWorksheetStore()
         gColumns = static_cast<CellPageTable**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
     if (gColumns == nullptr) return false;
     if (gProperties == nullptr)
-        gProperties = static_cast<ColumnProperties**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
+        gProperties =
+            static_cast<ColumnProperties**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
     if (gProperties == nullptr) return false;
     if (gRowAttributes == nullptr)
         gRowAttributes = static_cast<uint16_t*>(AllocateZeroed(kSheetRows * sizeof(uint16_t)));
