@@ -3,20 +3,22 @@
 // message-filter hook gives all dialogs the same keys: F1 asks for the
 // dialog's help topic, F7 and F9 reach the dialog and its owner as private
 // messages, F11 saves a picture of the dialog, Ctrl+P and Ctrl+W press the
-// dialog's commands 8507 and 2046, the keypad's decimal key types the
-// program's decimal symbol and the lock keys refresh the key indicators.
+// dialog's commands IDC_DIALOG_PRINT and ID_TOOLS_CLOSE_WINDOW, the keypad's
+// decimal key types the program's decimal symbol and the lock keys refresh
+// the key indicators.
 #pragma once
 
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/resource_ids.h"
 
 // Posted by the filter to the focus window's parent and grandparent.
 constexpr UINT kDialogHelpKeyMessage = 32787; // F1
 constexpr UINT kDialogF7Message = 32791;
 constexpr UINT kDialogF9Message = 32792;
-constexpr UINT kPrintDialogCommand = 8507; // Ctrl+P
-constexpr UINT kCtrlWDialogCommand = 2046; // Ctrl+W
+constexpr UINT kPrintDialogCommand = IDC_DIALOG_PRINT;      // Ctrl+P
+constexpr UINT kCtrlWDialogCommand = ID_TOOLS_CLOSE_WINDOW; // Ctrl+W
 
 extern HHOOK DialogMessageHook;
 // Set by F1 in a dialog (and by the frame's help command); the dialog help

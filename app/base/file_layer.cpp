@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kReadBufferSize = 256 * 1024;
-constexpr uint32_t kNumberCapacity = 264; // 263 characters
+constexpr uint32_t kNumberCapacity = kNameCapacity;
 
 void ClearError()
 {

@@ -4,6 +4,7 @@
 #include "app/base/pending.h"
 #include "app/base/ui_strings.h"
 #include "app/worksheet/document_hooks.h"
+#include "lang/resource_ids.h"
 #include "platform/user.h"
 
 namespace {
@@ -30,10 +31,10 @@ void ShowDocumentFileNotAvailable(uint32_t titleId)
     ShowNotAvailableYet(WideView(title));
 }
 
-constexpr uint32_t kOpenDocumentTitle = 29002;
-constexpr uint32_t kSaveDocumentTitle = 29003;
-constexpr uint32_t kVariablesListTitle = 29004;
-constexpr uint32_t kFiltersListTitle = 29005;
+constexpr uint32_t kOpenDocumentTitle = IDS_PENDING_OPEN_DOCUMENT;
+constexpr uint32_t kSaveDocumentTitle = IDS_PENDING_SAVE_DOCUMENT;
+constexpr uint32_t kVariablesListTitle = IDS_PENDING_VARIABLES_LIST;
+constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
 
 } // namespace
 

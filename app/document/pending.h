@@ -37,7 +37,7 @@ void ClearRecentCommands();
 void RestoreRecentCommandOptions(int32_t code);
 
 // The document file: not built yet. Opening and saving show interface
-// string 29001 and answer false.
+// string IDS_NOT_AVAILABLE_YET and answer false.
 bool OpenDocumentFile(WideView path);
 bool SaveDocument(bool recoveryMode, WideView path);
 bool WriteDocumentFile(WideView path);

@@ -65,7 +65,7 @@ double GammaDensity(Steps& step, double k, double y)
 
 double BuiltinPdfNormal(double x, double mean, double sd)
 {
-    if (!(sd > 0.0)) return Failed(10);
+    if (!(sd > 0.0)) return Failed(kMathPdfNormalSdNotPositive);
     ClearMathError();
     Steps step;
     const double root = step(CheckedSqrt(kTwoPi));
@@ -76,7 +76,7 @@ double BuiltinPdfNormal(double x, double mean, double sd)
 
 double BuiltinCdfNormal(double x, double mean, double sd)
 {
-    if (!(sd > 0.0)) return Failed(11);
+    if (!(sd > 0.0)) return Failed(kMathCdfNormalSdNotPositive);
     ClearMathError();
     Steps step;
     const double root2 = step(CheckedSqrt(2.0));
@@ -86,8 +86,8 @@ double BuiltinCdfNormal(double x, double mean, double sd)
 
 double BuiltinPdfLogNormal(double x, double mu, double sigma)
 {
-    if (!(x > 0.0)) return Failed(12);
-    if (!(sigma > 0.0)) return Failed(13);
+    if (!(x > 0.0)) return Failed(kMathPdfLogNormalXNotPositive);
+    if (!(sigma > 0.0)) return Failed(kMathPdfLogNormalSigmaNotPositive);
     ClearMathError();
     Steps step;
     const double root = step(CheckedSqrt(kTwoPi));
@@ -98,8 +98,8 @@ double BuiltinPdfLogNormal(double x, double mu, double sigma)
 
 double BuiltinCdfLogNormal(double x, double mu, double sigma)
 {
-    if (!(x > 0.0)) return Failed(14);
-    if (!(sigma > 0.0)) return Failed(15);
+    if (!(x > 0.0)) return Failed(kMathCdfLogNormalXNotPositive);
+    if (!(sigma > 0.0)) return Failed(kMathCdfLogNormalSigmaNotPositive);
     Steps step;
     const double ln = step(CheckedLn(x));
     const double root2 = step(CheckedSqrt(2.0));
@@ -109,7 +109,7 @@ double BuiltinCdfLogNormal(double x, double mu, double sigma)
 
 double BuiltinPdfStudentT(double x, double df)
 {
-    if (df < 1.0) return Failed(16);
+    if (df < 1.0) return Failed(kMathPdfStudentTDfBelowOne);
     ClearMathError();
     Steps step;
     double beta = 0.0;
@@ -121,7 +121,7 @@ double BuiltinPdfStudentT(double x, double df)
 
 double BuiltinCdfStudentT(double x, double df)
 {
-    if (df < 1.0) return Failed(17);
+    if (df < 1.0) return Failed(kMathCdfStudentTDfBelowOne);
     ClearMathError();
     double p = 0.0;
     TDist(df, x, &p);
@@ -131,16 +131,16 @@ double BuiltinCdfStudentT(double x, double df)
 double BuiltinPdfChi2(double x, double df)
 {
     ClearMathError();
-    if (df < 1.0) return Failed(18);
-    if (x < 0.0) return Failed(19);
+    if (df < 1.0) return Failed(kMathPdfChiSquaredDfBelowOne);
+    if (x < 0.0) return Failed(kMathPdfChiSquaredXNegative);
     Steps step;
     return step.Finish(GammaDensity(step, df / 2.0, x / 2.0) / 2.0);
 }
 
 double BuiltinCdfChi2(double x, double df)
 {
-    if (df < 1.0) return Failed(20);
-    if (x < 0.0) return Failed(21);
+    if (df < 1.0) return Failed(kMathCdfChiSquaredDfBelowOne);
+    if (x < 0.0) return Failed(kMathCdfChiSquaredXNegative);
     double p = 0.0;
     Chi2(df, x, &p);
     return 1.0 - p;
@@ -148,9 +148,9 @@ double BuiltinCdfChi2(double x, double df)
 
 double BuiltinPdfF(double x, double df1, double df2)
 {
-    if (x < 0.0) return Failed(22);
-    if (df1 < 1.0) return Failed(23);
-    if (df2 < 1.0) return Failed(24);
+    if (x < 0.0) return Failed(kMathPdfFXNegative);
+    if (df1 < 1.0) return Failed(kMathPdfFDf1BelowOne);
+    if (df2 < 1.0) return Failed(kMathPdfFDf2BelowOne);
     ClearMathError();
     if (x == 0.0) return 0.0;
     Steps step;
@@ -167,9 +167,9 @@ double BuiltinPdfF(double x, double df1, double df2)
 
 double BuiltinCdfF(double x, double df1, double df2)
 {
-    if (x < 0.0) return Failed(25);
-    if (df1 < 1.0) return Failed(26);
-    if (df2 < 1.0) return Failed(27);
+    if (x < 0.0) return Failed(kMathCdfFXNegative);
+    if (df1 < 1.0) return Failed(kMathCdfFDf1BelowOne);
+    if (df2 < 1.0) return Failed(kMathCdfFDf2BelowOne);
     ClearMathError();
     if (x == 0.0) return 0.0;
     double p = 0.0;
@@ -179,8 +179,8 @@ double BuiltinCdfF(double x, double df1, double df2)
 
 double BuiltinPdfPoisson(double x, double lambda)
 {
-    if (x < 0.0) return Failed(28);
-    if (lambda < 0.0) return Failed(29);
+    if (x < 0.0) return Failed(kMathPdfPoissonXNegative);
+    if (lambda < 0.0) return Failed(kMathPdfPoissonLambdaNegative);
     ClearMathError();
     Steps step;
     const double power = step(CheckedPower(lambda, x));
@@ -190,8 +190,8 @@ double BuiltinPdfPoisson(double x, double lambda)
 
 double BuiltinCdfPoisson(double x, double lambda)
 {
-    if (x < 0.0) return Failed(138);
-    if (lambda < 0.0) return Failed(139);
+    if (x < 0.0) return Failed(kMathCdfPoissonXNegative);
+    if (lambda < 0.0) return Failed(kMathCdfPoissonLambdaNegative);
     ClearMathError();
     bool ok = false;
     return RegularizedGammaQ(x, lambda, ok);
@@ -199,7 +199,7 @@ double BuiltinCdfPoisson(double x, double lambda)
 
 double BuiltinPdfUniform(double x, double a, double b)
 {
-    if (a == b) return Failed(30);
+    if (a == b) return Failed(kMathPdfUniformAEqualsB);
     ClearMathError();
     if (a > b) std::swap(a, b);
     if (x < a || x > b) return 0.0;
@@ -208,7 +208,7 @@ double BuiltinPdfUniform(double x, double a, double b)
 
 double BuiltinCdfUniform(double x, double a, double b)
 {
-    if (a == b) return Failed(31);
+    if (a == b) return Failed(kMathCdfUniformAEqualsB);
     ClearMathError();
     if (a > b) std::swap(a, b);
     if (x < a) return 0.0;
@@ -218,10 +218,10 @@ double BuiltinCdfUniform(double x, double a, double b)
 
 double BuiltinPdfBinomial(double x, double n, double p)
 {
-    if (p < 0.0 || p > 1.0) return Failed(32);
-    if (!(n > 0.0)) return Failed(33);
-    if (x < 0.0) return Failed(34);
-    if (x > n) return Failed(35);
+    if (p < 0.0 || p > 1.0) return Failed(kMathPdfBinomialProbabilityOutOfRange);
+    if (!(n > 0.0)) return Failed(kMathPdfBinomialTrialsNotPositive);
+    if (x < 0.0) return Failed(kMathPdfBinomialXNegative);
+    if (x > n) return Failed(kMathPdfBinomialXAboveTrials);
     ClearMathError();
     Steps step;
     double c = 1.0;
@@ -238,22 +238,22 @@ double BuiltinPdfBinomial(double x, double n, double p)
 
 double BuiltinCdfBinomial(double x, double n, double p)
 {
-    if (p < 0.0 || p > 1.0) return Failed(36);
-    if (!(n > 0.0)) return Failed(37);
-    if (x < 0.0) return Failed(38);
-    if (x > n) return Failed(39);
+    if (p < 0.0 || p > 1.0) return Failed(kMathCdfBinomialProbabilityOutOfRange);
+    if (!(n > 0.0)) return Failed(kMathCdfBinomialTrialsNotPositive);
+    if (x < 0.0) return Failed(kMathCdfBinomialXNegative);
+    if (x > n) return Failed(kMathCdfBinomialXAboveTrials);
     ClearMathError();
     // Every outcome is at most n; the incomplete beta has no first shape 0.
     if (x == n) return 1.0;
     bool ok = false;
     const double r = RegularizedIncompleteBeta(n - x, x + 1.0, 1.0 - p, ok);
-    if (!ok) return Failed(40);
+    if (!ok) return Failed(kMathCdfBinomialFailed);
     return r > 1.0 ? 1.0 : r;
 }
 
 double BuiltinPdfExponential(double x, double lambda)
 {
-    if (!(lambda > 0.0)) return Failed(41);
+    if (!(lambda > 0.0)) return Failed(kMathPdfExponentialLambdaNotPositive);
     ClearMathError();
     if (x < 0.0) return 0.0;
     return lambda * CheckedExp(-lambda * x);
@@ -261,7 +261,7 @@ double BuiltinPdfExponential(double x, double lambda)
 
 double BuiltinCdfExponential(double x, double lambda)
 {
-    if (!(lambda > 0.0)) return Failed(42);
+    if (!(lambda > 0.0)) return Failed(kMathCdfExponentialLambdaNotPositive);
     ClearMathError();
     if (x < 0.0) return 0.0;
     return 1.0 - CheckedExp(-lambda * x);
@@ -269,9 +269,9 @@ double BuiltinCdfExponential(double x, double lambda)
 
 double BuiltinPdfWeibull(double x, double alpha, double beta)
 {
-    if (!(alpha > 0.0)) return Failed(43);
-    if (!(beta > 0.0)) return Failed(44);
-    if (x < 0.0) return Failed(45);
+    if (!(alpha > 0.0)) return Failed(kMathPdfWeibullAlphaNotPositive);
+    if (!(beta > 0.0)) return Failed(kMathPdfWeibullBetaNotPositive);
+    if (x < 0.0) return Failed(kMathPdfWeibullXNegative);
     ClearMathError();
     Steps step;
     double t = step(CheckedPower(beta, -alpha)) * alpha;
@@ -282,9 +282,9 @@ double BuiltinPdfWeibull(double x, double alpha, double beta)
 
 double BuiltinCdfWeibull(double x, double alpha, double beta)
 {
-    if (!(alpha > 0.0)) return Failed(46);
-    if (!(beta > 0.0)) return Failed(47);
-    if (x < 0.0) return Failed(48);
+    if (!(alpha > 0.0)) return Failed(kMathCdfWeibullAlphaNotPositive);
+    if (!(beta > 0.0)) return Failed(kMathCdfWeibullBetaNotPositive);
+    if (x < 0.0) return Failed(kMathCdfWeibullXNegative);
     ClearMathError();
     Steps step;
     const double scaled = step(CheckedPower(x / beta, alpha));
@@ -293,11 +293,11 @@ double BuiltinCdfWeibull(double x, double alpha, double beta)
 
 double BuiltinPdfBeta(double x, double a, double b)
 {
-    if (!(x > 0.0) || !(x < 1.0)) return Failed(134);
-    if (!(a > 0.0)) return Failed(113);
-    if (!(b > 0.0)) return Failed(114);
+    if (!(x > 0.0) || !(x < 1.0)) return Failed(kMathPdfBetaXOutOfRange);
+    if (!(a > 0.0)) return Failed(kMathPdfBetaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathPdfBetaBNotPositive);
     double beta = 0.0;
-    if (Beta(a, b, &beta) == 0) return Failed(115);
+    if (Beta(a, b, &beta) == 0) return Failed(kMathPdfBetaFailed);
     ClearMathError();
     Steps step;
     const double left = step(CheckedPower(x, a - 1.0));
@@ -307,20 +307,20 @@ double BuiltinPdfBeta(double x, double a, double b)
 
 double BuiltinCdfBeta(double x, double a, double b)
 {
-    if (!(x > 0.0) || !(x < 1.0)) return Failed(135);
-    if (!(a > 0.0)) return Failed(116);
-    if (!(b > 0.0)) return Failed(117);
+    if (!(x > 0.0) || !(x < 1.0)) return Failed(kMathCdfBetaXOutOfRange);
+    if (!(a > 0.0)) return Failed(kMathCdfBetaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathCdfBetaBNotPositive);
     ClearMathError();
     double p = 0.0;
-    if (cdfBeta(a, b, x, &p) == 0) return Failed(118);
+    if (cdfBeta(a, b, x, &p) == 0) return Failed(kMathCdfBetaFailed);
     return p;
 }
 
 double BuiltinPdfGamma(double x, double a, double b)
 {
-    if (x < 0.0) return Failed(136);
-    if (!(a > 0.0)) return Failed(122);
-    if (!(b > 0.0)) return Failed(123);
+    if (x < 0.0) return Failed(kMathPdfGammaXNegative);
+    if (!(a > 0.0)) return Failed(kMathPdfGammaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathPdfGammaBNotPositive);
     Steps step;
     const double lnGamma = step(LogGamma(a));
     const double e = step(CheckedExp(-(x / b) - lnGamma));
@@ -331,12 +331,12 @@ double BuiltinPdfGamma(double x, double a, double b)
 
 double BuiltinCdfGamma(double x, double a, double b)
 {
-    if (x < 0.0) return Failed(137);
-    if (!(a > 0.0)) return Failed(125);
-    if (!(b > 0.0)) return Failed(126);
+    if (x < 0.0) return Failed(kMathCdfGammaXNegative);
+    if (!(a > 0.0)) return Failed(kMathCdfGammaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathCdfGammaBNotPositive);
     ClearMathError();
     bool ok = false;
     const double p = RegularizedGammaP(a, x / b, ok);
-    if (!ok) return Failed(127);
+    if (!ok) return Failed(kMathCdfGammaFailed);
     return p;
 }

@@ -7,6 +7,7 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/sheet_dimensions.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/formula/builtin_variables.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kLastColumn = 16383;
-constexpr int32_t kLastRow = 1048575;
 constexpr uint32_t kModelNameMax = kModelParameterNameCapacity - 1;
 
 bool NoScriptVariable(WideView) { return false; }
@@ -400,7 +399,7 @@ bool Compilation::CompileNumber()
     const uint32_t digitsEnd = p;
     bool hasExponent = false;
     int32_t exponent = 0;
-    if ((At(p) == u'E' || At(p) == u'e') && p < 262) {
+    if ((At(p) == u'E' || At(p) == u'e') && p + 1 < kFormulaTextMax) {
         uint32_t q = p + 1;
         int32_t exponentSign = 1;
         if (At(q) == u'+' || IsMinus(At(q))) {

@@ -33,7 +33,7 @@ constexpr uint64_t kScriptVariableRefreshing = UINT64_MAX;
 constexpr int32_t kScriptVariableUnlinked = 2147483647;
 struct ScriptVariable {
     double number;
-    WCHAR text[264];
+    WCHAR text[kNameCapacity];
     MatrixValue* matrix;
     ComplexNumber complex;
     uint8_t kind; // 3 matrix, 4 complex, other: number or text
@@ -48,7 +48,7 @@ struct UserFunctionValue {
     double number;
     ComplexNumber complex;
     MatrixValue* matrix;
-    WCHAR text[264]; // at most 263 characters
+    WCHAR text[kNameCapacity];
     uint8_t kind;    // 1 number, 2 text, 3 matrix, 4 complex; 0 in a zeroed record
 };
 struct ScriptVariableServices {

@@ -240,7 +240,7 @@ void OpCell(FormulaContext& context)
         return;
     }
     if (!IsValidCellPosition(column, row)) {
-        SetMathError(200);
+        SetMathError(kMathCellOutsideSheet);
         FailWithZero(context);
         return;
     }
@@ -387,8 +387,8 @@ void PushSystemInfo(FormulaContext& context, int32_t code)
     case 1200: PushUsedExtent(sheet.LastUsedColumn, 1); break;
     case 1210: PushUsedExtent(sheet.LastUsedRow, 0); break;
     case 1220: PushColumnLetters(context.column); break;
-    case 1320: PushNumber(264.0); break;
-    case 1330: PushNumber(260.0); break;
+    case 1320: PushNumber(kNameCapacity); break;
+    case 1330: PushNumber(kPathCapacity); break;
     case 1642: PushCharacter(NumberFormat.ThousandsSeparator); break;
     case 1064:
     case 1810:

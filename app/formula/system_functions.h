@@ -16,9 +16,9 @@
 //   1031 version number  1048 sheet reset counter  1055 1 while traced
 //   1064 platform version at start-up   1066 browser version
 //   1070 1 under Wine (0)   1071 Wine version (empty)   1080 language
-//   1100 today's day serial   1160 16384   1170 1048576
+//   1100 today's day serial   1160 kSheetColumns   1170 kSheetRows
 //   1200 used columns + 1   1210 used rows   1220 current column letters
-//   1320 264   1330 260   1642 thousands separator
+//   1320 kNameCapacity   1330 kPathCapacity   1642 thousands separator
 //   1810 .. 2000 the application record's folders and file names, 1960 the
 //     document file, 1975 options file, 1980 help file, 1990 report icons
 //   2054 a new temporary file (made now, deleted when the program ends)

@@ -614,7 +614,7 @@ void EvalCategorize(FormulaContext& context)
     if (run == NestedRun::Excluded) {
         // As a direct reference to an excluded cell does.
         context.excluded = true;
-        SetMathError(201);
+        SetMathError(kMathCellExcluded);
         context.Fail();
     } else if (run == NestedRun::Refused) {
         context.Fail();

@@ -21,9 +21,10 @@
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
-#include "app/worksheet/pending.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -325,7 +326,9 @@ void RunOptionsCommand(HWND window)
     bool resetRequested = false;
     if (!RunOptionsDialog(-1, resetRequested)) return;
     if (resetRequested) {
-        if (ShowErrorMessage(window, 2978) == IDYES) CloseMainWindow(false, false);
+        if (ShowErrorMessage(window, IDS_KEEP_CHANGED_OPTIONS_QUESTION) == IDYES) {
+            CloseMainWindow(false, false);
+        }
         return;
     }
     CommandCompleted = true;

@@ -8,6 +8,7 @@
 #include "app/shell/application_record.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
+#include "lang/resource_ids.h"
 #include "platform/core.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
@@ -157,11 +158,11 @@ void ShowCommandNotAvailable(uint32_t commandId)
     ShowNotAvailableYet(WideView(title));
 }
 
-void NewDocument(bool, bool) { ShowCommandNotAvailable(1794); }
-void RunOpenCommand() { ShowCommandNotAvailable(1795); }
+void NewDocument(bool, bool) { ShowCommandNotAvailable(ID_FILE_NEW); }
+void RunOpenCommand() { ShowCommandNotAvailable(ID_FILE_OPEN); }
 bool SaveOrExportDocument(bool exportFile, bool askName)
 {
-    ShowCommandNotAvailable(exportFile ? 1798 : askName ? 1797 : 1796);
+    ShowCommandNotAvailable(exportFile ? ID_FILE_EXPORT : askName ? ID_FILE_SAVE_AS : ID_FILE_SAVE);
     return false;
 }
 WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
@@ -169,24 +170,39 @@ WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
 bool OpenDocumentByPath(WideView path)
 {
     CopyString(WideSpan(PendingOpenedPath), path);
-    ShowCommandNotAvailable(1795);
+    ShowCommandNotAvailable(ID_FILE_OPEN);
     return false;
 }
-void OpenRecentFile(int32_t) { ShowCommandNotAvailable(1795); }
-void ShowDocumentDataWindow() { ShowCommandNotAvailable(1814); }
-void RunMergeCommand(int32_t mode) { ShowCommandNotAvailable(1869 + static_cast<uint32_t>(mode)); }
+void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
+void ShowDocumentDataWindow() { ShowCommandNotAvailable(ID_WINDOW_DATA_WINDOW); }
+void RunMergeCommand(int32_t mode)
+{
+    ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
+}
 void RunProgramInfoDialog(HWND) { ShowCommandNotAvailable(kProgramInfoCommand); }
 bool RunOptionsDialog(int32_t, bool& resetRequested)
 {
     resetRequested = false;
-    ShowCommandNotAvailable(1888);
+    ShowCommandNotAvailable(ID_TOOLS_OPTIONS);
     return false;
 }
-void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(1869); }
-void RunAuxiliaryDialog() { ShowCommandNotAvailable(2030); }
+void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(ID_FILE_DOCUMENT_PROPERTIES); }
+void RunAuxiliaryDialog() { ShowCommandNotAvailable(ID_TOOLS_AUXILIARY_TOOL); }
 void RunCommandHelpLink(int32_t link)
 {
-    static const uint32_t kCommands[] = {0, 1894, 1911, 1912, 1913, 1914, 0, 0, 1880, 1883};
+    static const uint32_t kCommands[] = {0,
+                                         ID_HELP_HOW_TO,
+                                         ID_HELP_QUICK_START,
+                                         ID_HELP_FREQUENTLY_ASKED_QUESTIONS,
+                                         ID_HELP_WEB_SITE,
+                                         ID_HELP_CHECK_FOR_UPDATES,
+                                         0,
+                                         0,
+                                         ID_HELP_REGISTER,
+                                         ID_HELP_SUPPORT};
     ShowCommandNotAvailable(link >= 0 && link <= 9 ? kCommands[link] : 0);
 }
-void SelectCaseIdentificationVariable() { ShowCommandNotAvailable(1895); }
+void SelectCaseIdentificationVariable()
+{
+    ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);
+}

@@ -72,7 +72,7 @@ void AddRecentFile(WideView path);
 void HandleFormatCommand(uint32_t id, bool accelerator, bool fromBox);
 
 // Commands whose routines are not built yet: each shows interface string
-// 29001 with the command's menu text.
+// IDS_NOT_AVAILABLE_YET with the command's menu text.
 void ShowCommandNotAvailable(uint32_t commandId);
 void NewDocument(bool ask, bool showDataWindow);
 void RunOpenCommand();

@@ -19,6 +19,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 
 namespace worksheet_test {
 
