@@ -3,6 +3,7 @@
 #include "app/base/dialog_placement.h"
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
+#include "app/base/service_record.h"
 #include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "platform/dialog.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char16_t kMainWindowClass[] = u"{0441EF26-A83D-464E-ADF9-E402C6B1E454}";
 
-DialogShellServices g_services{};
+ServiceRecord<DialogShellServices> g_services;
 
 // The message box being followed.
 struct MessageBoxState {
@@ -29,17 +30,17 @@ MessageBoxState g_box;
 
 HWND MainWindowNow()
 {
-    return g_services.MainWindow ? g_services.MainWindow() : nullptr;
+    return g_services.Get().MainWindow ? g_services.Get().MainWindow() : nullptr;
 }
 
 void UpdateIndicators()
 {
-    if (g_services.UpdateKeyIndicators) g_services.UpdateKeyIndicators(false);
+    if (g_services.Get().UpdateKeyIndicators) g_services.Get().UpdateKeyIndicators(false);
 }
 
 void Capture(HWND window)
 {
-    if (g_services.CaptureWindowToFile) g_services.CaptureWindowToFile(window);
+    if (g_services.Get().CaptureWindowToFile) g_services.Get().CaptureWindowToFile(window);
 }
 
 bool ControlHeld()
@@ -63,7 +64,7 @@ bool IsDialogClassAtom(LPCWSTR className)
 LRESULT CALLBACK MessageBoxSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MENUSELECT) {
-        if (g_services.ShowMenuItemHint) g_services.ShowMenuItemHint(wParam, lParam, 2);
+        if (g_services.Get().ShowMenuItemHint) g_services.Get().ShowMenuItemHint(wParam, lParam, 2);
         return 1;
     }
     if (message == WM_KEYDOWN && wParam == VK_F11) {
@@ -75,10 +76,9 @@ LRESULT CALLBACK MessageBoxSubclassProc(HWND window, UINT message, WPARAM wParam
 
 } // namespace
 
-void SetDialogShellServices(const DialogShellServices& services)
-{
-    g_services = services;
-}
+void SetDialogShellServices(const DialogShellServices& services) { g_services.Set(services); }
+const DialogShellServices& GetDialogShellServices() { return g_services.Get(); }
+bool IsDialogShellServicesFilled() { return g_services.IsFilled(); }
 
 HWND FindDialogAncestor(HWND window)
 {
@@ -170,14 +170,14 @@ int32_t ShowMessageBox(HWND owner, WideView text, uint32_t flags)
     g_box.box = nullptr;
     g_box.subclassPending = false;
     g_box.cbtHook = SetWindowsHookExW(WH_CBT, MessageBoxCbtHook, nullptr, GetCurrentThreadId());
-    const int32_t previousState = g_services.SetStatusText ? g_services.SetStatusText(0, 2) : 0;
-    if (g_services.RightToLeftUi && g_services.RightToLeftUi()) flags |= MB_RIGHT | MB_RTLREADING;
+    const int32_t previousState = g_services.Get().SetStatusText ? g_services.Get().SetStatusText(0, 2) : 0;
+    if (g_services.Get().RightToLeftUi && g_services.Get().RightToLeftUi()) flags |= MB_RIGHT | MB_RTLREADING;
 
     WCHAR message[kNameCapacity * 4] = {};
     CopyString(WideSpan(message, kNameCapacity * 4 - 1), text);
     const int32_t answer = MessageBoxW(owner, message, ProgramTitle, flags);
 
-    if (g_services.SetStatusText) g_services.SetStatusText(0, previousState);
+    if (g_services.Get().SetStatusText) g_services.Get().SetStatusText(0, previousState);
     if (g_box.cbtHook) UnhookWindowsHookEx(g_box.cbtHook);
     g_box.cbtHook = outerHook;
     g_box.box = outerBox;
@@ -189,7 +189,7 @@ int32_t ShowMessageBox(HWND owner, WideView text, uint32_t flags)
 void InstallDialogMessageHook()
 {
     g_box = MessageBoxState{};
-    if (g_services.ClearRepeatingRecentCommand) g_services.ClearRepeatingRecentCommand();
+    if (g_services.Get().ClearRepeatingRecentCommand) g_services.Get().ClearRepeatingRecentCommand();
     if (DialogMessageHook) UnhookWindowsHookEx(DialogMessageHook);
     DialogMessageHook = SetWindowsHookExW(WH_MSGFILTER, DialogMessageFilter, nullptr, GetCurrentThreadId());
 }

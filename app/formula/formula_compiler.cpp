@@ -7,6 +7,7 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/formula/builtin_variables.h"
@@ -29,9 +30,9 @@ double NoFormulaX() { return kMissingReal; }
 int32_t NumberColumnType(int32_t) { return 0; }
 int32_t NoColumnByName(WideView) { return -1; }
 
-FormulaCompilerServices gServices = {NoScriptVariable, NoValidVariableName, NoUserFunction,
-                                     NoFormulaX,       NumberColumnType,    NoColumnByName,
-                                     CleanHeadingName};
+ServiceRecord<FormulaCompilerServices> gServices({NoScriptVariable, NoValidVariableName,
+                                                  NoUserFunction, NoFormulaX, NumberColumnType,
+                                                  NoColumnByName, CleanHeadingName});
 
 bool IsDecimalDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -771,7 +772,7 @@ bool Compilation::CompileColumnVariable()
 {
     const uint32_t end = NameEnd(pos_);
     if (end == pos_) return false;
-    const int32_t column = gServices.FindColumnByName(Slice(pos_, end - pos_));
+    const int32_t column = gServices.Get().FindColumnByName(Slice(pos_, end - pos_));
     if (column < 0) {
         unknownNamePosition_ = end - 1;
         return false;
@@ -836,7 +837,7 @@ bool Compilation::CompileWorkspaceVariable(bool output)
     if (end == pos_) return false;
     const WideView name = Slice(pos_, end - pos_);
     const bool known =
-        output ? gServices.IsValidVariableName(name) : gServices.FindScriptVariable(name);
+        output ? gServices.Get().IsValidVariableName(name) : gServices.Get().FindScriptVariable(name);
     if (!known) {
         unknownNamePosition_ = end;
         return false;
@@ -862,7 +863,7 @@ bool Compilation::CompileUserFunctionCall()
     CollapseSpaces(name);
     const uint32_t length = name.length();
     uint8_t parameters = 0;
-    if (length == 0 || !gServices.FindUserFunction(name, parameters)) return false;
+    if (length == 0 || !gServices.Get().FindUserFunction(name, parameters)) return false;
     Emit(fc::kUserFunction);
     Emit(parameters);
     Emit16(length);
@@ -1012,9 +1013,11 @@ void WriteDateRecord(uint8_t* code, uint32_t capacity, double serial, uint8_t de
 
 } // namespace
 
-void SetFormulaCompilerServices(const FormulaCompilerServices& services) { gServices = services; }
+void SetFormulaCompilerServices(const FormulaCompilerServices& services) { gServices.Set(services); }
 
-const FormulaCompilerServices& GetFormulaCompilerServices() { return gServices; }
+const FormulaCompilerServices& GetFormulaCompilerServices() { return gServices.Get(); }
+
+bool IsFormulaCompilerServicesFilled() { return gServices.IsFilled(); }
 
 void CleanHeadingName(WideSpan name)
 {
@@ -1045,11 +1048,11 @@ bool CompileFormula(uint32_t mode, int32_t column, int32_t row, WideView text, u
         NameString heading;
         const uint32_t skip = working.at(0) == u'"' || working.at(0) == u'\'' ? 1 : 0;
         CopyString(heading, working.view().substr(skip));
-        gServices.CleanVariableName(heading);
+        gServices.Get().CleanVariableName(heading);
         WriteTextRecord(code, codeCapacity, heading, length);
         return true;
     }
-    const int32_t type = column >= 0 ? gServices.GetColumnType(column) : 0;
+    const int32_t type = column >= 0 ? gServices.Get().GetColumnType(column) : 0;
     if (type == kColumnTypeText) {
         WriteTextRecord(code, codeCapacity, working, length);
         return true;

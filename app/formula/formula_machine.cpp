@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/base/code_page.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/formula/cell_ref.h"
@@ -26,8 +27,8 @@ FormulaOperation gSecondPage[256];
 BinaryRoutine gAtan2 = nullptr;
 BinaryRoutine gPrnd = nullptr;
 
-FormulaMachineSheet gSheet = {};
-ScriptVariableServices gScript = {};
+ServiceRecord<FormulaMachineSheet> gSheet;
+ServiceRecord<ScriptVariableServices> gScript;
 
 bool Finite(double x)
 {
@@ -465,8 +466,8 @@ void OpFirstPageConstant(FormulaContext& context)
     switch (op) {
     case fc::kRowKeyword: PushConstant(context, context.row); break;
     case fc::kColumnKeyword: PushConstant(context, context.column == 17000 ? 0 : context.column); break;
-    case 177: PushConstant(context, gSheet.LastUsedColumn ? gSheet.LastUsedColumn() : 0); break;
-    case 178: PushConstant(context, gSheet.LastUsedRow ? gSheet.LastUsedRow() : 0); break;
+    case 177: PushConstant(context, gSheet.Get().LastUsedColumn ? gSheet.Get().LastUsedColumn() : 0); break;
+    case 178: PushConstant(context, gSheet.Get().LastUsedRow ? gSheet.Get().LastUsedRow() : 0); break;
     case fc::kTrue: PushConstant(context, 1.0); break;
     case fc::kFalse: PushConstant(context, 0.0); break;
     case 182: PushConstant(context, 3.141592653589793); break;
@@ -589,22 +590,12 @@ void PushFetched(FormulaContext& context, bool number, double value, const WideS
 
 } // namespace
 
-void SetFormulaMachineSheet(const FormulaMachineSheet& sheet)
-{
-    gSheet = sheet;
-}
-const FormulaMachineSheet& GetFormulaMachineSheet()
-{
-    return gSheet;
-}
-void SetScriptVariableServices(const ScriptVariableServices& services)
-{
-    gScript = services;
-}
-const ScriptVariableServices& GetScriptVariableServices()
-{
-    return gScript;
-}
+void SetFormulaMachineSheet(const FormulaMachineSheet& sheet) { gSheet.Set(sheet); }
+const FormulaMachineSheet& GetFormulaMachineSheet() { return gSheet.Get(); }
+bool IsFormulaMachineSheetFilled() { return gSheet.IsFilled(); }
+void SetScriptVariableServices(const ScriptVariableServices& services) { gScript.Set(services); }
+const ScriptVariableServices& GetScriptVariableServices() { return gScript.Get(); }
+bool IsScriptVariableServicesFilled() { return gScript.IsFilled(); }
 
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {
@@ -1003,8 +994,8 @@ bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double
     if (!context.Ok()) return false;
     bool excluded = false;
     uint8_t kind = 0;
-    if (gSheet.EvaluateCell != nullptr) {
-        kind = gSheet.EvaluateCell(column, row, excluded, number, text);
+    if (gSheet.Get().EvaluateCell != nullptr) {
+        kind = gSheet.Get().EvaluateCell(column, row, excluded, number, text);
     } else {
         VmResultKind = 0;
     }
@@ -1024,7 +1015,7 @@ bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double
     case kVmMatrix:
     case kVmComplex: return false;
     default:
-        if (gSheet.GetCellText != nullptr) gSheet.GetCellText(column, row, text);
+        if (gSheet.Get().GetCellText != nullptr) gSheet.Get().GetCellText(column, row, text);
         context.Fail();
         return false;
     }
@@ -1143,7 +1134,7 @@ void PushNamedValue(FormulaContext& context)
         return;
     }
     ScriptVariable* variable =
-        gScript.FindScriptVariable != nullptr ? gScript.FindScriptVariable(nameView) : nullptr;
+        gScript.Get().FindScriptVariable != nullptr ? gScript.Get().FindScriptVariable(nameView) : nullptr;
     int32_t index[3];
     ReadIndexList(context, index, 2);
     if (variable == nullptr || !context.Ok()) {
@@ -1160,12 +1151,12 @@ void PushNamedValue(FormulaContext& context)
             return;
         }
         const int32_t column = variable->linkedColumn, row = variable->linkedRow;
-        if (gScript.ClearScriptVariable != nullptr) gScript.ClearScriptVariable(variable);
+        if (gScript.Get().ClearScriptVariable != nullptr) gScript.Get().ClearScriptVariable(variable);
         variable->state = kScriptVariableRefreshing;
         variable->linkedColumn = column;
         variable->linkedRow = row;
         double value = 0.0;
-        if (gSheet.RecalculateCell != nullptr) gSheet.RecalculateCell(column, row, value);
+        if (gSheet.Get().RecalculateCell != nullptr) gSheet.Get().RecalculateCell(column, row, value);
         if (variable->state != 0 && variable->state != now) {
             PushText(nameView);
             return;

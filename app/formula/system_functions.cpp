@@ -13,6 +13,7 @@
 #include "app/base/number_format.h"
 #include "app/base/program_folders.h"
 #include "app/base/program_version.h"
+#include "app/base/service_record.h"
 #include "app/base/shell_folders.h"
 #include "app/base/small_utilities.h"
 #include "app/formula/builtin_variables.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-SystemInfoServices gServices;
+ServiceRecord<SystemInfoServices> gServices;
 
 // The names SYS(2054) handed out; each file exists until the program ends.
 std::vector<std::u16string>& TempFiles()
@@ -149,8 +150,8 @@ void PushNewTempFile()
 void PushApplicationText(int32_t code)
 {
     WCHAR text[kVmTextCapacity] = {};
-    if (gServices.ApplicationText == nullptr ||
-        !gServices.ApplicationText(code, WideSpan(text, kVmTextCapacity)))
+    if (gServices.Get().ApplicationText == nullptr ||
+        !gServices.Get().ApplicationText(code, WideSpan(text, kVmTextCapacity)))
         text[0] = 0;
     text[kVmTextCapacity - 1] = 0;
     PushTextOf(text, kVmTextCapacity);
@@ -159,7 +160,7 @@ void PushApplicationText(int32_t code)
 void PushApplicationNumber(int32_t code)
 {
     double number = 0.0;
-    if (gServices.ApplicationNumber != nullptr && gServices.ApplicationNumber(code, number))
+    if (gServices.Get().ApplicationNumber != nullptr && gServices.Get().ApplicationNumber(code, number))
         PushNumber(number);
     else
         PushEmpty();
@@ -341,10 +342,9 @@ void OpComplexConstructor(FormulaContext& context)
 
 } // namespace
 
-void SetSystemInfoServices(const SystemInfoServices& services)
-{
-    gServices = services;
-}
+void SetSystemInfoServices(const SystemInfoServices& services) { gServices.Set(services); }
+const SystemInfoServices& GetSystemInfoServices() { return gServices.Get(); }
+bool IsSystemInfoServicesFilled() { return gServices.IsFilled(); }
 
 void PushSystemInfo(FormulaContext& context, int32_t code)
 {

@@ -7,6 +7,7 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/code_walk.h"
@@ -65,7 +66,7 @@ constexpr uint32_t kTextMax = kVmTextCapacity - 1;
 constexpr int32_t kInt32Max = 2147483647;
 constexpr int32_t kInt32Min = -kInt32Max - 1;
 
-TextFunctionServices gServices;
+ServiceRecord<TextFunctionServices> gServices;
 
 using TextBuffer = WCHAR[kVmTextCapacity];
 
@@ -310,8 +311,8 @@ void NumberAsColumnText(const FormulaContext& context, double number, TextBuffer
     // A number that is no date or time is written as a number.
     if (DateResultOk && text[0] != 0) return;
     int32_t decimals = kAutomaticDecimals;
-    if (gServices.GetColumnDecimals != nullptr && context.column >= 0)
-        decimals = gServices.GetColumnDecimals(context.column);
+    if (gServices.Get().GetColumnDecimals != nullptr && context.column >= 0)
+        decimals = gServices.Get().GetColumnDecimals(context.column);
     if (decimals < 0) decimals = kAutomaticDecimals;
     FormatReal(3, number, decimals, Span(text));
 }
@@ -438,10 +439,9 @@ void TextFunctionEntry(FormulaContext& context)
 
 } // namespace
 
-void SetTextFunctionServices(const TextFunctionServices& services)
-{
-    gServices = services;
-}
+void SetTextFunctionServices(const TextFunctionServices& services) { gServices.Set(services); }
+const TextFunctionServices& GetTextFunctionServices() { return gServices.Get(); }
+bool IsTextFunctionServicesFilled() { return gServices.IsFilled(); }
 
 // --- logic ------------------------------------------------------------------
 

@@ -6,12 +6,15 @@
 #include "app/base/number_format.h"
 #include "app/base/program_folders.h"
 #include "app/base/program_version.h"
+#include "app/base/service_record.h"
 #include "app/base/shell_folders.h"
 #include "app/base/sorting.h"
 #include "app/base/system_wrappers.h"
 #include "app/base/ui_strings.h"
+#include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/framework/pending.h"
+#include "app/graphs/gdiplus_session.h"
 #include "app/graphs/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -37,9 +40,14 @@
 
 namespace {
 
-bool RealShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+// A hook left out is the machine's own.
+void CompleteHooks(StartupHooks& hooks)
+{
+    if (!hooks.StartGdiplus) hooks.StartGdiplus = StartGdiplus;
+    if (!hooks.ShiftHeld) hooks.ShiftHeld = ShiftKeyHeld;
+}
 
-StartupHooks g_hooks = {StartGdiplus, RealShiftHeld};
+ServiceRecord<StartupHooks> g_hooks({StartGdiplus, ShiftKeyHeld}, CompleteHooks);
 
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
@@ -69,12 +77,11 @@ HACCEL MainAccelerators = nullptr;
 int32_t StartupErrorStep = 0;
 bool ClosingForUpdate = false;
 
-void SetStartupHooks(const StartupHooks& hooks)
-{
-    g_hooks = hooks;
-    if (!g_hooks.StartGdiplus) g_hooks.StartGdiplus = StartGdiplus;
-    if (!g_hooks.ShiftHeld) g_hooks.ShiftHeld = RealShiftHeld;
-}
+bool ShiftKeyHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+void SetStartupHooks(const StartupHooks& hooks) { g_hooks.Set(hooks); }
+const StartupHooks& GetStartupHooks() { return g_hooks.Get(); }
+bool IsStartupHooksFilled() { return g_hooks.IsFilled(); }
 
 void PlaceSavedWindow(WINDOWPLACEMENT& placement, uint32_t instanceNumber)
 {
@@ -165,7 +172,7 @@ bool StartApplication(HINSTANCE instance)
     // 5, 6. Splash screen, GDI+.
     ShowSplashWindow(true);
     uint32_t gdiplusStatus = 0;
-    if (!g_hooks.StartGdiplus(gdiplusStatus)) {
+    if (!g_hooks.Get().StartGdiplus(gdiplusStatus)) {
         ShowStartupError(kStepGdiplus, gdiplusStatus);
         return false;
     }
@@ -182,7 +189,7 @@ bool StartApplication(HINSTANCE instance)
     }
     // 10. Options: with Shift held the user may start with the defaults.
     bool defaults = false;
-    if (g_hooks.ShiftHeld()) {
+    if (g_hooks.Get().ShiftHeld()) {
         defaults = ShowUiStringMessage(nullptr, kStartWithDefaultsString,
                                        MB_YESNO | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) == IDYES;
     }
@@ -208,7 +215,7 @@ bool StartApplication(HINSTANCE instance)
         return false;
     }
     // 15. Placement.
-    ShowMainWindow(g_hooks.ShiftHeld(), savedMaximized);
+    ShowMainWindow(g_hooks.Get().ShiftHeld(), savedMaximized);
     // 16 to 21.
     RaiseSplashScreen();
     if (FirstRun) InstallSampleFiles();

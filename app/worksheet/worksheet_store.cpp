@@ -170,7 +170,6 @@ bool InitWorksheetStore()
     ChangeGeneration = 1;
     ResetWorksheetState();
     InitIdentifierTerminators();
-    ConnectWorksheetToCompiler();
     return true;
 }
 

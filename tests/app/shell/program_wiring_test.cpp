@@ -9,7 +9,7 @@
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/compile_error.h"
-#include "app/shell/base_connections.h"
+#include "app/shell/program_wiring.h"
 #include "app/shell/language.h"
 #include "app/shell/status_text.h"
 #include "common/english_bundle.h"
@@ -26,7 +26,7 @@ protected:
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         UiStringLibrary = english_;
-        ConnectBaseServices();
+        ConnectProgram();
         QvClearDialogAnswers();
     }
     void TearDown() override
