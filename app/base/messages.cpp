@@ -5,13 +5,14 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/file_error.h"
 #include "app/base/number_format.h"
+#include "app/base/service_record.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "platform/dialog.h"
 
 namespace {
 
-MessageSources g_sources{};
+ServiceRecord<MessageSources> g_sources;
 
 constexpr uint32_t kDefaultType = 0xFFFFFFFFu;
 
@@ -126,8 +127,8 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
 {
     int32_t columns = 0;
     int32_t rows = 0;
-    const bool extentKnown = g_sources.UsedWorksheetExtent != nullptr;
-    if (extentKnown) g_sources.UsedWorksheetExtent(columns, rows);
+    const bool extentKnown = g_sources.Get().UsedWorksheetExtent != nullptr;
+    if (extentKnown) g_sources.Get().UsedWorksheetExtent(columns, rows);
     switch (row.fill) {
     case Fill::None: CopyString(message, format); break;
     case Fill::RowLimits: FormatWithTwoInts(message, format, kColumnLimit, kRowLimit); break;
@@ -145,10 +146,9 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
 
 } // namespace
 
-void SetMessageSources(const MessageSources& sources)
-{
-    g_sources = sources;
-}
+void SetMessageSources(const MessageSources& sources) { g_sources.Set(sources); }
+const MessageSources& GetMessageSources() { return g_sources.Get(); }
+bool IsMessageSourcesFilled() { return g_sources.IsFilled(); }
 
 int32_t ShowErrorMessage(HWND owner, uint32_t code)
 {
@@ -236,7 +236,7 @@ void FormatExpressionError(WideView expression, WideSpan marked, WideSpan descri
 {
     int32_t number = 0;
     int32_t position = 0;
-    if (g_sources.LastCompileError) g_sources.LastCompileError(number, position);
+    if (g_sources.Get().LastCompileError) g_sources.Get().LastCompileError(number, position);
 
     // The marker would be lost in a full buffer: keep its terminator.
     CopyString(WideSpan(marked.data(), marked.capacity() ? marked.capacity() - 1 : 0), expression);

@@ -47,6 +47,7 @@ struct WiredRecord {
 const WiredRecord kRecords[] = {
     {"DialogShellServices", IsDialogShellServicesFilled},
     {"FormulaCompilerServices", IsFormulaCompilerServicesFilled},
+    {"MessageSources", IsMessageSourcesFilled},
     {"FormulaSheetServices", IsFormulaSheetServicesFilled},
     {"FormulaMachineSheet", IsFormulaMachineSheetFilled},
     {"ScriptVariableServices", IsScriptVariableServicesFilled},
