@@ -100,6 +100,27 @@ TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModul
     }
 }
 
+// The wiring runs before the worksheet store is made: what the worksheet
+// lends answers an empty sheet until then.
+TEST(ProgramWiring, TheWorksheetsEntriesAnswerAnEmptySheetBeforeTheStoreIsMade)
+{
+    ConnectProgram();
+    EXPECT_EQ(GetFormulaCompilerServices().GetColumnType(3), 0);
+    EXPECT_EQ(GetFormulaCompilerServices().FindColumnByName(WideView(u"Weight")), -1);
+    EXPECT_EQ(GetFormulaSheetServices().GetColumnType(3), 0);
+    WCHAR text[kNameCapacity] = {u'x'};
+    GetFormulaSheetServices().GetColumnHeading(3, WideSpan(text));
+    EXPECT_EQ(text[0], 0);
+    const FormulaMachineSheet& sheet = GetFormulaMachineSheet();
+    EXPECT_EQ(sheet.LastUsedColumn(), 0);
+    EXPECT_EQ(sheet.LastUsedRow(), 0);
+    text[0] = u'x';
+    sheet.GetCellText(0, 1, WideSpan(text));
+    EXPECT_EQ(text[0], 0);
+    double value = 1.0;
+    EXPECT_FALSE(sheet.RecalculateCell(0, 1, value));
+}
+
 // A record declared anywhere in the program is on the list above.
 TEST(ProgramWiring, TheListHoldsEveryRecordOfTheProgram)
 {
