@@ -1,6 +1,6 @@
 // The process entry: the program's wiring, every module's initialiser in
-// the fixed start-up order, the start-up routine, the only message loop, and the shutdown;
-// and the list of open modeless dialogs that the loop serves.
+// the fixed start-up order, the start-up routine, the only message loop and
+// the shutdown; and the list of open modeless dialogs that the loop serves.
 #pragma once
 
 #include <cstdint>
