@@ -9,7 +9,9 @@
 //   SystemInfoServices       the frame's answers to SYS (app/shell, with the
 //                            options file)
 //   WorksheetUndoJournal     the undo journal (app/document)
-// and the script language's entries of FormulaCompilerServices.
+// Of the records filled, some entries wait too: the script language's and
+// the plotted X of FormulaCompilerServices, the worksheet's extents in
+// MessageSources and all but three of WorksheetDocumentHooks.
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that
