@@ -17,7 +17,8 @@ namespace {
 
 constexpr char16_t kMainWindowClass[] = u"{0441EF26-A83D-464E-ADF9-E402C6B1E454}";
 
-ServiceRecord<DialogShellServices> g_services;
+constinit ServiceRecord<DialogShellServices> g_servicesRecord;
+constinit const DialogShellServices& g_services = g_servicesRecord.Get();
 
 // The message box being followed.
 struct MessageBoxState {
@@ -30,17 +31,17 @@ MessageBoxState g_box;
 
 HWND MainWindowNow()
 {
-    return g_services.Get().MainWindow ? g_services.Get().MainWindow() : nullptr;
+    return g_services.MainWindow ? g_services.MainWindow() : nullptr;
 }
 
 void UpdateIndicators()
 {
-    if (g_services.Get().UpdateKeyIndicators) g_services.Get().UpdateKeyIndicators(false);
+    if (g_services.UpdateKeyIndicators) g_services.UpdateKeyIndicators(false);
 }
 
 void Capture(HWND window)
 {
-    if (g_services.Get().CaptureWindowToFile) g_services.Get().CaptureWindowToFile(window);
+    if (g_services.CaptureWindowToFile) g_services.CaptureWindowToFile(window);
 }
 
 bool ControlHeld()
@@ -64,7 +65,7 @@ bool IsDialogClassAtom(LPCWSTR className)
 LRESULT CALLBACK MessageBoxSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MENUSELECT) {
-        if (g_services.Get().ShowMenuItemHint) g_services.Get().ShowMenuItemHint(wParam, lParam, 2);
+        if (g_services.ShowMenuItemHint) g_services.ShowMenuItemHint(wParam, lParam, 2);
         return 1;
     }
     if (message == WM_KEYDOWN && wParam == VK_F11) {
@@ -76,9 +77,9 @@ LRESULT CALLBACK MessageBoxSubclassProc(HWND window, UINT message, WPARAM wParam
 
 } // namespace
 
-void SetDialogShellServices(const DialogShellServices& services) { g_services.Set(services); }
-const DialogShellServices& GetDialogShellServices() { return g_services.Get(); }
-bool IsDialogShellServicesFilled() { return g_services.IsFilled(); }
+void SetDialogShellServices(const DialogShellServices& services) { g_servicesRecord.Set(services); }
+const DialogShellServices& GetDialogShellServices() { return g_servicesRecord.Get(); }
+bool IsDialogShellServicesFilled() { return g_servicesRecord.IsFilled(); }
 
 HWND FindDialogAncestor(HWND window)
 {
@@ -170,14 +171,14 @@ int32_t ShowMessageBox(HWND owner, WideView text, uint32_t flags)
     g_box.box = nullptr;
     g_box.subclassPending = false;
     g_box.cbtHook = SetWindowsHookExW(WH_CBT, MessageBoxCbtHook, nullptr, GetCurrentThreadId());
-    const int32_t previousState = g_services.Get().SetStatusText ? g_services.Get().SetStatusText(0, 2) : 0;
-    if (g_services.Get().RightToLeftUi && g_services.Get().RightToLeftUi()) flags |= MB_RIGHT | MB_RTLREADING;
+    const int32_t previousState = g_services.SetStatusText ? g_services.SetStatusText(0, 2) : 0;
+    if (g_services.RightToLeftUi && g_services.RightToLeftUi()) flags |= MB_RIGHT | MB_RTLREADING;
 
     WCHAR message[kNameCapacity * 4] = {};
     CopyString(WideSpan(message, kNameCapacity * 4 - 1), text);
     const int32_t answer = MessageBoxW(owner, message, ProgramTitle, flags);
 
-    if (g_services.Get().SetStatusText) g_services.Get().SetStatusText(0, previousState);
+    if (g_services.SetStatusText) g_services.SetStatusText(0, previousState);
     if (g_box.cbtHook) UnhookWindowsHookEx(g_box.cbtHook);
     g_box.cbtHook = outerHook;
     g_box.box = outerBox;
@@ -189,7 +190,7 @@ int32_t ShowMessageBox(HWND owner, WideView text, uint32_t flags)
 void InstallDialogMessageHook()
 {
     g_box = MessageBoxState{};
-    if (g_services.Get().ClearRepeatingRecentCommand) g_services.Get().ClearRepeatingRecentCommand();
+    if (g_services.ClearRepeatingRecentCommand) g_services.ClearRepeatingRecentCommand();
     if (DialogMessageHook) UnhookWindowsHookEx(DialogMessageHook);
     DialogMessageHook = SetWindowsHookExW(WH_MSGFILTER, DialogMessageFilter, nullptr, GetCurrentThreadId());
 }

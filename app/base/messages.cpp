@@ -12,7 +12,8 @@
 
 namespace {
 
-ServiceRecord<MessageSources> g_sources;
+constinit ServiceRecord<MessageSources> g_sourcesRecord;
+constinit const MessageSources& g_sources = g_sourcesRecord.Get();
 
 constexpr uint32_t kDefaultType = 0xFFFFFFFFu;
 
@@ -127,8 +128,8 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
 {
     int32_t columns = 0;
     int32_t rows = 0;
-    const bool extentKnown = g_sources.Get().UsedWorksheetExtent != nullptr;
-    if (extentKnown) g_sources.Get().UsedWorksheetExtent(columns, rows);
+    const bool extentKnown = g_sources.UsedWorksheetExtent != nullptr;
+    if (extentKnown) g_sources.UsedWorksheetExtent(columns, rows);
     switch (row.fill) {
     case Fill::None: CopyString(message, format); break;
     case Fill::RowLimits: FormatWithTwoInts(message, format, kColumnLimit, kRowLimit); break;
@@ -146,9 +147,9 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
 
 } // namespace
 
-void SetMessageSources(const MessageSources& sources) { g_sources.Set(sources); }
-const MessageSources& GetMessageSources() { return g_sources.Get(); }
-bool IsMessageSourcesFilled() { return g_sources.IsFilled(); }
+void SetMessageSources(const MessageSources& sources) { g_sourcesRecord.Set(sources); }
+const MessageSources& GetMessageSources() { return g_sourcesRecord.Get(); }
+bool IsMessageSourcesFilled() { return g_sourcesRecord.IsFilled(); }
 
 int32_t ShowErrorMessage(HWND owner, uint32_t code)
 {
@@ -236,7 +237,7 @@ void FormatExpressionError(WideView expression, WideSpan marked, WideSpan descri
 {
     int32_t number = 0;
     int32_t position = 0;
-    if (g_sources.Get().LastCompileError) g_sources.Get().LastCompileError(number, position);
+    if (g_sources.LastCompileError) g_sources.LastCompileError(number, position);
 
     // The marker would be lost in a full buffer: keep its terminator.
     CopyString(WideSpan(marked.data(), marked.capacity() ? marked.capacity() - 1 : 0), expression);

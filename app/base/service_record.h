@@ -7,6 +7,11 @@
 // which say what holds until the lender is built (written beside each
 // record). IsFilled tells whether the last Set lent at least one entry, so
 // a test can list the records the running program leaves empty.
+//
+// A reader keeps the record private to its .cpp, constinit, and may name
+// its entries through a constinit reference,
+// `constinit const T& gServices = gServicesRecord.Get();`, bound before any
+// code runs and always showing the entries the last Set left.
 #pragma once
 
 #include <cstring>
@@ -37,7 +42,7 @@ public:
         record_ = record;
         if (complete_ != nullptr) complete_(record_);
     }
-    const T& Get() const { return record_; }
+    constexpr const T& Get() const { return record_; }
     bool IsFilled() const { return filled_; }
 
 private:

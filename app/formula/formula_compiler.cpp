@@ -30,9 +30,12 @@ double NoFormulaX() { return kMissingReal; }
 int32_t NumberColumnType(int32_t) { return 0; }
 int32_t NoColumnByName(WideView) { return -1; }
 
-ServiceRecord<FormulaCompilerServices> gServices({NoScriptVariable, NoValidVariableName,
-                                                  NoUserFunction, NoFormulaX, NumberColumnType,
-                                                  NoColumnByName, CleanHeadingName});
+constexpr FormulaCompilerServices kNoServices = {NoScriptVariable, NoValidVariableName,
+                                                 NoUserFunction,   NoFormulaX,
+                                                 NumberColumnType, NoColumnByName,
+                                                 CleanHeadingName};
+constinit ServiceRecord<FormulaCompilerServices> gServicesRecord(kNoServices);
+constinit const FormulaCompilerServices& gServices = gServicesRecord.Get();
 
 bool IsDecimalDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -772,7 +775,7 @@ bool Compilation::CompileColumnVariable()
 {
     const uint32_t end = NameEnd(pos_);
     if (end == pos_) return false;
-    const int32_t column = gServices.Get().FindColumnByName(Slice(pos_, end - pos_));
+    const int32_t column = gServices.FindColumnByName(Slice(pos_, end - pos_));
     if (column < 0) {
         unknownNamePosition_ = end - 1;
         return false;
@@ -837,7 +840,7 @@ bool Compilation::CompileWorkspaceVariable(bool output)
     if (end == pos_) return false;
     const WideView name = Slice(pos_, end - pos_);
     const bool known =
-        output ? gServices.Get().IsValidVariableName(name) : gServices.Get().FindScriptVariable(name);
+        output ? gServices.IsValidVariableName(name) : gServices.FindScriptVariable(name);
     if (!known) {
         unknownNamePosition_ = end;
         return false;
@@ -863,7 +866,7 @@ bool Compilation::CompileUserFunctionCall()
     CollapseSpaces(name);
     const uint32_t length = name.length();
     uint8_t parameters = 0;
-    if (length == 0 || !gServices.Get().FindUserFunction(name, parameters)) return false;
+    if (length == 0 || !gServices.FindUserFunction(name, parameters)) return false;
     Emit(fc::kUserFunction);
     Emit(parameters);
     Emit16(length);
@@ -1013,11 +1016,14 @@ void WriteDateRecord(uint8_t* code, uint32_t capacity, double serial, uint8_t de
 
 } // namespace
 
-void SetFormulaCompilerServices(const FormulaCompilerServices& services) { gServices.Set(services); }
+void SetFormulaCompilerServices(const FormulaCompilerServices& services)
+{
+    gServicesRecord.Set(services);
+}
 
-const FormulaCompilerServices& GetFormulaCompilerServices() { return gServices.Get(); }
+const FormulaCompilerServices& GetFormulaCompilerServices() { return gServicesRecord.Get(); }
 
-bool IsFormulaCompilerServicesFilled() { return gServices.IsFilled(); }
+bool IsFormulaCompilerServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void CleanHeadingName(WideSpan name)
 {
@@ -1048,11 +1054,11 @@ bool CompileFormula(uint32_t mode, int32_t column, int32_t row, WideView text, u
         NameString heading;
         const uint32_t skip = working.at(0) == u'"' || working.at(0) == u'\'' ? 1 : 0;
         CopyString(heading, working.view().substr(skip));
-        gServices.Get().CleanVariableName(heading);
+        gServices.CleanVariableName(heading);
         WriteTextRecord(code, codeCapacity, heading, length);
         return true;
     }
-    const int32_t type = column >= 0 ? gServices.Get().GetColumnType(column) : 0;
+    const int32_t type = column >= 0 ? gServices.GetColumnType(column) : 0;
     if (type == kColumnTypeText) {
         WriteTextRecord(code, codeCapacity, working, length);
         return true;

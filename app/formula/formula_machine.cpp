@@ -27,8 +27,10 @@ FormulaOperation gSecondPage[256];
 BinaryRoutine gAtan2 = nullptr;
 BinaryRoutine gPrnd = nullptr;
 
-ServiceRecord<FormulaMachineSheet> gSheet;
-ServiceRecord<ScriptVariableServices> gScript;
+constinit ServiceRecord<FormulaMachineSheet> gSheetRecord;
+constinit const FormulaMachineSheet& gSheet = gSheetRecord.Get();
+constinit ServiceRecord<ScriptVariableServices> gScriptRecord;
+constinit const ScriptVariableServices& gScript = gScriptRecord.Get();
 
 bool Finite(double x)
 {
@@ -466,8 +468,8 @@ void OpFirstPageConstant(FormulaContext& context)
     switch (op) {
     case fc::kRowKeyword: PushConstant(context, context.row); break;
     case fc::kColumnKeyword: PushConstant(context, context.column == 17000 ? 0 : context.column); break;
-    case 177: PushConstant(context, gSheet.Get().LastUsedColumn ? gSheet.Get().LastUsedColumn() : 0); break;
-    case 178: PushConstant(context, gSheet.Get().LastUsedRow ? gSheet.Get().LastUsedRow() : 0); break;
+    case 177: PushConstant(context, gSheet.LastUsedColumn ? gSheet.LastUsedColumn() : 0); break;
+    case 178: PushConstant(context, gSheet.LastUsedRow ? gSheet.LastUsedRow() : 0); break;
     case fc::kTrue: PushConstant(context, 1.0); break;
     case fc::kFalse: PushConstant(context, 0.0); break;
     case 182: PushConstant(context, 3.141592653589793); break;
@@ -590,12 +592,15 @@ void PushFetched(FormulaContext& context, bool number, double value, const WideS
 
 } // namespace
 
-void SetFormulaMachineSheet(const FormulaMachineSheet& sheet) { gSheet.Set(sheet); }
-const FormulaMachineSheet& GetFormulaMachineSheet() { return gSheet.Get(); }
-bool IsFormulaMachineSheetFilled() { return gSheet.IsFilled(); }
-void SetScriptVariableServices(const ScriptVariableServices& services) { gScript.Set(services); }
-const ScriptVariableServices& GetScriptVariableServices() { return gScript.Get(); }
-bool IsScriptVariableServicesFilled() { return gScript.IsFilled(); }
+void SetFormulaMachineSheet(const FormulaMachineSheet& sheet) { gSheetRecord.Set(sheet); }
+const FormulaMachineSheet& GetFormulaMachineSheet() { return gSheetRecord.Get(); }
+bool IsFormulaMachineSheetFilled() { return gSheetRecord.IsFilled(); }
+void SetScriptVariableServices(const ScriptVariableServices& services)
+{
+    gScriptRecord.Set(services);
+}
+const ScriptVariableServices& GetScriptVariableServices() { return gScriptRecord.Get(); }
+bool IsScriptVariableServicesFilled() { return gScriptRecord.IsFilled(); }
 
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {
@@ -994,8 +999,8 @@ bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double
     if (!context.Ok()) return false;
     bool excluded = false;
     uint8_t kind = 0;
-    if (gSheet.Get().EvaluateCell != nullptr) {
-        kind = gSheet.Get().EvaluateCell(column, row, excluded, number, text);
+    if (gSheet.EvaluateCell != nullptr) {
+        kind = gSheet.EvaluateCell(column, row, excluded, number, text);
     } else {
         VmResultKind = 0;
     }
@@ -1015,7 +1020,7 @@ bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double
     case kVmMatrix:
     case kVmComplex: return false;
     default:
-        if (gSheet.Get().GetCellText != nullptr) gSheet.Get().GetCellText(column, row, text);
+        if (gSheet.GetCellText != nullptr) gSheet.GetCellText(column, row, text);
         context.Fail();
         return false;
     }
@@ -1134,7 +1139,7 @@ void PushNamedValue(FormulaContext& context)
         return;
     }
     ScriptVariable* variable =
-        gScript.Get().FindScriptVariable != nullptr ? gScript.Get().FindScriptVariable(nameView) : nullptr;
+        gScript.FindScriptVariable != nullptr ? gScript.FindScriptVariable(nameView) : nullptr;
     int32_t index[3];
     ReadIndexList(context, index, 2);
     if (variable == nullptr || !context.Ok()) {
@@ -1151,12 +1156,12 @@ void PushNamedValue(FormulaContext& context)
             return;
         }
         const int32_t column = variable->linkedColumn, row = variable->linkedRow;
-        if (gScript.Get().ClearScriptVariable != nullptr) gScript.Get().ClearScriptVariable(variable);
+        if (gScript.ClearScriptVariable != nullptr) gScript.ClearScriptVariable(variable);
         variable->state = kScriptVariableRefreshing;
         variable->linkedColumn = column;
         variable->linkedRow = row;
         double value = 0.0;
-        if (gSheet.Get().RecalculateCell != nullptr) gSheet.Get().RecalculateCell(column, row, value);
+        if (gSheet.RecalculateCell != nullptr) gSheet.RecalculateCell(column, row, value);
         if (variable->state != 0 && variable->state != now) {
             PushText(nameView);
             return;

@@ -13,14 +13,16 @@ void CompleteSheet(FormulaSheetServices& sheet)
     if (!sheet.GetColumnHeading) sheet.GetColumnHeading = NoHeadings;
 }
 
-ServiceRecord<FormulaSheetServices> gSheet({NumberColumns, NoHeadings, nullptr}, CompleteSheet);
+constinit ServiceRecord<FormulaSheetServices> gSheetRecord({NumberColumns, NoHeadings, nullptr},
+                                                           CompleteSheet);
+constinit const FormulaSheetServices& gSheet = gSheetRecord.Get();
 
 } // namespace
 
-void SetFormulaSheetServices(const FormulaSheetServices& services) { gSheet.Set(services); }
+void SetFormulaSheetServices(const FormulaSheetServices& services) { gSheetRecord.Set(services); }
 
-const FormulaSheetServices& GetFormulaSheetServices() { return gSheet.Get(); }
+const FormulaSheetServices& GetFormulaSheetServices() { return gSheetRecord.Get(); }
 
-bool IsFormulaSheetServicesFilled() { return gSheet.IsFilled(); }
+bool IsFormulaSheetServicesFilled() { return gSheetRecord.IsFilled(); }
 
-bool HasChangeGeneration() { return gSheet.Get().GetChangeGeneration != nullptr; }
+bool HasChangeGeneration() { return gSheet.GetChangeGeneration != nullptr; }

@@ -15,7 +15,8 @@ namespace {
 
 using namespace distribution_code;
 
-ServiceRecord<StatisticalTableServices> gServices;
+constinit ServiceRecord<StatisticalTableServices> gServicesRecord;
+constinit const StatisticalTableServices& gServices = gServicesRecord.Get();
 
 struct DistributionEntry {
     bool secondPage;
@@ -93,16 +94,16 @@ bool ComputeDistribution(uint8_t code, const double* x, double& result)
         return FProbabilityRealDf(false, x[1], x[2], x[0], result);
     case kChiDist: return ChiSquaredUpperTail(TruncatedCount(x[1]), x[0], result);
     case kRocAreaTable:
-        if (gServices.Get().LookupRocAreaCorrelation == nullptr) return false;
-        result = gServices.Get().LookupRocAreaCorrelation(x[0], x[1]);
+        if (gServices.LookupRocAreaCorrelation == nullptr) return false;
+        result = gServices.LookupRocAreaCorrelation(x[0], x[1]);
         return true;
     case kNormsDist: result = NormalCumulativeProbability(x[0]); return true;
     case kTInv: result = TTwoSidedCriticalValue(x[0], TruncatedCount(x[1]), ok); return ok;
     case kNormsInv: result = NormalQuantile(x[0], ok); return ok;
     case kKolmogorovTable:
-        if (gServices.Get().KolmogorovSmirnovProbability == nullptr) return false;
+        if (gServices.KolmogorovSmirnovProbability == nullptr) return false;
         result = kErrorValue;
-        gServices.Get().KolmogorovSmirnovProbability(x[0], TruncatedCount(x[1]), result);
+        gServices.KolmogorovSmirnovProbability(x[0], TruncatedCount(x[1]), result);
         return true;
     case kBinomial:
         BinomialCumulativeProbability(TruncatedCount(x[0]), TruncatedCount(x[1]), x[2], false,
@@ -130,12 +131,12 @@ bool ComputeDistribution(uint8_t code, const double* x, double& result)
         const int32_t df = TruncatedCount(x[2]);
         if (k < 2 || df < 1) return false;
         if (code == kTukeyQuantile) {
-            if (gServices.Get().StudentizedRangeQuantile == nullptr || !(x[0] > 0.0 && x[0] < 1.0))
+            if (gServices.StudentizedRangeQuantile == nullptr || !(x[0] > 0.0 && x[0] < 1.0))
                 return false;
-            result = gServices.Get().StudentizedRangeQuantile(x[0], df, k);
+            result = gServices.StudentizedRangeQuantile(x[0], df, k);
         } else {
-            if (gServices.Get().StudentizedRangeProbability == nullptr) return false;
-            result = gServices.Get().StudentizedRangeProbability(x[0], df, k);
+            if (gServices.StudentizedRangeProbability == nullptr) return false;
+            result = gServices.StudentizedRangeProbability(x[0], df, k);
         }
         return true;
     }
@@ -186,9 +187,12 @@ bool ReadNumberArguments(FormulaContext& context, int32_t n, double* x)
 
 } // namespace
 
-void SetStatisticalTableServices(const StatisticalTableServices& services) { gServices.Set(services); }
-const StatisticalTableServices& GetStatisticalTableServices() { return gServices.Get(); }
-bool IsStatisticalTableServicesFilled() { return gServices.IsFilled(); }
+void SetStatisticalTableServices(const StatisticalTableServices& services)
+{
+    gServicesRecord.Set(services);
+}
+const StatisticalTableServices& GetStatisticalTableServices() { return gServicesRecord.Get(); }
+bool IsStatisticalTableServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void EvalDistributionFunction(FormulaContext& context, uint8_t code, int32_t argumentCount)
 {
@@ -224,7 +228,7 @@ void EvalBinomialLimit(FormulaContext& context, bool lower)
 void EvalBaSampleSize(FormulaContext& context)
 {
     double x[3] = {0.0, 0.0, 0.0};
-    if (!ReadNumberArguments(context, 3, x) || gServices.Get().BlandAltmanSampleSize == nullptr) {
+    if (!ReadNumberArguments(context, 3, x) || gServices.BlandAltmanSampleSize == nullptr) {
         context.Fail();
         PushText(WideView(u""));
         return;
@@ -234,7 +238,7 @@ void EvalBaSampleSize(FormulaContext& context)
     for (double outer : kSampleSizeLevels) {
         for (double inner : kSampleSizeLevels) {
             int32_t n = 0;
-            if (gServices.Get().BlandAltmanSampleSize(inner, outer, x[0], x[1], x[2], n)) {
+            if (gServices.BlandAltmanSampleSize(inner, outer, x[0], x[1], x[2], n)) {
                 WCHAR number[16] = {};
                 IntegerToText(n, WideSpan(number, 16));
                 AppendString(out, WideView(number, 16));

@@ -36,7 +36,8 @@
 
 namespace {
 
-ServiceRecord<SystemInfoServices> gServices;
+constinit ServiceRecord<SystemInfoServices> gServicesRecord;
+constinit const SystemInfoServices& gServices = gServicesRecord.Get();
 
 // The names SYS(2054) handed out; each file exists until the program ends.
 std::vector<std::u16string>& TempFiles()
@@ -150,8 +151,8 @@ void PushNewTempFile()
 void PushApplicationText(int32_t code)
 {
     WCHAR text[kVmTextCapacity] = {};
-    if (gServices.Get().ApplicationText == nullptr ||
-        !gServices.Get().ApplicationText(code, WideSpan(text, kVmTextCapacity)))
+    if (gServices.ApplicationText == nullptr ||
+        !gServices.ApplicationText(code, WideSpan(text, kVmTextCapacity)))
         text[0] = 0;
     text[kVmTextCapacity - 1] = 0;
     PushTextOf(text, kVmTextCapacity);
@@ -160,7 +161,7 @@ void PushApplicationText(int32_t code)
 void PushApplicationNumber(int32_t code)
 {
     double number = 0.0;
-    if (gServices.Get().ApplicationNumber != nullptr && gServices.Get().ApplicationNumber(code, number))
+    if (gServices.ApplicationNumber != nullptr && gServices.ApplicationNumber(code, number))
         PushNumber(number);
     else
         PushEmpty();
@@ -342,9 +343,9 @@ void OpComplexConstructor(FormulaContext& context)
 
 } // namespace
 
-void SetSystemInfoServices(const SystemInfoServices& services) { gServices.Set(services); }
-const SystemInfoServices& GetSystemInfoServices() { return gServices.Get(); }
-bool IsSystemInfoServicesFilled() { return gServices.IsFilled(); }
+void SetSystemInfoServices(const SystemInfoServices& services) { gServicesRecord.Set(services); }
+const SystemInfoServices& GetSystemInfoServices() { return gServicesRecord.Get(); }
+bool IsSystemInfoServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void PushSystemInfo(FormulaContext& context, int32_t code)
 {

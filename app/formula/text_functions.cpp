@@ -66,7 +66,8 @@ constexpr uint32_t kTextMax = kVmTextCapacity - 1;
 constexpr int32_t kInt32Max = 2147483647;
 constexpr int32_t kInt32Min = -kInt32Max - 1;
 
-ServiceRecord<TextFunctionServices> gServices;
+constinit ServiceRecord<TextFunctionServices> gServicesRecord;
+constinit const TextFunctionServices& gServices = gServicesRecord.Get();
 
 using TextBuffer = WCHAR[kVmTextCapacity];
 
@@ -311,8 +312,8 @@ void NumberAsColumnText(const FormulaContext& context, double number, TextBuffer
     // A number that is no date or time is written as a number.
     if (DateResultOk && text[0] != 0) return;
     int32_t decimals = kAutomaticDecimals;
-    if (gServices.Get().GetColumnDecimals != nullptr && context.column >= 0)
-        decimals = gServices.Get().GetColumnDecimals(context.column);
+    if (gServices.GetColumnDecimals != nullptr && context.column >= 0)
+        decimals = gServices.GetColumnDecimals(context.column);
     if (decimals < 0) decimals = kAutomaticDecimals;
     FormatReal(3, number, decimals, Span(text));
 }
@@ -439,9 +440,12 @@ void TextFunctionEntry(FormulaContext& context)
 
 } // namespace
 
-void SetTextFunctionServices(const TextFunctionServices& services) { gServices.Set(services); }
-const TextFunctionServices& GetTextFunctionServices() { return gServices.Get(); }
-bool IsTextFunctionServicesFilled() { return gServices.IsFilled(); }
+void SetTextFunctionServices(const TextFunctionServices& services)
+{
+    gServicesRecord.Set(services);
+}
+const TextFunctionServices& GetTextFunctionServices() { return gServicesRecord.Get(); }
+bool IsTextFunctionServicesFilled() { return gServicesRecord.IsFilled(); }
 
 // --- logic ------------------------------------------------------------------
 

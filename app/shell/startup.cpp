@@ -47,7 +47,8 @@ void CompleteHooks(StartupHooks& hooks)
     if (!hooks.ShiftHeld) hooks.ShiftHeld = ShiftKeyHeld;
 }
 
-ServiceRecord<StartupHooks> g_hooks({StartGdiplus, ShiftKeyHeld}, CompleteHooks);
+constinit ServiceRecord<StartupHooks> g_hooksRecord({StartGdiplus, ShiftKeyHeld}, CompleteHooks);
+constinit const StartupHooks& g_hooks = g_hooksRecord.Get();
 
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
@@ -79,9 +80,9 @@ bool ClosingForUpdate = false;
 
 bool ShiftKeyHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
-void SetStartupHooks(const StartupHooks& hooks) { g_hooks.Set(hooks); }
-const StartupHooks& GetStartupHooks() { return g_hooks.Get(); }
-bool IsStartupHooksFilled() { return g_hooks.IsFilled(); }
+void SetStartupHooks(const StartupHooks& hooks) { g_hooksRecord.Set(hooks); }
+const StartupHooks& GetStartupHooks() { return g_hooksRecord.Get(); }
+bool IsStartupHooksFilled() { return g_hooksRecord.IsFilled(); }
 
 void PlaceSavedWindow(WINDOWPLACEMENT& placement, uint32_t instanceNumber)
 {
@@ -172,7 +173,7 @@ bool StartApplication(HINSTANCE instance)
     // 5, 6. Splash screen, GDI+.
     ShowSplashWindow(true);
     uint32_t gdiplusStatus = 0;
-    if (!g_hooks.Get().StartGdiplus(gdiplusStatus)) {
+    if (!g_hooks.StartGdiplus(gdiplusStatus)) {
         ShowStartupError(kStepGdiplus, gdiplusStatus);
         return false;
     }
@@ -189,7 +190,7 @@ bool StartApplication(HINSTANCE instance)
     }
     // 10. Options: with Shift held the user may start with the defaults.
     bool defaults = false;
-    if (g_hooks.Get().ShiftHeld()) {
+    if (g_hooks.ShiftHeld()) {
         defaults = ShowUiStringMessage(nullptr, kStartWithDefaultsString,
                                        MB_YESNO | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) == IDYES;
     }
@@ -215,7 +216,7 @@ bool StartApplication(HINSTANCE instance)
         return false;
     }
     // 15. Placement.
-    ShowMainWindow(g_hooks.Get().ShiftHeld(), savedMaximized);
+    ShowMainWindow(g_hooks.ShiftHeld(), savedMaximized);
     // 16 to 21.
     RaiseSplashScreen();
     if (FirstRun) InstallSampleFiles();

@@ -48,7 +48,8 @@ void CompleteHooks(WorksheetDocumentHooks& hooks)
     Keep(hooks.GetColumnTypeByName, kNoDocument.GetColumnTypeByName);
 }
 
-ServiceRecord<WorksheetDocumentHooks> gHooks(kNoDocument, CompleteHooks);
+constinit ServiceRecord<WorksheetDocumentHooks> gHooksRecord(kNoDocument, CompleteHooks);
+constinit const WorksheetDocumentHooks& gHooks = gHooksRecord.Get();
 
 bool CannotRecordStep(int32_t, const int32_t (&)[6]) { return false; }
 bool CannotRecordCell(int32_t, int32_t) { return false; }
@@ -63,21 +64,22 @@ void CompleteJournal(WorksheetUndoJournal& journal)
     Keep(journal.RecordFormulaForUndo, kNoJournal.RecordFormulaForUndo);
 }
 
-ServiceRecord<WorksheetUndoJournal> gJournal(kNoJournal, CompleteJournal);
+constinit ServiceRecord<WorksheetUndoJournal> gJournalRecord(kNoJournal, CompleteJournal);
+constinit const WorksheetUndoJournal& gJournal = gJournalRecord.Get();
 
 } // namespace
 
-void SetWorksheetDocumentHooks(const WorksheetDocumentHooks& hooks) { gHooks.Set(hooks); }
+void SetWorksheetDocumentHooks(const WorksheetDocumentHooks& hooks) { gHooksRecord.Set(hooks); }
 
-bool IsWorksheetDocumentHooksFilled() { return gHooks.IsFilled(); }
+bool IsWorksheetDocumentHooksFilled() { return gHooksRecord.IsFilled(); }
 
-const WorksheetDocumentHooks& DocumentHooks() { return gHooks.Get(); }
+const WorksheetDocumentHooks& DocumentHooks() { return gHooksRecord.Get(); }
 
-void SetWorksheetUndoJournal(const WorksheetUndoJournal& journal) { gJournal.Set(journal); }
+void SetWorksheetUndoJournal(const WorksheetUndoJournal& journal) { gJournalRecord.Set(journal); }
 
-bool IsWorksheetUndoJournalFilled() { return gJournal.IsFilled(); }
+bool IsWorksheetUndoJournalFilled() { return gJournalRecord.IsFilled(); }
 
-const WorksheetUndoJournal& UndoJournal() { return gJournal.Get(); }
+const WorksheetUndoJournal& UndoJournal() { return gJournalRecord.Get(); }
 
 void BroadcastToMdiChildren(UINT message, WPARAM wParam)
 {

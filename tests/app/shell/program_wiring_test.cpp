@@ -132,11 +132,13 @@ TEST(ProgramWiring, TheListHoldsEveryRecordOfTheProgram)
         if (entry.path().extension() != ".cpp") continue;
         std::ifstream file(entry.path());
         ASSERT_TRUE(file) << entry.path();
-        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
         for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
             ++found;
             EXPECT_TRUE(listed.count((*it)[1].str()))
-                << (*it)[1].str() << " of " << entry.path() << " is not on the start-up test's list";
+                << (*it)[1].str() << " of " << entry.path()
+                << " is not on the start-up test's list";
         }
     }
     EXPECT_EQ(found, std::size(kRecords)) << "one record object per listed record";
