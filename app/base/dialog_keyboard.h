@@ -28,9 +28,11 @@ extern uint8_t KeyboardHelpRequested;
 extern WCHAR ProgramTitle[kNameCapacity];
 
 // What the frame, the status bar, the command dispatcher and the graph
-// export above this layer lend the dialogs; filled by the program at
-// start-up. A missing entry is skipped (a missing MainWindow or
-// RightToLeftUi reads as none and false).
+// export above this layer lend the dialogs; filled by the program's wiring
+// at start-up. A missing entry is skipped: while the record is empty
+// there is no main window to centre a message box over, the reading order
+// is left to right, and the status text, the key indicators, the menu hints
+// and the dialogs' pictures are left alone.
 struct DialogShellServices {
     HWND (*MainWindow)();
     bool (*RightToLeftUi)();
@@ -44,6 +46,8 @@ struct DialogShellServices {
     void (*ClearRepeatingRecentCommand)();
 };
 void SetDialogShellServices(const DialogShellServices& services);
+const DialogShellServices& GetDialogShellServices();
+bool IsDialogShellServicesFilled();
 
 // Start-up: clears the message-box state and the dispatcher's repeat flag
 // and installs the filter for the current thread.

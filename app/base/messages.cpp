@@ -5,6 +5,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/file_error.h"
 #include "app/base/number_format.h"
+#include "app/base/service_record.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-MessageSources g_sources{};
+constinit ServiceRecord<MessageSources> g_sourcesRecord;
+constinit const MessageSources& g_sources = g_sourcesRecord.Get();
 
 constexpr uint32_t kDefaultType = 0xFFFFFFFFu;
 
@@ -144,10 +146,9 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
 
 } // namespace
 
-void SetMessageSources(const MessageSources& sources)
-{
-    g_sources = sources;
-}
+void SetMessageSources(const MessageSources& sources) { g_sourcesRecord.Set(sources); }
+const MessageSources& GetMessageSources() { return g_sourcesRecord.Get(); }
+bool IsMessageSourcesFilled() { return g_sourcesRecord.IsFilled(); }
 
 int32_t ShowErrorMessage(HWND owner, uint32_t code)
 {

@@ -34,12 +34,15 @@ void FormatExpressionError(WideView expression, WideSpan marked, WideSpan descri
 // What the formula compiler and the worksheet above this layer tell the
 // messages: the compiler's last error (number and 0-based position) and
 // the used extent of the worksheet (columns and rows in use). Filled by the
-// program at start-up; without them the error reads as number 0 at
-// position 0 and the extents are left out of their messages.
+// program's wiring at start-up; without them (and while the record is
+// empty) the error reads as number 0 at position 0 and the extents are left
+// out of their messages.
 struct MessageSources {
     void (*LastCompileError)(int32_t& number, int32_t& position);
     void (*UsedWorksheetExtent)(int32_t& columns, int32_t& rows);
 };
 void SetMessageSources(const MessageSources& sources);
+const MessageSources& GetMessageSources();
+bool IsMessageSourcesFilled();
 
 void InitMessagesModule();

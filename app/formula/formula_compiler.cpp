@@ -7,6 +7,7 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/service_record.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
@@ -28,9 +29,12 @@ double NoFormulaX() { return kMissingReal; }
 int32_t NumberColumnType(int32_t) { return 0; }
 int32_t NoColumnByName(WideView) { return -1; }
 
-FormulaCompilerServices gServices = {NoScriptVariable, NoValidVariableName, NoUserFunction,
-                                     NoFormulaX,       NumberColumnType,    NoColumnByName,
-                                     CleanHeadingName};
+constexpr FormulaCompilerServices kNoServices = {NoScriptVariable, NoValidVariableName,
+                                                 NoUserFunction,   NoFormulaX,
+                                                 NumberColumnType, NoColumnByName,
+                                                 CleanHeadingName};
+constinit ServiceRecord<FormulaCompilerServices> gServicesRecord(kNoServices);
+constinit const FormulaCompilerServices& gServices = gServicesRecord.Get();
 
 bool IsDecimalDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -1011,9 +1015,14 @@ void WriteDateRecord(uint8_t* code, uint32_t capacity, double serial, uint8_t de
 
 } // namespace
 
-void SetFormulaCompilerServices(const FormulaCompilerServices& services) { gServices = services; }
+void SetFormulaCompilerServices(const FormulaCompilerServices& services)
+{
+    gServicesRecord.Set(services);
+}
 
-const FormulaCompilerServices& GetFormulaCompilerServices() { return gServices; }
+const FormulaCompilerServices& GetFormulaCompilerServices() { return gServicesRecord.Get(); }
+
+bool IsFormulaCompilerServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void CleanHeadingName(WideSpan name)
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/base/code_page.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/formula/cell_ref.h"
@@ -26,8 +27,10 @@ FormulaOperation gSecondPage[256];
 BinaryRoutine gAtan2 = nullptr;
 BinaryRoutine gPrnd = nullptr;
 
-FormulaMachineSheet gSheet = {};
-ScriptVariableServices gScript = {};
+constinit ServiceRecord<FormulaMachineSheet> gSheetRecord;
+constinit const FormulaMachineSheet& gSheet = gSheetRecord.Get();
+constinit ServiceRecord<ScriptVariableServices> gScriptRecord;
+constinit const ScriptVariableServices& gScript = gScriptRecord.Get();
 
 bool Finite(double x)
 {
@@ -589,22 +592,15 @@ void PushFetched(FormulaContext& context, bool number, double value, const WideS
 
 } // namespace
 
-void SetFormulaMachineSheet(const FormulaMachineSheet& sheet)
-{
-    gSheet = sheet;
-}
-const FormulaMachineSheet& GetFormulaMachineSheet()
-{
-    return gSheet;
-}
+void SetFormulaMachineSheet(const FormulaMachineSheet& sheet) { gSheetRecord.Set(sheet); }
+const FormulaMachineSheet& GetFormulaMachineSheet() { return gSheetRecord.Get(); }
+bool IsFormulaMachineSheetFilled() { return gSheetRecord.IsFilled(); }
 void SetScriptVariableServices(const ScriptVariableServices& services)
 {
-    gScript = services;
+    gScriptRecord.Set(services);
 }
-const ScriptVariableServices& GetScriptVariableServices()
-{
-    return gScript;
-}
+const ScriptVariableServices& GetScriptVariableServices() { return gScriptRecord.Get(); }
+bool IsScriptVariableServicesFilled() { return gScriptRecord.IsFilled(); }
 
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {

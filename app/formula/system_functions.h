@@ -36,8 +36,9 @@
 #include "app/formula/formula_machine.h"
 
 // What the application frame and the worksheet above keep for SYS: filled
-// at start-up. A code whose answer is not there (service unset, or false)
-// gives the empty text.
+// by the program's wiring at start-up. A code whose answer is not there
+// (service unset, or false) gives the empty text: while the record is empty
+// every code of the two lists below does.
 struct SystemInfoServices {
     // Texts: 1064, 1810, 1820, 1830, 1840, 1880, 1890, 1900, 1960, 1970,
     // 1975, 1980, 1990 and 2000.
@@ -46,6 +47,8 @@ struct SystemInfoServices {
     bool (*ApplicationNumber)(int32_t code, double& number) = nullptr;
 };
 void SetSystemInfoServices(const SystemInfoServices& services);
+const SystemInfoServices& GetSystemInfoServices();
+bool IsSystemInfoServicesFilled();
 
 // Pushes the answer of SYS for the code (the current cell for 1220).
 void PushSystemInfo(FormulaContext& context, int32_t code);

@@ -1,42 +1,11 @@
 #include "app/shell/pending.h"
 
-#include "app/base/module_exit.h"
 #include "app/base/pending.h"
-#include "app/base/program_folders.h"
-#include "app/base/shell_folders.h"
-#include "app/base/small_utilities.h"
-#include "app/shell/application_record.h"
-#include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "lang/resource_ids.h"
-#include "platform/core.h"
-#include "platform/gdi.h"
 #include "platform/menu.h"
-#include "platform/shell.h"
 
 namespace {
-
-WCHAR g_languageFolder[kPathCapacity] = {};
-HMODULE g_interfaceLibrary = nullptr;
-
-void FreeLanguageLibraries()
-{
-    if (g_interfaceLibrary) FreeLibrary(g_interfaceLibrary);
-    if (SharedResourceLibrary) FreeLibrary(SharedResourceLibrary);
-    g_interfaceLibrary = nullptr;
-    SharedResourceLibrary = nullptr;
-    UiStringLibrary = nullptr;
-}
-
-HMODULE LoadFromLanguageFolder(WideView name)
-{
-    WCHAR path[kPathCapacity] = {};
-    if (g_languageFolder[0] != 0) CopyString(WideSpan(path), WideView(g_languageFolder));
-    else GetProgramFolder(WideSpan(path));
-    if (path[0] == 0) return nullptr;
-    AppendString(WideSpan(path), name);
-    return LoadLibraryW(path);
-}
 
 // The menu's words for a command: its item text without the access-key
 // marks, the shortcut and the closing dots.
@@ -73,52 +42,7 @@ void InitColourModule() {}
 void InitOptionsDialogModule() {}
 void InitWindowUtilitiesModule() {}
 
-void SetLanguageFolder(WideView folder)
-{
-    CopyString(WideSpan(g_languageFolder), folder);
-}
 
-void InitLanguageModule()
-{
-    RegisterModuleExit(FreeLanguageLibraries);
-    g_interfaceLibrary = LoadFromLanguageFolder(WideView(u"lang/quorvel_en64.dll"));
-    SharedResourceLibrary = LoadFromLanguageFolder(WideView(u"qvshared64.dll"));
-    UiStringLibrary = g_interfaceLibrary;
-    InterfaceLanguageCode = 1;
-    RightToLeftUi = 0;
-}
-
-void SetLanguages(int32_t, int32_t)
-{
-    // English is the only interface and report language there is.
-    UiStringLibrary = g_interfaceLibrary;
-    InterfaceLanguageCode = 1;
-}
-
-void UseReportLanguage(bool)
-{
-    UiStringLibrary = g_interfaceLibrary;
-}
-
-void InitOptionDefaultsModule() { InitOptionDefaults(); }
-
-void InitOptionDefaults()
-{
-    ScreenScalePercent = GetScreenDeviceCaps(LOGPIXELSX) > 0
-                             ? MulDiv(100, GetScreenDeviceCaps(LOGPIXELSX), 96)
-                             : 100;
-    AppRecord = {};
-    WCHAR documents[kPathCapacity] = {};
-    GetSpecialFolderPath(CSIDL_PERSONAL, WideSpan(documents));
-    CopyString(WideSpan(AppRecord.DocumentFolder), WideView(documents));
-    FullScreenMode = 0;
-    for (ScreenModeView& view : ModeViews) view = {true, true, true, true};
-    for (auto& profile : Toolbar2Shown) profile[0] = profile[1] = false;
-    DisplayProfileIndex = 0;
-    RecentFilesShown = 4;
-    EnterMovesDown = true;
-    DataWindowWasOpen = false;
-}
 
 bool LoadOptionsFile(bool& firstRun)
 {

@@ -30,12 +30,19 @@ extern int32_t StartupErrorStep;
 extern bool ClosingForUpdate;
 
 // What the start-up takes from the machine and tests replace: the GDI+
-// start and whether the Shift key is held.
+// start and whether the Shift key is held. The program's wiring fills it
+// with the machine's own unless a host (a test) lent its hooks first; a
+// hook left out, and every hook while the record is empty, is the
+// machine's own (StartGdiplus, ShiftKeyHeld).
 struct StartupHooks {
     bool (*StartGdiplus)(uint32_t& status);
     bool (*ShiftHeld)();
 };
 void SetStartupHooks(const StartupHooks& hooks);
+const StartupHooks& GetStartupHooks();
+bool IsStartupHooksFilled();
+// The machine's Shift key, held at this moment.
+bool ShiftKeyHeld();
 
 bool StartApplication(HINSTANCE instance);
 void ShowStartupError(int32_t step, uint32_t systemCode);

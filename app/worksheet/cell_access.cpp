@@ -669,12 +669,14 @@ int32_t ParseEnteredValue(int32_t column, int32_t row, WideSpan text, double& va
     return kEnteredNothing;
 }
 
-void ConnectWorksheetToCompiler()
+void AddWorksheetCompilerServices(FormulaCompilerServices& services)
 {
-    FormulaCompilerServices services = GetFormulaCompilerServices();
     services.GetColumnType = CompilerColumnType;
     services.FindColumnByName = CompilerFindColumn;
     services.CleanVariableName = MakeValidColumnName;
-    SetFormulaCompilerServices(services);
-    SetFormulaSheetServices({CompilerColumnType, ColumnHeading, CurrentChangeGeneration});
+}
+
+FormulaSheetServices WorksheetSheetServices()
+{
+    return {CompilerColumnType, ColumnHeading, CurrentChangeGeneration};
 }

@@ -172,7 +172,6 @@ bool InitWorksheetStore()
     ChangeGeneration = 1;
     ResetWorksheetState();
     InitIdentifierTerminators();
-    ConnectWorksheetToCompiler();
     return true;
 }
 
