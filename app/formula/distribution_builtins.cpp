@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/formula/checked_math.h"
+#include "app/formula/density_terms.h"
 #include "app/formula/math_error.h"
 #include "app/formula/special_builtins.h"
 #include "app/procedures/descriptive/incomplete_gamma.h"
@@ -45,20 +46,30 @@ private:
     int32_t code_ = 0;
 };
 
-double BetaDensity(Steps& step, double a, double b, double t)
+// The largest x whose exponential is a finite double.
+constexpr double kLnLargest = 709.782712893383996843;
+
+// e^logValue: the densities are formed in logarithms and exponentiated
+// once, so they fail only where the value itself is no finite double (or an
+// argument is NaN), with the code of a failed exponential.
+double Exponentiated(double logValue)
 {
-    double beta = 0.0;
-    Beta(a, b, &beta);
-    const double left = step(CheckedPower(t, a - 1.0));
-    const double right = step(CheckedPower(1.0 - t, b - 1.0));
-    return left * right / beta;
+    if (!(logValue <= kLnLargest)) return Failed(3);
+    return std::exp(logValue);
 }
 
-double GammaDensity(Steps& step, double k, double y)
+// The normal distribution function at z: the lower tail straight from the
+// numeric library below 0, so that it keeps its relative accuracy far out
+// (ERF near -1 would cancel to 0); ERF above.
+double NormalLowerTail(Steps& step, double z)
 {
-    const double power = step(CheckedPower(y, k - 1.0));
-    const double lnGamma = step(LogGamma(k));
-    return power * step(CheckedExp(-y - lnGamma));
+    if (z < 0.0) {
+        double p = 0.0;
+        NormDist(z, &p);
+        return p;
+    }
+    const double erf = step(BuiltinErf(z / step(CheckedSqrt(2.0))));
+    return 0.5 * erf + 0.5;
 }
 
 }  // namespace
@@ -79,9 +90,7 @@ double BuiltinCdfNormal(double x, double mean, double sd)
     if (!(sd > 0.0)) return Failed(11);
     ClearMathError();
     Steps step;
-    const double root2 = step(CheckedSqrt(2.0));
-    const double erf = step(BuiltinErf((x - mean) / root2 / sd));
-    return step.Finish(0.5 * erf + 0.5);
+    return step.Finish(NormalLowerTail(step, (x - mean) / sd));
 }
 
 double BuiltinPdfLogNormal(double x, double mu, double sigma)
@@ -102,28 +111,36 @@ double BuiltinCdfLogNormal(double x, double mu, double sigma)
     if (!(sigma > 0.0)) return Failed(15);
     Steps step;
     const double ln = step(CheckedLn(x));
-    const double root2 = step(CheckedSqrt(2.0));
-    const double erf = step(BuiltinErf((ln - mu) / root2 / sigma));
-    return step.Finish(0.5 * erf + 0.5);
+    return step.Finish(NormalLowerTail(step, (ln - mu) / sigma));
 }
 
 double BuiltinPdfStudentT(double x, double df)
 {
     if (df < 1.0) return Failed(16);
     ClearMathError();
-    Steps step;
-    double beta = 0.0;
-    Beta(df / 2.0, 0.5, &beta);
-    const double root = step(CheckedSqrt(df));
-    const double power = step(CheckedPower(df / (x * x + df), (1.0 + df) / 2.0));
-    return step.Finish(power / (root * beta));
+    constexpr double kLnSqrt2Pi = 0.918938533204672741780329736406;
+    if (std::isinf(df)) return Exponentiated(-0.5 * x * x - kLnSqrt2Pi);
+    // ln of Gamma(m + 1/2) / (Gamma(m) sqrt(2 pi m)), m = df / 2, through
+    // the Stirling parts, and ln(1 + x^2 / df) without forming x^2.
+    const double m = df / 2.0;
+    const double t = std::fabs(x) / std::sqrt(df);
+    const double ln1px2 = t > 1e8 ? 2.0 * std::log(t) : std::log1p(t * t);
+    const double lnRatio = (m * std::log1p(0.5 / m) - 0.5) +
+                           density_terms::StirlingError(m + 0.5) -
+                           density_terms::StirlingError(m) - kLnSqrt2Pi;
+    return Exponentiated(lnRatio - (m + 0.5) * ln1px2);
 }
 
 double BuiltinCdfStudentT(double x, double df)
 {
     if (df < 1.0) return Failed(17);
     ClearMathError();
+    // Below 0 the left tail is the upper tail at -x, kept to its last digit.
     double p = 0.0;
+    if (x < 0.0) {
+        TDist(df, -x, &p);
+        return p;
+    }
     TDist(df, x, &p);
     return 1.0 - p;
 }
@@ -133,15 +150,21 @@ double BuiltinPdfChi2(double x, double df)
     ClearMathError();
     if (df < 1.0) return Failed(18);
     if (x < 0.0) return Failed(19);
-    Steps step;
-    return step.Finish(GammaDensity(step, df / 2.0, x / 2.0) / 2.0);
+    // The gamma density of shape df / 2 at x / 2, halved.
+    const double k = df / 2.0, y = x / 2.0;
+    if (y == 0.0) return k > 1.0 ? 0.0 : Failed(79);
+    if (std::isinf(y)) return 0.0;
+    return Exponentiated(density_terms::LogGammaDensity(k, y) - std::log(2.0));
 }
 
 double BuiltinCdfChi2(double x, double df)
 {
     if (df < 1.0) return Failed(20);
     if (x < 0.0) return Failed(21);
+    // The lower tail itself, the gamma distribution of shape df / 2 and
+    // rate 1 / 2, keeps its digits where 1 minus the upper tail would not.
     double p = 0.0;
+    if (cdfGamma(df / 2.0, 0.5, x, &p) != 0) return p;
     Chi2(df, x, &p);
     return 1.0 - p;
 }
@@ -153,16 +176,17 @@ double BuiltinPdfF(double x, double df1, double df2)
     if (df2 < 1.0) return Failed(24);
     ClearMathError();
     if (x == 0.0) return 0.0;
-    Steps step;
     const double m = df1 * x;
+    if (std::isinf(m) && !std::isnan(df2)) return 0.0;
     const double s = df2 + m;
-    // The branch keeps the beta argument at or below one half.
-    double r;
+    // df1 df2 / s^2 times the beta density at m / s; the branch keeps the
+    // beta argument at or below one half, its complement given exactly.
+    const double lnScale = std::log(df1 / s) + std::log(df2 / s);
     if (m > df2)
-        r = df1 * df2 / (s * s) * BetaDensity(step, df2 / 2.0, df1 / 2.0, df2 / s);
-    else
-        r = (s * df1 - x * df1 * df1) / (s * s) * BetaDensity(step, df1 / 2.0, df2 / 2.0, m / s);
-    return step.Finish(r);
+        return Exponentiated(lnScale +
+                             density_terms::LogBetaDensity(df2 / 2.0, df1 / 2.0, df2 / s, m / s));
+    return Exponentiated(lnScale +
+                         density_terms::LogBetaDensity(df1 / 2.0, df2 / 2.0, m / s, df2 / s));
 }
 
 double BuiltinCdfF(double x, double df1, double df2)
@@ -182,10 +206,9 @@ double BuiltinPdfPoisson(double x, double lambda)
     if (x < 0.0) return Failed(28);
     if (lambda < 0.0) return Failed(29);
     ClearMathError();
-    Steps step;
-    const double power = step(CheckedPower(lambda, x));
-    const double lnGamma = step(LogGamma(x + 1.0));
-    return step.Finish(power * step(CheckedExp(-lambda - lnGamma)));
+    if (lambda == 0.0) return x == 0.0 ? Failed(79) : 0.0;
+    if (std::isinf(lambda) || std::isinf(x)) return 0.0;
+    return Exponentiated(density_terms::LogPoisson(x, lambda));
 }
 
 double BuiltinCdfPoisson(double x, double lambda)
@@ -223,17 +246,10 @@ double BuiltinPdfBinomial(double x, double n, double p)
     if (x < 0.0) return Failed(34);
     if (x > n) return Failed(35);
     ClearMathError();
-    Steps step;
-    double c = 1.0;
-    if (x != 0.0 && x != n) {
-        const double lnN = step(LogGamma(n));
-        const double lnX = step(LogGamma(x));
-        const double lnNX = step(LogGamma(n - x));
-        c = step(CheckedExp(lnN - lnX - lnNX)) * n / (x * (n - x));
-    }
-    const double failures = step(CheckedPower(1.0 - p, n - x));
-    const double successes = step(CheckedPower(p, x));
-    return step.Finish(failures * (successes * c));
+    // 0^0 in the powers of the sure outcomes, as it has always failed.
+    if (p == 0.0) return x == 0.0 ? Failed(79) : 0.0;
+    if (p == 1.0) return x == n ? Failed(79) : 0.0;
+    return Exponentiated(density_terms::LogBinomial(x, n, p, 1.0 - p));
 }
 
 double BuiltinCdfBinomial(double x, double n, double p)
@@ -273,11 +289,13 @@ double BuiltinPdfWeibull(double x, double alpha, double beta)
     if (!(beta > 0.0)) return Failed(44);
     if (x < 0.0) return Failed(45);
     ClearMathError();
-    Steps step;
-    double t = step(CheckedPower(beta, -alpha)) * alpha;
-    t = step(CheckedPower(x, alpha - 1.0)) * t;
-    const double scaled = step(CheckedPower(x / beta, alpha));
-    return step.Finish(step(CheckedExp(-scaled)) * t);
+    const double z = x / beta;
+    if (z == 0.0) return alpha > 1.0 ? 0.0 : Failed(79);
+    if (std::isinf(z)) return 0.0;
+    // alpha / beta (x / beta)^(alpha - 1) e^(-(x / beta)^alpha) in logarithms.
+    const double lnZ = std::log(z);
+    return Exponentiated(std::log(alpha) - std::log(beta) + (alpha - 1.0) * lnZ -
+                         std::exp(alpha * lnZ));
 }
 
 double BuiltinCdfWeibull(double x, double alpha, double beta)
@@ -299,10 +317,7 @@ double BuiltinPdfBeta(double x, double a, double b)
     double beta = 0.0;
     if (Beta(a, b, &beta) == 0) return Failed(115);
     ClearMathError();
-    Steps step;
-    const double left = step(CheckedPower(x, a - 1.0));
-    const double right = step(CheckedPower(1.0 - x, b - 1.0));
-    return step.Finish(left * right / beta);
+    return Exponentiated(density_terms::LogBetaDensity(a, b, x, 1.0 - x));
 }
 
 double BuiltinCdfBeta(double x, double a, double b)
@@ -321,12 +336,13 @@ double BuiltinPdfGamma(double x, double a, double b)
     if (x < 0.0) return Failed(136);
     if (!(a > 0.0)) return Failed(122);
     if (!(b > 0.0)) return Failed(123);
-    Steps step;
-    const double lnGamma = step(LogGamma(a));
-    const double e = step(CheckedExp(-(x / b) - lnGamma));
-    const double power = step(CheckedPower(x, a - 1.0));
-    const double scale = step(CheckedPower(b, a));
-    return step.Finish(e * power / scale);
+    if (x == 0.0) return a > 1.0 ? 0.0 : Failed(79);
+    const double y = x / b;
+    if (std::isinf(y)) return 0.0;
+    // Below the smallest double x / b is 0 and only the powers' limits are
+    // left.
+    if (y == 0.0) return a > 1.0 ? 0.0 : a == 1.0 ? 1.0 / b : Failed(3);
+    return Exponentiated(density_terms::LogGammaDensity(a, y) - std::log(b));
 }
 
 double BuiltinCdfGamma(double x, double a, double b)

@@ -2,15 +2,12 @@
 
 #include <cmath>
 
-#include "app/formula/checked_math.h"
 #include "app/procedures/descriptive/probability.h"
+#include "mathlib/qvmath.h"
 
 namespace {
 
-constexpr double kTiny = 1e-30;
 constexpr double kLargestSummedMean = 1e7;
-
-double AwayFromZero(double v) { return std::fabs(v) < kTiny ? kTiny : v; }
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -20,76 +17,34 @@ double MeanOf(double x, double v) { return (x + 1.0) * v / (1.0 - v); }
 
 }  // namespace
 
-void IncompleteGammaSeries(double& p, double a, double x, double& lnGamma, bool& ok)
-{
-    lnGamma = LogGammaLanczos(a);
-    if (x <= 0.0) {
-        if (x < 0.0) ok = false;
-        p = 0.0;
-        return;
-    }
-    double ap = a;
-    double del = 1.0 / a;
-    double sum = del;
-    for (int n = 0; n < 201; ++n) {
-        ap += 1.0;
-        del *= x / ap;
-        sum += del;
-        if (std::fabs(del) < std::fabs(sum) * 3e-9) break;
-    }
-    p = sum * BoundedExp(-x + a * CheckedLn(x) - lnGamma);
-}
-
-void IncompleteGammaContinuedFraction(double& q, double a, double x, double& lnGamma)
-{
-    lnGamma = LogGammaLanczos(a);
-    double b = x + 1.0 - a;
-    double c = 1e30;
-    double d = 1.0 / b;
-    double h = d;
-    for (int i = 1; i <= 200; ++i) {
-        const double an = -i * (i - a);
-        b += 2.0;
-        d = AwayFromZero(an * d + b);
-        c = AwayFromZero(b + an / c);
-        d = 1.0 / d;
-        const double del = d * c;
-        h *= del;
-        if (std::fabs(del - 1.0) < 3e-9) break;
-    }
-    q = BoundedExp(-x + a * CheckedLn(x) - lnGamma) * h;
-}
-
+// Both tails come from the numeric library's incomplete gamma ratio
+// (Didonato and Morris: series, continued fraction, asymptotic series or
+// Temme's expansion, chosen by region, about 14 significant digits for every
+// shape and argument), each tail computed for itself so that neither loses
+// its digits to 1 minus the other. The library offers the lower tail as the
+// gamma distribution of rate 1 and the upper one as the chi-squared tail of
+// 2a degrees of freedom at 2x; doubling is exact, so both reach the ratio
+// with a and x themselves.
 double RegularizedGammaP(double a, double x, bool& ok)
 {
+    ok = false;
+    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) return 0.0;
+    double p = 0.0;
+    if (cdfGamma(a, 1.0, x, &p) == 0) return 0.0;
     ok = true;
-    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) {
-        ok = false;
-        return 0.0;
-    }
-    double value = 0.0, lnGamma = 0.0;
-    if (x < a + 1.0) {
-        IncompleteGammaSeries(value, a, x, lnGamma, ok);
-        return value;
-    }
-    IncompleteGammaContinuedFraction(value, a, x, lnGamma);
-    return 1.0 - value;
+    return p;
 }
 
 double RegularizedGammaQ(double a, double x, bool& ok)
 {
+    ok = false;
+    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) return 0.0;
+    // Beyond half the largest double the degrees of freedom have no value.
+    if (!std::isfinite(2.0 * a)) return 0.0;
+    double q = 0.0;
+    if (Chi2(2.0 * a, 2.0 * x, &q) == 0) return 0.0;
     ok = true;
-    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) {
-        ok = false;
-        return 0.0;
-    }
-    double value = 0.0, lnGamma = 0.0;
-    if (x < a + 1.0) {
-        IncompleteGammaSeries(value, a, x, lnGamma, ok);
-        return 1.0 - value;
-    }
-    IncompleteGammaContinuedFraction(value, a, x, lnGamma);
-    return value;
+    return q;
 }
 
 double PoissonCumulativeProbability(double mu, double lo, double hi)
