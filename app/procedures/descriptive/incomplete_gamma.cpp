@@ -15,6 +15,26 @@ double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi
 // v = 0.5 onto x + 1.
 double MeanOf(double x, double v) { return (x + 1.0) * v / (1.0 - v); }
 
+// The mean m with P(shape, m) = tail (lower) or Q(shape, m) = tail, by
+// Newton's steps from a close start; the slope of P in m is the gamma
+// density m^(shape - 1) e^-m / Gamma(shape). A step that fails or grows
+// leaves the last good value.
+double PolishedLimit(double shape, double m, double tail, bool lower)
+{
+    for (int step = 0; step < 4; ++step) {
+        bool ok = false;
+        const double value = lower ? RegularizedGammaP(shape, m, ok) : RegularizedGammaQ(shape, m, ok);
+        const double slope =
+            std::exp((shape - 1.0) * std::log(m) - m - std::lgamma(shape)) * (lower ? 1.0 : -1.0);
+        if (!ok || !(slope != 0.0) || !std::isfinite(slope)) return m;
+        const double next = m - (value - tail) / slope;
+        if (!(next > 0.0) || std::fabs(next - m) > 1e-6 * m) return m;
+        if (std::fabs(next - m) <= 1e-16 * m) return next;
+        m = next;
+    }
+    return m;
+}
+
 }  // namespace
 
 // Both tails come from the numeric library's incomplete gamma ratio
@@ -77,21 +97,40 @@ double PoissonCumulativeProbability(double mu, double lo, double hi)
     return selected / total;
 }
 
+// The limits solve P(X >= count; lower) = tail and P(X <= count; upper) =
+// tail. Through the gamma function these are the quantiles lower =
+// qgamma(tail, count) and upper = qgamma(1 - tail, count + 1), that is
+// half the chi-squared quantiles of 2 count and 2 count + 2 degrees of
+// freedom. The library's quantile search stops near 1e-10; a few Newton
+// steps on the incomplete gamma itself, whose slope in the mean is the
+// Poisson probability of the count, take the limit to the last digits.
+// Where the library finds no quantile, the limit is searched by halving
+// over the summed probabilities.
 void PoissonExactConfidenceInterval(double level, int32_t count, double& lower, double& upper)
 {
     const double x = count;
     const double tail = (100.0 - level) / 2.0 / 100.0;
     lower = 0.0;
+    double quantile = 0.0;
     if (count != 0) {
-        double v = 0.5, step = 0.5;
-        while (step > 1e-7) {
-            step /= 2.0;
-            if (PoissonCumulativeProbability(MeanOf(x, v), x, 1e10) > tail)
-                v -= step;
-            else
-                v += step;
+        if (Chi2Inv(2.0 * x, 1.0 - tail, &quantile) != 0) {
+            lower = PolishedLimit(x, quantile / 2.0, tail, true);
+        } else {
+            double v = 0.5, step = 0.5;
+            while (step > 1e-7) {
+                step /= 2.0;
+                if (PoissonCumulativeProbability(MeanOf(x, v), x, 1e10) > tail)
+                    v -= step;
+                else
+                    v += step;
+            }
+            lower = MeanOf(x, v);
         }
-        lower = MeanOf(x, v);
+    }
+    quantile = 0.0;
+    if (Chi2Inv(2.0 * x + 2.0, tail, &quantile) != 0) {
+        upper = PolishedLimit(x + 1.0, quantile / 2.0, tail, false);
+        return;
     }
     double v = 0.5, step = 0.5;
     while (step > 1e-7) {
