@@ -196,8 +196,16 @@ double BuiltinCdfF(double x, double df1, double df2)
     if (df2 < 1.0) return Failed(27);
     ClearMathError();
     if (x == 0.0) return 0.0;
+    // 1 minus the upper tail, unless that leaves a small lower tail to a
+    // cancellation: that is then taken itself, I at df1 x / (df2 + df1 x).
     double p = 0.0;
     FProbabilityRealDf(false, df1, df2, x, p);
+    if (p > 0.99) {
+        const double m = df1 * x;
+        bool ok = false;
+        const double lower = RegularizedIncompleteBeta(df1 / 2.0, df2 / 2.0, m / (df2 + m), ok);
+        if (ok) return lower;
+    }
     return 1.0 - p;
 }
 
@@ -262,7 +270,7 @@ double BuiltinCdfBinomial(double x, double n, double p)
     // Every outcome is at most n; the incomplete beta has no first shape 0.
     if (x == n) return 1.0;
     bool ok = false;
-    const double r = RegularizedIncompleteBeta(n - x, x + 1.0, 1.0 - p, ok);
+    const double r = BinomialLowerTail(x, n, p, ok);
     if (!ok) return Failed(40);
     return r > 1.0 ? 1.0 : r;
 }

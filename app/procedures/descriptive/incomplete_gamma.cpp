@@ -205,7 +205,9 @@ void BinomialCumulativeProbability(double k, double n, double p, bool twoSided, 
     p = Clamp(p, 0.0, 1.0);
     k = Clamp(k, 0.0, n);
     bool ok = false;
-    result = RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p, ok);
+    // At k = n there is no upper tail to take the complement of.
+    result = k < n ? BinomialLowerTail(k, n, p, ok)
+                   : RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p, ok);
     if (!ok) {
         result = 0.0;
         return;

@@ -144,6 +144,18 @@ TEST(DistributionBuiltinsTest, ExtremeArgumentsAgainstR)
         {"df(0.2, 4000, 30)", [] { return BuiltinPdfF(0.2, 4000, 30); }, 4.9112700176883865e-15, 0, k12},
         {"df(50, 300, 7)", [] { return BuiltinPdfF(50, 300, 7); }, 5.23332264296312e-07, 0, k12},
         {"df(1.5, 1e6, 1e6)", [] { return BuiltinPdfF(1.5, 1e6, 1e6); }, 0, 0},
+        {"pbinom(450000, 1e6, 0.45)", [] { return BuiltinCdfBinomial(450000, 1e6, 0.45); }, 0.50041431703140105, 0, k12},
+        {"pbinom(440000, 1e6, 0.45)", [] { return BuiltinCdfBinomial(440000, 1e6, 0.45); }, 2.7851342105636981e-90, 0, 1e-11},  // 1 - p's rounding, times 1e6
+        {"pbinom(3, 1e6, 1e-5)", [] { return BuiltinCdfBinomial(3, 1e6, 1e-5); }, 0.010335785844433468, 0, k12},
+        {"pbinom(100, 1000, 0.3)", [] { return BuiltinCdfBinomial(100, 1000, 0.3); }, 1.7183404003297771e-52, 0, k12},
+        {"pf(0.01, 10, 20)", [] { return BuiltinCdfF(0.01, 10, 20); }, 5.8783147970150013e-09, 0, k12},
+        {"pf(1e-6, 3, 7)", [] { return BuiltinCdfF(1e-6, 3, 7); }, 1.5241689050875828e-09, 0, k12},
+        {"pf(0.3, 1e5, 50)", [] { return BuiltinCdfF(0.3, 1e5, 50); }, 1.8871436366602137e-14, 0, k12},
+        {"pf(1.002, 1e6, 1e6)", [] { return BuiltinCdfF(1.002, 1e6, 1e6); }, 0.84110289620850476, 0, k12},
+        {"pf(3, 5, 1000)", [] { return BuiltinCdfF(3, 5, 1000); }, 0.9892501103121093, 0, k12},
+        {"pbeta(0.5005, 1e6, 1e6)", [] { return BuiltinCdfBeta(0.5005, 1e6, 1e6); }, 0.92135042241907406, 0, k12},
+        {"pbeta(1e-10, 0.5, 3)", [] { return BuiltinCdfBeta(1e-10, 0.5, 3); }, 1.8749999998749995e-05, 0, k12},
+        {"pbeta(0.3, 2000, 3000)", [] { return BuiltinCdfBeta(0.3, 2000, 3000); }, 2.5269670383280855e-51, 0, k12},
         {"pnorm(-9)", [] { return BuiltinCdfNormal(-9, 0, 1); }, 1.1285884059538408e-19, 0, k12},
         {"pnorm(-20, 1, 2)", [] { return BuiltinCdfNormal(-20, 1, 2); }, 4.319006317809231e-26, 0, k12},
         {"pnorm(-37.5)", [] { return BuiltinCdfNormal(-37.5, 0, 1); }, 4.6053530095819552e-308, 0, 1e-11},  // next to the smallest double
