@@ -50,10 +50,11 @@ private:
 constexpr double kLnLargest = 709.782712893383996843;
 
 // e^logValue: the densities are formed in logarithms and exponentiated
-// once, so they fail only where the value itself is no finite double (or an
-// argument is NaN), with the code of a failed exponential.
+// once, so they fail only where the value itself is no finite double, with
+// the overflow code, or where an argument was NaN, with the domain code.
 double Exponentiated(double logValue)
 {
+    if (std::isnan(logValue)) return Failed(4);
     if (!(logValue <= kLnLargest)) return Failed(3);
     return std::exp(logValue);
 }
@@ -232,6 +233,8 @@ double BuiltinPdfUniform(double x, double a, double b)
 {
     if (a == b) return Failed(30);
     ClearMathError();
+    // A NaN bound or x would compare false everywhere and pass for a value.
+    if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return Failed(4);
     if (a > b) std::swap(a, b);
     if (x < a || x > b) return 0.0;
     return 1.0 / (b - a);
@@ -241,10 +244,13 @@ double BuiltinCdfUniform(double x, double a, double b)
 {
     if (a == b) return Failed(31);
     ClearMathError();
+    if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return Failed(4);
     if (a > b) std::swap(a, b);
     if (x < a) return 0.0;
     if (!(x < b)) return 1.0;
-    return (x - a) / (b - a);
+    // Between infinite bounds there is no share of the interval to give.
+    const double share = (x - a) / (b - a);
+    return std::isnan(share) ? Failed(4) : share;
 }
 
 double BuiltinPdfBinomial(double x, double n, double p)
@@ -280,6 +286,9 @@ double BuiltinPdfExponential(double x, double lambda)
     if (!(lambda > 0.0)) return Failed(41);
     ClearMathError();
     if (x < 0.0) return 0.0;
+    // An infinite rate puts all of the mass at 0, where the density is no
+    // finite number; elsewhere it is 0, not infinity times 0.
+    if (std::isinf(lambda)) return x > 0.0 ? 0.0 : Failed(3);
     return lambda * CheckedExp(-lambda * x);
 }
 

@@ -172,8 +172,8 @@ TEST(DistributionBuiltinsTest, EdgeArgumentsGiveACodeOrTheLimit)
     const double k53 = 9007199254740992.0;  // 2^53
     CheckRows({
         {"dbinom(0, 2^53, 0.5): below the smallest double", [] { return BuiltinPdfBinomial(0, 9007199254740992.0, 0.5); }, 0, 0},
-        {"PDFBINOMIAL(1, Inf, 0.5)", [] { return BuiltinPdfBinomial(1, kInf, 0.5); }, 0, 3},
-        {"PDFBINOMIAL(NaN, 4, 0.5)", [] { return BuiltinPdfBinomial(kNaN, 4, 0.5); }, 0, 3},
+        {"PDFBINOMIAL(1, Inf, 0.5)", [] { return BuiltinPdfBinomial(1, kInf, 0.5); }, 0, 4},
+        {"PDFBINOMIAL(NaN, 4, 0.5)", [] { return BuiltinPdfBinomial(kNaN, 4, 0.5); }, 0, 4},
         {"dpois(2^53, 2^53) = 1 / sqrt(2 pi 2^53)", [k53] { return BuiltinPdfPoisson(k53, k53); }, 4.203539964167448e-09, 0, 1e-12},
         {"PDFPOISSON(1, Inf)", [] { return BuiltinPdfPoisson(1, kInf); }, 0, 0},
         {"PDFGAMMA(1e-300, 0.001, 1e300): beyond the largest double", [] { return BuiltinPdfGamma(1e-300, 0.001, 1e300); }, 0, 3},
@@ -186,7 +186,38 @@ TEST(DistributionBuiltinsTest, EdgeArgumentsGiveACodeOrTheLimit)
         {"CDFPOISSON(1e300, 1e300)", [] { return BuiltinCdfPoisson(1e300, 1e300); }, kNaN, 0},
         {"CDFGAMMA(1, Inf, 1)", [] { return BuiltinCdfGamma(1, kInf, 1); }, 0, 127},
         {"CDFNORMAL(NaN, 0, 1)", [] { return BuiltinCdfNormal(kNaN, 0, 1); }, kNaN, 99},
+        {"PDFUNIFORM(NaN, 0, 1)", [] { return BuiltinPdfUniform(kNaN, 0, 1); }, 0, 4},
+        {"CDFUNIFORM(0.5, NaN, 1)", [] { return BuiltinCdfUniform(0.5, kNaN, 1); }, 0, 4},
+        {"PDFEXPONENTIAL(1, Inf)", [] { return BuiltinPdfExponential(1, kInf); }, 0, 0},
     });
+    // Over the edges of every argument, a result without a code is a finite
+    // number: NaN or infinity never passes for a value.
+    using F3 = double (*)(double, double, double);
+    using F2 = double (*)(double, double);
+    const F3 three[] = {BuiltinPdfNormal, BuiltinCdfNormal, BuiltinPdfLogNormal, BuiltinCdfLogNormal,
+                        BuiltinPdfF, BuiltinCdfF, BuiltinPdfUniform, BuiltinCdfUniform,
+                        BuiltinPdfBinomial, BuiltinCdfBinomial, BuiltinPdfWeibull, BuiltinCdfWeibull,
+                        BuiltinPdfBeta, BuiltinCdfBeta, BuiltinPdfGamma, BuiltinCdfGamma};
+    const F2 two[] = {BuiltinPdfStudentT, BuiltinCdfStudentT, BuiltinPdfChi2, BuiltinCdfChi2,
+                      BuiltinPdfPoisson, BuiltinCdfPoisson, PoissonAtMost, BuiltinPdfExponential,
+                      BuiltinCdfExponential};
+    const double values[] = {kNaN, kInf, -kInf, kMax, 1e300, k53, 1e7, 1, 0.5, 0, -1, 1e-300};
+    const auto check = [](double r, const char* what, int f) {
+        if (IsMathOk()) EXPECT_TRUE(std::isfinite(r)) << what << " " << f;
+    };
+    for (double a : values)
+        for (double b : values) {
+            for (size_t f = 0; f < std::size(two); ++f) {
+                ClearMathError();
+                check(two[f](a, b), "two", static_cast<int>(f));
+            }
+            for (double c : values)
+                for (size_t f = 0; f < std::size(three); ++f) {
+                    ClearMathError();
+                    check(three[f](a, b, c), "three", static_cast<int>(f));
+                }
+        }
+    ClearMathError();
 }
 
 TEST(DistributionBuiltinsTest, ChecksInTheirOrder)
