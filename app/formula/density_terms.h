@@ -4,7 +4,9 @@
 // beta, t and F densities are formed in logarithms and exponentiated once.
 // Nothing large is formed on the way, so a density overflows only where its
 // own value does, and each keeps about 1e-14 relative accuracy for counts,
-// shapes and degrees of freedom up to 1e7 and beyond.
+// shapes and degrees of freedom up to 1e7 and beyond; only a far tail, whose
+// logarithm is itself large, loses that logarithm's rounding (5e-14 at
+// e^-500).
 #pragma once
 
 namespace density_terms {
