@@ -268,7 +268,8 @@ TEST(SingularValueDecompositionTest, EveryOrderAndShapeFactors)
     std::vector<Shape> real;
     for (uint32_t n = 1; n <= 24; ++n)
         real.push_back({n, n});
-    for (uint32_t n : {30u, 40u, 64u, 100u, 150u, 200u})
+    // Orders 25, 50, 100 and 200 factor in RandomOrdersAgreeWithR.
+    for (uint32_t n : {30u, 40u, 64u, 150u})
         real.push_back({n, n});
     for (Shape thin : {Shape{200, 3}, Shape{3, 200}, Shape{150, 60}, Shape{60, 150}, Shape{2, 1},
                        Shape{1, 2}, Shape{25, 24}, Shape{24, 25}})
@@ -380,7 +381,7 @@ template <typename T>
 std::vector<double> SortedValues(const Matrix<T>& a)
 {
     const Decomposition<T> d = SVD(a);
-    EXPECT_TRUE(d.outcome.converged);
+    CheckFactors(a, d);
     std::vector<double> values;
     for (uint32_t i = 0; i < d.rank; ++i)
         values.push_back(Magnitude(d.s(i, i)));
