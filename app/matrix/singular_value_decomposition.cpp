@@ -64,26 +64,25 @@ bool SettleRank(Ref<const T> s, uint32_t* r)
 }
 
 // Rows c and d of w (the columns being made orthogonal) and of j (the
-// rotations so far), rotated so that w's two rows become orthogonal. With
-// g = |<w_c, w_d>| and the phase eta of that product, the unitary step
+// rotations so far), rotated so that w's two rows become orthogonal; alpha
+// and beta are their squared lengths, kept up to date. With g = |<w_c, w_d>|
+// and the phase eta of that product, the unitary step
 // [w_c w_d] * [[c, s eta], [-s conj(eta), c]] with t = s / c the smaller
-// root of t^2 - 2 zeta t - 1 = 0, zeta = (|w_c|^2 - |w_d|^2) / (2 g),
-// zeroes the product (Rutishauser's form of the angle).
+// root of t^2 - 2 zeta t - 1 = 0, zeta = (alpha - beta) / (2 g), zeroes the
+// product and moves t g of squared length from w_c to w_d (Rutishauser's
+// form of the angle and of the update).
 template <typename T>
-bool RotatePair(T* wc, T* wd, uint64_t length, T* jc, T* jd, uint64_t order, double tolerance)
+bool RotatePair(T* wc, T* wd, uint64_t length, T* jc, T* jd, uint64_t order, double tolerance,
+                double* alpha, double* beta)
 {
-    double alpha = 0.0, beta = 0.0;
     T gamma{};
-    for (uint64_t i = 0; i < length; ++i) {
-        alpha += SquaredModulus(wc[i]);
-        beta += SquaredModulus(wd[i]);
+    for (uint64_t i = 0; i < length; ++i)
         gamma = Add(gamma, Multiply(Conjugate(wc[i]), wd[i]));
-    }
     const double g = Magnitude(gamma);
-    if (alpha == 0.0 || beta == 0.0 || !(g > tolerance * std::sqrt(alpha) * std::sqrt(beta)))
+    if (*alpha == 0.0 || *beta == 0.0 || !(g > tolerance * std::sqrt(*alpha) * std::sqrt(*beta)))
         return false;
     const T eta = Scale(1.0 / g, gamma);
-    const double zeta = (alpha - beta) / (2.0 * g);
+    const double zeta = (*alpha - *beta) / (2.0 * g);
     const double t = -std::copysign(1.0, zeta) / (std::fabs(zeta) + std::hypot(1.0, zeta));
     const double c = 1.0 / std::sqrt(1.0 + t * t);
     const double s = c * t;
@@ -98,21 +97,37 @@ bool RotatePair(T* wc, T* wd, uint64_t length, T* jc, T* jd, uint64_t order, dou
     };
     rotate(wc, wd, length);
     rotate(jc, jd, order);
+    *alpha = std::fmax(*alpha - t * g, 0.0);
+    *beta = std::fmax(*beta + t * g, 0.0);
     return true;
 }
 
-// One-sided Jacobi on the k rows of w (each of the given length), the
-// rotations gathered in the rows of j. False when the sweep limit came
-// first.
 template <typename T>
-bool OrthogonaliseRows(Ref<T> w, uint32_t k, uint32_t length, Ref<T> j, uint32_t* passes)
+double SquaredLength(const T* x, uint64_t length)
+{
+    double sum = 0.0;
+    for (uint64_t i = 0; i < length; ++i)
+        sum += SquaredModulus(x[i]);
+    return sum;
+}
+
+// One-sided Jacobi on the k rows of w (each of the given length), the
+// rotations gathered in the rows of j; squared holds k lengths of work. The
+// lengths are taken afresh at every sweep, so that their updates never
+// drift. False when the sweep limit came first.
+template <typename T>
+bool OrthogonaliseRows(Ref<T> w, uint32_t k, uint32_t length, Ref<T> j, double* squared,
+                       uint32_t* passes)
 {
     const double tolerance = std::sqrt(static_cast<double>(length)) * DBL_EPSILON;
     for (uint32_t sweep = 0; sweep < kSweepLimit; ++sweep) {
+        for (uint32_t c = 0; c < k; ++c)
+            squared[c] = SquaredLength(&w(c, 0), length);
         bool rotated = false;
         for (uint32_t c = 0; c + 1 < k; ++c)
             for (uint32_t d = c + 1; d < k; ++d)
-                if (RotatePair(&w(c, 0), &w(d, 0), length, &j(c, 0), &j(d, 0), k, tolerance))
+                if (RotatePair(&w(c, 0), &w(d, 0), length, &j(c, 0), &j(d, 0), k, tolerance,
+                               &squared[c], &squared[d]))
                     rotated = true;
         if (!rotated) return true;
         ++*passes;
@@ -163,15 +178,11 @@ uint32_t FactorSVD(Ref<const T> a, uint32_t n, uint32_t m, Ref<T> u, Ref<T> s, R
         for (uint32_t i = 0; i < length; ++i)
             w(c, i) = tall ? Scale(scale, a(i, c)) : Scale(scale, Conjugate(a(c, i)));
     SetIdentity(j, k);
-    const bool swept = OrthogonaliseRows(w, k, length, j, &outcome->passes);
+    const bool swept = OrthogonaliseRows(w, k, length, j, &sigma(0, 0), &outcome->passes);
     outcome->done = true;
     if (!swept) return r;
-    for (uint32_t c = 0; c < k; ++c) {
-        double sum = 0.0;
-        for (uint32_t i = 0; i < length; ++i)
-            sum += SquaredModulus(w(c, i));
-        sigma(0, c) = std::sqrt(sum);
-    }
+    for (uint32_t c = 0; c < k; ++c)
+        sigma(0, c) = std::sqrt(SquaredLength(&w(c, 0), length));
     // The r largest lengths are kept, in their own order. The smallest of
     // them is the threshold; of several lengths equal to it, the first
     // ones make up the count.
