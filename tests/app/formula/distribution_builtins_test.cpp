@@ -203,7 +203,9 @@ TEST(DistributionBuiltinsTest, EdgeArgumentsGiveACodeOrTheLimit)
                       BuiltinCdfExponential};
     const double values[] = {kNaN, kInf, -kInf, kMax, 1e300, k53, 1e7, 1, 0.5, 0, -1, 1e-300};
     const auto check = [](double r, const char* what, int f) {
-        if (IsMathOk()) EXPECT_TRUE(std::isfinite(r)) << what << " " << f;
+        if (IsMathOk()) {
+            EXPECT_TRUE(std::isfinite(r)) << what << " " << f;
+        }
     };
     for (double a : values)
         for (double b : values) {
