@@ -81,9 +81,11 @@ void DropIfDone()
 
 namespace qvplatform {
 
-void MouseTrackingMoved(POINT)
+namespace {
+
+// What a change of the pointer's place does to the request.
+void PointerChanged()
 {
-    g_pointerOutside = false;
     if (!g_tracking.window) return;
     if (!PeekWindowRecord(g_tracking.window)) {
         g_tracking = Tracking{};
@@ -105,11 +107,18 @@ void MouseTrackingMoved(POINT)
     }
 }
 
+} // namespace
+
+void MouseTrackingMoved(POINT)
+{
+    g_pointerOutside = false;
+    PointerChanged();
+}
+
 void MouseTrackingLeftHost()
 {
     g_pointerOutside = true;
-    MouseTrackingMoved(CursorPosition());
-    g_pointerOutside = true;
+    PointerChanged();
 }
 
 HWND PointerWindow()
