@@ -163,8 +163,8 @@ LRESULT SetItem(HWND tabs, WPARAM index, LPARAM lParam)
 LRESULT GetItemRect(HWND tabs, WPARAM index, LPARAM lParam)
 {
     auto* out = reinterpret_cast<RECT*>(lParam);
-    if (!ValidIndex(tabs, index)) return FALSE;
-    if (out) *out = ItemRects(tabs)[index];
+    if (!out || !ValidIndex(tabs, index)) return FALSE;
+    *out = ItemRects(tabs)[index];
     return TRUE;
 }
 
@@ -244,7 +244,6 @@ LRESULT MouseDown(HWND tabs, LPARAM lParam)
     if (!IsWindow(tabs)) return 0;
     if (item >= 0) {
         NMHDR header{};
-        auto hold = g_tabs.Hold(tabs);
         SelectByUser(tabs, item);
         if (g_tabs.Alive(tabs)) qvplatform::comctl::Notify(tabs, NM_CLICK, &header);
     }

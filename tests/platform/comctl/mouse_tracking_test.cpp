@@ -1,4 +1,6 @@
 // Hover and leave tracking: what the hover buttons and the tooltips rely on.
+#include <thread>
+
 #include "comctl_fixture.h"
 
 namespace {
@@ -130,6 +132,20 @@ TEST_F(MouseTracking, CancelQueryAndBadRequests)
     SetLastError(0);
     EXPECT_FALSE(Track(TME_LEAVE, HOVER_DEFAULT, other_));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(MouseTracking, AnotherThreadCannotTrackTheWindow)
+{
+    BOOL tracked = TRUE;
+    DWORD error = 0;
+    std::thread other([&] {
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, tracked_, 0};
+        tracked = TrackMouseEvent(&t);
+        error = GetLastError();
+    });
+    other.join();
+    EXPECT_FALSE(tracked);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 TEST_F(MouseTracking, AWindowDestroyedWhileTrackedGetsNothingAndBreaksNothing)
