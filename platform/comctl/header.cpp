@@ -427,7 +427,7 @@ LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lPa
         StateOf(header).font = reinterpret_cast<HFONT>(wParam);
         if (lParam) InvalidateRect(header, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf(header).font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(header).font));
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return Paint(header);
     case WM_NCDESTROY: return Forget(header, wParam, lParam);

@@ -321,7 +321,7 @@ LRESULT CALLBACK StatusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CREATE: return Created(bar, lParam);
     case WM_SETTEXT: return SetWindowText(bar, wParam, lParam);
     case WM_SETFONT: return SetFont(bar, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf(bar).font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(bar).font));
     case WM_SIZE: return Resized(bar, wParam, lParam);
     case WM_ERASEBKGND: return Erase(bar, wParam);
     case WM_PAINT: return Paint(bar);

@@ -413,7 +413,7 @@ LRESULT CALLBACK TabControlProc(HWND tabs, UINT message, WPARAM wParam, LPARAM l
     case WM_SETFOCUS: return FocusChanged(tabs, true);
     case WM_KILLFOCUS: return FocusChanged(tabs, false);
     case WM_SETFONT: return SetFont(tabs, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf(tabs).font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tabs).font));
     case WM_SIZE: InvalidateRect(tabs, nullptr, TRUE); return DefWindowProcW(tabs, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return Paint(tabs);

@@ -685,7 +685,7 @@ LRESULT CALLBACK TooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
         return at ? reinterpret_cast<LRESULT>(WindowFromPoint(*at)) : 0;
     }
     case WM_SETFONT: StateOf(tip).font = reinterpret_cast<HFONT>(wParam); return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf(tip).font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tip).font));
     case WM_TIMER: return Timer(tip, wParam);
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;

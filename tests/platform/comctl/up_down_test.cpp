@@ -151,6 +151,18 @@ TEST_F(UpDown, TheBuddyMakesRoomAndShowsThousandsUnlessTold)
     QvSetLocalePreset(nullptr);
 }
 
+TEST_F(UpDown, AnAutomaticBuddyIsTheControlMadeJustBefore)
+{
+    HWND edit = Make(u"Edit", WS_BORDER, 8557, {10, 200, 90, 222});
+    HWND updown = Make(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 7402, {0, 0, 16, 22});
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(updown, UDM_GETBUDDY, 0, 0)), edit);
+    SendMessageW(updown, UDM_SETRANGE, 0, MAKELPARAM(999, 2));
+    SendMessageW(updown, UDM_SETPOS, 0, MAKELPARAM(998, 0));
+    WCHAR text[8] = {};
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), u"998");
+}
+
 TEST_F(UpDown, DestroyedInsideDeltaPosStopsThere)
 {
     static HWND s_updown;
