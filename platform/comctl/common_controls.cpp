@@ -17,7 +17,8 @@ constexpr DWORD kBuild = 0;
 
 QV_EXTERN_C BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
 {
-    if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     return TRUE;
 }
 
@@ -26,7 +27,8 @@ QV_EXTERN_C void WINAPI InitCommonControls(void) {}
 QV_EXTERN_C HRESULT WINAPI DllGetVersion(DLLVERSIONINFO* info)
 {
     if (!info) return E_POINTER;
-    if (info->cbSize != sizeof(DLLVERSIONINFO) && info->cbSize != sizeof(DLLVERSIONINFO2)) return E_INVALIDARG;
+    if (info->cbSize != sizeof(DLLVERSIONINFO) && info->cbSize != sizeof(DLLVERSIONINFO2))
+        return E_INVALIDARG;
     info->dwMajorVersion = kMajor;
     info->dwMinorVersion = kMinor;
     info->dwBuildNumber = kBuild;

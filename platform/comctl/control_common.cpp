@@ -36,7 +36,8 @@ int CopyTextOut(const std::u16string& text, LPWSTR buffer, int capacity)
 SIZE TextSize(HDC dc, const std::u16string& text)
 {
     SIZE size{0, 0};
-    if (!text.empty()) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (!text.empty())
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     if (size.cy == 0) {
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);

@@ -2,9 +2,9 @@
 // control draws with, and bounded copies of item texts.
 #pragma once
 
-#include <string>
-
 #include "platform/common_controls.h"
+
+#include <string>
 
 namespace qvplatform::comctl {
 

@@ -4,17 +4,18 @@
 // parent first (HDN_ITEMCHANGINGW, HDN_BEGINTRACKW: a non-zero answer
 // refuses them) and announced after; clicks on a heading of the button kind
 // are told as HDN_ITEMCLICKW.
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 #include "platform/comctl/control_common.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace {
 
-struct HeaderItem {
+struct HeaderItem
+{
     std::u16string text;
     int width = 0;
     int format = HDF_LEFT | HDF_STRING;
@@ -22,7 +23,8 @@ struct HeaderItem {
     int image = -1;
 };
 
-struct HeaderState {
+struct HeaderState
+{
     std::vector<HeaderItem> items;
     std::vector<int> order; // display position -> item index
     HFONT font = nullptr;
@@ -35,7 +37,10 @@ struct HeaderState {
 
 qvplatform::ControlState<HeaderState> g_headers;
 
-HeaderState& StateOf(HWND header) { return g_headers.Of(header); }
+HeaderState& StateOf(HWND header)
+{
+    return g_headers.Of(header);
+}
 
 constexpr int kDividerSlack = 4; // how near a divider the pointer takes it
 
@@ -73,7 +78,9 @@ int HeightOf(HWND header)
 
 void CopyIn(HeaderItem& item, const HDITEMW& in)
 {
-    if (in.mask & HDI_TEXT) item.text = qvplatform::comctl::TextFrom(in.pszText == LPSTR_TEXTCALLBACKW ? nullptr : in.pszText);
+    if (in.mask & HDI_TEXT)
+        item.text =
+            qvplatform::comctl::TextFrom(in.pszText == LPSTR_TEXTCALLBACKW ? nullptr : in.pszText);
     if (in.mask & HDI_WIDTH) item.width = in.cxy;
     if (in.mask & HDI_FORMAT) item.format = in.fmt;
     if (in.mask & HDI_LPARAM) item.param = in.lParam;
@@ -101,7 +108,8 @@ LRESULT InsertItem(HWND header, WPARAM where, LPARAM lParam)
     for (int& o : s.order)
         if (o >= at) ++o;
     int position = at;
-    if (in->mask & HDI_ORDER) position = std::clamp(in->iOrder, 0, static_cast<int>(s.order.size()));
+    if (in->mask & HDI_ORDER)
+        position = std::clamp(in->iOrder, 0, static_cast<int>(s.order.size()));
     s.order.insert(s.order.begin() + std::min<int>(position, static_cast<int>(s.order.size())), at);
     InvalidateRect(header, nullptr, TRUE);
     return at;
@@ -126,13 +134,15 @@ LRESULT GetItem(HWND header, WPARAM index, LPARAM lParam)
     if (!out || !ValidIndex(header, index)) return FALSE;
     const HeaderState& s = StateOf(header);
     const HeaderItem& item = s.items[index];
-    if (out->mask & HDI_TEXT) qvplatform::comctl::CopyTextOut(item.text, out->pszText, out->cchTextMax);
+    if (out->mask & HDI_TEXT)
+        qvplatform::comctl::CopyTextOut(item.text, out->pszText, out->cchTextMax);
     if (out->mask & HDI_WIDTH) out->cxy = item.width;
     if (out->mask & HDI_FORMAT) out->fmt = item.format;
     if (out->mask & HDI_LPARAM) out->lParam = item.param;
     if (out->mask & HDI_IMAGE) out->iImage = item.image;
     if (out->mask & HDI_ORDER)
-        out->iOrder = static_cast<int>(std::find(s.order.begin(), s.order.end(), static_cast<int>(index)) - s.order.begin());
+        out->iOrder = static_cast<int>(
+            std::find(s.order.begin(), s.order.end(), static_cast<int>(index)) - s.order.begin());
     return TRUE;
 }
 
@@ -145,8 +155,10 @@ LRESULT SetItem(HWND header, WPARAM index, LPARAM lParam)
     if (Changing(header, HDN_ITEMCHANGINGW, i, in) || !g_headers.Alive(header)) return FALSE;
     if (!ValidIndex(header, index)) return FALSE;
     CopyIn(hold->items[index], *in);
-    if ((in->mask & HDI_ORDER) && in->iOrder >= 0 && in->iOrder < static_cast<int>(hold->order.size())) {
-        hold->order.erase(std::remove(hold->order.begin(), hold->order.end(), i), hold->order.end());
+    if ((in->mask & HDI_ORDER) && in->iOrder >= 0 &&
+        in->iOrder < static_cast<int>(hold->order.size())) {
+        hold->order.erase(std::remove(hold->order.begin(), hold->order.end(), i),
+                          hold->order.end());
         hold->order.insert(hold->order.begin() + in->iOrder, i);
     }
     InvalidateRect(header, nullptr, TRUE);
@@ -281,7 +293,8 @@ LRESULT MouseMove(HWND header, LPARAM lParam)
     change.mask = HDI_WIDTH;
     change.cxy = std::max(0, hold->widthAtStart + GET_X_LPARAM(lParam) - hold->trackStart);
     if (Changing(header, HDN_TRACKW, item, &change) || !g_headers.Alive(header)) return 0;
-    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&change));
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(&change));
     return 0;
 }
 
@@ -295,7 +308,8 @@ LRESULT MouseUp(HWND header, LPARAM lParam)
         hold->tracking = -1;
         HDITEMW now{};
         now.mask = HDI_WIDTH;
-        if (item < static_cast<int>(hold->items.size())) now.cxy = hold->items[static_cast<size_t>(item)].width;
+        if (item < static_cast<int>(hold->items.size()))
+            now.cxy = hold->items[static_cast<size_t>(item)].width;
         Changing(header, HDN_ENDTRACKW, item, &now);
         return 0;
     }
@@ -347,7 +361,8 @@ void DrawItem(HWND header, HDC dc, int index, RECT r)
     if (s.images && (item.format & HDF_IMAGE) && item.image >= 0) {
         int cx = 0, cy = 0;
         ImageList_GetIconSize(s.images, &cx, &cy);
-        ImageList_Draw(s.images, item.image, dc, text.left, r.top + (r.bottom - r.top - cy) / 2, ILD_TRANSPARENT);
+        ImageList_Draw(s.images, item.image, dc, text.left, r.top + (r.bottom - r.top - cy) / 2,
+                       ILD_TRANSPARENT);
         text.left += cx + 3;
     }
     if (item.format & (HDF_SORTUP | HDF_SORTDOWN)) {
@@ -362,7 +377,9 @@ void DrawItem(HWND header, HDC dc, int index, RECT r)
         text.right -= 12;
     }
     const int justify = item.format & HDF_JUSTIFYMASK;
-    const UINT align = justify == HDF_RIGHT ? DT_RIGHT : justify == HDF_CENTER ? DT_CENTER : DT_LEFT;
+    const UINT align = justify == HDF_RIGHT    ? DT_RIGHT
+                       : justify == HDF_CENTER ? DT_CENTER
+                                               : DT_LEFT;
     if (s.pressed == index) ++text.left, ++text.right, ++text.top, ++text.bottom;
     DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
               align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -381,7 +398,8 @@ LRESULT Paint(HWND header)
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     const std::vector<RECT> rects = ItemRects(header);
-    for (int index : s.order) DrawItem(header, dc, index, rects[static_cast<size_t>(index)]);
+    for (int index : s.order)
+        DrawItem(header, dc, index, rects[static_cast<size_t>(index)]);
     SelectObject(dc, oldFont);
     EndPaint(header, &ps);
     return 0;
@@ -427,7 +445,8 @@ LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lPa
         StateOf(header).font = reinterpret_cast<HFONT>(wParam);
         if (lParam) InvalidateRect(header, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(header).font));
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(header).font));
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return Paint(header);
     case WM_NCDESTROY: return Forget(header, wParam, lParam);

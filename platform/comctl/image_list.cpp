@@ -4,16 +4,17 @@
 // other list stores an icon composed over the window colour, as it has
 // nowhere to keep its transparency. A handle is checked against the lists
 // alive before use.
+#include "platform/comctl/control_common.h"
+#include "platform/core/last_error.h"
+
 #include <algorithm>
 #include <set>
 #include <vector>
 
-#include "platform/comctl/control_common.h"
-#include "platform/core/last_error.h"
-
 using qvplatform::FailWith;
 
-struct QvImageList {
+struct QvImageList
+{
     int cx = 0;
     int cy = 0;
     UINT flags = 0;
@@ -28,7 +29,8 @@ constexpr int kLargest = 1024;
 
 std::set<HIMAGELIST>& Lists()
 {
-    static auto* lists = new std::set<HIMAGELIST>; // never deleted: lists outlive static destruction
+    static auto* lists =
+        new std::set<HIMAGELIST>; // never deleted: lists outlive static destruction
     return *lists;
 }
 
@@ -37,8 +39,14 @@ HIMAGELIST Find(HIMAGELIST list)
     return Lists().count(list) ? list : nullptr;
 }
 
-bool Masked(const QvImageList& l) { return (l.flags & ILC_MASK) != 0; }
-bool KeepsAlpha(const QvImageList& l) { return (l.flags & 0xFE) == ILC_COLOR32; }
+bool Masked(const QvImageList& l)
+{
+    return (l.flags & ILC_MASK) != 0;
+}
+bool KeepsAlpha(const QvImageList& l)
+{
+    return (l.flags & 0xFE) == ILC_COLOR32;
+}
 
 BITMAPINFO TopDown32(int width, int height)
 {
@@ -56,8 +64,8 @@ BITMAPINFO TopDown32(int width, int height)
 bool PixelsOf(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& pixels)
 {
     BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0 ||
-        info.bmWidth > 64 * kLargest || info.bmHeight > kLargest) {
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 ||
+        info.bmHeight <= 0 || info.bmWidth > 64 * kLargest || info.bmHeight > kLargest) {
         return false;
     }
     width = info.bmWidth;
@@ -65,15 +73,16 @@ bool PixelsOf(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& pi
     BITMAPINFO header = TopDown32(width, height);
     pixels.assign(static_cast<size_t>(width) * height, 0);
     HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
+    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                                &header, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     return lines == height;
 }
 
 uint32_t Opaque(COLORREF c)
 {
-    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-           GetBValue(c);
+    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
 // Composes a straight-alpha pixel over an opaque colour.
@@ -94,8 +103,10 @@ void Store(QvImageList& l, std::vector<uint32_t>& image)
     const uint32_t window = Opaque(GetSysColor(COLOR_WINDOW));
     for (uint32_t& p : image) {
         const uint32_t a = p >> 24;
-        if (Masked(l)) p = a >= 128 ? (p | 0xFF000000u) : 0u;
-        else p = Over(p, window);
+        if (Masked(l))
+            p = a >= 128 ? (p | 0xFF000000u) : 0u;
+        else
+            p = Over(p, window);
     }
 }
 
@@ -115,8 +126,9 @@ int AddStrip(HIMAGELIST list, HBITMAP strip, Transparent transparent, bool alpha
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
     if (!PixelsOf(strip, width, height, pixels)) return FailWith(ERROR_INVALID_PARAMETER, -1);
-    const bool anyAlpha = alphaOfItsOwn && KeepsAlpha(*l) &&
-                          std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    const bool anyAlpha =
+        alphaOfItsOwn && KeepsAlpha(*l) &&
+        std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
     const int count = width / l->cx;
     if (count < 1) return FailWith(ERROR_INVALID_PARAMETER, -1);
     const int first = static_cast<int>(l->images.size());
@@ -127,13 +139,16 @@ int AddStrip(HIMAGELIST list, HBITMAP strip, Transparent transparent, bool alpha
                 const int sx = i * l->cx + x;
                 const uint32_t p = pixels[static_cast<size_t>(y) * width + sx];
                 uint32_t& out = image[static_cast<size_t>(y) * l->cx + x];
-                if (anyAlpha) out = p;
-                else out = transparent(sx, y, p) ? (p & 0x00FFFFFFu) : (p | 0xFF000000u);
+                if (anyAlpha)
+                    out = p;
+                else
+                    out = transparent(sx, y, p) ? (p & 0x00FFFFFFu) : (p | 0xFF000000u);
             }
         }
         // A list without a mask has no transparency to keep.
         if (!Masked(*l) && !anyAlpha)
-            for (uint32_t& p : image) p |= 0xFF000000u;
+            for (uint32_t& p : image)
+                p |= 0xFF000000u;
         Append(*l, std::move(image));
     }
     return first;
@@ -145,7 +160,8 @@ std::vector<uint32_t> Resampled(const std::vector<uint32_t>& p, int w, int h, in
     std::vector<uint32_t> out(static_cast<size_t>(cx) * cy, 0);
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
-            out[static_cast<size_t>(y) * cx + x] = p[static_cast<size_t>(y * h / cy) * w + x * w / cx];
+            out[static_cast<size_t>(y) * cx + x] =
+                p[static_cast<size_t>(y * h / cy) * w + x * w / cx];
     return out;
 }
 
@@ -212,7 +228,8 @@ QV_EXTERN_C int WINAPI ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mas
     return AddStrip(
         list, image,
         [&](int x, int y, uint32_t) {
-            return hasMask && x < mw && y < mh && (maskPixels[static_cast<size_t>(y) * mw + x] & 0xFFFFFF) != 0;
+            return hasMask && x < mw && y < mh &&
+                   (maskPixels[static_cast<size_t>(y) * mw + x] & 0xFFFFFF) != 0;
         },
         !hasMask);
 }
@@ -221,14 +238,17 @@ QV_EXTERN_C int WINAPI ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLOR
 {
     const uint32_t key = Opaque(maskColour) & 0x00FFFFFFu;
     return AddStrip(
-        list, image, [&](int, int, uint32_t p) { return maskColour != CLR_NONE && (p & 0x00FFFFFFu) == key; }, false);
+        list, image,
+        [&](int, int, uint32_t p) { return maskColour != CLR_NONE && (p & 0x00FFFFFFu) == key; },
+        false);
 }
 
 QV_EXTERN_C int WINAPI ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
 {
     QvImageList* l = Find(list);
     if (!l) return FailWith(ERROR_INVALID_HANDLE, -1);
-    if (index < -1 || index >= static_cast<int>(l->images.size())) return FailWith(ERROR_INVALID_PARAMETER, -1);
+    if (index < -1 || index >= static_cast<int>(l->images.size()))
+        return FailWith(ERROR_INVALID_PARAMETER, -1);
     ICONINFO info{};
     if (!GetIconInfo(icon, &info)) return -1;
     int w = 0, h = 0;
@@ -237,7 +257,8 @@ QV_EXTERN_C int WINAPI ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON i
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     if (!read) return FailWith(ERROR_INVALID_PARAMETER, -1);
-    std::vector<uint32_t> image = (w == l->cx && h == l->cy) ? pixels : Resampled(pixels, w, h, l->cx, l->cy);
+    std::vector<uint32_t> image =
+        (w == l->cx && h == l->cy) ? pixels : Resampled(pixels, w, h, l->cx, l->cy);
     if (index == -1) return Append(*l, std::move(image));
     Store(*l, image);
     l->images[static_cast<size_t>(index)] = std::move(image);
@@ -252,7 +273,8 @@ QV_EXTERN_C BOOL WINAPI ImageList_Remove(HIMAGELIST list, int index)
         l->images.clear();
         return TRUE;
     }
-    if (index < 0 || index >= static_cast<int>(l->images.size())) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (index < 0 || index >= static_cast<int>(l->images.size()))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     l->images.erase(l->images.begin() + index);
     return TRUE;
 }
@@ -272,12 +294,14 @@ QV_EXTERN_C COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST list)
     return l ? l->background : CLR_NONE;
 }
 
-QV_EXTERN_C BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                                         COLORREF background, COLORREF foreground, UINT style)
+QV_EXTERN_C BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx,
+                                         int dy, COLORREF background, COLORREF foreground,
+                                         UINT style)
 {
     QvImageList* l = Find(list);
     if (!l || !dc) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
-    if (index < 0 || index >= static_cast<int>(l->images.size())) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (index < 0 || index >= static_cast<int>(l->images.size()))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     const int w = dx > 0 ? std::min(dx, l->cx) : l->cx;
     const int h = dy > 0 ? std::min(dy, l->cy) : l->cy;
     const std::vector<uint32_t>& image = l->images[static_cast<size_t>(index)];
@@ -288,16 +312,21 @@ QV_EXTERN_C BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int
     auto* bits = static_cast<uint32_t*>(raw);
     // Transparent pixels take the background unless the list or the call
     // leaves them see-through.
-    const COLORREF fill = (style & ILD_TRANSPARENT) ? CLR_NONE : background == CLR_DEFAULT ? l->background : background;
+    const COLORREF fill = (style & ILD_TRANSPARENT)   ? CLR_NONE
+                          : background == CLR_DEFAULT ? l->background
+                                                      : background;
     const uint32_t under = fill == CLR_NONE || fill == CLR_DEFAULT ? 0u : Opaque(fill);
     const int blend = (style & ILD_BLEND50) ? 50 : (style & ILD_BLEND25) ? 25 : 0;
     const uint32_t blendWith =
-        Opaque(foreground == CLR_DEFAULT || foreground == CLR_NONE ? GetSysColor(COLOR_HIGHLIGHT) : foreground);
+        Opaque(foreground == CLR_DEFAULT || foreground == CLR_NONE ? GetSysColor(COLOR_HIGHLIGHT)
+                                                                   : foreground);
     for (int row = 0; row < h; ++row) {
         for (int col = 0; col < w; ++col) {
             uint32_t p = image[static_cast<size_t>(row) * l->cx + col];
-            if (style & ILD_MASK) p = (p >> 24) >= 128 ? 0xFF000000u : 0xFFFFFFFFu;
-            else if (blend && (p >> 24)) p = Blend(p, blendWith, blend);
+            if (style & ILD_MASK)
+                p = (p >> 24) >= 128 ? 0xFF000000u : 0xFFFFFFFFu;
+            else if (blend && (p >> 24))
+                p = Blend(p, blendWith, blend);
             if (under && (p >> 24) < 255) p = Over(p, under);
             bits[static_cast<size_t>(row) * w + col] = Premultiplied(p);
         }

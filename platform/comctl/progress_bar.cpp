@@ -1,15 +1,16 @@
 // The "msctls_progress32" class: a bar that fills from the low end of its
 // range to its position, in blocks or smoothly. Positions are kept inside
 // the range.
-#include <algorithm>
-
 #include "platform/comctl/control_common.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+
 namespace {
 
-struct ProgressState {
+struct ProgressState
+{
     int low = 0;
     int high = 100;
     int position = 0;
@@ -20,7 +21,10 @@ struct ProgressState {
 
 qvplatform::ControlState<ProgressState> g_bars;
 
-ProgressState& StateOf(HWND bar) { return g_bars.Of(bar); }
+ProgressState& StateOf(HWND bar)
+{
+    return g_bars.Of(bar);
+}
 
 LRESULT Range16(const ProgressState& s)
 {
@@ -42,7 +46,8 @@ LRESULT SetPosition(HWND bar, long long position)
 {
     ProgressState& s = StateOf(bar);
     const int old = s.position;
-    s.position = static_cast<int>(std::clamp<long long>(position, std::min(s.low, s.high), std::max(s.low, s.high)));
+    s.position = static_cast<int>(
+        std::clamp<long long>(position, std::min(s.low, s.high), std::max(s.low, s.high)));
     if (s.position != old) InvalidateRect(bar, nullptr, TRUE);
     return old;
 }
@@ -101,9 +106,10 @@ LRESULT Paint(HWND bar)
     const bool vertical = (style & PBS_VERTICAL) != 0;
     const int length = vertical ? inside.bottom - inside.top : inside.right - inside.left;
     const int span = s.high - s.low;
-    const int filled = span > 0 && length > 0
-                           ? static_cast<int>(static_cast<long long>(s.position - s.low) * length / span)
-                           : 0;
+    const int filled =
+        span > 0 && length > 0
+            ? static_cast<int>(static_cast<long long>(s.position - s.low) * length / span)
+            : 0;
     const int thickness = vertical ? inside.right - inside.left : inside.bottom - inside.top;
     const int block = (style & PBS_SMOOTH) ? length : std::max(2, thickness * 2 / 3);
     const int gap = (style & PBS_SMOOTH) ? 0 : 2;
@@ -131,7 +137,9 @@ LRESULT CALLBACK ProgressProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPar
     case PBM_SETRANGE32: return SetRange(bar, static_cast<int>(wParam), static_cast<int>(lParam));
     case PBM_GETRANGE: return GetRange(bar, wParam, lParam);
     case PBM_SETPOS: return SetPosition(bar, static_cast<int>(wParam));
-    case PBM_DELTAPOS: return SetPosition(bar, static_cast<long long>(StateOf(bar).position) + static_cast<int>(wParam));
+    case PBM_DELTAPOS:
+        return SetPosition(bar, static_cast<long long>(StateOf(bar).position) +
+                                    static_cast<int>(wParam));
     case PBM_GETPOS: return StateOf(bar).position;
     case PBM_SETSTEP: {
         const int old = StateOf(bar).step;
@@ -159,6 +167,7 @@ void RegisterProgressClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterProgressClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterProgressClass);
 
 } // namespace

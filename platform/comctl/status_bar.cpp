@@ -4,22 +4,24 @@
 // Its background is erased through its own procedure (WM_ERASEBKGND), so a
 // subclass that paints the background itself sees its colour kept; other
 // windows may live on it as its children.
-#include <algorithm>
-#include <vector>
-
 #include "platform/comctl/control_common.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-struct Part {
+struct Part
+{
     std::u16string text;
     UINT flags = 0; // SBT_*
 };
 
-struct StatusState {
-    std::vector<int> edges{-1};  // the right edge of each part; -1: the bar's right edge
+struct StatusState
+{
+    std::vector<int> edges{-1}; // the right edge of each part; -1: the bar's right edge
     std::vector<Part> parts{1};
     bool simple = false;
     Part simplePart;
@@ -30,7 +32,10 @@ struct StatusState {
 
 qvplatform::ControlState<StatusState> g_bars;
 
-StatusState& StateOf(HWND bar) { return g_bars.Of(bar); }
+StatusState& StateOf(HWND bar)
+{
+    return g_bars.Of(bar);
+}
 
 constexpr int kBorder = 2;  // the bar's own border, above and below the parts
 constexpr int kSpacing = 2; // between two parts
@@ -70,7 +75,8 @@ void Dock(HWND bar)
     RECT now;
     GetWindowRect(bar, &now);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&now), 2);
-    if (now.left == 0 && now.top == y && now.right == client.right && now.bottom == y + height) return;
+    if (now.left == 0 && now.top == y && now.right == client.right && now.bottom == y + height)
+        return;
     SetWindowPos(bar, nullptr, 0, y, client.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -86,7 +92,8 @@ bool PartRect(HWND bar, int index, RECT& r)
         return true;
     }
     if (index < 0 || index >= static_cast<int>(s.edges.size())) return false;
-    const int left = index == 0 ? 0 : std::max(0, s.edges[static_cast<size_t>(index) - 1]) + kSpacing;
+    const int left =
+        index == 0 ? 0 : std::max(0, s.edges[static_cast<size_t>(index) - 1]) + kSpacing;
     const int edge = s.edges[static_cast<size_t>(index)];
     const int right = edge < 0 ? client.right : edge;
     r = RECT{left, kBorder, std::max(left, right), client.bottom};
@@ -127,12 +134,15 @@ LRESULT SetText(HWND bar, WPARAM wParam, LPARAM lParam)
 {
     Part* part = PartOf(bar, wParam);
     if (!part) return FALSE;
-    part->text = (wParam & SBT_OWNERDRAW) ? std::u16string()
-                                          : qvplatform::comctl::TextFrom(reinterpret_cast<LPCWSTR>(lParam));
+    part->text = (wParam & SBT_OWNERDRAW)
+                     ? std::u16string()
+                     : qvplatform::comctl::TextFrom(reinterpret_cast<LPCWSTR>(lParam));
     part->flags = static_cast<UINT>(wParam & 0xFF00);
     RECT r;
-    if (PartRect(bar, static_cast<int>(wParam & 0xFF), r)) InvalidateRect(bar, &r, TRUE);
-    else InvalidateRect(bar, nullptr, TRUE);
+    if (PartRect(bar, static_cast<int>(wParam & 0xFF), r))
+        InvalidateRect(bar, &r, TRUE);
+    else
+        InvalidateRect(bar, nullptr, TRUE);
     return TRUE;
 }
 
@@ -255,7 +265,8 @@ LRESULT Paint(HWND bar)
     if (s.simple) {
         DrawPart(bar, dc, SB_SIMPLEID, s.simplePart);
     } else {
-        for (size_t i = 0; i < s.parts.size(); ++i) DrawPart(bar, dc, static_cast<int>(i), s.parts[i]);
+        for (size_t i = 0; i < s.parts.size(); ++i)
+            DrawPart(bar, dc, static_cast<int>(i), s.parts[i]);
     }
     if (HasGrip(bar)) {
         RECT client;
@@ -321,7 +332,8 @@ LRESULT CALLBACK StatusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CREATE: return Created(bar, lParam);
     case WM_SETTEXT: return SetWindowText(bar, wParam, lParam);
     case WM_SETFONT: return SetFont(bar, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(bar).font));
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(bar).font));
     case WM_SIZE: return Resized(bar, wParam, lParam);
     case WM_ERASEBKGND: return Erase(bar, wParam);
     case WM_PAINT: return Paint(bar);
@@ -341,6 +353,7 @@ void RegisterStatusBarClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterStatusBarClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterStatusBarClass);
 
 } // namespace

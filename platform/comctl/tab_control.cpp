@@ -3,23 +3,25 @@
 // value. A selection the user makes is offered to the parent first
 // (TCN_SELCHANGING: a non-zero answer keeps the current tab) and announced
 // after (TCN_SELCHANGE); a selection the program sets is not announced.
-#include <algorithm>
-#include <vector>
-
 #include "platform/comctl/control_common.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-struct TabItem {
+struct TabItem
+{
     std::u16string text;
     int image = -1;
     DWORD state = 0;
     LPARAM param = 0;
 };
 
-struct TabState {
+struct TabState
+{
     std::vector<TabItem> items;
     int selected = -1;
     int focusItem = -1;
@@ -32,14 +34,23 @@ struct TabState {
 
 qvplatform::ControlState<TabState> g_tabs;
 
-TabState& StateOf(HWND tabs) { return g_tabs.Of(tabs); }
+TabState& StateOf(HWND tabs)
+{
+    return g_tabs.Of(tabs);
+}
 
 constexpr int kPadding = 6;   // left and right of a tab's text
 constexpr int kRowMargin = 2; // the selected tab stands this much taller
 constexpr int kFrame = 4;     // from the frame's outer edge to the display area
 
-LONG StyleOf(HWND tabs) { return GetWindowLongW(tabs, GWL_STYLE); }
-bool Buttons(HWND tabs) { return (StyleOf(tabs) & TCS_BUTTONS) != 0; }
+LONG StyleOf(HWND tabs)
+{
+    return GetWindowLongW(tabs, GWL_STYLE);
+}
+bool Buttons(HWND tabs)
+{
+    return (StyleOf(tabs) & TCS_BUTTONS) != 0;
+}
 
 int TextHeight(HWND tabs, HDC dc)
 {
@@ -97,7 +108,8 @@ void CopyItemIn(TabItem& item, const TCITEMW& in)
     if (in.mask & TCIF_TEXT) item.text = qvplatform::comctl::TextFrom(in.pszText);
     if (in.mask & TCIF_IMAGE) item.image = in.iImage;
     if (in.mask & TCIF_PARAM) item.param = in.lParam;
-    if (in.mask & TCIF_STATE) item.state = (item.state & ~in.dwStateMask) | (in.dwState & in.dwStateMask);
+    if (in.mask & TCIF_STATE)
+        item.state = (item.state & ~in.dwStateMask) | (in.dwState & in.dwStateMask);
 }
 
 LRESULT InsertItem(HWND tabs, WPARAM where, LPARAM lParam)
@@ -109,8 +121,10 @@ LRESULT InsertItem(HWND tabs, WPARAM where, LPARAM lParam)
     TabItem item;
     CopyItemIn(item, *in);
     s.items.insert(s.items.begin() + static_cast<std::ptrdiff_t>(at), item);
-    if (s.selected < 0) s.selected = 0;
-    else if (static_cast<int>(at) <= s.selected) ++s.selected;
+    if (s.selected < 0)
+        s.selected = 0;
+    else if (static_cast<int>(at) <= s.selected)
+        ++s.selected;
     if (s.focusItem >= static_cast<int>(at)) ++s.focusItem;
     InvalidateRect(tabs, nullptr, TRUE);
     return static_cast<LRESULT>(at);
@@ -122,10 +136,14 @@ LRESULT DeleteItem(HWND tabs, WPARAM index)
     TabState& s = StateOf(tabs);
     const int i = static_cast<int>(index);
     s.items.erase(s.items.begin() + i);
-    if (s.selected == i) s.selected = -1;
-    else if (s.selected > i) --s.selected;
-    if (s.focusItem == i) s.focusItem = -1;
-    else if (s.focusItem > i) --s.focusItem;
+    if (s.selected == i)
+        s.selected = -1;
+    else if (s.selected > i)
+        --s.selected;
+    if (s.focusItem == i)
+        s.focusItem = -1;
+    else if (s.focusItem > i)
+        --s.focusItem;
     InvalidateRect(tabs, nullptr, TRUE);
     return TRUE;
 }
@@ -144,7 +162,8 @@ LRESULT GetItem(HWND tabs, WPARAM index, LPARAM lParam)
     auto* out = reinterpret_cast<TCITEMW*>(lParam);
     if (!out || !ValidIndex(tabs, index)) return FALSE;
     const TabItem& item = StateOf(tabs).items[index];
-    if (out->mask & TCIF_TEXT) qvplatform::comctl::CopyTextOut(item.text, out->pszText, out->cchTextMax);
+    if (out->mask & TCIF_TEXT)
+        qvplatform::comctl::CopyTextOut(item.text, out->pszText, out->cchTextMax);
     if (out->mask & TCIF_IMAGE) out->iImage = item.image;
     if (out->mask & TCIF_PARAM) out->lParam = item.param;
     if (out->mask & TCIF_STATE) out->dwState = item.state & out->dwStateMask;
@@ -199,7 +218,8 @@ int HitItem(HWND tabs, POINT at)
     const std::vector<RECT> rects = ItemRects(tabs);
     for (size_t i = 0; i < rects.size(); ++i) {
         const RECT& r = rects[i];
-        if (at.x >= r.left && at.x < r.right && at.y >= 0 && at.y < r.bottom) return static_cast<int>(i);
+        if (at.x >= r.left && at.x < r.right && at.y >= 0 && at.y < r.bottom)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -277,7 +297,8 @@ LRESULT DeselectAll(HWND tabs, WPARAM exceptCurrent)
 {
     TabState& s = StateOf(tabs);
     for (size_t i = 0; i < s.items.size(); ++i)
-        if (!exceptCurrent || static_cast<int>(i) != s.selected) s.items[i].state &= ~static_cast<DWORD>(TCIS_BUTTONPRESSED);
+        if (!exceptCurrent || static_cast<int>(i) != s.selected)
+            s.items[i].state &= ~static_cast<DWORD>(TCIS_BUTTONPRESSED);
     InvalidateRect(tabs, nullptr, TRUE);
     return 0;
 }
@@ -286,7 +307,9 @@ LRESULT SetItemSize(HWND tabs, LPARAM lParam)
 {
     TabState& s = StateOf(tabs);
     const std::vector<RECT> rects = ItemRects(tabs);
-    const LRESULT old = rects.empty() ? 0 : MAKELONG(rects[0].right - rects[0].left, rects[0].bottom - rects[0].top);
+    const LRESULT old =
+        rects.empty() ? 0
+                      : MAKELONG(rects[0].right - rects[0].left, rects[0].bottom - rects[0].top);
     s.fixedWidth = (StyleOf(tabs) & TCS_FIXEDWIDTH) ? LOWORD(lParam) : 0;
     s.fixedHeight = HIWORD(lParam);
     InvalidateRect(tabs, nullptr, TRUE);
@@ -309,8 +332,8 @@ void DrawItem(HWND tabs, HDC dc, int index, RECT r, bool selected)
     if (s.images && item.image >= 0) {
         int cx = 0, cy = 0;
         ImageList_GetIconSize(s.images, &cx, &cy);
-        ImageList_Draw(s.images, item.image, dc, r.left + kPadding, r.top + (r.bottom - r.top - cy) / 2,
-                       ILD_TRANSPARENT);
+        ImageList_Draw(s.images, item.image, dc, r.left + kPadding,
+                       r.top + (r.bottom - r.top - cy) / 2, ILD_TRANSPARENT);
         text.left += cx + 3;
     }
     if (pressed && Buttons(tabs)) ++text.left, ++text.right, ++text.top, ++text.bottom;
@@ -337,12 +360,14 @@ LRESULT Paint(HWND tabs)
     FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
     const std::vector<RECT> rects = ItemRects(tabs);
     if (Buttons(tabs)) {
-        for (size_t i = 0; i < rects.size(); ++i) DrawItem(tabs, dc, static_cast<int>(i), rects[i], static_cast<int>(i) == s.selected);
+        for (size_t i = 0; i < rects.size(); ++i)
+            DrawItem(tabs, dc, static_cast<int>(i), rects[i], static_cast<int>(i) == s.selected);
     } else {
         RECT frame{client.left, RowHeight(tabs) - 1, client.right, client.bottom};
         DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
         for (size_t i = 0; i < rects.size(); ++i)
-            if (static_cast<int>(i) != s.selected) DrawItem(tabs, dc, static_cast<int>(i), rects[i], false);
+            if (static_cast<int>(i) != s.selected)
+                DrawItem(tabs, dc, static_cast<int>(i), rects[i], false);
         if (s.selected >= 0 && s.selected < static_cast<int>(rects.size())) {
             // The selected tab stands out of the row and opens onto the frame.
             RECT r = rects[static_cast<size_t>(s.selected)];
@@ -413,8 +438,11 @@ LRESULT CALLBACK TabControlProc(HWND tabs, UINT message, WPARAM wParam, LPARAM l
     case WM_SETFOCUS: return FocusChanged(tabs, true);
     case WM_KILLFOCUS: return FocusChanged(tabs, false);
     case WM_SETFONT: return SetFont(tabs, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tabs).font));
-    case WM_SIZE: InvalidateRect(tabs, nullptr, TRUE); return DefWindowProcW(tabs, message, wParam, lParam);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tabs).font));
+    case WM_SIZE:
+        InvalidateRect(tabs, nullptr, TRUE);
+        return DefWindowProcW(tabs, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return Paint(tabs);
     case WM_NCDESTROY: return Forget(tabs, wParam, lParam);
@@ -433,6 +461,7 @@ void RegisterTabControlClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterTabControlClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterTabControlClass);
 
 } // namespace

@@ -7,9 +7,6 @@
 // asks its window for the text at each showing (TTN_GETDISPINFOW). All
 // delays run on the layer's clock. The balloon style is drawn as the plain
 // box: the program draws its own balloons.
-#include <algorithm>
-#include <vector>
-
 #include "platform/comctl/control_common.h"
 #include "platform/resources.h"
 #include "platform/user/control_state.h"
@@ -17,9 +14,13 @@
 #include "platform/user/mouse_tracking.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-struct Tool {
+struct Tool
+{
     UINT flags = 0;
     HWND window = nullptr; // the owner: the window the tool lies in, told of what happens
     UINT_PTR id = 0;       // the tool's window with TTF_IDISHWND
@@ -31,10 +32,11 @@ struct Tool {
     LPARAM param = 0;
 };
 
-struct TooltipState {
+struct TooltipState
+{
     std::vector<Tool> tools;
     bool active = true;
-    int current = -1;       // the tool under the pointer
+    int current = -1; // the tool under the pointer
     bool shown = false;
     bool suppressed = false; // a click hid the tip: no more until the pointer leaves the tool
     bool tracking = false;   // a TTF_TRACK tool shown where its owner says
@@ -49,7 +51,10 @@ struct TooltipState {
 
 qvplatform::ControlState<TooltipState> g_tips;
 
-TooltipState& StateOf(HWND tip) { return g_tips.Of(tip); }
+TooltipState& StateOf(HWND tip)
+{
+    return g_tips.Of(tip);
+}
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
@@ -74,7 +79,10 @@ bool ValidSize(const TOOLINFOW* ti)
                   ti->cbSize == TTTOOLINFOW_V3_SIZE);
 }
 
-bool HasParam(const TOOLINFOW* ti) { return ti->cbSize >= TTTOOLINFOW_V2_SIZE; }
+bool HasParam(const TOOLINFOW* ti)
+{
+    return ti->cbSize >= TTTOOLINFOW_V2_SIZE;
+}
 
 HWND WatchedWindow(const Tool& t)
 {
@@ -127,8 +135,10 @@ void GiveInfo(const Tool& t, TOOLINFOW& ti)
     ti.uId = t.id;
     ti.rect = t.rect;
     ti.hinst = t.instance;
-    if (t.callback) ti.lpszText = LPSTR_TEXTCALLBACKW;
-    else if (t.stringId) ti.lpszText = MAKEINTRESOURCEW(t.stringId);
+    if (t.callback)
+        ti.lpszText = LPSTR_TEXTCALLBACKW;
+    else if (t.stringId)
+        ti.lpszText = MAKEINTRESOURCEW(t.stringId);
     if (HasParam(&ti)) ti.lParam = t.param;
 }
 
@@ -192,7 +202,8 @@ std::u16string Displayed(HWND tip, std::u16string text)
 std::u16string BoundedText(LPCWSTR text, size_t capacity)
 {
     std::u16string out;
-    for (size_t i = 0; i < capacity && text[i]; ++i) out.push_back(text[i]);
+    for (size_t i = 0; i < capacity && text[i]; ++i)
+        out.push_back(text[i]);
     return out;
 }
 
@@ -224,10 +235,15 @@ bool TextOfTool(HWND tip, int index, std::u16string& text)
     SendMessageW(t.window, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&info));
     if (!g_tips.Alive(tip)) return false;
     info.szText[79] = u'\0';
-    if (!info.lpszText || info.lpszText == info.szText) text = BoundedText(info.szText, 80);
-    else if (IS_INTRESOURCE(info.lpszText)) text = LoadedString(info.hinst, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(info.lpszText)));
-    else if (info.lpszText == LPSTR_TEXTCALLBACKW) text.clear();
-    else text = BoundedText(info.lpszText, QV_TOOLTIP_TEXT_MAX);
+    if (!info.lpszText || info.lpszText == info.szText)
+        text = BoundedText(info.szText, 80);
+    else if (IS_INTRESOURCE(info.lpszText))
+        text =
+            LoadedString(info.hinst, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(info.lpszText)));
+    else if (info.lpszText == LPSTR_TEXTCALLBACKW)
+        text.clear();
+    else
+        text = BoundedText(info.lpszText, QV_TOOLTIP_TEXT_MAX);
     if (info.uFlags & TTF_DI_SETITEM) {
         const int now = FindTool(tip, t.window, t.id);
         if (now >= 0) {
@@ -261,7 +277,8 @@ POINT TipPlace(HWND tip, const Tool& t, SIZE size)
         at = s.trackAt;
     } else if (t.flags & TTF_CENTERTIP) {
         RECT r;
-        if (t.flags & TTF_IDISHWND) GetWindowRect(reinterpret_cast<HWND>(t.id), &r);
+        if (t.flags & TTF_IDISHWND)
+            GetWindowRect(reinterpret_cast<HWND>(t.id), &r);
         else {
             r = t.rect;
             MapWindowPoints(t.window, nullptr, reinterpret_cast<POINT*>(&r), 2);
@@ -271,7 +288,8 @@ POINT TipPlace(HWND tip, const Tool& t, SIZE size)
         GetCursorPos(&at);
         at.y += GetSystemMetrics(SM_CYCURSOR) * 2 / 3;
     }
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN),
+              screenHeight = GetSystemMetrics(SM_CYSCREEN);
     at.x = std::max(0, std::min<int>(at.x, screenWidth - size.cx));
     at.y = std::max(0, std::min<int>(at.y, screenHeight - size.cy));
     return at;
@@ -303,7 +321,8 @@ void Show(HWND tip)
     NMHDR header{tip, t.id, TTN_SHOW};
     SendMessageW(t.window, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&header));
     if (!IsWindow(tip)) return;
-    if (!StateOf(tip).tracking) SetTimer(tip, kPopTimer, DelayOf(StateOf(tip), TTDT_AUTOPOP), nullptr);
+    if (!StateOf(tip).tracking)
+        SetTimer(tip, kPopTimer, DelayOf(StateOf(tip), TTDT_AUTOPOP), nullptr);
 }
 
 bool PointInTool(const Tool& t, HWND window, POINT client)
@@ -314,15 +333,16 @@ bool PointInTool(const Tool& t, HWND window, POINT client)
         GetClientRect(window, &r);
         return client.x >= r.left && client.x < r.right && client.y >= r.top && client.y < r.bottom;
     }
-    return window == t.window && client.x >= t.rect.left && client.x < t.rect.right && client.y >= t.rect.top &&
-           client.y < t.rect.bottom;
+    return window == t.window && client.x >= t.rect.left && client.x < t.rect.right &&
+           client.y >= t.rect.top && client.y < t.rect.bottom;
 }
 
 int ToolAt(HWND tip, HWND window, POINT client)
 {
     const TooltipState& s = StateOf(tip);
     for (size_t i = 0; i < s.tools.size(); ++i)
-        if (!(s.tools[i].flags & TTF_TRACK) && PointInTool(s.tools[i], window, client)) return static_cast<int>(i);
+        if (!(s.tools[i].flags & TTF_TRACK) && PointInTool(s.tools[i], window, client))
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -494,7 +514,9 @@ LRESULT GetText(HWND tip, WPARAM capacity, LPARAM lParam)
     const int index = FindTool(tip, ti);
     if (index < 0 || !ti->lpszText) return 0;
     const Tool& t = StateOf(tip).tools[static_cast<size_t>(index)];
-    const std::u16string text = t.callback ? std::u16string() : t.stringId ? LoadedString(t.instance, t.stringId) : t.text;
+    const std::u16string text = t.callback   ? std::u16string()
+                                : t.stringId ? LoadedString(t.instance, t.stringId)
+                                             : t.text;
     qvplatform::comctl::CopyTextOut(text, ti->lpszText, capacity ? static_cast<int>(capacity) : 80);
     return 0;
 }
@@ -614,7 +636,8 @@ LRESULT Paint(HWND tip)
     HGDIOBJ oldFont = SelectObject(dc, qvplatform::comctl::FontOrDefault(s.font));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, s.textColour == CLR_DEFAULT ? GetSysColor(COLOR_INFOTEXT) : s.textColour);
-    RECT text{client.left + kMargin + 1, client.top + kMargin + 1, client.right - kMargin - 1, client.bottom - kMargin - 1};
+    RECT text{client.left + kMargin + 1, client.top + kMargin + 1, client.right - kMargin - 1,
+              client.bottom - kMargin - 1};
     DrawTextW(dc, s.showing.c_str(), static_cast<int>(s.showing.size()), &text,
               DT_NOPREFIX | (s.maxWidth >= 0 ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, oldFont);
@@ -625,7 +648,8 @@ LRESULT Paint(HWND tip)
 LRESULT Created(HWND tip)
 {
     // A tooltip is a popup that never takes the activation nor the pointer.
-    SetWindowLongW(tip, GWL_EXSTYLE, GetWindowLongW(tip, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    SetWindowLongW(tip, GWL_EXSTYLE,
+                   GetWindowLongW(tip, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
     StateOf(tip);
     return 0;
 }
@@ -660,7 +684,8 @@ LRESULT CALLBACK TooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
     case TTM_RELAYEVENT: return RelayEvent(tip, lParam);
     case TTM_ACTIVATE: return Activate(tip, wParam);
     case TTM_SETDELAYTIME: return SetDelay(tip, wParam, lParam);
-    case TTM_GETDELAYTIME: return static_cast<LRESULT>(DelayOf(StateOf(tip), static_cast<int>(wParam)));
+    case TTM_GETDELAYTIME:
+        return static_cast<LRESULT>(DelayOf(StateOf(tip), static_cast<int>(wParam)));
     case TTM_POP: Hide(tip); return 0;
     case TTM_POPUP: return PopUp(tip);
     case TTM_UPDATE:
@@ -677,15 +702,18 @@ LRESULT CALLBACK TooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
     case TTM_SETTIPBKCOLOR: return SetColour(tip, StateOf(tip).backColour, wParam);
     case TTM_SETTIPTEXTCOLOR: return SetColour(tip, StateOf(tip).textColour, wParam);
     case TTM_GETTIPBKCOLOR:
-        return StateOf(tip).backColour == CLR_DEFAULT ? GetSysColor(COLOR_INFOBK) : StateOf(tip).backColour;
+        return StateOf(tip).backColour == CLR_DEFAULT ? GetSysColor(COLOR_INFOBK)
+                                                      : StateOf(tip).backColour;
     case TTM_GETTIPTEXTCOLOR:
-        return StateOf(tip).textColour == CLR_DEFAULT ? GetSysColor(COLOR_INFOTEXT) : StateOf(tip).textColour;
+        return StateOf(tip).textColour == CLR_DEFAULT ? GetSysColor(COLOR_INFOTEXT)
+                                                      : StateOf(tip).textColour;
     case TTM_WINDOWFROMPOINT: {
         const auto* at = reinterpret_cast<const POINT*>(lParam);
         return at ? reinterpret_cast<LRESULT>(WindowFromPoint(*at)) : 0;
     }
     case WM_SETFONT: StateOf(tip).font = reinterpret_cast<HFONT>(wParam); return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tip).font));
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tip).font));
     case WM_TIMER: return Timer(tip, wParam);
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
@@ -709,6 +737,7 @@ void RegisterTooltipClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterTooltipClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterTooltipClass);
 
 } // namespace

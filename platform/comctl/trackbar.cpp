@@ -5,16 +5,17 @@
 // code and the trackbar's handle, and the move ends with TB_ENDTRACK. With
 // TBS_TOOLTIPS a tooltip shows the position while the thumb is dragged;
 // with TBS_TRANSPARENTBKGND what lies under the trackbar shows through.
-#include <algorithm>
-#include <vector>
-
 #include "platform/comctl/control_common.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-struct TrackState {
+struct TrackState
+{
     int low = 0;
     int high = 100;
     int position = 0;
@@ -31,7 +32,10 @@ struct TrackState {
 
 qvplatform::ControlState<TrackState> g_tracks;
 
-TrackState& StateOf(HWND track) { return g_tracks.Of(track); }
+TrackState& StateOf(HWND track)
+{
+    return g_tracks.Of(track);
+}
 
 constexpr int kThumbWidth = 11; // along the channel
 constexpr int kChannelThickness = 4;
@@ -40,10 +44,17 @@ constexpr UINT_PTR kPageTimer = 1;
 constexpr UINT kFirstPageRepeatMs = 400;
 constexpr UINT kPageRepeatMs = 100;
 
-LONG StyleOf(HWND track) { return GetWindowLongW(track, GWL_STYLE); }
-bool Vertical(HWND track) { return (StyleOf(track) & TBS_VERT) != 0; }
+LONG StyleOf(HWND track)
+{
+    return GetWindowLongW(track, GWL_STYLE);
+}
+bool Vertical(HWND track)
+{
+    return (StyleOf(track) & TBS_VERT) != 0;
+}
 
-struct Geometry {
+struct Geometry
+{
     RECT channel;    // in client coordinates
     int thumbLength; // across the channel
     int thumbStart;  // across: where the thumb begins
@@ -72,8 +83,14 @@ Geometry Layout(HWND track)
     return g;
 }
 
-int ChannelStart(HWND track, const Geometry& g) { return Vertical(track) ? g.channel.top : g.channel.left; }
-int ChannelEnd(HWND track, const Geometry& g) { return Vertical(track) ? g.channel.bottom : g.channel.right; }
+int ChannelStart(HWND track, const Geometry& g)
+{
+    return Vertical(track) ? g.channel.top : g.channel.left;
+}
+int ChannelEnd(HWND track, const Geometry& g)
+{
+    return Vertical(track) ? g.channel.bottom : g.channel.right;
+}
 
 int PixelOf(HWND track, const Geometry& g, int value)
 {
@@ -90,23 +107,27 @@ int ValueAt(HWND track, const Geometry& g, int pixel)
     const int start = ChannelStart(track, g), end = ChannelEnd(track, g);
     if (end <= start) return s.low;
     const long long span = s.high - s.low;
-    const long long v = s.low + ((static_cast<long long>(pixel - start) * span * 2 + (end - start)) / (2 * (end - start)));
+    const long long v =
+        s.low +
+        ((static_cast<long long>(pixel - start) * span * 2 + (end - start)) / (2 * (end - start)));
     return static_cast<int>(std::clamp<long long>(v, s.low, s.high));
 }
 
 RECT ThumbRect(HWND track, const Geometry& g)
 {
     const int at = PixelOf(track, g, StateOf(track).position);
-    const RECT r{at - kThumbWidth / 2, g.thumbStart, at - kThumbWidth / 2 + kThumbWidth, g.thumbStart + g.thumbLength};
+    const RECT r{at - kThumbWidth / 2, g.thumbStart, at - kThumbWidth / 2 + kThumbWidth,
+                 g.thumbStart + g.thumbLength};
     return Vertical(track) ? RECT{r.top, r.left, r.bottom, r.right} : r;
 }
 
 void Tell(HWND track, int code)
 {
     const TrackState& s = StateOf(track);
-    const WORD position = (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? static_cast<WORD>(s.position) : 0;
-    SendMessageW(GetParent(track), Vertical(track) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, position),
-                 reinterpret_cast<LPARAM>(track));
+    const WORD position =
+        (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? static_cast<WORD>(s.position) : 0;
+    SendMessageW(GetParent(track), Vertical(track) ? WM_VSCROLL : WM_HSCROLL,
+                 MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(track));
 }
 
 bool SetPositionQuietly(HWND track, long long value)
@@ -205,8 +226,9 @@ void ShowPositionTip(HWND track, bool show)
 void MakeTooltip(HWND track)
 {
     if (!(StyleOf(track) & TBS_TOOLTIPS)) return;
-    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, u"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
-                               0, GetAncestor(track, GA_ROOT), nullptr, nullptr, nullptr);
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, u"",
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0,
+                               GetAncestor(track, GA_ROOT), nullptr, nullptr, nullptr);
     if (!tip) return;
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
@@ -291,7 +313,8 @@ LRESULT PageRepeat(HWND track, WPARAM id)
     const Geometry g = Layout(track);
     const int pointer = Vertical(track) ? at.y : at.x;
     const int thumb = PixelOf(track, g, s.position);
-    if ((s.paging < 0 && pointer < thumb - kThumbWidth / 2) || (s.paging > 0 && pointer > thumb + kThumbWidth / 2))
+    if ((s.paging < 0 && pointer < thumb - kThumbWidth / 2) ||
+        (s.paging > 0 && pointer > thumb + kThumbWidth / 2))
         Page(track, s.paging);
     return 0;
 }
@@ -346,7 +369,8 @@ void PaintBackground(HWND track, HDC dc, const RECT& client)
         return;
     }
     HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(track), WM_CTLCOLORSTATIC,
-                                                         reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(track)));
+                                                         reinterpret_cast<WPARAM>(dc),
+                                                         reinterpret_cast<LPARAM>(track)));
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_3DFACE));
 }
 
@@ -357,13 +381,15 @@ void PaintTicks(HWND track, HDC dc, const Geometry& g)
     std::vector<int> at{s.low, s.high};
     at.insert(at.end(), s.ticks.begin(), s.ticks.end());
     if ((StyleOf(track) & TBS_AUTOTICKS) && s.tickFrequency > 0)
-        for (long long v = static_cast<long long>(s.low) + s.tickFrequency; v < s.high; v += s.tickFrequency)
+        for (long long v = static_cast<long long>(s.low) + s.tickFrequency; v < s.high;
+             v += s.tickFrequency)
             at.push_back(static_cast<int>(v));
     HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
     for (int v : at) {
         const int p = PixelOf(track, g, v);
         const int length = (v == s.low || v == s.high) ? kTickLength + 1 : kTickLength;
-        RECT r = Vertical(track) ? RECT{g.tickAt, p, g.tickAt + length, p + 1} : RECT{p, g.tickAt, p + 1, g.tickAt + length};
+        RECT r = Vertical(track) ? RECT{g.tickAt, p, g.tickAt + length, p + 1}
+                                 : RECT{p, g.tickAt, p + 1, g.tickAt + length};
         FillRect(dc, &r, brush);
     }
 }
@@ -417,16 +443,23 @@ LRESULT CALLBACK TrackbarProc(HWND track, UINT message, WPARAM wParam, LPARAM lP
     case TBM_SETPOS: SetPositionQuietly(track, static_cast<int>(lParam)); return 0;
     case TBM_GETRANGEMIN: return StateOf(track).low;
     case TBM_GETRANGEMAX: return StateOf(track).high;
-    case TBM_SETRANGE: return SetRange(track, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)), wParam);
-    case TBM_SETRANGEMIN: return SetRange(track, static_cast<int>(lParam), StateOf(track).high, wParam);
-    case TBM_SETRANGEMAX: return SetRange(track, StateOf(track).low, static_cast<int>(lParam), wParam);
+    case TBM_SETRANGE:
+        return SetRange(track, static_cast<SHORT>(LOWORD(lParam)),
+                        static_cast<SHORT>(HIWORD(lParam)), wParam);
+    case TBM_SETRANGEMIN:
+        return SetRange(track, static_cast<int>(lParam), StateOf(track).high, wParam);
+    case TBM_SETRANGEMAX:
+        return SetRange(track, StateOf(track).low, static_cast<int>(lParam), wParam);
     case TBM_SETTIC: return SetTick(track, lParam);
     case TBM_GETTIC: return GetTick(track, wParam);
     case TBM_CLEARTICS:
         StateOf(track).ticks.clear();
         if (wParam) InvalidateRect(track, nullptr, TRUE);
         return 0;
-    case TBM_GETNUMTICS: return (StyleOf(track) & TBS_NOTICKS) ? 0 : static_cast<LRESULT>(StateOf(track).ticks.size() + 2);
+    case TBM_GETNUMTICS:
+        return (StyleOf(track) & TBS_NOTICKS)
+                   ? 0
+                   : static_cast<LRESULT>(StateOf(track).ticks.size() + 2);
     case TBM_SETTICFREQ:
         StateOf(track).tickFrequency = static_cast<int>(wParam);
         InvalidateRect(track, nullptr, TRUE);
@@ -471,6 +504,7 @@ void RegisterTrackbarClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterTrackbarClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterTrackbarClass);
 
 } // namespace

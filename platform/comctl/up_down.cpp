@@ -5,19 +5,25 @@
 // Holding an arrow repeats the step, by the increment of the acceleration
 // entry reached by the time held. A number typed into the buddy stays as
 // typed, in the range or not, until an arrow moves it.
-#include <algorithm>
-#include <vector>
-
 #include "platform/comctl/control_common.h"
 #include "platform/core.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-enum Arrow { kNone = 0, kUp = 1, kDown = 2 };
+enum Arrow
+{
+    kNone = 0,
+    kUp = 1,
+    kDown = 2
+};
 
-struct UpDownState {
+struct UpDownState
+{
     int lower = 100; // a new control runs from 100 down to 0
     int upper = 0;
     int position = 0;
@@ -30,17 +36,32 @@ struct UpDownState {
 
 qvplatform::ControlState<UpDownState> g_updowns;
 
-UpDownState& StateOf(HWND updown) { return g_updowns.Of(updown); }
+UpDownState& StateOf(HWND updown)
+{
+    return g_updowns.Of(updown);
+}
 
 constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kFirstRepeatMs = 400; // from the press to the first repeat
 constexpr UINT kRepeatMs = 100;
 
-LONG StyleOf(HWND updown) { return GetWindowLongW(updown, GWL_STYLE); }
-bool Horizontal(HWND updown) { return (StyleOf(updown) & UDS_HORZ) != 0; }
+LONG StyleOf(HWND updown)
+{
+    return GetWindowLongW(updown, GWL_STYLE);
+}
+bool Horizontal(HWND updown)
+{
+    return (StyleOf(updown) & UDS_HORZ) != 0;
+}
 
-int Low(const UpDownState& s) { return std::min(s.lower, s.upper); }
-int High(const UpDownState& s) { return std::max(s.lower, s.upper); }
+int Low(const UpDownState& s)
+{
+    return std::min(s.lower, s.upper);
+}
+int High(const UpDownState& s)
+{
+    return std::max(s.lower, s.upper);
+}
 
 std::u16string ThousandsSeparator()
 {
@@ -63,7 +84,8 @@ std::u16string FormatPosition(HWND updown, int value)
         return u"0x" + hex;
     }
     const bool negative = value < 0;
-    auto magnitude = static_cast<unsigned long long>(negative ? -static_cast<long long>(value) : value);
+    auto magnitude =
+        static_cast<unsigned long long>(negative ? -static_cast<long long>(value) : value);
     std::u16string digits;
     do {
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
@@ -90,18 +112,23 @@ bool ParseBuddy(HWND updown, int& value)
         if (c != u' ' && separator.find(c) == std::u16string::npos) digits.push_back(c);
     size_t at = 0;
     bool negative = false;
-    if (at < digits.size() && (digits[at] == u'-' || digits[at] == u'+')) negative = digits[at++] == u'-';
+    if (at < digits.size() && (digits[at] == u'-' || digits[at] == u'+'))
+        negative = digits[at++] == u'-';
     int base = s.base;
-    if (base == 16 && digits.size() > at + 1 && digits[at] == u'0' && (digits[at + 1] == u'x' || digits[at + 1] == u'X'))
+    if (base == 16 && digits.size() > at + 1 && digits[at] == u'0' &&
+        (digits[at + 1] == u'x' || digits[at + 1] == u'X'))
         at += 2;
     if (at >= digits.size()) return false;
     long long v = 0;
     for (; at < digits.size(); ++at) {
         const char16_t c = digits[at];
         int d = -1;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
         if (d < 0) return false;
         v = v * base + d;
         if (v > 0x7FFFFFFF) return false;
@@ -139,7 +166,10 @@ int CurrentPosition(HWND updown, bool& error)
     return value;
 }
 
-int Clamp(const UpDownState& s, int value) { return std::clamp(value, Low(s), High(s)); }
+int Clamp(const UpDownState& s, int value)
+{
+    return std::clamp(value, Low(s), High(s));
+}
 
 LRESULT SetPosition(HWND updown, int value)
 {
@@ -186,7 +216,8 @@ LRESULT SetAccel(HWND updown, WPARAM count, LPARAM lParam)
     const auto* in = reinterpret_cast<const UDACCEL*>(lParam);
     if (!in || count == 0) return FALSE;
     std::vector<UDACCEL> accels(in, in + count);
-    std::stable_sort(accels.begin(), accels.end(), [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
+    std::stable_sort(accels.begin(), accels.end(),
+                     [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
     StateOf(updown).accels = accels;
     return TRUE;
 }
@@ -225,10 +256,13 @@ void AlignWithBuddy(HWND updown)
     if (width <= 0) width = GetSystemMetrics(SM_CXVSCROLL);
     const int height = b.bottom - b.top;
     if (style & UDS_ALIGNRIGHT) {
-        SetWindowPos(buddy, nullptr, b.left, b.top, b.right - b.left - width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        SetWindowPos(updown, nullptr, b.right - width, b.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(buddy, nullptr, b.left, b.top, b.right - b.left - width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(updown, nullptr, b.right - width, b.top, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
-        SetWindowPos(buddy, nullptr, b.left + width, b.top, b.right - b.left - width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(buddy, nullptr, b.left + width, b.top, b.right - b.left - width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(updown, nullptr, b.left, b.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -272,14 +306,17 @@ void Step(HWND updown, Arrow arrow)
     long long wanted = static_cast<long long>(current) + change.iDelta;
     const int low = Low(*hold), high = High(*hold);
     if (wanted < low || wanted > high) {
-        if ((StyleOf(updown) & UDS_WRAP) && current >= low && current <= high) wanted = wanted < low ? high : low;
-        else wanted = std::clamp<long long>(wanted, low, high);
+        if ((StyleOf(updown) & UDS_WRAP) && current >= low && current <= high)
+            wanted = wanted < low ? high : low;
+        else
+            wanted = std::clamp<long long>(wanted, low, high);
     }
     hold->position = static_cast<int>(wanted);
     ShowInBuddy(updown);
     if (!g_updowns.Alive(updown)) return;
     SendMessageW(GetParent(updown), Horizontal(updown) ? WM_HSCROLL : WM_VSCROLL,
-                 MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(hold->position)), reinterpret_cast<LPARAM>(updown));
+                 MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(hold->position)),
+                 reinterpret_cast<LPARAM>(updown));
 }
 
 // The arrow under a client point: the upper (right) half is the up arrow.
@@ -298,11 +335,15 @@ RECT ArrowRect(HWND updown, Arrow arrow)
     GetClientRect(updown, &client);
     RECT r = client;
     if (Horizontal(updown)) {
-        if (arrow == kUp) r.left = client.right / 2;
-        else r.right = client.right / 2;
+        if (arrow == kUp)
+            r.left = client.right / 2;
+        else
+            r.right = client.right / 2;
     } else {
-        if (arrow == kUp) r.bottom = client.bottom / 2;
-        else r.top = client.bottom / 2;
+        if (arrow == kUp)
+            r.bottom = client.bottom / 2;
+        else
+            r.top = client.bottom / 2;
     }
     return r;
 }
@@ -318,7 +359,8 @@ LRESULT MouseDown(HWND updown, LPARAM lParam)
     if (IsWindow(s.buddy) && GetFocus() != s.buddy) SetFocus(s.buddy);
     InvalidateRect(updown, nullptr, FALSE);
     Step(updown, arrow);
-    if (IsWindow(updown) && StateOf(updown).pressed != kNone) SetTimer(updown, kRepeatTimer, kFirstRepeatMs, nullptr);
+    if (IsWindow(updown) && StateOf(updown).pressed != kNone)
+        SetTimer(updown, kRepeatTimer, kFirstRepeatMs, nullptr);
     return 0;
 }
 
@@ -331,7 +373,8 @@ void EndPress(HWND updown)
     if (GetCapture() == updown) ReleaseCapture();
     InvalidateRect(updown, nullptr, FALSE);
     SendMessageW(GetParent(updown), Horizontal(updown) ? WM_HSCROLL : WM_VSCROLL,
-                 MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(s.position)), reinterpret_cast<LPARAM>(updown));
+                 MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(s.position)),
+                 reinterpret_cast<LPARAM>(updown));
 }
 
 LRESULT Repeat(HWND updown, WPARAM id)
@@ -373,7 +416,8 @@ LRESULT Paint(HWND updown)
         RECT r = ArrowRect(updown, arrow);
         UINT kind = horizontal ? (arrow == kUp ? DFCS_SCROLLRIGHT : DFCS_SCROLLLEFT)
                                : (arrow == kUp ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);
-        DrawFrameControl(dc, &r, DFC_SCROLL, kind | inactive | (s.pressed == arrow ? DFCS_PUSHED : 0u));
+        DrawFrameControl(dc, &r, DFC_SCROLL,
+                         kind | inactive | (s.pressed == arrow ? DFCS_PUSHED : 0u));
     }
     EndPaint(updown, &ps);
     return 0;
@@ -381,7 +425,8 @@ LRESULT Paint(HWND updown)
 
 LRESULT Created(HWND updown)
 {
-    if (StyleOf(updown) & UDS_AUTOBUDDY) SetBuddy(updown, reinterpret_cast<WPARAM>(GetWindow(updown, GW_HWNDPREV)));
+    if (StyleOf(updown) & UDS_AUTOBUDDY)
+        SetBuddy(updown, reinterpret_cast<WPARAM>(GetWindow(updown, GW_HWNDPREV)));
     return 0;
 }
 
@@ -395,10 +440,14 @@ LRESULT Forget(HWND updown, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK UpDownProc(HWND updown, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case UDM_SETRANGE: return SetRange(updown, static_cast<SHORT>(HIWORD(lParam)), static_cast<SHORT>(LOWORD(lParam)));
+    case UDM_SETRANGE:
+        return SetRange(updown, static_cast<SHORT>(HIWORD(lParam)),
+                        static_cast<SHORT>(LOWORD(lParam)));
     case UDM_GETRANGE:
-        return MAKELONG(static_cast<WORD>(StateOf(updown).upper), static_cast<WORD>(StateOf(updown).lower));
-    case UDM_SETRANGE32: return SetRange(updown, static_cast<int>(wParam), static_cast<int>(lParam));
+        return MAKELONG(static_cast<WORD>(StateOf(updown).upper),
+                        static_cast<WORD>(StateOf(updown).lower));
+    case UDM_SETRANGE32:
+        return SetRange(updown, static_cast<int>(wParam), static_cast<int>(lParam));
     case UDM_GETRANGE32: return GetRange32(updown, wParam, lParam);
     case UDM_SETPOS: return SetPosition(updown, static_cast<SHORT>(LOWORD(lParam)));
     case UDM_GETPOS: return GetPosition16(updown);

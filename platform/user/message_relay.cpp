@@ -5,7 +5,8 @@
 
 namespace {
 
-struct Relay {
+struct Relay
+{
     HWND watched;
     HWND watcher;
     qvplatform::MessageRelay relay;
@@ -13,7 +14,8 @@ struct Relay {
 
 std::vector<Relay>& Relays()
 {
-    static auto* relays = new std::vector<Relay>; // never deleted: windows outlive static destruction
+    static auto* relays =
+        new std::vector<Relay>; // never deleted: windows outlive static destruction
     return *relays;
 }
 
@@ -35,8 +37,9 @@ void AddMessageRelay(HWND watched, HWND watcher, MessageRelay relay)
 void RemoveMessageRelay(HWND watched, HWND watcher)
 {
     auto& relays = Relays();
-    relays.erase(std::remove_if(relays.begin(), relays.end(),
-                                [&](const Relay& r) { return r.watched == watched && r.watcher == watcher; }),
+    relays.erase(std::remove_if(
+                     relays.begin(), relays.end(),
+                     [&](const Relay& r) { return r.watched == watched && r.watcher == watcher; }),
                  relays.end());
 }
 

@@ -4,22 +4,23 @@
 // move it with the test clock.
 #include "platform/user/mouse_tracking.h"
 
-#include <cstdlib>
-
 #include "platform/core/clock.h"
 #include "platform/core/last_error.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/position.h"
 
+#include <cstdlib>
+
 using qvplatform::FailWith;
 using qvplatform::Window;
 
 namespace {
 
-struct Tracking {
+struct Tracking
+{
     HWND window = nullptr;
-    DWORD flags = 0;      // TME_HOVER, TME_LEAVE, TME_NONCLIENT
+    DWORD flags = 0; // TME_HOVER, TME_LEAVE, TME_NONCLIENT
     DWORD hoverTime = 0;
     POINT hoverStart{0, 0};
     uint64_t hoverDue = UINT64_MAX; // UINT64_MAX: waiting for the pointer to come back
@@ -69,7 +70,8 @@ void RestartHover()
 
 void PostLeave(HWND window, DWORD flags)
 {
-    qvplatform::PostToQueue(window, (flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+    qvplatform::PostToQueue(window, (flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0,
+                            0);
 }
 
 void DropIfDone()
@@ -102,7 +104,8 @@ void PointerChanged()
         return;
     }
     if ((g_tracking.flags & TME_HOVER) &&
-        (g_tracking.hoverDue == UINT64_MAX || !InHoverRectangle(g_tracking.hoverStart, CursorPosition()))) {
+        (g_tracking.hoverDue == UINT64_MAX ||
+         !InHoverRectangle(g_tracking.hoverStart, CursorPosition()))) {
         RestartHover();
     }
 }
@@ -145,7 +148,8 @@ void PostDueMouseHover()
     const POINT at = CursorPosition();
     const POINT client = ScreenToClientPoint(tracked, at);
     if (nonClient) {
-        PostToQueue(g_tracking.window, WM_NCMOUSEHOVER, HTCLIENT, MAKELPARAM(static_cast<SHORT>(at.x), static_cast<SHORT>(at.y)));
+        PostToQueue(g_tracking.window, WM_NCMOUSEHOVER, HTCLIENT,
+                    MAKELPARAM(static_cast<SHORT>(at.x), static_cast<SHORT>(at.y)));
     } else {
         PostToQueue(g_tracking.window, WM_MOUSEHOVER, MouseKeyFlags(),
                     MAKELPARAM(static_cast<SHORT>(client.x), static_cast<SHORT>(client.y)));
@@ -164,7 +168,8 @@ uint64_t NextMouseHoverDue()
 
 QV_EXTERN_C BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track)
 {
-    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     if (track->dwFlags & TME_QUERY) {
         const bool live = g_tracking.window && qvplatform::PeekWindowRecord(g_tracking.window);
         track->dwFlags = live ? g_tracking.flags : 0;
@@ -172,7 +177,8 @@ QV_EXTERN_C BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track)
         track->dwHoverTime = live ? g_tracking.hoverTime : 0;
         return TRUE;
     }
-    if (qvplatform::IsForeignHandle(track->hwndTrack)) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (qvplatform::IsForeignHandle(track->hwndTrack))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     Window* w = qvplatform::FindWindowRecord(track->hwndTrack);
     if (!w) return FALSE;
     if (w->thread != GetCurrentThreadId()) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
@@ -193,14 +199,19 @@ QV_EXTERN_C BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track)
     const bool over = PointerOver(g_tracking);
     if (kinds & TME_LEAVE) {
         // A window the pointer is not over has been left already.
-        if (over) g_tracking.flags |= TME_LEAVE;
-        else PostLeave(w->handle, nonClient);
+        if (over)
+            g_tracking.flags |= TME_LEAVE;
+        else
+            PostLeave(w->handle, nonClient);
     }
     if (kinds & TME_HOVER) {
         g_tracking.flags |= TME_HOVER;
-        g_tracking.hoverTime = track->dwHoverTime == HOVER_DEFAULT ? DefaultHoverTime() : track->dwHoverTime;
-        if (over) RestartHover();
-        else g_tracking.hoverDue = UINT64_MAX;
+        g_tracking.hoverTime =
+            track->dwHoverTime == HOVER_DEFAULT ? DefaultHoverTime() : track->dwHoverTime;
+        if (over)
+            RestartHover();
+        else
+            g_tracking.hoverDue = UINT64_MAX;
     }
     DropIfDone();
     return TRUE;

@@ -2,9 +2,9 @@
 // the input side of the layer sees it.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/user/window_store.h"
+
+#include <cstdint>
 
 namespace qvplatform {
 

@@ -32,7 +32,8 @@ QV_EXTERN_C_BEGIN
 #define ICC_STANDARD_CLASSES 0x00004000
 #define ICC_LINK_CLASS 0x00008000
 
-typedef struct tagINITCOMMONCONTROLSEX {
+typedef struct tagINITCOMMONCONTROLSEX
+{
     DWORD dwSize;
     DWORD dwICC;
 } INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
@@ -45,7 +46,8 @@ QVPLATFORM_API void WINAPI InitCommonControls(void);
 #define DLLVER_PLATFORM_WINDOWS 0x00000001
 #define DLLVER_PLATFORM_NT 0x00000002
 
-typedef struct _DLLVERSIONINFO {
+typedef struct _DLLVERSIONINFO
+{
     DWORD cbSize;
     DWORD dwMajorVersion;
     DWORD dwMinorVersion;
@@ -53,7 +55,8 @@ typedef struct _DLLVERSIONINFO {
     DWORD dwPlatformID;
 } DLLVERSIONINFO;
 
-typedef struct _DLLVERSIONINFO2 {
+typedef struct _DLLVERSIONINFO2
+{
     DLLVERSIONINFO info1;
     DWORD dwFlags;
     ULONGLONG ullVersion;
@@ -124,7 +127,8 @@ typedef struct QvImageList* HIMAGELIST;
 
 // Images of cx by cy pixels; room for `initial` images, growing by `grow`.
 // Null (ERROR_INVALID_PARAMETER) for a size below 1.
-QVPLATFORM_API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+QVPLATFORM_API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int initial,
+                                                  int grow);
 QVPLATFORM_API BOOL WINAPI ImageList_Destroy(HIMAGELIST list);
 QVPLATFORM_API int WINAPI ImageList_GetImageCount(HIMAGELIST list);
 QVPLATFORM_API BOOL WINAPI ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
@@ -141,9 +145,11 @@ QVPLATFORM_API BOOL WINAPI ImageList_Remove(HIMAGELIST list, int index);
 #define ImageList_RemoveAll(list) ImageList_Remove(list, -1)
 QVPLATFORM_API COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST list, COLORREF colour);
 QVPLATFORM_API COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST list);
-QVPLATFORM_API BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
-QVPLATFORM_API BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                                            COLORREF background, COLORREF foreground, UINT style);
+QVPLATFORM_API BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y,
+                                          UINT style);
+QVPLATFORM_API BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y,
+                                            int dx, int dy, COLORREF background,
+                                            COLORREF foreground, UINT style);
 
 // ---- Status bar ----------------------------------------------------------------
 
@@ -243,7 +249,8 @@ QVPLATFORM_API BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, 
 
 // A tool: 72 bytes; the two shorter layouts of older callers (up to the
 // text, up to lParam) are taken too.
-typedef struct tagTOOLINFOW {
+typedef struct tagTOOLINFOW
+{
     UINT cbSize;
     UINT uFlags;
     HWND hwnd;
@@ -259,7 +266,8 @@ typedef struct tagTOOLINFOW {
 #define TTTOOLINFOW_V2_SIZE 64
 #define TTTOOLINFOW_V3_SIZE 72
 
-typedef struct tagTTHITTESTINFOW {
+typedef struct tagTTHITTESTINFOW
+{
     HWND hwnd;
     POINT pt;
     TTTOOLINFOW ti;
@@ -268,7 +276,8 @@ typedef struct tagTTHITTESTINFOW {
 // The owner's answer to TTN_GETDISPINFOW: a pointer to the text, a string
 // id with hinst, or the text itself in szText. With TTF_DI_SETITEM in
 // uFlags the tooltip keeps the text and asks no more.
-typedef struct tagNMTTDISPINFOW {
+typedef struct tagNMTTDISPINFOW
+{
     NMHDR hdr;
     LPWSTR lpszText;
     WCHAR szText[80];
@@ -335,7 +344,8 @@ typedef struct tagNMTTDISPINFOW {
 #define TCIS_BUTTONPRESSED 0x0001
 #define TCIS_HIGHLIGHTED 0x0002
 
-typedef struct tagTCITEMW {
+typedef struct tagTCITEMW
+{
     UINT mask;
     DWORD dwState;
     DWORD dwStateMask;
@@ -350,7 +360,8 @@ typedef struct tagTCITEMW {
 #define TCHT_ONITEMLABEL 0x0004
 #define TCHT_ONITEM (TCHT_ONITEMICON | TCHT_ONITEMLABEL)
 
-typedef struct tagTCHITTESTINFO {
+typedef struct tagTCHITTESTINFO
+{
     POINT pt;
     UINT flags;
 } TCHITTESTINFO, *LPTCHITTESTINFO;
@@ -393,7 +404,8 @@ typedef struct tagTCHITTESTINFO {
 #define UDM_GETPOS32 (WM_USER + 114)
 
 // From nSec seconds of holding an arrow on, each step moves by nInc.
-typedef struct _UDACCEL {
+typedef struct _UDACCEL
+{
     UINT nSec;
     UINT nInc;
 } UDACCEL, *LPUDACCEL;
@@ -403,7 +415,8 @@ typedef struct _UDACCEL {
 
 // UDN_DELTAPOS: the position before the step and the step; a non-zero
 // answer cancels it.
-typedef struct _NM_UPDOWN {
+typedef struct _NM_UPDOWN
+{
     NMHDR hdr;
     int iPos;
     int iDelta;
@@ -428,7 +441,8 @@ typedef struct _NM_UPDOWN {
 #define PBM_SETBARCOLOR (WM_USER + 9)
 #define PBM_SETBKCOLOR CCM_SETBKCOLOR
 
-typedef struct {
+typedef struct
+{
     int iLow;
     int iHigh;
 } PBRANGE, *PPBRANGE;
@@ -538,7 +552,8 @@ typedef struct {
 // The owner-drawn kind of a header's WM_DRAWITEM.
 #define ODT_HEADER 100
 
-typedef struct _HD_ITEMW {
+typedef struct _HD_ITEMW
+{
     UINT mask;
     int cxy;
     LPWSTR pszText;
@@ -553,7 +568,8 @@ typedef struct _HD_ITEMW {
     UINT state;
 } HDITEMW, *LPHDITEMW;
 
-typedef struct _HD_LAYOUT {
+typedef struct _HD_LAYOUT
+{
     RECT* prc;
     WINDOWPOS* pwpos;
 } HDLAYOUT, *LPHDLAYOUT;
@@ -567,7 +583,8 @@ typedef struct _HD_LAYOUT {
 #define HHT_TORIGHT 0x0400
 #define HHT_TOLEFT 0x0800
 
-typedef struct _HD_HITTESTINFO {
+typedef struct _HD_HITTESTINFO
+{
     POINT pt;
     UINT flags;
     int iItem;
@@ -586,7 +603,8 @@ typedef struct _HD_HITTESTINFO {
 // HDN_*: the item, the mouse button (0 left, 1 right, 2 middle) and the
 // item's values where the notification has them. A non-zero answer to
 // HDN_ITEMCHANGINGW or HDN_BEGINTRACKW refuses the change.
-typedef struct tagNMHEADERW {
+typedef struct tagNMHEADERW
+{
     NMHDR hdr;
     int iItem;
     int iButton;

@@ -4,27 +4,28 @@
 // held still so that delays move only when a test moves them.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "common/window_picture.h"
 #include "platform/common_controls.h"
 #include "platform/host.h"
 #include "platform/testing.h"
 
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace qvtest {
 
-struct Told {
+struct Told
+{
     UINT message; // WM_NOTIFY, WM_HSCROLL or WM_VSCROLL
     UINT code;    // the notification or scroll code
     int position; // the scroll position; for UDN_DELTAPOS the step
     HWND from;
 };
 
-struct ComctlLog {
+struct ComctlLog
+{
     std::vector<Told> told;
     // Answers a notification; none: 0.
     std::function<LRESULT(NMHDR*)> answer;
@@ -55,7 +56,8 @@ inline LRESULT CALLBACK ComctlParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-        Log().told.push_back({m, LOWORD(wp), static_cast<SHORT>(HIWORD(wp)), reinterpret_cast<HWND>(lp)});
+        Log().told.push_back(
+            {m, LOWORD(wp), static_cast<SHORT>(HIWORD(wp)), reinterpret_cast<HWND>(lp)});
         return 0;
     default: return DefWindowProcW(w, m, wp, lp);
     }
@@ -75,7 +77,8 @@ inline void Wait(ULONGLONG ms, ULONGLONG step = 50)
     }
 }
 
-class ComctlTest : public testing::Test {
+class ComctlTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -91,8 +94,8 @@ protected:
         QvSetTestClock(100000, nullptr);
         Log() = ComctlLog{};
         QvHostMouseMove(1000, 1000);
-        parent_ = CreateWindowExW(0, u"QvTestComctlParent", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
-                                  nullptr, nullptr, nullptr, nullptr);
+        parent_ = CreateWindowExW(0, u"QvTestComctlParent", u"parent", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  400, 300, nullptr, nullptr, nullptr, nullptr);
         SetActiveWindow(parent_);
         RunPending();
     }
@@ -109,8 +112,8 @@ protected:
     HWND Make(const char16_t* className, DWORD style, int id, RECT r, const char16_t* text = u"",
               HWND parent = nullptr)
     {
-        return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, parent ? parent : parent_,
+        return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                               r.right - r.left, r.bottom - r.top, parent ? parent : parent_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     }
     static POINT ScreenPoint(HWND w, int x, int y)

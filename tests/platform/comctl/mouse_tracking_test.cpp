@@ -1,12 +1,13 @@
 // Hover and leave tracking: what the hover buttons and the tooltips rely on.
-#include <thread>
-
 #include "comctl_fixture.h"
+
+#include <thread>
 
 namespace {
 
 // Counts the hover and leave messages a window gets.
-struct Seen {
+struct Seen
+{
     int hovers = 0;
     int leaves = 0;
     LPARAM hoverAt = 0;
@@ -20,7 +21,8 @@ LRESULT CALLBACK TrackedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcW(w, m, wp, lp);
 }
 
-class MouseTracking : public qvtest::ComctlTest {
+class MouseTracking : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {

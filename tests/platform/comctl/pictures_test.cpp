@@ -1,10 +1,10 @@
 // Image lists and LR_LOADTRANSPARENT, pixel by pixel, and the reference
 // pictures of the common controls as the headless host draws them.
-#include <fstream>
-
 #include "comctl_fixture.h"
 #include "common/test_folder.h"
 #include "platform/gdi_files.h"
+
+#include <fstream>
 
 namespace {
 
@@ -26,7 +26,8 @@ HBITMAP MakeDib(int width, int height, Pixel pixel)
     HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
     auto* p = static_cast<uint32_t*>(bits);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) p[y * width + x] = pixel(x, y);
+        for (int x = 0; x < width; ++x)
+            p[y * width + x] = pixel(x, y);
     return bitmap;
 }
 
@@ -58,7 +59,8 @@ HICON FadingIcon()
 }
 
 // Draws on a grey ground and reads one pixel back.
-class Canvas {
+class Canvas
+{
 public:
     Canvas() : dc_(CreateCompatibleDC(nullptr))
     {
@@ -92,7 +94,8 @@ TEST(ImageLists, MaskedAndUnmaskedListsDrawWhatTheyKept)
     ASSERT_TRUE(ImageList_Draw(masked, 0, canvas.Dc(), 0, 0, ILD_TRANSPARENT));
     ASSERT_TRUE(ImageList_Draw(plain, 0, canvas.Dc(), 16, 0, ILD_NORMAL));
     ASSERT_TRUE(ImageList_Draw(masked, 1, canvas.Dc(), 32, 0, ILD_MASK));
-    const struct {
+    const struct
+    {
         int x, y;
         COLORREF expected;
     } cases[] = {
@@ -100,10 +103,11 @@ TEST(ImageLists, MaskedAndUnmaskedListsDrawWhatTheyKept)
         {0, 0, kGrey},                 // the masked ground shows what lies under it
         {16, 0, kMagenta},             // without a mask the ground is part of the image
         {24, 8, RGB(0xD0, 0x20, 0x20)},
-        {32 + 5, 8, RGB(0, 0, 0)},     // the mask: black where the image is
-        {32, 0, RGB(255, 255, 255)},   // and white where it is not
+        {32 + 5, 8, RGB(0, 0, 0)},   // the mask: black where the image is
+        {32, 0, RGB(255, 255, 255)}, // and white where it is not
     };
-    for (const auto& c : cases) EXPECT_EQ(canvas.At(c.x, c.y), c.expected) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(canvas.At(c.x, c.y), c.expected) << c.x << "," << c.y;
     EXPECT_FALSE(ImageList_Draw(masked, 2, canvas.Dc(), 0, 0, 0));
     EXPECT_EQ(ImageList_Add(plain, nullptr, nullptr), -1);
     EXPECT_TRUE(ImageList_Remove(masked, 0));
@@ -141,23 +145,33 @@ TEST(ImageLists, IconsKeepAlphaInThirtyTwoBitsAndLieOverTheWindowColourOtherwise
     DestroyIcon(icon);
 }
 
-void Put16(std::string& s, unsigned v) { s.push_back(static_cast<char>(v & 0xFF)), s.push_back(static_cast<char>(v >> 8)); }
-void Put32(std::string& s, unsigned v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+void Put16(std::string& s, unsigned v)
+{
+    s.push_back(static_cast<char>(v & 0xFF)), s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, unsigned v)
+{
+    Put16(s, v & 0xFFFF), Put16(s, v >> 16);
+}
 
 // An icon file of one 16-pixel picture: blue with a transparent left half
 // given by the mask.
 std::string IconFile()
 {
     std::string picture;
-    Put32(picture, 40), Put32(picture, 16), Put32(picture, 32), Put16(picture, 1), Put16(picture, 24);
+    Put32(picture, 40), Put32(picture, 16), Put32(picture, 32), Put16(picture, 1),
+        Put16(picture, 24);
     picture += std::string(24, '\0');
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) picture += std::string("\xC0\x40\x20", 3);
-    for (int y = 0; y < 16; ++y) picture += std::string("\xFF\x00\x00\x00", 4);
+        for (int x = 0; x < 16; ++x)
+            picture += std::string("\xC0\x40\x20", 3);
+    for (int y = 0; y < 16; ++y)
+        picture += std::string("\xFF\x00\x00\x00", 4);
     std::string file;
     Put16(file, 0), Put16(file, 1), Put16(file, 1);
     file.push_back(16), file.push_back(16), file.push_back(0), file.push_back(0);
-    Put16(file, 1), Put16(file, 24), Put32(file, static_cast<unsigned>(picture.size())), Put32(file, 22);
+    Put16(file, 1), Put16(file, 24), Put32(file, static_cast<unsigned>(picture.size())),
+        Put32(file, 22);
     return file + picture;
 }
 
@@ -171,9 +185,10 @@ std::u16string WriteFile(const std::string& name, const std::string& bytes)
 TEST(LoadTransparent, AnIconsTransparentPixelsTakeTheWindowColour)
 {
     const std::u16string path = WriteFile("half.ico", IconFile());
-    HICON plain = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
-    HICON over = static_cast<HICON>(
-        LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE | LR_LOADTRANSPARENT));
+    HICON plain =
+        static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    HICON over = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16,
+                                               LR_LOADFROMFILE | LR_LOADTRANSPARENT));
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(over, nullptr);
     Canvas canvas;
@@ -193,8 +208,9 @@ TEST(LoadTransparent, ABitmapsFirstPixelColourBecomesTheWindowColour)
     const std::string path = qvtest::ConfigFolder() + "/two.bmp";
     ASSERT_TRUE(QvSaveBitmapFile(source, qvtest::WidePath(path).c_str(), QV_IMAGE_BMP));
     DeleteObject(source);
-    HBITMAP loaded = static_cast<HBITMAP>(
-        LoadImageW(nullptr, qvtest::WidePath(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADTRANSPARENT));
+    HBITMAP loaded =
+        static_cast<HBITMAP>(LoadImageW(nullptr, qvtest::WidePath(path).c_str(), IMAGE_BITMAP, 0, 0,
+                                        LR_LOADFROMFILE | LR_LOADTRANSPARENT));
     ASSERT_NE(loaded, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, loaded);
@@ -207,26 +223,30 @@ TEST(LoadTransparent, ABitmapsFirstPixelColourBecomesTheWindowColour)
 
 // ---- Reference pictures ------------------------------------------------------
 
-class Pictures : public qvtest::ComctlTest {};
+class Pictures : public qvtest::ComctlTest
+{
+};
 
 TEST_F(Pictures, TheControls)
 {
     MoveWindow(parent_, 0, 0, 360, 240, TRUE);
     // A status bar with its grip, parts and a slider on it, as the graph
     // window makes it.
-    HWND bar = CreateWindowExW(0, STATUSCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, parent_,
-                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, STATUSCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
+                               0, 0, 0, parent_, reinterpret_cast<HMENU>(1), nullptr, nullptr);
     const int edges[] = {230, 270, 310, -1};
     SendMessageW(bar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
     SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(u" Smooth:"));
     SendMessageW(bar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(u" NUM"));
     RECT client;
     GetClientRect(bar, &client);
-    HWND slider = CreateWindowExW(0, TRACKBAR_CLASSW, u"",
-                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBS_TOOLTIPS | TBS_TRANSPARENTBKGND, 60, 4,
-                                  160, client.bottom - 6, bar, reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    HWND slider = CreateWindowExW(
+        0, TRACKBAR_CLASSW, u"",
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBS_TOOLTIPS | TBS_TRANSPARENTBKGND, 60, 4, 160,
+        client.bottom - 6, bar, reinterpret_cast<HMENU>(2), nullptr, nullptr);
     SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(1, 100));
-    for (int t = 10; t <= 90; t += 10) SendMessageW(slider, TBM_SETTIC, 0, t);
+    for (int t = 10; t <= 90; t += 10)
+        SendMessageW(slider, TBM_SETTIC, 0, t);
     SendMessageW(slider, TBM_SETPOS, TRUE, 35);
 
     HWND tabs = Make(WC_TABCONTROLW, WS_CLIPSIBLINGS, 7306, {8, 8, 200, 120});
@@ -267,7 +287,8 @@ TEST_F(Pictures, TheControls)
 
     qvtest::RunPending();
     UpdateWindow(parent_);
-    qvtest::ExpectWindowMatchesReference(parent_, std::string(QV_TEST_DATA_DIR) + "/common_controls.png");
+    qvtest::ExpectWindowMatchesReference(parent_,
+                                         std::string(QV_TEST_DATA_DIR) + "/common_controls.png");
 }
 
 LRESULT CALLBACK ImagesProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
@@ -297,9 +318,10 @@ LRESULT CALLBACK ImagesProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     ImageList_Draw(deep, 0, dc, 56, 8, ILD_NORMAL);
     ImageList_Draw(plain, 2, dc, 56, 30, ILD_NORMAL);
     const std::u16string path = WriteFile("picture.ico", IconFile());
-    HICON over = static_cast<HICON>(
-        LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE | LR_LOADTRANSPARENT));
-    HICON plainIcon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    HICON over = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16,
+                                               LR_LOADFROMFILE | LR_LOADTRANSPARENT));
+    HICON plainIcon =
+        static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
     DrawIconEx(dc, 80, 8, plainIcon, 16, 16, 0, nullptr, DI_NORMAL);
     DrawIconEx(dc, 80, 30, over, 16, 16, 0, nullptr, DI_NORMAL);
     DestroyIcon(over);
@@ -320,10 +342,11 @@ TEST_F(Pictures, ImageListsWithAndWithoutMaskAndATransparentIcon)
     wc.lpfnWndProc = ImagesProc;
     wc.lpszClassName = u"QvTestImages";
     RegisterClassExW(&wc);
-    HWND images = CreateWindowExW(0, u"QvTestImages", u"", WS_POPUP | WS_VISIBLE, 0, 0, 104, 76, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND images = CreateWindowExW(0, u"QvTestImages", u"", WS_POPUP | WS_VISIBLE, 0, 0, 104, 76,
+                                  nullptr, nullptr, nullptr, nullptr);
     UpdateWindow(images);
-    qvtest::ExpectWindowMatchesReference(images, std::string(QV_TEST_DATA_DIR) + "/image_lists.png");
+    qvtest::ExpectWindowMatchesReference(images,
+                                         std::string(QV_TEST_DATA_DIR) + "/image_lists.png");
     DestroyWindow(images);
 }
 

@@ -4,19 +4,21 @@
 
 namespace {
 
-class StatusBar : public qvtest::ComctlTest {
+class StatusBar : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {
         ComctlTest::SetUp();
-        bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, parent_,
-                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
+        bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
+                               0, 0, 0, parent_, reinterpret_cast<HMENU>(1), nullptr, nullptr);
     }
     std::u16string PartText(int part) const
     {
         const LRESULT n = SendMessageW(bar_, SB_GETTEXTLENGTHW, static_cast<WPARAM>(part), 0);
         std::u16string text(LOWORD(n) + 1u, u'\0');
-        SendMessageW(bar_, SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text.data()));
+        SendMessageW(bar_, SB_GETTEXTW, static_cast<WPARAM>(part),
+                     reinterpret_cast<LPARAM>(text.data()));
         text.resize(LOWORD(n));
         return text;
     }
@@ -48,7 +50,8 @@ TEST_F(StatusBar, PartsHoldTheirTexts)
     EXPECT_EQ(SendMessageW(bar_, SB_GETPARTS, 5, reinterpret_cast<LPARAM>(got)), 5);
     EXPECT_EQ(got[3], 350);
     ASSERT_TRUE(SendMessageW(bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(u" Ready")));
-    ASSERT_TRUE(SendMessageW(bar_, SB_SETTEXTW, 3 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(u" NUM ")));
+    ASSERT_TRUE(
+        SendMessageW(bar_, SB_SETTEXTW, 3 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(u" NUM ")));
     EXPECT_EQ(PartText(0), u" Ready");
     EXPECT_EQ(PartText(3), u" NUM ");
     EXPECT_EQ(HIWORD(SendMessageW(bar_, SB_GETTEXTLENGTHW, 3, 0)), SBT_NOBORDERS);
@@ -94,7 +97,8 @@ TEST_F(StatusBar, ASubclassPaintsTheBackground)
     ReleaseDC(bar_, dc);
 }
 
-class Header : public qvtest::ComctlTest {
+class Header : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {

@@ -5,13 +5,15 @@
 
 namespace {
 
-class TabControl : public qvtest::ComctlTest {
+class TabControl : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {
         ComctlTest::SetUp();
         tabs_ = Make(WC_TABCONTROLW, WS_CLIPSIBLINGS, 7306, {10, 10, 310, 210});
-        for (const char16_t* title : {u"General", u"Entries", u"Box"}) Insert(title, Count() * 10);
+        for (const char16_t* title : {u"General", u"Entries", u"Box"})
+            Insert(title, Count() * 10);
     }
     int Count() const { return static_cast<int>(SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0)); }
     LRESULT Insert(const char16_t* title, LPARAM param, int at = 99)
@@ -20,7 +22,8 @@ protected:
         item.mask = TCIF_TEXT | TCIF_PARAM;
         item.pszText = const_cast<LPWSTR>(title);
         item.lParam = param;
-        return SendMessageW(tabs_, TCM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+        return SendMessageW(tabs_, TCM_INSERTITEMW, static_cast<WPARAM>(at),
+                            reinterpret_cast<LPARAM>(&item));
     }
     int Selected() const { return static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)); }
     RECT ItemRect(int i) const
@@ -115,8 +118,8 @@ INT_PTR CALLBACK VetoingDialog(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 TEST_F(TabControl, ADialogVetoesThroughItsMessageResult)
 {
     const std::vector<BYTE> bytes = qvtest::DialogTemplateBytes(u"Tabs", {}, 200, 150);
-    HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), parent_,
-                                             VetoingDialog, 0);
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), parent_, VetoingDialog, 0);
     ASSERT_NE(dialog, nullptr);
     HWND tabs = Make(WC_TABCONTROLW, 0, 1, {5, 5, 250, 150}, u"", dialog);
     TCITEMW item{};

@@ -1,15 +1,21 @@
 // Tooltips: texts asked of the owner at each showing once the pointer has
 // rested on a tool for the initial delay, and hidden when it leaves.
-#include <cstring>
-
 #include "comctl_fixture.h"
+
+#include <cstring>
 
 namespace {
 
 // How the owner answers TTN_GETDISPINFOW.
-enum class Answer { InField, ByPointer, Nothing };
+enum class Answer
+{
+    InField,
+    ByPointer,
+    Nothing
+};
 
-struct Asked {
+struct Asked
+{
     int times = 0;
     LPARAM param = 0;
     UINT_PTR id = 0;
@@ -56,7 +62,8 @@ std::u16string TextOf(HWND w)
     return text;
 }
 
-class Tooltips : public qvtest::ComctlTest {
+class Tooltips : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {
@@ -64,8 +71,9 @@ protected:
         g_asked = Asked{};
         qvtest::Log().answer = AnswerTip;
         tool_ = Make(u"Static", SS_NOTIFY, 7, {20, 20, 120, 50}, u"tool");
-        tip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_, nullptr, nullptr, nullptr);
+        tip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_,
+                               nullptr, nullptr, nullptr);
         g_asked.tip = tip_;
         SendMessageW(tip_, TTM_ACTIVATE, TRUE, 0);
     }
@@ -80,15 +88,23 @@ protected:
         ti.lParam = 1960;
         return ti;
     }
-    BOOL AddTool(TOOLINFOW ti) { return static_cast<BOOL>(SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti))); }
-    UINT Initial() const { return static_cast<UINT>(SendMessageW(tip_, TTM_GETDELAYTIME, TTDT_INITIAL, 0)); }
+    BOOL AddTool(TOOLINFOW ti)
+    {
+        return static_cast<BOOL>(
+            SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    }
+    UINT Initial() const
+    {
+        return static_cast<UINT>(SendMessageW(tip_, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
+    }
     HWND tool_ = nullptr;
     HWND tip_ = nullptr;
 };
 
 TEST_F(Tooltips, TheTextIsAskedAtShowTimeOnceTheDelayHasPassed)
 {
-    const struct {
+    const struct
+    {
         Answer answer;
         std::u16string given;
         std::u16string shown; // empty: no tip
@@ -113,7 +129,9 @@ TEST_F(Tooltips, TheTextIsAskedAtShowTimeOnceTheDelayHasPassed)
         EXPECT_EQ(g_asked.param, 1960);
         EXPECT_EQ(g_asked.id, reinterpret_cast<UINT_PTR>(tool_));
         EXPECT_EQ(IsWindowVisible(tip_) != FALSE, !c.shown.empty());
-        if (!c.shown.empty()) EXPECT_EQ(TextOf(tip_), c.shown);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(TextOf(tip_), c.shown);
+        }
         MoveTo(parent_, 300, 200);
         qvtest::Wait(200);
         EXPECT_FALSE(IsWindowVisible(tip_)) << "the tip stays after the pointer left";

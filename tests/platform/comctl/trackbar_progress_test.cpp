@@ -4,14 +4,16 @@
 
 namespace {
 
-class Trackbar : public qvtest::ComctlTest {
+class Trackbar : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {
         ComctlTest::SetUp();
         track_ = Make(TRACKBAR_CLASSW, TBS_TOOLTIPS | TBS_TRANSPARENTBKGND, 2, {10, 10, 210, 40});
         SendMessageW(track_, TBM_SETRANGE, TRUE, MAKELONG(1, 100));
-        for (int t = 10; t <= 90; t += 10) SendMessageW(track_, TBM_SETTIC, 0, t);
+        for (int t = 10; t <= 90; t += 10)
+            SendMessageW(track_, TBM_SETTIC, 0, t);
         SendMessageW(track_, TBM_SETPOS, TRUE, 50);
         qvtest::Log() = qvtest::ComctlLog{};
     }
@@ -22,13 +24,14 @@ protected:
 TEST_F(Trackbar, KeysGiveTheirCodesAndTheHandle)
 {
     SetFocus(track_);
-    const struct {
+    const struct
+    {
         UINT key;
         UINT code;
         int position;
     } cases[] = {
-        {VK_RIGHT, TB_LINEDOWN, 51}, {VK_LEFT, TB_LINEUP, 50},   {VK_NEXT, TB_PAGEDOWN, 70},
-        {VK_PRIOR, TB_PAGEUP, 50},   {VK_END, TB_BOTTOM, 100},   {VK_RIGHT, TB_LINEDOWN, 100},
+        {VK_RIGHT, TB_LINEDOWN, 51}, {VK_LEFT, TB_LINEUP, 50}, {VK_NEXT, TB_PAGEDOWN, 70},
+        {VK_PRIOR, TB_PAGEUP, 50},   {VK_END, TB_BOTTOM, 100}, {VK_RIGHT, TB_LINEDOWN, 100},
         {VK_HOME, TB_TOP, 1},        {VK_UP, TB_LINEUP, 1},
     };
     for (const auto& c : cases) {
@@ -98,7 +101,8 @@ TEST_F(Trackbar, RangeTicksAndPositionsStayInside)
 
 TEST(ProgressBar, RangesAndPositionsAreClamped)
 {
-    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
+                               nullptr, nullptr);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 1024)), MAKELONG(0, 100));
     PBRANGE range{};
@@ -109,7 +113,8 @@ TEST(ProgressBar, RangesAndPositionsAreClamped)
     SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 40000));
     EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 40000);
     SendMessageW(bar, PBM_SETRANGE32, 0, 500);
-    const struct {
+    const struct
+    {
         int set;
         int kept;
     } cases[] = {{250, 250}, {-3, 0}, {501, 500}, {500, 500}, {0, 0}};

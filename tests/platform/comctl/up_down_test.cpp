@@ -4,13 +4,15 @@
 
 namespace {
 
-class UpDown : public qvtest::ComctlTest {
+class UpDown : public qvtest::ComctlTest
+{
 protected:
     void SetUp() override
     {
         ComctlTest::SetUp();
         edit_ = Make(u"Edit", WS_BORDER, 7053, {10, 10, 90, 32}, u"");
-        updown_ = Make(UPDOWN_CLASSW, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS, 7054, {0, 0, 16, 22});
+        updown_ = Make(UPDOWN_CLASSW, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS, 7054,
+                       {0, 0, 16, 22});
         SendMessageW(updown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit_), 0);
     }
     void Press(bool up)
@@ -84,7 +86,8 @@ TEST_F(UpDown, StepsStopAtTheEndsAndTypedValuesOutsideTheRangeStay)
 {
     SendMessageW(updown_, UDM_SETRANGE, 0, MAKELPARAM(70, 1));
     LONG lower = 0, upper = 0;
-    SendMessageW(updown_, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+    SendMessageW(updown_, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                 reinterpret_cast<LPARAM>(&upper));
     EXPECT_EQ(lower, 1);
     EXPECT_EQ(upper, 70);
     SendMessageW(updown_, UDM_SETPOS32, 0, 69);
@@ -121,12 +124,15 @@ TEST_F(UpDown, HoldingAnArrowSpeedsUpAfterOneSecond)
     EXPECT_TRUE(std::all_of(steps.begin(), firstFast, [](int s) { return s == 5; }));
     EXPECT_TRUE(std::all_of(firstFast, steps.end(), [](int s) { return s == 50; }));
     int total = 100;
-    for (int s : steps) total += s;
-    EXPECT_EQ(Buddy(), std::u16string(u"") + [&] {
-        std::u16string t;
-        for (char c : std::to_string(total)) t.push_back(static_cast<char16_t>(c));
-        return t;
-    }());
+    for (int s : steps)
+        total += s;
+    EXPECT_EQ(
+        Buddy(), std::u16string(u"") + [&] {
+            std::u16string t;
+            for (char c : std::to_string(total))
+                t.push_back(static_cast<char16_t>(c));
+            return t;
+        }());
     EXPECT_FALSE(SendMessageW(updown_, UDM_SETACCEL, 0, reinterpret_cast<LPARAM>(accels)));
     EXPECT_FALSE(SendMessageW(updown_, UDM_SETACCEL, 2, 0));
 }
@@ -154,7 +160,8 @@ TEST_F(UpDown, TheBuddyMakesRoomAndShowsThousandsUnlessTold)
 TEST_F(UpDown, AnAutomaticBuddyIsTheControlMadeJustBefore)
 {
     HWND edit = Make(u"Edit", WS_BORDER, 8557, {10, 200, 90, 222});
-    HWND updown = Make(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 7402, {0, 0, 16, 22});
+    HWND updown =
+        Make(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 7402, {0, 0, 16, 22});
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(updown, UDM_GETBUDDY, 0, 0)), edit);
     SendMessageW(updown, UDM_SETRANGE, 0, MAKELPARAM(999, 2));
     SendMessageW(updown, UDM_SETPOS, 0, MAKELPARAM(998, 0));

@@ -1,9 +1,9 @@
 // The common-controls library as the program finds it: by name, through
 // GetProcAddress, and its start-up call.
-#include <gtest/gtest.h>
-
 #include "platform/common_controls.h"
 #include "platform/core.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -11,7 +11,9 @@ TEST(CommonControlsVersion, DllGetVersionOfComctl32Answers610InEitherRecord)
 {
     HMODULE module = LoadLibraryW(u"comctl32.dll");
     ASSERT_NE(module, nullptr);
-    auto get = reinterpret_cast<DLLGETVERSIONPROC>(GetProcAddress(module, "DllGetVersion"));
+    // Through void*, as a looked-up address is cast to the type it has.
+    auto get = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetVersion")));
     ASSERT_NE(get, nullptr);
 
     DLLVERSIONINFO one{};
@@ -53,8 +55,8 @@ TEST(CommonControlsVersion, InitCommonControlsExTakesOnlyItsOwnRecord)
     EXPECT_FALSE(InitCommonControlsEx(nullptr));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    for (const char16_t* name : {STATUSCLASSNAMEW, TOOLTIPS_CLASSW, WC_TABCONTROLW, UPDOWN_CLASSW, PROGRESS_CLASSW,
-                                 TRACKBAR_CLASSW, WC_HEADERW})
+    for (const char16_t* name : {STATUSCLASSNAMEW, TOOLTIPS_CLASSW, WC_TABCONTROLW, UPDOWN_CLASSW,
+                                 PROGRESS_CLASSW, TRACKBAR_CLASSW, WC_HEADERW})
         EXPECT_TRUE(GetClassInfoExW(nullptr, name, &wc)) << std::u16string(name).size();
 }
 
