@@ -224,6 +224,34 @@ TEST_F(Tooltips, ATooltipDestroyedWhileItAsksForTheTextStopsThere)
     qvtest::Wait(200);
 }
 
+TEST_F(Tooltips, ARectangleToolHearsWhatItsOwnerRelays)
+{
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = parent_;
+    ti.uId = 3;
+    ti.rect = RECT{200, 100, 260, 140};
+    ti.lpszText = const_cast<LPWSTR>(u"A region of the owner");
+    ASSERT_TRUE(AddTool(ti));
+    MoveTo(parent_, 210, 110);
+    MSG move{parent_, WM_MOUSEMOVE, 0, MAKELPARAM(210, 110), 0, {}};
+    qvtest::Wait(Initial() + 100);
+    EXPECT_FALSE(IsWindowVisible(tip_)) << "nothing relayed yet";
+    SendMessageW(tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+    qvtest::Wait(Initial() + 100);
+    EXPECT_TRUE(IsWindowVisible(tip_));
+    EXPECT_EQ(TextOf(tip_), u"A region of the owner");
+    TTHITTESTINFOW hit{};
+    hit.hwnd = parent_;
+    hit.pt = POINT{250, 130};
+    hit.ti.cbSize = sizeof hit.ti;
+    EXPECT_TRUE(SendMessageW(tip_, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)));
+    EXPECT_EQ(hit.ti.uId, 3u);
+    MoveTo(parent_, 300, 200);
+    qvtest::Wait(200);
+    EXPECT_FALSE(IsWindowVisible(tip_));
+}
+
 TEST_F(Tooltips, AnInactiveTooltipShowsNothing)
 {
     ASSERT_TRUE(AddTool(ToolRecord()));
