@@ -142,7 +142,7 @@ void GiveInfo(const Tool& t, TOOLINFOW& ti)
     if (HasParam(&ti)) ti.lParam = t.param;
 }
 
-void Relay(HWND tip, const MSG& message);
+bool Relay(HWND tip, const MSG& message);
 
 void Watch(HWND tip, const Tool& t)
 {
@@ -383,7 +383,8 @@ void PointerAt(HWND tip, int tool)
     SetTimer(tip, kWatchTimer, kWatchMs, nullptr);
 }
 
-void Relay(HWND tip, const MSG& message)
+// The tooltip only looks: the tool gets every message as well.
+bool Relay(HWND tip, const MSG& message)
 {
     switch (message.message) {
     case WM_MOUSEMOVE: {
@@ -407,6 +408,7 @@ void Relay(HWND tip, const MSG& message)
         break;
     default: break;
     }
+    return false;
 }
 
 LRESULT RelayEvent(HWND tip, LPARAM lParam)

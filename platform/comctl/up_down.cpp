@@ -8,6 +8,7 @@
 #include "platform/comctl/control_common.h"
 #include "platform/core.h"
 #include "platform/user/control_state.h"
+#include "platform/user/message_relay.h"
 #include "platform/user/window_store.h"
 
 #include <algorithm>
@@ -267,12 +268,18 @@ void AlignWithBuddy(HWND updown)
     }
 }
 
+bool BuddyKeys(HWND updown, const MSG& message);
+
 LRESULT SetBuddy(HWND updown, WPARAM buddy)
 {
     UpDownState& s = StateOf(updown);
     HWND old = s.buddy;
+    if (old) qvplatform::RemoveMessageRelay(old, updown);
     s.buddy = reinterpret_cast<HWND>(buddy);
     AlignWithBuddy(updown);
+    // With UDS_ARROWKEYS the buddy's up and down keys work the arrows.
+    if (IsWindow(s.buddy) && (StyleOf(updown) & UDS_ARROWKEYS))
+        qvplatform::AddMessageRelay(s.buddy, updown, &BuddyKeys);
     return reinterpret_cast<LRESULT>(old);
 }
 
@@ -394,14 +401,36 @@ LRESULT Repeat(HWND updown, WPARAM id)
     return 0;
 }
 
-LRESULT KeyDown(HWND updown, WPARAM key, LPARAM lParam)
+// A key of the arrows: a step for each press and each repeat of a held key,
+// speeding up with the time held. Answers false for other keys.
+bool ArrowKey(HWND updown, WPARAM key, LPARAM lParam)
 {
     const bool up = key == (Horizontal(updown) ? VK_RIGHT : VK_UP);
     const bool down = key == (Horizontal(updown) ? VK_LEFT : VK_DOWN);
-    if (!up && !down) return DefWindowProcW(updown, WM_KEYDOWN, key, lParam);
-    StateOf(updown).pressedAt = GetTickCount();
+    if (!up && !down) return false;
+    const bool repeat = (lParam & (1L << 30)) != 0;
+    if (!repeat) StateOf(updown).pressedAt = GetTickCount();
     Step(updown, up ? kUp : kDown);
+    return true;
+}
+
+LRESULT KeyDown(HWND updown, WPARAM key, LPARAM lParam)
+{
+    if (!ArrowKey(updown, key, lParam)) return DefWindowProcW(updown, WM_KEYDOWN, key, lParam);
     return 0;
+}
+
+bool BuddyKeys(HWND updown, const MSG& message)
+{
+    if (!IsWindowEnabled(updown)) return false;
+    if (message.message == WM_KEYDOWN) return ArrowKey(updown, message.wParam, message.lParam);
+    if (message.message != WM_KEYUP) return false;
+    const WPARAM key = message.wParam;
+    if (key != VK_UP && key != VK_DOWN && key != VK_LEFT && key != VK_RIGHT) return false;
+    SendMessageW(GetParent(updown), Horizontal(updown) ? WM_HSCROLL : WM_VSCROLL,
+                 MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(StateOf(updown).position)),
+                 reinterpret_cast<LPARAM>(updown));
+    return true;
 }
 
 LRESULT Paint(HWND updown)
@@ -433,6 +462,7 @@ LRESULT Created(HWND updown)
 LRESULT Forget(HWND updown, WPARAM wParam, LPARAM lParam)
 {
     KillTimer(updown, kRepeatTimer);
+    if (HWND buddy = StateOf(updown).buddy) qvplatform::RemoveMessageRelay(buddy, updown);
     g_updowns.Forget(updown);
     return DefWindowProcW(updown, WM_NCDESTROY, wParam, lParam);
 }

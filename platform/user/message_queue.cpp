@@ -409,7 +409,7 @@ QV_EXTERN_C LRESULT WINAPI DispatchMessageW(const MSG* msg)
     }
     if (!msg->hwnd) return 0;
     if (!FindWindowRecord(msg->hwnd)) return 0;
-    qvplatform::RelayDispatchedMessage(*msg);
+    if (qvplatform::RelayDispatchedMessage(*msg)) return 0;
     Window* w = FindWindowRecord(msg->hwnd);
     if (!w) return 0;
     return qvplatform::SendToWindow(w, msg->message, msg->wParam, msg->lParam);

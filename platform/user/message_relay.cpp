@@ -19,9 +19,10 @@ std::vector<Relay>& Relays()
     return *relays;
 }
 
-bool IsMouseMessage(UINT message)
+bool IsWatchedMessage(UINT message)
 {
-    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE;
+    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE ||
+           message == WM_KEYDOWN || message == WM_KEYUP;
 }
 
 } // namespace
@@ -43,15 +44,17 @@ void RemoveMessageRelay(HWND watched, HWND watcher)
                  relays.end());
 }
 
-void RelayDispatchedMessage(const MSG& message)
+bool RelayDispatchedMessage(const MSG& message)
 {
-    if (!message.hwnd || !IsMouseMessage(message.message) || Relays().empty()) return;
+    if (!message.hwnd || !IsWatchedMessage(message.message) || Relays().empty()) return false;
     // A watcher may add or drop relays while it is told.
     std::vector<Relay> told;
     for (const Relay& r : Relays())
         if (r.watched == message.hwnd) told.push_back(r);
+    bool taken = false;
     for (const Relay& r : told)
-        if (IsWindow(r.watcher)) r.relay(r.watcher, message);
+        if (!taken && IsWindow(r.watcher)) taken = r.relay(r.watcher, message);
+    return taken;
 }
 
 } // namespace qvplatform

@@ -170,6 +170,26 @@ TEST_F(UpDown, AnAutomaticBuddyIsTheControlMadeJustBefore)
     EXPECT_EQ(std::u16string(text), u"998");
 }
 
+TEST_F(UpDown, TheBuddysArrowKeysStepWithArrowKeys)
+{
+    HWND edit = Make(u"Edit", WS_BORDER, 8576, {10, 200, 90, 222});
+    HWND updown =
+        Make(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 7403, {0, 0, 16, 22});
+    SendMessageW(updown, UDM_SETRANGE32, 1, 99);
+    SendMessageW(updown, UDM_SETPOS32, 0, 5);
+    SetFocus(edit);
+    QvHostPressKey(VK_UP, 0);
+    QvHostPressKey(VK_UP, 0);
+    QvHostPressKey(VK_DOWN, 0);
+    qvtest::RunPending();
+    EXPECT_EQ(GetDlgItemInt(parent_, 8576, nullptr, FALSE), 6u);
+    EXPECT_EQ(Steps(), (std::vector<int>{1, 1, -1}));
+    SetFocus(edit_);
+    QvHostPressKey(VK_UP, 0);
+    qvtest::RunPending();
+    EXPECT_EQ(Buddy(), u"") << "without the style the keys stay the edit's";
+}
+
 TEST_F(UpDown, DestroyedInsideDeltaPosStopsThere)
 {
     static HWND s_updown;
