@@ -216,7 +216,8 @@ void DrawPartText(HDC dc, const Part& part, RECT r)
 {
     r.left += 3;
     r.right -= 3;
-    const UINT base = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    const UINT base = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
+                      ((part.flags & SBT_RTLREADING) ? DT_RTLREADING : 0u);
     if (part.flags & SBT_NOTABPARSING) {
         DrawTextW(dc, part.text.c_str(), static_cast<int>(part.text.size()), &r, base | DT_LEFT);
         return;

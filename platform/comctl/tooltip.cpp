@@ -47,6 +47,7 @@ struct TooltipState
     COLORREF backColour = CLR_DEFAULT;
     HFONT font = nullptr;
     std::u16string showing;
+    bool rightToLeft = false; // the tool shown reads right to left
 };
 
 qvplatform::ControlState<TooltipState> g_tips;
@@ -312,6 +313,7 @@ void Show(HWND tip)
     }
     const Tool t = now.tools[static_cast<size_t>(now.current)];
     now.showing = text;
+    now.rightToLeft = (t.flags & TTF_RTLREADING) != 0;
     SetWindowTextW(tip, text.c_str());
     const SIZE size = TipSize(tip, text);
     const POINT at = TipPlace(tip, t, size);
@@ -641,7 +643,8 @@ LRESULT Paint(HWND tip)
     RECT text{client.left + kMargin + 1, client.top + kMargin + 1, client.right - kMargin - 1,
               client.bottom - kMargin - 1};
     DrawTextW(dc, s.showing.c_str(), static_cast<int>(s.showing.size()), &text,
-              DT_NOPREFIX | (s.maxWidth >= 0 ? DT_WORDBREAK : DT_SINGLELINE));
+              DT_NOPREFIX | (s.maxWidth >= 0 ? DT_WORDBREAK : DT_SINGLELINE) |
+                  (s.rightToLeft ? DT_RTLREADING : 0u));
     SelectObject(dc, oldFont);
     EndPaint(tip, &ps);
     return 0;
