@@ -103,7 +103,7 @@ bool PartRect(HWND bar, int index, RECT& r)
 LRESULT SetParts(HWND bar, WPARAM count, LPARAM lParam)
 {
     const auto* edges = reinterpret_cast<const int*>(lParam);
-    if (count == 0 || count > SB_MAXPARTS || !edges) return FALSE;
+    if (count == 0 || count > QV_STATUS_BAR_MAX_PARTS || !edges) return FALSE;
     StatusState& s = StateOf(bar);
     s.edges.assign(edges, edges + count);
     s.parts.resize(count);

@@ -182,7 +182,7 @@ QVPLATFORM_API BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, 
 #define SBT_OWNERDRAW 0x1000
 
 // At most this many parts.
-#define SB_MAXPARTS 256
+#define QV_STATUS_BAR_MAX_PARTS 256
 
 // ---- Tooltips --------------------------------------------------------------------
 
