@@ -30,6 +30,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
+#include "platform/common_controls.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
@@ -180,7 +181,9 @@ bool StartApplication(HINSTANCE instance)
     // 7. Support library; the dialogs' keyboard filter.
     InitMyLib2(instance);
     InstallDialogMessageHook();
-    // 8. The layer's common controls need no start. 9. The frame's class.
+    // 8. The common controls of the first eight groups. 9. The frame's class.
+    const INITCOMMONCONTROLSEX commonControls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&commonControls);
     if (!RegisterWindowClass(WideView(kFrameWindowClass), instance, 0, kFrameIconId, 0, 0,
                              FrameWindowProc, nullptr, 0)) {
         const DWORD error = GetLastError();
