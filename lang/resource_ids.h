@@ -454,6 +454,10 @@
 #define IDS_ONLY_FIRST_GROUPS 943
 
 // Further messages, the input-validation alerts and the frame's questions.
+// The exclusion item of the Tools menu and the data popup menu: Exclude, or
+// Include when the current cell is excluded.
+#define IDS_MENU_EXCLUDE_CASES 2587
+#define IDS_MENU_INCLUDE_CASES 2588
 #define IDS_REPORT_PAGE_NOT_MADE 2667
 #define IDS_SELECT_A_VARIABLE 2725
 #define IDS_REASON_PARAGRAPH 2848
