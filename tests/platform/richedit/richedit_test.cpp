@@ -1,0 +1,574 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clipboard.h"
+#include "platform/memory.h"
+#include "platform/richedit.h"
+#include "platform/testing.h"
+#include "platform/text.h"
+
+namespace {
+
+struct Heard {
+    UINT message; // WM_COMMAND or WM_NOTIFY
+    UINT code;
+};
+std::vector<Heard> g_heard;
+
+LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_COMMAND: g_heard.push_back({m, HIWORD(wp)}); return 0;
+    case WM_NOTIFY: g_heard.push_back({m, reinterpret_cast<NMHDR*>(lp)->code}); return 0;
+    default: return DefWindowProcW(w, m, wp, lp);
+    }
+}
+
+class RichEdit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = u"QvRichEditTestParent";
+        RegisterClassW(&wc);
+        parent = CreateWindowExW(0, u"QvRichEditTestParent", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        edit = Make(MSFTEDIT_CLASS, ES_MULTILINE | WS_VSCROLL);
+        g_heard.clear();
+    }
+    void TearDown() override { DestroyWindow(parent); }
+
+    HWND Make(LPCWSTR className, DWORD style)
+    {
+        HWND made = CreateWindowExW(0, className, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, 200, parent,
+                                    reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+
+    std::u16string Text(HWND w = nullptr)
+    {
+        w = w ? w : edit;
+        const auto n = static_cast<int>(SendMessageW(w, WM_GETTEXTLENGTH, 0, 0));
+        std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+        SendMessageW(w, WM_GETTEXT, static_cast<WPARAM>(n) + 1, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(n));
+        return text;
+    }
+
+    void SetRtf(const std::string& rtf, bool selection = false)
+    {
+        SETTEXTEX how{selection ? static_cast<DWORD>(ST_SELECTION) : 0u, CP_ACP};
+        SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how), reinterpret_cast<LPARAM>(rtf.c_str()));
+    }
+
+    static DWORD CALLBACK Collect(DWORD_PTR cookie, LPBYTE buffer, LONG bytes, LONG* done)
+    {
+        reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<char*>(buffer), static_cast<size_t>(bytes));
+        *done = bytes;
+        return 0;
+    }
+
+    std::string Rtf(WPARAM flags = SF_RTF)
+    {
+        std::string out;
+        EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&out), 0, Collect};
+        SendMessageW(edit, EM_STREAMOUT, flags, reinterpret_cast<LPARAM>(&stream));
+        EXPECT_EQ(stream.dwError, 0u);
+        return out;
+    }
+
+    void Select(LONG from, LONG to)
+    {
+        CHARRANGE r{from, to};
+        SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    }
+
+    CHARFORMAT2W Format(WPARAM scope = SCF_SELECTION)
+    {
+        CHARFORMAT2W f{};
+        f.cbSize = sizeof f;
+        SendMessageW(edit, EM_GETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&f));
+        return f;
+    }
+
+    void Apply(DWORD mask, DWORD effects, WPARAM scope = SCF_SELECTION)
+    {
+        CHARFORMAT2W f{};
+        f.cbSize = sizeof f;
+        f.dwMask = mask;
+        f.dwEffects = effects;
+        SendMessageW(edit, EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&f));
+    }
+
+    void Type(std::u16string_view text)
+    {
+        for (char16_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
+    }
+
+    std::vector<UINT> CodesHeard(UINT message)
+    {
+        std::vector<UINT> codes;
+        for (const Heard& h : g_heard)
+            if (h.message == message) codes.push_back(h.code);
+        return codes;
+    }
+
+    HWND parent = nullptr;
+    HWND edit = nullptr;
+};
+
+TEST_F(RichEdit, EveryClassMakesAControl)
+{
+    for (LPCWSTR name : {u"RICHEDIT50W", u"RichEdit20W", u"RichEdit20A"}) {
+        HWND w = Make(name, ES_MULTILINE);
+        ASSERT_NE(w, nullptr) << std::string(name, name + 4);
+        DestroyWindow(w);
+    }
+}
+
+TEST_F(RichEdit, ParagraphEndsBecomeOneCr)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"a\r\nb\nc\rd"));
+    EXPECT_EQ(Text(), u"a\rb\rc\rd");
+    char16_t buffer[32] = {};
+    GETTEXTEX how{sizeof buffer, GT_USECRLF, 1200, nullptr, nullptr};
+    EXPECT_EQ(SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&how), reinterpret_cast<LPARAM>(buffer)), 10);
+    EXPECT_EQ(std::u16string(buffer), u"a\r\nb\r\nc\r\nd");
+    GETTEXTLENGTHEX length{GTL_USECRLF, 1200};
+    EXPECT_EQ(SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0), 10);
+}
+
+TEST_F(RichEdit, AnsiClassTakesEightBitText)
+{
+    HWND w = Make(u"RichEdit20A", ES_MULTILINE);
+    SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Caf\xe9"));
+    char bytes[16] = {};
+    EXPECT_EQ(SendMessageW(w, WM_GETTEXT, sizeof bytes, reinterpret_cast<LPARAM>(bytes)), 4);
+    EXPECT_STREQ(bytes, "Caf\xe9");
+    char16_t units[16] = {};
+    TEXTRANGEW range{{0, -1}, units};
+    SendMessageW(w, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(std::u16string(units), u"Caf\u00e9");
+}
+
+TEST_F(RichEdit, SelectionMessagesAndTheEnd)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"hello world"));
+    Select(6, 2147483647);
+    CHARRANGE r{};
+    SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.cpMin, 6);
+    EXPECT_EQ(r.cpMax, 11);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    DWORD from = 9, to = 9;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 11u);
+    Select(2147483647, 2147483647);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"!"));
+    EXPECT_EQ(Text(), u"hello world!");
+    char16_t selected[8] = {};
+    Select(0, 5);
+    EXPECT_EQ(SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selected)), 5);
+    EXPECT_EQ(std::u16string(selected), u"hello");
+}
+
+TEST_F(RichEdit, FindsTextBothWays)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"One two ONE twofold"));
+    struct Case {
+        LONG from, to;
+        const char16_t* what;
+        WPARAM flags;
+        LONG found;
+    } cases[] = {
+        {0, -1, u"one", FR_DOWN, 0},
+        {1, -1, u"one", FR_DOWN, 8},
+        {1, -1, u"one", FR_DOWN | FR_MATCHCASE, -1},
+        {0, -1, u"two", FR_DOWN | FR_WHOLEWORD, 4},
+        {5, -1, u"two", FR_DOWN | FR_WHOLEWORD, -1},
+        {19, 0, u"one", 0, 8},
+    };
+    for (const Case& c : cases) {
+        FINDTEXTEXW find{{c.from, c.to}, c.what, {}};
+        EXPECT_EQ(SendMessageW(edit, EM_FINDTEXTEXW, c.flags, reinterpret_cast<LPARAM>(&find)), c.found)
+            << std::string(c.what, c.what + 3) << " from " << c.from;
+        if (c.found >= 0) EXPECT_EQ(find.chrgText.cpMax, c.found + 3);
+    }
+}
+
+// The masks that EM_GETCHARFORMAT answers over selections of mixed formats.
+TEST_F(RichEdit, UniformFormatMasksOverMixedSelections)
+{
+    // "plain bold italic": bold over 6..10, italic over 11..17, bold and
+    // italic over 9..12.
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"plain bold italic"));
+    Select(6, 12);
+    Apply(CFM_BOLD, CFE_BOLD);
+    Select(9, 17);
+    Apply(CFM_ITALIC, CFE_ITALIC);
+    Select(0, 5);
+    CHARFORMAT2W f{};
+    f.cbSize = sizeof f;
+    f.dwMask = CFM_SIZE;
+    f.yHeight = 320;
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+    struct Case {
+        LONG from, to;
+        DWORD uniform; // among bold, italic and size
+        DWORD effects; // bold and italic where uniform
+    } cases[] = {
+        {0, 5, CFM_BOLD | CFM_ITALIC | CFM_SIZE, 0},
+        {6, 9, CFM_BOLD | CFM_ITALIC | CFM_SIZE, CFE_BOLD},
+        {9, 12, CFM_BOLD | CFM_ITALIC | CFM_SIZE, CFE_BOLD | CFE_ITALIC},
+        {6, 12, CFM_BOLD | CFM_SIZE, CFE_BOLD},
+        {9, 17, CFM_ITALIC | CFM_SIZE, CFE_ITALIC},
+        {0, 17, 0, 0},
+        {4, 7, CFM_ITALIC, 0},
+    };
+    for (const Case& c : cases) {
+        Select(c.from, c.to);
+        const CHARFORMAT2W got = Format();
+        const DWORD asked = CFM_BOLD | CFM_ITALIC | CFM_SIZE;
+        EXPECT_EQ(got.dwMask & asked, c.uniform) << c.from << ".." << c.to;
+        EXPECT_EQ(got.dwEffects & c.uniform & (CFE_BOLD | CFE_ITALIC), c.effects) << c.from << ".." << c.to;
+    }
+    // An empty selection reports the format it would type, every member uniform.
+    Select(8, 8);
+    const CHARFORMAT2W here = Format();
+    EXPECT_EQ(here.dwMask & (CFM_BOLD | CFM_SIZE | CFM_FACE), static_cast<DWORD>(CFM_BOLD | CFM_SIZE | CFM_FACE));
+    EXPECT_TRUE(here.dwEffects & CFE_BOLD);
+}
+
+TEST_F(RichEdit, TypingTakesTheFormatSetAtAnEmptySelection)
+{
+    Type(u"ab");
+    Apply(CFM_BOLD, CFE_BOLD);
+    Type(u"cd");
+    Select(3, 4);
+    EXPECT_TRUE(Format().dwEffects & CFE_BOLD);
+    Select(0, 1);
+    EXPECT_FALSE(Format().dwEffects & CFE_BOLD);
+    EXPECT_EQ(Text(), u"abcd");
+}
+
+// The notices, each only with its bit of the event mask.
+TEST_F(RichEdit, EventMaskDecidesTheNotices)
+{
+    struct Case {
+        DWORD mask;
+        std::vector<UINT> commands;
+        std::vector<UINT> notifies;
+    } cases[] = {
+        {ENM_NONE, {}, {}},
+        {ENM_CHANGE, {EN_CHANGE}, {}},
+        {ENM_SELCHANGE, {}, {EN_SELCHANGE}},
+        {ENM_CHANGE | ENM_SELCHANGE | ENM_UPDATE, {EN_UPDATE, EN_CHANGE}, {EN_SELCHANGE}},
+    };
+    for (const Case& c : cases) {
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+        SendMessageW(edit, EM_SETEVENTMASK, 0, c.mask);
+        g_heard.clear();
+        Type(u"x");
+        EXPECT_EQ(CodesHeard(WM_COMMAND), c.commands) << "mask " << c.mask;
+        EXPECT_EQ(CodesHeard(WM_NOTIFY), c.notifies) << "mask " << c.mask;
+    }
+    // Colouring with the mask at 0 is silent, the formats change all the same.
+    SendMessageW(edit, EM_SETEVENTMASK, 0, ENM_NONE);
+    g_heard.clear();
+    Select(0, 1);
+    CHARFORMAT2W blue{};
+    blue.cbSize = sizeof blue;
+    blue.dwMask = CFM_COLOR;
+    blue.crTextColor = RGB(0, 0, 255);
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&blue));
+    EXPECT_TRUE(g_heard.empty());
+    EXPECT_EQ(Format().crTextColor, RGB(0, 0, 255));
+    // Focus notices are not masked.
+    SetFocus(edit);
+    EXPECT_EQ(CodesHeard(WM_COMMAND), std::vector<UINT>{EN_SETFOCUS});
+}
+
+TEST_F(RichEdit, UndoLimits)
+{
+    struct Case {
+        WPARAM limit;
+        int actions;
+        int undone; // actions that can be undone
+    } cases[] = {{0, 3, 0}, {16, 20, 16}, {16, 5, 5}};
+    for (const Case& c : cases) {
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+        SendMessageW(edit, EM_SETUNDOLIMIT, c.limit, 0);
+        for (int i = 0; i < c.actions; ++i) SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"x"));
+        int undone = 0;
+        while (SendMessageW(edit, EM_CANUNDO, 0, 0) && undone <= c.actions) {
+            EXPECT_TRUE(SendMessageW(edit, EM_UNDO, 0, 0));
+            ++undone;
+        }
+        EXPECT_EQ(undone, c.undone) << "limit " << c.limit;
+        EXPECT_EQ(Text().size(), static_cast<size_t>(c.actions - c.undone)) << "limit " << c.limit;
+    }
+}
+
+TEST_F(RichEdit, UndoAndRedoRestoreTextAndFormat)
+{
+    Type(u"one two");
+    EXPECT_TRUE(SendMessageW(edit, EM_GETMODIFY, 0, 0));
+    Select(0, 3);
+    Apply(CFM_BOLD, CFE_BOLD);
+    SendMessageW(edit, EM_UNDO, 0, 0);
+    EXPECT_FALSE(Format().dwEffects & CFE_BOLD);
+    EXPECT_TRUE(SendMessageW(edit, EM_CANREDO, 0, 0));
+    SendMessageW(edit, EM_REDO, 0, 0);
+    Select(0, 3);
+    EXPECT_TRUE(Format().dwEffects & CFE_BOLD);
+    SendMessageW(edit, EM_UNDO, 0, 0);
+    SendMessageW(edit, EM_UNDO, 0, 0); // the typing is one action
+    EXPECT_EQ(Text(), u"");
+    SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
+    EXPECT_FALSE(SendMessageW(edit, EM_GETMODIFY, 0, 0));
+}
+
+TEST_F(RichEdit, OvertypeReplacesButNeverAParagraphEnd)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"abc\rdef"));
+    Select(1, 1);
+    SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 0);
+    Type(u"XYZW");
+    EXPECT_EQ(Text(), u"aXYZW\rdef");
+    SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 0);
+    Type(u"!");
+    EXPECT_EQ(Text(), u"aXYZW!\rdef");
+}
+
+TEST_F(RichEdit, PlainPaste)
+{
+    const char16_t text[] = u"line one\r\nline two";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    std::memcpy(GlobalLock(block), text, sizeof text);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(parent));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    EXPECT_TRUE(SendMessageW(edit, EM_CANPASTE, CF_UNICODETEXT, 0));
+    EXPECT_TRUE(SendMessageW(edit, EM_CANPASTE, 0, 0));
+    EXPECT_FALSE(SendMessageW(edit, EM_CANPASTE, CF_BITMAP, 0));
+    Type(u"> ");
+    Apply(CFM_BOLD, CFE_BOLD);
+    SendMessageW(edit, EM_PASTESPECIAL, CF_UNICODETEXT, 0);
+    EXPECT_EQ(Text(), u"> line one\rline two");
+    // Pasted text takes the typing format, not a format of its own.
+    Select(2, 19);
+    EXPECT_TRUE(Format().dwEffects & CFE_BOLD);
+    // Copy puts both plain text and RTF on the clipboard.
+    Select(2, 6);
+    SendMessageW(edit, WM_COPY, 0, 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatW(u"Rich Text Format")));
+    Select(0, 0);
+    SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(), u"line> line one\rline two");
+    Select(0, 4);
+    EXPECT_TRUE(Format().dwEffects & CFE_BOLD);
+}
+
+TEST_F(RichEdit, CharFromPosFindsWhatPosFromCharPlaced)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"first line\rsecond, longer line\r\rlast"));
+    Select(11, 17);
+    Apply(CFM_SIZE, 0);
+    CHARFORMAT2W big{};
+    big.cbSize = sizeof big;
+    big.dwMask = CFM_SIZE;
+    big.yHeight = 480;
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&big));
+    for (LONG pos : {0, 1, 5, 10, 11, 12, 16, 17, 30, 31, 32, 35}) {
+        POINTL p{};
+        SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), pos);
+        POINTL inside{p.x + 1, p.y + 2};
+        EXPECT_EQ(SendMessageW(edit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&inside)), pos) << pos;
+    }
+    POINTL a{}, b{};
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&a), 0);
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&b), 11);
+    EXPECT_GT(b.y, a.y);
+    EXPECT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageW(edit, EM_LINEINDEX, 1, 0), 11);
+    EXPECT_EQ(SendMessageW(edit, EM_EXLINEFROMCHAR, 0, 33), 3);
+}
+
+TEST_F(RichEdit, WrapsAtTheWindowUnlessAutoHScroll)
+{
+    const char16_t* text = u"many short words that will not fit on one line of three hundred pixels at all";
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_GT(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 1);
+    HWND wide = Make(MSFTEDIT_CLASS, ES_MULTILINE | ES_AUTOHSCROLL);
+    SendMessageW(wide, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(SendMessageW(wide, EM_GETLINECOUNT, 0, 0), 1);
+    // A target line width of two inches wraps it again.
+    HDC screen = GetDC(nullptr);
+    SendMessageW(wide, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(screen), 2880);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(SendMessageW(wide, EM_GETLINECOUNT, 0, 0), 1);
+}
+
+TEST_F(RichEdit, TextPastTheLimitIsCut)
+{
+    SendMessageW(edit, EM_EXLIMITTEXT, 0, 5);
+    SendMessageW(edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    g_heard.clear();
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"abcdefgh"));
+    EXPECT_EQ(Text(), u"abcde");
+    EXPECT_EQ(CodesHeard(WM_COMMAND), (std::vector<UINT>{EN_MAXTEXT, EN_CHANGE}));
+    g_heard.clear();
+    Type(u"z");
+    EXPECT_EQ(Text(), u"abcde");
+    EXPECT_EQ(CodesHeard(WM_COMMAND), std::vector<UINT>{EN_MAXTEXT});
+}
+
+TEST_F(RichEdit, NullPointersAndWrongSizesChangeNothing)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"keep"));
+    CHARFORMAT2W wrong{};
+    wrong.cbSize = sizeof wrong - 4;
+    wrong.dwMask = CFM_BOLD;
+    wrong.dwEffects = CFE_BOLD;
+    PARAFORMAT2 para{};
+    para.cbSize = 10;
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {EM_SETCHARFORMAT, SCF_ALL, 0},
+        {EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&wrong)},
+        {EM_GETCHARFORMAT, SCF_SELECTION, 0},
+        {EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&wrong)},
+        {EM_SETPARAFORMAT, 0, 0},
+        {EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para)},
+        {EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para)},
+        {EM_STREAMIN, SF_RTF, 0},
+        {EM_STREAMOUT, SF_RTF, 0},
+        {EM_GETTEXTEX, 0, 0},
+        {EM_SETTEXTEX, 0, reinterpret_cast<LPARAM>("x")},
+        {EM_GETTEXTRANGE, 0, 0},
+        {EM_FORMATRANGE, 0, 0},
+        {EM_GETOLEINTERFACE, 0, 0},
+        {EM_CHARFROMPOS, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessageW(edit, c.message, c.wParam, c.lParam), 0) << c.message;
+    }
+    EXPECT_EQ(Text(), u"keep");
+    Select(0, 4);
+    EXPECT_FALSE(Format().dwEffects & CFE_BOLD);
+}
+
+TEST_F(RichEdit, ParagraphFormats)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"one\rtwo\rthree"));
+    Select(5, 9); // two and three
+    PARAFORMAT2 p{};
+    p.cbSize = sizeof p;
+    p.dwMask = PFM_ALIGNMENT | PFM_NUMBERING | PFM_OFFSET | PFM_TABSTOPS;
+    p.wAlignment = PFA_CENTER;
+    p.wNumbering = PFN_BULLET;
+    p.dxOffset = 240;
+    p.cTabCount = 2;
+    p.rgxTabs[0] = 720;
+    p.rgxTabs[1] = 1440;
+    EXPECT_TRUE(SendMessageW(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p)));
+    PARAFORMAT2 got{};
+    got.cbSize = sizeof got;
+    Select(6, 6);
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.wAlignment, PFA_CENTER);
+    EXPECT_EQ(got.wNumbering, PFN_BULLET);
+    EXPECT_EQ(got.dxOffset, 240);
+    EXPECT_EQ(got.cTabCount, 2);
+    Select(0, 13);
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_FALSE(got.dwMask & PFM_ALIGNMENT);
+    Select(0, 0);
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.wAlignment, PFA_LEFT);
+}
+
+TEST_F(RichEdit, OleInterfaceCountsEmbeddedItems)
+{
+    SetRtf("{\\rtf1 a{\\pict\\wmetafile8\\picw10\\pich10 0102}b{\\object\\objemb{\\*\\objdata 01}}c}");
+    EXPECT_EQ(Text(), u"a\ufffcb\ufffcc");
+    IRichEditOle* ole = nullptr;
+    ASSERT_TRUE(SendMessageW(edit, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole)));
+    ASSERT_NE(ole, nullptr);
+    EXPECT_EQ(ole->GetObjectCount(), 2);
+    EXPECT_EQ(ole->GetLinkCount(), 0);
+    ole->Release();
+}
+
+// A stream-in callback that gives part of an RTF text and then fails.
+struct Source {
+    std::string bytes;
+    size_t at = 0;
+    size_t failAt = std::string::npos;
+};
+
+DWORD CALLBACK Give(DWORD_PTR cookie, LPBYTE buffer, LONG bytes, LONG* done)
+{
+    auto* source = reinterpret_cast<Source*>(cookie);
+    if (source->at >= source->failAt) {
+        *done = 0;
+        return 7;
+    }
+    const size_t n = std::min({static_cast<size_t>(bytes), source->bytes.size() - source->at, size_t{10}});
+    std::memcpy(buffer, source->bytes.data() + source->at, n);
+    source->at += n;
+    *done = static_cast<LONG>(n);
+    return 0;
+}
+
+TEST_F(RichEdit, StreamInReplacesOnlyWhenReadToTheEnd)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"old note"));
+    Source failing{"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 a new note that is long\\par}", 0, 20};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&failing), 0, Give};
+    SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    EXPECT_EQ(stream.dwError, 7u);
+    EXPECT_EQ(Text(), u"old note");
+
+    Source whole{failing.bytes};
+    stream = EDITSTREAM{reinterpret_cast<DWORD_PTR>(&whole), 0, Give};
+    SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    EXPECT_EQ(stream.dwError, 0u);
+    EXPECT_EQ(Text(), u"a new note that is long");
+
+    // Plain text, UTF-16, into the selection.
+    Select(2, 5);
+    Source plain{std::string("\x4f\x00\x4c\x00\x44\x00", 6)};
+    stream = EDITSTREAM{reinterpret_cast<DWORD_PTR>(&plain), 0, Give};
+    SendMessageW(edit, EM_STREAMIN, SF_TEXT | SF_UNICODE | SFF_SELECTION, reinterpret_cast<LPARAM>(&stream));
+    EXPECT_EQ(Text(), u"a OLD note that is long");
+}
+
+TEST_F(RichEdit, StreamOutFailureEndsInDwError)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"text"));
+    EDITSTREAM stream{0, 0, [](DWORD_PTR, LPBYTE, LONG, LONG* done) -> DWORD {
+                          *done = 0;
+                          return 9;
+                      }};
+    SendMessageW(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    EXPECT_EQ(stream.dwError, 9u);
+    EXPECT_EQ(Rtf(SF_TEXT), "text");
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"a\rb"));
+    EXPECT_EQ(Rtf(SF_TEXT), "a\r\nb");
+}
+
+} // namespace
