@@ -114,7 +114,7 @@ private:
     void Close();
     void Word(std::string_view word, bool hasNumber, long long number);
     void Symbol(char c);
-    void TextByte(char c);
+    void TextByte(char c, bool escaped = false);
     void Unit(char16_t unit);
     void FlushBytes();
     void EndParagraph(bool always = false);
@@ -229,7 +229,7 @@ void Reader::FlushBytes()
     for (char16_t unit : text) Unit(unit);
 }
 
-void Reader::TextByte(char c)
+void Reader::TextByte(char c, bool escaped)
 {
     if (skipping_ > 0) {
         --skipping_;
@@ -258,7 +258,9 @@ void Reader::TextByte(char c)
         return;
     }
     if (d != Destination::Text) return;
-    if (static_cast<unsigned char>(c) < 0x80) {
+    // An escaped byte may be the trail byte of a double-byte character; a
+    // plain ASCII character never is.
+    if (static_cast<unsigned char>(c) < 0x80 && !escaped) {
         FlushBytes();
         Unit(static_cast<char16_t>(static_cast<unsigned char>(c)));
         return;
@@ -380,7 +382,7 @@ void Reader::Symbol(char c)
         const int high = HexValue(in_[at_]), low = HexValue(in_[at_ + 1]);
         if (high < 0 || low < 0) return; // bad hex: the escape is dropped
         at_ += 2;
-        TextByte(static_cast<char>(high * 16 + low));
+        TextByte(static_cast<char>(high * 16 + low), true);
         return;
     }
     default: return;

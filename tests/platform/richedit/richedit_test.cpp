@@ -572,3 +572,215 @@ TEST_F(RichEdit, StreamOutFailureEndsInDwError)
 }
 
 } // namespace
+
+namespace {
+
+// ---- RTF in and out ----
+
+TEST_F(RichEdit, RtfShapesOfTheLabelsRead)
+{
+    // A tick label: centred, 8.5 points, the exponent raised, no closing brace.
+    SetRtf("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 MS Shell Dlg 2;}}"
+           "\\viewkind4\\uc1\\pard\\qc\\f0\\fs17 5x10\\up10 3\\up0\\par");
+    EXPECT_EQ(Text(), u"5x103");
+    Select(0, 4);
+    CHARFORMAT2W f = Format();
+    EXPECT_EQ(f.yHeight, 170);
+    EXPECT_EQ(f.yOffset, 0);
+    EXPECT_EQ(std::u16string(f.szFaceName), u"MS Shell Dlg 2");
+    Select(4, 5);
+    EXPECT_EQ(Format().yOffset, 100);
+    PARAFORMAT2 p{};
+    p.cbSize = sizeof p;
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+    EXPECT_EQ(p.wAlignment, PFA_CENTER);
+
+    // A text box's default text: two paragraphs joined by a raw CR.
+    SetRtf("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang2067{\\fonttbl{\\f0\\fnil\\fcharset0 MS Shell Dlg 2;}}"
+           "\\viewkind4\\uc1\\pard\\qc\\f0\\fs17 Double-click\\par\rto edit\\par");
+    EXPECT_EQ(Text(), u"Double-click\rto edit");
+
+    // A stored label: our own RTF without its last closing brace and line ends.
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"Weight"));
+    Select(0, 6);
+    Apply(CFM_ITALIC, CFE_ITALIC);
+    std::string stored = Rtf();
+    for (size_t at; (at = stored.find("\r\n}")) != std::string::npos;) stored.erase(at, 3);
+    for (size_t at; (at = stored.find('\n')) != std::string::npos;) stored.erase(at, 1);
+    while (!stored.empty() && stored.back() == '\r') stored.pop_back();
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+    SetRtf(stored);
+    EXPECT_EQ(Text(), u"Weight");
+    Select(0, 6);
+    EXPECT_TRUE(Format().dwEffects & CFE_ITALIC);
+}
+
+TEST_F(RichEdit, WritesTheShapeTheLabelsExpect)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x2 caf\u00e9 \u03b1"));
+    CHARFORMAT2W all{};
+    all.cbSize = sizeof all;
+    all.dwMask = CFM_FACE | CFM_SIZE;
+    all.yHeight = 200;
+    std::copy_n(u"Arial", 6, all.szFaceName);
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&all));
+    Select(1, 2);
+    CHARFORMAT2W up{};
+    up.cbSize = sizeof up;
+    up.dwMask = CFM_OFFSET | CFM_BOLD;
+    up.yOffset = 100;
+    up.dwEffects = CFE_BOLD;
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&up));
+    EXPECT_EQ(Rtf(), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+                     "{\\*\\generator Quorvel rich edit;}\\viewkind4\\uc1\\pard\\f0\\fs20 x\\b\\up10 2\\b0\\up0  "
+                     "caf\\'e9 \\u945?\\par\r\n}\r\n");
+}
+
+TEST_F(RichEdit, RtfRoundTripKeepsTextAndFormats)
+{
+    SetRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset161 Times New Roman;}}"
+           "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+           "\\pard\\qr\\li720\\fi-360\\tx1440\\f0\\fs24 plain \\b bold\\b0  \\i italic\\i0  \\ul under\\ulnone  "
+           "\\strike gone\\strike0  \\cf1 red\\cf0  \\f1\\'e1\\'e2\\f0  \\dn6 low\\up0  \\highlight2 back\\highlight0\\par"
+           "\\pard\\qc second\\tab x\\line y\\par}");
+    const std::u16string text = Text();
+    EXPECT_EQ(text, u"plain bold italic under gone red \u03b1\u03b2 low back\rsecond\tx\vy");
+    const std::string once = Rtf();
+    SetRtf(once);
+    EXPECT_EQ(Text(), text);
+    EXPECT_EQ(Rtf(), once);
+    struct Case {
+        LONG from, to;
+        DWORD effects;
+        COLORREF colour;
+        LONG offset;
+    } cases[] = {
+        {6, 10, CFE_BOLD, 0, 0},       {11, 17, CFE_ITALIC, 0, 0}, {18, 23, CFE_UNDERLINE, 0, 0},
+        {24, 28, CFE_STRIKEOUT, 0, 0}, {29, 32, 0, RGB(255, 0, 0), 0}, {36, 39, 0, 0, -60},
+    };
+    for (const Case& c : cases) {
+        Select(c.from, c.to);
+        const CHARFORMAT2W f = Format();
+        EXPECT_EQ(f.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT), c.effects) << c.from;
+        if (c.colour) EXPECT_EQ(f.crTextColor, c.colour);
+        EXPECT_EQ(f.yOffset, c.offset) << c.from;
+    }
+    Select(40, 44);
+    EXPECT_EQ(Format().crBackColor, RGB(0, 128, 0));
+    Select(33, 35);
+    EXPECT_EQ(std::u16string(Format().szFaceName), u"Times New Roman");
+    EXPECT_EQ(Format().bCharSet, 161);
+    PARAFORMAT2 p{};
+    p.cbSize = sizeof p;
+    Select(0, 0);
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+    EXPECT_EQ(p.wAlignment, PFA_RIGHT);
+    EXPECT_EQ(p.dxStartIndent, 360);
+    EXPECT_EQ(p.dxOffset, 360);
+    EXPECT_EQ(p.cTabCount, 1);
+    Select(50, 50);
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+    EXPECT_EQ(p.wAlignment, PFA_CENTER);
+}
+
+// Characters: code pages of the font's set (lead bytes too), \u with its
+// fallback, symbol words.
+TEST_F(RichEdit, RtfCharacters)
+{
+    struct Case {
+        const char* rtf;
+        const char16_t* text;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}", u"caf\u00e9"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset204 X;}}\\f0\\'c0\\'c1}", u"\u0410\u0411"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0\\'93\\'fa\\'96\\'7b}", u"\u65e5\u672c"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0\\'d6\\'d0\\'ce\\'c4}", u"\u4e2d\u6587"},
+        {"{\\rtf1\\uc1\\u945?\\u-4064?}", u"\u03b1\uf020"},
+        {"{\\rtf1\\uc2\\u8364\\'80\\'80x}", u"\u20acx"},
+        {"{\\rtf1\\uc0\\u8364 x}", u"\u20acx"},
+        {"{\\rtf1\\uc1\\u8364{\\b}x}", u"\u20acx"},
+        {"{\\rtf1 a\\emdash b\\endash c\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_}",
+         u"a\u2014b\u2013c\u2022\u2018\u2019\u201c\u201d\u00a0\u00ad\u2011"},
+        {"{\\rtf1 \\{\\}\\\\}", u"{}\\"},
+        {"{\\rtf1{\\*\\unknown hidden}shown{\\*\\generator x;}}", u"shown"},
+        {"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}}", u"link"},
+        {"{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title t}}body}", u"body"},
+        {"{\\RTF1 Upper}", u"Upper"},
+    };
+    for (const Case& c : cases) {
+        SetRtf(c.rtf);
+        EXPECT_EQ(Text(), c.text) << c.rtf;
+    }
+}
+
+TEST_F(RichEdit, EmbeddedContentIsKeptAndNeverFollowed)
+{
+    const std::string pict = "{\\pict\\pngblip\\picw2\\pich2 89504e47\\bin4 \x01}{}\x02}";
+    SetRtf("{\\rtf1 before" + pict + "after}");
+    EXPECT_EQ(Text(), u"before\ufffcafter");
+    const std::string out = Rtf();
+    EXPECT_NE(out.find(pict), std::string::npos) << out;
+    SetRtf(out);
+    EXPECT_EQ(Rtf(), out);
+    // Nothing of an object group becomes text.
+    SetRtf("{\\rtf1 a{\\object\\objemb{\\*\\objclass Package}{\\*\\objdata 0105}{\\result{\\pict 00}}}b}");
+    EXPECT_EQ(Text(), u"a\ufffcb");
+}
+
+// Damaged and hostile RTF is read as far as it is sound.
+TEST_F(RichEdit, HostileRtfIsReadAsFarAsItIsSound)
+{
+    const std::string deep = "{\\rtf1 a" + std::string(100000, '{') + "b" + std::string(100000, '}') + "c}";
+    const std::string longWord = "{\\rtf1 \\" + std::string(10000, 'x') + " word}";
+    struct Case {
+        std::string rtf;
+        std::u16string text;
+    } cases[] = {
+        {deep, u"abc"},
+        {longWord, u"word"},
+        {"{\\rtf1 a}}}}b", u"a"},
+        {"{\\rtf1 a{{{b", u"ab"},
+        {"{\\rtf1 a\\bin999999999 xyz}", u"a"},
+        {"{\\rtf1 a\\bin-5 b}", u"ab"},
+        {"{\\rtf1 \\fs99999999999999999999 big\\up-99999999999 \\uc99999 x}", u"bigx"},
+        {"{\\rtf1 a\\'zzb\\'4}", u"azzb4"},
+        {"{\\rtf1 \\u99999999999?x}", u"\uffffx"},
+        {"{\\rtf1{\\fonttbl{\\f99999999999 " + std::string(1000, 'F') + ";}}\\f99999999999 t}", u"t"},
+        {"{\\rtf1{\\colortbl;\\red999\\green-1\\blue0;}\\cf999 t\\cf1 u}", u"tu"},
+        {"{\\rtf1 \\", u""},
+        {"{\\rtf1 {\\pict 0102", u"\ufffc"},
+    };
+    for (const Case& c : cases) {
+        SetRtf(c.rtf);
+        EXPECT_EQ(Text(), c.text) << c.rtf.substr(0, 60);
+    }
+    // A picture cut off by the end of the text is written back closed.
+    const std::string out = Rtf();
+    EXPECT_NE(out.find("{\\pict 0102}"), std::string::npos) << out;
+}
+
+TEST_F(RichEdit, NonRtfIsPlainText)
+{
+    SetRtf("{\\rt not rtf");
+    EXPECT_EQ(Text(), u"{\\rt not rtf");
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"{\\rtf1 {\\b bold}}"));
+    EXPECT_EQ(Text(), u"bold");
+}
+
+TEST_F(RichEdit, SelectionStreamsInsertAndOut)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"head tail"));
+    Select(5, 5);
+    SetRtf("{\\rtf1{\\b mid }\\par}", true);
+    EXPECT_EQ(Text(), u"head mid tail");
+    Select(5, 8);
+    EXPECT_TRUE(Format().dwEffects & CFE_BOLD);
+    std::string out;
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&out), 0, Collect};
+    SendMessageW(edit, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&stream));
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+    SetRtf(out);
+    EXPECT_EQ(Text(), u"mid");
+}
+
+} // namespace
