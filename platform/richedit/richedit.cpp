@@ -94,6 +94,14 @@ struct RichEditState {
     FontCache fonts;
     std::vector<Line> lines;
     bool stale = true;
+    // What changed since `lines` were laid out, when they are not stale:
+    // lines wholly before `changedFrom` stand as they are; lines that
+    // started after `changedTo` (a position of the text as laid out) stand
+    // too, moved by `shift` characters.
+    bool changed = false;
+    int changedFrom = 0;
+    int changedTo = 0;
+    int shift = 0;
 
     // The page last formatted by EM_FORMATRANGE, for EM_DISPLAYBAND.
     std::vector<Line> printLines;
@@ -263,15 +271,70 @@ int WrapWidth(HWND w, const RichEditState& s, int dpiX)
 
 void UpdateScrollBars(HWND w, RichEditState& s);
 
+// Notes that [from, to) of the text became `length` characters.
+void Touched(RichEditState& s, int from, int to, int length)
+{
+    if (s.stale) return;
+    if (!s.changed) {
+        s.changed = true;
+        s.changedFrom = from;
+        s.changedTo = to;
+        s.shift = length - (to - from);
+        return;
+    }
+    s.changedFrom = std::min(s.changedFrom, from);
+    s.changedTo = std::max(s.changedTo, to - s.shift);
+    s.shift += length - (to - from);
+}
+
+// Lays out again only the paragraphs that changed: typing in a long text
+// costs one paragraph's measuring, not the whole text's.
+void LayOutChanged(RichEditState& s, const Device& device, int width)
+{
+    std::vector<Line>& lines = s.lines;
+    const int start = s.doc.ParagraphStart(std::min(s.changedFrom, s.doc.Length()));
+    size_t first = 0;
+    while (first < lines.size() && lines[first].start < start) ++first;
+    // The first paragraph that began after the change stands. A line ends
+    // its paragraph when the next one starts after its CR.
+    auto startsParagraph = [&](size_t i) { return i == 0 || lines[i - 1].next == lines[i - 1].end + 1; };
+    size_t kept = first;
+    while (kept < lines.size() && !(lines[kept].start > s.changedTo && startsParagraph(kept))) ++kept;
+    const int end = kept < lines.size() ? lines[kept].start + s.shift - 1 : s.doc.Length();
+    std::vector<Line> fresh = LayOut(s.doc, s.fonts, device, start, std::max(start, end), width, 0, kDefaultTabTwips);
+    const int top = first > 0 ? lines[first - 1].top + lines[first - 1].height : 0;
+    int bottom = top;
+    for (Line& l : fresh) {
+        l.top += top;
+        bottom = l.top + l.height;
+    }
+    const int move = kept < lines.size() ? bottom - lines[kept].top : 0;
+    for (size_t i = kept; i < lines.size(); ++i) {
+        lines[i].start += s.shift;
+        lines[i].end += s.shift;
+        lines[i].next += s.shift;
+        lines[i].top += move;
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+}
+
 const std::vector<Line>& LinesOf(HWND w, RichEditState& s)
 {
-    if (!s.stale) return s.lines;
+    if (!s.stale && !s.changed) return s.lines;
     ScreenDc screen(w);
     Device device{screen.dc, GetDeviceCaps(screen.dc, LOGPIXELSX), GetDeviceCaps(screen.dc, LOGPIXELSY)};
     if (device.dpiX <= 0) device.dpiX = 96;
     if (device.dpiY <= 0) device.dpiY = 96;
-    s.lines = LayOut(s.doc, s.fonts, device, 0, s.doc.Length(), WrapWidth(w, s, device.dpiX), 0, kDefaultTabTwips);
+    const int width = WrapWidth(w, s, device.dpiX);
+    if (s.stale || s.lines.empty()) {
+        s.lines = LayOut(s.doc, s.fonts, device, 0, s.doc.Length(), width, 0, kDefaultTabTwips);
+    } else {
+        LayOutChanged(s, device, width);
+    }
     s.stale = false;
+    s.changed = false;
     UpdateScrollBars(w, s);
     return s.lines;
 }
@@ -454,7 +517,11 @@ void Change(HWND w, RichEditState& s, int from, int to, const Piece& with, Recor
     action.caretBefore = s.caret;
     action.typing = record == Record::Typing;
     s.doc.Put(from, to, with);
-    if (endMark) s.doc.endMark = *endMark;
+    Touched(s, from, to, static_cast<int>(with.text.size()));
+    if (endMark && *endMark != s.doc.endMark) {
+        s.doc.endMark = *endMark;
+        Touched(s, s.doc.Length(), s.doc.Length(), 0);
+    }
     action.endAfter = s.doc.endMark;
     if (record == Record::NotUndoable) {
         s.undo.clear();
@@ -464,7 +531,6 @@ void Change(HWND w, RichEditState& s, int from, int to, const Piece& with, Recor
         Remember(s, std::move(action));
     }
     s.modified = true;
-    s.stale = true;
     Redraw(w, s);
 }
 
@@ -614,20 +680,25 @@ LRESULT Undo(HWND w, RichEditState& s, bool redo)
     Action a = std::move(from.back());
     from.pop_back();
     a.typing = false;
+    // Layout follows the change; a change of the end mark is the last
+    // paragraph's.
+    Touched(s, s.doc.Length(), s.doc.Length(), 0);
     if (redo) {
+        Touched(s, a.at, a.at + static_cast<int>(a.before.text.size()), static_cast<int>(a.after.text.size()));
         s.doc.Put(a.at, a.at + static_cast<int>(a.before.text.size()), a.after);
         s.doc.endMark = a.endAfter;
         s.anchor = s.caret = a.at + static_cast<int>(a.after.text.size());
     } else {
+        Touched(s, a.at, a.at + static_cast<int>(a.after.text.size()), static_cast<int>(a.before.text.size()));
         s.doc.Put(a.at, a.at + static_cast<int>(a.after.text.size()), a.before);
         s.doc.endMark = a.endBefore;
         s.anchor = std::clamp(a.anchorBefore, 0, s.doc.Length());
         s.caret = std::clamp(a.caretBefore, 0, s.doc.Length());
     }
+    Touched(s, s.doc.Length(), s.doc.Length(), 0);
     to.push_back(std::move(a));
     s.insertion.reset();
     s.modified = true;
-    s.stale = true;
     Redraw(w, s);
     ScrollToCaret(w, s);
     NotifyChange(w);

@@ -248,6 +248,10 @@ std::string Writer::Write()
             if (first_ || !(format == current_)) Characters(format);
             Character(text_.text[static_cast<size_t>(i)], set);
         }
+        // The paragraph end keeps a format of its own (an empty
+        // paragraph's height comes from it).
+        const CharFormat& mark = text_.table.Char(text_.At(i));
+        if (!(mark == current_)) Characters(mark);
         out_ += "\\par\r\n";
         delimit_ = false;
         if (i >= to_) break;

@@ -200,7 +200,9 @@ TEST_F(RichEdit, FindsTextBothWays)
         FINDTEXTEXW find{{c.from, c.to}, c.what, {}};
         EXPECT_EQ(SendMessageW(edit, EM_FINDTEXTEXW, c.flags, reinterpret_cast<LPARAM>(&find)), c.found)
             << std::string(c.what, c.what + 3) << " from " << c.from;
-        if (c.found >= 0) EXPECT_EQ(find.chrgText.cpMax, c.found + 3);
+        if (c.found >= 0) {
+            EXPECT_EQ(find.chrgText.cpMax, c.found + 3);
+        }
     }
 }
 
@@ -662,7 +664,9 @@ TEST_F(RichEdit, RtfRoundTripKeepsTextAndFormats)
         Select(c.from, c.to);
         const CHARFORMAT2W f = Format();
         EXPECT_EQ(f.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT), c.effects) << c.from;
-        if (c.colour) EXPECT_EQ(f.crTextColor, c.colour);
+        if (c.colour) {
+            EXPECT_EQ(f.crTextColor, c.colour);
+        }
         EXPECT_EQ(f.yOffset, c.offset) << c.from;
     }
     Select(40, 44);
@@ -781,6 +785,61 @@ TEST_F(RichEdit, SelectionStreamsInsertAndOut)
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
     SetRtf(out);
     EXPECT_EQ(Text(), u"mid");
+}
+
+} // namespace
+
+namespace {
+
+// Lines laid out again after edits stand where a fresh layout puts them.
+TEST_F(RichEdit, EditedLayoutMatchesAFreshOne)
+{
+    SendMessageW(edit, WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(u"first paragraph with words that wrap around the width of the control\r"
+                                          u"second\rthird paragraph\r\rfifth"));
+    struct Edit {
+        LONG from, to;
+        const char16_t* with;
+        LONG height; // 0: plain text
+    } edits[] = {
+        {7, 7, u"inserted ", 0},      {75, 76, u"", 0},          {3, 10, u"\r\r", 0},
+        {20, 30, nullptr, 480},       {0, 0, u"x", 0},           {90, 96, nullptr, 120},
+        {2147483647, 2147483647, u"\rend", 0},
+    };
+    for (const Edit& e : edits) {
+        POINTL ignored{};
+        SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&ignored), 0); // lay out before the edit
+        Select(e.from, e.to);
+        if (e.with) {
+            SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(e.with));
+        } else {
+            CHARFORMAT2W f{};
+            f.cbSize = sizeof f;
+            f.dwMask = CFM_SIZE;
+            f.yHeight = e.height;
+            SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+        }
+        const std::string rtf = Rtf();
+        HWND fresh = Make(MSFTEDIT_CLASS, ES_MULTILINE | WS_VSCROLL);
+        SETTEXTEX how{0, CP_ACP};
+        SendMessageW(fresh, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how), reinterpret_cast<LPARAM>(rtf.c_str()));
+        const LONG n = static_cast<LONG>(Text().size());
+        ASSERT_EQ(Text(fresh), Text());
+        EXPECT_EQ(SendMessageW(fresh, EM_GETLINECOUNT, 0, 0), SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+        for (LONG pos = 0; pos <= n; ++pos) {
+            POINTL a{}, b{};
+            SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&a), pos);
+            SendMessageW(fresh, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&b), pos);
+            ASSERT_TRUE(a.x == b.x && a.y == b.y) << "after editing " << e.from << ", position " << pos << " of " << n
+                                                  << ": " << a.x << "," << a.y << " against " << b.x << "," << b.y;
+        }
+        DestroyWindow(fresh);
+    }
+    // Undo walks back through the same layouts.
+    while (SendMessageW(edit, EM_UNDO, 0, 0)) {
+    }
+    EXPECT_EQ(Text(), u"first paragraph with words that wrap around the width of the control\rsecond\rthird "
+                      u"paragraph\r\rfifth");
 }
 
 } // namespace
