@@ -122,6 +122,8 @@ void TypeAtTheEnd(benchmark::State& state)
     SendMessageW(control, EM_EXLIMITTEXT, 0, 1 << 30);
     CHARRANGE end{2147483647, 2147483647};
     SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    POINTL laidOut{};
+    SendMessageW(control, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&laidOut), 0); // the first layout is not typing
     int typed = 0;
     for (auto _ : state) {
         SendMessageW(control, WM_CHAR, (++typed % 60) ? u'a' : u' ', 1);

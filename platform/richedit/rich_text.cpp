@@ -92,6 +92,13 @@ void RichText::Put(int from, int to, const Piece& piece)
 {
     from = std::clamp(from, 0, Length());
     to = std::clamp(to, from, Length());
+    if (static_cast<int>(piece.text.size()) == to - from) {
+        // A format change (or a replacement of the same length) is written
+        // over the old characters; the tail does not move.
+        std::copy(piece.text.begin(), piece.text.end(), text.begin() + from);
+        std::copy(piece.attributes.begin(), piece.attributes.end(), attributes.begin() + from);
+        return;
+    }
     text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), piece.text);
     attributes.erase(attributes.begin() + from, attributes.begin() + to);
     attributes.insert(attributes.begin() + from, piece.attributes.begin(), piece.attributes.end());
@@ -99,21 +106,29 @@ void RichText::Put(int from, int to, const Piece& piece)
 
 void RichText::Put(int from, int to, const RichText& other)
 {
-    Piece piece{other.text, {}};
-    piece.attributes.reserve(other.attributes.size());
-    std::map<uint32_t, uint32_t> seen;
-    for (uint32_t set : other.attributes) {
+    RichText copy;
+    copy.table = other.table;
+    copy.text = other.text;
+    copy.attributes = other.attributes;
+    Put(from, to, Import(std::move(copy)));
+}
+
+Piece RichText::Import(RichText&& other)
+{
+    Piece piece{std::move(other.text), std::move(other.attributes)};
+    constexpr uint32_t kNotYet = 0xFFFFFFFF;
+    std::vector<uint32_t> seen(other.table.SetCount(), kNotYet);
+    for (uint32_t& set : piece.attributes) {
         // An embedded item is imported once for each character that stands
         // for it; every other set once for all.
         if (other.table.Set(set).object != 0) {
-            piece.attributes.push_back(table.Import(other.table, set));
+            set = table.Import(other.table, set);
             continue;
         }
-        auto found = seen.find(set);
-        if (found == seen.end()) found = seen.emplace(set, table.Import(other.table, set)).first;
-        piece.attributes.push_back(found->second);
+        if (seen[set] == kNotYet) seen[set] = table.Import(other.table, set);
+        set = seen[set];
     }
-    Put(from, to, piece);
+    return piece;
 }
 
 int RichText::ParagraphStart(int position) const

@@ -89,6 +89,7 @@ public:
     // Each embedded item is its own entry, even when the bytes repeat.
     uint32_t AddObject(std::string rtf);
 
+    size_t SetCount() const { return sets_.size(); }
     const CharFormat& Char(uint32_t attributes) const { return chars_[sets_[attributes].charFormat]; }
     const ParaFormat& Para(uint32_t attributes) const { return paras_[sets_[attributes].paraFormat]; }
     const Attributes& Set(uint32_t attributes) const { return sets_[attributes]; }
@@ -135,6 +136,9 @@ public:
     // Puts another text in place of [from, to), its formats brought into
     // this table; the other's end mark is left out.
     void Put(int from, int to, const RichText& other);
+    // Another text's characters as a piece of this table (the other's text
+    // is moved out).
+    Piece Import(RichText&& other);
 
     // The paragraph around a position: [start, end) with end at its CR
     // (or the end of the text).

@@ -508,10 +508,14 @@ enum class Record { Undoable, NotUndoable, Typing };
 void Change(HWND w, RichEditState& s, int from, int to, const Piece& with, Record record,
             std::optional<uint32_t> endMark = std::nullopt)
 {
+    // Only a change that undo will see is copied for it.
+    const bool keep = record != Record::NotUndoable && s.undoLimit > 0;
     Action action;
     action.at = from;
-    action.before = s.doc.Take(from, to);
-    action.after = with;
+    if (keep) {
+        action.before = s.doc.Take(from, to);
+        action.after = with;
+    }
     action.endBefore = s.doc.endMark;
     action.anchorBefore = s.anchor;
     action.caretBefore = s.caret;
@@ -528,7 +532,8 @@ void Change(HWND w, RichEditState& s, int from, int to, const Piece& with, Recor
         s.redo.clear();
     } else {
         if (record != Record::Typing) StopTyping(s);
-        Remember(s, std::move(action));
+        if (keep) Remember(s, std::move(action));
+        else s.redo.clear();
     }
     s.modified = true;
     Redraw(w, s);
@@ -586,13 +591,9 @@ void InsertRich(HWND w, RichEditState& s, RichText&& rich, int from, int to, Rec
         cut = true;
     }
     // The pieces are brought into the control's table, then changed as one.
-    RichText scratch;
-    std::swap(scratch.table, s.doc.table);
-    scratch.Put(0, 0, rich);
     std::optional<uint32_t> endMark;
-    if (whole) endMark = scratch.table.Import(rich.table, rich.endMark);
-    std::swap(scratch.table, s.doc.table);
-    Piece piece{std::move(scratch.text), std::move(scratch.attributes)};
+    if (whole) endMark = s.doc.table.Import(rich.table, rich.endMark);
+    Piece piece = s.doc.Import(std::move(rich));
     const int n = static_cast<int>(piece.text.size());
     Change(w, s, from, to, piece, record, endMark);
     s.insertion.reset();

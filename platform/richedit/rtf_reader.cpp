@@ -46,9 +46,8 @@ struct GroupState {
     int fontEntry = -1;  // in the font table: the entry being read
 };
 
-bool SameLetters(std::string_view a, const char* b)
+bool SameLetters(std::string_view a, const char* b, size_t n)
 {
-    const size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
         char c = a[i];
@@ -56,6 +55,13 @@ bool SameLetters(std::string_view a, const char* b)
         if (c != b[i]) return false;
     }
     return true;
+}
+
+// The words compared are literals: their length is known when compiled.
+template <size_t N>
+bool SameLetters(std::string_view a, const char (&b)[N])
+{
+    return SameLetters(a, b, N - 1);
 }
 
 int HexValue(char c)
@@ -77,9 +83,9 @@ bool IsDigit(char c)
 }
 
 // Characters of symbol words.
-const std::map<std::string, char16_t>& Symbols()
+const std::map<std::string_view, char16_t>& Symbols()
 {
-    static const auto* symbols = new std::map<std::string, char16_t>{
+    static const auto* symbols = new std::map<std::string_view, char16_t>{
         {"emdash", 0x2014},   {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
         {"rquote", 0x2019},   {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"tab", u'\t'},
         {"line", kLineBreak}, {"emspace", 0x2003},   {"enspace", 0x2002},   {"qmspace", 0x2005},
@@ -97,7 +103,7 @@ bool IsHiddenDestination(std::string_view word)
                                           "fldinst", "themedata", "colorschememapping", "latentstyles",
                                           "datastore", "generator", "pgdsctbl", "mmathPr", "listtext"};
     for (const char* hidden : kHidden) {
-        if (SameLetters(word, hidden)) return true;
+        if (SameLetters(word, hidden, std::strlen(hidden))) return true;
     }
     return false;
 }
@@ -146,7 +152,28 @@ private:
 
     RichText out_;
     int paragraphStart_ = 0;
+    // The set of the last character read, kept while the format stays.
+    bool haveInterned_ = false;
+    CharFormat lastInterned_;
+    uint32_t lastInternedSet_ = 0;
+    uint32_t lastSet_ = 0xFFFFFFFF;
+    uint32_t CurrentSet();
 };
+
+// Only control words and the end of a group change the format, and each
+// of them forgets the set; characters between them share one.
+uint32_t Reader::CurrentSet()
+{
+    if (lastSet_ != 0xFFFFFFFF) return lastSet_;
+    // A word that changed nothing (or changed a format back) finds the set
+    // it had without a look-up.
+    if (haveInterned_ && State().format == lastInterned_) return lastSet_ = lastInternedSet_;
+    lastInterned_ = State().format;
+    lastInternedSet_ = out_.table.Intern(Attributes{out_.table.Intern(lastInterned_), 0, 0});
+    haveInterned_ = true;
+    lastSet_ = lastInternedSet_;
+    return lastSet_;
+}
 
 CharFormat Reader::PlainFormat()
 {
@@ -198,6 +225,7 @@ void Reader::Open()
 
 void Reader::Close()
 {
+    lastSet_ = 0xFFFFFFFF;
     afterStar_ = false;
     groupFresh_ = false;
     skipping_ = 0;
@@ -279,9 +307,8 @@ void Reader::Unit(char16_t unit)
         return;
     }
     if (unit < 0x20 && unit != u'\t' && unit != kLineBreak) return;
-    uint32_t set = out_.table.Intern(Attributes{out_.table.Intern(State().format), 0, 0});
     out_.text.push_back(unit);
-    out_.attributes.push_back(set);
+    out_.attributes.push_back(CurrentSet());
 }
 
 void Reader::EndParagraph(bool always)
@@ -290,12 +317,17 @@ void Reader::EndParagraph(bool always)
     if (!always && State().destination != Destination::Text) return;
     // The CR takes the character format in force where the paragraph ends.
     out_.text.push_back(u'\r');
-    out_.attributes.push_back(out_.table.Intern(Attributes{out_.table.Intern(State().format), 0, 0}));
+    out_.attributes.push_back(CurrentSet());
     const uint32_t paragraph = out_.table.Intern(para_);
+    uint32_t from = 0xFFFFFFFF, to = 0;
     for (size_t i = static_cast<size_t>(paragraphStart_); i < out_.attributes.size(); ++i) {
-        Attributes set = out_.table.Set(out_.attributes[i]);
-        set.paraFormat = paragraph;
-        out_.attributes[i] = out_.table.Intern(set);
+        if (out_.attributes[i] != from) {
+            from = out_.attributes[i];
+            Attributes set = out_.table.Set(from);
+            set.paraFormat = paragraph;
+            to = out_.table.Intern(set);
+        }
+        out_.attributes[i] = to;
     }
     paragraphStart_ = out_.Length();
 }
@@ -413,6 +445,7 @@ void Reader::ReadWord()
 
 void Reader::Word(std::string_view word, bool hasNumber, long long number)
 {
+    lastSet_ = 0xFFFFFFFF;
     const bool star = afterStar_;
     const bool fresh = groupFresh_;
     afterStar_ = false;
@@ -513,7 +546,7 @@ void Reader::Word(std::string_view word, bool hasNumber, long long number)
         return;
     }
     if (SameLetters(word, "uc")) { s.skipAfterU = std::clamp(n, 0, 16); return; }
-    auto symbol = Symbols().find(std::string(word));
+    auto symbol = Symbols().find(word);
     if (symbol != Symbols().end()) {
         FlushBytes();
         Unit(symbol->second);
@@ -584,6 +617,8 @@ void Reader::Word(std::string_view word, bool hasNumber, long long number)
 
 RichText Reader::Read()
 {
+    out_.text.reserve(in_.size());
+    out_.attributes.reserve(in_.size());
     stack_.push_back(GroupState{});
     stack_.back().format = PlainFormat();
     groupStarts_.push_back(0);
@@ -610,6 +645,23 @@ RichText Reader::Read()
         default:
             afterStar_ = false;
             groupFresh_ = false;
+            if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && skipping_ == 0 &&
+                State().destination == Destination::Text) {
+                // A run of plain ASCII text goes in at once, in one format.
+                FlushBytes();
+                size_t end = at_;
+                while (end < in_.size()) {
+                    const auto b = static_cast<unsigned char>(in_[end]);
+                    if (b < 0x20 || b >= 0x80 || b == '\\' || b == '{' || b == '}') break;
+                    ++end;
+                }
+                const uint32_t set = CurrentSet();
+                out_.text.append(in_.begin() + static_cast<std::ptrdiff_t>(at_ - 1),
+                                 in_.begin() + static_cast<std::ptrdiff_t>(end));
+                out_.attributes.resize(out_.text.size(), set);
+                at_ = end;
+                break;
+            }
             TextByte(c);
             break;
         }
