@@ -63,10 +63,16 @@ void StreamInOneMegabyte(benchmark::State& state)
 }
 BENCHMARK(StreamInOneMegabyte)->Unit(benchmark::kMillisecond);
 
+// The plain text of the same megabyte of RTF.
 void SetTextOfOneMegabyte(benchmark::State& state)
 {
     HWND control = MakeControl();
-    const std::u16string text = LongText(1 << 20);
+    const std::string rtf = LongRtf(1 << 20);
+    Source source{&rtf, 0};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, Give};
+    SendMessageW(control, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    std::u16string text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, u'\0');
+    SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     for (auto _ : state) SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     DestroyWindow(control);
 }

@@ -104,6 +104,16 @@ void RichText::Put(int from, int to, const Piece& piece)
     attributes.insert(attributes.begin() + from, piece.attributes.begin(), piece.attributes.end());
 }
 
+void RichText::Put(int from, int to, Piece&& piece)
+{
+    if (from <= 0 && to >= Length()) {
+        text = std::move(piece.text);
+        attributes = std::move(piece.attributes);
+        return;
+    }
+    Put(from, to, static_cast<const Piece&>(piece));
+}
+
 void RichText::Put(int from, int to, const RichText& other)
 {
     RichText copy;

@@ -133,6 +133,8 @@ public:
     Piece Take(int from, int to) const;
     // Puts a piece of this text's table in place of [from, to).
     void Put(int from, int to, const Piece& piece);
+    // The same, taking the piece's arrays when it replaces the whole text.
+    void Put(int from, int to, Piece&& piece);
     // Puts another text in place of [from, to), its formats brought into
     // this table; the other's end mark is left out.
     void Put(int from, int to, const RichText& other);

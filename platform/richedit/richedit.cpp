@@ -505,7 +505,7 @@ enum class Record { Undoable, NotUndoable, Typing };
 
 // Puts `with` in place of [from, to): the change is remembered for undo,
 // the selection follows, the parent hears of it.
-void Change(HWND w, RichEditState& s, int from, int to, const Piece& with, Record record,
+void Change(HWND w, RichEditState& s, int from, int to, Piece with, Record record,
             std::optional<uint32_t> endMark = std::nullopt)
 {
     // Only a change that undo will see is copied for it.
@@ -520,8 +520,9 @@ void Change(HWND w, RichEditState& s, int from, int to, const Piece& with, Recor
     action.anchorBefore = s.anchor;
     action.caretBefore = s.caret;
     action.typing = record == Record::Typing;
-    s.doc.Put(from, to, with);
-    Touched(s, from, to, static_cast<int>(with.text.size()));
+    const int length = static_cast<int>(with.text.size());
+    s.doc.Put(from, to, std::move(with));
+    Touched(s, from, to, length);
     if (endMark && *endMark != s.doc.endMark) {
         s.doc.endMark = *endMark;
         Touched(s, s.doc.Length(), s.doc.Length(), 0);
@@ -595,7 +596,7 @@ void InsertRich(HWND w, RichEditState& s, RichText&& rich, int from, int to, Rec
     if (whole) endMark = s.doc.table.Import(rich.table, rich.endMark);
     Piece piece = s.doc.Import(std::move(rich));
     const int n = static_cast<int>(piece.text.size());
-    Change(w, s, from, to, piece, record, endMark);
+    Change(w, s, from, to, std::move(piece), record, endMark);
     s.insertion.reset();
     s.anchor = s.caret = whole ? 0 : from + n;
     if (whole) {
@@ -926,8 +927,11 @@ ParaFormat MergedPara(ParaFormat p, const PARAFORMAT2& in)
 {
     const DWORD m = in.dwMask;
     if (m & PFM_NUMBERING) p.numbering = in.wNumbering == PFN_BULLET ? PFN_BULLET : 0;
-    if (m & PFM_OFFSETINDENT) p.startIndent = std::clamp<LONG>(p.startIndent + in.dxStartIndent, 0, 1 << 24);
-    else if (m & PFM_STARTINDENT) p.startIndent = std::clamp<LONG>(in.dxStartIndent, 0, 1 << 24);
+    if (m & PFM_OFFSETINDENT) {
+        p.startIndent = static_cast<LONG>(std::clamp<long long>(static_cast<long long>(p.startIndent) + in.dxStartIndent, 0, 1 << 24));
+    } else if (m & PFM_STARTINDENT) {
+        p.startIndent = std::clamp<LONG>(in.dxStartIndent, 0, 1 << 24);
+    }
     if (m & PFM_RIGHTINDENT) p.rightIndent = std::clamp<LONG>(in.dxRightIndent, 0, 1 << 24);
     if (m & PFM_OFFSET) p.offset = std::clamp<LONG>(in.dxOffset, -(1 << 24), 1 << 24);
     if (m & PFM_ALIGNMENT) {

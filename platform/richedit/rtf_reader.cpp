@@ -22,6 +22,7 @@ constexpr long long kLargestNumber = 0x7FFFFFFF;
 // Font and colour tables beyond these sizes are not kept.
 constexpr size_t kMostFonts = 4096;
 constexpr size_t kMostColours = 4096;
+constexpr LONG kFarthestTwips = 1 << 24;
 
 enum class Destination {
     Text,      // shown text
@@ -554,7 +555,9 @@ void Reader::Word(std::string_view word, bool hasNumber, long long number)
     }
 
     FlushBytes();
-    // Paragraph words.
+    // Paragraph words. Indents and tab stops beyond 2^24 twips (some 300
+    // metres) are no page's: they are held there, so that sums stay in range.
+    const LONG twips = std::clamp<LONG>(n, -kFarthestTwips, kFarthestTwips);
     if (SameLetters(word, "pard")) { para_ = ParaFormat{}; return; }
     if (SameLetters(word, "ql")) { para_.alignment = PFA_LEFT; return; }
     if (SameLetters(word, "qc")) { para_.alignment = PFA_CENTER; return; }
@@ -566,15 +569,15 @@ void Reader::Word(std::string_view word, bool hasNumber, long long number)
         // others' from the first.
         const LONG left = para_.startIndent + para_.offset;
         const LONG first = para_.startIndent - left;
-        const LONG newLeft = SameLetters(word, "li") ? n : left;
-        const LONG newFirst = SameLetters(word, "fi") ? n : first;
+        const LONG newLeft = SameLetters(word, "li") ? twips : left;
+        const LONG newFirst = SameLetters(word, "fi") ? twips : first;
         para_.startIndent = newLeft + newFirst;
         para_.offset = -newFirst;
         return;
     }
-    if (SameLetters(word, "ri")) { para_.rightIndent = n; return; }
+    if (SameLetters(word, "ri")) { para_.rightIndent = twips; return; }
     if (SameLetters(word, "tx")) {
-        if (para_.tabs.size() < MAX_TAB_STOPS) para_.tabs.push_back(n);
+        if (para_.tabs.size() < MAX_TAB_STOPS) para_.tabs.push_back(std::max<LONG>(0, twips));
         return;
     }
     if (SameLetters(word, "rtlpar")) { para_.rightToLeft = true; return; }
