@@ -1829,7 +1829,15 @@ LRESULT SetFont(HWND w, RichEditState& s, WPARAM font, LPARAM redraw)
     format.bCharSet = lf.lfCharSet;
     format.bPitchAndFamily = lf.lfPitchAndFamily;
     std::copy(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), format.szFaceName);
+    // A font is no edit: the modify flag stays and the undo history too.
+    const bool modified = s.modified;
+    s.defaultFormat = Merged(s.defaultFormat, format, true);
+    std::deque<Action> undo = std::move(s.undo), redo = std::move(s.redo);
     FormatRange(w, s, 0, s.doc.Length(), format, true, true, Record::NotUndoable);
+    if (!g_richEdits.Alive(w)) return 0;
+    s.undo = std::move(undo);
+    s.redo = std::move(redo);
+    s.modified = modified;
     if (redraw) Redraw(w, s);
     return 0;
 }

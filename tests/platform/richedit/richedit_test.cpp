@@ -843,3 +843,23 @@ TEST_F(RichEdit, EditedLayoutMatchesAFreshOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RichEdit, AFontIsNoEdit)
+{
+    Type(u"abc");
+    SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Times New Roman");
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_FALSE(SendMessageW(edit, EM_GETMODIFY, 0, 0));
+    EXPECT_TRUE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+    Select(0, 3);
+    const CHARFORMAT2W f = Format();
+    EXPECT_EQ(std::u16string(f.szFaceName), u"Times New Roman");
+    EXPECT_TRUE(f.dwEffects & CFE_BOLD);
+    EXPECT_EQ(std::u16string(Format(SCF_DEFAULT).szFaceName), u"Times New Roman");
+    DeleteObject(font);
+}
+
+} // namespace
