@@ -1,6 +1,7 @@
 #include "platform/richedit/rtf_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -98,13 +99,13 @@ const std::map<std::string_view, char16_t>& Symbols()
 // Destinations that hold no shown text.
 bool IsHiddenDestination(std::string_view word)
 {
-    static const char* const kHidden[] = {"stylesheet", "info", "header", "footer", "headerl", "headerr",
+    static constexpr std::string_view kHidden[] = {"stylesheet", "info", "header", "footer", "headerl", "headerr",
                                           "footerl", "footerr", "headerf", "footerf", "footnote", "pntext",
                                           "listtable", "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl",
                                           "fldinst", "themedata", "colorschememapping", "latentstyles",
                                           "datastore", "generator", "pgdsctbl", "mmathPr", "listtext"};
-    for (const char* hidden : kHidden) {
-        if (SameLetters(word, hidden, std::strlen(hidden))) return true;
+    for (std::string_view hidden : kHidden) {
+        if (SameLetters(word, hidden.data(), hidden.size())) return true;
     }
     return false;
 }
@@ -154,9 +155,14 @@ private:
     RichText out_;
     int paragraphStart_ = 0;
     // The set of the last character read, kept while the format stays.
-    bool haveInterned_ = false;
-    CharFormat lastInterned_;
-    uint32_t lastInternedSet_ = 0;
+    struct Remembered {
+        CharFormat format;
+        uint32_t set = 0xFFFFFFFF;
+    };
+    std::array<Remembered, 4> remembered_;
+    size_t nextRemembered_ = 0;
+    ParaFormat lastPara_;
+    uint32_t lastParaIndex_ = 0xFFFFFFFF;
     uint32_t lastSet_ = 0xFFFFFFFF;
     uint32_t CurrentSet();
 };
@@ -166,13 +172,15 @@ private:
 uint32_t Reader::CurrentSet()
 {
     if (lastSet_ != 0xFFFFFFFF) return lastSet_;
-    // A word that changed nothing (or changed a format back) finds the set
-    // it had without a look-up.
-    if (haveInterned_ && State().format == lastInterned_) return lastSet_ = lastInternedSet_;
-    lastInterned_ = State().format;
-    lastInternedSet_ = out_.table.Intern(Attributes{out_.table.Intern(lastInterned_), 0, 0});
-    haveInterned_ = true;
-    lastSet_ = lastInternedSet_;
+    // A text switches among a few formats (a word in bold, then plain
+    // again): the last few are found without a look-up.
+    for (const Remembered& r : remembered_) {
+        if (r.set != 0xFFFFFFFF && State().format == r.format) return lastSet_ = r.set;
+    }
+    Remembered& slot = remembered_[nextRemembered_++ % remembered_.size()];
+    slot.format = State().format;
+    slot.set = out_.table.Intern(Attributes{out_.table.Intern(slot.format), 0, 0});
+    lastSet_ = slot.set;
     return lastSet_;
 }
 
@@ -319,7 +327,11 @@ void Reader::EndParagraph(bool always)
     // The CR takes the character format in force where the paragraph ends.
     out_.text.push_back(u'\r');
     out_.attributes.push_back(CurrentSet());
-    const uint32_t paragraph = out_.table.Intern(para_);
+    if (lastParaIndex_ == 0xFFFFFFFF || !(para_ == lastPara_)) {
+        lastPara_ = para_;
+        lastParaIndex_ = out_.table.Intern(para_);
+    }
+    const uint32_t paragraph = lastParaIndex_;
     uint32_t from = 0xFFFFFFFF, to = 0;
     for (size_t i = static_cast<size_t>(paragraphStart_); i < out_.attributes.size(); ++i) {
         if (out_.attributes[i] != from) {
