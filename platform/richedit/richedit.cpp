@@ -582,7 +582,9 @@ bool InsertPlain(HWND w, RichEditState& s, std::u16string text, Record record, b
 }
 
 // Puts a rich text in place of [from, to) (the whole content when `whole`).
-void InsertRich(HWND w, RichEditState& s, RichText&& rich, int from, int to, Record record, bool whole)
+// `ours`: the rich text's sets are already the control's.
+void InsertRich(HWND w, RichEditState& s, RichText&& rich, int from, int to, Record record, bool whole,
+                bool ours = false)
 {
     const int room = Room(s, to - from, whole);
     bool cut = false;
@@ -593,8 +595,8 @@ void InsertRich(HWND w, RichEditState& s, RichText&& rich, int from, int to, Rec
     }
     // The pieces are brought into the control's table, then changed as one.
     std::optional<uint32_t> endMark;
-    if (whole) endMark = s.doc.table.Import(rich.table, rich.endMark);
-    Piece piece = s.doc.Import(std::move(rich));
+    if (whole) endMark = ours ? rich.endMark : s.doc.table.Import(rich.table, rich.endMark);
+    Piece piece = ours ? Piece{std::move(rich.text), std::move(rich.attributes)} : s.doc.Import(std::move(rich));
     const int n = static_cast<int>(piece.text.size());
     Change(w, s, from, to, std::move(piece), record, endMark);
     s.insertion.reset();
@@ -629,9 +631,9 @@ void SetContent(HWND w, RichEditState& s, std::u16string_view text, bool selecti
 
 void SetRtf(HWND w, RichEditState& s, std::string_view rtf, bool selection, Record record)
 {
-    RichText rich = ReadRtf(rtf);
-    if (selection) InsertRich(w, s, std::move(rich), SelectionStart(s), SelectionEnd(s), record, false);
-    else InsertRich(w, s, std::move(rich), 0, s.doc.Length(), record, true);
+    RichText rich = ReadRtf(rtf, s.doc.table);
+    if (selection) InsertRich(w, s, std::move(rich), SelectionStart(s), SelectionEnd(s), record, false, true);
+    else InsertRich(w, s, std::move(rich), 0, s.doc.Length(), record, true, true);
 }
 
 // 8-bit text to UTF-16 in a code page.

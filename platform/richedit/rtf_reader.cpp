@@ -112,7 +112,16 @@ bool IsHiddenDestination(std::string_view word)
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : in_(bytes) {}
+    Reader(std::string_view bytes, FormatTable* shared) : in_(bytes), shared_(shared)
+    {
+        if (shared_) std::swap(out_.table, *shared_);
+    }
+    ~Reader()
+    {
+        if (shared_) std::swap(out_.table, *shared_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     RichText Read();
 
@@ -134,6 +143,7 @@ private:
     void ReadWord();
 
     std::string_view in_;
+    FormatTable* shared_; // the caller's table, held in out_ while reading
     size_t at_ = 0;
     std::vector<GroupState> stack_;
     std::vector<size_t> groupStarts_; // where each kept group's "{" stands
@@ -692,6 +702,10 @@ RichText Reader::Read()
     } else {
         out_.endMark = out_.table.Intern(Attributes{out_.table.Intern(State().format), out_.table.Intern(para_), 0});
     }
+    if (shared_) {
+        std::swap(out_.table, *shared_);
+        shared_ = nullptr;
+    }
     return std::move(out_);
 }
 
@@ -704,7 +718,13 @@ bool IsRtf(std::string_view bytes)
 
 RichText ReadRtf(std::string_view bytes)
 {
-    Reader reader(bytes);
+    Reader reader(bytes, nullptr);
+    return reader.Read();
+}
+
+RichText ReadRtf(std::string_view bytes, FormatTable& table)
+{
+    Reader reader(bytes, &table);
     return reader.Read();
 }
 

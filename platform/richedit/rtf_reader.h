@@ -30,6 +30,10 @@ bool IsRtf(std::string_view bytes);
 // The content of an RTF text. The text's last paragraph end is the end
 // mark: a text ending "\par" gives no CR at its end.
 RichText ReadRtf(std::string_view bytes);
+// The same, the formats made in `table` (a control passes its own, so that
+// nothing is brought over afterwards); the result's own table stays empty.
+// When reading fails (out of memory), `table` is as it was, grown at most.
+RichText ReadRtf(std::string_view bytes, FormatTable& table);
 
 // The code page of the 8-bit text of a font character set; ansiCodePage for
 // the ANSI and default sets.
