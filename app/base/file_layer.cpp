@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kReadBufferSize = 256 * 1024;
-constexpr uint32_t kNumberCapacity = 264; // 263 characters
+constexpr uint32_t kNumberCapacity = kNameCapacity;
 
 void ClearError()
 {
@@ -315,12 +315,11 @@ uint32_t WriteFileBytes(FileRecord* record, const uint8_t* buffer, uint32_t coun
     if (!record || !buffer || count == 0) return 0;
     ClearError();
     DropReadBuffer(*record);
-    DWORD written = 0;
-    if (!WriteFile(record->Handle, buffer, count, &written, nullptr) || written < count) {
+    if (!WriteAll(record->Handle, buffer, count)) {
         record->WriteFailed = true;
         return 0;
     }
-    return written;
+    return count;
 }
 
 uint32_t ReadFileBlock(FileRecord* record, void* address, uint32_t count)

@@ -26,6 +26,6 @@ bool NetworkInstallation = false;
 void RegisterDataFileType(bool, WideView)
 {
     WCHAR title[kNameCapacity] = {};
-    LoadUiString(29006, WideSpan(title));
+    LoadUiString(IDS_PENDING_FILE_TYPE_REGISTRATION, WideSpan(title));
     ShowNotAvailableYet(WideView(title));
 }

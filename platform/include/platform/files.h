@@ -77,6 +77,12 @@ QVPLATFORM_API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPD
 // `written` then tells how many bytes reached the file.
 QVPLATFORM_API BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                      LPOVERLAPPED overlapped);
+// The layer's own: writes a whole buffer of any size, through as many
+// WriteFile calls as a 32-bit count needs. TRUE once every byte is in the
+// file; FALSE, with the reason as the last error, when any piece failed
+// (the bytes before it may then be in the file). Every writer of a whole
+// buffer goes through here, so none can cut a size to 32 bits.
+QVPLATFORM_API BOOL WINAPI WriteAll(HANDLE file, LPCVOID bytes, ULONGLONG count);
 QVPLATFORM_API BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,
                                             PLARGE_INTEGER newPosition, DWORD method);
 QVPLATFORM_API DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LPLONG distanceHigh,

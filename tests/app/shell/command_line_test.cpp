@@ -7,7 +7,7 @@
 
 #include "app/base/file_layer.h"
 #include "app/base/program_folders.h"
-#include "app/document/pending.h"
+#include "app/document/recovery_file.h"
 #include "app/shell/application_record.h"
 #include "common/test_folder.h"
 #include "shell_fixture.h"

@@ -185,6 +185,32 @@ TEST_F(Files, InjectedFaultsFailTheNthCall)
     EXPECT_TRUE(MoveFileExW(Path("f.dat").c_str(), Path("g.dat").c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
+TEST_F(Files, WriteAllWritesAWholeBufferInPiecesOrFails)
+{
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 256);
+    HANDLE file = Open(Path("w.dat"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+    QvSetWriteAllPiece(4096);
+    EXPECT_TRUE(WriteAll(file, bytes.data(), bytes.size()));
+    EXPECT_TRUE(WriteAll(file, nullptr, 0));
+    // The third piece fails: the write is short, and says so.
+    QvFailFileCall(QV_FAULT_WRITEFILE, 3);
+    EXPECT_FALSE(WriteAll(file, bytes.data(), bytes.size()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(QvFailFileCall(QV_FAULT_WRITEFILE, 0), 0u) << "the fault struck";
+    QvSetWriteAllPiece(0);
+    CloseHandle(file);
+    EXPECT_EQ(qvtest::ReadFile(folder_ + "/w.dat"), bytes + bytes.substr(0, 8192));
+    EXPECT_FALSE(WriteAll(file, bytes.data(), 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    // A fault that waits for more calls than a write makes is still there.
+    file = Open(Path("w.dat"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 5);
+    EXPECT_TRUE(WriteAll(file, bytes.data(), bytes.size()));
+    EXPECT_EQ(QvFailFileCall(QV_FAULT_WRITEFILE, 0), 4u);
+    CloseHandle(file);
+}
+
 TEST_F(Files, DeleteMoveCopyAndAttributes)
 {
     qvtest::WriteFile(folder_ + "/one.txt", "one");
