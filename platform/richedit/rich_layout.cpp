@@ -20,12 +20,6 @@ bool IsScript(const CharFormat& f)
     return (f.effects & (CFE_SUBSCRIPT | CFE_SUPERSCRIPT)) != 0;
 }
 
-// What a character takes on a line: nothing when hidden; an object a box.
-bool IsShown(char16_t c, const CharFormat& f)
-{
-    return !(f.effects & CFE_HIDDEN) && c != u'\r';
-}
-
 } // namespace
 
 FontCache::~FontCache()
