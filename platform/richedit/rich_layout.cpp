@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -13,6 +14,16 @@ namespace {
 int TwipsToPixels(LONG twips, int dpi)
 {
     return MulDiv(static_cast<int>(twips), dpi, 1440);
+}
+
+// Hebrew, Arabic and the scripts near them are joined and ordered by
+// pango's shaping, which placing each character on its own would undo.
+bool NeedsShaping(std::u16string_view text)
+{
+    for (char16_t c : text) {
+        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFF)) return true;
+    }
+    return false;
 }
 
 bool IsScript(const CharFormat& f)
@@ -271,7 +282,8 @@ void DrawLines(RichText& text, FontCache& fonts, const Device& device, const std
                                        line.ends[static_cast<size_t>(k - line.start)]);
                 }
                 ExtTextOutW(dc, x0 + line.ends[static_cast<size_t>(i - line.start)], baseline, 0, nullptr,
-                            shown.data(), static_cast<UINT>(shown.size()), advances.data());
+                            shown.data(), static_cast<UINT>(shown.size()),
+                            NeedsShaping(shown) ? nullptr : advances.data());
                 for (int k = i; k < j; ++k) {
                     if (text.text[static_cast<size_t>(k)] != kObjectCharacter) continue;
                     RECT box{x0 + line.ends[static_cast<size_t>(k - line.start)] + 1, baseline - font.ascent + 1,

@@ -863,3 +863,25 @@ TEST_F(RichEdit, AFontIsNoEdit)
 }
 
 } // namespace
+
+namespace {
+
+// A right-to-left paragraph stands at the right edge; its Hebrew is drawn.
+TEST_F(RichEdit, RightToLeftParagraphsStandAtTheRight)
+{
+    SetRtf("{\\rtf1 left\\par\\pard\\rtlpar \\u1513?\\u1500?\\u1493?\\u1501?\\par}");
+    EXPECT_EQ(Text(), u"left\r\u05e9\u05dc\u05d5\u05dd");
+    POINTL left{}, right{};
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&left), 0);
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&right), 5);
+    EXPECT_LT(left.x, 20);
+    EXPECT_GT(right.x, 150);
+    PARAFORMAT2 p{};
+    p.cbSize = sizeof p;
+    Select(6, 6);
+    SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+    EXPECT_TRUE(p.wEffects & PFE_RTLPARA);
+    EXPECT_NE(Rtf().find("\\rtlpar"), std::string::npos);
+}
+
+} // namespace
