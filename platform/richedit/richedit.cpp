@@ -930,7 +930,8 @@ ParaFormat MergedPara(ParaFormat p, const PARAFORMAT2& in)
     const DWORD m = in.dwMask;
     if (m & PFM_NUMBERING) p.numbering = in.wNumbering == PFN_BULLET ? PFN_BULLET : 0;
     if (m & PFM_OFFSETINDENT) {
-        p.startIndent = static_cast<LONG>(std::clamp<long long>(static_cast<long long>(p.startIndent) + in.dxStartIndent, 0, 1 << 24));
+        const long long moved = static_cast<long long>(p.startIndent) + in.dxStartIndent;
+        p.startIndent = static_cast<LONG>(std::clamp<long long>(moved, 0, 1 << 24));
     } else if (m & PFM_STARTINDENT) {
         p.startIndent = std::clamp<LONG>(in.dxStartIndent, 0, 1 << 24);
     }
@@ -1192,14 +1193,24 @@ LRESULT KeyDown(HWND w, RichEditState& s, WPARAM key)
     const bool shift = KeyIsDown(VK_SHIFT), ctrl = KeyIsDown(VK_CONTROL);
     const std::vector<Line>& lines = LinesOf(w, s);
     switch (key) {
-    case VK_LEFT: MoveTo(w, s, ctrl ? WordLeft(s, s.caret) : (!shift && s.anchor != s.caret) ? SelectionStart(s) : Prev(s, s.caret), shift); break;
-    case VK_RIGHT: MoveTo(w, s, ctrl ? WordRight(s, s.caret) : (!shift && s.anchor != s.caret) ? SelectionEnd(s) : Next(s, s.caret), shift); break;
+    // Left and Right collapse a selection to its end on that side.
+    case VK_LEFT: {
+        const bool collapse = !shift && s.anchor != s.caret;
+        MoveTo(w, s, ctrl ? WordLeft(s, s.caret) : collapse ? SelectionStart(s) : Prev(s, s.caret), shift);
+        break;
+    }
+    case VK_RIGHT: {
+        const bool collapse = !shift && s.anchor != s.caret;
+        MoveTo(w, s, ctrl ? WordRight(s, s.caret) : collapse ? SelectionEnd(s) : Next(s, s.caret), shift);
+        break;
+    }
     case VK_UP: MoveTo(w, s, LineStep(w, s, -1), shift); break;
     case VK_DOWN: MoveTo(w, s, LineStep(w, s, 1), shift); break;
     case VK_PRIOR:
     case VK_NEXT: {
         const RECT fr = FormatRect(w, s);
-        const int page = std::max(1, static_cast<int>((fr.bottom - fr.top) / std::max(1, lines.empty() ? 16 : lines[0].height)));
+        const int lineHeight = std::max(1, lines.empty() ? 16 : lines[0].height);
+        const int page = std::max(1, static_cast<int>(fr.bottom - fr.top) / lineHeight);
         MoveTo(w, s, LineStep(w, s, key == VK_PRIOR ? -page : page), shift);
         break;
     }
@@ -1558,8 +1569,10 @@ LRESULT FindText(RichEditState& s, WPARAM flags, LPARAM lParam, bool extended)
             if (a != b && (matchCase || Folded(a) != Folded(b))) return false;
         }
         if (wholeWord) {
-            if (at > 0 && IsWordCharacter(s.doc.text[static_cast<size_t>(at - 1)]) && IsWordCharacter(what.front())) return false;
-            if (at + length < n && IsWordCharacter(s.doc.text[static_cast<size_t>(at + length)]) && IsWordCharacter(what.back())) return false;
+            const auto before = at > 0 ? s.doc.text[static_cast<size_t>(at - 1)] : u' ';
+            const auto after = at + length < n ? s.doc.text[static_cast<size_t>(at + length)] : u' ';
+            if (IsWordCharacter(before) && IsWordCharacter(what.front())) return false;
+            if (IsWordCharacter(after) && IsWordCharacter(what.back())) return false;
         }
         return true;
     };
@@ -1953,7 +1966,7 @@ LRESULT Dispatch(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         StopTyping(s);
         if (start == 0 && end == -1) Select(w, s, 0, n);
         else if (start < 0) Select(w, s, s.caret, s.caret);
-        else Select(w, s, static_cast<int>(std::min<INT_PTR>(start, n)), end < 0 ? n : static_cast<int>(std::min<INT_PTR>(end, n)));
+        else Select(w, s, static_cast<int>(std::min<INT_PTR>(start, n)), static_cast<int>(end < 0 ? n : std::min<INT_PTR>(end, n)));
         return SelectionEnd(s);
     }
     case EM_EXGETSEL:
@@ -2022,7 +2035,7 @@ LRESULT Dispatch(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_LINELENGTH: return LineLength(w, s, wParam);
     case EM_GETLINE: return GetLine(w, s, wParam, lParam);
     case EM_LINEFROMCHAR:
-        return LineOf(w, s, static_cast<INT_PTR>(wParam) < 0 ? s.caret : std::min<int>(static_cast<int>(wParam), s.doc.Length()));
+        return LineOf(w, s, static_cast<INT_PTR>(wParam) < 0 ? s.caret : std::min(static_cast<int>(wParam), s.doc.Length()));
     case EM_EXLINEFROMCHAR:
         return LineOf(w, s, lParam < 0 ? s.caret : std::min<int>(static_cast<int>(lParam), s.doc.Length()));
     case EM_POSFROMCHAR: return PosFromChar(w, s, wParam, lParam);

@@ -885,3 +885,38 @@ TEST_F(RichEdit, RightToLeftParagraphsStandAtTheRight)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RichEdit, KeysMoveAndEdit)
+{
+    struct Case {
+        std::vector<WPARAM> keys; // virtual keys; 0x08 is sent as the Backspace character
+        const char16_t* text;
+        LONG from, to;
+    } cases[] = {
+        {{VK_HOME}, u"one two\rthree", 8, 8},
+        {{VK_END}, u"one two\rthree", 13, 13},
+        {{VK_HOME, VK_RIGHT, VK_RIGHT}, u"one two\rthree", 10, 10},
+        {{VK_HOME, VK_DELETE}, u"one two\rhree", 8, 8},
+        {{0x08}, u"one two\rthre", 12, 12},
+        {{VK_UP, VK_HOME, VK_DELETE}, u"ne two\rthree", 0, 0},
+        {{VK_HOME, VK_LEFT, 0x08}, u"one tw\rthree", 6, 6},
+        {{VK_HOME, VK_LEFT, VK_DELETE}, u"one twothree", 7, 7},
+    };
+    for (const Case& c : cases) {
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"one two\rthree"));
+        Select(13, 13);
+        for (WPARAM key : c.keys) {
+            if (key == 0x08) SendMessageW(edit, WM_CHAR, 0x08, 1);
+            else SendMessageW(edit, WM_KEYDOWN, key, 1);
+        }
+        EXPECT_EQ(Text(), c.text) << c.keys.size() << " keys ending " << c.keys.back();
+        CHARRANGE r{};
+        SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        EXPECT_EQ(r.cpMin, c.from) << c.keys.back();
+        EXPECT_EQ(r.cpMax, c.to) << c.keys.back();
+    }
+}
+
+} // namespace
