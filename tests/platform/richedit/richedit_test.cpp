@@ -920,3 +920,36 @@ TEST_F(RichEdit, KeysMoveAndEdit)
 }
 
 } // namespace
+
+namespace {
+
+// What the colouring does to keep the view: note the first visible line and
+// character, work, scroll back by lines.
+TEST_F(RichEdit, ScrollingByLinesAndBack)
+{
+    std::u16string text;
+    for (int i = 0; i < 60; ++i) text += u"line " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + u"\r";
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_TRUE(SendMessageW(edit, EM_LINESCROLL, 0, 20));
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 20);
+    POINTL corner{5, 5};
+    const LRESULT first = SendMessageW(edit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner));
+    EXPECT_EQ(SendMessageW(edit, EM_EXLINEFROMCHAR, 0, first), 20);
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_POS;
+    GetScrollInfo(edit, SB_VERT, &bar);
+    EXPECT_GT(bar.nPos, 0);
+    SendMessageW(edit, WM_VSCROLL, 6 /* top */, 0);
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessageW(edit, EM_LINESCROLL, 0, 20);
+    SendMessageW(edit, EM_LINESCROLL, 0, -5);
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 15);
+    // The caret scrolled into view brings its line back.
+    Select(0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+} // namespace
