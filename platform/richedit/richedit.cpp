@@ -1681,25 +1681,37 @@ LRESULT FormatRange(HWND, RichEditState& s, WPARAM render, LPARAM lParam)
         s.printDc = nullptr;
         return 0;
     }
+    // Lines break as they do on the target device, measured there; they
+    // are drawn on the rendering device at the same places in twips.
     HDC measure = range->hdcTarget ? range->hdcTarget : range->hdc;
     if (!measure || !range->hdc) return 0;
+    Device target{measure, GetDeviceCaps(measure, LOGPIXELSX), GetDeviceCaps(measure, LOGPIXELSY)};
     Device device{range->hdc, GetDeviceCaps(range->hdc, LOGPIXELSX), GetDeviceCaps(range->hdc, LOGPIXELSY)};
-    if (device.dpiX <= 0 || device.dpiY <= 0) return 0;
+    if (target.dpiX <= 0 || target.dpiY <= 0 || device.dpiX <= 0 || device.dpiY <= 0) return 0;
     const int n = s.doc.Length();
     const int from = std::clamp<LONG>(range->chrg.cpMin, 0, n);
     const int to = range->chrg.cpMax < 0 ? n : std::clamp<LONG>(range->chrg.cpMax, from, n);
-    const int width = MulDiv(range->rc.right - range->rc.left, device.dpiX, 1440);
-    const int height = MulDiv(range->rc.bottom - range->rc.top, device.dpiY, 1440);
+    const int width = MulDiv(range->rc.right - range->rc.left, target.dpiX, 1440);
+    const int height = MulDiv(range->rc.bottom - range->rc.top, target.dpiY, 1440);
     if (!s.printFonts || s.printDc != range->hdc) s.printFonts = std::make_unique<FontCache>();
     s.printDc = range->hdc;
-    s.printLines = LayOut(s.doc, *s.printFonts, device, from, to, std::max(1, width), std::max(1, height),
+    s.printLines = LayOut(s.doc, *s.printFonts, target, from, to, std::max(1, width), std::max(1, height),
                           kDefaultTabTwips);
-    s.printRect = RECT{MulDiv(range->rc.left, device.dpiX, 1440), MulDiv(range->rc.top, device.dpiY, 1440),
-                       MulDiv(range->rc.right, device.dpiX, 1440), MulDiv(range->rc.bottom, device.dpiY, 1440)};
     // The page's used height goes back in rc.
     if (!s.printLines.empty()) {
-        range->rc.bottom = range->rc.top + MulDiv(TotalHeight(s.printLines), 1440, device.dpiY);
+        range->rc.bottom = range->rc.top + MulDiv(TotalHeight(s.printLines), 1440, target.dpiY);
     }
+    if (target.dpiX != device.dpiX || target.dpiY != device.dpiY) {
+        for (Line& l : s.printLines) {
+            l.x = MulDiv(l.x, device.dpiX, target.dpiX);
+            for (int& end : l.ends) end = MulDiv(end, device.dpiX, target.dpiX);
+            l.top = MulDiv(l.top, device.dpiY, target.dpiY);
+            l.height = MulDiv(l.height, device.dpiY, target.dpiY);
+            l.baseline = MulDiv(l.baseline, device.dpiY, target.dpiY);
+        }
+    }
+    s.printRect = RECT{MulDiv(range->rc.left, device.dpiX, 1440), MulDiv(range->rc.top, device.dpiY, 1440),
+                       MulDiv(range->rc.right, device.dpiX, 1440), MulDiv(range->rc.bottom, device.dpiY, 1440)};
     if (render) DrawLines(s.doc, *s.printFonts, device, s.printLines, 0, s.printRect.left, s.printRect.top, 0, {});
     if (s.printLines.empty()) return to;
     return std::min(to, s.printLines.back().next);

@@ -107,3 +107,45 @@ TEST(RichEditPicture, AFormattedNote)
 }
 
 } // namespace
+
+namespace {
+
+// A preview drawn on the screen breaks its lines and pages as the printer
+// does: the layout is measured on the target device.
+TEST(RichEditPrinting, TheTargetDeviceDecidesThePage)
+{
+    std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs22 ";
+    for (int i = 0; i < 40; ++i) rtf += "words of a long paragraph that fills the page ";
+    rtf += "\\par}";
+    HWND edit = MakeNote(nullptr, rtf.c_str());
+    HDC printer = CreateDCW(u"WINSPOOL", u"PDF File", nullptr, nullptr);
+    ASSERT_NE(printer, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC preview = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 400, 400);
+    HGDIOBJ old = SelectObject(preview, canvas);
+    ASSERT_NE(GetDeviceCaps(preview, LOGPIXELSX), GetDeviceCaps(printer, LOGPIXELSX));
+    auto next = [&](HDC render, HDC target) {
+        FORMATRANGE range{};
+        range.hdc = render;
+        range.hdcTarget = target;
+        range.rc = {0, 0, 2880, 2880}; // two inches square
+        range.rcPage = range.rc;
+        range.chrg = {0, -1};
+        const LRESULT at = SendMessageW(edit, EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+        SendMessageW(edit, EM_FORMATRANGE, FALSE, 0);
+        return at;
+    };
+    const LRESULT onPaper = next(printer, printer);
+    EXPECT_GT(onPaper, 100);
+    EXPECT_LT(onPaper, 1800);
+    EXPECT_EQ(next(preview, printer), onPaper);
+    SelectObject(preview, old);
+    DeleteObject(canvas);
+    DeleteDC(preview);
+    ReleaseDC(nullptr, screen);
+    DeleteDC(printer);
+    DestroyWindow(edit);
+}
+
+} // namespace
