@@ -99,6 +99,11 @@ void RichText::Put(int from, int to, const Piece& piece)
         std::copy(piece.attributes.begin(), piece.attributes.end(), attributes.begin() + from);
         return;
     }
+    // Both arrays get their room first: when memory runs out, it runs out
+    // before either changed, and they never disagree in length.
+    const size_t size = text.size() - static_cast<size_t>(to - from) + piece.text.size();
+    if (size > text.capacity()) text.reserve(std::max(size, text.capacity() * 2));
+    if (size > attributes.capacity()) attributes.reserve(std::max(size, attributes.capacity() * 2));
     text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), piece.text);
     attributes.erase(attributes.begin() + from, attributes.begin() + to);
     attributes.insert(attributes.begin() + from, piece.attributes.begin(), piece.attributes.end());
