@@ -548,7 +548,7 @@ int Room(const RichEditState& s, int removing, bool whole)
 }
 
 // Puts plain text in place of the selection, cut to the limit.
-bool InsertPlain(HWND w, RichEditState& s, std::u16string text, Record record, bool selectIt = false)
+bool InsertPlain(HWND w, RichEditState& s, std::u16string text, Record record)
 {
     text = WithParagraphEnds(text);
     if (!IsMultiLine(w)) {
@@ -571,7 +571,7 @@ bool InsertPlain(HWND w, RichEditState& s, std::u16string text, Record record, b
     const int n = static_cast<int>(text.size());
     Change(w, s, from, to, piece, record);
     s.insertion.reset();
-    s.anchor = selectIt ? from : from + n;
+    s.anchor = from + n;
     s.caret = from + n;
     if (cut) Command(w, EN_MAXTEXT);
     if (!g_richEdits.Alive(w)) return false;
