@@ -568,6 +568,14 @@ TEST_F(RichEdit, StreamOutFailureEndsInDwError)
                       }};
     SendMessageW(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
     EXPECT_EQ(stream.dwError, 9u);
+    // A callback that takes nothing and reports no error would never end:
+    // the stream ends with an error instead.
+    stream = EDITSTREAM{0, 0, [](DWORD_PTR, LPBYTE, LONG, LONG* done) -> DWORD {
+                            *done = 0;
+                            return 0;
+                        }};
+    SendMessageW(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    EXPECT_NE(stream.dwError, 0u);
     EXPECT_EQ(Rtf(SF_TEXT), "text");
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"a\rb"));
     EXPECT_EQ(Rtf(SF_TEXT), "a\r\nb");
