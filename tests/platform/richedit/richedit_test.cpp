@@ -961,3 +961,21 @@ TEST_F(RichEdit, ScrollingByLinesAndBack)
 }
 
 } // namespace
+
+namespace {
+
+// A long note loaded whole is never cut by the default limit; typing into
+// it still is.
+TEST_F(RichEdit, TheDefaultLimitBoundsTypingNotLoading)
+{
+    const std::u16string note(40000, u'n');
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(note.c_str()));
+    EXPECT_EQ(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 40000);
+    g_heard.clear();
+    Select(2147483647, 2147483647);
+    Type(u"x");
+    EXPECT_EQ(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 40000);
+    EXPECT_EQ(CodesHeard(WM_COMMAND), std::vector<UINT>{EN_MAXTEXT});
+}
+
+} // namespace
