@@ -47,9 +47,9 @@ void WriteRegistryTable(WideView folder)
     ConcatStrings(WideSpan(server), folder, u"QUORVEL.EXE");
     // The open command is cut at a path's length, as the shell reads it.
     WCHAR command[kPathCapacity + 1] = {};
-    AppendString(WideSpan(command, kPathCapacity + 1), u"\"");
-    AppendString(WideSpan(command, kPathCapacity + 1), folder);
-    AppendString(WideSpan(command, kPathCapacity + 1), u"quorvel.exe\" \"%1\"");
+    AppendString(WideSpan(command, kPathCapacity), u"\"");
+    AppendString(WideSpan(command, kPathCapacity), folder);
+    AppendString(WideSpan(command, kPathCapacity), u"quorvel.exe\" \"%1\"");
 
     WriteKeyValue(u"Software\\Classes\\.qv1", u"", WideView(kDataFileClass));
     WriteKeyValue(u"Software\\Classes\\QuorvelDataFile", u"", WideView(u"Quorvel data"));
