@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/base/shell_folders.h"
 #include "app/base/program_folders.h"
+#include "app/base/shell_folders.h"
+#include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "platform/files.h"
-#include "platform/shell.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
 #include "support/registry_access.h"
 
 namespace {
@@ -153,6 +156,20 @@ bool ReplaceFile(const std::u16string& path, const std::string& bytes)
     return true;
 }
 
+// The data file's icon of the shared resources, as the PNG file the
+// desktop's icon theme takes; empty when the resources are not loaded.
+std::string DataFileIconPng()
+{
+    if (!SharedResourceLibrary) return {};
+    HRSRC found = FindResourceW(SharedResourceLibrary, MAKEINTRESOURCEW(IDI_DATA_FILE), u"PNG");
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(SharedResourceLibrary, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = SizeofResource(SharedResourceLibrary, found);
+    if (!bytes || size == 0) return {};
+    return std::string(static_cast<const char*>(bytes), size);
+}
+
 std::string DesktopEntry(WideView programPath)
 {
     NameString name;
@@ -234,6 +251,10 @@ void RegisterDataFileType(bool /*allowIntranetHelp*/, WideView programFolder)
 
     ReplaceFile(dataHome + u"/applications/quorvel.desktop", DesktopEntry(WideView(std::u16string_view(program))));
     ReplaceFile(dataHome + u"/mime/packages/quorvel.xml", MimePackage());
+    const std::string icon = DataFileIconPng();
+    if (!icon.empty()) {
+        ReplaceFile(dataHome + u"/icons/hicolor/48x48/mimetypes/application-x-quorvel-data.png", icon);
+    }
     RunDesktopTool({u"xdg-mime", u"default", u"quorvel.desktop", u"application/x-quorvel-data"}, dataHome,
                    configHome, home);
     RunDesktopTool({u"update-mime-database", dataHome + u"/mime"}, dataHome, configHome, home);

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "app/base/file_type_registration.h"
+#include "app/base/sorting.h"
 #include "common/test_folder.h"
 #include "doubles/seam_doubles.h"
+#include "platform/core.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "support/data_file_writer.h"
@@ -166,6 +168,9 @@ TEST_F(DataFileRegistration, TheDesktopsToolsAcceptTheEntryTheTypeAndTheHandler)
 
 TEST_F(DataFileRegistration, ASecondRegistrationWritesTheSameBytes)
 {
+    const std::string shared = std::string(QV_BIN_DIR) + "/qvshared64.dll";
+    SharedResourceLibrary = LoadLibraryW(Wide(shared).c_str());
+    ASSERT_NE(SharedResourceLibrary, nullptr);
     const std::u16string folder = Wide(program);
     RegisterDataFileType(false, WideView(std::u16string_view(folder)));
     const std::string entry = qvtest::ReadFile(data + "/applications/quorvel.desktop");
@@ -175,6 +180,11 @@ TEST_F(DataFileRegistration, ASecondRegistrationWritesTheSameBytes)
     RegisterDataFileType(false, WideView(std::u16string_view(folder)));
     EXPECT_EQ(qvtest::ReadFile(data + "/applications/quorvel.desktop"), entry);
     EXPECT_EQ(qvtest::ReadFile(data + "/mime/packages/quorvel.xml"), package);
+    EXPECT_EQ(qvtest::ReadFile(data + "/icons/hicolor/48x48/mimetypes/application-x-quorvel-data.png"),
+              qvtest::ReadFile(QV_TEST_DATA_DIR "/../../../../lang/data_file.png"))
+        << "the data file's icon for the desktop";
+    FreeLibrary(SharedResourceLibrary);
+    SharedResourceLibrary = nullptr;
 }
 
 struct ExecCase {
