@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/code_page.h"
 #include "app/base/program_folders.h"
 #include "app/base/shell_folders.h"
 #include "app/base/sorting.h"
@@ -72,30 +73,10 @@ void WriteRegistryTable(WideView folder)
 
 std::string Utf8(std::u16string_view text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    const WideView source(text);
+    std::string out(Utf8SizeOf(source), '\0');
+    if (!WideToUtf8(source, AnsiSpan(out.data(), static_cast<uint32_t>(out.size())))) return {};
+    out.resize(std::char_traits<char>::length(out.c_str()));
     return out;
 }
 
