@@ -23,6 +23,8 @@
 #define IDCUR_CROSSHAIR_INSERT 6006
 #define IDCUR_ARROW_PLUS 6007
 #define IDI_DATA_WINDOW 6103
+// The data file's icon; also as a PNG (resource type "PNG") for the desktop.
+#define IDI_DATA_FILE 6108
 #define IDI_PRINT_CANCEL 6121
 
 // A small sample menu and its accelerators, which the resource tests load.
@@ -676,5 +678,4 @@
 #define IDS_PENDING_SAVE_DOCUMENT 29003
 #define IDS_PENDING_VARIABLES_LIST 29004
 #define IDS_PENDING_FILTERS_LIST 29005
-#define IDS_PENDING_FILE_TYPE_REGISTRATION 29006
 #define IDS_ARGUMENTS_DROPPED 29007
