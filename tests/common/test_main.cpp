@@ -1,7 +1,10 @@
-// Every test process runs with its own, new configuration folder, a fixed
-// time zone and the tests' own fonts; the folder is removed when the process ends.
+// Every test process runs with its own, new configuration and desktop data
+// folders, a fixed time zone and the tests' own fonts; the folder is removed when the process ends.
 #include <cstdlib>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,16 @@ int main(int argc, char** argv)
     std::string folder = base + "/qvtest-XXXXXX";
     if (!mkdtemp(folder.data())) return 2;
     setenv("QV_CONFIG_HOME", folder.c_str(), 1);
+    // The desktop's folders too: GTK's file chooser adds what it picked to
+    // the recent-files list of the data folder, and the file-type
+    // registration writes there; neither may reach the real user's files.
+    for (const auto& [variable, name] : {std::pair{"XDG_DATA_HOME", "/xdg-data"},
+                                         std::pair{"XDG_CACHE_HOME", "/xdg-cache"},
+                                         std::pair{"XDG_STATE_HOME", "/xdg-state"}}) {
+        const std::string place = folder + name;
+        mkdir(place.c_str(), 0700);
+        setenv(variable, place.c_str(), 1);
+    }
     setenv("TZ", "UTC", 0);
     // Before anything asks fontconfig for a font: the tests' own fonts.
     setenv("FONTCONFIG_FILE", QV_TEST_FONTCONFIG, 1);

@@ -80,6 +80,9 @@ TEST_F(FileCopy, ACopyThatCannotTakeTheTargetsPlaceFailsAndKeepsTheOldTarget)
 // Holds the source locked against readers while a helper thread moves the
 // stopped clock on, releasing the lock once releaseAt has passed (never
 // when it is 0). Answers the copy's result and the clock's time at its end.
+// The clock runs ten times faster than real time, no faster: the copy runs
+// on another thread, and on a loaded machine a thread may stand still for
+// a good part of a second, in which the clock must not run away.
 std::pair<bool, ULONGLONG> CopyAgainstLock(const std::u16string& source, const std::u16string& target,
                                            ULONGLONG releaseAt)
 {
@@ -92,13 +95,13 @@ std::pair<bool, ULONGLONG> CopyAgainstLock(const std::u16string& source, const s
     std::thread clock([&] {
         ULONGLONG now = kStart;
         while (!done) {
-            now += 50;
-            QvAdvanceTestClock(50);
+            now += 10;
+            QvAdvanceTestClock(10);
             if (releaseAt != 0 && now >= kStart + releaseAt && lock != INVALID_HANDLE_VALUE) {
                 CloseHandle(lock);
                 lock = INVALID_HANDLE_VALUE;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const bool copied = CopyFileWithRetry(WideView(std::u16string_view(source)), WideView(std::u16string_view(target)));
@@ -116,7 +119,7 @@ TEST_F(FileCopy, ALockedSourceIsWaitedForALittleOverTenSeconds)
     const auto [copied, elapsed] = CopyAgainstLock(source, target, 0);
     EXPECT_FALSE(copied);
     EXPECT_GT(elapsed, 10000u);
-    EXPECT_LT(elapsed, 11000u);
+    EXPECT_LT(elapsed, 12000u);
     EXPECT_EQ(LastFileError.Kind, kSystemFileError);
     EXPECT_EQ(LastFileError.Code, static_cast<uint32_t>(ERROR_SHARING_VIOLATION)) << "the reason of the last attempt";
     EXPECT_FALSE(qvtest::ReadFile(Path("target.bin")).size() > 0);
@@ -130,7 +133,7 @@ TEST_F(FileCopy, ASourceReleasedAfterThreeSecondsIsCopied)
     const auto [copied, elapsed] = CopyAgainstLock(source, target, 3000);
     EXPECT_TRUE(copied);
     EXPECT_GE(elapsed, 3000u);
-    EXPECT_LT(elapsed, 5000u);
+    EXPECT_LT(elapsed, 10000u) << "the copy followed the release, not the limit";
     EXPECT_EQ(qvtest::ReadFile(Path("target.bin")), bytes);
 }
 

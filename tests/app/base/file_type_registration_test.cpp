@@ -60,19 +60,24 @@ std::u16string RegistryText(const WCHAR* key, const WCHAR* name)
 }
 
 // What the real user's folders hold of ours, before and after: a test that
-// changed them would show here.
+// changed them would show here. The desktop's recent-files list is the
+// user's own and changes whenever any program opens a file, so of it only
+// what names this test's folder counts.
 std::string RealFoldersState()
 {
     const passwd* entry = getpwuid(geteuid());
     const std::string home = entry ? entry->pw_dir : "/nonexistent";
     std::string state;
     for (const char* part : {"/.local/share/applications/quorvel.desktop", "/.local/share/mime/packages/quorvel.xml",
-                             "/.config/mimeapps.list", "/.local/share/recently-used.xbel"}) {
+                             "/.config/mimeapps.list"}) {
         struct stat st {};
         state += std::string(part) + (lstat((home + part).c_str(), &st) == 0
                                           ? ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec)
                                           : ":none") + "\n";
     }
+    const std::string recent = qvtest::ReadFile(home + "/.local/share/recently-used.xbel");
+    state += std::string("/.local/share/recently-used.xbel names the test folder: ") +
+             (recent.find(qvtest::ConfigFolder()) != std::string::npos ? "yes" : "no") + "\n";
     return state;
 }
 
