@@ -72,20 +72,61 @@ bool IsBlock(const xmlNode* node)
 
 bool IsCell(const xmlNode* node) { return Named(node, "td") || Named(node, "th"); }
 
+// What an element is to the walk, worked out once per element name.
+constexpr unsigned kHiddenContent = 1;
+constexpr unsigned kBlock = 2;
+constexpr unsigned kCell = 4;
+constexpr unsigned kLineBreak = 8;
+constexpr unsigned kAnchor = 16;
+constexpr unsigned kTitle = 32;
+constexpr unsigned kLinkElement = 64;
+constexpr unsigned kPicture = 128;
+
+class ElementKinds {
+public:
+    unsigned Of(const xmlNode* node)
+    {
+        const std::string_view name = node->name ? reinterpret_cast<const char*>(node->name) : "";
+        if (name == lastName_) return lastKind_;
+        auto found = kinds_.find(name);
+        unsigned kind;
+        if (found != kinds_.end()) {
+            kind = found->second;
+        } else {
+            kind = (IsHiddenContent(node) ? kHiddenContent : 0U) | (IsBlock(node) ? kBlock : 0U) |
+                   (IsCell(node) ? kCell : 0U) | (Named(node, "br") ? kLineBreak : 0U) |
+                   (Named(node, "a") || Named(node, "area") ? kAnchor : 0U) | (Named(node, "title") ? kTitle : 0U) |
+                   (Named(node, "link") ? kLinkElement : 0U) | (Named(node, "img") ? kPicture : 0U);
+            kinds_.emplace(std::string(name), kind);
+        }
+        lastName_.assign(name);
+        lastKind_ = kind;
+        return kind;
+    }
+
+private:
+    std::map<std::string, unsigned, std::less<>> kinds_;
+    std::string lastName_ = "\x01";
+    unsigned lastKind_ = 0;
+};
+
 // Gathers the text of a subtree as a reader sees it, in UTF-8.
 class TextCollector {
 public:
     void Text(const char* content)
     {
-        for (const char* c = content; *c; ++c) {
-            const unsigned char u = static_cast<unsigned char>(*c);
-            if (u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f') {
+        const char* c = content;
+        while (*c) {
+            if (IsSpace(*c)) {
                 space_ = true;
+                ++c;
                 continue;
             }
+            const char* run = c;
+            while (*c && !IsSpace(*c)) ++c;
             if (space_ && !out_.empty() && !AtBreak()) out_ += ' ';
             space_ = false;
-            out_ += *c;
+            out_.append(run, static_cast<size_t>(c - run));
         }
     }
     void LineBreak()
@@ -113,6 +154,7 @@ public:
     }
 
 private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
     bool AtBreak() const { return out_.back() == '\n' || out_.back() == '\t'; }
     void TrimSpace() { space_ = false; }
 
@@ -246,37 +288,16 @@ void HtmlDocument::Collect()
     htmlDocPtr doc = tree_->doc;
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (!root) return;
-
-    // The title, the ids, the style sheets and pictures anywhere in the page.
-    bool haveTitle = false;
-    Walk(
-        root,
-        [&](xmlNode* node) {
-            if (node->type != XML_ELEMENT_NODE) return false;
-            if (!haveTitle && Named(node, "title")) {
-                TextCollector title;
-                CollectText(node, title);
-                title_ = FromUtf8(title.Finished());
-                haveTitle = true;
-                return false;
-            }
-            if (HasAttribute(node, "id")) ids_.emplace(Attribute(node, "id"), node);
-            if (Named(node, "link")) {
-                std::string rel = Attribute(node, "rel");
-                for (char& c : rel) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-                if (rel.find("stylesheet") != std::string::npos) AppendUnique(styleSheets_, Attribute(node, "href"));
-            } else if (Named(node, "img")) {
-                AppendUnique(pictures_, Attribute(node, "src"));
-            }
-            return true;
-        },
-        [](xmlNode*) {});
-
-    // The text and the links of the body, in one pass: a link's text is the
-    // stretch of the body's text gathered while inside it.
     xmlNode* body = FindBody(doc);
-    if (!body) return;
+
+    // One pass over the page: the title, the ids, the style sheets and
+    // pictures anywhere in it, and the text and links of the body. A link's
+    // text is the stretch of the body's text gathered while inside it.
+    ElementKinds kinds;
     TextCollector collector;
+    bool haveTitle = false;
+    int inBody = 0; // depth inside the body element, 0 outside
+    int hidden = 0; // depth inside content nobody reads (scripts, styles)
     struct Open {
         xmlNode* node;
         size_t start;
@@ -284,25 +305,61 @@ void HtmlDocument::Collect()
     };
     std::vector<Open> openLinks;
     Walk(
-        body,
+        root,
         [&](xmlNode* node) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                if (node->content) collector.Text(reinterpret_cast<const char*>(node->content));
+                if (inBody > 0 && hidden == 0 && node->content) collector.Text(reinterpret_cast<const char*>(node->content));
                 return false;
             }
             if (node->type != XML_ELEMENT_NODE) return false;
-            if (node != body && IsHiddenContent(node)) return false;
-            if (Named(node, "br")) collector.LineBreak();
-            else if (IsBlock(node)) collector.EnsureLine();
-            else if (IsCell(node)) collector.CellBreak();
-            if ((Named(node, "a") || Named(node, "area")) && HasAttribute(node, "href")) {
+            const unsigned kind = kinds.Of(node);
+            if (node->properties) {
+                for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+                    if (attribute->name && strcasecmp(reinterpret_cast<const char*>(attribute->name), "id") == 0) {
+                        ids_.emplace(Attribute(node, "id"), node);
+                        break;
+                    }
+                }
+            }
+            if (kind & kTitle) {
+                if (!haveTitle) {
+                    TextCollector title;
+                    CollectText(node, title);
+                    title_ = FromUtf8(title.Finished());
+                    haveTitle = true;
+                }
+                return false;
+            }
+            if (kind & kLinkElement) {
+                std::string rel = Attribute(node, "rel");
+                for (char& c : rel) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+                if (rel.find("stylesheet") != std::string::npos) AppendUnique(styleSheets_, Attribute(node, "href"));
+            } else if (kind & kPicture) {
+                AppendUnique(pictures_, Attribute(node, "src"));
+            }
+            if (node == body) inBody = 1;
+            else if (inBody > 0) ++inBody;
+            if (kind & kHiddenContent) ++hidden;
+            if (inBody == 0 || hidden > 0) return true;
+            if (kind & kLineBreak) collector.LineBreak();
+            else if (kind & kBlock) collector.EnsureLine();
+            else if (kind & kCell) collector.CellBreak();
+            if ((kind & kAnchor) && HasAttribute(node, "href")) {
                 links_.push_back(HtmlLink{Attribute(node, "href"), Attribute(node, "target"), Attribute(node, "id"), {}});
                 openLinks.push_back(Open{node, collector.size(), links_.size() - 1});
             }
             return true;
         },
         [&](xmlNode* node) {
-            if (IsBlock(node)) collector.EnsureLine();
+            if (node->type != XML_ELEMENT_NODE) return;
+            const unsigned kind = kinds.Of(node);
+            if (kind & kTitle) return; // never entered
+            const bool counted = inBody > 0;
+            const bool reading = counted && hidden == 0;
+            if (kind & kHiddenContent) --hidden;
+            if (counted) --inBody;
+            if (!reading) return;
+            if (kind & kBlock) collector.EnsureLine();
             if (!openLinks.empty() && openLinks.back().node == node) {
                 std::string piece = collector.text().substr(openLinks.back().start);
                 while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n' || piece.back() == '\t')) {
@@ -366,6 +423,7 @@ bool HtmlDocument::Fragment(std::string_view id, std::u16string& text, std::stri
     } else {
         utf8 = DumpNode(doc, node);
     }
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r')) utf8.pop_back();
     markup = AsciiMarkup(utf8);
     return true;
 }

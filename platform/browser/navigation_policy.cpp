@@ -100,6 +100,8 @@ std::string FilePathOfUrl(std::string_view url)
     const size_t end = rest.find_first_of("?#");
     if (end != std::string_view::npos) rest = rest.substr(0, end);
     const std::string encoded(rest);
+    // A NUL in a path would end it early: the file named would not be the one the URL names.
+    if (encoded.find("%00") != std::string::npos) return {};
     char* decoded = xmlURIUnescapeString(encoded.c_str(), static_cast<int>(encoded.size()), nullptr);
     if (!decoded) return {};
     std::string path(decoded);
