@@ -240,11 +240,11 @@ public:
         *clsid = CLSID_WebBrowser;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL* size) override
+    HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZE* size) override
     {
         if (!size) return E_POINTER;
-        *size = SIZEL{width_, height_};
+        *size = SIZE{width_, height_};
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD* status) override

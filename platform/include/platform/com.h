@@ -234,7 +234,6 @@ struct IOleCommandTarget;
 struct IOleInPlaceActiveObject;
 struct tagMSG;
 
-typedef struct tagSIZE SIZEL;
 typedef HANDLE HOLEMENU;
 
 #define OLEIVERB_PRIMARY 0
@@ -256,13 +255,13 @@ typedef struct tagOleMenuGroupWidths {
     LONG width[6];
 } OLEMENUGROUPWIDTHS;
 
-typedef struct tagOIFI {
+struct OLEINPLACEFRAMEINFO {
     UINT cb;
     BOOL fMDIApp;
     HWND hwndFrame;
     HACCEL haccel;
     UINT cAccelEntries;
-} OLEINPLACEFRAMEINFO;
+};
 
 struct IOleClientSite : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SaveObject() = 0;
@@ -391,8 +390,8 @@ struct IOleObject : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, tagMSG* message, IOleClientSite* site, LONG index,
                                              HWND parent, const RECT* position) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* clsid) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetExtent(DWORD aspect, SIZEL* size) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, SIZEL* size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetExtent(DWORD aspect, SIZE* size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, SIZE* size) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) = 0;
 
 protected:
