@@ -11,6 +11,7 @@
 #include "platform/browser/html_clipboard.h"
 #include "platform/browser/html_document.h"
 #include "platform/browser/navigation_policy.h"
+#include "platform/browser/page_print.h"
 #include "platform/browser_testing.h"
 #include "platform/clipboard.h"
 #include "platform/core/text.h"
@@ -415,6 +416,7 @@ public:
     {
         if (!status) return E_POINTER;
         switch (command) {
+        case OLECMDID_PRINT:
         case OLECMDID_COPY:
         case OLECMDID_SELECTALL: *status = static_cast<OLECMDF>(OLECMDF_SUPPORTED | OLECMDF_ENABLED); return S_OK;
         case OLECMDID_CUT:
@@ -438,11 +440,13 @@ public:
         case OLECMDID_UNDO:
         case OLECMDID_DELETE: return OLECMDERR_E_DISABLED;
         case OLECMDID_PRINT:
+            // The input may ask to wait for the hand-over to the printer; the
+            // page's job is handed over before the call returns anyway.
             if (in && in->vt != VT_EMPTY && in->vt != VT_I2 && in->vt != VT_I4) return E_INVALIDARG;
-            // Printing needs the display host's engine; the document model
-            // keeps the request and says it cannot print.
             Log(QV_BROWSE_PRINT, url_);
-            return OLECMDERR_E_NOTSUPPORTED;
+            if (!document_) return OLECMDERR_E_DISABLED;
+            return PrintDocumentPages(page_ ? GetAncestor(page_, GA_ROOT) : nullptr, *document_, url_,
+                                      option == OLECMDEXECOPT_PROMPTUSER);
         default: return OLECMDERR_E_NOTSUPPORTED;
         }
     }

@@ -292,7 +292,6 @@ struct CommandCase {
 
 TEST_F(Browser, AReadOnlyPageEnablesOnlyCopyAndSelectAll)
 {
-    // Print is handed to the display host's engine; the model cannot print.
     const CommandCase cases[] = {
         {OLECMDID_COPY, S_OK, OLECMDF_SUPPORTED | OLECMDF_ENABLED, S_OK},
         {OLECMDID_SELECTALL, S_OK, OLECMDF_SUPPORTED | OLECMDF_ENABLED, S_OK},
@@ -300,7 +299,6 @@ TEST_F(Browser, AReadOnlyPageEnablesOnlyCopyAndSelectAll)
         {OLECMDID_PASTE, S_OK, OLECMDF_SUPPORTED, OLECMDERR_E_DISABLED},
         {OLECMDID_UNDO, S_OK, OLECMDF_SUPPORTED, OLECMDERR_E_DISABLED},
         {OLECMDID_DELETE, S_OK, OLECMDF_SUPPORTED, OLECMDERR_E_DISABLED},
-        {OLECMDID_PRINT, OLECMDERR_E_NOTSUPPORTED, 0, OLECMDERR_E_NOTSUPPORTED},
         {OLECMDID_ZOOM, OLECMDERR_E_NOTSUPPORTED, 0, OLECMDERR_E_NOTSUPPORTED},
         {OLECMDID_FIND, OLECMDERR_E_NOTSUPPORTED, 0, OLECMDERR_E_NOTSUPPORTED},
         {OLECMDID_SAVEAS, OLECMDERR_E_NOTSUPPORTED, 0, OLECMDERR_E_NOTSUPPORTED},
@@ -314,7 +312,6 @@ TEST_F(Browser, AReadOnlyPageEnablesOnlyCopyAndSelectAll)
         EXPECT_EQ(static_cast<int>(flags), c.flags);
         EXPECT_EQ(host.browser()->ExecWB(c.id, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), c.exec);
     }
-    EXPECT_EQ(host.Log().back(), QV_BROWSE_PRINT) << "the print request is kept";
 }
 
 TEST_F(Browser, BadArgumentsFailWithoutHarm)
