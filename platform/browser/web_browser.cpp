@@ -12,6 +12,7 @@
 #include "platform/browser/html_document.h"
 #include "platform/browser/navigation_policy.h"
 #include "platform/browser/page_print.h"
+#include "platform/browser/page_view.h"
 #include "platform/browser_testing.h"
 #include "platform/clipboard.h"
 #include "platform/core/text.h"
@@ -34,8 +35,10 @@ namespace qvplatform {
 
 namespace {
 
-// The page window's own message: take up the next queued navigation.
+// The page window's own messages: take up the next queued navigation; take
+// up what the display host's view noted.
 constexpr UINT kRunNavigation = WM_USER + 0x101;
+constexpr UINT kRunViewNotes = WM_USER + 0x102;
 
 std::atomic<bool> g_holdLoads{false};
 
@@ -73,6 +76,12 @@ struct Pending {
     bool fromLink = false;
     int historyIndex = -1; // a history step: the entry to show
     bool refresh = false;
+    void* decision = nullptr; // the view's, when the view asked
+};
+
+struct ViewNote {
+    enum Kind { Committed, Failed, Finished } kind;
+    std::string url;
 };
 
 class WebBrowser;
@@ -167,7 +176,8 @@ class WebBrowser final : public IOleObject,
                          public IOleInPlaceObject,
                          public IWebBrowser2,
                          public IConnectionPointContainer,
-                         public IConnectionPoint {
+                         public IConnectionPoint,
+                         public PageViewSink {
 public:
     explicit WebBrowser(IOleClientSite* site) { SetClientSite(site); }
 
@@ -217,7 +227,7 @@ public:
     HRESULT STDMETHODCALLTYPE Close(DWORD) override
     {
         closed_ = true;
-        queue_.clear();
+        ClearQueue();
         DestroyPage();
         if (inPlace_) inPlace_->OnInPlaceDeactivate();
         ReleaseSites();
@@ -350,7 +360,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Stop() override
     {
-        queue_.clear();
+        ClearQueue();
+        if (view_) view_->Stop();
         if (ready_ == READYSTATE_LOADING) ready_ = url_.empty() ? READYSTATE_UNINITIALIZED : READYSTATE_COMPLETE;
         return S_OK;
     }
@@ -538,9 +549,30 @@ public:
     const HtmlDocument* document() const { return document_.get(); }
     void PageGone()
     {
+        ClearQueue();
+        delete view_;
+        view_ = nullptr;
         page_ = nullptr;
-        queue_.clear();
     }
+    void RunViewNotes();
+
+    // PageViewSink: noted inside the engine's dispatch, taken up from the
+    // message loop.
+    void ViewAsked(const std::string& url, bool userAction, bool mainFrame, bool newWindow, void* decision) override
+    {
+        Pending pending;
+        pending.url = url;
+        pending.userAction = userAction;
+        pending.fromLink = true;
+        pending.target = newWindow ? "_blank" : "";
+        pending.decision = decision;
+        if (!mainFrame || Queue(std::move(pending)) != S_OK) {
+            if (view_) view_->Decide(decision, false);
+        }
+    }
+    void ViewCommitted(const std::string& url) override { Note(ViewNote::Committed, url); }
+    void ViewFailed(const std::string& url) override { Note(ViewNote::Failed, url); }
+    void ViewFinished(const std::string& url) override { Note(ViewNote::Finished, url); }
 
 private:
     enum class Selection { None, All, Element };
@@ -584,9 +616,29 @@ private:
     }
 
     HRESULT Activate(HWND parent, const RECT* position);
+    void Note(ViewNote::Kind kind, const std::string& url)
+    {
+        notes_.push_back(ViewNote{kind, url});
+        if (page_) PostMessageW(page_, kRunViewNotes, 0, 0);
+    }
+    // Queued navigations that a view asked for are refused to it.
+    void ClearQueue()
+    {
+        for (Pending& pending : queue_) {
+            if (pending.decision && view_) view_->Decide(pending.decision, false);
+        }
+        queue_.clear();
+    }
+    void Decide(const Pending& pending, bool go)
+    {
+        if (pending.decision && view_) view_->Decide(pending.decision, go);
+    }
     void DestroyPage()
     {
         if (!page_) return;
+        ClearQueue();
+        delete view_;
+        view_ = nullptr;
         HWND page = page_;
         page_ = nullptr;
         if (PageState* state = g_pages.Find(page)) state->browser = nullptr;
@@ -616,6 +668,7 @@ private:
     bool RaiseBeforeNavigate(const Pending& pending);
     bool RaiseNewWindow();
     void Load(const Pending& pending);
+    void Completed(const Pending& pending, bool failed);
     HRESULT Copy();
 
     std::atomic<ULONG> references_{1};
@@ -625,6 +678,10 @@ private:
     std::vector<Sink> sinks_;
     DWORD lastCookie_ = 0;
     HWND page_ = nullptr;
+    PageView* view_ = nullptr;
+    std::vector<ViewNote> notes_;
+    Pending awaiting_; // what the view is loading
+    bool awaitingView_ = false;
     bool closed_ = false;
     bool visible_ = true;
     LONG left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -667,6 +724,7 @@ HRESULT WebBrowser::Activate(HWND parent, const RECT* position)
                                 left_, top_, width_, height_, parent, nullptr, nullptr, nullptr);
         if (!page_) return E_FAIL;
         g_pages.Of(page_).browser = this;
+        view_ = MakePageView(page_, this);
     } else {
         SetParent(page_, parent);
         Place();
@@ -756,6 +814,7 @@ void WebBrowser::RunNext()
         Load(pending);
     } else if (pending.fromLink && OpensNewWindow(pending.target)) {
         Log(QV_BROWSE_NO_WINDOW, pending.url);
+        Decide(pending, false);
         RaiseNewWindow();
     } else {
         NavigationAsk ask;
@@ -763,7 +822,9 @@ void WebBrowser::RunNext()
         ask.fromPage = url_;
         ask.userAction = pending.userAction;
         ask.fromLink = pending.fromLink;
-        switch (RouteNavigation(ask)) {
+        const NavigationRoute route = RouteNavigation(ask);
+        if (route != NavigationRoute::View) Decide(pending, route == NavigationRoute::Anchor);
+        switch (route) {
         case NavigationRoute::Drop: Log(QV_BROWSE_DROPPED, pending.url); break;
         case NavigationRoute::Anchor: Log(QV_BROWSE_ANCHOR, pending.url); break;
         case NavigationRoute::Command:
@@ -783,8 +844,14 @@ void WebBrowser::RunNext()
             }
             break;
         case NavigationRoute::View:
-            if (!RaiseBeforeNavigate(pending)) Log(QV_BROWSE_CANCELLED, pending.url);
-            else if (!closed_) Load(pending);
+            if (!RaiseBeforeNavigate(pending)) {
+                Log(QV_BROWSE_CANCELLED, pending.url);
+                Decide(pending, false);
+            } else if (!closed_) {
+                Load(pending);
+            } else {
+                Decide(pending, false);
+            }
             break;
         }
     }
@@ -796,6 +863,7 @@ void WebBrowser::Load(const Pending& pending)
     if (g_holdLoads.load()) {
         Log(QV_BROWSE_HELD, pending.url);
         ready_ = READYSTATE_LOADING;
+        Decide(pending, false);
         return;
     }
     std::string bytes;
@@ -805,9 +873,33 @@ void WebBrowser::Load(const Pending& pending)
         failed = true;
     }
     document_ = HtmlDocument::Parse(bytes);
-    url_ = pending.url;
     selection_ = Selection::None;
     selectedId_.clear();
+    if (view_) {
+        // The view shows the page; the events come when it has committed.
+        ready_ = READYSTATE_LOADING;
+        awaiting_ = pending;
+        awaiting_.decision = nullptr;
+        awaitingView_ = true;
+        if (failed) {
+            Decide(pending, false);
+            view_->ShowMarkup(bytes, pending.url);
+        } else if (pending.decision) {
+            view_->Decide(pending.decision, true);
+        } else if (pending.refresh) {
+            view_->Reload();
+        } else {
+            view_->Load(pending.url);
+        }
+        Log(failed ? QV_BROWSE_ERROR_PAGE : QV_BROWSE_LOADED, pending.url);
+        return;
+    }
+    Completed(pending, failed);
+}
+
+void WebBrowser::Completed(const Pending& pending, bool failed)
+{
+    url_ = pending.url;
     ready_ = READYSTATE_COMPLETE;
     if (pending.historyIndex >= 0) {
         historyAt_ = pending.historyIndex;
@@ -816,7 +908,7 @@ void WebBrowser::Load(const Pending& pending)
         history_.push_back(url_);
         historyAt_ = static_cast<int>(history_.size()) - 1;
     }
-    Log(failed ? QV_BROWSE_ERROR_PAGE : QV_BROWSE_LOADED, url_);
+    if (!view_) Log(failed ? QV_BROWSE_ERROR_PAGE : QV_BROWSE_LOADED, url_);
     if (page_) InvalidateRect(page_, nullptr, TRUE);
 
     VARIANT self;
@@ -840,12 +932,86 @@ void WebBrowser::Load(const Pending& pending)
     VariantClear(&url);
 }
 
+void WebBrowser::RunViewNotes()
+{
+    AddRef();
+    while (!notes_.empty() && !closed_) {
+        const ViewNote note = notes_.front();
+        notes_.erase(notes_.begin());
+        switch (note.kind) {
+        case ViewNote::Committed:
+            if (awaitingView_) {
+                awaitingView_ = false;
+                // The events of the page the view took: a refresh raises
+                // only the last, as the model does.
+                VARIANT self;
+                VariantInit(&self);
+                self.vt = VT_DISPATCH;
+                self.pdispVal = static_cast<IWebBrowser2*>(this);
+                url_ = awaiting_.url;
+                if (awaiting_.historyIndex >= 0) {
+                    historyAt_ = awaiting_.historyIndex;
+                } else if (!awaiting_.refresh) {
+                    history_.resize(static_cast<size_t>(historyAt_ + 1));
+                    history_.push_back(url_);
+                    historyAt_ = static_cast<int>(history_.size()) - 1;
+                }
+                if (!awaiting_.refresh) {
+                    VARIANT url = BstrOf(url_);
+                    EventArguments complete;
+                    complete.Add(self);
+                    complete.Add(Ref(&url));
+                    Fire(DISPID_NAVIGATECOMPLETE2, complete);
+                    VariantClear(&url);
+                }
+            }
+            break;
+        case ViewNote::Failed:
+            // A page the engine could not show, or whose process ended: the
+            // error page, which completes as any page does.
+            if (view_) {
+                awaitingView_ = true;
+                awaiting_.url = note.url;
+                document_ = HtmlDocument::Parse(ErrorPage(note.url));
+                Log(QV_BROWSE_ERROR_PAGE, note.url);
+                view_->ShowMarkup(ErrorPage(note.url), note.url);
+            }
+            break;
+        case ViewNote::Finished:
+            if (!awaitingView_) {
+                ready_ = READYSTATE_COMPLETE;
+                VARIANT self;
+                VariantInit(&self);
+                self.vt = VT_DISPATCH;
+                self.pdispVal = static_cast<IWebBrowser2*>(this);
+                VARIANT url = BstrOf(url_);
+                EventArguments done;
+                done.Add(self);
+                done.Add(Ref(&url));
+                Fire(DISPID_DOCUMENTCOMPLETE, done);
+                VariantClear(&url);
+            }
+            break;
+        }
+    }
+    Release();
+}
+
 HRESULT WebBrowser::Copy()
 {
-    if (!document_ || selection_ == Selection::None) return S_OK; // nothing selected, nothing copied
     std::u16string text;
     std::string markup;
-    if (!document_->Fragment(selection_ == Selection::All ? std::string() : selectedId_, text, markup)) return S_OK;
+    if (view_ && selection_ == Selection::None) {
+        // The user's selection in the view.
+        markup = view_->SelectionMarkup();
+        if (markup.empty()) return S_OK;
+        text = HtmlDocument::Parse(markup)->text();
+    } else {
+        if (!document_ || selection_ == Selection::None) return S_OK; // nothing selected, nothing copied
+        if (!document_->Fragment(selection_ == Selection::All ? std::string() : selectedId_, text, markup)) {
+            return S_OK;
+        }
+    }
     std::u16string lines;
     for (char16_t c : text) {
         if (c == u'\n') lines += u"\r\n";
@@ -942,6 +1108,9 @@ LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case kRunNavigation:
         if (WebBrowser* browser = BrowserOf(page)) browser->RunNext();
         return 0;
+    case kRunViewNotes:
+        if (WebBrowser* browser = BrowserOf(page)) browser->RunViewNotes();
+        return 0;
     case WM_PAINT:
         if (WebBrowser* browser = BrowserOf(page)) {
             browser->Paint();
@@ -970,6 +1139,14 @@ LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
+
+namespace {
+PageViewMaker g_viewMaker = nullptr;
+} // namespace
+
+void SetPageViewMaker(PageViewMaker maker) { g_viewMaker = maker; }
+
+PageView* MakePageView(HWND page, PageViewSink* sink) { return g_viewMaker ? g_viewMaker(page, sink) : nullptr; }
 
 HRESULT CreateWebBrowser(IOleClientSite* site, REFIID iid, void** object)
 {

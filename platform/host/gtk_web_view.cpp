@@ -1,0 +1,269 @@
+// WebKit views behind the web-browser control's pages on the GTK host.
+//
+// A view runs the page's own scripts, but a page may not read other files
+// (no file access across file URLs), opens no windows, starts no downloads
+// and shows no menu of its own; WebKit's web-process sandbox stays as it
+// comes. Every navigation the page asks for is kept undecided and handed to
+// the browser object, which decides from the message loop.
+#include "platform/host/gtk_web_view.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/browser/page_view.h"
+#include "platform/user.h"
+
+namespace qvplatform {
+
+namespace {
+
+class WebKitView;
+std::vector<WebKitView*> g_views;
+
+// The selection as ASCII markup: every other character as a reference.
+const char kSelectionScript[] =
+    "(function(){var s=window.getSelection();if(!s||s.rangeCount==0||s.isCollapsed)return '';"
+    "var d=document.createElement('div');for(var i=0;i<s.rangeCount;i++)d.appendChild(s.getRangeAt(i).cloneContents());"
+    "return d.innerHTML.replace(/[\\u0080-\\u{10FFFF}]/gu,function(c){return '&#'+c.codePointAt(0)+';';});})()";
+
+class WebKitView final : public PageView {
+public:
+    WebKitView(HWND page, PageViewSink* sink) : page_(page), sink_(sink)
+    {
+        WebKitSettings* settings = webkit_settings_new();
+        g_object_set(settings, "enable-javascript", TRUE, "allow-file-access-from-file-urls", FALSE,
+                     "allow-universal-access-from-file-urls", FALSE, "javascript-can-open-windows-automatically", FALSE,
+                     "enable-developer-extras", FALSE, nullptr);
+        view_ = GTK_WIDGET(webkit_web_view_new_with_settings(settings));
+        g_object_unref(settings);
+        g_object_ref_sink(view_);
+        gtk_widget_set_halign(view_, GTK_ALIGN_START);
+        gtk_widget_set_valign(view_, GTK_ALIGN_START);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecide), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+        g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnTerminated), this);
+        g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+        g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+        g_views.push_back(this);
+    }
+
+    ~WebKitView() override
+    {
+        g_views.erase(std::remove(g_views.begin(), g_views.end(), this), g_views.end());
+        g_signal_handlers_disconnect_by_data(view_, this);
+        for (WebKitPolicyDecision* decision : decisions_) {
+            webkit_policy_decision_ignore(decision);
+            g_object_unref(decision);
+        }
+        if (GtkWidget* parent = gtk_widget_get_parent(view_)) gtk_container_remove(GTK_CONTAINER(parent), view_);
+        gtk_widget_destroy(view_);
+        g_object_unref(view_);
+    }
+
+    void Load(const std::string& url) override
+    {
+        expected_ = url;
+        webkit_web_view_load_uri(WebView(), url.c_str());
+    }
+    void ShowMarkup(const std::string& markup, const std::string& url) override
+    {
+        expected_ = url;
+        webkit_web_view_load_alternate_html(WebView(), markup.c_str(), url.c_str(), nullptr);
+    }
+    void Reload() override
+    {
+        reloading_ = true;
+        webkit_web_view_reload_bypass_cache(WebView());
+    }
+    void Stop() override { webkit_web_view_stop_loading(WebView()); }
+    void Decide(void* decision, bool go) override
+    {
+        auto* d = static_cast<WebKitPolicyDecision*>(decision);
+        if (!decisions_.erase(d)) return;
+        if (go) webkit_policy_decision_use(d);
+        else webkit_policy_decision_ignore(d);
+        g_object_unref(d);
+    }
+    std::string SelectionMarkup() override
+    {
+        struct Wait {
+            bool done = false;
+            std::string markup;
+        } wait;
+        webkit_web_view_evaluate_javascript(
+            WebView(), kSelectionScript, -1, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* w = static_cast<Wait*>(data);
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (value) {
+                    if (jsc_value_is_string(value)) {
+                        char* text = jsc_value_to_string(value);
+                        w->markup = text ? text : "";
+                        g_free(text);
+                    }
+                    g_object_unref(value);
+                }
+                w->done = true;
+            },
+            &wait);
+        // The answer comes from the web process; the handlers that run
+        // meanwhile only take notes.
+        const gint64 until = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+        while (!wait.done && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+        return wait.done ? wait.markup : std::string();
+    }
+
+    HWND page() const { return page_; }
+    GtkWidget* widget() const { return view_; }
+    RECT placed{-1, -1, -1, -1};
+
+private:
+    WebKitWebView* WebView() const { return WEBKIT_WEB_VIEW(view_); }
+
+    static gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                             gpointer data)
+    {
+        auto* self = static_cast<WebKitView*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            // Whatever the view cannot show would be a download: none.
+            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            return TRUE;
+        }
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string url = uri ? uri : "";
+        const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        if (!newWindow) {
+            // The loads the browser itself started.
+            if (!self->expected_.empty() && url == self->expected_) {
+                self->expected_.clear();
+                webkit_policy_decision_use(decision);
+                return TRUE;
+            }
+            if (self->reloading_ && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD) {
+                self->reloading_ = false;
+                webkit_policy_decision_use(decision);
+                return TRUE;
+            }
+        }
+        const char* frame = webkit_navigation_action_get_frame_name(action);
+        const bool mainFrame = newWindow || !frame || !*frame;
+        g_object_ref(decision);
+        self->decisions_.insert(decision);
+        self->sink_->ViewAsked(url, webkit_navigation_action_is_user_gesture(action) != FALSE, mainFrame, newWindow,
+                               decision);
+        return TRUE;
+    }
+
+    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+    {
+        auto* self = static_cast<WebKitView*>(data);
+        const char* uri = webkit_web_view_get_uri(view);
+        if (event == WEBKIT_LOAD_COMMITTED) self->sink_->ViewCommitted(uri ? uri : "");
+        else if (event == WEBKIT_LOAD_FINISHED) self->sink_->ViewFinished(uri ? uri : "");
+    }
+
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
+    {
+        // Loads the browser refused or stopped are no failures of the page.
+        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+            return TRUE;
+        }
+        static_cast<WebKitView*>(data)->sink_->ViewFailed(uri ? uri : "");
+        return TRUE;
+    }
+
+    static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data)
+    {
+        const char* uri = webkit_web_view_get_uri(view);
+        static_cast<WebKitView*>(data)->sink_->ViewFailed(uri ? uri : "");
+    }
+
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*,
+                                  gpointer data)
+    {
+        auto* self = static_cast<WebKitView*>(data);
+        double x = -1, y = -1;
+        if (event) gdk_event_get_coords(event, &x, &y);
+        // The right click reaches the page window from the loop; the
+        // container shows its menu there.
+        if (x >= 0 && y >= 0) {
+            PostMessageW(self->page_, WM_RBUTTONUP, 0, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
+        } else {
+            PostMessageW(self->page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self->page_), MAKELPARAM(-1, -1));
+        }
+        return TRUE;
+    }
+
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    HWND page_;
+    PageViewSink* sink_;
+    GtkWidget* view_ = nullptr;
+    std::string expected_;
+    bool reloading_ = false;
+    std::set<WebKitPolicyDecision*> decisions_;
+};
+
+PageView* MakeWebKitView(HWND page, PageViewSink* sink) { return new WebKitView(page, sink); }
+
+} // namespace
+
+void InstallWebViews() { SetPageViewMaker(&MakeWebKitView); }
+
+void PlaceWebViews(HWND top, GtkOverlay* overlay)
+{
+    RECT topRect{};
+    if (!GetWindowRect(top, &topRect)) return;
+    for (WebKitView* view : g_views) {
+        HWND page = view->page();
+        if (GetAncestor(page, GA_ROOT) != top) continue;
+        GtkWidget* widget = view->widget();
+        if (gtk_widget_get_parent(widget) != GTK_WIDGET(overlay)) {
+            if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
+            gtk_overlay_add_overlay(overlay, widget);
+            view->placed = RECT{-1, -1, -1, -1};
+        }
+        RECT r{};
+        GetWindowRect(page, &r);
+        const bool shown = IsWindowVisible(page) && r.right > r.left && r.bottom > r.top;
+        RECT want = shown ? RECT{r.left - topRect.left, r.top - topRect.top, r.right - topRect.left, r.bottom - topRect.top}
+                          : RECT{0, 0, 0, 0};
+        if (want.left == view->placed.left && want.top == view->placed.top && want.right == view->placed.right &&
+            want.bottom == view->placed.bottom) {
+            continue;
+        }
+        view->placed = want;
+        if (!shown) {
+            gtk_widget_hide(widget);
+            continue;
+        }
+        gtk_widget_set_margin_start(widget, want.left);
+        gtk_widget_set_margin_top(widget, want.top);
+        gtk_widget_set_size_request(widget, want.right - want.left, want.bottom - want.top);
+        gtk_widget_show(widget);
+    }
+}
+
+void DetachWebViews(GtkOverlay* overlay)
+{
+    for (WebKitView* view : g_views) {
+        if (gtk_widget_get_parent(view->widget()) == GTK_WIDGET(overlay)) {
+            gtk_container_remove(GTK_CONTAINER(overlay), view->widget());
+            view->placed = RECT{-1, -1, -1, -1};
+        }
+    }
+}
+
+} // namespace qvplatform

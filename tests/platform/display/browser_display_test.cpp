@@ -1,0 +1,214 @@
+// The web-browser control on the display host (run under Xvfb): WebKit shows
+// the page over the layer's picture, runs the page's scripts, and its links
+// and right clicks, played by another X client (xdotool), go through the
+// same link rule as headless.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../browser/browser_host.h"
+#include "common/test_folder.h"
+#include "platform/clipboard.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/gdi_files.h"
+#include "platform/host.h"
+
+extern char** environ;
+
+namespace {
+
+using qvtest::BrowserHost;
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+    bool ok = false;
+    while (!(ok = done()) && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, tick);
+    return ok;
+}
+
+// Runs a program of the desktop to its end while the display is answered
+// (xclip asks this process for the clipboard); its output.
+std::string RunProgram(const std::vector<std::string>& argv)
+{
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string output;
+    int status = 0;
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    };
+    if (pid > 0) {
+        PumpUntil([&] {
+            drain();
+            return waitpid(pid, &status, WNOHANG) == pid;
+        }, 10000);
+    }
+    drain();
+    close(out[0]);
+    return output;
+}
+
+// The colour of a screen pixel, from a screenshot of the whole screen.
+COLORREF ScreenPixel(POINT at)
+{
+    QvHostFlush();
+    const std::string path = qvtest::ConfigFolder() + "/screen.png";
+    RunProgram({"import", "-window", "root", "png24:" + path});
+    HBITMAP shot = QvLoadBitmapFile(Wide(path).c_str());
+    if (!shot) return CLR_INVALID;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    const COLORREF colour = GetPixel(dc, at.x, at.y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return colour;
+}
+
+POINT OnScreen(HWND page, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(page, &p);
+    return p;
+}
+
+void Click(POINT p, int button = 1)
+{
+    RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
+}
+
+const char kStyle[] =
+    "<style>body{margin:0;background:#3366cc}"
+    "#cmd{position:absolute;left:20px;top:20px;width:160px;height:40px;display:block;background:#ffffff}"
+    "#toggle{position:absolute;left:20px;top:100px;width:160px;height:40px;background:#00ff00}</style>";
+
+class BrowserOnDisplay : public testing::Test {
+protected:
+    static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
+
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display (run under xvfb-run)";
+        WCHAR temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        std::string folder;
+        for (const WCHAR* p = temp; *p; ++p) folder += static_cast<char>(*p);
+        const std::string body = std::string("<body><a id='cmd' href='cmd:PRINT'>Print</a>") +
+                                 "<div id='toggle' onclick=\"document.body.style.background='#cc3333'\"></div>"
+                                 "<h1 style='margin-top:200px'>Descriptive statistics</h1></body></html>";
+        own_ = qvtest::WriteFile(folder + "display/report.html",
+                                 std::string("<html><head>") + kStyle + "<title>Report</title></head><!--Quorvel-->" + body);
+        foreign_ = qvtest::WriteFile(qvtest::ConfigFolder() + "/foreign/page.html",
+                                     std::string("<html><head>") + kStyle + "<title>Foreign</title></head>" + body);
+    }
+
+    // Creates the view on a shown owner and waits for the page.
+    bool Open(BrowserHost& host, const std::string& page)
+    {
+        MoveWindow(host.owner(), 40, 30, 500, 400, TRUE);
+        ShowWindow(host.owner(), SW_SHOW);
+        UpdateWindow(host.owner());
+        host.Create(Wide(page));
+        return PumpUntil([&] { return host.navigationComplete; }, 15000);
+    }
+
+    // Waits until the screen shows `colour` at the page's client point.
+    bool ScreenShows(BrowserHost& host, int x, int y, COLORREF colour)
+    {
+        return PumpUntil([&] { return ScreenPixel(OnScreen(host.page(), x, y)) == colour; }, 15000);
+    }
+
+    static bool started_;
+    std::string own_;
+    std::string foreign_;
+};
+
+bool BrowserOnDisplay::started_ = false;
+
+TEST_F(BrowserOnDisplay, WebKitShowsTheReportRunsItsScriptAndItsCommandLinkReachesTheOwner)
+{
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, own_));
+    EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC))) << "the page's own background, where the page is";
+    host.messages().clear();
+    Click(OnScreen(host.page(), 100, 120));
+    EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xCC, 0x33, 0x33))) << "the page's script ran on the click";
+    Click(OnScreen(host.page(), 100, 40));
+    EXPECT_TRUE(PumpUntil([&] { return !host.messages().empty(); }, 10000));
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_EQ(host.messages()[0].message, qvtest::kCommandLink);
+    EXPECT_EQ(host.messages()[0].url, u"cmd:PRINT");
+
+    host.messages().clear();
+    const POINT right = OnScreen(host.page(), 250, 250);
+    Click(right, 3);
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages().empty(); }, 10000));
+    EXPECT_EQ(host.messages()[0].message, static_cast<UINT>(WM_CONTEXTMENU));
+    EXPECT_EQ(GET_X_LPARAM(host.messages()[0].lParam), right.x);
+    EXPECT_EQ(GET_Y_LPARAM(host.messages()[0].lParam), right.y);
+}
+
+TEST_F(BrowserOnDisplay, TheSameLinkOnAForeignPageDoesNothing)
+{
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, foreign_));
+    ASSERT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC)));
+    host.messages().clear();
+    Click(OnScreen(host.page(), 100, 40));
+    EXPECT_TRUE(PumpUntil([&] { return host.Log().back() == QV_BROWSE_DROPPED; }, 10000));
+    EXPECT_TRUE(host.messages().empty());
+}
+
+TEST_F(BrowserOnDisplay, AMissingPageShowsTheErrorPageAndStillCompletes)
+{
+    BrowserHost host;
+    EXPECT_TRUE(Open(host, qvtest::ConfigFolder() + "/no/such/page.html"));
+    EXPECT_EQ(host.Log().back(), QV_BROWSE_ERROR_PAGE);
+    EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xFF, 0xFF, 0xFF))) << "the error page, not the last page";
+}
+
+TEST_F(BrowserOnDisplay, CopiedHtmlReachesTheDesktopWithTheMarker)
+{
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, own_));
+    ASSERT_EQ(host.browser()->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), S_OK);
+    ASSERT_EQ(host.browser()->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), S_OK);
+    const std::string html = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
+    EXPECT_NE(html.find("<!--Quorvel-->"), std::string::npos) << html;
+    EXPECT_NE(html.find("<h1 style=\"margin-top:200px\">Descriptive statistics</h1>"), std::string::npos) << html;
+}
+
+} // namespace
