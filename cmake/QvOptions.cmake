@@ -84,6 +84,8 @@ pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 # The web-browser control's engine on the display host.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# Its printed pages, drawn into the layer's print jobs.
+pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 if(QV_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

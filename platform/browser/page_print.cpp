@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <poppler.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/browser/html_document.h"
@@ -11,6 +13,7 @@
 #include "platform/core.h"
 #include "platform/core/text.h"
 #include "platform/gdi.h"
+#include "platform/gdi/dc.h"
 #include "platform/memory.h"
 #include "platform/registry.h"
 
@@ -191,7 +194,31 @@ PageLine ExpandPageCodes(std::u16string_view codes, const PageContext& context)
     return line;
 }
 
-HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::string& url, bool prompt)
+namespace {
+
+// Draws page `index` of the engine's PDF over the whole printer page.
+bool DrawPdfPage(HDC printer, PopplerDocument* pdf, int index, int dpi)
+{
+    gdi::DcObject* dc = gdi::FindDc(printer);
+    cairo_t* cr = dc ? gdi::PrinterPage(*dc) : nullptr;
+    PopplerPage* page = poppler_document_get_page(pdf, index);
+    if (!cr || !page) {
+        if (page) g_object_unref(page);
+        return false;
+    }
+    cairo_save(cr);
+    // The printer page is in dots; the PDF's page in points.
+    cairo_scale(cr, dpi / 72.0, dpi / 72.0);
+    poppler_page_render_for_printing(page, cr);
+    cairo_restore(cr);
+    g_object_unref(page);
+    return true;
+}
+
+} // namespace
+
+HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::string& url, bool prompt,
+                           const PagePdfMaker& makePdf)
 {
     PRINTDLGW pd{};
     pd.lStructSize = sizeof pd;
@@ -217,17 +244,34 @@ HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::
     const int right = std::min(width, width - static_cast<int>(std::lround(setup.marginRight * dpiX)) + offsetX);
     const int bottom = std::min(height, height - static_cast<int>(std::lround(setup.marginBottom * dpiY)) + offsetY);
 
+    // The engine's pages, when there is an engine.
+    PopplerDocument* pdf = nullptr;
+    std::string pdfPath;
+    if (makePdf) {
+        pdfPath = makePdf(GetDeviceCaps(dc, PHYSICALWIDTH) / static_cast<double>(dpiX),
+                          GetDeviceCaps(dc, PHYSICALHEIGHT) / static_cast<double>(dpiY), setup);
+        gchar* uri = pdfPath.empty() ? nullptr : g_filename_to_uri(pdfPath.c_str(), nullptr, nullptr);
+        if (uri) pdf = poppler_document_new_from_file(uri, nullptr, nullptr);
+        g_free(uri);
+        if (!pdf) {
+            if (!pdfPath.empty()) unlink(pdfPath.c_str());
+            DeleteDC(dc);
+            return E_FAIL;
+        }
+    }
+
     HFONT font = CreateFontW(-MulDiv(10, dpiY, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int lineHeight = std::max(1, static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading));
-    // Header and footer each take a line and a line's gap off the body.
-    const int bodyTop = top + 2 * lineHeight;
-    const int bodyBottom = bottom - 2 * lineHeight;
-    const int perPage = std::max(1, (bodyBottom - bodyTop) / lineHeight);
-    const std::vector<std::u16string> lines = Lines(document.text());
-    const int pages = std::max(1, static_cast<int>((lines.size() + perPage - 1) / perPage));
+    // Header and footer stand in the middle of the top and bottom margins.
+    const int headerTop = std::max(0, top / 2 - lineHeight / 2);
+    const int footerTop = std::min(height - lineHeight, bottom + (height - bottom) / 2 - lineHeight / 2);
+    const int perPage = std::max(1, (bottom - top) / lineHeight);
+    const std::vector<std::u16string> lines = pdf ? std::vector<std::u16string>() : Lines(document.text());
+    const int pages = pdf ? poppler_document_get_n_pages(pdf)
+                          : std::max(1, static_cast<int>((lines.size() + perPage - 1) / perPage));
 
     PageContext context;
     context.title = document.title();
@@ -237,22 +281,25 @@ HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::
     const std::u16string name = context.title.empty() ? context.url : context.title;
     DOCINFOW info{sizeof info, name.c_str(), nullptr, nullptr, 0};
     HRESULT result = S_OK;
-    if (StartDocW(dc, &info) <= 0) {
+    if (pages <= 0 || StartDocW(dc, &info) <= 0) {
         result = E_FAIL;
     } else {
-        SetBkMode(dc, TRANSPARENT);
         for (int page = 0; page < pages && result == S_OK; ++page) {
             if (StartPage(dc) <= 0) {
                 result = E_FAIL;
                 break;
             }
+            if (pdf) {
+                if (!DrawPdfPage(dc, pdf, page, dpiX)) result = E_FAIL;
+            }
             SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
             context.page = page + 1;
-            DrawPageLine(dc, ExpandPageCodes(setup.header, context), left, right, top, lineHeight);
-            DrawPageLine(dc, ExpandPageCodes(setup.footer, context), left, right, bottom - lineHeight, lineHeight);
+            DrawPageLine(dc, ExpandPageCodes(setup.header, context), left, right, headerTop, lineHeight);
+            DrawPageLine(dc, ExpandPageCodes(setup.footer, context), left, right, footerTop, lineHeight);
             const size_t first = static_cast<size_t>(page) * static_cast<size_t>(perPage);
             for (size_t i = first; i < lines.size() && i < first + static_cast<size_t>(perPage); ++i) {
-                const int y = bodyTop + static_cast<int>(i - first) * lineHeight;
+                const int y = top + static_cast<int>(i - first) * lineHeight;
                 RECT r{left, y, right, y + lineHeight};
                 DrawTextW(dc, lines[i].c_str(), static_cast<int>(lines[i].size()), &r,
                           DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_LEFT | DT_TOP);
@@ -268,6 +315,8 @@ HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::
     SelectObject(dc, oldFont);
     DeleteObject(font);
     DeleteDC(dc);
+    if (pdf) g_object_unref(pdf);
+    if (!pdfPath.empty()) unlink(pdfPath.c_str());
     return result;
 }
 

@@ -11,6 +11,7 @@
 // page's title, &u its URL, && one ampersand.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,11 +47,18 @@ struct PageContext {
 
 PageLine ExpandPageCodes(std::u16string_view codes, const PageContext& context);
 
-// Prints the document's text on the printer the print dialog answers (shown
-// when `prompt`, else the default printer), one job of as many pages as the
-// text needs, each with header and footer. S_OK when the job was handed to
-// the printer, OLECMDERR_E_CANCELED when the user cancelled, E_FAIL when
-// the job could not be made.
-HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::string& url, bool prompt);
+// Makes a PDF of the page on paper of the given size (inches) with the page
+// setup's margins and background option; answers its path, empty when it
+// could not be made. The display host's engine is one.
+using PagePdfMaker = std::function<std::string(double paperWidth, double paperHeight, const PageSetup& setup)>;
+
+// Prints the page on the printer the print dialog answers (shown when
+// `prompt`, else the default printer), one job with header and footer on
+// every page: the pages of the PDF that `makePdf` makes, or without one the
+// document's text. S_OK when the job was handed to the printer,
+// OLECMDERR_E_CANCELED when the user cancelled, E_FAIL when the job could
+// not be made.
+HRESULT PrintDocumentPages(HWND owner, const HtmlDocument& document, const std::string& url, bool prompt,
+                           const PagePdfMaker& makePdf = nullptr);
 
 } // namespace qvplatform

@@ -47,6 +47,11 @@ public:
     // The selection's markup (ASCII, with references for other characters),
     // empty when nothing is selected.
     virtual std::string SelectionMarkup() = 0;
+    // Prints the page to a PDF file on paper of the size given (inches),
+    // with the margins (inches) and the background option; false when it
+    // could not.
+    virtual bool PrintToPdf(const std::string& path, double paperWidth, double paperHeight, double marginLeft,
+                            double marginTop, double marginRight, double marginBottom, bool background) = 0;
 };
 
 using PageViewMaker = PageView* (*)(HWND page, PageViewSink* sink);

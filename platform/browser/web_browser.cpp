@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/browser/page_view.h"
 #include "platform/browser_testing.h"
 #include "platform/clipboard.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -457,7 +459,7 @@ public:
             Log(QV_BROWSE_PRINT, url_);
             if (!document_) return OLECMDERR_E_DISABLED;
             return PrintDocumentPages(page_ ? GetAncestor(page_, GA_ROOT) : nullptr, *document_, url_,
-                                      option == OLECMDEXECOPT_PROMPTUSER);
+                                      option == OLECMDEXECOPT_PROMPTUSER, PdfMaker());
         default: return OLECMDERR_E_NOTSUPPORTED;
         }
     }
@@ -616,6 +618,26 @@ private:
     }
 
     HRESULT Activate(HWND parent, const RECT* position);
+    // The engine's PDF of the page, in the private temporary folder; none
+    // without an engine.
+    PagePdfMaker PdfMaker()
+    {
+        if (!view_) return nullptr;
+        PageView* view = view_;
+        return [view](double width, double height, const PageSetup& setup) {
+            char path[] = "/qvpage-XXXXXX.pdf";
+            std::string name = UserTempFolder() + path;
+            const int fd = mkstemps(name.data(), 4);
+            if (fd < 0) return std::string();
+            close(fd);
+            if (!view->PrintToPdf(name, width, height, setup.marginLeft, setup.marginTop, setup.marginRight,
+                                  setup.marginBottom, setup.background)) {
+                unlink(name.c_str());
+                return std::string();
+            }
+            return name;
+        };
+    }
     void Note(ViewNote::Kind kind, const std::string& url)
     {
         notes_.push_back(ViewNote{kind, url});

@@ -118,6 +118,55 @@ public:
         return wait.done ? wait.markup : std::string();
     }
 
+    bool PrintToPdf(const std::string& path, double paperWidth, double paperHeight, double marginLeft,
+                    double marginTop, double marginRight, double marginBottom, bool background) override
+    {
+        webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(WebView()), background);
+        WebKitPrintOperation* operation = webkit_print_operation_new(WebView());
+        GtkPrintSettings* settings = gtk_print_settings_new();
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+        GtkPageSetup* page = gtk_page_setup_new();
+        GtkPaperSize* paper = gtk_paper_size_new_custom("quorvel", "Printer paper", paperWidth, paperHeight, GTK_UNIT_INCH);
+        gtk_page_setup_set_paper_size(page, paper);
+        gtk_page_setup_set_left_margin(page, marginLeft, GTK_UNIT_INCH);
+        gtk_page_setup_set_top_margin(page, marginTop, GTK_UNIT_INCH);
+        gtk_page_setup_set_right_margin(page, marginRight, GTK_UNIT_INCH);
+        gtk_page_setup_set_bottom_margin(page, marginBottom, GTK_UNIT_INCH);
+        webkit_print_operation_set_print_settings(operation, settings);
+        webkit_print_operation_set_page_setup(operation, page);
+        struct Wait {
+            bool done = false;
+            bool ok = false;
+        } wait;
+        g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+                             auto* w = static_cast<Wait*>(data);
+                             if (!w->done) w->ok = true;
+                             w->done = true;
+                         }),
+                         &wait);
+        g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer data) {
+                             auto* w = static_cast<Wait*>(data);
+                             w->done = true;
+                             w->ok = false;
+                         }),
+                         &wait);
+        webkit_print_operation_print(operation);
+        // The web process draws the pages; the handlers that run meanwhile
+        // only take notes.
+        const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+        while (!wait.done && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+        g_signal_handlers_disconnect_by_data(operation, &wait);
+        gtk_paper_size_free(paper);
+        g_object_unref(page);
+        g_object_unref(settings);
+        g_object_unref(operation);
+        return wait.done && wait.ok && g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+    }
+
     HWND page() const { return page_; }
     GtkWidget* widget() const { return view_; }
     RECT placed{-1, -1, -1, -1};

@@ -413,7 +413,7 @@ protected:
 
 typedef LONG_PTR SHANDLE_PTR;
 
-typedef enum OLECMDID {
+typedef enum OLECMDID : int {
     OLECMDID_OPEN = 1,
     OLECMDID_NEW = 2,
     OLECMDID_SAVE = 3,
@@ -438,14 +438,14 @@ typedef enum OLECMDID {
     OLECMDID_DELETE = 33
 } OLECMDID;
 
-typedef enum OLECMDF {
+typedef enum OLECMDF : int {
     OLECMDF_SUPPORTED = 0x1,
     OLECMDF_ENABLED = 0x2,
     OLECMDF_LATCHED = 0x4,
     OLECMDF_NINCHED = 0x8
 } OLECMDF;
 
-typedef enum OLECMDEXECOPT {
+typedef enum OLECMDEXECOPT : int {
     OLECMDEXECOPT_DODEFAULT = 0,
     OLECMDEXECOPT_PROMPTUSER = 1,
     OLECMDEXECOPT_DONTPROMPTUSER = 2,
@@ -465,7 +465,7 @@ typedef enum OLECMDEXECOPT {
 #define REFRESH_IFEXPIRED 1
 #define REFRESH_COMPLETELY 3
 
-typedef enum tagREADYSTATE {
+typedef enum tagREADYSTATE : int {
     READYSTATE_UNINITIALIZED = 0,
     READYSTATE_LOADING = 1,
     READYSTATE_LOADED = 2,

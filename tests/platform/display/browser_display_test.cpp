@@ -21,6 +21,8 @@
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
 
 extern char** environ;
 
@@ -209,6 +211,82 @@ TEST_F(BrowserOnDisplay, CopiedHtmlReachesTheDesktopWithTheMarker)
     const std::string html = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
     EXPECT_NE(html.find("<!--Quorvel-->"), std::string::npos) << html;
     EXPECT_NE(html.find("<h1 style=\"margin-top:200px\">Descriptive statistics</h1>"), std::string::npos) << html;
+}
+
+void WritePageSetup(const std::u16string& background)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\internet explorer\\pagesetup", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::pair<const char16_t*, std::u16string> values[] = {
+        {u"header", u"Quorvel - version 1.0 &b&b&d &t"}, {u"footer", u"Footer left&b&bpage &p of &P"},
+        {u"margin_left", u"0.75000"}, {u"margin_top", u"0.75000"}, {u"margin_right", u"0.75000"},
+        {u"margin_bottom", u"0.75000"}, {u"Print_Background", background}};
+    for (const auto& [name, value] : values) {
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(BrowserOnDisplay, PrintingToThePdfPrinterStampsHeaderAndFooterOnEveryPage)
+{
+    WCHAR printer[256];
+    DWORD size = 256;
+    if (!GetDefaultPrinterW(printer, &size) || std::u16string(printer) != u"PDF File") {
+        GTEST_SKIP() << "the machine has a default print queue";
+    }
+    const std::string documents = qvtest::ConfigFolder() + "/printed";
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::string folder;
+    for (const WCHAR* p = temp; *p; ++p) folder += static_cast<char>(*p);
+    std::string page = "<html><head><style>body{background:#3366cc;color:#ffffff}</style><title>Printed</title></head><body>";
+    for (int row = 1; row <= 150; ++row) page += "<p>Row " + std::to_string(row) + "</p>";
+    const std::string path = qvtest::WriteFile(folder + "display/printed.html", page + "</body></html>");
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, path));
+    for (const char16_t* background : {u"yes", u"no"}) {
+        SCOPED_TRACE(std::string(background[0] == u'y' ? "with" : "without") + " backgrounds");
+        qvtest::RemoveTree(documents);
+        qvtest::WriteFile(documents + "/.keep", "");
+        WritePageSetup(background);
+        VARIANT wait;
+        VariantInit(&wait);
+        wait.vt = VT_I2;
+        wait.iVal = PRINT_WAITFORCOMPLETION;
+        ASSERT_EQ(host.browser()->ExecWB(OLECMDID_PRINT, OLECMDEXECOPT_DONTPROMPTUSER, &wait, nullptr), S_OK);
+        const std::string pdf = documents + "/Printed.pdf";
+        const std::string info = RunProgram({"pdfinfo", pdf});
+        EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+        const std::string text = RunProgram({"pdftotext", "-layout", pdf, "-"});
+        size_t pages = 0;
+        for (size_t start = 0, feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1) {
+            const std::string one = text.substr(start, feed - start);
+            ++pages;
+            EXPECT_NE(one.find("Quorvel - version 1.0"), std::string::npos) << one;
+            EXPECT_NE(one.find("Footer left"), std::string::npos) << one;
+            EXPECT_NE(one.find("page " + std::to_string(pages) + " of"), std::string::npos) << one;
+        }
+        EXPECT_GE(pages, 2u) << text;
+        EXPECT_NE(text.find("Row 150"), std::string::npos);
+        // A point of the page's body, in the middle of the first page.
+        RunProgram({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, documents + "/first"});
+        HBITMAP shot = QvLoadBitmapFile(Wide(documents + "/first.png").c_str());
+        ASSERT_NE(shot, nullptr);
+        BITMAP b{};
+        GetObjectW(shot, sizeof b, &b);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, shot);
+        const COLORREF middle = GetPixel(dc, b.bmWidth / 2, b.bmHeight / 2);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(shot);
+        EXPECT_EQ(middle, background[0] == u'y' ? RGB(0x33, 0x66, 0xCC) : RGB(0xFF, 0xFF, 0xFF));
+    }
+    unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 } // namespace
