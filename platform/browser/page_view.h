@@ -11,7 +11,9 @@
 // own event dispatch.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -47,6 +49,10 @@ public:
     // The selection's markup (ASCII, with references for other characters),
     // empty when nothing is selected.
     virtual std::string SelectionMarkup() = 0;
+    // The view's last picture of the page (32-bit pixels, top row first);
+    // false when it has none yet. The view takes new ones as the page
+    // changes and invalidates the page window when one differs.
+    virtual bool Picture(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
     // Prints the page to a PDF file on paper of the size given (inches),
     // with the margins (inches) and the background option; false when it
     // could not.

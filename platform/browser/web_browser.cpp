@@ -1078,6 +1078,22 @@ void WebBrowser::Paint()
     GetClientRect(page_, &client);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (view_ && view_->Picture(pixels, width, height) && width > 0 && height > 0) {
+        // The engine's own picture of the page.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        EndPaint(page_, &paint);
+        return;
+    }
     // Without an engine to draw the page, the picture says which page it is.
     RECT text{client.left + 6, client.top + 6, client.right - 6, client.bottom - 6};
     SetBkMode(dc, TRANSPARENT);

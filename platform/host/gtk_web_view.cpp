@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/browser/page_view.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 
 namespace qvplatform {
@@ -50,11 +51,18 @@ public:
         g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
         g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
         g_views.push_back(this);
+        cancel_ = g_cancellable_new();
+        // Scripts change a page without a load: the picture is taken again
+        // now and then while the view is on the screen.
+        timer_ = g_timeout_add(700, OnSnapshotTick, this);
     }
 
     ~WebKitView() override
     {
         g_views.erase(std::remove(g_views.begin(), g_views.end(), this), g_views.end());
+        g_source_remove(timer_);
+        g_cancellable_cancel(cancel_);
+        g_object_unref(cancel_);
         g_signal_handlers_disconnect_by_data(view_, this);
         for (WebKitPolicyDecision* decision : decisions_) {
             webkit_policy_decision_ignore(decision);
@@ -167,6 +175,15 @@ public:
         return wait.done && wait.ok && g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
     }
 
+    bool Picture(std::vector<uint32_t>& pixels, int& width, int& height) override
+    {
+        if (picture_.empty()) return false;
+        pixels = picture_;
+        width = pictureWidth_;
+        height = pictureHeight_;
+        return true;
+    }
+
     HWND page() const { return page_; }
     GtkWidget* widget() const { return view_; }
     RECT placed{-1, -1, -1, -1};
@@ -219,7 +236,10 @@ private:
         auto* self = static_cast<WebKitView*>(data);
         const char* uri = webkit_web_view_get_uri(view);
         if (event == WEBKIT_LOAD_COMMITTED) self->sink_->ViewCommitted(uri ? uri : "");
-        else if (event == WEBKIT_LOAD_FINISHED) self->sink_->ViewFinished(uri ? uri : "");
+        else if (event == WEBKIT_LOAD_FINISHED) {
+            self->sink_->ViewFinished(uri ? uri : "");
+            self->TakePicture();
+        }
     }
 
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
@@ -257,12 +277,64 @@ private:
 
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+    void TakePicture()
+    {
+        if (snapshotting_ || !gtk_widget_get_mapped(view_)) return;
+        snapshotting_ = true;
+        webkit_web_view_get_snapshot(WebView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel_,
+                                     OnSnapshot, this);
+    }
+
+    static gboolean OnSnapshotTick(gpointer data)
+    {
+        static_cast<WebKitView*>(data)->TakePicture();
+        return G_SOURCE_CONTINUE;
+    }
+
+    static void OnSnapshot(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        GError* error = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            g_error_free(error); // the view is gone: `data` with it
+            return;
+        }
+        if (error) g_error_free(error);
+        auto* self = static_cast<WebKitView*>(data);
+        self->snapshotting_ = false;
+        if (!surface) return;
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+        cairo_surface_t* copy = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                    CAIRO_FORMAT_RGB24, width, height, width * 4);
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(copy);
+        cairo_surface_destroy(surface);
+        for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
+        if (pixels != self->picture_ || width != self->pictureWidth_) {
+            self->picture_ = std::move(pixels);
+            self->pictureWidth_ = width;
+            self->pictureHeight_ = height;
+            InvalidateRect(self->page_, nullptr, FALSE);
+        }
+    }
+
     HWND page_;
     PageViewSink* sink_;
     GtkWidget* view_ = nullptr;
     std::string expected_;
     bool reloading_ = false;
     std::set<WebKitPolicyDecision*> decisions_;
+    GCancellable* cancel_ = nullptr;
+    guint timer_ = 0;
+    bool snapshotting_ = false;
+    std::vector<uint32_t> picture_;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
 };
 
 PageView* MakeWebKitView(HWND page, PageViewSink* sink) { return new WebKitView(page, sink); }

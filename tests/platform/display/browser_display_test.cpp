@@ -100,6 +100,26 @@ COLORREF ScreenPixel(POINT at)
     return colour;
 }
 
+// The colour of a page point in the saved picture of the owner window.
+COLORREF PicturePixel(HWND owner, HWND page, int x, int y)
+{
+    const std::string path = qvtest::ConfigFolder() + "/picture.png";
+    if (!QvSaveWindowPicture(owner, Wide(path).c_str())) return CLR_INVALID;
+    HBITMAP picture = QvLoadBitmapFile(Wide(path).c_str());
+    if (!picture) return CLR_INVALID;
+    POINT p{x, y};
+    ClientToScreen(page, &p);
+    RECT r;
+    GetWindowRect(owner, &r);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const COLORREF colour = GetPixel(dc, p.x - r.left, p.y - r.top);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return colour;
+}
+
 POINT OnScreen(HWND page, int x, int y)
 {
     POINT p{x, y};
@@ -165,9 +185,12 @@ TEST_F(BrowserOnDisplay, WebKitShowsTheReportRunsItsScriptAndItsCommandLinkReach
     BrowserHost host;
     ASSERT_TRUE(Open(host, own_));
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC))) << "the page's own background, where the page is";
+    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0x33, 0x66, 0xCC); }, 10000));
     host.messages().clear();
     Click(OnScreen(host.page(), 100, 120));
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xCC, 0x33, 0x33))) << "the page's script ran on the click";
+    // The window's picture is the engine's snapshot, which follows the script.
+    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0xCC, 0x33, 0x33); }, 10000));
     Click(OnScreen(host.page(), 100, 40));
     EXPECT_TRUE(PumpUntil([&] { return !host.messages().empty(); }, 10000));
     ASSERT_EQ(host.messages().size(), 1u);
