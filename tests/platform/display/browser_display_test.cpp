@@ -236,6 +236,29 @@ TEST_F(BrowserOnDisplay, CopiedHtmlReachesTheDesktopWithTheMarker)
     EXPECT_NE(html.find("<h1 style=\"margin-top:200px\">Descriptive statistics</h1>"), std::string::npos) << html;
 }
 
+TEST_F(BrowserOnDisplay, CopyTakesWhatTheUserSelectedInThePage)
+{
+    // The page selects its table's second row itself, as a user's drag would.
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::string folder;
+    for (const WCHAR* p = temp; *p; ++p) folder += static_cast<char>(*p);
+    const std::string page = qvtest::WriteFile(
+        folder + "display/selected.html",
+        "<html><head><meta charset='utf-8'><title>Selected</title></head><!--Quorvel--><body onload=\"var r=document.createRange();"
+        "r.selectNode(document.getElementById('row'));getSelection().addRange(r);\"><table><tr><td>n</td><td>Mean</td>"
+        "</tr><tr id='row'><td>12</td><td>caf\xC3\xA9</td></tr></table></body></html>");
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, page));
+    PumpUntil([] { return false; }, 500); // the page's own script runs after the load
+    ASSERT_EQ(host.browser()->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), S_OK);
+    const std::string html = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
+    EXPECT_NE(html.find("<!--Quorvel-->"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>12</td><td>caf&#233;</td>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("Mean"), std::string::npos) << "only the selection: " << html;
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard"}), "12\tcaf\xC3\xA9");
+}
+
 void WritePageSetup(const std::u16string& background)
 {
     HKEY key = nullptr;
