@@ -279,8 +279,11 @@ private:
 
     void TakePicture()
     {
-        if (snapshotting_ || !gtk_widget_get_mapped(view_)) return;
+        // A snapshot the web process never answered does not hold up the next.
+        const gint64 now = g_get_monotonic_time();
+        if ((snapshotting_ && now - requestedAt_ < 2 * G_USEC_PER_SEC) || !gtk_widget_get_mapped(view_)) return;
         snapshotting_ = true;
+        requestedAt_ = now;
         webkit_web_view_get_snapshot(WebView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel_,
                                      OnSnapshot, this);
     }
@@ -332,6 +335,7 @@ private:
     GCancellable* cancel_ = nullptr;
     guint timer_ = 0;
     bool snapshotting_ = false;
+    gint64 requestedAt_ = 0;
     std::vector<uint32_t> picture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;

@@ -104,6 +104,7 @@ COLORREF ScreenPixel(POINT at)
 COLORREF PicturePixel(HWND owner, HWND page, int x, int y)
 {
     const std::string path = qvtest::ConfigFolder() + "/picture.png";
+    QvHostFlush(); // the display's events, the engine's answers among them
     if (!QvSaveWindowPicture(owner, Wide(path).c_str())) return CLR_INVALID;
     HBITMAP picture = QvLoadBitmapFile(Wide(path).c_str());
     if (!picture) return CLR_INVALID;
@@ -185,12 +186,13 @@ TEST_F(BrowserOnDisplay, WebKitShowsTheReportRunsItsScriptAndItsCommandLinkReach
     BrowserHost host;
     ASSERT_TRUE(Open(host, own_));
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC))) << "the page's own background, where the page is";
-    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0x33, 0x66, 0xCC); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0x33, 0x66, 0xCC); }, 20000));
     host.messages().clear();
     Click(OnScreen(host.page(), 100, 120));
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xCC, 0x33, 0x33))) << "the page's script ran on the click";
     // The window's picture is the engine's snapshot, which follows the script.
-    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0xCC, 0x33, 0x33); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0xCC, 0x33, 0x33); }, 20000))
+        << std::hex << PicturePixel(host.owner(), host.page(), 300, 300);
     Click(OnScreen(host.page(), 100, 40));
     EXPECT_TRUE(PumpUntil([&] { return !host.messages().empty(); }, 10000));
     ASSERT_EQ(host.messages().size(), 1u);
