@@ -311,7 +311,7 @@ public:
     {
         if (!names || !ids) return E_POINTER;
         for (UINT i = 0; i < count; ++i) ids[i] = -1;
-        return (HRESULT)0x80020006L; // DISP_E_UNKNOWNNAME
+        return DISP_E_UNKNOWNNAME;
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
                                      UINT*) override
@@ -480,7 +480,7 @@ public:
     {
         if (!point) return E_POINTER;
         *point = nullptr;
-        if (iid != DIID_DWebBrowserEvents2) return (HRESULT)0x80040200L + 0; // CONNECT_E_NOCONNECTION
+        if (iid != DIID_DWebBrowserEvents2) return CONNECT_E_NOCONNECTION;
         *point = static_cast<IConnectionPoint*>(this);
         AddRef();
         return S_OK;
@@ -506,7 +506,7 @@ public:
         *cookie = 0;
         void* dispatch = nullptr;
         if (sink->QueryInterface(IID_IDispatch, &dispatch) != S_OK || !dispatch) {
-            return (HRESULT)0x80040202L; // CONNECT_E_CANNOTCONNECT
+            return CONNECT_E_CANNOTCONNECT;
         }
         sinks_.push_back(Sink{++lastCookie_, static_cast<IDispatch*>(dispatch)});
         *cookie = lastCookie_;
