@@ -98,6 +98,7 @@ HRESULT BrowserHost::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameter
         const bool command = std::u16string_view(url).substr(0, 4) == u"cmd:";
         SendMessageW(owner_, command ? kCommandLink : kNavigationNotice, 0, reinterpret_cast<LPARAM>(url));
         *parameters->rgvarg[0].pboolVal = command ? VARIANT_TRUE : VARIANT_FALSE;
+        if (command && destroyOnCommand) Destroy();
         return S_OK;
     }
     case DISPID_NEWWINDOW2: *parameters->rgvarg[0].pboolVal = VARIANT_TRUE; return S_OK;

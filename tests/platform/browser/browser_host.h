@@ -44,6 +44,8 @@ public:
     std::vector<OwnerMessage>& messages();
     std::vector<DISPID> events;
     bool navigationComplete = false;
+    // The owner closes the view inside its command-link handler.
+    bool destroyOnCommand = false;
     // The kinds QvBrowserLogEntry answers, in order.
     std::vector<int> Log() const;
 

@@ -127,6 +127,20 @@ TEST_F(Browser, ACommandLinkOnAForeignPageNeverReachesTheOwner)
     EXPECT_TRUE(host.messages().empty());
 }
 
+TEST_F(Browser, TheOwnerMayCloseTheViewInsideACommandLink)
+{
+    BrowserHost host;
+    ASSERT_TRUE(host.Create(Wide(report_)));
+    host.destroyOnCommand = true;
+    ASSERT_TRUE(QvBrowserFollowLink(host.page(), QV_LINK_BY_ID, u"print", TRUE));
+    ASSERT_TRUE(QvBrowserFollowLink(host.page(), QV_LINK_BY_ID, u"second", TRUE)) << "queued behind it";
+    host.Pump();
+    ASSERT_EQ(host.messages().size(), 2u) << "the page's notice, then the command; nothing after the close";
+    EXPECT_EQ(host.messages()[1].message, qvtest::kCommandLink);
+    EXPECT_EQ(host.page(), nullptr);
+    EXPECT_EQ(host.browser(), nullptr);
+}
+
 class ShellBrowser : public Browser {
 protected:
     void SetUp() override
