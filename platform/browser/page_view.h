@@ -49,6 +49,9 @@ public:
     // The selection's markup (ASCII, with references for other characters),
     // empty when nothing is selected.
     virtual std::string SelectionMarkup() = 0;
+    // A key the layer's message loop gave the page window (after the
+    // program's accelerators and dialog keys had their turn).
+    virtual void Key(UINT virtualKey, bool down) = 0;
     // The view's last picture of the page (32-bit pixels, top row first);
     // false when it has none yet. The view takes new ones as the page
     // changes and invalidates the page window when one differs.

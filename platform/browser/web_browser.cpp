@@ -557,6 +557,13 @@ public:
         page_ = nullptr;
     }
     void RunViewNotes();
+    bool HasView() const { return view_ != nullptr; }
+    bool Key(UINT virtualKey, bool down)
+    {
+        if (!view_) return false;
+        view_->Key(virtualKey, down);
+        return true;
+    }
 
     // PageViewSink: noted inside the engine's dispatch, taken up from the
     // message loop.
@@ -1157,6 +1164,18 @@ LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(page, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: SetFocus(page); return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (WebBrowser* browser = BrowserOf(page)) {
+            if (browser->Key(static_cast<UINT>(wParam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) return 0;
+        }
+        return DefWindowProcW(page, message, wParam, lParam);
+    case WM_CHAR:
+        // The engine makes the characters of the keys it is given itself.
+        if (BrowserOf(page) && BrowserOf(page)->HasView()) return 0;
+        return DefWindowProcW(page, message, wParam, lParam);
     case WM_RBUTTONUP: {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ClientToScreen(page, &point);

@@ -25,6 +25,31 @@ namespace {
 class WebKitView;
 std::vector<WebKitView*> g_views;
 
+// The GDK key of a virtual key, for the keys a page reads; 0 for others.
+guint KeyvalOf(UINT vk, bool shift)
+{
+    if (vk >= 'A' && vk <= 'Z') return (shift ? GDK_KEY_A : GDK_KEY_a) + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return GDK_KEY_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12) return GDK_KEY_F1 + (vk - VK_F1);
+    switch (vk) {
+    case VK_RETURN: return GDK_KEY_Return;
+    case VK_TAB: return shift ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab;
+    case VK_ESCAPE: return GDK_KEY_Escape;
+    case VK_BACK: return GDK_KEY_BackSpace;
+    case VK_DELETE: return GDK_KEY_Delete;
+    case VK_SPACE: return GDK_KEY_space;
+    case VK_HOME: return GDK_KEY_Home;
+    case VK_END: return GDK_KEY_End;
+    case VK_PRIOR: return GDK_KEY_Page_Up;
+    case VK_NEXT: return GDK_KEY_Page_Down;
+    case VK_LEFT: return GDK_KEY_Left;
+    case VK_RIGHT: return GDK_KEY_Right;
+    case VK_UP: return GDK_KEY_Up;
+    case VK_DOWN: return GDK_KEY_Down;
+    default: return 0;
+    }
+}
+
 // The selection as ASCII markup: every other character as a reference.
 const char kSelectionScript[] =
     "(function(){var s=window.getSelection();if(!s||s.rangeCount==0||s.isCollapsed)return '';"
@@ -50,6 +75,7 @@ public:
         g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnTerminated), this);
         g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
         g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+        g_signal_connect(view_, "button-press-event", G_CALLBACK(OnButtonPress), this);
         g_views.push_back(this);
         cancel_ = g_cancellable_new();
         // Scripts change a page without a load: the picture is taken again
@@ -175,6 +201,36 @@ public:
         return wait.done && wait.ok && g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
     }
 
+    void Key(UINT virtualKey, bool down) override
+    {
+        const guint keyval = KeyvalOf(virtualKey, GetKeyState(VK_SHIFT) < 0);
+        GdkWindow* window = gtk_widget_get_window(view_);
+        if (!keyval || !window) return;
+        if (!gtk_widget_has_focus(view_)) gtk_widget_grab_focus(view_);
+        GdkEvent* event = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        guint state = 0;
+        if (GetKeyState(VK_SHIFT) < 0) state |= GDK_SHIFT_MASK;
+        if (GetKeyState(VK_CONTROL) < 0) state |= GDK_CONTROL_MASK;
+        if (GetKeyState(VK_MENU) < 0) state |= GDK_MOD1_MASK;
+        event->key.state = state;
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        GdkDisplay* display = gdk_window_get_display(window);
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            event->key.group = static_cast<guint8>(keys[0].group);
+        }
+        g_free(keys);
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        // From the page window's procedure, outside GLib's dispatch.
+        gtk_widget_event(view_, event);
+        gdk_event_free(event);
+    }
+
     bool Picture(std::vector<uint32_t>& pixels, int& width, int& height) override
     {
         if (picture_.empty()) return false;
@@ -276,6 +332,15 @@ private:
     }
 
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    // A click in the page gives the page window the layer's focus, so that
+    // the keys that follow come to it through the message loop.
+    static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data)
+    {
+        auto* self = static_cast<WebKitView*>(data);
+        if (event->button == 1) PostMessageW(self->page_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+        return FALSE;
+    }
 
     void TakePicture()
     {

@@ -208,6 +208,25 @@ TEST_F(BrowserOnDisplay, WebKitShowsTheReportRunsItsScriptAndItsCommandLinkReach
     EXPECT_EQ(GET_Y_LPARAM(host.messages()[0].lParam), right.y);
 }
 
+TEST_F(BrowserOnDisplay, KeysReachThePageThroughTheMessageLoop)
+{
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::string folder;
+    for (const WCHAR* p = temp; *p; ++p) folder += static_cast<char>(*p);
+    const std::string page = qvtest::WriteFile(
+        folder + "display/keys.html",
+        std::string("<html><head>") + kStyle + "</head><body onkeydown=\"if(event.key=='x')"
+        "document.body.style.background='#cc3333'\"><p>Keys</p></body></html>");
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, page));
+    ASSERT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC)));
+    Click(OnScreen(host.page(), 300, 300));
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == host.page(); }, 5000)) << "the click gave the page the focus";
+    RunProgram({"xdotool", "key", "x"});
+    EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xCC, 0x33, 0x33)));
+}
+
 TEST_F(BrowserOnDisplay, TheSameLinkOnAForeignPageDoesNothing)
 {
     BrowserHost host;
