@@ -227,6 +227,26 @@ TEST_F(BrowserOnDisplay, KeysReachThePageThroughTheMessageLoop)
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xCC, 0x33, 0x33)));
 }
 
+TEST_F(BrowserOnDisplay, APagesScriptMayNotReadOtherFiles)
+{
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::string folder;
+    for (const WCHAR* p = temp; *p; ++p) folder += static_cast<char>(*p);
+    qvtest::WriteFile(folder + "display/secret.txt", "the user's data");
+    // Green when the read was refused, red when the page got the file.
+    const std::string page = qvtest::WriteFile(
+        folder + "display/reader.html",
+        std::string("<html><head>") + kStyle + "</head><body><script>"
+        "var x=new XMLHttpRequest();x.onload=function(){document.body.style.background=x.responseText?'#ff0000':'#00ff00';};"
+        "x.onerror=function(){document.body.style.background='#00ff00';};"
+        "try{x.open('GET','secret.txt');x.send();}catch(e){document.body.style.background='#00ff00';}"
+        "</script></body></html>");
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, page));
+    EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0x00, 0xFF, 0x00)));
+}
+
 TEST_F(BrowserOnDisplay, TheSameLinkOnAForeignPageDoesNothing)
 {
     BrowserHost host;
