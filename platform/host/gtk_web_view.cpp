@@ -67,8 +67,13 @@ public:
         view_ = GTK_WIDGET(webkit_web_view_new_with_settings(settings));
         g_object_unref(settings);
         g_object_ref_sink(view_);
-        gtk_widget_set_halign(view_, GTK_ALIGN_START);
-        gtk_widget_set_valign(view_, GTK_ALIGN_START);
+        // The view sits in a box that clips it to what its page shows of
+        // itself inside its parents.
+        clip_ = gtk_layout_new(nullptr, nullptr);
+        g_object_ref_sink(clip_);
+        gtk_widget_set_halign(clip_, GTK_ALIGN_START);
+        gtk_widget_set_valign(clip_, GTK_ALIGN_START);
+        gtk_layout_put(GTK_LAYOUT(clip_), view_, 0, 0);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecide), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
         g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
@@ -94,8 +99,9 @@ public:
             webkit_policy_decision_ignore(decision);
             g_object_unref(decision);
         }
-        if (GtkWidget* parent = gtk_widget_get_parent(view_)) gtk_container_remove(GTK_CONTAINER(parent), view_);
-        gtk_widget_destroy(view_);
+        if (GtkWidget* parent = gtk_widget_get_parent(clip_)) gtk_container_remove(GTK_CONTAINER(parent), clip_);
+        gtk_widget_destroy(clip_);
+        g_object_unref(clip_);
         g_object_unref(view_);
     }
 
@@ -241,8 +247,10 @@ public:
     }
 
     HWND page() const { return page_; }
-    GtkWidget* widget() const { return view_; }
+    GtkWidget* widget() const { return clip_; }
+    GtkWidget* view() const { return view_; }
     RECT placed{-1, -1, -1, -1};
+    RECT pagePlaced{-1, -1, -1, -1};
 
 private:
     WebKitWebView* WebView() const { return WEBKIT_WEB_VIEW(view_); }
@@ -394,6 +402,7 @@ private:
     HWND page_;
     PageViewSink* sink_;
     GtkWidget* view_ = nullptr;
+    GtkWidget* clip_ = nullptr;
     std::string expected_;
     bool reloading_ = false;
     std::set<WebKitPolicyDecision*> decisions_;
@@ -412,6 +421,35 @@ PageView* MakeWebKitView(HWND page, PageViewSink* sink) { return new WebKitView(
 
 void InstallWebViews() { SetPageViewMaker(&MakeWebKitView); }
 
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// What the page shows of itself on the screen: its rectangle within the
+// client areas of all its parents.
+RECT VisiblePart(HWND page)
+{
+    RECT visible{};
+    GetWindowRect(page, &visible);
+    for (HWND parent = GetParent(page); parent; parent = GetParent(parent)) {
+        RECT client{};
+        GetClientRect(parent, &client);
+        POINT origin{0, 0};
+        ClientToScreen(parent, &origin);
+        visible.left = std::max(visible.left, client.left + origin.x);
+        visible.top = std::max(visible.top, client.top + origin.y);
+        visible.right = std::min(visible.right, client.right + origin.x);
+        visible.bottom = std::min(visible.bottom, client.bottom + origin.y);
+        if (!(GetWindowLongW(parent, GWL_STYLE) & WS_CHILD)) break;
+    }
+    return visible;
+}
+
+} // namespace
+
 void PlaceWebViews(HWND top, GtkOverlay* overlay)
 {
     RECT topRect{};
@@ -427,14 +465,15 @@ void PlaceWebViews(HWND top, GtkOverlay* overlay)
         }
         RECT r{};
         GetWindowRect(page, &r);
-        const bool shown = IsWindowVisible(page) && r.right > r.left && r.bottom > r.top;
-        RECT want = shown ? RECT{r.left - topRect.left, r.top - topRect.top, r.right - topRect.left, r.bottom - topRect.top}
-                          : RECT{0, 0, 0, 0};
-        if (want.left == view->placed.left && want.top == view->placed.top && want.right == view->placed.right &&
-            want.bottom == view->placed.bottom) {
-            continue;
-        }
+        const RECT visible = VisiblePart(page);
+        const bool shown = IsWindowVisible(page) && visible.right > visible.left && visible.bottom > visible.top;
+        const RECT want = shown ? RECT{visible.left - topRect.left, visible.top - topRect.top,
+                                       visible.right - topRect.left, visible.bottom - topRect.top}
+                                : RECT{0, 0, 0, 0};
+        const RECT pageWant{r.left - visible.left, r.top - visible.top, r.right - visible.left, r.bottom - visible.top};
+        if (SameRect(want, view->placed) && SameRect(pageWant, view->pagePlaced)) continue;
         view->placed = want;
+        view->pagePlaced = pageWant;
         if (!shown) {
             gtk_widget_hide(widget);
             continue;
@@ -442,7 +481,9 @@ void PlaceWebViews(HWND top, GtkOverlay* overlay)
         gtk_widget_set_margin_start(widget, want.left);
         gtk_widget_set_margin_top(widget, want.top);
         gtk_widget_set_size_request(widget, want.right - want.left, want.bottom - want.top);
-        gtk_widget_show(widget);
+        gtk_layout_move(GTK_LAYOUT(widget), view->view(), pageWant.left, pageWant.top);
+        gtk_widget_set_size_request(view->view(), pageWant.right - pageWant.left, pageWant.bottom - pageWant.top);
+        gtk_widget_show_all(widget);
     }
 }
 

@@ -247,6 +247,28 @@ TEST_F(BrowserOnDisplay, APagesScriptMayNotReadOtherFiles)
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0x00, 0xFF, 0x00)));
 }
 
+TEST_F(BrowserOnDisplay, ThePageIsClippedToItsOwnersClientArea)
+{
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, own_));
+    // The page reaches over the owner's frame and caption: only the part
+    // inside the client area shows.
+    host.browser()->put_Left(-60);
+    host.browser()->put_Top(-60);
+    host.browser()->put_Width(900);
+    host.browser()->put_Height(900);
+    RECT frame;
+    GetWindowRect(host.owner(), &frame);
+    POINT client{0, 0};
+    ClientToScreen(host.owner(), &client);
+    ASSERT_GT(client.y - frame.top, 4);
+    const POINT inside{client.x + 250, client.y + 250};
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(inside) == RGB(0x33, 0x66, 0xCC); }, 15000));
+    const POINT caption{client.x + 250, frame.top + 2};
+    EXPECT_NE(ScreenPixel(caption), RGB(0x33, 0x66, 0xCC)) << "the caption stays the layer's";
+    EXPECT_NE(ScreenPixel(POINT{frame.right + 20, client.y + 250}), RGB(0x33, 0x66, 0xCC)) << "nothing beyond the window";
+}
+
 TEST_F(BrowserOnDisplay, TheSameLinkOnAForeignPageDoesNothing)
 {
     BrowserHost host;
