@@ -80,6 +80,12 @@ pkg_check_modules(IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg libtiff-4
 find_package(GIF REQUIRED)
 # The display host: GTK 3 on its X11 backend.
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11)
+# The web-browser control's document model.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+# The web-browser control's engine on the display host.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# Its printed pages, drawn into the layer's print jobs.
+pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 if(QV_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/random.h>
 
 #include "platform/core/text.h"
@@ -123,4 +124,86 @@ QV_EXTERN_C LPVOID WINAPI CoTaskMemRealloc(LPVOID block, SIZE_T bytes)
 QV_EXTERN_C void WINAPI CoTaskMemFree(LPVOID block)
 {
     free(block);
+}
+
+// Interface ids of the automation and embedding interfaces the layer serves.
+QV_EXTERN_C const GUID GUID_NULL = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}};
+QV_EXTERN_C const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleInPlaceObject = {0x00000113, 0x0000, 0x0000,
+                                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleWindow = {0x00000114, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleInPlaceUIWindow = {0x00000115, 0x0000, 0x0000,
+                                                 {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleInPlaceFrame = {0x00000116, 0x0000, 0x0000,
+                                              {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleClientSite = {0x00000118, 0x0000, 0x0000,
+                                            {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IOleInPlaceSite = {0x00000119, 0x0000, 0x0000,
+                                             {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+QV_EXTERN_C const IID IID_IConnectionPointContainer = {0xB196B284, 0xBAB4, 0x101A,
+                                                       {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+QV_EXTERN_C const IID IID_IConnectionPoint = {0xB196B286, 0xBAB4, 0x101A,
+                                              {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+QV_EXTERN_C const IID IID_IOleControlSite = {0xB196B289, 0xBAB4, 0x101A,
+                                             {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+
+// A BSTR block: the byte length, the units, a terminator.
+QV_EXTERN_C BSTR WINAPI SysAllocStringLen(const OLECHAR* text, UINT length)
+{
+    if (length > 0x3FFFFFF0U) return nullptr;
+    auto* block = static_cast<uint32_t*>(malloc(sizeof(uint32_t) + (static_cast<size_t>(length) + 1) * 2));
+    if (!block) return nullptr;
+    block[0] = length * 2;
+    BSTR units = reinterpret_cast<BSTR>(block + 1);
+    if (text) {
+        for (UINT i = 0; i < length; ++i) units[i] = text[i];
+    } else {
+        for (UINT i = 0; i < length; ++i) units[i] = 0;
+    }
+    units[length] = 0;
+    return units;
+}
+
+QV_EXTERN_C BSTR WINAPI SysAllocString(const OLECHAR* text)
+{
+    if (!text) return nullptr;
+    return SysAllocStringLen(text, static_cast<UINT>(qvplatform::WideLength(text)));
+}
+
+QV_EXTERN_C void WINAPI SysFreeString(BSTR text)
+{
+    if (text) free(reinterpret_cast<uint32_t*>(text) - 1);
+}
+
+QV_EXTERN_C UINT WINAPI SysStringLen(BSTR text)
+{
+    return text ? reinterpret_cast<const uint32_t*>(text)[-1] / 2 : 0;
+}
+
+QV_EXTERN_C void WINAPI VariantInit(VARIANTARG* value)
+{
+    if (!value) return;
+    memset(value, 0, sizeof *value);
+    value->vt = VT_EMPTY;
+}
+
+QV_EXTERN_C HRESULT WINAPI VariantClear(VARIANTARG* value)
+{
+    if (!value) return E_INVALIDARG;
+    if ((value->vt & VT_BYREF) == 0) {
+        switch (value->vt) {
+        case VT_BSTR: SysFreeString(value->bstrVal); break;
+        case VT_DISPATCH:
+            if (value->pdispVal) value->pdispVal->Release();
+            break;
+        case VT_UNKNOWN:
+            if (value->punkVal) value->punkVal->Release();
+            break;
+        default: break;
+        }
+    }
+    memset(value, 0, sizeof *value);
+    value->vt = VT_EMPTY;
+    return S_OK;
 }

@@ -28,6 +28,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/gdi/window_dc.h"
+#include "platform/host/gtk_web_view.h"
 #include "platform/host/host_driver.h"
 #include "platform/user/file_dialog.h"
 #include "platform/user/input.h"
@@ -44,7 +45,8 @@ namespace {
 struct Shown {
     HWND window = nullptr;
     GtkWidget* gtk = nullptr;  // the GtkWindow
-    GtkWidget* area = nullptr; // its drawing area
+    GtkWidget* overlay = nullptr; // holds the area and the pages' web views
+    GtkWidget* area = nullptr;    // its drawing area
     cairo_surface_t* surface = nullptr;
     std::vector<uint8_t> pixels; // the picture last shown
     int width = 0;
@@ -326,6 +328,7 @@ void Refresh()
         std::vector<uint8_t> storage;
         qvplatform::gdi::PixelBuffer picture;
         if (qvplatform::gdi::ComposeWindowPicture(hwnd, storage, picture)) UpdateSurface(*s, picture);
+        qvplatform::PlaceWebViews(hwnd, GTK_OVERLAY(s->overlay));
     }
 }
 
@@ -358,7 +361,9 @@ Shown* MakeShown(HWND window)
     if (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE) gtk_window_set_accept_focus(gw, FALSE);
     s->area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(s->area, TRUE);
-    gtk_container_add(GTK_CONTAINER(s->gtk), s->area);
+    s->overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(s->overlay), s->area);
+    gtk_container_add(GTK_CONTAINER(s->gtk), s->overlay);
     gtk_widget_add_events(s->gtk, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
                                       GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
@@ -386,7 +391,10 @@ void Forget(HWND window)
     if (!s) return;
     g_shown.erase(window);
     if (g_grabbed == window) g_grabbed = nullptr;
-    if (!g_lost) gtk_widget_destroy(s->gtk);
+    if (!g_lost) {
+        qvplatform::DetachWebViews(GTK_OVERLAY(s->overlay));
+        gtk_widget_destroy(s->gtk);
+    }
     if (s->surface) cairo_surface_destroy(s->surface);
     delete s;
 }
@@ -966,6 +974,7 @@ QV_EXTERN_C BOOL QvStartDisplayHost(void)
     g_signal_connect(g_im, "commit", G_CALLBACK(OnCommit), nullptr);
     qvplatform::SetGtkClipboardBridge(true);
     qvplatform::InstallGtkDialogs();
+    qvplatform::InstallWebViews();
     g_started = true;
     QvInstallHost(&kGtk);
     // Windows shown before the host came are shown now.

@@ -57,6 +57,30 @@ ULONGLONG Now()
     return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
+// The values the system itself holds, whatever the file says: the version
+// of the web browser (the program draws report charts on a canvas from 9 on,
+// which the display host's engine does).
+void PutFixedMachineValues(RegistryTree& tree)
+{
+    RegistryKey* key = tree.Walk({u"SOFTWARE", u"Microsoft", u"Internet Explorer"}, true);
+    if (!key) return;
+    const WString version = u"11.0.0.0";
+    std::string data;
+    for (char16_t unit : version) {
+        data += static_cast<char>(unit & 0xFF);
+        data += static_cast<char>(unit >> 8);
+    }
+    data.append(2, '\0');
+    for (const char16_t* name : {u"svcVersion", u"Version"}) {
+        if (RegistryValue* held = key->FindValue(name)) {
+            held->type = REG_SZ;
+            held->data = data;
+        } else {
+            key->values.push_back(RegistryValue{name, REG_SZ, data});
+        }
+    }
+}
+
 // Brings the tree up to the file when the file changed since it was read.
 void Refresh(RootStore& store, const std::string& path)
 {
@@ -79,6 +103,7 @@ void Refresh(RootStore& store, const std::string& path)
         }
     }
     store.tree = RegistryTree::Parse(bytes);
+    if (&store == &g_roots[static_cast<int>(Root::Machine)]) PutFixedMachineValues(store.tree);
     store.loaded = true;
     store.loadedFrom = path;
     store.inode = exists ? st.st_ino : 0;

@@ -172,27 +172,13 @@ typedef IStorage* LPSTORAGE;
 
 // Property sets.
 typedef const FMTID& REFFMTID;
-typedef WORD VARTYPE;
-#define VT_EMPTY 0
-#define VT_NULL 1
-#define VT_I2 2
-#define VT_I4 3
-#define VT_R4 4
-#define VT_R8 5
-#define VT_BOOL 11
-#define VT_I1 16
-#define VT_UI1 17
-#define VT_UI2 18
-#define VT_UI4 19
-#define VT_I8 20
-#define VT_UI8 21
+// The variant types beyond the automation ones of com.h.
 #define VT_LPSTR 30
 #define VT_LPWSTR 31
 #define VT_FILETIME 64
 #define VT_BLOB 65
 #define VT_CLSID 72
 
-typedef short VARIANT_BOOL;
 typedef DWORD PROPID;
 
 typedef struct tagBLOB {
