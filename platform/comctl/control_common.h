@@ -4,7 +4,10 @@
 
 #include "platform/common_controls.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qvplatform::comctl {
 
@@ -21,5 +24,35 @@ std::u16string TextFrom(LPCWSTR text);
 int CopyTextOut(const std::u16string& text, LPWSTR buffer, int capacity);
 // The width and height of a text in the font.
 SIZE TextSize(HDC dc, const std::u16string& text);
+
+// Orders items by an owner's comparison (negative: a before b) with a
+// bottom-up merge sort. The owner's comparison need not be a consistent
+// order (a text order that ranks month names by the calendar is not, nor
+// one that answers at random), so the sort only ever moves items: each
+// pass merges runs by index bounds alone and never reads past a run, every
+// item comes out exactly once, and the number of comparisons is bounded by
+// n log n whatever the answers. Equal items keep their order.
+template <typename Item, typename Compare>
+void MergeSortItems(std::vector<Item>& items, Compare compare)
+{
+    const std::size_t n = items.size();
+    std::vector<Item> spare(n);
+    std::vector<Item>* from = &items;
+    std::vector<Item>* to = &spare;
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t low = 0; low < n; low += 2 * width) {
+            const std::size_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
+            std::size_t a = low, b = middle, out = low;
+            while (a < middle && b < high) {
+                if (compare((*from)[b], (*from)[a]) < 0) (*to)[out++] = (*from)[b++];
+                else (*to)[out++] = (*from)[a++];
+            }
+            while (a < middle) (*to)[out++] = (*from)[a++];
+            while (b < high) (*to)[out++] = (*from)[b++];
+        }
+        std::swap(from, to);
+    }
+    if (from != &items) items.swap(spare);
+}
 
 } // namespace qvplatform::comctl
