@@ -26,7 +26,7 @@ int CopyTextOut(const std::u16string& text, LPWSTR buffer, int capacity);
 SIZE TextSize(HDC dc, const std::u16string& text);
 
 // Orders items by an owner's comparison (negative: a before b) with a
-// bottom-up merge sort. The owner's comparison need not be a consistent
+// bottom-up merge sort over short runs sorted by insertion. The owner's comparison need not be a consistent
 // order (a text order that ranks month names by the calendar is not, nor
 // one that answers at random), so the sort only ever moves items: each
 // pass merges runs by index bounds alone and never reads past a run, every
@@ -36,23 +36,40 @@ template <typename Item, typename Compare>
 void MergeSortItems(std::vector<Item>& items, Compare compare)
 {
     const std::size_t n = items.size();
+    // Short runs are first put in order by insertion, each shift bounded by
+    // the run's start.
+    constexpr std::size_t kRun = 8;
+    for (std::size_t low = 0; low < n; low += kRun) {
+        const std::size_t high = std::min(low + kRun, n);
+        for (std::size_t i = low + 1; i < high; ++i) {
+            Item moving = items[i];
+            std::size_t j = i;
+            for (; j > low && compare(moving, items[j - 1]) < 0; --j)
+                items[j] = items[j - 1];
+            items[j] = moving;
+        }
+    }
     std::vector<Item> spare(n);
-    std::vector<Item>* from = &items;
-    std::vector<Item>* to = &spare;
-    for (std::size_t width = 1; width < n; width *= 2) {
+    Item* from = items.data();
+    Item* to = spare.data();
+    for (std::size_t width = kRun; width < n; width *= 2) {
         for (std::size_t low = 0; low < n; low += 2 * width) {
             const std::size_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
-            std::size_t a = low, b = middle, out = low;
-            while (a < middle && b < high) {
-                if (compare((*from)[b], (*from)[a]) < 0) (*to)[out++] = (*from)[b++];
-                else (*to)[out++] = (*from)[a++];
+            const Item* a = from + low;
+            const Item* const aEnd = from + middle;
+            const Item* b = aEnd;
+            const Item* const bEnd = from + high;
+            Item* out = to + low;
+            while (a != aEnd && b != bEnd) {
+                if (compare(*b, *a) < 0) *out++ = *b++;
+                else *out++ = *a++;
             }
-            while (a < middle) (*to)[out++] = (*from)[a++];
-            while (b < high) (*to)[out++] = (*from)[b++];
+            out = std::copy(a, aEnd, out);
+            std::copy(b, bEnd, out);
         }
         std::swap(from, to);
     }
-    if (from != &items) items.swap(spare);
+    if (from != items.data()) items.swap(spare);
 }
 
 } // namespace qvplatform::comctl

@@ -91,9 +91,12 @@ bool ValidRow(const ListState& s, WPARAM index)
     return static_cast<INT_PTR>(index) >= 0 && static_cast<size_t>(index) < s.rows.size();
 }
 
-int IndexOf(const ListState& s, const RowPtr& row)
+// Where a row is now, looked for first where it was (`hint`), as a row
+// usually stays where it was across a notification.
+int IndexOf(const ListState& s, const RowPtr& row, int hint = -1)
 {
     if (!row) return -1;
+    if (hint >= 0 && hint < static_cast<int>(s.rows.size()) && s.rows[static_cast<size_t>(hint)] == row) return hint;
     auto it = std::find(s.rows.begin(), s.rows.end(), row);
     return it == s.rows.end() ? -1 : static_cast<int>(it - s.rows.begin());
 }
@@ -366,7 +369,7 @@ bool ApplyState(HWND list, int index, UINT state, UINT mask)
     if (Notify(list, LVN_ITEMCHANGING, &n.hdr)) return g_lists.Alive(list);
     if (!g_lists.Alive(list)) return false;
     row->state = (row->state & ~mask) | (state & mask);
-    const int at = IndexOf(*hold, row);
+    const int at = IndexOf(*hold, row, index);
     if (at < 0) return true;
     if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) {
         // One row has the focus: it leaves the one that had it.
@@ -483,11 +486,11 @@ LRESULT DeleteItem(HWND list, WPARAM index)
     RowPtr row = hold->rows[index];
     if (hold->editRow == row) EndEdit(list, true);
     // The parent is told while the row is still there, so that it can read it.
-    const int at = IndexOf(*hold, row);
+    const int at = IndexOf(*hold, row, static_cast<int>(index));
     if (at < 0) return FALSE;
     TellDeleted(list, at, row->param);
     if (!g_lists.Alive(list)) return TRUE;
-    const int now = IndexOf(*hold, row);
+    const int now = IndexOf(*hold, row, at);
     if (now < 0) return TRUE;
     hold->rows.erase(hold->rows.begin() + now);
     ++hold->epoch;
@@ -619,24 +622,27 @@ LRESULT SortItems(HWND list, WPARAM sortParam, LPARAM lParam)
     auto hold = g_lists.Hold(list);
     EndEdit(list, false);
     if (!g_lists.Alive(list)) return FALSE;
-    const std::vector<RowPtr> before = hold->rows;
-    const std::uint64_t epoch = hold->epoch;
+    // A sort started from inside this one's comparison changes the epoch too,
+    // so that the outer sort does not apply an order of rows moved since.
+    const std::uint64_t epoch = ++hold->epoch;
     struct Entry
     {
         LPARAM param;
         std::uint32_t index;
     };
-    std::vector<Entry> entries(before.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        entries[i] = {before[i]->param, static_cast<std::uint32_t>(i)};
+    std::vector<Entry> entries(hold->rows.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {hold->rows[i]->param, static_cast<std::uint32_t>(i)};
     const LPARAM extra = static_cast<LPARAM>(sortParam);
     qvplatform::comctl::MergeSortItems(entries, [&](const Entry& a, const Entry& b) {
         return compare(a.param, b.param, extra);
     });
     if (!g_lists.Alive(list) || hold->epoch != epoch) return FALSE;
     const RowPtr marked = hold->mark >= 0 && hold->mark < Count(*hold) ? hold->rows[static_cast<size_t>(hold->mark)] : nullptr;
+    std::vector<RowPtr> sorted(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        hold->rows[i] = before[entries[i].index];
+        sorted[i] = std::move(hold->rows[entries[i].index]);
+    hold->rows.swap(sorted);
     hold->mark = IndexOf(*hold, marked);
     InvalidateRect(list, nullptr, TRUE);
     return TRUE;
@@ -1048,11 +1054,11 @@ bool Choose(HWND list, int index, UINT keyFlags)
             if (i >= Count(*hold)) break;
             if (!ApplyState(list, i, (i >= low && i <= high) ? LVIS_SELECTED : 0, LVIS_SELECTED)) return false;
         }
-        const int at = IndexOf(*hold, row);
+        const int at = IndexOf(*hold, row, index);
         return at < 0 || ApplyState(list, at, LVIS_FOCUSED, LVIS_FOCUSED);
     }
     if (!DeselectOthers(list, row)) return false;
-    const int at = IndexOf(*hold, row);
+    const int at = IndexOf(*hold, row, index);
     if (at < 0) return true;
     hold->mark = at;
     return ApplyState(list, at, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
@@ -1238,7 +1244,7 @@ bool PaintRow(HWND list, HDC dc, int index, const std::vector<Span>& spans, bool
     if (itemDraw) {
         answer = CustomDraw(list, draw, CDDS_ITEMPREPAINT);
         if (!g_lists.Alive(list)) return false;
-        if (IndexOf(*hold, row) != index) return true;
+        if (IndexOf(*hold, row, index) != index) return true;
     }
     if (!(answer & CDRF_NEWFONT)) SelectObject(dc, font);
     if (!(answer & CDRF_SKIPDEFAULT)) {
@@ -1250,7 +1256,7 @@ bool PaintRow(HWND list, HDC dc, int index, const std::vector<Span>& spans, bool
             if (cell.right <= cell.left) continue;
             const std::u16string text = CellText(list, index, span.subItem);
             if (!g_lists.Alive(list)) return false;
-            if (IndexOf(*hold, row) != index) return true;
+            if (IndexOf(*hold, row, index) != index) return true;
             RECT label = cell;
             if (span.subItem == 0 && hold->smallImages) {
                 int cx = 0, cy = 0;
