@@ -70,6 +70,7 @@ qvplatform::ControlState<ListState> g_lists;
 
 constexpr UINT_PTR kEditTimer = 0x4C56;
 constexpr int kTextInset = 6;
+constexpr WPARAM QV_LISTVIEW_MAX_ROWS = WPARAM(1) << 26;
 
 ListState& StateOf(HWND list)
 {
@@ -1446,7 +1447,12 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
         return ValidRow(StateOf(list), wParam) ? static_cast<LRESULT>(StateOf(list).rows[wParam]->state & static_cast<UINT>(lParam)) : 0;
     case LVM_GETNEXTITEM: return GetNextItem(list, wParam, lParam);
     case LVM_GETSELECTEDCOUNT: return SelectedCount(list);
-    case LVM_SETITEMCOUNT: StateOf(list).rows.reserve(wParam); return TRUE;
+    case LVM_SETITEMCOUNT:
+        // Only a hint for lists that keep their own rows; a count no list
+        // could hold is not taken as one.
+        if (wParam > QV_LISTVIEW_MAX_ROWS) return FALSE;
+        StateOf(list).rows.reserve(wParam);
+        return TRUE;
     case LVM_FINDITEMW: return FindItem(list, wParam, lParam);
     case LVM_SORTITEMS: return SortItems(list, wParam, lParam);
     case LVM_INSERTCOLUMNW: return InsertColumn(list, wParam, lParam);

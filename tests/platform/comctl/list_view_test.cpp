@@ -167,6 +167,7 @@ TEST_F(ListView, BadIndicesNullRecordsAndBadColumnsFailAsDocumented)
     EXPECT_FALSE(SendMessageW(list_, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
     EXPECT_FALSE(SendMessageW(list_, LVM_DELETECOLUMN, 3, 0));
     EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 5, 0), 0);
+    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(-1), 0)) << "no list holds that many";
     const int wrongCount[] = {0, 1};
     EXPECT_FALSE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(wrongCount)));
     const int repeated[] = {0, 0, 1};
@@ -424,6 +425,32 @@ TEST_F(ListView, TextCallbacksAreAskedWhenTheRowsArePaintedAndOnlyForRowsShown)
     EXPECT_LE(*asked.rbegin(), perPage) << "rows below the window are not asked";
     EXPECT_EQ(Cell(13, 0), u"item 3");
     EXPECT_EQ(Cell(13, 0, 3), u"it");
+}
+
+TEST_F(ListView, CustomDrawIsOfferedForTheListAndEachRowShown)
+{
+    Fill(3);
+    AddRow(LPSTR_TEXTCALLBACKW, 200);
+    std::vector<std::pair<DWORD, LPARAM>> stages;
+    bool askedSkipped = false;
+    Log().answer = [&](NMHDR* n) -> LRESULT {
+        if (n->code == LVN_GETDISPINFOW) askedSkipped = true;
+        if (n->code != static_cast<UINT>(NM_CUSTOMDRAW)) return 0;
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(n);
+        stages.emplace_back(draw->nmcd.dwDrawStage, draw->nmcd.lItemlParam);
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        EXPECT_EQ(GetCurrentObject(draw->nmcd.hdc, OBJ_FONT), reinterpret_cast<HGDIOBJ>(SendMessageW(list_, WM_GETFONT, 0, 0)))
+            << "the row's DC holds the list's font";
+        // The last row is drawn by the owner alone: its text is not asked.
+        return draw->nmcd.lItemlParam == 200 ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
+    };
+    InvalidateRect(list_, nullptr, TRUE);
+    UpdateWindow(list_);
+    const std::vector<std::pair<DWORD, LPARAM>> expected = {
+        {CDDS_PREPAINT, 0}, {CDDS_ITEMPREPAINT, 100}, {CDDS_ITEMPREPAINT, 101}, {CDDS_ITEMPREPAINT, 102},
+        {CDDS_ITEMPREPAINT, 200}};
+    EXPECT_EQ(stages, expected);
+    EXPECT_FALSE(askedSkipped);
 }
 
 int CALLBACK ByParamDescending(LPARAM a, LPARAM b, LPARAM)

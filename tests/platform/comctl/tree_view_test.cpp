@@ -151,6 +151,11 @@ TEST_F(TreeView, ExpandingAsksTheParentWhichMayRefuse)
     EXPECT_EQ(Heard(TVN_ITEMEXPANDEDW), 1u);
     EXPECT_EQ(Next(TVGN_NEXTVISIBLE, top_), kids_[0]);
     EXPECT_FALSE(Expand(other_)) << "nothing to show";
+    Expand(top_, TVE_COLLAPSE);
+    EXPECT_TRUE(SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(kids_[1])));
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED), TVIS_EXPANDED)
+        << "its parent is opened to show it";
+    EXPECT_EQ(Heard(TVN_ITEMEXPANDEDW), 3u);
 
     // Collapsing an item takes the caret from its children to it.
     ASSERT_TRUE(Select(kids_[2]));
