@@ -17,6 +17,13 @@ using qvtest::Log;
 class TreeView : public qvtest::ComctlTest
 {
 protected:
+    // The answers capture the test's locals: they go before the window
+    // whose destruction tells the deletions.
+    void TearDown() override
+    {
+        Log().answer = nullptr;
+        ComctlTest::TearDown();
+    }
     void SetUp() override
     {
         ComctlTest::SetUp();
