@@ -58,7 +58,6 @@ struct ListState
     int top = 0;  // the first row shown
     int left = 0; // the pixels scrolled sideways
     int mark = -1;
-    UINT callbackMask = 0;
     HWND edit = nullptr;
     RowPtr editRow;
     bool ending = false;
@@ -457,7 +456,21 @@ LRESULT InsertItem(HWND list, LPARAM lParam)
     if (in->mask & LVIF_PARAM) row->param = in->lParam;
     if (in->mask & LVIF_IMAGE) row->image = in->iImage;
     if (in->mask & LVIF_STATE) row->state = in->state & in->stateMask;
-    const int at = std::min(in->iItem, Count(s));
+    int at = std::min(in->iItem, Count(s));
+    const DWORD sorted = StyleOf(list) & (LVS_SORTASCENDING | LVS_SORTDESCENDING);
+    if (sorted && !row->asked[0]) {
+        // A sorted list puts the row after the rows whose texts come first.
+        const bool down = (sorted & LVS_SORTDESCENDING) != 0;
+        const std::u16string& text = row->texts[0];
+        at = 0;
+        while (at < Count(s)) {
+            const Row& other = *s.rows[static_cast<size_t>(at)];
+            const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(text.size()),
+                                             other.texts[0].c_str(), static_cast<int>(other.texts[0].size())) - CSTR_EQUAL;
+            if (down ? order > 0 : order < 0) break;
+            ++at;
+        }
+    }
     s.rows.insert(s.rows.begin() + at, row);
     ++s.epoch;
     if (s.mark >= at) ++s.mark;
@@ -1352,6 +1365,9 @@ LRESULT Create(HWND list)
 {
     ListState& s = StateOf(list);
     const DWORD style = StyleOf(list);
+    // The layer's lists keep their own rows; one whose owner would keep
+    // them cannot be made.
+    if (style & LVS_OWNERDATA) return -1;
     DWORD headerStyle = WS_CHILD | HDS_HORZ;
     if (!(style & LVS_NOCOLUMNHEADER)) headerStyle |= WS_VISIBLE;
     if (!(style & LVS_NOSORTHEADER)) headerStyle |= HDS_BUTTONS;
@@ -1493,8 +1509,6 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
         s.mark = ValidRow(s, static_cast<WPARAM>(lParam)) ? static_cast<int>(lParam) : -1;
         return old;
     }
-    case LVM_GETCALLBACKMASK: return StateOf(list).callbackMask;
-    case LVM_SETCALLBACKMASK: StateOf(list).callbackMask = static_cast<UINT>(wParam); return TRUE;
     case LVM_GETSTRINGWIDTHW:
         return lParam ? TextWidth(list, TextFrom(reinterpret_cast<LPCWSTR>(lParam))) : 0;
     case WM_NOTIFY: return HeaderNotice(list, lParam);

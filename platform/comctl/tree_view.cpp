@@ -1084,7 +1084,7 @@ void DrawLines(HWND tree, HDC dc, const Line& at, const Parts& parts)
             const Node* ancestor = Find(s, up);
             if (!ancestor) break;
             if ((level > 0 || rootColumn) && HasNextSibling(s, up)) {
-                const int x = ItemLeft(tree, level) - s.indent / 2 - (s.indent % 2 ? 0 : 0);
+                const int x = ItemLeft(tree, level) - s.indent / 2;
                 DottedLine(dc, x, parts.row.top, x, parts.row.bottom - 1, grey);
             }
             up = ancestor->parent;
@@ -1211,7 +1211,8 @@ LRESULT SetImages(HWND tree, WPARAM which, LPARAM images)
 LRESULT Focus(HWND tree, UINT code)
 {
     InvalidateRect(tree, nullptr, TRUE);
-    return TellPlain(tree, code) * 0;
+    TellPlain(tree, code);
+    return 0;
 }
 
 LRESULT Forget(HWND tree, WPARAM wParam, LPARAM lParam)

@@ -730,6 +730,22 @@ TEST_F(ListView, ColumnsKeepWidthsAndTextsAndAutoSizeToTheirWidestCell)
     HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
     EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 2);
 
+    // A sorted list places rows by their text; an owner-data list is not made.
+    HWND sorted = MakeList(LVS_REPORT | LVS_SORTASCENDING);
+    for (const char16_t* name : {u"weight", u"Age", u"height", u"zone"})
+        AddRow(name, 0, 0, sorted);
+    WCHAR first[16] = {}, last[16] = {};
+    LVITEMW read{};
+    read.pszText = first;
+    read.cchTextMax = 16;
+    SendMessageW(sorted, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&read));
+    read.pszText = last;
+    SendMessageW(sorted, LVM_GETITEMTEXTW, 3, reinterpret_cast<LPARAM>(&read));
+    EXPECT_EQ(std::u16string(first), u"Age");
+    EXPECT_EQ(std::u16string(last), u"zone");
+    DestroyWindow(sorted);
+    EXPECT_EQ(Make(WC_LISTVIEWW, LVS_REPORT | LVS_OWNERDATA, 1, {0, 0, 50, 50}), nullptr);
+
     // Without a column header the columns are still there, and the rows
     // start at the top.
     HWND bare = MakeList(LVS_REPORT | LVS_NOCOLUMNHEADER);
