@@ -70,6 +70,8 @@ qvplatform::ControlState<ListState> g_lists;
 constexpr UINT_PTR kEditTimer = 0x4C56;
 constexpr int kTextInset = 6;
 constexpr WPARAM QV_LISTVIEW_MAX_ROWS = WPARAM(1) << 26;
+// Cells are kept by sub-item; a sub-item past this is no column's.
+constexpr int kMaxSubItems = 256;
 
 ListState& StateOf(HWND list)
 {
@@ -566,7 +568,8 @@ LRESULT SetItem(HWND list, LPARAM lParam)
 {
     const auto* in = reinterpret_cast<const LVITEMW*>(lParam);
     ListState& s = StateOf(list);
-    if (!in || !ValidRow(s, static_cast<WPARAM>(in->iItem)) || in->iSubItem < 0) return FALSE;
+    if (!in || !ValidRow(s, static_cast<WPARAM>(in->iItem)) || in->iSubItem < 0 || in->iSubItem >= kMaxSubItems)
+        return FALSE;
     RowPtr row = s.rows[static_cast<size_t>(in->iItem)];
     if (in->mask & LVIF_TEXT) PutText(*row, in->iSubItem, in->pszText);
     if (in->iSubItem == 0) {
@@ -582,7 +585,7 @@ LRESULT SetItemText(HWND list, WPARAM index, LPARAM lParam)
 {
     const auto* in = reinterpret_cast<const LVITEMW*>(lParam);
     ListState& s = StateOf(list);
-    if (!in || !ValidRow(s, index) || in->iSubItem < 0) return FALSE;
+    if (!in || !ValidRow(s, index) || in->iSubItem < 0 || in->iSubItem >= kMaxSubItems) return FALSE;
     PutText(*s.rows[index], in->iSubItem, in->pszText);
     InvalidateRect(list, nullptr, TRUE);
     return TRUE;

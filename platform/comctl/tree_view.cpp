@@ -73,6 +73,8 @@ struct TreeState
 qvplatform::ControlState<TreeState> g_trees;
 
 constexpr UINT_PTR kEditTimer = 0x5456;
+// The widest indentation and tallest line taken, so that positions stay in range.
+constexpr WPARAM kMaxMetric = 1000;
 
 TreeState& StateOf(HWND tree)
 {
@@ -1231,7 +1233,10 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     case TVM_GETITEMRECT: return GetItemRect(tree, wParam, lParam);
     case TVM_GETCOUNT: return static_cast<LRESULT>(StateOf(tree).nodes.size() - 1);
     case TVM_GETINDENT: return StateOf(tree).indent;
-    case TVM_SETINDENT: StateOf(tree).indent = std::max(static_cast<int>(wParam), 4); Changed(tree); return 0;
+    case TVM_SETINDENT:
+        StateOf(tree).indent = static_cast<int>(std::clamp<WPARAM>(wParam, 4, kMaxMetric));
+        Changed(tree);
+        return 0;
     case TVM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? StateOf(tree).stateImages : StateOf(tree).images);
     case TVM_SETIMAGELIST: return SetImages(tree, wParam, lParam);
@@ -1253,7 +1258,8 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     case TVM_SORTCHILDREN: return SortChildren(tree, reinterpret_cast<HTREEITEM>(lParam), nullptr, 0);
     case TVM_SETITEMHEIGHT: {
         const int old = ItemHeight(tree);
-        StateOf(tree).itemHeight = static_cast<int>(static_cast<INT_PTR>(wParam)) > 0 ? static_cast<int>(wParam) : 0;
+        StateOf(tree).itemHeight =
+            static_cast<INT_PTR>(wParam) > 0 ? static_cast<int>(std::min<WPARAM>(wParam, kMaxMetric)) : 0;
         Changed(tree);
         return old;
     }

@@ -166,6 +166,10 @@ TEST_F(ListView, BadIndicesNullRecordsAndBadColumnsFailAsDocumented)
     for (UINT message : {LVM_INSERTITEMW, LVM_FINDITEMW, LVM_HITTEST, LVM_SUBITEMHITTEST, LVM_INSERTCOLUMNW})
         EXPECT_EQ(SendMessageW(list_, message, 0, 0), -1) << message;
     item.iItem = 0;
+    item.iSubItem = 1 << 30;
+    item.pszText = const_cast<LPWSTR>(u"far");
+    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item))) << "no column's cell";
+    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     item.iSubItem = 2;
     EXPECT_EQ(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), -1)
         << "a row is inserted by its own text, not a cell's";
