@@ -768,15 +768,16 @@ int TextWidth(HWND list, const std::u16string& text)
 
 LRESULT SetColumnWidth(HWND list, WPARAM column, LPARAM width)
 {
-    ListState& s = StateOf(list);
+    auto hold = g_lists.Hold(list);
+    ListState& s = *hold;
     if (!ValidColumn(s, column)) return FALSE;
     int cx = static_cast<int>(width);
     if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
         const int sub = s.columns[column].subItem;
         int widest = 0;
-        for (int i = 0; i < Count(StateOf(list)); ++i)
+        for (int i = 0; i < Count(s) && g_lists.Alive(list); ++i)
             widest = std::max(widest, TextWidth(list, CellText(list, i, sub)));
-        if (!g_lists.Alive(list)) return FALSE;
+        if (!g_lists.Alive(list) || !ValidColumn(s, column)) return FALSE;
         if (cx == LVSCW_AUTOSIZE_USEHEADER) {
             WCHAR heading[QV_LISTVIEW_TEXT_MAX + 1] = {};
             HDITEMW item{};
