@@ -2,21 +2,20 @@
 // must cost the same for 100,000 rows as for 100 (only the rows shown are
 // drawn), and sorting 100,000 rows must stay within twice a library stable
 // sort of the same values with the same comparison.
-#include <benchmark/benchmark.h>
+#include "platform/common_controls.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <numeric>
 #include <random>
 #include <vector>
-
-#include "platform/common_controls.h"
 
 namespace {
 
 HWND MakeList(int rows)
 {
-    HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_POPUP | WS_VISIBLE | LVS_REPORT, 0, 0, 500, 400, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_POPUP | WS_VISIBLE | LVS_REPORT, 0, 0, 500,
+                                400, nullptr, nullptr, nullptr, nullptr);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNW c{};
@@ -35,7 +34,8 @@ HWND MakeList(int rows)
         SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
         item.iSubItem = 1;
         item.pszText = const_cast<LPWSTR>(u"12.5");
-        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&item));
     }
     return list;
 }
@@ -96,11 +96,11 @@ void StableSortOfTheKeys(benchmark::State& state)
         NewKeys(kRows, random);
         std::iota(values.begin(), values.end(), 0);
         state.ResumeTiming();
-        std::stable_sort(values.begin(), values.end(), [compare](LPARAM a, LPARAM b) { return compare(a, b, 0) < 0; });
+        std::stable_sort(values.begin(), values.end(),
+                         [compare](LPARAM a, LPARAM b) { return compare(a, b, 0) < 0; });
         benchmark::DoNotOptimize(values.data());
     }
 }
 BENCHMARK(StableSortOfTheKeys)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

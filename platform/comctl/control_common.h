@@ -26,12 +26,13 @@ int CopyTextOut(const std::u16string& text, LPWSTR buffer, int capacity);
 SIZE TextSize(HDC dc, const std::u16string& text);
 
 // Orders items by an owner's comparison (negative: a before b) with a
-// bottom-up merge sort over short runs sorted by insertion. The owner's comparison need not be a consistent
-// order (a text order that ranks month names by the calendar is not, nor
-// one that answers at random), so the sort only ever moves items: each
-// pass merges runs by index bounds alone and never reads past a run, every
-// item comes out exactly once, and the number of comparisons is bounded by
-// n log n whatever the answers. Equal items keep their order.
+// bottom-up merge sort over short runs put in order by insertion. The
+// owner's comparison need not be a consistent order (a text order that
+// ranks month names by the calendar is not, nor one that answers at
+// random), so the sort only ever moves items: every step works within
+// index bounds fixed before it and never reads past a run, every item comes
+// out exactly once, and the comparisons number at most n (7 + log2 n)
+// whatever the answers. Equal items keep their order.
 template <typename Item, typename Compare>
 void MergeSortItems(std::vector<Item>& items, Compare compare)
 {
@@ -54,15 +55,18 @@ void MergeSortItems(std::vector<Item>& items, Compare compare)
     Item* to = spare.data();
     for (std::size_t width = kRun; width < n; width *= 2) {
         for (std::size_t low = 0; low < n; low += 2 * width) {
-            const std::size_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
+            const std::size_t middle = std::min(low + width, n),
+                              high = std::min(low + 2 * width, n);
             const Item* a = from + low;
             const Item* const aEnd = from + middle;
             const Item* b = aEnd;
             const Item* const bEnd = from + high;
             Item* out = to + low;
             while (a != aEnd && b != bEnd) {
-                if (compare(*b, *a) < 0) *out++ = *b++;
-                else *out++ = *a++;
+                if (compare(*b, *a) < 0)
+                    *out++ = *b++;
+                else
+                    *out++ = *a++;
             }
             out = std::copy(a, aEnd, out);
             std::copy(b, bEnd, out);

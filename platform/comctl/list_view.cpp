@@ -98,7 +98,9 @@ bool ValidRow(const ListState& s, WPARAM index)
 int IndexOf(const ListState& s, const RowPtr& row, int hint = -1)
 {
     if (!row) return -1;
-    if (hint >= 0 && hint < static_cast<int>(s.rows.size()) && s.rows[static_cast<size_t>(hint)] == row) return hint;
+    if (hint >= 0 && hint < static_cast<int>(s.rows.size()) &&
+        s.rows[static_cast<size_t>(hint)] == row)
+        return hint;
     auto it = std::find(s.rows.begin(), s.rows.end(), row);
     return it == s.rows.end() ? -1 : static_cast<int>(it - s.rows.begin());
 }
@@ -121,7 +123,8 @@ int RowHeight(HWND list)
     ReleaseDC(list, dc);
     int height = static_cast<int>(metrics.tmHeight) + 4;
     int cx = 0, cy = 0;
-    if (s.smallImages && ImageList_GetIconSize(s.smallImages, &cx, &cy)) height = std::max(height, cy + 1);
+    if (s.smallImages && ImageList_GetIconSize(s.smallImages, &cx, &cy))
+        height = std::max(height, cy + 1);
     return height;
 }
 
@@ -165,14 +168,17 @@ std::vector<Span> Spans(HWND list)
     const int n = static_cast<int>(s.columns.size());
     if (!s.header || n == 0) return spans;
     std::vector<int> order(static_cast<size_t>(n));
-    if (!SendMessageW(s.header, HDM_GETORDERARRAY, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(order.data())))
-        for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    if (!SendMessageW(s.header, HDM_GETORDERARRAY, static_cast<WPARAM>(n),
+                      reinterpret_cast<LPARAM>(order.data())))
+        for (int i = 0; i < n; ++i)
+            order[static_cast<size_t>(i)] = i;
     int x = -s.left;
     for (int column : order) {
         if (column < 0 || column >= n) continue;
         HDITEMW item{};
         item.mask = HDI_WIDTH;
-        SendMessageW(s.header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(s.header, HDM_GETITEMW, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(&item));
         const ColumnInfo& info = s.columns[static_cast<size_t>(column)];
         spans.push_back({column, info.subItem, info.format, x, x + std::max(0, item.cxy)});
         x += std::max(0, item.cxy);
@@ -219,14 +225,24 @@ void UpdateScrollBars(HWND list)
     ListState& s = StateOf(list);
     if (s.adjusting || (StyleOf(list) & LVS_NOSCROLL)) return;
     s.adjusting = true;
-    SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count(s) - 1),
-                 static_cast<UINT>(PerPage(list)), s.top, 0};
+    SCROLLINFO v{sizeof v,
+                 SIF_RANGE | SIF_PAGE | SIF_POS,
+                 0,
+                 std::max(0, Count(s) - 1),
+                 static_cast<UINT>(PerPage(list)),
+                 s.top,
+                 0};
     SetScrollInfo(list, SB_VERT, &v, TRUE);
     RECT client;
     GetClientRect(list, &client);
     const int total = TotalWidth(Spans(list), s.left);
-    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, total - 1),
-                 static_cast<UINT>(std::max<LONG>(0, client.right)), s.left, 0};
+    SCROLLINFO h{sizeof h,
+                 SIF_RANGE | SIF_PAGE | SIF_POS,
+                 0,
+                 std::max(0, total - 1),
+                 static_cast<UINT>(std::max<LONG>(0, client.right)),
+                 s.left,
+                 0};
     SetScrollInfo(list, SB_HORZ, &h, TRUE);
     s.adjusting = false;
 }
@@ -243,7 +259,8 @@ void LayOut(HWND list)
     SendMessageW(s.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
     const int total = TotalWidth(Spans(list), s.left);
     const int width = std::max(place.cx + s.left, total);
-    SetWindowPos(s.header, nullptr, -s.left, place.y, width, place.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(s.header, nullptr, -s.left, place.y, width, place.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Changed(HWND list)
@@ -279,8 +296,10 @@ LRESULT EnsureVisible(HWND list, WPARAM index)
     ListState& s = StateOf(list);
     if (!ValidRow(s, index)) return FALSE;
     const int i = static_cast<int>(index), page = PerPage(list);
-    if (i < s.top) SetTop(list, i);
-    else if (i >= s.top + page) SetTop(list, i - page + 1);
+    if (i < s.top)
+        SetTop(list, i);
+    else if (i >= s.top + page)
+        SetTop(list, i - page + 1);
     return TRUE;
 }
 
@@ -336,7 +355,8 @@ std::u16string CellText(HWND list, int index, int subItem)
     info.item.lParam = row->param;
     Notify(list, LVN_GETDISPINFOW, &info.hdr);
     if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
-    std::u16string text = info.item.pszText == buffer ? std::u16string(buffer) : TextFrom(info.item.pszText);
+    std::u16string text =
+        info.item.pszText == buffer ? std::u16string(buffer) : TextFrom(info.item.pszText);
     if (text.size() > QV_LISTVIEW_TEXT_MAX) text.resize(QV_LISTVIEW_TEXT_MAX);
     return text;
 }
@@ -376,7 +396,8 @@ bool ApplyState(HWND list, int index, UINT state, UINT mask)
     if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) {
         // One row has the focus: it leaves the one that had it.
         for (size_t i = 0; i < hold->rows.size(); ++i)
-            if (hold->rows[i] != row && (hold->rows[i]->state & LVIS_FOCUSED)) hold->rows[i]->state &= ~LVIS_FOCUSED;
+            if (hold->rows[i] != row && (hold->rows[i]->state & LVIS_FOCUSED))
+                hold->rows[i]->state &= ~LVIS_FOCUSED;
     }
     InvalidateRect(list, nullptr, TRUE);
     NMLISTVIEW after{};
@@ -396,7 +417,9 @@ bool DeselectOthers(HWND list, const RowPtr& keep)
         ListState* s = g_lists.Find(list);
         if (!s) return false;
         if (i >= Count(*s)) return true;
-        if (s->rows[static_cast<size_t>(i)] == keep || !(s->rows[static_cast<size_t>(i)]->state & LVIS_SELECTED)) continue;
+        if (s->rows[static_cast<size_t>(i)] == keep ||
+            !(s->rows[static_cast<size_t>(i)]->state & LVIS_SELECTED))
+            continue;
         if (!ApplyState(list, i, 0, LVIS_SELECTED)) return false;
     }
 }
@@ -443,7 +466,8 @@ LRESULT GetNextItem(HWND list, WPARAM start, LPARAM flags)
 LRESULT SelectedCount(HWND list)
 {
     const ListState& s = StateOf(list);
-    return std::count_if(s.rows.begin(), s.rows.end(), [](const RowPtr& r) { return (r->state & LVIS_SELECTED) != 0; });
+    return std::count_if(s.rows.begin(), s.rows.end(),
+                         [](const RowPtr& r) { return (r->state & LVIS_SELECTED) != 0; });
 }
 
 // ---- Rows --------------------------------------------------------------------------------------
@@ -467,8 +491,10 @@ LRESULT InsertItem(HWND list, LPARAM lParam)
         at = 0;
         while (at < Count(s)) {
             const Row& other = *s.rows[static_cast<size_t>(at)];
-            const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(text.size()),
-                                             other.texts[0].c_str(), static_cast<int>(other.texts[0].size())) - CSTR_EQUAL;
+            const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(),
+                                             static_cast<int>(text.size()), other.texts[0].c_str(),
+                                             static_cast<int>(other.texts[0].size())) -
+                              CSTR_EQUAL;
             if (down ? order > 0 : order < 0) break;
             ++at;
         }
@@ -510,8 +536,10 @@ LRESULT DeleteItem(HWND list, WPARAM index)
     if (now < 0) return TRUE;
     hold->rows.erase(hold->rows.begin() + now);
     ++hold->epoch;
-    if (hold->mark == now) hold->mark = -1;
-    else if (hold->mark > now) --hold->mark;
+    if (hold->mark == now)
+        hold->mark = -1;
+    else if (hold->mark > now)
+        --hold->mark;
     if (hold->slowClickRow == row) hold->slowClickRow.reset();
     hold->top = std::clamp(hold->top, 0, std::max(0, Count(*hold) - PerPage(list)));
     Changed(list);
@@ -568,7 +596,8 @@ LRESULT SetItem(HWND list, LPARAM lParam)
 {
     const auto* in = reinterpret_cast<const LVITEMW*>(lParam);
     ListState& s = StateOf(list);
-    if (!in || !ValidRow(s, static_cast<WPARAM>(in->iItem)) || in->iSubItem < 0 || in->iSubItem >= kMaxSubItems)
+    if (!in || !ValidRow(s, static_cast<WPARAM>(in->iItem)) || in->iSubItem < 0 ||
+        in->iSubItem >= kMaxSubItems)
         return FALSE;
     RowPtr row = s.rows[static_cast<size_t>(in->iItem)];
     if (in->mask & LVIF_TEXT) PutText(*row, in->iSubItem, in->pszText);
@@ -577,7 +606,8 @@ LRESULT SetItem(HWND list, LPARAM lParam)
         if (in->mask & LVIF_IMAGE) row->image = in->iImage;
     }
     InvalidateRect(list, nullptr, TRUE);
-    if (in->iSubItem == 0 && (in->mask & LVIF_STATE)) ApplyState(list, in->iItem, in->state, in->stateMask);
+    if (in->iSubItem == 0 && (in->mask & LVIF_STATE))
+        ApplyState(list, in->iItem, in->state, in->stateMask);
     return TRUE;
 }
 
@@ -585,7 +615,8 @@ LRESULT SetItemText(HWND list, WPARAM index, LPARAM lParam)
 {
     const auto* in = reinterpret_cast<const LVITEMW*>(lParam);
     ListState& s = StateOf(list);
-    if (!in || !ValidRow(s, index) || in->iSubItem < 0 || in->iSubItem >= kMaxSubItems) return FALSE;
+    if (!in || !ValidRow(s, index) || in->iSubItem < 0 || in->iSubItem >= kMaxSubItems)
+        return FALSE;
     PutText(*s.rows[index], in->iSubItem, in->pszText);
     InvalidateRect(list, nullptr, TRUE);
     return TRUE;
@@ -595,7 +626,8 @@ LRESULT GetItemText(HWND list, WPARAM index, LPARAM lParam)
 {
     auto* out = reinterpret_cast<LVITEMW*>(lParam);
     if (!out || !ValidRow(StateOf(list), index) || out->iSubItem < 0) return 0;
-    return CopyTextOut(CellText(list, static_cast<int>(index), out->iSubItem), out->pszText, out->cchTextMax);
+    return CopyTextOut(CellText(list, static_cast<int>(index), out->iSubItem), out->pszText,
+                       out->cchTextMax);
 }
 
 // Rows after `start` (-1: all) by application value or by text ignoring
@@ -609,15 +641,17 @@ LRESULT FindItem(HWND list, WPARAM start, LPARAM lParam)
     const int first = std::max(-1, static_cast<int>(static_cast<INT_PTR>(start))) + 1;
     const std::u16string wanted = TextFrom(find->psz);
     auto matches = [&](int i) {
-        if (find->flags & LVFI_PARAM) return hold->rows[static_cast<size_t>(i)]->param == find->lParam;
+        if (find->flags & LVFI_PARAM)
+            return hold->rows[static_cast<size_t>(i)]->param == find->lParam;
         if (!(find->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING))) return false;
         const std::u16string text = CellText(list, i, 0);
         if (!g_lists.Alive(list) || i >= Count(*hold)) return false;
         const bool partial = (find->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
-        const int units = static_cast<int>(partial ? std::min(text.size(), wanted.size()) : text.size());
+        const int units =
+            static_cast<int>(partial ? std::min(text.size(), wanted.size()) : text.size());
         if (partial && text.size() < wanted.size()) return false;
-        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), units, wanted.c_str(),
-                              static_cast<int>(wanted.size())) == CSTR_EQUAL;
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), units,
+                              wanted.c_str(), static_cast<int>(wanted.size())) == CSTR_EQUAL;
     };
     for (int i = first; i < n && i < Count(*hold); ++i)
         if (matches(i)) return i;
@@ -651,11 +685,12 @@ LRESULT SortItems(HWND list, WPARAM sortParam, LPARAM lParam)
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i] = {hold->rows[i]->param, static_cast<std::uint32_t>(i)};
     const LPARAM extra = static_cast<LPARAM>(sortParam);
-    qvplatform::comctl::MergeSortItems(entries, [&](const Entry& a, const Entry& b) {
-        return compare(a.param, b.param, extra);
-    });
+    qvplatform::comctl::MergeSortItems(
+        entries, [&](const Entry& a, const Entry& b) { return compare(a.param, b.param, extra); });
     if (!g_lists.Alive(list) || hold->epoch != epoch) return FALSE;
-    const RowPtr marked = hold->mark >= 0 && hold->mark < Count(*hold) ? hold->rows[static_cast<size_t>(hold->mark)] : nullptr;
+    const RowPtr marked = hold->mark >= 0 && hold->mark < Count(*hold)
+                              ? hold->rows[static_cast<size_t>(hold->mark)]
+                              : nullptr;
     std::vector<RowPtr> sorted(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         sorted[i] = std::move(hold->rows[entries[i].index]);
@@ -684,7 +719,9 @@ LRESULT InsertColumn(HWND list, WPARAM where, LPARAM lParam)
     item.cxy = (in->mask & LVCF_WIDTH) ? in->cx : 0;
     item.fmt = HeaderFormat((in->mask & LVCF_FMT) ? in->fmt : LVCFMT_LEFT);
     if (in->mask & LVCF_ORDER) item.mask |= HDI_ORDER, item.iOrder = in->iOrder;
-    if (SendMessageW(s.header, HDM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item)) < 0) return -1;
+    if (SendMessageW(s.header, HDM_INSERTITEMW, static_cast<WPARAM>(at),
+                     reinterpret_cast<LPARAM>(&item)) < 0)
+        return -1;
     ColumnInfo info;
     info.subItem = (in->mask & LVCF_SUBITEM) ? std::max(0, in->iSubItem) : at;
     info.format = (in->mask & LVCF_FMT) ? in->fmt : LVCFMT_LEFT;
@@ -851,7 +888,8 @@ LRESULT SubItemHitTest(HWND list, LPARAM lParam, bool wholeRow)
     info->iItem = row;
     info->iSubItem = hit->subItem;
     const int imageRight = hit->left + 2 + ImageWidth(s);
-    info->flags = hit->subItem == 0 && s.smallImages && p.x < imageRight ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    info->flags =
+        hit->subItem == 0 && s.smallImages && p.x < imageRight ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
     return row;
 }
 
@@ -876,8 +914,10 @@ bool CellRect(HWND list, int index, int subItem, int code, RECT& out)
     out = RECT{span->left, row.top, span->right, row.bottom};
     if (subItem == 0 && s.smallImages) {
         const int split = std::min<int>(span->right, span->left + 2 + ImageWidth(s));
-        if (code == LVIR_ICON) out.right = split;
-        else if (code == LVIR_LABEL || code == LVIR_SELECTBOUNDS) out.left = split;
+        if (code == LVIR_ICON)
+            out.right = split;
+        else if (code == LVIR_LABEL || code == LVIR_SELECTBOUNDS)
+            out.left = split;
     } else if (code == LVIR_ICON) {
         out.right = out.left;
     }
@@ -888,14 +928,17 @@ LRESULT GetSubItemRect(HWND list, WPARAM index, LPARAM lParam)
 {
     auto* r = reinterpret_cast<RECT*>(lParam);
     if (!r) return FALSE;
-    return CellRect(list, static_cast<int>(static_cast<INT_PTR>(index)), r->top, r->left, *r) ? TRUE : FALSE;
+    return CellRect(list, static_cast<int>(static_cast<INT_PTR>(index)), r->top, r->left, *r)
+               ? TRUE
+               : FALSE;
 }
 
 LRESULT GetItemRect(HWND list, WPARAM index, LPARAM lParam)
 {
     auto* r = reinterpret_cast<RECT*>(lParam);
     if (!r) return FALSE;
-    return CellRect(list, static_cast<int>(static_cast<INT_PTR>(index)), 0, r->left, *r) ? TRUE : FALSE;
+    return CellRect(list, static_cast<int>(static_cast<INT_PTR>(index)), 0, r->left, *r) ? TRUE
+                                                                                         : FALSE;
 }
 
 // ---- Label editing ---------------------------------------------------------------------------
@@ -905,7 +948,8 @@ LRESULT GetItemRect(HWND list, WPARAM index, LPARAM lParam)
 // procedure is called to its end even after the edit stopped editing.
 std::unordered_map<HWND, WNDPROC>& EditProcs()
 {
-    static auto* procs = new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
+    static auto* procs =
+        new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
     return *procs;
 }
 
@@ -922,7 +966,8 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     ListState* s = g_lists.Find(list);
     if (!s || s->edit != edit) return CallWindowProcW(own, edit, message, wParam, lParam);
     switch (message) {
-    case WM_GETDLGCODE: return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE:
+        return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
         if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
             EndEdit(list, wParam == VK_ESCAPE);
@@ -953,18 +998,21 @@ LRESULT EditLabel(HWND list, WPARAM index)
     SetFocus(list);
     EnsureVisible(list, index);
     RECT label;
-    if (!g_lists.Alive(list) || !CellRect(list, static_cast<int>(index), 0, LVIR_LABEL, label)) return 0;
+    if (!g_lists.Alive(list) || !CellRect(list, static_cast<int>(index), 0, LVIR_LABEL, label))
+        return 0;
     const std::u16string text = CellText(list, static_cast<int>(index), 0);
     if (!g_lists.Alive(list) || IndexOf(*hold, row) < 0) return 0;
-    HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, label.left,
-                                label.top, std::max<LONG>(label.right - label.left, 40), label.bottom - label.top, list,
-                                nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL,
+                                label.left, label.top, std::max<LONG>(label.right - label.left, 40),
+                                label.bottom - label.top, list, nullptr, nullptr, nullptr);
     if (!edit) return 0;
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
+    SendMessageW(edit, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
     SendMessageW(edit, EM_LIMITTEXT, QV_LISTVIEW_TEXT_MAX, 0);
     hold->edit = edit;
     hold->editRow = row;
-    EditProcs()[edit] = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+    EditProcs()[edit] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
     WCHAR buffer[QV_LISTVIEW_TEXT_MAX + 1] = {};
     CopyTextOut(text, buffer, QV_LISTVIEW_TEXT_MAX + 1);
     NMLVDISPINFOW info{};
@@ -1016,7 +1064,8 @@ void EndEdit(HWND list, bool cancel)
         info.item.lParam = row->param;
         const LRESULT keep = Notify(list, LVN_ENDLABELEDITW, &info.hdr);
         if (keep && !cancel && g_lists.Alive(list) && IndexOf(*hold, row) >= 0) {
-            if (row->asked.empty() || !row->asked[0]) PutText(*row, 0, buffer);
+            if (row->asked.empty() || !row->asked[0])
+                PutText(*row, 0, buffer);
             else {
                 NMLVDISPINFOW set = info;
                 set.item.iItem = IndexOf(*hold, row);
@@ -1047,7 +1096,8 @@ LRESULT TellClick(HWND list, UINT code, POINT at, int row, int subItem)
     n.ptAction = at;
     n.uKeyFlags = KeyFlags();
     ListState* s = g_lists.Find(list);
-    if (s && ValidRow(*s, static_cast<WPARAM>(row))) n.lParam = s->rows[static_cast<size_t>(row)]->param;
+    if (s && ValidRow(*s, static_cast<WPARAM>(row)))
+        n.lParam = s->rows[static_cast<size_t>(row)]->param;
     return Notify(list, code, &n.hdr);
 }
 
@@ -1062,15 +1112,17 @@ bool Choose(HWND list, int index, UINT keyFlags)
     const bool single = (StyleOf(list) & LVS_SINGLESEL) != 0;
     if (!single && (keyFlags & LVKF_CONTROL)) {
         hold->mark = index;
-        return ApplyState(list, index, (row->state & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_FOCUSED | LVIS_SELECTED,
-                          LVIS_FOCUSED | LVIS_SELECTED);
+        return ApplyState(
+            list, index, (row->state & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_FOCUSED | LVIS_SELECTED,
+            LVIS_FOCUSED | LVIS_SELECTED);
     }
     if (!single && (keyFlags & LVKF_SHIFT) && hold->mark >= 0) {
         const int low = std::min(hold->mark, index), high = std::max(hold->mark, index);
         for (int i = 0;; ++i) {
             if (!g_lists.Alive(list)) return false;
             if (i >= Count(*hold)) break;
-            if (!ApplyState(list, i, (i >= low && i <= high) ? LVIS_SELECTED : 0, LVIS_SELECTED)) return false;
+            if (!ApplyState(list, i, (i >= low && i <= high) ? LVIS_SELECTED : 0, LVIS_SELECTED))
+                return false;
         }
         const int at = IndexOf(*hold, row, index);
         return at < 0 || ApplyState(list, at, LVIS_FOCUSED, LVIS_FOCUSED);
@@ -1099,11 +1151,13 @@ LRESULT MouseDown(HWND list, LPARAM lParam)
         if (!(KeyFlags() & (LVKF_CONTROL | LVKF_SHIFT)) && !DeselectOthers(list, nullptr)) return 0;
     } else {
         RowPtr picked = hold->rows[static_cast<size_t>(row)];
-        const bool wasChosen = (picked->state & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED) &&
-                               SelectedCount(list) == 1;
+        const bool wasChosen =
+            (picked->state & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED) &&
+            SelectedCount(list) == 1;
         if (!Choose(list, row, KeyFlags())) return 0;
         // A second, slow click on the label of the one chosen row edits it.
-        if (wasChosen && hit.iSubItem == 0 && (StyleOf(list) & LVS_EDITLABELS) && (hit.flags & LVHT_ONITEMLABEL)) {
+        if (wasChosen && hit.iSubItem == 0 && (StyleOf(list) & LVS_EDITLABELS) &&
+            (hit.flags & LVHT_ONITEMLABEL)) {
             hold->slowClickRow = picked;
             SetTimer(list, kEditTimer, GetDoubleClickTime(), nullptr);
         }
@@ -1140,12 +1194,15 @@ LRESULT RightDown(HWND list, LPARAM lParam)
     LVHITTESTINFO hit{};
     hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const int row = static_cast<int>(SubItemHitTest(list, reinterpret_cast<LPARAM>(&hit), false));
-    if (row >= 0 && !(hold->rows[static_cast<size_t>(row)]->state & LVIS_SELECTED) && !Choose(list, row, 0)) return 0;
+    if (row >= 0 && !(hold->rows[static_cast<size_t>(row)]->state & LVIS_SELECTED) &&
+        !Choose(list, row, 0))
+        return 0;
     if (!g_lists.Alive(list)) return 0;
     if (!TellClick(list, NM_RCLICK, hit.pt, hit.iItem, hit.iSubItem) && g_lists.Alive(list)) {
         POINT screen = hit.pt;
         ClientToScreen(list, &screen);
-        SendMessageW(GetParent(list), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(screen.x, screen.y));
+        SendMessageW(GetParent(list), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list),
+                     MAKELPARAM(screen.x, screen.y));
     }
     return 0;
 }
@@ -1157,7 +1214,8 @@ LRESULT EditTimer(HWND list)
     RowPtr row = s.slowClickRow;
     s.slowClickRow.reset();
     const int at = IndexOf(s, row);
-    if (at >= 0 && (row->state & LVIS_FOCUSED) && GetFocus() == list) EditLabel(list, static_cast<WPARAM>(at));
+    if (at >= 0 && (row->state & LVIS_FOCUSED) && GetFocus() == list)
+        EditLabel(list, static_cast<WPARAM>(at));
     return 0;
 }
 
@@ -1217,7 +1275,8 @@ LRESULT HeaderNotice(HWND list, LPARAM lParam)
     }
 }
 
-// ---- Painting ------------------------------------------------------------------------------------
+// ---- Painting
+// ------------------------------------------------------------------------------------
 
 struct DrawColours
 {
@@ -1235,24 +1294,29 @@ void DrawCell(HDC dc, const std::u16string& text, RECT cell, int format)
 {
     RECT r{cell.left + kTextInset, cell.top, cell.right - kTextInset / 2, cell.bottom};
     const int justify = format & LVCFMT_JUSTIFYMASK;
-    const UINT align = justify == LVCFMT_RIGHT ? DT_RIGHT : justify == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+    const UINT align = justify == LVCFMT_RIGHT    ? DT_RIGHT
+                       : justify == LVCFMT_CENTER ? DT_CENTER
+                                                  : DT_LEFT;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 // Draws one row; false when the owner destroyed the list meanwhile.
-bool PaintRow(HWND list, HDC dc, int index, const std::vector<Span>& spans, bool itemDraw, HGDIOBJ font)
+bool PaintRow(HWND list, HDC dc, int index, const std::vector<Span>& spans, bool itemDraw,
+              HGDIOBJ font)
 {
     auto hold = g_lists.Hold(list);
     RowPtr row = hold->rows[static_cast<size_t>(index)];
     const bool focus = GetFocus() == list;
-    const bool selected = (row->state & LVIS_SELECTED) && (focus || (StyleOf(list) & LVS_SHOWSELALWAYS));
+    const bool selected =
+        (row->state & LVIS_SELECTED) && (focus || (StyleOf(list) & LVS_SHOWSELALWAYS));
     const RECT bounds = RowBounds(list, index, spans);
     NMLVCUSTOMDRAW draw{};
     draw.nmcd.hdc = dc;
     draw.nmcd.rc = bounds;
     draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(index);
-    draw.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | ((row->state & LVIS_FOCUSED) && focus ? CDIS_FOCUS : 0);
+    draw.nmcd.uItemState =
+        (selected ? CDIS_SELECTED : 0) | ((row->state & LVIS_FOCUSED) && focus ? CDIS_FOCUS : 0);
     draw.nmcd.lItemlParam = row->param;
     draw.clrText = selected ? GetSysColor(focus ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT)
                             : Colour(hold->text, COLOR_WINDOWTEXT);
@@ -1280,19 +1344,24 @@ bool PaintRow(HWND list, HDC dc, int index, const std::vector<Span>& spans, bool
                 int cx = 0, cy = 0;
                 ImageList_GetIconSize(hold->smallImages, &cx, &cy);
                 if (row->image >= 0)
-                    ImageList_Draw(hold->smallImages, row->image, dc, cell.left + 2, cell.top + (cell.bottom - cell.top - cy) / 2,
+                    ImageList_Draw(hold->smallImages, row->image, dc, cell.left + 2,
+                                   cell.top + (cell.bottom - cell.top - cy) / 2,
                                    selected && focus ? ILD_SELECTED : ILD_TRANSPARENT);
                 label.left += ImageWidth(*hold);
             }
             if (fill && (fullRow || span.subItem == 0)) {
                 RECT area = label;
-                if (!fullRow) area.right = std::min<LONG>(label.right, label.left + qvplatform::comctl::TextSize(dc, text).cx + 2 * kTextInset);
+                if (!fullRow)
+                    area.right = std::min<LONG>(
+                        label.right,
+                        label.left + qvplatform::comctl::TextSize(dc, text).cx + 2 * kTextInset);
                 HBRUSH brush = CreateSolidBrush(draw.clrTextBk);
                 FillRect(dc, &area, brush);
                 DeleteObject(brush);
                 SetTextColor(dc, draw.clrText);
             } else {
-                SetTextColor(dc, selected && !fullRow ? Colour(hold->text, COLOR_WINDOWTEXT) : draw.clrText);
+                SetTextColor(dc, selected && !fullRow ? Colour(hold->text, COLOR_WINDOWTEXT)
+                                                      : draw.clrText);
             }
             DrawCell(dc, text, label, span.format);
         }
@@ -1375,7 +1444,8 @@ LRESULT Create(HWND list)
     DWORD headerStyle = WS_CHILD | HDS_HORZ;
     if (!(style & LVS_NOCOLUMNHEADER)) headerStyle |= WS_VISIBLE;
     if (!(style & LVS_NOSORTHEADER)) headerStyle |= HDS_BUTTONS;
-    s.header = CreateWindowExW(0, WC_HEADERW, u"", headerStyle, 0, 0, 0, 0, list, nullptr, nullptr, nullptr);
+    s.header = CreateWindowExW(0, WC_HEADERW, u"", headerStyle, 0, 0, 0, 0, list, nullptr, nullptr,
+                               nullptr);
     if (!s.header) return -1;
     LayOut(list);
     return 0;
@@ -1405,7 +1475,9 @@ LRESULT SetExtendedStyle(HWND list, WPARAM mask, LPARAM style)
 LRESULT SetImages(HWND list, WPARAM which, LPARAM images)
 {
     ListState& s = StateOf(list);
-    HIMAGELIST* slot = which == LVSIL_SMALL ? &s.smallImages : which == LVSIL_STATE ? &s.stateImages : &s.normalImages;
+    HIMAGELIST* slot = which == LVSIL_SMALL   ? &s.smallImages
+                       : which == LVSIL_STATE ? &s.stateImages
+                                              : &s.normalImages;
     HIMAGELIST old = *slot;
     *slot = reinterpret_cast<HIMAGELIST>(images);
     Changed(list);
@@ -1415,7 +1487,7 @@ LRESULT SetImages(HWND list, WPARAM which, LPARAM images)
 LRESULT GetImages(HWND list, WPARAM which)
 {
     const ListState& s = StateOf(list);
-    return reinterpret_cast<LRESULT>(which == LVSIL_SMALL ? s.smallImages
+    return reinterpret_cast<LRESULT>(which == LVSIL_SMALL   ? s.smallImages
                                      : which == LVSIL_STATE ? s.stateImages
                                                             : s.normalImages);
 }
@@ -1464,7 +1536,10 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     case LVM_SETITEMTEXTW: return SetItemText(list, wParam, lParam);
     case LVM_SETITEMSTATE: return SetItemState(list, wParam, lParam);
     case LVM_GETITEMSTATE:
-        return ValidRow(StateOf(list), wParam) ? static_cast<LRESULT>(StateOf(list).rows[wParam]->state & static_cast<UINT>(lParam)) : 0;
+        return ValidRow(StateOf(list), wParam)
+                   ? static_cast<LRESULT>(StateOf(list).rows[wParam]->state &
+                                          static_cast<UINT>(lParam))
+                   : 0;
     case LVM_GETNEXTITEM: return GetNextItem(list, wParam, lParam);
     case LVM_GETSELECTEDCOUNT: return SelectedCount(list);
     case LVM_SETITEMCOUNT:
@@ -1501,11 +1576,14 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     case LVM_SETIMAGELIST: return SetImages(list, wParam, lParam);
     case LVM_GETIMAGELIST: return GetImages(list, wParam);
     case LVM_SETBKCOLOR: return SetColour(StateOf(list).background, lParam, list);
-    case LVM_GETBKCOLOR: return static_cast<LRESULT>(Colour(StateOf(list).background, COLOR_WINDOW));
+    case LVM_GETBKCOLOR:
+        return static_cast<LRESULT>(Colour(StateOf(list).background, COLOR_WINDOW));
     case LVM_SETTEXTCOLOR: return SetColour(StateOf(list).text, lParam, list);
-    case LVM_GETTEXTCOLOR: return static_cast<LRESULT>(Colour(StateOf(list).text, COLOR_WINDOWTEXT));
+    case LVM_GETTEXTCOLOR:
+        return static_cast<LRESULT>(Colour(StateOf(list).text, COLOR_WINDOWTEXT));
     case LVM_SETTEXTBKCOLOR: return SetColour(StateOf(list).textBackground, lParam, list);
-    case LVM_GETTEXTBKCOLOR: return static_cast<LRESULT>(Colour(StateOf(list).textBackground, COLOR_WINDOW));
+    case LVM_GETTEXTBKCOLOR:
+        return static_cast<LRESULT>(Colour(StateOf(list).textBackground, COLOR_WINDOW));
     case LVM_GETSELECTIONMARK: return StateOf(list).mark;
     case LVM_SETSELECTIONMARK: {
         ListState& s = StateOf(list);
@@ -1516,9 +1594,13 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     case LVM_GETSTRINGWIDTHW:
         return lParam ? TextWidth(list, TextFrom(reinterpret_cast<LPCWSTR>(lParam))) : 0;
     case WM_NOTIFY: return HeaderNotice(list, lParam);
-    case WM_SIZE: LayOut(list); Changed(list); return 0;
+    case WM_SIZE:
+        LayOut(list);
+        Changed(list);
+        return 0;
     case WM_SETFONT: return SetFont(list, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(list).font));
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(list).font));
     case WM_LBUTTONDOWN: return MouseDown(list, lParam);
     case WM_LBUTTONDBLCLK: return DoubleClick(list, lParam);
     case WM_RBUTTONDOWN: return RightDown(list, lParam);
@@ -1539,7 +1621,8 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
         RECT client;
         GetClientRect(list, &client);
         const ListState& s = StateOf(list);
-        SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, 8, std::max<int>(8, client.right), 1 << 20));
+        SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, 8, std::max<int>(8, client.right),
+                                   1 << 20));
         return 0;
     }
     case WM_MOUSEWHEEL:
@@ -1564,6 +1647,7 @@ void RegisterListViewClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterListViewClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterListViewClass);
 
 } // namespace

@@ -143,7 +143,8 @@ void AddVisible(const TreeState& s, Id id, int level, std::vector<Line>& lines)
     for (Id kid : node.kids) {
         lines.push_back({kid, level});
         const Node& child = s.nodes.at(kid);
-        if ((child.state & TVIS_EXPANDED) && !child.kids.empty()) AddVisible(s, kid, level + 1, lines);
+        if ((child.state & TVIS_EXPANDED) && !child.kids.empty())
+            AddVisible(s, kid, level + 1, lines);
     }
 }
 
@@ -238,7 +239,8 @@ std::u16string ItemText(HWND tree, Id id)
     info.item.cchTextMax = QV_TREEVIEW_TEXT_MAX + 1;
     Notify(tree, TVN_GETDISPINFOW, &info.hdr);
     if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
-    std::u16string text = info.item.pszText == buffer ? std::u16string(buffer) : TextFrom(info.item.pszText);
+    std::u16string text =
+        info.item.pszText == buffer ? std::u16string(buffer) : TextFrom(info.item.pszText);
     if (text.size() > QV_TREEVIEW_TEXT_MAX) text.resize(QV_TREEVIEW_TEXT_MAX);
     return text;
 }
@@ -307,8 +309,13 @@ void UpdateScrollBars(HWND tree)
     if (s.adjusting || (StyleOf(tree) & TVS_NOSCROLL)) return;
     s.adjusting = true;
     const int count = static_cast<int>(VisibleLines(s).size());
-    SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1),
-                 static_cast<UINT>(PerPage(tree)), s.top, 0};
+    SCROLLINFO v{sizeof v,
+                 SIF_RANGE | SIF_PAGE | SIF_POS,
+                 0,
+                 std::max(0, count - 1),
+                 static_cast<UINT>(PerPage(tree)),
+                 s.top,
+                 0};
     SetScrollInfo(tree, SB_VERT, &v, TRUE);
     s.adjusting = false;
 }
@@ -372,8 +379,10 @@ bool Expand(HWND tree, Id id, UINT code)
     n.itemNew = ItemRecord(*node, id);
     if (Notify(tree, TVN_ITEMEXPANDINGW, &n.hdr)) return false;
     if (!g_trees.Alive(tree) || !(node = Find(*hold, id))) return false;
-    if (action == TVE_EXPAND) node->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
-    else node->state &= ~TVIS_EXPANDED;
+    if (action == TVE_EXPAND)
+        node->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    else
+        node->state &= ~TVIS_EXPANDED;
     if (action == TVE_COLLAPSE && IsBelow(*hold, hold->caret, id)) {
         if (!SelectItem(tree, id, TVC_UNKNOWN) && !g_trees.Alive(tree)) return false;
         if (!(node = Find(*hold, id))) return false;
@@ -403,8 +412,10 @@ bool EnsureVisible(HWND tree, Id id)
     const int line = LineOf(VisibleLines(*hold), id);
     if (line < 0) return false;
     const int page = PerPage(tree);
-    if (line < hold->top) SetTop(tree, line);
-    else if (line >= hold->top + page) SetTop(tree, line - page + 1);
+    if (line < hold->top)
+        SetTop(tree, line);
+    else if (line >= hold->top + page)
+        SetTop(tree, line - page + 1);
     return true;
 }
 
@@ -480,13 +491,14 @@ void CopyIn(Node& node, const TVITEMW& in)
     if (in.mask & TVIF_CHILDREN) node.children = in.cChildren, node.childrenSaid = true;
     // The selection is the caret's alone.
     if (in.mask & TVIF_STATE)
-        node.state = (node.state & ~(in.stateMask & ~TVIS_SELECTED)) | (in.state & in.stateMask & ~TVIS_SELECTED);
+        node.state = (node.state & ~(in.stateMask & ~TVIS_SELECTED)) |
+                     (in.state & in.stateMask & ~TVIS_SELECTED);
 }
 
 int CompareTexts(const std::u16string& a, const std::u16string& b)
 {
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                          static_cast<int>(b.size())) -
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(),
+                          static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size())) -
            CSTR_EQUAL;
 }
 
@@ -515,7 +527,8 @@ LRESULT InsertItem(HWND tree, LPARAM lParam)
             if (other.asked || CompareTexts(text, other.text) < 0) break;
             ++at;
         }
-    } else if (in->hInsertAfter != TVI_LAST && in->hInsertAfter != TVI_SORT && in->hInsertAfter != TVI_ROOT) {
+    } else if (in->hInsertAfter != TVI_LAST && in->hInsertAfter != TVI_SORT &&
+               in->hInsertAfter != TVI_ROOT) {
         auto after = std::find(kids.begin(), kids.end(), IdOf(in->hInsertAfter));
         if (after != kids.end()) at = static_cast<size_t>(after - kids.begin()) + 1;
     }
@@ -562,9 +575,12 @@ LRESULT DeleteItem(HWND tree, LPARAM lParam)
     if (caretGoes && !all) {
         const std::vector<Id>& siblings = hold->nodes.at(node->parent).kids;
         auto at = std::find(siblings.begin(), siblings.end(), id);
-        if (at + 1 != siblings.end()) successor = *(at + 1);
-        else if (at != siblings.begin()) successor = *(at - 1);
-        else successor = node->parent;
+        if (at + 1 != siblings.end())
+            successor = *(at + 1);
+        else if (at != siblings.begin())
+            successor = *(at - 1);
+        else
+            successor = node->parent;
     }
     struct Told
     {
@@ -586,8 +602,10 @@ LRESULT DeleteItem(HWND tree, LPARAM lParam)
     }
     ++hold->epoch;
     if (caretGoes) hold->caret = kRoot;
-    if (std::find(gone.begin(), gone.end(), hold->dropHilite) != gone.end()) hold->dropHilite = kRoot;
-    if (std::find(gone.begin(), gone.end(), hold->slowClickItem) != gone.end()) hold->slowClickItem = kRoot;
+    if (std::find(gone.begin(), gone.end(), hold->dropHilite) != gone.end())
+        hold->dropHilite = kRoot;
+    if (std::find(gone.begin(), gone.end(), hold->slowClickItem) != gone.end())
+        hold->slowClickItem = kRoot;
     if (IsWindow(tree)) Changed(tree);
     for (const Told& t : told) {
         if (!g_trees.Alive(tree)) break;
@@ -595,7 +613,8 @@ LRESULT DeleteItem(HWND tree, LPARAM lParam)
         n.itemOld = ItemRecord(t.node, t.id);
         Notify(tree, TVN_DELETEITEMW, &n.hdr);
     }
-    if (caretGoes && successor != kRoot && g_trees.Alive(tree)) SelectItem(tree, successor, TVC_UNKNOWN);
+    if (caretGoes && successor != kRoot && g_trees.Alive(tree))
+        SelectItem(tree, successor, TVC_UNKNOWN);
     return TRUE;
 }
 
@@ -612,7 +631,8 @@ LRESULT GetItem(HWND tree, LPARAM lParam)
     if (out->mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = node->selectedImage;
     if (out->mask & TVIF_STATE) out->state = node->state & out->stateMask;
     if (out->mask & TVIF_CHILDREN)
-        out->cChildren = node->childrenSaid && node->kids.empty() ? node->children : (node->kids.empty() ? 0 : 1);
+        out->cChildren = node->childrenSaid && node->kids.empty() ? node->children
+                                                                  : (node->kids.empty() ? 0 : 1);
     if (out->mask & TVIF_TEXT) CopyTextOut(ItemText(tree, id), out->pszText, out->cchTextMax);
     return TRUE;
 }
@@ -643,7 +663,8 @@ LRESULT GetNextItem(HWND tree, WPARAM code, LPARAM lParam)
     case TVGN_DROPHILITE: return answer(s.dropHilite);
     case TVGN_FIRSTVISIBLE: {
         const std::vector<Line> lines = VisibleLines(s);
-        return s.top < static_cast<int>(lines.size()) ? answer(lines[static_cast<size_t>(s.top)].id) : 0;
+        return s.top < static_cast<int>(lines.size()) ? answer(lines[static_cast<size_t>(s.top)].id)
+                                                      : 0;
     }
     case TVGN_LASTVISIBLE: {
         const std::vector<Line> lines = VisibleLines(s);
@@ -669,7 +690,9 @@ LRESULT GetNextItem(HWND tree, WPARAM code, LPARAM lParam)
         const int line = LineOf(lines, id);
         if (line < 0) return 0;
         const int to = line + ((code & 0xFF) == TVGN_NEXTVISIBLE ? 1 : -1);
-        return to >= 0 && to < static_cast<int>(lines.size()) ? answer(lines[static_cast<size_t>(to)].id) : 0;
+        return to >= 0 && to < static_cast<int>(lines.size())
+                   ? answer(lines[static_cast<size_t>(to)].id)
+                   : 0;
     }
     default: return 0;
     }
@@ -698,11 +721,14 @@ LRESULT SortChildren(HWND tree, HTREEITEM parent, PFNTVCOMPARE compare, LPARAM e
     }
     const std::uint64_t epoch = hold->epoch;
     if (compare)
-        qvplatform::comctl::MergeSortItems(entries,
-                                           [&](const Entry& a, const Entry& b) { return compare(a.param, b.param, extra); });
+        qvplatform::comctl::MergeSortItems(entries, [&](const Entry& a, const Entry& b) {
+            return compare(a.param, b.param, extra);
+        });
     else
-        qvplatform::comctl::MergeSortItems(entries, [](const Entry& a, const Entry& b) { return CompareTexts(a.text, b.text); });
-    if (!g_trees.Alive(tree) || hold->epoch != epoch || !(node = FindAny(*hold, parentId))) return FALSE;
+        qvplatform::comctl::MergeSortItems(
+            entries, [](const Entry& a, const Entry& b) { return CompareTexts(a.text, b.text); });
+    if (!g_trees.Alive(tree) || hold->epoch != epoch || !(node = FindAny(*hold, parentId)))
+        return FALSE;
     for (size_t i = 0; i < entries.size() && i < node->kids.size(); ++i)
         node->kids[i] = entries[i].id;
     InvalidateRect(tree, nullptr, TRUE);
@@ -745,11 +771,16 @@ Id HitTestAt(HWND tree, POINT p, UINT& flags)
     }
     const bool buttons = (StyleOf(tree) & TVS_HASBUTTONS) && HasChildren(*node) &&
                          (at.level > 0 || (StyleOf(tree) & TVS_LINESATROOT));
-    if (p.x < parts.button.left) flags = TVHT_ONITEMINDENT;
-    else if (p.x < parts.button.right) flags = buttons ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
-    else if (p.x < parts.image.right) flags = TVHT_ONITEMICON;
-    else if (p.x < parts.label.right) flags = TVHT_ONITEMLABEL;
-    else flags = TVHT_ONITEMRIGHT;
+    if (p.x < parts.button.left)
+        flags = TVHT_ONITEMINDENT;
+    else if (p.x < parts.button.right)
+        flags = buttons ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+    else if (p.x < parts.image.right)
+        flags = TVHT_ONITEMICON;
+    else if (p.x < parts.label.right)
+        flags = TVHT_ONITEMLABEL;
+    else
+        flags = TVHT_ONITEMRIGHT;
     return at.id;
 }
 
@@ -786,7 +817,8 @@ LRESULT GetItemRect(HWND tree, WPARAM labelOnly, LPARAM lParam)
 
 std::unordered_map<HWND, WNDPROC>& EditProcs()
 {
-    static auto* procs = new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
+    static auto* procs =
+        new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
     return *procs;
 }
 
@@ -803,7 +835,8 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     TreeState* s = g_trees.Find(tree);
     if (!s || s->edit != edit) return CallWindowProcW(own, edit, message, wParam, lParam);
     switch (message) {
-    case WM_GETDLGCODE: return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE:
+        return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
         if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
             EndEdit(tree, wParam == VK_ESCAPE);
@@ -842,13 +875,16 @@ LRESULT EditLabel(HWND tree, Id id)
     RECT client;
     GetClientRect(tree, &client);
     const int width = std::max<int>(parts.label.right - parts.label.left + 40, 80);
-    HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, parts.label.left - 1,
-                                parts.label.top, std::min<int>(width, std::max<int>(40, client.right - parts.label.left)),
-                                parts.label.bottom - parts.label.top, tree, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(
+        0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, parts.label.left - 1,
+        parts.label.top, std::min<int>(width, std::max<int>(40, client.right - parts.label.left)),
+        parts.label.bottom - parts.label.top, tree, nullptr, nullptr, nullptr);
     if (!edit) return 0;
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
+    SendMessageW(edit, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
     SendMessageW(edit, EM_LIMITTEXT, QV_TREEVIEW_TEXT_MAX, 0);
-    EditProcs()[edit] = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+    EditProcs()[edit] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
     hold->edit = edit;
     hold->editItem = id;
     WCHAR buffer[QV_TREEVIEW_TEXT_MAX + 1] = {};
@@ -902,15 +938,18 @@ void EndEdit(HWND tree, bool cancel)
         info.item.cchTextMax = QV_TREEVIEW_TEXT_MAX + 1;
         const LRESULT keep = Notify(tree, TVN_ENDLABELEDITW, &info.hdr);
         if (keep && !cancel && g_trees.Alive(tree) && (node = Find(*hold, id))) {
-            if (!node->asked) PutText(*node, buffer);
-            else Notify(tree, TVN_SETDISPINFOW, &info.hdr);
+            if (!node->asked)
+                PutText(*node, buffer);
+            else
+                Notify(tree, TVN_SETDISPINFOW, &info.hdr);
             if (g_trees.Alive(tree)) Changed(tree);
         }
     }
     hold->ending = false;
 }
 
-// ---- Mouse and keys ------------------------------------------------------------------------------
+// ---- Mouse and keys
+// ------------------------------------------------------------------------------
 
 LRESULT TellPlain(HWND tree, UINT code)
 {
@@ -934,9 +973,11 @@ LRESULT MouseDown(HWND tree, LPARAM lParam)
         if (flags & TVHT_ONITEMBUTTON) {
             Expand(tree, id, TVE_TOGGLE);
         } else if (flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON) ||
-                   ((StyleOf(tree) & TVS_FULLROWSELECT) && (flags & (TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT)))) {
+                   ((StyleOf(tree) & TVS_FULLROWSELECT) &&
+                    (flags & (TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT)))) {
             // A second, slow click on the label of the caret edits it.
-            if (id == hold->caret && hadFocus && (flags & TVHT_ONITEMLABEL) && (StyleOf(tree) & TVS_EDITLABELS)) {
+            if (id == hold->caret && hadFocus && (flags & TVHT_ONITEMLABEL) &&
+                (StyleOf(tree) & TVS_EDITLABELS)) {
                 hold->slowClickItem = id;
                 SetTimer(tree, kEditTimer, GetDoubleClickTime(), nullptr);
             } else {
@@ -972,7 +1013,8 @@ LRESULT RightDown(HWND tree, LPARAM lParam)
     if (!TellPlain(tree, NM_RCLICK) && g_trees.Alive(tree)) {
         POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ClientToScreen(tree, &screen);
-        SendMessageW(GetParent(tree), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(screen.x, screen.y));
+        SendMessageW(GetParent(tree), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree),
+                     MAKELPARAM(screen.x, screen.y));
     }
     return 0;
 }
@@ -1012,17 +1054,25 @@ LRESULT KeyDown(HWND tree, WPARAM key, LPARAM lParam)
     case VK_END: target = last; break;
     case VK_PRIOR: target = std::max(0, line - page + 1); break;
     case VK_NEXT: target = std::min(last, std::max(0, line) + page - 1); break;
-    case VK_ADD: if (node) Expand(tree, hold->caret, TVE_EXPAND); return 0;
-    case VK_SUBTRACT: if (node) Expand(tree, hold->caret, TVE_COLLAPSE); return 0;
+    case VK_ADD:
+        if (node) Expand(tree, hold->caret, TVE_EXPAND);
+        return 0;
+    case VK_SUBTRACT:
+        if (node) Expand(tree, hold->caret, TVE_COLLAPSE);
+        return 0;
     case VK_RIGHT:
         if (!node) return 0;
-        if (!(node->state & TVIS_EXPANDED)) Expand(tree, hold->caret, TVE_EXPAND);
-        else if (!node->kids.empty()) SelectItem(tree, node->kids.front(), TVC_BYKEYBOARD);
+        if (!(node->state & TVIS_EXPANDED))
+            Expand(tree, hold->caret, TVE_EXPAND);
+        else if (!node->kids.empty())
+            SelectItem(tree, node->kids.front(), TVC_BYKEYBOARD);
         return 0;
     case VK_LEFT:
         if (!node) return 0;
-        if (node->state & TVIS_EXPANDED) Expand(tree, hold->caret, TVE_COLLAPSE);
-        else if (node->parent != kRoot) SelectItem(tree, node->parent, TVC_BYKEYBOARD);
+        if (node->state & TVIS_EXPANDED)
+            Expand(tree, hold->caret, TVE_COLLAPSE);
+        else if (node->parent != kRoot)
+            SelectItem(tree, node->parent, TVC_BYKEYBOARD);
         return 0;
     default: return 0;
     }
@@ -1030,7 +1080,8 @@ LRESULT KeyDown(HWND tree, WPARAM key, LPARAM lParam)
     return 0;
 }
 
-// ---- Painting ------------------------------------------------------------------------------------
+// ---- Painting
+// ------------------------------------------------------------------------------------
 
 void DottedLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour)
 {
@@ -1079,7 +1130,8 @@ void DrawLines(HWND tree, HDC dc, const Line& at, const Parts& parts)
     if ((style & TVS_HASLINES) && ownColumn) {
         DottedLine(dc, cx, cy, parts.button.right - 1, cy, grey);
         const bool first = node->parent == kRoot && s.nodes.at(kRoot).kids.front() == at.id;
-        DottedLine(dc, cx, first ? cy : parts.row.top, cx, HasNextSibling(s, at.id) ? parts.row.bottom - 1 : cy, grey);
+        DottedLine(dc, cx, first ? cy : parts.row.top, cx,
+                   HasNextSibling(s, at.id) ? parts.row.bottom - 1 : cy, grey);
         // The lines of the ancestors that have siblings after them pass by.
         int level = at.level - 1;
         for (Id up = node->parent; up != kRoot && level >= 0; --level) {
@@ -1105,7 +1157,8 @@ bool PaintLine(HWND tree, HDC dc, int line, const Line& at, bool itemDraw, HGDIO
     if (!node) return true;
     const bool focus = GetFocus() == tree;
     const bool caret = at.id == hold->caret;
-    const bool shown = (caret && (focus || (StyleOf(tree) & TVS_SHOWSELALWAYS))) || at.id == hold->dropHilite;
+    const bool shown =
+        (caret && (focus || (StyleOf(tree) & TVS_SHOWSELALWAYS))) || at.id == hold->dropHilite;
     const bool strong = (caret && focus) || at.id == hold->dropHilite;
     DrawLines(tree, dc, at, parts);
     HGDIOBJ font = FontFor(tree, *node);
@@ -1117,7 +1170,9 @@ bool PaintLine(HWND tree, HDC dc, int line, const Line& at, bool itemDraw, HGDIO
     draw.nmcd.uItemState = (shown ? CDIS_SELECTED : 0) | (caret && focus ? CDIS_FOCUS : 0);
     draw.nmcd.lItemlParam = node->param;
     draw.clrText = strong ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Colour(hold->text, COLOR_WINDOWTEXT);
-    draw.clrTextBk = strong ? GetSysColor(COLOR_HIGHLIGHT) : shown ? GetSysColor(COLOR_3DFACE) : Colour(hold->background, COLOR_WINDOW);
+    draw.clrTextBk = strong  ? GetSysColor(COLOR_HIGHLIGHT)
+                     : shown ? GetSysColor(COLOR_3DFACE)
+                             : Colour(hold->background, COLOR_WINDOW);
     draw.iLevel = at.level;
     LRESULT answer = CDRF_DODEFAULT;
     if (itemDraw) {
@@ -1134,7 +1189,8 @@ bool PaintLine(HWND tree, HDC dc, int line, const Line& at, bool itemDraw, HGDIO
         int cx = 0, cy = 0;
         ImageList_GetIconSize(hold->images, &cx, &cy);
         if (image >= 0)
-            ImageList_Draw(hold->images, image, dc, parts.image.left, parts.image.top + (parts.image.bottom - parts.image.top - cy) / 2,
+            ImageList_Draw(hold->images, image, dc, parts.image.left,
+                           parts.image.top + (parts.image.bottom - parts.image.top - cy) / 2,
                            ILD_TRANSPARENT);
     }
     const std::u16string text = ItemText(tree, at.id);
@@ -1149,7 +1205,8 @@ bool PaintLine(HWND tree, HDC dc, int line, const Line& at, bool itemDraw, HGDIO
     }
     SetTextColor(dc, draw.clrText);
     RECT textRect{label.left + 2, label.top, label.right, label.bottom};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (caret && focus) DrawFocusRect(dc, &label);
     SelectObject(dc, normal);
     if (itemDraw && (answer & CDRF_NOTIFYPOSTPAINT)) {
@@ -1184,8 +1241,10 @@ LRESULT Paint(HWND tree)
         const std::vector<Line> lines = VisibleLines(*hold);
         const int height = ItemHeight(tree);
         const int shown = (static_cast<int>(client.bottom) + height - 1) / height;
-        for (int i = hold->top; alive && i < hold->top + shown && i < static_cast<int>(lines.size()); ++i)
-            alive = PaintLine(tree, dc, i, lines[static_cast<size_t>(i)], (answer & CDRF_NOTIFYITEMDRAW) != 0, normal);
+        for (int i = hold->top;
+             alive && i < hold->top + shown && i < static_cast<int>(lines.size()); ++i)
+            alive = PaintLine(tree, dc, i, lines[static_cast<size_t>(i)],
+                              (answer & CDRF_NOTIFYITEMDRAW) != 0, normal);
         if (alive && (answer & CDRF_NOTIFYPOSTPAINT)) {
             draw.nmcd.dwDrawStage = CDDS_POSTPAINT;
             Notify(tree, NM_CUSTOMDRAW, &draw.nmcd.hdr);
@@ -1196,7 +1255,8 @@ LRESULT Paint(HWND tree)
     return 0;
 }
 
-// ---- The rest --------------------------------------------------------------------------------------
+// ---- The rest
+// --------------------------------------------------------------------------------------
 
 LRESULT SetImages(HWND tree, WPARAM which, LPARAM images)
 {
@@ -1205,7 +1265,8 @@ LRESULT SetImages(HWND tree, WPARAM which, LPARAM images)
     HIMAGELIST old = slot;
     slot = reinterpret_cast<HIMAGELIST>(images);
     int cx = 0, cy = 0;
-    if (which == TVSIL_NORMAL && slot && ImageList_GetIconSize(slot, &cx, &cy)) s.indent = std::max(s.indent, cx + 3);
+    if (which == TVSIL_NORMAL && slot && ImageList_GetIconSize(slot, &cx, &cy))
+        s.indent = std::max(s.indent, cx + 3);
     Changed(tree);
     return reinterpret_cast<LRESULT>(old);
 }
@@ -1229,7 +1290,10 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case TVM_INSERTITEMW: return InsertItem(tree, lParam);
     case TVM_DELETEITEM: return DeleteItem(tree, lParam);
-    case TVM_EXPAND: return Expand(tree, IdOf(reinterpret_cast<HTREEITEM>(lParam)), static_cast<UINT>(wParam)) ? TRUE : FALSE;
+    case TVM_EXPAND:
+        return Expand(tree, IdOf(reinterpret_cast<HTREEITEM>(lParam)), static_cast<UINT>(wParam))
+                   ? TRUE
+                   : FALSE;
     case TVM_GETITEMRECT: return GetItemRect(tree, wParam, lParam);
     case TVM_GETCOUNT: return static_cast<LRESULT>(StateOf(tree).nodes.size() - 1);
     case TVM_GETINDENT: return StateOf(tree).indent;
@@ -1238,7 +1302,8 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
         Changed(tree);
         return 0;
     case TVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? StateOf(tree).stateImages : StateOf(tree).images);
+        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? StateOf(tree).stateImages
+                                                               : StateOf(tree).images);
     case TVM_SETIMAGELIST: return SetImages(tree, wParam, lParam);
     case TVM_GETNEXTITEM: return GetNextItem(tree, wParam, lParam);
     case TVM_SELECTITEM: return SelectMessage(tree, wParam, lParam);
@@ -1253,13 +1318,16 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     case TVM_ENDEDITLABELNOW: EndEdit(tree, wParam != 0); return TRUE;
     case TVM_GETVISIBLECOUNT: return PerPage(tree);
     case TVM_HITTEST: return HitTest(tree, lParam);
-    case TVM_ENSUREVISIBLE: return EnsureVisible(tree, IdOf(reinterpret_cast<HTREEITEM>(lParam))) ? TRUE : FALSE;
+    case TVM_ENSUREVISIBLE:
+        return EnsureVisible(tree, IdOf(reinterpret_cast<HTREEITEM>(lParam))) ? TRUE : FALSE;
     case TVM_SORTCHILDRENCB: return SortChildrenCallback(tree, lParam);
-    case TVM_SORTCHILDREN: return SortChildren(tree, reinterpret_cast<HTREEITEM>(lParam), nullptr, 0);
+    case TVM_SORTCHILDREN:
+        return SortChildren(tree, reinterpret_cast<HTREEITEM>(lParam), nullptr, 0);
     case TVM_SETITEMHEIGHT: {
         const int old = ItemHeight(tree);
-        StateOf(tree).itemHeight =
-            static_cast<INT_PTR>(wParam) > 0 ? static_cast<int>(std::min<WPARAM>(wParam, kMaxMetric)) : 0;
+        StateOf(tree).itemHeight = static_cast<INT_PTR>(wParam) > 0
+                                       ? static_cast<int>(std::min<WPARAM>(wParam, kMaxMetric))
+                                       : 0;
         Changed(tree);
         return old;
     }
@@ -1271,7 +1339,9 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
         return static_cast<LRESULT>(old == CLR_DEFAULT ? static_cast<COLORREF>(-1) : old);
     }
     case TVM_GETBKCOLOR:
-        return static_cast<LRESULT>(StateOf(tree).background == CLR_DEFAULT ? static_cast<COLORREF>(-1) : StateOf(tree).background);
+        return static_cast<LRESULT>(StateOf(tree).background == CLR_DEFAULT
+                                        ? static_cast<COLORREF>(-1)
+                                        : StateOf(tree).background);
     case TVM_SETTEXTCOLOR: {
         const COLORREF old = StateOf(tree).text;
         StateOf(tree).text = static_cast<COLORREF>(lParam);
@@ -1279,12 +1349,14 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
         return static_cast<LRESULT>(old == CLR_DEFAULT ? static_cast<COLORREF>(-1) : old);
     }
     case TVM_GETTEXTCOLOR:
-        return static_cast<LRESULT>(StateOf(tree).text == CLR_DEFAULT ? static_cast<COLORREF>(-1) : StateOf(tree).text);
+        return static_cast<LRESULT>(StateOf(tree).text == CLR_DEFAULT ? static_cast<COLORREF>(-1)
+                                                                      : StateOf(tree).text);
     case WM_SETFONT:
         StateOf(tree).font = reinterpret_cast<HFONT>(wParam);
         Changed(tree);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tree).font));
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(qvplatform::comctl::FontOrDefault(StateOf(tree).font));
     case WM_SIZE: Changed(tree); return 0;
     case WM_LBUTTONDOWN: return MouseDown(tree, lParam);
     case WM_LBUTTONDBLCLK: return DoubleClick(tree, lParam);
@@ -1326,7 +1398,10 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     case WM_PAINT: return Paint(tree);
     // The owner frees what its items carry on their deletion notices, so
     // the items are deleted with the notices while the owner is there.
-    case WM_DESTROY: KillTimer(tree, kEditTimer); DeleteItem(tree, reinterpret_cast<LPARAM>(TVI_ROOT)); return 0;
+    case WM_DESTROY:
+        KillTimer(tree, kEditTimer);
+        DeleteItem(tree, reinterpret_cast<LPARAM>(TVI_ROOT));
+        return 0;
     case WM_NCDESTROY: return Forget(tree, wParam, lParam);
     default: return DefWindowProcW(tree, message, wParam, lParam);
     }
@@ -1343,6 +1418,7 @@ void RegisterTreeViewClass()
     qvplatform::RegisterSystemClass(wc, 0);
 }
 
-[[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterTreeViewClass);
+[[maybe_unused]] const bool g_registered =
+    qvplatform::AddSystemClassProvider(&RegisterTreeViewClass);
 
 } // namespace

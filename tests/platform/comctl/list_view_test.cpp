@@ -32,7 +32,8 @@ protected:
     HWND MakeList(DWORD style, RECT r = {10, 10, 310, 210})
     {
         HWND list = Make(WC_LISTVIEWW, style, 8551, r);
-        SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+        SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                     LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         const struct
         {
             const char16_t* text;
@@ -43,7 +44,9 @@ protected:
             c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
             c.pszText = const_cast<LPWSTR>(columns[i].text);
             c.cx = columns[i].width;
-            EXPECT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c)), i);
+            EXPECT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
+                                   reinterpret_cast<LPARAM>(&c)),
+                      i);
         }
         return list;
     }
@@ -54,14 +57,16 @@ protected:
         item.iItem = at;
         item.pszText = const_cast<LPWSTR>(text);
         item.lParam = param;
-        return static_cast<int>(SendMessageW(list ? list : list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        return static_cast<int>(
+            SendMessageW(list ? list : list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     }
     void SetCell(int row, int sub, const char16_t* text)
     {
         LVITEMW item{};
         item.iSubItem = sub;
         item.pszText = const_cast<LPWSTR>(text);
-        ASSERT_TRUE(SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        ASSERT_TRUE(SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                                 reinterpret_cast<LPARAM>(&item)));
     }
     std::u16string Cell(int row, int sub, int capacity = 64) const
     {
@@ -70,7 +75,8 @@ protected:
         item.iSubItem = sub;
         item.pszText = buffer.data();
         item.cchTextMax = capacity;
-        const LRESULT n = SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const LRESULT n = SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                       reinterpret_cast<LPARAM>(&item));
         return buffer.substr(0, static_cast<size_t>(n));
     }
     LPARAM Param(int row) const
@@ -87,14 +93,16 @@ protected:
         LVITEMW item{};
         item.state = state;
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
     }
     RECT CellRect(int row, int sub, int code = LVIR_LABEL) const
     {
         RECT r{};
         r.top = sub;
         r.left = code;
-        EXPECT_TRUE(SendMessageW(list_, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)));
+        EXPECT_TRUE(SendMessageW(list_, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                                 reinterpret_cast<LPARAM>(&r)));
         return r;
     }
     void ClickCell(int row, int sub)
@@ -110,7 +118,8 @@ protected:
     void Fill(int rows)
     {
         for (int i = 0; i < rows; ++i) {
-            const std::u16string name = u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+            const std::u16string name = u"row " +
+                                        std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
                                         std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
             AddRow(name.c_str(), 100 + i);
         }
@@ -155,20 +164,24 @@ TEST_F(ListView, BadIndicesNullRecordsAndBadColumnsFailAsDocumented)
         EXPECT_FALSE(SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) << bad;
         EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item))) << bad;
         EXPECT_FALSE(SendMessageW(list_, LVM_DELETEITEM, bad, 0)) << bad;
-        EXPECT_FALSE(SendMessageW(list_, LVM_GETSUBITEMRECT, bad, reinterpret_cast<LPARAM>(&r))) << bad;
-        EXPECT_FALSE(SendMessageW(list_, LVM_GETITEMRECT, bad, reinterpret_cast<LPARAM>(&r))) << bad;
+        EXPECT_FALSE(SendMessageW(list_, LVM_GETSUBITEMRECT, bad, reinterpret_cast<LPARAM>(&r)))
+            << bad;
+        EXPECT_FALSE(SendMessageW(list_, LVM_GETITEMRECT, bad, reinterpret_cast<LPARAM>(&r)))
+            << bad;
         EXPECT_EQ(SendMessageW(list_, LVM_EDITLABELW, bad, 0), 0) << bad;
         EXPECT_FALSE(SendMessageW(list_, LVM_ENSUREVISIBLE, bad, 0)) << bad;
     }
-    for (UINT message : {LVM_GETITEMW, LVM_SETITEMW, LVM_SETITEMSTATE, LVM_GETSUBITEMRECT, LVM_GETITEMRECT,
-                         LVM_SORTITEMS, LVM_GETITEMTEXTW, LVM_SETITEMTEXTW})
+    for (UINT message : {LVM_GETITEMW, LVM_SETITEMW, LVM_SETITEMSTATE, LVM_GETSUBITEMRECT,
+                         LVM_GETITEMRECT, LVM_SORTITEMS, LVM_GETITEMTEXTW, LVM_SETITEMTEXTW})
         EXPECT_FALSE(SendMessageW(list_, message, 0, 0)) << message;
-    for (UINT message : {LVM_INSERTITEMW, LVM_FINDITEMW, LVM_HITTEST, LVM_SUBITEMHITTEST, LVM_INSERTCOLUMNW})
+    for (UINT message :
+         {LVM_INSERTITEMW, LVM_FINDITEMW, LVM_HITTEST, LVM_SUBITEMHITTEST, LVM_INSERTCOLUMNW})
         EXPECT_EQ(SendMessageW(list_, message, 0, 0), -1) << message;
     item.iItem = 0;
     item.iSubItem = 1 << 30;
     item.pszText = const_cast<LPWSTR>(u"far");
-    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item))) << "no column's cell";
+    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)))
+        << "no column's cell";
     EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     item.iSubItem = 2;
     EXPECT_EQ(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), -1)
@@ -178,11 +191,14 @@ TEST_F(ListView, BadIndicesNullRecordsAndBadColumnsFailAsDocumented)
     EXPECT_FALSE(SendMessageW(list_, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
     EXPECT_FALSE(SendMessageW(list_, LVM_DELETECOLUMN, 3, 0));
     EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 5, 0), 0);
-    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(-1), 0)) << "no list holds that many";
+    EXPECT_FALSE(SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(-1), 0))
+        << "no list holds that many";
     const int wrongCount[] = {0, 1};
-    EXPECT_FALSE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(wrongCount)));
+    EXPECT_FALSE(
+        SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(wrongCount)));
     const int repeated[] = {0, 0, 1};
-    EXPECT_FALSE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(repeated)));
+    EXPECT_FALSE(
+        SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(repeated)));
     EXPECT_EQ(Count(), 1);
 }
 
@@ -209,8 +225,10 @@ TEST_F(ListView, EveryDeletedRowIsToldOnceWithItsValue)
             if (n->code == LVN_DELETEITEM) told.insert(reinterpret_cast<NMLISTVIEW*>(n)->lParam);
             return n->code == LVN_DELETEALLITEMS ? c.answerToAll : 0;
         };
-        if (c.destroy) DestroyWindow(list);
-        else EXPECT_TRUE(SendMessageW(list, LVM_DELETEALLITEMS, 0, 0));
+        if (c.destroy)
+            DestroyWindow(list);
+        else
+            EXPECT_TRUE(SendMessageW(list, LVM_DELETEALLITEMS, 0, 0));
         EXPECT_EQ(told.size(), c.notices) << c.what;
         if (c.notices) {
             EXPECT_EQ(told, (std::multiset<LPARAM>{10, 11, 12, 13})) << c.what;
@@ -261,7 +279,8 @@ TEST_F(ListView, AnOwnerDeletingRowsOrTheListInsideItsNoticesStopsTheListTouchin
         if (way == 0) {
             LVITEMW item{};
             item.state = item.stateMask = LVIS_SELECTED;
-            SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+            SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(&item));
         } else if (way == 1) {
             RECT r{};
             r.left = LVIR_BOUNDS;
@@ -283,7 +302,7 @@ struct EditCase
     LRESULT refuseBegin;
     UINT endKey; // VK_RETURN, VK_ESCAPE, or 0: the focus goes elsewhere
     LRESULT keepEnd;
-    bool told;    // whether an end notice came with a text
+    bool told; // whether an end notice came with a text
     const char16_t* label;
 };
 
@@ -334,8 +353,10 @@ TEST_F(ListView, LabelEditsAreBegunCancelledAndAccepted)
             EXPECT_EQ(GetFocus(), edit) << c.what;
             QvHostTypeText(u"renamed"); // the whole text is selected, so typing replaces it
             qvtest::RunPending();
-            if (c.endKey) QvHostPressKey(c.endKey, 0);
-            else SetFocus(other);
+            if (c.endKey)
+                QvHostPressKey(c.endKey, 0);
+            else
+                SetFocus(other);
             qvtest::RunPending();
             EXPECT_FALSE(IsWindow(edit)) << c.what;
         }
@@ -399,7 +420,8 @@ TEST_F(ListView, ClicksKeysAndHeadingsGiveTheirNotices)
     EXPECT_EQ(click.hdr.code, static_cast<UINT>(NM_RCLICK));
     EXPECT_EQ(click.iItem, 2);
 
-    SendMessageW(list_, WM_LBUTTONDBLCLK, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    SendMessageW(list_, WM_LBUTTONDBLCLK, 0,
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     EXPECT_EQ(click.hdr.code, static_cast<UINT>(NM_DBLCLK));
     EXPECT_EQ(click.iItem, 2);
 
@@ -422,7 +444,8 @@ TEST_F(ListView, TextCallbacksAreAskedWhenTheRowsArePaintedAndOnlyForRowsShown)
         if (n->code != LVN_GETDISPINFOW) return 0;
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(n);
         asked.insert(info->item.iItem);
-        const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'0' + info->item.lParam % 10));
+        const std::u16string text =
+            u"item " + std::u16string(1, static_cast<char16_t>(u'0' + info->item.lParam % 10));
         std::copy(text.begin(), text.end(), info->item.pszText);
         info->item.pszText[text.size()] = 0;
         return 0;
@@ -450,16 +473,19 @@ TEST_F(ListView, CustomDrawIsOfferedForTheListAndEachRowShown)
         auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(n);
         stages.emplace_back(draw->nmcd.dwDrawStage, draw->nmcd.lItemlParam);
         if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-        EXPECT_EQ(GetCurrentObject(draw->nmcd.hdc, OBJ_FONT), reinterpret_cast<HGDIOBJ>(SendMessageW(list_, WM_GETFONT, 0, 0)))
+        EXPECT_EQ(GetCurrentObject(draw->nmcd.hdc, OBJ_FONT),
+                  reinterpret_cast<HGDIOBJ>(SendMessageW(list_, WM_GETFONT, 0, 0)))
             << "the row's DC holds the list's font";
         // The last row is drawn by the owner alone: its text is not asked.
         return draw->nmcd.lItemlParam == 200 ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
     };
     InvalidateRect(list_, nullptr, TRUE);
     UpdateWindow(list_);
-    const std::vector<std::pair<DWORD, LPARAM>> expected = {
-        {CDDS_PREPAINT, 0}, {CDDS_ITEMPREPAINT, 100}, {CDDS_ITEMPREPAINT, 101}, {CDDS_ITEMPREPAINT, 102},
-        {CDDS_ITEMPREPAINT, 200}};
+    const std::vector<std::pair<DWORD, LPARAM>> expected = {{CDDS_PREPAINT, 0},
+                                                            {CDDS_ITEMPREPAINT, 100},
+                                                            {CDDS_ITEMPREPAINT, 101},
+                                                            {CDDS_ITEMPREPAINT, 102},
+                                                            {CDDS_ITEMPREPAINT, 200}};
     EXPECT_EQ(stages, expected);
     EXPECT_FALSE(askedSkipped);
 }
@@ -473,7 +499,8 @@ TEST_F(ListView, FindingAndHitTestingASortedScrolledListNameTheRowsAsShown)
 {
     Fill(50); // values 100..149 in row order
     SetCell(0, 1, u"v");
-    ASSERT_TRUE(SendMessageW(list_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&ByParamDescending)));
+    ASSERT_TRUE(
+        SendMessageW(list_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&ByParamDescending)));
     EXPECT_EQ(Param(0), 149);
     EXPECT_EQ(Cell(49, 1), u"v") << "the cells move with their row";
     ASSERT_TRUE(SendMessageW(list_, LVM_ENSUREVISIBLE, 45, FALSE));
@@ -483,19 +510,27 @@ TEST_F(ListView, FindingAndHitTestingASortedScrolledListNameTheRowsAsShown)
     LVFINDINFOW find{};
     find.flags = LVFI_PARAM;
     find.lParam = 107;
-    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 42);
-    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, 42, reinterpret_cast<LPARAM>(&find)), -1) << "searched after 42";
+    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(&find)),
+              42);
+    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, 42, reinterpret_cast<LPARAM>(&find)), -1)
+        << "searched after 42";
     find.flags |= LVFI_WRAP;
     EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, 42, reinterpret_cast<LPARAM>(&find)), 42);
     find.flags = LVFI_STRING;
     find.psz = u"ROW Ha";
-    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 42)
+    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(&find)),
+              42)
         << "ignoring case";
     find.flags = LVFI_PARTIAL;
     find.psz = u"row X";
-    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 0)
+    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(&find)),
+              0)
         << "row Xb, first after the sort";
-    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, 0, reinterpret_cast<LPARAM>(&find)), 26) << "row Xa";
+    EXPECT_EQ(SendMessageW(list_, LVM_FINDITEMW, 0, reinterpret_cast<LPARAM>(&find)), 26)
+        << "row Xa";
 
     // The name column shown second: hit tests and cell rectangles follow
     // the display order.
@@ -519,14 +554,16 @@ TEST_F(ListView, FindingAndHitTestingASortedScrolledListNameTheRowsAsShown)
     for (const auto& p : points) {
         LVHITTESTINFO hit{};
         hit.pt = POINT{p.x, first.top + p.rowsDown * rowHeight + rowHeight / 2};
-        const LRESULT got = SendMessageW(list_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        const LRESULT got =
+            SendMessageW(list_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
         EXPECT_EQ(got, p.item) << p.x;
         EXPECT_EQ(hit.iItem, p.item) << p.x;
         if (p.item >= 0) {
             EXPECT_EQ(hit.iSubItem, p.subItem) << p.x;
             EXPECT_TRUE(hit.flags & LVHT_ONITEMLABEL) << p.x;
             const RECT cell = CellRect(p.item, p.subItem, LVIR_BOUNDS);
-            EXPECT_TRUE(hit.pt.x >= cell.left && hit.pt.x < cell.right && hit.pt.y >= cell.top && hit.pt.y < cell.bottom)
+            EXPECT_TRUE(hit.pt.x >= cell.left && hit.pt.x < cell.right && hit.pt.y >= cell.top &&
+                        hit.pt.y < cell.bottom)
                 << p.x;
         } else {
             EXPECT_EQ(hit.flags, static_cast<UINT>(LVHT_NOWHERE)) << p.x;
@@ -566,7 +603,8 @@ int CALLBACK Reentering(LPARAM a, LPARAM b, LPARAM)
     LVFINDINFOW find{};
     find.flags = LVFI_PARAM;
     find.lParam = a;
-    const LRESULT at = SendMessageW(g_probe->list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    const LRESULT at = SendMessageW(g_probe->list, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(&find));
     if (at != a - 100) g_probe->sawOriginal = false;
     if (g_probe->deleteOnce) {
         g_probe->deleteOnce = false;
@@ -586,7 +624,8 @@ TEST_F(ListView, SortsKeepEveryRowOnceWhateverTheComparisonAnswers)
         SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
         Fill(300);
         for (int round = 0; round < 3; ++round)
-            EXPECT_TRUE(SendMessageW(list_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(c.compare))) << c.what;
+            EXPECT_TRUE(SendMessageW(list_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(c.compare)))
+                << c.what;
         std::vector<LPARAM> values;
         for (int i = 0; i < Count(); ++i)
             values.push_back(Param(i));
@@ -599,7 +638,9 @@ TEST_F(ListView, SortsKeepEveryRowOnceWhateverTheComparisonAnswers)
             LVFINDINFOW find{};
             find.flags = LVFI_PARAM;
             find.lParam = Param(i);
-            ASSERT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), i)
+            ASSERT_EQ(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(&find)),
+                      i)
                 << c.what << ": texts and values stay with their rows";
         }
     }
@@ -647,7 +688,8 @@ LRESULT CALLBACK CellEditProc(HWND edit, UINT m, WPARAM wp, LPARAM lp)
         LVITEMW item{};
         item.iSubItem = g_cell.column;
         item.pszText = text;
-        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(g_cell.row), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(g_cell.row),
+                     reinterpret_cast<LPARAM>(&item));
         g_cell.edit = nullptr;
         SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_cell.editProc));
         DestroyWindow(edit);
@@ -666,22 +708,26 @@ LRESULT CALLBACK GridProc(HWND list, UINT m, WPARAM wp, LPARAM lp)
             RECT r{};
             r.top = hit.iSubItem;
             r.left = LVIR_BOUNDS;
-            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(hit.iItem), reinterpret_cast<LPARAM>(&r));
+            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(hit.iItem),
+                         reinterpret_cast<LPARAM>(&r));
             WCHAR text[264] = {};
             LVITEMW item{};
             item.iSubItem = hit.iSubItem;
             item.pszText = text;
             item.cchTextMax = 264;
-            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(hit.iItem), reinterpret_cast<LPARAM>(&item));
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(hit.iItem),
+                         reinterpret_cast<LPARAM>(&item));
             g_cell.row = hit.iItem;
             g_cell.column = hit.iSubItem;
-            g_cell.edit = CreateWindowExW(0, u"Edit", text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL | ES_WANTRETURN,
-                                          r.left + 3, r.top + 2, r.right - r.left - 3, r.bottom - r.top - 4, list, nullptr,
-                                          nullptr, nullptr);
+            g_cell.edit = CreateWindowExW(0, u"Edit", text,
+                                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL |
+                                              ES_WANTRETURN,
+                                          r.left + 3, r.top + 2, r.right - r.left - 3,
+                                          r.bottom - r.top - 4, list, nullptr, nullptr, nullptr);
             SendMessageW(g_cell.edit, EM_SETSEL, 0, -1);
             SetFocus(g_cell.edit);
-            g_cell.editProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrW(g_cell.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CellEditProc)));
+            g_cell.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                g_cell.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CellEditProc)));
             return 0; // the grid does not see the press
         }
     }
@@ -694,15 +740,16 @@ TEST_F(ListView, AnEditOverACellOfASubclassedListPutsItsTextBack)
     SetCell(21, 2, u"old label");
     SendMessageW(list_, LVM_ENSUREVISIBLE, 25, FALSE);
     g_cell = CellEditor{};
-    g_cell.listProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GridProc)));
+    g_cell.listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GridProc)));
     ClickCell(21, 2);
     ASSERT_NE(g_cell.edit, nullptr);
     EXPECT_EQ(GetParent(g_cell.edit), list_);
     WCHAR shown[64] = {};
     GetWindowTextW(g_cell.edit, shown, 64);
     EXPECT_EQ(std::u16string(shown), u"old label");
-    EXPECT_EQ(SendMessageW(list_, LVM_GETSELECTEDCOUNT, 0, 0), 0) << "the grid did not see the press";
+    EXPECT_EQ(SendMessageW(list_, LVM_GETSELECTEDCOUNT, 0, 0), 0)
+        << "the grid did not see the press";
     UpdateWindow(list_); // the list paints around its child
     QvHostTypeText(u"new label");
     QvHostPressKey(VK_RETURN, 0);

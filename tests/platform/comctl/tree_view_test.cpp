@@ -27,16 +27,16 @@ protected:
     void SetUp() override
     {
         ComctlTest::SetUp();
-        tree_ = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS, 1,
-                     {10, 10, 250, 250});
+        tree_ = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS,
+                     1, {10, 10, 250, 250});
         // Two top-level items, the first with three children.
         top_ = Insert(TVI_ROOT, u"Data", 1);
         for (int i = 0; i < 3; ++i)
             kids_.push_back(Insert(top_, i == 0 ? u"alpha" : i == 1 ? u"beta" : u"gamma", 10 + i));
         other_ = Insert(TVI_ROOT, u"Results", 2);
     }
-    HTREEITEM Insert(HTREEITEM parent, const char16_t* text, LPARAM param, HTREEITEM after = TVI_LAST,
-                     HWND tree = nullptr)
+    HTREEITEM Insert(HTREEITEM parent, const char16_t* text, LPARAM param,
+                     HTREEITEM after = TVI_LAST, HWND tree = nullptr)
     {
         TVINSERTSTRUCTW in{};
         in.hParent = parent;
@@ -60,16 +60,19 @@ protected:
     }
     HTREEITEM Next(UINT code, HTREEITEM from = nullptr) const
     {
-        return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree_, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
     }
     HTREEITEM Caret() const { return Next(TVGN_CARET); }
     BOOL Select(HTREEITEM item) const
     {
-        return static_cast<BOOL>(SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
+        return static_cast<BOOL>(
+            SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
     }
     BOOL Expand(HTREEITEM item, UINT code = TVE_EXPAND) const
     {
-        return static_cast<BOOL>(SendMessageW(tree_, TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
+        return static_cast<BOOL>(
+            SendMessageW(tree_, TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
     }
     RECT Label(HTREEITEM item) const
     {
@@ -115,7 +118,8 @@ TEST_F(TreeView, ItemsKeepTheirPlacesTextsAndStatesAndStaleHandlesAreRefused)
     HTREEITEM first = Insert(top_, u"first", 9, TVI_FIRST);
     HTREEITEM sorted = Insert(top_, u"Bravo", 8, TVI_SORT);
     HTREEITEM afterAlpha = Insert(top_, u"after alpha", 7, kids_[0]);
-    EXPECT_EQ(ChildValues(top_), (std::vector<LPARAM>{8, 9, 10, 7, 11, 12})) << "Bravo sorts before first";
+    EXPECT_EQ(ChildValues(top_), (std::vector<LPARAM>{8, 9, 10, 7, 11, 12}))
+        << "Bravo sorts before first";
     (void)first, (void)sorted, (void)afterAlpha;
     EXPECT_EQ(Text(kids_[2], 4), u"gam") << "cut to the capacity";
 
@@ -124,7 +128,8 @@ TEST_F(TreeView, ItemsKeepTheirPlacesTextsAndStatesAndStaleHandlesAreRefused)
     bold.hItem = other_;
     bold.state = bold.stateMask = TVIS_BOLD;
     ASSERT_TRUE(SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&bold)));
-    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(other_), TVIS_BOLD), TVIS_BOLD);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(other_), TVIS_BOLD),
+              TVIS_BOLD);
 
     ASSERT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(kids_[1])));
     HTREEITEM stale = kids_[1];
@@ -142,7 +147,8 @@ TEST_F(TreeView, ItemsKeepTheirPlacesTextsAndStatesAndStaleHandlesAreRefused)
     TVINSERTSTRUCTW under{};
     under.hParent = stale;
     EXPECT_EQ(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&under)), 0);
-    for (UINT message : {TVM_INSERTITEMW, TVM_GETITEMW, TVM_SETITEMW, TVM_HITTEST, TVM_GETITEMRECT, TVM_SORTCHILDRENCB})
+    for (UINT message : {TVM_INSERTITEMW, TVM_GETITEMW, TVM_SETITEMW, TVM_HITTEST, TVM_GETITEMRECT,
+                         TVM_SORTCHILDRENCB})
         EXPECT_EQ(SendMessageW(tree_, message, 0, 0), 0) << message;
     EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 7);
 }
@@ -152,7 +158,8 @@ TEST_F(TreeView, ExpandingAsksTheParentWhichMayRefuse)
     LRESULT refuse = TRUE;
     Log().answer = [&](NMHDR* n) -> LRESULT { return n->code == TVN_ITEMEXPANDINGW ? refuse : 0; };
     EXPECT_FALSE(Expand(top_));
-    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED), 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED),
+              0);
     refuse = FALSE;
     EXPECT_TRUE(Expand(top_));
     EXPECT_EQ(Heard(TVN_ITEMEXPANDEDW), 1u);
@@ -160,7 +167,8 @@ TEST_F(TreeView, ExpandingAsksTheParentWhichMayRefuse)
     EXPECT_FALSE(Expand(other_)) << "nothing to show";
     Expand(top_, TVE_COLLAPSE);
     EXPECT_TRUE(SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(kids_[1])));
-    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED), TVIS_EXPANDED)
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED),
+              TVIS_EXPANDED)
         << "its parent is opened to show it";
     EXPECT_EQ(Heard(TVN_ITEMEXPANDEDW), 3u);
 
@@ -175,10 +183,12 @@ TEST_F(TreeView, ExpandingAsksTheParentWhichMayRefuse)
     const RECT label = Label(top_);
     const int indent = static_cast<int>(SendMessageW(tree_, TVM_GETINDENT, 0, 0));
     hit.pt = POINT{label.left - indent / 2, (label.top + label.bottom) / 2};
-    EXPECT_EQ(SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), reinterpret_cast<LRESULT>(top_));
+    EXPECT_EQ(SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)),
+              reinterpret_cast<LRESULT>(top_));
     EXPECT_EQ(hit.flags, static_cast<UINT>(TVHT_ONITEMBUTTON));
     ClickAt(tree_, hit.pt.x, hit.pt.y);
-    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED),
+              TVIS_EXPANDED);
     EXPECT_EQ(Caret(), top_) << "the expander does not move the caret";
 }
 
@@ -210,14 +220,16 @@ TEST_F(TreeView, AVetoedSelectionKeepsTheCaret)
     EXPECT_EQ(changed.itemOld.hItem, top_);
     EXPECT_EQ(changed.itemNew.hItem, other_);
     EXPECT_EQ(changed.itemNew.lParam, 2);
-    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_SELECTED), 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_SELECTED),
+              0);
 }
 
 TEST_F(TreeView, EveryDeletedItemIsToldOnceAndATreeClearedFromItsNoticesStopsTouchingThem)
 {
     std::multiset<LPARAM> told;
     Log().answer = [&](NMHDR* n) -> LRESULT {
-        if (n->code == TVN_DELETEITEMW) told.insert(reinterpret_cast<NMTREEVIEWW*>(n)->itemOld.lParam);
+        if (n->code == TVN_DELETEITEMW)
+            told.insert(reinterpret_cast<NMTREEVIEWW*>(n)->itemOld.lParam);
         return 0;
     };
     ASSERT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(top_)));
@@ -234,8 +246,10 @@ TEST_F(TreeView, EveryDeletedItemIsToldOnceAndATreeClearedFromItsNoticesStopsTou
     HTREEITEM b = Insert(TVI_ROOT, u"b", 31);
     ASSERT_TRUE(Select(a));
     Log().answer = [&](NMHDR* n) -> LRESULT {
-        if (n->code == TVN_SELCHANGINGW) SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-        if (n->code == TVN_DELETEITEMW) told.insert(reinterpret_cast<NMTREEVIEWW*>(n)->itemOld.lParam);
+        if (n->code == TVN_SELCHANGINGW)
+            SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        if (n->code == TVN_DELETEITEMW)
+            told.insert(reinterpret_cast<NMTREEVIEWW*>(n)->itemOld.lParam);
         return 0;
     };
     EXPECT_FALSE(Select(b));
@@ -248,7 +262,8 @@ TEST_F(TreeView, EveryDeletedItemIsToldOnceAndATreeClearedFromItsNoticesStopsTou
     told.clear();
     Log().answer = [&](NMHDR* n) -> LRESULT {
         if (n->code == TVN_SELCHANGEDW) DestroyWindow(tree_);
-        if (n->code == TVN_DELETEITEMW) told.insert(reinterpret_cast<NMTREEVIEWW*>(n)->itemOld.lParam);
+        if (n->code == TVN_DELETEITEMW)
+            told.insert(reinterpret_cast<NMTREEVIEWW*>(n)->itemOld.lParam);
         return 0;
     };
     Select(Next(TVGN_ROOT));
@@ -274,7 +289,8 @@ TEST_F(TreeView, TextCallbacksAreAskedWhenShownAndNotForCollapsedChildren)
     InvalidateRect(tree_, nullptr, TRUE);
     UpdateWindow(tree_);
     EXPECT_TRUE(std::find(askedFor.begin(), askedFor.end(), 50) != askedFor.end());
-    EXPECT_TRUE(std::find(askedFor.begin(), askedFor.end(), 51) == askedFor.end()) << "its parent is collapsed";
+    EXPECT_TRUE(std::find(askedFor.begin(), askedFor.end(), 51) == askedFor.end())
+        << "its parent is collapsed";
     EXPECT_EQ(Text(asked), u"Saved analysis");
     EXPECT_EQ(Text(asked, 6), u"Saved");
     (void)hidden;
@@ -328,7 +344,8 @@ TEST_F(TreeView, LabelEditsAreBegunCancelledAndAccepted)
             }
             return 0;
         };
-        HWND edit = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(kids_[1])));
+        HWND edit = reinterpret_cast<HWND>(
+            SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(kids_[1])));
         EXPECT_EQ(begun, 1) << c.what;
         EXPECT_NE(editInBegin, nullptr) << c.what;
         if (c.refuseBegin) {
@@ -378,7 +395,8 @@ TEST_F(TreeView, ASecondSlowClickOnTheSelectedLabelBeginsAnEdit)
     // A double click is no slow click.
     const RECT r = Label(other_);
     ClickLabel(other_);
-    SendMessageW(tree_, WM_LBUTTONDBLCLK, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    SendMessageW(tree_, WM_LBUTTONDBLCLK, 0,
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     qvtest::Wait(GetDoubleClickTime() + 100);
     EXPECT_EQ(Heard(TVN_BEGINLABELEDITW), 1u);
     EXPECT_EQ(Heard(static_cast<UINT>(NM_DBLCLK)), 1u);
@@ -406,7 +424,8 @@ TEST_F(TreeView, KeysClicksAndFocusGiveTheirNotices)
         EXPECT_GE(Heard(h.code), 1u) << h.what;
     QvHostPressKey(VK_RIGHT, 0);
     qvtest::RunPending();
-    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(top_), TVIS_EXPANDED),
+              TVIS_EXPANDED);
     QvHostPressKey(VK_DOWN, 0);
     qvtest::RunPending();
     EXPECT_EQ(Caret(), kids_[0]);
@@ -437,7 +456,8 @@ SortProbe* g_sortProbe = nullptr;
 int CALLBACK DeletingOnce(LPARAM a, LPARAM b, LPARAM)
 {
     if (g_sortProbe->victim) {
-        SendMessageW(g_sortProbe->tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(g_sortProbe->victim));
+        SendMessageW(g_sortProbe->tree, TVM_DELETEITEM, 0,
+                     reinterpret_cast<LPARAM>(g_sortProbe->victim));
         g_sortProbe->victim = nullptr;
     }
     return a < b ? 1 : -1;
@@ -454,12 +474,16 @@ TEST_F(TreeView, SortsKeepEveryChildOnceWhateverTheComparisonAnswers)
     std::sort(values.begin(), values.end());
     for (PFNTVCOMPARE compare : {&AtRandom, &EqualToAll}) {
         TVSORTCB sort{other_, compare, 0};
-        EXPECT_TRUE(SendMessageW(tree_, TVM_SORTCHILDRENCB, FALSE, reinterpret_cast<LPARAM>(&sort)));
+        EXPECT_TRUE(
+            SendMessageW(tree_, TVM_SORTCHILDRENCB, FALSE, reinterpret_cast<LPARAM>(&sort)));
         std::vector<LPARAM> got = ChildValues(other_);
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, values);
     }
-    TVSORTCB byValue{other_, [](LPARAM a, LPARAM b, LPARAM) { return a < b ? -1 : a > b ? 1 : 0; }, 0};
+    TVSORTCB byValue{other_, [](LPARAM a, LPARAM b, LPARAM) { return a < b   ? -1
+                                                                     : a > b ? 1
+                                                                             : 0; },
+                     0};
     EXPECT_TRUE(SendMessageW(tree_, TVM_SORTCHILDRENCB, FALSE, reinterpret_cast<LPARAM>(&byValue)));
     EXPECT_EQ(ChildValues(other_), values);
 
@@ -467,7 +491,8 @@ TEST_F(TreeView, SortsKeepEveryChildOnceWhateverTheComparisonAnswers)
     SortProbe probe{tree_, kids_[0]};
     g_sortProbe = &probe;
     TVSORTCB deleting{top_, &DeletingOnce, 0};
-    EXPECT_FALSE(SendMessageW(tree_, TVM_SORTCHILDRENCB, FALSE, reinterpret_cast<LPARAM>(&deleting)));
+    EXPECT_FALSE(
+        SendMessageW(tree_, TVM_SORTCHILDRENCB, FALSE, reinterpret_cast<LPARAM>(&deleting)));
     EXPECT_EQ(ChildValues(top_), (std::vector<LPARAM>{11, 12}));
     g_sortProbe = nullptr;
 }
