@@ -351,3 +351,114 @@ TEST_F(Pictures, ImageListsWithAndWithoutMaskAndATransparentIcon)
 }
 
 } // namespace
+
+namespace {
+
+// A tree as the navigator shows it: bold top-level items with images,
+// lines and buttons, the caret, and one item drawn in a font its owner
+// selects from custom draw.
+TEST_F(Pictures, ATreeWithImagesBoldItemsAndACustomDrawFont)
+{
+    MoveWindow(parent_, 0, 0, 200, 150, TRUE);
+    HFONT serif = nullptr;
+    {
+        LOGFONTW face{};
+        face.lfHeight = -15;
+        face.lfItalic = TRUE;
+        const char16_t name[] = u"Times New Roman";
+        std::copy(std::begin(name), std::end(name), face.lfFaceName);
+        serif = CreateFontIndirectW(&face);
+    }
+    qvtest::Log().answer = [serif](NMHDR* n) -> LRESULT {
+        if (n->code != static_cast<UINT>(NM_CUSTOMDRAW)) return 0;
+        auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(n);
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw->nmcd.lItemlParam == 3) {
+            SelectObject(draw->nmcd.hdc, serif);
+            draw->clrText = RGB(0, 0x60, 0);
+            return CDRF_NEWFONT;
+        }
+        return CDRF_DODEFAULT;
+    };
+    HWND tree = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 1,
+                     {0, 0, 200, 150});
+    HBITMAP strip = Strip();
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR16 | ILC_MASK, 2, 2);
+    ImageList_AddMasked(images, strip, kMagenta);
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    auto insert = [tree](HTREEITEM parent, const char16_t* text, int image, UINT state, LPARAM param) {
+        TVINSERTSTRUCTW in{};
+        in.hParent = parent;
+        in.hInsertAfter = TVI_LAST;
+        in.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
+        in.item.pszText = const_cast<LPWSTR>(text);
+        in.item.iImage = in.item.iSelectedImage = image;
+        in.item.state = in.item.stateMask = state;
+        in.item.lParam = param;
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    };
+    HTREEITEM data = insert(TVI_ROOT, u"Data", 0, TVIS_BOLD, 1);
+    HTREEITEM chosen = insert(data, u"Descriptive statistics", 1, 0, 2);
+    insert(data, u"Regression", 1, 0, 3);
+    insert(data, u"Notes", 1, 0, 4);
+    HTREEITEM results = insert(TVI_ROOT, u"Results", 0, TVIS_BOLD, 5);
+    insert(results, u"hidden", 1, 0, 6);
+    insert(TVI_ROOT, u"Graphs", 0, TVIS_BOLD, 7);
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(data));
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
+    SetFocus(tree);
+    qvtest::RunPending();
+    UpdateWindow(parent_);
+    qvtest::ExpectWindowMatchesReference(parent_, std::string(QV_TEST_DATA_DIR) + "/tree_view.png");
+    DestroyWindow(tree);
+    qvtest::Log().answer = nullptr;
+    ImageList_Destroy(images);
+    DeleteObject(strip);
+    DeleteObject(serif);
+}
+
+// A report list as the recovery dialog shows it: grid lines, full-row
+// selection, the focused row selected.
+TEST_F(Pictures, AReportListWithGridLinesAndFullRowSelection)
+{
+    MoveWindow(parent_, 0, 0, 300, 140, TRUE);
+    HWND list = Make(WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS, 8551, {0, 0, 300, 140});
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    const struct
+    {
+        const char16_t* heading;
+        int width, format;
+    } columns[] = {{u"#", 30, LVCFMT_RIGHT}, {u"Value", 90, LVCFMT_LEFT}, {u"Label", 140, LVCFMT_LEFT}};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        c.pszText = const_cast<LPWSTR>(columns[i].heading);
+        c.cx = columns[i].width;
+        c.fmt = columns[i].format;
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c));
+    }
+    const char16_t* rows[][3] = {{u"1", u"1", u"Male"}, {u"2", u"2", u"Female"}, {u"3", u"9", u"Not answered"},
+                                 {u"4", u"", u""}};
+    for (int r = 0; r < 4; ++r) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = r;
+        item.pszText = const_cast<LPWSTR>(rows[r][0]);
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        for (int c = 1; c < 3; ++c) {
+            item.iSubItem = c;
+            item.pszText = const_cast<LPWSTR>(rows[r][c]);
+            SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+        }
+    }
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+    SetFocus(list);
+    qvtest::RunPending();
+    UpdateWindow(parent_);
+    qvtest::ExpectWindowMatchesReference(parent_, std::string(QV_TEST_DATA_DIR) + "/report_list.png");
+    DestroyWindow(list);
+}
+
+} // namespace

@@ -132,6 +132,7 @@ struct Heard {
     int displayChanges = 0;
     std::vector<UINT> notices;  // WM_NOTIFY codes
     std::vector<WORD> scrolls;  // WM_HSCROLL codes
+    std::u16string labelEdit;   // the text a tree's label edit ended with
 };
 Heard g_heard;
 
@@ -140,7 +141,16 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_COMMAND: g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_DISPLAYCHANGE: ++g_heard.displayChanges; return 0;
-    case WM_NOTIFY: g_heard.notices.push_back(reinterpret_cast<NMHDR*>(lParam)->code); return 0;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        g_heard.notices.push_back(header->code);
+        if (header->code == TVN_ENDLABELEDITW) {
+            const LPCWSTR text = reinterpret_cast<NMTVDISPINFOW*>(lParam)->item.pszText;
+            if (text) g_heard.labelEdit = text;
+            return text != nullptr;
+        }
+        return 0;
+    }
     case WM_HSCROLL: g_heard.scrolls.push_back(LOWORD(wParam)); return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
@@ -832,6 +842,102 @@ TEST_F(DisplayHost, PointingAtAToolShowsItsTooltipUntilThePointerLeaves)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tip); }, 3000));
     Settle();
     EXPECT_FALSE(XShows("Save the document"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplayHost, ClicksOnAListRowAHeadingAndATreesExpanderAndASlowClickEditingALabel)
+{
+    HWND frame = Show(Frame(40, 40, 520, 320, u"Lists and trees"));
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 240, 200, frame,
+                                reinterpret_cast<HMENU>(8551), nullptr, nullptr);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<LPWSTR>(c == 0 ? u"Name" : u"Value");
+        column.cx = 100;
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+    }
+    for (int r = 0; r < 3; ++r) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = r;
+        item.pszText = const_cast<LPWSTR>(r == 0 ? u"age" : r == 1 ? u"weight" : u"height");
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES |
+                                TVS_LINESATROOT | TVS_EDITLABELS, 270, 10, 230, 200, frame, reinterpret_cast<HMENU>(1),
+                                nullptr, nullptr);
+    auto insert = [tree](HTREEITEM parent, const char16_t* text) {
+        TVINSERTSTRUCTW in{};
+        in.hParent = parent;
+        in.hInsertAfter = TVI_LAST;
+        in.item.mask = TVIF_TEXT;
+        in.item.pszText = const_cast<LPWSTR>(text);
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    };
+    HTREEITEM data = insert(TVI_ROOT, u"Data");
+    insert(data, u"Descriptive statistics");
+    HTREEITEM results = insert(TVI_ROOT, u"Results");
+    UpdateWindow(frame);
+    Settle();
+    auto heard = [](UINT code) { return Heard(g_heard.notices, code); };
+    auto click = [](HWND w, int x, int y) {
+        POINT at{x, y};
+        ClientToScreen(w, &at);
+        RunProgram({"xdotool", "mousemove", Number(at.x), Number(at.y), "click", "1"});
+    };
+
+    RECT row{};
+    row.top = 1;
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    click(list, 150, (row.top + row.bottom) / 2);
+    EXPECT_TRUE(PumpUntil([&] { return heard(static_cast<UINT>(NM_CLICK)); }));
+    EXPECT_TRUE(heard(LVN_ITEMCHANGED));
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    RECT heading{};
+    SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&heading));
+    click(header, (heading.left + heading.right) / 2, (heading.top + heading.bottom) / 2);
+    EXPECT_TRUE(PumpUntil([&] { return heard(LVN_COLUMNCLICK); }));
+
+    RECT label{};
+    std::memcpy(&label, &data, sizeof data);
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label));
+    const int indent = static_cast<int>(SendMessageW(tree, TVM_GETINDENT, 0, 0));
+    click(tree, label.left - indent / 2, (label.top + label.bottom) / 2);
+    EXPECT_TRUE(PumpUntil([&] { return heard(TVN_ITEMEXPANDEDW); }));
+    EXPECT_TRUE(heard(TVN_ITEMEXPANDINGW));
+
+    std::memcpy(&label, &results, sizeof results);
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label));
+    const int x = (label.left + label.right) / 2, y = (label.top + label.bottom) / 2;
+    click(tree, x, y);
+    EXPECT_TRUE(PumpUntil([&] {
+        return SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(results);
+    }));
+    PumpUntil([] { return false; }, static_cast<int>(GetDoubleClickTime()) + 300);
+    click(tree, x, y);
+    ASSERT_TRUE(PumpUntil([&] { return SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0) != 0; }, 4000));
+    EXPECT_TRUE(heard(TVN_BEGINLABELEDITW));
+    Settle();
+    RunProgram({"xdotool", "type", "--delay", "20", "Tables"});
+    RunProgram({"xdotool", "key", "Return"});
+    EXPECT_TRUE(PumpUntil([&] { return heard(TVN_ENDLABELEDITW); }));
+    EXPECT_EQ(g_heard.labelEdit, u"Tables");
+    WCHAR text[32] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = results;
+    item.pszText = text;
+    item.cchTextMax = 32;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(std::u16string(text), u"Tables");
 }
 
 } // namespace
