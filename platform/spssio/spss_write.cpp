@@ -443,6 +443,10 @@ QV_EXTERN_C int spssSetVarCValueLabel(int handle, const char* name, const char* 
     SpssVariable* variable;
     if (const int code = FindDictionaryVariable(handle, name, file, variable)) return code;
     if (variable->type == SPSS_NUMERIC) return SPSS_STRING_EXPECTED;
+    // readstat records the labels of a string wider than 8 bytes under a
+    // width that is not the variable's, which readers then drop or take for
+    // other records: such labels are refused rather than written wrong.
+    if (variable->type > 8) return SPSS_LONG_STRING_LABEL;
     std::string key(TrimTrailingBlanks(CutUtf8(value ? value : "", static_cast<size_t>(variable->type))));
     std::string text = label ? CutUtf8(label, SPSS_MAX_VALUELABEL) : std::string();
     try {

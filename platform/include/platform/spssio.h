@@ -55,6 +55,7 @@
 #define SPSS_BAD_ATTRIBUTE 56       // an alignment, column width or measurement level out of range
 #define SPSS_BAD_VARHANDLE 58
 #define SPSS_BAD_ENCODING 59        // an interface encoding other than UTF-8
+#define SPSS_LONG_STRING_LABEL 62   // value labels of strings wider than 8 bytes are not written
 
 // Warnings.
 #define SPSS_NO_MORE_CASES (-5)     // spssReadCaseRecord after the last case

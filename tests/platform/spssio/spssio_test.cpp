@@ -259,3 +259,143 @@ TEST(SpssRead, HavenFileReadsAsHavenListsIt)
 }
 
 } // namespace
+
+namespace {
+
+// The fixed table that the writing tests write. Its file, kept with
+// QV_KEEP_SPSS_FILE, is the one the peers' listings in data/ were made from.
+int WriteTable(const std::string& path)
+{
+    int handle = -1;
+    int first = spssOpenWriteU8(path.c_str(), &handle);
+    if (first != SPSS_OK) return first;
+    const auto note = [&first](int code) {
+        if (first == SPSS_OK && code != SPSS_OK) first = code;
+    };
+    note(spssSetCompression(handle, 1));
+    note(spssSetVarName(handle, "Age", 0));
+    note(spssSetVarLabel(handle, "Age", "Age in years"));
+    note(spssSetVarPrintFormat(handle, "Age", SPSS_FMT_F, 0, 3));
+    note(spssSetVarWriteFormat(handle, "Age", SPSS_FMT_F, 0, 3));
+    note(spssSetVarColumnWidth(handle, "Age", 6));
+    note(spssSetVarNValueLabel(handle, "Age", 99, "No answer"));
+    note(spssSetVarNMissingValues(handle, "Age", SPSS_ONE_MISSVAL, 99, 0, 0));
+    note(spssSetVarName(handle, "Gruppe", 8));
+    note(spssSetVarLabel(handle, "Gruppe", "Gruppe (Straße)"));
+    note(spssSetVarCValueLabel(handle, "Gruppe", "a", "Alpha"));
+    note(spssSetVarCValueLabel(handle, "Gruppe", "ü", "Über"));
+    note(spssSetVarCMissingValues(handle, "Gruppe", SPSS_ONE_MISSVAL, "x", "", ""));
+    note(spssSetVarName(handle, "Born", 0));
+    note(spssSetVarPrintFormat(handle, "Born", SPSS_FMT_EDATE, 0, 10));
+    note(spssSetVarName(handle, "Clock", 0));
+    note(spssSetVarPrintFormat(handle, "Clock", SPSS_FMT_TIME, 0, 8));
+    note(spssSetVarName(handle, "At", 0));
+    note(spssSetVarPrintFormat(handle, "At", SPSS_FMT_DATETIME, 0, 20));
+    note(spssSetVarName(handle, "Note", 255));
+    note(spssSetVarAlignment(handle, "Note", SPSS_ALIGN_CENTER));
+    note(spssSetVarName(handle, "Größe", 0));
+    note(spssSetVarMeasureLevel(handle, "Größe", SPSS_MLVL_ORDINAL));
+    note(spssCommitHeader(handle));
+    const char* names[] = {"Age", "Gruppe", "Born", "Clock", "At", "Note", "Größe"};
+    double vars[7];
+    for (int k = 0; k < 7; ++k) note(spssGetVarHandle(handle, names[k], &vars[k]));
+    struct Row {
+        double age;
+        const char* group;
+        int day, month, year, hour, minute, second;
+        int atDay, atMonth, atYear, atHour, atMinute, atSecond;
+        const char* note;
+        double size;
+    };
+    const Row rows[] = {
+        {34, "a", 1, 1, 1801, 12, 30, 15, 1, 1, 2001, 23, 59, 59, "Zoë", 1.75},
+        {99, "ü", 29, 2, 2000, 0, 0, 0, 29, 2, 2024, 6, 7, 8, "a value past eight bytes", kSysmis},
+        {kSysmis, "", 0, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0, 0, "", 2.5},
+    };
+    for (const Row& row : rows) {
+        note(spssSetValueNumeric(handle, vars[0], row.age));
+        note(spssSetValueChar(handle, vars[1], row.group));
+        double date = kSysmis, time = kSysmis, at = kSysmis, atTime = 0;
+        if (row.year) note(spssConvertDate(row.day, row.month, row.year, &date));
+        if (row.hour >= 0) note(spssConvertTime(0, row.hour, row.minute, row.second, &time));
+        if (row.atYear) {
+            note(spssConvertDate(row.atDay, row.atMonth, row.atYear, &at));
+            note(spssConvertTime(0, row.atHour, row.atMinute, row.atSecond, &atTime));
+            at += atTime;
+        }
+        note(spssSetValueNumeric(handle, vars[2], date));
+        note(spssSetValueNumeric(handle, vars[3], time));
+        note(spssSetValueNumeric(handle, vars[4], at));
+        note(spssSetValueChar(handle, vars[5], row.note));
+        note(spssSetValueNumeric(handle, vars[6], row.size));
+        note(spssCommitCaseRecord(handle));
+    }
+    note(spssCloseWrite(handle));
+    return first;
+}
+
+// What PSPP (written_table.sps: DISPLAY DICTIONARY and LIST, in
+// written_table.csv) and haven (written_table.R: read_sav, in
+// written_table.txt) listed for the file WriteTable wrote. Alignment is the
+// one property that the reader cannot take back from a file (see above):
+// PSPP lists Note as Center.
+const std::vector<ExpectedVariable> kWrittenTable = {
+    {"Age", 0, "Age in years", {SPSS_FMT_F, 0, 3}, SPSS_ALIGN_RIGHT, 6, SPSS_MLVL_SCALE},
+    {"Gruppe", 8, "Gruppe (Straße)", {SPSS_FMT_A, 0, 8}, SPSS_ALIGN_LEFT, 8, SPSS_MLVL_NOMINAL},
+    {"Born", 0, "", {SPSS_FMT_EDATE, 0, 10}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
+    {"Clock", 0, "", {SPSS_FMT_TIME, 0, 8}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
+    {"At", 0, "", {SPSS_FMT_DATETIME, 0, 20}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
+    {"Note", 255, "", {SPSS_FMT_A, 0, 255}, SPSS_ALIGN_LEFT, 255, SPSS_MLVL_NOMINAL},
+    {"Größe", 0, "", {SPSS_FMT_F, 2, 8}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_ORDINAL},
+};
+const std::vector<std::vector<std::string>> kWrittenCases = {
+    {"34", "a", "6886252800", "45015", "13197772799", "Zoë", "1.75"},
+    {"99", "ü", "13171161600", "0", "13928566028", "a value past eight bytes", "."},
+    {".", "", ".", ".", ".", "", "2.5"},
+};
+
+class SpssWrite : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = qvtest::ConfigFolder() + "/spss";
+        qvtest::RemoveTree(folder_);
+        qvtest::WriteFile(folder_ + "/.keep", "");
+    }
+    void TearDown() override
+    {
+        QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+        QvFailFileCall(QV_FAULT_FLUSHFILEBUFFERS, 0);
+        QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+        QvSetWriteAllPiece(0);
+    }
+    std::string folder_;
+};
+
+TEST_F(SpssWrite, WrittenFileReadsAsThePeersListIt)
+{
+    const std::string path = folder_ + "/table.sav";
+    ASSERT_EQ(WriteTable(path), SPSS_OK);
+    if (const char* keep = getenv("QV_KEEP_SPSS_FILE")) {
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    }
+    OpenRead file(path);
+    ASSERT_EQ(file.code, SPSS_OK);
+    ExpectDictionary(file.handle, kWrittenTable);
+    EXPECT_EQ(NumericLabels(file.handle, "Age"),
+              (std::vector<std::pair<double, std::string>>{{99, "No answer"}}));
+    EXPECT_EQ(StringLabels(file.handle, "Gruppe"),
+              (std::vector<std::pair<std::string, std::string>>{{"a", "Alpha"}, {"ü", "Über"}}));
+    int format = -1;
+    double v[3];
+    ASSERT_EQ(spssGetVarNMissingValues(file.handle, "Age", &format, &v[0], &v[1], &v[2]), SPSS_OK);
+    EXPECT_EQ(format, SPSS_ONE_MISSVAL);
+    EXPECT_EQ(v[0], 99);
+    char t[3][9];
+    ASSERT_EQ(spssGetVarCMissingValues(file.handle, "Gruppe", &format, t[0], t[1], t[2]), SPSS_OK);
+    EXPECT_EQ(format, SPSS_ONE_MISSVAL);
+    EXPECT_STREQ(t[0], "x");
+    EXPECT_EQ(Cases(file.handle), kWrittenCases);
+}
+
+} // namespace
