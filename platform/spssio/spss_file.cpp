@@ -640,7 +640,8 @@ QV_EXTERN_C int spssConvertDate(int day, int month, int year, double* spssDate)
     const long jd = JulianDay(year, month, day);
     int y, m, d;
     FromJulianDay(jd, y, m, d);
-    if (d != day || m != month || jd < kEpochJulianDay) return SPSS_BAD_DATE;
+    // The first day of the Gregorian calendar is the first that a date names.
+    if (d != day || m != month || jd <= kEpochJulianDay) return SPSS_BAD_DATE;
     *spssDate = static_cast<double>(jd - kEpochJulianDay) * kSecondsPerDay;
     return SPSS_OK;
 }

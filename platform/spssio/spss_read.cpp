@@ -106,6 +106,8 @@ struct ParseState {
     std::map<std::string, std::vector<SpssNumericLabel>> numericSets;
     std::map<std::string, std::vector<SpssStringLabel>> stringSets;
     int64_t declaredRows = -1;
+    // The header's count of 8-byte pieces in a case; -1 when it gives none.
+    int64_t declaredPieces = -1;
     uint64_t keptBytes = 0;
     int failure = SPSS_OK; // why a handler stopped the parse
 };
@@ -316,6 +318,23 @@ int FinishFile(ParseState& state)
         rows = std::max(rows, variable.type == SPSS_NUMERIC ? variable.numbers.size() : variable.texts.size());
     }
     if (state.declaredRows >= 0 && static_cast<int64_t>(rows) != state.declaredRows) return SPSS_BAD_FILE;
+    if (state.declaredPieces >= 0) {
+        // A string of up to 255 bytes takes whole 8-byte pieces; a longer
+        // one is split into parts of 252 bytes that take 32 pieces each.
+        int64_t pieces = 0;
+        for (const auto& variable : file.variables) {
+            const int64_t width = variable.type;
+            if (width == SPSS_NUMERIC) {
+                pieces += 1;
+            } else if (width <= 255) {
+                pieces += (width + 7) / 8;
+            } else {
+                const int64_t parts = (width + 251) / 252;
+                pieces += (parts - 1) * 32 + (width - 252 * (parts - 1) + 7) / 8;
+            }
+        }
+        if (pieces != state.declaredPieces) return SPSS_BAD_FILE;
+    }
     for (size_t k = 0; k < file.variables.size(); ++k) {
         SpssVariable& variable = file.variables[k];
         if ((variable.type == SPSS_NUMERIC ? variable.numbers.size() : variable.texts.size()) != rows) {
@@ -373,6 +392,29 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
     readstat_set_variable_handler(parser, OnVariable);
     readstat_set_value_handler(parser, OnValue);
     readstat_set_value_label_handler(parser, OnValueLabel);
+    // The header's case width, which readstat does not check against the
+    // variables: little-endian files have layout code 2 or 3 at offset 64.
+    unsigned char header[72];
+    size_t got = 0;
+    int64_t start = 0;
+    if (!source.Read(header, sizeof header, got) || !source.Seek(0, 0, start)) {
+        readstat_parser_free(parser);
+        return source.Failed() ? SPSS_READ_FAILED : SPSS_BAD_FILE;
+    }
+    if (got == sizeof header) {
+        const auto at = [&](size_t offset, bool little) {
+            uint32_t value = 0;
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t byte = header[offset + static_cast<size_t>(k)];
+                value |= byte << (8 * (little ? k : 3 - k));
+            }
+            return static_cast<int32_t>(value);
+        };
+        const int32_t layout = at(64, true);
+        const bool little = layout == 2 || layout == 3;
+        state.declaredPieces = at(68, little);
+        if (state.declaredPieces < 0) state.declaredPieces = -1;
+    }
     int code = SPSS_OK;
     try {
         const readstat_error_t error = readstat_parse_sav(parser, "", &state);

@@ -246,6 +246,32 @@ int WriteSystemFile(SpssFile& file)
     return SPSS_OK;
 }
 
+// Fixes the dictionary and lays out the case record.
+int CommitDictionary(SpssFile& file)
+{
+    SpssWriteState& state = *file.write;
+    if (state.committed) return SPSS_HEADER_COMMITTED;
+    if (file.variables.empty()) return SPSS_DICTIONARY_EMPTY;
+    try {
+        size_t size = 0;
+        for (const auto& variable : file.variables) {
+            state.offsets.push_back(size);
+            size += FieldSize(variable);
+        }
+        // A case starts with every number system-missing and every string blank.
+        state.blank.assign(size, ' ');
+        for (size_t k = 0; k < file.variables.size(); ++k) {
+            if (file.variables[k].type == SPSS_NUMERIC) PutDouble(&state.blank[state.offsets[k]], -DBL_MAX);
+        }
+        state.record = state.blank;
+        state.pending.reserve(kPiece + size);
+    } catch (const std::bad_alloc&) {
+        return SPSS_NO_MEMORY;
+    }
+    state.committed = true;
+    return SPSS_OK;
+}
+
 } // namespace
 
 } // namespace qvplatform
@@ -295,11 +321,11 @@ QV_EXTERN_C int spssCloseWrite(int handle)
     // abandons what was not committed.
     SpssWriteState& state = *file->write;
     if (state.failed) return SPSS_WRITE_FAILED;
-    if (!state.committed) {
-        if (file->variables.empty()) return SPSS_DICTIONARY_EMPTY;
-        state.committed = true;
-    }
     try {
+        // A header not yet committed is committed now, with no cases.
+        if (!state.committed) {
+            if (const int code = CommitDictionary(*file)) return code;
+        }
         return WriteSystemFile(*file);
     } catch (const std::bad_alloc&) {
         return SPSS_NO_MEMORY;
@@ -508,27 +534,7 @@ QV_EXTERN_C int spssCommitHeader(int handle)
     std::lock_guard guard(SpssMutex());
     SpssFile* file;
     if (const int code = FindWriting(handle, file)) return code;
-    SpssWriteState& state = *file->write;
-    if (state.committed) return SPSS_HEADER_COMMITTED;
-    if (file->variables.empty()) return SPSS_DICTIONARY_EMPTY;
-    try {
-        size_t size = 0;
-        for (const auto& variable : file->variables) {
-            state.offsets.push_back(size);
-            size += FieldSize(variable);
-        }
-        // A case starts with every number system-missing and every string blank.
-        state.blank.assign(size, ' ');
-        for (size_t k = 0; k < file->variables.size(); ++k) {
-            if (file->variables[k].type == SPSS_NUMERIC) PutDouble(&state.blank[state.offsets[k]], -DBL_MAX);
-        }
-        state.record = state.blank;
-        state.pending.reserve(kPiece + size);
-    } catch (const std::bad_alloc&) {
-        return SPSS_NO_MEMORY;
-    }
-    state.committed = true;
-    return SPSS_OK;
+    return CommitDictionary(*file);
 }
 
 namespace {

@@ -399,3 +399,265 @@ TEST_F(SpssWrite, WrittenFileReadsAsThePeersListIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpssWrite, NamesThatAFileCannotHoldAreRefused)
+{
+    const std::string path = folder_ + "/names.sav";
+    int handle = -1;
+    ASSERT_EQ(spssOpenWriteU8(path.c_str(), &handle), SPSS_OK);
+    ASSERT_EQ(spssSetVarName(handle, "Age", 0), SPSS_OK);
+    ASSERT_EQ(spssSetVarName(handle, "Größe", 0), SPSS_OK);
+    struct Case {
+        std::string name;
+        int answer;
+    };
+    const Case cases[] = {
+        {std::string(64, 'a'), SPSS_OK},
+        {std::string(65, 'b'), SPSS_BAD_VARNAME},               // over 64 bytes
+        {"Z" + std::string(31, 'x') + "\xc3\xa9", SPSS_OK},     // 34 bytes
+        {std::string(31, 'y') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", SPSS_BAD_VARNAME}, // 65 bytes
+        {"", SPSS_BAD_VARNAME},
+        {" ", SPSS_BAD_VARNAME},
+        {"two words", SPSS_BAD_VARNAME},
+        {"2nd", SPSS_BAD_VARNAME},
+        {"_x", SPSS_BAD_VARNAME},
+        {"$x", SPSS_BAD_VARNAME},
+        {"#x", SPSS_BAD_VARNAME},
+        {"x-y", SPSS_BAD_VARNAME},
+        {"end.", SPSS_BAD_VARNAME},
+        {"\xc3", SPSS_BAD_VARNAME},                            // cut UTF-8
+        {"ALL", SPSS_BAD_VARNAME},
+        {"with", SPSS_BAD_VARNAME},
+        {"To", SPSS_BAD_VARNAME},
+        {"and", SPSS_BAD_VARNAME},
+        {"age", SPSS_DUPLICATE_VAR},
+        {"AGE", SPSS_DUPLICATE_VAR},
+        {"GRÖSSE", SPSS_OK},                                   // no folding of ß to SS
+        {"grÖße", SPSS_DUPLICATE_VAR},
+        {"@id", SPSS_OK},
+        {"v_2.x$#@", SPSS_OK},
+        {"ALLE", SPSS_OK},
+        {"Écart", SPSS_OK},
+        {"x1", SPSS_OK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(spssSetVarName(handle, c.name.c_str(), 0), c.answer) << c.name;
+    }
+    int count = 0;
+    spssGetNumberofVariables(handle, &count);
+    EXPECT_EQ(count, 2 + 8);
+    EXPECT_EQ(spssSetVarName(handle, "wide", 32768), SPSS_BAD_VARTYPE);
+    EXPECT_EQ(spssSetVarName(handle, "negative", -1), SPSS_BAD_VARTYPE);
+    EXPECT_EQ(spssCloseWrite(handle), SPSS_OK);
+}
+
+TEST_F(SpssWrite, CallsOnBadHandlesOrOutOfOrderAreRefused)
+{
+    const std::string path = folder_ + "/order.sav";
+    int handle = -1;
+    ASSERT_EQ(spssOpenWriteU8(path.c_str(), &handle), SPSS_OK);
+    double number = 0;
+    EXPECT_EQ(spssSetValueNumeric(handle, 1.0, 5), SPSS_HEADER_NOT_COMMITTED);
+    EXPECT_EQ(spssCommitCaseRecord(handle), SPSS_HEADER_NOT_COMMITTED);
+    EXPECT_EQ(spssCommitHeader(handle), SPSS_DICTIONARY_EMPTY);
+    ASSERT_EQ(spssSetVarName(handle, "x", 0), SPSS_OK);
+    ASSERT_EQ(spssSetVarName(handle, "s", 4), SPSS_OK);
+    EXPECT_EQ(spssSetVarLabel(handle, "nothing", "label"), SPSS_VAR_NOT_FOUND);
+    EXPECT_EQ(spssSetVarNValueLabel(handle, "s", 1, "one"), SPSS_NUMERIC_EXPECTED);
+    EXPECT_EQ(spssSetVarCValueLabel(handle, "x", "a", "A"), SPSS_STRING_EXPECTED);
+    EXPECT_EQ(spssSetVarPrintFormat(handle, "x", SPSS_FMT_A, 0, 4), SPSS_BAD_PRINT_FORMAT);
+    EXPECT_EQ(spssSetVarWriteFormat(handle, "s", SPSS_FMT_F, 2, 8), SPSS_BAD_WRITE_FORMAT);
+    EXPECT_EQ(spssSetVarPrintFormat(handle, "x", 99, 0, 8), SPSS_BAD_PRINT_FORMAT);
+    EXPECT_EQ(spssSetVarNMissingValues(handle, "x", SPSS_MISS_RANGE, 5, 1, 0), SPSS_BAD_MISSING_FORMAT);
+    EXPECT_EQ(spssSetVarCMissingValues(handle, "s", SPSS_MISS_RANGE, "a", "b", ""), SPSS_BAD_MISSING_FORMAT);
+    EXPECT_EQ(spssSetCompression(handle, 7), SPSS_BAD_COMPRESSION);
+    EXPECT_EQ(spssReadCaseRecord(handle), SPSS_OPEN_FOR_WRITING);
+    EXPECT_EQ(spssCloseRead(handle), SPSS_OPEN_FOR_WRITING);
+    // A date format too narrow for its type is widened, not refused.
+    ASSERT_EQ(spssSetVarPrintFormat(handle, "x", SPSS_FMT_DATETIME, 3, 4), SPSS_OK);
+    int type, decimals, width;
+    ASSERT_EQ(spssGetVarPrintFormat(handle, "x", &type, &decimals, &width), SPSS_OK);
+    EXPECT_EQ(width, 17);
+    EXPECT_EQ(decimals, 3);
+    ASSERT_EQ(spssCommitHeader(handle), SPSS_OK);
+    EXPECT_EQ(spssSetVarName(handle, "late", 0), SPSS_HEADER_COMMITTED);
+    EXPECT_EQ(spssSetVarLabel(handle, "x", "late"), SPSS_HEADER_COMMITTED);
+    EXPECT_EQ(spssCommitHeader(handle), SPSS_HEADER_COMMITTED);
+    double x = 0, s = 0;
+    ASSERT_EQ(spssGetVarHandle(handle, "X", &x), SPSS_OK);
+    ASSERT_EQ(spssGetVarHandle(handle, "s", &s), SPSS_OK);
+    EXPECT_EQ(spssSetValueChar(handle, x, "text"), SPSS_STRING_EXPECTED);
+    EXPECT_EQ(spssSetValueNumeric(handle, s, 1), SPSS_NUMERIC_EXPECTED);
+    EXPECT_EQ(spssSetValueNumeric(handle, 0.0, 1), SPSS_BAD_VARHANDLE);
+    EXPECT_EQ(spssSetValueNumeric(handle, 1.5, 1), SPSS_BAD_VARHANDLE);
+    EXPECT_EQ(spssSetValueNumeric(handle, 3.0, 1), SPSS_BAD_VARHANDLE);
+    // A text past the width is cut at a character: "aé" and half an "é"
+    // would be 4 bytes.
+    ASSERT_EQ(spssSetValueChar(handle, s, "a\xc3\xa9\xc3\xa9"), SPSS_OK);
+    ASSERT_EQ(spssCommitCaseRecord(handle), SPSS_OK);
+    ASSERT_EQ(spssCloseWrite(handle), SPSS_OK);
+    // The handle is gone, and so is one that was never given.
+    EXPECT_EQ(spssCloseWrite(handle), SPSS_BAD_HANDLE);
+    EXPECT_EQ(spssSetVarName(handle, "y", 0), SPSS_BAD_HANDLE);
+    EXPECT_EQ(spssGetNumberofVariables(handle, &type), SPSS_BAD_HANDLE);
+    EXPECT_EQ(spssGetValueNumeric(12345, 1.0, &number), SPSS_BAD_HANDLE);
+    EXPECT_EQ(spssCloseRead(-1), SPSS_BAD_HANDLE);
+
+    OpenRead file(path);
+    ASSERT_EQ(file.code, SPSS_OK);
+    EXPECT_EQ(spssSetVarName(file.handle, "y", 0), SPSS_OPEN_FOR_READING);
+    EXPECT_EQ(spssCloseWrite(file.handle), SPSS_OPEN_FOR_READING);
+    EXPECT_EQ(spssGetValueNumeric(file.handle, 1.0, &number), SPSS_NO_CASE);
+    EXPECT_EQ(Cases(file.handle), (std::vector<std::vector<std::string>>{{".", "a\xc3\xa9"}}));
+    EXPECT_EQ(spssReadCaseRecord(file.handle), SPSS_NO_MORE_CASES);
+    EXPECT_EQ(spssGetValueNumeric(file.handle, 1.0, &number), SPSS_NO_MORE_CASES);
+}
+
+TEST(SpssCalls, OnlyUtf8IsOffered)
+{
+    EXPECT_EQ(spssSetInterfaceEncoding(SPSS_ENCODING_UTF8), SPSS_OK);
+    EXPECT_EQ(spssSetInterfaceEncoding(SPSS_ENCODING_CODEPAGE), SPSS_BAD_ENCODING);
+    EXPECT_EQ(spssGetInterfaceEncoding(), SPSS_ENCODING_UTF8);
+    EXPECT_EQ(spssSysmisVal(), -DBL_MAX);
+}
+
+TEST(SpssCalls, DatesCountSecondsFrom14October1582)
+{
+    // 1 January 1801 is day 79,702 of the count (the program's day serial
+    // 1 plus 79,701); Julian day numbers 2378862 - 2299160.
+    double date = 0;
+    ASSERT_EQ(spssConvertDate(1, 1, 1801, &date), SPSS_OK);
+    EXPECT_EQ(date, 79702.0 * 86400);
+    ASSERT_EQ(spssConvertDate(15, 10, 1582, &date), SPSS_OK);
+    EXPECT_EQ(date, 86400.0);
+    // PSPP's LIST of 29-FEB-2024 06:07:08 (pspp_types.csv): 13928566028.
+    double time = 0;
+    ASSERT_EQ(spssConvertDate(29, 2, 2024, &date), SPSS_OK);
+    ASSERT_EQ(spssConvertTime(0, 6, 7, 8, &time), SPSS_OK);
+    EXPECT_EQ(date + time, 13928566028.0);
+    long day = 0;
+    int hour = 0, minute = 0;
+    double second = 0;
+    ASSERT_EQ(spssConvertSPSSTime(&day, &hour, &minute, &second, 13928566028.5), SPSS_OK);
+    EXPECT_EQ(day, 13928566028 / 86400);
+    EXPECT_EQ(hour, 6);
+    EXPECT_EQ(minute, 7);
+    EXPECT_EQ(second, 8.5);
+    int d = 0, m = 0, y = 0;
+    ASSERT_EQ(spssConvertSPSSDate(&d, &m, &y, 13171161600), SPSS_OK);
+    EXPECT_EQ(d * 10000 + m * 100 + y % 100, 290200);
+    ASSERT_EQ(spssConvertTime(2, 1, 0, 0, &time), SPSS_OK);
+    EXPECT_EQ(time, 2 * 86400.0 + 3600);
+
+    struct Bad {
+        int day, month, year;
+    };
+    for (const Bad& bad : {Bad{29, 2, 2023}, Bad{31, 4, 2000}, Bad{0, 1, 2000}, Bad{1, 13, 2000}, Bad{14, 10, 1582},
+                           Bad{1, 1, 1500}}) {
+        EXPECT_EQ(spssConvertDate(bad.day, bad.month, bad.year, &date), SPSS_BAD_DATE) << bad.day << "." << bad.month;
+    }
+    EXPECT_EQ(spssConvertTime(0, 24, 0, 0, &time), SPSS_BAD_TIME);
+    EXPECT_EQ(spssConvertTime(0, 0, 60, 0, &time), SPSS_BAD_TIME);
+    EXPECT_EQ(spssConvertTime(0, 0, 0, 60, &time), SPSS_BAD_TIME);
+    EXPECT_EQ(spssConvertTime(-1, 0, 0, 0, &time), SPSS_BAD_TIME);
+    EXPECT_EQ(spssConvertSPSSTime(&day, &hour, &minute, &second, -DBL_MAX), SPSS_BAD_TIME);
+    EXPECT_EQ(spssConvertSPSSTime(&day, &hour, &minute, &second, NAN), SPSS_BAD_TIME);
+}
+
+// The files of the folder, and of the layer's temporary folder.
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().string());
+    return names;
+}
+
+std::string TempFolder()
+{
+    WCHAR buffer[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    return std::string(buffer, buffer + length);
+}
+
+TEST_F(SpssWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    const std::string path = folder_ + "/kept.sav";
+    const std::string old = "the old file's bytes";
+    qvtest::WriteFile(path, old);
+    const std::set<std::string> before = FilesIn(folder_);
+    const std::set<std::string> tempBefore = FilesIn(TempFolder());
+    // Small pieces, so that the last writes break off the file in its middle.
+    QvSetWriteAllPiece(256);
+    for (const UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
+        UINT struck = 0;
+        for (UINT nth = 1; nth < 200; ++nth) {
+            QvFailFileCall(call, nth);
+            const int code = WriteTable(path);
+            if (QvFailFileCall(call, 0) != 0) {
+                // The write made fewer calls than nth: it went through.
+                EXPECT_EQ(code, SPSS_OK);
+                break;
+            }
+            ++struck;
+            SCOPED_TRACE(testing::Message() << "call " << call << ", failed the " << nth << "th");
+            EXPECT_NE(code, SPSS_OK);
+            EXPECT_EQ(qvtest::ReadFile(path), old);
+            EXPECT_EQ(FilesIn(folder_), before);
+            EXPECT_EQ(FilesIn(TempFolder()), tempBefore);
+        }
+        EXPECT_GT(struck, 0u) << call;
+        // The write that went through replaced the file: put the old one back.
+        qvtest::WriteFile(path, old);
+    }
+    QvSetWriteAllPiece(0);
+    EXPECT_EQ(FilesIn(TempFolder()), tempBefore);
+    EXPECT_EQ(FilesIn(folder_), before);
+}
+
+TEST_F(SpssWrite, ATargetThatCannotBeWrittenAnswersAtOpen)
+{
+    int handle = -1;
+    EXPECT_EQ(spssOpenWriteU8((folder_ + "/no such folder/x.sav").c_str(), &handle), SPSS_OPEN_FAILED);
+    EXPECT_EQ(spssOpenReadU8((folder_ + "/missing.sav").c_str(), &handle), SPSS_OPEN_FAILED);
+}
+
+// Damaged and hostile files: the good PSPP file with its bytes changed.
+TEST(SpssRead, DamagedFilesAnswerBadFile)
+{
+    const std::string good = qvtest::ReadFile(DataPath("pspp_types.sav"));
+    ASSERT_GT(good.size(), 1000u);
+    const auto put32 = [](std::string bytes, size_t at, uint32_t value) {
+        for (int k = 0; k < 4; ++k) bytes[at + static_cast<size_t>(k)] = static_cast<char>(value >> (8 * k));
+        return bytes;
+    };
+    // The file header: 64 bytes of text, layout code at 64, the number of
+    // 8-byte pieces of a case at 68, compression at 72, the case count at 80.
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"not a system file", "this is plain text, not a system file at all"},
+        {"header only", good.substr(0, 176)},
+        {"cut in the dictionary", good.substr(0, 700)},
+        {"cut in the value labels", good.substr(0, good.size() * 2 / 3)},
+        {"cut in the cases", good.substr(0, good.size() - 40)},
+        {"more cases than the data holds", put32(good, 80, 1000)},
+        {"a case count past any memory", put32(good, 80, 0x7fffffff)},
+        {"case width that does not add up", put32(good, 68, 3)},
+        {"a case width past any memory", put32(good, 68, 0x7ffffff0)},
+    };
+    const std::string folder = qvtest::ConfigFolder() + "/damaged";
+    for (const Case& c : cases) {
+        const std::string path = qvtest::WriteFile(folder + "/file.sav", c.bytes);
+        int handle = -1;
+        const int code = spssOpenReadU8(path.c_str(), &handle);
+        EXPECT_EQ(code, SPSS_BAD_FILE) << c.what;
+        if (code == SPSS_OK) spssCloseRead(handle);
+    }
+}
+
+} // namespace
