@@ -2,6 +2,7 @@
 // that answer from the dictionary on a handle of either kind.
 #include "platform/spssio/spss_file.h"
 
+#include <sys/mman.h>
 #include <unicode/uchar.h>
 
 #include <cfloat>
@@ -117,6 +118,43 @@ bool IsNameCharacter(char32_t code)
 }
 
 } // namespace
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+} // namespace
+
+void* AllocateColumn(size_t bytes)
+{
+    if (bytes < kHugePage) {
+        void* block = malloc(bytes == 0 ? 1 : bytes);
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+    // A mapping one huge page longer than asked, trimmed to start and end on
+    // huge-page bounds, so that all of it can be huge pages.
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeColumn(void* block, size_t bytes)
+{
+    if (!block) return;
+    if (bytes < kHugePage) {
+        free(block);
+        return;
+    }
+    munmap(block, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+}
 
 std::mutex& SpssMutex()
 {

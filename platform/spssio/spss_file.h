@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,30 @@ struct SpssMissing {
     std::string texts[3];
 };
 
+// Memory for a column of values read: blocks of 2 MiB and more come from
+// the system in huge pages where it offers them, since filling the columns
+// of a million cases otherwise takes about as long in page faults as the
+// parse itself.
+void* AllocateColumn(size_t bytes);
+void FreeColumn(void* block, size_t bytes);
+
+template <typename T>
+struct ColumnAllocator {
+    using value_type = T;
+    ColumnAllocator() = default;
+    template <typename U>
+    ColumnAllocator(const ColumnAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocateColumn(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) { FreeColumn(block, count * sizeof(T)); }
+    bool operator==(const ColumnAllocator&) const { return true; }
+};
+
 struct SpssVariable {
     std::string name;
     int type = SPSS_NUMERIC; // 0 numeric, else the string's width in bytes
@@ -54,7 +79,7 @@ struct SpssVariable {
     std::vector<SpssStringLabel> stringLabels;
     SpssMissing missing;
     // The values of a file read, one per case (only the one that fits the type).
-    std::vector<double> numbers;
+    std::vector<double, ColumnAllocator<double>> numbers;
     std::vector<std::string> texts;
 };
 

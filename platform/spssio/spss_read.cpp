@@ -108,6 +108,7 @@ struct ParseState {
     int64_t declaredRows = -1;
     // The header's count of 8-byte pieces in a case; -1 when it gives none.
     int64_t declaredPieces = -1;
+    int64_t fileSize = 0;
     uint64_t keptBytes = 0;
     int failure = SPSS_OK; // why a handler stopped the parse
 };
@@ -215,6 +216,17 @@ int OnVariable(int, readstat_variable_t* source, const char* labelSet, void* con
     return READSTAT_HANDLER_OK;
 }
 
+// Room for a column's values, once, from the count the file declares: no
+// more than the file can hold (a value takes at least one byte of it in
+// the compressed form, eight in the plain one), so that a count that lies
+// costs nothing.
+void ReserveColumn(ParseState& state, SpssVariable& variable)
+{
+    if (state.declaredRows <= 0 || state.file->variables.empty()) return;
+    const int64_t bound = state.fileSize / static_cast<int64_t>(state.file->variables.size());
+    variable.numbers.reserve(static_cast<size_t>(std::min(state.declaredRows, std::max<int64_t>(bound, 0))));
+}
+
 int OnValue(int row, readstat_variable_t* source, readstat_value_t value, void* context)
 {
     auto& state = *static_cast<ParseState*>(context);
@@ -235,12 +247,20 @@ int OnValue(int row, readstat_variable_t* source, readstat_value_t value, void* 
     }
     try {
         if (numeric) {
-            if (readstat_value_type_class(value) != READSTAT_TYPE_CLASS_NUMERIC) {
+            // The one path that runs for nearly every value: readstat's
+            // numbers in a system file are doubles, read from the value
+            // itself rather than through its accessor calls.
+            double number;
+            if (value.type == READSTAT_TYPE_DOUBLE) {
+                number = value.is_system_missing ? -DBL_MAX : value.v.double_value;
+            } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_NUMERIC) {
+                number = readstat_value_is_system_missing(value) ? -DBL_MAX : readstat_double_value(value);
+            } else {
                 state.failure = SPSS_BAD_FILE;
                 return READSTAT_HANDLER_ABORT;
             }
-            variable.numbers.push_back(readstat_value_is_system_missing(value) ? -DBL_MAX
-                                                                               : readstat_double_value(value));
+            if (variable.numbers.empty()) ReserveColumn(state, variable);
+            variable.numbers.push_back(number);
             state.keptBytes += sizeof(double);
         } else {
             const char* text = readstat_value_type(value) == READSTAT_TYPE_STRING ? readstat_string_value(value)
@@ -397,7 +417,8 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
     unsigned char header[72];
     size_t got = 0;
     int64_t start = 0;
-    if (!source.Read(header, sizeof header, got) || !source.Seek(0, 0, start)) {
+    if (!source.Seek(0, 2, state.fileSize) || !source.Seek(0, 0, start) || !source.Read(header, sizeof header, got) ||
+        !source.Seek(0, 0, start)) {
         readstat_parser_free(parser);
         return source.Failed() ? SPSS_READ_FAILED : SPSS_BAD_FILE;
     }
