@@ -109,6 +109,7 @@ struct ParseState {
     // The header's count of 8-byte pieces in a case; -1 when it gives none.
     int64_t declaredPieces = -1;
     int64_t fileSize = 0;
+    bool littleEndian = true;
     uint64_t keptBytes = 0;
     int failure = SPSS_OK; // why a handler stopped the parse
 };
@@ -328,6 +329,102 @@ readstat_error_t OnUpdate(long, readstat_progress_handler, void*, void*)
     return READSTAT_OK;
 }
 
+// readstat (1.1.8) reads the display record of a system file for the
+// measurement levels and column widths but hands out no alignments; they
+// are taken from that record here. The dictionary was parsed whole already,
+// so anything unexpected only leaves the alignments of the types.
+class DictionaryWalk {
+public:
+    DictionaryWalk(SpssSource& source, bool little) : source_(source), little_(little) {}
+    bool Skip(int64_t bytes)
+    {
+        int64_t position;
+        return bytes >= 0 && source_.Seek(bytes, 1, position);
+    }
+    bool Int(int32_t& value)
+    {
+        unsigned char bytes[4];
+        size_t got = 0;
+        if (!source_.Read(bytes, 4, got) || got != 4) return false;
+        uint32_t bits = 0;
+        for (int k = 0; k < 4; ++k) bits |= uint32_t{bytes[little_ ? k : 3 - k]} << (8 * k);
+        value = static_cast<int32_t>(bits);
+        return true;
+    }
+
+private:
+    SpssSource& source_;
+    bool little_;
+};
+
+void ReadAlignments(SpssSource& source, ParseState& state)
+{
+    int64_t position;
+    if (!source.Seek(176, 0, position)) return;
+    DictionaryWalk walk(source, state.littleEndian);
+    // Records until the end of the dictionary; a file has far fewer.
+    for (int records = 0; records < 1000000; ++records) {
+        int32_t type;
+        if (!walk.Int(type)) return;
+        int32_t a, b, c;
+        switch (type) {
+        case 2: { // variable: type, has label, missing count, formats, name
+            int32_t hasLabel, missing;
+            if (!walk.Int(a) || !walk.Int(hasLabel) || !walk.Int(missing) || !walk.Skip(16)) return;
+            if (hasLabel == 1) {
+                if (!walk.Int(b) || b < 0 || !walk.Skip((static_cast<int64_t>(b) + 3) / 4 * 4)) return;
+            }
+            if (!walk.Skip(8 * static_cast<int64_t>(std::abs(missing)))) return;
+            break;
+        }
+        case 3: { // value labels, then the variables they belong to
+            if (!walk.Int(a) || a < 0) return;
+            for (int32_t k = 0; k < a; ++k) {
+                unsigned char length[1];
+                size_t got = 0;
+                if (!walk.Skip(8) || !source.Read(length, 1, got) || got != 1) return;
+                if (!walk.Skip((int64_t{length[0]} + 1 + 7) / 8 * 8 - 1)) return;
+            }
+            if (!walk.Int(b) || b != 4 || !walk.Int(c) || c < 0 || !walk.Skip(4 * static_cast<int64_t>(c))) return;
+            break;
+        }
+        case 6: // document lines of 80 bytes
+            if (!walk.Int(a) || a < 0 || !walk.Skip(80 * static_cast<int64_t>(a))) return;
+            break;
+        case 7: { // extension: subtype, size of an element, count
+            if (!walk.Int(a) || !walk.Int(b) || !walk.Int(c) || b < 0 || c < 0) return;
+            if (a != 11 || b != 4) {
+                if (!walk.Skip(static_cast<int64_t>(b) * c)) return;
+                break;
+            }
+            // Sets of (measure, width, alignment), or of (measure,
+            // alignment) in old files, one for each variable of the file,
+            // where a string past 255 bytes counts once for each part of
+            // 252 bytes.
+            int64_t parts = 0;
+            for (const auto& variable : state.file->variables) {
+                parts += variable.type > 255 ? (variable.type + 251) / 252 : 1;
+            }
+            const int fields = parts > 0 && c == 3 * parts ? 3 : parts > 0 && c == 2 * parts ? 2 : 0;
+            if (fields == 0) return;
+            std::vector<int32_t> sets(static_cast<size_t>(c));
+            for (auto& value : sets) {
+                if (!walk.Int(value)) return;
+            }
+            size_t set = 0;
+            for (auto& variable : state.file->variables) {
+                const int32_t alignment = sets[set * static_cast<size_t>(fields) + static_cast<size_t>(fields) - 1];
+                if (alignment >= SPSS_ALIGN_LEFT && alignment <= SPSS_ALIGN_CENTER) variable.alignment = alignment;
+                set += variable.type > 255 ? static_cast<size_t>((variable.type + 251) / 252) : 1;
+            }
+            return;
+        }
+        default: // 999 ends the dictionary; anything else is not ours to read
+            return;
+        }
+    }
+}
+
 // Joins the value-label sets to their variables and checks that every
 // column holds every row.
 int FinishFile(ParseState& state)
@@ -433,6 +530,7 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
         };
         const int32_t layout = at(64, true);
         const bool little = layout == 2 || layout == 3;
+        state.littleEndian = little;
         state.declaredPieces = at(68, little);
         if (state.declaredPieces < 0) state.declaredPieces = -1;
     }
@@ -449,6 +547,7 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
             code = SPSS_BAD_FILE;
         } else {
             code = FinishFile(state);
+            if (code == SPSS_OK) ReadAlignments(source, state);
         }
     } catch (const std::bad_alloc&) {
         code = SPSS_NO_MEMORY;

@@ -149,14 +149,11 @@ std::vector<std::vector<std::string>> Cases(int handle)
 const std::string k299 = std::string(299, 'x');
 
 // pspp_types.sps, DISPLAY DICTIONARY (pspp_types.csv, table Variables).
-// Alignment is the one thing that differs: libreadstat 1.1.8 does not hand
-// out a file's alignments, so every variable reads with the alignment of
-// its type (PSPP lists code as Center and score as Left).
 const std::vector<ExpectedVariable> kPsppTypes = {
     {"id", 0, "Case number", {SPSS_FMT_F, 0, 4}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_ORDINAL},
     {"grp", 0, "Treatment group", {SPSS_FMT_F, 0, 2}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_NOMINAL},
-    {"code", 3, "Short code", {SPSS_FMT_A, 0, 3}, SPSS_ALIGN_LEFT, 3, SPSS_MLVL_NOMINAL},
-    {"score", 0, "Test score (points)", {SPSS_FMT_F, 2, 9}, SPSS_ALIGN_RIGHT, 12, SPSS_MLVL_SCALE},
+    {"code", 3, "Short code", {SPSS_FMT_A, 0, 3}, SPSS_ALIGN_CENTER, 3, SPSS_MLVL_NOMINAL},
+    {"score", 0, "Test score (points)", {SPSS_FMT_F, 2, 9}, SPSS_ALIGN_LEFT, 12, SPSS_MLVL_SCALE},
     {"born", 0, "Date of birth", {SPSS_FMT_DATE, 0, 11}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
     {"visit", 0, "Visit day", {SPSS_FMT_ADATE, 0, 10}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
     {"clock", 0, "Time of day", {SPSS_FMT_TIME, 0, 8}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
@@ -336,16 +333,14 @@ int WriteTable(const std::string& path)
 
 // What PSPP (written_table.sps: DISPLAY DICTIONARY and LIST, in
 // written_table.csv) and haven (written_table.R: read_sav, in
-// written_table.txt) listed for the file WriteTable wrote. Alignment is the
-// one property that the reader cannot take back from a file (see above):
-// PSPP lists Note as Center.
+// written_table.txt) listed for the file WriteTable wrote.
 const std::vector<ExpectedVariable> kWrittenTable = {
     {"Age", 0, "Age in years", {SPSS_FMT_F, 0, 3}, SPSS_ALIGN_RIGHT, 6, SPSS_MLVL_SCALE},
     {"Gruppe", 8, "Gruppe (Straße)", {SPSS_FMT_A, 0, 8}, SPSS_ALIGN_LEFT, 8, SPSS_MLVL_NOMINAL},
     {"Born", 0, "", {SPSS_FMT_EDATE, 0, 10}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
     {"Clock", 0, "", {SPSS_FMT_TIME, 0, 8}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
     {"At", 0, "", {SPSS_FMT_DATETIME, 0, 20}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_SCALE},
-    {"Note", 255, "", {SPSS_FMT_A, 0, 255}, SPSS_ALIGN_LEFT, 255, SPSS_MLVL_NOMINAL},
+    {"Note", 255, "", {SPSS_FMT_A, 0, 255}, SPSS_ALIGN_CENTER, 255, SPSS_MLVL_NOMINAL},
     {"Größe", 0, "", {SPSS_FMT_F, 2, 8}, SPSS_ALIGN_RIGHT, 8, SPSS_MLVL_ORDINAL},
 };
 const std::vector<std::vector<std::string>> kWrittenCases = {
