@@ -468,6 +468,13 @@ TEST_F(SpssWrite, CallsOnBadHandlesOrOutOfOrderAreRefused)
     EXPECT_EQ(spssSetVarNMissingValues(handle, "x", SPSS_MISS_RANGE, 5, 1, 0), SPSS_BAD_MISSING_FORMAT);
     EXPECT_EQ(spssSetVarCMissingValues(handle, "s", SPSS_MISS_RANGE, "a", "b", ""), SPSS_BAD_MISSING_FORMAT);
     EXPECT_EQ(spssSetCompression(handle, 7), SPSS_BAD_COMPRESSION);
+    // A value label's value is cut to the string's width; strings wider
+    // than 8 bytes take none (readstat would record them under a width that
+    // readers refuse).
+    ASSERT_EQ(spssSetVarCValueLabel(handle, "s", "abcdef", "cut"), SPSS_OK);
+    EXPECT_EQ(StringLabels(handle, "s"), (std::vector<std::pair<std::string, std::string>>{{"abcd", "cut"}}));
+    ASSERT_EQ(spssSetVarName(handle, "wide", 9), SPSS_OK);
+    EXPECT_EQ(spssSetVarCValueLabel(handle, "wide", "a", "A"), SPSS_LONG_STRING_LABEL);
     EXPECT_EQ(spssReadCaseRecord(handle), SPSS_OPEN_FOR_WRITING);
     EXPECT_EQ(spssCloseRead(handle), SPSS_OPEN_FOR_WRITING);
     // A date format too narrow for its type is widened, not refused.
@@ -487,7 +494,7 @@ TEST_F(SpssWrite, CallsOnBadHandlesOrOutOfOrderAreRefused)
     EXPECT_EQ(spssSetValueNumeric(handle, s, 1), SPSS_NUMERIC_EXPECTED);
     EXPECT_EQ(spssSetValueNumeric(handle, 0.0, 1), SPSS_BAD_VARHANDLE);
     EXPECT_EQ(spssSetValueNumeric(handle, 1.5, 1), SPSS_BAD_VARHANDLE);
-    EXPECT_EQ(spssSetValueNumeric(handle, 3.0, 1), SPSS_BAD_VARHANDLE);
+    EXPECT_EQ(spssSetValueNumeric(handle, 4.0, 1), SPSS_BAD_VARHANDLE);
     // A text past the width is cut at a character: "aé" and half an "é"
     // would be 4 bytes.
     ASSERT_EQ(spssSetValueChar(handle, s, "a\xc3\xa9\xc3\xa9"), SPSS_OK);
@@ -505,7 +512,7 @@ TEST_F(SpssWrite, CallsOnBadHandlesOrOutOfOrderAreRefused)
     EXPECT_EQ(spssSetVarName(file.handle, "y", 0), SPSS_OPEN_FOR_READING);
     EXPECT_EQ(spssCloseWrite(file.handle), SPSS_OPEN_FOR_READING);
     EXPECT_EQ(spssGetValueNumeric(file.handle, 1.0, &number), SPSS_NO_CASE);
-    EXPECT_EQ(Cases(file.handle), (std::vector<std::vector<std::string>>{{".", "a\xc3\xa9"}}));
+    EXPECT_EQ(Cases(file.handle), (std::vector<std::vector<std::string>>{{".", "a\xc3\xa9", ""}}));
     EXPECT_EQ(spssReadCaseRecord(file.handle), SPSS_NO_MORE_CASES);
     EXPECT_EQ(spssGetValueNumeric(file.handle, 1.0, &number), SPSS_NO_MORE_CASES);
 }
