@@ -23,6 +23,8 @@
 #define IDCUR_CROSSHAIR_INSERT 6006
 #define IDCUR_ARROW_PLUS 6007
 #define IDI_DATA_WINDOW 6103
+// The data file's icon; also as a PNG (resource type "PNG") for the desktop.
+#define IDI_DATA_FILE 6108
 #define IDI_PRINT_CANCEL 6121
 
 // A small sample menu and its accelerators, which the resource tests load.
@@ -454,6 +456,10 @@
 #define IDS_ONLY_FIRST_GROUPS 943
 
 // Further messages, the input-validation alerts and the frame's questions.
+// The exclusion item of the Tools menu and the data popup menu: Exclude, or
+// Include when the current cell is excluded.
+#define IDS_MENU_EXCLUDE_CASES 2587
+#define IDS_MENU_INCLUDE_CASES 2588
 #define IDS_REPORT_PAGE_NOT_MADE 2667
 #define IDS_SELECT_A_VARIABLE 2725
 #define IDS_REASON_PARAGRAPH 2848
@@ -672,5 +678,4 @@
 #define IDS_PENDING_SAVE_DOCUMENT 29003
 #define IDS_PENDING_VARIABLES_LIST 29004
 #define IDS_PENDING_FILTERS_LIST 29005
-#define IDS_PENDING_FILE_TYPE_REGISTRATION 29006
 #define IDS_ARGUMENTS_DROPPED 29007

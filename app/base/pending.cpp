@@ -20,12 +20,3 @@ void ShowNotAvailableYet(WideView title)
     FormatWithText(WideSpan(text), WideView(pattern), title);
     ShowMessageBox(nullptr, WideView(text), MB_OK | MB_ICONINFORMATION);
 }
-
-bool NetworkInstallation = false;
-
-void RegisterDataFileType(bool, WideView)
-{
-    WCHAR title[kNameCapacity] = {};
-    LoadUiString(IDS_PENDING_FILE_TYPE_REGISTRATION, WideSpan(title));
-    ShowNotAvailableYet(WideView(title));
-}

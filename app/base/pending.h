@@ -21,9 +21,3 @@ void FreeCachedFonts();
 constexpr uint32_t kNotAvailableString = IDS_NOT_AVAILABLE_YET;
 constexpr uint32_t kNotAvailableCapacity = 528;
 void ShowNotAvailableYet(WideView title);
-
-// Registering the document file type is not built yet: shows that it is not
-// there yet (title string IDS_PENDING_FILE_TYPE_REGISTRATION).
-void RegisterDataFileType(bool allowIntranetHelp, WideView programFolder);
-// Whether this is a workstation of a network installation; not known yet.
-extern bool NetworkInstallation;

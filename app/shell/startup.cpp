@@ -5,6 +5,7 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/program_folders.h"
+#include "app/base/scratch_path.h"
 #include "app/base/program_version.h"
 #include "app/base/service_record.h"
 #include "app/base/shell_folders.h"
@@ -154,6 +155,7 @@ bool StartApplication(HINSTANCE instance)
     ShuttingDownFlag = false;
     StartupErrorStep = 0;
     ClosingForUpdate = false;
+    DetectNetworkInstallation();
     ProcessCommandLine(kStageBeforeOptions);
     // 2. Busy cursor; the program's title.
     SetCursorKind(static_cast<CursorKind>(9));

@@ -33,7 +33,7 @@ constexpr off_t kWritesByte = kLockBase + 2;
 constexpr off_t kDeniesReadByte = kLockBase + 3;
 constexpr off_t kDeniesWriteByte = kLockBase + 4;
 
-std::atomic<unsigned> g_faultCountdown[4];
+std::atomic<unsigned> g_faultCountdown[5];
 
 // WriteFile takes a DWORD of bytes at a time, so WriteAll hands it a larger
 // buffer in pieces of this size; tests make the pieces small.
@@ -165,7 +165,7 @@ using qvplatform::FileObject;
 
 QV_EXTERN_C UINT QvFailFileCall(UINT call, UINT nth)
 {
-    if (call < 1 || call > 3) return 0;
+    if (call < 1 || call > 4) return 0;
     return qvplatform::g_faultCountdown[call].exchange(nth);
 }
 
@@ -253,6 +253,7 @@ QV_EXTERN_C BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWOR
     if (!object) return FailWith(ERROR_INVALID_HANDLE, FALSE);
     if (!object->canRead()) return FailWith(ERROR_ACCESS_DENIED, FALSE);
     if (bytes > 0 && !buffer) return FailWith(ERROR_NOACCESS, FALSE);
+    if (qvplatform::InjectedFault(qvplatform::FaultCall::ReadFile)) return FailWith(ERROR_READ_FAULT, FALSE);
     DWORD done = 0;
     while (done < bytes) {
         const ssize_t n = ::read(object->fd(), static_cast<char*>(buffer) + done, bytes - done);

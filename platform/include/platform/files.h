@@ -166,6 +166,15 @@ QVPLATFORM_API DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 QVPLATFORM_API UINT WINAPI GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique,
                                             LPWSTR name);
 
+// TRUE when the last part of the name is a symbolic link (whatever it
+// points to, if anything).
+QVPLATFORM_API BOOL WINAPI QvIsLink(LPCWSTR name);
+// Makes sure a folder is private to the user: TRUE when it is a real folder
+// (not a link) owned by the user who runs the program, whose permissions
+// are then narrowed to the owner's alone; FALSE (ERROR_ACCESS_DENIED for a
+// link, another's folder or a file) otherwise, with nothing changed.
+QVPLATFORM_API BOOL WINAPI QvSecurePrivateFolder(LPCWSTR name);
+
 // File mappings. A named mapping is shared by the user's processes and
 // exists only while some live process holds a handle to it or a view of it;
 // "Local\" and "Global\" name the same space.

@@ -29,6 +29,7 @@
 #include "platform/controls.h"
 #include "platform/memory.h"
 #include "platform/gdi.h"
+#include "platform/richedit.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/menu.h"
@@ -300,6 +301,40 @@ TEST_F(DisplayHost, ADeadKeyAndTheLetterAfterItTypeOneAccentedLetter)
     }, 3000);
     EXPECT_EQ(std::u16string(text), u"\u00e9\u00e0");
     RunProgram({"setxkbmap", "us"});
+}
+
+// Keys typed into a rich-edit control (a dead key and its letter among
+// them) arrive as its text, and its selection copied comes out in another
+// client.
+TEST_F(DisplayHost, TextTypedInARichEditArrivesAndItsSelectionCopiesOut)
+{
+    int status = -1;
+    RunProgram({"setxkbmap", "us", "-variant", "intl"}, nullptr, &status);
+    if (status != 0) GTEST_SKIP() << "setxkbmap cannot set the layout";
+    HWND frame = Frame(60, 60, 360, 200);
+    HWND edit = CreateWindowExW(0, MSFTEDIT_CLASS, u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, 10, 10,
+                                300, 120, frame, reinterpret_cast<HMENU>(104), nullptr, nullptr);
+    Show(frame);
+    SetFocus(edit);
+    Settle();
+    RunProgram({"xdotool", "type", "--delay", "5", "Notes 1"});
+    RunProgram({"xdotool", "key", "--delay", "20", "dead_acute", "e", "Return", "x"});
+    auto text = [&] {
+        WCHAR buffer[64] = {};
+        GetWindowTextW(edit, buffer, 64);
+        return std::u16string(buffer);
+    };
+    PumpUntil([&] { return text().size() >= 10; }, 3000);
+    EXPECT_EQ(text(), u"Notes 1\u00e9\rx");
+    RunProgram({"setxkbmap", "us"});
+    SendMessageW(edit, EM_SETSEL, 0, 7);
+    RunProgram({"xdotool", "key", "ctrl+c"});
+    std::string copied;
+    PumpUntil([&] {
+        copied = RunProgram({"xclip", "-o", "-selection", "clipboard"});
+        return copied == "Notes 1";
+    }, 3000);
+    EXPECT_EQ(copied, "Notes 1");
 }
 
 TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
