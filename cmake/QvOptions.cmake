@@ -78,6 +78,12 @@ find_package(Cups REQUIRED)
 # Image codecs of the platform layer.
 pkg_check_modules(IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg libtiff-4)
 find_package(GIF REQUIRED)
+# SPSS system files of the platform layer (no pkg-config file in Debian).
+find_path(READSTAT_INCLUDE_DIR readstat.h REQUIRED)
+find_library(READSTAT_LIBRARY readstat REQUIRED)
+add_library(Readstat::Readstat UNKNOWN IMPORTED)
+set_target_properties(Readstat::Readstat PROPERTIES IMPORTED_LOCATION ${READSTAT_LIBRARY}
+                      INTERFACE_INCLUDE_DIRECTORIES ${READSTAT_INCLUDE_DIR})
 # The display host: GTK 3 on its X11 backend.
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11)
 # The web-browser control's document model.
