@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 namespace qvplatform {
 
@@ -216,6 +217,9 @@ bool Reader::Build(uint32_t index, CompoundNode& storage, size_t depth)
     // Siblings are walked with an explicit stack; storages recurse, which
     // is bounded by the number of entries reached once each.
     std::vector<uint32_t> pending;
+    // The names of the storage's children so far, folded as element names
+    // compare, so that a wide storage is read in time linear in its entries.
+    std::unordered_set<WString> names;
     if (index != kNoStream) pending.push_back(index);
     if (depth > 256) return false; // deeper nesting than any real file; refused before the stack runs out
     while (!pending.empty()) {
@@ -243,7 +247,9 @@ bool Reader::Build(uint32_t index, CompoundNode& storage, size_t depth)
             if (!ok) return false;
         }
         // Two elements of one name: the first one counts.
-        if (!storage.Find(node->name)) storage.children.push_back(std::move(node));
+        WString folded(node->name);
+        for (char16_t& c : folded) c = FoldCase(c);
+        if (names.insert(std::move(folded)).second) storage.children.push_back(std::move(node));
     }
     return true;
 }
