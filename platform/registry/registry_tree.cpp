@@ -128,27 +128,27 @@ RegistryKey* RegistryKey::Find(WStringView child) const
 
 RegistryValue* RegistryKey::FindValue(WStringView valueName)
 {
-    const auto found = valueIndex_.find(FoldName(valueName));
-    return found == valueIndex_.end() ? nullptr : &values[found->second];
+    const size_t found = valueIndex_.Find(valueName, [&](size_t n) { return WStringView(values[n].name); });
+    return found == FoldedNameIndex::npos ? nullptr : &values[found];
 }
 
 void RegistryKey::PutValue(RegistryValue value)
 {
-    const auto [at, added] = valueIndex_.try_emplace(FoldName(value.name), values.size());
-    if (added) values.push_back(std::move(value));
-    else values[at->second] = std::move(value);
+    if (RegistryValue* existing = FindValue(value.name)) {
+        *existing = std::move(value);
+        return;
+    }
+    valueIndex_.Add(value.name);
+    values.push_back(std::move(value));
 }
 
 bool RegistryKey::EraseValue(WStringView valueName)
 {
-    const auto found = valueIndex_.find(FoldName(valueName));
-    if (found == valueIndex_.end()) return false;
-    const size_t erased = found->second;
-    values.erase(values.begin() + static_cast<std::ptrdiff_t>(erased));
-    valueIndex_.erase(found);
-    for (auto& [folded, index] : valueIndex_) {
-        if (index > erased) --index;
-    }
+    const size_t found = valueIndex_.Find(valueName, [&](size_t n) { return WStringView(values[n].name); });
+    if (found == FoldedNameIndex::npos) return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(found));
+    valueIndex_.clear();
+    for (const RegistryValue& value : values) valueIndex_.Add(value.name);
     return true;
 }
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/core/name_index.h"
 #include "platform/core/text.h"
 
 namespace qvplatform {
@@ -40,7 +40,7 @@ struct RegistryKey {
     bool EraseValue(WStringView valueName);
 
 private:
-    std::unordered_map<WString, size_t> valueIndex_;
+    FoldedNameIndex valueIndex_;
 };
 
 WString FoldName(WStringView name);
