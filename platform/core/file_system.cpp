@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,14 +171,16 @@ std::string UserTempFolder()
         base = ConfigHome() + "/tmp";
         if (IsPrivateFolder(base)) return base;
     }
+    // Once the process has its fallback folder, every later temporary path
+    // names it, even when the expected name would do again.
+    std::lock_guard guard(g_fallbackMutex);
+    if (!g_fallbackFolder.empty() && IsStillPrivate(g_fallbackFolder)) return g_fallbackFolder;
     const char* tmp = std::getenv("TMPDIR");
     const std::string shared = tmp && *tmp ? tmp : "/tmp";
     base = shared + "/quorvel-" + std::to_string(geteuid());
     if (IsPrivateFolder(base)) return base;
     // The expected name is taken by someone else: a fresh private folder,
     // one for the whole process.
-    std::lock_guard guard(g_fallbackMutex);
-    if (!g_fallbackFolder.empty() && IsStillPrivate(g_fallbackFolder)) return g_fallbackFolder;
     std::string fresh = shared + "/quorvel-" + std::to_string(geteuid()) + "-XXXXXX";
     if (mkdtemp(fresh.data())) {
         if (g_fallbackFolder.empty()) atexit(RemoveFallbackFolder);

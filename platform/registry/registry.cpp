@@ -72,7 +72,9 @@ void Refresh(RootStore& store, const std::string& path)
 {
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
-    if (store.loaded && store.loadedFrom == path &&
+    // A file kept because it could not be read is tried again every time:
+    // a change of its permissions alone leaves its time and size as they were.
+    if (store.loaded && store.writable && store.loadedFrom == path &&
         ((!exists && store.size < 0) ||
          (exists && st.st_ino == store.inode && st.st_size == store.size &&
           st.st_mtim.tv_sec == store.modified.tv_sec && st.st_mtim.tv_nsec == store.modified.tv_nsec))) {

@@ -472,6 +472,12 @@ void ExpectOneFallbackFolder(Hostile how)
     }
     std::vector<std::string> folders;
     for (int call = 0; call < 5; ++call) {
+        if (call == 3) {
+            // The expected folder would do again: the process keeps its own.
+            const std::string expected = shared + "/quorvel-" + uid;
+            unlink(expected.c_str());
+            qvtest::RemoveTree(expected);
+        }
         WCHAR path[MAX_PATH] = {};
         ASSERT_GT(GetTempPathW(MAX_PATH, path), 0u);
         folders.push_back(Narrow(path));
