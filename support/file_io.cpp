@@ -564,6 +564,7 @@ QV_EXTERN_C INT GetFIOErrorString(LPWSTR buffer, INT size)
     case STG_E_ACCESSDENIED: text = u"Insufficient permissions to open or create file."; break;
     case STG_E_INSUFFICIENTMEMORY: text = u"Insufficient memory."; break;
     case STG_E_DISKISWRITEPROTECTED: text = u"Disk is write protected."; break;
+    case STG_E_MEDIUMFULL: text = u"Disk is full."; break;
     case STG_E_SHAREVIOLATION: text = u"Share violation - file is in use."; break;
     case STG_E_LOCKVIOLATION: text = u"Lock violation - file is in use."; break;
     case STG_E_INVALIDNAME: text = u"Invalid file name."; break;

@@ -2,15 +2,13 @@
 
 #include <new>
 
+#include "app/formula/document_trust.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/math_error.h"
 #include "app/formula/value_stack.h"
 #include "app/procedures/nonlinear/model_parameters.h"
 
 namespace {
-
-// A document made here is the user's own.
-bool gScriptsTrusted = true;
 
 // The script language exchanges the record whole.
 static_assert(sizeof(UserFunctionValue) == 568);
@@ -55,12 +53,12 @@ void PopArguments(UserFunctionValue* records, int32_t count)
 
 void SetDocumentScriptsTrusted(bool trusted)
 {
-    gScriptsTrusted = trusted;
+    SetDocumentTrusted(SheetDocument(), trusted);
 }
 
 bool DocumentScriptsTrusted()
 {
-    return gScriptsTrusted;
+    return IsDocumentTrusted(SheetDocument());
 }
 
 void ClearUserFunctionValue(UserFunctionValue& value)
@@ -143,7 +141,9 @@ void RunScriptBlockOp(FormulaContext& context)
         FailWithZero(context);
         return;
     }
-    if (!gScriptsTrusted) {
+    // The document of the cell being evaluated decides, not the one the
+    // user last made or trusted.
+    if (!IsDocumentTrusted(CellDocument(context.column, context.row))) {
         delete[] text;
         SetMathError(kMathScriptBlockRefused);
         context.Fail();

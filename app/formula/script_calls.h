@@ -5,16 +5,15 @@
 // the parameters come from the model-parameter table of the nonlinear
 // regression.
 //
-// A SCRIPT{ block runs only in a document this program made, or one the
-// user has chosen to trust: a document read from a file could otherwise run
-// any script the moment its cells are shown. The flag is set for a new
-// document and cleared by whoever opens one from a file; the question that
-// trusts such a document sets it again.
+// A SCRIPT{ block runs only when the document of the cell it is evaluated
+// for is trusted (document_trust.h): one this program made, or one the user
+// has chosen to trust.
 #pragma once
 
 #include "app/formula/formula_machine.h"
 #include "app/formula/machine_services.h"
 
+// The trust of the worksheet's own document (SheetDocument).
 void SetDocumentScriptsTrusted(bool trusted);
 bool DocumentScriptsTrusted();
 

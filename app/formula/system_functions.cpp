@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <compare>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "app/base/small_utilities.h"
 #include "app/formula/builtin_variables.h"
 #include "app/formula/code_reader.h"
+#include "app/formula/document_trust.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_sheet.h"
@@ -44,6 +47,21 @@ std::vector<std::u16string>& TempFiles()
 {
     static std::vector<std::u16string> files;
     return files;
+}
+
+// A stored cell keeps the file it was first given: recalculating a column
+// of SYS(2054) never makes more files than it has cells (and the names of
+// temporary files are only 65,535).
+struct TempFileCell {
+    DocumentId document;
+    int32_t column;
+    int32_t row;
+    auto operator<=>(const TempFileCell&) const = default;
+};
+std::map<TempFileCell, size_t>& CellTempFiles()
+{
+    static std::map<TempFileCell, size_t> cells;
+    return cells;
 }
 bool gExitRegistered = false;
 
@@ -132,8 +150,25 @@ void PushScreenCapability(int index)
     ReleaseDC(nullptr, screen);
 }
 
-void PushNewTempFile()
+// The file of the cell being evaluated, made at its first evaluation; a
+// formula evaluated for no stored cell (a dialog's, a condition's) gets a
+// file of its own each time.
+void PushTempFileOfCell(const FormulaContext& context)
 {
+    const bool storedCell = context.column >= 0 && context.row >= 1 && IsCellInEvaluation(context.column, context.row);
+    TempFileCell cell{kNoDocument, context.column, context.row};
+    if (storedCell) {
+        cell.document = CellDocument(context.column, context.row);
+        const auto found = CellTempFiles().find(cell);
+        if (found != CellTempFiles().end()) {
+            const std::u16string& name = TempFiles()[found->second];
+            // Kept while it is there; one the user removed is made again.
+            if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                PushText(WideView(name));
+                return;
+            }
+        }
+    }
     WCHAR name[MAX_PATH] = {};
     if (GetTempFile(name) == 0) {
         PushEmpty();
@@ -145,6 +180,7 @@ void PushNewTempFile()
     }
     const WideView view(name, MAX_PATH);
     TempFiles().emplace_back(view.view());
+    if (storedCell) CellTempFiles()[cell] = TempFiles().size() - 1;
     PushText(view);
 }
 
@@ -410,7 +446,7 @@ void PushSystemInfo(FormulaContext& context, int32_t code)
     case 1080:
     case 2520:
     case 2530: PushApplicationNumber(code); break;
-    case 2054: PushNewTempFile(); break;
+    case 2054: PushTempFileOfCell(context); break;
     case 2280: {
         const auto generation = GetFormulaSheetServices().GetChangeGeneration;
         if (generation == nullptr) PushEmpty();
@@ -444,6 +480,7 @@ void DeleteSystemInfoTempFiles()
 {
     for (const std::u16string& name : TempFiles()) DeleteFileW(name.c_str());
     TempFiles().clear();
+    CellTempFiles().clear();
     // Once the exit steps have run the list no longer holds this one; a
     // file made after that registers it again.
     gExitRegistered = false;

@@ -4,6 +4,7 @@
 
 #include "app/base/messages.h"
 #include "app/base/sorting.h"
+#include "app/formula/document_trust.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/worksheet/cell_evaluator.h"
@@ -96,6 +97,10 @@ const DataFileFormats& GetDataFileFormats() { return gFormats; }
 bool OpenFileByType(WideView path)
 {
     const DataFileType type = GetFileTypeFromExtension(path);
+    // Whatever a reader puts into the sheet came from a file: the sheet's
+    // document is one read from a file from here on, untrusted until the
+    // user says so, even when the read stops half-way.
+    ReplaceSheetDocument(DocumentOrigin::ReadFromFile);
     const bool ok = Read(ReaderOf(type), path);
     if (ok && type != kDataFileOwn) DocumentHooks().AddColumnNamesToVariables(false);
     return ok;

@@ -52,6 +52,10 @@ DWORD MissingFileError(const std::string& path);
 // last error.
 HANDLE ReplaceFileSafely(LPCWSTR target, DWORD share, const std::function<bool(HANDLE)>& write);
 
+// Removes the file unless a handle of some live process has it open for
+// reading or writing; true when it was removed.
+bool RemoveUnlessHeld(const std::string& path);
+
 // Splits access rights into the two that sharing checks: reading and writing.
 bool AccessReads(DWORD access);
 bool AccessWrites(DWORD access);

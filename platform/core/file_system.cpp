@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,29 @@ struct FindSearch : KernelObject {
     size_t next = 0;
 };
 
+// Removes the copies `<target>.~xxxxxxxx` of earlier saves of the target
+// that a killed or failed process left, unless a live process still holds
+// one (a save of its own in progress).
+void RemoveStaleCopies(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".~";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + 8 || !name.starts_with(prefix)) continue;
+        if (name.substr(prefix.size()).find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+        const std::string path = folder + "/" + std::string(name);
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) stale.push_back(path);
+    }
+    closedir(dir);
+    for (const std::string& path : stale) RemoveUnlessHeld(path);
+}
+
 uint32_t RandomNumber()
 {
     uint32_t value = 0;
@@ -116,6 +140,30 @@ uint32_t RandomNumber()
 
 } // namespace
 
+namespace {
+
+// The folder made when the expected one was refused: made once, so that
+// every temporary path of the process names the same folder, and removed at
+// exit when nothing was left in it.
+std::mutex g_fallbackMutex;
+std::string g_fallbackFolder;
+
+void RemoveFallbackFolder()
+{
+    std::lock_guard guard(g_fallbackMutex);
+    if (!g_fallbackFolder.empty()) rmdir(g_fallbackFolder.c_str());
+}
+
+// True when the folder is still there as this user's own, owner-only
+// folder; unlike IsPrivateFolder, never makes it.
+bool IsStillPrivate(const std::string& folder)
+{
+    struct stat st {};
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
 std::string UserTempFolder()
 {
     std::string base;
@@ -123,16 +171,27 @@ std::string UserTempFolder()
         base = ConfigHome() + "/tmp";
         if (IsPrivateFolder(base)) return base;
     }
+    // Once the process has its fallback folder, every later temporary path
+    // names it, even when the expected name would do again.
+    std::lock_guard guard(g_fallbackMutex);
+    if (!g_fallbackFolder.empty() && IsStillPrivate(g_fallbackFolder)) return g_fallbackFolder;
     const char* tmp = std::getenv("TMPDIR");
     const std::string shared = tmp && *tmp ? tmp : "/tmp";
     base = shared + "/quorvel-" + std::to_string(geteuid());
     if (IsPrivateFolder(base)) return base;
-    // The expected name is taken by someone else: a fresh private folder.
+    // The expected name is taken by someone else: a fresh private folder,
+    // one for the whole process.
     std::string fresh = shared + "/quorvel-" + std::to_string(geteuid()) + "-XXXXXX";
-    if (mkdtemp(fresh.data())) return fresh;
+    if (mkdtemp(fresh.data())) {
+        if (g_fallbackFolder.empty()) atexit(RemoveFallbackFolder);
+        g_fallbackFolder = fresh;
+        return fresh;
+    }
     base = ConfigHome() + "/tmp";
-    IsPrivateFolder(base);
-    return base;
+    if (IsPrivateFolder(base)) return base;
+    // No folder of this user's own: no temporary path at all, rather than
+    // one that others can read or plant files in.
+    return {};
 }
 
 HANDLE ReplaceFileSafely(LPCWSTR target, DWORD share, const std::function<bool(HANDLE)>& write)
@@ -184,6 +243,16 @@ QV_EXTERN_C HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LPWST
         file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return file;
+        // Another save of the target removes copies that no one holds; one
+        // that took ours before our handle held it leaves a name without
+        // our file, and we start again under another.
+        struct stat ours {}, named {};
+        if (file != INVALID_HANDLE_VALUE &&
+            (fstat(FileDescriptorOf(file), &ours) != 0 || stat((targetPath + suffix).c_str(), &named) != 0 ||
+             ours.st_ino != named.st_ino || ours.st_dev != named.st_dev)) {
+            CloseHandle(file);
+            file = INVALID_HANDLE_VALUE;
+        }
     }
     if (file == INVALID_HANDLE_VALUE) return file;
     // The new file keeps the permissions of the one it replaces; a file
@@ -207,7 +276,9 @@ QV_EXTERN_C BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWS
         return FALSE;
     }
     // The handle now stands for the file under the target's name.
-    if (const auto object = FindHandle<FileObject>(file)) object->setPath(ToLinuxPath(WideView(target)));
+    const std::string targetPath = ToLinuxPath(WideView(target));
+    if (const auto object = FindHandle<FileObject>(file)) object->setPath(targetPath);
+    RemoveStaleCopies(targetPath);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -509,7 +580,9 @@ QV_EXTERN_C BOOL WINAPI FindClose(HANDLE handle)
 
 QV_EXTERN_C DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer)
 {
-    const WString folder = qvplatform::FromLinuxPath(qvplatform::UserTempFolder() + "/");
+    const std::string own = qvplatform::UserTempFolder();
+    if (own.empty()) return FailWith(ERROR_PATH_NOT_FOUND, DWORD{0});
+    const WString folder = qvplatform::FromLinuxPath(own + "/");
     if (!qvplatform::CopyToBuffer(folder, buffer, size)) return static_cast<DWORD>(folder.size() + 1);
     return static_cast<DWORD>(folder.size());
 }

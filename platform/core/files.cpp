@@ -137,6 +137,29 @@ bool AccessWrites(DWORD access)
     return (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
 }
 
+bool RemoveUnlessHeld(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    // Under the flock that every open takes while it claims its share, so
+    // that an open cannot come between the look and the removal.
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return false;
+        }
+    }
+    bool removed = false;
+    struct stat held {}, named {};
+    if (!ByteIsHeld(fd, kReadsByte) && !ByteIsHeld(fd, kWritesByte) && fstat(fd, &held) == 0 &&
+        lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+        removed = unlink(path.c_str()) == 0;
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+    return removed;
+}
+
 int FileDescriptorOf(HANDLE file)
 {
     const auto object = FindHandle<FileObject>(file);

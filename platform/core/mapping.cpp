@@ -60,8 +60,10 @@ std::string RunFolder()
         folder = ConfigHome() + "/run";
     } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         folder = std::string(runtime) + "/quorvel";
+    } else if (const std::string temp = UserTempFolder(); !temp.empty()) {
+        folder = temp + "/run";
     } else {
-        folder = UserTempFolder() + "/run";
+        folder = ConfigHome() + "/run";
     }
     mkdir(folder.c_str(), 0700);
     return folder;

@@ -24,7 +24,9 @@ std::string ConfigHome();
 // are), without a final slash.
 std::string ProgramFolder();
 
-// The user's own temporary folder (owner-only), without a final slash.
+// The user's own temporary folder (owner-only), without a final slash; the
+// same folder for every call of the process, or empty when this user has no
+// private folder at all.
 std::string UserTempFolder();
 
 // Writes bytes to path through a temporary file in the same folder, flushed

@@ -2,9 +2,9 @@
 #include "platform/core/profile.h"
 
 #include <cerrno>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
-#include <sstream>
+#include <unistd.h>
 
 #include "platform/core.h"
 #include "platform/core/last_error.h"
@@ -37,6 +37,9 @@ IniDocument::Line IniDocument::ParseLine(WString text)
     Line line{Kind::Other, std::move(text), {}, {}};
     const WStringView body = Trim(line.text);
     if (body.empty() || body.front() == u';') return line;
+    // A carriage return or a zero inside a line is no part of any entry: a
+    // reader that split lines there would see a different file.
+    if (body.find_first_of(WStringView(u"\r\0", 2)) != WStringView::npos) return line;
     if (body.front() == u'[') {
         const size_t close = body.find(u']');
         if (close != WStringView::npos) {
@@ -222,14 +225,41 @@ std::string ProfilePath(LPCWSTR fileName)
     return qvplatform::ToLinuxPath(name);
 }
 
-bool ReadBytes(const std::string& path, std::string& bytes)
+// Reads the whole file: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for a file that
+// is not there, or the error that kept an existing file from being read.
+DWORD ReadBytes(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : qvplatform::ErrorFromErrno(errno);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
+    }
+    const int reason = errno;
+    close(fd);
+    return n < 0 ? qvplatform::ErrorFromErrno(reason) : ERROR_SUCCESS;
+}
+
+bool Holds(WStringView text, WStringView units)
+{
+    return text.find_first_of(units) != WStringView::npos;
+}
+
+// What a write may store: no line break anywhere (it would start a line of
+// its own, a section or an entry the caller never wrote), no `=` in a key,
+// no `]` in a section name, and no key that reads back as a section line.
+bool IsStorable(WStringView section, const WStringView* key, const WStringView* value)
+{
+    const WStringView breaks(u"\r\n\0", 3);
+    if (Holds(section, breaks) || Holds(section, u"]")) return false;
+    if (key) {
+        if (Holds(*key, breaks) || Holds(*key, u"=")) return false;
+        const WStringView trimmed = qvplatform::Trim(*key);
+        if (!trimmed.empty() && trimmed.front() == u'[') return false;
+    }
+    return !value || !Holds(*value, breaks);
 }
 
 // Copies a list of names, each ended by a zero, with a second zero at the
@@ -280,9 +310,9 @@ QV_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key,
     if (!buffer) return 0;
     std::lock_guard lock(g_profileMutex);
     std::string bytes;
-    const bool exists = ReadBytes(ProfilePath(fileName), bytes);
+    const DWORD read = ReadBytes(ProfilePath(fileName), bytes);
     const IniDocument doc = IniDocument::Parse(bytes);
-    SetLastError(exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    SetLastError(read == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     if (!section) return CopyNameList(doc.Sections(), buffer, size);
     if (!key) return CopyNameList(doc.Keys(qvplatform::WideView(section)), buffer, size);
     if (auto value = doc.Get(qvplatform::WideView(section), qvplatform::WideView(key))) {
@@ -331,12 +361,21 @@ QV_EXTERN_C BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key,
         // All null only asks to flush, which every write already did.
         return (!key && !value) ? TRUE : qvplatform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
     }
+    const WStringView sectionName = qvplatform::WideView(section);
+    const WStringView keyName = qvplatform::WideView(key);
+    const WStringView valueText = qvplatform::WideView(value);
+    if (!IsStorable(sectionName, key ? &keyName : nullptr, key && value ? &valueText : nullptr)) {
+        return qvplatform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    }
     std::lock_guard lock(g_profileMutex);
     const std::string path = ProfilePath(fileName);
     std::string bytes;
-    ReadBytes(path, bytes);
+    // A file that is there but cannot be read is never replaced by one that
+    // holds only this write.
+    if (const DWORD read = ReadBytes(path, bytes); read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) {
+        return qvplatform::FailWith(read, FALSE);
+    }
     IniDocument doc = IniDocument::Parse(bytes);
-    const WStringView sectionName = qvplatform::WideView(section);
     if (!key) doc.RemoveSection(sectionName);
     else if (!value) doc.RemoveKey(sectionName, qvplatform::WideView(key));
     else doc.Set(sectionName, qvplatform::WideView(key), qvplatform::WideView(value));

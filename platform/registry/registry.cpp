@@ -4,7 +4,10 @@
 // change), reads the file again when another process has replaced it, and
 // after a change writes the whole tree through the layer's safe-replace
 // routine. So processes see each other's changes, and a process killed while
-// writing leaves the previous file in place.
+// writing leaves the previous file in place. A file that is there but cannot
+// be read, or is not a tree of ours (a later version, another program's
+// bytes), is never written over: its root reads as empty and every change
+// fails with ERROR_BADDB, so the user's settings stay as they are on disk.
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -27,6 +30,8 @@ enum class Root { User = 0, Machine = 1 };
 struct RootStore {
     RegistryTree tree;
     bool loaded = false;
+    bool writable = true; // false while the file holds what we could not read
+    uint64_t generation = 0; // counts every new reading and every change of the tree
     std::string loadedFrom; // the file the tree was read from
     ino_t inode = 0;
     timespec modified{};
@@ -43,6 +48,11 @@ struct KeyObject : KernelObject {
     Root root;
     std::vector<WString> path;
     REGSAM access;
+    // Where the last enumeration of subkeys stood, so that listing them in
+    // order takes one step per call instead of a walk from the first.
+    uint64_t enumGeneration = UINT64_MAX;
+    DWORD enumIndex = 0;
+    WString enumFolded;
 };
 
 std::string RootFile(Root root)
@@ -71,14 +81,7 @@ void PutFixedMachineValues(RegistryTree& tree)
         data += static_cast<char>(unit >> 8);
     }
     data.append(2, '\0');
-    for (const char16_t* name : {u"svcVersion", u"Version"}) {
-        if (RegistryValue* held = key->FindValue(name)) {
-            held->type = REG_SZ;
-            held->data = data;
-        } else {
-            key->values.push_back(RegistryValue{name, REG_SZ, data});
-        }
-    }
+    for (const char16_t* name : {u"svcVersion", u"Version"}) key->PutValue(RegistryValue{name, REG_SZ, data});
 }
 
 // Brings the tree up to the file when the file changed since it was read.
@@ -86,24 +89,33 @@ void Refresh(RootStore& store, const std::string& path)
 {
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
-    if (store.loaded && store.loadedFrom == path &&
+    // A file kept because it could not be read is tried again every time:
+    // a change of its permissions alone leaves its time and size as they were.
+    if (store.loaded && store.writable && store.loadedFrom == path &&
         ((!exists && store.size < 0) ||
          (exists && st.st_ino == store.inode && st.st_size == store.size &&
           st.st_mtim.tv_sec == store.modified.tv_sec && st.st_mtim.tv_nsec == store.modified.tv_nsec))) {
         return;
     }
     std::string bytes;
+    bool readable = true;
     if (exists) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             char buffer[65536];
             ssize_t n;
             while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+            if (n < 0) readable = false;
             close(fd);
+        } else {
+            readable = errno == ENOENT; // gone since the stat: nothing to keep
         }
     }
-    store.tree = RegistryTree::Parse(bytes);
+    TreeFile form = TreeFile::Sound;
+    store.tree = RegistryTree::Parse(bytes, &form);
     if (&store == &g_roots[static_cast<int>(Root::Machine)]) PutFixedMachineValues(store.tree);
+    store.writable = readable && form == TreeFile::Sound;
+    ++store.generation;
     store.loaded = true;
     store.loadedFrom = path;
     store.inode = exists ? st.st_ino : 0;
@@ -143,9 +155,11 @@ LSTATUS WithTree(Root root, bool write, Work&& work)
     RootLock lock(path, write);
     RootStore& store = g_roots[static_cast<int>(root)];
     Refresh(store, path);
+    if (write && !store.writable) return ERROR_BADDB;
     bool changed = false;
     const LSTATUS status = work(store.tree, changed);
     if (changed) {
+        ++store.generation;
         if (!WriteFileAtomically(path, store.tree.Serialize())) {
             const DWORD reason = ErrorFromErrno(errno);
             store.loaded = false;
@@ -369,12 +383,9 @@ QV_EXTERN_C LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD /*reserv
         if (!found) return ERROR_KEY_DELETED;
         RegistryValue value{WString(WideView(name)), type,
                             std::string(reinterpret_cast<const char*>(data), size)};
-        if (RegistryValue* existing = found->FindValue(value.name)) {
-            existing->type = value.type;
-            existing->data = std::move(value.data);
-        } else {
-            found->values.push_back(std::move(value));
-        }
+        // A value keeps the spelling of its name as it was first made.
+        if (const RegistryValue* existing = found->FindValue(value.name)) value.name = existing->name;
+        found->PutValue(std::move(value));
         found->lastWrite = Now();
         changed = !found->isVolatile;
         return ERROR_SUCCESS;
@@ -435,16 +446,10 @@ QV_EXTERN_C LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR name)
     return WithTree(root, true, [&](RegistryTree& tree, bool& changed) -> LSTATUS {
         RegistryKey* found = KeyOf(tree, path);
         if (!found) return ERROR_KEY_DELETED;
-        const WStringView wanted = WideView(name);
-        for (auto at = found->values.begin(); at != found->values.end(); ++at) {
-            if (EqualsIgnoreCase(at->name, wanted)) {
-                found->values.erase(at);
-                found->lastWrite = Now();
-                changed = !found->isVolatile;
-                return ERROR_SUCCESS;
-            }
-        }
-        return ERROR_FILE_NOT_FOUND;
+        if (!found->EraseValue(WideView(name))) return ERROR_FILE_NOT_FOUND;
+        found->lastWrite = Now();
+        changed = !found->isVolatile;
+        return ERROR_SUCCESS;
     });
 }
 
@@ -500,12 +505,26 @@ QV_EXTERN_C LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPD
     REGSAM access;
     if (!Resolve(key, root, path, access)) return ERROR_INVALID_HANDLE;
     if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    const auto object = FindHandle<KeyObject>(key);
     return WithTree(root, false, [&](RegistryTree& tree, bool&) -> LSTATUS {
         RegistryKey* found = KeyOf(tree, path);
         if (!found) return ERROR_KEY_DELETED;
         if (index >= found->subKeys.size()) return ERROR_NO_MORE_ITEMS;
-        auto at = found->subKeys.begin();
-        std::advance(at, index);
+        const uint64_t generation = g_roots[static_cast<int>(root)].generation;
+        auto at = found->subKeys.end();
+        if (object && object->enumGeneration == generation) {
+            if (index == object->enumIndex) at = found->subKeys.find(object->enumFolded);
+            else if (index == object->enumIndex + 1) at = found->subKeys.upper_bound(object->enumFolded);
+        }
+        if (at == found->subKeys.end()) {
+            at = found->subKeys.begin();
+            std::advance(at, index);
+        }
+        if (object) {
+            object->enumGeneration = generation;
+            object->enumIndex = index;
+            object->enumFolded = at->first;
+        }
         const LSTATUS status = CopyName(at->second->name, name, nameSize);
         if (status != ERROR_SUCCESS) return status;
         if (keyClass && classSize && *classSize > 0) keyClass[0] = 0;

@@ -8,6 +8,7 @@ namespace qvplatform {
 namespace {
 
 constexpr std::string_view kHeader = "QVREG 1";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kMaxDepth = 512;
 
 std::string Escape(WStringView text)
@@ -127,10 +128,38 @@ RegistryKey* RegistryKey::Find(WStringView child) const
 
 RegistryValue* RegistryKey::FindValue(WStringView valueName)
 {
-    for (RegistryValue& value : values) {
-        if (EqualsIgnoreCase(value.name, valueName)) return &value;
+    const size_t found = valueIndex_.Find(valueName, [&](size_t n) { return WStringView(values[n].name); });
+    return found == FoldedNameIndex::npos ? nullptr : &values[found];
+}
+
+void RegistryKey::PutValue(RegistryValue value)
+{
+    if (RegistryValue* existing = FindValue(value.name)) {
+        *existing = std::move(value);
+        return;
     }
-    return nullptr;
+    valueIndex_.Add(value.name);
+    values.push_back(std::move(value));
+}
+
+bool RegistryKey::EraseValue(WStringView valueName)
+{
+    const size_t found = valueIndex_.Find(valueName, [&](size_t n) { return WStringView(values[n].name); });
+    if (found == FoldedNameIndex::npos) return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(found));
+    valueIndex_.clear();
+    for (const RegistryValue& value : values) valueIndex_.Add(value.name);
+    return true;
+}
+
+bool KeyPathFits(const std::vector<WString>& path)
+{
+    size_t units = 0;
+    for (const WString& name : path) {
+        units += name.size() + (units > 0 ? 1 : 0);
+        if (units > kMaxKeyPath) return false;
+    }
+    return true;
 }
 
 RegistryTree::RegistryTree() : root_(std::make_unique<RegistryKey>()) {}
@@ -138,7 +167,7 @@ RegistryTree::RegistryTree() : root_(std::make_unique<RegistryKey>()) {}
 RegistryKey* RegistryTree::Walk(const std::vector<WString>& path, bool create, bool* created, bool isVolatile)
 {
     if (created) *created = false;
-    if (path.size() > kMaxDepth) return nullptr;
+    if (path.size() > kMaxDepth || !KeyPathFits(path)) return nullptr;
     RegistryKey* key = root_.get();
     for (const WString& name : path) {
         RegistryKey* next = key->Find(name);
@@ -157,9 +186,12 @@ RegistryKey* RegistryTree::Walk(const std::vector<WString>& path, bool create, b
     return key;
 }
 
-RegistryTree RegistryTree::Parse(std::string_view bytes)
+RegistryTree RegistryTree::Parse(std::string_view bytes, TreeFile* form)
 {
     RegistryTree tree;
+    if (form) *form = TreeFile::Sound;
+    // A hand edit may have added a byte-order mark and turned the line ends.
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     RegistryKey* current = nullptr;
     bool headerSeen = false;
     size_t start = 0;
@@ -167,10 +199,14 @@ RegistryTree RegistryTree::Parse(std::string_view bytes)
         size_t end = bytes.find('\n', start);
         // A last line without its line end was cut off while being written.
         if (end == std::string_view::npos) break;
-        const std::string_view line = bytes.substr(start, end - start);
+        std::string_view line = bytes.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         start = end + 1;
         if (!headerSeen) {
-            if (line != kHeader) return tree;
+            if (line != kHeader) {
+                if (form) *form = TreeFile::Foreign;
+                return tree;
+            }
             headerSeen = true;
             continue;
         }
@@ -184,8 +220,10 @@ RegistryTree RegistryTree::Parse(std::string_view bytes)
                 size_t next = fields[1].find('\\', at);
                 if (next == std::string_view::npos) next = fields[1].size();
                 WString name;
+                // A key name never holds a zero or a separator: either would
+                // make a key that opens as its parent or as two keys.
                 sound = next > at && Unescape(fields[1].substr(at, next - at), name) && !name.empty() &&
-                        name.size() <= 255;
+                        name.size() <= 255 && name.find_first_of(std::u16string_view(u"\0\\", 2)) == WString::npos;
                 path.push_back(name);
                 at = next + 1;
             }
@@ -199,10 +237,13 @@ RegistryTree RegistryTree::Parse(std::string_view bytes)
             if (type.empty() || type.size() > 10 || type.find_first_not_of("0123456789") != std::string::npos) continue;
             value.type = static_cast<DWORD>(strtoul(type.c_str(), nullptr, 10));
             if (!Unescape(fields[1].substr(1), value.name) || !DecodeHex(fields[3], value.data)) continue;
-            if (RegistryValue* existing = current->FindValue(value.name)) *existing = std::move(value);
-            else current->values.push_back(std::move(value));
+            // Of two values of one name, the last one read wins.
+            current->PutValue(std::move(value));
         }
     }
+    // A file cut off within its header line is an empty tree of ours, any
+    // other bytes without one are not ours.
+    if (!headerSeen && form && !std::string(kHeader).append("\r").starts_with(bytes)) *form = TreeFile::Foreign;
     return tree;
 }
 

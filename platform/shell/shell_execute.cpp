@@ -1,6 +1,11 @@
 // ShellExecuteW: documents, folders and addresses go to the desktop's
-// opener, program files run themselves; both start from an argument vector,
-// so that no text of a name or of the parameters is ever read by a shell.
+// opener; a program runs only when the caller asks to run one; both start
+// from an argument vector, so that no text of a name or of the parameters is
+// ever read by a shell.
+//
+// The execute bit alone never makes a file run: a report written with mode
+// 755, a document from a vfat or smb mount or from an unpacked archive has
+// it, and opening such a file for viewing must not execute it.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -107,7 +112,10 @@ QV_EXTERN_C HINSTANCE WINAPI ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR
                                            LPCWSTR folder, INT /*show*/)
 {
     const WStringView action = qvplatform::WideView(verb);
-    if (!action.empty() && !qvplatform::EqualsIgnoreCase(action, u"open") &&
+    // "runas" asks for the file to run as a program (here as this user: there
+    // is no raising of rights to ask for).
+    const bool runVerb = qvplatform::EqualsIgnoreCase(action, u"runas");
+    if (!action.empty() && !runVerb && !qvplatform::EqualsIgnoreCase(action, u"open") &&
         !qvplatform::EqualsIgnoreCase(action, u"explore")) {
         return Result(SE_ERR_NOASSOC);
     }
@@ -139,10 +147,14 @@ QV_EXTERN_C HINSTANCE WINAPI ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR
         const bool folderExists = slash != std::string::npos && stat(path.substr(0, slash + 1).c_str(), &parent) == 0;
         return Result(folderExists ? SE_ERR_FNF : SE_ERR_PNF);
     }
-    if (S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) && access(path.c_str(), X_OK) == 0) {
+    // A program is asked for by the verb, or by the command line the caller
+    // hands it: a document takes no parameters.
+    const bool runProgram = runVerb || !qvplatform::WideView(parameters).empty();
+    if (runProgram && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) && access(path.c_str(), X_OK) == 0) {
         std::vector<std::string> argv{path};
         for (std::string& a : SplitParameters(qvplatform::WideView(parameters))) argv.push_back(std::move(a));
         return Spawn(argv, false) ? Result(42) : Result(SE_ERR_ACCESSDENIED);
     }
+    if (runVerb) return Result(SE_ERR_ACCESSDENIED); // not a program this user may run
     return Spawn({opener, path}, true) ? Result(42) : Result(SE_ERR_NOASSOC);
 }

@@ -708,10 +708,12 @@ QV_EXTERN_C HRESULT WINAPI StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD /*
     document->deleteOnRelease = (mode & STGM_DELETEONRELEASE) != 0;
     if (!name) {
         // A scratch compound file of its own, gone when it is released.
+        const std::string folder = UserTempFolder();
+        if (folder.empty()) return STG_E_ACCESSDENIED;
         for (int attempt = 0; attempt < 100; ++attempt) {
             char fileName[32];
             snprintf(fileName, sizeof fileName, "/~stg%08x.tmp", RandomNumber());
-            document->path = FromLinuxPath(UserTempFolder() + fileName);
+            document->path = FromLinuxPath(folder + fileName);
             document->file = CreateFileW(document->path.c_str(), GENERIC_READ | GENERIC_WRITE, document->share, nullptr,
                                          CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
             if (document->file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;

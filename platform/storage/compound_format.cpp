@@ -3,6 +3,8 @@
 // field by field, little-endian.
 #include "platform/storage/compound_format.h"
 
+#include "platform/core/name_index.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -187,6 +189,7 @@ private:
 
 bool Reader::ReadEntries(const std::vector<uint8_t>& directory)
 {
+    entries_.reserve(directory.size() / kEntrySize);
     for (size_t at = 0; at + kEntrySize <= directory.size(); at += kEntrySize) {
         const uint8_t* p = directory.data() + at;
         Entry e{};
@@ -213,20 +216,29 @@ bool Reader::ReadEntries(const std::vector<uint8_t>& directory)
 
 bool Reader::Build(uint32_t index, CompoundNode& storage, size_t depth)
 {
-    // Siblings are walked with an explicit stack; storages recurse, which
+    // Siblings are walked in order (left, entry, right) with an explicit
+    // stack: a writer lays them out in that order, so the walk reads the
+    // directory and the mini stream front to back. Storages recurse, which
     // is bounded by the number of entries reached once each.
-    std::vector<uint32_t> pending;
-    if (index != kNoStream) pending.push_back(index);
     if (depth > 256) return false; // deeper nesting than any real file; refused before the stack runs out
-    while (!pending.empty()) {
-        const uint32_t at = pending.back();
+    std::vector<uint32_t> pending;
+    // The children so far by name, so that a wide storage reads in time
+    // linear in its entries.
+    FoldedNameIndex names;
+    const auto childName = [&](size_t n) { return WStringView(storage.children[n]->name); };
+    uint32_t at = index;
+    for (;;) {
+        while (at != kNoStream) {
+            if (at >= entries_.size() || reached_[at]) return false;
+            reached_[at] = true;
+            pending.push_back(at);
+            at = entries_[at].left;
+        }
+        if (pending.empty()) break;
+        const Entry& e = entries_[pending.back()];
         pending.pop_back();
-        if (at >= entries_.size() || reached_[at]) return false;
-        reached_[at] = true;
-        const Entry& e = entries_[at];
+        at = e.right;
         if (e.type != kTypeStorage && e.type != kTypeStream) return false;
-        if (e.left != kNoStream) pending.push_back(e.left);
-        if (e.right != kNoStream) pending.push_back(e.right);
         auto node = std::make_shared<CompoundNode>();
         node->name = e.name;
         node->isStorage = e.type == kTypeStorage;
@@ -243,7 +255,10 @@ bool Reader::Build(uint32_t index, CompoundNode& storage, size_t depth)
             if (!ok) return false;
         }
         // Two elements of one name: the first one counts.
-        if (!storage.Find(node->name)) storage.children.push_back(std::move(node));
+        if (names.Find(node->name, childName) == FoldedNameIndex::npos) {
+            names.Add(node->name);
+            storage.children.push_back(std::move(node));
+        }
     }
     return true;
 }
@@ -306,6 +321,7 @@ HRESULT Reader::Read(CompoundNode& root)
         std::vector<uint8_t> directory;
         std::vector<uint32_t> chain;
         if (!Chain(firstDirectory, UINT64_MAX, chain) || chain.empty()) return STG_E_DOCFILECORRUPT;
+        directory.reserve(chain.size() * sectorSize_);
         for (uint32_t s : chain) {
             ReadSector(s, sector);
             directory.insert(directory.end(), sector.begin(), sector.end());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/testing.h"
 #include "common/storage_fixture.h"
 #include "support/compound_storage.h"
 #include "support/file_io.h"
@@ -234,6 +235,23 @@ TEST_F(CompoundStorageTest, AFailedCommitKeepsThePreviousFile)
     QvFailFileCall(QV_FAULT_WRITEFILE, 1);
     EXPECT_FALSE(CloseStorage(&storage));
     EXPECT_FALSE(FileExists(WidePath("fresh.cfb").c_str()));
+}
+
+TEST_F(CompoundStorageTest, ASaveOnAFullDiskSaysTheDiskIsFull)
+{
+    IStorage* storage = CreateStorage(WidePath("full.cfb").c_str());
+    ASSERT_NE(storage, nullptr);
+    IStream* stream = CreateStream(storage, u"Data");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(FIOLEWrite(stream, "0123456789", 10), 10u);
+    CloseStream(&stream);
+    // The first write of the commit meets a full disk.
+    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+    EXPECT_FALSE(CloseStorage(&storage));
+    QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+    WCHAR text[64];
+    GetFIOErrorString(text, 64);
+    EXPECT_EQ(std::u16string(text), u"Disk is full.");
 }
 
 } // namespace

@@ -47,7 +47,9 @@ QVPLATFORM_API HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWOR
 
 // Opening. A document or folder opens with the desktop's opener (xdg-open,
 // or the program that QV_OPENER names); an address (a scheme and a colon)
-// likewise; a program file runs with the parameters split as a command line.
+// likewise. A program file runs, with the parameters split as a command
+// line, only when the caller asks to run it: with the verb "runas" or with
+// parameters; any other file, executable or not, goes to the opener.
 // Programs start with an argument vector, never through a shell, so no
 // character of a name or parameter can change what runs. The result is
 // above 32 on success, else one of the SE_ERR codes.

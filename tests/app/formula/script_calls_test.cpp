@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/formula/document_trust.h"
 #include "app/formula/script_calls.h"
 #include "app/procedures/nonlinear/model_parameters.h"
 #include "tests/app/formula/machine_fixture.h"
@@ -243,6 +244,38 @@ TEST_F(ScriptCallsTest, ScriptBlockIsRefusedInADocumentFromAFile)
     // Trusting the document lets the same block run.
     SetDocumentScriptsTrusted(true);
     EXPECT_EQ(Run(u"SCRIPT{y = 5}").number, 5);
+}
+
+// Two documents open at once: column 0 belongs to one made here, column 1
+// to one read from a file.
+DocumentId gMadeHere = kNoDocument;
+DocumentId gFromFile = kNoDocument;
+DocumentId DocumentOfColumn(int32_t column, int32_t) { return column == 0 ? gMadeHere : gFromFile; }
+
+TEST_F(ScriptCallsTest, ScriptBlocksRunOnlyInTheTrustedOfTwoDocuments)
+{
+    gMadeHere = OpenDocumentRecord(DocumentOrigin::MadeHere);
+    gFromFile = OpenDocumentRecord(DocumentOrigin::ReadFromFile);
+    SetDocumentTrustServices({DocumentOfColumn});
+    EXPECT_EQ(Run(u"SCRIPT{y = 5}", 0, 10).number, 5);
+    EXPECT_EQ(gBlockRuns, 1);
+    EXPECT_EQ(Run(u"SCRIPT{y = 5}", 1, 10).code, 150);
+    EXPECT_EQ(gBlockRuns, 1) << "the block of the document from a file never ran";
+    // Making or trusting another document leaves this one as it was.
+    const DocumentId another = OpenDocumentRecord(DocumentOrigin::MadeHere);
+    SetDocumentTrusted(gMadeHere, true);
+    SetDocumentScriptsTrusted(true);
+    EXPECT_EQ(Run(u"SCRIPT{y = 5}", 1, 10).code, 150);
+    EXPECT_EQ(gBlockRuns, 1);
+    // Pasted from another process: untrusted likewise, until the user says so.
+    const DocumentId pasted = OpenDocumentRecord(DocumentOrigin::PastedFromElsewhere);
+    EXPECT_FALSE(IsDocumentTrusted(pasted));
+    SetDocumentTrusted(gFromFile, true);
+    EXPECT_EQ(Run(u"SCRIPT{y = 5}", 1, 10).number, 5);
+    CloseDocumentRecord(gFromFile);
+    EXPECT_EQ(Run(u"SCRIPT{y = 5}", 1, 10).code, 150) << "a closed document's id is never trusted";
+    for (DocumentId id : {gMadeHere, another, pasted}) CloseDocumentRecord(id);
+    SetDocumentTrustServices({});
 }
 
 TEST_F(ScriptCallsTest, ScriptBlockThatCannotRunFails)

@@ -18,6 +18,7 @@
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/compile_error.h"
+#include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
@@ -57,6 +58,7 @@ const WiredRecord kRecords[] = {
     {"StartupHooks", IsStartupHooksFilled},
     {"WorksheetDocumentHooks", IsWorksheetDocumentHooksFilled},
     {"WorksheetUndoJournal", IsWorksheetUndoJournalFilled},
+    {"DocumentTrustServices", IsDocumentTrustServicesFilled},
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -69,6 +71,7 @@ const std::map<std::string, std::string> kWaiting = {
      "(app/procedures/calculators)"},
     {"SystemInfoServices", "the frame's answers to SYS, with the options file (app/shell)"},
     {"WorksheetUndoJournal", "the undo journal (app/document)"},
+    {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)

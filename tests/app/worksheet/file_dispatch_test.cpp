@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/formula/document_trust.h"
+#include "app/formula/script_calls.h"
 #include "app/worksheet/file_dispatch.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
@@ -182,6 +184,19 @@ TEST_F(Dispatch, ASelectionThatDoesNotCompileIsShownAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the compile error was shown";
     EXPECT_TRUE(RowPassesExportSelection(2));
+}
+
+TEST_F(Dispatch, WhatAReaderPutsIntoTheSheetIsAnUntrustedDocument)
+{
+    for (const char16_t* name : {u"x.qv1", u"x.csv", u"x.xls"}) {
+        SetDocumentScriptsTrusted(true);
+        const DocumentId before = SheetDocument();
+        EXPECT_TRUE(OpenFileByType(WideView(std::u16string_view(name))));
+        EXPECT_NE(SheetDocument(), before) << "a new document";
+        EXPECT_FALSE(IsDocumentTrusted(before)) << "the earlier one is closed";
+        EXPECT_FALSE(DocumentScriptsTrusted());
+    }
+    SetDocumentScriptsTrusted(true);
 }
 
 } // namespace

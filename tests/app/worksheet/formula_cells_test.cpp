@@ -8,6 +8,7 @@
 #include "app/formula/formula_evaluation.h"
 #include "app/formula/formula_machine.h"
 #include "app/formula/machine_services.h"
+#include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/formula/value_stack.h"
 #include "app/worksheet/formula_cells.h"
@@ -199,6 +200,29 @@ TEST_F(FormulaCellsTest, TextOfANumberTakesTheColumnsDecimals)
     std::u16string text;
     EXPECT_EQ(Read(0, 1, value, &text), 2);
     EXPECT_EQ(text, u"05.1");
+}
+
+TEST_F(FormulaCellsTest, AColumnOfTemporaryFilesKeepsOneFilePerCell)
+{
+    // 100 cells of SYS(2054), recalculated 100 times: 10,000 evaluations.
+    DeleteSystemInfoTempFiles();
+    const std::vector<uint8_t> code = Compiled(u"=SYS(2054)", 0, 1);
+    for (int32_t row = 1; row <= 100; ++row) Put(0, row, code);
+    std::vector<std::u16string> first(101);
+    for (int pass = 0; pass < 100; ++pass) {
+        BumpChangeCounter();
+        for (int32_t row = 1; row <= 100; ++row) {
+            double value = 0;
+            std::u16string name;
+            Read(0, row, value, &name);
+            ASSERT_FALSE(name.empty());
+            if (pass == 0) first[row] = name;
+            else ASSERT_EQ(name, first[row]) << "row " << row << " pass " << pass;
+        }
+    }
+    EXPECT_EQ(SystemInfoTempFileCount(), 100u);
+    EXPECT_NE(first[1], first[2]) << "each cell a file of its own";
+    DeleteSystemInfoTempFiles();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/other_user.h"
 #include "common/test_folder.h"
 #include "platform/core.h"
 
@@ -177,6 +178,69 @@ TEST_F(Profile, AMissingFileGivesTheDefault)
     EXPECT_EQ(Get(u"S", u"k", u"dflt"), u"dflt");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", -1, WidePath().c_str()), static_cast<UINT>(-1));
+}
+
+TEST_F(Profile, AnUnreadableFileIsNeverReplaced)
+{
+    // Root reads a file of mode 0200 all the same: the write runs as an
+    // ordinary user, on a file of that user.
+    const std::string folder = geteuid() == 0 ? qvtest::FolderForNobody() : qvtest::ConfigFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/settings.ini";
+    const std::string bytes = "[Quorvel]\nAutoUpdate=1\n[Recent]\nFile1=a.qv1\n";
+    qvtest::WriteFile(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    ASSERT_EQ(chown(path.c_str(), geteuid() == 0 ? qvtest::kNobody : geteuid(), static_cast<gid_t>(-1)), 0);
+    const std::u16string file(path.begin(), path.end());
+    const int answer = qvtest::RunAsOrdinaryUser([&] {
+        const BOOL written = WritePrivateProfileStringW(u"Recent", u"File2", u"b.qv1", file.c_str());
+        return !written && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0) << "the write fails with the error of the read";
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(qvtest::ReadFile(path), bytes);
+    if (folder != qvtest::ConfigFolder()) qvtest::RemoveTree(folder);
+}
+
+TEST_F(Profile, WritesThatWouldMakeLinesOfTheirOwnAreRefused)
+{
+    Write("[Recent]\nFile1=a.qv1\n");
+    const std::u16string file = WidePath();
+    struct Case {
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+    };
+    const Case refused[] = {
+        {u"Recent", u"File1", u"doc.qv1\n[Security]\nTrustAll=1"},
+        {u"Recent", u"File1", u"doc.qv1\r[Security]"},
+        {u"Recent", u"File1\nTrustAll", u"1"},
+        {u"Recent", u"Trust=All", u"1"},
+        {u"Recent", u"[Security]", u"1"},
+        {u"Recent]\n[Security", u"k", u"1"},
+        {u"Sec]urity", u"k", u"1"},
+        {u"Recent\r", u"k", nullptr},
+        {u"Recent\n", nullptr, nullptr},
+    };
+    for (const Case& c : refused) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, file.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(qvtest::ReadFile(path_), "[Recent]\nFile1=a.qv1\n");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Recent", u"File2", u"b = c [d]", file.c_str()));
+    EXPECT_EQ(Get(u"Recent", u"File2"), u"b = c [d]");
+}
+
+TEST_F(Profile, LinesHoldingACarriageReturnWithinAreSkipped)
+{
+    // Written elsewhere: a reader splitting at the lone CR would see a
+    // section of its own.
+    Write(std::string("[Recent]\nFile1=doc.qv1\r[Security]\rTrustAll=1\nFile2=b.qv1\nZero=a\0b\n", 66));
+    EXPECT_EQ(Get(u"Recent", u"File1", u"none"), u"none");
+    EXPECT_EQ(Get(u"Security", u"TrustAll", u"none"), u"none");
+    EXPECT_EQ(Get(u"Recent", u"Zero", u"none"), u"none");
+    EXPECT_EQ(Get(u"Recent", u"File2"), u"b.qv1");
 }
 
 } // namespace

@@ -456,4 +456,90 @@ TEST_F(Files, PrivateFoldersAreRealFoldersOfTheUserClosedToOthers)
     EXPECT_FALSE(QvIsLink(nullptr));
 }
 
+TEST_F(Files, TheNextSaveRemovesStaleCopiesThatNoOneHolds)
+{
+    const std::string target = folder_ + "/doc.qv1";
+    qvtest::WriteFile(target, "old");
+    // Left by saves that were killed before their rename; one of them is
+    // held open by a live process, and one belongs to another document.
+    const std::string stale = qvtest::WriteFile(target + ".~0badf00d", std::string(4096, 's'));
+    const std::string held = qvtest::WriteFile(target + ".~12345678", "in progress");
+    const std::string other = qvtest::WriteFile(folder_ + "/other.qv1.~0badf00d", "another document's");
+    const std::string mine = qvtest::WriteFile(target + ".~notours", "a name of the user's own");
+    qvtest::Helper holder({"hold-file", held});
+    ASSERT_TRUE(holder.started());
+    ASSERT_EQ(holder.WaitForLine(), "held");
+    WCHAR temp[MAX_PATH * 2] = {};
+    HANDLE file = QvCreateReplacement(Path("doc.qv1").c_str(), 0, temp, MAX_PATH * 2);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "new", 3, &written, nullptr));
+    ASSERT_TRUE(QvCommitReplacement(file, temp, Path("doc.qv1").c_str()));
+    CloseHandle(file);
+    EXPECT_EQ(qvtest::ReadFile(target), "new");
+    struct stat st {};
+    EXPECT_NE(stat(stale.c_str(), &st), 0) << "the stale copy is gone";
+    EXPECT_EQ(stat(held.c_str(), &st), 0) << "a copy held by a live process stays";
+    EXPECT_EQ(stat(other.c_str(), &st), 0);
+    EXPECT_EQ(stat(mine.c_str(), &st), 0);
+    holder.Kill();
+}
+
+// Makes the folder at `path` hostile in one of three ways; false when this
+// user cannot make it so.
+enum class Hostile { Link, OpenToOthers, SomeoneElses };
+bool MakeHostile(const std::string& path, Hostile how, const std::string& elsewhere)
+{
+    qvtest::RemoveTree(path);
+    unlink(path.c_str());
+    switch (how) {
+    case Hostile::Link: return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), path.c_str()) == 0;
+    case Hostile::OpenToOthers: return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0777) == 0;
+    case Hostile::SomeoneElses:
+        return geteuid() == 0 && mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0;
+    }
+    return false;
+}
+
+// With the folders the layer expects taken, every temporary path of the
+// process names one fallback folder of the user's own.
+void ExpectOneFallbackFolder(Hostile how)
+{
+    const std::string shared = qvtest::ConfigFolder() + "/shared-tmp";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    setenv("TMPDIR", shared.c_str(), 1);
+    const std::string uid = std::to_string(geteuid());
+    if (!MakeHostile(shared + "/quorvel-" + uid, how, shared + "/planted") ||
+        !MakeHostile(qvtest::ConfigFolder() + "/tmp", how, qvtest::ConfigFolder() + "/planted")) {
+        GTEST_SKIP() << "only root can give a folder to someone else";
+    }
+    std::vector<std::string> folders;
+    for (int call = 0; call < 5; ++call) {
+        if (call == 3) {
+            // The expected folder would do again: the process keeps its own.
+            const std::string expected = shared + "/quorvel-" + uid;
+            unlink(expected.c_str());
+            qvtest::RemoveTree(expected);
+        }
+        WCHAR path[MAX_PATH] = {};
+        ASSERT_GT(GetTempPathW(MAX_PATH, path), 0u);
+        folders.push_back(Narrow(path));
+        WCHAR name[MAX_PATH] = {};
+        ASSERT_NE(GetTempFileNameW(path, u"qv", 0, name), 0u);
+        DeleteFileW(name);
+    }
+    for (const std::string& folder : folders) EXPECT_EQ(folder, folders[0]);
+    EXPECT_EQ(folders[0].rfind(shared + "/quorvel-" + uid + "-", 0), 0u) << folders[0];
+    struct stat st {};
+    ASSERT_EQ(lstat(folders[0].c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    unsetenv("TMPDIR");
+}
+
+TEST_F(Files, ATemporaryFolderTakenByALinkGivesOneFallbackFolder) { ExpectOneFallbackFolder(Hostile::Link); }
+TEST_F(Files, ATemporaryFolderOpenToOthersGivesOneFallbackFolder) { ExpectOneFallbackFolder(Hostile::OpenToOthers); }
+TEST_F(Files, ATemporaryFolderOfSomeoneElseGivesOneFallbackFolder) { ExpectOneFallbackFolder(Hostile::SomeoneElses); }
+
 } // namespace

@@ -1,10 +1,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/other_user.h"
 #include "common/test_folder.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
@@ -311,6 +314,156 @@ TEST(Registry, EveryWriteFlushAndRenameOfASaveCanFail)
     QvSetWriteAllPiece(0);
     RegCloseKey(key);
     EXPECT_EQ(qvtest::ReadFile(path), before);
+}
+
+// One value written into the user's tree; its answer.
+LSTATUS SetOneValue()
+{
+    HKEY key = nullptr;
+    const LSTATUS created = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Later", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                            nullptr, &key, nullptr);
+    if (created != ERROR_SUCCESS) return created;
+    const DWORD one = 1;
+    const LSTATUS status = RegSetValueExW(key, u"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(key);
+    return status;
+}
+
+DWORD ReadKept()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Hand", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD kept = 0, size = 4;
+    RegQueryValueExW(key, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&kept), &size);
+    RegCloseKey(key);
+    return kept;
+}
+
+TEST(Registry, AHandEditedFileIsReadAndAForeignOneNeverWrittenOver)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ours; // read as a tree, so a write keeps its keys
+    };
+    const Case cases[] = {
+        {"line ends turned to CR LF", "QVREG 1\r\nK \\ 0\r\nK \\Software\\Hand 0\r\nV =Kept 4 07000000\r\n", true},
+        {"a byte-order mark", "\xEF\xBB\xBFQVREG 1\nK \\ 0\nK \\Software\\Hand 0\nV =Kept 4 07000000\n", true},
+        {"a later version", "QVREG 2\nK \\ 0\nK \\Software\\Hand 0\nV =Kept 4 07000000\n", false},
+        {"another program's bytes", std::string("\0\xFF garbage", 10), false},
+    };
+    const std::string path = qvtest::ConfigFolder() + "/registry-user.qvreg";
+    for (const Case& c : cases) {
+        qvtest::WriteFile(path, c.bytes);
+        if (c.ours) {
+            EXPECT_EQ(ReadKept(), 7u) << c.what;
+            EXPECT_EQ(SetOneValue(), ERROR_SUCCESS) << c.what;
+            EXPECT_EQ(ReadKept(), 7u) << c.what << ": the file's keys outlive the write";
+            EXPECT_NE(qvtest::ReadFile(path).find("V =Kept 4 07000000\n"), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(SetOneValue(), ERROR_BADDB) << c.what;
+            EXPECT_EQ(qvtest::ReadFile(path), c.bytes) << c.what << ": left byte for byte";
+        }
+    }
+}
+
+TEST(Registry, AnUnreadableFileIsNeverWrittenOver)
+{
+    // Root reads a file of mode 0200 all the same: the check runs as an
+    // ordinary user, in a configuration folder of that user.
+    const std::string folder = geteuid() == 0 ? qvtest::FolderForNobody() : qvtest::ConfigFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/registry-user.qvreg";
+    const std::string bytes = "QVREG 1\nK \\ 0\nK \\Software\\Hand 0\nV =Kept 4 07000000\n";
+    qvtest::WriteFile(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    ASSERT_EQ(chown(path.c_str(), geteuid() == 0 ? qvtest::kNobody : geteuid(), static_cast<gid_t>(-1)), 0);
+    const int answer = qvtest::RunAsOrdinaryUser([&] {
+        setenv("QV_CONFIG_HOME", folder.c_str(), 1);
+        return SetOneValue() == ERROR_BADDB ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0) << "the write fails with ERROR_BADDB";
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(qvtest::ReadFile(path), bytes);
+    if (folder != qvtest::ConfigFolder()) qvtest::RemoveTree(folder);
+}
+
+TEST(Registry, KeyNamesHoldingAZeroOrASeparatorAreSkipped)
+{
+    const std::string path = qvtest::ConfigFolder() + "/registry-user.qvreg";
+    qvtest::WriteFile(path,
+                      "QVREG 1\n"
+                      "K \\ 0\n"
+                      "K \\Software 0\n"
+                      "K \\Software%00 0\n"       // would open as its parent
+                      "V =Cycle 4 01000000\n"
+                      "K \\Software\\Two%5CKeys 0\n" // would open as two keys
+                      "V =Split 4 02000000\n"
+                      "K \\Software\\Sound 0\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"Cycle", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    std::vector<std::u16string> names;
+    WCHAR name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 64;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    EXPECT_EQ(names, std::vector<std::u16string>{u"Sound"});
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Two\\Keys", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, AKeyPathIsBoundedInLength)
+{
+    // Keys of the longest name nested below "Software": 127 of them make a
+    // path of 32,520 units, one more would pass 32,767.
+    const std::u16string longest(255, u'n');
+    std::u16string path = u"Software";
+    for (int depth = 0; depth < 127; ++depth) path += u"\\" + longest;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    HKEY child = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(key, longest.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+              ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(RegCreateKeyExW(key, u"short", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr), ERROR_SUCCESS);
+    RegCloseKey(child);
+    RegCloseKey(key);
+    const std::u16string deeper = path + u"\\" + longest;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, deeper.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_LT(qvtest::ReadFile(qvtest::ConfigFolder() + "/registry-user.qvreg").size(), 4u << 20);
+}
+
+TEST(Registry, EnumerationFollowsDeletionsBetweenCalls)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\List", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const char16_t* child : {u"a", u"b", u"c", u"d"}) {
+        HKEY made = nullptr;
+        RegCreateKeyExW(key, child, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
+        RegCloseKey(made);
+    }
+    WCHAR name[8];
+    DWORD size = 8;
+    ASSERT_EQ(RegEnumKeyExW(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    size = 8;
+    ASSERT_EQ(RegEnumKeyExW(key, 1, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"b");
+    // The usual way of emptying a key: delete the first until none is left.
+    std::u16string order;
+    for (;;) {
+        size = 8;
+        if (RegEnumKeyExW(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        order += name;
+        ASSERT_EQ(RegDeleteKeyW(key, name), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(order, u"abcd");
+    RegCloseKey(key);
 }
 
 } // namespace

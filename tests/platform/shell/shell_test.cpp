@@ -132,6 +132,35 @@ TEST_F(ShellOpen, AProgramRunsWithItsParametersAsSeparateArguments)
     EXPECT_EQ(Opened(), "http://a b/\n;rm\n-rf\n/\nq\"uote\n");
 }
 
+TEST_F(ShellOpen, AnExecutableDocumentIsOpenedNeverRun)
+{
+    // A report written with mode 755 and a line that would run it, and a
+    // document from a file system that marks every file executable.
+    const std::string ran = folder_ + "/ran";
+    for (const char* name : {"report.html", "data.qv1"}) {
+        unlink(record_.c_str());
+        const std::string path = qvtest::WriteFile(folder_ + "/" + name, "#!/bin/sh\ntouch \"" + ran + "\"\n<html></html>\n");
+        chmod(path.c_str(), 0755);
+        const HINSTANCE result = ShellExecuteW(nullptr, u"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32) << name;
+        EXPECT_EQ(Opened(), path + "\n") << name << " goes to the opener";
+        unlink(record_.c_str());
+        EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, Wide(path).c_str(), u"", nullptr, 1)), 32);
+        EXPECT_EQ(Opened(), path + "\n") << name << " goes to the opener";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(access(ran.c_str(), F_OK), 0) << "no document ran";
+    // Asked by the verb, a program runs.
+    unlink(record_.c_str());
+    const std::string program = qvtest::WriteFile(folder_ + "/tool", "#!/bin/sh\necho ran > \"" + record_ + "\"\n");
+    chmod(program.c_str(), 0700);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"runas", Wide(program).c_str(), nullptr, nullptr, 1)), 32);
+    EXPECT_EQ(Opened(), "ran\n");
+    const std::string plain = qvtest::WriteFile(folder_ + "/plain.txt", "text");
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"runas", Wide(plain).c_str(), nullptr, nullptr, 1)),
+              SE_ERR_ACCESSDENIED);
+}
+
 class FileOperation : public testing::Test {
 protected:
     void SetUp() override

@@ -226,4 +226,21 @@ TEST(CompoundFormat, TreesTheVersionThreeFileCannotHoldAreRefused)
     EXPECT_TRUE(qvplatform::CompoundFileHolds(Sample()));
 }
 
+TEST(CompoundFormat, AWideStorageKeepsOneElementOfEachName)
+{
+    CompoundNode root;
+    root.isStorage = true;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "E" + std::to_string(i);
+        root.children.push_back(Stream(std::u16string(name.begin(), name.end()).c_str(), 1, i));
+    }
+    // A damaged writer's second element of a name already there, in other case.
+    root.children.push_back(Stream(u"e17", 2, 0));
+    CompoundNode back;
+    ASSERT_EQ(qvplatform::ReadCompoundFile(qvplatform::WriteCompoundFile(root), back), S_OK);
+    EXPECT_EQ(back.children.size(), 3000u);
+    ASSERT_TRUE(back.Find(u"E2999"));
+    ASSERT_TRUE(back.Find(u"E17"));
+}
+
 } // namespace
