@@ -4,8 +4,8 @@
 
 #include "app/formula/formula_code.h"
 #include "app/formula/math_error.h"
+#include "app/formula/model_parameters.h"
 #include "app/formula/value_stack.h"
-#include "app/procedures/nonlinear/model_parameters.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/formula/model_parameters.h"
 #include "app/formula/script_calls.h"
-#include "app/procedures/nonlinear/model_parameters.h"
 #include "tests/app/formula/machine_fixture.h"
 
 namespace {
