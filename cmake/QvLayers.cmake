@@ -1,7 +1,7 @@
 # The floors of the program: every library target of the tree, the floor it
-# stands on and why. A target includes only its own headers and those of
-# targets on a lower floor, and links only targets on a lower floor; targets
-# on one floor know nothing of each other. A call that would go upward is a
+# stands on and why. A target links only targets on a lower floor, and
+# includes only its own headers and those of the targets it links (directly
+# or through others); targets on one floor know nothing of each other. A call that would go upward is a
 # seam: an interface declared below and filled from above at start-up, so
 # its include goes downward like any other. The few includes that go upward
 # all the same are listed at the end, each with its reason.
@@ -95,6 +95,7 @@ function(qv_check_layers)
       string(APPEND manifest "headers\t${name}\t${path}\n")
     endforeach()
     if(no_target)
+      string(APPEND manifest "unlinked\t${name}\n")
       continue()
     endif()
     if(NOT TARGET ${name})
