@@ -11,10 +11,12 @@
 # and rule of each fault. The README's folder table mirrors this one; the
 # check compares the two.
 #
-# A new target gets its row here (the build fails until it has one); a
-# header belongs to the target that compiles the .cpp of its name, else to
-# the one target of its folder, else to the target that names it under
-# HEADERS.
+# A new target gets its row here (the build fails until it has one; the
+# setup tools get theirs when they have code). A header belongs to the
+# target that names it under HEADERS, else to the target that compiles the
+# .cpp of its name, else to the target that names its folder under HEADERS,
+# else to the one target of its folder; a header that none of these gives a
+# home fails the check.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -69,7 +71,8 @@ qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures no
 qv_layer(qv_nonlinear_pending         13 "stand-ins of nonlinear procedures not built yet")
 qv_layer(qv_procedures                14 "gathers the procedure folders for the layers above")
 qv_layer(qv_script                    15 "the script language: runs procedures and reads files")
-qv_layer(qv_shell                     16 "the frame, start-up and the one place that fills the seams")
+qv_layer(qv_shell                     16 "the frame, start-up and the one place that fills the seams"
+         HEADERS app/shell)
 qv_layer(quorvel                      17 "the program")
 
 # Includes that go upward all the same.
