@@ -1,10 +1,11 @@
 # The floors of the program: every library target of the tree, the floor it
 # stands on and why. A target links only targets on a lower floor, and
 # includes only its own headers and those of the targets it links (directly
-# or through others); targets on one floor know nothing of each other. A call that would go upward is a
-# seam: an interface declared below and filled from above at start-up, so
-# its include goes downward like any other. The few includes that go upward
-# all the same are listed at the end, each with its reason.
+# or through others); targets on one floor know nothing of each other. A
+# call that would go upward is a seam: an interface declared below and
+# filled from above at start-up, so its include goes downward like any
+# other. Includes that go upward all the same are listed at the end, each
+# with its reason.
 #
 # scripts/check-layers checks every include of every source and header of
 # these targets at each build (target qv_check_layers) and names file, line
@@ -75,8 +76,11 @@ qv_layer(qv_shell                     16 "the frame, start-up and the one place 
          HEADERS app/shell)
 qv_layer(quorvel                      17 "the program")
 
-# Includes that go upward all the same.
-#             file                               header                              why
+# Includes that go upward all the same, each as
+#   qv_layer_seam(<file> <header it includes> "why")
+# None today: every seam of the program is declared on the floor that calls
+# it and filled from above, so its includes all go downward. The check
+# fails on a listed seam that is no longer needed.
 
 # qv_check_layers()
 # Called once at the end of the top CMakeLists.txt, when every target is
