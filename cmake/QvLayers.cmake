@@ -181,4 +181,8 @@ function(qv_check_layers)
     DEPENDS ${file} ${root}/scripts/check-layers ${root}/README.md ${depends} ${headers}
     COMMENT "Checking that every include goes down the layer table" VERBATIM)
   add_custom_target(qv_check_layers ALL DEPENDS ${stamp})
+  # Building only the program checks the layers too.
+  if(TARGET quorvel)
+    add_dependencies(quorvel qv_check_layers)
+  endif()
 endfunction()
