@@ -18,6 +18,7 @@
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/row_sort.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 
 namespace {
 

@@ -193,7 +193,10 @@ double TStartValue(double p, double q, double df)
         {1, 1, 0, 0, 0}, {3, 16, 5, 0, 0}, {-15, 17, 19, 3, 0}, {-945, -1920, 1482, 776, 79}};
     static const double denom[4] = {4, 96, 384, 92160};
     static const int degree[4] = {2, 3, 4, 5};
-    const double x = std::fabs(InverseNormal(p, q));
+    // Only a start for the search: where the normal quantile cannot be
+    // refined, its rough value does as well.
+    double x = std::fabs(InverseNormal(p, q));
+    if (std::isnan(x)) x = std::fabs(InverseNormalStart(p, q));
     const double xx = x * x;
     double sum = x;
     double denpow = 1;

@@ -1,10 +1,12 @@
 // Cody, "Rational Chebyshev approximations for the error function" (1969),
 // as ANORM of ACM TOMS Algorithm 715 (1993): about 18 significant digits in
 // theory, limited by double precision in practice. The inverse refines the
-// Odeh-Evans value by Newton steps to a relative change below 1e-13.
+// Odeh-Evans value by Newton steps to a relative change below 1e-13, and
+// gives NaN, a failure, when the steps do not settle.
 #include "mathlib/normal_dist.h"
 
 #include <cmath>
+#include <limits>
 
 #include "mathlib/ratio_kernels.h"
 
@@ -117,14 +119,18 @@ void CumNormal(double z, double* p, double* q)
     *q = ccum;
 }
 
+double InverseNormalStart(double p, double q)
+{
+    return p <= q ? OdehEvans(p) : -OdehEvans(q);
+}
+
 double InverseNormal(double p, double q)
 {
     constexpr int kMaxSteps = 100;
     constexpr double kTolerance = 1e-13;
     const bool lowerTail = p <= q;
     const double r = lowerTail ? p : q;
-    const double start = OdehEvans(r);
-    double z = start;
+    double z = OdehEvans(r);
     bool converged = false;
     for (int i = 0; i < kMaxSteps; ++i) {
         double cum, ccum;
@@ -136,7 +142,10 @@ double InverseNormal(double p, double q)
             break;
         }
     }
-    if (!converged) z = start;
+    // A refinement that does not settle (the tail beyond the smallest
+    // normal double, where the distribution function is 0 and the density
+    // underflows) has no quantile to give: the start value is no answer.
+    if (!converged) return std::numeric_limits<double>::quiet_NaN();
     return lowerTail ? z : -z;
 }
 

@@ -9,7 +9,13 @@ namespace mathlib {
 void CumNormal(double z, double* p, double* q);
 
 // z with P(Z <= z) = p, from p and q = 1 - p (the smaller one is used, so
-// either tail keeps its accuracy).
+// either tail keeps its accuracy). NaN when the Newton refinement does not
+// settle: so it is for a smaller of p and q below the smallest normal
+// double, where the distribution function is 0 to this library.
 double InverseNormal(double p, double q);
+
+// The Odeh-Evans value alone (absolute error below 1.5e-8), for callers that
+// want only a start for a search of their own.
+double InverseNormalStart(double p, double q);
 
 }  // namespace mathlib

@@ -1,8 +1,8 @@
-// Compound files over the platform's structured storage.
+// Compound files over the platform's structured storage and its one save
+// lifecycle (QvBeginStorageSave, QvEndStorageSave).
 #include "support/compound_storage.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -20,10 +20,6 @@ constexpr PROPID kSummaryIds[kSummaryCount] = {PIDSI_APPNAME,  PIDSI_AUTHOR,    
                                                PIDSI_TITLE,    PIDSI_SUBJECT,    PIDSI_KEYWORDS,    PIDSI_CREATE_DTM,
                                                PIDSI_LASTSAVE_DTM, PIDSI_LASTPRINTED};
 constexpr int kWideStringUnits = 512;
-
-// Storages whose file did not exist before CreateStorage: a failed first
-// commit removes the empty file again.
-std::vector<std::pair<IStorage*, std::u16string>> newFiles;
 
 bool Record(HRESULT hr)
 {
@@ -145,15 +141,8 @@ QV_EXTERN_C IStorage* CreateStorage(LPCWSTR path)
         return nullptr;
     }
     const std::u16string name = CutPath(path);
-    const bool existed = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     IStorage* storage = nullptr;
-    if (!Record(StgCreateDocfile(name.c_str(), STGM_CREATE | kStorageMode, 0, &storage))) return nullptr;
-    if (!existed) {
-        try {
-            newFiles.emplace_back(storage, name);
-        } catch (...) {
-        }
-    }
+    if (!Record(QvBeginStorageSave(name.c_str(), &storage))) return nullptr;
     return storage;
 }
 
@@ -195,21 +184,8 @@ namespace {
 // failed or was not asked for.
 bool FinishStorage(IStorage** storage, bool commit)
 {
-    IStorage* s = *storage;
-    *storage = nullptr;
-    const bool committed = commit && Record(s->Commit(STGC_DEFAULT));
-    std::u16string made;
-    for (auto it = newFiles.begin(); it != newFiles.end(); ++it) {
-        if (it->first == s) {
-            made = it->second;
-            newFiles.erase(it);
-            break;
-        }
-    }
-    // Released uncommitted, a transacted storage leaves its file alone.
-    s->Release();
-    if (!committed && !made.empty()) DeleteFileW(made.c_str());
-    return committed;
+    const HRESULT hr = QvEndStorageSave(storage, commit ? TRUE : FALSE);
+    return commit && Record(hr);
 }
 
 } // namespace

@@ -152,8 +152,7 @@ QV_EXTERN_C void DBLog(LPCWSTR text)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     SetFilePointer(file, 0, nullptr, FILE_END);
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    WriteAll(file, line.data(), line.size());
     CloseHandle(file);
 }
 

@@ -375,13 +375,12 @@ QV_EXTERN_C DWORD FIOWrite(FIOHandle* handle, const void* buffer, DWORD count)
         qvsupport::SetSystemError(ERROR_WRITE_FAULT);
         return 0;
     }
-    DWORD written = 0;
-    if (!WriteFile(handle->file, buffer, count, &written, nullptr) || written != count) {
+    if (!WriteAll(handle->file, buffer, count)) {
         FailWithSystemError();
         handle->writeFailed = 1;
         return 0;
     }
-    return written;
+    return count;
 }
 
 QV_EXTERN_C DWORD FIOWriteStr(FIOHandle* handle, LPCWSTR text)

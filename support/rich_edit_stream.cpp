@@ -8,10 +8,9 @@ namespace {
 
 DWORD CALLBACK WriteToFile(DWORD_PTR cookie, LPBYTE buffer, LONG bytes, LONG* done)
 {
-    DWORD written = 0;
-    const BOOL ok = WriteFile(reinterpret_cast<HANDLE>(cookie), buffer, static_cast<DWORD>(bytes), &written, nullptr);
-    *done = static_cast<LONG>(written);
-    return ok && written == static_cast<DWORD>(bytes) ? 0 : 1;
+    const bool ok = bytes >= 0 && WriteAll(reinterpret_cast<HANDLE>(cookie), buffer, static_cast<ULONGLONG>(bytes));
+    *done = ok ? bytes : 0;
+    return ok ? 0 : 1;
 }
 
 DWORD CALLBACK ReadFromFile(DWORD_PTR cookie, LPBYTE buffer, LONG bytes, LONG* done)
@@ -143,10 +142,8 @@ QV_EXTERN_C INT SetRichEditText(HWND control, const void* rtf, INT size)
     WCHAR name[MAX_PATH];
     HANDLE file = CreateScratch(name);
     if (file == INVALID_HANDLE_VALUE) return 0;
-    DWORD written = 0;
     LARGE_INTEGER start{};
-    if ((size > 0 && (!WriteFile(file, rtf, static_cast<DWORD>(size), &written, nullptr) ||
-                      written != static_cast<DWORD>(size))) ||
+    if ((size > 0 && !WriteAll(file, rtf, static_cast<ULONGLONG>(size))) ||
         !SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
         Discard(file, name);
         return 0;

@@ -81,11 +81,9 @@ QV_EXTERN_C INT SelectFolder(HWND owner, LPWSTR path)
     return 1;
 }
 
-QV_EXTERN_C INT AddToRecentDocs(UINT /*flags*/, LPCVOID /*item*/)
+QV_EXTERN_C INT AddToRecentDocs(UINT flags, LPCVOID item)
 {
-    // Seam: the platform layer keeps no list of recent documents yet;
-    // nothing is added and the answer says so.
-    return 0;
+    return SHAddToRecentDocs(flags, item) ? 1 : 0;
 }
 
 QV_EXTERN_C INT EnableAutoComplete(HWND /*edit*/)

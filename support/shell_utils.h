@@ -12,6 +12,8 @@ QVSUPPORT_API HRESULT CreateLink(LPCWSTR target, LPCWSTR shortcut, LPCWSTR descr
 // The folder-browse dialog; 1 with the chosen folder in path (260 units),
 // 0 when cancelled.
 QVSUPPORT_API INT SelectFolder(HWND owner, LPWSTR path);
+// Adds the item (a path with flags SHARD_PATHW) to the desktop's recently
+// used files; 1, or 0 when the file could not be added.
 QVSUPPORT_API INT AddToRecentDocs(UINT flags, LPCVOID item);
 // File-system auto-completion for an edit control; 1 when turned on.
 QVSUPPORT_API INT EnableAutoComplete(HWND edit);

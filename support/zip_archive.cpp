@@ -51,9 +51,11 @@ uLong ReadArchiveFile(voidpf, voidpf stream, void* buffer, uLong size)
 uLong WriteArchiveFile(voidpf, voidpf stream, const void* buffer, uLong size)
 {
     auto* open = static_cast<ArchiveFile*>(stream);
-    DWORD written = 0;
-    if (!WriteFile(open->file, buffer, static_cast<DWORD>(size), &written, nullptr)) open->failed = true;
-    return written;
+    if (!WriteAll(open->file, buffer, size)) {
+        open->failed = true;
+        return 0;
+    }
+    return size;
 }
 
 ZPOS64_T TellArchiveFile(voidpf, voidpf stream)

@@ -7,27 +7,11 @@
 #include "app/base/code_page.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
+#include "app/base/unit_strings.h"
 
 namespace {
 
-// Whether [a, a + na) and [b, b + nb) share a unit.
-bool Overlaps(const WCHAR* a, uint32_t na, const WCHAR* b, uint32_t nb)
-{
-    if (!a || !b || na == 0 || nb == 0) return false;
-    const auto pa = reinterpret_cast<uintptr_t>(a);
-    const auto pb = reinterpret_cast<uintptr_t>(b);
-    return pa < pb + nb * sizeof(WCHAR) && pb < pa + na * sizeof(WCHAR);
-}
-
-// Units of a source copied to the destination at `at`, within its capacity;
-// answers the position behind the last unit written.
-uint32_t Put(WideSpan destination, uint32_t at, const WCHAR* units, uint32_t count)
-{
-    if (at >= destination.capacity()) return at;
-    const uint32_t n = std::min(count, destination.capacity() - at);
-    if (n) memmove(destination.data() + at, units, n * sizeof(WCHAR));
-    return at + n;
-}
+using unit_strings::UnitEnding;
 
 uint32_t FindUnits(std::u16string_view text, std::u16string_view pattern)
 {
@@ -45,91 +29,37 @@ uint32_t StringLength(WideView text)
 
 void CopyString(WideSpan destination, WideView source)
 {
-    const uint32_t n = Put(destination, 0, source.data(), source.length());
-    destination.terminate(n);
+    unit_strings::Copy(destination, source, UnitEnding::MayFill);
 }
 
 void CopyStringTerminated(WideSpan destination, WideView source)
 {
-    if (destination.capacity() == 0) return;
-    const uint32_t n = std::min(source.length(), destination.capacity() - 1);
-    Put(destination, 0, source.data(), n);
-    destination.terminate(n);
+    unit_strings::Copy(destination, source, UnitEnding::AlwaysTerminated);
 }
 
 void AppendString(WideSpan destination, WideView source)
 {
-    const uint32_t start = destination.length();
-    const uint32_t n = Put(destination, start, source.data(), source.length());
-    destination.terminate(n);
+    unit_strings::Append(destination, source);
 }
 
 void ConcatStrings(WideSpan destination, WideView first, WideView second)
 {
-    const uint32_t n1 = first.length();
-    const uint32_t n2 = second.length();
-    const uint32_t capacity = destination.capacity();
-    if (Overlaps(destination.data(), capacity, first.data(), n1) ||
-        Overlaps(destination.data(), capacity, second.data(), n2)) {
-        // Both sources are taken before the destination is written.
-        std::u16string joined(first.view());
-        joined += second.view();
-        const uint32_t n = Put(destination, 0, joined.data(), static_cast<uint32_t>(joined.size()));
-        destination.terminate(n);
-        return;
-    }
-    uint32_t n = Put(destination, 0, first.data(), n1);
-    n = Put(destination, n, second.data(), n2);
-    destination.terminate(n);
+    unit_strings::Concat(destination, first, second, UnitEnding::MayFill, unit_strings::kUnlimited);
 }
 
 void InsertString(WideSpan destination, WideView source, uint32_t position)
 {
-    const uint32_t length = destination.length();
-    if (position >= length) {
-        AppendString(destination, source);
-        return;
-    }
-    const uint32_t capacity = destination.capacity();
-    const uint32_t count = source.length();
-    if (count == 0) return;
-    std::u16string aliased;
-    const WCHAR* units = source.data();
-    if (Overlaps(destination.data(), capacity, units, count)) {
-        aliased.assign(units, count);
-        units = aliased.data();
-    }
-    // The tail moves right by count, losing what passes the capacity.
-    const uint32_t tail = length - position;
-    const uint32_t newLength =
-        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{length} + count, capacity));
-    if (uint64_t{position} + count < capacity) {
-        const uint32_t kept = std::min(tail, capacity - position - count);
-        memmove(destination.data() + position + count, destination.data() + position,
-                kept * sizeof(WCHAR));
-    }
-    Put(destination, position, units, count);
-    destination.terminate(newLength);
+    unit_strings::Insert(destination, source, position, UnitEnding::MayFill, unit_strings::kUnlimited);
 }
 
 void DeleteChars(WideSpan text, uint32_t position, uint32_t count)
 {
-    const uint32_t length = text.length();
-    if (count == 0 || position >= length) return;
-    const uint32_t removed = std::min(count, length - position);
-    const uint32_t tail = length - position - removed;
-    memmove(text.data() + position, text.data() + position + removed, tail * sizeof(WCHAR));
-    text.terminate(position + tail);
+    unit_strings::Delete(text, position, count);
 }
 
 void ExtractSubstring(WideSpan destination, WideView source, uint32_t position, uint32_t count)
 {
-    const uint32_t length = source.length();
-    uint32_t n = 0;
-    if (position < length) {
-        n = Put(destination, 0, source.data() + position, std::min(count, length - position));
-    }
-    destination.terminate(n);
+    unit_strings::Extract(destination, source, position, count);
 }
 
 void AppendUiString(WideSpan destination, uint32_t id)

@@ -130,9 +130,17 @@ using FixedString = FixedArray<WCHAR, N>;
 template <size_t N>
 using FixedAnsiString = FixedArray<char, N>;
 
-// Capacities the whole program uses.
-constexpr uint32_t kNameCapacity = 264; // names, labels, interface strings, template values
+// The text capacities the whole program uses, stated here once.
+// Names, labels, cell texts, formulas, expressions and interface strings:
+// at most 263 characters, held with their terminator in 264 units.
+constexpr uint32_t kNameLength = 263;
+constexpr uint32_t kNameCapacity = kNameLength + 1;
+// Paths: at most 260 characters. kPathCapacity is the array the system's
+// file functions take (terminator included); a record that keeps a full
+// 260-character path with its terminator takes kPathCapacity + 1 units.
 constexpr uint32_t kPathCapacity = 260;
+// Message-box and status-bar texts: at most 260 characters and the terminator.
+constexpr uint32_t kMessageCapacity = 261;
 using NameString = FixedString<kNameCapacity>;
 using PathString = FixedString<kPathCapacity>;
 

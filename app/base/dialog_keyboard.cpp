@@ -3,6 +3,7 @@
 #include "app/base/dialog_placement.h"
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
+#include "app/base/service_record.h"
 #include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "platform/dialog.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr char16_t kMainWindowClass[] = u"{0441EF26-A83D-464E-ADF9-E402C6B1E454}";
 
-DialogShellServices g_services{};
+constinit ServiceRecord<DialogShellServices> g_servicesRecord;
+constinit const DialogShellServices& g_services = g_servicesRecord.Get();
 
 // The message box being followed.
 struct MessageBoxState {
@@ -75,10 +77,9 @@ LRESULT CALLBACK MessageBoxSubclassProc(HWND window, UINT message, WPARAM wParam
 
 } // namespace
 
-void SetDialogShellServices(const DialogShellServices& services)
-{
-    g_services = services;
-}
+void SetDialogShellServices(const DialogShellServices& services) { g_servicesRecord.Set(services); }
+const DialogShellServices& GetDialogShellServices() { return g_servicesRecord.Get(); }
+bool IsDialogShellServicesFilled() { return g_servicesRecord.IsFilled(); }
 
 HWND FindDialogAncestor(HWND window)
 {

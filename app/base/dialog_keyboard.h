@@ -3,20 +3,22 @@
 // message-filter hook gives all dialogs the same keys: F1 asks for the
 // dialog's help topic, F7 and F9 reach the dialog and its owner as private
 // messages, F11 saves a picture of the dialog, Ctrl+P and Ctrl+W press the
-// dialog's commands 8507 and 2046, the keypad's decimal key types the
-// program's decimal symbol and the lock keys refresh the key indicators.
+// dialog's commands IDC_DIALOG_PRINT and ID_TOOLS_CLOSE_WINDOW, the keypad's
+// decimal key types the program's decimal symbol and the lock keys refresh
+// the key indicators.
 #pragma once
 
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/resource_ids.h"
 
 // Posted by the filter to the focus window's parent and grandparent.
 constexpr UINT kDialogHelpKeyMessage = 32787; // F1
 constexpr UINT kDialogF7Message = 32791;
 constexpr UINT kDialogF9Message = 32792;
-constexpr UINT kPrintDialogCommand = 8507; // Ctrl+P
-constexpr UINT kCtrlWDialogCommand = 2046; // Ctrl+W
+constexpr UINT kPrintDialogCommand = IDC_DIALOG_PRINT;      // Ctrl+P
+constexpr UINT kCtrlWDialogCommand = ID_TOOLS_CLOSE_WINDOW; // Ctrl+W
 
 extern HHOOK DialogMessageHook;
 // Set by F1 in a dialog (and by the frame's help command); the dialog help
@@ -26,9 +28,11 @@ extern uint8_t KeyboardHelpRequested;
 extern WCHAR ProgramTitle[kNameCapacity];
 
 // What the frame, the status bar, the command dispatcher and the graph
-// export above this layer lend the dialogs; filled by the program at
-// start-up. A missing entry is skipped (a missing MainWindow or
-// RightToLeftUi reads as none and false).
+// export above this layer lend the dialogs; filled by the program's wiring
+// at start-up. A missing entry is skipped: while the record is empty
+// there is no main window to centre a message box over, the reading order
+// is left to right, and the status text, the key indicators, the menu hints
+// and the dialogs' pictures are left alone.
 struct DialogShellServices {
     HWND (*MainWindow)();
     bool (*RightToLeftUi)();
@@ -42,6 +46,8 @@ struct DialogShellServices {
     void (*ClearRepeatingRecentCommand)();
 };
 void SetDialogShellServices(const DialogShellServices& services);
+const DialogShellServices& GetDialogShellServices();
+bool IsDialogShellServicesFilled();
 
 // Start-up: clears the message-box state and the dispatcher's repeat flag
 // and installs the filter for the current thread.

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "platform/core.h"
 
 FileLayerError LastFileError{kNoFileError, 0};
@@ -15,16 +16,16 @@ struct StorageText {
 };
 
 constexpr StorageText kStorageTexts[] = {
-    {0x80030002u, 25101}, // file not found
-    {0x800300FCu, 25102}, // invalid name
-    {0x80030021u, 25103}, // lock violation
-    {0x80030008u, 25104}, // not enough memory
-    {0x80030005u, 25105}, // access denied
-    {0x80030004u, 25106}, // too many open files
-    {0x80030013u, 25107}, // write-protected disk
-    {0x80030020u, 25108}, // share violation
+    {0x80030002u, IDS_STORAGE_FILE_NOT_FOUND},    // file not found
+    {0x800300FCu, IDS_STORAGE_INVALID_NAME},      // invalid name
+    {0x80030021u, IDS_STORAGE_LOCKED},            // lock violation
+    {0x80030008u, IDS_STORAGE_OUT_OF_MEMORY},     // not enough memory
+    {0x80030005u, IDS_STORAGE_ACCESS_DENIED},     // access denied
+    {0x80030004u, IDS_STORAGE_TOO_MANY_FILES},    // too many open files
+    {0x80030013u, IDS_STORAGE_WRITE_PROTECTED},   // write-protected disk
+    {0x80030020u, IDS_STORAGE_SHARING_VIOLATION}, // share violation
 };
-constexpr uint32_t kOtherStorageText = 25109;
+constexpr uint32_t kOtherStorageText = IDS_STORAGE_NOT_A_DATA_FILE;
 
 } // namespace
 

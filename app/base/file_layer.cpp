@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kReadBufferSize = 256 * 1024;
-constexpr uint32_t kNumberCapacity = 264; // 263 characters
+constexpr uint32_t kNumberCapacity = kNameCapacity;
 
 void ClearError()
 {
@@ -65,7 +65,7 @@ void DropReadBuffer(FileRecord& r)
 
 // Makes at least `need` bytes available when the file has them; false
 // when fewer came (what did come stays available).
-bool Ensure(FileRecord& r, uint32_t need)
+bool Ensure(FileRecord& r, uint32_t need, bool* failed = nullptr)
 {
     while (Available(r) < need) {
         if (r.Buffer.empty()) {
@@ -82,10 +82,11 @@ bool Ensure(FileRecord& r, uint32_t need)
             r.BufferEnd = left;
         }
         DWORD got = 0;
-        if (!ReadFile(r.Handle, r.Buffer.data() + r.BufferEnd, kReadBufferSize - r.BufferEnd, &got, nullptr) ||
-            got == 0) {
+        if (!ReadFile(r.Handle, r.Buffer.data() + r.BufferEnd, kReadBufferSize - r.BufferEnd, &got, nullptr)) {
+            if (failed) *failed = true;
             return false;
         }
+        if (got == 0) return false;
         r.BufferEnd += got;
     }
     return true;
@@ -219,6 +220,19 @@ FileRecord* CreateDiskFile(WideView name, bool utf16)
     return CreateFileWithAttributes(name, FILE_ATTRIBUTE_NORMAL, utf16);
 }
 
+FileRecord* CreateWorkFile(WideView name, uint32_t flagsAndAttributes, bool utf16)
+{
+    ClearError();
+    const std::u16string path = Terminated(name);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                flagsAndAttributes, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        RecordSystemError();
+        return nullptr;
+    }
+    return NewRecord(handle, true, utf16);
+}
+
 FileRecord* OpenDiskFile(WideView name, uint32_t mode, bool utf16)
 {
     ClearError();
@@ -275,6 +289,19 @@ bool CloseDiskFile(FileRecord*& record)
     return ok;
 }
 
+void AbandonDiskFile(FileRecord*& record)
+{
+    if (!record) return;
+    FileRecord* r = record;
+    record = nullptr;
+    if (r->Replacing) {
+        QvAbandonReplacement(r->Handle, r->TemporaryName.c_str());
+    } else {
+        CloseHandle(r->Handle);
+    }
+    delete r;
+}
+
 HANDLE GetFileOsHandle(FileRecord* record)
 {
     if (!record) return nullptr;
@@ -288,25 +315,28 @@ uint32_t ReadFileBytes(FileRecord* record, uint8_t* buffer, uint32_t count)
     ClearError();
     FileRecord& r = *record;
     uint32_t done = 0;
+    // A read the system refused is no end of the data: the flag stays off,
+    // so a copier can tell a damaged source from a finished one.
+    bool failed = false;
     while (done < count) {
         if (Available(r) == 0) {
             if (count - done >= kReadBufferSize / 2) {
                 DWORD got = 0;
                 if (!ReadFile(r.Handle, buffer + done, count - done, &got, nullptr)) {
-                    if (done == 0) return 0;
+                    failed = true;
                     break;
                 }
                 done += got;
                 break;
             }
-            if (!Ensure(r, 1)) break;
+            if (!Ensure(r, 1, &failed)) break;
         }
         const uint32_t take = std::min(Available(r), count - done);
         std::memcpy(buffer + done, r.Buffer.data() + r.BufferPosition, take);
         r.BufferPosition += take;
         done += take;
     }
-    r.EndOfFile = done == 0;
+    r.EndOfFile = done == 0 && !failed;
     return done;
 }
 
@@ -315,12 +345,11 @@ uint32_t WriteFileBytes(FileRecord* record, const uint8_t* buffer, uint32_t coun
     if (!record || !buffer || count == 0) return 0;
     ClearError();
     DropReadBuffer(*record);
-    DWORD written = 0;
-    if (!WriteFile(record->Handle, buffer, count, &written, nullptr) || written < count) {
+    if (!WriteAll(record->Handle, buffer, count)) {
         record->WriteFailed = true;
         return 0;
     }
-    return written;
+    return count;
 }
 
 uint32_t ReadFileBlock(FileRecord* record, void* address, uint32_t count)

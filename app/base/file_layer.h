@@ -43,6 +43,10 @@ struct FileRecord {
 
 FileRecord* CreateFileWithAttributes(WideView name, uint32_t attributes, bool utf16);
 FileRecord* CreateDiskFile(WideView name, bool utf16);
+// A work file of the program's own (never a user's document): made in place
+// for reading and writing, alone, with the system's flags and attributes
+// (such as FILE_FLAG_DELETE_ON_CLOSE), replacing a file of that name.
+FileRecord* CreateWorkFile(WideView name, uint32_t flagsAndAttributes, bool utf16);
 // Modes: 0 read, others may read; 1 write and 2 read and write, alone, after
 // clearing the file's read-only attribute; 3 read, alone; others as 0.
 FileRecord* OpenDiskFile(WideView name, uint32_t mode, bool utf16);
@@ -50,8 +54,14 @@ FileRecord* OpenDiskFile(WideView name, uint32_t mode, bool utf16);
 // was no record, a write failed or the file could not be closed or put in
 // place.
 bool CloseDiskFile(FileRecord*& record);
+// Closes and frees the record without putting a created file in place: the
+// target stays as it was. Any other record is only closed.
+void AbandonDiskFile(FileRecord*& record);
 HANDLE GetFileOsHandle(FileRecord* record);
 
+// Fewer bytes than asked for at the end of the data, or when the system
+// could not read: IsEndOfFile then tells the two apart (true only after a
+// read that found nothing more because the data ended).
 uint32_t ReadFileBytes(FileRecord* record, uint8_t* buffer, uint32_t count);
 uint32_t WriteFileBytes(FileRecord* record, const uint8_t* buffer, uint32_t count);
 uint32_t ReadFileBlock(FileRecord* record, void* address, uint32_t count);

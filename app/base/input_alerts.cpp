@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/base/sheet_dimensions.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "support/alert_window.h"
 #include "textlib/unicode_text.h"
 
@@ -17,14 +19,13 @@ namespace {
 const int32_t* g_interfaceLanguage = nullptr;
 
 constexpr int32_t kEnglish = 1;
-constexpr int32_t kWorksheetRowLimit = 1048575;
 constexpr uint32_t kMaxLines = 32;
 
 // Titles: an alert without its own anchor, an alert at a control, and a
 // given text without an anchor.
-constexpr uint32_t kTitleUnanchored = 20551;
-constexpr uint32_t kTitleAtControl = 20552;
-constexpr uint32_t kTitleGivenText = 20553;
+constexpr uint32_t kTitleUnanchored = IDS_ALERT_TITLE_CHECK_INPUT;
+constexpr uint32_t kTitleAtControl = IDS_ALERT_TITLE_CHECK_ENTRY;
+constexpr uint32_t kTitleGivenText = IDS_ALERT_TITLE_NOTE;
 
 // Runs of consecutive message numbers and the string id of the first.
 struct MessageRun {
@@ -34,16 +35,52 @@ struct MessageRun {
 };
 
 constexpr MessageRun kMessageRuns[] = {
-    {0, 0, 815},       {3, 5, 874},       {7, 7, 817},       {8, 8, 802},       {9, 9, 888},
-    {11, 11, 940},     {12, 12, 803},     {20, 22, 806},     {23, 23, 820},     {24, 24, 889},
-    {25, 25, 805},     {26, 26, 804},     {28, 28, 816},     {30, 30, 814},     {36, 36, 0},
-    {37, 37, 823},     {38, 39, 872},     {40, 40, 0},       {101, 103, 810},   {105, 106, 821},
-    {107, 108, 886},   {109, 109, 907},   {110, 110, 941},   {201, 218, 827},   {219, 219, 933},
-    {220, 236, 845},   {237, 237, 891},   {238, 240, 824},   {241, 248, 862},   {249, 257, 877},
-    {258, 259, 892},   {260, 262, 897},   {264, 266, 902},   {267, 267, 906},   {268, 269, 908},
-    {272, 272, 906},   {273, 273, 912},   {274, 276, 934},   {280, 285, 913},   {286, 286, 921},
-    {288, 288, 932},   {289, 290, 937},   {291, 291, 2667},  {292, 292, 2725},  {293, 300, 2926},
-    {301, 302, 2963},
+    {0, 0, IDS_UNEXPECTED_ERROR},
+    {3, 5, IDS_WINDOW_NOT_CREATED},
+    {7, 7, IDS_DATA_WINDOW_ACTION_FAILED},
+    {8, 8, IDS_FILE_DAMAGED},
+    {9, 9, IDS_ERROR_9},
+    {11, 11, IDS_NOTES_NOT_READ},
+    {12, 12, IDS_DOCUMENT_DAMAGED_OR_NEWER},
+    {20, 22, IDS_OUT_OF_MEMORY},
+    {23, 23, IDS_LISTS_NOT_ALL_READ},
+    {24, 24, IDS_ERROR_24},
+    {25, 25, IDS_QUESTION_25},
+    {26, 26, IDS_ERROR_26},
+    {28, 28, IDS_CHANGE_CANNOT_BE_UNDONE},
+    {30, 30, IDS_ERROR_30},
+    {36, 36, 0},
+    {37, 37, IDS_SELECTION_UNSUITABLE},
+    {38, 39, IDS_QUESTION_38},
+    {40, 40, 0},
+    {101, 103, IDS_PRINTER_ERROR},
+    {105, 106, IDS_ERROR_105},
+    {107, 108, IDS_SELECTION_SUMMARY_FAILED},
+    {109, 109, IDS_ERROR_109},
+    {110, 110, IDS_ERROR_110},
+    {201, 218, IDS_ERROR_201},
+    {219, 219, IDS_ERROR_219},
+    {220, 236, IDS_ERROR_220},
+    {237, 237, IDS_ERROR_237},
+    {238, 240, IDS_ERROR_238},
+    {241, 248, IDS_ERROR_241},
+    {249, 257, IDS_TEXT_WINDOW_READ_WRITE_FAILED},
+    {258, 259, IDS_ERROR_258},
+    {260, 262, IDS_HELP_LINK_NOT_OPENED},
+    {264, 266, IDS_ERROR_264},
+    {267, 267, IDS_QUESTION_267_272},
+    {268, 269, IDS_ERROR_268},
+    {272, 272, IDS_QUESTION_267_272},
+    {273, 273, IDS_ERROR_273},
+    {274, 276, IDS_ERROR_274},
+    {280, 285, IDS_SPSS_NOT_OPENED},
+    {286, 286, IDS_NOT_DIF_XLSX_OR_SYLK},
+    {288, 288, IDS_SPSS_LIBRARY_NOT_LOADED},
+    {289, 290, IDS_COLUMNS_LEFT_OUT},
+    {291, 291, IDS_REPORT_PAGE_NOT_MADE},
+    {292, 292, IDS_SELECT_A_VARIABLE},
+    {293, 300, IDS_ENTER_WHOLE_NUMBER},
+    {301, 302, IDS_ENTRY_TOO_LONG},
 };
 
 int32_t InterfaceLanguage() { return g_interfaceLanguage ? *g_interfaceLanguage : kEnglish; }
@@ -129,11 +166,11 @@ void LoadAlertText(uint32_t id, WideSpan text, bool wrap)
 {
     LoadUiString(id, text);
     if (text.length() == 0) return;
-    if (id == 2914 || id == 20367) {
-        FixedArray<WCHAR, 264> format;
+    if (id == IDS_TOO_MANY_ROWS || id == IDS_TOO_MANY_REPLICATIONS) {
+        NameString format;
         CopyString(format, text);
-        FixedArray<WCHAR, 264> filled;
-        FormatWithInt(filled, format, kWorksheetRowLimit);
+        NameString filled;
+        FormatWithInt(filled, format, kLastRow);
         CopyString(text, filled);
     }
     if (wrap) WrapAlertText(text);

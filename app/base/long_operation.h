@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "lang/resource_ids.h"
 #include "platform/types.h"
 
 constexpr int32_t kNoBusyIndication = 2147483647;
-constexpr uint32_t kStopCommand = 2072;
-constexpr uint32_t kStopHintString = 21408;
+constexpr uint32_t kStopCommand = ID_STOP;
+constexpr uint32_t kStopHintString = IDS_STOP_HINT;
 
 struct LongOperationState {
     bool CancelRequested;  // Esc was pressed during a poll of this operation

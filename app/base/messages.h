@@ -8,8 +8,6 @@
 
 #include "app/base/bounded_strings.h"
 
-// Message texts hold at most 260 characters.
-constexpr uint32_t kMessageCapacity = 261;
 
 // Codes 0 to 295 are the program's own, mapped by the table; any other
 // code (and every code above 9000) is the id of its interface string.
@@ -17,14 +15,14 @@ int32_t ShowErrorMessage(HWND owner, uint32_t code);
 void ShowOutOfMemoryError(HWND owner);
 int32_t ShowUiStringMessage(HWND owner, uint32_t id, uint32_t flags);
 void ShowWarningText(HWND owner, WideView text);
-// String 943 with the number.
+// IDS_ONLY_FIRST_GROUPS with the number.
 void WarnWithNumber(HWND owner, int32_t number);
-// String 27006 with the name; Yes/No/Cancel with withCancel, else Yes/No.
+// IDS_SAVE_NAMED_CHANGES_QUESTION with the name; Yes/No/Cancel with withCancel, else Yes/No.
 int32_t AskQuestionWithName(HWND owner, WideView name, bool withCancel);
 // The string of the id with the file name, followed, when errorText is not
-// empty, by string 2848 with errorText.
+// empty, by IDS_REASON_PARAGRAPH with errorText.
 void ShowFileErrorMessage(uint32_t id, HWND owner, WideView errorText, WideView fileName);
-// Strings 800 and 920 with the file layer's last error.
+// IDS_FILE_NOT_OPENED and IDS_FILE_NOT_CREATED with the file layer's last error.
 void ShowFileOpenError(HWND owner, WideView fileName);
 void ShowFileCreateError(HWND owner, WideView fileName);
 
@@ -36,12 +34,15 @@ void FormatExpressionError(WideView expression, WideSpan marked, WideSpan descri
 // What the formula compiler and the worksheet above this layer tell the
 // messages: the compiler's last error (number and 0-based position) and
 // the used extent of the worksheet (columns and rows in use). Filled by the
-// program at start-up; without them the error reads as number 0 at
-// position 0 and the extents are left out of their messages.
+// program's wiring at start-up; without them (and while the record is
+// empty) the error reads as number 0 at position 0 and the extents are left
+// out of their messages.
 struct MessageSources {
     void (*LastCompileError)(int32_t& number, int32_t& position);
     void (*UsedWorksheetExtent)(int32_t& columns, int32_t& rows);
 };
 void SetMessageSources(const MessageSources& sources);
+const MessageSources& GetMessageSources();
+bool IsMessageSourcesFilled();
 
 void InitMessagesModule();

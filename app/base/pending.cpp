@@ -20,12 +20,3 @@ void ShowNotAvailableYet(WideView title)
     FormatWithText(WideSpan(text), WideView(pattern), title);
     ShowMessageBox(nullptr, WideView(text), MB_OK | MB_ICONINFORMATION);
 }
-
-bool NetworkInstallation = false;
-
-void RegisterDataFileType(bool, WideView)
-{
-    WCHAR title[kNameCapacity] = {};
-    LoadUiString(29006, WideSpan(title));
-    ShowNotAvailableYet(WideView(title));
-}

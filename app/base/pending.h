@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/base/bounded_strings.h"
+#include "lang/resource_ids.h"
 
 void InitIconButtonModule();
 void InitFileModule();
@@ -14,14 +15,9 @@ void InitFontModule();
 // The cached fonts are not made yet: nothing to delete.
 void FreeCachedFonts();
 
-// Interface string 29001 with the title, in a message box over the main
-// window: what every command shows whose routine does not exist yet.
-constexpr uint32_t kNotAvailableString = 29001;
+// Interface string IDS_NOT_AVAILABLE_YET with the title, in a message box
+// over the main window: what every command shows whose routine does not
+// exist yet.
+constexpr uint32_t kNotAvailableString = IDS_NOT_AVAILABLE_YET;
 constexpr uint32_t kNotAvailableCapacity = 528;
 void ShowNotAvailableYet(WideView title);
-
-// Registering the document file type is not built yet: shows that it is not
-// there yet (title string 29006).
-void RegisterDataFileType(bool allowIntranetHelp, WideView programFolder);
-// Whether this is a workstation of a network installation; not known yet.
-extern bool NetworkInstallation;

@@ -1,5 +1,6 @@
 #include "app/base/program_folders.h"
 
+#include "app/base/code_page.h"
 #include "app/base/file_layer.h"
 #include "app/base/shell_folders.h"
 #include "platform/core.h"
@@ -24,7 +25,16 @@ void GetProgramFolder(WideSpan destination)
     if (end >= destination.capacity()) destination.put(0, 0); // a cut folder would name another
 }
 
+void GetProgramFolderAnsi(AnsiSpan destination)
+{
+    WCHAR folder[kPathCapacity] = {};
+    GetProgramFolder(WideSpan(folder));
+    WideToAnsi(WideView(folder), destination, '?');
+}
+
 namespace {
+
+bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
 void EnsureSeparator(WideSpan path)
 {
@@ -32,18 +42,6 @@ void EnsureSeparator(WideSpan path)
     if (n == 0) return;
     const WCHAR last = path.at(n - 1);
     if (last != u'\\' && last != u'/') AppendString(path, u"\\");
-}
-
-// Makes every folder along the path (the path ends with a separator).
-void MakeFolderPath(WideView path)
-{
-    WCHAR part[kPathCapacity] = {};
-    const uint32_t n = path.length();
-    for (uint32_t i = 1; i < n && i < kPathCapacity; ++i) {
-        if (path.at(i) != u'\\' && path.at(i) != u'/') continue;
-        ExtractSubstring(WideSpan(part), path, 0, i);
-        CreateDirectoryW(part, nullptr);
-    }
 }
 
 void CopyFolderLevel(WideView source, WideView target, WideView sub, WideView pattern,
@@ -59,7 +57,7 @@ void CopyFolderLevel(WideView source, WideView target, WideView sub, WideView pa
     EnsureSeparator(WideSpan(to));
     AppendString(WideSpan(to), sub);
     EnsureSeparator(WideSpan(to));
-    MakeFolderPath(WideView(to));
+    CreateFolderPath(WideView(to));
 
     constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     WCHAR search[kPathCapacity] = {};
@@ -86,6 +84,9 @@ void CopyFolderLevel(WideView source, WideView target, WideView sub, WideView pa
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
         if (found.cFileName[0] == u'.') continue;
+        WCHAR entry[kPathCapacity] = {};
+        ConcatStrings(WideSpan(entry), WideView(from), WideView(found.cFileName));
+        if (QvIsLink(entry)) continue;
         WCHAR deeper[kPathCapacity] = {};
         CopyString(WideSpan(deeper), sub);
         EnsureSeparator(WideSpan(deeper));
@@ -96,6 +97,40 @@ void CopyFolderLevel(WideView source, WideView target, WideView sub, WideView pa
 }
 
 } // namespace
+
+bool CreateFolderPath(WideView path)
+{
+    WCHAR part[kPathCapacity] = {};
+    const uint32_t n = path.length() < kPathCapacity ? path.length() : kPathCapacity;
+    for (uint32_t i = 1; i < n; ++i) {
+        if (!IsSeparator(path.at(i))) continue;
+        if (i == 2 && path.at(1) == u':') continue; // the drive's root
+        ExtractSubstring(WideSpan(part), path, 0, i);
+        if (FolderExists(WideView(part))) continue;
+        if (!CreateDirectoryW(part, nullptr) && !FolderExists(WideView(part))) return false;
+    }
+    return true;
+}
+
+bool CreateSingleFolder(WideView path)
+{
+    WCHAR folder[kPathCapacity] = {};
+    CopyString(WideSpan(folder), path);
+    const uint32_t n = StringLength(WideView(folder));
+    if (n > 0 && IsSeparator(folder[n - 1])) folder[n - 1] = 0;
+    if (folder[0] == 0) return false;
+    return CreateDirectoryW(folder, nullptr) != 0;
+}
+
+bool FolderExists(WideView path)
+{
+    WCHAR folder[kPathCapacity] = {};
+    CopyString(WideSpan(folder), path);
+    folder[kPathCapacity - 1] = 0;
+    if (folder[0] == 0) return false;
+    const DWORD attributes = GetFileAttributesW(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 void GetRecoveryFolder(WideSpan destination)
 {

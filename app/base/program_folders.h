@@ -1,5 +1,5 @@
-// The folder of the program file, the folder of recovery copies and copying
-// the files of one folder into another.
+// The folder of the program file, the folder of recovery copies, making
+// folders and copying the files of one folder into another.
 #pragma once
 
 #include "app/base/bounded_strings.h"
@@ -7,6 +7,17 @@
 // The full name of the program file cut after its last separator, so the
 // folder ends with one; the empty text when the name cannot be had.
 void GetProgramFolder(WideSpan destination);
+// The same as an 8-bit text.
+void GetProgramFolderAnsi(AnsiSpan destination);
+
+// Makes every missing folder along the path up to its last separator ("\"
+// or "/"); a last part without a separator after it is a file name and is
+// not made. False when a folder cannot be made.
+bool CreateFolderPath(WideView path);
+// Makes the one folder (a final separator is dropped); true when it was
+// made.
+bool CreateSingleFolder(WideView path);
+bool FolderExists(WideView path);
 
 // Where recovery copies are kept: the user's application-data folder (the
 // program folder when it is unknown) with "Quorvel Software\Quorvel\recover\".
@@ -18,6 +29,7 @@ void GetRecoveryFolder(WideSpan destination);
 // created; with subfolders the same for every visible subfolder. Without
 // overwrite a file that exists in the target is kept as it is. Nothing
 // happens when either folder is empty; a file that cannot be copied is
-// skipped.
+// skipped. A link to a folder is never followed, so a link that leads back
+// up cannot make the copy run on without end.
 void CopyFolderFiles(WideView source, WideView target, WideView pattern, bool subfolders,
                      bool overwrite);

@@ -50,7 +50,7 @@ int32_t ColumnLettersToIndex(WideView text)
         if (code < 64) return -1;
         v = v * 26 + (code - 64);
         // Checked at every step, so v stays far from the 32-bit range.
-        if (v > 16384) return -1;
+        if (v > kSheetColumns) return -1;
     }
     return v - 1;
 }

@@ -7,9 +7,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-
-constexpr int32_t kLastColumn = 16383;  // columns 0..16383
-constexpr int32_t kLastRow = 1048575;   // rows 0..1048575; row 0 holds the headings
+#include "app/base/sheet_dimensions.h"
 
 // Corners in any order: column and row of one, column and row of the other.
 struct CellBlockRecord {
@@ -23,7 +21,7 @@ struct CellBlockRecord {
 void ColumnIndexToLetters(int32_t index, WideSpan destination);
 void ColumnIndexToLettersAnsi(int32_t index, AnsiSpan destination);
 // -1 for the empty text, for a character below "@" and for values past
-// 16384; the letters are not checked otherwise.
+// kSheetColumns; the letters are not checked otherwise.
 int32_t ColumnLettersToIndex(WideView text);
 // The letters and, for a positive row, its number (B, B12).
 void FormatCellName(int32_t column, int32_t row, WideSpan destination);

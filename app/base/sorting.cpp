@@ -8,6 +8,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/module_exit.h"
+#include "lang/resource_ids.h"
 #include "platform/user.h"
 
 HMODULE SharedResourceLibrary = nullptr;
@@ -16,7 +17,8 @@ namespace {
 
 CursorKind g_currentKind = 0;
 HCURSOR g_programCursors[3] = {};
-constexpr WORD kProgramCursorIds[3] = {6006, 6001, 6007}; // kinds 19, 20, 21
+constexpr WORD kProgramCursorIds[3] = {IDCUR_CROSSHAIR_INSERT, IDCUR_CROSS_CELLS,
+                                       IDCUR_ARROW_PLUS}; // kinds 19, 20, 21
 
 // One step of the shared throttle after a swap inside a sift: true when
 // the user pressed Esc.

@@ -26,8 +26,9 @@ bool SortReals(double* array, uint32_t n);
 
 // Cursor kinds: 0 arrow, 1 and 2 hourglass (2 that of long operations),
 // 8 move, 9 arrow with hourglass, 10 to 12 resizing, 19 to 21 the program's
-// own cursors (6006, 6001 and 6007 of the shared resource library); other
-// kinds show the arrow. A negative kind means its absolute value.
+// own cursors (IDCUR_CROSSHAIR_INSERT, IDCUR_CROSS_CELLS and IDCUR_ARROW_PLUS
+// of the shared resource library); other kinds show the arrow. A negative
+// kind means its absolute value.
 using CursorKind = int32_t;
 HCURSOR LoadCursorByKind(CursorKind kind);
 // Records and shows the kind; returns the kind recorded before.

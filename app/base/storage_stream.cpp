@@ -1,12 +1,12 @@
 // Compound files and StorageStreams over the platform's structured storage
-// and the support library's zlib blocks.
+// (with its one save lifecycle, QvBeginStorageSave and QvEndStorageSave) and
+// the support library's zlib blocks.
 #include "app/base/storage_stream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "app/base/file_error.h"
 #include "platform/files.h"
@@ -22,10 +22,6 @@ constexpr uint32_t kSkipPiece = 256;
 constexpr uint32_t kLengthWord = 4;
 
 enum class Mode : uint8_t { Reading, Writing };
-
-// Storages whose file did not exist before CreateCompoundFile: a failed
-// first commit removes the empty file again.
-std::vector<std::pair<IStorage*, std::u16string>> newFiles;
 
 void ClearError() { SetFileError(kNoFileError, 0); }
 
@@ -168,21 +164,8 @@ bool Refill(StorageStream* s)
 
 bool FinishStorage(IStorage*& storage, bool commit)
 {
-    IStorage* s = storage;
-    storage = nullptr;
-    const bool committed = commit && Record(s->Commit(STGC_DEFAULT));
-    std::u16string made;
-    for (auto it = newFiles.begin(); it != newFiles.end(); ++it) {
-        if (it->first == s) {
-            made = it->second;
-            newFiles.erase(it);
-            break;
-        }
-    }
-    // Released uncommitted, a transacted storage leaves its file alone.
-    s->Release();
-    if (!committed && !made.empty()) DeleteFileW(made.c_str());
-    return committed;
+    const HRESULT hr = QvEndStorageSave(&storage, commit ? TRUE : FALSE);
+    return commit && Record(hr);
 }
 
 } // namespace
@@ -196,15 +179,8 @@ IStorage* CreateCompoundFile(LPCWSTR name)
         Record(STG_E_INVALIDNAME);
         return nullptr;
     }
-    const bool existed = GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
     IStorage* storage = nullptr;
-    if (!Record(StgCreateDocfile(name, STGM_CREATE | kStorageMode, 0, &storage))) return nullptr;
-    if (!existed) {
-        try {
-            newFiles.emplace_back(storage, name);
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    if (!Record(QvBeginStorageSave(name, &storage))) return nullptr;
     return storage;
 }
 

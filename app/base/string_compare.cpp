@@ -5,6 +5,7 @@
 
 #include "app/base/calendar_names.h"
 #include "app/base/text_fields.h"
+#include "app/base/unit_strings.h"
 #include "platform/core.h"
 #include "platform/text.h"
 
@@ -81,31 +82,7 @@ bool CompareDayMonthNames(WideView first, WideView second, uint8_t& result)
 
 void FindNext(WideView pattern, WideView text, uint32_t start, bool& found, uint32_t& position)
 {
-    found = false;
-    position = 0;
-    const uint32_t m = pattern.length();
-    if (m == 0) return;
-    const uint32_t length = text.length();
-    const WCHAR* t = text.data();
-    const WCHAR* p = pattern.data();
-    uint64_t i = start;
-    if (m == 1) {
-        while (i < length && t[i] != p[0]) ++i;
-        if (i < length) {
-            found = true;
-            position = static_cast<uint32_t>(i);
-        }
-        return;
-    }
-    // The last unit first: most candidates fail there.
-    while (i + m - 1 < length) {
-        if (t[i + m - 1] == p[m - 1] && std::equal(p, p + m - 1, t + i)) {
-            found = true;
-            position = static_cast<uint32_t>(i);
-            return;
-        }
-        ++i;
-    }
+    unit_strings::FindNext<WCHAR>(pattern, text, start, found, position, nullptr);
 }
 
 void FindNextNoCase(WideView pattern, WideView text, uint32_t start, bool& found,
@@ -139,18 +116,7 @@ void ReplaceFirstNoCase(WideSpan text, WideView pattern, WideView replacement)
 
 void ReplaceAllNoCase(WideSpan text, WideView pattern, WideView replacement)
 {
-    const uint32_t patternLength = pattern.length();
-    const uint32_t replacementLength = replacement.length();
-    uint32_t start = 0;
-    for (;;) {
-        bool found = false;
-        uint32_t position = 0;
-        FindNextNoCase(pattern, text, start, found, position);
-        if (!found) return;
-        start = position + replacementLength;
-        DeleteChars(text, position, patternLength);
-        InsertString(text, replacement, position);
-    }
+    unit_strings::ReplaceAll(text, pattern, replacement, &FindNextNoCase, &InsertString);
 }
 
 WCHAR UpperChar(WCHAR c)

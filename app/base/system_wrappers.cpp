@@ -91,9 +91,9 @@ void NotifyShellChange(LONG event, UINT flags, LPCVOID item1, LPCVOID item2)
 
 void ShowSystemErrorBox(uint32_t code)
 {
-    WCHAR text[261] = {};
+    WCHAR text[kMessageCapacity] = {};
     FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                   261, nullptr);
+                   kMessageCapacity, nullptr);
     MessageBoxW(nullptr, text, u"Error", MB_OK);
 }
 

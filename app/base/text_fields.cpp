@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/base/string_compare.h"
+#include "app/base/unit_strings.h"
 
 bool IsSpaceChar(WCHAR c)
 {
@@ -12,16 +13,12 @@ bool IsSpaceChar(WCHAR c)
 
 void TrimLeadingSpaces(WideSpan text)
 {
-    const uint32_t length = text.length();
-    uint32_t first = 0;
-    while (first < length && IsSpaceChar(text.at(first))) ++first;
-    if (first > 0) DeleteChars(text, 0, first);
+    unit_strings::TrimLeading(text, &IsSpaceChar);
 }
 
 void TrimTrailingSpaces(WideSpan text)
 {
-    uint32_t length = text.length();
-    while (length > 0 && IsSpaceChar(text.at(length - 1))) text.put(--length, 0);
+    unit_strings::TrimTrailing(text, &IsSpaceChar);
 }
 
 void TrimSpaces(WideSpan text)

@@ -37,7 +37,7 @@ double RandomNormal(double mean, double sd)
     const double u2 = RandomUniform();
     const double r = mean + sd * CheckedSqrt(-2.0 * CheckedLn(u1)) * std::sin(kFullTurn * u2);
     // The root of -2 ln 0 = 0 clears the state again: record the failure last.
-    if (u1 == 0.0) SetMathError(85);
+    if (u1 == 0.0) SetMathError(kMathLnXNotPositive);
     return r;
 }
 
@@ -74,11 +74,11 @@ double BuiltinFact(double x)
 {
     ClearMathError();
     if (x < 0.0) {
-        SetMathError(133);
+        SetMathError(kMathFactXNegative);
         return 0.0;
     }
     if (x > 170.0) {
-        SetMathError(3);
+        SetMathError(kMathOverflow);
         return 0.0;
     }
     try {
@@ -87,7 +87,7 @@ double BuiltinFact(double x)
         for (double i = 1.0; i <= last; i += 1.0) r *= i;
         return r;
     } catch (...) {
-        SetMathError(96);
+        SetMathError(kMathFactFailed);
         return 0.0;
     }
 }
@@ -98,7 +98,7 @@ double BuiltinIsPrime(double x)
     unsigned char ok = 0;
     const int prime = IsPrimeR(x, &ok);
     if (ok == 0) {
-        SetMathError(1);
+        SetMathError(kMathError);
         return 0.0;
     }
     return prime != 0 ? 1.0 : 0.0;
@@ -110,7 +110,7 @@ double BuiltinNextPrime(double x)
     unsigned char ok = 0;
     const double p = NextPrime(x, &ok);
     if (ok == 0) {
-        SetMathError(1);
+        SetMathError(kMathError);
         return 0.0;
     }
     return p;
@@ -121,7 +121,7 @@ double BuiltinPrnd(double a, double b)
     ClearMathError();
     double p = 0.0;
     if (RandomPrime(a, b, &p) == 0) {
-        SetMathError(1);
+        SetMathError(kMathError);
         return 0.0;
     }
     return p;
@@ -136,13 +136,13 @@ double BuiltinEps(double x)
 double BuiltinLogit(double p)
 {
     if (!(p > 0.0) || !(p < 1.0)) {
-        SetMathError(91);
+        SetMathError(kMathLogitPOutOfRange);
         return 0.0;
     }
     try {
         return CheckedLn(p / (1.0 - p));
     } catch (...) {
-        SetMathError(92);
+        SetMathError(kMathLogitFailed);
         return 0.0;
     }
 }
@@ -150,14 +150,14 @@ double BuiltinLogit(double p)
 double BuiltinALogit(double x)
 {
     if (x > 700.0) {
-        SetMathError(93);
+        SetMathError(kMathAlogitOverflow);
         return 0.0;
     }
     try {
         const double e = CheckedExp(x);
         return e / (1.0 + e);
     } catch (...) {
-        SetMathError(94);
+        SetMathError(kMathAlogitFailed);
         return 0.0;
     }
 }
@@ -166,7 +166,7 @@ double BuiltinFisherR2Z(double r)
 {
     ClearMathError();
     if (!(r > -1.0) || !(r < 1.0)) {
-        SetMathError(141);
+        SetMathError(kMathFisherR2ZXOutOfRange);
         return 0.0;
     }
     return 0.5 * CheckedLn((1.0 + r) / (1.0 - r));

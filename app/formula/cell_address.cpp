@@ -7,7 +7,7 @@
 namespace {
 
 // The text is read up to its 264th character at most.
-constexpr uint32_t kAddressTextMax = 264;
+constexpr uint32_t kAddressTextMax = kNameCapacity;
 
 bool EndsAddress(WCHAR c)
 {

@@ -12,5 +12,5 @@
 // beyond 32 bits are no address.
 bool ParseCellAddress(WideView text, int32_t& column, int32_t& row);
 
-// 0 <= column <= 16383 and 0 <= row <= 1048575.
+// 0 <= column <= kLastColumn and 0 <= row <= kLastRow.
 bool IsCellInSheet(int32_t column, int32_t row);

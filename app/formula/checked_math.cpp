@@ -18,7 +18,7 @@ double SqrtBody(double x)
 {
     if (x == 0.0) return 0.0;
     if (x < 0.0) {
-        SetMathError(83);
+        SetMathError(kMathSqrtXNegative);
         return 0.0;
     }
     return std::sqrt(x);
@@ -41,7 +41,7 @@ double CheckedSqrt(double x)
     try {
         return SqrtBody(x);
     } catch (...) {
-        SetMathError(84);
+        SetMathError(kMathSqrtFailed);
         return 0.0;
     }
 }
@@ -53,10 +53,10 @@ double CheckedLn(double x)
             ClearMathError();
             return std::log(x);
         }
-        SetMathError(85);
+        SetMathError(kMathLnXNotPositive);
         return 0.0;
     } catch (...) {
-        SetMathError(86);
+        SetMathError(kMathLnFailed);
         return 0.0;
     }
 }
@@ -68,10 +68,10 @@ double CheckedLog10(double x)
             ClearMathError();
             return std::log(x) / kLn10;
         }
-        SetMathError(87);
+        SetMathError(kMathLogXNotPositive);
         return 0.0;
     } catch (...) {
-        SetMathError(88);
+        SetMathError(kMathLogFailed);
         return 0.0;
     }
 }
@@ -82,13 +82,13 @@ double CheckedExp(double x)
         // 700 rather than the overflow point, as the formula language has
         // always answered.
         if (!(x <= 700.0)) {
-            SetMathError(3);
+            SetMathError(kMathOverflow);
             return 0.0;
         }
         ClearMathError();
         return std::exp(x);
     } catch (...) {
-        SetMathError(90);
+        SetMathError(kMathExpFailed);
         return 0.0;
     }
 }
@@ -99,11 +99,11 @@ double CheckedPower(double x, double y)
     try {
         if (y == 1.0) return x;
         if (y == 0.0) {
-            if (x == 0.0) SetMathError(79);
+            if (x == 0.0) SetMathError(kMathPowerZeroToNonPositivePower);
             return 1.0;
         }
         if (x == 0.0) {
-            if (y < 0.0) SetMathError(79);
+            if (y < 0.0) SetMathError(kMathPowerZeroToNonPositivePower);
             return 0.0;
         }
         if (y == 0.5) return CheckedSqrt(x);
@@ -111,12 +111,12 @@ double CheckedPower(double x, double y)
         int ok = 0;
         const double r = Pow(x, y, &ok);
         if (ok == 0 || IsNonFinite(r)) {
-            SetMathError(82);
+            SetMathError(kMathPowerFailed);
             return 0.0;
         }
         return r;
     } catch (...) {
-        SetMathError(82);
+        SetMathError(kMathPowerFailed);
         return 0.0;
     }
 }
@@ -131,19 +131,19 @@ double IntegerPower(double x, int32_t n)
         if (m == 1) {
             if (n == 1) return x;
             if (x == 0.0) {
-                SetMathError(79);
+                SetMathError(kMathPowerZeroToNonPositivePower);
                 return 0.0;
             }
             return 1.0 / x;
         }
         if (x == 0.0) {
-            if (n < 0) SetMathError(79);
+            if (n < 0) SetMathError(kMathPowerZeroToNonPositivePower);
             return 0.0;
         }
         const double p = PowerBySquaring(x, m);
         return n < 0 ? 1.0 / p : p;
     } catch (...) {
-        SetMathError(82);
+        SetMathError(kMathPowerFailed);
         return 0.0;
     }
 }
@@ -158,7 +158,7 @@ double RoundToDecimals(double x, double n)
 {
     ClearMathError();
     if (std::fabs(std::floor(n)) != std::fabs(n)) {
-        SetMathError(97);
+        SetMathError(kMathRoundNNotInteger);
         return x;
     }
     const double m = std::fabs(n);
@@ -170,7 +170,7 @@ double RoundToDecimals(double x, double n)
         p = CheckedPower(10.0, n);
     }
     if (!IsMathOk()) {
-        SetMathError(98);
+        SetMathError(kMathRoundOverflow);
         return 0.0;
     }
     if (p == 0.0) return x;
@@ -188,7 +188,7 @@ double LogGamma(double x)
     int ok = 0;
     const double r = GammaLn(x, &ok);
     if (ok == 0) {
-        SetMathError(1);
+        SetMathError(kMathError);
         return kErrorValue;
     }
     return r;
@@ -197,7 +197,7 @@ double LogGamma(double x)
 double CheckedMod(double x, double y)
 {
     if (y == 0.0) {
-        SetMathError(62);
+        SetMathError(kMathModDivisionByZero);
         return 0.0;
     }
     ClearMathError();

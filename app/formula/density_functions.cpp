@@ -86,7 +86,7 @@ double PoissonAtMost(double x, double lambda)
     // The domain is that of the count itself, before the shift.
     if (x < 0.0) {
         ClearMathError();
-        SetMathError(138);
+        SetMathError(kMathCdfPoissonXNegative);
         return 0.0;
     }
     return BuiltinCdfPoisson(x + 1.0, lambda);

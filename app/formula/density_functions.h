@@ -20,7 +20,9 @@ void EvalScalarFunction2(FormulaContext& context, ScalarRoutine2 routine);
 void EvalScalarFunction3(FormulaContext& context, ScalarRoutine3 routine);
 void EvalScalarFunction4(FormulaContext& context, ScalarRoutine4 routine);
 
-// CDFPOISSON(: the probability of at most x events, Q(x + 1, lambda).
+// CDFPOISSON(: the probability of at most x events, Q(x + 1, lambda). The
+// machine has always counted so; BuiltinCdfPoisson, which this shifts,
+// keeps its own contract Q(x, lambda), fewer than x events.
 double PoissonAtMost(double x, double lambda);
 // FISHER(: the two-sided P value of Fisher's exact test of the table of
 // the integer parts (a, b / c, d), or the missing value (the largest

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/formula/checked_math.h"
+#include "app/formula/density_terms.h"
 #include "app/formula/math_error.h"
 #include "app/formula/special_builtins.h"
 #include "app/procedures/descriptive/incomplete_gamma.h"
@@ -45,27 +46,38 @@ private:
     int32_t code_ = 0;
 };
 
-double BetaDensity(Steps& step, double a, double b, double t)
+// The largest x whose exponential is a finite double.
+constexpr double kLnLargest = 709.782712893383996843;
+
+// e^logValue: the densities are formed in logarithms and exponentiated
+// once, so they fail only where the value itself is no finite double, with
+// the overflow code, or where an argument was NaN, with the domain code.
+double Exponentiated(double logValue)
 {
-    double beta = 0.0;
-    Beta(a, b, &beta);
-    const double left = step(CheckedPower(t, a - 1.0));
-    const double right = step(CheckedPower(1.0 - t, b - 1.0));
-    return left * right / beta;
+    if (std::isnan(logValue)) return Failed(kMathDomainError);
+    if (!(logValue <= kLnLargest)) return Failed(kMathOverflow);
+    return std::exp(logValue);
 }
 
-double GammaDensity(Steps& step, double k, double y)
+// The normal distribution function at z: the lower tail straight from the
+// numeric library below 0, so that it keeps its relative accuracy far out
+// (ERF near -1 would cancel to 0); ERF above.
+double NormalLowerTail(Steps& step, double z)
 {
-    const double power = step(CheckedPower(y, k - 1.0));
-    const double lnGamma = step(LogGamma(k));
-    return power * step(CheckedExp(-y - lnGamma));
+    if (z < 0.0) {
+        double p = 0.0;
+        NormDist(z, &p);
+        return p;
+    }
+    const double erf = step(BuiltinErf(z / step(CheckedSqrt(2.0))));
+    return 0.5 * erf + 0.5;
 }
 
 }  // namespace
 
 double BuiltinPdfNormal(double x, double mean, double sd)
 {
-    if (!(sd > 0.0)) return Failed(10);
+    if (!(sd > 0.0)) return Failed(kMathPdfNormalSdNotPositive);
     ClearMathError();
     Steps step;
     const double root = step(CheckedSqrt(kTwoPi));
@@ -76,18 +88,16 @@ double BuiltinPdfNormal(double x, double mean, double sd)
 
 double BuiltinCdfNormal(double x, double mean, double sd)
 {
-    if (!(sd > 0.0)) return Failed(11);
+    if (!(sd > 0.0)) return Failed(kMathCdfNormalSdNotPositive);
     ClearMathError();
     Steps step;
-    const double root2 = step(CheckedSqrt(2.0));
-    const double erf = step(BuiltinErf((x - mean) / root2 / sd));
-    return step.Finish(0.5 * erf + 0.5);
+    return step.Finish(NormalLowerTail(step, (x - mean) / sd));
 }
 
 double BuiltinPdfLogNormal(double x, double mu, double sigma)
 {
-    if (!(x > 0.0)) return Failed(12);
-    if (!(sigma > 0.0)) return Failed(13);
+    if (!(x > 0.0)) return Failed(kMathPdfLogNormalXNotPositive);
+    if (!(sigma > 0.0)) return Failed(kMathPdfLogNormalSigmaNotPositive);
     ClearMathError();
     Steps step;
     const double root = step(CheckedSqrt(kTwoPi));
@@ -98,32 +108,40 @@ double BuiltinPdfLogNormal(double x, double mu, double sigma)
 
 double BuiltinCdfLogNormal(double x, double mu, double sigma)
 {
-    if (!(x > 0.0)) return Failed(14);
-    if (!(sigma > 0.0)) return Failed(15);
+    if (!(x > 0.0)) return Failed(kMathCdfLogNormalXNotPositive);
+    if (!(sigma > 0.0)) return Failed(kMathCdfLogNormalSigmaNotPositive);
     Steps step;
     const double ln = step(CheckedLn(x));
-    const double root2 = step(CheckedSqrt(2.0));
-    const double erf = step(BuiltinErf((ln - mu) / root2 / sigma));
-    return step.Finish(0.5 * erf + 0.5);
+    return step.Finish(NormalLowerTail(step, (ln - mu) / sigma));
 }
 
 double BuiltinPdfStudentT(double x, double df)
 {
-    if (df < 1.0) return Failed(16);
+    if (df < 1.0) return Failed(kMathPdfStudentTDfBelowOne);
     ClearMathError();
-    Steps step;
-    double beta = 0.0;
-    Beta(df / 2.0, 0.5, &beta);
-    const double root = step(CheckedSqrt(df));
-    const double power = step(CheckedPower(df / (x * x + df), (1.0 + df) / 2.0));
-    return step.Finish(power / (root * beta));
+    constexpr double kLnSqrt2Pi = 0.918938533204672741780329736406;
+    if (std::isinf(df)) return Exponentiated(-0.5 * x * x - kLnSqrt2Pi);
+    // ln of Gamma(m + 1/2) / (Gamma(m) sqrt(2 pi m)), m = df / 2, through
+    // the Stirling parts, and ln(1 + x^2 / df) without forming x^2.
+    const double m = df / 2.0;
+    const double t = std::fabs(x) / std::sqrt(df);
+    const double ln1px2 = t > 1e8 ? 2.0 * std::log(t) : std::log1p(t * t);
+    const double lnRatio = (m * std::log1p(0.5 / m) - 0.5) +
+                           density_terms::StirlingError(m + 0.5) -
+                           density_terms::StirlingError(m) - kLnSqrt2Pi;
+    return Exponentiated(lnRatio - (m + 0.5) * ln1px2);
 }
 
 double BuiltinCdfStudentT(double x, double df)
 {
-    if (df < 1.0) return Failed(17);
+    if (df < 1.0) return Failed(kMathCdfStudentTDfBelowOne);
     ClearMathError();
+    // Below 0 the left tail is the upper tail at -x, kept to its last digit.
     double p = 0.0;
+    if (x < 0.0) {
+        TDist(df, -x, &p);
+        return p;
+    }
     TDist(df, x, &p);
     return 1.0 - p;
 }
@@ -131,67 +149,81 @@ double BuiltinCdfStudentT(double x, double df)
 double BuiltinPdfChi2(double x, double df)
 {
     ClearMathError();
-    if (df < 1.0) return Failed(18);
-    if (x < 0.0) return Failed(19);
-    Steps step;
-    return step.Finish(GammaDensity(step, df / 2.0, x / 2.0) / 2.0);
+    if (df < 1.0) return Failed(kMathPdfChiSquaredDfBelowOne);
+    if (x < 0.0) return Failed(kMathPdfChiSquaredXNegative);
+    // The gamma density of shape df / 2 at x / 2, halved.
+    const double k = df / 2.0, y = x / 2.0;
+    if (y == 0.0) return k > 1.0 ? 0.0 : Failed(kMathPowerZeroToNonPositivePower);
+    if (std::isinf(y)) return 0.0;
+    return Exponentiated(density_terms::LogGammaDensity(k, y) - std::log(2.0));
 }
 
 double BuiltinCdfChi2(double x, double df)
 {
-    if (df < 1.0) return Failed(20);
-    if (x < 0.0) return Failed(21);
+    if (df < 1.0) return Failed(kMathCdfChiSquaredDfBelowOne);
+    if (x < 0.0) return Failed(kMathCdfChiSquaredXNegative);
+    // The lower tail itself, the gamma distribution of shape df / 2 and
+    // rate 1 / 2, keeps its digits where 1 minus the upper tail would not.
     double p = 0.0;
+    if (cdfGamma(df / 2.0, 0.5, x, &p) != 0) return p;
     Chi2(df, x, &p);
     return 1.0 - p;
 }
 
 double BuiltinPdfF(double x, double df1, double df2)
 {
-    if (x < 0.0) return Failed(22);
-    if (df1 < 1.0) return Failed(23);
-    if (df2 < 1.0) return Failed(24);
+    if (x < 0.0) return Failed(kMathPdfFXNegative);
+    if (df1 < 1.0) return Failed(kMathPdfFDf1BelowOne);
+    if (df2 < 1.0) return Failed(kMathPdfFDf2BelowOne);
     ClearMathError();
     if (x == 0.0) return 0.0;
-    Steps step;
     const double m = df1 * x;
+    if (std::isinf(m) && !std::isnan(df2)) return 0.0;
     const double s = df2 + m;
-    // The branch keeps the beta argument at or below one half.
-    double r;
+    // df1 df2 / s^2 times the beta density at m / s; the branch keeps the
+    // beta argument at or below one half, its complement given exactly.
+    const double lnScale = std::log(df1 / s) + std::log(df2 / s);
     if (m > df2)
-        r = df1 * df2 / (s * s) * BetaDensity(step, df2 / 2.0, df1 / 2.0, df2 / s);
-    else
-        r = (s * df1 - x * df1 * df1) / (s * s) * BetaDensity(step, df1 / 2.0, df2 / 2.0, m / s);
-    return step.Finish(r);
+        return Exponentiated(lnScale +
+                             density_terms::LogBetaDensity(df2 / 2.0, df1 / 2.0, df2 / s, m / s));
+    return Exponentiated(lnScale +
+                         density_terms::LogBetaDensity(df1 / 2.0, df2 / 2.0, m / s, df2 / s));
 }
 
 double BuiltinCdfF(double x, double df1, double df2)
 {
-    if (x < 0.0) return Failed(25);
-    if (df1 < 1.0) return Failed(26);
-    if (df2 < 1.0) return Failed(27);
+    if (x < 0.0) return Failed(kMathCdfFXNegative);
+    if (df1 < 1.0) return Failed(kMathCdfFDf1BelowOne);
+    if (df2 < 1.0) return Failed(kMathCdfFDf2BelowOne);
     ClearMathError();
     if (x == 0.0) return 0.0;
+    // 1 minus the upper tail, unless that leaves a small lower tail to a
+    // cancellation: that is then taken itself, I at df1 x / (df2 + df1 x).
     double p = 0.0;
     FProbabilityRealDf(false, df1, df2, x, p);
+    if (p > 0.99) {
+        const double m = df1 * x;
+        bool ok = false;
+        const double lower = RegularizedIncompleteBeta(df1 / 2.0, df2 / 2.0, m / (df2 + m), ok);
+        if (ok) return lower;
+    }
     return 1.0 - p;
 }
 
 double BuiltinPdfPoisson(double x, double lambda)
 {
-    if (x < 0.0) return Failed(28);
-    if (lambda < 0.0) return Failed(29);
+    if (x < 0.0) return Failed(kMathPdfPoissonXNegative);
+    if (lambda < 0.0) return Failed(kMathPdfPoissonLambdaNegative);
     ClearMathError();
-    Steps step;
-    const double power = step(CheckedPower(lambda, x));
-    const double lnGamma = step(LogGamma(x + 1.0));
-    return step.Finish(power * step(CheckedExp(-lambda - lnGamma)));
+    if (lambda == 0.0) return x == 0.0 ? Failed(kMathPowerZeroToNonPositivePower) : 0.0;
+    if (std::isinf(lambda) || std::isinf(x)) return 0.0;
+    return Exponentiated(density_terms::LogPoisson(x, lambda));
 }
 
 double BuiltinCdfPoisson(double x, double lambda)
 {
-    if (x < 0.0) return Failed(138);
-    if (lambda < 0.0) return Failed(139);
+    if (x < 0.0) return Failed(kMathCdfPoissonXNegative);
+    if (lambda < 0.0) return Failed(kMathCdfPoissonLambdaNegative);
     ClearMathError();
     bool ok = false;
     return RegularizedGammaQ(x, lambda, ok);
@@ -199,8 +231,10 @@ double BuiltinCdfPoisson(double x, double lambda)
 
 double BuiltinPdfUniform(double x, double a, double b)
 {
-    if (a == b) return Failed(30);
+    if (a == b) return Failed(kMathPdfUniformAEqualsB);
     ClearMathError();
+    // A NaN bound or x would compare false everywhere and pass for a value.
+    if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return Failed(kMathDomainError);
     if (a > b) std::swap(a, b);
     if (x < a || x > b) return 0.0;
     return 1.0 / (b - a);
@@ -208,60 +242,59 @@ double BuiltinPdfUniform(double x, double a, double b)
 
 double BuiltinCdfUniform(double x, double a, double b)
 {
-    if (a == b) return Failed(31);
+    if (a == b) return Failed(kMathCdfUniformAEqualsB);
     ClearMathError();
+    if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return Failed(kMathDomainError);
     if (a > b) std::swap(a, b);
     if (x < a) return 0.0;
     if (!(x < b)) return 1.0;
-    return (x - a) / (b - a);
+    // Between infinite bounds there is no share of the interval to give.
+    const double share = (x - a) / (b - a);
+    return std::isnan(share) ? Failed(kMathDomainError) : share;
 }
 
 double BuiltinPdfBinomial(double x, double n, double p)
 {
-    if (p < 0.0 || p > 1.0) return Failed(32);
-    if (!(n > 0.0)) return Failed(33);
-    if (x < 0.0) return Failed(34);
-    if (x > n) return Failed(35);
+    if (p < 0.0 || p > 1.0) return Failed(kMathPdfBinomialProbabilityOutOfRange);
+    if (!(n > 0.0)) return Failed(kMathPdfBinomialTrialsNotPositive);
+    if (x < 0.0) return Failed(kMathPdfBinomialXNegative);
+    if (x > n) return Failed(kMathPdfBinomialXAboveTrials);
     ClearMathError();
-    Steps step;
-    double c = 1.0;
-    if (x != 0.0 && x != n) {
-        const double lnN = step(LogGamma(n));
-        const double lnX = step(LogGamma(x));
-        const double lnNX = step(LogGamma(n - x));
-        c = step(CheckedExp(lnN - lnX - lnNX)) * n / (x * (n - x));
-    }
-    const double failures = step(CheckedPower(1.0 - p, n - x));
-    const double successes = step(CheckedPower(p, x));
-    return step.Finish(failures * (successes * c));
+    // 0^0 in the powers of the sure outcomes, as it has always failed.
+    if (p == 0.0) return x == 0.0 ? Failed(kMathPowerZeroToNonPositivePower) : 0.0;
+    if (p == 1.0) return x == n ? Failed(kMathPowerZeroToNonPositivePower) : 0.0;
+    return Exponentiated(density_terms::LogBinomial(x, n, p, 1.0 - p));
 }
 
 double BuiltinCdfBinomial(double x, double n, double p)
 {
-    if (p < 0.0 || p > 1.0) return Failed(36);
-    if (!(n > 0.0)) return Failed(37);
-    if (x < 0.0) return Failed(38);
-    if (x > n) return Failed(39);
+    if (p < 0.0 || p > 1.0) return Failed(kMathCdfBinomialProbabilityOutOfRange);
+    if (!(n > 0.0)) return Failed(kMathCdfBinomialTrialsNotPositive);
+    if (x < 0.0) return Failed(kMathCdfBinomialXNegative);
+    if (x > n) return Failed(kMathCdfBinomialXAboveTrials);
     ClearMathError();
     // Every outcome is at most n; the incomplete beta has no first shape 0.
     if (x == n) return 1.0;
     bool ok = false;
-    const double r = RegularizedIncompleteBeta(n - x, x + 1.0, 1.0 - p, ok);
-    if (!ok) return Failed(40);
+    const double r = BinomialLowerTail(x, n, p, ok);
+    if (!ok) return Failed(kMathCdfBinomialFailed);
     return r > 1.0 ? 1.0 : r;
 }
 
 double BuiltinPdfExponential(double x, double lambda)
 {
-    if (!(lambda > 0.0)) return Failed(41);
+    if (!(lambda > 0.0)) return Failed(kMathPdfExponentialLambdaNotPositive);
     ClearMathError();
     if (x < 0.0) return 0.0;
+    // An infinite rate puts all of the mass at 0, where the density is no
+    // finite number; elsewhere it is 0, not infinity times 0.
+    if (std::isinf(lambda)) return x > 0.0 ? 0.0 : Failed(kMathOverflow);
     return lambda * CheckedExp(-lambda * x);
 }
 
 double BuiltinCdfExponential(double x, double lambda)
 {
-    if (!(lambda > 0.0)) return Failed(42);
+    if (!(lambda > 0.0)) return Failed(kMathCdfExponentialLambdaNotPositive);
     ClearMathError();
     if (x < 0.0) return 0.0;
     return 1.0 - CheckedExp(-lambda * x);
@@ -269,22 +302,24 @@ double BuiltinCdfExponential(double x, double lambda)
 
 double BuiltinPdfWeibull(double x, double alpha, double beta)
 {
-    if (!(alpha > 0.0)) return Failed(43);
-    if (!(beta > 0.0)) return Failed(44);
-    if (x < 0.0) return Failed(45);
+    if (!(alpha > 0.0)) return Failed(kMathPdfWeibullAlphaNotPositive);
+    if (!(beta > 0.0)) return Failed(kMathPdfWeibullBetaNotPositive);
+    if (x < 0.0) return Failed(kMathPdfWeibullXNegative);
     ClearMathError();
-    Steps step;
-    double t = step(CheckedPower(beta, -alpha)) * alpha;
-    t = step(CheckedPower(x, alpha - 1.0)) * t;
-    const double scaled = step(CheckedPower(x / beta, alpha));
-    return step.Finish(step(CheckedExp(-scaled)) * t);
+    const double z = x / beta;
+    if (z == 0.0) return alpha > 1.0 ? 0.0 : Failed(kMathPowerZeroToNonPositivePower);
+    if (std::isinf(z)) return 0.0;
+    // alpha / beta (x / beta)^(alpha - 1) e^(-(x / beta)^alpha) in logarithms.
+    const double lnZ = std::log(z);
+    return Exponentiated(std::log(alpha) - std::log(beta) + (alpha - 1.0) * lnZ -
+                         std::exp(alpha * lnZ));
 }
 
 double BuiltinCdfWeibull(double x, double alpha, double beta)
 {
-    if (!(alpha > 0.0)) return Failed(46);
-    if (!(beta > 0.0)) return Failed(47);
-    if (x < 0.0) return Failed(48);
+    if (!(alpha > 0.0)) return Failed(kMathCdfWeibullAlphaNotPositive);
+    if (!(beta > 0.0)) return Failed(kMathCdfWeibullBetaNotPositive);
+    if (x < 0.0) return Failed(kMathCdfWeibullXNegative);
     ClearMathError();
     Steps step;
     const double scaled = step(CheckedPower(x / beta, alpha));
@@ -293,50 +328,48 @@ double BuiltinCdfWeibull(double x, double alpha, double beta)
 
 double BuiltinPdfBeta(double x, double a, double b)
 {
-    if (!(x > 0.0) || !(x < 1.0)) return Failed(134);
-    if (!(a > 0.0)) return Failed(113);
-    if (!(b > 0.0)) return Failed(114);
+    if (!(x > 0.0) || !(x < 1.0)) return Failed(kMathPdfBetaXOutOfRange);
+    if (!(a > 0.0)) return Failed(kMathPdfBetaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathPdfBetaBNotPositive);
     double beta = 0.0;
-    if (Beta(a, b, &beta) == 0) return Failed(115);
+    if (Beta(a, b, &beta) == 0) return Failed(kMathPdfBetaFailed);
     ClearMathError();
-    Steps step;
-    const double left = step(CheckedPower(x, a - 1.0));
-    const double right = step(CheckedPower(1.0 - x, b - 1.0));
-    return step.Finish(left * right / beta);
+    return Exponentiated(density_terms::LogBetaDensity(a, b, x, 1.0 - x));
 }
 
 double BuiltinCdfBeta(double x, double a, double b)
 {
-    if (!(x > 0.0) || !(x < 1.0)) return Failed(135);
-    if (!(a > 0.0)) return Failed(116);
-    if (!(b > 0.0)) return Failed(117);
+    if (!(x > 0.0) || !(x < 1.0)) return Failed(kMathCdfBetaXOutOfRange);
+    if (!(a > 0.0)) return Failed(kMathCdfBetaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathCdfBetaBNotPositive);
     ClearMathError();
     double p = 0.0;
-    if (cdfBeta(a, b, x, &p) == 0) return Failed(118);
+    if (cdfBeta(a, b, x, &p) == 0) return Failed(kMathCdfBetaFailed);
     return p;
 }
 
 double BuiltinPdfGamma(double x, double a, double b)
 {
-    if (x < 0.0) return Failed(136);
-    if (!(a > 0.0)) return Failed(122);
-    if (!(b > 0.0)) return Failed(123);
-    Steps step;
-    const double lnGamma = step(LogGamma(a));
-    const double e = step(CheckedExp(-(x / b) - lnGamma));
-    const double power = step(CheckedPower(x, a - 1.0));
-    const double scale = step(CheckedPower(b, a));
-    return step.Finish(e * power / scale);
+    if (x < 0.0) return Failed(kMathPdfGammaXNegative);
+    if (!(a > 0.0)) return Failed(kMathPdfGammaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathPdfGammaBNotPositive);
+    if (x == 0.0) return a > 1.0 ? 0.0 : Failed(kMathPowerZeroToNonPositivePower);
+    const double y = x / b;
+    if (std::isinf(y)) return 0.0;
+    // Below the smallest double x / b is 0 and only the powers' limits are
+    // left.
+    if (y == 0.0) return a > 1.0 ? 0.0 : a == 1.0 ? 1.0 / b : Failed(kMathOverflow);
+    return Exponentiated(density_terms::LogGammaDensity(a, y) - std::log(b));
 }
 
 double BuiltinCdfGamma(double x, double a, double b)
 {
-    if (x < 0.0) return Failed(137);
-    if (!(a > 0.0)) return Failed(125);
-    if (!(b > 0.0)) return Failed(126);
+    if (x < 0.0) return Failed(kMathCdfGammaXNegative);
+    if (!(a > 0.0)) return Failed(kMathCdfGammaANotPositive);
+    if (!(b > 0.0)) return Failed(kMathCdfGammaBNotPositive);
     ClearMathError();
     bool ok = false;
     const double p = RegularizedGammaP(a, x / b, ok);
-    if (!ok) return Failed(127);
+    if (!ok) return Failed(kMathCdfGammaFailed);
     return p;
 }

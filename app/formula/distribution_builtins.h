@@ -1,5 +1,11 @@
 // The density (PDF) and cumulative distribution (CDF) built-ins of twelve
-// distributions: x first, then the distribution's parameters.
+// distributions: x first, then the distribution's parameters. The densities
+// are formed in logarithms (Loader's saddle-point terms) and exponentiated
+// once, so they fail only where the density itself is no finite double; a
+// zero base with a zero or negative exponent (PDFPOISSON(0, 0),
+// PDFBINOMIAL(0, n, 0), PDFGAMMA(0, 1, b), ...) fails with 79 as it always
+// has. The distribution functions give each tail with its own relative
+// accuracy.
 #pragma once
 
 double BuiltinPdfNormal(double x, double mean, double sd);
@@ -13,7 +19,11 @@ double BuiltinCdfChi2(double x, double df);
 double BuiltinPdfF(double x, double df1, double df2);
 double BuiltinCdfF(double x, double df1, double df2);
 double BuiltinPdfPoisson(double x, double lambda);
-// Q(x, lambda): for whole x the probability of fewer than x events.
+// Q(x, lambda), the regularized upper incomplete gamma at the count itself:
+// for whole x the probability of fewer than x events, 0 at x = 0. The
+// formula function CDFPOISSON( is not this routine but PoissonAtMost
+// (density_functions.h), the probability of at most x events, Q(x + 1,
+// lambda), as the machine and stored formulas have always meant it.
 double BuiltinCdfPoisson(double x, double lambda);
 double BuiltinPdfUniform(double x, double a, double b);
 double BuiltinCdfUniform(double x, double a, double b);

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
+
 constexpr uint32_t kFormulaCodeCapacity = 529;
 // Characters of formula text the compiler reads.
-constexpr uint32_t kFormulaTextMax = 263;
+constexpr uint32_t kFormulaTextMax = kNameLength;
 
 namespace fc {
 
@@ -98,3 +100,9 @@ constexpr uint8_t kOldCellRef = 205;
 constexpr uint8_t kOldColumnNumber = 206;
 
 } // namespace fc
+
+// The two 16-bit words of a 205 reference hold the column and the row plus
+// this bias in their low 15 bits, the high bit marking an absolute
+// coordinate; documents of format version below 3 used the old bias.
+constexpr int32_t kReferenceBias = 16384;
+constexpr int32_t kOldReferenceBias = 16000;

@@ -7,6 +7,8 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/service_record.h"
+#include "app/base/sheet_dimensions.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/formula/builtin_variables.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kLastColumn = 16383;
-constexpr int32_t kLastRow = 1048575;
 constexpr uint32_t kModelNameMax = kModelParameterNameCapacity - 1;
 
 bool NoScriptVariable(WideView) { return false; }
@@ -29,9 +29,12 @@ double NoFormulaX() { return kMissingReal; }
 int32_t NumberColumnType(int32_t) { return 0; }
 int32_t NoColumnByName(WideView) { return -1; }
 
-FormulaCompilerServices gServices = {NoScriptVariable, NoValidVariableName, NoUserFunction,
-                                     NoFormulaX,       NumberColumnType,    NoColumnByName,
-                                     CleanHeadingName};
+constexpr FormulaCompilerServices kNoServices = {NoScriptVariable, NoValidVariableName,
+                                                 NoUserFunction,   NoFormulaX,
+                                                 NumberColumnType, NoColumnByName,
+                                                 CleanHeadingName};
+constinit ServiceRecord<FormulaCompilerServices> gServicesRecord(kNoServices);
+constinit const FormulaCompilerServices& gServices = gServicesRecord.Get();
 
 bool IsDecimalDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -400,7 +403,7 @@ bool Compilation::CompileNumber()
     const uint32_t digitsEnd = p;
     bool hasExponent = false;
     int32_t exponent = 0;
-    if ((At(p) == u'E' || At(p) == u'e') && p < 262) {
+    if ((At(p) == u'E' || At(p) == u'e') && p + 1 < kFormulaTextMax) {
         uint32_t q = p + 1;
         int32_t exponentSign = 1;
         if (At(q) == u'+' || IsMinus(At(q))) {
@@ -1012,9 +1015,14 @@ void WriteDateRecord(uint8_t* code, uint32_t capacity, double serial, uint8_t de
 
 } // namespace
 
-void SetFormulaCompilerServices(const FormulaCompilerServices& services) { gServices = services; }
+void SetFormulaCompilerServices(const FormulaCompilerServices& services)
+{
+    gServicesRecord.Set(services);
+}
 
-const FormulaCompilerServices& GetFormulaCompilerServices() { return gServices; }
+const FormulaCompilerServices& GetFormulaCompilerServices() { return gServicesRecord.Get(); }
+
+bool IsFormulaCompilerServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void CleanHeadingName(WideSpan name)
 {

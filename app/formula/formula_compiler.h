@@ -26,8 +26,11 @@ bool CompileFormula(uint32_t mode, int32_t column, int32_t row, WideView text, u
                     uint32_t codeCapacity, uint16_t& length);
 
 // What the compiler asks of the worksheet and the script language, which
-// sit above it. Each is filled at start-up; until then a name is unknown
-// to them, every column is a number column and headings are cleaned here.
+// sit above it; the program's wiring fills it at start-up. Each entry the
+// lenders leave out keeps its stand-in: a name is unknown to them (until
+// the script language is built, no workspace variable or user function is
+// found), X is the missing value, every column is a number column, no
+// column has a name and headings are cleaned by CleanHeadingName.
 struct FormulaCompilerServices {
     // The script's workspace variables and user functions.
     bool (*FindScriptVariable)(WideView name);
@@ -43,6 +46,7 @@ struct FormulaCompilerServices {
 };
 void SetFormulaCompilerServices(const FormulaCompilerServices& services);
 const FormulaCompilerServices& GetFormulaCompilerServices();
+bool IsFormulaCompilerServicesFilled();
 
 // The cleaning used until the worksheet provides its own: blanks (U+0020,
 // U+00A0, U+3000) trimmed at both ends, every remaining name-ending

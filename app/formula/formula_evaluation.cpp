@@ -146,7 +146,9 @@ uint8_t ExecuteFormulaCode(int32_t column, int32_t row, const uint8_t* code, uin
         number = 0.0;
         uint32_t n = 0;
         const uint32_t bytes = length >= 2 ? length - 2u : 0u;
-        for (; n < bytes && n < 263 && n + 1 < text.capacity(); ++n) text.put(n, code[1 + n]);
+        for (; n < bytes && n < kNameLength && n + 1 < text.capacity(); ++n) {
+            text.put(n, code[1 + n]);
+        }
         text.terminate(n);
         return kVmText;
     }
@@ -307,8 +309,9 @@ bool CompileAndEvaluate(uint32_t mode, WideView expression, int32_t row, double&
     uint8_t code[kFormulaCodeCapacity];
     uint16_t length = 0;
     if (!CompileFormula(mode, -1, -1, expression, code, kFormulaCodeCapacity, length)) return false;
-    WCHAR text[264];
-    return EvaluateNumber(row, length, code, kFormulaCodeCapacity, number, WideSpan(text, 264));
+    WCHAR text[kNameCapacity];
+    return EvaluateNumber(row, length, code, kFormulaCodeCapacity, number,
+                          WideSpan(text, kNameCapacity));
 }
 
 } // namespace
@@ -328,9 +331,10 @@ bool EvaluateCondition(int32_t row, uint16_t length, const uint8_t* code, uint32
     if (length == 0 || (length == 1 && code[0] == 0)) return true;
     bool excluded = false;
     double number = 0.0;
-    WCHAR text[264];
+    WCHAR text[kNameCapacity];
     const uint8_t saved = VmResultKind;
-    const uint8_t kind = RunForRow(row, length, code, capacity, excluded, number, WideSpan(text, 264));
+    const uint8_t kind =
+        RunForRow(row, length, code, capacity, excluded, number, WideSpan(text, kNameCapacity));
     VmResultKind = saved;
     return kind == kVmNumber && !excluded && number == 1.0;
 }
@@ -339,8 +343,9 @@ bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t len
                         const uint8_t* code, uint32_t capacity, int32_t& result)
 {
     double number = 0.0;
-    WCHAR text[264] = {};
-    const bool isNumber = EvaluateNumber(row, length, code, capacity, number, WideSpan(text, 264));
+    WCHAR text[kNameCapacity] = {};
+    const bool isNumber =
+        EvaluateNumber(row, length, code, capacity, number, WideSpan(text, kNameCapacity));
     result = -1;
     if (table == nullptr || (table->valueCount == 0 && table->textCount == 0)) {
         if (!isNumber) return false;
@@ -360,7 +365,7 @@ bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t len
         return false;
     }
     for (int32_t i = 0; i < table->textCount && i < 6; ++i) {
-        if (StringsEqualNoCase(WideView(text, 264), WideView(table->texts[i], 80))) {
+        if (StringsEqualNoCase(WideView(text, kNameCapacity), WideView(table->texts[i], 80))) {
             result = table->textCodes[i];
             return true;
         }

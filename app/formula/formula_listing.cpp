@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kCurrentBias = 16384;
-constexpr uint16_t kOldBias = 16000;
 constexpr char16_t kError[] = u"+ERR";
 
 bool InSheetColumn(int32_t column) { return column >= 0 && column <= kLastColumn; }
@@ -391,11 +389,11 @@ void ListCode(int32_t column, int32_t row, uint16_t length, const uint8_t* code,
 void FormulaCodeToText(int32_t column, int32_t row, uint16_t length, const uint8_t* code,
                        uint32_t codeCapacity, WideSpan output)
 {
-    ListCode(column, row, length, code, codeCapacity, output, kCurrentBias);
+    ListCode(column, row, length, code, codeCapacity, output, kReferenceBias);
 }
 
 void OldFormulaCodeToText(int32_t column, int32_t row, uint16_t length, const uint8_t* code,
                           uint32_t codeCapacity, WideSpan output)
 {
-    ListCode(column, row, length, code, codeCapacity, output, kOldBias);
+    ListCode(column, row, length, code, codeCapacity, output, kOldReferenceBias);
 }

@@ -10,7 +10,7 @@
 #include "app/base/bounded_strings.h"
 
 // Room of a listing: 263 characters and the terminator.
-constexpr uint32_t kFormulaListingCapacity = 264;
+constexpr uint32_t kFormulaListingCapacity = kNameCapacity;
 
 // column and row: the listed cell (a column formula is listed with row 1;
 // row 0 is the heading row). A formula whose text would not fit in the
@@ -20,6 +20,6 @@ void FormulaCodeToText(int32_t column, int32_t row, uint16_t length, const uint8
                        uint32_t codeCapacity, WideSpan output);
 
 // The same for the code of a document of format version below 3, whose
-// references in two 16-bit words carry the bias 16000 in place of 16384.
+// references in two 16-bit words carry kOldReferenceBias in place of kReferenceBias.
 void OldFormulaCodeToText(int32_t column, int32_t row, uint16_t length, const uint8_t* code,
                           uint32_t codeCapacity, WideSpan output);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/base/code_page.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/formula/cell_ref.h"
@@ -26,8 +27,10 @@ FormulaOperation gSecondPage[256];
 BinaryRoutine gAtan2 = nullptr;
 BinaryRoutine gPrnd = nullptr;
 
-FormulaMachineSheet gSheet = {};
-ScriptVariableServices gScript = {};
+constinit ServiceRecord<FormulaMachineSheet> gSheetRecord;
+constinit const FormulaMachineSheet& gSheet = gSheetRecord.Get();
+constinit ServiceRecord<ScriptVariableServices> gScriptRecord;
+constinit const ScriptVariableServices& gScript = gScriptRecord.Get();
 
 bool Finite(double x)
 {
@@ -55,7 +58,7 @@ void PushComplexResult(FormulaContext& context, const ComplexNumber& a, const Co
                        const ComplexNumber& r)
 {
     if (OverflowedComplex(a, b, r)) {
-        FailWith(context, 3);
+        FailWith(context, kMathOverflow);
         PushNumber(0.0);
         return;
     }
@@ -65,7 +68,7 @@ void PushComplexResult(FormulaContext& context, const ComplexNumber& a, const Co
 void PushNumberResult(FormulaContext& context, double a, double b, double r)
 {
     if (Overflowed(a, b, r)) {
-        FailWith(context, 3);
+        FailWith(context, kMathOverflow);
         PushNumber(0.0);
         return;
     }
@@ -227,7 +230,7 @@ void Multiply(FormulaContext& context, uint8_t op)
         const double a = left.number, b = right.number;
         if (divide) {
             if (b == 0.0) {
-                FailWith(context, 2);
+                FailWith(context, kMathDivisionByZero);
                 PushNumber(0.0);
             } else {
                 PushNumberResult(context, a, b, a / b);
@@ -267,7 +270,7 @@ void Multiply(FormulaContext& context, uint8_t op)
         }
     } else if (k1 == kVmMatrix && k2 == kVmNumber) {
         if (divide && right.number == 0.0) {
-            FailWith(context, 2);
+            FailWith(context, kMathDivisionByZero);
             PushNumber(0.0);
         } else {
             const bool done = ScaleMatrixValue(&left.matrix, divide ? 1.0 / right.number : right.number);
@@ -277,7 +280,7 @@ void Multiply(FormulaContext& context, uint8_t op)
         ComplexNumber r;
         if (divide) {
             if (right.complex.re == 0.0 && right.complex.im == 0.0) {
-                FailWith(context, 2);
+                FailWith(context, kMathDivisionByZero);
                 PushNumber(0.0);
                 return;
             }
@@ -288,7 +291,7 @@ void Multiply(FormulaContext& context, uint8_t op)
         PushComplexResult(context, left.complex, right.complex, r);
     } else if (k1 == kVmComplex && k2 == kVmNumber) {
         if (divide && right.number == 0.0) {
-            FailWith(context, 2);
+            FailWith(context, kMathDivisionByZero);
             PushNumber(0.0);
             return;
         }
@@ -302,7 +305,7 @@ void Multiply(FormulaContext& context, uint8_t op)
             ComplexNumber inverse;
             InvertComplex(&right.complex, &ok, &inverse);
             if (!ok || (right.complex.re == 0.0 && right.complex.im == 0.0)) {
-                FailWith(context, 2);
+                FailWith(context, kMathDivisionByZero);
                 PushNumber(0.0);
                 return;
             }
@@ -439,7 +442,7 @@ void OpLiteral(FormulaContext& context)
         const bool failed = !IsMathOk();
         ClearMathError();
         if (saved != 0) SetMathError(saved);
-        else if (failed) SetMathError(82);
+        else if (failed) SetMathError(kMathPowerFailed);
         if (failed) context.Fail();
         PushReal(context, mantissa * scale, true);
         break;
@@ -589,22 +592,15 @@ void PushFetched(FormulaContext& context, bool number, double value, const WideS
 
 } // namespace
 
-void SetFormulaMachineSheet(const FormulaMachineSheet& sheet)
-{
-    gSheet = sheet;
-}
-const FormulaMachineSheet& GetFormulaMachineSheet()
-{
-    return gSheet;
-}
+void SetFormulaMachineSheet(const FormulaMachineSheet& sheet) { gSheetRecord.Set(sheet); }
+const FormulaMachineSheet& GetFormulaMachineSheet() { return gSheetRecord.Get(); }
+bool IsFormulaMachineSheetFilled() { return gSheetRecord.IsFilled(); }
 void SetScriptVariableServices(const ScriptVariableServices& services)
 {
-    gScript = services;
+    gScriptRecord.Set(services);
 }
-const ScriptVariableServices& GetScriptVariableServices()
-{
-    return gScript;
-}
+const ScriptVariableServices& GetScriptVariableServices() { return gScriptRecord.Get(); }
+bool IsScriptVariableServicesFilled() { return gScriptRecord.IsFilled(); }
 
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {
@@ -666,7 +662,7 @@ int32_t CompareTexts(WideView a, WideView b)
     TrimSpaces(WideSpan(trimmed, kVmTextCapacity));
     const WideView left(trimmed, kVmTextCapacity);
     const uint32_t la = left.length(), lb = b.length();
-    for (uint32_t i = 0; i < 263; ++i) {
+    for (uint32_t i = 0; i < kNameLength; ++i) {
         const WCHAR x = i < la ? UpperChar(left.at(i)) : 0;
         const WCHAR y = i < lb ? UpperChar(b.at(i)) : 0;
         if (x != y) return x < y ? 0 : 2;
@@ -996,7 +992,7 @@ bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double
     number = 0.0;
     text.terminate(0);
     if (!IsValidCellPosition(column, row)) {
-        SetMathError(200);
+        SetMathError(kMathCellOutsideSheet);
         context.Fail();
         return false;
     }
@@ -1013,7 +1009,7 @@ bool FetchCellValue(FormulaContext& context, int32_t column, int32_t row, double
     context.columnType = type != nullptr ? static_cast<uint8_t>(type(column)) : 0;
     if (excluded) {
         context.excluded = true;
-        SetMathError(201);
+        SetMathError(kMathCellExcluded);
         context.Fail();
         text.terminate(0);
         return false;
@@ -1080,8 +1076,8 @@ void ReadStoredReference(FormulaContext& context, int32_t& column, int32_t& row)
     if (op == fc::kOldCellRef) {
         const uint16_t c = r.Word();
         const uint16_t w = r.Word();
-        const int32_t cv = static_cast<int32_t>(c & 0x7FFF) - 16384;
-        const int32_t rv = static_cast<int32_t>(w & 0x7FFF) - 16384;
+        const int32_t cv = static_cast<int32_t>(c & 0x7FFF) - kReferenceBias;
+        const int32_t rv = static_cast<int32_t>(w & 0x7FFF) - kReferenceBias;
         column = (c & 0x8000) ? cv : cv + context.column;
         row = (w & 0x8000) ? rv : rv + context.row;
     } else {
@@ -1178,7 +1174,7 @@ void PushNamedValue(FormulaContext& context)
         PushComplex(variable->complex);
     } else if (variable->text[0] != 0 &&
                (IsInvalidReal(variable->number) || variable->number == 0.0)) {
-        PushText(WideView(variable->text, 264));
+        PushText(WideView(variable->text, kNameCapacity));
     } else {
         PushNumber(variable->number);
     }
@@ -1243,7 +1239,7 @@ bool ReadCellAddress(FormulaContext& context, int32_t& column, int32_t& row)
         return true;
     }
     if (!IsValidCellPosition(column, row)) {
-        SetMathError(200);
+        SetMathError(kMathCellOutsideSheet);
         context.Fail();
     }
     return true;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/sheet_dimensions.h"
 #include "app/formula/code_reader.h"
 #include "app/formula/value_stack.h"
 
@@ -94,8 +95,6 @@ void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t
 void SetBinaryRoutineIdentities(BinaryRoutine atan2, BinaryRoutine prnd);
 
 // References.
-constexpr int32_t kSheetColumns = 16384;
-constexpr int32_t kSheetRows = 1048576;
 bool IsValidCellPosition(int32_t column, int32_t row);
 // True when the cell's value is a number; matrix and complex results are
 // in the result slots; a failure fails the run.

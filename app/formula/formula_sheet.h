@@ -1,8 +1,9 @@
 // What the listing and the column statistics cache read of the worksheet,
 // which sits above the formula language: a column's data type, its heading
-// and the count of changes to the sheet's data. The worksheet store fills
-// it at start-up; until then every column is a number column without a
-// heading and there is no change count, so nothing is cached.
+// and the count of changes to the sheet's data. The program's wiring fills
+// it with the worksheet's at start-up; while it is empty every column is a
+// number column without a heading and there is no change count, so nothing
+// is cached.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,6 @@ struct FormulaSheetServices {
 };
 void SetFormulaSheetServices(const FormulaSheetServices& services);
 const FormulaSheetServices& GetFormulaSheetServices();
+bool IsFormulaSheetServicesFilled();
 // False until a worksheet has given its change count.
 bool HasChangeGeneration();

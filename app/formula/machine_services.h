@@ -1,7 +1,5 @@
 // What the formula machine asks of the worksheet and the script language,
-// which sit above it. Each is filled at start-up; until then a cell
-// reference fails (no cell is known) and no workspace variable exists, so
-// nothing ever reads as computed.
+// which sit above it. The program's wiring fills each at start-up.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include "app/matrix/complex_number.h"
 #include "app/matrix/matrix_value.h"
 
+// The worksheet's cells. While it is empty a cell reference fails (no cell
+// is known) and the sheet has no used column or row.
 struct FormulaMachineSheet {
     // The value of a cell for a running evaluation (never outermost): the
     // result kind, with matrix and complex results in the result slots.
@@ -25,6 +25,7 @@ struct FormulaMachineSheet {
 };
 void SetFormulaMachineSheet(const FormulaMachineSheet& sheet);
 const FormulaMachineSheet& GetFormulaMachineSheet();
+bool IsFormulaMachineSheetFilled();
 
 // A workspace variable of the script language. state: 0 never refreshed,
 // kScriptVariableRefreshing while its cell is being recalculated, else the
@@ -33,7 +34,7 @@ constexpr uint64_t kScriptVariableRefreshing = UINT64_MAX;
 constexpr int32_t kScriptVariableUnlinked = 2147483647;
 struct ScriptVariable {
     double number;
-    WCHAR text[264];
+    WCHAR text[kNameCapacity];
     MatrixValue* matrix;
     ComplexNumber complex;
     uint8_t kind; // 3 matrix, 4 complex, other: number or text
@@ -48,9 +49,12 @@ struct UserFunctionValue {
     double number;
     ComplexNumber complex;
     MatrixValue* matrix;
-    WCHAR text[264]; // at most 263 characters
+    WCHAR text[kNameCapacity];
     uint8_t kind;    // 1 number, 2 text, 3 matrix, 4 complex; 0 in a zeroed record
 };
+// The script language's workspace and functions. While it is empty no
+// workspace variable exists, so nothing ever reads as computed, and calls of
+// user-defined functions and SCRIPT{ blocks fail.
 struct ScriptVariableServices {
     ScriptVariable* (*FindScriptVariable)(WideView name);
     void (*ClearScriptVariable)(ScriptVariable* variable);
@@ -76,3 +80,4 @@ struct ScriptVariableServices {
 };
 void SetScriptVariableServices(const ScriptVariableServices& services);
 const ScriptVariableServices& GetScriptVariableServices();
+bool IsScriptVariableServicesFilled();

@@ -344,7 +344,7 @@ void ApplyToNumber(FormulaContext& context, uint8_t code, double x)
     case kInverse:
         if (IsInvalidReal(x)) break;
         if (x == 0.0) {
-            SetMathError(2);
+            SetMathError(kMathDivisionByZero);
             break;
         }
         PushNumber(1.0 / x);

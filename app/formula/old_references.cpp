@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kOldToCurrentBias = 16384 - 16000;
+constexpr uint32_t kOldToCurrentBias = kReferenceBias - kOldReferenceBias;
 constexpr uint32_t kMaxNesting = 300;
 
 // The older dialect of formula code, walked to re-bias the references of

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kBias = 16384;
-
 struct Point {
     int64_t Column;
     int64_t Row;
@@ -94,9 +92,9 @@ public:
             r.RowAbsolute = (rowWord & 0x8000) != 0;
             // The stored value plus the base, in 16 bits, less the bias.
             column = static_cast<int16_t>(static_cast<uint16_t>(
-                (columnWord & 0x7FFF) + (r.ColumnAbsolute ? 0 : here_.Column) - kBias));
+                (columnWord & 0x7FFF) + (r.ColumnAbsolute ? 0 : here_.Column) - kReferenceBias));
             row = static_cast<int16_t>(static_cast<uint16_t>(
-                (rowWord & 0x7FFF) + (r.RowAbsolute ? 0 : here_.Row) - kBias));
+                (rowWord & 0x7FFF) + (r.RowAbsolute ? 0 : here_.Row) - kReferenceBias));
         } else {
             r.ColumnAbsolute = (p[0] & 1) != 0;
             r.RowAbsolute = (p[0] & 2) != 0;
@@ -196,8 +194,10 @@ public:
         const int64_t column = columnAbsolute ? result.Column : result.Column - here_.Column;
         const int64_t row = rowAbsolute ? result.Row : result.Row - here_.Row;
         if (r.Code == fc::kOldCellRef) {
-            PutWord(p, static_cast<uint32_t>((column + kBias) & 0x7FFF) | (columnAbsolute ? 0x8000u : 0u));
-            PutWord(p + 2, static_cast<uint32_t>((row + kBias) & 0x7FFF) | (rowAbsolute ? 0x8000u : 0u));
+            PutWord(p, static_cast<uint32_t>((column + kReferenceBias) & 0x7FFF) |
+                           (columnAbsolute ? 0x8000u : 0u));
+            PutWord(p + 2, static_cast<uint32_t>((row + kReferenceBias) & 0x7FFF) |
+                               (rowAbsolute ? 0x8000u : 0u));
         } else {
             p[0] = static_cast<uint8_t>((columnAbsolute ? 1 : 0) | (rowAbsolute ? 2 : 0));
             PutWord(p + 1, static_cast<uint32_t>(column));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "app/base/sheet_dimensions.h"
+
 // Inclusive corners; a block whose first column or row lies beyond its last
 // is empty.
 struct CellBlock {
@@ -19,7 +21,7 @@ constexpr CellBlock kNoDeletedCells = {0, 0, -1, -1};
 // reference outside the sheet, which lists as "+ERR", evaluates with error
 // 200 and which no later move brings back.
 constexpr int32_t kDeletedCellCoordinate = -1; // CellRef forms and 205
-constexpr int32_t kDeletedColumn = 16384;      // column references 206 and 28
+constexpr int32_t kDeletedColumn = kSheetColumns; // column references 206 and 28
 
 // column and row: where the cell whose code this is stands now (a column
 // formula: row 1). source: where the moved cells stood before the move;

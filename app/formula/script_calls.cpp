@@ -145,7 +145,7 @@ void RunScriptBlockOp(FormulaContext& context)
     }
     if (!gScriptsTrusted) {
         delete[] text;
-        SetMathError(kScriptBlockRefused);
+        SetMathError(kMathScriptBlockRefused);
         context.Fail();
         PushText(WideView());
         return;

@@ -15,9 +15,6 @@
 #include "app/formula/formula_machine.h"
 #include "app/formula/machine_services.h"
 
-// The maths error of a SCRIPT{ block in a document that is not trusted.
-constexpr int32_t kScriptBlockRefused = 150;
-
 void SetDocumentScriptsTrusted(bool trusted);
 bool DocumentScriptsTrusted();
 

@@ -31,25 +31,25 @@ bool OrderOf(double n, int& order)
 double BuiltinGamma(double x)
 {
     ClearMathError();
-    if (x == 0.0) return Failed(1, kErrorValue);
+    if (x == 0.0) return Failed(kMathError, kErrorValue);
     if (!(x < 0.0)) {
         int ok = 0;
         const double r = Gamma(x, &ok);
-        if (ok == 0) return Failed(1, kErrorValue);
+        if (ok == 0) return Failed(kMathError, kErrorValue);
         return r;
     }
     const double r = Gamma2(x);
-    if (IsNonFinite(r)) return Failed(3, kErrorValue);
+    if (IsNonFinite(r)) return Failed(kMathOverflow, kErrorValue);
     return r;
 }
 
 double BuiltinBeta(double a, double b)
 {
-    if (!(a > 0.0)) return Failed(140, 0.0);
-    if (!(b > 0.0)) return Failed(131, 0.0);
+    if (!(a > 0.0)) return Failed(kMathBetaANotPositive, 0.0);
+    if (!(b > 0.0)) return Failed(kMathBetaBNotPositive, 0.0);
     double r = 0.0;
     const int ok = Beta(a, b, &r);
-    if (ok == 0) return Failed(132, 0.0);
+    if (ok == 0) return Failed(kMathBetaFailed, 0.0);
     ClearMathError();
     return r;
 }
@@ -61,10 +61,10 @@ double BuiltinErf(double x)
     try {
         const double r = 1.0 - ComplementaryErrorFunction(x);
         // A NaN argument gives a NaN, which is no value either.
-        if (!IsMathOk() || std::isnan(r)) return Failed(99, 0.0);
+        if (!IsMathOk() || std::isnan(r)) return Failed(kMathErfOverflow, 0.0);
         return r;
     } catch (...) {
-        return Failed(99, 0.0);
+        return Failed(kMathErfOverflow, 0.0);
     }
 }
 
@@ -74,10 +74,10 @@ double BuiltinErfc(double x)
     ClearMathError();
     try {
         const double r = ComplementaryErrorFunction(x);
-        if (!IsMathOk() || std::isnan(r)) return Failed(100, 0.0);
+        if (!IsMathOk() || std::isnan(r)) return Failed(kMathErfcOverflow, 0.0);
         return r;
     } catch (...) {
-        return Failed(100, 0.0);
+        return Failed(kMathErfcOverflow, 0.0);
     }
 }
 
@@ -86,11 +86,11 @@ double BuiltinErfInv(double x)
     try {
         bool ok = false;
         const double r = InverseComplementaryErrorFunction(1.0 - x, ok);
-        if (!ok) return Failed(101, 0.0);
+        if (!ok) return Failed(kMathErfInvOverflow, 0.0);
         ClearMathError();
         return r;
     } catch (...) {
-        return Failed(101, 0.0);
+        return Failed(kMathErfInvOverflow, 0.0);
     }
 }
 
@@ -99,11 +99,11 @@ double BuiltinErfcInv(double x)
     try {
         bool ok = false;
         const double r = InverseComplementaryErrorFunction(x, ok);
-        if (!ok) return Failed(102, 0.0);
+        if (!ok) return Failed(kMathErfcInvOverflow, 0.0);
         ClearMathError();
         return r;
     } catch (...) {
-        return Failed(102, 0.0);
+        return Failed(kMathErfcInvOverflow, 0.0);
     }
 }
 
@@ -111,7 +111,7 @@ double BuiltinBesselI(double x, double n)
 {
     try {
         int order = 0;
-        if (!OrderOf(n, order)) return Failed(103, kErrorValue);
+        if (!OrderOf(n, order)) return Failed(kMathBesselIOverflow, kErrorValue);
         if (x == 0.0) {
             ClearMathError();
             return order == 0 ? 1.0 : 0.0;
@@ -119,11 +119,11 @@ double BuiltinBesselI(double x, double n)
         int ok = 0;
         double r = BesselI(x, order, &ok);
         ClearMathError();
-        if (IsNonFinite(r)) return Failed(103, kErrorValue);
+        if (IsNonFinite(r)) return Failed(kMathBesselIOverflow, kErrorValue);
         if (order == 1 && x < 0.0) r = -std::fabs(r);
         return r;
     } catch (...) {
-        return Failed(104, 0.0);
+        return Failed(kMathBesselIFailed, 0.0);
     }
 }
 
@@ -131,64 +131,64 @@ double BuiltinBesselJ(double x, double n)
 {
     try {
         int order = 0;
-        if (!OrderOf(n, order)) return Failed(105, kErrorValue);
+        if (!OrderOf(n, order)) return Failed(kMathBesselJOverflow, kErrorValue);
         int ok = 0;
         const double r = BesselJ(x, order, &ok);
-        if (ok == 0) return Failed(105, kErrorValue);
+        if (ok == 0) return Failed(kMathBesselJOverflow, kErrorValue);
         ClearMathError();
         return r;
     } catch (...) {
-        return Failed(106, 0.0);
+        return Failed(kMathBesselJFailed, 0.0);
     }
 }
 
 double BuiltinBesselK(double x, double n)
 {
     try {
-        if (!(x > 0.0)) return Failed(107, 0.0);
+        if (!(x > 0.0)) return Failed(kMathBesselKXNotPositive, 0.0);
         int order = 0;
-        if (!OrderOf(n, order)) return Failed(108, kErrorValue);
+        if (!OrderOf(n, order)) return Failed(kMathBesselKOverflow, kErrorValue);
         int ok = 0;
         const double r = BesselK(x, order, &ok);
-        if (ok == 0) return Failed(108, kErrorValue);
+        if (ok == 0) return Failed(kMathBesselKOverflow, kErrorValue);
         ClearMathError();
         return r;
     } catch (...) {
-        return Failed(109, 0.0);
+        return Failed(kMathBesselKFailed, 0.0);
     }
 }
 
 double BuiltinBesselY(double x, double n)
 {
     try {
-        if (!(x > 0.0)) return Failed(110, 0.0);
+        if (!(x > 0.0)) return Failed(kMathBesselYXNotPositive, 0.0);
         int order = 0;
-        if (!OrderOf(n, order)) return Failed(111, kErrorValue);
+        if (!OrderOf(n, order)) return Failed(kMathBesselYOverflow, kErrorValue);
         int ok = 0;
         const double r = BesselY(x, order, &ok);
-        if (ok == 0) return Failed(111, kErrorValue);
+        if (ok == 0) return Failed(kMathBesselYOverflow, kErrorValue);
         ClearMathError();
         return r;
     } catch (...) {
-        return Failed(112, 0.0);
+        return Failed(kMathBesselYFailed, 0.0);
     }
 }
 
 double BuiltinSinIntegral(double x)
 {
-    if (IsNonFinite(x)) return Failed(76, 0.0);
+    if (IsNonFinite(x)) return Failed(kMathSinIntegralOverflow, 0.0);
     double si = 0.0;
-    if (SinIntegral(x, &si) == 0) return Failed(76, 0.0);
+    if (SinIntegral(x, &si) == 0) return Failed(kMathSinIntegralOverflow, 0.0);
     ClearMathError();
     return si;
 }
 
 double BuiltinCosIntegral(double x)
 {
-    if (!(x > 0.0)) return Failed(77, 0.0);
-    if (IsNonFinite(x)) return Failed(78, 0.0);
+    if (!(x > 0.0)) return Failed(kMathCosIntegralXNotPositive, 0.0);
+    if (IsNonFinite(x)) return Failed(kMathCosIntegralOverflow, 0.0);
     double ci = 0.0;
-    if (CosIntegral(x, &ci) == 0) return Failed(78, 0.0);
+    if (CosIntegral(x, &ci) == 0) return Failed(kMathCosIntegralOverflow, 0.0);
     ClearMathError();
     return ci;
 }

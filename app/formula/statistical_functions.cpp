@@ -4,6 +4,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/base/number_format.h"
+#include "app/base/service_record.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/value_stack.h"
 #include "app/procedures/descriptive/incomplete_gamma.h"
@@ -14,7 +15,8 @@ namespace {
 
 using namespace distribution_code;
 
-StatisticalTableServices gServices;
+constinit ServiceRecord<StatisticalTableServices> gServicesRecord;
+constinit const StatisticalTableServices& gServices = gServicesRecord.Get();
 
 struct DistributionEntry {
     bool secondPage;
@@ -185,8 +187,12 @@ bool ReadNumberArguments(FormulaContext& context, int32_t n, double* x)
 
 } // namespace
 
-void SetStatisticalTableServices(const StatisticalTableServices& services) { gServices = services; }
-const StatisticalTableServices& GetStatisticalTableServices() { return gServices; }
+void SetStatisticalTableServices(const StatisticalTableServices& services)
+{
+    gServicesRecord.Set(services);
+}
+const StatisticalTableServices& GetStatisticalTableServices() { return gServicesRecord.Get(); }
+bool IsStatisticalTableServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void EvalDistributionFunction(FormulaContext& context, uint8_t code, int32_t argumentCount)
 {

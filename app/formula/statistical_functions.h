@@ -37,8 +37,10 @@ constexpr uint8_t kNonCentralTInv = 17;
 } // namespace distribution_code
 
 // Routines of the statistics layer and the calculators that the formula
-// machine cannot link: filled at start-up by the modules that own them. A
-// function whose routine is missing fails; nothing is computed in its place.
+// machine cannot link: the program's wiring fills them at start-up with
+// those of the modules that own them. While the record is empty (those
+// modules are not built yet) @HMTABLE(, @KSTABLE(, the studentized range
+// and @BASAMPLESIZE( fail; nothing is computed in their place.
 struct StatisticalTableServices {
     // P(Q > q), the upper tail of the studentized range of k means with df
     // degrees of freedom.
@@ -58,6 +60,7 @@ struct StatisticalTableServices {
 };
 void SetStatisticalTableServices(const StatisticalTableServices& services);
 const StatisticalTableServices& GetStatisticalTableServices();
+bool IsStatisticalTableServicesFilled();
 
 // With the position on the function's opcode: evaluates argumentCount
 // arguments, pops them and pushes the routine's value.

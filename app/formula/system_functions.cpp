@@ -13,6 +13,7 @@
 #include "app/base/number_format.h"
 #include "app/base/program_folders.h"
 #include "app/base/program_version.h"
+#include "app/base/service_record.h"
 #include "app/base/shell_folders.h"
 #include "app/base/small_utilities.h"
 #include "app/formula/builtin_variables.h"
@@ -35,7 +36,8 @@
 
 namespace {
 
-SystemInfoServices gServices;
+constinit ServiceRecord<SystemInfoServices> gServicesRecord;
+constinit const SystemInfoServices& gServices = gServicesRecord.Get();
 
 // The names SYS(2054) handed out; each file exists until the program ends.
 std::vector<std::u16string>& TempFiles()
@@ -240,7 +242,7 @@ void OpCell(FormulaContext& context)
         return;
     }
     if (!IsValidCellPosition(column, row)) {
-        SetMathError(200);
+        SetMathError(kMathCellOutsideSheet);
         FailWithZero(context);
         return;
     }
@@ -341,10 +343,9 @@ void OpComplexConstructor(FormulaContext& context)
 
 } // namespace
 
-void SetSystemInfoServices(const SystemInfoServices& services)
-{
-    gServices = services;
-}
+void SetSystemInfoServices(const SystemInfoServices& services) { gServicesRecord.Set(services); }
+const SystemInfoServices& GetSystemInfoServices() { return gServicesRecord.Get(); }
+bool IsSystemInfoServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void PushSystemInfo(FormulaContext& context, int32_t code)
 {
@@ -387,8 +388,8 @@ void PushSystemInfo(FormulaContext& context, int32_t code)
     case 1200: PushUsedExtent(sheet.LastUsedColumn, 1); break;
     case 1210: PushUsedExtent(sheet.LastUsedRow, 0); break;
     case 1220: PushColumnLetters(context.column); break;
-    case 1320: PushNumber(264.0); break;
-    case 1330: PushNumber(260.0); break;
+    case 1320: PushNumber(kNameCapacity); break;
+    case 1330: PushNumber(kPathCapacity); break;
     case 1642: PushCharacter(NumberFormat.ThousandsSeparator); break;
     case 1064:
     case 1810:

@@ -16,9 +16,9 @@
 //   1031 version number  1048 sheet reset counter  1055 1 while traced
 //   1064 platform version at start-up   1066 browser version
 //   1070 1 under Wine (0)   1071 Wine version (empty)   1080 language
-//   1100 today's day serial   1160 16384   1170 1048576
+//   1100 today's day serial   1160 kSheetColumns   1170 kSheetRows
 //   1200 used columns + 1   1210 used rows   1220 current column letters
-//   1320 264   1330 260   1642 thousands separator
+//   1320 kNameCapacity   1330 kPathCapacity   1642 thousands separator
 //   1810 .. 2000 the application record's folders and file names, 1960 the
 //     document file, 1975 options file, 1980 help file, 1990 report icons
 //   2054 a new temporary file (made now, deleted when the program ends)
@@ -36,8 +36,9 @@
 #include "app/formula/formula_machine.h"
 
 // What the application frame and the worksheet above keep for SYS: filled
-// at start-up. A code whose answer is not there (service unset, or false)
-// gives the empty text.
+// by the program's wiring at start-up. A code whose answer is not there
+// (service unset, or false) gives the empty text: while the record is empty
+// every code of the two lists below does.
 struct SystemInfoServices {
     // Texts: 1064, 1810, 1820, 1830, 1840, 1880, 1890, 1900, 1960, 1970,
     // 1975, 1980, 1990 and 2000.
@@ -46,6 +47,8 @@ struct SystemInfoServices {
     bool (*ApplicationNumber)(int32_t code, double& number) = nullptr;
 };
 void SetSystemInfoServices(const SystemInfoServices& services);
+const SystemInfoServices& GetSystemInfoServices();
+bool IsSystemInfoServicesFilled();
 
 // Pushes the answer of SYS for the code (the current cell for 1220).
 void PushSystemInfo(FormulaContext& context, int32_t code);

@@ -7,6 +7,7 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/code_walk.h"
@@ -65,7 +66,8 @@ constexpr uint32_t kTextMax = kVmTextCapacity - 1;
 constexpr int32_t kInt32Max = 2147483647;
 constexpr int32_t kInt32Min = -kInt32Max - 1;
 
-TextFunctionServices gServices;
+constinit ServiceRecord<TextFunctionServices> gServicesRecord;
+constinit const TextFunctionServices& gServices = gServicesRecord.Get();
 
 using TextBuffer = WCHAR[kVmTextCapacity];
 
@@ -440,8 +442,10 @@ void TextFunctionEntry(FormulaContext& context)
 
 void SetTextFunctionServices(const TextFunctionServices& services)
 {
-    gServices = services;
+    gServicesRecord.Set(services);
 }
+const TextFunctionServices& GetTextFunctionServices() { return gServicesRecord.Get(); }
+bool IsTextFunctionServicesFilled() { return gServicesRecord.IsFilled(); }
 
 // --- logic ------------------------------------------------------------------
 
@@ -614,7 +618,7 @@ void EvalCategorize(FormulaContext& context)
     if (run == NestedRun::Excluded) {
         // As a direct reference to an excluded cell does.
         context.excluded = true;
-        SetMathError(201);
+        SetMathError(kMathCellExcluded);
         context.Fail();
     } else if (run == NestedRun::Refused) {
         context.Fail();

@@ -62,11 +62,14 @@ void EvalConcat(FormulaContext& context);
 void EvalRoman(FormulaContext& context);
 
 // What the text functions ask of the worksheet, which sits above them: the
-// decimals a column shows its numbers with (negative: automatic). Until the
-// worksheet fills it, numbers are written with automatic decimals.
+// decimals a column shows its numbers with (negative: automatic). The
+// program's wiring fills it with the worksheet's at start-up; while it is
+// empty, numbers are written with automatic decimals.
 struct TextFunctionServices {
     int32_t (*GetColumnDecimals)(int32_t column) = nullptr;
 };
 void SetTextFunctionServices(const TextFunctionServices& services);
+const TextFunctionServices& GetTextFunctionServices();
+bool IsTextFunctionServicesFilled();
 
 void RegisterTextFunctions();

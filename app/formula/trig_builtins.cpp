@@ -42,7 +42,7 @@ double ReciprocalHyperbolic(LibraryFunction f, double x)
     int ok = 0;
     const double r = f(x, &ok);
     if (IsNonFinite(r)) return 0.0;
-    if (ok == 0 || r == 0.0) return Failed(4);
+    if (ok == 0 || r == 0.0) return Failed(kMathDomainError);
     return 1.0 / r;
 }
 
@@ -65,7 +65,7 @@ double BuiltinCos(double x)
 double BuiltinTan(double x)
 {
     const double r = std::tan(Reduced(x));
-    if (IsNonFinite(r)) return Failed(63);
+    if (IsNonFinite(r)) return Failed(kMathTanOverflow);
     return r;
 }
 
@@ -74,36 +74,36 @@ double BuiltinATan(double x)
     ClearMathError();
     int ok = 0;
     const double r = ATan(x, &ok);
-    if (ok == 0) SetMathError(1);
+    if (ok == 0) SetMathError(kMathError);
     return r;
 }
 
 double BuiltinASin(double x)
 {
     ClearMathError();
-    if (x < -1.0) return Failed(68);
-    if (x > 1.0) return Failed(69);
+    if (x < -1.0) return Failed(kMathAsinXBelowMinusOne);
+    if (x > 1.0) return Failed(kMathAsinXAboveOne);
     int ok = 0;
     const double r = ASin(x, &ok);
-    if (ok == 0) SetMathError(1);
+    if (ok == 0) SetMathError(kMathError);
     return r;
 }
 
 double BuiltinACos(double x)
 {
     ClearMathError();
-    if (x < -1.0) return Failed(70);
-    if (x > 1.0) return Failed(71);
+    if (x < -1.0) return Failed(kMathAcosXBelowMinusOne);
+    if (x > 1.0) return Failed(kMathAcosXAboveOne);
     int ok = 0;
     const double r = ACos(x, &ok);
-    if (ok == 0) SetMathError(1);
+    if (ok == 0) SetMathError(kMathError);
     return r;
 }
 
 double BuiltinATan2(double a, double b)
 {
     ClearMathError();
-    if (a == 0.0 && b == 0.0) return Failed(67);
+    if (a == 0.0 && b == 0.0) return Failed(kMathAtan2BothZero);
     return Atan2(a, b);
 }
 
@@ -113,24 +113,24 @@ double BuiltinHypot(double a, double b)
     return Hypot(a, b);
 }
 
-double BuiltinSinh(double x) { return Hyperbolic(Sinh, x, 64); }
-double BuiltinCosh(double x) { return Hyperbolic(Cosh, x, 65); }
-double BuiltinTanh(double x) { return Hyperbolic(Tanh, x, 66); }
-double BuiltinASinh(double x) { return Hyperbolic(ASinh, x, 73); }
+double BuiltinSinh(double x) { return Hyperbolic(Sinh, x, kMathSinhOverflow); }
+double BuiltinCosh(double x) { return Hyperbolic(Cosh, x, kMathCoshOverflow); }
+double BuiltinTanh(double x) { return Hyperbolic(Tanh, x, kMathTanhOverflow); }
+double BuiltinASinh(double x) { return Hyperbolic(ASinh, x, kMathAsinhOverflow); }
 
 double BuiltinACosh(double x)
 {
-    if (x < 1.0) return Failed(74);
-    return Hyperbolic(ACosh, x, 75);
+    if (x < 1.0) return Failed(kMathAcoshXBelowOne);
+    return Hyperbolic(ACosh, x, kMathAcoshOverflow);
 }
 
-double BuiltinATanh(double x) { return Hyperbolic(ATanh, x, 72); }
+double BuiltinATanh(double x) { return Hyperbolic(ATanh, x, kMathAtanhOverflow); }
 
 double BuiltinSec(double x)
 {
     const double c = std::cos(Reduced(x));
     ClearMathError();
-    if (c == 0.0) return Failed(4);
+    if (c == 0.0) return Failed(kMathDomainError);
     return 1.0 / c;
 }
 
@@ -138,7 +138,7 @@ double BuiltinCsc(double x)
 {
     const double s = std::sin(Reduced(x));
     ClearMathError();
-    if (s == 0.0) return Failed(4);
+    if (s == 0.0) return Failed(kMathDomainError);
     return 1.0 / s;
 }
 
@@ -147,7 +147,7 @@ double BuiltinCot(double x)
     const double t = std::tan(Reduced(x));
     ClearMathError();
     if (IsNonFinite(t)) return 0.0;
-    if (t == 0.0) return Failed(4);
+    if (t == 0.0) return Failed(kMathDomainError);
     return 1.0 / t;
 }
 
@@ -157,7 +157,7 @@ double BuiltinCoth(double x) { return ReciprocalHyperbolic(Tanh, x); }
 
 double BuiltinASec(double x)
 {
-    if (x > -1.0 && x < 1.0) return Failed(4);
+    if (x > -1.0 && x < 1.0) return Failed(kMathDomainError);
     const double r = BuiltinACos(1.0 / x);
     ClearMathError();
     return r;
@@ -165,7 +165,7 @@ double BuiltinASec(double x)
 
 double BuiltinACsc(double x)
 {
-    if (x > -1.0 && x < 1.0) return Failed(4);
+    if (x > -1.0 && x < 1.0) return Failed(kMathDomainError);
     const double r = BuiltinASin(1.0 / x);
     ClearMathError();
     return r;
@@ -173,7 +173,7 @@ double BuiltinACsc(double x)
 
 double BuiltinACot(double x)
 {
-    if (x == 0.0) return Failed(4);
+    if (x == 0.0) return Failed(kMathDomainError);
     const double r = BuiltinATan(1.0 / x);
     ClearMathError();
     return r;
@@ -181,7 +181,7 @@ double BuiltinACot(double x)
 
 double BuiltinASech(double x)
 {
-    if (!(x > 0.0) || x > 1.0) return Failed(4);
+    if (!(x > 0.0) || x > 1.0) return Failed(kMathDomainError);
     const double r = BuiltinACosh(1.0 / x);
     ClearMathError();
     return r;
@@ -189,7 +189,7 @@ double BuiltinASech(double x)
 
 double BuiltinACsch(double x)
 {
-    if (x == 0.0) return Failed(4);
+    if (x == 0.0) return Failed(kMathDomainError);
     const double r = BuiltinASinh(1.0 / x);
     ClearMathError();
     return r;
@@ -197,7 +197,7 @@ double BuiltinACsch(double x)
 
 double BuiltinACoth(double x)
 {
-    if (!(std::fabs(x) > 1.0)) return Failed(4);
+    if (!(std::fabs(x) > 1.0)) return Failed(kMathDomainError);
     const double r = BuiltinATanh(1.0 / x);
     ClearMathError();
     return r;

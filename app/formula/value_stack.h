@@ -20,7 +20,7 @@ constexpr uint8_t kVmNumber = 1;
 constexpr uint8_t kVmText = 2;
 constexpr uint8_t kVmMatrix = 3;
 constexpr uint8_t kVmComplex = 4;
-constexpr uint32_t kVmTextCapacity = 264; // 263 characters and the zero
+constexpr uint32_t kVmTextCapacity = kNameCapacity;
 constexpr uint32_t kValuesPerRun = 64;
 constexpr int32_t kCellsInEvaluationMax = 56;
 

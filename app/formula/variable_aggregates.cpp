@@ -5,6 +5,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
+#include "app/base/sheet_dimensions.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/code_walk.h"
 #include "app/formula/formula_code.h"
@@ -114,7 +115,7 @@ bool UsedRowCount(int32_t& rows)
     if (sheet.LastUsedRow == nullptr) return false;
     rows = sheet.LastUsedRow();
     if (rows < 0) rows = 0;
-    if (rows > kSheetRows - 1) rows = kSheetRows - 1;
+    if (rows > kLastRow) rows = kLastRow;
     return true;
 }
 

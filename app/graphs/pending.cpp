@@ -1,20 +1,5 @@
 #include "app/graphs/pending.h"
 
-#include "app/base/module_exit.h"
-#include "platform/gdiplus.h"
-
-namespace {
-
-ULONG_PTR g_gdiplusToken = 0;
-
-void StopGdiplus()
-{
-    if (g_gdiplusToken != 0) GdiplusShutdown(g_gdiplusToken);
-    g_gdiplusToken = 0;
-}
-
-} // namespace
-
 void InitGdiplusOutput() {}
 void RegisterGraphObjectsClipboardFormat() {}
 void InitGraphObjectDialogs() {}
@@ -22,16 +7,4 @@ void InitGraphPropertySheet() {}
 void InitElementFormatSheet() {}
 void InitGraphWindowModule() {}
 void InitGraphFormatting() {}
-
-bool StartGdiplus(uint32_t& status)
-{
-    Gdiplus::GdiplusStartupInput input{};
-    input.GdiplusVersion = 1;
-    const Gdiplus::Status result = GdiplusStartup(&g_gdiplusToken, &input, nullptr);
-    status = static_cast<uint32_t>(result);
-    if (result != Gdiplus::Ok) return false;
-    RegisterModuleExit(StopGdiplus);
-    return true;
-}
-
 void RegisterBuiltInColourSchemes() {}

@@ -1,8 +1,7 @@
-// Stand-ins for the graph framework's modules that are not built yet, and
-// its GDI+ session, which the program starts over the platform's GDI+.
+// Stand-ins for the graph framework's modules that are not built yet: their
+// initialisers hold their slots in the start-up order and do nothing; each
+// goes when its module lands.
 #pragma once
-
-#include <cstdint>
 
 void InitGdiplusOutput();
 void RegisterGraphObjectsClipboardFormat();
@@ -11,8 +10,5 @@ void InitGraphPropertySheet();
 void InitElementFormatSheet();
 void InitGraphWindowModule();
 void InitGraphFormatting();
-// Starts GDI+ and writes its status (0 when it started); registers the
-// exit step that shuts it down.
-bool StartGdiplus(uint32_t& status);
 // There are no colour schemes yet.
 void RegisterBuiltInColourSchemes();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kWorkCapacity = 263;
+constexpr uint32_t kWorkCapacity = kNameLength;
 // What is left of the text after its real part has been split off.
 constexpr uint32_t kImaginaryCapacity = 256;
 

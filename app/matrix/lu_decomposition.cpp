@@ -9,8 +9,6 @@
 
 namespace {
 
-// The maths error code of a singular matrix.
-constexpr int32_t kSingularMatrix = 300;
 // Pivots of Gaussian elimination below this magnitude count as zero.
 constexpr double kNegligiblePivot = 1e-15;
 
@@ -126,7 +124,7 @@ bool LUSolve(const double* lu, uint64_t, uint64_t luhc, double* x, uint64_t, uin
     for (uint64_t i = n; i-- > 0;) {
         const double pivot = lu[At(luhc, i, i)];
         if (pivot == 0.0) {
-            SetMathError(kSingularMatrix);
+            SetMathError(kMathSingularMatrix);
             return false;
         }
         for (uint64_t c = 0; c < m; ++c) {

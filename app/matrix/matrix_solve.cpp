@@ -4,18 +4,12 @@
 #include "app/matrix/lu_decomposition.h"
 #include "app/matrix/matrix_value_building.h"
 
-namespace {
-
-constexpr int32_t kFunctionDomainError = 4;
-
-} // namespace
-
 bool SolveMatrixValues(const MatrixValue* a, const MatrixValue* b, MatrixValue** result)
 {
     FreeMatrixValue(result);
     if (a == nullptr || b == nullptr || a->rows != a->cols || b->rows != a->rows) return false;
     if (a->kind != kRealMatrixKind || b->kind != kRealMatrixKind) {
-        SetMathError(kFunctionDomainError);
+        SetMathError(kMathDomainError);
         return false;
     }
     if (MatrixHasInvalidElement(a) || MatrixHasInvalidElement(b)) return false;

@@ -4,12 +4,6 @@
 #include "app/matrix/matrix_storage.h"
 #include "mathlib/eigen.h"
 
-namespace {
-
-constexpr int32_t kFunctionDomainError = 4;
-
-} // namespace
-
 bool MatrixValueEigen(const MatrixValue* a, MatrixValue** values, MatrixValue** vectors,
                       bool withoutVectors)
 {
@@ -17,7 +11,7 @@ bool MatrixValueEigen(const MatrixValue* a, MatrixValue** values, MatrixValue** 
     FreeMatrixValue(vectors);
     if (a == nullptr || a->rows != a->cols || a->rows < 1) return false;
     if (a->kind != kRealMatrixKind) {
-        SetMathError(kFunctionDomainError);
+        SetMathError(kMathDomainError);
         return false;
     }
     if (MatrixHasInvalidElement(a)) return false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/matrix/bidiagonalization.h"
 #include "app/matrix/gram_schmidt.h"
 #include "app/matrix/matrix_storage.h"
 #include "app/matrix/singular_value_decomposition.h"
@@ -162,8 +161,10 @@ bool RealMatrixValueSvdRank(const MatrixValue* a, uint32_t* rank)
     *rank = 0;
     if (a == nullptr || a->kind != kRealMatrixKind || a->rows < 1 || a->cols < 1) return false;
     // The factorisation's rank is settled by its complete orthogonal
-    // decomposition and the bidiagonalisation of the middle factor; its
-    // passes keep it. So only those two steps are taken.
+    // decomposition and the bidiagonalisation of the middle factor, whose
+    // rank is that of the middle factor's own complete orthogonal
+    // decomposition (at least 1): only those two decompositions are taken,
+    // never the reflections or the rotations.
     const uint32_t rows = static_cast<uint32_t>(a->rows), cols = static_cast<uint32_t>(a->cols);
     const uint32_t k = std::min(rows, cols);
     double* q = NewRealMatrix(rows, k);
@@ -181,10 +182,11 @@ bool RealMatrixValueSvdRank(const MatrixValue* a, uint32_t* rank)
         double* right = NewRealMatrix(r, r);
         ok = left != nullptr && middle != nullptr && right != nullptr;
         if (ok)
-            r = BidiagonalizeReal(l, MatrixHighRow(l), MatrixHighColumn(l), r, r, left,
-                                  MatrixHighRow(left), MatrixHighColumn(left), middle,
-                                  MatrixHighRow(middle), MatrixHighColumn(middle), right,
-                                  MatrixHighRow(right), MatrixHighColumn(right), &ok);
+            r = std::max(FactorRealQLX(l, MatrixHighRow(l), MatrixHighColumn(l), r, r, left,
+                                       MatrixHighRow(left), MatrixHighColumn(left), middle,
+                                       MatrixHighRow(middle), MatrixHighColumn(middle), right,
+                                       MatrixHighRow(right), MatrixHighColumn(right), &ok),
+                         1u);
         FreeRealMatrix(&left, 0, 0);
         FreeRealMatrix(&middle, 0, 0);
         FreeRealMatrix(&right, 0, 0);

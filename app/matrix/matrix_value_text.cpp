@@ -22,7 +22,7 @@ void AppendUnit(WideSpan text, WCHAR unit)
 void AppendMatrixNumber(MatrixTextState& state, double x)
 {
     if (IsAlmostZero(x)) x = 0.0;
-    FixedString<263> number;
+    FixedString<kNameLength> number;
     FormatReal(kGeneralSmallExponentKind, x, state.decimals, number);
     state.count += static_cast<int32_t>(number.length());
     AppendString(state.text, number);

@@ -42,7 +42,8 @@ extern bool Toolbar2Shown[2][2];
 extern int32_t DisplayProfileIndex;
 // How many recent files the File menu lists.
 extern int32_t RecentFilesShown;
-// The data window moves down after Enter (commands 1865 and 1866).
+// The data window moves down after Enter (commands ID_VIEW_MOVE_DOWN_AFTER_ENTER
+// and ID_VIEW_MOVE_RIGHT_AFTER_ENTER).
 extern bool EnterMovesDown;
 // Whether a data window was open, noted for the document writer.
 extern bool DataWindowWasOpen;

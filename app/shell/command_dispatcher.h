@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lang/resource_ids.h"
 #include "platform/types.h"
 
 // Cleared before a command runs; set by a confirmed dialog.
@@ -13,9 +14,9 @@ extern bool CommandCompleted;
 // Set while a command chosen from the recent commands runs.
 extern bool RepeatingRecentCommand;
 
-constexpr uint32_t kBusyCommandString = 1600;
-constexpr uint32_t kRepeatLastCommand = 2053;
-constexpr uint32_t kRecentCommandsMenuCommand = 1868;
+constexpr uint32_t kBusyCommandString = IDS_BUSY;
+constexpr uint32_t kRepeatLastCommand = ID_TOOLS_REPEAT_LAST_COMMAND;
+constexpr uint32_t kRecentCommandsMenuCommand = ID_TOOLS_RECENT_COMMANDS;
 // lParam of the New command sent by the script interpreter.
 constexpr LPARAM kScriptNewDocument = 123456;
 
@@ -44,7 +45,7 @@ extern const ProcedureCommand ProcedureCommands[kProcedureCommandCount];
 const ProcedureCommand* FindProcedureCommand(uint32_t id);
 
 // What a row runs. Until its procedure is built a row runs the stand-in,
-// which shows interface string 29001 with the command's title and leaves
+// which shows interface string IDS_NOT_AVAILABLE_YET with the command's title and leaves
 // CommandCompleted false.
 using ProcedureEntry = void (*)(const ProcedureCommand& command);
 void CommandNotBuiltYet(const ProcedureCommand& command);

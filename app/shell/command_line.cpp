@@ -4,14 +4,18 @@
 #include <cstring>
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/file_type_registration.h"
 #include "app/base/file_layer.h"
 #include "app/base/messages.h"
 #include "app/base/module_exit.h"
 #include "app/base/pending.h"
 #include "app/base/program_folders.h"
+#include "app/base/scratch_path.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
+#include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/recovery_file.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"

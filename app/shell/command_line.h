@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/resource_ids.h"
 
 constexpr uint32_t kCommandLineSlots = 32;
 // An argument holds at most this many characters.
@@ -15,8 +16,8 @@ constexpr uint32_t kArgumentLimit = kArgumentBufferLength - 1;
 constexpr int32_t kStageBeforeOptions = 1;
 constexpr int32_t kStageWindowReady = 9;
 // The message naming the arguments that were left out.
-constexpr uint32_t kArgumentsDroppedString = 29007;
-constexpr uint32_t kEmbeddingRefusedString = 20425;
+constexpr uint32_t kArgumentsDroppedString = IDS_ARGUMENTS_DROPPED;
+constexpr uint32_t kEmbeddingRefusedString = IDS_EMBEDDING_REFUSED;
 
 extern bool OpenNewDocumentFlag;
 extern bool RestartFlag;

@@ -12,18 +12,24 @@
 #include "app/base/settings_key.h"
 #include "app/base/small_utilities.h"
 #include "app/base/ui_strings.h"
+#include "app/document/mdi_children.h"
+#include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/recent_commands.h"
+#include "app/document/recovery_file.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
+#include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/menus.h"
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
-#include "app/worksheet/pending.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -325,7 +331,9 @@ void RunOptionsCommand(HWND window)
     bool resetRequested = false;
     if (!RunOptionsDialog(-1, resetRequested)) return;
     if (resetRequested) {
-        if (ShowErrorMessage(window, 2978) == IDYES) CloseMainWindow(false, false);
+        if (ShowErrorMessage(window, IDS_KEEP_CHANGED_OPTIONS_QUESTION) == IDYES) {
+            CloseMainWindow(false, false);
+        }
         return;
     }
     CommandCompleted = true;

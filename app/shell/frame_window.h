@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "lang/resource_ids.h"
 #include "platform/types.h"
 
 // Null until the frame window is created.
@@ -26,12 +27,12 @@ constexpr UINT kSelectAllMessage = 32793;
 constexpr UINT kMenuHighlightMessage = 32795;
 constexpr UINT kChildStateCommandMessage = 32806;
 constexpr UINT kForwardedMessage = 32810;
-constexpr UINT kNavigatorMessage1906 = 32811;
-constexpr UINT kNavigatorMessage1908 = 32812;
-constexpr UINT kNavigatorMessage1931 = 32814;
+constexpr UINT kNavigatorCopyPasteMessage = 32811;
+constexpr UINT kNavigatorSortMessage = 32812;
+constexpr UINT kNavigatorExpandAllMessage = 32814;
 constexpr UINT kCommitEditMessage = 32817;
 constexpr UINT kFrameResizedMessage = 32827;
-constexpr UINT kNavigatorMessage1996 = 32843;
+constexpr UINT kNavigatorPropertiesMessage = 32843;
 constexpr UINT kOptionsChangedMessage = 32844;
 constexpr UINT kHasRecentCommandMessage = 32852;
 constexpr WPARAM kRefreshStatesRequest = 2000;
@@ -52,9 +53,9 @@ constexpr UINT kIndicatorInterval = 5000;
 constexpr LRESULT kCloseAcknowledgement = 0x51564331; // "QVC1"
 
 // Interface strings of the save question.
-constexpr uint32_t kClosingQuestionString = 2889;
-constexpr uint32_t kSaveUntitledString = 801;
-constexpr uint32_t kSaveNamedString = 819;
+constexpr uint32_t kClosingQuestionString = IDS_ASKED_TO_CLOSE;
+constexpr uint32_t kSaveUntitledString = IDS_SAVE_NEW_DOCUMENT_QUESTION;
+constexpr uint32_t kSaveNamedString = IDS_SAVE_CHANGES_TO_QUESTION;
 constexpr uint32_t kSaveQuestionCapacity = 528;
 
 // The window style saved on entering full screen, and the style used there.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
 // The active string library: the interface-language library, or the
@@ -17,3 +18,13 @@ extern uint8_t RightToLeftUi;
 // pictures) is SharedResourceLibrary of the cursors' module, which the
 // language module fills.
 #include "app/base/sorting.h"
+
+// The language module: the English bundle ("lang/quorvel_en64.dll") and
+// "qvshared64.dll" of the language folder (the program's folder unless set),
+// by absolute path; the interface language becomes English (1).
+void InitLanguageModule();
+void SetLanguageFolder(WideView folder);
+void SetLanguages(int32_t interfaceLanguage, int32_t reportLanguage);
+// true: the interface library is the active string library again; false:
+// the report library (the same one while English is the only language).
+void UseReportLanguage(bool interfaceLanguage);

@@ -19,7 +19,7 @@ void ResizeMdiClient(int32_t left, int32_t top, int32_t bottom);
 // The picture file as the client's tiled background; an empty path or a
 // picture that cannot be read gives the application-workspace colour.
 void SetMdiBackground(WideView path);
-// The context menu (popup 5010) at screen point x, y; x = -1 (menu key) a
+// The context menu (IDM_MDI_CLIENT_POPUP) at screen point x, y; x = -1 (menu key) a
 // third into the client's width and height.
 void ShowMdiClientMenu(HWND client, int32_t x, int32_t y);
 // The rectangle ResizeMdiClient gives for the stored insets, in the

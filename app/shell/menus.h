@@ -7,17 +7,18 @@
 
 #include <cstdint>
 
+#include "lang/resource_ids.h"
 #include "platform/types.h"
 
-constexpr int32_t kMainMenuId = 5020;
-constexpr int32_t kScriptMenuId = 5021;
-constexpr int32_t kFirstPopupMenuId = 5001;
-constexpr int32_t kLastPopupMenuId = 5010;
-constexpr int32_t kEditPopupMenuId = 5002;
-constexpr int32_t kSharedPopupMenuId = 5008;
-constexpr int32_t kMdiClientPopupMenuId = 5010;
+constexpr int32_t kMainMenuId = IDM_FRAME_MENU;
+constexpr int32_t kScriptMenuId = IDM_SCRIPT_MENU;
+constexpr int32_t kFirstPopupMenuId = IDM_FIRST_POPUP;
+constexpr int32_t kLastPopupMenuId = IDM_LAST_POPUP;
+constexpr int32_t kEditPopupMenuId = IDM_EDIT_POPUP;
+constexpr int32_t kSharedPopupMenuId = IDM_SHARED_POPUP;
+constexpr int32_t kMdiClientPopupMenuId = IDM_MDI_CLIENT_POPUP;
 // The program information command, which also stands in the system menu.
-constexpr uint32_t kProgramInfoCommand = 1864;
+constexpr uint32_t kProgramInfoCommand = ID_HELP_ABOUT;
 // The positions of the main menu that the frame keeps and fills.
 constexpr int kFileMenuPosition = 0;
 constexpr int kKeptMenuPosition = 4;
@@ -29,9 +30,11 @@ extern HMENU MainMenu;
 extern HMENU ScriptMenuBar;
 extern HMENU FileMenu;
 extern HMENU MainSubmenu4;
-// The first submenu of each popup menu 5001..5010 (null when missing).
+// The first submenu of each popup menu IDM_FIRST_POPUP..IDM_LAST_POPUP (null
+// when missing).
 HMENU GetPopupMenu(int32_t menuId);
-// The shared scratch popup (5008) and the edit-control context menu (5002).
+// The shared scratch popup (IDM_SHARED_POPUP) and the edit-control context menu
+// (IDM_EDIT_POPUP).
 HMENU SharedPopupMenu();
 HMENU EditContextMenu();
 

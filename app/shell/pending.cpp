@@ -1,41 +1,11 @@
 #include "app/shell/pending.h"
 
-#include "app/base/module_exit.h"
 #include "app/base/pending.h"
-#include "app/base/program_folders.h"
-#include "app/base/shell_folders.h"
-#include "app/base/small_utilities.h"
-#include "app/shell/application_record.h"
-#include "app/shell/language.h"
 #include "app/shell/menus.h"
-#include "platform/core.h"
-#include "platform/gdi.h"
+#include "lang/resource_ids.h"
 #include "platform/menu.h"
-#include "platform/shell.h"
 
 namespace {
-
-WCHAR g_languageFolder[kPathCapacity] = {};
-HMODULE g_interfaceLibrary = nullptr;
-
-void FreeLanguageLibraries()
-{
-    if (g_interfaceLibrary) FreeLibrary(g_interfaceLibrary);
-    if (SharedResourceLibrary) FreeLibrary(SharedResourceLibrary);
-    g_interfaceLibrary = nullptr;
-    SharedResourceLibrary = nullptr;
-    UiStringLibrary = nullptr;
-}
-
-HMODULE LoadFromLanguageFolder(WideView name)
-{
-    WCHAR path[kPathCapacity] = {};
-    if (g_languageFolder[0] != 0) CopyString(WideSpan(path), WideView(g_languageFolder));
-    else GetProgramFolder(WideSpan(path));
-    if (path[0] == 0) return nullptr;
-    AppendString(WideSpan(path), name);
-    return LoadLibraryW(path);
-}
 
 // The menu's words for a command: its item text without the access-key
 // marks, the shortcut and the closing dots.
@@ -72,52 +42,7 @@ void InitColourModule() {}
 void InitOptionsDialogModule() {}
 void InitWindowUtilitiesModule() {}
 
-void SetLanguageFolder(WideView folder)
-{
-    CopyString(WideSpan(g_languageFolder), folder);
-}
 
-void InitLanguageModule()
-{
-    RegisterModuleExit(FreeLanguageLibraries);
-    g_interfaceLibrary = LoadFromLanguageFolder(WideView(u"lang/quorvel_en64.dll"));
-    SharedResourceLibrary = LoadFromLanguageFolder(WideView(u"qvshared64.dll"));
-    UiStringLibrary = g_interfaceLibrary;
-    InterfaceLanguageCode = 1;
-    RightToLeftUi = 0;
-}
-
-void SetLanguages(int32_t, int32_t)
-{
-    // English is the only interface and report language there is.
-    UiStringLibrary = g_interfaceLibrary;
-    InterfaceLanguageCode = 1;
-}
-
-void UseReportLanguage(bool)
-{
-    UiStringLibrary = g_interfaceLibrary;
-}
-
-void InitOptionDefaultsModule() { InitOptionDefaults(); }
-
-void InitOptionDefaults()
-{
-    ScreenScalePercent = GetScreenDeviceCaps(LOGPIXELSX) > 0
-                             ? MulDiv(100, GetScreenDeviceCaps(LOGPIXELSX), 96)
-                             : 100;
-    AppRecord = {};
-    WCHAR documents[kPathCapacity] = {};
-    GetSpecialFolderPath(CSIDL_PERSONAL, WideSpan(documents));
-    CopyString(WideSpan(AppRecord.DocumentFolder), WideView(documents));
-    FullScreenMode = 0;
-    for (ScreenModeView& view : ModeViews) view = {true, true, true, true};
-    for (auto& profile : Toolbar2Shown) profile[0] = profile[1] = false;
-    DisplayProfileIndex = 0;
-    RecentFilesShown = 4;
-    EnterMovesDown = true;
-    DataWindowWasOpen = false;
-}
 
 bool LoadOptionsFile(bool& firstRun)
 {
@@ -157,11 +82,11 @@ void ShowCommandNotAvailable(uint32_t commandId)
     ShowNotAvailableYet(WideView(title));
 }
 
-void NewDocument(bool, bool) { ShowCommandNotAvailable(1794); }
-void RunOpenCommand() { ShowCommandNotAvailable(1795); }
+void NewDocument(bool, bool) { ShowCommandNotAvailable(ID_FILE_NEW); }
+void RunOpenCommand() { ShowCommandNotAvailable(ID_FILE_OPEN); }
 bool SaveOrExportDocument(bool exportFile, bool askName)
 {
-    ShowCommandNotAvailable(exportFile ? 1798 : askName ? 1797 : 1796);
+    ShowCommandNotAvailable(exportFile ? ID_FILE_EXPORT : askName ? ID_FILE_SAVE_AS : ID_FILE_SAVE);
     return false;
 }
 WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
@@ -169,24 +94,39 @@ WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
 bool OpenDocumentByPath(WideView path)
 {
     CopyString(WideSpan(PendingOpenedPath), path);
-    ShowCommandNotAvailable(1795);
+    ShowCommandNotAvailable(ID_FILE_OPEN);
     return false;
 }
-void OpenRecentFile(int32_t) { ShowCommandNotAvailable(1795); }
-void ShowDocumentDataWindow() { ShowCommandNotAvailable(1814); }
-void RunMergeCommand(int32_t mode) { ShowCommandNotAvailable(1869 + static_cast<uint32_t>(mode)); }
+void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
+void ShowDocumentDataWindow() { ShowCommandNotAvailable(ID_WINDOW_DATA_WINDOW); }
+void RunMergeCommand(int32_t mode)
+{
+    ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
+}
 void RunProgramInfoDialog(HWND) { ShowCommandNotAvailable(kProgramInfoCommand); }
 bool RunOptionsDialog(int32_t, bool& resetRequested)
 {
     resetRequested = false;
-    ShowCommandNotAvailable(1888);
+    ShowCommandNotAvailable(ID_TOOLS_OPTIONS);
     return false;
 }
-void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(1869); }
-void RunAuxiliaryDialog() { ShowCommandNotAvailable(2030); }
+void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(ID_FILE_DOCUMENT_PROPERTIES); }
+void RunAuxiliaryDialog() { ShowCommandNotAvailable(ID_TOOLS_AUXILIARY_TOOL); }
 void RunCommandHelpLink(int32_t link)
 {
-    static const uint32_t kCommands[] = {0, 1894, 1911, 1912, 1913, 1914, 0, 0, 1880, 1883};
+    static const uint32_t kCommands[] = {0,
+                                         ID_HELP_HOW_TO,
+                                         ID_HELP_QUICK_START,
+                                         ID_HELP_FREQUENTLY_ASKED_QUESTIONS,
+                                         ID_HELP_WEB_SITE,
+                                         ID_HELP_CHECK_FOR_UPDATES,
+                                         0,
+                                         0,
+                                         ID_HELP_REGISTER,
+                                         ID_HELP_SUPPORT};
     ShowCommandNotAvailable(link >= 0 && link <= 9 ? kCommands[link] : 0);
 }
-void SelectCaseIdentificationVariable() { ShowCommandNotAvailable(1895); }
+void SelectCaseIdentificationVariable()
+{
+    ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);
+}

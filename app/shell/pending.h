@@ -2,9 +2,8 @@
 // initialisers hold their slots in the start-up order; the furniture of the
 // main window (splash, toolbars, status bar, pane, help, web host, colour
 // schemes) is not made and reports a size of 0; the document commands and
-// dialogs tell the user that they are not there yet and answer false. The
-// language module loads the English bundle and the shared resources from
-// the program's folder. Each goes when its module lands.
+// dialogs tell the user that they are not there yet and answer false. Each
+// goes when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -28,19 +27,6 @@ void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
-// The language module: the English bundle ("lang/quorvel_en64.dll") and
-// "qvshared64.dll" of the language folder (the program's folder unless set),
-// by absolute path; the interface language becomes English (1).
-void InitLanguageModule();
-void SetLanguageFolder(WideView folder);
-void SetLanguages(int32_t interfaceLanguage, int32_t reportLanguage);
-// true: the interface library is the active string library again; false:
-// the report library (the same one while English is the only language).
-void UseReportLanguage(bool interfaceLanguage);
-
-// The option defaults of the application record and the view options.
-void InitOptionDefaultsModule();
-void InitOptionDefaults();
 // The options file is not built yet: nothing is read, so every run is a
 // first run (false); nothing is written (false).
 bool LoadOptionsFile(bool& firstRun);
@@ -72,7 +58,7 @@ void AddRecentFile(WideView path);
 void HandleFormatCommand(uint32_t id, bool accelerator, bool fromBox);
 
 // Commands whose routines are not built yet: each shows interface string
-// 29001 with the command's menu text.
+// IDS_NOT_AVAILABLE_YET with the command's menu text.
 void ShowCommandNotAvailable(uint32_t commandId);
 void NewDocument(bool ask, bool showDataWindow);
 void RunOpenCommand();

@@ -13,7 +13,10 @@
 #include "app/base/pending.h"
 #include "app/base/program_version.h"
 #include "app/base/sorting.h"
+#include "app/document/mdi_children.h"
+#include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/recent_commands.h"
 #include "app/formula/math_error.h"
 #include "app/formula/formula_value_cache.h"
 #include "app/formula/value_stack.h"
@@ -28,12 +31,14 @@
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"
 #include "app/script/pending.h"
-#include "app/shell/base_connections.h"
+#include "app/shell/program_wiring.h"
 #include "app/shell/command_line.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/instance_slots.h"
+#include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/menus.h"
+#include "app/shell/option_defaults.h"
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
 #include "app/statsupport/pending.h"
@@ -219,7 +224,7 @@ int RunMessageLoop()
 
 int ProgramEntry(HINSTANCE instance, StartupTrace trace)
 {
-    ConnectBaseServices();
+    ConnectProgram();
     RunModuleInitialisers(trace);
     const bool started = StartApplication(instance);
     if (started) {

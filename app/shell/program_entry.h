@@ -1,6 +1,6 @@
-// The process entry: every module's initialiser in the fixed start-up
-// order, the start-up routine, the only message loop, and the shutdown;
-// and the list of open modeless dialogs that the loop serves.
+// The process entry: the program's wiring, every module's initialiser in
+// the fixed start-up order, the start-up routine, the only message loop and
+// the shutdown; and the list of open modeless dialogs that the loop serves.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,7 @@ bool PreTranslateLoopMessage(MSG* message);
 // Until WM_QUIT; answers its exit code.
 int RunMessageLoop();
 
-// The whole program: initialisers, start-up, loop, shutdown; answers the
-// exit code. Module exit steps run last.
+// The whole program: the wiring of the service records, the initialisers,
+// start-up, loop, shutdown; answers the exit code. Module exit steps run
+// last.
 int ProgramEntry(HINSTANCE instance, StartupTrace trace);

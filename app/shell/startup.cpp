@@ -5,13 +5,17 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/program_folders.h"
+#include "app/base/scratch_path.h"
 #include "app/base/program_version.h"
+#include "app/base/service_record.h"
 #include "app/base/shell_folders.h"
 #include "app/base/sorting.h"
 #include "app/base/system_wrappers.h"
 #include "app/base/ui_strings.h"
+#include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/framework/pending.h"
+#include "app/graphs/gdiplus_session.h"
 #include "app/graphs/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -27,6 +31,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
+#include "platform/common_controls.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
@@ -37,9 +42,15 @@
 
 namespace {
 
-bool RealShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+// A hook left out is the machine's own.
+void CompleteHooks(StartupHooks& hooks)
+{
+    if (!hooks.StartGdiplus) hooks.StartGdiplus = StartGdiplus;
+    if (!hooks.ShiftHeld) hooks.ShiftHeld = ShiftKeyHeld;
+}
 
-StartupHooks g_hooks = {StartGdiplus, RealShiftHeld};
+constinit ServiceRecord<StartupHooks> g_hooksRecord({StartGdiplus, ShiftKeyHeld}, CompleteHooks);
+constinit const StartupHooks& g_hooks = g_hooksRecord.Get();
 
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
@@ -69,12 +80,11 @@ HACCEL MainAccelerators = nullptr;
 int32_t StartupErrorStep = 0;
 bool ClosingForUpdate = false;
 
-void SetStartupHooks(const StartupHooks& hooks)
-{
-    g_hooks = hooks;
-    if (!g_hooks.StartGdiplus) g_hooks.StartGdiplus = StartGdiplus;
-    if (!g_hooks.ShiftHeld) g_hooks.ShiftHeld = RealShiftHeld;
-}
+bool ShiftKeyHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+void SetStartupHooks(const StartupHooks& hooks) { g_hooksRecord.Set(hooks); }
+const StartupHooks& GetStartupHooks() { return g_hooksRecord.Get(); }
+bool IsStartupHooksFilled() { return g_hooksRecord.IsFilled(); }
 
 void PlaceSavedWindow(WINDOWPLACEMENT& placement, uint32_t instanceNumber)
 {
@@ -145,6 +155,7 @@ bool StartApplication(HINSTANCE instance)
     ShuttingDownFlag = false;
     StartupErrorStep = 0;
     ClosingForUpdate = false;
+    DetectNetworkInstallation();
     ProcessCommandLine(kStageBeforeOptions);
     // 2. Busy cursor; the program's title.
     SetCursorKind(static_cast<CursorKind>(9));
@@ -172,7 +183,9 @@ bool StartApplication(HINSTANCE instance)
     // 7. Support library; the dialogs' keyboard filter.
     InitMyLib2(instance);
     InstallDialogMessageHook();
-    // 8. The layer's common controls need no start. 9. The frame's class.
+    // 8. The common controls of the first eight groups. 9. The frame's class.
+    const INITCOMMONCONTROLSEX commonControls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&commonControls);
     if (!RegisterWindowClass(WideView(kFrameWindowClass), instance, 0, kFrameIconId, 0, 0,
                              FrameWindowProc, nullptr, 0)) {
         const DWORD error = GetLastError();

@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
+#include "lang/resource_ids.h"
 #include "platform/user.h"
 
 extern bool ShuttingDownFlag;
 constexpr WCHAR kFrameWindowClass[] = u"{0441EF26-A83D-464E-ADF9-E402C6B1E454}";
-constexpr int32_t kFrameIconId = 6100;
-constexpr uint32_t kAcceleratorTableId = 8100;
+constexpr int32_t kFrameIconId = IDI_PROGRAM;
+constexpr uint32_t kAcceleratorTableId = IDA_FRAME;
 constexpr uint32_t kProgramTitleString = 1;
 constexpr uint32_t kProgramTitleCapacity = 30;
-constexpr uint32_t kStartupErrorString = 894;
-constexpr uint32_t kStartWithDefaultsString = 21367;
+constexpr uint32_t kStartupErrorString = IDS_STARTUP_FAILED;
+constexpr uint32_t kStartWithDefaultsString = IDS_START_WITH_DEFAULTS_QUESTION;
 
 // Steps whose failure the error box names; they are the program's exit
 // codes as well.
@@ -29,12 +30,19 @@ extern int32_t StartupErrorStep;
 extern bool ClosingForUpdate;
 
 // What the start-up takes from the machine and tests replace: the GDI+
-// start and whether the Shift key is held.
+// start and whether the Shift key is held. The program's wiring fills it
+// with the machine's own unless a host (a test) lent its hooks first; a
+// hook left out, and every hook while the record is empty, is the
+// machine's own (StartGdiplus, ShiftKeyHeld).
 struct StartupHooks {
     bool (*StartGdiplus)(uint32_t& status);
     bool (*ShiftHeld)();
 };
 void SetStartupHooks(const StartupHooks& hooks);
+const StartupHooks& GetStartupHooks();
+bool IsStartupHooksFilled();
+// The machine's Shift key, held at this moment.
+bool ShiftKeyHeld();
 
 bool StartApplication(HINSTANCE instance);
 void ShowStartupError(int32_t step, uint32_t systemCode);

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
+#include "lang/resource_ids.h"
 #include "platform/types.h"
 
-constexpr uint32_t kStatusTextCapacity = 261; // 260 characters
-constexpr uint32_t kBusyStatusString = 1600;  // 1601..1627 name the operation kinds
-constexpr uint32_t kIdleStatusString = 21;
+constexpr uint32_t kStatusTextCapacity = kMessageCapacity;
+constexpr uint32_t kBusyStatusString = IDS_BUSY; // IDS_BUSY + 1..27 name the operation kinds
+constexpr uint32_t kIdleStatusString = IDS_STATUS_IDLE;
 
 extern WCHAR StatusText[kStatusTextCapacity];
 // The kind of the operation shown as busy; -1 when idle.

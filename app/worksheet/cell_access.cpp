@@ -20,10 +20,12 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/file_dispatch.h"
+#include "app/worksheet/worksheet_store_nodes.h"
+#include "lang/resource_ids.h"
 
 namespace {
 
-constexpr uint32_t kCaseLabelString = 630;
+constexpr uint32_t kCaseLabelString = IDS_CASE_LABEL;
 
 void Modified() { DocumentHooks().SetDocumentModified(true); }
 
@@ -472,7 +474,7 @@ void SetCellExcluded(int32_t column, int32_t row, bool excluded)
 
 void SetRowExcluded(int32_t row, bool excluded)
 {
-    if (row < 0 || row >= kRowCount || !IsWorksheetStoreReady()) return;
+    if (row < 0 || row >= kSheetRows || !IsWorksheetStoreReady()) return;
     uint16_t word = 0;
     GetRowAttributes(row, word);
     if (excluded) word |= kAttrExcluded;
@@ -549,7 +551,7 @@ bool FindColumnByName(WideView name, int32_t& column)
 {
     const int32_t skip = column;
     if (name.length() == 0) return false;
-    for (int32_t c = 0; c <= LastUsedColumn && c < kColumnCount; ++c) {
+    for (int32_t c = 0; c <= LastUsedColumn && c < kSheetColumns; ++c) {
         if (c == skip) continue;
         NameString shown;
         ShownColumnName(c, shown);
@@ -566,7 +568,7 @@ bool FindColumnByName(WideView name, int32_t& column)
 bool FindColumnByHeaderText(WideView name, int32_t& column)
 {
     if (name.length() == 0) return false;
-    for (int32_t c = 0; c <= LastUsedColumn && c < kColumnCount; ++c) {
+    for (int32_t c = 0; c <= LastUsedColumn && c < kSheetColumns; ++c) {
         NameString header;
         uint16_t attributes = 0;
         GetCellText(c, 0, header, attributes);
@@ -667,12 +669,14 @@ int32_t ParseEnteredValue(int32_t column, int32_t row, WideSpan text, double& va
     return kEnteredNothing;
 }
 
-void ConnectWorksheetToCompiler()
+void AddWorksheetCompilerServices(FormulaCompilerServices& services)
 {
-    FormulaCompilerServices services = GetFormulaCompilerServices();
     services.GetColumnType = CompilerColumnType;
     services.FindColumnByName = CompilerFindColumn;
     services.CleanVariableName = MakeValidColumnName;
-    SetFormulaCompilerServices(services);
-    SetFormulaSheetServices({CompilerColumnType, ColumnHeading, CurrentChangeGeneration});
+}
+
+FormulaSheetServices WorksheetSheetServices()
+{
+    return {CompilerColumnType, ColumnHeading, CurrentChangeGeneration};
 }

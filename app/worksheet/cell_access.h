@@ -78,9 +78,15 @@ constexpr int32_t kEnteredLetter = 2;
 constexpr int32_t kEnteredDate = 3;
 int32_t ParseEnteredValue(int32_t column, int32_t row, WideSpan text, double& value);
 
-// Gives the expression compiler the worksheet's column types, names and
-// name cleaning.
-void ConnectWorksheetToCompiler();
+// What the worksheet lends the expression compiler, for the program's
+// wiring: its column types, column names and name cleaning written into the
+// record (the script language's entries are left as they are), and the
+// sheet the listing and the column statistics cache read. Each answers an
+// empty sheet while the store is not made.
+struct FormulaCompilerServices;
+struct FormulaSheetServices;
+void AddWorksheetCompilerServices(FormulaCompilerServices& services);
+FormulaSheetServices WorksheetSheetServices();
 
 // The codes of the two constant forms.
 uint16_t BuildNumberConstant(double value, uint8_t decimals, uint8_t* code);

@@ -8,11 +8,12 @@
 #include "app/worksheet/cell_listing.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 #include "support/memory.h"
 
 namespace {
 
-bool IsColumn(int32_t column) { return column >= 0 && column < kColumnCount; }
+bool IsColumn(int32_t column) { return column >= 0 && column < kSheetColumns; }
 
 ColumnProperties* Record(int32_t column)
 {

@@ -1,5 +1,6 @@
 #include "app/worksheet/document_hooks.h"
 
+#include "app/base/service_record.h"
 #include "platform/user.h"
 
 HWND WorksheetMdiClient = nullptr;
@@ -20,7 +21,35 @@ constexpr WorksheetDocumentHooks kNoDocument = {
     NoModified, NoSync,  NoClearList, NoColumnNames, Nothing, Nothing,     Nothing, NoTitle,
     Nothing,    Nothing, Nothing,     Nothing,       NoExpression, Nothing, NoColumnType,
 };
-WorksheetDocumentHooks gHooks = kNoDocument;
+
+template <typename F>
+void Keep(F& entry, F standIn)
+{
+    if (entry == nullptr) entry = standIn;
+}
+
+// A missing entry keeps the harmless stand-in.
+void CompleteHooks(WorksheetDocumentHooks& hooks)
+{
+    Keep(hooks.SetDocumentModified, kNoDocument.SetDocumentModified);
+    Keep(hooks.SyncVariableWithColumn, kNoDocument.SyncVariableWithColumn);
+    Keep(hooks.ClearVariablesList, kNoDocument.ClearVariablesList);
+    Keep(hooks.AddColumnNamesToVariables, kNoDocument.AddColumnNamesToVariables);
+    Keep(hooks.ClearSelection, kNoDocument.ClearSelection);
+    Keep(hooks.CloseAllNotes, kNoDocument.CloseAllNotes);
+    Keep(hooks.RebuildNavigator, kNoDocument.RebuildNavigator);
+    Keep(hooks.UpdateDocumentTitle, kNoDocument.UpdateDocumentTitle);
+    Keep(hooks.FreeGraphObjects, kNoDocument.FreeGraphObjects);
+    Keep(hooks.FreeCellFormulaCache, kNoDocument.FreeCellFormulaCache);
+    Keep(hooks.DiscardMatchingSettings, kNoDocument.DiscardMatchingSettings);
+    Keep(hooks.ResetDocumentRecord, kNoDocument.ResetDocumentRecord);
+    Keep(hooks.GetCaseIdentificationExpression, kNoDocument.GetCaseIdentificationExpression);
+    Keep(hooks.ShowDataWindow, kNoDocument.ShowDataWindow);
+    Keep(hooks.GetColumnTypeByName, kNoDocument.GetColumnTypeByName);
+}
+
+constinit ServiceRecord<WorksheetDocumentHooks> gHooksRecord(kNoDocument, CompleteHooks);
+constinit const WorksheetDocumentHooks& gHooks = gHooksRecord.Get();
 
 bool CannotRecordStep(int32_t, const int32_t (&)[6]) { return false; }
 bool CannotRecordCell(int32_t, int32_t) { return false; }
@@ -28,52 +57,29 @@ bool CannotRecordFormula(int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) {
 
 constexpr WorksheetUndoJournal kNoJournal = {CannotRecordStep, CannotRecordCell,
                                              CannotRecordFormula};
-WorksheetUndoJournal gJournal = kNoJournal;
-
-// A missing entry keeps the harmless default.
-template <typename F>
-void Fill(F& target, F source, F fallback)
+void CompleteJournal(WorksheetUndoJournal& journal)
 {
-    target = source != nullptr ? source : fallback;
+    Keep(journal.RecordUndoStep, kNoJournal.RecordUndoStep);
+    Keep(journal.RecordCellForUndo, kNoJournal.RecordCellForUndo);
+    Keep(journal.RecordFormulaForUndo, kNoJournal.RecordFormulaForUndo);
 }
+
+constinit ServiceRecord<WorksheetUndoJournal> gJournalRecord(kNoJournal, CompleteJournal);
+constinit const WorksheetUndoJournal& gJournal = gJournalRecord.Get();
 
 } // namespace
 
-void SetWorksheetDocumentHooks(const WorksheetDocumentHooks& hooks)
-{
-    Fill(gHooks.SetDocumentModified, hooks.SetDocumentModified, kNoDocument.SetDocumentModified);
-    Fill(gHooks.SyncVariableWithColumn, hooks.SyncVariableWithColumn,
-         kNoDocument.SyncVariableWithColumn);
-    Fill(gHooks.ClearVariablesList, hooks.ClearVariablesList, kNoDocument.ClearVariablesList);
-    Fill(gHooks.AddColumnNamesToVariables, hooks.AddColumnNamesToVariables,
-         kNoDocument.AddColumnNamesToVariables);
-    Fill(gHooks.ClearSelection, hooks.ClearSelection, kNoDocument.ClearSelection);
-    Fill(gHooks.CloseAllNotes, hooks.CloseAllNotes, kNoDocument.CloseAllNotes);
-    Fill(gHooks.RebuildNavigator, hooks.RebuildNavigator, kNoDocument.RebuildNavigator);
-    Fill(gHooks.UpdateDocumentTitle, hooks.UpdateDocumentTitle, kNoDocument.UpdateDocumentTitle);
-    Fill(gHooks.FreeGraphObjects, hooks.FreeGraphObjects, kNoDocument.FreeGraphObjects);
-    Fill(gHooks.FreeCellFormulaCache, hooks.FreeCellFormulaCache,
-         kNoDocument.FreeCellFormulaCache);
-    Fill(gHooks.DiscardMatchingSettings, hooks.DiscardMatchingSettings,
-         kNoDocument.DiscardMatchingSettings);
-    Fill(gHooks.ResetDocumentRecord, hooks.ResetDocumentRecord, kNoDocument.ResetDocumentRecord);
-    Fill(gHooks.GetCaseIdentificationExpression, hooks.GetCaseIdentificationExpression,
-         kNoDocument.GetCaseIdentificationExpression);
-    Fill(gHooks.ShowDataWindow, hooks.ShowDataWindow, kNoDocument.ShowDataWindow);
-    Fill(gHooks.GetColumnTypeByName, hooks.GetColumnTypeByName, kNoDocument.GetColumnTypeByName);
-}
+void SetWorksheetDocumentHooks(const WorksheetDocumentHooks& hooks) { gHooksRecord.Set(hooks); }
 
-const WorksheetDocumentHooks& DocumentHooks() { return gHooks; }
+bool IsWorksheetDocumentHooksFilled() { return gHooksRecord.IsFilled(); }
 
-void SetWorksheetUndoJournal(const WorksheetUndoJournal& journal)
-{
-    Fill(gJournal.RecordUndoStep, journal.RecordUndoStep, kNoJournal.RecordUndoStep);
-    Fill(gJournal.RecordCellForUndo, journal.RecordCellForUndo, kNoJournal.RecordCellForUndo);
-    Fill(gJournal.RecordFormulaForUndo, journal.RecordFormulaForUndo,
-         kNoJournal.RecordFormulaForUndo);
-}
+const WorksheetDocumentHooks& DocumentHooks() { return gHooksRecord.Get(); }
 
-const WorksheetUndoJournal& UndoJournal() { return gJournal; }
+void SetWorksheetUndoJournal(const WorksheetUndoJournal& journal) { gJournalRecord.Set(journal); }
+
+bool IsWorksheetUndoJournalFilled() { return gJournalRecord.IsFilled(); }
+
+const WorksheetUndoJournal& UndoJournal() { return gJournalRecord.Get(); }
 
 void BroadcastToMdiChildren(UINT message, WPARAM wParam)
 {

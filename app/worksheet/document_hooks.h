@@ -1,7 +1,9 @@
 // What the worksheet asks of the document, the undo journal and the windows
-// above it. The document subsystem fills these at start-up; until then each
-// hook does nothing, the lists stay as they are, and the undo journal
-// answers that it cannot record (so nothing is offered for undo).
+// above it. The program's wiring fills these at start-up with the
+// document's; a hook left out does nothing (the lists stay as they are, the
+// column names are taken as added, there is no case identification and no
+// column type by name), and while the undo journal is empty it answers that
+// it cannot record, so nothing is offered for undo.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ struct WorksheetDocumentHooks {
     int32_t (*GetColumnTypeByName)(WideView name);
 };
 void SetWorksheetDocumentHooks(const WorksheetDocumentHooks& hooks);
+bool IsWorksheetDocumentHooksFilled();
 const WorksheetDocumentHooks& DocumentHooks();
 
 // Undo operation codes of the worksheet.
@@ -48,6 +51,7 @@ struct WorksheetUndoJournal {
                                  const uint8_t* code, uint16_t length);
 };
 void SetWorksheetUndoJournal(const WorksheetUndoJournal& journal);
+bool IsWorksheetUndoJournalFilled();
 const WorksheetUndoJournal& UndoJournal();
 
 // The frame's MDI client, whose children hear the document-wide broadcasts,

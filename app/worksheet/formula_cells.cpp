@@ -322,8 +322,13 @@ void ConnectFormulaMachine()
     InitFormulaMachineModule();
     RegisterFormulaFunctions();
     ResetRecalculationOrder();
-    SetFormulaMachineSheet({NestedCellValue, NestedRecalculate, MachineCellText, UsedColumn, UsedRow});
     SetOutermostCellRecalculation(OutermostRecalculate);
     SetWorksheetEvaluator({EvaluateFormulaCell, WorksheetRecalculate, WorksheetCondition, WorksheetToText});
-    SetTextFunctionServices({ColumnDecimals});
 }
+
+FormulaMachineSheet WorksheetMachineSheet()
+{
+    return {NestedCellValue, NestedRecalculate, MachineCellText, UsedColumn, UsedRow};
+}
+
+TextFunctionServices WorksheetTextFunctionServices() { return {ColumnDecimals}; }

@@ -1,7 +1,8 @@
 // The cells' entry points into the formula machine: a cell's value and
 // display text with its cached result, the recalculation of one cell and of
-// the whole sheet. They fill the worksheet's evaluator and the machine's
-// view of the sheet when ConnectFormulaMachine runs at start-up.
+// the whole sheet. They fill the worksheet's evaluator when
+// ConnectFormulaMachine runs at start-up, and the machine's view of the
+// sheet through the program's wiring.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,10 @@ void ResetRecalculationOrder();
 
 // Replaces the constant-only evaluator by the formula machine.
 void ConnectFormulaMachine();
+
+// What the worksheet lends the formula machine, for the program's wiring:
+// the cells of the sheet and the decimals its columns show.
+struct FormulaMachineSheet;
+struct TextFunctionServices;
+FormulaMachineSheet WorksheetMachineSheet();
+TextFunctionServices WorksheetTextFunctionServices();

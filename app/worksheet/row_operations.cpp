@@ -8,11 +8,9 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 
 namespace {
-
-constexpr int32_t kLastRowIndex = kRowCount - 1;
-constexpr int32_t kLastColumnIndex = kColumnCount - 1;
 
 void Modified() { DocumentHooks().SetDocumentModified(true); }
 
@@ -79,7 +77,7 @@ void MoveColumnEntries(int32_t from, int32_t to)
 
 void ClearRowsFrom(int32_t row)
 {
-    if (!IsWorksheetStoreReady() || row < 0 || row > kLastRowIndex) return;
+    if (!IsWorksheetStoreReady() || row < 0 || row > kLastRow) return;
     StampDataChange();
     for (int32_t c = 0; c <= LastUsedColumn; ++c) DeleteCellNode(c, row);
     RowAttributeTable()[row] = 0;
@@ -89,7 +87,7 @@ void ClearRowsFrom(int32_t row)
 
 void ClearColumn(bool withProperties, int32_t column)
 {
-    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumnIndex) return;
+    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumn) return;
     if (withProperties) FreeColumnProperties(column);
     if (!ColumnHasCells(column)) {
         FreeColumnCells(column); // an empty page table may be left
@@ -106,17 +104,17 @@ void ClearColumn(bool withProperties, int32_t column)
 void InsertRows(int32_t row, int32_t count, bool recordUndo)
 {
     if (!IsWorksheetStoreReady() || row < 1 || row > LastUsedRow || count <= 0) return;
-    if (count > kLastRowIndex) count = kLastRowIndex;
+    if (count > kLastRow) count = kLastRow;
     StampDataChange();
     UpdateUsedExtent();
     // No row that holds a cell may be pushed past the end of the sheet.
-    for (int32_t r = Max(kRowCount - count, row); r <= LastUsedRow; ++r) {
+    for (int32_t r = Max(kSheetRows - count, row); r <= LastUsedRow; ++r) {
         if (IsRowUsed(r)) {
             ShowErrorMessage(WorksheetMainWindow, kRowsWouldLeaveSheetString);
             return;
         }
     }
-    const int32_t last = Min(LastUsedRow + count, kLastRowIndex);
+    const int32_t last = Min(LastUsedRow + count, kLastRow);
     const int32_t first = Min(row + count, last);
     if (!EnsurePagesForRows(row, last)) {
         ShowOutOfMemoryError(WorksheetMainWindow);
@@ -136,9 +134,9 @@ void InsertRows(int32_t row, int32_t count, bool recordUndo)
     if (last >= first)
         std::memmove(words + first, words + first - count,
                      static_cast<size_t>(last - first + 1) * sizeof(uint16_t));
-    for (int32_t r = row; r <= Min(row + count - 1, kLastRowIndex); ++r) words[r] = 0;
-    LastUsedRow = Min(LastUsedRow + count, kLastRowIndex);
-    AdjustFormulasForBlockMove(false, recordUndo, false, 0, row, kLastColumnIndex, kLastRowIndex, 0,
+    for (int32_t r = row; r <= Min(row + count - 1, kLastRow); ++r) words[r] = 0;
+    LastUsedRow = Min(LastUsedRow + count, kLastRow);
+    AdjustFormulasForBlockMove(false, recordUndo, false, 0, row, kLastColumn, kLastRow, 0,
                                count);
     BumpChangeCounter();
     Modified();
@@ -146,8 +144,8 @@ void InsertRows(int32_t row, int32_t count, bool recordUndo)
 
 void DeleteRows(int32_t row, int32_t count, bool recordUndo)
 {
-    if (!IsWorksheetStoreReady() || row < 1 || row > kLastRowIndex || count <= 0) return;
-    if (count > kRowCount - row) count = kRowCount - row;
+    if (!IsWorksheetStoreReady() || row < 1 || row > kLastRow || count <= 0) return;
+    if (count > kSheetRows - row) count = kSheetRows - row;
     StampDataChange();
     UpdateUsedExtent();
     const int32_t oldLast = LastUsedRow;
@@ -169,15 +167,15 @@ void DeleteRows(int32_t row, int32_t count, bool recordUndo)
     }
     uint16_t* words = RowAttributeTable();
     std::memmove(words + row, words + row + count,
-                 static_cast<size_t>(kRowCount - row - count) * sizeof(uint16_t));
-    std::memset(words + kRowCount - count, 0, static_cast<size_t>(count) * sizeof(uint16_t));
+                 static_cast<size_t>(kSheetRows - row - count) * sizeof(uint16_t));
+    std::memset(words + kSheetRows - count, 0, static_cast<size_t>(count) * sizeof(uint16_t));
     if (LastUsedRow > row) LastUsedRow = Max(LastUsedRow - count, row);
-    const CellBlock deleted = {0, row, kLastColumnIndex, Min(row + count - 1, kLastRowIndex)};
-    if (row + count <= kLastRowIndex)
-        AdjustFormulasForBlockMove(false, recordUndo, false, 0, row + count, kLastColumnIndex,
-                                   kLastRowIndex, 0, -count, deleted);
+    const CellBlock deleted = {0, row, kLastColumn, Min(row + count - 1, kLastRow)};
+    if (row + count <= kLastRow)
+        AdjustFormulasForBlockMove(false, recordUndo, false, 0, row + count, kLastColumn,
+                                   kLastRow, 0, -count, deleted);
     else
-        AdjustFormulasForBlockMove(false, recordUndo, false, 0, row, kLastColumnIndex, row - 1, 0,
+        AdjustFormulasForBlockMove(false, recordUndo, false, 0, row, kLastColumn, row - 1, 0,
                                    0, deleted);
     BumpChangeCounter();
     Modified();
@@ -185,23 +183,23 @@ void DeleteRows(int32_t row, int32_t count, bool recordUndo)
 
 void InsertColumns(int32_t column, int32_t count, bool recordUndo)
 {
-    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumnIndex || count <= 0) return;
-    if (count > kColumnCount) count = kColumnCount;
+    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumn || count <= 0) return;
+    if (count > kSheetColumns) count = kSheetColumns;
     UpdateUsedExtent();
-    for (int32_t c = Max(kColumnCount - count, column); c <= kLastColumnIndex; ++c) {
+    for (int32_t c = Max(kSheetColumns - count, column); c <= kLastColumn; ++c) {
         if (IsColumnUsed(c)) {
             ShowErrorMessage(WorksheetMainWindow, kColumnsWouldLeaveSheetString);
             return;
         }
     }
     // What the pushed-out columns still hold (properties, empty pages) goes.
-    for (int32_t c = Max(kColumnCount - count, column); c <= kLastColumnIndex; ++c) {
+    for (int32_t c = Max(kSheetColumns - count, column); c <= kLastColumn; ++c) {
         DiscardColumnPropertiesRecord(ColumnPropertiesEntry(c));
         FreeColumnCells(c);
     }
-    for (int32_t c = kLastColumnIndex; c >= column + count; --c) MoveColumnEntries(c - count, c);
-    LastUsedColumn = Min(LastUsedColumn + count, kLastColumnIndex);
-    AdjustFormulasForBlockMove(false, recordUndo, true, column, 0, kLastColumnIndex, kLastRowIndex,
+    for (int32_t c = kLastColumn; c >= column + count; --c) MoveColumnEntries(c - count, c);
+    LastUsedColumn = Min(LastUsedColumn + count, kLastColumn);
+    AdjustFormulasForBlockMove(false, recordUndo, true, column, 0, kLastColumn, kLastRow,
                                count, 0);
     BumpChangeCounter();
     Modified();
@@ -209,17 +207,17 @@ void InsertColumns(int32_t column, int32_t count, bool recordUndo)
 
 void DeleteColumns(int32_t column, int32_t count, bool recordUndo)
 {
-    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumnIndex || count <= 0) return;
-    if (count > kColumnCount - column) count = kColumnCount - column;
+    if (!IsWorksheetStoreReady() || column < 0 || column > kLastColumn || count <= 0) return;
+    if (count > kSheetColumns - column) count = kSheetColumns - column;
     for (int32_t c = column; c < column + count; ++c) ClearColumn(true, c);
-    for (int32_t c = column; c + count <= kLastColumnIndex; ++c) MoveColumnEntries(c + count, c);
+    for (int32_t c = column; c + count <= kLastColumn; ++c) MoveColumnEntries(c + count, c);
     if (LastUsedColumn > column) LastUsedColumn = Max(LastUsedColumn - count, column);
-    const CellBlock deleted = {column, 0, column + count - 1, kLastRowIndex};
-    if (column + count <= kLastColumnIndex)
-        AdjustFormulasForBlockMove(false, recordUndo, true, column + count, 0, kLastColumnIndex,
-                                   kLastRowIndex, -count, 0, deleted);
+    const CellBlock deleted = {column, 0, column + count - 1, kLastRow};
+    if (column + count <= kLastColumn)
+        AdjustFormulasForBlockMove(false, recordUndo, true, column + count, 0, kLastColumn,
+                                   kLastRow, -count, 0, deleted);
     else
-        AdjustFormulasForBlockMove(false, recordUndo, true, column, 0, column - 1, kLastRowIndex, 0,
+        AdjustFormulasForBlockMove(false, recordUndo, true, column, 0, column - 1, kLastRow, 0,
                                    0, deleted);
     BumpChangeCounter();
     Modified();
@@ -239,8 +237,8 @@ void AdjustFormulasForBlockMove(bool selective, bool recordUndo, bool columnForm
     }
     scan.FirstColumn = Max(scan.FirstColumn, 0);
     scan.FirstRow = Max(scan.FirstRow, 0);
-    scan.LastColumn = Min(scan.LastColumn, kLastColumnIndex);
-    scan.LastRow = Min(scan.LastRow, kLastRowIndex);
+    scan.LastColumn = Min(scan.LastColumn, kLastColumn);
+    scan.LastRow = Min(scan.LastRow, kLastRow);
     const CellBlock destination = {source.FirstColumn + dc, source.FirstRow + dr,
                                    source.LastColumn + dc, source.LastRow + dr};
     auto inDestination = [&](int32_t c, int32_t r) {
@@ -279,7 +277,7 @@ void AdjustFormulasForBlockMove(bool selective, bool recordUndo, bool columnForm
     }
     if (!columnFormulas) return;
     uint8_t code[kCellRecordCodeCapacity];
-    for (int32_t c = 0; c <= kLastColumnIndex; ++c) {
+    for (int32_t c = 0; c <= kLastColumn; ++c) {
         if (!HasColumnFormula(c)) continue;
         uint16_t length = 0;
         if (!GetColumnFormulaCode(c, code, length)) continue;

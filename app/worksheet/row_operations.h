@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "app/formula/reference_adjustment.h"
+#include "lang/resource_ids.h"
 
 // Strings shown when an insertion would push used cells out of the sheet.
-constexpr uint32_t kRowsWouldLeaveSheetString = 21386;
-constexpr uint32_t kColumnsWouldLeaveSheetString = 21387;
+constexpr uint32_t kRowsWouldLeaveSheetString = IDS_LAST_ROW_IN_USE;
+constexpr uint32_t kColumnsWouldLeaveSheetString = IDS_LAST_COLUMN_IN_USE;
 
 // Empties one row (despite the name, a single row).
 void ClearRowsFrom(int32_t row);

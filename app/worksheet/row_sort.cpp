@@ -9,6 +9,7 @@
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 #include "support/memory.h"
 
 namespace {
@@ -249,7 +250,7 @@ void EndSort(bool changed)
 
 void SortRows(int32_t column, int32_t firstRow, int32_t lastRow, int32_t order)
 {
-    if (!IsWorksheetStoreReady() || column < 0 || column >= kColumnCount) return;
+    if (!IsWorksheetStoreReady() || column < 0 || column >= kSheetColumns) return;
     if (!ColumnHasCells(column)) return;
     BeginLongOperation(kSortingStatus, false);
     StampDataChange();
@@ -260,7 +261,7 @@ void SortRows(int32_t column, int32_t firstRow, int32_t lastRow, int32_t order)
     }
     if (firstRow < 1) firstRow = 1;
     if (lastRow > LastUsedRow) lastRow = LastUsedRow;
-    if (lastRow > kRowCount - 1) lastRow = kRowCount - 1;
+    if (lastRow > kLastRow) lastRow = kLastRow;
     if (lastRow < firstRow) {
         EndSort(false);
         return;
@@ -322,7 +323,7 @@ void SortRows(int32_t column, int32_t firstRow, int32_t lastRow, int32_t order)
 void RestoreRowOrder(const uint32_t* permutation, int32_t firstRow, int32_t lastRow)
 {
     if (!IsWorksheetStoreReady() || permutation == nullptr || firstRow < 1 || lastRow < firstRow ||
-        lastRow >= kRowCount)
+        lastRow >= kSheetRows)
         return;
     const uint32_t n = static_cast<uint32_t>(lastRow - firstRow + 1);
     for (uint32_t i = 1; i <= n; ++i)

@@ -11,6 +11,7 @@
 #include "app/worksheet/cell_heap.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 #include "platform/core.h"
 #include "support/memory.h"
 
@@ -131,7 +132,7 @@ bool DeleteIfPresent(int32_t column, int32_t row)
 
 bool IsInSheet(int32_t column, int32_t row)
 {
-    return column >= 0 && column < kColumnCount && row >= 0 && row < kRowCount;
+    return column >= 0 && column < kSheetColumns && row >= 0 && row < kSheetRows;
 }
 
 void ClearCellRecord(CellRecord& record) { std::memset(&record, 0, sizeof record); }
@@ -158,19 +159,19 @@ bool InitWorksheetStore()
     DocumentHooks().SetDocumentModified(false);
     CreateCellHeap();
     if (gColumns == nullptr)
-        gColumns = static_cast<CellPageTable**>(AllocateZeroed(kColumnCount * sizeof(void*)));
+        gColumns = static_cast<CellPageTable**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
     if (gColumns == nullptr) return false;
     if (gProperties == nullptr)
-        gProperties = static_cast<ColumnProperties**>(AllocateZeroed(kColumnCount * sizeof(void*)));
+        gProperties =
+            static_cast<ColumnProperties**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
     if (gProperties == nullptr) return false;
     if (gRowAttributes == nullptr)
-        gRowAttributes = static_cast<uint16_t*>(AllocateZeroed(kRowCount * sizeof(uint16_t)));
+        gRowAttributes = static_cast<uint16_t*>(AllocateZeroed(kSheetRows * sizeof(uint16_t)));
     if (gRowAttributes == nullptr) return false;
     ChangeCounter = 1;
     ChangeGeneration = 1;
     ResetWorksheetState();
     InitIdentifierTerminators();
-    ConnectWorksheetToCompiler();
     return true;
 }
 
@@ -182,14 +183,14 @@ bool IsWorksheetStoreReady()
 void FreeWorksheetStore()
 {
     if (gColumns != nullptr) {
-        for (int32_t c = 0; c < kColumnCount; ++c) DropColumnForClearing(c);
-        FreeBlock(gColumns, kColumnCount * sizeof(void*));
+        for (int32_t c = 0; c < kSheetColumns; ++c) DropColumnForClearing(c);
+        FreeBlock(gColumns, kSheetColumns * sizeof(void*));
     }
     if (gProperties != nullptr) {
-        for (int32_t c = 0; c < kColumnCount; ++c) DiscardColumnPropertiesRecord(gProperties[c]);
-        FreeBlock(gProperties, kColumnCount * sizeof(void*));
+        for (int32_t c = 0; c < kSheetColumns; ++c) DiscardColumnPropertiesRecord(gProperties[c]);
+        FreeBlock(gProperties, kSheetColumns * sizeof(void*));
     }
-    if (gRowAttributes != nullptr) FreeBlock(gRowAttributes, kRowCount * sizeof(uint16_t));
+    if (gRowAttributes != nullptr) FreeBlock(gRowAttributes, kSheetRows * sizeof(uint16_t));
     DestroyCellHeap();
 }
 
@@ -200,7 +201,7 @@ void ClearWorksheet(bool full)
     BroadcastToMdiChildren(kMessageWorksheetClearing, 0);
     const int32_t none[6] = {};
     UndoJournal().RecordUndoStep(kUndoReset, none);
-    for (int32_t c = 0; c < kColumnCount; ++c) {
+    for (int32_t c = 0; c < kSheetColumns; ++c) {
         FreeColumnProperties(c);
         DropColumnForClearing(c);
     }
@@ -213,7 +214,7 @@ void ClearWorksheet(bool full)
     ClearFormulaValueCache();
     hooks.ClearSelection();
     hooks.DiscardMatchingSettings();
-    std::memset(gRowAttributes, 0, kRowCount * sizeof(uint16_t));
+    std::memset(gRowAttributes, 0, kSheetRows * sizeof(uint16_t));
     ResetWorksheetState();
     if (full) hooks.CloseAllNotes();
     hooks.FreeGraphObjects();
@@ -273,8 +274,8 @@ void UpdateUsedExtent()
 
 bool IsRowUsed(int32_t row)
 {
-    if (!IsWorksheetStoreReady() || row < 0 || row >= kRowCount) return false;
-    for (int32_t c = 0; c <= LastUsedColumn && c < kColumnCount; ++c) {
+    if (!IsWorksheetStoreReady() || row < 0 || row >= kSheetRows) return false;
+    for (int32_t c = 0; c <= LastUsedColumn && c < kSheetColumns; ++c) {
         CellNode** slot = CellSlot(c, row);
         if (slot != nullptr && *slot != nullptr) return true;
     }
@@ -283,7 +284,7 @@ bool IsRowUsed(int32_t row)
 
 bool IsColumnUsed(int32_t column)
 {
-    if (!IsWorksheetStoreReady() || column < 0 || column >= kColumnCount) return false;
+    if (!IsWorksheetStoreReady() || column < 0 || column >= kSheetColumns) return false;
     if (HasColumnFormula(column)) return true;
     const CellPageTable* table = gColumns[column];
     if (table == nullptr) return false;
@@ -302,14 +303,14 @@ bool IsColumnUsed(int32_t column)
 bool GetRowAttributes(int32_t row, uint16_t& word)
 {
     word = 0;
-    if (gRowAttributes == nullptr || row < 0 || row >= kRowCount) return false;
+    if (gRowAttributes == nullptr || row < 0 || row >= kSheetRows) return false;
     word = gRowAttributes[row];
     return true;
 }
 
 void SetRowAttributes(int32_t row, uint16_t word)
 {
-    if (gRowAttributes == nullptr || row < 0 || row >= kRowCount) return;
+    if (gRowAttributes == nullptr || row < 0 || row >= kSheetRows) return;
     if (word & kAttrOldExcluded) word = static_cast<uint16_t>((word & ~kAttrOldExcluded) | kAttrExcluded);
     gRowAttributes[row] = word;
 }
@@ -504,7 +505,7 @@ uint16_t* RowAttributeTable() { return gRowAttributes; }
 
 void FreeColumnCells(int32_t column)
 {
-    if (gColumns == nullptr || column < 0 || column >= kColumnCount) return;
+    if (gColumns == nullptr || column < 0 || column >= kSheetColumns) return;
     CellPageTable*& table = gColumns[column];
     if (table == nullptr) return;
     for (CellPage*& page : table->pages) {

@@ -34,9 +34,9 @@ private:
 // handle is not an open file.
 int FileDescriptorOf(HANDLE file);
 
-enum class FaultCall { WriteFile = 1, FlushFileBuffers = 2, MoveFileEx = 3 };
+enum class FaultCall { WriteFile = 1, FlushFileBuffers = 2, MoveFileEx = 3, ReadFile = 4 };
 // True when the test hook makes this call fail; the caller then fails with
-// ERROR_DISK_FULL.
+// ERROR_DISK_FULL (ERROR_READ_FAULT for a read).
 bool InjectedFault(FaultCall call);
 
 // The error of a path that does not exist: ERROR_FILE_NOT_FOUND when its

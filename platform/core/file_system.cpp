@@ -153,16 +153,8 @@ HANDLE ReplaceFileSafely(LPCWSTR target, DWORD share, const std::function<bool(H
 bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     const WString target = FromLinuxPath(path);
-    HANDLE file = ReplaceFileSafely(target.c_str(), 0, [&](HANDLE h) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return false;
-            done += written;
-        }
-        return true;
-    });
+    HANDLE file = ReplaceFileSafely(target.c_str(), 0,
+                                    [&](HANDLE h) { return WriteAll(h, bytes.data(), bytes.size()) != 0; });
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD reason = GetLastError();
         errno = reason == ERROR_DISK_FULL ? ENOSPC : reason == ERROR_ACCESS_DENIED ? EACCES
@@ -318,8 +310,7 @@ QV_EXTERN_C BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
             break;
         }
         if (read == 0) break;
-        DWORD written = 0;
-        if (!WriteFile(target, buffer, read, &written, nullptr)) {
+        if (!WriteAll(target, buffer, read)) {
             ok = false;
             break;
         }

@@ -10,6 +10,7 @@
 // locks of a process that dies, so a killed holder never blocks the file.
 #include "platform/core/file_object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -32,7 +33,12 @@ constexpr off_t kWritesByte = kLockBase + 2;
 constexpr off_t kDeniesReadByte = kLockBase + 3;
 constexpr off_t kDeniesWriteByte = kLockBase + 4;
 
-std::atomic<unsigned> g_faultCountdown[4];
+std::atomic<unsigned> g_faultCountdown[5];
+
+// WriteFile takes a DWORD of bytes at a time, so WriteAll hands it a larger
+// buffer in pieces of this size; tests make the pieces small.
+constexpr DWORD kWriteAllPiece = DWORD{1} << 30;
+std::atomic<DWORD> g_writeAllPiece{kWriteAllPiece};
 
 // True when another open file description holds a lock on the byte.
 bool ByteIsHeld(int fd, off_t byte)
@@ -157,9 +163,15 @@ using qvplatform::FailWith;
 using qvplatform::FailWithErrno;
 using qvplatform::FileObject;
 
-QV_EXTERN_C void QvFailFileCall(UINT call, UINT nth)
+QV_EXTERN_C UINT QvFailFileCall(UINT call, UINT nth)
 {
-    if (call >= 1 && call <= 3) qvplatform::g_faultCountdown[call].store(nth);
+    if (call < 1 || call > 4) return 0;
+    return qvplatform::g_faultCountdown[call].exchange(nth);
+}
+
+QV_EXTERN_C void QvSetWriteAllPiece(DWORD bytes)
+{
+    qvplatform::g_writeAllPiece.store(bytes == 0 ? qvplatform::kWriteAllPiece : bytes);
 }
 
 QV_EXTERN_C HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share,
@@ -241,6 +253,7 @@ QV_EXTERN_C BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWOR
     if (!object) return FailWith(ERROR_INVALID_HANDLE, FALSE);
     if (!object->canRead()) return FailWith(ERROR_ACCESS_DENIED, FALSE);
     if (bytes > 0 && !buffer) return FailWith(ERROR_NOACCESS, FALSE);
+    if (qvplatform::InjectedFault(qvplatform::FaultCall::ReadFile)) return FailWith(ERROR_READ_FAULT, FALSE);
     DWORD done = 0;
     while (done < bytes) {
         const ssize_t n = ::read(object->fd(), static_cast<char*>(buffer) + done, bytes - done);
@@ -280,6 +293,23 @@ QV_EXTERN_C BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDW
         done += static_cast<DWORD>(n);
     }
     if (written) *written = done;
+    return TRUE;
+}
+
+QV_EXTERN_C BOOL WINAPI WriteAll(HANDLE file, LPCVOID bytes, ULONGLONG count)
+{
+    if (count > 0 && !bytes) return FailWith(ERROR_NOACCESS, FALSE);
+    const auto* from = static_cast<const char*>(bytes);
+    const ULONGLONG piece = qvplatform::g_writeAllPiece.load();
+    ULONGLONG done = 0;
+    do {
+        // An empty buffer still goes to WriteFile once, which checks the handle.
+        const DWORD size = static_cast<DWORD>(std::min(count - done, piece));
+        DWORD written = 0;
+        if (!WriteFile(file, from + done, size, &written, nullptr)) return FALSE;
+        if (written != size) return FailWith(ERROR_WRITE_FAULT, FALSE);
+        done += size;
+    } while (done < count);
     return TRUE;
 }
 

@@ -637,7 +637,9 @@ HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width,
     DibImage image;
     if (!DecodeBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image))
         return FailWith(ERROR_INVALID_DATA, static_cast<HANDLE>(nullptr));
-    return BitmapFromImage(image, (flags & LR_CREATEDIBSECTION) != 0);
+    HBITMAP bitmap = BitmapFromImage(image, (flags & LR_CREATEDIBSECTION) != 0);
+    if (bitmap && (flags & LR_LOADTRANSPARENT)) qvplatform::MakeFirstPixelColourWindow(bitmap);
+    return bitmap;
 }
 
 BOOL QvSaveBitmapFile(HBITMAP handle, LPCWSTR path, int format)

@@ -395,10 +395,8 @@ bool EncodeGifFile(const GpImage& image, std::string& out)
 // Writes the bytes over the target through a temporary file in its folder.
 Status WriteFileSafely(LPCWSTR path, const std::string& bytes)
 {
-    HANDLE file = qvplatform::ReplaceFileSafely(path, 0, [&](HANDLE h) {
-        DWORD written = 0;
-        return WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-    });
+    HANDLE file = qvplatform::ReplaceFileSafely(path, 0,
+                                                [&](HANDLE h) { return WriteAll(h, bytes.data(), bytes.size()) != 0; });
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED) return AccessDenied;

@@ -56,7 +56,7 @@ struct Shown {
 std::map<HWND, Shown*> g_shown;
 
 // What GTK reported, waiting to be fed to the layer.
-enum class Note { Motion, Button, Wheel, Key, Focus, Configure, Close, State, Wake };
+enum class Note { Motion, Leave, Button, Wheel, Key, Focus, Configure, Close, State, Wake };
 struct Event {
     explicit Event(Note k) : kind(k) {}
     Note kind;
@@ -147,6 +147,18 @@ gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer)
     e.y = static_cast<int>(event->y_root);
     g_events.push_back(e);
     return TRUE;
+}
+
+// The pointer went from a window of the program to the desktop or another
+// program's window (not into a part of the same window, nor a grab's
+// crossing).
+gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event, gpointer)
+{
+    if (event->detail == GDK_NOTIFY_INFERIOR || event->mode != GDK_CROSSING_NORMAL) return FALSE;
+    Event e(Note::Leave);
+    e.window = WindowOfWidget(widget);
+    g_events.push_back(e);
+    return FALSE;
 }
 
 gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer)
@@ -347,11 +359,12 @@ Shown* MakeShown(HWND window)
     s->area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(s->area, TRUE);
     gtk_container_add(GTK_CONTAINER(s->gtk), s->area);
-    gtk_widget_add_events(s->gtk, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+    gtk_widget_add_events(s->gtk, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
                                       GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
     g_signal_connect(s->area, "draw", G_CALLBACK(OnDraw), nullptr);
     g_signal_connect(s->gtk, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
+    g_signal_connect(s->gtk, "leave-notify-event", G_CALLBACK(OnLeave), nullptr);
     g_signal_connect(s->gtk, "button-press-event", G_CALLBACK(OnButton), nullptr);
     g_signal_connect(s->gtk, "button-release-event", G_CALLBACK(OnButton), nullptr);
     g_signal_connect(s->gtk, "scroll-event", G_CALLBACK(OnScroll), nullptr);
@@ -596,6 +609,7 @@ void Feed(const Event& e)
 {
     switch (e.kind) {
     case Note::Motion: qvplatform::InjectMouseMove(e.x, e.y); break;
+    case Note::Leave: qvplatform::InjectMouseLeft(); break;
     case Note::Button: {
         const POINT at = qvplatform::CursorPosition();
         if (at.x != e.x || at.y != e.y) qvplatform::InjectMouseMove(e.x, e.y);

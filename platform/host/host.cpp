@@ -73,6 +73,11 @@ QV_EXTERN_C void QvHostMouseMove(int x, int y)
     qvplatform::InjectMouseMove(x, y);
 }
 
+QV_EXTERN_C void QvHostMouseLeave(void)
+{
+    qvplatform::InjectMouseLeft();
+}
+
 QV_EXTERN_C void QvHostMouseButton(int button, BOOL down)
 {
     qvplatform::InjectMouseButton(button, down != FALSE);

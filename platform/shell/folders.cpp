@@ -3,6 +3,7 @@
 // never reach a real user's documents).
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/shell.h"
+#include "platform/testing.h"
 
 QV_EXTERN_C const KNOWNFOLDERID FOLDERID_Documents = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 QV_EXTERN_C const KNOWNFOLDERID FOLDERID_Desktop = {0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x7F, 0xE9, 0x9A, 0x87, 0xC6, 0x41}};
@@ -138,15 +140,40 @@ QV_EXTERN_C HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD f
 
 QV_EXTERN_C void WINAPI SHChangeNotify(LONG /*event*/, UINT /*flags*/, LPCVOID /*item1*/, LPCVOID /*item2*/) {}
 
+namespace {
+
+// The name a test put in place of the login name.
+std::mutex g_networkUserLock;
+bool g_networkUserSet = false;
+qvplatform::WString g_networkUser;
+
+} // namespace
+
+QV_EXTERN_C void QvSetNetworkUser(LPCWSTR user)
+{
+    const std::lock_guard<std::mutex> hold(g_networkUserLock);
+    g_networkUserSet = user != nullptr;
+    g_networkUser = user ? qvplatform::WString(qvplatform::WideView(user)) : qvplatform::WString();
+}
+
 QV_EXTERN_C DWORD WINAPI WNetGetUserW(LPCWSTR /*name*/, LPWSTR user, LPDWORD size)
 {
     if (!size) return ERROR_INVALID_PARAMETER;
-    // Every connection of this system is made as the user who runs it.
-    std::string name;
-    if (const passwd* entry = getpwuid(geteuid())) name = entry->pw_name;
-    if (name.empty()) name = Environment("USER");
-    if (name.empty()) return ERROR_NO_NETWORK;
-    const qvplatform::WString wide = qvplatform::FromUtf8(name);
+    qvplatform::WString wide;
+    bool replaced = false;
+    {
+        const std::lock_guard<std::mutex> hold(g_networkUserLock);
+        replaced = g_networkUserSet;
+        if (replaced) wide = g_networkUser;
+    }
+    if (!replaced) {
+        // Every connection of this system is made as the user who runs it.
+        std::string name;
+        if (const passwd* entry = getpwuid(geteuid())) name = entry->pw_name;
+        if (name.empty()) name = Environment("USER");
+        wide = qvplatform::FromUtf8(name);
+    }
+    if (wide.empty()) return ERROR_NO_NETWORK;
     if (!qvplatform::CopyToBuffer(wide, user, *size)) {
         *size = static_cast<DWORD>(wide.size() + 1);
         return ERROR_MORE_DATA;

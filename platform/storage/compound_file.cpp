@@ -616,6 +616,8 @@ HRESULT CheckRootMode(DWORD mode)
     return S_OK;
 }
 
+std::atomic<StreamSizeOf> g_commitSizes{nullptr};
+
 uint32_t RandomNumber()
 {
     uint32_t value = 0;
@@ -625,21 +627,24 @@ uint32_t RandomNumber()
 
 } // namespace
 
+void SetCommitStreamSizes(StreamSizeOf sizeOf) { g_commitSizes.store(sizeOf); }
+
 HRESULT CompoundDocument::Commit(DWORD /*flags*/)
 {
     if (closed) return STG_E_REVERTED;
     if (!writable) return STG_E_ACCESSDENIED;
     if (!dirty) return S_OK;
+    // A tree the format cannot hold fails here, before anything is written,
+    // rather than going out cut short and reported as saved.
+    if (!CompoundFileHolds(*root, g_commitSizes.load())) return STG_E_DOCFILETOOLARGE;
     std::string bytes;
     try {
         bytes = WriteCompoundFile(*root);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
-    HANDLE replaced = ReplaceFileSafely(path.c_str(), share, [&](HANDLE h) {
-        DWORD written = 0;
-        return WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
-    });
+    HANDLE replaced = ReplaceFileSafely(path.c_str(), share,
+                                        [&](HANDLE h) { return WriteAll(h, bytes.data(), bytes.size()) != 0; });
     if (replaced == INVALID_HANDLE_VALUE) return StorageError(GetLastError());
     // The new file holds the document now, with the same sharing as before.
     CloseHandle(file);
@@ -720,16 +725,22 @@ QV_EXTERN_C HRESULT WINAPI StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD /*
                                      (mode & STGM_CREATE) ? OPEN_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (document->file == INVALID_HANDLE_VALUE) return StorageError(GetLastError());
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     LARGE_INTEGER size{};
     GetFileSizeEx(document->file, &size);
     if (size.QuadPart == 0) {
         // A new file is a compound file from the start, empty.
         const std::string empty = WriteCompoundFile(*document->root);
-        DWORD written = 0;
-        if (!WriteFile(document->file, empty.data(), static_cast<DWORD>(empty.size()), &written, nullptr)) {
+        if (!WriteAll(document->file, empty.data(), empty.size())) {
             const DWORD reason = GetLastError();
+            // A file made here goes again; an empty one that was there
+            // before stays, as empty as it was.
+            if (existed) {
+                SetFilePointerEx(document->file, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+                SetEndOfFile(document->file);
+            }
             CloseHandle(document->file);
-            unlink(ToLinuxPath(document->path).c_str());
+            if (!existed) unlink(ToLinuxPath(document->path).c_str());
             return StorageError(reason);
         }
         document->dirty = false;

@@ -21,13 +21,20 @@ struct CompoundDocument {
     unsigned generation = 0; // changes with every Revert
     std::shared_ptr<CompoundNode> root;
 
-    // Writes the tree over the file safely (see ReplaceFileSafely).
+    // Writes the tree over the file safely (see ReplaceFileSafely), whole,
+    // through WriteAll; STG_E_DOCFILETOOLARGE, with nothing written, for a
+    // tree the format cannot hold (see CompoundFileHolds).
     HRESULT Commit(DWORD flags);
     // Reads the tree again from the file.
     HRESULT Reload();
     // Ends the document: the file is closed (and removed when asked).
     void Close();
 };
+
+// For tests: the sizes that commits take the streams to have when they
+// check that the format can hold the tree (null: the sizes of their bytes),
+// so that a tree too large for the file can be tried without holding it.
+void SetCommitStreamSizes(StreamSizeOf sizeOf);
 
 // The property-set view of one of our storages (AddRef'd on the storage).
 IPropertySetStorage* NewPropertySetStorage(IStorage* storage);

@@ -341,6 +341,50 @@ HRESULT Reader::Read(CompoundNode& root)
     return S_OK;
 }
 
+// The sectors of a file whose streams and tables take `dataSectors`, once
+// the FAT sectors that map them all and the DIFAT sectors that list the
+// FAT sectors beyond the header's 109 are added.
+uint64_t SectorsWithFat(uint64_t dataSectors, uint64_t& fatSectors, uint64_t& difatSectors)
+{
+    fatSectors = 0;
+    difatSectors = 0;
+    for (;;) {
+        const uint64_t total = dataSectors + fatSectors + difatSectors;
+        const uint64_t neededFat = (total + 127) / 128;
+        const uint64_t neededDifat = neededFat > 109 ? (neededFat - 109 + 126) / 127 : 0;
+        if (neededFat == fatSectors && neededDifat == difatSectors) return total;
+        fatSectors = neededFat;
+        difatSectors = neededDifat;
+    }
+}
+
+// What a tree takes in the file, without laying it out.
+struct TreeMeasure {
+    uint64_t entries = 1; // the root's
+    uint64_t miniBytes = 0;
+    uint64_t bigSectors = 0;
+    bool streamTooLarge = false;
+};
+
+void Measure(const CompoundNode& storage, StreamSizeOf sizeOf, TreeMeasure& measure)
+{
+    for (const auto& child : storage.children) {
+        ++measure.entries;
+        if (child->isStorage) {
+            Measure(*child, sizeOf, measure);
+            continue;
+        }
+        const uint64_t size = sizeOf ? sizeOf(*child) : child->data.size();
+        if (size > kMaxStreamBytes) {
+            measure.streamTooLarge = true;
+        } else if (size > 0 && size < kMiniCutoff) {
+            measure.miniBytes += (size + kMiniSector - 1) / kMiniSector * kMiniSector;
+        } else {
+            measure.bigSectors += (size + 511) / 512;
+        }
+    }
+}
+
 // The writer's view of one directory entry.
 struct OutEntry {
     const CompoundNode* node;
@@ -434,15 +478,7 @@ std::string Writer::Write(const CompoundNode& root)
     uint64_t dataSectors = dirSectors + miniFatSectors + miniStreamSectors;
     for (size_t i : bigStreams) dataSectors += (entries_[i].size + ss - 1) / ss;
     uint64_t fatSectors = 0, difatSectors = 0;
-    for (;;) {
-        const uint64_t total = dataSectors + fatSectors + difatSectors;
-        const uint64_t neededFat = (total + 127) / 128;
-        const uint64_t neededDifat = neededFat > 109 ? (neededFat - 109 + 126) / 127 : 0;
-        if (neededFat == fatSectors && neededDifat == difatSectors) break;
-        fatSectors = neededFat;
-        difatSectors = neededDifat;
-    }
-    const uint64_t totalSectors = dataSectors + fatSectors + difatSectors;
+    const uint64_t totalSectors = SectorsWithFat(dataSectors, fatSectors, difatSectors);
 
     std::vector<uint32_t> fat(static_cast<size_t>(fatSectors * 128), kFreeSector);
     uint32_t next = 0;
@@ -566,6 +602,19 @@ HRESULT ReadCompoundFile(std::string_view bytes, CompoundNode& root)
 {
     Reader reader(bytes);
     return reader.Read(root);
+}
+
+bool CompoundFileHolds(const CompoundNode& root, StreamSizeOf sizeOf)
+{
+    TreeMeasure measure;
+    Measure(root, sizeOf, measure);
+    if (measure.streamTooLarge || measure.miniBytes > kMaxStreamBytes) return false;
+    constexpr uint64_t ss = 512;
+    const uint64_t miniSectors = measure.miniBytes / kMiniSector;
+    const uint64_t dataSectors = (measure.entries * kEntrySize + ss - 1) / ss + (miniSectors * 4 + ss - 1) / ss +
+                                 (measure.miniBytes + ss - 1) / ss + measure.bigSectors;
+    uint64_t fatSectors = 0, difatSectors = 0;
+    return SectorsWithFat(dataSectors, fatSectors, difatSectors) <= kMaxSectors;
 }
 
 std::string WriteCompoundFile(const CompoundNode& root)

@@ -5,6 +5,7 @@
 // refused instead of being read out of bounds or walked in circles.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,24 @@ bool HasCompoundSignature(std::string_view bytes);
 // one, STG_E_INSUFFICIENTMEMORY.
 HRESULT ReadCompoundFile(std::string_view bytes, CompoundNode& root);
 
-// The file of a tree, in version 3 (512-byte sectors).
+// What a version-3 file (512-byte sectors) can hold: a stream of at most
+// 2 GiB (its size field counts only in its low half there, and other
+// readers refuse more), and as many sectors as 32-bit sector numbers name
+// below the markers 0xFFFFFFFB to 0xFFFFFFFF, about 2 TiB in all.
+constexpr uint64_t kMaxStreamBytes = 0x80000000ULL;
+constexpr uint64_t kMaxSectors = 0xFFFFFFFBULL;
+
+// The size a stream counts as; null means the size of its bytes. Tests hand
+// in larger sizes than they could hold in memory.
+using StreamSizeOf = uint64_t (*)(const CompoundNode& stream);
+
+// True when the format can hold the tree: no stream, nor the mini stream
+// that gathers the small ones, above kMaxStreamBytes, and the whole file
+// within kMaxSectors. A tree it cannot hold is never written.
+bool CompoundFileHolds(const CompoundNode& root, StreamSizeOf sizeOf = nullptr);
+
+// The file of a tree, in version 3 (512-byte sectors), for a tree that
+// CompoundFileHolds.
 std::string WriteCompoundFile(const CompoundNode& root);
 
 // Element names: 1 to 31 units, none of / \ : !

@@ -379,16 +379,36 @@ std::u16string NameKey(LPCWSTR name)
     return text;
 }
 
+// The picture composed over the window colour: its transparent pixels take
+// that colour.
+void OverWindowColour(Picture& p)
+{
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    for (uint32_t& pixel : p.argb) {
+        const uint32_t a = pixel >> 24;
+        auto channel = [&](uint32_t top, uint32_t bottom) { return (top * a + bottom * (255 - a) + 127) / 255; };
+        const uint32_t r = channel((pixel >> 16) & 0xFF, GetRValue(window));
+        const uint32_t g = channel((pixel >> 8) & 0xFF, GetGValue(window));
+        const uint32_t b = channel(pixel & 0xFF, GetBValue(window));
+        pixel = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
 HICON LoadPicture(HINSTANCE instance, LPCWSTR name, bool icon, int width, int height, UINT flags)
 {
     if (!name) return FailWith(ERROR_INVALID_PARAMETER, HICON{nullptr});
     WantedSize(icon, flags, width, height);
     if (flags & LR_LOADFROMFILE) {
         if (IS_INTRESOURCE(name)) return FailWith(ERROR_INVALID_PARAMETER, HICON{nullptr});
-        return FromFile(name, icon, width, height);
+        HICON loaded = FromFile(name, icon, width, height);
+        if (loaded && (flags & LR_LOADTRANSPARENT)) OverWindowColour(FindIcon(loaded)->picture);
+        return loaded;
     }
     const bool shared = (flags & LR_SHARED) != 0;
-    const SharedKey key{instance, NameKey(name), icon ? IMAGE_ICON : IMAGE_CURSOR, width, height};
+    // A picture loaded over the window colour is another picture than the
+    // one with its transparency.
+    const UINT kind = (icon ? IMAGE_ICON : IMAGE_CURSOR) | ((flags & LR_LOADTRANSPARENT) ? 0x100u : 0u);
+    const SharedKey key{instance, NameKey(name), kind, width, height};
     if (shared) {
         auto found = SharedIcons().find(key);
         if (found != SharedIcons().end() && FindIcon(found->second)) return found->second;
@@ -403,6 +423,7 @@ HICON LoadPicture(HINSTANCE instance, LPCWSTR name, bool icon, int width, int he
     } else {
         made = FromModule(instance, name, icon, width, height, shared);
     }
+    if (made && (flags & LR_LOADTRANSPARENT)) OverWindowColour(FindIcon(made)->picture);
     if (made && shared) SharedIcons()[key] = made;
     return made;
 }
@@ -462,13 +483,33 @@ HANDLE LoadImageOtherThanBitmapFile(HINSTANCE instance, LPCWSTR name, UINT type,
 {
     if (width < 0 || height < 0) return FailWith(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
     switch (type) {
-    case IMAGE_BITMAP:
+    case IMAGE_BITMAP: {
         if (flags & LR_LOADFROMFILE) return FailWith(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-        return LoadBitmapW(instance, name);
+        HBITMAP bitmap = LoadBitmapW(instance, name);
+        if (bitmap && (flags & LR_LOADTRANSPARENT)) MakeFirstPixelColourWindow(bitmap);
+        return bitmap;
+    }
     case IMAGE_ICON:
     case IMAGE_CURSOR: return LoadPicture(instance, name, type == IMAGE_ICON, width, height, flags);
     default: return FailWith(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
     }
+}
+
+void MakeFirstPixelColourWindow(HBITMAP bitmap)
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    if (!BitmapPixels(bitmap, width, height, pixels) || pixels.empty()) return;
+    const uint32_t key = pixels[0] & 0x00FFFFFFu;
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const uint32_t replacement = (pixels[0] & 0xFF000000u) | (static_cast<uint32_t>(GetRValue(window)) << 16) |
+                                 (static_cast<uint32_t>(GetGValue(window)) << 8) | GetBValue(window);
+    for (uint32_t& p : pixels)
+        if ((p & 0x00FFFFFFu) == key) p = replacement;
+    BITMAPINFO header = TopDown32(width, height);
+    HDC screen = GetDC(nullptr);
+    SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
 }
 
 bool IsIconHandle(HICON icon)

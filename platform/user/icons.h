@@ -10,6 +10,9 @@ namespace qvplatform {
 // and cursor files.
 HANDLE LoadImageOtherThanBitmapFile(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height,
                                     UINT flags);
+// LR_LOADTRANSPARENT for a bitmap: the pixels of its first pixel's colour
+// take the window colour.
+void MakeFirstPixelColourWindow(HBITMAP bitmap);
 // True for an icon or picture cursor that exists.
 bool IsIconHandle(HICON icon);
 

@@ -12,6 +12,7 @@
 #include "platform/host/host_driver.h"
 #include "platform/user/hook.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/mouse_tracking.h"
 #include "platform/user/position.h"
 
 using qvplatform::FailWith;
@@ -335,6 +336,7 @@ UINT ScanCodeOfKey(UINT vk)
 void InjectMouseMove(int x, int y)
 {
     g_cursor = POINT{x, y};
+    MouseTrackingMoved(g_cursor);
     LRESULT hit = HTCLIENT;
     Window* w = MouseTarget(hit);
     if (!w) return;
@@ -351,6 +353,11 @@ void InjectMouseMove(int x, int y)
         PostInputMessage(w->handle, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
                          MAKELPARAM(static_cast<SHORT>(x), static_cast<SHORT>(y)));
     }
+}
+
+void InjectMouseLeft()
+{
+    MouseTrackingLeftHost();
 }
 
 void InjectMouseButton(int button, bool down)

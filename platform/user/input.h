@@ -31,6 +31,8 @@ WCHAR CharacterOfKey(UINT virtualKey);
 UINT ScanCodeOfKey(UINT virtualKey);
 
 void InjectMouseMove(int x, int y);
+// The pointer left the program's windows for the desktop.
+void InjectMouseLeft();
 void InjectMouseButton(int button, bool down);
 void InjectMouseWheel(int delta, bool horizontal);
 void InjectKey(UINT virtualKey, bool down);

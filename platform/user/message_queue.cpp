@@ -22,6 +22,8 @@
 #include "platform/user/hook.h"
 #include "platform/user/input.h"
 #include "platform/user/instances.h"
+#include "platform/user/message_relay.h"
+#include "platform/user/mouse_tracking.h"
 #include "platform/user/timer.h"
 
 using qvplatform::FailWith;
@@ -115,6 +117,7 @@ bool TakeFrom(Queue& queue, Window* filter, bool threadOnly, UINT filterMin, UIN
 bool PeekOnce(MSG& out, HWND window, UINT filterMin, UINT filterMax, UINT flags)
 {
     qvplatform::ServeOtherInstances();
+    qvplatform::PostDueMouseHover();
     const bool threadOnly = window == reinterpret_cast<HWND>(-1);
     Window* filter = nullptr;
     if (window && !threadOnly) {
@@ -215,7 +218,7 @@ void WaitForInput(uint64_t timeoutMs)
     const int fds[1] = {fd};
     const int count = fd >= 0 ? 1 : 0;
     uint64_t wait = timeoutMs;
-    const uint64_t due = NextTimerDue();
+    const uint64_t due = std::min(NextTimerDue(), NextMouseHoverDue());
     if (TestClockActive()) {
         // The test clock moves only when told: look again shortly.
         wait = std::min<uint64_t>(wait, 10);
@@ -405,6 +408,8 @@ QV_EXTERN_C LRESULT WINAPI DispatchMessageW(const MSG* msg)
         return 0;
     }
     if (!msg->hwnd) return 0;
+    if (!FindWindowRecord(msg->hwnd)) return 0;
+    if (qvplatform::RelayDispatchedMessage(*msg)) return 0;
     Window* w = FindWindowRecord(msg->hwnd);
     if (!w) return 0;
     return qvplatform::SendToWindow(w, msg->message, msg->wParam, msg->lParam);

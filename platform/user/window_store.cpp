@@ -123,6 +123,7 @@ Window* NewWindowRecord()
     Window* window = new Window;
     slots[index].window = window;
     window->handle = MakeHandle(index, slots[index].generation);
+    window->thread = GetCurrentThreadId();
     g_creationOrder.push_back(window);
     return window;
 }

@@ -53,6 +53,7 @@ struct Window {
     DWORD exStyle = 0;
     WString text;
     HINSTANCE instance = nullptr;
+    DWORD thread = 0;     // the thread that made the window
     UINT_PTR id = 0;      // the control id of a child; the menu of a top-level window
     LONG_PTR userData = 0;
     std::vector<BYTE> extra;

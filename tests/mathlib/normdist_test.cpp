@@ -41,8 +41,10 @@ struct QuantileRow {
 
 // qnorm(p)
 const QuantileRow kQuantiles[] = {
+    {2.5e-308, -37.516276341499839},
     {1e-300, -37.047096299361201},
     {1e-50, -14.933337534788489},
+    {1e-15, -7.9413453261709952},
     {1e-10, -6.3613409024040557},
     {0.0001, -3.71901648545568},
     {0.025000000000000001, -1.9599639845400538},
@@ -50,6 +52,7 @@ const QuantileRow kQuantiles[] = {
     {0.80000000000000004, 0.84162123357291441},
     {0.97499999999999998, 1.9599639845400536},
     {0.99999000000000005, 4.2648907939238399},
+    {1 - 1e-15, 7.9414444874159766},
 };
 
 }  // namespace
@@ -101,6 +104,18 @@ TEST(NormDistInv, QuantilesMatchReference)
     double z = 0;
     ASSERT_EQ(NormDistInv(0.975, &z), 1);
     EXPECT_NEAR(z, 1.959964, 5e-7);
+}
+
+TEST(NormDistInv, ARefinementThatCannotSettleFails)
+{
+    // Below the smallest normal double the distribution function is 0 to
+    // the library and Newton's steps never settle (R: qnorm(1e-320) is
+    // -38.269125343032648): a failure with NaN, never the rough start value.
+    for (double p : {1e-320, 4.9406564584124654e-324}) {
+        double z = 0;
+        EXPECT_EQ(NormDistInv(p, &z), 0) << p;
+        EXPECT_TRUE(std::isnan(z)) << p;
+    }
 }
 
 TEST(NormDistInv, OutsideTheOpenIntervalFailsWithNaN)

@@ -163,6 +163,82 @@ TEST_F(RichEditStreaming, FailedStreamOutGivesNothing)
     EXPECT_EQ(TemporaryFiles(), 0);
 }
 
+// The same calls against the layer's rich-edit control.
+class RealRichEditStreaming : public RichEditStreaming {
+protected:
+    void SetUp() override
+    {
+        control = CreateWindowExW(0, u"RICHEDIT50W", u"", ES_MULTILINE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                  nullptr);
+        ASSERT_NE(control, nullptr);
+    }
+    std::u16string Text()
+    {
+        char16_t text[128] = {};
+        SendMessageW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+};
+
+TEST_F(RealRichEditStreaming, SetAndGetTheText)
+{
+    ASSERT_EQ(SetRichEditText(control, kRtf, sizeof kRtf - 1), 1);
+    EXPECT_EQ(Text(), u"Caf\u00e9 au lait");
+    char* block = nullptr;
+    INT size = -1;
+    ASSERT_EQ(GetRichEditText(control, reinterpret_cast<void**>(&block), &size), 1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[size], 0);
+    const std::string rtf(block, static_cast<size_t>(size));
+    MDEALLOCATE(reinterpret_cast<void**>(&block), 0);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("Caf\\'e9 au lait\\par\r\n}\r\n"), std::string::npos) << rtf;
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+    ASSERT_EQ(SetRichEditText(control, rtf.data(), size), 1);
+    EXPECT_EQ(Text(), u"Caf\u00e9 au lait");
+    EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+TEST_F(RealRichEditStreaming, FailedStreamsChangeNothing)
+{
+    ASSERT_EQ(SetRichEditText(control, kRtf, sizeof kRtf - 1), 1);
+    // A negative size is refused before anything is streamed.
+    EXPECT_EQ(SetRichEditText(control, "{\\rtf1 x}", -1), 0);
+    EXPECT_EQ(Text(), u"Caf\u00e9 au lait");
+    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+    char* block = nullptr;
+    INT size = -1;
+    EXPECT_EQ(GetRichEditText(control, reinterpret_cast<void**>(&block), &size), 0);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+    EXPECT_EQ(SetRichEditText(control, "{\\rtf1 x}", 9), 0);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(Text(), u"Caf\u00e9 au lait");
+    EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+TEST_F(RealRichEditStreaming, ExportToAnOpenFile)
+{
+    ASSERT_EQ(SetRichEditText(control, kRtf, sizeof kRtf - 1), 1);
+    WCHAR folder[MAX_PATH], name[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    ASSERT_NE(GetTempFileNameW(folder, u"EXP", 0, name), 0u);
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ExportRichEditText(control, file), 1);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+    EXPECT_EQ(ExportRichEditText(control, file), 0);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+    CloseHandle(file);
+    file = CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    char read[512] = {};
+    DWORD count = 0;
+    ReadFile(file, read, sizeof read, &count, nullptr);
+    CloseHandle(file);
+    DeleteFileW(name);
+    EXPECT_NE(std::string(read, count).find("Caf\\'e9 au lait"), std::string::npos);
+}
+
 TEST(RichEditCallback, SharedObjectAnswers)
 {
     IRichEditOleCallback* callback = GetRichEditCallback();

@@ -10,6 +10,7 @@
 #include "platform/common_dialogs.h"
 #include "platform/dialog_testing.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/testing.h"
 #include "support/registry_access.h"
 #include "support/shell_utils.h"
@@ -179,6 +180,16 @@ TEST(Paths, LongNamesNetworkAndShell)
     MemMove(destination, source, 6);
     EXPECT_EQ(std::string(destination), "bytes");
     EXPECT_EQ(MyLoadLibrary(u"no-such-library-here.dll"), nullptr);
+}
+
+TEST(Paths, RecentDocumentsTakeExistingFilesByPath)
+{
+    const std::string file = qvtest::WriteFile(qvtest::ConfigFolder() + "/recent.qv1", "x");
+    const std::u16string path(file.begin(), file.end());
+    EXPECT_EQ(AddToRecentDocs(SHARD_PATHW, path.c_str()), 1);
+    EXPECT_NE(qvtest::ReadFile(qvtest::ConfigFolder() + "/home/.local/share/recently-used.xbel").find("/recent.qv1\""),
+              std::string::npos);
+    EXPECT_EQ(AddToRecentDocs(SHARD_PATHW, u"/no/such/file.qv1"), 0);
 }
 
 // The folder browser starts at the caller's folder and replaces it with

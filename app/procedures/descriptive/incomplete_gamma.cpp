@@ -2,15 +2,12 @@
 
 #include <cmath>
 
-#include "app/formula/checked_math.h"
 #include "app/procedures/descriptive/probability.h"
+#include "mathlib/qvmath.h"
 
 namespace {
 
-constexpr double kTiny = 1e-30;
 constexpr double kLargestSummedMean = 1e7;
-
-double AwayFromZero(double v) { return std::fabs(v) < kTiny ? kTiny : v; }
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -18,78 +15,56 @@ double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi
 // v = 0.5 onto x + 1.
 double MeanOf(double x, double v) { return (x + 1.0) * v / (1.0 - v); }
 
+// The mean m with P(shape, m) = tail (lower) or Q(shape, m) = tail, by
+// Newton's steps from a close start; the slope of P in m is the gamma
+// density m^(shape - 1) e^-m / Gamma(shape). A step that fails or grows
+// leaves the last good value.
+double PolishedLimit(double shape, double m, double tail, bool lower)
+{
+    for (int step = 0; step < 4; ++step) {
+        bool ok = false;
+        const double value = lower ? RegularizedGammaP(shape, m, ok) : RegularizedGammaQ(shape, m, ok);
+        const double slope =
+            std::exp((shape - 1.0) * std::log(m) - m - std::lgamma(shape)) * (lower ? 1.0 : -1.0);
+        if (!ok || !(slope != 0.0) || !std::isfinite(slope)) return m;
+        const double next = m - (value - tail) / slope;
+        if (!(next > 0.0) || std::fabs(next - m) > 1e-6 * m) return m;
+        if (std::fabs(next - m) <= 1e-16 * m) return next;
+        m = next;
+    }
+    return m;
+}
+
 }  // namespace
 
-void IncompleteGammaSeries(double& p, double a, double x, double& lnGamma, bool& ok)
-{
-    lnGamma = LogGammaLanczos(a);
-    if (x <= 0.0) {
-        if (x < 0.0) ok = false;
-        p = 0.0;
-        return;
-    }
-    double ap = a;
-    double del = 1.0 / a;
-    double sum = del;
-    for (int n = 0; n < 201; ++n) {
-        ap += 1.0;
-        del *= x / ap;
-        sum += del;
-        if (std::fabs(del) < std::fabs(sum) * 3e-9) break;
-    }
-    p = sum * BoundedExp(-x + a * CheckedLn(x) - lnGamma);
-}
-
-void IncompleteGammaContinuedFraction(double& q, double a, double x, double& lnGamma)
-{
-    lnGamma = LogGammaLanczos(a);
-    double b = x + 1.0 - a;
-    double c = 1e30;
-    double d = 1.0 / b;
-    double h = d;
-    for (int i = 1; i <= 200; ++i) {
-        const double an = -i * (i - a);
-        b += 2.0;
-        d = AwayFromZero(an * d + b);
-        c = AwayFromZero(b + an / c);
-        d = 1.0 / d;
-        const double del = d * c;
-        h *= del;
-        if (std::fabs(del - 1.0) < 3e-9) break;
-    }
-    q = BoundedExp(-x + a * CheckedLn(x) - lnGamma) * h;
-}
-
+// Both tails come from the numeric library's incomplete gamma ratio
+// (Didonato and Morris: series, continued fraction, asymptotic series or
+// Temme's expansion, chosen by region, about 14 significant digits for every
+// shape and argument), each tail computed for itself so that neither loses
+// its digits to 1 minus the other. The library offers the lower tail as the
+// gamma distribution of rate 1 and the upper one as the chi-squared tail of
+// 2a degrees of freedom at 2x; doubling is exact, so both reach the ratio
+// with a and x themselves.
 double RegularizedGammaP(double a, double x, bool& ok)
 {
+    ok = false;
+    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) return 0.0;
+    double p = 0.0;
+    if (cdfGamma(a, 1.0, x, &p) == 0) return 0.0;
     ok = true;
-    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) {
-        ok = false;
-        return 0.0;
-    }
-    double value = 0.0, lnGamma = 0.0;
-    if (x < a + 1.0) {
-        IncompleteGammaSeries(value, a, x, lnGamma, ok);
-        return value;
-    }
-    IncompleteGammaContinuedFraction(value, a, x, lnGamma);
-    return 1.0 - value;
+    return p;
 }
 
 double RegularizedGammaQ(double a, double x, bool& ok)
 {
+    ok = false;
+    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) return 0.0;
+    // Beyond half the largest double the degrees of freedom have no value.
+    if (!std::isfinite(2.0 * a)) return 0.0;
+    double q = 0.0;
+    if (Chi2(2.0 * a, 2.0 * x, &q) == 0) return 0.0;
     ok = true;
-    if (x < 0.0 || a <= 0.0 || std::isnan(x) || std::isnan(a)) {
-        ok = false;
-        return 0.0;
-    }
-    double value = 0.0, lnGamma = 0.0;
-    if (x < a + 1.0) {
-        IncompleteGammaSeries(value, a, x, lnGamma, ok);
-        return 1.0 - value;
-    }
-    IncompleteGammaContinuedFraction(value, a, x, lnGamma);
-    return value;
+    return q;
 }
 
 double PoissonCumulativeProbability(double mu, double lo, double hi)
@@ -122,21 +97,40 @@ double PoissonCumulativeProbability(double mu, double lo, double hi)
     return selected / total;
 }
 
+// The limits solve P(X >= count; lower) = tail and P(X <= count; upper) =
+// tail. Through the gamma function these are the quantiles lower =
+// qgamma(tail, count) and upper = qgamma(1 - tail, count + 1), that is
+// half the chi-squared quantiles of 2 count and 2 count + 2 degrees of
+// freedom. The library's quantile search stops near 1e-10; a few Newton
+// steps on the incomplete gamma itself, whose slope in the mean is the
+// Poisson probability of the count, take the limit to the last digits.
+// Where the library finds no quantile, the limit is searched by halving
+// over the summed probabilities.
 void PoissonExactConfidenceInterval(double level, int32_t count, double& lower, double& upper)
 {
     const double x = count;
     const double tail = (100.0 - level) / 2.0 / 100.0;
     lower = 0.0;
+    double quantile = 0.0;
     if (count != 0) {
-        double v = 0.5, step = 0.5;
-        while (step > 1e-7) {
-            step /= 2.0;
-            if (PoissonCumulativeProbability(MeanOf(x, v), x, 1e10) > tail)
-                v -= step;
-            else
-                v += step;
+        if (Chi2Inv(2.0 * x, 1.0 - tail, &quantile) != 0) {
+            lower = PolishedLimit(x, quantile / 2.0, tail, true);
+        } else {
+            double v = 0.5, step = 0.5;
+            while (step > 1e-7) {
+                step /= 2.0;
+                if (PoissonCumulativeProbability(MeanOf(x, v), x, 1e10) > tail)
+                    v -= step;
+                else
+                    v += step;
+            }
+            lower = MeanOf(x, v);
         }
-        lower = MeanOf(x, v);
+    }
+    quantile = 0.0;
+    if (Chi2Inv(2.0 * x + 2.0, tail, &quantile) != 0) {
+        upper = PolishedLimit(x + 1.0, quantile / 2.0, tail, false);
+        return;
     }
     double v = 0.5, step = 0.5;
     while (step > 1e-7) {
@@ -211,7 +205,9 @@ void BinomialCumulativeProbability(double k, double n, double p, bool twoSided, 
     p = Clamp(p, 0.0, 1.0);
     k = Clamp(k, 0.0, n);
     bool ok = false;
-    result = RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p, ok);
+    // At k = n there is no upper tail to take the complement of.
+    result = k < n ? BinomialLowerTail(k, n, p, ok)
+                   : RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p, ok);
     if (!ok) {
         result = 0.0;
         return;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-void IncompleteGammaSeries(double& p, double a, double x, double& lnGamma, bool& ok);
-void IncompleteGammaContinuedFraction(double& q, double a, double x, double& lnGamma);
-// P(a, x) and Q(a, x); x < 0 or a <= 0 gives ok false and 0.
+// P(a, x) and Q(a, x), the regularized lower and upper incomplete gamma
+// functions, each to about 14 significant digits in its own tail; x < 0,
+// a <= 0, NaN or a shape beyond the numeric library's range gives ok false
+// and 0. For whole k, Q(k + 1, mu) is the probability of at most k events
+// of a Poisson count of mean mu, and Q(k, mu) that of fewer than k.
 double RegularizedGammaP(double a, double x, bool& ok);
 double RegularizedGammaQ(double a, double x, bool& ok);
 // P(lo <= X <= hi) for X ~ Poisson(mu).

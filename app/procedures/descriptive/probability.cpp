@@ -23,10 +23,6 @@ constexpr double kLanczos[6] = {76.18009172947144,     -86.50532032941676,
                                 24.01409824083091,     -1.2317395724501548,
                                 0.0012086509738661792, -5.395239384953e-06};
 
-constexpr double kTiny = 1e-30;
-
-double AwayFromZero(double v) { return std::fabs(v) < kTiny ? kTiny : v; }
-
 }  // namespace
 
 const TCriticalValueEntry kTCriticalValueTable[kTCriticalValueCount] = {
@@ -97,44 +93,36 @@ double LogGammaLanczos(double x)
     return -tmp + CheckedLn(2.5066282746310002 * ser / x);
 }
 
-double IncompleteBetaContinuedFraction(double a, double b, double x)
-{
-    const double qab = a + b, qap = a + 1.0, qam = a - 1.0;
-    double c = 1.0;
-    double d = AwayFromZero(1.0 - qab * x / qap);
-    d = 1.0 / d;
-    double h = d;
-    for (int m = 1; m <= 200; ++m) {
-        const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = AwayFromZero(1.0 + aa * d);
-        c = AwayFromZero(1.0 + aa / c);
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = AwayFromZero(1.0 + aa * d);
-        c = AwayFromZero(1.0 + aa / c);
-        d = 1.0 / d;
-        const double del = d * c;
-        h *= del;
-        if (std::fabs(del - 1.0) < 3e-9) break;
-    }
-    return h;
-}
-
+// The numeric library's incomplete beta ratio (Didonato and Morris, ACM TOMS
+// Algorithm 708), good to about 14 digits for every shape and argument; the
+// continued fraction once used here stopped at 3e-9 and after 200 terms.
+// Shape 0 is the limit: I_x(0, b) = 1 and I_x(a, 0) = 0 for 0 < x < 1.
 double RegularizedIncompleteBeta(double a, double b, double x, bool& ok)
 {
+    ok = false;
+    if (x < 0.0 || x > 1.0 || std::isnan(x) || std::isnan(a) || std::isnan(b)) return 0.0;
+    if (x == 0.0 || x == 1.0) {
+        ok = true;
+        return x;
+    }
+    if (!(a >= 0.0) || !(b >= 0.0) || (a == 0.0 && b == 0.0)) return 0.0;
     ok = true;
-    if (x < 0.0 || x > 1.0 || std::isnan(x)) {
+    if (a == 0.0) return 1.0;
+    if (b == 0.0) return 0.0;
+    double p = 0.0;
+    if (cdfBeta(a, b, x, &p) == 0) {
         ok = false;
         return 0.0;
     }
-    double bt = 0.0;
-    if (x != 0.0 && x != 1.0)
-        bt = BoundedExp(LogGammaLanczos(a + b) - LogGammaLanczos(a) - LogGammaLanczos(b)
-                        + a * CheckedLn(x) + b * CheckedLn(1.0 - x));
-    if (x < (a + 1.0) / (a + b + 2.0)) return bt * IncompleteBetaContinuedFraction(a, b, x) / a;
-    return 1.0 - bt * IncompleteBetaContinuedFraction(b, a, 1.0 - x) / b;
+    return p;
+}
+
+double BinomialLowerTail(double k, double n, double p, bool& ok)
+{
+    // Above 0.99 the complement would keep fewer digits than 1 - p costs.
+    const double upper = RegularizedIncompleteBeta(k + 1.0, n - k, p, ok);
+    if (ok && upper <= 0.99) return 1.0 - upper;
+    return RegularizedIncompleteBeta(n - k, k + 1.0, 1.0 - p, ok);
 }
 
 double NormalTailProbability(double z)

@@ -17,9 +17,15 @@ double ComplementaryErrorFunction(double x);
 double InverseComplementaryErrorFunction(double p, bool& ok);
 // ln Gamma(x) for x > 0 by Lanczos' series.
 double LogGammaLanczos(double x);
-double IncompleteBetaContinuedFraction(double a, double b, double x);
-// I_x(a, b); x outside 0..1 gives ok false and 0.
+// I_x(a, b) to about 14 significant digits; x outside 0..1, a negative or
+// NaN shape, or a shape beyond the numeric library's range gives ok false
+// and 0.
 double RegularizedIncompleteBeta(double a, double b, double x, bool& ok);
+// P(X <= k) for X ~ Binomial(n, p), 0 <= k < n, as I_(1-p)(n - k, k + 1).
+// Forming 1 - p rounds away digits of a small p, so where the tail is not
+// small it is taken as 1 - I_p(k + 1, n - k) with p itself; ok as for the
+// incomplete beta.
+double BinomialLowerTail(double k, double n, double p, bool& ok);
 double NormalTailProbability(double z);
 double NormalCumulativeProbability(double z);
 double NormalQuantile(double p, bool& ok);

@@ -77,6 +77,12 @@ QVPLATFORM_API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPD
 // `written` then tells how many bytes reached the file.
 QVPLATFORM_API BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD written,
                                      LPOVERLAPPED overlapped);
+// The layer's own: writes a whole buffer of any size, through as many
+// WriteFile calls as a 32-bit count needs. TRUE once every byte is in the
+// file; FALSE, with the reason as the last error, when any piece failed
+// (the bytes before it may then be in the file). Every writer of a whole
+// buffer goes through here, so none can cut a size to 32 bits.
+QVPLATFORM_API BOOL WINAPI WriteAll(HANDLE file, LPCVOID bytes, ULONGLONG count);
 QVPLATFORM_API BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,
                                             PLARGE_INTEGER newPosition, DWORD method);
 QVPLATFORM_API DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LPLONG distanceHigh,
@@ -159,6 +165,15 @@ QVPLATFORM_API BOOL WINAPI FindClose(HANDLE search);
 QVPLATFORM_API DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 QVPLATFORM_API UINT WINAPI GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique,
                                             LPWSTR name);
+
+// TRUE when the last part of the name is a symbolic link (whatever it
+// points to, if anything).
+QVPLATFORM_API BOOL WINAPI QvIsLink(LPCWSTR name);
+// Makes sure a folder is private to the user: TRUE when it is a real folder
+// (not a link) owned by the user who runs the program, whose permissions
+// are then narrowed to the owner's alone; FALSE (ERROR_ACCESS_DENIED for a
+// link, another's folder or a file) otherwise, with nothing changed.
+QVPLATFORM_API BOOL WINAPI QvSecurePrivateFolder(LPCWSTR name);
 
 // File mappings. A named mapping is shared by the user's processes and
 // exists only while some live process holds a handle to it or a view of it;

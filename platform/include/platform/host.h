@@ -77,6 +77,9 @@ QVPLATFORM_API BOOL QvHostFlush(void);
 // returns; the messages are handled by the next message loop, or by
 // QvHostRunPending.
 QVPLATFORM_API void QvHostMouseMove(int x, int y);
+// The pointer leaves the program's windows for the desktop (until the next
+// move).
+QVPLATFORM_API void QvHostMouseLeave(void);
 QVPLATFORM_API void QvHostMouseButton(int button, BOOL down);
 QVPLATFORM_API void QvHostClick(int button, int x, int y);
 QVPLATFORM_API void QvHostMouseWheel(int delta, BOOL horizontal);

@@ -101,6 +101,28 @@ QVPLATFORM_API int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 #define SHCNF_IDLIST 0x0000
 QVPLATFORM_API void WINAPI SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
 
+// Adds a file to the desktop's list of recently used files (the list its
+// file choosers show), with the type the desktop gives its name. Only
+// SHARD_PATHW is known: the item is a path. TRUE when the file was added;
+// FALSE, with nothing changed, for another flag or a null item
+// (ERROR_INVALID_PARAMETER), a missing file (ERROR_FILE_NOT_FOUND), a list
+// that cannot be read (ERROR_INVALID_DATA: it is not replaced by a shorter
+// one) or one that cannot be written.
+#define SHARD_PIDL 0x00000001
+#define SHARD_PATHA 0x00000002
+#define SHARD_PATHW 0x00000003
+QVPLATFORM_API BOOL WINAPI SHAddToRecentDocs(UINT flags, LPCVOID item);
+
+// Runs a desktop tool and waits for its end: arguments[0] is looked for on
+// the search path, the list ends with a null; environment is a null-ended
+// list of "NAME=value" texts that replace or add to the program's own
+// variables (null for none). The tool starts from the argument vector,
+// never through a shell; its output is discarded; one that runs longer
+// than a minute is stopped. TRUE with the tool's exit code; FALSE when it
+// could not be started (ERROR_FILE_NOT_FOUND when there is no such
+// program) or was stopped (ERROR_TIMEOUT).
+QVPLATFORM_API BOOL QvRunProgram(const LPCWSTR* arguments, const LPCWSTR* environment, DWORD* exitCode);
+
 // The user name of a network connection; with a null name, that of the
 // user who runs the program. ERROR_MORE_DATA with the size needed when the
 // buffer is too small.

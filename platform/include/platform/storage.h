@@ -7,7 +7,9 @@
 // then moved over it, so a failed or interrupted commit leaves the previous
 // file as it was. A transacted storage changes its file only at Commit;
 // Revert goes back to what the file holds. A direct storage commits when its
-// last reference is released.
+// last reference is released. A commit of a tree that the format cannot
+// hold (a stream over 2 GiB, a file over about 2 TiB) fails with
+// STG_E_DOCFILETOOLARGE and writes nothing.
 #pragma once
 
 #include "platform/com.h"
@@ -47,6 +49,7 @@
 #define STG_E_SHAREREQUIRED ((HRESULT)0x80030106L)
 #define STG_E_NOTFILEBASEDSTORAGE ((HRESULT)0x80030107L)
 #define STG_E_DOCFILECORRUPT ((HRESULT)0x80030109L)
+#define STG_E_DOCFILETOOLARGE ((HRESULT)0x80030111L)
 #define STG_E_INCOMPLETE ((HRESULT)0x80030201L)
 #define STG_E_TERMINATED ((HRESULT)0x80030202L)
 
@@ -324,6 +327,18 @@ QVPLATFORM_API HRESULT WINAPI StgOpenStorage(LPCOLESTR name, IStorage* priority,
 QVPLATFORM_API HRESULT WINAPI StgIsStorageFile(LPCOLESTR name);
 QVPLATFORM_API HRESULT WINAPI WriteClassStg(IStorage* storage, REFCLSID clsid);
 QVPLATFORM_API HRESULT WINAPI ReadClassStg(IStorage* storage, CLSID* clsid);
+
+// The layer's own: the one save lifecycle of the program's compound files.
+// QvBeginStorageSave makes a transacted, exclusive storage over the file
+// (an existing one is held, not emptied, and stays as it was until the
+// end). QvEndStorageSave commits it when asked, releases it and sets the
+// variable to null; it answers S_OK once the file holds the new tree, the
+// commit's failure, or S_FALSE when it was not asked to commit. A save that
+// ends without a commit (failed or abandoned) leaves the previous file as
+// it was, and removes a file that did not exist before QvBeginStorageSave.
+// QvEndStorageSave also ends storages opened otherwise (StgOpenStorage).
+QVPLATFORM_API HRESULT WINAPI QvBeginStorageSave(LPCOLESTR name, IStorage** storage);
+QVPLATFORM_API HRESULT WINAPI QvEndStorageSave(IStorage** storage, BOOL commit);
 
 QVPLATFORM_API HRESULT WINAPI PropVariantClear(PROPVARIANT* value);
 QVPLATFORM_API HRESULT WINAPI FreePropVariantArray(ULONG count, PROPVARIANT* values);

@@ -42,11 +42,27 @@ QVPLATFORM_API BOOL QvSetAnsiCodePage(UINT codePage);
 
 // Makes the n-th following call (1 = the next one) of WriteFile,
 // FlushFileBuffers or MoveFileExW fail with ERROR_DISK_FULL, without effect,
-// so that writers can test what a full disk does to their files. n = 0
-// clears the fault of that call.
+// so that writers can test what a full disk does to their files; of
+// ReadFile, with ERROR_READ_FAULT and nothing read, so that readers can test
+// a damaged disk. n = 0
+// clears the fault of that call. Answers how many calls the fault it
+// replaces still had to wait: 0 once that fault has struck (or when none
+// was set), so a test that fails the 1st, 2nd, 3rd ... call of a save in
+// turn knows when the save made fewer calls than n.
 #define QV_FAULT_WRITEFILE 1
 #define QV_FAULT_FLUSHFILEBUFFERS 2
 #define QV_FAULT_MOVEFILEEX 3
-QVPLATFORM_API void QvFailFileCall(UINT call, UINT nth);
+#define QV_FAULT_READFILE 4
+QVPLATFORM_API UINT QvFailFileCall(UINT call, UINT nth);
+
+// WriteAll hands WriteFile at most this many bytes at a time (0 goes back
+// to the normal 1 GiB pieces), so that a test can break a whole-buffer write
+// off in its middle with QvFailFileCall.
+QVPLATFORM_API void QvSetWriteAllPiece(DWORD bytes);
+
+// Replaces the user name that WNetGetUserW answers: a null name goes back
+// to the login name, an empty one makes the call fail with
+// ERROR_NO_NETWORK, as where no network connection was ever made.
+QVPLATFORM_API void QvSetNetworkUser(LPCWSTR user);
 
 QV_EXTERN_C_END

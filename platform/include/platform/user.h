@@ -829,6 +829,26 @@ QVPLATFORM_API UINT WINAPI MapVirtualKeyW(UINT code, UINT mapType);
 QVPLATFORM_API HWND WINAPI SetCapture(HWND window);
 QVPLATFORM_API BOOL WINAPI ReleaseCapture(void);
 QVPLATFORM_API HWND WINAPI GetCapture(void);
+
+// Hover and leave tracking of one window at a time: WM_MOUSEHOVER once the
+// pointer has rested in the hover rectangle for the hover time, and
+// WM_MOUSELEAVE once it has left the window; each once per request.
+#define TME_HOVER 0x00000001
+#define TME_LEAVE 0x00000002
+#define TME_NONCLIENT 0x00000010
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+#define HOVER_DEFAULT 0xFFFFFFFF
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+// FALSE with ERROR_INVALID_PARAMETER for a wrong record, and with
+// ERROR_INVALID_WINDOW_HANDLE for a window that is gone or not this
+// thread's.
+QVPLATFORM_API BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track);
 QVPLATFORM_API UINT WINAPI GetDoubleClickTime(void);
 QVPLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point);
 QVPLATFORM_API BOOL WINAPI SetCursorPos(int x, int y);

@@ -68,6 +68,21 @@ TEST(AnsiStrings, InsertInPlaceDeleteExtract)
     EXPECT_TRUE(d.intact());
 }
 
+TEST(AnsiStrings, JoinedAndAliasedSourcesPassAKilobyteWorkBuffer)
+{
+    // The 8-bit routines join through 1,024 bytes, whatever room the
+    // destination has; the UTF-16 ones have no such limit.
+    const std::string first(1000, 'a');
+    const std::string second(100, 'b');
+    Guarded<2000> joined;
+    ConcatAnsiStrings(joined.span(), std::string_view(first), std::string_view(second));
+    EXPECT_EQ(joined.text(), first + std::string(24, 'b'));
+    Guarded<3000> self(std::string(1500, 'x'));
+    InsertAnsiString(self.span(), AnsiView(self.bytes, 3000), 0);
+    EXPECT_EQ(self.text(), std::string(2524, 'x')) << "1,024 bytes of the aliased source go in";
+    EXPECT_TRUE(joined.intact() && self.intact());
+}
+
 TEST(AnsiStrings, SearchAndReplaceIgnoreCase)
 {
     EXPECT_EQ(FindAnsiString("Hello", "LL"), 2);

@@ -1,5 +1,6 @@
 // The distribution built-ins against R: densities and distribution
 // functions, each check code, and the order of the checks.
+#include "app/formula/density_functions.h"
 #include "app/formula/distribution_builtins.h"
 
 #include "builtin_rows.h"
@@ -75,6 +76,150 @@ TEST(DistributionBuiltinsTest, ValuesAgainstR)
         {"CDFGAMMA(2.5, 3, 1.5)", [] { return BuiltinCdfGamma(2.5, 3, 1.5); }, 0.23400449960322153, 0, kFractionTol},  // pgamma(2.5, 3, scale = 1.5)
         {"CDFGAMMA(1, 1, 1)", [] { return BuiltinCdfGamma(1, 1, 1); }, 0.6321205588285577, 0, kFractionTol},
     });
+}
+
+TEST(DistributionBuiltinsTest, ExtremeArgumentsAgainstR)
+{
+    // Shapes, means and counts up to 1e7 and the far tails: every value to
+    // 1e-12 relative unless the row says otherwise. CDFPOISSON( is
+    // PoissonAtMost, R's ppois; each row names the R call.
+    constexpr double k12 = 1e-12;
+    CheckRows({
+        {"ppois(10000, 10000)", [] { return PoissonAtMost(10000, 10000); }, 0.50265958121900767, 0, k12},
+        {"ppois(3000, 3000)", [] { return PoissonAtMost(3000, 3000); }, 0.50485556398892018, 0, k12},
+        {"ppois(1000, 1000)", [] { return PoissonAtMost(1000, 1000); }, 0.50840936716850604, 0, k12},
+        {"ppois(1e7, 1e7)", [] { return PoissonAtMost(1e7, 1e7); }, 0.500084104416326, 0, k12},
+        {"ppois(1e6 - 3000, 1e6)", [] { return PoissonAtMost(1e6 - 3000, 1e6); }, 0.0013462037182411051, 0, k12},
+        {"ppois(150, 120)", [] { return PoissonAtMost(150, 120); }, 0.99644803489476474, 0, k12},
+        {"ppois(800, 1000)", [] { return PoissonAtMost(800, 1000); }, 3.2298887227290205e-11, 0, k12},
+        {"ppois(10, 100)", [] { return PoissonAtMost(10, 100); }, 1.1376879516952979e-30, 0, k12},
+        {"ppois(0, 700)", [] { return PoissonAtMost(0, 700); }, 9.8596765437597708e-305, 0, k12},
+        {"ppois(9e6, 1e7): below the smallest double", [] { return PoissonAtMost(9e6, 1e7); }, 0, 0},
+        {"pgamma(2, 5, lower.tail = FALSE)", [] { return BuiltinCdfPoisson(5, 2); }, 0.94734698265628881, 0, k12},
+        {"pgamma(10000, 10000)", [] { return BuiltinCdfGamma(10000, 10000, 1); }, 0.50132980833995511, 0, k12},
+        {"pgamma(1e7, 1e7)", [] { return BuiltinCdfGamma(1e7, 1e7, 1); }, 0.50004205220872378, 0, k12},
+        {"pgamma(2.5e6, 2.5e6 + 5000)", [] { return BuiltinCdfGamma(2.5e6, 2.5e6 + 5000, 1); }, 0.00078610524254989385, 0, k12},
+        {"pgamma(0.001, 0.1)", [] { return BuiltinCdfGamma(0.001, 0.1, 1); }, 0.52676856839244501, 0, k12},
+        {"pgamma(1e-5, 2)", [] { return BuiltinCdfGamma(1e-5, 2, 1); }, 4.9999666667916669e-11, 0, k12},
+        {"pgamma(30, 3)", [] { return BuiltinCdfGamma(30, 3, 1); }, 0.99999999995498978, 0, k12},
+        {"pchisq(400, 400)", [] { return BuiltinCdfChi2(400, 400); }, 0.50940341800723643, 0, k12},
+        {"pchisq(1e7, 1e7)", [] { return BuiltinCdfChi2(1e7, 1e7); }, 0.50005947080393787, 0, k12},
+        {"pchisq(0.001, 10)", [] { return BuiltinCdfChi2(0.001, 10); }, 2.6030818297031978e-19, 0, k12},
+        {"pchisq(1e-8, 3)", [] { return BuiltinCdfChi2(1e-8, 3); }, 2.6596151946973723e-13, 0, k12},
+        {"pchisq(500, 2)", [] { return BuiltinCdfChi2(500, 2); }, 1, 0},
+        {"dbinom(1000, 2000, 0.5)", [] { return BuiltinPdfBinomial(1000, 2000, 0.5); }, 0.01783901114585432, 0, k12},
+        {"dbinom(500000, 1e6, 0.5)", [] { return BuiltinPdfBinomial(500000, 1e6, 0.5); }, 0.0007978843613317499, 0, k12},
+        {"dbinom(299000, 1e6, 0.3)", [] { return BuiltinPdfBinomial(299000, 1e6, 0.3); }, 8.0449410686188509e-05, 0, k12},
+        {"dbinom(3, 1e6, 1e-6)", [] { return BuiltinPdfBinomial(3, 1e6, 1e-6); }, 0.061313209538546187, 0, k12},
+        {"dbinom(1e6, 1e6, 0.999999)", [] { return BuiltinPdfBinomial(1e6, 1e6, 0.999999); }, 0.36787925722106646, 0, k12},
+        {"dbinom(7, 20, 0.01)", [] { return BuiltinPdfBinomial(7, 20, 0.01); }, 6.802542970288018e-10, 0, k12},
+        {"dbinom(0, 1e6, 1e-3): below the smallest double", [] { return BuiltinPdfBinomial(0, 1e6, 1e-3); }, 0, 0},
+        {"dpois(150, 120)", [] { return BuiltinPdfPoisson(150, 120); }, 0.0010114761989159756, 0, k12},
+        {"dpois(1e7, 1e7)", [] { return BuiltinPdfPoisson(1e7, 1e7); }, 0.00012615662504970279, 0, k12},
+        {"dpois(5e6, 5e6 + 3000)", [] { return BuiltinPdfPoisson(5e6, 5e6 + 3000); }, 7.2563178572360921e-05, 0, k12},
+        {"dpois(0, 700)", [] { return BuiltinPdfPoisson(0, 700); }, 9.8596765437597708e-305, 0, k12},
+        {"dpois(1000, 10)", [] { return BuiltinPdfPoisson(1000, 10); }, 0, 0},
+        {"dgamma(200, 150)", [] { return BuiltinPdfGamma(200, 150, 1); }, 2.5928107665078455e-05, 0, k12},
+        {"dgamma(1e7, 1e7)", [] { return BuiltinPdfGamma(1e7, 1e7, 1); }, 0.00012615662504970279, 0, k12},
+        {"dgamma(3e6, 3e6, scale = 1.0001)", [] { return BuiltinPdfGamma(3e6, 3e6, 1.0001); }, 0.00022690072191863995, 0, 1e-11},  // the scale's own rounding, times 3e6
+        {"dgamma(0.5, 0.3, scale = 2)", [] { return BuiltinPdfGamma(0.5, 0.3, 2); }, 0.34350997700814478, 0, k12},
+        {"dgamma(1e-200, 0.5)", [] { return BuiltinPdfGamma(1e-200, 0.5, 1); }, 5.6418958354775629e+99, 0, k12},
+        {"dgamma(800, 2)", [] { return BuiltinPdfGamma(800, 2, 1); }, 0, 0},
+        {"dchisq(400, 400)", [] { return BuiltinPdfChi2(400, 400); }, 0.014098863842960409, 0, k12},
+        {"dchisq(2e7, 2e7)", [] { return BuiltinPdfChi2(2e7, 2e7); }, 6.3078312524851397e-05, 0, k12},
+        {"dchisq(0.01, 1)", [] { return BuiltinPdfChi2(0.01, 1); }, 3.9695254747701179, 0, k12},
+        {"dchisq(1000, 3)", [] { return BuiltinPdfChi2(1000, 3); }, 8.9881252187332339e-217, 0, k12},
+        {"dchisq(4, 2.5)", [] { return BuiltinPdfChi2(4, 2.5); }, 0.088780473249985253, 0, k12},
+        {"dbeta(0.5, 1000, 1000)", [] { return BuiltinPdfBeta(0.5, 1000, 1000); }, 35.678022291708636, 0, k12},
+        {"dbeta(0.25, 5e6, 1.5e7)", [] { return BuiltinPdfBeta(0.25, 5e6, 1.5e7); }, 4120.2580805204652, 0, k12},
+        {"dbeta(0.01, 0.5, 0.5)", [] { return BuiltinPdfBeta(0.01, 0.5, 0.5); }, 3.1991347258556524, 0, k12},
+        {"dbeta(0.999, 0.5, 1e6)", [] { return BuiltinPdfBeta(0.999, 0.5, 1e6); }, 0, 0},
+        {"dt(0.5, 1e7)", [] { return BuiltinPdfStudentT(0.5, 1e7); }, 0.35206531411195208, 0, k12},
+        {"dt(3, 1e6)", [] { return BuiltinPdfStudentT(3, 1e6); }, 0.0044319171056720428, 0, k12},
+        {"dt(1e10, 3)", [] { return BuiltinPdfStudentT(1e10, 3); }, 3.3079733725307368e-40, 0, k12},
+        {"dt(-40, 5)", [] { return BuiltinPdfStudentT(-40, 5); }, 1.1476745739098749e-08, 0, k12},
+        {"dt(0, 1e300)", [] { return BuiltinPdfStudentT(0, 1e300); }, 0.3989422804014327, 0, k12},
+        {"df(1.0001, 1e7, 1e7)", [] { return BuiltinPdfF(1.0001, 1e7, 1e7); }, 622.88589106663153, 0, 1e-11},  // x's rounding, times 1e7
+        {"df(1e5, 2, 3)", [] { return BuiltinPdfF(1e5, 2, 3); }, 8.7138857545747094e-13, 0, k12},
+        {"df(0.2, 4000, 30)", [] { return BuiltinPdfF(0.2, 4000, 30); }, 4.9112700176883865e-15, 0, k12},
+        {"df(50, 300, 7)", [] { return BuiltinPdfF(50, 300, 7); }, 5.23332264296312e-07, 0, k12},
+        {"df(1.5, 1e6, 1e6)", [] { return BuiltinPdfF(1.5, 1e6, 1e6); }, 0, 0},
+        {"pbinom(450000, 1e6, 0.45)", [] { return BuiltinCdfBinomial(450000, 1e6, 0.45); }, 0.50041431703140105, 0, k12},
+        {"pbinom(440000, 1e6, 0.45)", [] { return BuiltinCdfBinomial(440000, 1e6, 0.45); }, 2.7851342105636981e-90, 0, 1e-11},  // 1 - p's rounding, times 1e6
+        {"pbinom(3, 1e6, 1e-5)", [] { return BuiltinCdfBinomial(3, 1e6, 1e-5); }, 0.010335785844433468, 0, k12},
+        {"pbinom(100, 1000, 0.3)", [] { return BuiltinCdfBinomial(100, 1000, 0.3); }, 1.7183404003297771e-52, 0, k12},
+        {"pf(0.01, 10, 20)", [] { return BuiltinCdfF(0.01, 10, 20); }, 5.8783147970150013e-09, 0, k12},
+        {"pf(1e-6, 3, 7)", [] { return BuiltinCdfF(1e-6, 3, 7); }, 1.5241689050875828e-09, 0, k12},
+        {"pf(0.3, 1e5, 50)", [] { return BuiltinCdfF(0.3, 1e5, 50); }, 1.8871436366602137e-14, 0, k12},
+        {"pf(1.002, 1e6, 1e6)", [] { return BuiltinCdfF(1.002, 1e6, 1e6); }, 0.84110289620850476, 0, k12},
+        {"pf(3, 5, 1000)", [] { return BuiltinCdfF(3, 5, 1000); }, 0.9892501103121093, 0, k12},
+        {"pbeta(0.5005, 1e6, 1e6)", [] { return BuiltinCdfBeta(0.5005, 1e6, 1e6); }, 0.92135042241907406, 0, k12},
+        {"pbeta(1e-10, 0.5, 3)", [] { return BuiltinCdfBeta(1e-10, 0.5, 3); }, 1.8749999998749995e-05, 0, k12},
+        {"pbeta(0.3, 2000, 3000)", [] { return BuiltinCdfBeta(0.3, 2000, 3000); }, 2.5269670383280855e-51, 0, k12},
+        {"pnorm(-9)", [] { return BuiltinCdfNormal(-9, 0, 1); }, 1.1285884059538408e-19, 0, k12},
+        {"pnorm(-20, 1, 2)", [] { return BuiltinCdfNormal(-20, 1, 2); }, 4.319006317809231e-26, 0, k12},
+        {"pnorm(-37.5)", [] { return BuiltinCdfNormal(-37.5, 0, 1); }, 4.6053530095819552e-308, 0, 1e-11},  // next to the smallest double
+        {"pnorm(-1e-10)", [] { return BuiltinCdfNormal(-1e-10, 0, 1); }, 0.49999999996010575, 0, k12},
+        {"pnorm(9)", [] { return BuiltinCdfNormal(9, 0, 1); }, 1, 0},
+        {"plnorm(1e-5)", [] { return BuiltinCdfLogNormal(1e-5, 0, 1); }, 5.6779792968409916e-31, 0, k12},
+        {"pt(-40, 5)", [] { return BuiltinCdfStudentT(-40, 5); }, 9.2059810858864758e-08, 0, k12},
+        {"pt(-3, 2.5)", [] { return BuiltinCdfStudentT(-3, 2.5); }, 0.036288047774515921, 0, k12},
+    });
+}
+
+TEST(DistributionBuiltinsTest, EdgeArgumentsGiveACodeOrTheLimit)
+{
+    const double k53 = 9007199254740992.0;  // 2^53
+    CheckRows({
+        {"dbinom(0, 2^53, 0.5): below the smallest double", [] { return BuiltinPdfBinomial(0, 9007199254740992.0, 0.5); }, 0, 0},
+        {"PDFBINOMIAL(1, Inf, 0.5)", [] { return BuiltinPdfBinomial(1, kInf, 0.5); }, 0, 4},
+        {"PDFBINOMIAL(NaN, 4, 0.5)", [] { return BuiltinPdfBinomial(kNaN, 4, 0.5); }, 0, 4},
+        {"dpois(2^53, 2^53) = 1 / sqrt(2 pi 2^53)", [k53] { return BuiltinPdfPoisson(k53, k53); }, 4.203539964167448e-09, 0, 1e-12},
+        {"PDFPOISSON(1, Inf)", [] { return BuiltinPdfPoisson(1, kInf); }, 0, 0},
+        {"PDFGAMMA(1e-300, 0.001, 1e300): beyond the largest double", [] { return BuiltinPdfGamma(1e-300, 0.001, 1e300); }, 0, 3},
+        {"PDFGAMMA(Inf, 2, 1)", [] { return BuiltinPdfGamma(kInf, 2, 1); }, 0, 0},
+        {"PDFCHI2(0, 3)", [] { return BuiltinPdfChi2(0, 3); }, 0, 0},
+        {"PDFCHI2(0, 1)", [] { return BuiltinPdfChi2(0, 1); }, 0, 79},
+        {"PDFSTUDENTT(Inf, 3)", [] { return BuiltinPdfStudentT(kInf, 3); }, 0, 0},
+        {"PDFF(1e300, 1e10, 3)", [] { return BuiltinPdfF(1e300, 1e10, 3); }, 0, 0},
+        {"PDFWEIBULL(Inf, 2, 1)", [] { return BuiltinPdfWeibull(kInf, 2, 1); }, 0, 0},
+        {"CDFPOISSON(1e300, 1e300)", [] { return BuiltinCdfPoisson(1e300, 1e300); }, kNaN, 0},
+        {"CDFGAMMA(1, Inf, 1)", [] { return BuiltinCdfGamma(1, kInf, 1); }, 0, 127},
+        {"CDFNORMAL(NaN, 0, 1)", [] { return BuiltinCdfNormal(kNaN, 0, 1); }, kNaN, 99},
+        {"PDFUNIFORM(NaN, 0, 1)", [] { return BuiltinPdfUniform(kNaN, 0, 1); }, 0, 4},
+        {"CDFUNIFORM(0.5, NaN, 1)", [] { return BuiltinCdfUniform(0.5, kNaN, 1); }, 0, 4},
+        {"PDFEXPONENTIAL(1, Inf)", [] { return BuiltinPdfExponential(1, kInf); }, 0, 0},
+    });
+    // Over the edges of every argument, a result without a code is a finite
+    // number: NaN or infinity never passes for a value.
+    using F3 = double (*)(double, double, double);
+    using F2 = double (*)(double, double);
+    const F3 three[] = {BuiltinPdfNormal, BuiltinCdfNormal, BuiltinPdfLogNormal, BuiltinCdfLogNormal,
+                        BuiltinPdfF, BuiltinCdfF, BuiltinPdfUniform, BuiltinCdfUniform,
+                        BuiltinPdfBinomial, BuiltinCdfBinomial, BuiltinPdfWeibull, BuiltinCdfWeibull,
+                        BuiltinPdfBeta, BuiltinCdfBeta, BuiltinPdfGamma, BuiltinCdfGamma};
+    const F2 two[] = {BuiltinPdfStudentT, BuiltinCdfStudentT, BuiltinPdfChi2, BuiltinCdfChi2,
+                      BuiltinPdfPoisson, BuiltinCdfPoisson, PoissonAtMost, BuiltinPdfExponential,
+                      BuiltinCdfExponential};
+    const double values[] = {kNaN, kInf, -kInf, kMax, 1e300, k53, 1e7, 1, 0.5, 0, -1, 1e-300};
+    const auto check = [](double r, const char* what, int f) {
+        if (IsMathOk()) {
+            EXPECT_TRUE(std::isfinite(r)) << what << " " << f;
+        }
+    };
+    for (double a : values)
+        for (double b : values) {
+            for (size_t f = 0; f < std::size(two); ++f) {
+                ClearMathError();
+                check(two[f](a, b), "two", static_cast<int>(f));
+            }
+            for (double c : values)
+                for (size_t f = 0; f < std::size(three); ++f) {
+                    ClearMathError();
+                    check(three[f](a, b, c), "three", static_cast<int>(f));
+                }
+        }
+    ClearMathError();
 }
 
 TEST(DistributionBuiltinsTest, ChecksInTheirOrder)

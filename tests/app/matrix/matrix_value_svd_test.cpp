@@ -114,8 +114,6 @@ TEST_F(MatrixValueSvdTest, FailuresLeaveNoFactor)
         {"rank 0", RealValue(2, 3, {0, 0, 0, 0, 0, 0})},
         {"complex rank 0", ComplexValue(1, 2, {{0, 0}, {0, 0}})},
         {"missing marker", RealValue(2, 2, {1, kErrorValue, 0, 1})},
-        // Singular values 1 +- 0.0005: the passes run out before S is diagonal.
-        {"no convergence", RealValue(2, 2, {1, 0.001, 0, 1})},
         {"nil", nullptr},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The singular value decomposition: the small cases, R's svd of random,
-// rank-deficient and well-separated matrices, and the convergence flag for
-// close singular values and NaN.
+// rank-deficient and well-separated matrices of every order up to 200, thin
+// and wide, real and complex, close singular values, and the failure of
+// non-finite input.
 #include "app/formula/math_error.h"
 #include "app/matrix/singular_value_decomposition.h"
 #include "factor_checks.h"
@@ -105,21 +106,24 @@ TEST(SingularValueDecompositionTest, SmallCases)
     EXPECT_EQ(MaxOffDiagonalReal(s, 2, 2, 1), 0.0);
 }
 
-TEST(SingularValueDecompositionTest, SlowConvergenceAndNaNAreReported)
+// The close pair: svd(matrix(c(1, 0.001, 0, 1), 2, byrow = TRUE))$d and
+// svd(matrix(c(1, 0.01i, 0, 1), 2, byrow = TRUE))$d
+TEST(SingularValueDecompositionTest, CloseValuesConvergeAndNonFiniteInputFails)
 {
-    // Singular values 1 +- 0.0005: far too close for the unshifted passes.
     const Matrix<double> close = RealMatrix(2, 2, {1, 0.001, 0, 1});
     const Decomposition<double> d = SVD(close);
-    EXPECT_FALSE(d.outcome.converged);
-    EXPECT_EQ(d.outcome.passes, 500u);
-    EXPECT_LE(Reconstruction(d, close), 1e-13);
+    EXPECT_TRUE(d.outcome.converged);
+    EXPECT_LE(Reconstruction(d, close), 1e-15);
+    EXPECT_NEAR(std::max(d.s(0, 0), d.s(1, 1)), 1.0005001249999921, 1e-15);
+    EXPECT_NEAR(std::min(d.s(0, 0), d.s(1, 1)), 0.9995001249999923, 1e-15);
 
     Matrix<ComplexNumber> z(2, 2);
     z.v = {{1, 0}, {0, 0.01}, {0, 0}, {1, 0}};
     const Decomposition<ComplexNumber> dz = SVD(z);
-    EXPECT_FALSE(dz.outcome.converged);
-    EXPECT_EQ(dz.outcome.passes, 100u);
-    EXPECT_LE(Reconstruction(dz, z), 1e-13);
+    EXPECT_TRUE(dz.outcome.converged);
+    EXPECT_LE(Reconstruction(dz, z), 1e-15);
+    EXPECT_NEAR(std::max(dz.s(0, 0).re, dz.s(1, 1).re), 1.0050124999218759, 1e-15);
+    EXPECT_NEAR(std::min(dz.s(0, 0).re, dz.s(1, 1).re), 0.99501249992187601, 1e-15);
 
     const double nan = std::nan("");
     for (uint32_t i = 0; i < 4; ++i) {
@@ -219,6 +223,187 @@ TEST(SingularValueDecompositionTest, TinyAndThinMatrices)
     const Decomposition<double> d = SVD(rankOne);
     EXPECT_EQ(d.rank, 1u);
     EXPECT_LE(Reconstruction(d, rankOne), 1e-14);
+}
+
+} // namespace
+
+namespace {
+
+// Checks every factorisation must pass whatever the matrix: the product
+// within 1e-12 of A's Frobenius norm, orthonormal U and V, and S diagonal
+// with positive real values and exact zeros off the diagonal.
+template <typename T>
+void CheckFactors(const Matrix<T>& a, const Decomposition<T>& d)
+{
+    const uint32_t r = d.rank;
+    double frobenius = 0.0;
+    for (const T& x : a.v)
+        frobenius += matrix_elements::SquaredModulus(x);
+    frobenius = std::sqrt(frobenius);
+    EXPECT_TRUE(d.outcome.converged);
+    EXPECT_LE(Reconstruction(d, a), 1e-12 * frobenius);
+    EXPECT_LE(ColumnOrthonormality(d.u, r, false), 1e-13);
+    EXPECT_LE(ColumnOrthonormality(d.v, r, true), 1e-13);
+    for (uint32_t i = 0; i < r; ++i)
+        for (uint32_t j = 0; j < r; ++j) {
+            const T& x = d.s(i, j);
+            if (i != j) {
+                EXPECT_EQ(Magnitude(x), 0.0) << i << " " << j;
+            } else {
+                EXPECT_GT(Magnitude(x), 0.0) << i;
+                EXPECT_EQ(Magnitude(matrix_elements::Subtract(x, matrix_elements::FromReal<T>(
+                                                                     Magnitude(x)))),
+                          0.0)
+                    << i;
+            }
+        }
+}
+
+TEST(SingularValueDecompositionTest, EveryOrderAndShapeFactors)
+{
+    struct Shape
+    {
+        uint32_t rows, cols;
+    };
+    std::vector<Shape> real;
+    for (uint32_t n = 1; n <= 24; ++n)
+        real.push_back({n, n});
+    // Orders 25, 50, 100 and 200 factor in RandomOrdersAgreeWithR.
+    for (uint32_t n : {30u, 40u, 64u, 150u})
+        real.push_back({n, n});
+    for (Shape thin : {Shape{200, 3}, Shape{3, 200}, Shape{150, 60}, Shape{60, 150}, Shape{2, 1},
+                       Shape{1, 2}, Shape{25, 24}, Shape{24, 25}})
+        real.push_back(thin);
+    for (const Shape& shape : real) {
+        SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.cols));
+        const Matrix<double> a = RandomOf<double>(7000 + shape.rows * 211 + shape.cols, shape.rows,
+                                                  shape.cols);
+        const Decomposition<double> d = SVD(a);
+        EXPECT_EQ(d.rank, std::min(shape.rows, shape.cols));
+        CheckFactors(a, d);
+    }
+    for (Shape shape : {Shape{1, 1}, Shape{2, 2}, Shape{5, 5}, Shape{12, 12}, Shape{40, 40},
+                        Shape{64, 20}, Shape{20, 64}, Shape{1, 7}, Shape{7, 1}}) {
+        SCOPED_TRACE("complex " + std::to_string(shape.rows) + " x " + std::to_string(shape.cols));
+        const Matrix<ComplexNumber> a =
+            RandomOf<ComplexNumber>(8000 + shape.rows * 211 + shape.cols, shape.rows, shape.cols);
+        const Decomposition<ComplexNumber> d = SVD(a);
+        EXPECT_EQ(d.rank, std::min(shape.rows, shape.cols));
+        CheckFactors(a, d);
+    }
+    // Rank-deficient products keep their rank and factor all the same.
+    const Matrix<double> deficient = KnownRank<double>(9701, 40, 7, 30);
+    const Decomposition<double> dd = SVD(deficient);
+    EXPECT_EQ(dd.rank, 7u);
+    CheckFactors(deficient, dd);
+    const Matrix<ComplexNumber> cdeficient = KnownRank<ComplexNumber>(9703, 12, 3, 20);
+    const Decomposition<ComplexNumber> cd = SVD(cdeficient);
+    EXPECT_EQ(cd.rank, 3u);
+    CheckFactors(cdeficient, cd);
+}
+
+// Elements of svd(A)$d, R's values sorted downwards, of the random matrices
+// of the seed (complex: + 1i * that of seed + 2); data/svd_orders.R prints
+// the rows.
+struct OrderRow
+{
+    bool complex;
+    uint64_t seed;
+    uint32_t rows, cols, index;
+    double value;
+};
+const OrderRow kOrders[] = {
+    // R: svd(random_matrix(seed, rows, cols))$d[index + 1]
+    {false, 9601, 25, 25, 0, 2.6388987371504244},
+    {false, 9601, 25, 25, 1, 2.4676661351834541},
+    {false, 9601, 25, 25, 12, 1.2189954247638792},
+    {false, 9601, 25, 25, 23, 0.23382156408768726},
+    {false, 9601, 25, 25, 24, 0.039989247328297541},
+    {false, 9603, 50, 50, 0, 3.9888476729215445},
+    {false, 9603, 50, 50, 1, 3.8456509795151987},
+    {false, 9603, 50, 50, 24, 1.6570108575931548},
+    {false, 9603, 50, 50, 48, 0.10381486976654991},
+    {false, 9603, 50, 50, 49, 0.047404265407198436},
+    {false, 9605, 100, 100, 0, 5.9057311180831356},
+    {false, 9605, 100, 100, 1, 5.4866672540001025},
+    {false, 9605, 100, 100, 49, 2.4178472097586154},
+    {false, 9605, 100, 100, 98, 0.08464048532329442},
+    {false, 9605, 100, 100, 99, 0.012568995309094701},
+    {false, 9607, 200, 200, 0, 8.0925215600354843},
+    {false, 9607, 200, 200, 1, 7.9248376539601004},
+    {false, 9607, 200, 200, 99, 3.2644588378853654},
+    {false, 9607, 200, 200, 198, 0.056339102111782342},
+    {false, 9607, 200, 200, 199, 0.0012448696261130286},
+    {false, 9609, 200, 7, 0, 4.6842472846032646},
+    {false, 9609, 200, 7, 1, 4.5492038897593305},
+    {false, 9609, 200, 7, 3, 4.1737736581148912},
+    {false, 9609, 200, 7, 5, 3.860189398197531},
+    {false, 9609, 200, 7, 6, 3.5987915556985963},
+    {false, 9611, 7, 200, 0, 4.706996689171171},
+    {false, 9611, 7, 200, 1, 4.4606074806066358},
+    {false, 9611, 7, 200, 3, 3.9972942216188336},
+    {false, 9611, 7, 200, 5, 3.6781099343322943},
+    {false, 9611, 7, 200, 6, 3.4139983453191518},
+    {false, 9613, 120, 40, 0, 5.0003184518096244},
+    {false, 9613, 120, 40, 1, 4.6043104379282402},
+    {false, 9613, 120, 40, 19, 3.0516226779377904},
+    {false, 9613, 120, 40, 38, 1.4884532646792956},
+    {false, 9613, 120, 40, 39, 1.4337172326686711},
+    {false, 9615, 40, 120, 0, 4.7734398999469771},
+    {false, 9615, 40, 120, 1, 4.6504575652589635},
+    {false, 9615, 40, 120, 19, 3.0656480070676921},
+    {false, 9615, 40, 120, 38, 1.5743699635292285},
+    {false, 9615, 40, 120, 39, 1.4148946917155103},
+    // R: svd(complex_matrix(seed, rows, cols))$d[index + 1]
+    {true, 9621, 30, 30, 0, 4.3393471011656457},
+    {true, 9621, 30, 30, 1, 4.0588067104156513},
+    {true, 9621, 30, 30, 14, 1.8575934254391355},
+    {true, 9621, 30, 30, 28, 0.17720353259022764},
+    {true, 9621, 30, 30, 29, 0.0069979979334554351},
+    {true, 9623, 60, 20, 0, 4.64414627673235},
+    {true, 9623, 60, 20, 1, 4.516930136886681},
+    {true, 9623, 60, 20, 9, 3.0632201821703737},
+    {true, 9623, 60, 20, 18, 1.6109025430205044},
+    {true, 9623, 60, 20, 19, 1.3859890655139542},
+    {true, 9625, 15, 45, 0, 4.1985778952887269},
+    {true, 9625, 15, 45, 1, 3.6505973711380815},
+    {true, 9625, 15, 45, 7, 2.5148654175983118},
+    {true, 9625, 15, 45, 13, 1.6052690357070323},
+    {true, 9625, 15, 45, 14, 1.4367875733837243},
+    {true, 9627, 100, 100, 0, 8.0300858711636032},
+    {true, 9627, 100, 100, 1, 7.6696706314945722},
+    {true, 9627, 100, 100, 49, 3.3023954015429688},
+    {true, 9627, 100, 100, 98, 0.10286070022096525},
+    {true, 9627, 100, 100, 99, 0.045302544691337522},
+};
+
+template <typename T>
+std::vector<double> SortedValues(const Matrix<T>& a)
+{
+    const Decomposition<T> d = SVD(a);
+    CheckFactors(a, d);
+    std::vector<double> values;
+    for (uint32_t i = 0; i < d.rank; ++i)
+        values.push_back(Magnitude(d.s(i, i)));
+    std::sort(values.rbegin(), values.rend());
+    return values;
+}
+
+TEST(SingularValueDecompositionTest, RandomOrdersAgreeWithR)
+{
+    std::map<std::string, std::vector<double>> computed;
+    for (const OrderRow& row : kOrders) {
+        const std::string key = std::to_string(row.seed);
+        SCOPED_TRACE(key + " " + std::to_string(row.index));
+        if (computed.count(key) == 0)
+            computed[key] =
+                row.complex ? SortedValues(RandomOf<ComplexNumber>(row.seed, row.rows, row.cols))
+                            : SortedValues(RandomOf<double>(row.seed, row.rows, row.cols));
+        const std::vector<double>& values = computed[key];
+        ASSERT_EQ(values.size(), std::min(row.rows, row.cols));
+        // Relative to the largest value, as the digits of both programs are.
+        EXPECT_NEAR(values[row.index], row.value, 1e-12 * values[0]);
+    }
 }
 
 } // namespace

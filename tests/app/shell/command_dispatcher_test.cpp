@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/document/pending.h"
+#include "app/document/recent_commands.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"

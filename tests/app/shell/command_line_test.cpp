@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/base/file_layer.h"
 #include "app/base/program_folders.h"
-#include "app/document/pending.h"
+#include "app/document/recovery_file.h"
 #include "app/shell/application_record.h"
 #include "common/test_folder.h"
 #include "shell_fixture.h"
@@ -134,10 +136,10 @@ TEST_F(CommandLineStages, TheFileTypeIsRegisteredAndEmbeddingRefusedAtStageNineO
 {
     EXPECT_FALSE(Process(u"quorvel /cF", kStageBeforeOptions));
     EXPECT_TRUE(SeenBoxes().empty());
-    AnswerBox(IDOK);
     EXPECT_FALSE(Process(u"quorvel /cF", kStageWindowReady));
-    ASSERT_EQ(SeenBoxes().size(), 1u);
-    EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(Ui(29006)));
+    EXPECT_TRUE(SeenBoxes().empty()) << "the registration asks nothing";
+    struct stat entry {};
+    EXPECT_EQ(stat((qvtest::ConfigFolder() + "/home/.local/share/applications/quorvel.desktop").c_str(), &entry), 0);
 
     SeenBoxes().clear();
     AnswerBox(IDOK);

@@ -17,7 +17,8 @@
 #include "app/base/memory_fill.h"
 #include "app/base/settings_key.h"
 #include "app/base/small_utilities.h"
-#include "app/document/pending.h"
+#include "app/document/modified_flags.h"
+#include "app/document/recovery_file.h"
 #include "app/shell/application_record.h"
 #include "app/shell/mdi_client.h"
 #include "app/worksheet/document_hooks.h"
@@ -343,6 +344,7 @@ namespace {
 
 TEST(ModifiedFlags, TheWorksheetMarksTheDocumentThroughItsHook)
 {
+    ConnectProgram();
     InitModifiedFlagsModule();
     ASSERT_NE(DocumentHooks().SetDocumentModified, nullptr);
     EXPECT_FALSE(IsDataModified());

@@ -228,7 +228,7 @@ TEST_F(ProgramEntryTest, WithShiftHeldTheUserIsAskedAboutTheDefaultsAndTheWindow
 {
     qvtest::PrepareProgram(u"quorvel");
     SetStartupHooks({nullptr, ShiftHeld});
-    ConnectBaseServices();
+    ConnectProgram();
     RunModuleInitialisers(nullptr);
     AppRecord.WindowPlacement.length = kPlacementLength;
     AppRecord.WindowPlacement.showCmd = SW_SHOWMAXIMIZED;

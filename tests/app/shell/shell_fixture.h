@@ -11,9 +11,10 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/module_exit.h"
 #include "app/base/ui_strings.h"
-#include "app/shell/base_connections.h"
+#include "app/shell/program_wiring.h"
 #include "app/shell/command_line.h"
 #include "app/shell/frame_window.h"
+#include "app/shell/language.h"
 #include "app/shell/pending.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -79,7 +80,7 @@ protected:
         SeenBoxes().clear();
         QvClearDialogAnswers();
         PrepareProgram(u"quorvel");
-        ConnectBaseServices();
+        ConnectProgram();
         RunModuleInitialisers(nullptr);
         ASSERT_TRUE(StartApplication(GetModuleHandleW(nullptr)));
         ASSERT_NE(MainWindow, nullptr);

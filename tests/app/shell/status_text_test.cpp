@@ -5,7 +5,7 @@
 #include "app/base/long_operation.h"
 #include "app/base/sorting.h"
 #include "app/script/script_stop.h"
-#include "app/shell/base_connections.h"
+#include "app/shell/program_wiring.h"
 #include "app/shell/language.h"
 #include "app/shell/status_text.h"
 #include "common/english_bundle.h"
@@ -20,7 +20,7 @@ protected:
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         UiStringLibrary = english_;
-        ConnectBaseServices();
+        ConnectProgram();
         ConnectLongOperationDisplay();
     }
     void TearDown() override

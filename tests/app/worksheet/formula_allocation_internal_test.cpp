@@ -9,6 +9,8 @@
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
 #include "app/worksheet/formula_cells.h"
 
 namespace {
@@ -36,6 +38,8 @@ class FormulaAllocationTest : public WorksheetTest {};
 TEST_F(FormulaAllocationTest, NoAllocationPerRowAfterTheFirst)
 {
     ConnectFormulaMachine();
+    SetFormulaMachineSheet(WorksheetMachineSheet());
+    SetTextFunctionServices(WorksheetTextFunctionServices());
     Text(0, 0, u"A");
     Text(1, 0, u"B");
     Text(2, 0, u"C");

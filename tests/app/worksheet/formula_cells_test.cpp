@@ -7,6 +7,8 @@
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/formula/formula_machine.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
 #include "app/formula/value_stack.h"
 #include "app/worksheet/formula_cells.h"
 
@@ -21,6 +23,8 @@ protected:
     {
         WorksheetTest::SetUp();
         ConnectFormulaMachine();
+        SetFormulaMachineSheet(WorksheetMachineSheet());
+        SetTextFunctionServices(WorksheetTextFunctionServices());
         gRuns = 0;
         // A counting operation: 220 250 gives 7 and counts its runs.
         RegisterFormulaOperation(true, 250, [](FormulaContext& context) {

@@ -14,11 +14,14 @@
 #include "app/base/environment.h"
 #include "app/base/number_format.h"
 #include "app/formula/compiler_state.h"
+#include "app/formula/formula_compiler.h"
+#include "app/formula/formula_sheet.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 
 namespace worksheet_test {
 
@@ -73,11 +76,20 @@ protected:
         FreeWorksheetStore();
         InitWorksheetStoreModule();
         ASSERT_TRUE(InitWorksheetStore());
+        LendSheetToCompiler();
         DataOutOfRange = false;
         SuspendHeaderSync = false;
     }
     void TearDown() override { FreeWorksheetStore(); }
 
+    // What the program's wiring gives the compiler of the worksheet.
+    static void LendSheetToCompiler()
+    {
+        FormulaCompilerServices compiler = GetFormulaCompilerServices();
+        AddWorksheetCompilerServices(compiler);
+        SetFormulaCompilerServices(compiler);
+        SetFormulaSheetServices(WorksheetSheetServices());
+    }
     static WorksheetDocumentHooks Hooks()
     {
         WorksheetDocumentHooks h{};

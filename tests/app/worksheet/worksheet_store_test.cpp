@@ -45,7 +45,7 @@ TEST_F(Store, TheCornersOfTheSheetHoldCellsAndOneStepBeyondOnlySetsTheOutOfRange
 TEST_F(Store, AWriteAtRow65536AllocatesOnlyTheColumnsPageTableAndItsSecondPage)
 {
     Number(5, 65536, 1.0);
-    for (int32_t c = 0; c < kColumnCount; ++c)
+    for (int32_t c = 0; c < kSheetColumns; ++c)
         EXPECT_EQ(ColumnPageTableEntry(c) != nullptr, c == 5) << c;
     const CellPageTable* table = ColumnPageTableEntry(5);
     for (int32_t p = 0; p < kPagesPerColumn; ++p) EXPECT_EQ(table->pages[p] != nullptr, p == 1) << p;

@@ -24,10 +24,12 @@
 
 #include "common/test_folder.h"
 #include "platform/clipboard.h"
+#include "platform/common_controls.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
 #include "platform/memory.h"
 #include "platform/gdi.h"
+#include "platform/richedit.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/menu.h"
@@ -128,6 +130,8 @@ struct Heard {
     int sysCloses = 0;
     bool closeWasSent = false;
     int displayChanges = 0;
+    std::vector<UINT> notices;  // WM_NOTIFY codes
+    std::vector<WORD> scrolls;  // WM_HSCROLL codes
 };
 Heard g_heard;
 
@@ -136,6 +140,8 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_COMMAND: g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_DISPLAYCHANGE: ++g_heard.displayChanges; return 0;
+    case WM_NOTIFY: g_heard.notices.push_back(reinterpret_cast<NMHDR*>(lParam)->code); return 0;
+    case WM_HSCROLL: g_heard.scrolls.push_back(LOWORD(wParam)); return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             ++g_heard.sysCloses;
@@ -295,6 +301,40 @@ TEST_F(DisplayHost, ADeadKeyAndTheLetterAfterItTypeOneAccentedLetter)
     }, 3000);
     EXPECT_EQ(std::u16string(text), u"\u00e9\u00e0");
     RunProgram({"setxkbmap", "us"});
+}
+
+// Keys typed into a rich-edit control (a dead key and its letter among
+// them) arrive as its text, and its selection copied comes out in another
+// client.
+TEST_F(DisplayHost, TextTypedInARichEditArrivesAndItsSelectionCopiesOut)
+{
+    int status = -1;
+    RunProgram({"setxkbmap", "us", "-variant", "intl"}, nullptr, &status);
+    if (status != 0) GTEST_SKIP() << "setxkbmap cannot set the layout";
+    HWND frame = Frame(60, 60, 360, 200);
+    HWND edit = CreateWindowExW(0, MSFTEDIT_CLASS, u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, 10, 10,
+                                300, 120, frame, reinterpret_cast<HMENU>(104), nullptr, nullptr);
+    Show(frame);
+    SetFocus(edit);
+    Settle();
+    RunProgram({"xdotool", "type", "--delay", "5", "Notes 1"});
+    RunProgram({"xdotool", "key", "--delay", "20", "dead_acute", "e", "Return", "x"});
+    auto text = [&] {
+        WCHAR buffer[64] = {};
+        GetWindowTextW(edit, buffer, 64);
+        return std::u16string(buffer);
+    };
+    PumpUntil([&] { return text().size() >= 10; }, 3000);
+    EXPECT_EQ(text(), u"Notes 1\u00e9\rx");
+    RunProgram({"setxkbmap", "us"});
+    SendMessageW(edit, EM_SETSEL, 0, 7);
+    RunProgram({"xdotool", "key", "ctrl+c"});
+    std::string copied;
+    PumpUntil([&] {
+        copied = RunProgram({"xclip", "-o", "-selection", "clipboard"});
+        return copied == "Notes 1";
+    }, 3000);
+    EXPECT_EQ(copied, "Notes 1");
 }
 
 TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
@@ -706,6 +746,92 @@ TEST_F(DisplayHost, TheDesktopsColourAndFolderChoosersAnswerWhatTheUserTakes)
     kill(browse.pid, SIGTERM);
     waitpid(browse.pid, nullptr, 0);
     close(browse.out);
+}
+
+} // namespace
+
+namespace {
+
+bool Heard(const std::vector<UINT>& codes, UINT code)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+TEST_F(DisplayHost, ClicksOnATabAndATrackbarGiveTheirNotices)
+{
+    HWND frame = Show(Frame(40, 40, 400, 300, u"Common controls"));
+    HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 150, frame,
+                                reinterpret_cast<HMENU>(7306), nullptr, nullptr);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    for (const char16_t* t : {u"General", u"Entries", u"Box"}) {
+        item.pszText = const_cast<LPWSTR>(t);
+        SendMessageW(tabs, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    HWND track = CreateWindowExW(0, TRACKBAR_CLASSW, u"", WS_CHILD | WS_VISIBLE, 10, 180, 200, 30, frame,
+                                 reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    SendMessageW(track, TBM_SETRANGE, TRUE, MAKELONG(1, 100));
+    SendMessageW(track, TBM_SETPOS, TRUE, 10);
+    UpdateWindow(frame);
+    Settle();
+
+    RECT tab{};
+    SendMessageW(tabs, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&tab));
+    POINT at{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(tabs, &at);
+    RunProgram({"xdotool", "mousemove", Number(at.x), Number(at.y), "click", "1"});
+    EXPECT_TRUE(PumpUntil([] { return Heard(g_heard.notices, TCN_SELCHANGE); }));
+    EXPECT_TRUE(Heard(g_heard.notices, TCN_SELCHANGING));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+
+    RECT channel{};
+    SendMessageW(track, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    at = POINT{channel.right - 3, (channel.top + channel.bottom) / 2};
+    ClientToScreen(track, &at);
+    RunProgram({"xdotool", "mousemove", Number(at.x), Number(at.y), "click", "1"});
+    EXPECT_TRUE(PumpUntil([] { return !g_heard.scrolls.empty() && g_heard.scrolls.back() == TB_ENDTRACK; }));
+    ASSERT_FALSE(g_heard.scrolls.empty());
+    EXPECT_EQ(g_heard.scrolls.front(), TB_PAGEDOWN);
+    EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 30);
+}
+
+// Whether the X server shows a window of that title.
+bool XShows(const std::string& title)
+{
+    int status = -1;
+    RunProgram({"xdotool", "search", "--onlyvisible", "--name", title}, nullptr, &status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(DisplayHost, PointingAtAToolShowsItsTooltipUntilThePointerLeaves)
+{
+    HWND frame = Show(Frame(40, 40, 300, 200, u"Tooltip owner"));
+    HWND tool = CreateWindowExW(0, u"Static", u"tool", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 20, 20, 120, 40, frame,
+                                reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, frame, nullptr, nullptr, nullptr);
+    windows_.push_back(tip);
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = frame;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.lpszText = const_cast<LPWSTR>(u"Save the document");
+    ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    Settle();
+    ASSERT_FALSE(XShows("Save the document"));
+
+    const POINT at = Centre(tool);
+    RunProgram({"xdotool", "mousemove", Number(at.x), Number(at.y), "sleep", "0.1", "mousemove", Number(at.x + 2),
+                Number(at.y + 1)});
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 3000));
+    Settle();
+    EXPECT_TRUE(XShows("Save the document"));
+
+    RunProgram({"xdotool", "mousemove", "1000", "740"});
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tip); }, 3000));
+    Settle();
+    EXPECT_FALSE(XShows("Save the document"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ protected:
         QvFailFileCall(QV_FAULT_WRITEFILE, 0);
         QvFailFileCall(QV_FAULT_FLUSHFILEBUFFERS, 0);
         QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+        QvFailFileCall(QV_FAULT_READFILE, 0);
     }
     std::u16string Path(const std::string& name) const { return Wide(folder_ + "/" + name); }
     // The same path as the program builds it: backslashes throughout.
@@ -183,6 +185,32 @@ TEST_F(Files, InjectedFaultsFailTheNthCall)
     EXPECT_FALSE(MoveFileExW(Path("f.dat").c_str(), Path("g.dat").c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_TRUE(MoveFileExW(Path("f.dat").c_str(), Path("g.dat").c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+TEST_F(Files, WriteAllWritesAWholeBufferInPiecesOrFails)
+{
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 256);
+    HANDLE file = Open(Path("w.dat"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+    QvSetWriteAllPiece(4096);
+    EXPECT_TRUE(WriteAll(file, bytes.data(), bytes.size()));
+    EXPECT_TRUE(WriteAll(file, nullptr, 0));
+    // The third piece fails: the write is short, and says so.
+    QvFailFileCall(QV_FAULT_WRITEFILE, 3);
+    EXPECT_FALSE(WriteAll(file, bytes.data(), bytes.size()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(QvFailFileCall(QV_FAULT_WRITEFILE, 0), 0u) << "the fault struck";
+    QvSetWriteAllPiece(0);
+    CloseHandle(file);
+    EXPECT_EQ(qvtest::ReadFile(folder_ + "/w.dat"), bytes + bytes.substr(0, 8192));
+    EXPECT_FALSE(WriteAll(file, bytes.data(), 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    // A fault that waits for more calls than a write makes is still there.
+    file = Open(Path("w.dat"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 5);
+    EXPECT_TRUE(WriteAll(file, bytes.data(), bytes.size()));
+    EXPECT_EQ(QvFailFileCall(QV_FAULT_WRITEFILE, 0), 4u);
+    CloseHandle(file);
 }
 
 TEST_F(Files, DeleteMoveCopyAndAttributes)
@@ -384,6 +412,48 @@ TEST_F(Files, AReplacementWrittenPieceByPieceTakesTheTargetsPlaceOnlyAtTheCommit
     EXPECT_EQ(QvCreateReplacement(Path("report.txt").c_str(), 0, small, 4), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
     EXPECT_EQ(QvCreateReplacement(Path("no/such/report.txt").c_str(), 0, temp, MAX_PATH * 2), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(Files, TheNthReadFailsWithNothingRead)
+{
+    qvtest::WriteFile(folder_ + "/read.bin", "abcdef");
+    HANDLE file = Open(Path("read.bin"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(QvFailFileCall(QV_FAULT_READFILE, 2), 0u);
+    char bytes[4] = {};
+    DWORD got = 9;
+    EXPECT_TRUE(ReadFile(file, bytes, 2, &got, nullptr));
+    EXPECT_EQ(got, 2u);
+    EXPECT_FALSE(ReadFile(file, bytes, 2, &got, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    EXPECT_EQ(got, 0u);
+    EXPECT_TRUE(ReadFile(file, bytes, 2, &got, nullptr)) << "one fault, then reads go on";
+    EXPECT_EQ(std::string(bytes, 2), "cd") << "the failed read took nothing";
+    CloseHandle(file);
+}
+
+TEST_F(Files, PrivateFoldersAreRealFoldersOfTheUserClosedToOthers)
+{
+    const std::string open = folder_ + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    EXPECT_TRUE(QvSecurePrivateFolder(Path("open").c_str()));
+    struct stat st {};
+    ASSERT_EQ(stat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QvSecurePrivateFolder(ProgramPath("open\\").c_str())) << "program paths and a final separator";
+
+    ASSERT_EQ(symlink(open.c_str(), (folder_ + "/link").c_str()), 0);
+    EXPECT_TRUE(QvIsLink(Path("link").c_str()));
+    EXPECT_FALSE(QvIsLink(Path("open").c_str()));
+    EXPECT_FALSE(QvSecurePrivateFolder(Path("link").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(symlink((folder_ + "/nowhere").c_str(), (folder_ + "/dangling").c_str()), 0);
+    EXPECT_TRUE(QvIsLink(Path("dangling").c_str()));
+    qvtest::WriteFile(folder_ + "/plain", "");
+    EXPECT_FALSE(QvSecurePrivateFolder(Path("plain").c_str()));
+    EXPECT_FALSE(QvSecurePrivateFolder(Path("missing").c_str()));
+    EXPECT_FALSE(QvSecurePrivateFolder(nullptr));
+    EXPECT_FALSE(QvIsLink(nullptr));
 }
 
 } // namespace

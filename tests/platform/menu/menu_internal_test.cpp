@@ -279,7 +279,7 @@ TEST(Menus, MainMenuOfTheEnglishBundle)
     ASSERT_NE(english, nullptr);
     HMENU menu = LoadMenuW(english, MAKEINTRESOURCEW(IDM_MAIN_MENU));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 0), 0), static_cast<UINT>(ID_FILE_OPEN));
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 0), 0), static_cast<UINT>(ID_SAMPLE_FILE_OPEN));
     DestroyMenu(menu);
     FreeLibrary(english);
 }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "common/test_folder.h"
 #include "platform/registry.h"
+#include "platform/testing.h"
 #include "platform/peer_process.h"
 
 namespace {
@@ -254,6 +256,61 @@ TEST(Registry, ADamagedFileIsReadAsFarAsItIsSound)
     RegCloseKey(key);
     qvtest::WriteFile(path, std::string("\0\xFF garbage", 10));
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Good", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+// Files of the configuration folder that a write of the user's tree left
+// beside it (its temporary files are the tree's name and a suffix).
+int LeftOverTemporaryFiles()
+{
+    int found = 0;
+    DIR* dir = opendir(qvtest::ConfigFolder().c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        if (std::string(entry->d_name).rfind("registry-user.qvreg.~", 0) == 0) ++found;
+    }
+    if (dir) closedir(dir);
+    return found;
+}
+
+TEST(Registry, EveryWriteFlushAndRenameOfASaveCanFail)
+{
+    WriteSamples();
+    const std::string path = qvtest::ConfigFolder() + "/registry-user.qvreg";
+    std::string before = qvtest::ReadFile(path);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const std::string changed = Utf16Bytes(u"a new value, longer than the old one");
+    const std::string old = Utf16Bytes(u"-1");
+    const auto set = [&](const std::string& bytes) {
+        return RegSetValueExW(key, u"windowx", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                              static_cast<DWORD>(bytes.size()));
+    };
+    // Small pieces make the save of the tree many writes.
+    QvSetWriteAllPiece(64);
+    for (UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
+        for (UINT n = 1;; ++n) {
+            ASSERT_LT(n, 100u) << "a save of a small tree takes a few dozen calls";
+            QvFailFileCall(call, n);
+            const LSTATUS status = set(changed);
+            const bool struck = QvFailFileCall(call, 0) == 0;
+            if (!struck) {
+                // The save made fewer than n such calls: it went through.
+                EXPECT_EQ(status, ERROR_SUCCESS) << call << " " << n;
+                EXPECT_GT(n, 1u) << "every save makes each call at least once";
+                // The old value again (with a new time of the key's last
+                // write), for the next call.
+                ASSERT_EQ(set(old), ERROR_SUCCESS);
+                before = qvtest::ReadFile(path);
+                break;
+            }
+            EXPECT_EQ(status, ERROR_DISK_FULL) << call << " " << n;
+            EXPECT_EQ(qvtest::ReadFile(path), before) << call << " " << n;
+            EXPECT_EQ(LeftOverTemporaryFiles(), 0) << call << " " << n;
+            ExpectSamples();
+        }
+    }
+    QvSetWriteAllPiece(0);
+    RegCloseKey(key);
+    EXPECT_EQ(qvtest::ReadFile(path), before);
 }
 
 } // namespace

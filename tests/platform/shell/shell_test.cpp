@@ -9,6 +9,7 @@
 #include "common/test_folder.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -177,6 +178,89 @@ TEST_F(FileOperation, DeletesMatchesAndWholeFolders)
     EXPECT_EQ(Run(FO_DELETE, base_ + "/src", "", quiet), 0);
     EXPECT_FALSE(Exists("src"));
     EXPECT_EQ(Run(FO_DELETE, base_ + "/src/*.*", "", quiet), static_cast<int>(ERROR_PATH_NOT_FOUND));
+}
+
+// The desktop's recently used list, read back as text: each entry's address
+// and type.
+class RecentDocuments : public testing::Test {
+protected:
+    std::string List() const { return qvtest::ReadFile(qvtest::ConfigFolder() + "/home/.local/share/recently-used.xbel"); }
+};
+
+TEST_F(RecentDocuments, AFileIsAddedWithItsTypeAndThoseBeforeItStay)
+{
+    const std::string data = qvtest::WriteFile(qvtest::ConfigFolder() + "/docs/run 10:30.qv1", "x");
+    const std::string text = qvtest::WriteFile(qvtest::ConfigFolder() + "/docs/notes.txt", "x");
+    EXPECT_TRUE(SHAddToRecentDocs(SHARD_PATHW, Wide(data).c_str()));
+    EXPECT_TRUE(SHAddToRecentDocs(SHARD_PATHW, Wide(text).c_str()));
+    const std::string list = List();
+    EXPECT_NE(list.find("href=\"file://" + qvtest::ConfigFolder() + "/docs/run%2010:30.qv1\""), std::string::npos) << list;
+    EXPECT_NE(list.find("mime:mime-type type=\"application/x-quorvel-data\""), std::string::npos);
+    EXPECT_NE(list.find("/docs/notes.txt\""), std::string::npos);
+    EXPECT_NE(list.find("mime:mime-type type=\"text/plain\""), std::string::npos);
+    EXPECT_TRUE(SHAddToRecentDocs(SHARD_PATHW, Wide(data).c_str())) << "again: the entry is renewed";
+    const std::string again = List();
+    EXPECT_EQ(again.find("run%2010:30.qv1\""), again.rfind("run%2010:30.qv1\"")) << "one entry per file";
+}
+
+TEST_F(RecentDocuments, NothingIsAddedForAMissingFileANullItemOrAnUnknownFlag)
+{
+    const std::string data = qvtest::WriteFile(qvtest::ConfigFolder() + "/docs/a.qv1", "x");
+    EXPECT_FALSE(SHAddToRecentDocs(SHARD_PATHW, Wide(qvtest::ConfigFolder() + "/docs/missing.qv1").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(SHAddToRecentDocs(SHARD_PATHW, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(SHAddToRecentDocs(SHARD_PIDL, Wide(data).c_str()));
+    EXPECT_FALSE(SHAddToRecentDocs(0x7F, Wide(data).c_str()));
+    EXPECT_FALSE(SHAddToRecentDocs(SHARD_PATHW, Wide(qvtest::ConfigFolder() + "/docs").c_str())) << "a folder";
+    EXPECT_EQ(List(), "");
+}
+
+TEST_F(RecentDocuments, ADamagedListIsNotReplacedByAShorterOne)
+{
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><bookmark href=\"file:///a\"";
+    qvtest::WriteFile(qvtest::ConfigFolder() + "/home/.local/share/recently-used.xbel", damaged);
+    const std::string data = qvtest::WriteFile(qvtest::ConfigFolder() + "/docs/a.qv1", "x");
+    EXPECT_FALSE(SHAddToRecentDocs(SHARD_PATHW, Wide(data).c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(List(), damaged);
+}
+
+TEST(RunProgram, ToolsRunFromAnArgumentVectorWithTheGivenVariables)
+{
+    const std::string out = qvtest::ConfigFolder() + "/out $x `y`.txt";
+    const std::u16string script = u"printf '%s|%s' \"$QV_PROBE\" \"$1\" > \"$2\"";
+    const std::u16string outWide = Wide(out);
+    const LPCWSTR arguments[] = {u"sh", u"-c", script.c_str(), u"sh", u"a;b $(false)", outWide.c_str(), nullptr};
+    const LPCWSTR environment[] = {u"QV_PROBE=seen", nullptr};
+    DWORD code = 99;
+    ASSERT_TRUE(QvRunProgram(arguments, environment, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(qvtest::ReadFile(out), "seen|a;b $(false)") << "no argument was read by a shell";
+
+    const LPCWSTR failing[] = {u"sh", u"-c", u"exit 3", nullptr};
+    ASSERT_TRUE(QvRunProgram(failing, nullptr, &code));
+    EXPECT_EQ(code, 3u);
+    const LPCWSTR missing[] = {u"qv-no-such-tool", nullptr};
+    EXPECT_FALSE(QvRunProgram(missing, nullptr, &code));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    const LPCWSTR none[] = {nullptr};
+    EXPECT_FALSE(QvRunProgram(none, nullptr, &code));
+}
+
+TEST(ShellFolders, ANetworkUserSetByATest)
+{
+    WCHAR name[64];
+    DWORD size = 64;
+    QvSetNetworkUser(u"dom.user:1");
+    ASSERT_EQ(WNetGetUserW(nullptr, name, &size), static_cast<DWORD>(NO_ERROR));
+    EXPECT_EQ(std::u16string(name), u"dom.user:1");
+    QvSetNetworkUser(u"");
+    size = 64;
+    EXPECT_EQ(WNetGetUserW(nullptr, name, &size), static_cast<DWORD>(ERROR_NO_NETWORK));
+    QvSetNetworkUser(nullptr);
+    size = 64;
+    EXPECT_EQ(WNetGetUserW(nullptr, name, &size), static_cast<DWORD>(NO_ERROR));
 }
 
 } // namespace

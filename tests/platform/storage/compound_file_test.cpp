@@ -106,6 +106,7 @@ protected:
         QvFailFileCall(QV_FAULT_WRITEFILE, 0);
         QvFailFileCall(QV_FAULT_FLUSHFILEBUFFERS, 0);
         QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+        QvSetWriteAllPiece(0);
     }
 
     void WriteSample()
@@ -371,6 +372,140 @@ TEST_F(CompoundFile, AFailedSaveLeavesThePreviousDocument)
         QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
         EXPECT_EQ(qvtest::ReadFile(path_), before) << fault;
     }
+}
+
+TEST_F(CompoundFile, EveryWriteFlushAndRenameOfASaveCanFail)
+{
+    WriteSample();
+    std::string before = qvtest::ReadFile(path_);
+    // Pieces of 1 KiB make the commit of the sample many writes, and a
+    // failure after the first of them a write cut short.
+    QvSetWriteAllPiece(1024);
+    for (UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
+        for (UINT n = 1;; ++n) {
+            ASSERT_LT(n, 200u) << "the sample takes a few dozen writes";
+            IStorage* root = nullptr;
+            ASSERT_EQ(StgCreateDocfile(Wide(path_).c_str(),
+                                       STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root),
+                      S_OK);
+            WriteStream(root, u"QuorvelData", "the new document");
+            WriteStream(root, u"Big", kInner);
+            QvFailFileCall(call, n);
+            const HRESULT hr = root->Commit(STGC_DEFAULT);
+            const bool struck = QvFailFileCall(call, 0) == 0;
+            root->Release();
+            if (!struck) {
+                // The save made fewer than n such calls: it went through.
+                EXPECT_EQ(hr, S_OK) << call << " " << n;
+                EXPECT_GT(n, 1u) << "every save makes each call at least once";
+                root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+                ASSERT_TRUE(root);
+                EXPECT_EQ(ReadStream(root, u"QuorvelData"), "the new document");
+                root->Release();
+                // The old document again, for the next call.
+                WriteSample();
+                before = qvtest::ReadFile(path_);
+                break;
+            }
+            EXPECT_EQ(hr, STG_E_MEDIUMFULL) << call << " " << n;
+            EXPECT_TRUE(qvtest::ReadFile(path_) == before) << call << " " << n;
+            root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+            ASSERT_TRUE(root);
+            EXPECT_EQ(ReadStream(root, u"QuorvelData"), kMain) << call << " " << n;
+            EXPECT_EQ(ReadStream(root, u"Big"), kBig) << call << " " << n;
+            root->Release();
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW(Wide(folder_ + "/sample.qv1.*").c_str(), &found);
+            EXPECT_EQ(search, INVALID_HANDLE_VALUE) << call << " " << n;
+            if (search != INVALID_HANDLE_VALUE) FindClose(search);
+        }
+    }
+    QvSetWriteAllPiece(0);
+}
+
+// Files beside the document: the temporary files of a save.
+bool TemporaryFilesRemain(const std::string& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(folder + "/sample.qv1.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+TEST_F(CompoundFile, ASaveThatDoesNotCommitKeepsTheOldFileOrLeavesNone)
+{
+    IStorage* root = nullptr;
+    EXPECT_EQ(QvEndStorageSave(&root, TRUE), STG_E_INVALIDPOINTER);
+    EXPECT_EQ(QvBeginStorageSave(nullptr, &root), STG_E_INVALIDNAME);
+    // A new file that is abandoned is gone again.
+    DeleteFileW(Wide(path_).c_str());
+    ASSERT_EQ(QvBeginStorageSave(Wide(path_).c_str(), &root), S_OK);
+    WriteStream(root, u"QuorvelData", "abandoned");
+    EXPECT_EQ(QvEndStorageSave(&root, FALSE), S_FALSE);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(GetFileAttributesW(Wide(path_).c_str()), INVALID_FILE_ATTRIBUTES);
+    // An existing one stays as it was.
+    WriteSample();
+    const std::string before = qvtest::ReadFile(path_);
+    ASSERT_EQ(QvBeginStorageSave(Wide(path_).c_str(), &root), S_OK);
+    WriteStream(root, u"QuorvelData", "abandoned");
+    EXPECT_EQ(QvEndStorageSave(&root, FALSE), S_FALSE);
+    EXPECT_TRUE(qvtest::ReadFile(path_) == before);
+    ASSERT_EQ(QvBeginStorageSave(Wide(path_).c_str(), &root), S_OK);
+    WriteStream(root, u"QuorvelData", "saved");
+    EXPECT_EQ(QvEndStorageSave(&root, TRUE), S_OK);
+    root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ReadStream(root, u"QuorvelData"), "saved");
+    EXPECT_EQ(ReadStream(root, u"Big"), "<missing>") << "a save writes a new tree";
+    root->Release();
+}
+
+TEST_F(CompoundFile, AFirstSaveThatFailsAtAnyStepLeavesNoFile)
+{
+    DeleteFileW(Wide(path_).c_str());
+    QvSetWriteAllPiece(1024);
+    for (UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
+        for (UINT n = 1;; ++n) {
+            ASSERT_LT(n, 100u);
+            QvFailFileCall(call, n);
+            IStorage* root = nullptr;
+            HRESULT hr = QvBeginStorageSave(Wide(path_).c_str(), &root);
+            if (SUCCEEDED(hr)) {
+                WriteStream(root, u"Big", kBig);
+                hr = QvEndStorageSave(&root, TRUE);
+            }
+            const bool struck = QvFailFileCall(call, 0) == 0;
+            if (!struck) {
+                EXPECT_EQ(hr, S_OK) << call << " " << n;
+                root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+                ASSERT_TRUE(root);
+                EXPECT_EQ(ReadStream(root, u"Big"), kBig);
+                root->Release();
+                ASSERT_TRUE(DeleteFileW(Wide(path_).c_str()));
+                break;
+            }
+            EXPECT_EQ(hr, STG_E_MEDIUMFULL) << call << " " << n;
+            EXPECT_EQ(GetFileAttributesW(Wide(path_).c_str()), INVALID_FILE_ATTRIBUTES) << call << " " << n;
+            EXPECT_FALSE(TemporaryFilesRemain(folder_)) << call << " " << n;
+        }
+    }
+}
+
+TEST_F(CompoundFile, AFailedFirstWriteOverAnEmptyFileLeavesItThereAndEmpty)
+{
+    // Made over an empty file, the document is written into that file at
+    // once; a write that breaks off in its second piece leaves it empty.
+    qvtest::WriteFile(path_, "");
+    QvSetWriteAllPiece(512);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 2);
+    IStorage* root = nullptr;
+    EXPECT_EQ(StgCreateDocfile(Wide(path_).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root),
+              STG_E_MEDIUMFULL);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_NE(GetFileAttributesW(Wide(path_).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(qvtest::ReadFile(path_), "");
 }
 
 TEST_F(CompoundFile, ASecondOpenIsASharingViolation)

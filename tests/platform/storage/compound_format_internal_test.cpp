@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,52 @@ TEST(PropertySetFormat, RoundTripAndDamage)
     EXPECT_EQ(qvplatform::ParsePropertySet(longText, partial), S_OK);
     EXPECT_EQ(partial.values.count(PIDSI_TITLE), 0u) << "a value that does not fit is left out";
     EXPECT_EQ(partial.values.count(PIDSI_PAGECOUNT), 1u);
+}
+
+// Sizes of streams too large to hold in a test, by node; other streams
+// count with their bytes.
+std::map<const CompoundNode*, uint64_t> g_fakedSizes;
+
+uint64_t FakedSize(const CompoundNode& stream)
+{
+    const auto found = g_fakedSizes.find(&stream);
+    return found == g_fakedSizes.end() ? stream.data.size() : found->second;
+}
+
+TEST(CompoundFormat, TreesTheVersionThreeFileCannotHoldAreRefused)
+{
+    constexpr uint64_t kTwoGiB = uint64_t{1} << 31;
+    struct Case {
+        const char* what;
+        int streams;
+        uint64_t size; // of each
+        bool holds;
+    };
+    // 2 GiB is 4,194,304 sectors of 512 bytes; sector numbers stop at
+    // 0xFFFFFFFA, so 1,015 such streams fit with the directory, FAT and
+    // DIFAT sectors that go with them (4,291,006,265 sectors), and 1,016 do
+    // not (4,295,233,858).
+    const Case cases[] = {
+        {"a stream of exactly 2 GiB", 1, kTwoGiB, true},
+        {"a stream one byte over 2 GiB", 1, kTwoGiB + 1, false},
+        {"a tree over 4 GiB in streams that each fit", 3, kTwoGiB, true},
+        {"1,015 streams of 2 GiB", 1015, kTwoGiB, true},
+        {"1,016 streams of 2 GiB", 1016, kTwoGiB, false},
+    };
+    for (const Case& c : cases) {
+        CompoundNode root;
+        root.isStorage = true;
+        g_fakedSizes.clear();
+        for (int i = 0; i < c.streams; ++i) {
+            auto node = std::make_shared<CompoundNode>();
+            node->name = u"S";
+            g_fakedSizes[node.get()] = c.size;
+            root.children.push_back(node);
+        }
+        EXPECT_EQ(qvplatform::CompoundFileHolds(root, FakedSize), c.holds) << c.what;
+    }
+    g_fakedSizes.clear();
+    EXPECT_TRUE(qvplatform::CompoundFileHolds(Sample()));
 }
 
 } // namespace

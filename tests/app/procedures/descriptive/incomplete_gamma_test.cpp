@@ -96,6 +96,28 @@ TEST(PoissonTest, ExactConfidenceIntervals)
     }
 }
 
+TEST(PoissonTest, ExactLimitsAsRGivesThem)
+{
+    // poisson.test(count, conf.level = level / 100)$conf.int, to 1e-12 now
+    // that the limits are gamma quantiles.
+    const struct {
+        double level;
+        int32_t count;
+        double lower, upper;
+    } rows[] = {
+        {95, 1, 0.025317807984289897, 5.5716433909388989},
+        {95, 20, 12.216519585403944, 30.888377902674595},
+        {95, 1000, 938.97301840769524, 1063.9521360163019},
+        {90, 1000000, 998355.71508371783, 1001646.4227676168},
+    };
+    for (const auto& row : rows) {
+        double lower = -1, upper = -1;
+        PoissonExactConfidenceInterval(row.level, row.count, lower, upper);
+        EXPECT_TRUE(RelNear(lower, row.lower, 1e-12)) << row.count;
+        EXPECT_TRUE(RelNear(upper, row.upper, 1e-12)) << row.count;
+    }
+}
+
 TEST(BinomialTest, ExactConfidenceIntervals)
 {
     const struct {

@@ -1,0 +1,244 @@
+#include "app/base/file_type_registration.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/base/code_page.h"
+#include "app/base/program_folders.h"
+#include "app/base/shell_folders.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "support/registry_access.h"
+
+namespace {
+
+constexpr uint32_t kProgramNameString = 1;
+constexpr uint32_t kJoinedCapacity = 512;
+constexpr const WCHAR* kDataFileClass = u"QuorvelDataFile";
+constexpr const WCHAR* kDataFileClassId = u"{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}";
+// The file of the program on this system.
+constexpr const WCHAR* kProgramFileName = u"quorvel";
+
+const WCHAR kFullDetails[] =
+    u"prop:System.PropGroup.Description;System.Title;System.Subject;System.Keywords;System.Comment;"
+    u"System.PropGroup.Origin;System.Author;"
+    u"System.Document.DateCreated;System.ApplicationName;System.ItemNameDisplay;System.ItemType;"
+    u"System.ItemFolderPathDisplay;System.DateCreated;System.DateModified;System.Size;System.SharedWith;"
+    u"System.FileOwner;System.ComputerName";
+const WCHAR kInfoTip[] =
+    u"prop:System.ItemType;System.Author;System.Title;System.Subject;System.Comment;System.DateModified;System.Size";
+
+void WriteKeyValue(const WCHAR* key, const WCHAR* name, WideView value)
+{
+    InitRegistry(HKEY_LOCAL_MACHINE, key, 1);
+    WCHAR text[kJoinedCapacity] = {};
+    CopyString(WideSpan(text), value);
+    text[kJoinedCapacity - 1] = 0;
+    WriteRegString(name, text);
+}
+
+void WriteRegistryTable(WideView folder)
+{
+    WCHAR icon[kJoinedCapacity] = {};
+    ConcatStrings(WideSpan(icon), folder, u"QUORVEL.EXE,-6108");
+    WCHAR server[kJoinedCapacity] = {};
+    ConcatStrings(WideSpan(server), folder, u"QUORVEL.EXE");
+    // The open command is cut at a path's length, as the shell reads it.
+    WCHAR command[kPathCapacity + 1] = {};
+    AppendString(WideSpan(command, kPathCapacity), u"\"");
+    AppendString(WideSpan(command, kPathCapacity), folder);
+    AppendString(WideSpan(command, kPathCapacity), u"quorvel.exe\" \"%1\"");
+
+    WriteKeyValue(u"Software\\Classes\\.qv1", u"", WideView(kDataFileClass));
+    WriteKeyValue(u"Software\\Classes\\QuorvelDataFile", u"", WideView(u"Quorvel data"));
+    WriteKeyValue(u"Software\\Classes\\QuorvelDataFile", u"FullDetails", WideView(kFullDetails));
+    WriteKeyValue(u"Software\\Classes\\QuorvelDataFile", u"InfoTip", WideView(kInfoTip));
+    WriteKeyValue(u"Software\\Classes\\QuorvelDataFile\\CLSID", u"", WideView(kDataFileClassId));
+    WriteKeyValue(u"Software\\Classes\\QuorvelDataFile\\DefaultIcon", u"", WideView(icon));
+    WriteKeyValue(u"Software\\Classes\\QuorvelDataFile\\shell\\Open\\command", u"", WideView(command));
+    WriteKeyValue(u"Software\\Classes\\CLSID\\{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}", u"", WideView(u"Quorvel"));
+    WriteKeyValue(u"Software\\Classes\\CLSID\\{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}\\DefaultIcon", u"",
+                  WideView(icon));
+    WriteKeyValue(u"Software\\Classes\\CLSID\\{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}\\LocalServer32", u"",
+                  WideView(server));
+    WriteKeyValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\.qv1", u"",
+                  WideView(u"{97e467b4-98c6-4f19-9588-161b7773d6f6}"));
+}
+
+std::string Utf8(std::u16string_view text)
+{
+    const WideView source(text);
+    std::string out(Utf8SizeOf(source), '\0');
+    if (!WideToUtf8(source, AnsiSpan(out.data(), static_cast<uint32_t>(out.size())))) return {};
+    out.resize(std::char_traits<char>::length(out.c_str()));
+    return out;
+}
+
+// A value of the string type: backslashes and control characters are
+// written as the entry's escapes, so one line stays one line.
+std::string EscapeEntryString(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string EscapeXml(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// A folder of the layer as a path the desktop's tools read.
+std::u16string LayerFolder(int csidl)
+{
+    WCHAR folder[kPathCapacity] = {};
+    GetSpecialFolderPath(csidl, WideSpan(folder));
+    return std::u16string(WideView(folder).view());
+}
+
+// Writes the bytes in place of the file (made with its folders): a broken
+// write leaves the old file.
+bool ReplaceFile(const std::u16string& path, const std::string& bytes)
+{
+    if (!CreateFolderPath(WideView(std::u16string_view(path)))) return false;
+    WCHAR temporary[kPathCapacity * 2] = {};
+    HANDLE file = QvCreateReplacement(path.c_str(), 0, temporary, kPathCapacity * 2);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (!WriteAll(file, bytes.data(), bytes.size())) {
+        QvAbandonReplacement(file, temporary);
+        return false;
+    }
+    if (!QvCommitReplacement(file, temporary, path.c_str())) return false;
+    CloseHandle(file);
+    return true;
+}
+
+// The data file's icon of the shared resources, as the PNG file the
+// desktop's icon theme takes; empty when the resources are not loaded.
+std::string DataFileIconPng()
+{
+    if (!SharedResourceLibrary) return {};
+    HRSRC found = FindResourceW(SharedResourceLibrary, MAKEINTRESOURCEW(IDI_DATA_FILE), u"PNG");
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(SharedResourceLibrary, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = SizeofResource(SharedResourceLibrary, found);
+    if (!bytes || size == 0) return {};
+    return std::string(static_cast<const char*>(bytes), size);
+}
+
+std::string DesktopEntry(WideView programPath)
+{
+    NameString name;
+    LoadUiString(kProgramNameString, name);
+    std::string entry = "[Desktop Entry]\n";
+    entry += "Type=Application\n";
+    entry += "Name=" + EscapeEntryString(Utf8(name.view())) + "\n";
+    entry += "Exec=" + DesktopEntryExec(programPath) + "\n";
+    entry += std::string("MimeType=") + kDataFileMimeType + ";\n";
+    entry += "Icon=application-x-quorvel-data\n";
+    entry += "Terminal=false\n";
+    entry += "NoDisplay=true\n";
+    return entry;
+}
+
+std::string MimePackage()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    xml += std::string("  <mime-type type=\"") + kDataFileMimeType + "\">\n";
+    xml += "    <comment>" + EscapeXml("Quorvel data") + "</comment>\n";
+    xml += "    <sub-class-of type=\"application/x-ole-storage\"/>\n";
+    xml += "    <glob pattern=\"*.qv1\"/>\n";
+    xml += "    <icon name=\"application-x-quorvel-data\"/>\n";
+    xml += "  </mime-type>\n";
+    xml += "</mime-info>\n";
+    return xml;
+}
+
+// Runs one of the desktop's tools on our own folders (the layer's, which
+// tests move away from the real ones), so that it can change no others; a tool that is not
+// installed is skipped.
+void RunDesktopTool(std::initializer_list<std::u16string> arguments, const std::u16string& dataHome,
+                    const std::u16string& configHome, const std::u16string& home)
+{
+    std::vector<LPCWSTR> argv;
+    for (const std::u16string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const std::u16string data = u"XDG_DATA_HOME=" + dataHome;
+    const std::u16string config = u"XDG_CONFIG_HOME=" + configHome;
+    const std::u16string profile = u"HOME=" + home;
+    const LPCWSTR environment[] = {data.c_str(), config.c_str(), profile.c_str(), nullptr};
+    DWORD exitCode = 0;
+    QvRunProgram(argv.data(), environment, &exitCode);
+}
+
+} // namespace
+
+std::string DesktopEntryExec(WideView programPath)
+{
+    // Inside the double quotes of an argument, ", `, $ and \ take a
+    // backslash; a percent sign is doubled, as every % starts a field code.
+    std::string quoted = "\"";
+    for (const char c : Utf8(programPath.view())) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += "\"";
+    // The line is then a value of the string type with its own escapes.
+    return EscapeEntryString(quoted) + " %f";
+}
+
+void RegisterDataFileType(bool /*allowIntranetHelp*/, WideView programFolder)
+{
+    WriteRegistryTable(programFolder);
+
+    const std::u16string dataHome = LayerFolder(CSIDL_LOCAL_APPDATA);
+    const std::u16string configHome = LayerFolder(CSIDL_APPDATA);
+    const std::u16string home = LayerFolder(CSIDL_PROFILE);
+    if (dataHome.empty() || configHome.empty() || home.empty()) return;
+    // The program's own path as the system spells it (the layer's full
+    // name), never cut: a cut path would name another program.
+    std::u16string program(programFolder.view());
+    program += kProgramFileName;
+    WCHAR full[kPathCapacity * 4] = {};
+    const DWORD n = GetFullPathNameW(program.c_str(), kPathCapacity * 4, full, nullptr);
+    if (n > 0 && n < kPathCapacity * 4) program = full;
+
+    ReplaceFile(dataHome + u"/applications/quorvel.desktop", DesktopEntry(WideView(std::u16string_view(program))));
+    ReplaceFile(dataHome + u"/mime/packages/quorvel.xml", MimePackage());
+    const std::string icon = DataFileIconPng();
+    if (!icon.empty()) {
+        ReplaceFile(dataHome + u"/icons/hicolor/48x48/mimetypes/application-x-quorvel-data.png", icon);
+    }
+    RunDesktopTool({u"xdg-mime", u"default", u"quorvel.desktop", u"application/x-quorvel-data"}, dataHome,
+                   configHome, home);
+    RunDesktopTool({u"update-mime-database", dataHome + u"/mime"}, dataHome, configHome, home);
+    RunDesktopTool({u"update-desktop-database", dataHome + u"/applications"}, dataHome, configHome, home);
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}

@@ -1,0 +1,86 @@
+#include "app/shell/program_wiring.h"
+
+#include "app/base/dialog_keyboard.h"
+#include "app/base/input_alerts.h"
+#include "app/base/messages.h"
+#include "app/base/ui_strings.h"
+#include "app/document/modified_flags.h"
+#include "app/document/pending.h"
+#include "app/formula/compile_error.h"
+#include "app/formula/formula_compiler.h"
+#include "app/formula/formula_sheet.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
+#include "app/graphs/gdiplus_session.h"
+#include "app/graphs/window_capture.h"
+#include "app/shell/command_dispatcher.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/language.h"
+#include "app/shell/startup.h"
+#include "app/shell/status_text.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/worksheet/formula_cells.h"
+
+namespace {
+
+// What the base services take from the frame above them: the active string
+// library, the interface language number, the main window, the status text,
+// the language's reading order, the dispatcher's flags, the compiler's last
+// error and the long-operation display.
+void ConnectBaseServices()
+{
+    SetUiStringLibrarySource(&UiStringLibrary);
+    SetInterfaceLanguageSource(&InterfaceLanguageCode);
+    DialogShellServices dialogs{};
+    dialogs.MainWindow = [] { return MainWindow; };
+    dialogs.RightToLeftUi = [] { return RightToLeftUi != 0; };
+    dialogs.SetStatusText = SetStatusText;
+    dialogs.UpdateKeyIndicators = UpdateKeyIndicators;
+    dialogs.ShowMenuItemHint = ShowMenuItemHint;
+    dialogs.CaptureWindowToFile = CaptureWindowToFile;
+    dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
+    SetDialogShellServices(dialogs);
+    MessageSources sources{};
+    sources.LastCompileError = [](int32_t& number, int32_t& position) {
+        number = CompileError.Number;
+        position = CompileError.Position;
+    };
+    // The worksheet store does not exist yet: its extents stay unknown.
+    sources.UsedWorksheetExtent = nullptr;
+    SetMessageSources(sources);
+    ConnectLongOperationDisplay();
+}
+
+// What the worksheet asks of the document: the modified flag, the notes and
+// the title; the other hooks wait for their modules.
+void ConnectWorksheetToDocument()
+{
+    WorksheetDocumentHooks hooks{};
+    hooks.SetDocumentModified = SetDocumentModified;
+    hooks.CloseAllNotes = CloseAllNotes;
+    hooks.UpdateDocumentTitle = UpdateDocumentTitle;
+    SetWorksheetDocumentHooks(hooks);
+}
+
+// What the formula language reads of the worksheet above it.
+void ConnectFormulasToWorksheet()
+{
+    FormulaCompilerServices compiler = GetFormulaCompilerServices();
+    AddWorksheetCompilerServices(compiler);
+    SetFormulaCompilerServices(compiler);
+    SetFormulaSheetServices(WorksheetSheetServices());
+    SetFormulaMachineSheet(WorksheetMachineSheet());
+    SetTextFunctionServices(WorksheetTextFunctionServices());
+}
+
+} // namespace
+
+void ConnectProgram()
+{
+    ConnectBaseServices();
+    // A host that lent its own hooks first (a test) keeps them.
+    if (!IsStartupHooksFilled()) SetStartupHooks({StartGdiplus, ShiftKeyHeld});
+    ConnectWorksheetToDocument();
+    ConnectFormulasToWorksheet();
+}

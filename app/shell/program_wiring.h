@@ -1,0 +1,20 @@
+// The program's one wiring place. Every service record that a module low in
+// the program reads and a module above it lends is filled here, at start-up,
+// with the entries of the modules that are built; a module's own initialiser
+// never fills one. A record whose lender is not built yet stays empty and
+// its stand-ins answer (each record's comment says what holds then):
+//   ScriptVariableServices   the script language (app/script)
+//   StatisticalTableServices the statistics support's tables and the
+//                            calculators (app/statsupport, app/procedures)
+//   SystemInfoServices       the frame's answers to SYS (app/shell, with the
+//                            options file)
+//   WorksheetUndoJournal     the undo journal (app/document)
+// Of the records filled, some entries wait too: the script language's and
+// the plotted X of FormulaCompilerServices, the worksheet's extents in
+// MessageSources and all but three of WorksheetDocumentHooks.
+#pragma once
+
+// Called by the program entry before any module initialiser runs, so that
+// whatever an initialiser shows already finds the frame's services; the
+// entries lent answer an empty sheet until the worksheet store is made.
+void ConnectProgram();

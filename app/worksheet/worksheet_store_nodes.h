@@ -1,0 +1,67 @@
+// The store's own layout: the cell nodes in the private cell heap, the page
+// tables that hold them and the tables beside them. Only the store's files
+// (and its white-box tests) include this; everything else reads and writes
+// cells through worksheet_store.h and cell_access.h.
+#pragma once
+
+#include <cstdint>
+
+#include "app/worksheet/worksheet_store.h"
+
+// A column's cells: 16 pages of 65,536 slots, a page allocated when a cell
+// of its band is first written.
+constexpr int32_t kPageRows = 65536;
+constexpr int32_t kPagesPerColumn = 16;
+static_assert(kPageRows * kPagesPerColumn == kSheetRows);
+
+// A node is a run of bytes in the cell heap. Both forms keep the
+// marker-or-stamp byte at offset 12. A number node (13 bytes): value (f64),
+// attributes (u16), decimals (u16), marker 252. A full node (codeLength +
+// 40 bytes): cachedValue (f64), attributes (u16), codeLength (u16), stamp,
+// cachedKind, 2 unused, cachedResult (16: a MatrixValue pointer or two f64),
+// resultGeneration (u64), then the code.
+using CellNode = uint8_t;
+constexpr uint32_t kNumberNodeSize = 13;
+constexpr uint32_t kFullNodeHeader = 40;
+
+struct CellPage {
+    CellNode* slots[kPageRows];
+};
+struct CellPageTable {
+    CellPage* pages[kPagesPerColumn];
+};
+struct ColumnProperties;
+
+bool IsNumberNode(const CellNode* node);
+uint16_t NodeAttributes(const CellNode* node);
+void SetNodeAttributes(CellNode* node, uint16_t attributes);
+uint16_t NodeCodeLength(const CellNode* node); // 0 for a number node
+bool NodeHasContent(const CellNode* node);     // a number or some code
+uint32_t NodeSize(const CellNode* node);
+
+bool FindCellNode(int32_t column, int32_t row, CellNode*& node);
+bool EnsureCellPage(int32_t column, int32_t row);
+CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record);
+CellNode* NewCellNode(const CellRecord& record);
+void CopyCellNodeToRecord(const CellNode* node, CellRecord& record);
+void WriteBackCellNode(CellNode* node, const CellRecord& record);
+// Frees the node and its cached matrix; the slot is emptied.
+void FreeCellNode(CellNode*& slot);
+void DeleteCellNode(int32_t column, int32_t row);
+void InitCellRecord(int32_t column, int32_t row, CellRecord& record);
+// The attributes a new cell of (column, row) starts with: the column's
+// style, else the row's, and the row's exclusion.
+uint16_t NewCellAttributes(int32_t column, int32_t row);
+
+// The slot of (column, row), or nil when its page does not exist.
+CellNode** CellSlot(int32_t column, int32_t row);
+// The slot, its page table and page allocated when missing; nil when they
+// cannot be allocated.
+CellNode** EnsureCellSlot(int32_t column, int32_t row);
+CellPageTable*& ColumnPageTableEntry(int32_t column);
+ColumnProperties*& ColumnPropertiesEntry(int32_t column);
+uint16_t* RowAttributeTable();
+// Frees every node, page and the page table of the column.
+void FreeColumnCells(int32_t column);
+// Marks the extent as raised to (column, row).
+void RaiseUsedExtent(int32_t column, int32_t row);

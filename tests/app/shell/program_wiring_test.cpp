@@ -1,0 +1,208 @@
+// The program's one wiring place: a started program has filled every
+// service record except those still waiting for the module that fills them;
+// and what the frame hands the base services: the active string library
+// (read live, so a change of language reaches every later text), the
+// compiler's last error, the status text around a message box and the
+// reading order.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/base/dialog_keyboard.h"
+#include "app/base/messages.h"
+#include "app/base/ui_strings.h"
+#include "app/formula/compile_error.h"
+#include "app/formula/formula_compiler.h"
+#include "app/formula/formula_sheet.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/statistical_functions.h"
+#include "app/formula/system_functions.h"
+#include "app/formula/text_functions.h"
+#include "app/shell/command_line.h"
+#include "app/shell/program_entry.h"
+#include "app/shell/startup.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/shell/language.h"
+#include "app/shell/program_wiring.h"
+#include "app/shell/status_text.h"
+#include "common/english_bundle.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
+#include "platform/user.h"
+
+namespace {
+
+struct WiredRecord {
+    const char* name;
+    bool (*IsFilled)();
+};
+
+// Every service record of the program.
+const WiredRecord kRecords[] = {
+    {"DialogShellServices", IsDialogShellServicesFilled},
+    {"FormulaCompilerServices", IsFormulaCompilerServicesFilled},
+    {"MessageSources", IsMessageSourcesFilled},
+    {"FormulaSheetServices", IsFormulaSheetServicesFilled},
+    {"FormulaMachineSheet", IsFormulaMachineSheetFilled},
+    {"ScriptVariableServices", IsScriptVariableServicesFilled},
+    {"StatisticalTableServices", IsStatisticalTableServicesFilled},
+    {"SystemInfoServices", IsSystemInfoServicesFilled},
+    {"TextFunctionServices", IsTextFunctionServicesFilled},
+    {"StartupHooks", IsStartupHooksFilled},
+    {"WorksheetDocumentHooks", IsWorksheetDocumentHooksFilled},
+    {"WorksheetUndoJournal", IsWorksheetUndoJournalFilled},
+};
+
+// The records still waiting for the module that fills them. A record comes
+// off this list in the change that builds its module.
+const std::map<std::string, std::string> kWaiting = {
+    {"ScriptVariableServices", "the script language's workspace (app/script)"},
+    {"StatisticalTableServices",
+     "the studentized range and Kolmogorov-Smirnov tables (app/statsupport), the ROC area "
+     "correlation (app/procedures/roc) and the Bland-Altman sample size "
+     "(app/procedures/calculators)"},
+    {"SystemInfoServices", "the frame's answers to SYS, with the options file (app/shell)"},
+    {"WorksheetUndoJournal", "the undo journal (app/document)"},
+};
+
+TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
+{
+    for (const WiredRecord& record : kRecords)
+        ASSERT_FALSE(record.IsFilled()) << record.name << " is filled before the program starts";
+    for (const auto& [name, module] : kWaiting) {
+        bool listed = false;
+        for (const WiredRecord& record : kRecords) listed = listed || name == record.name;
+        EXPECT_TRUE(listed) << name << " waits but is not a record";
+    }
+    // The program as it starts, with the machine's own start-up hooks; the
+    // loop ends at once.
+    const std::string folder = QV_BIN_DIR "/";
+    SetLanguageFolder(WideView(std::u16string(folder.begin(), folder.end())));
+    UseCommandLineText(u"quorvel");
+    PostQuitMessage(0);
+    EXPECT_EQ(ProgramEntry(GetModuleHandleW(nullptr), nullptr), kExitNormal);
+    UseCommandLineText(nullptr);
+    for (const WiredRecord& record : kRecords) {
+        const auto waiting = kWaiting.find(record.name);
+        if (waiting == kWaiting.end()) {
+            EXPECT_TRUE(record.IsFilled()) << record.name << " is empty after start-up";
+        } else {
+            EXPECT_FALSE(record.IsFilled())
+                << record.name << " is filled now: take it off the list of those waiting for "
+                << waiting->second;
+        }
+    }
+}
+
+// The wiring runs before the worksheet store is made: what the worksheet
+// lends answers an empty sheet until then.
+TEST(ProgramWiring, TheWorksheetsEntriesAnswerAnEmptySheetBeforeTheStoreIsMade)
+{
+    ConnectProgram();
+    EXPECT_EQ(GetFormulaCompilerServices().GetColumnType(3), 0);
+    EXPECT_EQ(GetFormulaCompilerServices().FindColumnByName(WideView(u"Weight")), -1);
+    EXPECT_EQ(GetFormulaSheetServices().GetColumnType(3), 0);
+    WCHAR text[kNameCapacity] = {u'x'};
+    GetFormulaSheetServices().GetColumnHeading(3, WideSpan(text));
+    EXPECT_EQ(text[0], 0);
+    const FormulaMachineSheet& sheet = GetFormulaMachineSheet();
+    EXPECT_EQ(sheet.LastUsedColumn(), 0);
+    EXPECT_EQ(sheet.LastUsedRow(), 0);
+    text[0] = u'x';
+    sheet.GetCellText(0, 1, WideSpan(text));
+    EXPECT_EQ(text[0], 0);
+    double value = 1.0;
+    EXPECT_FALSE(sheet.RecalculateCell(0, 1, value));
+}
+
+// A record declared anywhere in the program is on the list above.
+TEST(ProgramWiring, TheListHoldsEveryRecordOfTheProgram)
+{
+    std::set<std::string> listed;
+    for (const WiredRecord& record : kRecords) listed.insert(record.name);
+    const std::regex declaration(R"(ServiceRecord<(\w+)>)");
+    uint32_t found = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_APP_SOURCE_DIR)) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream file(entry.path());
+        ASSERT_TRUE(file) << entry.path();
+        const std::string text{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+        for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
+            ++found;
+            EXPECT_TRUE(listed.count((*it)[1].str()))
+                << (*it)[1].str() << " of " << entry.path()
+                << " is not on the start-up test's list";
+        }
+    }
+    EXPECT_EQ(found, std::size(kRecords)) << "one record object per listed record";
+}
+
+class BaseConnections : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        english_ = qvtest::LoadEnglishBundle();
+        ASSERT_NE(english_, nullptr);
+        UiStringLibrary = english_;
+        ConnectProgram();
+        QvClearDialogAnswers();
+    }
+    void TearDown() override
+    {
+        UiStringLibrary = nullptr;
+        RightToLeftUi = 0;
+        FreeLibrary(english_);
+    }
+    static std::u16string Text(uint32_t id) { return qvtest::UiText(id); }
+    HMODULE english_ = nullptr;
+};
+
+TEST_F(BaseConnections, StringsComeFromTheLibraryTheLanguageModuleNames)
+{
+    EXPECT_EQ(Text(1), u"Quorvel");
+    UiStringLibrary = nullptr;
+    EXPECT_EQ(Text(1), u"") << "the variable is read at every call";
+    UiStringLibrary = english_;
+    EXPECT_EQ(Text(800), u"The file %s could not be opened.");
+}
+
+TEST_F(BaseConnections, ExpressionErrorsReadTheCompilersLastError)
+{
+    CompileError = {1, 9, 2};
+    NameString marked;
+    NameString description;
+    FormatExpressionError(WideView(u"1+2"), marked, description);
+    EXPECT_EQ(std::u16string(marked.view()), u"1+ << 2");
+    EXPECT_EQ(std::u16string(description.view()), Text(25160));
+}
+
+LONG g_exStyle = 0;
+int32_t g_stateDuringBox = -1;
+
+void LookAtBox(HWND box, void*)
+{
+    g_exStyle = GetWindowLongW(box, GWL_EXSTYLE);
+    g_stateDuringBox = StatusTextState;
+}
+
+TEST_F(BaseConnections, MessageBoxesMarkTheStatusAndFollowTheReadingOrder)
+{
+    RightToLeftUi = 1;
+    SetStatusText(0, 0);
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(LookAtBox, nullptr);
+    QvAnswerPress(IDOK);
+    EXPECT_EQ(ShowMessageBox(nullptr, WideView(u"Text"), MB_OK), IDOK);
+    EXPECT_EQ(g_stateDuringBox, 2) << "the message-box state while it is open";
+    EXPECT_EQ(StatusTextState, 0) << "and the state before afterwards";
+    EXPECT_TRUE(g_exStyle & WS_EX_LAYOUTRTL);
+}
+
+} // namespace
