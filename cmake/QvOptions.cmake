@@ -9,10 +9,14 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # Rebuilds of the three configurations (and of several work trees) share
 # their objects when ccache is there; paths below the tree are kept relative.
+# The sloppiness lets ccache keep the objects compiled with the tests'
+# precompiled header: it then hashes the header's inputs instead.
 find_program(QV_CCACHE ccache)
 if(QV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_C_COMPILER_LAUNCHER ${QV_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE})
+  set(qv_ccache_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${QV_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${qv_ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${qv_ccache_launcher})
 endif()
 
 # gold links the test programs in a third of the time of the default linker.
@@ -31,6 +35,7 @@ option(QV_BUILD_BENCH "Build the benchmark programs" ON)
 option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(QV_FUZZ "Build the fuzz targets with libFuzzer (needs clang)" OFF)
 option(QV_WERROR "Treat warnings as errors" OFF)
+option(QV_TEST_PCH "Precompile the headers that every test program reads" ON)
 
 # Symbols are hidden unless a header marks them for export.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)

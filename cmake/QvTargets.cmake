@@ -88,6 +88,22 @@ function(qv_test_executable exe)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${exe} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE qv_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # GoogleTest and the standard headers are parsed once for all test
+  # programs (see tests/CMakeLists.txt), not once per test file.
+  # The header is valid only where the macros it saw are the same: every
+  # test program is compiled with -pthread (which defines _REENTRANT), as
+  # those that link the display host are anyway. GCC 12 forgets that the
+  # standard library's code read from a precompiled header is a system
+  # header's, and reports its own false bounds warnings in std::string's
+  # inlined copies (none without the header; clang's tree keeps them).
+  if(TARGET qv_test_pch)
+    target_precompile_headers(${exe} REUSE_FROM qv_test_pch)
+    target_compile_options(${exe} PRIVATE -pthread ${QV_TEST_PCH_OPTIONS})
+  endif()
+  # Line tables are all a failing test needs to be found (gdb's backtrace
+  # names file and line); full debug information is kept for the program's
+  # own libraries.
+  target_compile_options(${exe} PRIVATE ${QV_TEST_DEBUG_OPTIONS})
   target_compile_definitions(${exe} PRIVATE
     QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_BIN_DIR="${QV_OUTPUT_DIR}")
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -10,7 +10,7 @@
 #include "app/formula/code_walk.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_sheet.h"
-#include "app/procedures/nonlinear/model_parameters.h"
+#include "app/formula/model_parameters.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/math_error.h"
+#include "app/formula/model_parameters.h"
 #include "app/formula/value_stack.h"
-#include "app/procedures/nonlinear/model_parameters.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "app/io/pending.h"
 #include "app/procedures/calculators/pending.h"
 #include "app/procedures/descriptive/pending.h"
-#include "app/procedures/nonlinear/model_parameters.h"
+#include "app/formula/model_parameters.h"
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"
 #include "app/script/pending.h"

@@ -14,7 +14,7 @@
 #include "app/formula/compiler_state.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
-#include "app/procedures/nonlinear/model_parameters.h"
+#include "app/formula/model_parameters.h"
 
 namespace compiler_test {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/formula/document_trust.h"
+#include "app/formula/model_parameters.h"
 #include "app/formula/script_calls.h"
-#include "app/procedures/nonlinear/model_parameters.h"
 #include "tests/app/formula/machine_fixture.h"
 
 namespace {

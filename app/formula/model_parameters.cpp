@@ -1,4 +1,4 @@
-#include "app/procedures/nonlinear/model_parameters.h"
+#include "app/formula/model_parameters.h"
 
 #include <new>
 

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/matrix/matrix.h"
+int Compile(const char* text);

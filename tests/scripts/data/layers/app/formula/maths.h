@@ -1,0 +1,2 @@
+#pragma once
+double Checked(double value);

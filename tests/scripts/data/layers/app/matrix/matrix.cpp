@@ -1,0 +1,1 @@
+#include "app/matrix/matrix.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/formula/maths.h"
+struct Matrix { int Rows; int Columns; };

@@ -1,0 +1,2 @@
+#pragma once
+double Mean(const double* values, int count);

@@ -1,0 +1,3 @@
+#include "app/statsupport/arrays.h"
+
+#include "app/base/strings.h"
