@@ -3,6 +3,8 @@
 // the layer's internals may call them directly.
 #pragma once
 
+#include <string_view>
+
 #include "platform/office.h"
 
 namespace qvplatform::office {
@@ -24,5 +26,9 @@ INT docxInsertPicture(LPCWSTR document, LPCWSTR picture, const char* captionHtml
 INT docxInsertSectionBreak(LPCWSTR document, BYTE portrait);
 INT docxSetPageOrientation(LPCWSTR document, BYTE portrait);
 INT extractFileFromPackage(LPCWSTR package, LPCWSTR partName, LPCWSTR target);
+
+// Every cell of every sheet of a workbook held in memory: the package
+// reader's whole path, for the fuzz target.
+INT ReadWorkbookBytes(std::string_view bytes, QvTextCellProc text, QvValueCellProc value);
 
 } // namespace qvplatform::office

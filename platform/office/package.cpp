@@ -422,10 +422,11 @@ INT ReadRelationships(PackageReader& package, std::string_view sourcePart, std::
         relation.type = XmlAttribute(reader, "Type");
         const std::string target = XmlAttribute(reader, "Target");
         relation.external = XmlAttribute(reader, "TargetMode") == "External";
+        relation.rawTarget = target;
         if (relation.external) {
             relation.target = target;
         } else {
-            if (!ResolveTarget(sourcePart, target, relation.target)) {
+            if (!ResolveTarget(sourcePart, target, relation.target) || !IsSafePartName(relation.target)) {
                 result = QV_OFFICE_DAMAGED;
                 break;
             }
@@ -525,10 +526,12 @@ void PackageWriter::Abandon()
     }
 }
 
-XmlPartWriter::XmlPartWriter()
+XmlPartWriter::XmlPartWriter(bool fragment)
     : m_buffer(xmlBufferCreate()), m_writer(m_buffer ? xmlNewTextWriterMemory(m_buffer, 0) : nullptr)
 {
-    if (!m_writer || xmlTextWriterStartDocument(m_writer, "1.0", "UTF-8", "yes") < 0) m_failed = true;
+    if (!m_writer) m_failed = true;
+    if (!m_failed && !fragment && xmlTextWriterStartDocument(m_writer, "1.0", "UTF-8", "yes") < 0) m_failed = true;
+    m_fragment = fragment;
 }
 
 XmlPartWriter::~XmlPartWriter()
@@ -566,7 +569,8 @@ void XmlPartWriter::End()
 
 bool XmlPartWriter::Finish(std::string& out)
 {
-    if (m_failed || xmlTextWriterEndDocument(m_writer) < 0) return false;
+    if (m_failed) return false;
+    if (m_fragment ? xmlTextWriterFlush(m_writer) < 0 : xmlTextWriterEndDocument(m_writer) < 0) return false;
     xmlFreeTextWriter(m_writer); // flushes into the buffer
     m_writer = nullptr;
     out.assign(reinterpret_cast<const char*>(xmlBufferContent(m_buffer)), static_cast<size_t>(xmlBufferLength(m_buffer)));

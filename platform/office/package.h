@@ -101,6 +101,7 @@ struct Relationship {
     std::string id;
     std::string type;   // the type URI
     std::string target; // resolved to a part name; the URI itself when external
+    std::string rawTarget; // as written
     bool external = false;
 };
 // "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"; "" -> "_rels/.rels".
@@ -145,7 +146,8 @@ private:
 // An XML part made with libxml2's text writer into memory.
 class XmlPartWriter {
 public:
-    XmlPartWriter();
+    // A fragment has no XML declaration: elements to put into another part.
+    explicit XmlPartWriter(bool fragment = false);
     ~XmlPartWriter();
     XmlPartWriter(const XmlPartWriter&) = delete;
     XmlPartWriter& operator=(const XmlPartWriter&) = delete;
@@ -154,6 +156,7 @@ public:
     void Attribute(const char* name, std::string_view value);
     void Text(std::string_view text);
     void End();
+    void Empty(const char* name) { Start(name), End(); }
     // The finished part; false when the writer failed (out of memory).
     bool Finish(std::string& out);
 
@@ -161,6 +164,7 @@ private:
     xmlBufferPtr m_buffer;
     xmlTextWriterPtr m_writer;
     bool m_failed = false;
+    bool m_fragment = false;
 };
 
 // Text the XML writer may hold: characters XML cannot carry become the

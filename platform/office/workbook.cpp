@@ -828,3 +828,18 @@ INT office::EnumCells(LPCWSTR sheet, QvTextCellProc text, QvValueCellProc value,
     if (cells) *cells = stream.Cells();
     return code;
 }
+
+INT office::ReadWorkbookBytes(std::string_view bytes, QvTextCellProc text, QvValueCellProc value)
+{
+    ReadWorkbook book;
+    if (INT code = book.package.OpenBytes(bytes)) return code;
+    if (INT code = ReadWorkbookPart(book)) return code;
+    if (INT code = ReadStyles(book)) return code;
+    if (INT code = ReadSharedStrings(book)) return code;
+    for (const SheetEntry& sheet : book.sheets) {
+        if (sheet.part.empty() || book.package.Find(sheet.part).empty()) return QV_OFFICE_DAMAGED;
+        CellStream stream(book, text, value);
+        if (INT code = stream.Run(sheet.part)) return code;
+    }
+    return QV_OFFICE_OK;
+}

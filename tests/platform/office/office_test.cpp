@@ -237,6 +237,26 @@ TEST_F(OfficeTest, DatesOfThe1904SystemArriveOnThe1900System)
                          {1, 1463}, {2, 0.75}, {1, 1523}, {2, 1.5}, {2, 0.25}, {1, 45293.5}}));
 }
 
+// Workbooks that Calc saved from data/calc.fods (null date 1899-12-30 and
+// 1904-01-01): a rich-text string, a date, a time, a boolean, a number.
+TEST_F(OfficeTest, WorkbooksSavedByCalcReadToTheirKindsAndValues)
+{
+    for (const char* file : {"calc1900.xlsx", "calc1904.xlsx"}) {
+        g_cells.clear();
+        g_sheetNames.clear();
+        ASSERT_EQ(ReadFirstSheet(Data(file)), 0) << file;
+        EXPECT_EQ(g_sheetNames, std::vector<std::u16string>{u"Calc"});
+        // 2020-01-01 is day 43831 of the 1900 system.
+        const std::vector<Cell> expected = {
+            {0, 0, u"name", 0, -1},     {0, 1, u"when", 0, -1}, {0, 2, u"time", 0, -1},
+            {0, 3, u"flag", 0, -1},     {0, 4, u"value", 0, -1}, {1, 0, u"rich text", 0, -1},
+            {1, 1, u"", 43831, 1},      {1, 2, u"", 0.75, 2},   {1, 3, u"TRUE", 0, -1},
+            {1, 4, u"", 0.1, 0},
+        };
+        EXPECT_EQ(g_cells, expected) << file;
+    }
+}
+
 TEST_F(OfficeTest, BadInputFailsWithItsCode)
 {
     struct Case {

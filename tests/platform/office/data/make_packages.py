@@ -90,3 +90,57 @@ open('bomb.xlsx', 'wb').write(data)
 whole = open('cells.xlsx', 'rb').read()
 open('truncated.xlsx', 'wb').write(whole[:len(whole) // 2])
 open('not_zip.xlsx', 'wb').write(b'This is a text file, not a workbook.\n')
+
+# A presentation template: one slide showing one picture, with a thumbnail.
+from PIL import Image
+import io
+
+
+def image_bytes(fmt, size, colour):
+    out = io.BytesIO()
+    Image.new('RGB', size, colour).save(out, fmt)
+    return out.getvalue()
+
+
+open('picture.png', 'wb').write(image_bytes('PNG', (40, 30), (200, 30, 30)))
+open('thumbnail.jpeg', 'wb').write(image_bytes('JPEG', (32, 24), (30, 30, 200)))
+# An enhanced metafile: the header record (bounds 0,0-99,49 device units,
+# frame in 0.01 mm, 2 records, 1 handle) and the end record.
+header = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 108, 0, 0, 99, 49, 0, 0, 2646, 1323, 0x464D4520, 0x10000,
+                     108 + 20, 2, 1, 0, 0, 0, 0, 1024, 768, 320, 240)
+header += b'\0' * (108 - len(header))
+eof = struct.pack('<IIIII', 14, 20, 0, 16, 20)
+open('graph.emf', 'wb').write(header + eof)
+
+P = 'http://schemas.openxmlformats.org/presentationml/2006/main'
+A = 'http://schemas.openxmlformats.org/drawingml/2006/main'
+slide = ('<?xml version="1.0" encoding="UTF-8"?><p:sld xmlns:p="' + P + '" xmlns:a="' + A + '" xmlns:r="' + R + '">'
+         '<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>'
+         '<p:pic><p:nvPicPr><p:cNvPr id="2" name="Graph"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>'
+         '<p:blipFill><a:blip r:embed="rId2"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>'
+         '<p:spPr><a:xfrm><a:off x="457200" y="457200"/><a:ext cx="8229600" cy="5943600"/></a:xfrm>'
+         '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr></p:pic></p:spTree></p:cSld></p:sld>')
+parts = {
+    '[Content_Types].xml': ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                            '<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>'
+                            '<Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/>'
+                            '<Override PartName="/ppt/slides/slide1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/></Types>'),
+    '_rels/.rels': ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                    '<Relationship Id="rId1" Type="' + R + '/officeDocument" Target="ppt/presentation.xml"/>'
+                    '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail" '
+                    'Target="docProps/thumbnail.png"/></Relationships>'),
+    'ppt/presentation.xml': ('<?xml version="1.0"?><p:presentation xmlns:p="' + P + '" xmlns:r="' + R + '">'
+                             '<p:sldIdLst><p:sldId id="256" r:id="rId1"/></p:sldIdLst><p:sldSz cx="9144000" cy="6858000"/>'
+                             '<p:notesSz cx="6858000" cy="9144000"/></p:presentation>'),
+    'ppt/_rels/presentation.xml.rels': ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                        '<Relationship Id="rId1" Type="' + R + '/slide" Target="slides/slide1.xml"/></Relationships>'),
+    'ppt/slides/slide1.xml': slide,
+    'ppt/slides/_rels/slide1.xml.rels': ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                         '<Relationship Id="rId2" Type="' + R + '/image" Target="../media/image1.png"/></Relationships>'),
+}
+with zipfile.ZipFile('slide.pptx', 'w', zipfile.ZIP_DEFLATED) as z:
+    for part, text in parts.items():
+        z.writestr(zipfile.ZipInfo(part, (1980, 1, 1, 0, 0, 0)), text, zipfile.ZIP_DEFLATED)
+    z.writestr(zipfile.ZipInfo('ppt/media/image1.png', (1980, 1, 1, 0, 0, 0)), open('picture.png', 'rb').read())
+    z.writestr(zipfile.ZipInfo('docProps/thumbnail.png', (1980, 1, 1, 0, 0, 0)), open('picture.png', 'rb').read())
