@@ -1,0 +1,100 @@
+// What another office suite reads from the workbooks and documents we
+// write. LibreOffice converted the fixtures written here once
+// (soffice --headless --convert-to csv, and --convert-to txt for the
+// document); its output is held beside them. Each test writes its file anew
+// and checks that it is still byte for byte the one LibreOffice read (our
+// packages carry no time stamps), then that what LibreOffice read is what we
+// meant. LibreOffice itself is not needed to run the tests.
+//
+// With QV_WRITE_REFERENCE set, the fixtures are written anew (and must then
+// be converted again by hand).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/test_folder.h"
+#include "platform/core.h"
+#include "platform/office.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::string Data(const std::string& name) { return std::string(QV_TEST_DATA_DIR) + "/" + name; }
+
+template <typename T>
+T Bind(HMODULE module, const char* name)
+{
+    return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The file to write: the fixture itself when it is to be made anew.
+std::string Target(const std::string& fixture)
+{
+    if (std::getenv("QV_WRITE_REFERENCE")) return Data(fixture);
+    std::filesystem::create_directories(qvtest::ConfigFolder() + "/peer");
+    return qvtest::ConfigFolder() + "/peer/" + fixture;
+}
+
+class PeerTest : public ::testing::Test {
+protected:
+    void SetUp() override { module = LoadLibraryW(QV_OFFICE_LIBRARY_NAME); }
+    void TearDown() override { FreeLibrary(module); }
+    HMODULE module = nullptr;
+};
+
+TEST_F(PeerTest, CalcReadsTheWorkbookWeWrite)
+{
+    auto open = Bind<OpenExcel2007FileProc>(module, "OpenExcel2007File");
+    auto close = Bind<CloseExcel2007FileProc>(module, "CloseExcel2007File");
+    auto label = Bind<Excel2007WriteLabelProc>(module, "Excel2007WriteLabel");
+    auto number = Bind<Excel2007WriteDoubleProc>(module, "Excel2007WriteDouble");
+    auto formula = Bind<Excel2007WriteFormulaDoubleProc>(module, "Excel2007WriteFormulaDouble");
+    auto width = Bind<Excel2007WriteColumnWidthProc>(module, "Excel2007WriteColumnWidth");
+    const std::string path = Target("peer_written.xlsx");
+    ASSERT_EQ(open(Wide(path).c_str(), 1), 0);
+    width(1, 12);
+    const char16_t* headers[] = {u"x", u"third", u"day", u"time", u"stamp", u"a<b & c"};
+    for (int c = 0; c < 6; ++c) label(0, c, headers[c], QV_LABEL_HEADER);
+    number(1, 0, 0.1, QV_DECIMALS_GENERAL);
+    number(1, 1, 1.0 / 3.0, 3);
+    number(1, 2, 43831, QV_DECIMALS_DATE);
+    number(1, 3, 0.75, QV_DECIMALS_TIME);
+    number(1, 4, 43831.5, QV_DECIMALS_DATE_TIME);
+    label(1, 5, u"caf\u00e9 \"quoted\"", QV_LABEL_PLAIN);
+    formula(2, 0, u"=A2*2", 0.2, 4);
+    ASSERT_EQ(close(), 0);
+    if (std::getenv("QV_WRITE_REFERENCE")) GTEST_SKIP() << "fixture written: convert it again";
+    EXPECT_EQ(qvtest::ReadFile(path), qvtest::ReadFile(Data("peer_written.xlsx")));
+    // soffice --headless --convert-to
+    //   'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true' peer_written.xlsx
+    // (UTF-8, en-US, cells as shown): the decimals, the date and time formats,
+    // the escaped label and the formula's cached value as we meant them.
+    EXPECT_EQ(qvtest::ReadFile(Data("peer_written.csv")),
+              "x,third,day,time,stamp,a<b & c\n"
+              "0.1,0.333,1/1/2020,18:00:00,1/1/2020 12:00,\"caf\xC3\xA9 \"\"quoted\"\"\"\n"
+              "0.2000,,,,,\n");
+}
+
+TEST_F(PeerTest, WriterReadsTheDocumentWeWrite)
+{
+    auto create = Bind<docxCreateFromHTMLProc>(module, "docxCreateFromHTML");
+    const std::string path = Target("peer_report.docx");
+    const std::string html =
+        "<html><body><h1>Descriptive statistics</h1><p>Mean of <b>weight</b>, r<sup>2</sup></p>"
+        "<div style='display: none;  '>hidden block</div>"
+        "<table><tr><th>Variable</th><th>Mean</th></tr><tr><td>weight</td><td>70.5</td></tr></table></body></html>";
+    ASSERT_NE(create(Wide(path).c_str(), html.c_str(), u"study.qv1", u"12/17/2026", 1), 0);
+    if (std::getenv("QV_WRITE_REFERENCE")) GTEST_SKIP() << "fixture written: convert it again";
+    EXPECT_EQ(qvtest::ReadFile(path), qvtest::ReadFile(Data("peer_report.docx")));
+    // soffice --headless --convert-to 'txt:Text (encoded):UTF8' peer_report.docx
+    const std::string text = qvtest::ReadFile(Data("peer_report.txt"));
+    for (const char* shown : {"study.qv1", "12/17/2026", "Descriptive statistics", "Mean of weight, r2", "Variable",
+                              "Mean", "weight", "70.5"}) {
+        EXPECT_NE(text.find(shown), std::string::npos) << shown;
+    }
+    EXPECT_EQ(text.find("hidden block"), std::string::npos);
+}
+
+} // namespace
