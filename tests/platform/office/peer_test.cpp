@@ -8,6 +8,7 @@
 //
 // With QV_WRITE_REFERENCE set, the fixtures are written anew (and must then
 // be converted again by hand).
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -95,6 +96,32 @@ TEST_F(PeerTest, WriterReadsTheDocumentWeWrite)
         EXPECT_NE(text.find(shown), std::string::npos) << shown;
     }
     EXPECT_EQ(text.find("hidden block"), std::string::npos);
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(PeerTest, ImpressShowsTheGraphInTheSlide)
+{
+    auto slide = Bind<pptxReplaceImageProc>(module, "pptxReplaceImage");
+    const std::string path = Target("peer_slide.pptx");
+    std::filesystem::copy_file(Data("slide.pptx"), path, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NE(slide(Wide(path).c_str(), Wide(Data("graph.emf")).c_str(), Wide(Data("thumbnail.jpeg")).c_str()), 0);
+    if (std::getenv("QV_WRITE_REFERENCE")) GTEST_SKIP() << "fixture written: convert it again";
+    EXPECT_EQ(qvtest::ReadFile(path), qvtest::ReadFile(Data("peer_slide.pptx")));
+    // soffice --headless --convert-to pdf peer_slide.pptx: the page shows the
+    // metafile's 20 x 10 bitmap, no longer the template's 40 x 30 picture.
+    const std::string images = Capture("pdfimages -list '" + Data("peer_slide.pdf") + "' 2>&1");
+    EXPECT_NE(images.find("image      20    10  rgb"), std::string::npos) << images;
+    EXPECT_EQ(images.find("image      40    30"), std::string::npos) << images;
 }
 
 } // namespace

@@ -105,12 +105,22 @@ def image_bytes(fmt, size, colour):
 open('picture.png', 'wb').write(image_bytes('PNG', (40, 30), (200, 30, 30)))
 open('thumbnail.jpeg', 'wb').write(image_bytes('JPEG', (32, 24), (30, 30, 200)))
 # An enhanced metafile: the header record (bounds 0,0-99,49 device units,
-# frame in 0.01 mm, 2 records, 1 handle) and the end record.
-header = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 108, 0, 0, 99, 49, 0, 0, 2646, 1323, 0x464D4520, 0x10000,
-                     108 + 20, 2, 1, 0, 0, 0, 0, 1024, 768, 320, 240)
-header += b'\0' * (108 - len(header))
+# frame in 0.01 mm, 3 records, 1 handle), one EMR_STRETCHDIBITS of a 20 x 10
+# bitmap (blue over red) over the whole bounds, and the end record.
+bw, bh = 20, 10
+bits = b''.join((b'\xff\x00\x00' if y < bh // 2 else b'\x00\x00\xff') * bw + b'\0' * ((4 - bw * 3 % 4) % 4)
+                for y in range(bh))
+bmi = struct.pack('<IiiHHIIiiII', 40, bw, bh, 1, 24, 0, len(bits), 0, 0, 0, 0)
+stretch_size = 80 + len(bmi) + len(bits)
+stretch = struct.pack('<II4iiiiiiiIIIIIIii', 81, stretch_size, 0, 0, 99, 49, 0, 0, 0, 0, bw, bh,
+                      80, len(bmi), 80 + len(bmi), len(bits), 0, 0x00CC0020, 100, 50) + bmi + bits
 eof = struct.pack('<IIIII', 14, 20, 0, 16, 20)
-open('graph.emf', 'wb').write(header + eof)
+total = 108 + len(stretch) + len(eof)
+header = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 108, 0, 0, 99, 49, 0, 0, 2646, 1323, 0x464D4520, 0x10000,
+                     total, 3, 1, 0, 0, 0, 0, 1024, 768, 320, 240)
+header += b'\0' * (108 - len(header))
+eof_bytes = eof
+open('graph.emf', 'wb').write(header + stretch + eof_bytes)
 
 P = 'http://schemas.openxmlformats.org/presentationml/2006/main'
 A = 'http://schemas.openxmlformats.org/drawingml/2006/main'
