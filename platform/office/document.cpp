@@ -5,6 +5,8 @@
 // section properties of its last section; appending inserts before those,
 // a section break copies them into the paragraph that ends the section.
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>

@@ -619,9 +619,15 @@ std::string EncodeText(WStringView text)
         } else if ((unit >= 0xD800 && unit <= 0xDFFF) || !IsXmlCharacter(unit)) {
             AppendEscape(safe, unit);
         } else {
-            // A text that itself reads like an escape keeps its underscore.
-            if (IsEscapeAt(text, i)) AppendEscape(safe, u'_'), ++i, safe += text.substr(i, 6), i += 5;
-            else safe += unit;
+            // A text that itself reads like an escape gets its underscore
+            // escaped, so that it reads back as written.
+            if (IsEscapeAt(text, i)) {
+                AppendEscape(safe, u'_');
+                safe += text.substr(i + 1, 6);
+                i += 6;
+            } else {
+                safe += unit;
+            }
         }
     }
     return ToUtf8(safe);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/text.h"
@@ -48,6 +49,8 @@ struct ReadWorkbook {
     bool date1904 = false;
     bool stylesRead = false;
     bool stringsRead = false;
+    INT stylesCode = QV_OFFICE_OK;  // a damaged part stays damaged for
+    INT stringsCode = QV_OFFICE_OK; // every later sheet
     std::vector<WString> sharedStrings;
     std::vector<INT> styleKinds; // cell style index -> QV_CELL_ kind
 };
@@ -817,12 +820,10 @@ INT office::EnumCells(LPCWSTR sheet, QvTextCellProc text, QvValueCellProc value,
     }
     if (!found) return QV_OFFICE_BAD_SHEET;
     if (found->part.empty() || g_read->package.Find(found->part).empty()) return QV_OFFICE_DAMAGED;
-    if (!g_read->stylesRead) {
-        if (INT code = ReadStyles(*g_read)) return code;
-    }
-    if (!g_read->stringsRead) {
-        if (INT code = ReadSharedStrings(*g_read)) return code;
-    }
+    if (!g_read->stylesRead) g_read->stylesCode = ReadStyles(*g_read);
+    if (g_read->stylesCode) return g_read->stylesCode;
+    if (!g_read->stringsRead) g_read->stringsCode = ReadSharedStrings(*g_read);
+    if (g_read->stringsCode) return g_read->stringsCode;
     CellStream stream(*g_read, text, value);
     const INT code = stream.Run(found->part);
     if (cells) *cells = stream.Cells();

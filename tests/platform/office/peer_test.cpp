@@ -1,7 +1,7 @@
-// What another office suite reads from the workbooks and documents we
-// write. LibreOffice converted the fixtures written here once
-// (soffice --headless --convert-to csv, and --convert-to txt for the
-// document); its output is held beside them. Each test writes its file anew
+// What other programs read from the workbooks, documents and slides we
+// write. LibreOffice converted the fixtures written here once (to CSV, text
+// and PDF) and R's readxl and openxlsx read the workbook; their output is
+// held beside them. Each test writes its file anew
 // and checks that it is still byte for byte the one LibreOffice read (our
 // packages carry no time stamps), then that what LibreOffice read is what we
 // meant. LibreOffice itself is not needed to run the tests.
@@ -45,7 +45,7 @@ protected:
     HMODULE module = nullptr;
 };
 
-TEST_F(PeerTest, CalcReadsTheWorkbookWeWrite)
+TEST_F(PeerTest, CalcAndRReadTheWorkbookWeWrite)
 {
     auto open = Bind<OpenExcel2007FileProc>(module, "OpenExcel2007File");
     auto close = Bind<CloseExcel2007FileProc>(module, "CloseExcel2007File");
@@ -76,6 +76,15 @@ TEST_F(PeerTest, CalcReadsTheWorkbookWeWrite)
               "x,third,day,time,stamp,a<b & c\n"
               "0.1,0.333,1/1/2020,18:00:00,1/1/2020 12:00,\"caf\xC3\xA9 \"\"quoted\"\"\"\n"
               "0.2000,,,,,\n");
+    // Rscript peer_written.R (readxl 1.4.2, openxlsx 4.2.5.2): the date
+    // columns are dates, and both numbers read back to the same doubles.
+    const std::string r = qvtest::ReadFile(Data("peer_written.R.txt"));
+    for (const char* read : {"readxl types: numeric,numeric,POSIXct,POSIXct,POSIXct,character",
+                             "readxl third = 0.33333333333333331", "readxl day = 2020-01-01",
+                             "readxl stamp = 2020-01-01 12:00:00", "readxl a<b & c = caf\xC3\xA9 \"quoted\"",
+                             "readxl A3 = 0.20000000000000001", "openxlsx bits 0.1 exact: TRUE  third exact: TRUE"}) {
+        EXPECT_NE(r.find(read), std::string::npos) << read;
+    }
 }
 
 TEST_F(PeerTest, WriterReadsTheDocumentWeWrite)
