@@ -463,6 +463,14 @@ PackageWriter::~PackageWriter() { Abandon(); }
 INT PackageWriter::Create(LPCWSTR target)
 {
     m_target = WideView(target);
+    // A target that is in use or may not be written is reported now, not
+    // replaced behind its holder's back at the commit.
+    if (GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES) {
+        HANDLE existing = CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (existing == INVALID_HANDLE_VALUE) return CodeOfOpenFailure(GetLastError());
+        CloseHandle(existing);
+    }
     m_file = QvCreateReplacement(target, 0, m_tempName, MAX_PATH + 1);
     if (m_file == INVALID_HANDLE_VALUE) return CodeOfOpenFailure(GetLastError());
     m_io = std::make_unique<PackageIo>();

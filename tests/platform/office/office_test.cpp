@@ -300,7 +300,9 @@ TEST_F(OfficeTest, AWorkbookInUseIsLocked)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(office.open(Wide(path).c_str(), 0), QV_OFFICE_LOCKED);
+    EXPECT_EQ(office.open(Wide(path).c_str(), 1), QV_OFFICE_LOCKED);
     CloseHandle(holder);
+    EXPECT_EQ(qvtest::ReadFile(path), qvtest::ReadFile(Data("cells.xlsx")));
     EXPECT_EQ(office.open(Wide(Scratch("no/such/folder/x.xlsx")).c_str(), 1), QV_OFFICE_NO_FILE);
 }
 
