@@ -71,6 +71,8 @@ std::string StylesPart()
     auto style = [&part](const char* id, const char* name, int size, bool bold, bool table) {
         part.Start("w:style");
         part.Attribute("w:type", table ? "table" : "paragraph");
+        // Paragraphs without a style of their own take the default one.
+        if (std::strcmp(id, "Normal") == 0) part.Attribute("w:default", "1");
         part.Attribute("w:styleId", id);
         part.Start("w:name");
         part.Attribute("w:val", name);
@@ -363,7 +365,8 @@ public:
         EndParagraph();
     }
 
-    void StartTable()
+    // The grid is required by the format: equal columns over the text width.
+    void StartTable(size_t columns)
     {
         EndParagraph();
         m_part.Start("w:tbl");
@@ -375,6 +378,13 @@ public:
         m_part.Attribute("w:w", "0");
         m_part.Attribute("w:type", "auto");
         m_part.End();
+        m_part.End();
+        m_part.Start("w:tblGrid");
+        for (size_t i = 0; i < columns; ++i) {
+            m_part.Start("w:gridCol");
+            m_part.Attribute("w:w", std::to_string(9000 / std::max<size_t>(columns, 1)));
+            m_part.End();
+        }
         m_part.End();
     }
     void StartRow() { m_part.Start("w:tr"); }
@@ -516,10 +526,10 @@ private:
             if (child->type == XML_ELEMENT_NODE && LowerAscii(reinterpret_cast<const char*>(child->name)) == "caption")
                 Node(child, format, depth + 1);
         }
-        if (rows.empty()) return;
-        m_body.StartTable();
         size_t columns = 0;
         for (xmlNodePtr row : rows) columns = std::max(columns, CellsOf(row).size());
+        if (rows.empty() || columns == 0) return;
+        m_body.StartTable(columns);
         for (xmlNodePtr row : rows) {
             if (IsHidden(row)) continue;
             m_body.StartRow();

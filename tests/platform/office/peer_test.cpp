@@ -85,6 +85,12 @@ TEST_F(PeerTest, CalcAndRReadTheWorkbookWeWrite)
                              "readxl A3 = 0.20000000000000001", "openxlsx bits 0.1 exact: TRUE  third exact: TRUE"}) {
         EXPECT_NE(r.find(read), std::string::npos) << read;
     }
+    // ssconvert --recalc peer_written.xlsx peer_written.ssconvert.csv: the
+    // formula, computed again, gives its cached value.
+    EXPECT_EQ(qvtest::ReadFile(Data("peer_written.ssconvert.csv")),
+              "x,third,day,time,stamp,\"a<b & c\"\n"
+              "0.1,0.3333333333333333,2020/01/01,18:00:00,\"2020/01/01 12:00:00\",\"caf\xC3\xA9 \"\"quoted\"\"\"\n"
+              "0.2,,,,,\n");
 }
 
 TEST_F(PeerTest, WriterReadsTheDocumentWeWrite)
@@ -105,6 +111,16 @@ TEST_F(PeerTest, WriterReadsTheDocumentWeWrite)
         EXPECT_NE(text.find(shown), std::string::npos) << shown;
     }
     EXPECT_EQ(text.find("hidden block"), std::string::npos);
+    // python3 peer_report.py (python3-docx 0.8): styles, bold runs, the
+    // table's cells and the section as we wrote them.
+    EXPECT_EQ(qvtest::ReadFile(Data("peer_report.python-docx.txt")),
+              "paragraph 'Normal' 'study.qv1' bold []\n"
+              "paragraph 'Normal' '12/17/2026' bold []\n"
+              "paragraph 'Heading 1' 'Descriptive statistics' bold []\n"
+              "paragraph 'Normal' 'Mean of weight, r2' bold ['weight']\n"
+              "row ['Variable', 'Mean']\n"
+              "row ['weight', '70.5']\n"
+              "section PORTRAIT (0) 7560310 10692130\n");
 }
 
 std::string Capture(const std::string& command)
