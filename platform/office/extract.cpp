@@ -12,14 +12,16 @@ INT qvplatform::office::extractFileFromPackage(LPCWSTR package, LPCWSTR partName
     std::string bytes;
     if (reader.Read(ToUtf8(WideView(partName)), bytes) != QV_OFFICE_OK) return 0;
     // The part goes to the target named and nowhere else: its own name in
-    // the package never becomes a path.
-    HANDLE file = CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // the package never becomes a path. A file already there is replaced
+    // only by the whole part.
+    WCHAR tempName[MAX_PATH + 1];
+    HANDLE file = QvCreateReplacement(target, 0, tempName, MAX_PATH + 1);
     if (file == INVALID_HANDLE_VALUE) return 0;
-    const bool written = WriteAll(file, bytes.data(), bytes.size());
-    const bool closed = CloseHandle(file);
-    if (!written || !closed) {
-        DeleteFileW(target);
+    if (!WriteAll(file, bytes.data(), bytes.size())) {
+        QvAbandonReplacement(file, tempName);
         return 0;
     }
+    if (!QvCommitReplacement(file, tempName, target)) return 0;
+    CloseHandle(file);
     return 1;
 }

@@ -490,6 +490,12 @@ TEST_F(OfficeTest, ExtractWritesOnlyTheTargetGiven)
     EXPECT_NE(qvtest::ReadFile(target).find("numFmtId=\"164\""), std::string::npos);
     EXPECT_EQ(office.extract(Wide(Data("cells.xlsx")).c_str(), u"xl/none.xml", Wide(target + ".2").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(target + ".2"));
+    // A failed write keeps what the target held.
+    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+    EXPECT_EQ(office.extract(Wide(Data("cells.xlsx")).c_str(), u"xl/workbook.xml", Wide(target).c_str()), 0);
+    QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+    EXPECT_NE(qvtest::ReadFile(target).find("numFmtId=\"164\""), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch("extracted")), {}), 1);
     // A package with a hostile name is refused whole.
     EXPECT_EQ(office.extract(Wide(Data("traversal.xlsx")).c_str(), u"../evil.xml", Wide(target + ".3").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(target + ".3"));
