@@ -741,6 +741,17 @@ bool WriteParts(LPCWSTR path, const std::vector<std::pair<std::string, std::stri
     return writer.Commit();
 }
 
+// Makes sure the package's content types know an extension.
+bool EnsureDefaultType(std::string& types, const char* extension, const char* contentType)
+{
+    if (LowerAscii(types).find(std::string("extension=\"") + extension + "\"") != std::string::npos) return true;
+    const size_t open = types.find("<Types");
+    const size_t close = open == std::string::npos ? open : types.find('>', open);
+    if (close == std::string::npos) return false;
+    types.insert(close + 1, std::string("<Default Extension=\"") + extension + "\" ContentType=\"" + contentType + "\"/>");
+    return true;
+}
+
 // Names the pictures' parts, gives them their relations and adds them to
 // the package; the relation ids were chosen when the body was written.
 bool AddPictures(std::vector<std::pair<std::string, std::string>>& parts, std::vector<Picture>& pictures)
@@ -764,6 +775,13 @@ bool AddPictures(std::vector<std::pair<std::string, std::string>>& parts, std::v
                  picture.partName.substr(5) + "\"/>";
     }
     relations->insert(end, added);
+    // A document made elsewhere may not know our pictures' kinds yet.
+    std::string* types = PartOf(parts, "[Content_Types].xml");
+    if (!types) return false;
+    for (const Picture& picture : pictures) {
+        const std::string type = picture.extension == "emf" ? "image/x-emf" : "image/" + picture.extension;
+        if (!EnsureDefaultType(*types, picture.extension.c_str(), type.c_str())) return false;
+    }
     for (Picture& picture : pictures) parts.emplace_back(picture.partName, std::move(picture.bytes));
     return true;
 }
@@ -888,17 +906,6 @@ INT office::docxSetPageOrientation(LPCWSTR document, BYTE portrait)
 }
 
 namespace {
-
-// Makes sure the package's content types know an extension.
-bool EnsureDefaultType(std::string& types, const char* extension, const char* contentType)
-{
-    if (LowerAscii(types).find(std::string("extension=\"") + extension + "\"") != std::string::npos) return true;
-    const size_t open = types.find("<Types");
-    const size_t close = open == std::string::npos ? open : types.find('>', open);
-    if (close == std::string::npos) return false;
-    types.insert(close + 1, std::string("<Default Extension=\"") + extension + "\" ContentType=\"" + contentType + "\"/>");
-    return true;
-}
 
 // A part name beside `near` with the extension, not yet in the package.
 std::string FreePartName(std::vector<std::pair<std::string, std::string>>& parts, const std::string& near,

@@ -172,6 +172,30 @@ TEST_F(DocumentTest, NotesRtfAndAppendedPagesFollowInOrder)
     EXPECT_EQ(XPath(folder + "/word/_rels/document.xml.rels", "count(//" + L("Relationship") + "[contains(@Type,\"/image\")])"), "2");
 }
 
+// data/writer.docx is a document LibreOffice Writer saved (soffice
+// --convert-to 'docx:MS Word 2007 XML' of a two-line text): its own parts
+// stay, the page goes after its text, the picture's kind is made known.
+TEST_F(DocumentTest, PagesAppendToADocumentSavedElsewhere)
+{
+    const std::string path = Scratch("writer.docx");
+    std::filesystem::copy_file(Data("writer.docx"), path, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NE(append(Wide(path).c_str(), ReportPage().c_str(), u"", u""), 0);
+    const std::string folder = UnpackSound(path);
+    ASSERT_FALSE(folder.empty());
+    const std::string doc = folder + "/word/document.xml";
+    const std::string p = "//" + L("body") + "/" + L("p");
+    EXPECT_EQ(XPath(doc, "string(" + p + "[1])"), "Written by Writer.");
+    EXPECT_EQ(XPath(doc, "string(" + p + "[3])"), "Descriptive statistics");
+    EXPECT_EQ(XPath(doc, "local-name(//" + L("body") + "/*[last()])"), "sectPr");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/word/fontTable.xml"));
+    EXPECT_EQ(XPath(folder + "/[Content_Types].xml", "string(//" + L("Default") + "[@Extension=\"png\"]/@ContentType)"),
+              "image/png");
+    const std::string id = XPath(doc, "string(//" + L("blip") + "/@*[local-name()=\"embed\"])");
+    const std::string target = XPath(folder + "/word/_rels/document.xml.rels",
+                                     "string(//" + L("Relationship") + "[@Id=\"" + id + "\"]/@Target)");
+    EXPECT_EQ(qvtest::ReadFile(folder + "/word/" + target), qvtest::ReadFile(Data("picture.png")));
+}
+
 TEST_F(DocumentTest, SectionBreakKeepsTheOldOrientationForWhatCameBefore)
 {
     const std::string path = Scratch("sections.docx");
