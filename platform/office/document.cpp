@@ -802,8 +802,11 @@ size_t FinalSectionAt(const std::string& document)
     if (bodyEnd == std::string::npos) return std::string::npos;
     const size_t section = document.rfind("<w:sectPr", bodyEnd);
     // Only a sectPr after the last paragraph or table is the body's own.
-    const size_t lastBlock = std::max(document.rfind("</w:p>", bodyEnd) == std::string::npos ? 0 : document.rfind("</w:p>", bodyEnd),
-                                      document.rfind("</w:tbl>", bodyEnd) == std::string::npos ? 0 : document.rfind("</w:tbl>", bodyEnd));
+    size_t lastBlock = 0;
+    for (const char* end : {"</w:p>", "</w:tbl>"}) {
+        const size_t at = document.rfind(end, bodyEnd);
+        if (at != std::string::npos) lastBlock = std::max(lastBlock, at);
+    }
     if (section != std::string::npos && section > lastBlock) return section;
     return bodyEnd;
 }
