@@ -74,6 +74,9 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# Office Open XML packages of the platform layer and the web-browser
+# control's document model.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 # Drawing and text of the platform layer; printer queues through CUPS.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf cairo-png)
@@ -91,8 +94,6 @@ set_target_properties(Readstat::Readstat PROPERTIES IMPORTED_LOCATION ${READSTAT
                       INTERFACE_INCLUDE_DIRECTORIES ${READSTAT_INCLUDE_DIR})
 # The display host: GTK 3 on its X11 backend.
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11)
-# The web-browser control's document model.
-pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 # The web-browser control's engine on the display host.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 # Its printed pages, drawn into the layer's print jobs.

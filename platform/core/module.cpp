@@ -1,5 +1,6 @@
 // Modules: the program, the layer standing for the system's own libraries,
-// and our shared libraries loaded by name or path.
+// our shared libraries loaded by name or path, the language bundles and the
+// Office library, which the layer has built in.
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "platform/office/office_module.h"
 #include "platform/resources/bundle_format.h"
 #include "platform/resources/module_resources.h"
 
@@ -20,8 +22,10 @@ using qvplatform::WStringView;
 
 namespace {
 
-// A bundle is a language library: resources only, no code.
-enum class ModuleKind { Program, Layer, Library, Bundle };
+// A bundle is a language library: resources only, no code. The Office
+// module answers from the layer's own table of entry points; it loads no
+// file, so nothing placed under its name is ever run.
+enum class ModuleKind { Program, Layer, Library, Bundle, Office };
 
 struct Module {
     ModuleKind kind;
@@ -30,6 +34,7 @@ struct Module {
     WString fileName;  // the name it was asked for, for GetModuleHandleW
     int references;
     std::vector<qvplatform::resources::BundleEntry> resources; // bundles only
+    std::string missingExport; // Office module under a test fault only
 };
 
 // The names of the system's libraries that the layer answers for.
@@ -77,13 +82,13 @@ std::string LayerPath()
 void EnsureBuiltInModules()
 {
     if (!g_modules.empty()) return;
-    g_modules.push_back(new Module{ModuleKind::Program, dlopen(nullptr, RTLD_NOW), {}, {}, 1, {}});
+    g_modules.push_back(new Module{ModuleKind::Program, dlopen(nullptr, RTLD_NOW), {}, {}, 1, {}, {}});
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) g_modules[0]->path.assign(exe, static_cast<size_t>(n));
     const std::string layer = LayerPath();
     g_modules.push_back(new Module{ModuleKind::Layer,
-                                   dlopen(layer.c_str(), RTLD_NOW | RTLD_NOLOAD), layer, {}, 1, {}});
+                                   dlopen(layer.c_str(), RTLD_NOW | RTLD_NOLOAD), layer, {}, 1, {}, {}});
 }
 
 Module* ProgramModule() { return g_modules[0]; }
@@ -169,7 +174,24 @@ HMODULE LoadBundle(const std::string& path, WStringView wanted)
         return FailWith(ERROR_BAD_FORMAT, HMODULE{nullptr});
     }
     g_modules.push_back(new Module{ModuleKind::Bundle, nullptr, path, WString(wanted), 1,
-                                   std::move(entries)});
+                                   std::move(entries), {}});
+    return reinterpret_cast<HMODULE>(g_modules.back());
+}
+
+// Called with g_modulesMutex held.
+HMODULE LoadOfficeModule(WStringView wanted)
+{
+    std::string missing;
+    const qvplatform::office::LoadFault fault = qvplatform::office::TakeLoadFault(missing);
+    if (fault == qvplatform::office::LoadFault::Fail) return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+    for (Module* module : g_modules) {
+        if (module->kind == ModuleKind::Office) {
+            ++module->references;
+            return reinterpret_cast<HMODULE>(module);
+        }
+    }
+    const std::string path = qvplatform::ProgramFolder() + "/" + qvplatform::ToUtf8(qvplatform::office::kModuleName);
+    g_modules.push_back(new Module{ModuleKind::Office, nullptr, path, WString(wanted), 1, {}, missing});
     return reinterpret_cast<HMODULE>(g_modules.back());
 }
 
@@ -193,7 +215,8 @@ QV_EXTERN_C HMODULE WINAPI GetModuleHandleW(LPCWSTR name)
     if (IsLayerName(wanted)) return reinterpret_cast<HMODULE>(LayerModule());
     const WString stem = StemOf(wanted);
     for (Module* module : g_modules) {
-        if ((module->kind == ModuleKind::Library || module->kind == ModuleKind::Bundle) &&
+        if ((module->kind == ModuleKind::Library || module->kind == ModuleKind::Bundle ||
+             module->kind == ModuleKind::Office) &&
             qvplatform::EqualsIgnoreCase(StemOf(module->fileName), stem)) {
             return reinterpret_cast<HMODULE>(module);
         }
@@ -208,6 +231,7 @@ QV_EXTERN_C HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE /*reserved*/, DWO
     EnsureBuiltInModules();
     const WStringView wanted = qvplatform::WideView(name);
     if (IsLayerName(wanted)) return reinterpret_cast<HMODULE>(LayerModule());
+    if (qvplatform::office::IsOfficeModuleName(wanted)) return LoadOfficeModule(wanted);
 
     for (const std::string& path : Candidates(wanted)) {
         if (!IsFile(path)) continue;
@@ -221,7 +245,7 @@ QV_EXTERN_C HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE /*reserved*/, DWO
                 return reinterpret_cast<HMODULE>(module);
             }
         }
-        g_modules.push_back(new Module{ModuleKind::Library, handle, path, WString(wanted), 1, {}});
+        g_modules.push_back(new Module{ModuleKind::Library, handle, path, WString(wanted), 1, {}, {}});
         return reinterpret_cast<HMODULE>(g_modules.back());
     }
     return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
@@ -238,7 +262,7 @@ QV_EXTERN_C BOOL WINAPI FreeLibrary(HMODULE handle)
     EnsureBuiltInModules();
     Module* module = FindModule(handle);
     if (!module) return FailWith(ERROR_INVALID_HANDLE, FALSE);
-    if (module->kind != ModuleKind::Library && module->kind != ModuleKind::Bundle) return TRUE;
+    if (module->kind == ModuleKind::Program || module->kind == ModuleKind::Layer) return TRUE;
     if (--module->references > 0) return TRUE;
     if (module->handle) dlclose(module->handle);
     std::erase(g_modules, module);
@@ -254,6 +278,10 @@ QV_EXTERN_C FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR name)
     if (!module) return FailWith(ERROR_INVALID_HANDLE, FARPROC{nullptr});
     // Exports by ordinal do not exist here.
     if (!name || IS_INTRESOURCE(name)) return FailWith(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    if (module->kind == ModuleKind::Office) {
+        FARPROC entry = module->missingExport == name ? nullptr : qvplatform::office::FindEntryPoint(name);
+        return entry ? entry : FailWith(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    }
     FARPROC symbol = OwnSymbol(*module, name);
     return symbol ? symbol : FailWith(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
 }

@@ -65,4 +65,11 @@ QVPLATFORM_API void QvSetWriteAllPiece(DWORD bytes);
 // ERROR_NO_NETWORK, as where no network connection was ever made.
 QVPLATFORM_API void QvSetNetworkUser(LPCWSTR user);
 
+// Makes the next LoadLibraryW of the Office library (see platform/office.h)
+// give a module that lacks the export `missingExport`, so that a loader can
+// be tested on an incomplete library; an empty name makes that load fail
+// with ERROR_MOD_NOT_FOUND instead; null clears the fault. A fault strikes
+// once. A module already loaded keeps what it had.
+QVPLATFORM_API void QvFailOfficeModuleLoad(LPCSTR missingExport);
+
 QV_EXTERN_C_END
