@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
+using qvplatform::comctl::Colour;
 using qvplatform::comctl::CopyTextOut;
 using qvplatform::comctl::Notify;
 using qvplatform::comctl::TextFrom;
@@ -103,11 +103,6 @@ int IndexOf(const ListState& s, const RowPtr& row, int hint = -1)
         return hint;
     auto it = std::find(s.rows.begin(), s.rows.end(), row);
     return it == s.rows.end() ? -1 : static_cast<int>(it - s.rows.begin());
-}
-
-COLORREF Colour(COLORREF set, int system)
-{
-    return set == CLR_DEFAULT || set == CLR_NONE ? GetSysColor(system) : set;
 }
 
 // ---- Geometry ------------------------------------------------------------------------------
@@ -943,48 +938,12 @@ LRESULT GetItemRect(HWND list, WPARAM index, LPARAM lParam)
 
 // ---- Label editing ---------------------------------------------------------------------------
 
-// The edits over labels and the procedures they had, kept until each edit
-// is gone: the owner may subclass an edit in its turn, so the edit's own
-// procedure is called to its end even after the edit stopped editing.
-std::unordered_map<HWND, WNDPROC>& EditProcs()
+// Whether the edit is the one the list has going on (an edit that stopped
+// editing still passes its messages on to its own procedure).
+bool Editing(HWND list, HWND edit)
 {
-    static auto* procs =
-        new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
-    return *procs;
-}
-
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto found = EditProcs().find(edit);
-    if (found == EditProcs().end()) return DefWindowProcW(edit, message, wParam, lParam);
-    const WNDPROC own = found->second;
-    if (message == WM_NCDESTROY) {
-        EditProcs().erase(edit);
-        return CallWindowProcW(own, edit, message, wParam, lParam);
-    }
-    HWND list = GetParent(edit);
-    ListState* s = g_lists.Find(list);
-    if (!s || s->edit != edit) return CallWindowProcW(own, edit, message, wParam, lParam);
-    switch (message) {
-    case WM_GETDLGCODE:
-        return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
-    case WM_KEYDOWN:
-        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-            EndEdit(list, wParam == VK_ESCAPE);
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        if (wParam == u'\r' || wParam == 0x1B) return 0;
-        break;
-    case WM_KILLFOCUS: {
-        const LRESULT r = CallWindowProcW(own, edit, message, wParam, lParam);
-        EndEdit(list, false);
-        return r;
-    }
-    default: break;
-    }
-    return CallWindowProcW(own, edit, message, wParam, lParam);
+    const ListState* s = g_lists.Find(list);
+    return s && s->edit == edit;
 }
 
 // The edit is put over the label and the parent asked (LVN_BEGINLABELEDITW;
@@ -1002,17 +961,12 @@ LRESULT EditLabel(HWND list, WPARAM index)
         return 0;
     const std::u16string text = CellText(list, static_cast<int>(index), 0);
     if (!g_lists.Alive(list) || IndexOf(*hold, row) < 0) return 0;
-    HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL,
-                                label.left, label.top, std::max<LONG>(label.right - label.left, 40),
-                                label.bottom - label.top, list, nullptr, nullptr, nullptr);
+    HWND edit = qvplatform::comctl::CreateLabelEdit(
+        list, text, label.left, label.top, std::max<LONG>(label.right - label.left, 40),
+        label.bottom - label.top, hold->font, QV_LISTVIEW_TEXT_MAX, {&Editing, &EndEdit});
     if (!edit) return 0;
-    SendMessageW(edit, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
-    SendMessageW(edit, EM_LIMITTEXT, QV_LISTVIEW_TEXT_MAX, 0);
     hold->edit = edit;
     hold->editRow = row;
-    EditProcs()[edit] = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
     WCHAR buffer[QV_LISTVIEW_TEXT_MAX + 1] = {};
     CopyTextOut(text, buffer, QV_LISTVIEW_TEXT_MAX + 1);
     NMLVDISPINFOW info{};
@@ -1032,9 +986,7 @@ LRESULT EditLabel(HWND list, WPARAM index)
         }
         return 0;
     }
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ShowWindow(edit, SW_SHOW);
-    SetFocus(edit);
+    qvplatform::comctl::ShowLabelEdit(edit);
     return reinterpret_cast<LRESULT>(edit);
 }
 
