@@ -12,6 +12,7 @@
 #include "platform/comctl/control_common.h"
 #include "platform/text.h"
 #include "platform/user/control_state.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_store.h"
 
 #include <algorithm>
@@ -296,25 +297,6 @@ LRESULT EnsureVisible(HWND list, WPARAM index)
     else if (i >= s.top + page)
         SetTop(list, i - page + 1);
     return TRUE;
-}
-
-int ScrollTarget(HWND list, int bar, WPARAM code, int now, int line, int page, int end)
-{
-    switch (LOWORD(code)) {
-    case SB_LINEUP: return now - line;
-    case SB_LINEDOWN: return now + line;
-    case SB_PAGEUP: return now - page;
-    case SB_PAGEDOWN: return now + page;
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return end;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(list, bar, &info);
-        return info.nTrackPos;
-    }
-    default: return now;
-    }
 }
 
 LRESULT Scroll(HWND list, WPARAM dx, LPARAM dy)
@@ -1566,14 +1548,14 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     case WM_VSCROLL: {
         const ListState& s = StateOf(list);
         const int page = std::max(1, PerPage(list) - 1);
-        SetTop(list, ScrollTarget(list, SB_VERT, wParam, s.top, 1, page, Count(s)));
+        SetTop(list, qvplatform::ScrollTarget(list, SB_VERT, wParam, s.top, 1, page, Count(s)));
         return 0;
     }
     case WM_HSCROLL: {
         RECT client;
         GetClientRect(list, &client);
         const ListState& s = StateOf(list);
-        SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, 8, std::max<int>(8, client.right),
+        SetLeft(list, qvplatform::ScrollTarget(list, SB_HORZ, wParam, s.left, 8, std::max<int>(8, client.right),
                                    1 << 20));
         return 0;
     }

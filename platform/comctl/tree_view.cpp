@@ -15,6 +15,7 @@
 #include "platform/comctl/control_common.h"
 #include "platform/text.h"
 #include "platform/user/control_state.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_store.h"
 
 #include <algorithm>
@@ -1327,24 +1328,7 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     case WM_VSCROLL: {
         const TreeState& s = StateOf(tree);
         const int page = std::max(1, PerPage(tree) - 1);
-        int target = s.top;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: target -= 1; break;
-        case SB_LINEDOWN: target += 1; break;
-        case SB_PAGEUP: target -= page; break;
-        case SB_PAGEDOWN: target += page; break;
-        case SB_TOP: target = 0; break;
-        case SB_BOTTOM: target = 1 << 30; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(tree, SB_VERT, &info);
-            target = info.nTrackPos;
-            break;
-        }
-        default: break;
-        }
-        SetTop(tree, target);
+        SetTop(tree, qvplatform::ScrollTarget(tree, SB_VERT, wParam, s.top, 1, page, 1 << 30));
         return 0;
     }
     case WM_MOUSEWHEEL:
