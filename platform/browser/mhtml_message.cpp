@@ -126,27 +126,10 @@ void AppendPart(std::string& message, const std::string& boundary, const std::st
     message += "\r\n";
 }
 
-class Stream final : public ComObject<_Stream, IID__Stream, IID_IDispatch> {
+class Stream final : public DirectDispatchObject<_Stream, IID__Stream, IID_IDispatch> {
 public:
     explicit Stream(std::string bytes) : bytes_(std::move(bytes)) {}
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override
-    {
-        if (info) *info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                                     UINT*) override
-    {
-        return parameters ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
-    }
     HRESULT STDMETHODCALLTYPE get_Size(LONG* size) override
     {
         if (!size) return E_POINTER;
@@ -188,49 +171,14 @@ private:
     std::string bytes_;
 };
 
-class Configuration final : public ComObject<IConfiguration, IID_IConfiguration, IID_IDispatch> {
-public:
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override
-    {
-        if (info) *info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                                     UINT*) override
-    {
-        return parameters ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
-    }
-};
+class Configuration final
+    : public DirectDispatchObject<IConfiguration, IID_IConfiguration, IID_IDispatch> {};
 
-class Message final : public ComObject<IMessage, IID_IMessage, IID_IDispatch> {
+class Message final : public DirectDispatchObject<IMessage, IID_IMessage, IID_IDispatch> {
 public:
     ~Message() override
     {
         if (configuration_) configuration_->Release();
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override
-    {
-        if (info) *info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                                     UINT*) override
-    {
-        return parameters ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_Configuration(IConfiguration** configuration) override
     {

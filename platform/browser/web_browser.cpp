@@ -698,6 +698,12 @@ private:
     bool RaiseNewWindow();
     void Load(const Pending& pending);
     void Completed(const Pending& pending, bool failed);
+    // The browser takes the page as its address and steps its history.
+    void Arrive(const Pending& pending);
+    // The browser as the first argument of its events.
+    VARIANT Self();
+    // Raises an event whose arguments are the browser and its address.
+    void FireAtAddress(DISPID id);
     HRESULT Copy();
 
     std::atomic<ULONG> references_{1};
@@ -789,11 +795,7 @@ bool WebBrowser::RaiseBeforeNavigate(const Pending& pending)
     VARIANT_BOOL cancel = VARIANT_FALSE;
 
     EventArguments arguments;
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_DISPATCH;
-    self.pdispVal = static_cast<IWebBrowser2*>(this);
-    arguments.Add(self);
+    arguments.Add(Self());
     arguments.Add(Ref(&url));
     arguments.Add(Ref(&flags));
     arguments.Add(Ref(&target));
@@ -928,8 +930,18 @@ void WebBrowser::Load(const Pending& pending)
 
 void WebBrowser::Completed(const Pending& pending, bool failed)
 {
-    url_ = pending.url;
+    Arrive(pending);
     ready_ = READYSTATE_COMPLETE;
+    if (!view_) Log(failed ? QV_BROWSE_ERROR_PAGE : QV_BROWSE_LOADED, url_);
+    if (page_) InvalidateRect(page_, nullptr, TRUE);
+    if (!pending.refresh) FireAtAddress(DISPID_NAVIGATECOMPLETE2);
+    if (closed_) return;
+    FireAtAddress(DISPID_DOCUMENTCOMPLETE);
+}
+
+void WebBrowser::Arrive(const Pending& pending)
+{
+    url_ = pending.url;
     if (pending.historyIndex >= 0) {
         historyAt_ = pending.historyIndex;
     } else if (!pending.refresh) {
@@ -937,27 +949,24 @@ void WebBrowser::Completed(const Pending& pending, bool failed)
         history_.push_back(url_);
         historyAt_ = static_cast<int>(history_.size()) - 1;
     }
-    if (!view_) Log(failed ? QV_BROWSE_ERROR_PAGE : QV_BROWSE_LOADED, url_);
-    if (page_) InvalidateRect(page_, nullptr, TRUE);
+}
 
+VARIANT WebBrowser::Self()
+{
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_DISPATCH;
     self.pdispVal = static_cast<IWebBrowser2*>(this);
-    if (!pending.refresh) {
-        VARIANT url = BstrOf(url_);
-        EventArguments complete;
-        complete.Add(self);
-        complete.Add(Ref(&url));
-        Fire(DISPID_NAVIGATECOMPLETE2, complete);
-        VariantClear(&url);
-    }
-    if (closed_) return;
+    return self;
+}
+
+void WebBrowser::FireAtAddress(DISPID id)
+{
     VARIANT url = BstrOf(url_);
-    EventArguments done;
-    done.Add(self);
-    done.Add(Ref(&url));
-    Fire(DISPID_DOCUMENTCOMPLETE, done);
+    EventArguments arguments;
+    arguments.Add(Self());
+    arguments.Add(Ref(&url));
+    Fire(id, arguments);
     VariantClear(&url);
 }
 
@@ -973,26 +982,8 @@ void WebBrowser::RunViewNotes()
                 awaitingView_ = false;
                 // The events of the page the view took: a refresh raises
                 // only the last, as the model does.
-                VARIANT self;
-                VariantInit(&self);
-                self.vt = VT_DISPATCH;
-                self.pdispVal = static_cast<IWebBrowser2*>(this);
-                url_ = awaiting_.url;
-                if (awaiting_.historyIndex >= 0) {
-                    historyAt_ = awaiting_.historyIndex;
-                } else if (!awaiting_.refresh) {
-                    history_.resize(static_cast<size_t>(historyAt_ + 1));
-                    history_.push_back(url_);
-                    historyAt_ = static_cast<int>(history_.size()) - 1;
-                }
-                if (!awaiting_.refresh) {
-                    VARIANT url = BstrOf(url_);
-                    EventArguments complete;
-                    complete.Add(self);
-                    complete.Add(Ref(&url));
-                    Fire(DISPID_NAVIGATECOMPLETE2, complete);
-                    VariantClear(&url);
-                }
+                Arrive(awaiting_);
+                if (!awaiting_.refresh) FireAtAddress(DISPID_NAVIGATECOMPLETE2);
             }
             break;
         case ViewNote::Failed:
@@ -1009,16 +1000,7 @@ void WebBrowser::RunViewNotes()
         case ViewNote::Finished:
             if (!awaitingView_) {
                 ready_ = READYSTATE_COMPLETE;
-                VARIANT self;
-                VariantInit(&self);
-                self.vt = VT_DISPATCH;
-                self.pdispVal = static_cast<IWebBrowser2*>(this);
-                VARIANT url = BstrOf(url_);
-                EventArguments done;
-                done.Add(self);
-                done.Add(Ref(&url));
-                Fire(DISPID_DOCUMENTCOMPLETE, done);
-                VariantClear(&url);
+                FireAtAddress(DISPID_DOCUMENTCOMPLETE);
             }
             break;
         }

@@ -1,6 +1,7 @@
 #include "platform/comctl/control_common.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qvplatform::comctl {
 
@@ -44,6 +45,88 @@ SIZE TextSize(HDC dc, const std::u16string& text)
         size.cy = metrics.tmHeight;
     }
     return size;
+}
+
+COLORREF Colour(COLORREF set, int system)
+{
+    return set == CLR_DEFAULT || set == CLR_NONE ? GetSysColor(system) : set;
+}
+
+namespace {
+
+struct LabelEdit
+{
+    WNDPROC own;
+    LabelEditOwner owner;
+};
+
+// The edits over labels, the procedures they had and their controls' side,
+// kept until each edit is gone: the owner may subclass an edit in its turn,
+// so the edit's own procedure is called to its end even after the edit
+// stopped editing.
+std::unordered_map<HWND, LabelEdit>& LabelEdits()
+{
+    static auto* edits =
+        new std::unordered_map<HWND, LabelEdit>; // never deleted: windows outlive exit
+    return *edits;
+}
+
+LRESULT CALLBACK LabelEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto found = LabelEdits().find(edit);
+    if (found == LabelEdits().end()) return DefWindowProcW(edit, message, wParam, lParam);
+    const LabelEdit known = found->second;
+    const WNDPROC own = known.own;
+    if (message == WM_NCDESTROY) {
+        LabelEdits().erase(edit);
+        return CallWindowProcW(own, edit, message, wParam, lParam);
+    }
+    HWND control = GetParent(edit);
+    if (!known.owner.editing(control, edit))
+        return CallWindowProcW(own, edit, message, wParam, lParam);
+    switch (message) {
+    case WM_GETDLGCODE:
+        return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            known.owner.end(control, wParam == VK_ESCAPE);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == u'\r' || wParam == 0x1B) return 0;
+        break;
+    case WM_KILLFOCUS: {
+        const LRESULT r = CallWindowProcW(own, edit, message, wParam, lParam);
+        known.owner.end(control, false);
+        return r;
+    }
+    default: break;
+    }
+    return CallWindowProcW(own, edit, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND CreateLabelEdit(HWND control, const std::u16string& text, int x, int y, int width,
+                     int height, HFONT font, int limit, const LabelEditOwner& owner)
+{
+    HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL,
+                                x, y, width, height, control, nullptr, nullptr, nullptr);
+    if (!edit) return nullptr;
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontOrDefault(font)), FALSE);
+    SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+    const auto own = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelEditProc)));
+    LabelEdits()[edit] = LabelEdit{own, owner};
+    return edit;
+}
+
+void ShowLabelEdit(HWND edit)
+{
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    ShowWindow(edit, SW_SHOW);
+    SetFocus(edit);
 }
 
 } // namespace qvplatform::comctl

@@ -1,5 +1,6 @@
 // What the common controls share: notifications to the parent, the font a
-// control draws with, and bounded copies of item texts.
+// control draws with, colours left to the system, bounded copies of item
+// texts and the edit put over a label to edit it in place.
 #pragma once
 
 #include "platform/common_controls.h"
@@ -24,6 +25,26 @@ std::u16string TextFrom(LPCWSTR text);
 int CopyTextOut(const std::u16string& text, LPWSTR buffer, int capacity);
 // The width and height of a text in the font.
 SIZE TextSize(HDC dc, const std::u16string& text);
+// A colour the owner set, or the system's colour where it set none
+// (CLR_DEFAULT, CLR_NONE).
+COLORREF Colour(COLORREF set, int system);
+
+// The control's side of an edit over one of its labels.
+struct LabelEditOwner
+{
+    // Whether `edit` is the edit the control has going on.
+    bool (*editing)(HWND control, HWND edit);
+    // Ends the edit going on, keeping its text unless cancelled.
+    void (*end)(HWND control, bool cancel);
+};
+// Makes the hidden edit over a label, child of `control`, holding `text`
+// in the control's font and limited to `limit` units; null when it could
+// not be made. Enter and Escape end the edit through `owner` (Escape
+// cancelling), and so does the edit's loss of the focus.
+HWND CreateLabelEdit(HWND control, const std::u16string& text, int x, int y, int width,
+                     int height, HFONT font, int limit, const LabelEditOwner& owner);
+// Shows the edit with all its text selected and gives it the focus.
+void ShowLabelEdit(HWND edit);
 
 // Orders items by an owner's comparison (negative: a before b) with a
 // bottom-up merge sort over short runs put in order by insertion. The

@@ -6,6 +6,7 @@
 // alive before use.
 #include "platform/comctl/control_common.h"
 #include "platform/core/last_error.h"
+#include "platform/user/icons.h"
 
 #include <algorithm>
 #include <set>
@@ -24,6 +25,9 @@ struct QvImageList
 };
 
 namespace {
+
+using qvplatform::Premultiplied;
+using qvplatform::TopDown32;
 
 constexpr int kLargest = 1024;
 
@@ -48,35 +52,11 @@ bool KeepsAlpha(const QvImageList& l)
     return (l.flags & 0xFE) == ILC_COLOR32;
 }
 
-BITMAPINFO TopDown32(int width, int height)
-{
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    return header;
-}
-
-// A bitmap's pixels, top row first, and whether it carries any alpha.
+// A bitmap's pixels, top row first: a strip of up to 64 images side by
+// side.
 bool PixelsOf(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& pixels)
 {
-    BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 ||
-        info.bmHeight <= 0 || info.bmWidth > 64 * kLargest || info.bmHeight > kLargest) {
-        return false;
-    }
-    width = info.bmWidth;
-    height = info.bmHeight;
-    BITMAPINFO header = TopDown32(width, height);
-    pixels.assign(static_cast<size_t>(width) * height, 0);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-                                &header, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return lines == height;
+    return qvplatform::BitmapPixels(bitmap, 64 * kLargest, kLargest, width, height, pixels);
 }
 
 uint32_t Opaque(COLORREF c)
@@ -163,13 +143,6 @@ std::vector<uint32_t> Resampled(const std::vector<uint32_t>& p, int w, int h, in
             out[static_cast<size_t>(y) * cx + x] =
                 p[static_cast<size_t>(y * h / cy) * w + x * w / cx];
     return out;
-}
-
-uint32_t Premultiplied(uint32_t argb)
-{
-    const uint32_t a = argb >> 24;
-    auto channel = [&](int shift) { return ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift; };
-    return (a << 24) | channel(16) | channel(8) | channel(0);
 }
 
 uint32_t Blend(uint32_t pixel, uint32_t with, int percent)

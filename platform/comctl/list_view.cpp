@@ -12,16 +12,17 @@
 #include "platform/comctl/control_common.h"
 #include "platform/text.h"
 #include "platform/user/control_state.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_store.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
+using qvplatform::comctl::Colour;
 using qvplatform::comctl::CopyTextOut;
 using qvplatform::comctl::Notify;
 using qvplatform::comctl::TextFrom;
@@ -103,11 +104,6 @@ int IndexOf(const ListState& s, const RowPtr& row, int hint = -1)
         return hint;
     auto it = std::find(s.rows.begin(), s.rows.end(), row);
     return it == s.rows.end() ? -1 : static_cast<int>(it - s.rows.begin());
-}
-
-COLORREF Colour(COLORREF set, int system)
-{
-    return set == CLR_DEFAULT || set == CLR_NONE ? GetSysColor(system) : set;
 }
 
 // ---- Geometry ------------------------------------------------------------------------------
@@ -301,25 +297,6 @@ LRESULT EnsureVisible(HWND list, WPARAM index)
     else if (i >= s.top + page)
         SetTop(list, i - page + 1);
     return TRUE;
-}
-
-int ScrollTarget(HWND list, int bar, WPARAM code, int now, int line, int page, int end)
-{
-    switch (LOWORD(code)) {
-    case SB_LINEUP: return now - line;
-    case SB_LINEDOWN: return now + line;
-    case SB_PAGEUP: return now - page;
-    case SB_PAGEDOWN: return now + page;
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return end;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(list, bar, &info);
-        return info.nTrackPos;
-    }
-    default: return now;
-    }
 }
 
 LRESULT Scroll(HWND list, WPARAM dx, LPARAM dy)
@@ -943,48 +920,12 @@ LRESULT GetItemRect(HWND list, WPARAM index, LPARAM lParam)
 
 // ---- Label editing ---------------------------------------------------------------------------
 
-// The edits over labels and the procedures they had, kept until each edit
-// is gone: the owner may subclass an edit in its turn, so the edit's own
-// procedure is called to its end even after the edit stopped editing.
-std::unordered_map<HWND, WNDPROC>& EditProcs()
+// Whether the edit is the one the list has going on (an edit that stopped
+// editing still passes its messages on to its own procedure).
+bool Editing(HWND list, HWND edit)
 {
-    static auto* procs =
-        new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
-    return *procs;
-}
-
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto found = EditProcs().find(edit);
-    if (found == EditProcs().end()) return DefWindowProcW(edit, message, wParam, lParam);
-    const WNDPROC own = found->second;
-    if (message == WM_NCDESTROY) {
-        EditProcs().erase(edit);
-        return CallWindowProcW(own, edit, message, wParam, lParam);
-    }
-    HWND list = GetParent(edit);
-    ListState* s = g_lists.Find(list);
-    if (!s || s->edit != edit) return CallWindowProcW(own, edit, message, wParam, lParam);
-    switch (message) {
-    case WM_GETDLGCODE:
-        return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
-    case WM_KEYDOWN:
-        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-            EndEdit(list, wParam == VK_ESCAPE);
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        if (wParam == u'\r' || wParam == 0x1B) return 0;
-        break;
-    case WM_KILLFOCUS: {
-        const LRESULT r = CallWindowProcW(own, edit, message, wParam, lParam);
-        EndEdit(list, false);
-        return r;
-    }
-    default: break;
-    }
-    return CallWindowProcW(own, edit, message, wParam, lParam);
+    const ListState* s = g_lists.Find(list);
+    return s && s->edit == edit;
 }
 
 // The edit is put over the label and the parent asked (LVN_BEGINLABELEDITW;
@@ -1002,17 +943,12 @@ LRESULT EditLabel(HWND list, WPARAM index)
         return 0;
     const std::u16string text = CellText(list, static_cast<int>(index), 0);
     if (!g_lists.Alive(list) || IndexOf(*hold, row) < 0) return 0;
-    HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL,
-                                label.left, label.top, std::max<LONG>(label.right - label.left, 40),
-                                label.bottom - label.top, list, nullptr, nullptr, nullptr);
+    HWND edit = qvplatform::comctl::CreateLabelEdit(
+        list, text, label.left, label.top, std::max<LONG>(label.right - label.left, 40),
+        label.bottom - label.top, hold->font, QV_LISTVIEW_TEXT_MAX, {&Editing, &EndEdit});
     if (!edit) return 0;
-    SendMessageW(edit, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
-    SendMessageW(edit, EM_LIMITTEXT, QV_LISTVIEW_TEXT_MAX, 0);
     hold->edit = edit;
     hold->editRow = row;
-    EditProcs()[edit] = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
     WCHAR buffer[QV_LISTVIEW_TEXT_MAX + 1] = {};
     CopyTextOut(text, buffer, QV_LISTVIEW_TEXT_MAX + 1);
     NMLVDISPINFOW info{};
@@ -1032,9 +968,7 @@ LRESULT EditLabel(HWND list, WPARAM index)
         }
         return 0;
     }
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ShowWindow(edit, SW_SHOW);
-    SetFocus(edit);
+    qvplatform::comctl::ShowLabelEdit(edit);
     return reinterpret_cast<LRESULT>(edit);
 }
 
@@ -1614,14 +1548,14 @@ LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     case WM_VSCROLL: {
         const ListState& s = StateOf(list);
         const int page = std::max(1, PerPage(list) - 1);
-        SetTop(list, ScrollTarget(list, SB_VERT, wParam, s.top, 1, page, Count(s)));
+        SetTop(list, qvplatform::ScrollTarget(list, SB_VERT, wParam, s.top, 1, page, Count(s)));
         return 0;
     }
     case WM_HSCROLL: {
         RECT client;
         GetClientRect(list, &client);
         const ListState& s = StateOf(list);
-        SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, 8, std::max<int>(8, client.right),
+        SetLeft(list, qvplatform::ScrollTarget(list, SB_HORZ, wParam, s.left, 8, std::max<int>(8, client.right),
                                    1 << 20));
         return 0;
     }

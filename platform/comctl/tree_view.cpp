@@ -15,6 +15,7 @@
 #include "platform/comctl/control_common.h"
 #include "platform/text.h"
 #include "platform/user/control_state.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_store.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 
 namespace {
 
+using qvplatform::comctl::Colour;
 using qvplatform::comctl::CopyTextOut;
 using qvplatform::comctl::Notify;
 using qvplatform::comctl::TextFrom;
@@ -116,11 +118,6 @@ Node* ParentNamed(TreeState& s, HTREEITEM item, Id& id)
 {
     id = (item == nullptr || item == TVI_ROOT) ? kRoot : IdOf(item);
     return FindAny(s, id);
-}
-
-COLORREF Colour(COLORREF set, int system)
-{
-    return set == CLR_DEFAULT || set == CLR_NONE ? GetSysColor(system) : set;
 }
 
 bool HasChildren(const Node& node)
@@ -815,45 +812,11 @@ LRESULT GetItemRect(HWND tree, WPARAM labelOnly, LPARAM lParam)
 
 // ---- Label editing -----------------------------------------------------------------------------
 
-std::unordered_map<HWND, WNDPROC>& EditProcs()
+// Whether the edit is the one the tree has going on.
+bool Editing(HWND tree, HWND edit)
 {
-    static auto* procs =
-        new std::unordered_map<HWND, WNDPROC>; // never deleted: windows outlive exit
-    return *procs;
-}
-
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto found = EditProcs().find(edit);
-    if (found == EditProcs().end()) return DefWindowProcW(edit, message, wParam, lParam);
-    const WNDPROC own = found->second;
-    if (message == WM_NCDESTROY) {
-        EditProcs().erase(edit);
-        return CallWindowProcW(own, edit, message, wParam, lParam);
-    }
-    HWND tree = GetParent(edit);
-    TreeState* s = g_trees.Find(tree);
-    if (!s || s->edit != edit) return CallWindowProcW(own, edit, message, wParam, lParam);
-    switch (message) {
-    case WM_GETDLGCODE:
-        return CallWindowProcW(own, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
-    case WM_KEYDOWN:
-        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-            EndEdit(tree, wParam == VK_ESCAPE);
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        if (wParam == u'\r' || wParam == 0x1B) return 0;
-        break;
-    case WM_KILLFOCUS: {
-        const LRESULT r = CallWindowProcW(own, edit, message, wParam, lParam);
-        EndEdit(tree, false);
-        return r;
-    }
-    default: break;
-    }
-    return CallWindowProcW(own, edit, message, wParam, lParam);
+    const TreeState* s = g_trees.Find(tree);
+    return s && s->edit == edit;
 }
 
 // The edit is made over the label, then the parent is asked
@@ -875,16 +838,12 @@ LRESULT EditLabel(HWND tree, Id id)
     RECT client;
     GetClientRect(tree, &client);
     const int width = std::max<int>(parts.label.right - parts.label.left + 40, 80);
-    HWND edit = CreateWindowExW(
-        0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, parts.label.left - 1,
-        parts.label.top, std::min<int>(width, std::max<int>(40, client.right - parts.label.left)),
-        parts.label.bottom - parts.label.top, tree, nullptr, nullptr, nullptr);
+    HWND edit = qvplatform::comctl::CreateLabelEdit(
+        tree, text, parts.label.left - 1, parts.label.top,
+        std::min<int>(width, std::max<int>(40, client.right - parts.label.left)),
+        parts.label.bottom - parts.label.top, hold->font, QV_TREEVIEW_TEXT_MAX,
+        {&Editing, &EndEdit});
     if (!edit) return 0;
-    SendMessageW(edit, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(qvplatform::comctl::FontOrDefault(hold->font)), FALSE);
-    SendMessageW(edit, EM_LIMITTEXT, QV_TREEVIEW_TEXT_MAX, 0);
-    EditProcs()[edit] = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
     hold->edit = edit;
     hold->editItem = id;
     WCHAR buffer[QV_TREEVIEW_TEXT_MAX + 1] = {};
@@ -907,9 +866,7 @@ LRESULT EditLabel(HWND tree, Id id)
         }
         return 0;
     }
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ShowWindow(edit, SW_SHOW);
-    SetFocus(edit);
+    qvplatform::comctl::ShowLabelEdit(edit);
     return reinterpret_cast<LRESULT>(edit);
 }
 
@@ -1371,24 +1328,7 @@ LRESULT CALLBACK TreeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lPa
     case WM_VSCROLL: {
         const TreeState& s = StateOf(tree);
         const int page = std::max(1, PerPage(tree) - 1);
-        int target = s.top;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: target -= 1; break;
-        case SB_LINEDOWN: target += 1; break;
-        case SB_PAGEUP: target -= page; break;
-        case SB_PAGEDOWN: target += page; break;
-        case SB_TOP: target = 0; break;
-        case SB_BOTTOM: target = 1 << 30; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(tree, SB_VERT, &info);
-            target = info.nTrackPos;
-            break;
-        }
-        default: break;
-        }
-        SetTop(tree, target);
+        SetTop(tree, qvplatform::ScrollTarget(tree, SB_VERT, wParam, s.top, 1, page, 1 << 30));
         return 0;
     }
     case WM_MOUSEWHEEL:

@@ -1,6 +1,7 @@
 // The reference counting and interface lookup that every COM object of the
 // layer shares: an object answers IUnknown and the interfaces it lists, and
-// deletes itself when its last reference goes.
+// deletes itself when its last reference goes. Dual objects reached only
+// through their own interface's methods share a dispatch part too.
 #pragma once
 
 #include <atomic>
@@ -37,6 +38,36 @@ protected:
 
 private:
     std::atomic<ULONG> references_{1};
+};
+
+// A dual object that offers no type information and no members by name:
+// scripts cannot reach it, its callers use its interface's methods.
+template <typename Interface, const IID&... Iids>
+class DirectDispatchObject : public ComObject<Interface, Iids...> {
+public:
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
+    {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    {
+        if (info) *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*,
+                                     EXCEPINFO*, UINT*) override
+    {
+        return parameters ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
+    }
+
+protected:
+    DirectDispatchObject() = default;
 };
 
 } // namespace qvplatform

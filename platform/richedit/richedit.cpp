@@ -18,6 +18,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/controls.h"
+#include "platform/core/com_object.h"
 #include "platform/memory.h"
 #include "platform/richedit.h"
 #include "platform/richedit/rich_layout.h"
@@ -122,27 +123,9 @@ RichEditState& StateOf(HWND w)
 
 // The OLE interface of a control: it counts the embedded items. It outlives
 // the control when a caller still holds it, and then counts nothing.
-class OleInterface final : public IRichEditOle {
+class OleInterface final : public qvplatform::ComObject<IRichEditOle, IID_IRichEditOle> {
 public:
     explicit OleInterface(HWND control) : control_(control) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IRichEditOle)) {
-            *object = this;
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE GetClientSite(IUnknown** site) override
     {
         if (site) *site = nullptr;
@@ -157,9 +140,8 @@ public:
     void Detach() { control_ = nullptr; }
 
 private:
-    ~OleInterface() = default;
+    ~OleInterface() override = default;
     HWND control_;
-    ULONG references_ = 1;
 };
 
 LONG Style(HWND w)

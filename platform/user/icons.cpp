@@ -27,6 +27,10 @@ using qvplatform::FailWith;
 
 namespace {
 
+using qvplatform::BitmapPixels;
+using qvplatform::Premultiplied;
+using qvplatform::TopDown32;
+
 struct Picture {
     int width = 0;
     int height = 0;
@@ -428,36 +432,6 @@ HICON LoadPicture(HINSTANCE instance, LPCWSTR name, bool icon, int width, int he
     return made;
 }
 
-BITMAPINFO TopDown32(int width, int height)
-{
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    return header;
-}
-
-// The pixels of a bitmap as straight 0xAARRGGBB, top row first.
-bool BitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& pixels)
-{
-    BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0 ||
-        info.bmWidth > kLargestPicture || info.bmHeight > 2 * kLargestPicture) {
-        return false;
-    }
-    width = info.bmWidth;
-    height = info.bmHeight;
-    BITMAPINFO header = TopDown32(width, height);
-    pixels.assign(static_cast<size_t>(width) * height, 0);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return lines == height;
-}
-
 HBITMAP Dib32(int width, int height, uint32_t** bits)
 {
     const BITMAPINFO header = TopDown32(width, height);
@@ -465,13 +439,6 @@ HBITMAP Dib32(int width, int height, uint32_t** bits)
     HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &raw, nullptr, 0);
     *bits = static_cast<uint32_t*>(raw);
     return bitmap;
-}
-
-uint32_t Premultiplied(uint32_t argb)
-{
-    const uint32_t a = argb >> 24;
-    auto channel = [&](int shift) { return ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift; };
-    return (a << 24) | channel(16) | channel(8) | channel(0);
 }
 
 } // namespace
@@ -499,7 +466,7 @@ void MakeFirstPixelColourWindow(HBITMAP bitmap)
 {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    if (!BitmapPixels(bitmap, width, height, pixels) || pixels.empty()) return;
+    if (!BitmapPixels(bitmap, kLargestPicture, 2 * kLargestPicture, width, height, pixels) || pixels.empty()) return;
     const uint32_t key = pixels[0] & 0x00FFFFFFu;
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     const uint32_t replacement = (pixels[0] & 0xFF000000u) | (static_cast<uint32_t>(GetRValue(window)) << 16) |
@@ -515,6 +482,44 @@ void MakeFirstPixelColourWindow(HBITMAP bitmap)
 bool IsIconHandle(HICON icon)
 {
     return FindIcon(icon) != nullptr;
+}
+
+BITMAPINFO TopDown32(int width, int height)
+{
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = -height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    return header;
+}
+
+bool BitmapPixels(HBITMAP bitmap, int largestWidth, int largestHeight, int& width, int& height,
+                  std::vector<uint32_t>& pixels)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 ||
+        info.bmHeight <= 0 || info.bmWidth > largestWidth || info.bmHeight > largestHeight) {
+        return false;
+    }
+    width = info.bmWidth;
+    height = info.bmHeight;
+    BITMAPINFO header = TopDown32(width, height);
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    HDC screen = GetDC(nullptr);
+    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                                &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return lines == height;
+}
+
+uint32_t Premultiplied(uint32_t argb)
+{
+    const uint32_t a = argb >> 24;
+    auto channel = [&](int shift) { return ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift; };
+    return (a << 24) | channel(16) | channel(8) | channel(0);
 }
 
 } // namespace qvplatform
@@ -539,12 +544,12 @@ QV_EXTERN_C HICON WINAPI CreateIconIndirect(PICONINFO info)
     if (!info || !info->hbmMask) return FailWith(ERROR_INVALID_PARAMETER, HICON{nullptr});
     int mw = 0, mh = 0;
     std::vector<uint32_t> mask;
-    if (!BitmapPixels(info->hbmMask, mw, mh, mask)) return FailWith(ERROR_INVALID_PARAMETER, HICON{nullptr});
+    if (!BitmapPixels(info->hbmMask, kLargestPicture, 2 * kLargestPicture, mw, mh, mask)) return FailWith(ERROR_INVALID_PARAMETER, HICON{nullptr});
     Picture p;
     if (info->hbmColor) {
         std::vector<uint32_t> colour;
         int cw = 0, ch = 0;
-        if (!BitmapPixels(info->hbmColor, cw, ch, colour) || ch > kLargestPicture)
+        if (!BitmapPixels(info->hbmColor, kLargestPicture, 2 * kLargestPicture, cw, ch, colour) || ch > kLargestPicture)
             return FailWith(ERROR_INVALID_PARAMETER, HICON{nullptr});
         p.width = cw;
         p.height = ch;

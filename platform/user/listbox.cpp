@@ -14,6 +14,7 @@
 
 #include "platform/controls.h"
 #include "platform/text.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/dialog.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
@@ -839,31 +840,10 @@ LRESULT Wheel(HWND list, WPARAM wParam)
     return 0;
 }
 
-// Where a scroll code takes a position: `now` moved by a line or a page,
-// to an end, or to where the thumb is dragged.
-int ScrollTarget(HWND list, int bar, WPARAM code, int now, int line, int page, int end)
-{
-    switch (LOWORD(code)) {
-    case SB_LINEUP: return now - line;
-    case SB_LINEDOWN: return now + line;
-    case SB_PAGEUP: return now - page;
-    case SB_PAGEDOWN: return now + page;
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return end;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(list, bar, &info);
-        return info.nTrackPos;
-    }
-    default: return now;
-    }
-}
-
 LRESULT Scrolled(HWND list, WPARAM wParam)
 {
     const ListState& s = StateOf(list);
-    SetTop(list, ScrollTarget(list, SB_VERT, wParam, s.top, 1, std::max(1, VisibleRows(list) - 1), Count(s)));
+    SetTop(list, qvplatform::ScrollTarget(list, SB_VERT, wParam, s.top, 1, std::max(1, VisibleRows(list) - 1), Count(s)));
     return 0;
 }
 
@@ -882,7 +862,7 @@ LRESULT ScrolledSideways(HWND list, WPARAM wParam)
     const ListState& s = StateOf(list);
     const int line = std::max(1, static_cast<int>(qvplatform::DialogUnitsOfFont(FontOf(list)).cx));
     const int page = std::max(1, static_cast<int>(Client(list).right));
-    SetLeft(list, ScrollTarget(list, SB_HORZ, wParam, s.left, line, page, s.extent));
+    SetLeft(list, qvplatform::ScrollTarget(list, SB_HORZ, wParam, s.left, line, page, s.extent));
     return 0;
 }
 

@@ -780,6 +780,25 @@ bool TrackWindowScrollBar(HWND window, WPARAM hit, POINT screen)
     return StartTracking(window, bar, screen);
 }
 
+int ScrollTarget(HWND window, int bar, WPARAM code, int now, int line, int page, int end)
+{
+    switch (LOWORD(code)) {
+    case SB_LINEUP: return now - line;
+    case SB_LINEDOWN: return now + line;
+    case SB_PAGEUP: return now - page;
+    case SB_PAGEDOWN: return now + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return end;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        GetScrollInfo(window, bar, &info);
+        return info.nTrackPos;
+    }
+    default: return now;
+    }
+}
+
 } // namespace qvplatform
 
 QV_EXTERN_C int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw)

@@ -18,4 +18,10 @@ void DrawWindowScrollBars(HWND window, HDC windowDc);
 // press fell on no part of an enabled bar.
 bool TrackWindowScrollBar(HWND window, WPARAM hit, POINT screen);
 
+// Where a WM_VSCROLL / WM_HSCROLL code takes a window that scrolls its own
+// content: `now` moved by a `line` or a `page`, to 0 or `end`, or to where
+// the thumb of the window's `bar` is dragged; `now` for any other code. The
+// caller bounds the answer.
+int ScrollTarget(HWND window, int bar, WPARAM code, int now, int line, int page, int end);
+
 } // namespace qvplatform

@@ -9,6 +9,8 @@
 #include "platform/host.h"
 #include "platform/testing.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -99,8 +101,11 @@ protected:
         SetActiveWindow(parent_);
         RunPending();
     }
+    // The answers may capture a test's locals: they go before the windows
+    // whose destruction tells the deletions.
     void TearDown() override
     {
+        Log().answer = nullptr;
         if (IsWindow(parent_)) DestroyWindow(parent_);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -108,6 +113,12 @@ protected:
         SetFocus(nullptr);
         Log() = ComctlLog{};
         QvReleaseTestClock();
+    }
+    // How many times the parent heard a notification code.
+    static size_t Heard(UINT code)
+    {
+        const auto codes = Log().Codes(WM_NOTIFY);
+        return static_cast<size_t>(std::count(codes.begin(), codes.end(), code));
     }
     HWND Make(const char16_t* className, DWORD style, int id, RECT r, const char16_t* text = u"",
               HWND parent = nullptr)

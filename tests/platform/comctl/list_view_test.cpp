@@ -17,13 +17,6 @@ using qvtest::Log;
 class ListView : public qvtest::ComctlTest
 {
 protected:
-    // The answers capture the test's locals: they go before the window
-    // whose destruction tells the deletions.
-    void TearDown() override
-    {
-        Log().answer = nullptr;
-        ComctlTest::TearDown();
-    }
     void SetUp() override
     {
         ComctlTest::SetUp();
@@ -109,11 +102,6 @@ protected:
     {
         const RECT r = CellRect(row, sub);
         ClickAt(list_, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-    size_t Heard(UINT code) const
-    {
-        const auto codes = Log().Codes(WM_NOTIFY);
-        return static_cast<size_t>(std::count(codes.begin(), codes.end(), code));
     }
     void Fill(int rows)
     {

@@ -16,6 +16,7 @@
 
 #include "../browser/browser_host.h"
 #include "common/test_folder.h"
+#include "pump_until.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -29,23 +30,9 @@ extern char** environ;
 namespace {
 
 using qvtest::BrowserHost;
+using qvtest::PumpUntil;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-    bool ok = false;
-    while (!(ok = done()) && std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, tick);
-    return ok;
-}
 
 // Runs a program of the desktop to its end while the display is answered
 // (xclip asks this process for the clipboard); its output.

@@ -23,6 +23,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include "common/test_folder.h"
+#include "pump_until.h"
 #include "platform/clipboard.h"
 #include "platform/common_controls.h"
 #include "platform/common_dialogs.h"
@@ -76,22 +77,7 @@ Child Start(const std::vector<std::string>& argv, const std::string* input = nul
     return child;
 }
 
-// Handles the layer's messages (and so the display's events) until `done`
-// says so or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-    bool ok = false;
-    while (!(ok = done()) && std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, tick);
-    return ok;
-}
+using qvtest::PumpUntil;
 
 void Settle()
 {

@@ -6,21 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/command_output.h"
 #include "common/test_folder.h"
 #include "gdi_fixture.h"
 
 namespace {
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using qvtest::CommandOutput;
 
 bool Exists(const std::string& path)
 {
@@ -78,11 +70,11 @@ TEST(Printing, ThreePagesBecomeAPdfWithTheirText)
         ASSERT_GT(EndDoc(dc), 0);
         DeleteObject(font);
         DeleteDC(dc);
-        const std::string info = Capture("pdfinfo '" + path + "'");
+        const std::string info = CommandOutput("pdfinfo '" + path + "'");
         EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
         EXPECT_NE(info.find(std::string("Page size:       ") + c.size), std::string::npos) << info;
         EXPECT_NE(info.find("Title:           Frequencies"), std::string::npos) << info;
-        const std::string text = Capture("pdftotext -layout '" + path + "' -");
+        const std::string text = CommandOutput("pdftotext -layout '" + path + "' -");
         for (const char* line : {"Page 1 of the report", "Page 2 of the report", "Page 3 of the report"})
             EXPECT_NE(text.find(line), std::string::npos) << text;
         std::remove(path.c_str());

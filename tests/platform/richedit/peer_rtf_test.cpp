@@ -7,12 +7,12 @@
 //
 // With QV_WRITE_REFERENCE set, the RTF fixtures are written anew (and must
 // then be converted again by hand).
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/command_output.h"
 #include "common/test_folder.h"
 #include "platform/richedit.h"
 #include "platform/testing.h"
@@ -20,16 +20,7 @@
 
 namespace {
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using qvtest::CommandOutput;
 
 std::string Data(const char* name)
 {
@@ -49,7 +40,7 @@ std::string A(const std::string& name)
 
 std::string XPath(const std::string& file, const std::string& expression)
 {
-    std::string value = Capture("xmllint --xpath \"string(" + expression + ")\" '" + file + "' 2>/dev/null");
+    std::string value = CommandOutput("xmllint --xpath \"string(" + expression + ")\" '" + file + "' 2>/dev/null");
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/command_output.h"
 #include "common/test_folder.h"
 #include "common/window_picture.h"
 #include "platform/richedit.h"
@@ -14,16 +15,7 @@
 
 namespace {
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using qvtest::CommandOutput;
 
 HWND MakeNote(HWND parent, const char* rtf)
 {
@@ -73,9 +65,9 @@ TEST(RichEditPrinting, AThreePageNoteComesOutInOrder)
     DeleteDC(dc);
     DestroyWindow(edit);
     EXPECT_EQ(pages, 3);
-    const std::string info = Capture("pdfinfo '" + path + "'");
+    const std::string info = CommandOutput("pdfinfo '" + path + "'");
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
-    const std::string text = Capture("pdftotext '" + path + "' -");
+    const std::string text = CommandOutput("pdftotext '" + path + "' -");
     // pdftotext ends each page with a form feed.
     const size_t first = text.find("First page"), second = text.find("Second page"), third = text.find("Third page");
     ASSERT_NE(third, std::string::npos) << text;

@@ -1,0 +1,30 @@
+// Waiting on the display host: the tests handle the layer's messages (and
+// so the display's events) until what they wait for has happened.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/user.h"
+
+namespace qvtest {
+
+// Handles the layer's messages until `done` says so or `ms` milliseconds
+// are up; a timer keeps the loop waking to ask. Answers whether `done` was
+// reached.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+    bool ok = false;
+    while (!(ok = done()) && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, tick);
+    return ok;
+}
+
+} // namespace qvtest
