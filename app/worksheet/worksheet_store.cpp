@@ -135,7 +135,22 @@ bool IsInSheet(int32_t column, int32_t row)
     return column >= 0 && column < kSheetColumns && row >= 0 && row < kSheetRows;
 }
 
-void ClearCellRecord(CellRecord& record) { std::memset(&record, 0, sizeof record); }
+// Every read sets the fields and the code up to codeLength, and no reader
+// looks past a code's closing zero: clearing the 536-byte code buffer on
+// every cell read was most of the time of a pass over a column. The head
+// of the code is still cleared, so a record of length 0 reads as empty.
+void ClearCellRecord(CellRecord& record)
+{
+    record.cachedValue = 0.0;
+    record.attributes = 0;
+    record.codeLength = 0;
+    record.stamp = 0;
+    record.cachedKind = 0;
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    record.resultGeneration = 0;
+    std::memset(record.code, 0, kClearedCodeBytes);
+}
 
 bool IsCachedResultCurrent(const CellRecord& record)
 {
