@@ -72,7 +72,14 @@ bool FreeRealArray(double** array)
 bool SortRealArray(double* array, int32_t n)
 {
     if (n < 2) return true;
-    return HeapSortIndexed(static_cast<uint32_t>(n), ValueLess, ValueSwap, array);
+    // The merge sort needs room for a copy; without it the heap sort,
+    // which needs none, gives the same order of the values.
+    auto* scratch = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(n)));
+    if (scratch == nullptr) return HeapSortIndexed(static_cast<uint32_t>(n), ValueLess, ValueSwap, array);
+    const bool sorted = StableSortPolled(array + 1, scratch, static_cast<uint32_t>(n),
+                                         [](double a, double b) { return !(b <= a); });
+    std::free(scratch);
+    return sorted;
 }
 
 int32_t RealArrayHighestIndex(const double* array)
