@@ -75,6 +75,57 @@ bool StableSortPolled(T* items, T* scratch, uint32_t n, Less less)
     return !cancelled;
 }
 
+// The order of doubles (NaN aside) as unsigned keys: the sign bit set for
+// positives, every bit flipped for negatives, and both zeros one key, since
+// they compare equal.
+inline uint64_t RealOrderKey(double v)
+{
+    if (v == 0.0) return uint64_t{1} << 63;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Sorts items[0..n) ascending by key(item), a uint64_t, stably: a least
+// significant digit radix sort a byte at a time through scratch (room for
+// n items), skipping the bytes all keys share. For keys that order the
+// items as a less would, the result is StableSortPolled's, item for item.
+// Polls once per item moved; a cancel is taken between passes, with every
+// item in items. False when the user cancelled.
+template <typename T, typename Key>
+bool RadixSortPolled(T* items, T* scratch, uint32_t n, Key key)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n < 2) return true;
+    uint32_t counts[8][256] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t k = key(items[i]);
+        for (int b = 0; b < 8; ++b) ++counts[b][(k >> (8 * b)) & 0xFF];
+    }
+    const uint64_t first = key(items[0]);
+    T* from = items;
+    T* to = scratch;
+    bool cancelled = false;
+    for (int b = 0; b < 8 && !cancelled; ++b) {
+        if (counts[b][(first >> (8 * b)) & 0xFF] == n) continue; // one digit for all
+        uint32_t start[256];
+        uint32_t sum = 0;
+        for (int d = 0; d < 256; ++d) {
+            start[d] = sum;
+            sum += counts[b][d];
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            to[start[(key(from[i]) >> (8 * b)) & 0xFF]++] = from[i];
+            if (!cancelled && PollThrottleStep()) cancelled = true;
+        }
+        T* t = from;
+        from = to;
+        to = t;
+    }
+    if (from != items) std::memcpy(static_cast<void*>(items), from, sizeof(T) * n);
+    return !cancelled;
+}
+
 // Elements 1..n of the array (element 0 unused).
 bool SortIntegers(int32_t* array, uint32_t n);
 // Elements 0..n-1; a NaN compares as less than anything and anything as

@@ -72,56 +72,6 @@ bool FreeRealArray(double** array)
     return true;
 }
 
-namespace {
-
-// The order of doubles as an unsigned key: the sign bit flipped for
-// positives, every bit for negatives, and both zeros the same key, since
-// they compare equal and a stable sort keeps them as they came.
-uint64_t OrderKey(double v)
-{
-    if (v == 0.0) return uint64_t{1} << 63;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
-
-// A stable least-significant-digit radix sort of values[0..n) by OrderKey,
-// a byte at a time, skipping the bytes all keys share; NaN must not occur.
-// Polls once per value moved; a cancel is taken between passes, with every
-// value in values. False when cancelled.
-bool RadixSortReals(double* values, double* scratch, uint32_t n)
-{
-    uint32_t counts[8][256] = {};
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t key = OrderKey(values[i]);
-        for (int b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];
-    }
-    double* from = values;
-    double* to = scratch;
-    bool cancelled = false;
-    for (int b = 0; b < 8 && !cancelled; ++b) {
-        if (counts[b][(OrderKey(values[0]) >> (8 * b)) & 0xFF] == n) continue; // one digit for all
-        uint32_t start[256];
-        uint32_t sum = 0;
-        for (int d = 0; d < 256; ++d) {
-            start[d] = sum;
-            sum += counts[b][d];
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            const double v = from[i];
-            to[start[(OrderKey(v) >> (8 * b)) & 0xFF]++] = v;
-            if (!cancelled && PollThrottleStep()) cancelled = true;
-        }
-        double* t = from;
-        from = to;
-        to = t;
-    }
-    if (from != values) std::memcpy(values, from, sizeof(double) * n);
-    return !cancelled;
-}
-
-} // namespace
-
 bool SortRealArray(double* array, int32_t n)
 {
     if (n < 2) return true;
@@ -135,7 +85,7 @@ bool SortRealArray(double* array, int32_t n)
     // sort keeps it, the radix sort of keys cannot.
     const bool sorted = withNaN ? StableSortPolled(array + 1, scratch, static_cast<uint32_t>(n),
                                                    [](double a, double b) { return !(b <= a); })
-                                : RadixSortReals(array + 1, scratch, static_cast<uint32_t>(n));
+                                : RadixSortPolled(array + 1, scratch, static_cast<uint32_t>(n), RealOrderKey);
     std::free(scratch);
     return sorted;
 }

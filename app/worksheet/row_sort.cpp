@@ -183,12 +183,18 @@ KeySort SortKeyTable(bool allNumbers)
         NumberKey* pairs = AllocateArray<NumberKey>(2ull * n);
         if (pairs == nullptr) return KeySort::NoMemory;
         for (uint32_t i = 0; i < n; ++i) pairs[i] = {gSort.keys[i + 1].number, i + 1};
-        if (gSort.descending)
+        bool withNaN = false;
+        for (uint32_t i = 0; i < n && !withNaN; ++i) withNaN = pairs[i].number != pairs[i].number;
+        if (withNaN && gSort.descending)
             sorted = StableSortPolled(pairs, pairs + n, n,
                                       [](const NumberKey& a, const NumberKey& b) { return a.number > b.number; });
-        else
+        else if (withNaN)
             sorted = StableSortPolled(pairs, pairs + n, n,
                                       [](const NumberKey& a, const NumberKey& b) { return a.number < b.number; });
+        else if (gSort.descending)
+            sorted = RadixSortPolled(pairs, pairs + n, n, [](const NumberKey& k) { return ~RealOrderKey(k.number); });
+        else
+            sorted = RadixSortPolled(pairs, pairs + n, n, [](const NumberKey& k) { return RealOrderKey(k.number); });
         if (sorted)
             for (uint32_t i = 0; i < n; ++i) gSort.permutation[i + 1] = pairs[i].item;
         FreeArray(pairs);

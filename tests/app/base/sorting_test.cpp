@@ -143,6 +143,36 @@ TEST(StableSort, EqualKeysKeepTheirOrderAtEverySize)
     }
 }
 
+// The radix sort by order keys puts items exactly where the stable merge
+// sort by value puts them: both zeros, infinities and ties included.
+TEST(StableSort, TheRadixSortOfOrderKeysAgreesWithTheMergeSort)
+{
+    struct Pair {
+        double value;
+        int tag;
+    };
+    std::mt19937_64 random(11);
+    std::vector<Pair> items;
+    const double specials[] = {0.0, -0.0, INFINITY, -INFINITY, 4.9e-324, -4.9e-324, 1e308, -1e-308};
+    for (int i = 0; i < 4000; ++i) {
+        const double v = i % 9 == 0 ? specials[random() % 8]
+                                    : std::ldexp(static_cast<double>(static_cast<int64_t>(random() % 2001) - 1000),
+                                                 static_cast<int>(random() % 40) - 20);
+        items.push_back({v, i});
+    }
+    for (bool descending : {false, true}) {
+        std::vector<Pair> merged = items, radixed = items, scratch(items.size());
+        const uint32_t n = static_cast<uint32_t>(items.size());
+        ASSERT_TRUE(StableSortPolled(merged.data(), scratch.data(), n, [descending](const Pair& a, const Pair& b) {
+            return descending ? a.value > b.value : a.value < b.value;
+        }));
+        ASSERT_TRUE(RadixSortPolled(radixed.data(), scratch.data(), n, [descending](const Pair& p) {
+            return descending ? ~RealOrderKey(p.value) : RealOrderKey(p.value);
+        }));
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(radixed[i].tag, merged[i].tag) << descending << " " << i;
+    }
+}
+
 TEST(StableSort, AnyAnswersOfLessOrAnEscLeaveEveryItem)
 {
     std::mt19937 random(5);
