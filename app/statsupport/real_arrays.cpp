@@ -85,7 +85,8 @@ bool SortRealArray(double* array, int32_t n)
     // sort keeps it, the radix sort of keys cannot.
     const bool sorted = withNaN ? StableSortPolled(array + 1, scratch, static_cast<uint32_t>(n),
                                                    [](double a, double b) { return !(b <= a); })
-                                : RadixSortPolled(array + 1, scratch, static_cast<uint32_t>(n), RealOrderKey);
+                                : RadixSortPolled(array + 1, scratch, static_cast<uint32_t>(n),
+                                                  [](double v) { return RealOrderKey(v); });
     std::free(scratch);
     return sorted;
 }
