@@ -121,3 +121,18 @@ static void BM_TDistInvNC(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TDistInvNC);
+
+static void BM_NormDistInv(benchmark::State& state)
+{
+    RunGrid(state, [] {
+        int64_t n = 0;
+        double z = 0;
+        for (double q : kQ) {
+            benchmark::DoNotOptimize(NormDistInv(q, &z));
+            benchmark::DoNotOptimize(NormDistInv(1 - q, &z));
+            n += 2;
+        }
+        return n;
+    });
+}
+BENCHMARK(BM_NormDistInv);

@@ -1,7 +1,9 @@
 // The cdf routines of DCDFLIB over the incomplete beta (TOMS 708) and gamma
 // (TOMS 654) ratios. Searches use the tolerances 1e-50 absolute and 1e-8
 // relative; the t search runs over [-1e30, 1e30], F and chi-square over
-// [0, 1e300].
+// [0, 1e300]. The t quantile first takes Newton's steps from the
+// Cornish-Fisher start and the F quantile from Paulson's start, each running
+// the search only where the steps do not settle.
 #include "mathlib/dist_engine.h"
 
 #include <cmath>
@@ -210,6 +212,94 @@ double TStartValue(double p, double q, double df)
     return p >= 0.5 ? sum : -sum;
 }
 
+namespace {
+
+// Newton's method on the smaller tail from the start value, with the t
+// density: from the expansion's start it settles in two to four cdf
+// evaluations where the bracketing search takes eight to twelve. True with
+// t set when a step falls below 1e-12 of t within six steps, inside the
+// search range; otherwise (a heavy tail that throws the steps about, a
+// density that underflows) the caller runs the search as before.
+bool NewtonTQuantile(double p, double q, double df, double* t)
+{
+    constexpr int kMaxSteps = 6;
+    constexpr double kStepTolerance = 1e-12;
+    const bool lower = p <= q;
+    const double target = lower ? p : q;
+    const double logConstant =
+        -0.5 * std::log(df) - (std::lgamma(0.5) + std::lgamma(0.5 * df) - std::lgamma(0.5 * (df + 1)));
+    double v = *t;
+    for (int i = 0; i < kMaxSteps; ++i) {
+        double c = 0, cc = 0;
+        CumT(v, df, &c, &cc);
+        const double g = lower ? c - target : cc - target;
+        if (g == 0) {
+            *t = v;
+            return true;
+        }
+        const double density = std::exp(logConstant - 0.5 * (df + 1) * std::log1p(v * v / df));
+        const double step = lower ? g / density : -g / density;
+        if (!std::isfinite(step)) return false;
+        v -= step;
+        if (!(std::fabs(v) < kTRange)) return false;
+        if (std::fabs(step) <= kStepTolerance * std::fabs(v)) {
+            *t = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Newton's method on log F from Paulson's normal approximation (the cube
+// roots of chi-square variates by Wilson and Hilferty): with a and b
+// 2 / (9 df), ((1 - b) F^(1/3) - (1 - a)) / sqrt(b F^(2/3) + a) is about
+// standard normal. True with f set when a step falls below 1e-12 within
+// eight steps; otherwise, or without a start (the approximation has no
+// root there), the caller runs the search as before.
+bool NewtonFQuantile(double p, double q, double df1, double df2, double* f)
+{
+    constexpr int kMaxSteps = 8;
+    constexpr double kStepTolerance = 1e-12;
+    if (!(p > 0 && q > 0)) return false;
+    const double z = InverseNormal(p, q);
+    if (!std::isfinite(z)) return false;
+    const double a = 2 / (9 * df1), b = 2 / (9 * df2);
+    const double denominator = (1 - b) * (1 - b) - b * z * z;
+    const double discriminant = b * (1 - a) * (1 - a) + a * (1 - b) * (1 - b) - a * b * z * z;
+    if (!(denominator > 0) || !(discriminant >= 0)) return false;
+    const double root = ((1 - a) * (1 - b) + z * std::sqrt(discriminant)) / denominator;
+    if (!(root > 0)) return false;
+    const bool lower = p <= q;
+    const double target = lower ? p : q;
+    const double logConstant = 0.5 * df1 * std::log(df1 / df2) -
+                               (std::lgamma(0.5 * df1) + std::lgamma(0.5 * df2) - std::lgamma(0.5 * (df1 + df2)));
+    double u = 3 * std::log(root);
+    for (int i = 0; i < kMaxSteps; ++i) {
+        const double v = std::exp(u);
+        if (!(v > 0 && v < kPositiveRange)) return false;
+        double c = 0, cc = 0;
+        CumF(v, df1, df2, &c, &cc);
+        const double g = lower ? c - target : cc - target;
+        if (g == 0) {
+            *f = v;
+            return true;
+        }
+        // The density times F, the derivative of the cdf in log F.
+        const double slope =
+            std::exp(logConstant + 0.5 * df1 * u - 0.5 * (df1 + df2) * std::log1p(df1 * v / df2));
+        const double step = lower ? g / slope : -g / slope;
+        if (!std::isfinite(step)) return false;
+        u -= step;
+        if (std::fabs(step) <= kStepTolerance) {
+            *f = std::exp(u);
+            return *f > 0 && *f < kPositiveRange;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void TDistCdf(int* which, double* p, double* q, double* t, double* df, int* status, double* bound)
 {
     *bound = 0;
@@ -227,6 +317,12 @@ void TDistCdf(int* which, double* p, double* q, double* t, double* df, int* stat
         return;
     case 2: {
         *t = TStartValue(*p, *q, *df);
+        double newton = *t;
+        if (std::isfinite(newton) && NewtonTQuantile(*p, *q, *df, &newton)) {
+            *t = newton;
+            *status = 0;
+            return;
+        }
         const double dfv = *df;
         Search(t, *p, *q, -kTRange, kTRange, [dfv](double v, double* c, double* cc) { CumT(v, dfv, c, cc); },
                false, status, bound);
@@ -255,6 +351,12 @@ void FDistCdf(int* which, double* p, double* q, double* f, double* df1, double* 
         *status = 0;
         return;
     case 2: {
+        double newton = 0;
+        if (NewtonFQuantile(*p, *q, *df1, *df2, &newton)) {
+            *f = newton;
+            *status = 0;
+            return;
+        }
         *f = kFirstGuess;
         const double d1 = *df1, d2 = *df2;
         Search(f, *p, *q, 0, kPositiveRange,

@@ -124,29 +124,47 @@ double InverseNormalStart(double p, double q)
     return p <= q ? OdehEvans(p) : -OdehEvans(q);
 }
 
+// Wichura's PPND16 (Applied Statistics AS 241, 1988): rational functions
+// of degree 7 in three regions, relative error about 1e-16, no cdf call.
 double InverseNormal(double p, double q)
 {
-    constexpr int kMaxSteps = 100;
-    constexpr double kTolerance = 1e-13;
     const bool lowerTail = p <= q;
-    const double r = lowerTail ? p : q;
-    double z = OdehEvans(r);
-    bool converged = false;
-    for (int i = 0; i < kMaxSteps; ++i) {
-        double cum, ccum;
-        CumNormal(z, &cum, &ccum);
-        const double dz = (cum - r) / (kOneOverSqrt2Pi * std::exp(-0.5 * z * z));
-        z -= dz;
-        if (std::fabs(dz / z) < kTolerance) {
-            converged = true;
-            break;
-        }
+    double r = lowerTail ? p : q;
+    // The contract of the former Newton refinement: no quantile where the
+    // distribution function is 0 to this library.
+    if (!(r >= kSmallestNormal)) return std::numeric_limits<double>::quiet_NaN();
+    double z = 0;
+    if (r >= 0.075) {
+        const double c = lowerTail ? p - 0.5 : 0.5 - q;
+        r = 0.180625 - c * c;
+        z = c *
+            (((((((r * 2509.0809287301226727 + 33430.575583588128105) * r + 67265.770927008700853) * r +
+                 45921.953931549871457) * r + 13731.693765509461125) * r + 1971.5909503065514427) * r +
+              133.14166789178437745) * r + 3.387132872796366608) /
+            (((((((r * 5226.495278852545925 + 28729.085735721942674) * r + 39307.89580009271061) * r +
+                 21213.794301586595867) * r + 5394.1960214247511077) * r + 687.1870074920579083) * r +
+              42.313330701600911252) * r + 1.0);
+        return z;
     }
-    // A refinement that does not settle (the tail beyond the smallest
-    // normal double, where the distribution function is 0 and the density
-    // underflows) has no quantile to give: the start value is no answer.
-    if (!converged) return std::numeric_limits<double>::quiet_NaN();
-    return lowerTail ? z : -z;
+    r = std::sqrt(-std::log(r));
+    if (r <= 5.0) {
+        r -= 1.6;
+        z = (((((((r * 7.7454501427834140764e-4 + 0.0227238449892691845833) * r + 0.24178072517745061177) * r +
+                 1.27045825245236838258) * r + 3.64784832476320460504) * r + 5.7694972214606914055) * r +
+              4.6303378461565452959) * r + 1.42343711074968357734) /
+            (((((((r * 1.05075007164441684324e-9 + 5.475938084995344946e-4) * r + 0.0151986665636164571966) * r +
+                 0.14810397642748007459) * r + 0.68976733498510000455) * r + 1.6763848301838038494) * r +
+              2.05319162663775882187) * r + 1.0);
+    } else {
+        r -= 5.0;
+        z = (((((((r * 2.01033439929228813265e-7 + 2.71155556874348757815e-5) * r + 0.0012426609473880784386) * r +
+                 0.026532189526576123093) * r + 0.29656057182850489123) * r + 1.7848265399172913358) * r +
+              5.4637849111641143699) * r + 6.6579046435011037772) /
+            (((((((r * 2.04426310338993978564e-15 + 1.4215117583164458887e-7) * r + 1.8463183175100546818e-5) * r +
+                 7.868691311456132591e-4) * r + 0.0148753612908506148525) * r + 0.13692988092273580531) * r +
+              0.59983220655588793769) * r + 1.0);
+    }
+    return lowerTail ? -z : z;
 }
 
 }  // namespace mathlib

@@ -1,6 +1,7 @@
 // The standard normal distribution: W. J. Cody's rational Chebyshev
-// approximations for the cumulative function, and its inverse by Newton's
-// method from the Odeh-Evans start value (Applied Statistics AS 70, 1974).
+// approximations for the cumulative function, its inverse by Wichura's
+// PPND16 (Applied Statistics AS 241, 1988), and the Odeh-Evans start value
+// (Applied Statistics AS 70, 1974) for searches of other distributions.
 #pragma once
 
 namespace mathlib {
@@ -9,9 +10,9 @@ namespace mathlib {
 void CumNormal(double z, double* p, double* q);
 
 // z with P(Z <= z) = p, from p and q = 1 - p (the smaller one is used, so
-// either tail keeps its accuracy). NaN when the Newton refinement does not
-// settle: so it is for a smaller of p and q below the smallest normal
-// double, where the distribution function is 0 to this library.
+// either tail keeps its accuracy), to about 1e-16 relative. NaN for a
+// smaller of p and q below the smallest normal double, where the
+// distribution function is 0 to this library.
 double InverseNormal(double p, double q);
 
 // The Odeh-Evans value alone (absolute error below 1.5e-8), for callers that

@@ -25,7 +25,7 @@ extern "C" QVMATH_API int NormDistInv(double p, double* z)
         *z = std::numeric_limits<double>::quiet_NaN();
         return 0;
     }
-    // A refinement that did not settle leaves NaN: no quantile, a failure.
+    // Beyond the smallest normal double there is no quantile: NaN, a failure.
     *z = mathlib::InverseNormal(p, 1 - p);
     return std::isnan(*z) ? 0 : 1;
 }

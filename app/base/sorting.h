@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
+#include "app/base/long_operation.h"
 #include "platform/types.h"
 
 // True when item i must stand before item j (a strict order).
@@ -18,6 +21,111 @@ using SortItemSwap = void (*)(void* context, uint32_t i, uint32_t j);
 // Sorts items 1..n ascending (not stable). False when the user cancelled,
 // with the items partly sorted.
 bool HeapSortIndexed(uint32_t n, SortItemLess less, SortItemSwap swap, void* context);
+// Sorts items[0..n) ascending by less(a, b) (true when a must stand before
+// b), stably: items that neither must precede keep their order. A
+// bottom-up merge sort on the items themselves, contiguous, through
+// scratch (room for n items), runs of 16 first sorted by insertion. It
+// polls once per item moved, as the heap sort polls once per swap; false
+// when the user cancelled, with items holding all of the items in some
+// order. Any less is safe: an order that is not strict only misplaces.
+template <typename T, typename Less>
+bool StableSortPolled(T* items, T* scratch, uint32_t n, Less less)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    constexpr uint32_t kRun = 16;
+    bool cancelled = false;
+    auto poll = [&cancelled] {
+        if (!cancelled && PollThrottleStep()) cancelled = true;
+    };
+    for (uint32_t start = 0; start < n; start += kRun) {
+        const uint32_t end = n - start < kRun ? n : start + kRun;
+        for (uint32_t i = start + 1; i < end; ++i) {
+            const T x = items[i];
+            uint32_t j = i;
+            while (j > start && less(x, items[j - 1])) {
+                items[j] = items[j - 1];
+                --j;
+                poll();
+            }
+            items[j] = x;
+        }
+        if (cancelled) return false;
+    }
+    // A cancel is only taken at the end of a pass, when every item is in
+    // one of the two buffers whole.
+    T* from = items;
+    T* to = scratch;
+    for (uint64_t width = kRun; width < n && !cancelled; width *= 2) {
+        for (uint64_t lo = 0; lo < n; lo += 2 * width) {
+            const uint32_t mid = static_cast<uint32_t>(lo + width < n ? lo + width : n);
+            const uint32_t hi = static_cast<uint32_t>(lo + 2 * width < n ? lo + 2 * width : n);
+            uint32_t i = static_cast<uint32_t>(lo), j = mid, k = static_cast<uint32_t>(lo);
+            while (i < mid && j < hi) {
+                to[k++] = less(from[j], from[i]) ? from[j++] : from[i++];
+                poll();
+            }
+            while (i < mid) to[k++] = from[i++];
+            while (j < hi) to[k++] = from[j++];
+        }
+        T* t = from;
+        from = to;
+        to = t;
+    }
+    if (from != items) std::memcpy(static_cast<void*>(items), from, sizeof(T) * n);
+    return !cancelled;
+}
+
+// The order of doubles (NaN aside) as unsigned keys: the sign bit set for
+// positives, every bit flipped for negatives, and both zeros one key, since
+// they compare equal.
+inline uint64_t RealOrderKey(double v)
+{
+    if (v == 0.0) return uint64_t{1} << 63;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Sorts items[0..n) ascending by key(item), a uint64_t, stably: a least
+// significant digit radix sort a byte at a time through scratch (room for
+// n items), skipping the bytes all keys share. For keys that order the
+// items as a less would, the result is StableSortPolled's, item for item.
+// Polls once per item moved; a cancel is taken between passes, with every
+// item in items. False when the user cancelled.
+template <typename T, typename Key>
+bool RadixSortPolled(T* items, T* scratch, uint32_t n, Key key)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n < 2) return true;
+    uint32_t counts[8][256] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t k = key(items[i]);
+        for (int b = 0; b < 8; ++b) ++counts[b][(k >> (8 * b)) & 0xFF];
+    }
+    const uint64_t first = key(items[0]);
+    T* from = items;
+    T* to = scratch;
+    bool cancelled = false;
+    for (int b = 0; b < 8 && !cancelled; ++b) {
+        if (counts[b][(first >> (8 * b)) & 0xFF] == n) continue; // one digit for all
+        uint32_t start[256];
+        uint32_t sum = 0;
+        for (int d = 0; d < 256; ++d) {
+            start[d] = sum;
+            sum += counts[b][d];
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            to[start[(key(from[i]) >> (8 * b)) & 0xFF]++] = from[i];
+            if (!cancelled && PollThrottleStep()) cancelled = true;
+        }
+        T* t = from;
+        from = to;
+        to = t;
+    }
+    if (from != items) std::memcpy(static_cast<void*>(items), from, sizeof(T) * n);
+    return !cancelled;
+}
+
 // Elements 1..n of the array (element 0 unused).
 bool SortIntegers(int32_t* array, uint32_t n);
 // Elements 0..n-1; a NaN compares as less than anything and anything as

@@ -121,6 +121,9 @@ void ReplaceAllNoCase(WideSpan text, WideView pattern, WideView replacement)
 
 WCHAR UpperChar(WCHAR c)
 {
+    // ASCII maps the same under every locale: only other characters need
+    // the platform's case tables.
+    if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - (u'a' - u'A')) : c;
     // A single character travels in the low word of the pointer.
     return static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(
         CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));

@@ -64,6 +64,9 @@ public:
 private:
     // Reading the text.
     WCHAR At(uint32_t i) const { return i < kFormulaTextMax ? text_[i] : WCHAR(0); }
+    // The character at i in upper case, from the copy made once per text.
+    WCHAR UpperAt(uint32_t i) const { return i < kFormulaTextMax ? upper_[i] : WCHAR(0); }
+    void UpperCaseText();
     bool AtEnd() const { return At(pos_) == 0; }
     uint32_t PastEnd() const { return textLength_ + 1; }
     uint32_t NameEnd(uint32_t from) const;
@@ -122,6 +125,10 @@ private:
     uint32_t codeLimit_;
     uint32_t codeLength_ = 0;
     WCHAR text_[kFormulaTextMax + 1] = {};
+    // text_ in upper case, character by character, kept in step with it:
+    // every name is compared with this copy instead of mapping each
+    // character again at each name tried.
+    WCHAR upper_[kFormulaTextMax + 1] = {};
     uint32_t textLength_ = 0;
     // The text as typed, before any macro was inserted: a failed text is
     // kept as the user wrote it.
@@ -158,9 +165,15 @@ uint32_t Compilation::LoadText(WideView text)
     }
     text_[n] = 0;
     textLength_ = n;
+    UpperCaseText();
     for (uint32_t i = 0; i <= n; ++i) typed_[i] = text_[i];
     typedLength_ = n;
     return n;
+}
+
+void Compilation::UpperCaseText()
+{
+    for (uint32_t i = 0; i <= kFormulaTextMax; ++i) upper_[i] = UpperChar(text_[i]);
 }
 
 uint32_t Compilation::NameEnd(uint32_t from) const
@@ -175,7 +188,7 @@ bool Compilation::MatchName(const char16_t* name)
     uint32_t n = 0;
     while (name[n] != 0) ++n;
     for (uint32_t i = 0; i < n; ++i) {
-        if (pos_ + i >= kFormulaTextMax + 1 || UpperChar(At(pos_ + i)) != name[i]) {
+        if (pos_ + i >= kFormulaTextMax + 1 || UpperAt(pos_ + i) != name[i]) {
             if (i == n - 1 && name[i] == u'(') {
                 nearMiss_ = true;
                 nearMissPosition_ = pos_ + n;
@@ -312,11 +325,11 @@ bool Compilation::CompileComparisonOperator()
     } else if (c == u'>') {
         op = d == u'<' ? fc::kNotEqual : d == u'=' ? fc::kGreaterOrEqual : fc::kGreater;
         width = op == fc::kGreater ? 1 : 2;
-    } else if (UpperChar(c) == u'A' && UpperChar(d) == u'N' && UpperChar(At(pos_ + 2)) == u'D' &&
+    } else if (UpperAt(pos_) == u'A' && UpperAt(pos_ + 1) == u'N' && UpperAt(pos_ + 2) == u'D' &&
                At(pos_ + 3) != u'(') {
         op = fc::kAnd;
         width = 3;
-    } else if (UpperChar(c) == u'O' && UpperChar(d) == u'R' && At(pos_ + 2) != u'(') {
+    } else if (UpperAt(pos_) == u'O' && UpperAt(pos_ + 1) == u'R' && At(pos_ + 2) != u'(') {
         op = fc::kOr;
         width = 2;
     } else {
@@ -350,7 +363,7 @@ void Compilation::CompilePrimary()
             CompileScriptBlock();
             break;
         }
-        if ((mode_ & kCompileXMode) != 0 && UpperChar(At(pos_)) == u'X') {
+        if ((mode_ & kCompileXMode) != 0 && UpperAt(pos_) == u'X') {
             Emit(fc::kVariableX);
             break;
         }
@@ -373,7 +386,7 @@ void Compilation::CompilePrimary()
 void Compilation::ReportNoOperand()
 {
     ok_ = false;
-    const WCHAR c = UpperChar(At(pos_));
+    const WCHAR c = UpperAt(pos_);
     if (nearMiss_) SetCompileError(12, static_cast<int32_t>(nearMissPosition_));
     else if (unknownNamePosition_ == 0 && pos_ == 0) SetCompileError(13, 0);
     else if (IsDecimalDigit(c) || c == decimalSymbol_) SetCompileError(21, static_cast<int32_t>(pos_ + 1));
@@ -426,7 +439,7 @@ bool Compilation::CompileNumber()
         imaginary = true;
         ++p;
     } else {
-        const WCHAR u = UpperChar(At(p));
+        const WCHAR u = UpperAt(p);
         if ((u >= u'A' && u <= u'Z') || u == u'$' || u == u'_' || u == u'.') {
             unknownNamePosition_ = pos_ + read;
             return false;
@@ -491,7 +504,13 @@ bool Compilation::CompileTextLiteral()
 
 bool Compilation::CompileBuiltinName()
 {
-    for (const FunctionName& entry : FunctionNameTable) {
+    // Only the names beginning with this character can match or be a near
+    // miss (a near miss has matched all but its bracket).
+    const uint16_t* indices = nullptr;
+    uint32_t count = 0;
+    FunctionNamesStartingWith(UpperAt(pos_), indices, count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const FunctionName& entry = FunctionNameTable[indices[k]];
         if (entry.Kind == Family::ScriptBlock || entry.Kind == Family::VariableX ||
             entry.Kind == Family::Macro)
             continue;
@@ -802,7 +821,7 @@ bool Compilation::CompileCellReference()
     int32_t column = 0;
     const uint32_t lettersStart = p;
     while (IsAsciiLetter(At(p))) {
-        if (column <= kLastColumn + 1) column = column * 26 + (UpperChar(At(p)) - u'A' + 1);
+        if (column <= kLastColumn + 1) column = column * 26 + (UpperAt(p) - u'A' + 1);
         ++p;
     }
     if (p == lettersStart || column - 1 > kLastColumn) return false;
@@ -962,6 +981,7 @@ Compilation::MacroResult Compilation::ExpandMacro()
         DeleteChars(working, pos_, n);
         InsertString(working, macro, pos_);
         textLength_ = working.length();
+        UpperCaseText();
         macroStart_ = pos_;
         macroEnd_ = pos_ + insert;
         return MacroResult::Inserted;

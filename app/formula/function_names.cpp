@@ -334,3 +334,37 @@ const FunctionName FunctionNameTable[kFunctionNameCount] = {
     {u"&Y", 0, 0, Family::Macro, 1, 0},
     {u"&FILTER", 0, 0, Family::Macro, 2, 0},
 };
+
+namespace {
+
+// The table's entry numbers grouped by first character, each group in
+// table order, so that a lookup tries the same names in the same order as
+// a scan of the whole table would, minus those that cannot match.
+struct FirstCharacterIndex {
+    static constexpr uint32_t kBuckets = 129; // ASCII, then one for the rest
+    uint16_t start[kBuckets + 1] = {};
+    uint16_t entries[kFunctionNameCount] = {};
+
+    static uint32_t BucketOf(char16_t c) { return c < 128 ? c : 128; }
+
+    FirstCharacterIndex()
+    {
+        uint16_t counts[kBuckets] = {};
+        for (const FunctionName& entry : FunctionNameTable) ++counts[BucketOf(entry.Text[0])];
+        for (uint32_t b = 0; b < kBuckets; ++b) start[b + 1] = static_cast<uint16_t>(start[b] + counts[b]);
+        uint16_t next[kBuckets];
+        for (uint32_t b = 0; b < kBuckets; ++b) next[b] = start[b];
+        for (uint32_t i = 0; i < kFunctionNameCount; ++i)
+            entries[next[BucketOf(FunctionNameTable[i].Text[0])]++] = static_cast<uint16_t>(i);
+    }
+};
+
+} // namespace
+
+void FunctionNamesStartingWith(WCHAR first, const uint16_t*& indices, uint32_t& count)
+{
+    static const FirstCharacterIndex index;
+    const uint32_t b = FirstCharacterIndex::BucketOf(first);
+    indices = index.entries + index.start[b];
+    count = static_cast<uint32_t>(index.start[b + 1] - index.start[b]);
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/types.h"
+
 enum class Family : uint8_t {
     Fixed,          // First: exactly that many expressions
     RangeArguments, // First range-capable arguments (negative: at least), then Second - 1 plain
@@ -29,6 +31,12 @@ struct FunctionName {
 
 constexpr uint32_t kFunctionNameCount = 330;
 extern const FunctionName FunctionNameTable[kFunctionNameCount];
+
+// The entries whose name begins with the (upper-case) character first, in
+// table order: count numbers into FunctionNameTable from indices. The index
+// is built once, on the first call; every character of 128 or above shares
+// one list, which holds the names beginning with any such character.
+void FunctionNamesStartingWith(WCHAR first, const uint16_t*& indices, uint32_t& count);
 
 // Codes with their own argument rules inside the range-argument family.
 constexpr uint8_t kCodeEps = 192;       // page 2: accepts "()"

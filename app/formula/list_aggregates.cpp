@@ -471,8 +471,8 @@ bool FinishListStatistic(ListState& s, const ListOptions& options, double& resul
         result = MedianOfArray(values.Values(), n);
         return result != kErrorValue;
     }
+    if (s.mode == kPercentile) return SelectedPercentile(values.Values(), n, options.argument, result);
     if (!SortRealArray(values.Values(), n)) return false;
-    if (s.mode == kPercentile) return SortedArrayPercentile(values.Values(), n, options.argument, result);
     if (s.mode == kPercRank) return PercentRankOfValue(values.Values(), n, options.argument, result);
     TrimmedMeanResult trimmed{};
     if (!ComputeTrimmedMean(values.Values(), n, options.argument, options.confidence, trimmed))

@@ -161,12 +161,55 @@ bool SolveMatrixEquation(const double* a, uint64_t ahr, uint64_t ahc, const doub
 bool InvertRealMatrix(const double* a, uint64_t ahr, uint64_t ahc, double* inverse, uint64_t ihr,
                       uint64_t ihc, uint32_t n)
 {
-    double* identity = NewRealMatrix(n, n);
-    if (identity == nullptr) return false;
-    const uint64_t hr = MatrixHighRow(identity), hc = MatrixHighColumn(identity);
-    SetRealIdentity(identity, hr, hc, n);
-    const bool ok = SolveMatrixEquation(a, ahr, ahc, identity, hr, hc, inverse, ihr, ihc, n, n);
-    FreeRealMatrix(&identity, n, n);
+    double* w = NewRealMatrix(n, n);
+    uint32_t* permutation = nullptr;
+    const uint64_t permutationBytes = 4 * uint64_t{n};
+    if (IsAllocatableBlockSize(permutationBytes)) Allocate(permutation, static_cast<int32_t>(permutationBytes));
+    if (w == nullptr || permutation == nullptr) {
+        FreeRealMatrix(&w, 0, 0);
+        Deallocate(permutation);
+        return false;
+    }
+    const uint64_t whr = MatrixHighRow(w), whc = MatrixHighColumn(w);
+    CopyRealMatrix(a, ahr, ahc, n, n, w, whr, whc);
+    bool parity = false;
+    bool ok = LUDecompose(w, whr, whc, n, permutation, &parity);
+    if (ok) {
+        (void)ihr;
+        // The identity with the rows exchanged as the factors exchanged them,
+        // then L and U undone row by row: each step adds a multiple of one
+        // row of the inverse to another, along contiguous memory.
+        for (uint64_t i = 0; i < n; ++i)
+            for (uint64_t j = 0; j < n; ++j) inverse[At(ihc, i, j)] = i == j ? 1.0 : 0.0;
+        for (uint64_t i = 0; i < n; ++i) SwapRows(inverse, ihc, i, permutation[i], 0, n);
+        for (uint64_t i = 1; i < n; ++i) {
+            double* row = inverse + At(ihc, i, 0);
+            for (uint64_t k = 0; k < i; ++k) {
+                const double f = w[At(whc, i, k)];
+                if (f == 0.0) continue;
+                const double* source = inverse + At(ihc, k, 0);
+                for (uint64_t j = 0; j < n; ++j) row[j] -= f * source[j];
+            }
+        }
+        for (uint64_t i = n; i-- > 0 && ok;) {
+            const double pivot = w[At(whc, i, i)];
+            if (pivot == 0.0) {
+                SetMathError(kMathSingularMatrix);
+                ok = false;
+                break;
+            }
+            double* row = inverse + At(ihc, i, 0);
+            for (uint64_t k = i + 1; k < n; ++k) {
+                const double f = w[At(whc, i, k)];
+                if (f == 0.0) continue;
+                const double* source = inverse + At(ihc, k, 0);
+                for (uint64_t j = 0; j < n; ++j) row[j] -= f * source[j];
+            }
+            for (uint64_t j = 0; j < n; ++j) row[j] /= pivot;
+        }
+    }
+    FreeRealMatrix(&w, n, n);
+    Deallocate(permutation);
     return ok;
 }
 

@@ -32,6 +32,10 @@ bool LUSolve(const double* lu, uint64_t luhr, uint64_t luhc, double* x, uint64_t
 bool SolveMatrixEquation(const double* a, uint64_t ahr, uint64_t ahc, const double* b, uint64_t bhr,
                          uint64_t bhc, double* x, uint64_t xhr, uint64_t xhc, uint32_t n,
                          uint32_t m);
+// A^-1 from the LU factors directly, without refinement: the permuted
+// identity is carried through L and U by row operations. False when A is
+// singular (maths error 300 recorded, the inverse undefined) or work
+// storage is short (the inverse untouched).
 bool InvertRealMatrix(const double* a, uint64_t ahr, uint64_t ahc, double* inverse, uint64_t ihr,
                       uint64_t ihc, uint32_t n);
 // Gaussian elimination with partial pivoting and normalised pivot rows;

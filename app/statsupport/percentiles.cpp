@@ -23,6 +23,35 @@ bool SortedArrayPercentile(const double* a, int32_t n, double p, double& value)
     return true;
 }
 
+bool SelectedPercentile(double* a, int32_t n, double p, double& value)
+{
+    const double rank = p * static_cast<double>(n) / 100.0 + 0.5;
+    auto smallestFrom = [a, n](int32_t first) {
+        double m = a[first];
+        for (int32_t i = first + 1; i <= n; ++i)
+            if (a[i] < m) m = a[i];
+        return m;
+    };
+    if (n < 1 || rank < 1.0) {
+        value = n < 1 ? kMissingReal : smallestFrom(1);
+        return false;
+    }
+    if (rank > static_cast<double>(n)) {
+        value = ArraySelect(a, n, n);
+        return false;
+    }
+    const int32_t k = static_cast<int32_t>(rank);
+    const double at = ArraySelect(a, n, k);
+    if (static_cast<double>(k) == rank) {
+        value = at;
+    } else {
+        // The selection leaves the larger values behind position k.
+        const double next = smallestFrom(k + 1);
+        value = at + (rank - k) * (next - at);
+    }
+    return true;
+}
+
 bool PercentRankOfValue(const double* a, int32_t n, double x, double& rank)
 {
     if (n < 1) return false;

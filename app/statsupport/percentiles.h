@@ -9,6 +9,10 @@
 // between neighbours. value is always written: below rank 1 the first
 // element and false, above rank n the last and false.
 bool SortedArrayPercentile(const double* a, int32_t n, double p, double& value);
+// The same percentile of an unsorted array, which is reordered: the one or
+// two order statistics it needs are selected, not the whole array sorted,
+// and the value is the one the sorted array gives.
+bool SelectedPercentile(double* a, int32_t n, double p, double& value);
 // The percent rank of x among a sorted sample, the inverse of the
 // percentile above; a tied x ranks where the bisection first meets it.
 // False for n = 0 (rank untouched) and when the search does not settle.

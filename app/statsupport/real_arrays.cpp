@@ -1,9 +1,12 @@
 #include "app/statsupport/real_arrays.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_set>
 
+#include "app/base/long_operation.h"
 #include "app/base/sorting.h"
 
 namespace {
@@ -72,7 +75,20 @@ bool FreeRealArray(double** array)
 bool SortRealArray(double* array, int32_t n)
 {
     if (n < 2) return true;
-    return HeapSortIndexed(static_cast<uint32_t>(n), ValueLess, ValueSwap, array);
+    // The merge sort needs room for a copy; without it the heap sort,
+    // which needs none, gives the same order of the values.
+    auto* scratch = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(n)));
+    if (scratch == nullptr) return HeapSortIndexed(static_cast<uint32_t>(n), ValueLess, ValueSwap, array);
+    bool withNaN = false;
+    for (int32_t i = 1; i <= n && !withNaN; ++i) withNaN = std::isnan(array[i]);
+    // NaN has an order of its own (before and after anything): the merge
+    // sort keeps it, the radix sort of keys cannot.
+    const bool sorted = withNaN ? StableSortPolled(array + 1, scratch, static_cast<uint32_t>(n),
+                                                   [](double a, double b) { return !(b <= a); })
+                                : RadixSortPolled(array + 1, scratch, static_cast<uint32_t>(n),
+                                                  [](double v) { return RealOrderKey(v); });
+    std::free(scratch);
+    return sorted;
 }
 
 int32_t RealArrayHighestIndex(const double* array)

@@ -246,6 +246,8 @@ void AdjustFormulasForBlockMove(bool selective, bool recordUndo, bool columnForm
                r >= destination.FirstRow && r <= destination.LastRow;
     };
     CellRecord record;
+    // A sheet of plain numbers has no formula to adjust.
+    if (FormulaCellCount() == 0) scan.LastRow = scan.FirstRow - 1;
     for (int32_t r = scan.FirstRow; r <= scan.LastRow; ++r) {
         for (int32_t c = scan.FirstColumn; c <= scan.LastColumn; ++c) {
             CellNode* node = nullptr;

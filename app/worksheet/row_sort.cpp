@@ -23,6 +23,14 @@ struct SortKey {
     uint32_t textStart;
     uint16_t textLength;
     bool isNumber;
+    uint32_t item; // the row's number in the range, 1..n
+};
+
+// The key of a range whose keys are all numbers: the pair is all the sort
+// moves, so that it runs through contiguous memory.
+struct NumberKey {
+    double number;
+    uint32_t item;
 };
 
 struct SortState {
@@ -126,6 +134,29 @@ bool EvaluateKey(int32_t row, double& number, WideSpan text)
     return type == kResultNumber;
 }
 
+// The key cell's result without the shown text of a number, which only a
+// comparison with a text key reads. While results are shown, a text or
+// empty result reads the same either way; any other result is evaluated
+// again for its shown text. shown tells whether text holds it.
+bool EvaluateKeyNumber(int32_t row, double& number, WideSpan text, bool& shown)
+{
+    shown = true;
+    if (!ShowFormulaResults) return EvaluateKey(row, number, text);
+    bool excluded = false;
+    bool fromColumnFormula = false;
+    number = 0.0;
+    const uint8_t type =
+        EvaluateCell(false, true, gSort.column, row, excluded, fromColumnFormula, number, text);
+    if (type == kResultNumber) {
+        shown = false;
+        text.terminate(0);
+        return true;
+    }
+    if (type != kResultText && type != kResultNone) return EvaluateKey(row, number, text);
+    TrimLeadingSpaces(text);
+    return false;
+}
+
 bool KeyBefore(bool aNumber, double a, WideView aText, bool bNumber, double b, WideView bText)
 {
     if (aNumber && bNumber) return gSort.descending ? a > b : a < b;
@@ -135,11 +166,47 @@ bool KeyBefore(bool aNumber, double a, WideView aText, bool bNumber, double b, W
 
 WideView KeyText(const SortKey& key) { return WideView(gSort.pool + key.textStart, key.textLength); }
 
-bool TableLess(void*, uint32_t i, uint32_t j)
+bool KeyLess(const SortKey& a, const SortKey& b)
 {
-    const SortKey& a = gSort.keys[gSort.permutation[i]];
-    const SortKey& b = gSort.keys[gSort.permutation[j]];
     return KeyBefore(a.isNumber, a.number, KeyText(a), b.isNumber, b.number, KeyText(b));
+}
+
+enum class KeySort { Sorted, Cancelled, NoMemory };
+
+// Sorts the keys 1..n stably and sets the permutation from them; nothing
+// has moved when it was cancelled or memory ran out.
+KeySort SortKeyTable(bool allNumbers)
+{
+    const uint32_t n = gSort.n;
+    bool sorted = false;
+    if (allNumbers) {
+        NumberKey* pairs = AllocateArray<NumberKey>(2ull * n);
+        if (pairs == nullptr) return KeySort::NoMemory;
+        for (uint32_t i = 0; i < n; ++i) pairs[i] = {gSort.keys[i + 1].number, i + 1};
+        bool withNaN = false;
+        for (uint32_t i = 0; i < n && !withNaN; ++i) withNaN = pairs[i].number != pairs[i].number;
+        if (withNaN && gSort.descending)
+            sorted = StableSortPolled(pairs, pairs + n, n,
+                                      [](const NumberKey& a, const NumberKey& b) { return a.number > b.number; });
+        else if (withNaN)
+            sorted = StableSortPolled(pairs, pairs + n, n,
+                                      [](const NumberKey& a, const NumberKey& b) { return a.number < b.number; });
+        else if (gSort.descending)
+            sorted = RadixSortPolled(pairs, pairs + n, n, [](const NumberKey& k) { return ~RealOrderKey(k.number); });
+        else
+            sorted = RadixSortPolled(pairs, pairs + n, n, [](const NumberKey& k) { return RealOrderKey(k.number); });
+        if (sorted)
+            for (uint32_t i = 0; i < n; ++i) gSort.permutation[i + 1] = pairs[i].item;
+        FreeArray(pairs);
+        return sorted ? KeySort::Sorted : KeySort::Cancelled;
+    }
+    SortKey* scratch = AllocateArray<SortKey>(n);
+    if (scratch == nullptr) return KeySort::NoMemory;
+    sorted = StableSortPolled(gSort.keys + 1, scratch, n, KeyLess);
+    if (sorted)
+        for (uint32_t i = 1; i <= n; ++i) gSort.permutation[i] = gSort.keys[i].item;
+    FreeArray(scratch);
+    return sorted ? KeySort::Sorted : KeySort::Cancelled;
 }
 
 void TableSwap(void*, uint32_t i, uint32_t j)
@@ -280,10 +347,14 @@ void SortRows(int32_t column, int32_t firstRow, int32_t lastRow, int32_t order)
     bool keyed = AllocateKeyTable();
     if (keyed) {
         NameString text;
+        uint32_t numbers = 0;
         for (uint32_t i = 1; i <= gSort.n && keyed; ++i) {
             SortKey& key = gSort.keys[i];
-            key.isNumber = EvaluateKey(gSort.rowOffset + static_cast<int32_t>(i), key.number, text);
-            if (!AppendToPool(text, key)) {
+            bool shown = true;
+            key.isNumber = EvaluateKeyNumber(gSort.rowOffset + static_cast<int32_t>(i), key.number, text, shown);
+            key.item = i;
+            if (key.isNumber) ++numbers;
+            if (!AppendToPool(shown ? WideView(text) : WideView(u""), key)) {
                 keyed = false;
                 break;
             }
@@ -293,13 +364,26 @@ void SortRows(int32_t column, int32_t firstRow, int32_t lastRow, int32_t order)
                 return;
             }
         }
-        if (!keyed) FreeKeyTable();
-    }
-    if (keyed) {
-        if (!HeapSortIndexed(gSort.n, TableLess, TableSwap, nullptr)) {
+        // Numbers meet texts: their shown texts are compared with them.
+        for (uint32_t i = 1; keyed && numbers != gSort.n && i <= gSort.n; ++i) {
+            SortKey& key = gSort.keys[i];
+            if (!key.isNumber || key.textLength != 0) continue;
+            key.isNumber = EvaluateKey(gSort.rowOffset + static_cast<int32_t>(i), key.number, text);
+            if (!AppendToPool(text, key)) keyed = false;
+            if (PollThrottleStep()) {
+                EndSort(false);
+                return;
+            }
+        }
+        const KeySort result = keyed ? SortKeyTable(numbers == gSort.n) : KeySort::NoMemory;
+        if (result == KeySort::Cancelled) {
             EndSort(false);
             return;
         }
+        keyed = result == KeySort::Sorted;
+        if (!keyed) FreeKeyTable();
+    }
+    if (keyed) {
         RecordSortStep(firstRow, lastRow);
         ApplyPermutation(firstRow);
         EndSort(true);

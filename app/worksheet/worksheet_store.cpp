@@ -31,6 +31,13 @@ namespace {
 
 constexpr uint8_t kLastCounterValue = 249;
 
+// The nodes whose code may hold references: every code but a text
+// constant. Kept where a node's code is written (WriteBackCellNode, which
+// NewCellNode calls) and where a node goes (FreeCellNode and the clearing
+// of a column), so that row and column operations can tell a sheet
+// without formulas at once.
+uint32_t gFormulaNodes = 0;
+
 // Node field offsets (see the header).
 constexpr uint32_t kOffValue = 0;
 constexpr uint32_t kOffAttributes = 8;
@@ -52,6 +59,12 @@ T ReadField(const CellNode* node, uint32_t offset)
     std::memcpy(&value, node + offset, sizeof value);
     return value;
 }
+bool MayHoldReferences(const CellNode* node)
+{
+    return node[kOffStamp] != kNumberNodeMarker && ReadField<uint16_t>(node, kOffLength) != 0 &&
+           node[kFullNodeHeader] != kTextConstant;
+}
+
 template <typename T>
 void WriteField(CellNode* node, uint32_t offset, T value)
 {
@@ -90,6 +103,7 @@ void DropColumnForClearing(int32_t column)
     for (CellPage*& page : table->pages) {
         if (page == nullptr) continue;
         for (CellNode* node : page->slots) {
+            if (node != nullptr && MayHoldReferences(node)) --gFormulaNodes;
             if (node != nullptr && !IsNumberNode(node) && node[kOffKind] == kCachedMatrix) {
                 MatrixValue* matrix = NodeMatrix(node);
                 FreeMatrixValue(&matrix);
@@ -135,7 +149,22 @@ bool IsInSheet(int32_t column, int32_t row)
     return column >= 0 && column < kSheetColumns && row >= 0 && row < kSheetRows;
 }
 
-void ClearCellRecord(CellRecord& record) { std::memset(&record, 0, sizeof record); }
+// Every read sets the fields and the code up to codeLength, and no reader
+// looks past a code's closing zero: clearing the 536-byte code buffer on
+// every cell read was most of the time of a pass over a column. The head
+// of the code is still cleared, so a record of length 0 reads as empty.
+void ClearCellRecord(CellRecord& record)
+{
+    record.cachedValue = 0.0;
+    record.attributes = 0;
+    record.codeLength = 0;
+    record.stamp = 0;
+    record.cachedKind = 0;
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    record.resultGeneration = 0;
+    std::memset(record.code, 0, kClearedCodeBytes);
+}
 
 bool IsCachedResultCurrent(const CellRecord& record)
 {
@@ -406,12 +435,14 @@ CellNode* NewCellNode(const CellRecord& record)
     if (node == nullptr) return nullptr;
     // Fresh memory may hold anything, the number marker too.
     node[kOffStamp] = kStampNever;
+    WriteField<uint16_t>(node, kOffLength, 0); // no code yet
     WriteBackCellNode(node, record);
     return node;
 }
 
 void WriteBackCellNode(CellNode* node, const CellRecord& record)
 {
+    const bool formulaBefore = MayHoldReferences(node);
     if (IsNumberNode(node)) {
         WriteField<double>(node, kOffValue, record.cachedValue);
         WriteField<uint16_t>(node, kOffAttributes, record.attributes);
@@ -434,6 +465,9 @@ void WriteBackCellNode(CellNode* node, const CellRecord& record)
     }
     WriteField<uint64_t>(node, kOffGeneration, record.resultGeneration);
     std::memcpy(node + kFullNodeHeader, record.code, record.codeLength);
+    const bool formulaAfter = MayHoldReferences(node);
+    if (formulaAfter && !formulaBefore) ++gFormulaNodes;
+    if (formulaBefore && !formulaAfter) --gFormulaNodes;
 }
 
 void CopyCellNodeToRecord(const CellNode* node, CellRecord& record)
@@ -452,9 +486,12 @@ void CopyCellNodeToRecord(const CellNode* node, CellRecord& record)
     std::memcpy(record.code, node + kFullNodeHeader, record.codeLength);
 }
 
+uint32_t FormulaCellCount() { return gFormulaNodes; }
+
 void FreeCellNode(CellNode*& slot)
 {
     if (slot == nullptr) return;
+    if (MayHoldReferences(slot)) --gFormulaNodes;
     if (!IsNumberNode(slot) && slot[kOffKind] == kCachedMatrix) {
         MatrixValue* matrix = NodeMatrix(slot);
         FreeMatrixValue(&matrix);

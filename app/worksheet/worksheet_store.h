@@ -71,6 +71,9 @@ struct CellRecord {
     uint64_t resultGeneration;
     uint8_t code[kCellRecordCodeCapacity];
 };
+// Zeroes the fields and the first kClearedCodeBytes bytes of the code, the
+// bytes a read of a number constant sets and one more.
+constexpr uint32_t kClearedCodeBytes = kNumberConstantLength + 1u;
 void ClearCellRecord(CellRecord& record);
 // True when the record's cached result was computed at the current
 // generation (a number node read back always is).

@@ -48,6 +48,9 @@ void WriteBackCellNode(CellNode* node, const CellRecord& record);
 // Frees the node and its cached matrix; the slot is emptied.
 void FreeCellNode(CellNode*& slot);
 void DeleteCellNode(int32_t column, int32_t row);
+// The cells whose code may hold references (every code but a text
+// constant); 0 when the sheet holds no formula.
+uint32_t FormulaCellCount();
 void InitCellRecord(int32_t column, int32_t row, CellRecord& record);
 // The attributes a new cell of (column, row) starts with: the column's
 // style, else the row's, and the row's exclusion.

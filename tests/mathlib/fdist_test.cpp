@@ -177,6 +177,22 @@ TEST(FDistInv, QuantilesMatchReferenceToSearchTolerance)
     }
 }
 
+TEST(FDistInv, NewtonStepsFromPaulsonsStartReachFullAccuracy)
+{
+    // R: qf(q, df1, df2, lower.tail = FALSE)
+    const struct {
+        double df1, df2, q, f;
+    } rows[] = {
+        {3, 20, 0.05, 3.0983912121407808},  {1, 5, 0.01, 16.258177039833658},
+        {8, 100, 0.5, 0.92421220148745931}, {30, 2, 0.2, 4.4481694298461347},
+    };
+    for (const auto& row : rows) {
+        double f = 0;
+        ASSERT_EQ(FDistInv(row.df1, row.df2, row.q, &f), 1) << row.df1 << " " << row.df2;
+        EXPECT_TRUE(RelNear(f, row.f, 1e-12)) << row.df1 << " " << row.df2 << " " << row.q << " " << f;
+    }
+}
+
 TEST(FDistInv, QOfOneGivesAValueAtOrNextToZero)
 {
     double f = -1;

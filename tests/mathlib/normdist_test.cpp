@@ -106,6 +106,23 @@ TEST(NormDistInv, QuantilesMatchReference)
     EXPECT_NEAR(z, 1.959964, 5e-7);
 }
 
+TEST(NormDistInv, DirectApproximationHoldsFullDoubleAccuracy)
+{
+    // The rational approximation reaches about 1e-16 in every region: the
+    // centre, the near tail (r <= 5) and the far tail, either side.
+    for (const QuantileRow& row : kQuantiles) {
+        double z = 0;
+        ASSERT_EQ(NormDistInv(row.p, &z), 1) << row.p;
+        EXPECT_TRUE(RelNear(z, row.z, 2e-15)) << row.p;
+    }
+    // R: qnorm(0.075), the edge of the centre, and qnorm(0.5)
+    double z = 1;
+    ASSERT_EQ(NormDistInv(0.075, &z), 1);
+    EXPECT_TRUE(RelNear(z, -1.4395314709384557, 2e-15));
+    ASSERT_EQ(NormDistInv(0.5, &z), 1);
+    EXPECT_EQ(z, 0.0);
+}
+
 TEST(NormDistInv, ARefinementThatCannotSettleFails)
 {
     // Below the smallest normal double the distribution function is 0 to

@@ -158,6 +158,24 @@ TEST(TDistInv, QuantilesMatchReferenceToSearchTolerance)
     }
 }
 
+TEST(TDistInv, NewtonStepsFromTheStartReachFullAccuracy)
+{
+    // R: qt(q, df, lower.tail = FALSE)
+    const struct {
+        double df, q, t;
+    } rows[] = {
+        {30, 0.05, 1.697260886593958},      {5, 0.001, 5.8934295313560101},
+        {2.5, 0.3, 0.59730773825231553},    {1, 0.01, 31.820515953773956},
+        {100, 0.5, 0},                      {10, 0.975, -2.2281388519862739},
+    };
+    for (const auto& row : rows) {
+        double t = 1;
+        ASSERT_EQ(TDistInv(row.df, row.q, &t), 1) << row.df << " " << row.q;
+        if (row.t == 0) EXPECT_EQ(t, 0.0);
+        else EXPECT_TRUE(RelNear(t, row.t, 1e-13)) << row.df << " " << row.q << " " << t;
+    }
+}
+
 TEST(TDistInv, InvertsTDist)
 {
     const double dfs[] = {1.5, 4, 25};

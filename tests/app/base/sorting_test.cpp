@@ -123,6 +123,91 @@ TEST(HeapSort, EscDuringASortCancelsIt)
     DestroyWindow(frame);
 }
 
+struct Tagged {
+    int key;
+    int tag;
+};
+
+TEST(StableSort, EqualKeysKeepTheirOrderAtEverySize)
+{
+    std::mt19937 random(3);
+    for (uint32_t n : {0u, 1u, 2u, 15u, 16u, 17u, 100u, 5000u}) {
+        std::vector<Tagged> items(n), scratch(n);
+        for (uint32_t i = 0; i < n; ++i) items[i] = {static_cast<int>(random() % 7), static_cast<int>(i)};
+        EXPECT_TRUE(StableSortPolled(items.data(), scratch.data(), n,
+                                     [](const Tagged& a, const Tagged& b) { return a.key < b.key; }));
+        for (uint32_t i = 1; i < n; ++i) {
+            ASSERT_LE(items[i - 1].key, items[i].key) << n;
+            if (items[i - 1].key == items[i].key) ASSERT_LT(items[i - 1].tag, items[i].tag) << n;
+        }
+    }
+}
+
+// The radix sort by order keys puts items exactly where the stable merge
+// sort by value puts them: both zeros, infinities and ties included.
+TEST(StableSort, TheRadixSortOfOrderKeysAgreesWithTheMergeSort)
+{
+    struct Pair {
+        double value;
+        int tag;
+    };
+    std::mt19937_64 random(11);
+    std::vector<Pair> items;
+    const double specials[] = {0.0, -0.0, INFINITY, -INFINITY, 4.9e-324, -4.9e-324, 1e308, -1e-308};
+    for (int i = 0; i < 4000; ++i) {
+        const double v = i % 9 == 0 ? specials[random() % 8]
+                                    : std::ldexp(static_cast<double>(static_cast<int64_t>(random() % 2001) - 1000),
+                                                 static_cast<int>(random() % 40) - 20);
+        items.push_back({v, i});
+    }
+    for (bool descending : {false, true}) {
+        std::vector<Pair> merged = items, radixed = items, scratch(items.size());
+        const uint32_t n = static_cast<uint32_t>(items.size());
+        ASSERT_TRUE(StableSortPolled(merged.data(), scratch.data(), n, [descending](const Pair& a, const Pair& b) {
+            return descending ? a.value > b.value : a.value < b.value;
+        }));
+        ASSERT_TRUE(RadixSortPolled(radixed.data(), scratch.data(), n, [descending](const Pair& p) {
+            return descending ? ~RealOrderKey(p.value) : RealOrderKey(p.value);
+        }));
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(radixed[i].tag, merged[i].tag) << descending << " " << i;
+    }
+}
+
+TEST(StableSort, AnyAnswersOfLessOrAnEscLeaveEveryItem)
+{
+    std::mt19937 random(5);
+    std::vector<Tagged> items(1000), scratch(1000);
+    for (int i = 0; i < 1000; ++i) items[i] = {i, i};
+    EXPECT_TRUE(StableSortPolled(items.data(), scratch.data(), 1000,
+                                 [&random](const Tagged&, const Tagged&) { return (random() & 1) != 0; }));
+    std::vector<int> tags;
+    for (const Tagged& t : items) tags.push_back(t.tag);
+    std::sort(tags.begin(), tags.end());
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(tags[i], i);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = u"QvTestStableSortFrame";
+    RegisterClassExW(&wc);
+    HWND frame = CreateWindowExW(0, u"QvTestStableSortFrame", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                 100, nullptr, nullptr, nullptr, nullptr);
+    LongOperationWindow = frame;
+    std::vector<double> values, spare(100000);
+    for (int i = 0; i < 100000; ++i) values.push_back(static_cast<double>((i * 7919) % 100003));
+    std::vector<double> expected = values;
+    std::sort(expected.begin(), expected.end());
+    BeginLongOperation(1, false);
+    PostMessageW(frame, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(StableSortPolled(values.data(), spare.data(), 100000,
+                                  [](double a, double b) { return a < b; }));
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    EndLongOperation();
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, expected) << "a cancelled sort keeps every value";
+    DestroyWindow(frame);
+}
+
 TEST(CursorKinds, RecordedAndRestoredByKind)
 {
     InitSortModule();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/formula/function_names.h"
 #include "compiler_fixture.h"
@@ -417,6 +418,28 @@ TEST_F(CompilerTest, TableHoldsTheNamesKeywordsAndSpecialEntries)
         if (text.back() == u'(') ++functions;
     }
     EXPECT_EQ(functions, 320u);
+}
+
+// The compiler looks names up by first character; each list must hold
+// exactly the names a scan of the whole table would try there, in the
+// table's order, or a shorter name could win over a longer one.
+TEST(FunctionNameIndex, ListsEveryNameUnderItsFirstCharacterInTableOrder)
+{
+    std::vector<int> seen(kFunctionNameCount, 0);
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+        const uint16_t* indices = nullptr;
+        uint32_t count = 0;
+        FunctionNamesStartingWith(static_cast<WCHAR>(c), indices, count);
+        std::vector<uint16_t> scanned;
+        for (uint32_t i = 0; i < kFunctionNameCount; ++i) {
+            const char16_t first = FunctionNameTable[i].Text[0];
+            if (c < 128 ? first == c : first >= 128) scanned.push_back(static_cast<uint16_t>(i));
+        }
+        ASSERT_EQ(std::vector<uint16_t>(indices, indices + count), scanned) << c;
+        if (c < 128)
+            for (uint32_t k = 0; k < count; ++k) ++seen[indices[k]];
+    }
+    for (uint32_t i = 0; i < kFunctionNameCount; ++i) EXPECT_EQ(seen[i], 1) << i;
 }
 
 } // namespace

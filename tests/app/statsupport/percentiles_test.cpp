@@ -37,6 +37,28 @@ TEST(Percentiles, RankRuleTwoMatchesQuantileTypeFive)
     }
 }
 
+// Selecting the order statistics gives exactly what the sorted sample
+// gives, inside and outside the ranks, ties included.
+TEST(Percentiles, SelectionAgreesWithTheSortedSample)
+{
+    std::vector<double> tied = Sample(false);
+    tied[4] = tied[7] = tied[9] = 3.5;
+    for (const std::vector<double>& x : {Sample(false), tied}) {
+        std::vector<double> sorted = x;
+        std::sort(sorted.begin() + 1, sorted.end());
+        for (double p : {0.0, 3.0, 4.5, 10.0, 25.0, 50.0, 62.5, 90.0, 96.0, 100.0}) {
+            double expected = 0, value = 0;
+            const bool inside = SortedArrayPercentile(sorted.data(), 12, p, expected);
+            std::vector<double> work = x;
+            EXPECT_EQ(SelectedPercentile(work.data(), 12, p, value), inside) << p;
+            EXPECT_EQ(value, expected) << p;
+        }
+    }
+    double value = 0;
+    EXPECT_FALSE(SelectedPercentile(nullptr, 0, 50, value));
+    EXPECT_EQ(value, kMissingReal);
+}
+
 TEST(Percentiles, RanksOutsideTheSampleGiveTheEndsAndFalse)
 {
     const double a[] = {0, 1, 2, 3, 4};

@@ -2,6 +2,12 @@
 // back their work storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "app/statsupport/real_arrays.h"
 
 namespace {
@@ -52,6 +58,32 @@ TEST(RealArrays, SortingUsesElementsOneToN)
     a[1] = 7;
     EXPECT_TRUE(SortRealArray(a, 1));
     EXPECT_EQ(a[1], 7);
+    FreeRealArray(&a);
+}
+
+// Every sign, both zeros, both infinities, subnormals and many ties: the
+// order is that of a stable sort (the zeros keep the order they came in),
+// bit for bit; with a NaN among them every value is still there.
+TEST(RealArrays, SortingIsStableOverEveryKindOfValue)
+{
+    std::mt19937_64 random(9);
+    std::vector<double> values = {0.0, -0.0, INFINITY, -INFINITY, 4.9e-324, -4.9e-324, -0.0, 0.0,
+                                  1e308, -1e308, 2.5, -2.5};
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(static_cast<double>(static_cast<int64_t>(random() % 41) - 20) * 0.75);
+    for (int i = 0; i < 3000; ++i) values.push_back(std::ldexp(static_cast<double>(random() >> 11), -40) - 4096.0);
+    const int32_t n = static_cast<int32_t>(values.size());
+    std::vector<double> expected = values;
+    std::stable_sort(expected.begin(), expected.end());
+    double* a = NewRealArray(n);
+    ASSERT_NE(a, nullptr);
+    std::copy(values.begin(), values.end(), a + 1);
+    ASSERT_TRUE(SortRealArray(a, n));
+    EXPECT_EQ(std::memcmp(a + 1, expected.data(), sizeof(double) * n), 0);
+    values[17] = std::nan("");
+    std::copy(values.begin(), values.end(), a + 1);
+    ASSERT_TRUE(SortRealArray(a, n));
+    EXPECT_EQ(std::count_if(a + 1, a + 1 + n, [](double v) { return std::isnan(v); }), 1);
     FreeRealArray(&a);
 }
 

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "app/formula/formula_code.h"
 #include "app/worksheet/cell_heap.h"
@@ -238,6 +240,45 @@ TEST_F(Cells, NumbersReadBackAsTheirElevenByteConstantStampedCurrent)
     EXPECT_EQ(Entered(2, 2), u"0.125");
     Number(2, 3, 2.0, -5);
     EXPECT_EQ(Decimals(2, 3), 254) << "a negative count is automatic";
+}
+
+// A record is reused from cell to cell without a full clearing: after a
+// long formula, each read must give exactly what a read into a zeroed
+// record gives, over the fields and the code up to its length.
+TEST_F(Cells, AReadAfterALongCodeLeavesNoStaleByteWhereTheRecordIsRead)
+{
+    std::u16string formula = u"=1";
+    for (int i = 0; i < 40; ++i) formula += u"+1.5";
+    Text(0, 1, formula);
+    Number(1, 1, 0.125, 3);
+    SetCellAttributes(2, 1, kAttrBold);
+    const uint8_t columnFormula[] = {fc::kFormulaWithEquals, fc::kInteger16, 7, 0, 0};
+    StoreColumnFormulaCode(3, columnFormula, sizeof columnFormula);
+    struct Read {
+        int32_t column;
+        bool withColumnFormula;
+    };
+    for (const Read read : {Read{1, false}, Read{2, false}, Read{3, true}}) {
+        SCOPED_TRACE(read.column);
+        CellRecord reused;
+        std::memset(&reused, 0xA5, sizeof reused);
+        ASSERT_TRUE(ReadCellRecord(0, 1, reused, false));
+        ASSERT_GT(reused.codeLength, 300);
+        ASSERT_TRUE(ReadCellRecord(read.column, 1, reused, read.withColumnFormula));
+        CellRecord fresh;
+        std::memset(&fresh, 0, sizeof fresh);
+        ASSERT_TRUE(ReadCellRecord(read.column, 1, fresh, read.withColumnFormula));
+        EXPECT_EQ(reused.cachedValue, fresh.cachedValue);
+        EXPECT_EQ(reused.attributes, fresh.attributes);
+        EXPECT_EQ(reused.codeLength, fresh.codeLength);
+        EXPECT_EQ(reused.stamp, fresh.stamp);
+        EXPECT_EQ(reused.cachedKind, fresh.cachedKind);
+        EXPECT_EQ(reused.cachedMatrix, fresh.cachedMatrix);
+        EXPECT_EQ(reused.resultGeneration, fresh.resultGeneration);
+        // The code's bytes, and for an empty code its first byte.
+        const uint32_t bytes = fresh.codeLength == 0 ? 1u : fresh.codeLength;
+        EXPECT_EQ(std::memcmp(reused.code, fresh.code, bytes), 0);
+    }
 }
 
 TEST_F(Cells, TheColumnFormulaFillsEmptyCellsOfUsedRowsOnly)

@@ -141,6 +141,34 @@ TEST_F(Arrangement, ReferencesIntoDeletedRowsBecomeInvalidAndRangesShrink)
     EXPECT_EQ(places, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 2}, {1, 6}, {1, 11}}));
 }
 
+// Row and column operations skip the formula pass on a sheet the store
+// counts no formula in; the count follows every way a cell comes and goes.
+TEST_F(Arrangement, TheStoreCountsTheCellsThatMayHoldReferences)
+{
+    FillRows(1, 10);
+    Text(0, 0, u"Weight");
+    Text(2, 3, u"a text");
+    EXPECT_EQ(FormulaCellCount(), 0u) << "numbers, texts and names hold no reference";
+    Text(1, 1, u"=A4");
+    Text(1, 2, u"=A5+1");
+    EXPECT_EQ(FormulaCellCount(), 2u);
+    Text(1, 2, u"=A6"); // replaced
+    EXPECT_EQ(FormulaCellCount(), 2u);
+    DeleteRows(3, 3, false); // rows 3 to 5
+    EXPECT_EQ(Entered(1, 1), u"+ERR");
+    EXPECT_EQ(Entered(1, 2), u"=A3") << "the formula pass still runs";
+    EXPECT_EQ(FormulaCellCount(), 2u);
+    Number(1, 1, 5.0);
+    Text(1, 2, u"now a text");
+    EXPECT_EQ(FormulaCellCount(), 0u);
+    Text(1, 5, u"=A1");
+    DeleteColumns(1, 1, false);
+    EXPECT_EQ(FormulaCellCount(), 0u) << "the formula went with its column";
+    Text(1, 5, u"=A1");
+    ClearWorksheet(true);
+    EXPECT_EQ(FormulaCellCount(), 0u);
+}
+
 TEST_F(Arrangement, AFailedUndoRecordingResetsTheJournalAndTheMoveGoesOn)
 {
     FillRows(1, 10);

@@ -77,6 +77,47 @@ TEST_F(Sorting, ATextKeyIsComparedWithANumberThroughTheShownTexts)
     EXPECT_EQ(sorted[3], u"b");
 }
 
+// Rows with equal keys keep the order they had, both ways and whether the
+// keys are all numbers or numbers among texts ("b" and "B" are equal keys).
+TEST_F(Sorting, EqualKeysKeepTheirOrder)
+{
+    struct Case {
+        bool texts;
+        int32_t order;
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {false, 1, {u"r2", u"r5", u"r1", u"r4", u"r7", u"r3", u"r6"}},
+        {false, kSortDescending, {u"r3", u"r6", u"r1", u"r4", u"r7", u"r2", u"r5"}},
+        {true, 1, {u"r2", u"r5", u"r1", u"r4", u"r7", u"r3", u"r6"}},
+        {true, kSortDescending, {u"r3", u"r6", u"r1", u"r4", u"r7", u"r2", u"r5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        // Keys 2 1 3 2 1 3 2 (numbers), or a B 1 A b 1 A (texts and numbers).
+        const double numbers[] = {2, 1, 3, 2, 1, 3, 2};
+        const char16_t* texts[] = {u"B", u"1", u"c", u"b", u"1", u"C", u"B"};
+        for (int32_t r = 1; r <= 7; ++r) {
+            if (c.texts && r % 3 != 2) Text(0, r, texts[r - 1]);
+            else Number(0, r, numbers[r - 1]);
+            const std::u16string label = u"r" + std::u16string(1, char16_t(u'0' + r));
+            Text(1, r, label);
+        }
+        SortRows(0, 1, 7, c.order);
+        EXPECT_EQ(ColumnTexts(1, 1, 7), c.expected);
+    }
+    // Many ties: within each key the rows' former numbers still rise.
+        for (int32_t r = 1; r <= 60; ++r) {
+        Number(0, r, static_cast<double>((r * 7) % 4));
+        Number(1, r, r);
+    }
+    SortRows(0, 1, 60, 1);
+    for (int32_t r = 1; r < 60; ++r) {
+        ASSERT_LE(Value(0, r), Value(0, r + 1)) << r;
+        if (Value(0, r) == Value(0, r + 1)) EXPECT_LT(Value(1, r), Value(1, r + 1)) << r;
+    }
+}
+
 TEST_F(Sorting, TheColumnNamesNeverMoveAndARangeBeyondTheDataSortsNothing)
 {
     Text(0, 0, u"zzz");

@@ -1,0 +1,59 @@
+// A formula filled down a column: (A-B*2)/3+C^2>100 typed into 1,048,575
+// cells of column D beside three columns of numbers, each text compiled and
+// stored, then every cell recalculated; ns_per_cell is the figure for the
+// whole fill. bench/worksheet_formula_timing.py fills the same formula in
+// LibreOffice Calc; bench/machine_compile_timing.R evaluates it in R.
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_sheet.h"
+
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/formula_cells.h"
+#include "app/worksheet/worksheet_store.h"
+
+namespace {
+
+constexpr int32_t kRows = 1048575;
+
+void FillNumbers()
+{
+    StartEmptySheet();
+    ConnectFormulaMachine();
+    WCHAR a[] = u"A", b[] = u"B", c[] = u"C";
+    SetCellText(0, 0, WideSpan(a, 2));
+    SetCellText(1, 0, WideSpan(b, 2));
+    SetCellText(2, 0, WideSpan(c, 2));
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform(0, 20);
+    for (int32_t col = 0; col < 3; ++col)
+        for (int32_t r = 1; r <= kRows; ++r) SetCellNumber(col, r, uniform(random), -1);
+}
+
+void FillFormulaDownAColumn(benchmark::State& state)
+{
+    int64_t cells = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillNumbers();
+        state.ResumeTiming();
+        for (int32_t r = 1; r <= kRows; ++r) {
+            WCHAR formula[] = u"=(A-B*2)/3+C^2>100";
+            SetCellText(3, r, WideSpan(formula, sizeof formula / sizeof formula[0]));
+        }
+        for (int32_t r = 1; r <= kRows; ++r) {
+            double value = 0;
+            RecalculateFormulaCell(true, 3, r, value);
+            sum += value;
+        }
+        cells += kRows;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(cells);
+    state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
+}
+BENCHMARK(FillFormulaDownAColumn)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
