@@ -13,9 +13,14 @@ struct Counter {
 
 HWND Handle(uintptr_t n) { return reinterpret_cast<HWND>(n); }
 
+// Tables live as long as the process, as the controls' own do: they are
+// made once and never given back.
+qvplatform::ControlState<Counter> g_made;
+qvplatform::ControlState<Counter> g_held;
+
 TEST(ControlState, RecordsAreMadeOnFirstUseAndForgotten)
 {
-    qvplatform::ControlState<Counter> states;
+    qvplatform::ControlState<Counter>& states = g_made;
     EXPECT_EQ(states.Find(Handle(1)), nullptr);
     states.Of(Handle(1)).value = 7;
     states.Of(Handle(2)).value = 9;
@@ -31,7 +36,7 @@ TEST(ControlState, RecordsAreMadeOnFirstUseAndForgotten)
 
 TEST(ControlState, AHeldRecordOutlivesItsWindow)
 {
-    qvplatform::ControlState<Counter> states;
+    qvplatform::ControlState<Counter>& states = g_held;
     states.Of(Handle(5)).value = 3;
     std::shared_ptr<Counter> held = states.Hold(Handle(5));
     states.Forget(Handle(5));  // the window was destroyed inside a notification
