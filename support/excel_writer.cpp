@@ -144,10 +144,14 @@ void WriteRecord(ExcelWriter* writer, uint16_t type, const Payload& payload = Pa
 {
     writer->recordType = type;
     writer->recordLength = payload.size();
-    Payload header;
-    header.U16(type).U16(payload.size());
-    WriteBytes(writer, header.data(), header.size());
-    WriteBytes(writer, payload.data(), payload.size());
+    // One write per record: the stream's cost is per call, not per byte.
+    uint8_t record[4 + sizeof(Payload)];
+    record[0] = static_cast<uint8_t>(type);
+    record[1] = static_cast<uint8_t>(type >> 8);
+    record[2] = static_cast<uint8_t>(payload.size());
+    record[3] = static_cast<uint8_t>(payload.size() >> 8);
+    memcpy(record + 4, payload.data(), payload.size());
+    WriteBytes(writer, record, 4u + payload.size());
 }
 
 void WriteWord(ExcelWriter* writer, uint16_t type, uint16_t value)
