@@ -70,7 +70,9 @@ bool LoadOfficeLibrary(WideView fileName)
     // anyone's.
     WCHAR path[kPathCapacity + 1] = {};
     GetProgramFolder(WideSpan(path));
-    if (WideView(path).view().empty()) return false;
+    const size_t folderLength = WideView(path).view().size();
+    // A path cut to the capacity would name another file.
+    if (folderLength == 0 || folderLength + fileName.view().size() > kPathCapacity) return false;
     AppendString(WideSpan(path), fileName);
     g_library = MyLoadLibrary(path);
     if (!g_library) return false;

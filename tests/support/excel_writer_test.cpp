@@ -305,6 +305,7 @@ TEST_F(ExcelWriterTest, AFailedWriteFlushOrReplaceKeepsThePreviousFile)
 {
     WriteSample("keep.xls");
     const std::string before = ReadFile(Path("keep.xls"));
+    const std::vector<std::string> names = Names();
     for (const UINT fault : {QV_FAULT_WRITEFILE, QV_FAULT_FLUSHFILEBUFFERS, QV_FAULT_MOVEFILEEX}) {
         ExcelWriter* w = CreateExcelFile(WidePath("keep.xls").c_str());
         ASSERT_NE(w, nullptr);
@@ -313,7 +314,7 @@ TEST_F(ExcelWriterTest, AFailedWriteFlushOrReplaceKeepsThePreviousFile)
         EXPECT_EQ(CloseExcelFile(w), 0) << "fault " << fault;
         QvFailFileCall(fault, 0);
         EXPECT_EQ(ReadFile(Path("keep.xls")), before);
-        EXPECT_EQ(Names(), std::vector<std::string>{"keep.xls"});
+        EXPECT_EQ(Names(), names) << "no temporary file left";
     }
 }
 
