@@ -307,7 +307,8 @@ int32_t Parser::CloseDelimiter()
         }
         content.resize(content.size() - 2);
         selfClosing = true;
-    } else if (tag_ == TagKind::Opening && content.ends_with('/')) {
+    } else if (content.ends_with('/') && (tag_ == TagKind::Opening || content.size() > 1)) {
+        // "</a/>" closes a; the "/" of "</>" is the closing tag's own.
         content.pop_back();
         selfClosing = true;
     }

@@ -82,6 +82,7 @@ TEST_F(XmlReaderTest, EachFixtureEndsWithItsStatusAndMessage)
         {"declaration_and_root.xml", true, kXmlOk, ""},
         {"mixed_content.xml", true, kXmlOk, ""},
         {"close_differs_in_case.xml", false, kXmlOk, ""},
+        {"close_with_slash.xml", false, kXmlOk, ""},
         {"entities_one_level.xml", true, kXmlOk, ""},
         {"cdata_with_brackets.xml", true, kXmlOk, ""},
         {"attributes.xml", true, kXmlOk, ""},
