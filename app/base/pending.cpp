@@ -6,8 +6,6 @@
 #include "platform/dialog.h"
 
 void InitIconButtonModule() {}
-void InitFileModule() {}
-void InitXmlModule() {}
 void InitEditModule() {}
 void InitFontModule() {}
 void FreeCachedFonts() {}

@@ -8,8 +8,6 @@
 #include "lang/resource_ids.h"
 
 void InitIconButtonModule();
-void InitFileModule();
-void InitXmlModule();
 void InitEditModule();
 void InitFontModule();
 // The cached fonts are not made yet: nothing to delete.
