@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/base/temp_paths.h"
 #include "app/statsupport/column_store.h"
 #include "platform/testing.h"
@@ -142,6 +146,30 @@ TEST(ColumnStoreFiles, TheFilesAreGoneFromTheFolderWhileTheyAreOpen)
     RewindColumnStore();
     EXPECT_EQ(ColumnStoreReadNext(20), 20.0);
     CloseColumnStore();
+    EXPECT_EQ(FilesIn(folder), before);
+}
+
+TEST(ColumnStoreFiles, AKilledProcessLeavesNoFile)
+{
+    const std::filesystem::path folder = WorkFolder();
+    std::filesystem::create_directories(folder);
+    const size_t before = FilesIn(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InitColumnStoreModule();
+        FailColumnStoreAllocation(1);
+        if (!OpenColumnStore(5, 100000) || !ColumnStoreInFiles()) _exit(3);
+        for (int32_t row = 0; row <= 100000; ++row) {
+            for (int32_t c = 0; c <= 5; ++c) ColumnStoreWriteNext(c, row);
+        }
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(FilesIn(folder), before);
 }
 
