@@ -159,6 +159,8 @@ void CopyCategoryNames(NameString* names, int32_t capacity)
     }
 }
 
+// A group byte is 1..127 after a read; a procedure that kept codes of its
+// own there still reads within CategoryOrder.
 void CopyGroupBytesMapped(int32_t n, uint8_t* destination, int32_t capacity)
 {
     if (destination == nullptr) return;

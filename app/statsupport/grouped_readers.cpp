@@ -310,6 +310,7 @@ bool ReadCellBlockValues(int32_t firstColumn, int32_t firstRow, int32_t lastColu
     if (lastRow > LastUsedRow) lastRow = LastUsedRow;
     if (firstRow < 1) firstRow = 1;
     if (lastRow < 1) lastRow = 1;
+    // Not clamped to the used area, only to the sheet.
     if (firstColumn < 0) firstColumn = 0;
     count = 0;
     double* target = Target(targetVector);

@@ -28,9 +28,9 @@ double* gVectors[kWorkVectorCount + 1] = {};
 int32_t gFailAt = 0;
 int32_t gHeld = 0;
 
-// The block is taken from the heap without being touched: a block of this
-// size is mapped fresh by the allocator, so its pages cost nothing until a
-// procedure writes them.
+// The block is taken from the heap and not touched: the allocator maps
+// blocks this large fresh from the system, so their pages cost nothing
+// until a procedure writes them.
 template <typename T>
 T* TakeArray(int32_t highestIndex, int32_t& ordinal)
 {
