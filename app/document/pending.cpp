@@ -58,3 +58,10 @@ void EditVariablesOrFiltersList(int32_t kind)
     ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);
 }
 HWND GetLastActiveWindow() { return nullptr; }
+
+void AddVariableOrFilter(int32_t, WideView) {}
+bool GetVariableOrFilterLabel(int32_t, bool fallBack, WideView name, WideSpan label)
+{
+    CopyString(label, fallBack ? name : WideView());
+    return false;
+}

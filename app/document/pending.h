@@ -37,3 +37,9 @@ void ShowStartupDialog();
 void InitUserWorkFolder();
 void EditVariablesOrFiltersList(int32_t kind);
 HWND GetLastActiveWindow();
+
+// The variables and filters lists: not built yet. Nothing is recorded, and
+// no text has a label: with fallBack the name itself is given, else the
+// empty text; the answer is false (no label was found).
+void AddVariableOrFilter(int32_t kind, WideView text);
+bool GetVariableOrFilterLabel(int32_t kind, bool fallBack, WideView name, WideSpan label);

@@ -26,7 +26,7 @@
 #include "app/shell/pending.h"
 #include "app/shell/status_text.h"
 #include "app/shell/window_classes.h"
-#include "app/statsupport/pending.h"
+#include "app/statsupport/work_vectors.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
@@ -228,7 +228,20 @@ bool StartApplication(HINSTANCE instance)
     InitHtmlHelp();
     PrepareHelpFile(FirstRun);
     EnsureBuiltInColourSchemes();
-    if (AllocateWorkVectors() && InitWorksheetStore()) ConnectFormulaMachine();
+    // Every procedure stands on the work vectors: a frame without them
+    // would take data that nothing could analyse, so the program ends here,
+    // before any document opens, and gives back what it took.
+    if (!AllocateWorkVectors()) {
+        FreeWorkVectors();
+        CloseSplashScreen(false);
+        ShowOutOfMemoryError(MainWindow);
+        StartupErrorStep = kStepWorkVectors;
+        DestroyWindow(MainWindow);
+        SetCursorKind(static_cast<CursorKind>(0));
+        EndLongOperation();
+        return false;
+    }
+    if (InitWorksheetStore()) ConnectFormulaMachine();
     InitUserWorkFolder();
     RegisterAllRecallProcs();
     InitWebhostModule(MainWindow, WideView(u"about:blank"));

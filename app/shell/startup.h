@@ -21,6 +21,9 @@ constexpr uint32_t kStartWithDefaultsString = IDS_START_WITH_DEFAULTS_QUESTION;
 constexpr int32_t kStepGdiplus = 2;
 constexpr int32_t kStepWindowClass = 3;
 constexpr int32_t kStepMainWindow = 4;
+// The work vectors could not be had: the out-of-memory message is shown
+// instead of the error box, and the program ends with this code.
+constexpr int32_t kStepWorkVectors = 5;
 
 // The accelerators of the main window, loaded at the end of the start-up.
 extern HACCEL MainAccelerators;

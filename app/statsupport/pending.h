@@ -2,9 +2,4 @@
 // each goes when its module lands.
 #pragma once
 
-void InitWorkVectorsModule();
-void InitCategoryTableModule();
-void InitColumnStoreModule();
 void InitStatisticalTables();
-// There are no work vectors to allocate yet: false.
-bool AllocateWorkVectors();

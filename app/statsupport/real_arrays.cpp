@@ -42,6 +42,28 @@ void ValueSwap(void* context, uint32_t i, uint32_t j)
     a[j] = t;
 }
 
+struct ArrayPair {
+    double* a;
+    double* b;
+};
+
+bool PairLess(void* context, uint32_t i, uint32_t j)
+{
+    const double* a = static_cast<const ArrayPair*>(context)->a;
+    return !(a[j] <= a[i]);
+}
+
+void PairSwap(void* context, uint32_t i, uint32_t j)
+{
+    const ArrayPair* pair = static_cast<const ArrayPair*>(context);
+    const double t = pair->a[i];
+    pair->a[i] = pair->a[j];
+    pair->a[j] = t;
+    const double u = pair->b[i];
+    pair->b[i] = pair->b[j];
+    pair->b[j] = u;
+}
+
 } // namespace
 
 double* NewRealArray(int32_t n)
@@ -89,6 +111,15 @@ bool SortRealArray(double* array, int32_t n)
                                                   [](double v) { return RealOrderKey(v); });
     std::free(scratch);
     return sorted;
+}
+
+bool SortRealArrayPair(double* a, double* b, int32_t n)
+{
+    if (n < 2) return true;
+    // One array named twice would be exchanged back at every swap.
+    if (a == b) return SortRealArray(a, n);
+    ArrayPair pair{a, b};
+    return HeapSortIndexed(static_cast<uint32_t>(n), PairLess, PairSwap, &pair);
 }
 
 int32_t RealArrayHighestIndex(const double* array)

@@ -15,5 +15,8 @@ bool FreeRealArray(double** array);
 // Sorts elements 1..n ascending; true at once for n < 2, false when the
 // user stopped the sort.
 bool SortRealArray(double* array, int32_t n);
+// Sorts elements 1..n of a ascending, moving the elements of b with those
+// of a; the same answers as SortRealArray.
+bool SortRealArrayPair(double* a, double* b, int32_t n);
 // The highest index of a live array (n + 1), or -1 for an unknown one.
 int32_t RealArrayHighestIndex(const double* array);

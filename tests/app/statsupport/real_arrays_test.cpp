@@ -87,4 +87,22 @@ TEST(RealArrays, SortingIsStableOverEveryKindOfValue)
     FreeRealArray(&a);
 }
 
+TEST(RealArrays, APairIsOrderedByTheFirstWithTheSecondAlong)
+{
+    double a[] = {99, 4, 2, 3, 2};
+    double b[] = {-1, 40, 20, 30, 21};
+    EXPECT_TRUE(SortRealArrayPair(a, b, 4));
+    EXPECT_EQ(std::vector<double>(a, a + 5), (std::vector<double>{99, 2, 2, 3, 4}));
+    EXPECT_EQ(b[0], -1);
+    EXPECT_EQ(b[3], 30);
+    EXPECT_EQ(b[4], 40);
+    EXPECT_EQ(std::min(b[1], b[2]), 20);
+    EXPECT_EQ(std::max(b[1], b[2]), 21);
+    EXPECT_TRUE(SortRealArrayPair(a, b, 1));
+    // One array given twice is still sorted.
+    double c[] = {0, 3, 1, 2};
+    EXPECT_TRUE(SortRealArrayPair(c, c, 3));
+    EXPECT_EQ(std::vector<double>(c, c + 4), (std::vector<double>{0, 1, 2, 3}));
+}
+
 } // namespace

@@ -1,0 +1,322 @@
+#include "app/statsupport/work_vectors.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "app/base/memory_fill.h"
+#include "app/base/module_exit.h"
+#include "app/base/sorting.h"
+
+int32_t* WorkRowNumbers = nullptr;
+int32_t* SavedRowNumbers = nullptr;
+uint8_t* WorkGroupBytes = nullptr;
+uint8_t* WorkIncludedFlags = nullptr;
+WorkPair* WorkPairs = nullptr;
+
+namespace {
+
+// Each array holds its highest index in front of element 0, in a header of
+// 16 bytes so that the elements of every array stay 16-byte aligned.
+struct ArrayHeader {
+    int64_t highestIndex;
+    int64_t spare;
+};
+static_assert(sizeof(ArrayHeader) == 16);
+static_assert(sizeof(WorkPair) == 16);
+
+double* gVectors[kWorkVectorCount + 1] = {};
+int32_t gFailAt = 0;
+int32_t gHeld = 0;
+
+// The block is taken from the heap and not touched: the allocator maps
+// blocks this large fresh from the system, so their pages cost nothing
+// until a procedure writes them.
+template <typename T>
+T* TakeArray(int32_t highestIndex, int32_t& ordinal)
+{
+    ++ordinal;
+    if (gFailAt != 0 && ordinal == gFailAt) return nullptr;
+    const size_t bytes = sizeof(ArrayHeader) + (static_cast<size_t>(highestIndex) + 1) * sizeof(T);
+    auto* header = static_cast<ArrayHeader*>(std::malloc(bytes));
+    if (header == nullptr) return nullptr;
+    header->highestIndex = highestIndex;
+    ++gHeld;
+    return reinterpret_cast<T*>(header + 1);
+}
+
+template <typename T>
+void GiveBack(T*& array)
+{
+    if (array == nullptr) return;
+    std::free(reinterpret_cast<ArrayHeader*>(array) - 1);
+    array = nullptr;
+    --gHeld;
+}
+
+bool ValidVector(int32_t v) { return v >= 1 && v <= kWorkVectorCount; }
+
+// What one sort orders by and carries: the key vectors (the second may be
+// none) and up to six carried vectors with the row numbers and the group
+// bytes. Sorts are never nested, so one record serves them all.
+struct SortPlan {
+    double* key1;
+    double* key2;
+    double* carried[6];
+    int32_t carriedCount;
+    int32_t* rows;
+    uint8_t* groups;
+};
+
+bool LessByOne(void* context, uint32_t i, uint32_t j)
+{
+    const double* k = static_cast<const SortPlan*>(context)->key1;
+    return !(k[j] <= k[i]);
+}
+
+bool LessByTwo(void* context, uint32_t i, uint32_t j)
+{
+    const SortPlan* plan = static_cast<const SortPlan*>(context);
+    const double* k = plan->key1;
+    if (k[i] == k[j]) k = plan->key2;
+    return !(k[j] <= k[i]);
+}
+
+template <typename T>
+inline void Exchange(T* a, uint32_t i, uint32_t j)
+{
+    const T t = a[i];
+    a[i] = a[j];
+    a[j] = t;
+}
+
+void SwapPlanned(void* context, uint32_t i, uint32_t j)
+{
+    const SortPlan* plan = static_cast<const SortPlan*>(context);
+    Exchange(plan->key1, i, j);
+    for (int32_t c = 0; c < plan->carriedCount; ++c) Exchange(plan->carried[c], i, j);
+    if (plan->rows != nullptr) Exchange(plan->rows, i, j);
+    if (plan->groups != nullptr) Exchange(plan->groups, i, j);
+}
+
+// The most used sort has an exchange of its own, without the loop.
+void SwapWithRowsAndGroups(void* context, uint32_t i, uint32_t j)
+{
+    const SortPlan* plan = static_cast<const SortPlan*>(context);
+    Exchange(plan->key1, i, j);
+    Exchange(plan->rows, i, j);
+    Exchange(plan->groups, i, j);
+}
+
+void SwapValuesOnly(void* context, uint32_t i, uint32_t j)
+{
+    Exchange(static_cast<const SortPlan*>(context)->key1, i, j);
+}
+
+bool RunSort(SortPlan& plan, int32_t n, bool byTwo, SortItemSwap swap = SwapPlanned)
+{
+    return HeapSortIndexed(static_cast<uint32_t>(n), byTwo ? LessByTwo : LessByOne, swap, &plan);
+}
+
+SortPlan Plan(int32_t key1, int32_t key2 = 0)
+{
+    SortPlan plan{};
+    plan.key1 = gVectors[key1];
+    plan.key2 = key2 != 0 ? gVectors[key2] : nullptr;
+    return plan;
+}
+
+// A vector named twice is exchanged once: a second exchange would undo
+// the first.
+void Carry(SortPlan& plan, int32_t v)
+{
+    double* vector = gVectors[v];
+    if (vector == plan.key1) return;
+    for (int32_t c = 0; c < plan.carriedCount; ++c) {
+        if (plan.carried[c] == vector) return;
+    }
+    plan.carried[plan.carriedCount++] = vector;
+}
+
+void FreeAtExit() { FreeWorkVectors(); }
+
+} // namespace
+
+double GetWorkValue(int32_t vector, int32_t index)
+{
+    return ValidVector(vector) ? gVectors[vector][index] : 0.0;
+}
+
+void SetWorkValue(int32_t vector, int32_t index, double x)
+{
+    if (ValidVector(vector)) gVectors[vector][index] = x;
+}
+
+double* GetWorkValueAddress(int32_t vector, int32_t index) { return gVectors[vector] + index; }
+double* GetWorkVector(int32_t vector) { return gVectors[vector]; }
+void SetWorkPair(int32_t index, const WorkPair& record) { WorkPairs[index] = record; }
+WorkPair GetWorkPair(int32_t index) { return WorkPairs[index]; }
+
+void CopyWorkVector(int32_t source, int32_t target, int32_t n)
+{
+    if (n < 0) return;
+    CopyWorkVectorRange(source, target, 0, 0, n + 1);
+}
+
+void CopyWorkVectorRange(int32_t source, int32_t target, int32_t sourceStart, int32_t targetStart,
+                         int32_t count)
+{
+    if (!ValidVector(source) || !ValidVector(target) || count <= 0) return;
+    MoveBytes(gVectors[source] + sourceStart, gVectors[target] + targetStart,
+              static_cast<uint32_t>(count) * sizeof(double));
+}
+
+void CopyWorkVectorOut(int32_t vector, double* destination, int32_t n)
+{
+    if (!ValidVector(vector) || n < 0 || destination == nullptr) return;
+    MoveBytes(gVectors[vector], destination, static_cast<uint32_t>(n + 1) * sizeof(double));
+}
+
+void SaveRowNumbers(int32_t n)
+{
+    if (n < 0) return;
+    MoveBytes(WorkRowNumbers, SavedRowNumbers, static_cast<uint32_t>(n + 1) * sizeof(int32_t));
+}
+
+void RestoreRowNumbers(int32_t n)
+{
+    if (n < 0) return;
+    MoveBytes(SavedRowNumbers, WorkRowNumbers, static_cast<uint32_t>(n + 1) * sizeof(int32_t));
+}
+
+bool SortWorkVector(int32_t v, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(v)) return false;
+    SortPlan plan = Plan(v);
+    plan.rows = WorkRowNumbers;
+    plan.groups = WorkGroupBytes;
+    return RunSort(plan, n, false, SwapWithRowsAndGroups);
+}
+
+bool SortWorkVectorValuesOnly(int32_t v, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(v)) return false;
+    SortPlan plan = Plan(v);
+    return RunSort(plan, n, false, SwapValuesOnly);
+}
+
+bool SortWorkVectorPair(int32_t a, int32_t b, int32_t n, bool withGroups)
+{
+    if (n < 2) return true;
+    if (!ValidVector(a) || !ValidVector(b)) return false;
+    SortPlan plan = Plan(a);
+    Carry(plan, b);
+    plan.rows = WorkRowNumbers;
+    if (withGroups) plan.groups = WorkGroupBytes;
+    return RunSort(plan, n, false);
+}
+
+bool SortWorkVectorPairValuesOnly(int32_t a, int32_t b, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(a) || !ValidVector(b)) return false;
+    SortPlan plan = Plan(a);
+    Carry(plan, b);
+    return RunSort(plan, n, false);
+}
+
+bool SortWorkVectorPairByBoth(int32_t a, int32_t b, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(a) || !ValidVector(b)) return false;
+    SortPlan plan = Plan(a, b);
+    Carry(plan, b);
+    return RunSort(plan, n, true);
+}
+
+bool SortWorkVectorTriple(int32_t a, int32_t b, int32_t c, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(a) || !ValidVector(b) || !ValidVector(c)) return false;
+    SortPlan plan = Plan(a);
+    Carry(plan, b);
+    Carry(plan, c);
+    plan.rows = WorkRowNumbers;
+    plan.groups = WorkGroupBytes;
+    return RunSort(plan, n, false);
+}
+
+bool SortWorkVectorTripleByTwo(int32_t a, int32_t b, int32_t c, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(a) || !ValidVector(b) || !ValidVector(c)) return false;
+    SortPlan plan = Plan(a, b);
+    Carry(plan, b);
+    Carry(plan, c);
+    plan.rows = WorkRowNumbers;
+    plan.groups = WorkGroupBytes;
+    return RunSort(plan, n, true);
+}
+
+bool SortWorkVectorTripleByTwoValuesOnly(int32_t a, int32_t b, int32_t c, int32_t n)
+{
+    if (n < 2) return true;
+    if (!ValidVector(a) || !ValidVector(b) || !ValidVector(c)) return false;
+    SortPlan plan = Plan(a, b);
+    Carry(plan, b);
+    Carry(plan, c);
+    return RunSort(plan, n, true);
+}
+
+bool SortWorkVectorsByLast(int32_t n)
+{
+    if (n < 2) return true;
+    SortPlan plan = Plan(29);
+    for (int32_t v = 1; v <= 6; ++v) Carry(plan, v);
+    plan.rows = WorkRowNumbers;
+    return RunSort(plan, n, false);
+}
+
+bool AllocateWorkVectors()
+{
+    int32_t ordinal = 0;
+    if (!WorkRowNumbers) WorkRowNumbers = TakeArray<int32_t>(kWorkCompanionHighestIndex, ordinal);
+    if (!WorkRowNumbers) return false;
+    if (!SavedRowNumbers) SavedRowNumbers = TakeArray<int32_t>(kWorkCompanionHighestIndex, ordinal);
+    if (!SavedRowNumbers) return false;
+    if (!WorkGroupBytes) WorkGroupBytes = TakeArray<uint8_t>(kWorkCompanionHighestIndex, ordinal);
+    if (!WorkGroupBytes) return false;
+    if (!WorkPairs) WorkPairs = TakeArray<WorkPair>(kWorkCompanionHighestIndex, ordinal);
+    if (!WorkPairs) return false;
+    if (!WorkIncludedFlags) WorkIncludedFlags = TakeArray<uint8_t>(kWorkCompanionHighestIndex, ordinal);
+    if (!WorkIncludedFlags) return false;
+    for (int32_t v = 1; v <= kWorkVectorCount; ++v) {
+        if (!gVectors[v]) gVectors[v] = TakeArray<double>(kWorkVectorHighestIndex, ordinal);
+        if (!gVectors[v]) return false;
+    }
+    return true;
+}
+
+void FreeWorkVectors()
+{
+    for (int32_t v = 1; v <= kWorkVectorCount; ++v) GiveBack(gVectors[v]);
+    GiveBack(WorkIncludedFlags);
+    GiveBack(WorkRowNumbers);
+    GiveBack(SavedRowNumbers);
+    GiveBack(WorkGroupBytes);
+    GiveBack(WorkPairs);
+}
+
+bool WorkVectorsAllocated() { return gHeld == kWorkArrayCount; }
+
+void InitWorkVectorsModule()
+{
+    RegisterModuleExit(FreeAtExit);
+    // A second start in one process (the tests) gives back what the first
+    // took instead of dropping it.
+    FreeWorkVectors();
+}
+
+void FailWorkVectorAllocation(int32_t nth) { gFailAt = nth; }
+int32_t WorkArraysHeld() { return gHeld; }

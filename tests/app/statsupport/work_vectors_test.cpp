@@ -1,0 +1,275 @@
+// The work vectors: the whole index ranges, the tolerance of vector
+// numbers, overlapping copies, the sort family with its companions, and
+// the allocation that stops at the first array it cannot have.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "app/statsupport/work_vectors.h"
+
+namespace {
+
+class WorkVectorsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WorkVectorsAllocated()) {
+            InitWorkVectorsModule();
+            ASSERT_TRUE(AllocateWorkVectors());
+        }
+    }
+    static void Put(int32_t v, const std::vector<double>& values)
+    {
+        for (size_t k = 0; k < values.size(); ++k) SetWorkValue(v, static_cast<int32_t>(k + 1), values[k]);
+    }
+    static std::vector<double> Get(int32_t v, int32_t n)
+    {
+        std::vector<double> out;
+        for (int32_t k = 1; k <= n; ++k) out.push_back(GetWorkValue(v, k));
+        return out;
+    }
+};
+
+TEST_F(WorkVectorsTest, EveryIndexOfEveryArrayHoldsItsOwnValue)
+{
+    // The first and the last vector over their whole range, the others at
+    // both ends; the companions over theirs.
+    for (int32_t v : {1, kWorkVectorCount}) {
+        for (int32_t i = 0; i <= kWorkVectorHighestIndex; ++i) SetWorkValue(v, i, v * 1e7 + i);
+        bool same = true;
+        for (int32_t i = 0; i <= kWorkVectorHighestIndex; ++i) same = same && GetWorkValue(v, i) == v * 1e7 + i;
+        EXPECT_TRUE(same) << "vector " << v;
+    }
+    for (int32_t v = 2; v < kWorkVectorCount; ++v) {
+        SetWorkValue(v, 0, -v);
+        SetWorkValue(v, kWorkVectorHighestIndex, v);
+    }
+    for (int32_t v = 2; v < kWorkVectorCount; ++v) {
+        EXPECT_EQ(GetWorkValue(v, 0), -v);
+        EXPECT_EQ(GetWorkValue(v, kWorkVectorHighestIndex), v);
+    }
+    for (int32_t i = 0; i <= kWorkCompanionHighestIndex; ++i) {
+        WorkRowNumbers[i] = i;
+        SavedRowNumbers[i] = -i;
+        WorkGroupBytes[i] = static_cast<uint8_t>(i);
+        WorkIncludedFlags[i] = static_cast<uint8_t>(i & 1);
+        SetWorkPair(i, WorkPair{i, -i, i * 0.5});
+    }
+    bool same = true;
+    for (int32_t i = 0; i <= kWorkCompanionHighestIndex; ++i) {
+        const WorkPair p = GetWorkPair(i);
+        same = same && WorkRowNumbers[i] == i && SavedRowNumbers[i] == -i &&
+               WorkGroupBytes[i] == static_cast<uint8_t>(i) && WorkIncludedFlags[i] == (i & 1) &&
+               p.FirstCount == i && p.SecondCount == -i && p.Value == i * 0.5;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_EQ(GetWorkValueAddress(5, 10), GetWorkVector(5) + 10);
+}
+
+TEST_F(WorkVectorsTest, VectorNumbersOutsideTheRangeReadZeroAndChangeNothing)
+{
+    Put(1, {4, 5, 6});
+    for (int32_t v : {0, 30, -1}) {
+        EXPECT_EQ(GetWorkValue(v, 1), 0.0);
+        SetWorkValue(v, 1, 99);
+        CopyWorkVector(v, 1, 3);
+        CopyWorkVector(1, v, 3);
+        CopyWorkVectorRange(v, 1, 1, 1, 3);
+        std::vector<double> out(4, -7);
+        CopyWorkVectorOut(v, out.data(), 3);
+        EXPECT_EQ(out, std::vector<double>(4, -7));
+    }
+    EXPECT_EQ(Get(1, 3), (std::vector<double>{4, 5, 6}));
+}
+
+TEST_F(WorkVectorsTest, CopiesMayOverlapAndIncludeElementZero)
+{
+    SetWorkValue(1, 0, 10);
+    Put(1, {1, 2, 3, 4});
+    CopyWorkVector(1, 2, 4);
+    EXPECT_EQ(GetWorkValue(2, 0), 10);
+    EXPECT_EQ(Get(2, 4), (std::vector<double>{1, 2, 3, 4}));
+    // Elements 1..3 up by one place within the same vector.
+    CopyWorkVectorRange(1, 1, 1, 2, 3);
+    EXPECT_EQ(Get(1, 4), (std::vector<double>{1, 1, 2, 3}));
+    std::vector<double> out(5);
+    CopyWorkVectorOut(2, out.data(), 4);
+    EXPECT_EQ(out, (std::vector<double>{10, 1, 2, 3, 4}));
+
+    for (int32_t k = 0; k <= 3; ++k) WorkRowNumbers[k] = 100 + k;
+    SaveRowNumbers(3);
+    for (int32_t k = 0; k <= 3; ++k) WorkRowNumbers[k] = 0;
+    RestoreRowNumbers(3);
+    EXPECT_EQ(WorkRowNumbers[0], 100);
+    EXPECT_EQ(WorkRowNumbers[3], 103);
+}
+
+TEST_F(WorkVectorsTest, TheSortCarriesRowsAndGroupsWithTheirValues)
+{
+    Put(1, {3, 1, 2, 1, 5});
+    for (int32_t k = 1; k <= 5; ++k) {
+        WorkRowNumbers[k] = 9 + k;
+        WorkGroupBytes[k] = static_cast<uint8_t>(k);
+    }
+    ASSERT_TRUE(SortWorkVector(1, 5));
+    EXPECT_EQ(Get(1, 5), (std::vector<double>{1, 1, 2, 3, 5}));
+    EXPECT_EQ(std::min(WorkRowNumbers[1], WorkRowNumbers[2]), 11);
+    EXPECT_EQ(std::max(WorkRowNumbers[1], WorkRowNumbers[2]), 13);
+    EXPECT_EQ(WorkRowNumbers[3], 12);
+    EXPECT_EQ(WorkRowNumbers[4], 10);
+    EXPECT_EQ(WorkRowNumbers[5], 14);
+    for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(WorkGroupBytes[k], WorkRowNumbers[k] - 9);
+}
+
+TEST_F(WorkVectorsTest, ShortSeriesAndBadVectorNumbers)
+{
+    Put(1, {2, 1});
+    EXPECT_TRUE(SortWorkVector(1, 1));
+    EXPECT_TRUE(SortWorkVector(1, 0));
+    EXPECT_EQ(Get(1, 2), (std::vector<double>{2, 1}));
+    EXPECT_TRUE(SortWorkVector(0, 1)) << "n < 2 answers before the vector is looked at";
+    EXPECT_FALSE(SortWorkVectorPair(0, 2, 10, false));
+    EXPECT_FALSE(SortWorkVector(30, 10));
+    EXPECT_FALSE(SortWorkVectorValuesOnly(0, 10));
+    EXPECT_FALSE(SortWorkVectorPairValuesOnly(1, 30, 10));
+    EXPECT_FALSE(SortWorkVectorPairByBoth(30, 1, 10));
+    EXPECT_FALSE(SortWorkVectorTriple(1, 2, 0, 10));
+    EXPECT_FALSE(SortWorkVectorTripleByTwo(1, 0, 2, 10));
+    EXPECT_FALSE(SortWorkVectorTripleByTwoValuesOnly(0, 1, 2, 10));
+}
+
+TEST_F(WorkVectorsTest, TheSecondKeyOrdersTies)
+{
+    Put(1, {2, 1, 2});
+    Put(2, {9, 8, 7});
+    ASSERT_TRUE(SortWorkVectorPairByBoth(1, 2, 3));
+    EXPECT_EQ(Get(1, 3), (std::vector<double>{1, 2, 2}));
+    EXPECT_EQ(Get(2, 3), (std::vector<double>{8, 7, 9}));
+
+    Put(4, {2, 1, 2, 1});
+    Put(5, {9, 8, 7, 6});
+    Put(6, {1, 2, 3, 4});
+    for (int32_t k = 1; k <= 4; ++k) WorkRowNumbers[k] = k;
+    ASSERT_TRUE(SortWorkVectorTripleByTwo(4, 5, 6, 4));
+    EXPECT_EQ(Get(4, 4), (std::vector<double>{1, 1, 2, 2}));
+    EXPECT_EQ(Get(5, 4), (std::vector<double>{6, 8, 7, 9}));
+    EXPECT_EQ(Get(6, 4), (std::vector<double>{4, 2, 3, 1}));
+    EXPECT_EQ((std::vector<int32_t>(WorkRowNumbers + 1, WorkRowNumbers + 5)),
+              (std::vector<int32_t>{4, 2, 3, 1}));
+}
+
+// Every member against a sort of records by the same keys: what each
+// orders by and what it carries, and what it leaves alone.
+TEST_F(WorkVectorsTest, EachMemberCarriesWhatItNamesAndNothingElse)
+{
+    constexpr int32_t n = 300;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> small(0, 9);
+    struct Case {
+        const char* name;
+        bool (*sort)();
+        int32_t key1, key2;
+        std::vector<int32_t> carried;
+        bool rows, groups;
+    };
+    const Case cases[] = {
+        {"SortWorkVector", [] { return SortWorkVector(7, n); }, 7, 0, {}, true, true},
+        {"SortWorkVectorValuesOnly", [] { return SortWorkVectorValuesOnly(7, n); }, 7, 0, {}, false, false},
+        {"SortWorkVectorPair", [] { return SortWorkVectorPair(7, 8, n, false); }, 7, 0, {8}, true, false},
+        {"SortWorkVectorPair groups", [] { return SortWorkVectorPair(7, 8, n, true); }, 7, 0, {8}, true, true},
+        {"SortWorkVectorPairValuesOnly", [] { return SortWorkVectorPairValuesOnly(7, 8, n); }, 7, 0, {8}, false, false},
+        {"SortWorkVectorPairByBoth", [] { return SortWorkVectorPairByBoth(7, 8, n); }, 7, 8, {8}, false, false},
+        {"SortWorkVectorTriple", [] { return SortWorkVectorTriple(7, 8, 9, n); }, 7, 0, {8, 9}, true, true},
+        {"SortWorkVectorTripleByTwo", [] { return SortWorkVectorTripleByTwo(7, 8, 9, n); }, 7, 8, {8, 9}, true, true},
+        {"SortWorkVectorTripleByTwoValuesOnly", [] { return SortWorkVectorTripleByTwoValuesOnly(7, 8, 9, n); }, 7, 8, {8, 9}, false, false},
+        {"SortWorkVectorsByLast", [] { return SortWorkVectorsByLast(n); }, 29, 0, {1, 2, 3, 4, 5, 6}, true, false},
+    };
+    for (const Case& c : cases) {
+        // Each record: its keys, an identity in every other array.
+        for (int32_t v = 1; v <= kWorkVectorCount; ++v) {
+            for (int32_t k = 1; k <= n; ++k) SetWorkValue(v, k, v * 1000 + k);
+        }
+        for (int32_t k = 1; k <= n; ++k) {
+            SetWorkValue(c.key1, k, small(random));
+            if (c.key2 != 0) SetWorkValue(c.key2, k, small(random) * 1000 + k);
+            WorkRowNumbers[k] = k;
+            WorkGroupBytes[k] = static_cast<uint8_t>(k % 251);
+        }
+        std::vector<double> key1 = Get(c.key1, n);
+        const std::vector<double> key2;
+        ASSERT_TRUE(c.sort()) << c.name;
+        for (int32_t k = 1; k < n; ++k) {
+            const double a = GetWorkValue(c.key1, k), b = GetWorkValue(c.key1, k + 1);
+            ASSERT_TRUE(a < b || (a == b && (c.key2 == 0 || GetWorkValue(c.key2, k) <= GetWorkValue(c.key2, k + 1))))
+                << c.name << " at " << k;
+        }
+        // The origin of record k, from a carried array, the second key or
+        // the row numbers; a sort of values alone tells none.
+        const bool traced = !c.carried.empty() || c.key2 != 0 || c.rows;
+        const std::vector<double> unsortedKey = key1;
+        std::vector<double> sortedKey = Get(c.key1, n);
+        std::sort(key1.begin(), key1.end());
+        ASSERT_EQ(sortedKey, key1) << c.name << ": the same values";
+        for (int32_t k = 1; k <= n; ++k) {
+            int32_t origin = WorkRowNumbers[k];
+            if (!c.carried.empty()) origin = static_cast<int32_t>(GetWorkValue(c.carried.back(), k)) % 1000;
+            if (c.key2 != 0) origin = static_cast<int32_t>(GetWorkValue(c.key2, k)) % 1000;
+            if (!c.rows) {
+                ASSERT_EQ(WorkRowNumbers[k], k) << c.name;
+            }
+            if (traced && c.rows) {
+                ASSERT_EQ(WorkRowNumbers[k], origin) << c.name;
+            }
+            if (traced && c.groups) {
+                ASSERT_EQ(WorkGroupBytes[k], origin % 251) << c.name;
+            }
+            if (!c.groups) {
+                ASSERT_EQ(WorkGroupBytes[k], k % 251) << c.name;
+            }
+            for (int32_t v : c.carried) {
+                if (v != c.key2) ASSERT_EQ(GetWorkValue(v, k), v * 1000 + origin) << c.name;
+            }
+            if (traced) {
+                ASSERT_EQ(GetWorkValue(c.key1, k), unsortedKey[origin - 1]) << c.name;
+            }
+            // A vector not named stays as it was.
+            ASSERT_EQ(GetWorkValue(20, k), 20 * 1000 + k) << c.name;
+        }
+        (void)key2;
+    }
+}
+
+TEST_F(WorkVectorsTest, AVectorNamedTwiceIsStillSorted)
+{
+    Put(3, {3, 1, 2});
+    ASSERT_TRUE(SortWorkVectorPairValuesOnly(3, 3, 3));
+    EXPECT_EQ(Get(3, 3), (std::vector<double>{1, 2, 3}));
+}
+
+// The allocation stops at the array it cannot have and keeps the ones
+// before it; the release gives back every one, whichever failed.
+TEST(WorkVectorsAllocation, AFailureAtEachArrayKeepsWhatCameBeforeUntilReleased)
+{
+    InitWorkVectorsModule();
+    for (int32_t nth = 1; nth <= kWorkArrayCount; ++nth) {
+        FailWorkVectorAllocation(nth);
+        EXPECT_FALSE(AllocateWorkVectors()) << nth;
+        EXPECT_EQ(WorkArraysHeld(), nth - 1);
+        EXPECT_FALSE(WorkVectorsAllocated());
+        FreeWorkVectors();
+        EXPECT_EQ(WorkArraysHeld(), 0);
+        EXPECT_EQ(WorkRowNumbers, nullptr);
+        EXPECT_EQ(WorkPairs, nullptr);
+        EXPECT_EQ(GetWorkVector(29), nullptr);
+    }
+    FailWorkVectorAllocation(0);
+    ASSERT_TRUE(AllocateWorkVectors());
+    EXPECT_EQ(WorkArraysHeld(), kWorkArrayCount);
+    FreeWorkVectors();
+    FreeWorkVectors();
+    EXPECT_EQ(WorkArraysHeld(), 0);
+}
+
+} // namespace
