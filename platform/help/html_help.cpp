@@ -1,6 +1,7 @@
 // Help topics: which page of the help folder a topic names, the page shown
 // for a topic that is missing, and the help calls of the program.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -28,7 +29,7 @@ struct TopicEntry {
 std::mutex g_mutex;
 std::string g_folder;      // real path of the help folder last asked for
 std::string g_missingPage; // the missing-topic page, once written
-bool g_desktop = false;
+std::atomic<bool> g_desktop{false};
 std::vector<TopicEntry>& g_topics = *new std::vector<TopicEntry>;
 
 std::string RealPathOf(const std::string& path)
@@ -93,15 +94,18 @@ void Record(int kind, WStringView topic)
     g_topics.push_back(TopicEntry{kind, WString(topic)});
 }
 
-HWND Show(const std::string& path, const std::string& home)
+// Shows the page (with a place in it) in the help window, or where the
+// program asked for it, in the desktop's browser; Home shows the folder's
+// index, or the page itself when the folder has none.
+HWND Show(const std::string& path, const std::string& fragment, const std::string& index)
 {
-    const std::string url = PageUrlFor(path);
+    const std::string url = PageUrlFor(path) + fragment;
     if (g_desktop) {
-        // The desktop's browser is a program of its own: nothing comes back.
+        // The desktop's browser is a program of its own: no window to answer.
         ShellExecuteW(nullptr, u"open", FromUtf8(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         return nullptr;
     }
-    return ShowHelpPage(url, home.empty() ? url : PageUrlFor(home));
+    return ShowHelpPage(url, index.empty() ? url : PageUrlFor(index));
 }
 
 HWND DisplayTopic(LPCWSTR file, DWORD_PTR data)
@@ -145,12 +149,10 @@ HWND DisplayTopic(LPCWSTR file, DWORD_PTR data)
             g_missingPage = missing;
         }
         if (missing.empty()) return FailWith(ERROR_FILE_NOT_FOUND, HWND{nullptr});
-        return Show(missing, index);
+        return Show(missing, {}, index);
     }
     Record(QV_HELP_SHOWN, topic);
-    if (g_desktop) return Show(page, index);
-    const std::string url = PageUrlFor(page) + fragment;
-    return ShowHelpPage(url, index.empty() ? url : PageUrlFor(index));
+    return Show(page, fragment, index);
 }
 
 } // namespace
@@ -195,7 +197,6 @@ QV_EXTERN_C BOOL WINAPI WinHelpW(HWND /*caller*/, LPCWSTR /*file*/, UINT command
 
 QV_EXTERN_C void QvShowHelpOnDesktop(BOOL desktop)
 {
-    std::lock_guard lock(qvplatform::help::g_mutex);
     qvplatform::help::g_desktop = desktop != FALSE;
 }
 
