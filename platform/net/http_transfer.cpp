@@ -252,8 +252,10 @@ size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self)
     transfer->lastActivity_ = std::chrono::steady_clock::now();
     // The bodies of redirects and interim answers are not the answer.
     if (!transfer->headersIn_) return bytes;
-    if (transfer->taken_ > 0 && transfer->taken_ == transfer->body_.size()) {
-        transfer->body_.clear();
+    // What the caller took is dropped before the buffer grows, so that a
+    // caller reading in small pieces never holds the whole body.
+    if (transfer->taken_ == transfer->body_.size() || transfer->taken_ >= 64 * 1024) {
+        transfer->body_.erase(0, transfer->taken_);
         transfer->taken_ = 0;
     }
     transfer->body_.append(data, bytes);

@@ -171,6 +171,17 @@ TEST_F(NetTest, ReadsNeverWritePastTheBufferAndContinueWhereTheyStopped)
     while (InternetReadFile(file, buffer, 255, &read) && read > 0) all.append(buffer, read);
     EXPECT_EQ(all.size(), 1000u);
     EXPECT_EQ(all.substr(995), "56789");
+    // A long body read in small pieces arrives whole and in order.
+    HINTERNET large = InternetOpenUrlW(session, W(g_server.Http("/bytes/300000")).c_str(), nullptr, 0, 0, 0);
+    ASSERT_NE(large, nullptr);
+    std::string body;
+    char piece[1000];
+    while (InternetReadFile(large, piece, sizeof piece, &read) && read > 0) body.append(piece, read);
+    ASSERT_EQ(body.size(), 300000u);
+    bool inOrder = true;
+    for (size_t i = 0; i < body.size() && inOrder; ++i) inOrder = body[i] == static_cast<char>('0' + i % 10);
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(InternetCloseHandle(large));
     EXPECT_TRUE(InternetCloseHandle(session));
     // The session closed its URL with it.
     EXPECT_FALSE(InternetReadFile(file, buffer, 10, &read));
