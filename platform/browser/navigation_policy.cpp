@@ -7,6 +7,7 @@
 #include <libxml/xmlmemory.h>
 
 #include "platform/core/paths.h"
+#include "platform/help/help_topics.h"
 #include "platform/shell.h"
 
 namespace qvplatform {
@@ -18,10 +19,9 @@ bool StartsWith(std::string_view text, std::string_view start)
     return text.size() >= start.size() && text.substr(0, start.size()) == start;
 }
 
-// The folder of the help topics. No help module is wired into the layer
-// yet, so no folder counts as the help folder: its pages are then foreign
-// pages, whose command links are dropped.
-std::string HelpPagesFolder() { return {}; }
+// The folder of the help topics: the one the help calls last opened, none
+// before.
+std::string HelpPagesFolder() { return help::HelpFolder(); }
 
 // A path with symbolic links and dot parts taken out; for a file that does
 // not exist, its folder's real path and its name.

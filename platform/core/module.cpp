@@ -49,12 +49,14 @@ std::mutex g_modulesMutex;
 // exit code still asks for them), so the list is never destroyed.
 std::vector<Module*>& g_modules = *new std::vector<Module*>;
 
-// Base name without folder and without a ".dll" ending, for comparisons.
+// Base name without folder and without a ".dll" ending (or the ".ocx" of a
+// control library), for comparisons.
 WString StemOf(WStringView name)
 {
     const size_t slash = name.find_last_of(u"\\/");
     if (slash != WStringView::npos) name.remove_prefix(slash + 1);
-    if (name.size() > 4 && qvplatform::EqualsIgnoreCase(name.substr(name.size() - 4), u".dll")) {
+    if (name.size() > 4 && (qvplatform::EqualsIgnoreCase(name.substr(name.size() - 4), u".dll") ||
+                            qvplatform::EqualsIgnoreCase(name.substr(name.size() - 4), u".ocx"))) {
         name.remove_suffix(4);
     }
     return WString(name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core.h"
+#include "platform/help.h"
+#include "platform/net.h"
 
 namespace {
 
@@ -42,6 +44,32 @@ TEST(Modules, SystemLibrariesAreTheLayerAndHaveOnlyItsFunctions)
     // The program asks whether it runs under a compatibility layer: it does not.
     EXPECT_EQ(GetProcAddress(GetModuleHandleW(u"ntdll.dll"), "wine_get_version"), nullptr);
     EXPECT_EQ(GetProcAddress(kernel, reinterpret_cast<LPCSTR>(12)), nullptr) << "no ordinals";
+}
+
+// The internet and help libraries are bound at run time by their file
+// names, the help control's with its ".ocx" ending.
+TEST(Modules, InternetAndHelpLibrariesAnswerTheLayersCalls)
+{
+    struct Case {
+        const char16_t* library;
+        const char* name;
+        void* call;
+    } cases[] = {
+        {u"hhctrl.ocx", "HtmlHelpW", reinterpret_cast<void*>(&HtmlHelpW)},
+        {u"HHCTRL.OCX", "HtmlHelpW", reinterpret_cast<void*>(&HtmlHelpW)},
+        {u"C:\\Windows\\System32\\hhctrl.ocx", "HtmlHelpW", reinterpret_cast<void*>(&HtmlHelpW)},
+        {u"user32.dll", "WinHelpW", reinterpret_cast<void*>(&WinHelpW)},
+        {u"wininet.dll", "InternetReadFile", reinterpret_cast<void*>(&InternetReadFile)},
+        {u"winhttp.dll", "WinHttpReadData", reinterpret_cast<void*>(&WinHttpReadData)},
+        {u"urlmon.dll", "URLDownloadToFileW", reinterpret_cast<void*>(&URLDownloadToFileW)},
+    };
+    for (const Case& c : cases) {
+        HMODULE module = LoadLibraryW(c.library);
+        ASSERT_NE(module, nullptr) << c.name;
+        EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, c.name)), c.call) << c.name;
+    }
+    // Only that ending: another is a file of that name, which is not there.
+    EXPECT_EQ(LoadLibraryW(u"hhctrl.ocy"), nullptr);
 }
 
 TEST(Modules, OurLibrariesLoadByPathOrBySystemNameAndCountReferences)

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
+#include "platform/help.h"
 #include "platform/host.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
@@ -383,6 +384,28 @@ TEST_F(BrowserOnDisplay, PrintingToThePdfPrinterStampsHeaderAndFooterOnEveryPage
         EXPECT_EQ(middle, background[0] == u'y' ? RGB(0x33, 0x66, 0xCC) : RGB(0xFF, 0xFF, 0xFF));
     }
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The help window on the display: WebKit shows the topic of the fixture
+// help folder below the window's buttons.
+TEST_F(BrowserOnDisplay, TheHelpWindowShowsTheTopicThroughWebKit)
+{
+    HWND window = HtmlHelpW(nullptr, Wide(QV_HELP_FIXTURE_DIR "::/print_setup.htm").c_str(), HH_DISPLAY_TOPIC, 0);
+    ASSERT_NE(window, nullptr);
+    MoveWindow(window, 60, 40, 640, 480, TRUE);
+    UpdateWindow(window);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_NE(page, nullptr);
+    const COLORREF topicBackground = RGB(0x2A, 0x7F, 0x3F);
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(OnScreen(page, 400, 300)) == topicBackground; }, 20000))
+        << std::hex << ScreenPixel(OnScreen(page, 400, 300));
+    EXPECT_TRUE(PumpUntil([&] { return PicturePixel(window, page, 400, 300) == topicBackground; }, 20000));
+    // The picture of the whole window, for a person to look at.
+    if (const char* keep = getenv("QV_KEEP_HELP_PICTURE")) {
+        QvSaveWindowPicture(window, Wide(keep).c_str());
+    }
+    HtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 } // namespace
