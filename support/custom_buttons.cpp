@@ -52,6 +52,17 @@ HWND Tooltip()
     return g_tooltip;
 }
 
+// A destroyed button is no tool of the shared tooltip any more.
+void ForgetTool(HWND button)
+{
+    if (!g_tooltip || !IsWindow(g_tooltip)) return;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(button) ? GetParent(button) : button;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    SendMessageW(g_tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void Track(HWND button, DWORD flags, DWORD hoverTime)
 {
     TRACKMOUSEEVENT track{sizeof track, flags, button, hoverTime};
@@ -78,6 +89,7 @@ LRESULT CALLBACK HoverButtonProc(HWND button, UINT message, WPARAM wParam, LPARA
         InvalidateRect(button, nullptr, FALSE);
         break;
     case WM_NCDESTROY:
+        ForgetTool(button);
         SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         SetWindowLongPtrW(button, GWLP_USERDATA, 0);
         g_buttons.Forget(button);

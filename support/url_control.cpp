@@ -54,6 +54,20 @@ void TakeFont(UrlControl& u, HFONT font)
     u.font = underlined;
 }
 
+// The text is drawn transparently: each repaint paints the parent's area
+// under the control again first, so that no pixel of an earlier colour,
+// focus rectangle or text stays behind.
+void RepaintInParent(HWND control)
+{
+    if (HWND parent = GetParent(control)) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        InvalidateRect(parent, &r, TRUE);
+    }
+    InvalidateRect(control, nullptr, TRUE);
+}
+
 void Fit(HWND control, UrlControl* u)
 {
     const std::u16string text = TextOf(control);
@@ -67,7 +81,7 @@ void Fit(HWND control, UrlControl* u)
     const int grow = u && Focusable(*u) ? 2 : 0;
     SetWindowPos(control, nullptr, 0, 0, r.right - r.left + grow, r.bottom - r.top + grow,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(control, nullptr, TRUE);
+    RepaintInParent(control);
 }
 
 void Open(HWND control, UrlControl& u)
@@ -77,7 +91,7 @@ void Open(HWND control, UrlControl& u)
         ShellExecuteW(GetParent(control), u"open", u.url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32) return;
     u.flags |= URLCTRL_VISITED;
-    InvalidateRect(control, nullptr, TRUE);
+    RepaintInParent(control);
 }
 
 void Paint(HWND control, UrlControl& u)
@@ -88,6 +102,14 @@ void Paint(HWND control, UrlControl& u)
     const std::u16string text = TextOf(control);
     RECT r{};
     GetClientRect(control, &r);
+    // The background comes first, as a static paints it: the parent's
+    // brush for static controls, the dialog face without one. A parent
+    // that answers the hollow brush shows through.
+    HBRUSH background = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(control), WM_CTLCOLORSTATIC,
+                                                              reinterpret_cast<WPARAM>(dc),
+                                                              reinterpret_cast<LPARAM>(control)));
+    if (!background) background = GetSysColorBrush(COLOR_BTNFACE);
+    if (background != static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH))) FillRect(dc, &r, background);
     if (Focusable(u) && GetFocus() == control) {
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         DrawFocusRect(dc, &r);
@@ -99,19 +121,6 @@ void Paint(HWND control, UrlControl& u)
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX);
     if (old) SelectObject(dc, old);
     EndPaint(control, &paint);
-}
-
-// The area of the control in its parent is painted again, so that the focus
-// rectangle comes and goes on the parent's background.
-void RepaintInParent(HWND control)
-{
-    HWND parent = GetParent(control);
-    if (!parent) return;
-    RECT r{};
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    InvalidateRect(parent, &r, TRUE);
-    InvalidateRect(control, nullptr, TRUE);
 }
 
 bool PointerInside(HWND control, LPARAM at)
@@ -144,7 +153,7 @@ LRESULT CALLBACK UrlControlProc(HWND control, UINT message, WPARAM wParam, LPARA
         const LRESULT result = CallWindowProcW(previous, control, message, wParam, lParam);
         if (!g_links.Alive(control)) return result;
         if (u.flags & URLCTRL_FIT) Fit(control, &u);
-        InvalidateRect(control, nullptr, TRUE);
+        RepaintInParent(control);
         return result;
     }
     case WM_SETFOCUS:
@@ -213,7 +222,7 @@ QV_EXTERN_C INT urlctrl_set(HWND control, INT id, LPCWSTR url, const COLORREF* l
     if (flags & URLCTRL_FOCUSABLE) style |= WS_TABSTOP;
     SetWindowLongPtrW(control, GWL_STYLE, style);
     if (flags & URLCTRL_FIT) Fit(control, &u);
-    InvalidateRect(control, nullptr, TRUE);
+    RepaintInParent(control);
     return 1;
 }
 

@@ -898,8 +898,14 @@ void OnMonitorsChanged()
     const bool extended = s.monitors != GetSystemMetrics(SM_CMONITORS) || !SameRect(s.extent, VirtualScreenNow());
     g_originX = s.originX;
     g_originY = s.originY;
-    if (resized) QvHostSetScreen(s.width, s.height, s.dpi);
-    if (resized || extended) QvHostSetVirtualScreen(&s.extent, s.monitors);
+    if (resized) {
+        // One notice for both: the windows read the monitors when they
+        // handle it.
+        QvHostSetScreen(s.width, s.height, s.dpi);
+        qvplatform::SetVirtualScreen(s.extent, s.monitors);
+    } else if (extended) {
+        QvHostSetVirtualScreen(&s.extent, s.monitors);
+    }
     if (s.work.right > s.work.left && (resized || !SameRect(s.work, work))) QvHostSetWorkArea(&s.work);
     qvplatform::GtkHostWake();
 }
