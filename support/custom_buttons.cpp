@@ -52,7 +52,7 @@ HWND Tooltip()
     return g_tooltip;
 }
 
-// A destroyed button is no tool of the shared tooltip any more.
+// Takes the control out of the shared tooltip's tools, when it is one.
 void ForgetTool(HWND button)
 {
     if (!g_tooltip || !IsWindow(g_tooltip)) return;
@@ -177,6 +177,8 @@ QV_EXTERN_C INT AddToolTipButton(HWND control, INT stringId)
     if (!IsWindow(control)) return 0;
     HWND tip = Tooltip();
     if (!tip) return 0;
+    // One tool per control: a second call gives it the new text.
+    ForgetTool(control);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

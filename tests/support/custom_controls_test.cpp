@@ -194,8 +194,10 @@ TEST_F(HoverButtons, TheSharedTooltipShowsTheStringOfTheKeptInstance)
     qvtest::Wait(200);
     EXPECT_FALSE(IsWindowVisible(tip));
 
-    // No tooltip for a negative string id; a second call keeps one subclass.
+    // No new tooltip for a negative string id; a new text replaces the tool.
     ASSERT_EQ(InitCustomButton(other, qvtest::kButtonStrip, -1), 1);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+    ASSERT_EQ(AddToolTipButton(other, qvtest::kOpenTheFile), 1);
     EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
     DestroyWindow(other);
     EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1) << "a destroyed button leaves the tooltip";
