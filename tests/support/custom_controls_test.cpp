@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/test_folder.h"
+#include "common/window_picture.h"
 #include "dialog_helpers_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/memory.h"
@@ -538,6 +539,41 @@ TEST_F(Links, ReleasingOutsideTheLinkOpensNothing)
     RunPending();
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(Opened(30), "");
+}
+
+// --- All of them in one dialog ---------------------------------------------
+
+INT_PTR CALLBACK PlainPage(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+class DialogPicture : public qvtest::DialogHelperTest {};
+
+TEST_F(DialogPicture, HeadingsLinkMaskTabPageGripAndAHotButton)
+{
+    Heard().headings = true;
+    Heard().draw = [](const DRAWITEMSTRUCT& item) {
+        auto* record = reinterpret_cast<const HoverButtonRecord*>(GetWindowLongPtrW(item.hwndItem, GWLP_USERDATA));
+        DrawButtonBitmap(&item, qvtest::kButtonStrip, 0, record ? record->hot : 0, 0, COLOR_BTNFACE);
+    };
+    HWND tabs = Item(qvtest::kTabs);
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = const_cast<LPWSTR>(u"General");
+    SendMessageW(tabs, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+    HWND page = CreateTabbedDialog(dialog_, resources_, MAKEINTRESOURCEW(qvtest::kPageDialog), qvtest::kTabs,
+                                   PlainPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(InitDialogTab(0, page, tabs, 1), 1);
+    ShowWindow(page, SW_SHOW);
+    ASSERT_NE(CreateDialogResizer(resources_, dialog_, 8564), nullptr);
+    ASSERT_EQ(StaticToURLControl(dialog_, qvtest::kLink, u"https://example.org"), 1);
+    ASSERT_EQ(CreateMaskedControl(dialog_, qvtest::kMaskedEdit, u"dd/mm/yyyy", u'/'), 1);
+    SetFocus(Item(qvtest::kMaskedEdit));
+    QvHostTypeText(u"1705");
+    ASSERT_EQ(InitCustomButtonEx(dialog_, qvtest::kStripButton, qvtest::kButtonStrip, -1), 1);
+    MoveTo(Item(qvtest::kStripButton), 5, 5);
+    RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RunPending();
+    qvtest::ExpectWindowMatchesReference(dialog_, std::string(QV_TEST_DATA_DIR) + "/dialog_helpers.png");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "support/dialog_helpers.h"
 #include "support/startup.h"
 
 namespace qvtest {
@@ -42,6 +43,7 @@ struct DialogLog {
     int paints = 0;
     int contextMenus = 0;
     std::function<void(const DRAWITEMSTRUCT&)> draw;
+    bool headings = false; // the heading labels are coloured as the program's dialogs do
 };
 
 inline DialogLog& Heard()
@@ -50,9 +52,14 @@ inline DialogLog& Heard()
     return log;
 }
 
-inline INT_PTR CALLBACK RecordingDialog(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+inline INT_PTR CALLBACK RecordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_CTLCOLORSTATIC:
+        if (!Heard().headings) return FALSE;
+        return reinterpret_cast<INT_PTR>(RecolorDialogHeaders(dialog, reinterpret_cast<HDC>(wParam),
+                                                              reinterpret_cast<HWND>(lParam), kFirstHeading,
+                                                              kSecondHeading));
     case WM_INITDIALOG: return TRUE;
     case WM_COMMAND: Heard().commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_PAINT: ++Heard().paints; return FALSE;
