@@ -289,6 +289,16 @@ LRESULT CALLBACK MaskedEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
         m.caret = std::min<int>(m.caret, static_cast<int>(m.text.size()));
         return Previous(edit, m, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m.text.c_str()));
     }
+    if (message == EM_REPLACESEL) {
+        // Replacing the selection types the new text's digits.
+        const std::u16string given = Bounded(reinterpret_cast<const char16_t*>(lParam));
+        for (char16_t c : given) {
+            MaskedEdit* still = g_edits.Find(edit);
+            if (!still) break;
+            if (IsDigit(c)) TypeDigit(edit, *still, c);
+        }
+        return 0;
+    }
     if (!Editable(edit)) return Previous(edit, m, message, wParam, lParam);
     switch (message) {
     case WM_SETFOCUS: {
@@ -312,16 +322,6 @@ LRESULT CALLBACK MaskedEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
         if (message == WM_CUT) Previous(edit, m, WM_COPY);
         if (MaskedEdit* still = g_edits.Find(edit)) DeleteSelection(edit, *still);
         return 0;
-    case EM_REPLACESEL: {
-        // Replacing the selection types the new text's digits.
-        const std::u16string given = Bounded(reinterpret_cast<const char16_t*>(lParam));
-        for (char16_t c : given) {
-            MaskedEdit* still = g_edits.Find(edit);
-            if (!still) break;
-            if (IsDigit(c)) TypeDigit(edit, *still, c);
-        }
-        return 0;
-    }
     case WM_LBUTTONUP: {
         const LRESULT result = Previous(edit, m, message, wParam, lParam);
         if (MaskedEdit* still = g_edits.Find(edit)) still->caret = SelectionOf(edit, *still).start;

@@ -364,6 +364,8 @@ TEST_F(MaskedEdits, TextSetOrPastedIsReadUpTo31UnitsAndOnlyItsDigitsAreTaken)
     QvHostPressKey('V', MK_CONTROL);
     RunPending();
     EXPECT_EQ(Text(), u"31/03/10yy");
+    SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"2-x7"));
+    EXPECT_EQ(Text(), u"31/03/1027") << "a replaced selection takes the digits too";
 
     // A mask longer than the edit's capacity is cut.
     ASSERT_EQ(CreateMaskedControl(dialog_, qvtest::kMaskedEdit, std::u16string(40, u'#').c_str(), u'/'), 1);
