@@ -828,34 +828,32 @@ DisplayScreen DisplaysScreen()
     DisplayScreen out;
     GdkDisplay* display = gdk_display_get_default();
     GdkScreen* screen = gdk_display_get_default_screen(display);
-    const int monitors = gdk_display_get_n_monitors(display);
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    if (!primary && monitors > 0) primary = gdk_display_get_monitor(display, 0);
     const double resolution = gdk_screen_get_resolution(screen);
     out.dpi = resolution > 0 ? static_cast<UINT>(resolution + 0.5) : 96;
-    if (!primary) return out;
-    GdkRectangle p;
-    gdk_monitor_get_geometry(primary, &p);
-    out.originX = p.x;
-    out.originY = p.y;
-    out.width = p.width;
-    out.height = p.height;
-    out.extent = RECT{0, 0, p.width, p.height};
+    const int monitors = gdk_display_get_n_monitors(display);
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    std::vector<RECT> rects;
+    size_t primaryIndex = 0;
     for (int i = 0; i < monitors; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == primary) primaryIndex = static_cast<size_t>(i);
         GdkRectangle g;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-        if (g.width <= 0 || g.height <= 0) continue;
-        ++out.monitors;
-        out.extent.left = std::min<LONG>(out.extent.left, g.x - p.x);
-        out.extent.top = std::min<LONG>(out.extent.top, g.y - p.y);
-        out.extent.right = std::max<LONG>(out.extent.right, g.x - p.x + g.width);
-        out.extent.bottom = std::max<LONG>(out.extent.bottom, g.y - p.y + g.height);
+        gdk_monitor_get_geometry(monitor, &g);
+        rects.push_back(RECT{g.x, g.y, g.x + g.width, g.y + g.height});
     }
-    out.monitors = std::max(out.monitors, 1);
+    const qvplatform::MonitorLayout layout = qvplatform::LayoutOfMonitors(rects, primaryIndex);
+    if (layout.width <= 0) return out;
+    out.originX = layout.origin.x;
+    out.originY = layout.origin.y;
+    out.width = layout.width;
+    out.height = layout.height;
+    out.extent = layout.extent;
+    out.monitors = layout.monitors;
+    // The work area of the monitor that became the primary screen.
     GdkRectangle work;
-    gdk_monitor_get_workarea(primary, &work);
-    if (work.width > 0 && work.height > 0)
-        out.work = RECT{work.x - p.x, work.y - p.y, work.x - p.x + work.width, work.y - p.y + work.height};
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, static_cast<int>(layout.primary)), &work);
+    const int x = work.x - layout.origin.x, y = work.y - layout.origin.y;
+    if (work.width > 0 && work.height > 0) out.work = RECT{x, y, x + work.width, y + work.height};
     return out;
 }
 

@@ -165,6 +165,33 @@ bool SetVirtualScreen(const RECT& extent, int monitors)
 
 RECT VirtualScreenRect() { return g_virtualScreen; }
 
+MonitorLayout LayoutOfMonitors(const std::vector<RECT>& displayRects, size_t primary)
+{
+    auto counts = [](const RECT& r) { return r.right > r.left && r.bottom > r.top; };
+    MonitorLayout out;
+    if (primary >= displayRects.size() || !counts(displayRects[primary])) {
+        primary = displayRects.size();
+        for (size_t i = 0; i < displayRects.size() && primary == displayRects.size(); ++i)
+            if (counts(displayRects[i])) primary = i;
+        if (primary == displayRects.size()) return out;
+    }
+    const RECT& p = displayRects[primary];
+    out.primary = primary;
+    out.origin = POINT{p.left, p.top};
+    out.width = p.right - p.left;
+    out.height = p.bottom - p.top;
+    out.extent = RECT{0, 0, out.width, out.height};
+    for (const RECT& r : displayRects) {
+        if (!counts(r)) continue;
+        ++out.monitors;
+        out.extent.left = std::min<LONG>(out.extent.left, r.left - p.left);
+        out.extent.top = std::min<LONG>(out.extent.top, r.top - p.top);
+        out.extent.right = std::max<LONG>(out.extent.right, r.right - p.left);
+        out.extent.bottom = std::max<LONG>(out.extent.bottom, r.bottom - p.top);
+    }
+    return out;
+}
+
 void SetWorkArea(const RECT& area) { g_workArea = area; }
 void SetHighContrast(bool on) { g_highContrast = on; }
 
