@@ -83,6 +83,10 @@ uint64_t g_lastRefresh = 0;
 uint64_t g_lastPoll = 0;
 HWND g_grabbed = nullptr;   // the window whose capture holds the pointer
 HCURSOR g_cursor = nullptr;
+// The display's position of the primary monitor's top-left corner, which
+// is (0, 0) in the layer's screen coordinates, as in the system's: a
+// monitor left of or above the primary has negative coordinates there.
+int g_originX = 0, g_originY = 0;
 
 constexpr DWORD kDeliberateWait = 0; // a poll: nothing may block
 
@@ -145,8 +149,8 @@ gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer)
 {
     Event e(Note::Motion);
     e.window = WindowOfWidget(widget);
-    e.x = static_cast<int>(event->x_root);
-    e.y = static_cast<int>(event->y_root);
+    e.x = static_cast<int>(event->x_root) - g_originX;
+    e.y = static_cast<int>(event->y_root) - g_originY;
     g_events.push_back(e);
     return TRUE;
 }
@@ -176,8 +180,8 @@ gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer)
     }
     Event e(Note::Button);
     e.window = WindowOfWidget(widget);
-    e.x = static_cast<int>(event->x_root);
-    e.y = static_cast<int>(event->y_root);
+    e.x = static_cast<int>(event->x_root) - g_originX;
+    e.y = static_cast<int>(event->y_root) - g_originY;
     e.button = button;
     e.down = event->type == GDK_BUTTON_PRESS;
     g_events.push_back(e);
@@ -188,8 +192,8 @@ gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer)
 {
     Event e(Note::Wheel);
     e.window = WindowOfWidget(widget);
-    e.x = static_cast<int>(event->x_root);
-    e.y = static_cast<int>(event->y_root);
+    e.x = static_cast<int>(event->x_root) - g_originX;
+    e.y = static_cast<int>(event->y_root) - g_originY;
     switch (event->direction) {
     case GDK_SCROLL_UP: e.button = WHEEL_DELTA; break;
     case GDK_SCROLL_DOWN: e.button = -WHEEL_DELTA; break;
@@ -339,7 +343,7 @@ void Place(Shown& s)
     const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
     gtk_widget_set_size_request(s.area, w, h);
     gtk_window_resize(GTK_WINDOW(s.gtk), w, h);
-    gtk_window_move(GTK_WINDOW(s.gtk), r.left, r.top);
+    gtk_window_move(GTK_WINDOW(s.gtk), r.left + g_originX, r.top + g_originY);
 }
 
 Shown* MakeShown(HWND window)
@@ -627,7 +631,8 @@ void Feed(const Event& e)
             const LRESULT hit = top ? SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y)) : HTNOWHERE;
             Shown* s = ShownOf(top);
             if (s && !s->popup && hit == HTCAPTION) {
-                gtk_window_begin_move_drag(GTK_WINDOW(s->gtk), 1, e.x, e.y, gtk_get_current_event_time());
+                gtk_window_begin_move_drag(GTK_WINDOW(s->gtk), 1, e.x + g_originX, e.y + g_originY,
+                                           gtk_get_current_event_time());
                 break;
             }
         }
@@ -663,6 +668,8 @@ void Feed(const Event& e)
         if (!s || s->iconified || !IsWindow(e.window)) break;
         gint x = 0, y = 0;
         if (GdkWindow* gdk = gtk_widget_get_window(s->gtk)) gdk_window_get_origin(gdk, &x, &y);
+        x -= g_originX;
+        y -= g_originY;
         RECT r{};
         GetWindowRect(e.window, &r);
         if (r.left == x && r.top == y && r.right - r.left == e.x && r.bottom - r.top == e.y) break;
@@ -803,10 +810,15 @@ void OnIoErrorExit(Display*, void*)
     g_lost = true;
 }
 
-// The screen as the display has it: the extent of its monitors, its
-// resolution and the primary monitor's work area.
+// The screen as the display has it: the primary monitor (the first when
+// none is marked) as the screen, the extent of all monitors as the virtual
+// screen, both relative to the primary's corner, its resolution and the
+// primary monitor's work area.
 struct DisplayScreen {
+    int originX = 0, originY = 0; // the primary's corner on the display
     int width = 0, height = 0;
+    RECT extent{};
+    int monitors = 0;
     UINT dpi = 96;
     RECT work{};
 };
@@ -816,29 +828,54 @@ DisplayScreen DisplaysScreen()
     DisplayScreen out;
     GdkDisplay* display = gdk_display_get_default();
     GdkScreen* screen = gdk_display_get_default_screen(display);
-    const int monitors = gdk_display_get_n_monitors(display);
-    for (int i = 0; i < monitors; ++i) {
-        GdkRectangle g;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-        out.width = std::max(out.width, g.x + g.width);
-        out.height = std::max(out.height, g.y + g.height);
-    }
     const double resolution = gdk_screen_get_resolution(screen);
     out.dpi = resolution > 0 ? static_cast<UINT>(resolution + 0.5) : 96;
+    const int monitors = gdk_display_get_n_monitors(display);
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    if (!primary && monitors > 0) primary = gdk_display_get_monitor(display, 0);
-    if (primary) {
-        GdkRectangle work;
-        gdk_monitor_get_workarea(primary, &work);
-        if (work.width > 0 && work.height > 0) out.work = RECT{work.x, work.y, work.x + work.width, work.y + work.height};
+    std::vector<RECT> rects;
+    size_t primaryIndex = 0;
+    for (int i = 0; i < monitors; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == primary) primaryIndex = static_cast<size_t>(i);
+        GdkRectangle g;
+        gdk_monitor_get_geometry(monitor, &g);
+        rects.push_back(RECT{g.x, g.y, g.x + g.width, g.y + g.height});
     }
+    const qvplatform::MonitorLayout layout = qvplatform::LayoutOfMonitors(rects, primaryIndex);
+    if (layout.width <= 0) return out;
+    out.originX = layout.origin.x;
+    out.originY = layout.origin.y;
+    out.width = layout.width;
+    out.height = layout.height;
+    out.extent = layout.extent;
+    out.monitors = layout.monitors;
+    // The work area of the monitor that became the primary screen.
+    GdkRectangle work;
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, static_cast<int>(layout.primary)), &work);
+    const int x = work.x - layout.origin.x, y = work.y - layout.origin.y;
+    if (work.width > 0 && work.height > 0) out.work = RECT{x, y, x + work.width, y + work.height};
     return out;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+RECT VirtualScreenNow()
+{
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 void TakeScreen()
 {
     const DisplayScreen s = DisplaysScreen();
-    if (s.width > 0 && s.height > 0) qvplatform::SetScreen(s.width, s.height, s.dpi);
+    if (s.width <= 0 || s.height <= 0) return;
+    g_originX = s.originX;
+    g_originY = s.originY;
+    qvplatform::SetScreen(s.width, s.height, s.dpi);
+    qvplatform::SetVirtualScreen(s.extent, s.monitors);
     if (s.work.right > s.work.left) qvplatform::SetWorkArea(s.work);
 }
 
@@ -856,10 +893,18 @@ void OnMonitorsChanged()
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const bool resized =
         s.width != GetSystemMetrics(SM_CXSCREEN) || s.height != GetSystemMetrics(SM_CYSCREEN) || s.dpi != dpi;
-    if (resized) QvHostSetScreen(s.width, s.height, s.dpi);
-    const bool workMoved = s.work.left != work.left || s.work.top != work.top || s.work.right != work.right ||
-                           s.work.bottom != work.bottom;
-    if (s.work.right > s.work.left && (resized || workMoved)) QvHostSetWorkArea(&s.work);
+    const bool extended = s.monitors != GetSystemMetrics(SM_CMONITORS) || !SameRect(s.extent, VirtualScreenNow());
+    g_originX = s.originX;
+    g_originY = s.originY;
+    if (resized) {
+        // One notice for both: the windows read the monitors when they
+        // handle it.
+        QvHostSetScreen(s.width, s.height, s.dpi);
+        qvplatform::SetVirtualScreen(s.extent, s.monitors);
+    } else if (extended) {
+        QvHostSetVirtualScreen(&s.extent, s.monitors);
+    }
+    if (s.work.right > s.work.left && (resized || !SameRect(s.work, work))) QvHostSetWorkArea(&s.work);
     qvplatform::GtkHostWake();
 }
 

@@ -206,6 +206,14 @@ QV_EXTERN_C void QvHostSetScreen(int width, int height, UINT dpi)
     TellTopLevels(WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
 }
 
+QV_EXTERN_C BOOL QvHostSetVirtualScreen(const RECT* extent, int monitors)
+{
+    if (!extent || !qvplatform::SetVirtualScreen(*extent, monitors)) return FALSE;
+    const RECT screen = qvplatform::ScreenRect();
+    TellTopLevels(WM_DISPLAYCHANGE, 32, MAKELPARAM(screen.right, screen.bottom));
+    return TRUE;
+}
+
 QV_EXTERN_C void QvHostSetWorkArea(const RECT* area)
 {
     if (!area) return;

@@ -3,7 +3,11 @@
 // at 96 dots per inch, which tests may change.
 #include "platform/user/system_values.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/core/last_error.h"
+#include "platform/gdi.h"
 #include "platform/user/window_store.h"
 
 using qvplatform::FailWith;
@@ -16,6 +20,11 @@ UINT g_dpi = 96;
 // The taskbar of a desktop takes a strip at the bottom.
 constexpr int kTaskbarHeight = 40;
 RECT g_workArea{0, 0, 1920, 1080 - kTaskbarHeight};
+// The extent of all monitors, in coordinates whose origin is the primary
+// screen's top-left corner: a monitor left of or above the primary gives it
+// a negative left or top.
+RECT g_virtualScreen{0, 0, 1920, 1080};
+int g_monitors = 1;
 bool g_highContrast = false;
 UINT g_wheelLines = 3;
 UINT g_wheelChars = 3;
@@ -79,6 +88,48 @@ COLORREF HighContrastColour(int index)
 
 int Scaled(int pixelsAt96) { return static_cast<int>((pixelsAt96 * static_cast<int>(g_dpi) + 48) / 96); }
 
+// The desktop's interface font at 9 points for the screen.
+LOGFONTW InterfaceFont(LONG weight)
+{
+    LOGFONTW font{};
+    font.lfHeight = -Scaled(12);
+    font.lfWeight = weight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = DEFAULT_QUALITY;
+    const char16_t face[] = u"Segoe UI";
+    for (size_t i = 0; face[i]; ++i) font.lfFaceName[i] = face[i];
+    return font;
+}
+
+BOOL NonClientMetrics(NONCLIENTMETRICSW* metrics)
+{
+    const UINT whole = sizeof(NONCLIENTMETRICSW);
+    const UINT older = whole - sizeof(int);
+    if (!metrics || (metrics->cbSize != whole && metrics->cbSize != older)) {
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    }
+    const UINT size = metrics->cbSize;
+    NONCLIENTMETRICSW m{};
+    m.cbSize = size;
+    m.iBorderWidth = 1;
+    m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    m.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m.lfCaptionFont = InterfaceFont(FW_NORMAL);
+    m.iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
+    m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+    m.lfSmCaptionFont = InterfaceFont(FW_NORMAL);
+    m.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+    m.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+    m.lfMenuFont = InterfaceFont(FW_NORMAL);
+    m.lfStatusFont = InterfaceFont(FW_NORMAL);
+    m.lfMessageFont = InterfaceFont(FW_NORMAL);
+    m.iPaddedBorderWidth = 0;
+    std::memcpy(metrics, &m, size);
+    return TRUE;
+}
+
 } // namespace
 
 namespace qvplatform {
@@ -93,6 +144,52 @@ void SetScreen(int width, int height, UINT dpi)
     g_screenHeight = height > 0 ? height : 1;
     g_dpi = dpi ? dpi : 96;
     g_workArea = RECT{0, 0, g_screenWidth, std::max(1, g_screenHeight - kTaskbarHeight)};
+    g_virtualScreen = RECT{0, 0, g_screenWidth, g_screenHeight};
+    g_monitors = 1;
+}
+
+bool SetVirtualScreen(const RECT& extent, int monitors)
+{
+    // Every monitor lies in the extent, the primary screen among them.
+    if (monitors < 1 || extent.left > 0 || extent.top > 0 || extent.right < g_screenWidth ||
+        extent.bottom < g_screenHeight) {
+        return false;
+    }
+    const bool onlyPrimary = extent.left == 0 && extent.top == 0 && extent.right == g_screenWidth &&
+                             extent.bottom == g_screenHeight;
+    if (monitors == 1 && !onlyPrimary) return false;
+    g_virtualScreen = extent;
+    g_monitors = monitors;
+    return true;
+}
+
+RECT VirtualScreenRect() { return g_virtualScreen; }
+
+MonitorLayout LayoutOfMonitors(const std::vector<RECT>& displayRects, size_t primary)
+{
+    auto counts = [](const RECT& r) { return r.right > r.left && r.bottom > r.top; };
+    MonitorLayout out;
+    if (primary >= displayRects.size() || !counts(displayRects[primary])) {
+        primary = displayRects.size();
+        for (size_t i = 0; i < displayRects.size() && primary == displayRects.size(); ++i)
+            if (counts(displayRects[i])) primary = i;
+        if (primary == displayRects.size()) return out;
+    }
+    const RECT& p = displayRects[primary];
+    out.primary = primary;
+    out.origin = POINT{p.left, p.top};
+    out.width = p.right - p.left;
+    out.height = p.bottom - p.top;
+    out.extent = RECT{0, 0, out.width, out.height};
+    for (const RECT& r : displayRects) {
+        if (!counts(r)) continue;
+        ++out.monitors;
+        out.extent.left = std::min<LONG>(out.extent.left, r.left - p.left);
+        out.extent.top = std::min<LONG>(out.extent.top, r.top - p.top);
+        out.extent.right = std::max<LONG>(out.extent.right, r.right - p.left);
+        out.extent.bottom = std::max<LONG>(out.extent.bottom, r.bottom - p.top);
+    }
+    return out;
 }
 
 void SetWorkArea(const RECT& area) { g_workArea = area; }
@@ -162,11 +259,11 @@ QV_EXTERN_C int WINAPI GetSystemMetrics(int index)
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK: return Scaled(15);
     case SM_MOUSEWHEELPRESENT: return 1;
-    case SM_XVIRTUALSCREEN:
-    case SM_YVIRTUALSCREEN: return 0;
-    case SM_CXVIRTUALSCREEN: return g_screenWidth;
-    case SM_CYVIRTUALSCREEN: return g_screenHeight;
-    case SM_CMONITORS: return 1;
+    case SM_XVIRTUALSCREEN: return g_virtualScreen.left;
+    case SM_YVIRTUALSCREEN: return g_virtualScreen.top;
+    case SM_CXVIRTUALSCREEN: return g_virtualScreen.right - g_virtualScreen.left;
+    case SM_CYVIRTUALSCREEN: return g_virtualScreen.bottom - g_virtualScreen.top;
+    case SM_CMONITORS: return g_monitors;
     case SM_CXPADDEDBORDER: return 0;
     case SM_REMOTESESSION: return 0;
     default: return 0;
@@ -184,6 +281,7 @@ QV_EXTERN_C BOOL WINAPI SystemParametersInfoW(UINT action, UINT uiParam, PVOID p
         if (!pvParam) return FailWith(ERROR_NOACCESS, FALSE);
         g_workArea = *static_cast<RECT*>(pvParam);
         return TRUE;
+    case SPI_GETNONCLIENTMETRICS: return NonClientMetrics(static_cast<NONCLIENTMETRICSW*>(pvParam));
     case SPI_GETHIGHCONTRAST: {
         auto* hc = static_cast<HIGHCONTRASTW*>(pvParam);
         if (!hc || hc->cbSize != sizeof(HIGHCONTRASTW)) return FailWith(ERROR_INVALID_PARAMETER, FALSE);

@@ -103,6 +103,15 @@ QVPLATFORM_API void QvHostGetInputState(QvHostInputState* state);
 // top-level windows are told (WM_DISPLAYCHANGE, WM_SETTINGCHANGE,
 // WM_SYSCOLORCHANGE, posted).
 QVPLATFORM_API void QvHostSetScreen(int width, int height, UINT dpi);
+// Further monitors around the screen set above, which stays the primary one
+// at (0, 0): extent is the rectangle all monitors cover (its left or top is
+// negative when a monitor stands left of or above the primary), monitors
+// their number. The virtual-screen metrics answer it until the next
+// QvHostSetScreen; the top-level windows are told (WM_DISPLAYCHANGE,
+// posted). FALSE, with nothing changed, for a null extent, an extent that
+// leaves out part of the primary screen, or one monitor with an extent
+// larger than the primary.
+QVPLATFORM_API BOOL QvHostSetVirtualScreen(const RECT* extent, int monitors);
 QVPLATFORM_API void QvHostSetWorkArea(const RECT* area);
 QVPLATFORM_API void QvHostSetHighContrast(BOOL on);
 

@@ -1,5 +1,7 @@
+#include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "recorder.h"
 
 namespace {
@@ -233,6 +235,71 @@ TEST_F(Positions, SystemValuesFollowTheHeadlessScreen)
     EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0))
         << "the fonts of the non-client metrics come with drawing";
     EXPECT_STREQ(QvHostName(), "headless");
+}
+
+TEST_F(Positions, AMonitorLeftOfThePrimaryGivesTheVirtualScreenANegativeLeftEdge)
+{
+    auto virtualScreen = [] {
+        return std::vector<int>{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                                GetSystemMetrics(SM_CMONITORS)};
+    };
+    EXPECT_EQ(virtualScreen(), (std::vector<int>{0, 0, 1920, 1080, 1})) << "one screen at the start";
+    HWND frame = TopLevel();
+    qvtest::Log().clear();
+    const RECT twoWide{-1920, 0, 1920, 1080};
+    ASSERT_TRUE(QvHostSetVirtualScreen(&twoWide, 2));
+    QvHostRunPending();
+    EXPECT_EQ(virtualScreen(), (std::vector<int>{-1920, 0, 3840, 1080, 2}));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "the primary screen stays as it was";
+    EXPECT_EQ(qvtest::Count(frame, WM_DISPLAYCHANGE), 1);
+
+    HWND left = TopLevel(-1500, 200, 400, 300);
+    RECT r{};
+    GetWindowRect(left, &r);
+    EXPECT_EQ(r.left, -1500) << "a window may stand on the left monitor";
+
+    const struct {
+        const char* name;
+        RECT extent;
+        int monitors;
+    } refused[] = {
+        {"leaves out the primary's right part", {-1920, 0, 1000, 1080}, 2},
+        {"starts below the primary's top", {0, 10, 1920, 1080}, 2},
+        {"one monitor larger than the primary", {-1920, 0, 1920, 1080}, 1},
+        {"no monitor", {0, 0, 1920, 1080}, 0},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(QvHostSetVirtualScreen(&c.extent, c.monitors)) << c.name;
+        EXPECT_EQ(virtualScreen(), (std::vector<int>{-1920, 0, 3840, 1080, 2})) << c.name;
+    }
+    EXPECT_FALSE(QvHostSetVirtualScreen(nullptr, 2));
+
+    QvHostSetScreen(1280, 800, 96);
+    EXPECT_EQ(virtualScreen(), (std::vector<int>{0, 0, 1280, 800, 1})) << "a new screen is the only one again";
+}
+
+TEST_F(Positions, TheMessageFontOfTheNonClientMetricsFollowsTheDotsPerInch)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    EXPECT_EQ(metrics.lfMessageFont.lfHeight, -12) << "9 points at 96 dots per inch";
+    EXPECT_EQ(std::u16string(metrics.lfMessageFont.lfFaceName), u"Segoe UI");
+    EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+    QvHostSetScreen(1920, 1080, 144);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    EXPECT_EQ(metrics.lfMessageFont.lfHeight, -18);
+
+    NONCLIENTMETRICSW older{};
+    older.cbSize = sizeof older - sizeof(int);
+    older.iPaddedBorderWidth = 77;
+    EXPECT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, older.cbSize, &older, 0));
+    EXPECT_EQ(older.iPaddedBorderWidth, 77) << "the older record ends before the padded border";
+    NONCLIENTMETRICSW wrong{};
+    wrong.cbSize = 12;
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 12, &wrong, 0));
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
 }
 
 } // namespace
