@@ -39,6 +39,7 @@
 #include "platform/user.h"
 #include "platform/gdi.h"
 #include "support/startup.h"
+#include "support/web_host.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ bool StartApplication(HINSTANCE instance)
     if (AllocateWorkVectors() && InitWorksheetStore()) ConnectFormulaMachine();
     InitUserWorkFolder();
     RegisterAllRecallProcs();
-    InitWebhostModule(MainWindow, WideView(u"about:blank"));
+    InitWebhostModule(instance, MainWindow, nullptr);
     UpdateWindow(MainWindow);
     // 22. The documents of the command line.
     const bool opened = ProcessCommandLine(kStageWindowReady);

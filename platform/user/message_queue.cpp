@@ -383,6 +383,19 @@ QV_EXTERN_C BOOL WINAPI WaitMessage(void)
     return TRUE;
 }
 
+QV_EXTERN_C DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD timeoutMs,
+                                                   DWORD)
+{
+    if (count != 0 || handles) return FailWith(ERROR_INVALID_PARAMETER, static_cast<DWORD>(WAIT_FAILED));
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (qvplatform::HasWaitingMessage()) return WAIT_OBJECT_0 + count;
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (timeoutMs != INFINITE && waited >= timeoutMs) return WAIT_TIMEOUT;
+        qvplatform::WaitForInput(timeoutMs == INFINITE ? INFINITE : timeoutMs - waited);
+    }
+}
+
 QV_EXTERN_C BOOL WINAPI TranslateMessage(const MSG* msg)
 {
     if (!msg) return FALSE;
