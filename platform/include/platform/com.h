@@ -29,9 +29,45 @@ protected:
 };
 typedef IUnknown* LPUNKNOWN;
 
+// What a download tells its caller (URLDownloadToFileW, platform/net.h).
+// Only OnProgress's answer counts: a failure stops the download. The other
+// methods are called for the caller's information; their answers are not
+// used, so a caller may answer E_NOTIMPL.
+struct IBinding;
+struct tagBINDINFO;
+struct tagFORMATETC;
+struct tagSTGMEDIUM;
+
+#define BINDSTATUS_FINDINGRESOURCE 1
+#define BINDSTATUS_CONNECTING 2
+#define BINDSTATUS_REDIRECTING 3
+#define BINDSTATUS_BEGINDOWNLOADDATA 4
+#define BINDSTATUS_DOWNLOADINGDATA 5
+#define BINDSTATUS_ENDDOWNLOADDATA 6
+#define BINDSTATUS_SENDINGREQUEST 11
+
+struct IBindStatusCallback : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD reserved, IBinding* binding) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPriority(LONG* priority) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnLowResource(DWORD reserved) = 0;
+    // progress and progressMax in bytes (progressMax 0 while the length is
+    // not known); statusText the URL.
+    virtual HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG progressMax, ULONG statusCode,
+                                                 LPCWSTR statusText) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT result, LPCWSTR error) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD* flags, tagBINDINFO* info) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD flags, DWORD size, tagFORMATETC* format,
+                                                      tagSTGMEDIUM* medium) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID iid, IUnknown* object) = 0;
+
+protected:
+    ~IBindStatusCallback() = default;
+};
+
 QV_EXTERN_C_BEGIN
 
 QVPLATFORM_API extern const IID IID_IUnknown;
+QVPLATFORM_API extern const IID IID_IBindStatusCallback;
 
 QVPLATFORM_API HRESULT WINAPI CoInitialize(LPVOID reserved);
 QVPLATFORM_API HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD flags);

@@ -72,4 +72,13 @@ QVPLATFORM_API void QvSetNetworkUser(LPCWSTR user);
 // once. A module already loaded keeps what it had.
 QVPLATFORM_API void QvFailOfficeModuleLoad(LPCSTR missingExport);
 
+// Limits of the HTTP client calls (platform/net.h), in milliseconds: the
+// time to connect and the longest silence of a server before a call fails.
+// 0 goes back to 30 s and 60 s.
+QVPLATFORM_API void QvSetInternetLimits(DWORD connectMs, DWORD silenceMs);
+// Sends the HTTP client's connections to 127.0.0.1 on port 443 to `port` of
+// 127.0.0.1 instead, so that a test server on a free port answers calls
+// that always use 443; 0 ends it.
+QVPLATFORM_API void QvRedirectSecurePort(WORD port);
+
 QV_EXTERN_C_END
