@@ -66,7 +66,6 @@ bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void InitHtmlHelp() {}
 void PrepareHelpFile(bool) {}
 void ShowHelpTopic(int32_t) {}
-void InitWebhostModule(HWND, WideView) {}
 void RefreshSystemColours(bool, bool) {}
 void LoadProfileReportColours() {}
 void InitMenuStates(HMENU) {}

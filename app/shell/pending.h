@@ -1,9 +1,9 @@
 // Stand-ins for the frame's modules that are not built yet. The module
 // initialisers hold their slots in the start-up order; the furniture of the
-// main window (splash, toolbars, status bar, pane, help, web host, colour
-// schemes) is not made and reports a size of 0; the document commands and
-// dialogs tell the user that they are not there yet and answer false. Each
-// goes when its module lands.
+// main window (splash, toolbars, status bar, pane, help, colour schemes)
+// is not made and reports a size of 0; the document commands and dialogs
+// tell the user that they are not there yet and answer false. Each goes
+// when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +48,6 @@ bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void InitHtmlHelp();
 void PrepareHelpFile(bool firstRun);
 void ShowHelpTopic(int32_t topic);
-void InitWebhostModule(HWND owner, WideView startPage);
 void RefreshSystemColours(bool recreate, bool notify);
 void LoadProfileReportColours();
 void InitMenuStates(HMENU menu);

@@ -39,6 +39,7 @@
 #include "platform/user.h"
 #include "platform/gdi.h"
 #include "support/startup.h"
+#include "support/web_host.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ bool StartApplication(HINSTANCE instance)
     if (InitWorksheetStore()) ConnectFormulaMachine();
     InitUserWorkFolder();
     RegisterAllRecallProcs();
-    InitWebhostModule(MainWindow, WideView(u"about:blank"));
+    InitWebhostModule(instance, MainWindow, nullptr);
     UpdateWindow(MainWindow);
     // 22. The documents of the command line.
     const bool opened = ProcessCommandLine(kStageWindowReady);

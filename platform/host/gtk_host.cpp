@@ -32,6 +32,7 @@
 #include "platform/host/host_driver.h"
 #include "platform/user/file_dialog.h"
 #include "platform/user/input.h"
+#include "platform/user/message_queue.h"
 #include "platform/user/system_values.h"
 #include "platform/user/window_store.h"
 
@@ -787,7 +788,12 @@ void GtkWait(const int* descriptors, int count, DWORD timeoutMs)
     if (timeoutMs != INFINITE) timer = g_timeout_add(timeoutMs, OnWake, &woken);
     for (int i = 0; i < count; ++i)
         watches.push_back(g_unix_fd_add(descriptors[i], G_IO_IN, OnDescriptor, &woken));
-    while (!woken && g_events.empty() && !g_lost) g_main_context_iteration(nullptr, TRUE);
+    // A callback run by the iteration (a web view's note) may post to the
+    // layer's queue: that ends the wait as well.
+    const uint64_t serial = qvplatform::QueueSerial();
+    while (!woken && g_events.empty() && !g_lost && qvplatform::QueueSerial() == serial) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
     if (timer && !woken) g_source_remove(timer);
     for (guint w : watches) {
         if (GSource* source = g_main_context_find_source_by_id(nullptr, w)) g_source_destroy(source);

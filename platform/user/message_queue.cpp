@@ -51,6 +51,7 @@ DWORD g_lastMessageTime = 0;
 POINT g_lastMessagePoint{0, 0};
 // Set when a message arrives; WaitMessage returns once it is set.
 bool g_newMessage = false;
+uint64_t g_serial = 0;
 
 std::vector<WString>& RegisteredNames()
 {
@@ -179,6 +180,7 @@ bool PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (g_posted.size() >= kQueueLimit) return FailWith(ERROR_NOT_ENOUGH_QUOTA, false);
     g_posted.push_back(MakeMessage(window, message, wParam, lParam));
     g_newMessage = true;
+    ++g_serial;
     return true;
 }
 
@@ -195,6 +197,7 @@ void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     g_input.push_back(in);
     g_newMessage = true;
+    ++g_serial;
 }
 
 void PurgeWindowMessages(HWND window)
@@ -205,6 +208,8 @@ void PurgeWindowMessages(HWND window)
                                  [window](const InputMessage& m) { return m.msg.hwnd == window; }),
                   g_input.end());
 }
+
+uint64_t QueueSerial() { return g_serial; }
 
 bool HasWaitingMessage()
 {
@@ -337,6 +342,7 @@ QV_EXTERN_C void WINAPI PostQuitMessage(int exitCode)
     g_quitPosted = true;
     g_quitCode = exitCode;
     g_newMessage = true;
+    ++g_serial;
 }
 
 QV_EXTERN_C BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
@@ -381,6 +387,19 @@ QV_EXTERN_C BOOL WINAPI WaitMessage(void)
         qvplatform::WaitForInput(INFINITE);
     }
     return TRUE;
+}
+
+QV_EXTERN_C DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD timeoutMs,
+                                                   DWORD)
+{
+    if (count != 0 || handles) return FailWith(ERROR_INVALID_PARAMETER, static_cast<DWORD>(WAIT_FAILED));
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (qvplatform::HasWaitingMessage()) return WAIT_OBJECT_0 + count;
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (timeoutMs != INFINITE && waited >= timeoutMs) return WAIT_TIMEOUT;
+        qvplatform::WaitForInput(timeoutMs == INFINITE ? INFINITE : timeoutMs - waited);
+    }
 }
 
 QV_EXTERN_C BOOL WINAPI TranslateMessage(const MSG* msg)

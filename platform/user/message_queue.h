@@ -16,6 +16,10 @@ bool HasWaitingMessage();
 // Waits until something may have arrived: a message, a due timer or a
 // message from another instance; at most timeoutMs (INFINITE: no limit).
 void WaitForInput(uint64_t timeoutMs);
+// Counts every message posted to the queue (posted, input, quit), so that a
+// host waiting for outside events can tell that one of its callbacks (a web
+// view's note, say) posted something and stop waiting.
+uint64_t QueueSerial();
 
 // Registered message names, for the exchange with other instances.
 WString RegisteredMessageName(UINT message);

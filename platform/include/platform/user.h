@@ -691,6 +691,40 @@ QVPLATFORM_API BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, 
 QVPLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg);
 QVPLATFORM_API LRESULT WINAPI DispatchMessageW(const MSG* msg);
 QVPLATFORM_API BOOL WINAPI WaitMessage(void);
+
+// The wait results and the wake mask of MsgWaitForMultipleObjects.
+#ifndef WAIT_OBJECT_0
+#define WAIT_OBJECT_0 0x00000000L
+#endif
+#ifndef WAIT_TIMEOUT
+#define WAIT_TIMEOUT 0x00000102L
+#endif
+#ifndef WAIT_FAILED
+#define WAIT_FAILED 0xFFFFFFFFu
+#endif
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
+#define QS_ALLPOSTMESSAGE 0x0100
+#define QS_RAWINPUT 0x0400
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+// Waits until the thread's queue holds a message (any message the queue
+// would hand out: posted, input, quit, paint or a due timer, whatever the
+// wake mask) or `timeoutMs` of the tick count have passed. The layer waits
+// on no kernel objects here: count must be 0. WAIT_OBJECT_0 + count when a
+// message waits, WAIT_TIMEOUT when the time is up, WAIT_FAILED
+// (ERROR_INVALID_PARAMETER) for handles. Under the test clock the time
+// passes only as the test advances it.
+QVPLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                                      DWORD timeoutMs, DWORD wakeMask);
 QVPLATFORM_API UINT WINAPI RegisterWindowMessageW(LPCWSTR name);
 QVPLATFORM_API BOOL WINAPI InSendMessage(void);
 QVPLATFORM_API DWORD WINAPI InSendMessageEx(LPVOID reserved);

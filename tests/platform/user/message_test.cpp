@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recorder.h"
@@ -337,6 +340,36 @@ TEST_F(Polling, WaitMessageReturnsOnceSomethingArrives)
     PostMessageW(w, WM_USER, 0, 0);
     EXPECT_TRUE(WaitMessage());
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Polling, MsgWaitAnswersForAWaitingMessageOrWhenItsTimeIsUp)
+{
+    QvSetTestClock(1000, nullptr);
+    HWND w = TopLevel();
+    PostMessageW(w, WM_USER, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30000, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "a message already waiting answers at once";
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    // Time stands still under the test clock: the wait ends when another
+    // thread moves it past the limit, and not before.
+    std::atomic<bool> advanced{false};
+    std::thread clock([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QvAdvanceTestClock(29999);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        advanced = true;
+        QvAdvanceTestClock(1);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30000, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(advanced.load());
+    clock.join();
+
+    HANDLE handle = reinterpret_cast<HANDLE>(1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_FAILED));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 } // namespace
