@@ -31,6 +31,7 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 enum class Saves : uint8_t {
     OneCell,        // the edited cell, in memory
     Nothing,        // the code needs no copy and no file
+    MovedFormulas,  // nothing at first; the worksheet adds the formulas it rewrites
     CellBlock,      // the cells of the block (a, b)-(c, d)
     AddedCells,     // the cells the operation adds itself
     RowsThenCells,  // row words of rows a..a+b-1, then their cells
@@ -63,8 +64,8 @@ struct UndoCode {
 constexpr UndoCode kUndoCodes[] = {
     {kUndoCellSecondPane, Saves::OneCell, Undoes::OneCell},
     {kUndoDataTool, Saves::CellBlock, Undoes::Cells},
-    {kUndoInsertRows, Saves::Nothing, Undoes::DeleteInsertedRows},
-    {kUndoInsertColumns, Saves::Nothing, Undoes::DeleteInsertedColumns},
+    {kUndoInsertRows, Saves::MovedFormulas, Undoes::DeleteInsertedRows},
+    {kUndoInsertColumns, Saves::MovedFormulas, Undoes::DeleteInsertedColumns},
     {kUndoDeleteRows, Saves::RowsThenCells, Undoes::InsertRowsBack},
     {kUndoDeleteColumns, Saves::ColumnsThenCells, Undoes::InsertColumnsBack},
     {kUndoDeleteCells, Saves::CellBlock, Undoes::Cells},
@@ -322,6 +323,9 @@ bool SaveStep(UndoStep& step, const UndoCode& entry)
     case Saves::OneCell:
         return RecordCellForUndo(step.Code < 0 ? v[2] + v[3] : v[4] + v[5], v[0] + v[1]);
     case Saves::Nothing:
+    case Saves::MovedFormulas:
+        // Without a file the worksheet cannot record the formulas it
+        // rewrites, and clears the journal if there are any.
         return true;
     case Saves::AddedCells:
         return step.File != nullptr;
@@ -398,9 +402,11 @@ void UndoStepNow(UndoStep& step, const UndoCode& entry)
         return;
     case Undoes::DeleteInsertedRows:
         DeleteRows(v[0], v[1], false);
+        if (step.File != nullptr) RestoreAllUndoCells(step);
         return;
     case Undoes::DeleteInsertedColumns:
         DeleteColumns(v[0], v[1], false);
+        if (step.File != nullptr) RestoreAllUndoCells(step);
         return;
     case Undoes::DeleteAppendedColumns:
         DeleteColumns(v[0], v[1] - v[0] + 1, false);
