@@ -427,15 +427,11 @@ bool PasteBlockFile(int32_t column, int32_t row)
         }
         recorded.Blocks[1] = {0, row, usedColumns, last};
     }
-    int32_t lastColumn = firstColumn;
-    int32_t lastRow = firstRow;
     WCHAR text[kCellTextCapacity + 1] = {};
     for (const BlockFileCell& cell : block.Cells) {
         PollLoop();
         const int32_t c = firstColumn + static_cast<int32_t>(cell.ColumnOffset);
         const int32_t r = firstRow + static_cast<int32_t>(cell.RowOffset);
-        lastColumn = std::max(lastColumn, c);
-        lastRow = std::max(lastRow, r);
         RecordForPaste(c, r, record, recorded);
     const uint8_t* content = bytes.data() + cell.Content;
         const int32_t sourceRow = block.FirstRow + static_cast<int32_t>(cell.RowOffset);
@@ -451,11 +447,10 @@ bool PasteBlockFile(int32_t column, int32_t row)
             SetCellAttributes(c, r, cell.Attributes);
         }
     }
-    if (block.Kind == kSelectionColumns) lastRow = kLastRow;
-    if (block.Kind == kSelectionRows) lastColumn = kLastColumn;
-    AdjustFormulasForBlockMove(true, false, false, firstColumn, firstRow, std::min(lastColumn, kLastColumn),
-                               std::min(lastRow, kLastRow), firstColumn - block.FirstColumn,
-                               firstRow - block.FirstRow);
+    // The relative parts of stored references are offsets from their own
+    // cell, so a pasted formula already reads its cells from its new place
+    // (=A1 copied one row down reads A2), and its absolute parts stay;
+    // nothing is rewritten afterwards.
     if (remembered.Active) g_selection = remembered;
     SetCursorKind(before);
     BumpChangeCounter();
@@ -473,7 +468,7 @@ HGLOBAL SelectionToClipboardText()
     const int32_t lastColumn = LastColumnOf(s);
     const int32_t lastRow = LastRowOf(s);
     WCHAR text[kCellTextCapacity] = {};
-    uint8_t units[2 * kCellTextCapacity];
+    uint8_t units[4 * kCellTextCapacity + 4];
     const uint8_t tab[2] = {0x09, 0};
     const uint8_t lineEnd[4] = {0x0D, 0, 0x0A, 0};
     for (int32_t r = s.Row1; r <= lastRow && !out.Failed; ++r) {
@@ -485,11 +480,23 @@ HGLOBAL SelectionToClipboardText()
             text[0] = 0;
             EvaluateFormulaCell(true, true, c, r, excluded, fromColumnFormula, value, WideSpan(text));
             const uint32_t n = StringLength(WideView(text));
+            // A text that begins with a quote, or holds a tab or a line
+            // end, goes between quotes with its quotes doubled: a reader of
+            // tab-separated text would otherwise take it apart.
+            bool quoted = n > 0 && text[0] == u'"';
+            for (uint32_t i = 0; i < n && !quoted; ++i) quoted = text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n';
+            uint32_t k = 0;
+            auto unit = [&](WCHAR u) {
+                units[k++] = static_cast<uint8_t>(u);
+                units[k++] = static_cast<uint8_t>(u >> 8);
+            };
+            if (quoted) unit(u'"');
             for (uint32_t i = 0; i < n; ++i) {
-                units[2 * i] = static_cast<uint8_t>(text[i]);
-                units[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+                unit(text[i]);
+                if (quoted && text[i] == u'"') unit(u'"');
             }
-            if (n > 0) out.Put(units, 2 * n);
+            if (quoted) unit(u'"');
+            if (k > 0) out.Put(units, k);
             if (c < lastColumn) out.Put(tab, 2);
         }
         out.Put(lineEnd, 4);
