@@ -1,6 +1,7 @@
 #include "app/document/undo_journal.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -97,8 +98,9 @@ const UndoCode* FindCode(int32_t code)
 struct UndoStep {
     UndoStep* Older;
     FileRecord* File;
-    // Bytes not yet written to the file.
-    std::vector<uint8_t> Unwritten;
+    // Bytes not yet written to the file: Unwritten[0, Used).
+    std::unique_ptr<uint8_t[]> Unwritten;
+    uint32_t Used;
     // A write of this step failed: it can no longer be undone whole.
     bool Failed;
     // The single-cell copy (the record without its size field).
@@ -115,26 +117,37 @@ uint32_t g_failFileCountdown = 0;
 
 bool Flush(UndoStep& step)
 {
-    if (step.Unwritten.empty() || step.Failed) return !step.Failed;
-    const uint32_t size = static_cast<uint32_t>(step.Unwritten.size());
-    if (WriteFileBytes(step.File, step.Unwritten.data(), size) != size) step.Failed = true;
-    step.Unwritten.clear();
+    if (step.Used == 0 || step.Failed) return !step.Failed;
+    if (WriteFileBytes(step.File, step.Unwritten.get(), step.Used) != step.Used) step.Failed = true;
+    step.Used = 0;
     return !step.Failed;
+}
+
+// Room for count more bytes in the buffer (written out first when it is
+// full); nil when the step cannot take them.
+uint8_t* Reserve(UndoStep& step, size_t count)
+{
+    if (step.File == nullptr || step.Failed || count > kWriteBufferSize) return nullptr;
+    if (!step.Unwritten) {
+        step.Unwritten.reset(new (std::nothrow) uint8_t[kWriteBufferSize]);
+        if (!step.Unwritten) {
+            step.Failed = true;
+            return nullptr;
+        }
+    }
+    if (step.Used + count > kWriteBufferSize && !Flush(step)) return nullptr;
+    uint8_t* at = step.Unwritten.get() + step.Used;
+    step.Used += static_cast<uint32_t>(count);
+    step.Bytes += count;
+    return at;
 }
 
 bool Put(UndoStep& step, const void* bytes, size_t count)
 {
-    if (step.File == nullptr || step.Failed) return false;
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    step.Bytes += count;
-    try {
-        if (step.Unwritten.capacity() < kWriteBufferSize) step.Unwritten.reserve(kWriteBufferSize);
-        step.Unwritten.insert(step.Unwritten.end(), from, from + count);
-    } catch (const std::bad_alloc&) {
-        step.Failed = true;
-        return false;
-    }
-    return step.Unwritten.size() < kWriteBufferSize || Flush(step);
+    uint8_t* at = Reserve(step, count);
+    if (at == nullptr) return false;
+    std::memcpy(at, bytes, count);
+    return true;
 }
 
 bool PutU32(UndoStep& step, uint32_t value)
@@ -554,22 +567,33 @@ bool RecordCellStateForUndo(int32_t column, int32_t row, uint16_t attributes, co
         }
         return true;
     }
-    // Built in place: this runs once for every cell of a deleted column.
-    uint8_t record[4 + kLargestCellRecord];
+    // Built in the buffer: this runs once for every cell of a deleted column.
     const uint32_t size = kCellRecordFixed + length;
+    uint8_t* p = Reserve(step, 4 + size);
+    if (p == nullptr) return false;
     const uint32_t r = static_cast<uint32_t>(row);
     const uint16_t c = static_cast<uint16_t>(column);
-    const uint8_t head[14] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0,
-                              static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8),
-                              static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 24),
-                              static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                              static_cast<uint8_t>(attributes), static_cast<uint8_t>(attributes >> 8),
-                              static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-    std::memcpy(record, head, sizeof head);
-    if (length > 0) std::memcpy(record + sizeof head, content, length);
-    record[sizeof head + length] = 0;
-    record[sizeof head + length + 1] = 0;
-    return Put(step, record, 4 + size);
+    p[0] = static_cast<uint8_t>(size);
+    p[1] = static_cast<uint8_t>(size >> 8);
+    p[2] = 0;
+    p[3] = 0;
+    p[4] = static_cast<uint8_t>(r);
+    p[5] = static_cast<uint8_t>(r >> 8);
+    p[6] = static_cast<uint8_t>(r >> 16);
+    p[7] = static_cast<uint8_t>(r >> 24);
+    p[8] = static_cast<uint8_t>(c);
+    p[9] = static_cast<uint8_t>(c >> 8);
+    p[10] = static_cast<uint8_t>(attributes);
+    p[11] = static_cast<uint8_t>(attributes >> 8);
+    p[12] = static_cast<uint8_t>(length);
+    p[13] = static_cast<uint8_t>(length >> 8);
+    // Most cells are numbers: a copy of known size is a few moves, where
+    // one of any size starts a string instruction.
+    if (length == kNumberConstantLength) std::memcpy(p + 14, content, kNumberConstantLength);
+    else if (length > 0) std::memcpy(p + 14, content, length);
+    p[14 + length] = 0;
+    p[15 + length] = 0;
+    return true;
 }
 
 bool RecordCellForUndo(int32_t column, int32_t row)
