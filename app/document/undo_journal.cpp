@@ -550,8 +550,8 @@ bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, in
     return ok;
 }
 
-bool RecordCellStateForUndo(int32_t column, int32_t row, uint16_t attributes, const uint8_t* content,
-                            uint16_t length)
+bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, const uint8_t* content,
+                          uint16_t length)
 {
     if (column < 0) return true;
     if (g_newest == nullptr || length > kCellRecordCodeCapacity || (length > 0 && content == nullptr))
@@ -600,8 +600,8 @@ bool RecordCellForUndo(int32_t column, int32_t row)
 {
     if (column < 0) return true;
     CellRecord record;
-    if (!ReadCellRecord(column, row, record, false)) return RecordCellStateForUndo(column, row, 0, nullptr, 0);
-    return RecordCellStateForUndo(column, row, record.attributes, record.code, record.codeLength);
+    if (!ReadCellRecord(column, row, record, false)) return RecordFormulaForUndo(column, row, 0, nullptr, 0);
+    return RecordFormulaForUndo(column, row, record.attributes, record.code, record.codeLength);
 }
 
 bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
@@ -611,7 +611,7 @@ bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int3
         // asking the store for every one.
         const bool used = IsRowUsed(r);
         for (int32_t c = column1; c <= column2; ++c) {
-            const bool ok = used ? RecordCellForUndo(c, r) : RecordCellStateForUndo(c, r, 0, nullptr, 0);
+            const bool ok = used ? RecordCellForUndo(c, r) : RecordFormulaForUndo(c, r, 0, nullptr, 0);
             if (!ok) return false;
         }
     }
@@ -657,7 +657,7 @@ uint64_t NewestUndoStepBytes() { return g_newest == nullptr ? 0 : g_newest->Byte
 
 WorksheetUndoJournal UndoJournalForWorksheet()
 {
-    return {RecordStepForWorksheet, RecordCellForUndo, RecordCellStateForUndo};
+    return {RecordStepForWorksheet, RecordCellForUndo, RecordFormulaForUndo};
 }
 
 void FailUndoJournalFile(uint32_t nth) { g_failFileCountdown = nth; }

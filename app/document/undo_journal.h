@@ -55,9 +55,10 @@ bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, in
 // write that failed answers false (the caller then clears the journal).
 bool RecordCellForUndo(int32_t column, int32_t row);
 // The same for a state the caller read itself (attribute word and stored
-// content of at most kCellRecordCodeCapacity bytes).
-bool RecordCellStateForUndo(int32_t column, int32_t row, uint16_t attributes, const uint8_t* content,
-                            uint16_t length);
+// content of at most kCellRecordCodeCapacity bytes): the worksheet hands in
+// the formulas it rewrites as it moves cells.
+bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, const uint8_t* content,
+                          uint16_t length);
 // Every cell of the block, rows outer, columns inner, empty ones included;
 // false at the first that cannot be recorded.
 bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int32_t row2);
