@@ -4,17 +4,16 @@
 // are reported), and, on a million rows by ten columns, clearing a
 // select-all selection with every cell recorded and making its clipboard
 // text.
-#include <benchmark/benchmark.h>
-
-#include "bench/bench_sheet.h"
-
 #include "app/base/sheet_dimensions.h"
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
 #include "app/document/undo_journal.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/row_operations.h"
+#include "bench/bench_sheet.h"
 #include "platform/memory.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -34,7 +33,8 @@ void StartSheet()
     InitUndoJournalModule();
     InitSelectionModule();
     for (int32_t c = 0; c < kColumns + 2; ++c)
-        for (int32_t r = 1; r <= kRows; ++r) SetCellNumber(c, r, r * 0.25 + c, -1);
+        for (int32_t r = 1; r <= kRows; ++r)
+            SetCellNumber(c, r, r * 0.25 + c, -1);
 }
 
 void DeleteTenColumnsAlone(benchmark::State& state)
@@ -45,7 +45,8 @@ void DeleteTenColumnsAlone(benchmark::State& state)
         state.ResumeTiming();
         DeleteColumns(1, kColumns, false);
     }
-    state.counters["ns_per_cell"] = NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
+    state.counters["ns_per_cell"] =
+        NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(DeleteTenColumnsAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -62,8 +63,10 @@ void DeleteTenColumnsWithUndo(benchmark::State& state)
         GetUndoOperation(code); // every byte of the step on disk
         bytes = NewestUndoStepBytes();
     }
-    state.counters["ns_per_cell"] = NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
-    state.counters["temporary_bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(kCells);
+    state.counters["ns_per_cell"] =
+        NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
+    state.counters["temporary_bytes_per_cell"] =
+        static_cast<double>(bytes) / static_cast<double>(kCells);
 }
 BENCHMARK(DeleteTenColumnsWithUndo)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -77,7 +80,8 @@ void UndoDeleteTenColumns(benchmark::State& state)
         state.ResumeTiming();
         UndoLastStep();
     }
-    state.counters["ns_per_cell"] = NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
+    state.counters["ns_per_cell"] =
+        NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(UndoDeleteTenColumns)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -93,7 +97,8 @@ void ClearSelectAllRecorded(benchmark::State& state)
         int32_t code = 0;
         GetUndoOperation(code);
     }
-    state.counters["ns_per_cell"] = NanosecondsPerItem((kCells + 2 * kRows) * static_cast<int64_t>(state.iterations()));
+    state.counters["ns_per_cell"] =
+        NanosecondsPerItem((kCells + 2 * kRows) * static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(ClearSelectAllRecorded)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -107,7 +112,8 @@ void ClipboardTextOfTenMillionCells(benchmark::State& state)
         size = text != nullptr ? GlobalSize(text) : 0;
         GlobalFree(text);
     }
-    state.counters["ns_per_cell"] = NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
+    state.counters["ns_per_cell"] =
+        NanosecondsPerItem(kCells * static_cast<int64_t>(state.iterations()));
     state.counters["text_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(ClipboardTextOfTenMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -57,12 +57,14 @@ HWND ActiveChild()
 
 bool RepeatAvailable()
 {
-    return WorksheetMainWindow != nullptr && SendMessageW(WorksheetMainWindow, kHasRecentCommandMessage, 0, 0) == 1;
+    return WorksheetMainWindow != nullptr &&
+           SendMessageW(WorksheetMainWindow, kHasRecentCommandMessage, 0, 0) == 1;
 }
 
 // The slots a window kind turns on (slots 26 to 28 and the sub-state
 // dependent ones are set apart).
-struct KindSlots {
+struct KindSlots
+{
     int32_t Kind;
     bool Apply;
     uint8_t Slots[16]; // ended by 0, a slot no kind sets
@@ -100,7 +102,8 @@ void SetStatesForWindow(intptr_t kind, bool subState, bool active, bool force)
         for (const KindSlots& row : kKindSlots) {
             if (row.Kind != kind) continue;
             apply = row.Apply;
-            for (uint8_t i = 0; i < 16 && row.Slots[i] != 0; ++i) states[row.Slots[i]].Enabled = true;
+            for (uint8_t i = 0; i < 16 && row.Slots[i] != 0; ++i)
+                states[row.Slots[i]].Enabled = true;
         }
         if (kind == kGraphWindowKind) {
             states[12].Enabled = editable;
@@ -114,7 +117,8 @@ void SetStatesForWindow(intptr_t kind, bool subState, bool active, bool force)
     }
     if (apply) ApplyCommandStates(force);
     for (uint32_t s = kFirstWindowSlot; s < kCommandSlots; ++s) {
-        if (force || states[s].Enabled != before[s]) UpdateCommandButton(s, static_cast<int32_t>(kind));
+        if (force || states[s].Enabled != before[s])
+            UpdateCommandButton(s, static_cast<int32_t>(kind));
     }
     if (force) UpdateCommandButton(kSaveCommandSlot, 0);
     UpdateModifiedIndicator();
@@ -124,7 +128,8 @@ void SetStatesForWindow(intptr_t kind, bool subState, bool active, bool force)
 
 void InitCommandStateTable()
 {
-    for (uint32_t s = 0; s < kCommandSlots; ++s) g_states[s] = kInitialCommandStates[s];
+    for (uint32_t s = 0; s < kCommandSlots; ++s)
+        g_states[s] = kInitialCommandStates[s];
     g_tableReady = true;
 }
 
@@ -133,7 +138,10 @@ const CommandState& CommandSlot(uint32_t slot)
     return States()[slot < kCommandSlots ? slot : 0];
 }
 
-void SetToolbarHandle(HWND mainToolbar) { g_mainToolbar = mainToolbar; }
+void SetToolbarHandle(HWND mainToolbar)
+{
+    g_mainToolbar = mainToolbar;
+}
 
 void SetToolbarControlHandles(HWND formatToolbar, HWND fontNameCombo, HWND fontSizeCombo)
 {
@@ -142,7 +150,10 @@ void SetToolbarControlHandles(HWND formatToolbar, HWND fontNameCombo, HWND fontS
     g_fontSizeCombo = fontSizeCombo;
 }
 
-void SetFontNameComboFiller(void (*fill)(HWND combo, bool scriptFonts)) { g_fillFontNames = fill; }
+void SetFontNameComboFiller(void (*fill)(HWND combo, bool scriptFonts))
+{
+    g_fillFontNames = fill;
+}
 
 void UpdateCommandButton(uint32_t slot, int32_t kind)
 {
@@ -208,7 +219,8 @@ void ApplyCommandStates(bool force)
     UpdateModifiedIndicator();
 }
 
-void QueryChildEditStates(HWND child, bool& a, bool& b, bool& c, bool& d, bool& e, bool& f, int32_t& n)
+void QueryChildEditStates(HWND child, bool& a, bool& b, bool& c, bool& d, bool& e, bool& f,
+                          int32_t& n)
 {
     f = Answers(child, kCanSelectAllMessage);
     a = Answers(child, kCanCutMessage);
@@ -216,7 +228,9 @@ void QueryChildEditStates(HWND child, bool& a, bool& b, bool& c, bool& d, bool& 
     c = Answers(child, kCanPasteMessage);
     d = Answers(child, kCanClearMessage);
     e = Answers(child, kCanUndoMessage);
-    n = e && child != nullptr ? static_cast<int32_t>(SendMessageW(child, kUndoOperationMessage, 0, 0)) : 0;
+    n = e && child != nullptr
+            ? static_cast<int32_t>(SendMessageW(child, kUndoOperationMessage, 0, 0))
+            : 0;
 }
 
 void RefreshCommandStates(bool force)

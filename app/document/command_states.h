@@ -4,12 +4,12 @@
 // (cut, copy, paste, undo) and from the modified state (the Save button).
 #pragma once
 
-#include <cstdint>
-
 #include "platform/types.h"
 
+#include <cstdint>
+
 // The messages a document window answers for the command states.
-constexpr UINT kWindowKindMessage = 32788;  // its kind
+constexpr UINT kWindowKindMessage = 32788; // its kind
 constexpr UINT kCanCutMessage = 32800;
 constexpr UINT kCanCopyMessage = 32801;
 constexpr UINT kCanPasteMessage = 32802;
@@ -40,7 +40,8 @@ constexpr uint32_t kSaveCommandSlot = 1;
 constexpr uint32_t kMainToolbar = 1;
 constexpr uint32_t kFormatToolbar = 2;
 
-struct CommandState {
+struct CommandState
+{
     uint32_t Toolbar;
     uint32_t ControlId;
     bool Enabled;

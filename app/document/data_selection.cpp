@@ -1,9 +1,5 @@
 #include "app/document/data_selection.h"
 
-#include <algorithm>
-#include <cstring>
-#include <new>
-
 #include "app/base/file_layer.h"
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
@@ -25,9 +21,14 @@
 #include "platform/dialog.h"
 #include "platform/memory.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 namespace {
 
-struct DataSelection {
+struct DataSelection
+{
     int32_t Kind;
     int32_t AnchorColumn;
     int32_t AnchorRow;
@@ -55,7 +56,8 @@ constexpr uint32_t kCellHeader = 12;
 
 uint64_t Hash(uint64_t hash, const uint8_t* bytes, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * kHashPrime;
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * kHashPrime;
     return hash;
 }
 
@@ -67,7 +69,8 @@ void PollLoop()
 
 // Buffered writing of the block file and of the clipboard text; one failed
 // write fails the whole.
-struct BufferedFile {
+struct BufferedFile
+{
     FileRecord* File = nullptr;
     std::vector<uint8_t> Buffer;
     uint64_t Written = 0;
@@ -113,7 +116,10 @@ uint32_t U32At(const uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16At(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 int32_t LastRowOf(const DataSelection& s)
 {
@@ -156,12 +162,14 @@ bool LoadBlockFile(std::vector<uint8_t>& bytes, BlockFileContents& contents, boo
 // The cells a paste has recorded already. Each cell is recorded once, its
 // state before the paste: a second record would hold the cleared cell, and
 // undoing would put that back over the first.
-struct RecordedBlocks {
+struct RecordedBlocks
+{
     CellBlock Blocks[2] = {kNoDeletedCells, kNoDeletedCells};
     bool Covers(int32_t column, int32_t row) const
     {
         for (const CellBlock& b : Blocks)
-            if (column >= b.FirstColumn && column <= b.LastColumn && row >= b.FirstRow && row <= b.LastRow)
+            if (column >= b.FirstColumn && column <= b.LastColumn && row >= b.FirstRow &&
+                row <= b.LastRow)
                 return true;
         return false;
     }
@@ -185,8 +193,8 @@ bool ReadBlockFileBytes(const uint8_t* bytes, uint64_t size, BlockFileContents& 
     const uint32_t kind = U32At(bytes);
     const uint32_t column = U32At(bytes + 4);
     const uint32_t row = U32At(bytes + 8);
-    if (kind > static_cast<uint32_t>(kSelectionRows) || column > static_cast<uint32_t>(kLastColumn) ||
-        row > static_cast<uint32_t>(kLastRow))
+    if (kind > static_cast<uint32_t>(kSelectionRows) ||
+        column > static_cast<uint32_t>(kLastColumn) || row > static_cast<uint32_t>(kLastRow))
         return false;
     uint64_t at = kBlockHeaderFixed;
     uint32_t extent = 0;
@@ -212,11 +220,12 @@ bool ReadBlockFileBytes(const uint8_t* bytes, uint64_t size, BlockFileContents& 
         const uint16_t length = U16At(bytes + at + 10);
         at += kCellHeader;
         if (rowOffset > static_cast<uint32_t>(kLastRow) - row ||
-            columnOffset > static_cast<uint32_t>(kLastColumn) - column || length > kCellRecordCodeCapacity ||
-            size - at < length || contents.Cells.size() >= most)
+            columnOffset > static_cast<uint32_t>(kLastColumn) - column ||
+            length > kCellRecordCodeCapacity || size - at < length || contents.Cells.size() >= most)
             return false;
         try {
-            contents.Cells.push_back({columnOffset, rowOffset, attributes, length, static_cast<uint32_t>(at)});
+            contents.Cells.push_back(
+                {columnOffset, rowOffset, attributes, length, static_cast<uint32_t>(at)});
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -224,9 +233,15 @@ bool ReadBlockFileBytes(const uint8_t* bytes, uint64_t size, BlockFileContents& 
     }
 }
 
-void InitSelectionModule() { g_selection = {}; }
+void InitSelectionModule()
+{
+    g_selection = {};
+}
 
-void InitUserWorkFolder() { MakeUserScratchPath(u".blc", WideSpan(g_blockFile)); }
+void InitUserWorkFolder()
+{
+    MakeUserScratchPath(u".blc", WideSpan(g_blockFile));
+}
 
 void GetBlockFilePath(WideSpan path)
 {
@@ -247,7 +262,10 @@ void SetSelection(int32_t kind, int32_t column1, int32_t row1, int32_t column2, 
     g_selection.Active = true;
 }
 
-void ClearSelection() { g_selection.Active = false; }
+void ClearSelection()
+{
+    g_selection.Active = false;
+}
 
 bool GetSelection(int32_t& kind, int32_t& column1, int32_t& row1, int32_t& column2, int32_t& row2)
 {
@@ -304,25 +322,25 @@ bool EditSelection(int32_t operation, int32_t column, int32_t row)
         const CursorKind before = SetCursorKind(1);
         const DataSelection& s = g_selection;
         if (s.Kind == kSelectionColumns) {
-            for (int32_t c = s.Column1; c <= s.Column2; ++c) ClearColumn(true, c);
+            for (int32_t c = s.Column1; c <= s.Column2; ++c)
+                ClearColumn(true, c);
         } else if (s.Kind == kSelectionRows) {
-            for (int32_t r = s.Row1; r <= std::min(s.Row2, LastUsedRow); ++r) ClearRowsFrom(r);
+            for (int32_t r = s.Row1; r <= std::min(s.Row2, LastUsedRow); ++r)
+                ClearRowsFrom(r);
         } else {
             for (int32_t r = s.Row1; r <= std::min(s.Row2, LastUsedRow); ++r) {
                 if (!IsRowUsed(r)) continue;
-                for (int32_t c = s.Column1; c <= std::min(s.Column2, LastUsedColumn); ++c) ClearCell(c, r);
+                for (int32_t c = s.Column1; c <= std::min(s.Column2, LastUsedColumn); ++c)
+                    ClearCell(c, r);
             }
         }
         BumpChangeCounter();
         SetCursorKind(before);
         return true;
     }
-    case kEditCopyBlock:
-        return g_selection.Active && WriteSelectionToBlockFile();
-    case kEditPasteBlock:
-        return PasteBlockFile(column, row);
-    default:
-        return false;
+    case kEditCopyBlock: return g_selection.Active && WriteSelectionToBlockFile();
+    case kEditPasteBlock: return PasteBlockFile(column, row);
+    default: return false;
     }
 }
 
@@ -402,7 +420,8 @@ bool PasteBlockFile(int32_t column, int32_t row)
     const DataSelection remembered = g_selection;
     RecordedBlocks recorded;
     if (remembered.Active)
-        recorded.Blocks[0] = {remembered.Column1, remembered.Row1, std::min(remembered.Column2, LastUsedColumn),
+        recorded.Blocks[0] = {remembered.Column1, remembered.Row1,
+                              std::min(remembered.Column2, LastUsedColumn),
                               std::min(remembered.Row2, LastUsedRow)};
     ClearSelectedCells(record);
 
@@ -413,7 +432,8 @@ bool PasteBlockFile(int32_t column, int32_t row)
         const int32_t last = std::min(column + block.Extent, kLastColumn);
         const int32_t usedRows = LastUsedRow;
         for (int32_t c = column; c <= last; ++c) {
-            for (int32_t r = 0; record && r <= usedRows; ++r) RecordForPaste(c, r, record, recorded);
+            for (int32_t r = 0; record && r <= usedRows; ++r)
+                RecordForPaste(c, r, record, recorded);
             ClearColumn(false, c);
         }
         recorded.Blocks[1] = {column, 0, last, usedRows};
@@ -422,7 +442,8 @@ bool PasteBlockFile(int32_t column, int32_t row)
         const int32_t last = std::min(row + block.Extent, kLastRow);
         const int32_t usedColumns = LastUsedColumn;
         for (int32_t r = row; r <= last; ++r) {
-            for (int32_t c = 0; record && c <= usedColumns; ++c) RecordForPaste(c, r, record, recorded);
+            for (int32_t c = 0; record && c <= usedColumns; ++c)
+                RecordForPaste(c, r, record, recorded);
             ClearRowsFrom(r);
         }
         recorded.Blocks[1] = {0, row, usedColumns, last};
@@ -433,7 +454,7 @@ bool PasteBlockFile(int32_t column, int32_t row)
         const int32_t c = firstColumn + static_cast<int32_t>(cell.ColumnOffset);
         const int32_t r = firstRow + static_cast<int32_t>(cell.RowOffset);
         RecordForPaste(c, r, record, recorded);
-    const uint8_t* content = bytes.data() + cell.Content;
+        const uint8_t* content = bytes.data() + cell.Content;
         const int32_t sourceRow = block.FirstRow + static_cast<int32_t>(cell.RowOffset);
         if (cell.Length == 0) {
             ClearCell(c, r);
@@ -478,13 +499,15 @@ HGLOBAL SelectionToClipboardText()
             bool fromColumnFormula = false;
             double value = 0.0;
             text[0] = 0;
-            EvaluateFormulaCell(true, true, c, r, excluded, fromColumnFormula, value, WideSpan(text));
+            EvaluateFormulaCell(true, true, c, r, excluded, fromColumnFormula, value,
+                                WideSpan(text));
             const uint32_t n = StringLength(WideView(text));
             // A text that begins with a quote, or holds a tab or a line
             // end, goes between quotes with its quotes doubled: a reader of
             // tab-separated text would otherwise take it apart.
             bool quoted = n > 0 && text[0] == u'"';
-            for (uint32_t i = 0; i < n && !quoted; ++i) quoted = text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n';
+            for (uint32_t i = 0; i < n && !quoted; ++i)
+                quoted = text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n';
             uint32_t k = 0;
             auto unit = [&](WCHAR u) {
                 units[k++] = static_cast<uint8_t>(u);
@@ -505,7 +528,8 @@ HGLOBAL SelectionToClipboardText()
     out.Put(zero, 2);
     out.Flush();
     HGLOBAL block = nullptr;
-    if (!out.Failed) block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(out.Written));
+    if (!out.Failed)
+        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(out.Written));
     if (block != nullptr) {
         auto* target = static_cast<uint8_t*>(GlobalLock(block));
         SeekDiskFile(out.File, 0, 0);

@@ -11,11 +11,11 @@
 // checks the whole file before it changes a cell.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
+
+#include <cstdint>
+#include <vector>
 
 constexpr int32_t kSelectionCells = 0;
 constexpr int32_t kSelectionColumns = 1;
@@ -58,14 +58,16 @@ bool PasteBlockFile(int32_t column, int32_t row);
 
 // A block file's bytes, checked: false for anything but a whole, sound
 // file. The cells follow as (column offset, row offset, word, content).
-struct BlockFileCell {
+struct BlockFileCell
+{
     uint32_t ColumnOffset;
     uint32_t RowOffset;
     uint16_t Attributes;
     uint16_t Length;
     uint32_t Content; // offset of the content in the bytes
 };
-struct BlockFileContents {
+struct BlockFileContents
+{
     int32_t Kind;
     int32_t FirstColumn;
     int32_t FirstRow;

@@ -31,13 +31,31 @@ void SetDocumentModified(bool modified)
     g_recoveryPending = modified;
     UpdateModifiedIndicator();
 }
-bool IsDataModified() { return g_dataModified; }
-void SetNotesModified(bool modified) { g_notesModified = modified; }
-bool AreNotesModified() { return g_notesModified; }
-bool IsDocumentModified() { return g_dataModified || g_notesModified; }
+bool IsDataModified()
+{
+    return g_dataModified;
+}
+void SetNotesModified(bool modified)
+{
+    g_notesModified = modified;
+}
+bool AreNotesModified()
+{
+    return g_notesModified;
+}
+bool IsDocumentModified()
+{
+    return g_dataModified || g_notesModified;
+}
 
-bool IsRecoveryCopyPending() { return g_recoveryPending; }
-bool IsRecoveryCopyBusy() { return g_recoveryBusy; }
+bool IsRecoveryCopyPending()
+{
+    return g_recoveryPending;
+}
+bool IsRecoveryCopyBusy()
+{
+    return g_recoveryBusy;
+}
 
 bool BeginRecoveryCopy()
 {

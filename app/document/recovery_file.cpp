@@ -30,7 +30,8 @@ bool MakeRecoveryFileName(WideSpan path)
     if (folder[0] == 0 || !CreateFolderPath(WideView(folder))) return false;
     GUID guid{};
     WCHAR text[kGuidTextCapacity] = {};
-    if (CoCreateGuid(&guid) != S_OK || StringFromGUID2(guid, text, kGuidTextCapacity) == 0) return false;
+    if (CoCreateGuid(&guid) != S_OK || StringFromGUID2(guid, text, kGuidTextCapacity) == 0)
+        return false;
     WCHAR name[kPathCapacity + 1] = {};
     ConcatStrings(WideSpan(name), WideView(folder), WideView(text));
     AppendString(WideSpan(name), u".qv1");

@@ -1,10 +1,5 @@
 #include "app/document/undo_journal.h"
 
-#include <cstring>
-#include <memory>
-#include <new>
-#include <vector>
-
 #include "app/base/file_layer.h"
 #include "app/base/module_exit.h"
 #include "app/base/sheet_dimensions.h"
@@ -18,6 +13,11 @@
 #include "app/worksheet/row_sort.h"
 #include "app/worksheet/worksheet_store.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
 namespace {
 
 // A cell record after its size field: row, column, attribute word, length,
@@ -29,20 +29,22 @@ constexpr uint32_t kFillCapacity = kNameCapacity;
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
 // What a code saves when its step opens, and what undoing it does.
-enum class Saves : uint8_t {
-    OneCell,        // the edited cell, in memory
-    Nothing,        // the code needs no copy and no file
-    MovedFormulas,  // nothing at first; the worksheet adds the formulas it rewrites
-    CellBlock,      // the cells of the block (a, b)-(c, d)
-    AddedCells,     // the cells the operation adds itself
-    RowsThenCells,  // row words of rows a..a+b-1, then their cells
+enum class Saves : uint8_t
+{
+    OneCell,          // the edited cell, in memory
+    Nothing,          // the code needs no copy and no file
+    MovedFormulas,    // nothing at first; the worksheet adds the formulas it rewrites
+    CellBlock,        // the cells of the block (a, b)-(c, d)
+    AddedCells,       // the cells the operation adds itself
+    RowsThenCells,    // row words of rows a..a+b-1, then their cells
     ColumnsThenCells, // the properties of columns a..a+b-1, then their cells
-    Widths,         // the widths of columns a..b
-    RowOrder,       // the sort's permutation, c bytes
-    RowAndCellWords, // rows b..d: the row word, then the words of columns a..c
-    CellWords,      // columns a..c, rows b..d: the cells' words
+    Widths,           // the widths of columns a..b
+    RowOrder,         // the sort's permutation, c bytes
+    RowAndCellWords,  // rows b..d: the row word, then the words of columns a..c
+    CellWords,        // columns a..c, rows b..d: the cells' words
 };
-enum class Undoes : uint8_t {
+enum class Undoes : uint8_t
+{
     OneCell,
     Cells,
     DeleteInsertedRows,    // DeleteRows(a, b)
@@ -56,7 +58,8 @@ enum class Undoes : uint8_t {
     RowAndCellWords,
     CellWords,
 };
-struct UndoCode {
+struct UndoCode
+{
     int32_t Code;
     Saves Saved;
     Undoes Undone;
@@ -95,7 +98,8 @@ const UndoCode* FindCode(int32_t code)
     return nullptr;
 }
 
-struct UndoStep {
+struct UndoStep
+{
     UndoStep* Older;
     FileRecord* File;
     // Bytes not yet written to the file: Unwritten[0, Used).
@@ -225,13 +229,16 @@ void BuildCellRecord(int32_t column, int32_t row, uint16_t attributes, const uin
 bool PutBackCellRecord(const uint8_t* p, uint32_t size)
 {
     if (size < kCellRecordFixed) return false;
-    const int32_t row = static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    const int32_t row = static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                                             (static_cast<uint32_t>(p[3]) << 24));
     const int32_t column = static_cast<int16_t>(p[4] | (p[5] << 8));
     const uint16_t attributes = static_cast<uint16_t>(p[6] | (p[7] << 8));
     const uint16_t length = static_cast<uint16_t>(p[8] | (p[9] << 8));
     if (kCellRecordFixed + length != size) return false;
-    if (length == 0) ClearCell(column, row);
-    else PutCellRecord(column, row, p + 10, length);
+    if (length == 0)
+        ClearCell(column, row);
+    else
+        PutCellRecord(column, row, p + 10, length);
     SetCellAttributes(column, row, attributes);
     return true;
 }
@@ -261,15 +268,18 @@ bool SaveColumnGroup(UndoStep& step, int32_t column)
     uint8_t code[kCellRecordCodeCapacity] = {};
     uint16_t length = 0;
     if (!HasColumnFormula(column) || !GetColumnFormulaCode(column, code, length)) length = 0;
-    bool ok = PutU32(step, static_cast<uint32_t>(GetColumnWidth(column))) &&
-              PutU32(step, static_cast<uint32_t>(static_cast<int32_t>(GetColumnDecimals(column)))) &&
-              PutU32(step, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(GetColumnAlignment(column))))) &&
-              Put(step, &flags, 1);
+    bool ok =
+        PutU32(step, static_cast<uint32_t>(GetColumnWidth(column))) &&
+        PutU32(step, static_cast<uint32_t>(static_cast<int32_t>(GetColumnDecimals(column)))) &&
+        PutU32(step, static_cast<uint32_t>(
+                         static_cast<int32_t>(static_cast<int8_t>(GetColumnAlignment(column))))) &&
+        Put(step, &flags, 1);
     // The data type goes with the other properties: a date column must
     // come back as a date column.
     const uint8_t type = GetColumnType(column);
     ok = ok && Put(step, &type, 1) && PutU32(step, 2 * (characters + 1));
-    for (uint32_t i = 0; ok && i <= characters; ++i) ok = PutU16(step, fill[i]);
+    for (uint32_t i = 0; ok && i <= characters; ++i)
+        ok = PutU16(step, fill[i]);
     return ok && PutU32(step, length) && (length == 0 || Put(step, code, length));
 }
 
@@ -340,8 +350,7 @@ bool SaveStep(UndoStep& step, const UndoCode& entry)
         // Without a file the worksheet cannot record the formulas it
         // rewrites, and clears the journal if there are any.
         return true;
-    case Saves::AddedCells:
-        return step.File != nullptr;
+    case Saves::AddedCells: return step.File != nullptr;
     case Saves::CellBlock: {
         // Deleting or cutting empties cells: those beyond the used part
         // were empty and stay so, and a whole column is not walked.
@@ -390,10 +399,8 @@ bool SaveStep(UndoStep& step, const UndoCode& entry)
             if (!PutU32(step, permutation[i])) return false;
         return true;
     }
-    case Saves::RowAndCellWords:
-        return step.File != nullptr && SaveRowAndCellWords(step);
-    case Saves::CellWords:
-        return step.File != nullptr && SaveCellWords(step);
+    case Saves::RowAndCellWords: return step.File != nullptr && SaveRowAndCellWords(step);
+    case Saves::CellWords: return step.File != nullptr && SaveCellWords(step);
     }
     return false;
 }
@@ -406,13 +413,12 @@ void UndoStepNow(UndoStep& step, const UndoCode& entry)
         if (!step.Memory.empty())
             PutBackCellRecord(step.Memory.data(), static_cast<uint32_t>(step.Memory.size()));
         int32_t state[6];
-        for (int i = 0; i < 6; ++i) state[i] = v[i];
+        for (int i = 0; i < 6; ++i)
+            state[i] = v[i];
         SetDataWindowCursorState(state);
         return;
     }
-    case Undoes::Cells:
-        RestoreAllUndoCells(step);
-        return;
+    case Undoes::Cells: RestoreAllUndoCells(step); return;
     case Undoes::DeleteInsertedRows:
         DeleteRows(v[0], v[1], false);
         if (step.File != nullptr) RestoreAllUndoCells(step);
@@ -421,12 +427,8 @@ void UndoStepNow(UndoStep& step, const UndoCode& entry)
         DeleteColumns(v[0], v[1], false);
         if (step.File != nullptr) RestoreAllUndoCells(step);
         return;
-    case Undoes::DeleteAppendedColumns:
-        DeleteColumns(v[0], v[1] - v[0] + 1, false);
-        return;
-    case Undoes::DeleteAppendedRows:
-        DeleteRows(v[0], v[1] - v[0] + 1, false);
-        return;
+    case Undoes::DeleteAppendedColumns: DeleteColumns(v[0], v[1] - v[0] + 1, false); return;
+    case Undoes::DeleteAppendedRows: DeleteRows(v[0], v[1] - v[0] + 1, false); return;
     case Undoes::InsertRowsBack:
         InsertRows(v[0], v[1], false);
         for (int32_t r = v[0]; r < v[0] + v[1] && r <= kLastRow; ++r) {
@@ -498,7 +500,8 @@ UndoStep* WrittenNewest()
 
 bool RecordStepForWorksheet(int32_t operation, const int32_t (&values)[6])
 {
-    return RecordUndoStep(operation, values[0], values[1], values[2], values[3], values[4], values[5]);
+    return RecordUndoStep(operation, values[0], values[1], values[2], values[3], values[4],
+                          values[5]);
 }
 
 } // namespace
@@ -523,23 +526,27 @@ bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, in
     bool ok = entry != nullptr;
     // The step before is complete now: its bytes go to disk, and one that
     // cannot be written whole takes the journal with it.
-    if (ok && g_newest != nullptr && g_newest->File != nullptr && !Flush(*g_newest)) ClearUndoJournal();
+    if (ok && g_newest != nullptr && g_newest->File != nullptr && !Flush(*g_newest))
+        ClearUndoJournal();
     UndoStep* step = ok ? new (std::nothrow) UndoStep{} : nullptr;
     if (step == nullptr) {
         ClearUndoJournal();
         ApplyCommandStates(false);
         return false;
     }
-    if (entry->Saved != Saves::OneCell && entry->Saved != Saves::Nothing) step->File = MakeJournalFile();
+    if (entry->Saved != Saves::OneCell && entry->Saved != Saves::Nothing)
+        step->File = MakeJournalFile();
     step->Older = g_newest;
     step->Code = code;
     const int32_t values[6] = {a, b, c, d, e, f};
-    for (int i = 0; i < 6; ++i) step->Values[i] = values[i];
+    for (int i = 0; i < 6; ++i)
+        step->Values[i] = values[i];
     g_newest = step;
     ++g_count;
     if (g_count > kUndoStepLimit) {
         UndoStep* before = g_newest;
-        while (before->Older != nullptr && before->Older->Older != nullptr) before = before->Older;
+        while (before->Older != nullptr && before->Older->Older != nullptr)
+            before = before->Older;
         FreeStep(before->Older);
         before->Older = nullptr;
         --g_count;
@@ -554,7 +561,8 @@ bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, cons
                           uint16_t length)
 {
     if (column < 0) return true;
-    if (g_newest == nullptr || length > kCellRecordCodeCapacity || (length > 0 && content == nullptr))
+    if (g_newest == nullptr || length > kCellRecordCodeCapacity ||
+        (length > 0 && content == nullptr))
         return false;
     UndoStep& step = *g_newest;
     const int32_t magnitude = step.Code < 0 ? -step.Code : step.Code;
@@ -589,8 +597,10 @@ bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, cons
     p[13] = static_cast<uint8_t>(length >> 8);
     // Most cells are numbers: a copy of known size is a few moves, where
     // one of any size starts a string instruction.
-    if (length == kNumberConstantLength) std::memcpy(p + 14, content, kNumberConstantLength);
-    else if (length > 0) std::memcpy(p + 14, content, length);
+    if (length == kNumberConstantLength)
+        std::memcpy(p + 14, content, kNumberConstantLength);
+    else if (length > 0)
+        std::memcpy(p + 14, content, length);
     p[14 + length] = 0;
     p[15 + length] = 0;
     return true;
@@ -600,7 +610,8 @@ bool RecordCellForUndo(int32_t column, int32_t row)
 {
     if (column < 0) return true;
     CellRecord record;
-    if (!ReadCellRecord(column, row, record, false)) return RecordFormulaForUndo(column, row, 0, nullptr, 0);
+    if (!ReadCellRecord(column, row, record, false))
+        return RecordFormulaForUndo(column, row, 0, nullptr, 0);
     return RecordFormulaForUndo(column, row, record.attributes, record.code, record.codeLength);
 }
 
@@ -611,7 +622,8 @@ bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int3
         // asking the store for every one.
         const bool used = IsRowUsed(r);
         for (int32_t c = column1; c <= column2; ++c) {
-            const bool ok = used ? RecordCellForUndo(c, r) : RecordFormulaForUndo(c, r, 0, nullptr, 0);
+            const bool ok =
+                used ? RecordCellForUndo(c, r) : RecordFormulaForUndo(c, r, 0, nullptr, 0);
             if (!ok) return false;
         }
     }
@@ -651,13 +663,22 @@ void ClearUndoJournal()
     g_count = 0;
 }
 
-uint32_t UndoStepCount() { return g_count; }
+uint32_t UndoStepCount()
+{
+    return g_count;
+}
 
-uint64_t NewestUndoStepBytes() { return g_newest == nullptr ? 0 : g_newest->Bytes; }
+uint64_t NewestUndoStepBytes()
+{
+    return g_newest == nullptr ? 0 : g_newest->Bytes;
+}
 
 WorksheetUndoJournal UndoJournalForWorksheet()
 {
     return {RecordStepForWorksheet, RecordCellForUndo, RecordFormulaForUndo};
 }
 
-void FailUndoJournalFile(uint32_t nth) { g_failFileCountdown = nth; }
+void FailUndoJournalFile(uint32_t nth)
+{
+    g_failFileCountdown = nth;
+}

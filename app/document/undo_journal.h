@@ -11,9 +11,9 @@
 // undo.
 #pragma once
 
-#include <cstdint>
-
 #include "app/worksheet/document_hooks.h"
+
+#include <cstdint>
 
 // Operation codes (the sign of the single-cell code tells the pane).
 constexpr int32_t kUndoCellFirstPane = -1;
@@ -48,8 +48,7 @@ void InitUndoJournalModule();
 // Code 0 clears the journal and answers true. Any other code opens a step
 // and saves what the code needs; false when that failed, the journal then
 // cleared. Ends by recomputing the command states.
-bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                    int32_t f);
+bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
 // Adds the cell's present state to the newest step. A negative column
 // records nothing and answers true; no step, a step without its file, or a
 // write that failed answers false (the caller then clears the journal).

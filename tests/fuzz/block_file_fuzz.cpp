@@ -2,13 +2,13 @@
 // program (or anything else the user runs) may have written them: any bytes
 // must be read as a sound block or refused, and every cell the reader hands
 // out must lie inside the file and inside the sheet.
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
-
 #include "app/base/sheet_dimensions.h"
 #include "app/document/data_selection.h"
 #include "app/worksheet/worksheet_store.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

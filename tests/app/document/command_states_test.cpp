@@ -2,18 +2,18 @@
 // turns on, what the window answers about cut, copy, paste and undo, the
 // Save button following the modified state, and a forced refresh after the
 // toolbars were made again.
-#include <set>
-
-#include "tests/app/document/document_fixture.h"
-
 #include "app/document/mdi_children.h"
 #include "platform/user.h"
+#include "tests/app/document/document_fixture.h"
+
+#include <set>
 
 namespace document_test {
 namespace {
 
 // What the one document window answers.
-struct ChildAnswers {
+struct ChildAnswers
+{
     LRESULT kind = 0;
     bool cut = true, copy = false, paste = true, clear = true, undo = true;
     bool editable = true, textFormat = true, selectAll = true;
@@ -61,7 +61,8 @@ void Register(const char16_t* name, WNDPROC proc)
     RegisterClassExW(&wc);
 }
 
-class CommandStates : public DocumentTest {
+class CommandStates : public DocumentTest
+{
 protected:
     void SetUp() override
     {
@@ -69,12 +70,12 @@ protected:
         Register(u"QvTestDocFrame", FrameProc);
         Register(u"QvTestDocClient", ClientProc);
         Register(u"QvTestDocChild", ChildProc);
-        frame_ = CreateWindowExW(0, u"QvTestDocFrame", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                 nullptr, nullptr, nullptr);
-        client_ = CreateWindowExW(0, u"QvTestDocClient", u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, frame_,
-                                  nullptr, nullptr, nullptr);
-        g_childWindow = CreateWindowExW(0, u"QvTestDocChild", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100,
-                                        client_, nullptr, nullptr, nullptr);
+        frame_ = CreateWindowExW(0, u"QvTestDocFrame", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                 nullptr, nullptr, nullptr, nullptr);
+        client_ = CreateWindowExW(0, u"QvTestDocClient", u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300,
+                                  frame_, nullptr, nullptr, nullptr);
+        g_childWindow = CreateWindowExW(0, u"QvTestDocChild", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100,
+                                        100, client_, nullptr, nullptr, nullptr);
         g_child = ChildAnswers{};
         g_hasRecentCommand = true;
         SetDocumentMdiClient(client_);
@@ -101,19 +102,22 @@ protected:
     {
         for (HWND& toolbar : toolbars_) {
             if (toolbar) DestroyWindow(toolbar);
-            toolbar = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 30, nullptr, nullptr, nullptr,
-                                      nullptr);
+            toolbar = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 30, nullptr, nullptr,
+                                      nullptr, nullptr);
         }
         if (fontName_) DestroyWindow(fontName_);
         if (fontSize_) DestroyWindow(fontSize_);
-        fontName_ = CreateWindowExW(0, u"STATIC", u"Arial", WS_POPUP, 0, 0, 80, 20, nullptr, nullptr, nullptr, nullptr);
-        fontSize_ = CreateWindowExW(0, u"STATIC", u"10", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
+        fontName_ = CreateWindowExW(0, u"STATIC", u"Arial", WS_POPUP, 0, 0, 80, 20, nullptr,
+                                    nullptr, nullptr, nullptr);
+        fontSize_ = CreateWindowExW(0, u"STATIC", u"10", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr,
+                                    nullptr, nullptr);
         for (uint32_t s = 0; s < kCommandSlots; ++s) {
             const CommandState& state = CommandSlot(s);
             HWND toolbar = toolbars_[state.Toolbar - 1];
             if (GetDlgItem(toolbar, static_cast<int>(state.ControlId)) != nullptr) continue;
             CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, toolbar,
-                            reinterpret_cast<HMENU>(static_cast<intptr_t>(state.ControlId)), nullptr, nullptr);
+                            reinterpret_cast<HMENU>(static_cast<intptr_t>(state.ControlId)),
+                            nullptr, nullptr);
         }
         SetToolbarHandle(toolbars_[0]);
         SetToolbarControlHandles(toolbars_[1], fontName_, fontSize_);
@@ -148,7 +152,8 @@ protected:
     HWND fontSize_ = nullptr;
 };
 
-struct KindRow {
+struct KindRow
+{
     LRESULT kind;
     bool subState;
     std::set<int> on;
@@ -176,7 +181,8 @@ TEST_F(CommandStates, EachWindowKindEnablesItsToolbarControls)
         g_child.kind = row.kind;
         SetCommandStatesForWindow(row.kind, row.subState, true);
         EXPECT_EQ(EnabledSlots(), row.on) << "kind " << row.kind << " sub-state " << row.subState;
-        EXPECT_EQ(EnabledControls(), row.on) << "kind " << row.kind << " sub-state " << row.subState;
+        EXPECT_EQ(EnabledControls(), row.on)
+            << "kind " << row.kind << " sub-state " << row.subState;
     }
     // An inactive window turns off all but the three that are always there.
     SetCommandStatesForWindow(3, false, false);
@@ -207,7 +213,8 @@ TEST_F(CommandStates, TheEditButtonsFollowTheTopWindowAndAMinimisedOneOffersNone
     ShowWindow(g_childWindow, SW_MINIMIZE);
     if (IsIconic(g_childWindow)) {
         ApplyCommandStates(false);
-        for (uint32_t s = 5; s <= 8; ++s) EXPECT_FALSE(IsWindowEnabled(ControlOf(s))) << s;
+        for (uint32_t s = 5; s <= 8; ++s)
+            EXPECT_FALSE(IsWindowEnabled(ControlOf(s))) << s;
     }
 }
 

@@ -2,21 +2,20 @@
 // copy and paste (empty cells, the header row, whole columns, formulas in
 // their new place), damaged and foreign block files, the trust of pasted
 // scripts, and the clipboard text, read back as a tab-separated file.
+#include "app/base/file_layer.h"
+#include "app/formula/function_library.h"
+#include "app/formula/script_calls.h"
+#include "common/test_folder.h"
+#include "platform/dialog.h"
+#include "platform/memory.h"
+#include "tests/app/document/document_fixture.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "tests/app/document/document_fixture.h"
-
-#include "app/base/file_layer.h"
-#include "common/test_folder.h"
-#include "app/formula/function_library.h"
-#include "app/formula/script_calls.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
 
 namespace document_test {
 namespace {
@@ -34,7 +33,8 @@ bool CountScriptRun(WideView, int32_t, UserFunctionValue& result)
 std::string LinuxPath(const std::u16string& path)
 {
     std::string out;
-    for (char16_t c : path) out += c == u'\\' ? '/' : static_cast<char>(c);
+    for (char16_t c : path)
+        out += c == u'\\' ? '/' : static_cast<char>(c);
     return out;
 }
 
@@ -43,16 +43,29 @@ std::string Utf8(const std::u16string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) { out += static_cast<char>(0xE0 | (c >> 12)); out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-        else { out += static_cast<char>(0xF0 | (c >> 18)); out += static_cast<char>(0x80 | ((c >> 12) & 0x3F)); out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }
 
-class Selection : public DocumentTest {
+class Selection : public DocumentTest
+{
 protected:
     void SetUp() override
     {
@@ -133,9 +146,11 @@ TEST_F(Selection, ClearingWholeColumnsOrAllRecordsOnlyTheUsedCells)
             used += 4 + 12 + record.codeLength;
         }
     }
-    const struct {
+    const struct
+    {
         int32_t kind, c1, r1, c2, r2;
-    } selections[] = {{1, 0, 0, 9, kLastRow}, {0, 0, 0, kLastColumn, kLastRow}, {2, 0, 0, kLastColumn, 9}};
+    } selections[] = {
+        {1, 0, 0, 9, kLastRow}, {0, 0, 0, kLastColumn, kLastRow}, {2, 0, 0, kLastColumn, 9}};
     for (const auto& s : selections) {
         ClearWorksheet(true);
         FillSheet(10, 10);
@@ -175,23 +190,52 @@ TEST_F(Selection, DeletingContentsEmptiesTheBlockAndLeavesTheRest)
     EXPECT_FALSE(EditSelection(kEditDeleteContents, 0, 0));
 }
 
-struct PasteRow {
+struct PasteRow
+{
     const char* name;
     int32_t kind, c1, r1, c2, r2; // the copied selection
-    int32_t column, row;           // where it goes
+    int32_t column, row;          // where it goes
     std::vector<std::tuple<int32_t, int32_t, std::u16string>> expected;
 };
 
 TEST_F(Selection, CopyAndPasteCarryCellsNamesAndEmptyCells)
 {
     const PasteRow rows[] = {
-        {"empty source cells clear their targets", 0, 0, 7, 1, 8, 3, 1,
+        {"empty source cells clear their targets",
+         0,
+         0,
+         7,
+         1,
+         8,
+         3,
+         1,
          {{3, 1, u""}, {4, 1, u""}, {3, 2, u"800"}, {4, 2, u""}}},
-        {"names into a data row are values as entered", 0, 0, 0, 1, 1, 2, 5,
+        {"names into a data row are values as entered",
+         0,
+         0,
+         0,
+         1,
+         1,
+         2,
+         5,
          {{2, 5, u"va"}, {3, 5, u"vb"}, {2, 6, u"100"}, {3, 6, u"101"}}},
-        {"data into the header row become names", 0, 1, 2, 2, 2, 5, 0,
+        {"data into the header row become names",
+         0,
+         1,
+         2,
+         2,
+         2,
+         5,
+         0,
          {{5, 0, u"201"}, {6, 0, u"202"}, {5, 1, u""}}},
-        {"whole columns clear the target columns first", 1, 0, 0, 0, kLastRow, 4, 0,
+        {"whole columns clear the target columns first",
+         1,
+         0,
+         0,
+         0,
+         kLastRow,
+         4,
+         0,
          {{4, 0, u"va"}, {4, 3, u"300"}, {4, 9, u""}}},
     };
     for (const PasteRow& row : rows) {
@@ -206,12 +250,15 @@ TEST_F(Selection, CopyAndPasteCarryCellsNamesAndEmptyCells)
         ASSERT_TRUE(EditSelection(kEditCopyBlock, 0, 0)) << row.name;
         ClearSelection();
         ASSERT_TRUE(EditSelection(kEditPasteBlock, row.column, row.row)) << row.name;
-        for (const auto& [c, r, text] : row.expected) EXPECT_EQ(Entered(c, r), text) << row.name << " " << c << "," << r;
+        for (const auto& [c, r, text] : row.expected)
+            EXPECT_EQ(Entered(c, r), text) << row.name << " " << c << "," << r;
         int32_t code = 0;
         EXPECT_TRUE(GetUndoOperation(code));
         EXPECT_EQ(code, kUndoPaste);
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(LinuxPath(blockFile_).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the block file is the user's alone";
 }
@@ -282,7 +329,9 @@ TEST_F(Selection, AForeignOrLinkedBlockFileIsRefused)
     std::remove(elsewhere.c_str());
     ASSERT_EQ(symlink(elsewhere.c_str(), LinuxPath(blockFile_).c_str()), 0);
     EXPECT_FALSE(EditSelection(kEditCopyBlock, 0, 0)) << "a link is never followed";
-    struct stat st {};
+    struct stat st
+    {
+    };
     EXPECT_NE(stat(elsewhere.c_str(), &st), 0) << "nothing was written where the link points";
     EXPECT_FALSE(EditSelection(kEditPasteBlock, 5, 5));
     EXPECT_TRUE(IsCellEmpty(5, 5));
@@ -337,10 +386,12 @@ TEST_F(Selection, TheClipboardTextOfATwoByTwoBlock)
 
 TEST_F(Selection, PythonsCsvReaderReadsTheClipboardTextAsShown)
 {
-    const char16_t* pieces[] = {u"a,b", u"say \"hi\"", u"Grüße", u"Ελλάδα", u"日本語", u"\"quoted\"", u"x;y", u"مرحبا"};
+    const char16_t* pieces[] = {u"a,b",    u"say \"hi\"", u"Grüße", u"Ελλάδα",
+                                u"日本語", u"\"quoted\"", u"x;y",   u"مرحبا"};
     for (int32_t c = 0; c < 20; ++c)
         for (int32_t r = 0; r < 50; ++r)
-            Text(c, r + 1, std::u16string(pieces[(c + r) % 8]) + u" " + static_cast<char16_t>(u'0' + c % 10));
+            Text(c, r + 1,
+                 std::u16string(pieces[(c + r) % 8]) + u" " + static_cast<char16_t>(u'0' + c % 10));
     SetSelection(0, 0, 1, 19, 50);
     const std::u16string text = ClipboardText();
     ASSERT_EQ(text.back(), u'\0');
@@ -359,7 +410,8 @@ TEST_F(Selection, PythonsCsvReaderReadsTheClipboardTextAsShown)
     ASSERT_NE(pipe, nullptr);
     std::string read;
     char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) read.append(chunk, n);
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+        read.append(chunk, n);
     ASSERT_EQ(pclose(pipe), 0);
     std::string expected;
     for (int32_t r = 1; r <= 50; ++r) {

@@ -4,12 +4,6 @@
 // and to take a copy of the whole sheet to compare after an undo.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "app/base/environment.h"
 #include "app/base/number_format.h"
 #include "app/document/command_states.h"
@@ -32,9 +26,15 @@
 #include "app/worksheet/worksheet_store.h"
 #include "platform/dialog_testing.h"
 
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace document_test {
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,7 +81,10 @@ protected:
         CopyString(WideSpan(buffer), WideView(text));
         SetCellText(column, row, WideSpan(buffer));
     }
-    static void Number(int32_t column, int32_t row, double value) { SetCellNumber(column, row, value, -1); }
+    static void Number(int32_t column, int32_t row, double value)
+    {
+        SetCellNumber(column, row, value, -1);
+    }
     static std::u16string Entered(int32_t column, int32_t row)
     {
         WCHAR text[kCellTextCapacity] = {};
@@ -105,7 +108,8 @@ protected:
 
     // The whole used sheet: each cell's stored code and attribute word, the
     // row words and the properties of the used columns.
-    struct Column {
+    struct Column
+    {
         int32_t width;
         int8_t decimals;
         uint8_t alignment;
@@ -115,7 +119,8 @@ protected:
         std::vector<uint8_t> formula;
         bool operator==(const Column&) const = default;
     };
-    struct Snapshot {
+    struct Snapshot
+    {
         std::vector<std::vector<uint8_t>> codes;
         std::vector<uint16_t> attributes;
         std::vector<uint16_t> rowWords;
@@ -135,21 +140,29 @@ protected:
             for (int32_t c = 0; c < columns; ++c) {
                 CellRecord record;
                 std::vector<uint8_t> code;
-                if (ReadCellRecord(c, r, record, false)) code.assign(record.code, record.code + record.codeLength);
+                if (ReadCellRecord(c, r, record, false))
+                    code.assign(record.code, record.code + record.codeLength);
                 s.codes.push_back(code);
                 GetCellAttributes(c, r, word);
                 s.attributes.push_back(word);
             }
         }
         for (int32_t c = 0; c < columns; ++c) {
-            Column column{GetColumnWidth(c), GetColumnDecimals(c), GetColumnAlignment(c), 0, GetColumnType(c), {}, {}};
+            Column column{GetColumnWidth(c),
+                          GetColumnDecimals(c),
+                          GetColumnAlignment(c),
+                          0,
+                          GetColumnType(c),
+                          {},
+                          {}};
             GetColumnFlags(c, column.flags);
             WCHAR fill[kNameCapacity] = {};
             GetColumnFillFormula(c, WideSpan(fill));
             column.fill = fill;
             uint8_t code[kCellRecordCodeCapacity] = {};
             uint16_t length = 0;
-            if (HasColumnFormula(c) && GetColumnFormulaCode(c, code, length)) column.formula.assign(code, code + length);
+            if (HasColumnFormula(c) && GetColumnFormulaCode(c, code, length))
+                column.formula.assign(code, code + length);
             s.columns.push_back(column);
         }
         return s;
@@ -159,7 +172,8 @@ protected:
     {
         for (int32_t c = 0; c < columns; ++c) {
             Text(c, 0, u"v" + std::u16string(1, static_cast<char16_t>(u'a' + c)));
-            for (int32_t r = 1; r < rows; ++r) Number(c, r, r * 100 + c);
+            for (int32_t r = 1; r < rows; ++r)
+                Number(c, r, r * 100 + c);
         }
     }
 };

@@ -1,14 +1,13 @@
 // The automatic recovery copy: due only after a change, one copy for two
 // ticks without a change, the name of the copy that exists, and a failed
 // copy that neither blocks the next one nor forgets the last good one.
-#include <string>
-#include <vector>
-
-#include "tests/app/document/document_fixture.h"
-
 #include "app/base/file_layer.h"
 #include "app/base/program_folders.h"
 #include "app/document/recovery_file.h"
+#include "tests/app/document/document_fixture.h"
+
+#include <string>
+#include <vector>
 
 namespace document_test {
 namespace {
@@ -25,7 +24,8 @@ bool WriteCopy(WideView path)
     return CloseDiskFile(file);
 }
 
-class RecoveryCopy : public DocumentTest {
+class RecoveryCopy : public DocumentTest
+{
 protected:
     void SetUp() override
     {
@@ -77,10 +77,12 @@ TEST_F(RecoveryCopy, AFailedCopyKeepsTheLastGoodOneAndLetsTheNextCopyStart)
     Number(0, 2, 4.0);
     g_writeSucceeds = false;
     EXPECT_FALSE(SaveRecoveryCopy(WriteCopy));
-    EXPECT_EQ(std::u16string(RecoveryFileName), good) << "the copy that exists is still the one named";
+    EXPECT_EQ(std::u16string(RecoveryFileName), good)
+        << "the copy that exists is still the one named";
     EXPECT_FALSE(IsRecoveryCopyBusy());
     EXPECT_TRUE(IsRecoveryCopyPending()) << "the change still waits for its copy";
-    EXPECT_TRUE(BeginRecoveryCopy()) << "a failure must not stop the copies for the rest of the run";
+    EXPECT_TRUE(BeginRecoveryCopy())
+        << "a failure must not stop the copies for the rest of the run";
     EndRecoveryCopy(false, WideView(u""));
 
     g_writeSucceeds = true;

@@ -3,17 +3,16 @@
 // (not made, a write refused) that must leave nothing offered for undo;
 // and journal files that never show in the work folder, so none can
 // outlive the journal or a killed process.
+#include "app/base/temp_paths.h"
+#include "platform/testing.h"
+#include "tests/app/document/document_fixture.h"
+
 #include <dirent.h>
 #include <functional>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "tests/app/document/document_fixture.h"
-
-#include "app/base/temp_paths.h"
-#include "platform/testing.h"
 
 namespace document_test {
 namespace {
@@ -24,10 +23,12 @@ std::set<std::string> WorkFolderFiles()
     WCHAR folder[kPathCapacity] = {};
     GetTempFolder(WideSpan(folder));
     std::string path;
-    for (const WCHAR* p = folder; *p; ++p) path += *p == u'\\' ? '/' : static_cast<char>(*p);
+    for (const WCHAR* p = folder; *p; ++p)
+        path += *p == u'\\' ? '/' : static_cast<char>(*p);
     std::set<std::string> names;
     if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
+        while (dirent* entry = readdir(dir))
+            names.insert(entry->d_name);
         closedir(dir);
     }
     return names;
@@ -42,14 +43,17 @@ int OpenUnnamedFiles()
             char target[4096] = {};
             const std::string link = std::string("/proc/self/fd/") + entry->d_name;
             const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-            if (n > 0 && std::string(target, static_cast<size_t>(n)).find(" (deleted)") != std::string::npos) ++count;
+            if (n > 0 &&
+                std::string(target, static_cast<size_t>(n)).find(" (deleted)") != std::string::npos)
+                ++count;
         }
         closedir(dir);
     }
     return count;
 }
 
-class UndoJournal : public DocumentTest {
+class UndoJournal : public DocumentTest
+{
 protected:
     // Names, numbers, a formula, an excluded row, a bold cell and column
     // properties.
@@ -70,13 +74,17 @@ protected:
     static Snapshot Whole() { return Snap(12, 16); }
 };
 
-struct FamilyRow {
+struct FamilyRow
+{
     const char* name;
     int32_t code;
     std::function<void()> edit;
 };
 
-void Number(int32_t column, int32_t row, double value) { SetCellNumber(column, row, value, -1); }
+void Number(int32_t column, int32_t row, double value)
+{
+    SetCellNumber(column, row, value, -1);
+}
 
 void Edit(int32_t column, int32_t row, double value)
 {
@@ -87,28 +95,127 @@ void Edit(int32_t column, int32_t row, double value)
 const std::vector<FamilyRow>& Families()
 {
     static const std::vector<FamilyRow> rows = {
-        {"cell edit", 1, [] { RecordUndoStep(-1, 2, 1, 1, 0, 0, 0); Number(1, 3, 99); }},
-        {"data tool", 2, [] { RecordUndoStep(2, 7, 0, 7, 12, 0, 0); for (int r = 0; r <= 12; ++r) Number(7, r, r); }},
-        {"insert rows", 3, [] { RecordUndoStep(3, 2, 3, 0, 0, 0, 0); InsertRows(2, 3, true); }},
-        {"insert columns", 4, [] { RecordUndoStep(4, 1, 2, 0, 0, 0, 0); InsertColumns(1, 2, true); }},
-        {"delete rows", 5, [] { RecordUndoStep(5, 2, 3, 0, 0, 0, 0); DeleteRows(2, 3, true); }},
-        {"delete columns", 6, [] { RecordUndoStep(6, 0, 4, 0, 0, 0, 0); DeleteColumns(0, 4, true); }},
-        {"delete cells", 7, [] { SetSelection(0, 1, 2, 3, 4); RecordUndoStep(7, 1, 2, 3, 4, 0, 0); EditSelection(0, 0, 0); }},
-        {"cut whole rows", 8, [] { SetSelection(2, 0, 2, kLastColumn, 3); RecordUndoStep(8, 0, 2, kLastColumn, 3, 0, 0); EditSelection(0, 0, 0); }},
-        {"paste", 9, [] { SetSelection(0, 0, 1, 2, 3); EditSelection(1, 0, 0); ClearSelection(); EditSelection(3, 3, 5); }},
-        {"fill column", 10, [] { RecordUndoStep(10, 0, 0, 0, 0, 0, 0); for (int r = 1; r <= 10; ++r) Edit(5, r, -r); }},
-        {"column width", 12, [] { RecordUndoStep(12, 1, 3, 0, 0, 0, 0); for (int c = 1; c <= 3; ++c) SetColumnWidth(c, 40); }},
-        {"merge", 14, [] { RecordUndoStep(14, 0, 0, 0, 0, 0, 0); Edit(0, 1, 7); Edit(9, 9, 8); }},
-        {"merge columns", 15, [] { RecordUndoStep(15, 6, 7, 0, 0, 0, 0); Number(6, 2, 1); Number(7, 3, 1); }},
-        {"merge rows", 16, [] { RecordUndoStep(16, 9, 10, 0, 0, 0, 0); Number(0, 9, 1); Number(2, 10, 1); }},
-        {"replace", 17, [] { RecordUndoStep(17, 0, 0, 0, 0, 0, 0); Edit(2, 2, 0); Edit(2, 6, 0); }},
+        {"cell edit", 1,
+         [] {
+             RecordUndoStep(-1, 2, 1, 1, 0, 0, 0);
+             Number(1, 3, 99);
+         }},
+        {"data tool", 2,
+         [] {
+             RecordUndoStep(2, 7, 0, 7, 12, 0, 0);
+             for (int r = 0; r <= 12; ++r)
+                 Number(7, r, r);
+         }},
+        {"insert rows", 3,
+         [] {
+             RecordUndoStep(3, 2, 3, 0, 0, 0, 0);
+             InsertRows(2, 3, true);
+         }},
+        {"insert columns", 4,
+         [] {
+             RecordUndoStep(4, 1, 2, 0, 0, 0, 0);
+             InsertColumns(1, 2, true);
+         }},
+        {"delete rows", 5,
+         [] {
+             RecordUndoStep(5, 2, 3, 0, 0, 0, 0);
+             DeleteRows(2, 3, true);
+         }},
+        {"delete columns", 6,
+         [] {
+             RecordUndoStep(6, 0, 4, 0, 0, 0, 0);
+             DeleteColumns(0, 4, true);
+         }},
+        {"delete cells", 7,
+         [] {
+             SetSelection(0, 1, 2, 3, 4);
+             RecordUndoStep(7, 1, 2, 3, 4, 0, 0);
+             EditSelection(0, 0, 0);
+         }},
+        {"cut whole rows", 8,
+         [] {
+             SetSelection(2, 0, 2, kLastColumn, 3);
+             RecordUndoStep(8, 0, 2, kLastColumn, 3, 0, 0);
+             EditSelection(0, 0, 0);
+         }},
+        {"paste", 9,
+         [] {
+             SetSelection(0, 0, 1, 2, 3);
+             EditSelection(1, 0, 0);
+             ClearSelection();
+             EditSelection(3, 3, 5);
+         }},
+        {"fill column", 10,
+         [] {
+             RecordUndoStep(10, 0, 0, 0, 0, 0, 0);
+             for (int r = 1; r <= 10; ++r)
+                 Edit(5, r, -r);
+         }},
+        {"column width", 12,
+         [] {
+             RecordUndoStep(12, 1, 3, 0, 0, 0, 0);
+             for (int c = 1; c <= 3; ++c)
+                 SetColumnWidth(c, 40);
+         }},
+        {"merge", 14,
+         [] {
+             RecordUndoStep(14, 0, 0, 0, 0, 0, 0);
+             Edit(0, 1, 7);
+             Edit(9, 9, 8);
+         }},
+        {"merge columns", 15,
+         [] {
+             RecordUndoStep(15, 6, 7, 0, 0, 0, 0);
+             Number(6, 2, 1);
+             Number(7, 3, 1);
+         }},
+        {"merge rows", 16,
+         [] {
+             RecordUndoStep(16, 9, 10, 0, 0, 0, 0);
+             Number(0, 9, 1);
+             Number(2, 10, 1);
+         }},
+        {"replace", 17,
+         [] {
+             RecordUndoStep(17, 0, 0, 0, 0, 0, 0);
+             Edit(2, 2, 0);
+             Edit(2, 6, 0);
+         }},
         {"sort rows", 18, [] { SortRows(1, 1, 8, kSortDescending); }},
-        {"fill series", 19, [] { RecordUndoStep(19, 1, 10, 2, 12, 0, 0); Number(1, 10, 1); Number(2, 12, 2); }},
-        {"exclude rows", 20, [] { RecordUndoStep(20, 0, 1, 5, 2, 0, 0); SetRowExcluded(1, true); SetCellExcluded(2, 2, true); }},
-        {"include rows", 21, [] { RecordUndoStep(21, 0, 4, 5, 4, 0, 0); SetRowExcluded(4, false); }},
-        {"exclude cells", 22, [] { RecordUndoStep(22, 1, 1, 2, 3, 0, 0); SetCellExcluded(1, 1, true); SetCellExcluded(2, 3, true); }},
-        {"include cells", 23, [] { RecordUndoStep(23, 1, 5, 1, 5, 0, 0); SetCellAttributes(1, 5, 0); }},
-        {"format cells", 24, [] { RecordUndoStep(24, 0, 1, 3, 2, 0, 0); SetCellAttributes(0, 1, kAttrItalic); SetCellAttributes(3, 2, kAttrBold); }},
+        {"fill series", 19,
+         [] {
+             RecordUndoStep(19, 1, 10, 2, 12, 0, 0);
+             Number(1, 10, 1);
+             Number(2, 12, 2);
+         }},
+        {"exclude rows", 20,
+         [] {
+             RecordUndoStep(20, 0, 1, 5, 2, 0, 0);
+             SetRowExcluded(1, true);
+             SetCellExcluded(2, 2, true);
+         }},
+        {"include rows", 21,
+         [] {
+             RecordUndoStep(21, 0, 4, 5, 4, 0, 0);
+             SetRowExcluded(4, false);
+         }},
+        {"exclude cells", 22,
+         [] {
+             RecordUndoStep(22, 1, 1, 2, 3, 0, 0);
+             SetCellExcluded(1, 1, true);
+             SetCellExcluded(2, 3, true);
+         }},
+        {"include cells", 23,
+         [] {
+             RecordUndoStep(23, 1, 5, 1, 5, 0, 0);
+             SetCellAttributes(1, 5, 0);
+         }},
+        {"format cells", 24,
+         [] {
+             RecordUndoStep(24, 0, 1, 3, 2, 0, 0);
+             SetCellAttributes(0, 1, kAttrItalic);
+             SetCellAttributes(3, 2, kAttrBold);
+         }},
     };
     return rows;
 }
@@ -157,15 +264,18 @@ TEST_F(UndoJournal, The129thStepDropsTheOldest)
         SetColumnWidth(0, static_cast<int16_t>(20 + i % 50));
     }
     EXPECT_EQ(UndoStepCount(), kUndoStepLimit);
-    while (UndoOffered()) UndoLastStep();
-    EXPECT_EQ(GetColumnWidth(0), 21) << "the first two steps went; the third restores the second's width";
+    while (UndoOffered())
+        UndoLastStep();
+    EXPECT_EQ(GetColumnWidth(0), 21)
+        << "the first two steps went; the third restores the second's width";
     EXPECT_EQ(UndoStepCount(), 0u);
     ASSERT_TRUE(RecordUndoStep(3, 1, 1, 0, 0, 0, 0));
     EXPECT_TRUE(RecordUndoStep(0, 0, 0, 0, 0, 0, 0));
     EXPECT_FALSE(UndoOffered()) << "code 0 empties the journal";
 }
 
-struct FailedFileRow {
+struct FailedFileRow
+{
     int32_t code;
     bool offered;
 };
@@ -190,7 +300,8 @@ TEST_F(UndoJournal, AWriteRefusedWhileRowsOrColumnsAreDeletedOffersNoUndo)
 {
     // A small step is written when it is first needed; a large one (more
     // than the write buffer) while it is recorded.
-    const struct {
+    const struct
+    {
         int32_t rows;
         int32_t code;
     } cases[] = {{9, 5}, {3000, 6}};
