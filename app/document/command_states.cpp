@@ -40,7 +40,7 @@ void (*g_fillFontNames)(HWND, bool) = nullptr;
 
 CommandState* States()
 {
-    if (!g_tableReady) InitCommandStateTable();
+    if (!g_tableReady) InitCommandStatesModule();
     return g_states;
 }
 
@@ -126,7 +126,7 @@ void SetStatesForWindow(intptr_t kind, bool subState, bool active, bool force)
 
 } // namespace
 
-void InitCommandStateTable()
+void InitCommandStatesModule()
 {
     for (uint32_t s = 0; s < kCommandSlots; ++s)
         g_states[s] = kInitialCommandStates[s];

@@ -47,8 +47,8 @@ struct CommandState
     bool Enabled;
 };
 
-// Copies the constant initial table (the frame does it when it starts).
-void InitCommandStateTable();
+// Module start-up: copies the constant initial table.
+void InitCommandStatesModule();
 const CommandState& CommandSlot(uint32_t slot);
 
 // The toolbars, stored when they are made; none until then (an update is

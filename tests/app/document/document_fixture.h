@@ -63,7 +63,7 @@ protected:
         InitUndoJournalModule();
         InitSelectionModule();
         InitUserWorkFolder();
-        InitCommandStateTable();
+        InitCommandStatesModule();
         FailUndoJournalFile(0);
         QvClearDialogAnswers();
         DataOutOfRange = false;
