@@ -63,6 +63,8 @@ protected:
         Text(2, 3, u"=A2+B$2");
         SetRowExcluded(4, true);
         SetCellAttributes(1, 5, kAttrBold);
+        // The longest cell text: its record is the largest there is.
+        Text(1, 2, std::u16string(kCellTextMax, u'x'));
         SetColumnWidth(3, 22);
         SetColumnDecimals(3, 2);
         SetColumnAlignment(3, kAlignCentre);
