@@ -264,6 +264,27 @@ FileRecord* OpenDiskFile(WideView name, uint32_t mode, bool utf16)
     return NewRecord(handle, false, utf16);
 }
 
+FileRecord* OpenPrivateFile(WideView name, bool create, bool utf16)
+{
+    ClearError();
+    const std::u16string path = Terminated(name);
+    HANDLE handle = QvOpenPrivateFile(path.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                      create ? CREATE_ALWAYS : OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) {
+        RecordSystemError();
+        return nullptr;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart > 0xFFFFFFFFll) {
+        const DWORD reason = size.QuadPart > 0xFFFFFFFFll ? ERROR_FILE_TOO_LARGE : GetLastError();
+        CloseHandle(handle);
+        SetLastError(reason);
+        RecordSystemError();
+        return nullptr;
+    }
+    return NewRecord(handle, create, utf16);
+}
+
 bool CloseDiskFile(FileRecord*& record)
 {
     if (!record) return false;

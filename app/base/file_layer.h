@@ -50,6 +50,10 @@ FileRecord* CreateWorkFile(WideView name, uint32_t flagsAndAttributes, bool utf1
 // Modes: 0 read, others may read; 1 write and 2 read and write, alone, after
 // clearing the file's read-only attribute; 3 read, alone; others as 0.
 FileRecord* OpenDiskFile(WideView name, uint32_t mode, bool utf16);
+// A work file that must be the user's own (QvOpenPrivateFile): made or
+// emptied owner-only for reading and writing when create is set, else
+// opened for reading; never through a link, never another user's file.
+FileRecord* OpenPrivateFile(WideView name, bool create, bool utf16);
 // Closes and frees the record and clears the reference. False when there
 // was no record, a write failed or the file could not be closed or put in
 // place.

@@ -117,6 +117,26 @@ FileRecord* CreateScratchFile(WideView name, bool deleteOnClose, bool utf16)
     return CreateWorkFile(WideView(path), flags, utf16);
 }
 
+FileRecord* CreateUnlinkedScratchFile(bool utf16)
+{
+    WCHAR path[kPathCapacity] = {};
+    GetTempFileNameInFolder(WideSpan(path));
+    if (path[0] == 0) return nullptr;
+    // Without delete-on-close: the name is gone before the close, and a
+    // later file that took it must not be removed by this one's close.
+    FileRecord* file = CreateWorkFile(WideView(path), FILE_ATTRIBUTE_TEMPORARY, utf16);
+    if (!file) {
+        DeleteDiskFile(WideView(path));
+        return nullptr;
+    }
+    if (!DeleteDiskFile(WideView(path))) {
+        AbandonDiskFile(file);
+        DeleteDiskFile(WideView(path));
+        return nullptr;
+    }
+    return file;
+}
+
 void GetOptionsFilePath(bool forReading, WideSpan destination)
 {
     WCHAR folder[kPathCapacity] = {};

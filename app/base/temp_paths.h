@@ -30,6 +30,10 @@ void MakeUniqueTempPath(WideView prefix, WideView extension, WideSpan destinatio
 // asked, removed by the system when it is closed. None when it cannot be
 // made.
 FileRecord* CreateScratchFile(WideView name, bool deleteOnClose, bool utf16);
+// A work file without a name: made as CreateScratchFile makes one, its
+// name removed at once, so that it goes when it is closed and also with a
+// process that is killed, and nobody can open it by its name meanwhile.
+FileRecord* CreateUnlinkedScratchFile(bool utf16);
 // Where the options file is: "Quorvel Options2.dat" in the user's
 // application-data folder + "Quorvel Software\Quorvel\" (the program folder
 // when that is unknown); for reading, the older "Quorvel Options.dat" of the

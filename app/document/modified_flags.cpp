@@ -1,10 +1,19 @@
 #include "app/document/modified_flags.h"
 
+#include "app/base/file_layer.h"
+#include "app/base/string_compare.h"
+#include "app/document/command_states.h"
+#include "app/document/mdi_children.h"
+#include "app/document/recovery_file.h"
+
 namespace {
 
 bool g_dataModified = false;
 bool g_notesModified = false;
-bool g_documentModified = false;
+bool g_recoveryPending = false;
+// Keeps a timer message that arrives while a copy pumps messages from
+// starting a second one.
+bool g_recoveryBusy = false;
 
 } // namespace
 
@@ -12,16 +21,58 @@ void InitModifiedFlagsModule()
 {
     g_dataModified = false;
     g_notesModified = false;
-    g_documentModified = false;
+    g_recoveryPending = false;
+    g_recoveryBusy = false;
 }
 
 void SetDocumentModified(bool modified)
 {
     g_dataModified = modified;
-    g_documentModified = modified || g_notesModified;
+    g_recoveryPending = modified;
+    UpdateModifiedIndicator();
 }
-bool IsDataModified() { return g_dataModified; }
-void SetNotesModified(bool modified) { g_notesModified = modified; }
-bool AreNotesModified() { return g_notesModified; }
-void UpdateModifiedIndicator() { g_documentModified = g_dataModified || g_notesModified; }
-bool IsDocumentModified() { return g_documentModified; }
+bool IsDataModified()
+{
+    return g_dataModified;
+}
+void SetNotesModified(bool modified)
+{
+    g_notesModified = modified;
+}
+bool AreNotesModified()
+{
+    return g_notesModified;
+}
+bool IsDocumentModified()
+{
+    return g_dataModified || g_notesModified;
+}
+
+bool IsRecoveryCopyPending()
+{
+    return g_recoveryPending;
+}
+bool IsRecoveryCopyBusy()
+{
+    return g_recoveryBusy;
+}
+
+bool BeginRecoveryCopy()
+{
+    if (g_recoveryBusy || !g_recoveryPending) return false;
+    if (SendToActiveChild(kRefusesRecoveryCopyMessage, 0, 0) == 1) return false;
+    g_recoveryBusy = true;
+    return true;
+}
+
+void EndRecoveryCopy(bool succeeded, WideView written)
+{
+    // A failed copy must not leave the flag set: no copy would be made for
+    // the rest of the run.
+    g_recoveryBusy = false;
+    if (!succeeded || written.length() == 0) return;
+    g_recoveryPending = false;
+    if (RecoveryFileName[0] != 0 && !StringsEqual(WideView(RecoveryFileName), written))
+        DeleteDiskFile(WideView(RecoveryFileName));
+    CopyString(WideSpan(RecoveryFileName), written);
+}

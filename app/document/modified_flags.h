@@ -1,14 +1,28 @@
 // The document's modified flags: one for the data, one for the notes; the
-// document counts as modified while either is set.
+// document counts as modified while either is set. Beside them the two
+// flags of the automatic recovery copy: one is due (the data changed since
+// the last copy) and one is being written.
 #pragma once
+
+#include "app/base/bounded_strings.h"
 
 void InitModifiedFlagsModule();
 
+// Also makes a recovery copy due (or, with false, no longer due).
 void SetDocumentModified(bool modified);
 bool IsDataModified();
 void SetNotesModified(bool modified);
 bool AreNotesModified();
-// Recomputes the document's modified state from the two flags; the Save
-// button that shows it is not built yet.
-void UpdateModifiedIndicator();
 bool IsDocumentModified();
+
+bool IsRecoveryCopyPending();
+bool IsRecoveryCopyBusy();
+// True when a copy may be written now: one is due, none is being written
+// and the active document window does not refuse it; the copy is then
+// busy until EndRecoveryCopy.
+bool BeginRecoveryCopy();
+// Ends the copy that BeginRecoveryCopy began. A copy written whole to
+// `written` is no longer due and becomes this instance's recovery copy
+// (RecoveryFileName; an older copy of another name is deleted). A failed
+// one stays due, and the earlier copy, if any, stays the one there is.
+void EndRecoveryCopy(bool succeeded, WideView written);

@@ -20,14 +20,14 @@ constexpr uint32_t kSaveDocumentTitle = IDS_PENDING_SAVE_DOCUMENT;
 constexpr uint32_t kVariablesListTitle = IDS_PENDING_VARIABLES_LIST;
 constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
 
+int32_t g_cursorState[6] = {};
+
 } // namespace
 
 bool DocumentHasOwnFile = false;
 
-void InitUndoJournalModule() {}
 void InitProcedureOptionsModule() {}
 void InitVariablesListModule() {}
-void InitSelectionModule() {}
 void InitDocumentFileModule() {}
 void InitNotesModule() {}
 
@@ -49,10 +49,7 @@ bool RestoredDocumentModified() { return false; }
 void CloseAllNotes() {}
 void KeepOnlyClipboardText() {}
 void UpdateDocumentTitle(bool) {}
-void SetCommandStatesForWindow(intptr_t, bool, bool) {}
-void ApplyCommandStates(bool) {}
 void ShowStartupDialog() {}
-void InitUserWorkFolder() {}
 void EditVariablesOrFiltersList(int32_t kind)
 {
     ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);
@@ -64,4 +61,13 @@ bool GetVariableOrFilterLabel(int32_t, bool fallBack, WideView name, WideSpan la
 {
     CopyString(label, fallBack ? name : WideView());
     return false;
+}
+
+void SetDataWindowCursorState(const int32_t (&state)[6])
+{
+    for (int i = 0; i < 6; ++i) g_cursorState[i] = state[i];
+}
+void GetDataWindowCursorState(int32_t (&state)[6])
+{
+    for (int i = 0; i < 6; ++i) state[i] = g_cursorState[i];
 }

@@ -9,15 +9,15 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitUndoJournalModule();
 void InitProcedureOptionsModule();
 void InitVariablesListModule();
-void InitSelectionModule();
 void InitDocumentFileModule();
 void InitNotesModule();
 
 // The document file: not built yet. Opening and saving show interface
-// string IDS_NOT_AVAILABLE_YET and answer false.
+// string IDS_NOT_AVAILABLE_YET and answer false, the recovery form too;
+// the document file's recovery form goes through SaveRecoveryCopy
+// (recovery_file.h) when it lands.
 bool OpenDocumentFile(WideView path);
 bool SaveDocument(bool recoveryMode, WideView path);
 bool WriteDocumentFile(WideView path);
@@ -31,10 +31,7 @@ extern bool DocumentHasOwnFile;
 void CloseAllNotes();
 void KeepOnlyClipboardText();
 void UpdateDocumentTitle(bool renew);
-void SetCommandStatesForWindow(intptr_t windowOrKind, bool flag, bool third);
-void ApplyCommandStates(bool force);
 void ShowStartupDialog();
-void InitUserWorkFolder();
 void EditVariablesOrFiltersList(int32_t kind);
 HWND GetLastActiveWindow();
 
@@ -43,3 +40,10 @@ HWND GetLastActiveWindow();
 // empty text; the answer is false (no label was found).
 void AddVariableOrFilter(int32_t kind, WideView text);
 bool GetVariableOrFilterLabel(int32_t kind, bool fallBack, WideView name, WideSpan label);
+
+// The data window's cursor and panes as an undone edit gives them back (a
+// + b the cursor row, c + d its column in the first pane, e + f in the
+// second). The data window takes them when it lands (RestoreGridView);
+// until then they are only kept here.
+void SetDataWindowCursorState(const int32_t (&state)[6]);
+void GetDataWindowCursorState(int32_t (&state)[6]);

@@ -4,8 +4,22 @@
 
 #include "app/base/bounded_strings.h"
 
-// Empty when there is none.
+// The recovery copy of this instance that exists; empty when there is
+// none. Set by a recovery copy that was written whole, by "/RESTART" and by
+// the recovery dialog's take-over, and emptied by DeleteRecoveryFile.
 extern WCHAR RecoveryFileName[kPathCapacity + 1];
 // Deletes the file named as this instance's recovery copy (when there is
 // one) and forgets the name.
 void DeleteRecoveryFile();
+
+// A new name for a recovery copy: the recovery folder (made when it is
+// missing), a new GUID in braces and ".qv1". False, with the empty text,
+// when the folder cannot be made.
+bool MakeRecoveryFileName(WideSpan path);
+// The name the next recovery copy is written under, made once per run.
+void GetRecoveryPath(WideSpan path);
+// The automatic recovery copy: when one may be written now
+// (BeginRecoveryCopy), `write` writes the whole document to the recovery
+// path, and EndRecoveryCopy records how that went. False when no copy was
+// written.
+bool SaveRecoveryCopy(bool (*write)(WideView path));

@@ -287,6 +287,17 @@ private:
     uint32_t depth_ = 0;
 };
 
+// Finds calls of user functions and script blocks in compiled code.
+class ScriptCallFinder : public CodeVisitor {
+public:
+    bool found = false;
+    void Visit(const CodeToken& token) override
+    {
+        if (token.Role == TokenRole::UserFunction || token.Role == TokenRole::ScriptBlock)
+            found = true;
+    }
+};
+
 } // namespace
 
 bool WalkFormulaCode(FormulaCodeReader& reader, CodeVisitor& visitor)
@@ -297,4 +308,16 @@ bool WalkFormulaCode(FormulaCodeReader& reader, CodeVisitor& visitor)
 bool WalkArgumentSpan(FormulaCodeReader& reader, CodeVisitor& visitor)
 {
     return Walk(reader, visitor).Span();
+}
+
+bool IsDataSafeCode(const uint8_t* code, uint16_t length)
+{
+    if (length == 0) return true;
+    const uint8_t first = code[0];
+    if (first == fc::kEmpty || first == fc::kLiteralText || first == fc::kOldLiteralText8) return true;
+    FormulaCodeReader reader(code, kFormulaCodeCapacity, length);
+    if (first == fc::kFormulaWithEquals) reader.Byte();
+    ScriptCallFinder finder;
+    if (!WalkFormulaCode(reader, finder)) return false;
+    return !finder.found;
 }

@@ -67,3 +67,7 @@ bool WalkFormulaCode(FormulaCodeReader& reader, CodeVisitor& visitor);
 // column statistics cache holds them: expressions, separators, ranges and
 // argument marks, with no closing token.
 bool WalkArgumentSpan(FormulaCodeReader& reader, CodeVisitor& visitor);
+// False for stored cell code the walk cannot read and for code that
+// reaches a script: a call of a user's function or a SCRIPT{ block.
+// Constants and literal texts are safe.
+bool IsDataSafeCode(const uint8_t* code, uint16_t length);

@@ -207,29 +207,6 @@ void EvaluateIgnoringFailure(FormulaContext& context)
 
 // --- nested runs of a built text --------------------------------------------
 
-// Finds calls of user functions and script blocks in compiled code.
-class ScriptCallFinder : public CodeVisitor {
-public:
-    bool found = false;
-    void Visit(const CodeToken& token) override
-    {
-        if (token.Role == TokenRole::UserFunction || token.Role == TokenRole::ScriptBlock)
-            found = true;
-    }
-};
-
-// False for code the walk cannot read or code that reaches a script.
-bool IsDataSafeCode(const uint8_t* code, uint16_t length)
-{
-    if (length == 0) return true;
-    const uint8_t first = code[0];
-    if (first == fc::kEmpty || first == fc::kLiteralText || first == fc::kOldLiteralText8) return true;
-    FormulaCodeReader reader(code, kFormulaCodeCapacity, length);
-    if (first == fc::kFormulaWithEquals) reader.Byte();
-    ScriptCallFinder finder;
-    if (!WalkFormulaCode(reader, finder)) return false;
-    return !finder.found;
-}
 
 enum class NestedRun { Done, Refused, Excluded };
 

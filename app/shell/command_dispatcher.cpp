@@ -6,6 +6,7 @@
 #include "app/base/pending.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
+#include "app/document/command_states.h"
 #include "app/document/mdi_children.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"

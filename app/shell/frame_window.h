@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/document/command_states.h"
 #include "lang/resource_ids.h"
 #include "platform/types.h"
 
@@ -22,7 +23,6 @@ constexpr UINT kChildActivatedMessage = 32773;  // wParam: activated; lParam: th
 constexpr UINT kEditFamilyMessage = 32781;
 constexpr UINT kSettingsChangedMessage = 32786;
 constexpr UINT kChildHelpMessage = 32787;       // answer 1: the child showed its help
-constexpr UINT kWindowKindMessage = 32788;
 constexpr UINT kSelectAllMessage = 32793;
 constexpr UINT kMenuHighlightMessage = 32795;
 constexpr UINT kChildStateCommandMessage = 32806;
@@ -34,15 +34,13 @@ constexpr UINT kCommitEditMessage = 32817;
 constexpr UINT kFrameResizedMessage = 32827;
 constexpr UINT kNavigatorPropertiesMessage = 32843;
 constexpr UINT kOptionsChangedMessage = 32844;
-constexpr UINT kHasRecentCommandMessage = 32852;
 constexpr WPARAM kRefreshStatesRequest = 2000;
 // Posted to itself by a frame that agreed to an installer's close request:
 // a window destroyed inside the request could not answer it.
 constexpr UINT kDestroyFrameMessage = 32853;
 
-// The window kinds that children answer to kWindowKindMessage.
-constexpr LRESULT kDataWindowKind = 3;
-constexpr LRESULT kResultsWindowKind = 7;
+// The window kinds that children answer to kWindowKindMessage and the
+// messages of the command states are those of app/document/command_states.h.
 
 constexpr UINT_PTR kRecoveryTimerId = 1;
 constexpr UINT_PTR kIndicatorTimerId = 5;

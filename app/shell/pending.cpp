@@ -35,7 +35,6 @@ void InitFileDialogModule() {}
 void InitStatusBarModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
-void InitCommandStatesModule() {}
 void InitToolbarModule() {}
 void InitOptionsUpgradeModule() {}
 void InitColourModule() {}

@@ -4,8 +4,10 @@
 #include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
+#include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/undo_journal.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_sheet.h"
@@ -52,15 +54,18 @@ void ConnectBaseServices()
     ConnectLongOperationDisplay();
 }
 
-// What the worksheet asks of the document: the modified flag, the notes and
-// the title; the other hooks wait for their modules.
+// What the worksheet asks of the document: the modified flag, the
+// selection, the notes and the title, and the undo journal it records its
+// edits in; the other hooks wait for their modules.
 void ConnectWorksheetToDocument()
 {
     WorksheetDocumentHooks hooks{};
     hooks.SetDocumentModified = SetDocumentModified;
+    hooks.ClearSelection = ClearSelection;
     hooks.CloseAllNotes = CloseAllNotes;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     SetWorksheetDocumentHooks(hooks);
+    SetWorksheetUndoJournal(UndoJournalForWorksheet());
 }
 
 // What the formula language reads of the worksheet above it.

@@ -12,6 +12,8 @@
 #include "app/base/sorting.h"
 #include "app/base/system_wrappers.h"
 #include "app/base/ui_strings.h"
+#include "app/document/command_states.h"
+#include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/framework/pending.h"

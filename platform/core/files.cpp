@@ -267,6 +267,37 @@ QV_EXTERN_C HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share,
     return handle;
 }
 
+QV_EXTERN_C HANDLE WINAPI QvOpenPrivateFile(LPCWSTR name, DWORD access, DWORD disposition)
+{
+    if (!name || !*name) return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (disposition != OPEN_EXISTING && disposition != CREATE_ALWAYS) {
+        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    }
+    const std::string path = qvplatform::ToLinuxPath(qvplatform::WideView(name));
+    const bool writes = qvplatform::AccessWrites(access);
+    int flags = O_CLOEXEC | O_NOFOLLOW | (writes ? O_RDWR : O_RDONLY);
+    if (disposition == CREATE_ALWAYS) flags |= O_CREAT;
+    const int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        const int reason = errno;
+        if (reason == ELOOP) return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        if (reason == ENOENT) return FailWith(qvplatform::MissingFileError(path), INVALID_HANDLE_VALUE);
+        return FailWith(qvplatform::ErrorFromErrno(reason), INVALID_HANDLE_VALUE);
+    }
+    // Checked on the open file itself, so nothing can be swapped in between.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        (writes && (st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) ||
+        (disposition == CREATE_ALWAYS && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    }
+    auto object = std::make_shared<FileObject>(fd, path, access, false);
+    HANDLE handle = qvplatform::AddHandle(std::move(object));
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
 QV_EXTERN_C BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read,
                                  LPOVERLAPPED overlapped)
 {

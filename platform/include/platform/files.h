@@ -174,6 +174,14 @@ QVPLATFORM_API BOOL WINAPI QvIsLink(LPCWSTR name);
 // are then narrowed to the owner's alone; FALSE (ERROR_ACCESS_DENIED for a
 // link, another's folder or a file) otherwise, with nothing changed.
 QVPLATFORM_API BOOL WINAPI QvSecurePrivateFolder(LPCWSTR name);
+// Opens a file that must be the user's own, for a work file whose name
+// others could guess: a link in the last part of the name is never
+// followed, a file the call makes is owner-only (0600), and an existing
+// one that is not a regular file owned by the user is refused with
+// ERROR_ACCESS_DENIED (its permissions are narrowed to the owner's when it
+// is opened for writing). disposition: OPEN_EXISTING, or CREATE_ALWAYS,
+// which empties a file that is there. No share claims are taken.
+QVPLATFORM_API HANDLE WINAPI QvOpenPrivateFile(LPCWSTR name, DWORD access, DWORD disposition);
 
 // File mappings. A named mapping is shared by the user's processes and
 // exists only while some live process holds a handle to it or a view of it;

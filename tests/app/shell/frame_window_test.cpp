@@ -222,6 +222,32 @@ TEST_F(Frame, AnotherInstanceLearnsWhetherARecoveryCopyIsStillOurs)
     RecoveryFileName[0] = 0;
 }
 
+bool WriteRecoveryCopy(WideView path)
+{
+    FileRecord* file = CreateDiskFile(path, false);
+    WriteFileBytes(file, reinterpret_cast<const uint8_t*>("copy"), 4);
+    return CloseDiskFile(file);
+}
+bool FailRecoveryCopy(WideView) { return false; }
+
+TEST_F(Frame, TheOpenQueryAnswersForTheRecoveryCopyThatWasWritten)
+{
+    EXPECT_EQ(RecoveryFileName[0], 0);
+    EXPECT_EQ(SendMessageW(MainWindow, DocumentOpenQueryMessage, 0, 0), 0) << "no copy before the first";
+    SetDocumentModified(true);
+    ASSERT_TRUE(SaveRecoveryCopy(WriteRecoveryCopy));
+    const std::u16string written = RecoveryFileName;
+    ASSERT_FALSE(written.empty());
+    const LPARAM sum = static_cast<LPARAM>(SumUpperCharCodes(WideView(written)));
+    EXPECT_EQ(SendMessageW(MainWindow, DocumentOpenQueryMessage, 0, sum), 1);
+
+    SetDocumentModified(true);
+    EXPECT_FALSE(SaveRecoveryCopy(FailRecoveryCopy));
+    EXPECT_EQ(std::u16string(RecoveryFileName), written) << "a failed copy leaves the name as it was";
+    EXPECT_EQ(SendMessageW(MainWindow, DocumentOpenQueryMessage, 0, sum), 1);
+    DeleteRecoveryFile();
+}
+
 TEST_F(Frame, TheMdiClientFillsTheClientAreaAndShowsTheWorkspaceColour)
 {
     ASSERT_NE(MdiClientWindow, nullptr);

@@ -70,7 +70,6 @@ const std::map<std::string, std::string> kWaiting = {
      "correlation (app/procedures/roc) and the Bland-Altman sample size "
      "(app/procedures/calculators)"},
     {"SystemInfoServices", "the frame's answers to SYS, with the options file (app/shell)"},
-    {"WorksheetUndoJournal", "the undo journal (app/document)"},
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
 };
 

@@ -1,0 +1,159 @@
+// On the desktop: the clipboard text of a selection, put on the clipboard
+// as the data window's copy command puts it, comes out of another client
+// (xclip) as a tab-separated text that Python's csv reader reads back cell
+// for cell as the cells are shown.
+#include "common/test_folder.h"
+#include "platform/clipboard.h"
+#include "platform/host.h"
+#include "platform/memory.h"
+#include "platform/user.h"
+#include "tests/app/document/document_fixture.h"
+#include "tests/platform/display/pump_until.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace document_test {
+namespace {
+
+// Runs a program of the desktop to its end while this process keeps
+// answering the display (xclip asks it for the clipboard); its output.
+std::string RunProgram(const std::vector<std::string>& argv)
+{
+    int outPipe[2];
+    if (pipe(outPipe) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    EXPECT_GT(pid, 0) << argv[0];
+    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    std::string output;
+    int status = -1;
+    auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<size_t>(n));
+    };
+    qvtest::PumpUntil(
+        [&] {
+            drain();
+            return pid <= 0 || waitpid(pid, &status, WNOHANG) == pid;
+        },
+        10000);
+    drain();
+    close(outPipe[0]);
+    return output;
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class ClipboardOnDisplay : public DocumentTest
+{
+protected:
+    static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display (run under xvfb-run)";
+        DocumentTest::SetUp();
+    }
+    static bool started_;
+};
+bool ClipboardOnDisplay::started_ = false;
+
+TEST_F(ClipboardOnDisplay, AnotherClientReadsTheSelectionCellForCell)
+{
+    const char16_t* pieces[] = {u"a,b",    u"say \"hi\"", u"Grüße", u"Ελλάδα",
+                                u"日本語", u"\"quoted\"", u"12.5",  u"مرحبا"};
+    for (int32_t c = 0; c < 6; ++c)
+        for (int32_t r = 1; r <= 12; ++r)
+            Text(c, r, pieces[(c + r) % 8]);
+    Number(2, 12, 0.125);
+    SetSelection(0, 0, 1, 5, 12);
+    HGLOBAL block = SelectionToClipboardText();
+    ASSERT_NE(block, nullptr);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = u"QvClipboardOwner";
+    RegisterClassExW(&wc);
+    HWND owner = CreateWindowExW(0, u"QvClipboardOwner", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+
+    const std::string pasted = RunProgram({"xclip", "-o", "-selection", "clipboard"});
+    const std::string file = qvtest::ConfigFolder() + "/pasted.tsv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << pasted;
+    }
+    const std::string read =
+        RunProgram({"python3", "-c",
+                    "import csv,sys\n"
+                    "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),dialect='"
+                    "excel-tab'))\n"
+                    "sys.stdout.write('\\n'.join('\\x1f'.join(r) for r in rows))\n",
+                    file});
+    std::string expected;
+    for (int32_t r = 1; r <= 12; ++r) {
+        if (r > 1) expected += '\n';
+        for (int32_t c = 0; c <= 5; ++c) {
+            if (c > 0) expected += '\x1f';
+            expected += Utf8(Shown(c, r));
+        }
+    }
+    EXPECT_EQ(read, expected);
+    DestroyWindow(owner);
+}
+
+} // namespace
+} // namespace document_test

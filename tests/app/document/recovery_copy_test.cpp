@@ -1,0 +1,111 @@
+// The automatic recovery copy: due only after a change, one copy for two
+// ticks without a change, the name of the copy that exists, and a failed
+// copy that neither blocks the next one nor forgets the last good one.
+#include "app/base/file_layer.h"
+#include "app/base/program_folders.h"
+#include "app/document/recovery_file.h"
+#include "tests/app/document/document_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace document_test {
+namespace {
+
+std::vector<std::u16string> g_written;
+bool g_writeSucceeds = true;
+
+bool WriteCopy(WideView path)
+{
+    g_written.emplace_back(path.view());
+    if (!g_writeSucceeds) return false;
+    FileRecord* file = CreateDiskFile(path, false);
+    WriteFileBytes(file, reinterpret_cast<const uint8_t*>("copy"), 4);
+    return CloseDiskFile(file);
+}
+
+class RecoveryCopy : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        g_written.clear();
+        g_writeSucceeds = true;
+        RecoveryFileName[0] = 0;
+    }
+    void TearDown() override
+    {
+        DeleteRecoveryFile();
+        DocumentTest::TearDown();
+    }
+};
+
+TEST_F(RecoveryCopy, TwoTicksWithoutAChangeWriteOneCopyAndItBecomesTheRecoveryFile)
+{
+    EXPECT_FALSE(SaveRecoveryCopy(WriteCopy)) << "nothing changed yet";
+    EXPECT_TRUE(g_written.empty());
+    EXPECT_EQ(RecoveryFileName[0], 0);
+
+    Number(0, 1, 3.0);
+    EXPECT_TRUE(IsRecoveryCopyPending());
+    EXPECT_TRUE(SaveRecoveryCopy(WriteCopy));
+    EXPECT_FALSE(SaveRecoveryCopy(WriteCopy)) << "the second tick finds nothing new";
+    ASSERT_EQ(g_written.size(), 1u);
+    EXPECT_EQ(std::u16string(RecoveryFileName), g_written[0]);
+    EXPECT_TRUE(DiskFileExists(WideView(RecoveryFileName)));
+
+    // The name: a GUID in braces with ".qv1" in the recovery folder.
+    WCHAR folder[kPathCapacity + 1] = {};
+    GetRecoveryFolder(WideSpan(folder));
+    const std::u16string name = RecoveryFileName;
+    ASSERT_EQ(name.rfind(folder, 0), 0u);
+    const std::u16string file = name.substr(std::u16string(folder).size());
+    EXPECT_EQ(file.size(), 38u + 4u);
+    EXPECT_EQ(file.front(), u'{');
+    EXPECT_EQ(file.substr(37), u"}.qv1");
+
+    SetDocumentModified(false); // a save
+    EXPECT_FALSE(SaveRecoveryCopy(WriteCopy)) << "after a save no copy until the next change";
+}
+
+TEST_F(RecoveryCopy, AFailedCopyKeepsTheLastGoodOneAndLetsTheNextCopyStart)
+{
+    Number(0, 1, 3.0);
+    ASSERT_TRUE(SaveRecoveryCopy(WriteCopy));
+    const std::u16string good = RecoveryFileName;
+    Number(0, 2, 4.0);
+    g_writeSucceeds = false;
+    EXPECT_FALSE(SaveRecoveryCopy(WriteCopy));
+    EXPECT_EQ(std::u16string(RecoveryFileName), good)
+        << "the copy that exists is still the one named";
+    EXPECT_FALSE(IsRecoveryCopyBusy());
+    EXPECT_TRUE(IsRecoveryCopyPending()) << "the change still waits for its copy";
+    EXPECT_TRUE(BeginRecoveryCopy())
+        << "a failure must not stop the copies for the rest of the run";
+    EndRecoveryCopy(false, WideView(u""));
+
+    g_writeSucceeds = true;
+    EXPECT_TRUE(SaveRecoveryCopy(WriteCopy));
+    EXPECT_EQ(std::u16string(RecoveryFileName), good) << "the next copy goes to the same name";
+}
+
+TEST_F(RecoveryCopy, ACopyUnderANewNameDeletesTheOlderOne)
+{
+    Number(0, 1, 3.0);
+    ASSERT_TRUE(SaveRecoveryCopy(WriteCopy));
+    const std::u16string older = RecoveryFileName;
+    WCHAR newer[kPathCapacity + 1] = {};
+    ASSERT_TRUE(MakeRecoveryFileName(WideSpan(newer)));
+    EXPECT_NE(std::u16string(newer), older);
+    Number(0, 2, 4.0);
+    ASSERT_TRUE(BeginRecoveryCopy());
+    EXPECT_FALSE(BeginRecoveryCopy()) << "busy while it is written";
+    ASSERT_TRUE(WriteCopy(WideView(newer)));
+    EndRecoveryCopy(true, WideView(newer));
+    EXPECT_EQ(std::u16string(RecoveryFileName), std::u16string(newer));
+    EXPECT_FALSE(DiskFileExists(WideView(older)));
+}
+
+} // namespace
+} // namespace document_test
