@@ -42,6 +42,7 @@
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
 #include "app/statsupport/pending.h"
+#include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"

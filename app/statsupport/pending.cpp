@@ -3,5 +3,4 @@
 void InitWorkVectorsModule() {}
 void InitCategoryTableModule() {}
 void InitColumnStoreModule() {}
-void InitStatisticalTables() {}
 bool AllocateWorkVectors() { return false; }

@@ -5,6 +5,5 @@
 void InitWorkVectorsModule();
 void InitCategoryTableModule();
 void InitColumnStoreModule();
-void InitStatisticalTables();
 // There are no work vectors to allocate yet: false.
 bool AllocateWorkVectors();
