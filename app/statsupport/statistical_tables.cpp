@@ -6,8 +6,9 @@
 
 namespace {
 
-// Made by scripts/make-studentized-range-table: df 1 as printed, df 2 to 4
-// from the distribution's double integral, df 5 on from R's qtukey.
+// Made by scripts/make-studentized-range-table: df 1 as the classical
+// tables give it, df 2 to 4 from the distribution's double integral, df 5
+// on from R's qtukey.
 constexpr double kStudentizedRange05[kStudentizedRangeRows - 1][kStudentizedRangeColumns] = {
     // k = 2
     {

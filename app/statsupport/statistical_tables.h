@@ -8,7 +8,7 @@
 // Every table is constant data of the program, so it exists from the first
 // instruction to the last: a reader never meets a table that start-up
 // failed to build, and the module's life-cycle routines have nothing to take
-// or give back. The studentized-range points other than the printed rows and
+// or give back. The studentized-range points other than the published rows and
 // the polynomial coefficients were made by scripts/make-studentized-range-table
 // and scripts/make-orthogonal-polynomials.
 #pragma once

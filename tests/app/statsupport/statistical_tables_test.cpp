@@ -91,12 +91,12 @@ TEST(RocAreaCorrelation, InterpolatesInsideTheTableAndExtrapolatesOutside)
     }
 }
 
-// The printed rows of the upper 5% and 1% points, df then k = 2..10.
+// Rows of the published tables of the upper 5% and 1% points, df then k = 2..10.
 struct RangeRow {
     int32_t df;
     double q[9];
 };
-const RangeRow kPrinted05[] = {
+const RangeRow kPublished05[] = {
     {1, {18.0, 27.0, 32.8, 37.1, 40.4, 43.1, 45.4, 47.4, 49.1}},
     {2, {6.085, 8.331, 9.798, 10.881, 11.734, 12.435, 13.027, 13.539, 13.988}},
     {3, {4.501, 5.910, 6.825, 7.502, 8.037, 8.478, 8.852, 9.177, 9.462}},
@@ -107,7 +107,7 @@ const RangeRow kPrinted05[] = {
     {240, {2.786, 3.335, 3.659, 3.887, 4.063, 4.205, 4.324, 4.427, 4.517}},
     {10000, {2.772, 3.314, 3.633, 3.858, 4.030, 4.170, 4.286, 4.387, 4.474}},
 };
-const RangeRow kPrinted01[] = {
+const RangeRow kPublished01[] = {
     {1, {90, 134, 164, 186, 202, 216, 227, 237, 246}},
     {2, {14.036, 19.019, 22.294, 24.717, 26.629, 28.201, 29.530, 30.679, 31.689}},
     {3, {8.260, 10.619, 12.170, 13.324, 14.241, 14.998, 15.641, 16.199, 16.691}},
@@ -119,12 +119,12 @@ const RangeRow kPrinted01[] = {
     {10000, {3.643, 4.120, 4.403, 4.603, 4.757, 4.882, 4.987, 5.078, 5.157}},
 };
 
-TEST(StudentizedRangeTable, GivesThePrintedRows)
+TEST(StudentizedRangeTable, GivesThePublishedRows)
 {
     const struct {
         double p;
         const RangeRow* rows;
-    } sets[] = {{0.05, kPrinted05}, {0.01, kPrinted01}};
+    } sets[] = {{0.05, kPublished05}, {0.01, kPublished01}};
     for (const auto& set : sets) {
         for (int i = 0; i < 9; ++i) {
             const RangeRow& row = set.rows[i];
@@ -216,7 +216,7 @@ std::vector<double> Levels(const double (&a)[kOrthogonalLevelsMax], int n)
     return std::vector<double>(a, a + n);
 }
 
-TEST(OrthogonalPolynomials, GiveThePrintedRows)
+TEST(OrthogonalPolynomials, GiveThePublishedRows)
 {
     struct Case {
         int32_t n;
