@@ -55,6 +55,8 @@ qv_layer(qv_matrix                     3 "the matrix engine over the checked mat
 qv_layer(qv_descriptive_probability    3 "probability and mean kernels the formula language shares with the procedures")
 qv_layer(qv_statsupport_arrays         3 "real arrays and percentiles the formula aggregates use")
 qv_layer(qv_formula                    4 "the built-in scalar functions of the formula language")
+qv_layer(qv_statsupport_tables         4 "the constant tables of the statistics over the t table of the probability functions")
+qv_layer(qv_descriptive_range          5 "studentized range and Kolmogorov-Smirnov probabilities over the constant tables")
 qv_layer(qv_formula_compiler           5 "the expression compiler and the model-parameter table it fills"
          HEADERS app/formula/formula_code.h)
 qv_layer(qv_formula_machine            6 "the formula machine: evaluates compiled code, matrices as values"

@@ -48,7 +48,7 @@
 #include "app/shell/startup.h"
 #include "app/statsupport/category_table.h"
 #include "app/statsupport/column_store.h"
-#include "app/statsupport/pending.h"
+#include "app/statsupport/statistical_tables.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"

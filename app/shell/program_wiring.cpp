@@ -12,14 +12,17 @@
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
+#include "app/formula/statistical_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
+#include "app/procedures/descriptive/studentized_range.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
+#include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
@@ -79,6 +82,21 @@ void ConnectFormulasToWorksheet()
     SetTextFunctionServices(WorksheetTextFunctionServices());
 }
 
+// What the formula language's statistical built-ins take from the
+// statistics above it: the studentized range (PTUKEY(, QTUKEY(), the
+// Kolmogorov tail (@KSTABLE() and the ROC-area correlation (@HMTABLE().
+// The Bland-Altman sample size waits for the calculators, so
+// @BASAMPLESIZE( still fails.
+void ConnectFormulasToStatistics()
+{
+    StatisticalTableServices services{};
+    services.StudentizedRangeProbability = StudentizedRangeProbability;
+    services.StudentizedRangeQuantile = StudentizedRangeQuantile;
+    services.KolmogorovSmirnovProbability = KolmogorovSmirnovProbability;
+    services.LookupRocAreaCorrelation = LookupRocAreaCorrelation;
+    SetStatisticalTableServices(services);
+}
+
 } // namespace
 
 void ConnectProgram()
@@ -88,4 +106,5 @@ void ConnectProgram()
     if (!IsStartupHooksFilled()) SetStartupHooks({StartGdiplus, ShiftKeyHeld});
     ConnectWorksheetToDocument();
     ConnectFormulasToWorksheet();
+    ConnectFormulasToStatistics();
 }

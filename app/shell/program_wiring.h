@@ -4,14 +4,13 @@
 // never fills one. A record whose lender is not built yet stays empty and
 // its stand-ins answer (each record's comment says what holds then):
 //   ScriptVariableServices   the script language (app/script)
-//   StatisticalTableServices the statistics support's tables and the
-//                            calculators (app/statsupport, app/procedures)
 //   SystemInfoServices       the frame's answers to SYS (app/shell, with the
 //                            options file)
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
 // the plotted X of FormulaCompilerServices, the worksheet's extents in
-// MessageSources and all but three of WorksheetDocumentHooks.
+// MessageSources, all but three of WorksheetDocumentHooks and the
+// Bland-Altman sample size of StatisticalTableServices (the calculators).
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that

@@ -239,6 +239,11 @@ double TCriticalValue95(int32_t df)
     bool ok = false;
     const double t = TTwoSidedCriticalValue(0.05, df, ok);
     if (ok) return t;
+    return TCriticalValue95FromTable(df);
+}
+
+double TCriticalValue95FromTable(int32_t df)
+{
     if (df < 1) return 0.0;
     if (df >= 500) return 1.959963984540054;
     int i = 0;

@@ -36,6 +36,11 @@ bool FProbability(bool twoSided, int32_t df1, int32_t df2, double f, double& p);
 bool FCriticalValue(double df1, double df2, double p, double& f);
 void TTwoSidedProbability(int32_t df, double t, double& p);
 double TCriticalValue95(int32_t df);
+// The table's answer, which TCriticalValue95 gives when the numeric
+// library's quantile fails: 0 below df 1, the normal 1.959963984540054 from
+// df 500, an entry's value at its df and the line between two entries in
+// between.
+double TCriticalValue95FromTable(int32_t df);
 double TTwoSidedCriticalValue(double p, int32_t df, bool& ok);
 double TTwoSidedCriticalValueRealDf(double p, double df, bool& ok);
 

@@ -25,6 +25,7 @@
 #include "app/formula/statistical_functions.h"
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
+#include "app/procedures/descriptive/studentized_range.h"
 #include "app/shell/command_line.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -32,6 +33,7 @@
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_text.h"
+#include "app/statsupport/statistical_tables.h"
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
@@ -65,10 +67,6 @@ const WiredRecord kRecords[] = {
 // off this list in the change that builds its module.
 const std::map<std::string, std::string> kWaiting = {
     {"ScriptVariableServices", "the script language's workspace (app/script)"},
-    {"StatisticalTableServices",
-     "the studentized range and Kolmogorov-Smirnov tables (app/statsupport), the ROC area "
-     "correlation (app/procedures/roc) and the Bland-Altman sample size "
-     "(app/procedures/calculators)"},
     {"SystemInfoServices", "the frame's answers to SYS, with the options file (app/shell)"},
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
 };
@@ -121,6 +119,19 @@ TEST(ProgramWiring, TheWorksheetsEntriesAnswerAnEmptySheetBeforeTheStoreIsMade)
     EXPECT_EQ(text[0], 0);
     double value = 1.0;
     EXPECT_FALSE(sheet.RecalculateCell(0, 1, value));
+}
+
+// PTUKEY(, QTUKEY(, @KSTABLE( and @HMTABLE( reach the statistics' own
+// routines; @BASAMPLESIZE( waits for the calculators.
+TEST(ProgramWiring, TheStatisticalBuiltInsReachTheStatisticsRoutines)
+{
+    ConnectProgram();
+    const StatisticalTableServices& services = GetStatisticalTableServices();
+    EXPECT_EQ(services.StudentizedRangeProbability, &StudentizedRangeProbability);
+    EXPECT_EQ(services.StudentizedRangeQuantile, &StudentizedRangeQuantile);
+    EXPECT_EQ(services.KolmogorovSmirnovProbability, &KolmogorovSmirnovProbability);
+    EXPECT_EQ(services.LookupRocAreaCorrelation, &LookupRocAreaCorrelation);
+    EXPECT_EQ(services.BlandAltmanSampleSize, nullptr);
 }
 
 // A record declared anywhere in the program is on the list above.

@@ -1,3 +1,0 @@
-#include "app/statsupport/pending.h"
-
-void InitStatisticalTables() {}
