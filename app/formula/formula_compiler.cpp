@@ -185,13 +185,11 @@ uint32_t Compilation::NameEnd(uint32_t from) const
 
 bool Compilation::MatchName(const char16_t* name)
 {
-    uint32_t n = 0;
-    while (name[n] != 0) ++n;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; name[i] != 0; ++i) {
         if (pos_ + i >= kFormulaTextMax + 1 || UpperAt(pos_ + i) != name[i]) {
-            if (i == n - 1 && name[i] == u'(') {
+            if (name[i] == u'(' && name[i + 1] == 0) {
                 nearMiss_ = true;
-                nearMissPosition_ = pos_ + n;
+                nearMissPosition_ = pos_ + i + 1;
             }
             return false;
         }
@@ -509,11 +507,16 @@ bool Compilation::CompileBuiltinName()
     const uint16_t* indices = nullptr;
     uint32_t count = 0;
     FunctionNamesStartingWith(UpperAt(pos_), indices, count);
+    const WCHAR next = UpperAt(pos_ + 1);
     for (uint32_t k = 0; k < count; ++k) {
         const FunctionName& entry = FunctionNameTable[indices[k]];
         if (entry.Kind == Family::ScriptBlock || entry.Kind == Family::VariableX ||
             entry.Kind == Family::Macro)
             continue;
+        // Most names part at their second character; there MatchName could
+        // only note a near miss of a one-letter name and its bracket.
+        const WCHAR second = entry.Text[1];
+        if (second != 0 && second != next && !(second == u'(' && entry.Text[2] == 0)) continue;
         if (!MatchName(entry.Text)) continue;
         if (entry.Page == 2) Emit(fc::kSecondPage);
         Emit(entry.Code);

@@ -74,12 +74,15 @@ struct VmOperand {
     ComplexNumber complex = {0.0, 0.0};
     uint8_t kind = 0;
     VmOperand() { text[0] = 0; }
-    ~VmOperand() { FreeMatrixValue(&matrix); }
+    ~VmOperand()
+    {
+        if (matrix != nullptr) FreeMatrixValue(&matrix);
+    }
     VmOperand(const VmOperand&) = delete;
     VmOperand& operator=(const VmOperand&) = delete;
     void Pop()
     {
-        FreeMatrixValue(&matrix);
+        if (matrix != nullptr) FreeMatrixValue(&matrix);
         PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind);
     }
     WideView Text() const { return WideView(text, kVmTextCapacity); }

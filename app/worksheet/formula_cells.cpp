@@ -15,6 +15,7 @@
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 
 namespace {
 
@@ -235,6 +236,22 @@ uint8_t EvaluateFormulaCell(bool display, bool outermost, int32_t column, int32_
     text.terminate(0);
     const bool nested = IsEvaluationRunning();
     if (!nested || !excluded) excluded = IsCellExcluded(column, row);
+    // A number cell read for its value, as formulas read their operands:
+    // what the record would give (its value, always current) without
+    // building the record and its constant code.
+    CellNode* node = nullptr;
+    if (!display && row != 0 && FindCellNode(column, row, node) && IsNumberNode(node)) {
+        const uint16_t attributes = NodeAttributes(node);
+        fromColumnFormula = (attributes & kAttrFromColumnFormula) != 0;
+        if (fromColumnFormula && excluded) {
+            VmResultKind = kVmText;
+            return kVmText;
+        }
+        if (attributes & kAttrExcludedByReference) excluded = true;
+        value = NumberNodeValue(node);
+        VmResultKind = kVmNumber;
+        return kVmNumber;
+    }
     CellRecord record;
     ClearCellRecord(record);
     if (!ReadCellRecord(column, row, record, true)) {

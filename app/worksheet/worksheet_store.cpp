@@ -359,6 +359,8 @@ void SetNodeAttributes(CellNode* node, uint16_t attributes)
     WriteField<uint16_t>(node, kOffAttributes, attributes);
 }
 
+double NumberNodeValue(const CellNode* node) { return ReadField<double>(node, kOffValue); }
+
 uint16_t NodeCodeLength(const CellNode* node)
 {
     return IsNumberNode(node) ? 0 : ReadField<uint16_t>(node, kOffLength);

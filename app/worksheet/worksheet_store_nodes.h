@@ -44,6 +44,7 @@ bool IsNumberNode(const CellNode* node);
 uint16_t NodeAttributes(const CellNode* node);
 void SetNodeAttributes(CellNode* node, uint16_t attributes);
 uint16_t NodeCodeLength(const CellNode* node); // 0 for a number node
+double NumberNodeValue(const CellNode* node);
 bool NodeHasContent(const CellNode* node);     // a number or some code
 uint32_t NodeSize(const CellNode* node);
 
