@@ -129,6 +129,7 @@ private:
     // every name is compared with this copy instead of mapping each
     // character again at each name tried.
     WCHAR upper_[kFormulaTextMax + 1] = {};
+    uint32_t upperExtent_ = 0; // entries of upper_ ever set from text_
     uint32_t textLength_ = 0;
     // The text as typed, before any macro was inserted: a failed text is
     // kept as the user wrote it.
@@ -173,7 +174,14 @@ uint32_t Compilation::LoadText(WideView text)
 
 void Compilation::UpperCaseText()
 {
-    for (uint32_t i = 0; i <= kFormulaTextMax; ++i) upper_[i] = UpperChar(text_[i]);
+    // Past the longest text this compilation has held, both copies are
+    // still the zeros they started as. UpperChar's own ASCII rule, inline:
+    // formulas are mostly ASCII.
+    if (textLength_ + 1 > upperExtent_) upperExtent_ = textLength_ + 1;
+    for (uint32_t i = 0; i < upperExtent_ && i <= kFormulaTextMax; ++i) {
+        const WCHAR c = text_[i];
+        upper_[i] = c >= 0x80 ? UpperChar(c) : c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - (u'a' - u'A')) : c;
+    }
 }
 
 uint32_t Compilation::NameEnd(uint32_t from) const

@@ -32,8 +32,9 @@ struct VmValue {
     double number;
     MatrixValue* matrix; // owned
     ComplexNumber complex;
-    WCHAR text[kVmTextCapacity];
+    // Before the text, so that a number's push and pop touch one line.
     uint8_t signMark;
+    WCHAR text[kVmTextCapacity];
 };
 
 // The state of the running evaluation that the stack operations read and
