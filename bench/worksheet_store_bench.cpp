@@ -1,7 +1,8 @@
 // The worksheet store: the bytes a million number cells take (goal: under
 // 24 bytes a cell, node and slot), writing and reading ten million cells,
 // sorting a million rows on a numeric and on a text key, and deleting
-// 100,000 rows from a sheet of a million rows by ten columns.
+// 100,000 rows from a sheet of a million rows by ten columns, without
+// formulas and with formulas referring across the deleted rows.
 // bench/worksheet_store_timing.sh times the same on LibreOffice Calc and
 // the sort with R's order().
 #include <random>
@@ -122,5 +123,42 @@ void DeleteHundredThousandRowsOfTenColumns(benchmark::State& state)
     }
 }
 BENCHMARK(DeleteHundredThousandRowsOfTenColumns)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same sheet with formulas beside the numbers, referring across the
+// deleted rows: in column K a thousand (one every thousand rows, =A of a row
+// 150,000 further down, wrapping round), or one in every row (=A*2 of its own row). The
+// second argument 1 takes the pass over every cell that row operations
+// took before the store kept its formula index (now their fallback when
+// the index's list cannot be had), for the figures before and after.
+void DeleteHundredThousandRowsWithFormulas(benchmark::State& state)
+{
+    const int32_t every = static_cast<int32_t>(state.range(0));
+    FailFormulaCellList(state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartEmptySheet();
+        FillRandomNumbers(10, 1000000, 3);
+        for (int32_t r = every; r <= 1000000; r += every) {
+            NameString formula;
+            CopyString(formula, WideView(std::u16string_view(u"=A")));
+            NameString digits;
+            IntegerToText(every > 1 ? (r + 150000) % 1000000 + 1 : r, digits);
+            AppendString(formula, digits);
+            if (every == 1) AppendString(formula, WideView(std::u16string_view(u"*2")));
+            SetCellText(10, r, formula);
+        }
+        state.ResumeTiming();
+        DeleteRows(1, 100000, false);
+    }
+    FailFormulaCellList(false);
+    state.counters["formulas"] = static_cast<double>(FormulaCellCount());
+}
+BENCHMARK(DeleteHundredThousandRowsWithFormulas)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

@@ -114,6 +114,23 @@ def calc_timings(desktop):
     timed("delete 100,000 of 1M x 10 rows", lambda: delete_rows(sheet, 0, 100000))
     doc.close(True)
 
+    # The same beside formulas in column K that refer across the deleted
+    # rows, as worksheet_store_bench.cpp has them: one every thousand rows
+    # (=A of a row 150,000 further down, wrapping round), or =A*2 of its
+    # own row in every row.
+    for every, label in ((1000, "with 1,000 formulas"), (1, "with 1M formulas")):
+        doc, sheet = new_sheet(desktop)
+        fill(sheet, 10, n, lambda r, c: numbers[r])
+        rows = range(every - 1, n, every)
+        if every > 1:
+            for r in rows:
+                sheet.getCellByPosition(10, r).setFormula("=A%d" % ((r + 1 + 150000) % 1000000 + 1))
+        else:
+            column = sheet.getCellRangeByPosition(10, 0, 10, n - 1)
+            column.setFormulaArray(tuple(("=A%d*2" % (r + 1),) for r in range(n)))
+        timed("delete 100,000 of 1M x 10 rows " + label, lambda: delete_rows(sheet, 0, 100000))
+        doc.close(True)
+
 
 def r_timing():
     if shutil.which("Rscript") is None:

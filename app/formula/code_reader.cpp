@@ -13,30 +13,6 @@ FormulaCodeReader::FormulaCodeReader(const uint8_t* code, uint32_t capacity, uin
     }
 }
 
-uint8_t FormulaCodeReader::PeekQuiet(uint32_t offset) const
-{
-    if (malformed_ || position_ >= length_ || offset >= length_ - position_) return 0;
-    return code_[position_ + offset];
-}
-
-uint8_t FormulaCodeReader::Peek(uint32_t offset)
-{
-    if (!Has(offset + 1)) {
-        malformed_ = true;
-        return 0;
-    }
-    return code_[position_ + offset];
-}
-
-uint8_t FormulaCodeReader::Byte()
-{
-    if (!Has(1)) {
-        malformed_ = true;
-        return 0;
-    }
-    return code_[position_++];
-}
-
 uint16_t FormulaCodeReader::Word()
 {
     const uint16_t low = Byte();

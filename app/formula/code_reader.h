@@ -20,11 +20,29 @@ public:
     bool AtEnd() const { return position_ >= length_; }
     // The byte at the position (or offset bytes further) without moving;
     // 0 and malformed past the length.
-    uint8_t Peek(uint32_t offset = 0);
+    uint8_t Peek(uint32_t offset = 0)
+    {
+        if (!Has(offset + 1)) {
+            malformed_ = true;
+            return 0;
+        }
+        return code_[position_ + offset];
+    }
     // The same without marking anything: for looking ahead.
-    uint8_t PeekQuiet(uint32_t offset = 0) const;
+    uint8_t PeekQuiet(uint32_t offset = 0) const
+    {
+        if (malformed_ || position_ >= length_ || offset >= length_ - position_) return 0;
+        return code_[position_ + offset];
+    }
     // Reads and moves on; past the length 0 and malformed.
-    uint8_t Byte();
+    uint8_t Byte()
+    {
+        if (!Has(1)) {
+            malformed_ = true;
+            return 0;
+        }
+        return code_[position_++];
+    }
     uint16_t Word();       // little-endian
     uint16_t WordHighFirst();
     int32_t Int32();

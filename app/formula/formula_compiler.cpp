@@ -129,6 +129,7 @@ private:
     // every name is compared with this copy instead of mapping each
     // character again at each name tried.
     WCHAR upper_[kFormulaTextMax + 1] = {};
+    uint32_t upperExtent_ = 0; // entries of upper_ ever set from text_
     uint32_t textLength_ = 0;
     // The text as typed, before any macro was inserted: a failed text is
     // kept as the user wrote it.
@@ -173,7 +174,14 @@ uint32_t Compilation::LoadText(WideView text)
 
 void Compilation::UpperCaseText()
 {
-    for (uint32_t i = 0; i <= kFormulaTextMax; ++i) upper_[i] = UpperChar(text_[i]);
+    // Past the longest text this compilation has held, both copies are
+    // still the zeros they started as. UpperChar's own ASCII rule, inline:
+    // formulas are mostly ASCII.
+    if (textLength_ + 1 > upperExtent_) upperExtent_ = textLength_ + 1;
+    for (uint32_t i = 0; i < upperExtent_ && i <= kFormulaTextMax; ++i) {
+        const WCHAR c = text_[i];
+        upper_[i] = c >= 0x80 ? UpperChar(c) : c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - (u'a' - u'A')) : c;
+    }
 }
 
 uint32_t Compilation::NameEnd(uint32_t from) const
@@ -185,13 +193,11 @@ uint32_t Compilation::NameEnd(uint32_t from) const
 
 bool Compilation::MatchName(const char16_t* name)
 {
-    uint32_t n = 0;
-    while (name[n] != 0) ++n;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; name[i] != 0; ++i) {
         if (pos_ + i >= kFormulaTextMax + 1 || UpperAt(pos_ + i) != name[i]) {
-            if (i == n - 1 && name[i] == u'(') {
+            if (name[i] == u'(' && name[i + 1] == 0) {
                 nearMiss_ = true;
-                nearMissPosition_ = pos_ + n;
+                nearMissPosition_ = pos_ + i + 1;
             }
             return false;
         }
@@ -509,11 +515,16 @@ bool Compilation::CompileBuiltinName()
     const uint16_t* indices = nullptr;
     uint32_t count = 0;
     FunctionNamesStartingWith(UpperAt(pos_), indices, count);
+    const WCHAR next = UpperAt(pos_ + 1);
     for (uint32_t k = 0; k < count; ++k) {
         const FunctionName& entry = FunctionNameTable[indices[k]];
         if (entry.Kind == Family::ScriptBlock || entry.Kind == Family::VariableX ||
             entry.Kind == Family::Macro)
             continue;
+        // Most names part at their second character; there MatchName could
+        // only note a near miss of a one-letter name and its bracket.
+        const WCHAR second = entry.Text[1];
+        if (second != 0 && second != next && !(second == u'(' && entry.Text[2] == 0)) continue;
         if (!MatchName(entry.Text)) continue;
         if (entry.Page == 2) Emit(fc::kSecondPage);
         Emit(entry.Code);

@@ -1045,11 +1045,38 @@ void PushColumnValueRef(FormulaContext& context)
     PushFetched(context, isNumber, number, WideSpan(text, kVmTextCapacity), false);
 }
 
+// The column of a column variable as the compiler writes it, 204, the
+// column (16 bits) and 22, read without the pass through the grammar that
+// EvaluateOneArgument makes: that pass would push the literal and pop it
+// again, leave the sign mark of an unsigned value (0) and note the column
+// type. False, with nothing read, for any other form, for a run that has
+// failed, or where the pass could fail (the nesting or the run's share of
+// the stack at its limit); the pass then runs.
+bool ReadPlainColumnArgument(FormulaContext& context, int32_t& column)
+{
+    FormulaCodeReader& r = context.reader;
+    if (!context.Ok() || r.PeekQuiet() != fc::kInteger16 || r.PeekQuiet(3) != fc::kCloseBracket ||
+        gFirstPage[fc::kInteger16] != OpLiteral || context.nesting + 1 > kMaxNesting ||
+        StackDepth() + 2 >= CurrentRun().floor + kValuesPerRun)
+        return false;
+    const auto type = GetFormulaSheetServices().GetColumnType;
+    context.columnType = type != nullptr ? static_cast<uint8_t>(type(context.column)) : 0;
+    r.Byte();
+    column = static_cast<int16_t>(r.Word());
+    r.Byte();
+    context.run.signMark = 0;
+    CurrentRun().signMark = 0;
+    return true;
+}
+
 void PushCellValueRef(FormulaContext& context)
 {
     StepOver(context);
-    EvaluateOneArgument(context);
-    int32_t column = PopInteger();
+    int32_t column = 0;
+    if (!ReadPlainColumnArgument(context, column)) {
+        EvaluateOneArgument(context);
+        column = PopInteger();
+    }
     column = MakeRelative(column, context.column, context.run.signMark);
     int32_t row = context.row;
     if (!context.reader.AtEnd() && context.reader.PeekQuiet() == fc::kOpenIndex) {

@@ -31,7 +31,7 @@ void ResetNode(VmValue* node)
     node->kind = kVmText;
     node->integerPart = 0;
     node->number = 0.0;
-    FreeMatrixValue(&node->matrix);
+    if (node->matrix != nullptr) FreeMatrixValue(&node->matrix);
     node->complex = {0.0, 0.0};
     node->text[0] = 0;
     node->signMark = 1;
@@ -76,7 +76,7 @@ VmValue* WritableNode()
         gTop->next = node;
         ++gNodeCount;
     }
-    FreeMatrixValue(&gTop->matrix);
+    if (gTop->matrix != nullptr) FreeMatrixValue(&gTop->matrix);
     return gTop;
 }
 
@@ -96,7 +96,7 @@ VmValue* StepBack()
         gRun->ok = false;
         return nullptr;
     }
-    FreeMatrixValue(&gTop->matrix);
+    if (gTop->matrix != nullptr) FreeMatrixValue(&gTop->matrix);
     if (gTop->previous == nullptr || gDepth <= gRun->floor) {
         gRun->ok = false;
         return nullptr;

@@ -32,8 +32,9 @@ struct VmValue {
     double number;
     MatrixValue* matrix; // owned
     ComplexNumber complex;
-    WCHAR text[kVmTextCapacity];
+    // Before the text, so that a number's push and pop touch one line.
     uint8_t signMark;
+    WCHAR text[kVmTextCapacity];
 };
 
 // The state of the running evaluation that the stack operations read and
@@ -74,12 +75,15 @@ struct VmOperand {
     ComplexNumber complex = {0.0, 0.0};
     uint8_t kind = 0;
     VmOperand() { text[0] = 0; }
-    ~VmOperand() { FreeMatrixValue(&matrix); }
+    ~VmOperand()
+    {
+        if (matrix != nullptr) FreeMatrixValue(&matrix);
+    }
     VmOperand(const VmOperand&) = delete;
     VmOperand& operator=(const VmOperand&) = delete;
     void Pop()
     {
-        FreeMatrixValue(&matrix);
+        if (matrix != nullptr) FreeMatrixValue(&matrix);
         PopValue(number, WideSpan(text, kVmTextCapacity), matrix, complex, kind);
     }
     WideView Text() const { return WideView(text, kVmTextCapacity); }

@@ -205,6 +205,7 @@ bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t co
         CellNode* previous = *slot;
         *slot = node;
         FreeCellNode(previous);
+        NoteCellPlaced(column, row);
         RaiseUsedExtent(column, row);
     }
     if (heading) DocumentHooks().SyncVariableWithColumn(oldName, column);

@@ -15,6 +15,7 @@
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
 
 namespace {
 
@@ -234,6 +235,24 @@ uint8_t EvaluateFormulaCell(bool display, bool outermost, int32_t column, int32_
     value = 0.0;
     text.terminate(0);
     const bool nested = IsEvaluationRunning();
+    // A number cell read for its value, as formulas read their operands:
+    // what the record would give (its value, always current) without
+    // building the record and its constant code; its own mark is all of
+    // its exclusion.
+    CellNode* node = nullptr;
+    if (!display && row != 0 && FindCellNode(column, row, node) && IsNumberNode(node)) {
+        const uint16_t attributes = NodeAttributes(node);
+        if (!nested || !excluded) excluded = (attributes & kAttrExcluded) != 0;
+        fromColumnFormula = (attributes & kAttrFromColumnFormula) != 0;
+        if (fromColumnFormula && excluded) {
+            VmResultKind = kVmText;
+            return kVmText;
+        }
+        if (attributes & kAttrExcludedByReference) excluded = true;
+        value = NumberNodeValue(node);
+        VmResultKind = kVmNumber;
+        return kVmNumber;
+    }
     if (!nested || !excluded) excluded = IsCellExcluded(column, row);
     CellRecord record;
     ClearCellRecord(record);

@@ -122,6 +122,7 @@ void InsertRows(int32_t row, int32_t count, bool recordUndo)
     }
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
+        CarryFormulaPages(c, first - count, last - count, first, last);
         for (int32_t r = last; r >= first; --r) {
             CellNode** to = CellSlot(c, r);
             CellNode** from = CellSlot(c, r - count);
@@ -157,6 +158,7 @@ void DeleteRows(int32_t row, int32_t count, bool recordUndo)
     FreeRows(row, Min(row + count - 1, Max(oldLast, row)));
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
+        CarryFormulaPages(c, row + count, oldLast, row, oldLast - count);
         for (int32_t r = row; r + count <= oldLast; ++r) {
             CellNode** to = CellSlot(c, r);
             CellNode** from = CellSlot(c, r + count);
@@ -246,34 +248,51 @@ void AdjustFormulasForBlockMove(bool selective, bool recordUndo, bool columnForm
                r >= destination.FirstRow && r <= destination.LastRow;
     };
     CellRecord record;
-    // A sheet of plain numbers has no formula to adjust.
-    if (FormulaCellCount() == 0) scan.LastRow = scan.FirstRow - 1;
-    for (int32_t r = scan.FirstRow; r <= scan.LastRow; ++r) {
-        for (int32_t c = scan.FirstColumn; c <= scan.LastColumn; ++c) {
+    auto adjustCell = [&](int32_t c, int32_t r, CellNode* node) {
+        ClearCellRecord(record);
+        CopyCellNodeToRecord(node, record);
+        uint8_t former[kCellRecordCodeCapacity];
+        std::memcpy(former, record.code, record.codeLength);
+        bool changed = false;
+        bool hasReferences = false;
+        AdjustFormulaReferences(c, r, source, dc, dr, deleted, record.code, kFormulaCodeCapacity,
+                                record.codeLength, changed, hasReferences);
+        if (!changed) return;
+        WriteBackCellNode(node, record);
+        if (!recordUndo) return;
+        const bool moved = inDestination(c, r);
+        if (!UndoJournal().RecordFormulaForUndo(moved ? c - dc : c, moved ? r - dr : r,
+                                                record.attributes, former, record.codeLength)) {
+            // Undo could not bring this formula back: none of the operation
+            // is offered.
+            recordUndo = false;
+            const int32_t none[6] = {};
+            UndoJournal().RecordUndoStep(kUndoReset, none);
+        }
+    };
+    // Only the cells the store's formula index lists are visited, row by
+    // row as the full pass went (the undo journal keeps that order); a
+    // sheet of plain numbers lists none.
+    uint64_t* cells = nullptr;
+    uint32_t count = 0;
+    if (ListFormulaCells(scan.FirstColumn, scan.FirstRow, scan.LastColumn, scan.LastRow, cells,
+                         count)) {
+        constexpr uint64_t kColumnMask = (1u << kFormulaKeyColumnBits) - 1u;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t c = static_cast<int32_t>(cells[i] & kColumnMask);
+            const int32_t r = static_cast<int32_t>(cells[i] >> kFormulaKeyColumnBits);
             CellNode* node = nullptr;
-            if (!FindCellNode(c, r, node) || IsNumberNode(node) || NodeCodeLength(node) == 0)
-                continue;
-            ClearCellRecord(record);
-            CopyCellNodeToRecord(node, record);
-            uint8_t former[kCellRecordCodeCapacity];
-            std::memcpy(former, record.code, record.codeLength);
-            bool changed = false;
-            bool hasReferences = false;
-            AdjustFormulaReferences(c, r, source, dc, dr, deleted, record.code, kFormulaCodeCapacity,
-                                    record.codeLength, changed, hasReferences);
-            if (!changed) continue;
-            WriteBackCellNode(node, record);
-            if (recordUndo) {
-                const bool moved = inDestination(c, r);
-                if (!UndoJournal().RecordFormulaForUndo(moved ? c - dc : c, moved ? r - dr : r,
-                                                        record.attributes, former,
-                                                        record.codeLength)) {
-                    // Undo could not bring this formula back: none of the
-                    // operation is offered.
-                    recordUndo = false;
-                    const int32_t none[6] = {};
-                    UndoJournal().RecordUndoStep(kUndoReset, none);
-                }
+            if (FindCellNode(c, r, node)) adjustCell(c, r, node);
+        }
+        FreeFormulaCellList(cells);
+    } else {
+        // No memory for the list: the pass over every cell needs none.
+        for (int32_t r = scan.FirstRow; r <= scan.LastRow; ++r) {
+            for (int32_t c = scan.FirstColumn; c <= scan.LastColumn; ++c) {
+                CellNode* node = nullptr;
+                if (!FindCellNode(c, r, node) || IsNumberNode(node) || NodeCodeLength(node) == 0)
+                    continue;
+                adjustCell(c, r, node);
             }
         }
     }

@@ -249,8 +249,9 @@ void InPlaceSwap(void*, uint32_t i, uint32_t j)
 }
 
 // Every column that holds a cell in the range gets the pages of the whole
-// range, so rows can move within it without an allocation; false when a
-// page cannot be had (nothing has moved then).
+// range, so rows can move within it without an allocation, and the marks
+// of the formula index over the range; false when a page cannot be had
+// (nothing has moved then).
 bool EnsureRangePages(int32_t firstRow, int32_t lastRow)
 {
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
@@ -260,6 +261,9 @@ bool EnsureRangePages(int32_t firstRow, int32_t lastRow)
             if (!EnsureCellPage(c, row)) return false;
         }
     }
+    // Every move of the sort stays within the range and within a column.
+    for (int32_t c = 0; c <= LastUsedColumn; ++c)
+        CarryFormulaPages(c, firstRow, lastRow, firstRow, lastRow);
     return true;
 }
 

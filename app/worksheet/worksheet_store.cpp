@@ -1,5 +1,6 @@
 #include "app/worksheet/worksheet_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/base/environment.h"
@@ -51,6 +52,7 @@ CellPageTable** gColumns = nullptr;
 ColumnProperties** gProperties = nullptr;
 uint16_t* gRowAttributes = nullptr;
 uint32_t gFailTableIn = 0;
+bool gFailFormulaList = false;
 
 template <typename T>
 T ReadField(const CellNode* node, uint32_t offset)
@@ -357,6 +359,8 @@ void SetNodeAttributes(CellNode* node, uint16_t attributes)
     WriteField<uint16_t>(node, kOffAttributes, attributes);
 }
 
+double NumberNodeValue(const CellNode* node) { return ReadField<double>(node, kOffValue); }
+
 uint16_t NodeCodeLength(const CellNode* node)
 {
     return IsNumberNode(node) ? 0 : ReadField<uint16_t>(node, kOffLength);
@@ -488,6 +492,102 @@ void CopyCellNodeToRecord(const CellNode* node, CellRecord& record)
 
 uint32_t FormulaCellCount() { return gFormulaNodes; }
 
+namespace {
+
+// The bits of the pages that rows first..last lie on (0 for no row).
+uint16_t PagesOfRows(int32_t first, int32_t last)
+{
+    if (first < 0) first = 0;
+    if (last > kLastRow) last = kLastRow;
+    if (first > last) return 0;
+    const uint32_t lowest = static_cast<uint32_t>(first) >> 16;
+    const uint32_t highest = static_cast<uint32_t>(last) >> 16;
+    return static_cast<uint16_t>(((2u << highest) - 1u) & ~((1u << lowest) - 1u));
+}
+
+} // namespace
+
+void NoteCellPlaced(int32_t column, int32_t row)
+{
+    CellNode** slot = CellSlot(column, row);
+    if (slot == nullptr || *slot == nullptr || !MayHoldReferences(*slot)) return;
+    gColumns[column]->formulaPages |= static_cast<uint16_t>(1u << (row >> 16));
+}
+
+void CarryFormulaPages(int32_t column, int32_t fromFirst, int32_t fromLast, int32_t toFirst,
+                       int32_t toLast)
+{
+    if (gColumns == nullptr || column < 0 || column >= kSheetColumns) return;
+    CellPageTable* table = gColumns[column];
+    if (table == nullptr || (table->formulaPages & PagesOfRows(fromFirst, fromLast)) == 0) return;
+    table->formulaPages |= PagesOfRows(toFirst, toLast);
+}
+
+// Every slot of a marked page is looked at, not only those of the block, so
+// that a page found without formulas loses its mark for good. The list is
+// at most as long as the store's count of formula nodes, which bounds it
+// before the first one is found.
+bool ListFormulaCells(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+                      uint64_t*& cells, uint32_t& count)
+{
+    cells = nullptr;
+    count = 0;
+    firstColumn = firstColumn < 0 ? 0 : firstColumn;
+    firstRow = firstRow < 0 ? 0 : firstRow;
+    lastColumn = lastColumn > kLastColumn ? kLastColumn : lastColumn;
+    lastRow = lastRow > kLastRow ? kLastRow : lastRow;
+    if (gColumns == nullptr || gFormulaNodes == 0 || firstColumn > lastColumn || firstRow > lastRow)
+        return true;
+    const uint64_t bytes = static_cast<uint64_t>(gFormulaNodes) * sizeof(uint64_t);
+    if (bytes > 0x7FFFFFFF || gFailFormulaList) return false;
+    uint32_t columnsFound = 0;
+    for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+        CellPageTable* table = gColumns[c];
+        if (table == nullptr || table->formulaPages == 0) continue;
+        const uint32_t before = count;
+        for (int32_t p = 0; p < kPagesPerColumn; ++p) {
+            const uint16_t bit = static_cast<uint16_t>(1u << p);
+            if ((table->formulaPages & bit) == 0) continue;
+            const CellPage* page = table->pages[p];
+            bool any = false;
+            for (int32_t s = 0; page != nullptr && s < kPageRows; ++s) {
+                const CellNode* node = page->slots[s];
+                if (node == nullptr || !MayHoldReferences(node)) continue;
+                any = true;
+                const int32_t row = p * kPageRows + s;
+                if (row < firstRow || row > lastRow) continue;
+                if (cells == nullptr) {
+                    void* block = nullptr;
+                    cells = static_cast<uint64_t*>(ALLOCATE(&block, static_cast<int32_t>(bytes)));
+                    if (cells == nullptr) return false;
+                }
+                if (count >= gFormulaNodes) { // the count disagrees with the nodes
+                    FreeFormulaCellList(cells);
+                    count = 0;
+                    return false;
+                }
+                cells[count++] = static_cast<uint64_t>(row) << kFormulaKeyColumnBits |
+                                 static_cast<uint64_t>(c);
+            }
+            if (!any) table->formulaPages &= static_cast<uint16_t>(~bit);
+        }
+        if (count > before) ++columnsFound;
+    }
+    // Each column's run is in row order already; runs of several columns
+    // interleave by row.
+    if (columnsFound > 1) std::sort(cells, cells + count);
+    return true;
+}
+
+void FailFormulaCellList(bool fail) { gFailFormulaList = fail; }
+
+void FreeFormulaCellList(uint64_t*& cells)
+{
+    void* block = cells;
+    DEALLOCATE(&block, 0);
+    cells = nullptr;
+}
+
 void FreeCellNode(CellNode*& slot)
 {
     if (slot == nullptr) return;
@@ -514,6 +614,7 @@ CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
     CellNode* node = NewCellNode(record);
     if (node == nullptr) return nullptr;
     *slot = node;
+    NoteCellPlaced(column, row);
     RaiseUsedExtent(column, row);
     return node;
 }

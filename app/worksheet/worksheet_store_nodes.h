@@ -27,8 +27,16 @@ constexpr uint32_t kFullNodeHeader = 40;
 struct CellPage {
     CellNode* slots[kPageRows];
 };
+// formulaPages is the column's part of the formula index: bit p is set
+// while page p may hold a node whose code may hold references. It is a
+// superset: set where such a node is placed (NoteCellPlaced), carried to
+// the destination pages where rows move (CarryFormulaPages), and cleared
+// only where ListFormulaCells has looked at every slot of the page and
+// found none. It lives in the page table so that it goes with the column
+// when columns move.
 struct CellPageTable {
     CellPage* pages[kPagesPerColumn];
+    uint16_t formulaPages;
 };
 struct ColumnProperties;
 
@@ -36,6 +44,7 @@ bool IsNumberNode(const CellNode* node);
 uint16_t NodeAttributes(const CellNode* node);
 void SetNodeAttributes(CellNode* node, uint16_t attributes);
 uint16_t NodeCodeLength(const CellNode* node); // 0 for a number node
+double NumberNodeValue(const CellNode* node);
 bool NodeHasContent(const CellNode* node);     // a number or some code
 uint32_t NodeSize(const CellNode* node);
 
@@ -51,6 +60,27 @@ void DeleteCellNode(int32_t column, int32_t row);
 // The cells whose code may hold references (every code but a text
 // constant); 0 when the sheet holds no formula.
 uint32_t FormulaCellCount();
+// The formula index: where the cells whose code may hold references are,
+// so that row and column operations visit those cells only.
+// Called after a node was put into the slot of (column, row).
+void NoteCellPlaced(int32_t column, int32_t row);
+// The nodes of rows fromFirst..fromLast of the column move somewhere within
+// rows toFirst..toLast (the same range for a permutation): the pages there
+// may hold a formula when the pages they come from may.
+void CarryFormulaPages(int32_t column, int32_t fromFirst, int32_t fromLast, int32_t toFirst,
+                       int32_t toLast);
+// The cells of the block whose code may hold references, as keys
+// (row << kFormulaKeyColumnBits | column), ordered by row and within a row
+// by column; count 0 and a nil list when there is none. False (and no
+// list) when memory for the list runs out. The list is freed with
+// FreeFormulaCellList.
+constexpr uint32_t kFormulaKeyColumnBits = 14;
+static_assert((1 << kFormulaKeyColumnBits) == kSheetColumns);
+bool ListFormulaCells(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+                      uint64_t*& cells, uint32_t& count);
+void FreeFormulaCellList(uint64_t*& cells);
+// For tests: every ListFormulaCells fails as if memory ran out.
+void FailFormulaCellList(bool fail);
 void InitCellRecord(int32_t column, int32_t row, CellRecord& record);
 // The attributes a new cell of (column, row) starts with: the column's
 // style, else the row's, and the row's exclusion.

@@ -3,6 +3,8 @@
 // two recalculation orders, the header row and excluded cells.
 #include "tests/app/worksheet/worksheet_fixture.h"
 
+#include <algorithm>
+
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -120,6 +122,54 @@ TEST_F(FormulaCellsTest, TextsHeaderRowAndExclusion)
     Put(3, 3, Compiled(u"=D3+1", 3, 3));
     EXPECT_EQ(Read(3, 3, value, &text, true), 0);
     EXPECT_EQ(text, u"=D3+1");
+}
+
+// A column variable's column is read directly in the form the compiler
+// writes (a 16-bit literal) and through the grammar in any other: both
+// must give the same for every kind of cell the variable reads, and a
+// number cell must read as its record would.
+TEST_F(FormulaCellsTest, AColumnVariableReadsTheSameInEveryLiteralForm)
+{
+    Text(0, 0, u"Weight");
+    Number(0, 1, 2.5, 1);
+    Number(0, 2, -4);
+    SetCellExcluded(0, 2, true);
+    Text(0, 3, u"abc");
+    Put(0, 5, Compiled(u"=A1*3", 0, 5));
+    Number(0, 6, 8);
+    SetCellAttributes(0, 6, kAttrBold);
+    Number(0, 7, 9);
+    SetRowExcluded(7, true);
+    std::vector<uint8_t> direct = Compiled(u"=-Weight+1", 1, 1);
+    ASSERT_GE(direct.size(), 6u);
+    // After the sign: 28, 204, the column (16 bits), 22.
+    const auto at = std::find(direct.begin(), direct.end(), fc::kColumnVariable);
+    ASSERT_NE(at, direct.end());
+    ASSERT_EQ(at[1], fc::kInteger16);
+    std::vector<uint8_t> wide(direct.begin(), at + 1);
+    wide.insert(wide.end(), {fc::kInteger32, at[2], at[3], 0, 0});
+    wide.insert(wide.end(), at + 4, direct.end());
+    for (int32_t row = 1; row <= 8; ++row) {
+        Put(1, row, direct);
+        Put(2, row, wide);
+        BumpChangeCounter();
+        for (bool display : {false, true}) {
+            double a = 0, b = 0;
+            std::u16string ta, tb;
+            const uint8_t kind = Read(1, row, a, &ta, display);
+            EXPECT_EQ(kind, Read(2, row, b, &tb, display)) << row;
+            EXPECT_EQ(a, b) << row;
+            // A failed formula shows its listing, which the hand-made form
+            // does not have.
+            if (display && kind != 0) EXPECT_EQ(ta, tb) << row;
+        }
+    }
+    double value = 0;
+    EXPECT_EQ(Read(1, 1, value), 1);
+    EXPECT_EQ(value, -1.5);
+    EXPECT_EQ(Read(1, 6, value), 1);
+    EXPECT_EQ(value, -7.0);
+    EXPECT_EQ(Read(1, 2, value), 0) << "an excluded cell fails the formula";
 }
 
 // A1 = 1 and Ak = A(k-1) + 1: far deeper than the nesting guard, read from

@@ -1,6 +1,9 @@
+#include "app/base/long_operation.h"
 #include "app/worksheet/row_operations.h"
+#include "app/worksheet/row_sort.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
+#include "platform/user.h"
 #include "worksheet_fixture.h"
 
 namespace worksheet_test {
@@ -246,6 +249,102 @@ TEST_F(Arrangement, ClearRowsFromEmptiesOneRowAndItsMark)
     EXPECT_EQ(RowWord(2), 0);
     EXPECT_EQ(Entered(0, 3), u"3");
     EXPECT_GT(ChangeGeneration, generation);
+}
+
+// The formula index: row and column operations visit only the cells the
+// store lists as formulas. Its marks must follow the formulas wherever rows
+// and columns take them, across the pages of 65,536 rows too; the pass over
+// every cell (taken when the list cannot be had) is what it must agree with,
+// in the codes and in the order undo is told of them.
+class FormulaIndex : public Arrangement {
+protected:
+    void SetUp() override
+    {
+        Arrangement::SetUp();
+        InitLongOperationModule(); // the sorts run as long operations
+    }
+    void TearDown() override
+    {
+        FailFormulaCellList(false);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        Arrangement::TearDown();
+    }
+    static void FillAcrossPages()
+    {
+        for (int32_t r : {1, 2, 3, 8, 9, 10, 11, 12, 65530, 65535, 65540, 131066, 131072})
+            Number(0, r, r);
+        Text(1, 3, u"=A65540");
+        Text(1, 7, u"a text");
+        Text(1, 65536, u"=A10+A131072");    // the first row of page 1
+        Text(2, 65535, u"=SUM(A1:A65540)"); // the last row of page 0
+        Text(3, 131073, u"=$A$10*2");
+        Text(4, 131080, u"=B3+D131073");
+        Text(0, 131081, u"=A65535"); // a formula among the numbers
+    }
+    static void MoveRowsAndColumns()
+    {
+        DeleteRows(2, 5, true);
+        InsertRows(65000, 1000, true); // page 0's formula goes to page 1
+        SortRows(0, 1, 131000, kSortDescending);
+        DeleteColumns(2, 1, true);
+        DeleteRows(60000, 10000, true);
+        InsertColumns(0, 2, true);
+        DeleteRows(1, 3, true);
+    }
+    struct Outcome {
+        Snapshot sheet;
+        std::vector<std::tuple<int32_t, int32_t, std::vector<uint8_t>>> undone;
+        bool operator==(const Outcome&) const = default;
+    };
+    static Outcome Run()
+    {
+        Record().formulas.clear();
+        FillAcrossPages();
+        MoveRowsAndColumns();
+        Outcome o{Snap(), {}};
+        for (const Recorder::Formula& f : Record().formulas) o.undone.emplace_back(f.column, f.row, f.code);
+        return o;
+    }
+};
+
+TEST_F(FormulaIndex, MovesGiveWhatThePassOverEveryCellGives)
+{
+    const Outcome listed = Run();
+    ClearWorksheet(true);
+    FailFormulaCellList(true);
+    const Outcome scanned = Run();
+    FailFormulaCellList(false);
+    EXPECT_FALSE(listed.undone.empty());
+    EXPECT_TRUE(listed == scanned);
+    EXPECT_EQ(listed.undone, scanned.undone) << "undo hears of the formulas in the same order";
+}
+
+TEST_F(FormulaIndex, AFormulaMovedAcrossPagesIsStillAdjusted)
+{
+    FillAcrossPages();
+    DeleteRows(2, 5, false);
+    EXPECT_EQ(Entered(1, 65531), u"=A5+A131067") << "moved from page 1 to page 0";
+    EXPECT_EQ(Entered(2, 65530), u"=SUM(A1:A65535)");
+    InsertRows(65000, 1000, false);
+    EXPECT_EQ(Entered(2, 66530), u"=SUM(A1:A66535)") << "moved from page 0 to page 1";
+    EXPECT_EQ(Entered(1, 66531), u"=A5+A132067");
+    InsertColumns(0, 1, false); // the formulas' columns move right
+    DeleteRows(66000, 10, false);
+    EXPECT_EQ(Entered(3, 66520), u"=SUM(B1:B66525)");
+    EXPECT_EQ(Entered(4, 132058), u"=$B$5*2") << "was D131073";
+}
+
+TEST_F(FormulaIndex, ASortCarriesTheFormulasWithTheirRows)
+{
+    FillAcrossPages();
+    for (int32_t r = 65530; r <= 65545; ++r) Number(0, r, r);
+    Text(5, 65545, u"=$A$11");
+    // Descending on A: row 65545 holds the largest key and goes to the top.
+    SortRows(0, 65530, 65545, kSortDescending);
+    ASSERT_EQ(Entered(5, 65530), u"=$A$11") << "the formula's row went to page 0";
+    InsertRows(1, 1, false);
+    EXPECT_EQ(Entered(5, 65531), u"=$A$12");
 }
 
 } // namespace
