@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
+#include "platform/ole_site.h"
 #include "platform/user.h"
 
 namespace qvplatform::help {
@@ -29,7 +30,7 @@ constexpr ButtonInfo kButtons[] = {
 
 // The container of the help window's browser. Its life is the window's:
 // the browser's references to it count nothing.
-class HelpContainer final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+class HelpContainer final : public qvplatform::OleSiteDefaults, public IDispatch {
 public:
     explicit HelpContainer(HWND window) : window_(window) {}
 
@@ -124,18 +125,6 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
-    // IOleClientSite
-    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override
-    {
-        if (container) *container = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
     // IOleInPlaceSite
     HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override
     {
@@ -143,10 +132,6 @@ public:
         *window = window_;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
                                                RECT* position, RECT* clip, OLEINPLACEFRAMEINFO* info) override
     {
@@ -163,12 +148,6 @@ public:
         }
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(const RECT*) override { return S_OK; }
 
     // IDispatch: the browser's events.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
