@@ -3,6 +3,7 @@
 // (xclip) as a tab-separated text that Python's csv reader reads back cell
 // for cell as the cells are shown.
 #include "common/test_folder.h"
+#include "common/utf8.h"
 #include "platform/clipboard.h"
 #include "platform/host.h"
 #include "platform/memory.h"
@@ -22,6 +23,8 @@ extern char** environ;
 
 namespace document_test {
 namespace {
+
+using qvtest::Utf8;
 
 // Runs a program of the desktop to its end while this process keeps
 // answering the display (xclip asks it for the clipboard); its output.
@@ -60,32 +63,6 @@ std::string RunProgram(const std::vector<std::string>& argv)
     drain();
     close(outPipe[0]);
     return output;
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
