@@ -203,6 +203,28 @@ void NormalEquationsBlocked(const double* jac, const double* e, double* jtj, dou
     }
 }
 
+// J(i, j) = (h(p + d e_j)(i) - h(p)(i)) / d, d = 1e-4 |p(j)| but at least
+// 1e-6; false when an entry is not finite. p is put back as it was.
+bool ForwardDifferenceJacobian(LeastSquaresModel model, double* p, const double* hx, double* jac,
+                               double* scratch, int32_t m, int32_t n, void* callerData)
+{
+    bool valid = true;
+    for (int32_t j = 0; j < m; ++j) {
+        const double saved = p[j];
+        double d = std::fabs(kRelativeDelta * saved);
+        if (d < kMinimumDelta) d = kMinimumDelta;
+        p[j] = saved + d;
+        model(p, scratch, m, n, callerData);
+        p[j] = saved;
+        for (int32_t i = 0; i < n; ++i) {
+            const double slope = (scratch[i] - hx[i]) / d;
+            if (!std::isfinite(slope)) valid = false;
+            jac[static_cast<int64_t>(i) * m + j] = slope;
+        }
+    }
+    return valid;
+}
+
 double SumOfSquares(const double* x, const double* hx, double* e, int32_t n)
 {
     double sum = 0.0;
@@ -334,20 +356,7 @@ int32_t MinimizeLeastSquares(LeastSquaresModel model, double* p, const double* x
             break;
         }
         if ((updated && nu > 16) || updates == K) {
-            bool valid = true;
-            for (int32_t j = 0; j < m; ++j) {
-                const double saved = p[j];
-                double d = std::fabs(kRelativeDelta * saved);
-                if (d < kMinimumDelta) d = kMinimumDelta;
-                p[j] = saved + d;
-                model(p, w.hxNew, m, n, callerData);
-                p[j] = saved;
-                for (int32_t i = 0; i < n; ++i) {
-                    const double slope = (w.hxNew[i] - w.hx[i]) / d;
-                    if (!std::isfinite(slope)) valid = false;
-                    w.jac[static_cast<int64_t>(i) * m + j] = slope;
-                }
-            }
+            const bool valid = ForwardDifferenceJacobian(model, p, w.hx, w.jac, w.hxNew, m, n, callerData);
             evaluations += m;
             ++jacobians;
             // A Jacobian that holds a non-number would carry it into every
@@ -461,16 +470,30 @@ int32_t MinimizeLeastSquares(LeastSquaresModel model, double* p, const double* x
 
     if (covariance != nullptr) {
         // Without residual degrees of freedom, or without a valid J'J,
-        // there is no covariance to report: never leave stale numbers.
-        if (n == m || reason == kStopInvalidValue || jacobians == 0) {
-            FillMissing(covariance, m);
-        } else if (Invert(w.lu, w.jtj, covariance)) {
-            const double factor = errorL2 / static_cast<double>(n - m);
-            for (int64_t i = 0; i < static_cast<int64_t>(m) * m; ++i) covariance[i] *= factor;
-        } else {
-            FillMissing(covariance, m);
-            info[kInfoReason] = kStopSingular;
+        // there is no covariance to report: never leave stale numbers. The
+        // Jacobian of the last iterations may carry Broyden's updates and
+        // belong to an earlier point, so the covariance is taken from one
+        // formed afresh at the estimates.
+        bool have = n > m && reason != kStopInvalidValue && jacobians > 0;
+        if (have) {
+            have = ForwardDifferenceJacobian(model, p, w.hx, w.jac, w.hxNew, m, n, callerData);
+            evaluations += m;
+            info[kInfoEvaluations] = evaluations;
         }
+        if (have) {
+            if (nm <= kSmallProblem)
+                NormalEquationsSmall(w.jac, w.e, w.jtj, w.jte, n, m);
+            else
+                NormalEquationsBlocked(w.jac, w.e, w.jtj, w.jte, n, m);
+            if (Invert(w.lu, w.jtj, covariance)) {
+                const double factor = errorL2 / static_cast<double>(n - m);
+                for (int64_t i = 0; i < static_cast<int64_t>(m) * m; ++i) covariance[i] *= factor;
+            } else {
+                info[kInfoReason] = kStopSingular;
+                have = false;
+            }
+        }
+        if (!have) FillMissing(covariance, m);
     }
     w.Release();
     return reason == kStopSingular || reason == kStopInvalidValue ? -1 : k;

@@ -1,0 +1,297 @@
+// The Levenberg-Marquardt minimiser against R's nls and lm on R's own data
+// sets, its reasons for stopping, the covariance it must not report, and
+// the LU routines it solves with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/base/number_format.h"
+#include "app/statsupport/least_squares.h"
+
+namespace {
+
+// One curve y = f(p, t) over the abscissae t, counting its evaluations.
+struct Curve {
+    std::vector<double> t;
+    double (*f)(const double* p, double t);
+    int calls = 0;
+    // p[0] beyond this fails (a non-number), to stand for a model that
+    // cannot be evaluated there.
+    double failAbove = HUGE_VAL;
+};
+
+void EvaluateCurve(const double* p, double* hx, int32_t, int32_t n, void* data)
+{
+    Curve* c = static_cast<Curve*>(data);
+    ++c->calls;
+    for (int32_t i = 0; i < n; ++i)
+        hx[i] = p[0] > c->failAbove ? std::nan("") : c->f(p, c->t[static_cast<size_t>(i)]);
+}
+
+double Line(const double* p, double t) { return p[0] + p[1] * t; }
+double MichaelisMenten(const double* p, double t) { return p[0] * t / (p[1] + t); }
+double ExponentialRise(const double* p, double t) { return p[0] * (1.0 - std::exp(-p[1] * t)); }
+double Logistic4(const double* p, double t)
+{
+    return p[0] + (p[1] - p[0]) / (1.0 + std::exp((p[2] - std::log(t)) / p[3]));
+}
+double SecondIgnored(const double* p, double t) { return p[0] * t; }
+
+struct Fit {
+    int32_t result;
+    std::vector<double> p;
+    double info[kMinimizerInfoSize];
+    std::vector<double> covariance;
+};
+
+Fit Minimize(Curve& curve, const std::vector<double>& y, std::vector<double> start,
+        int32_t limit = 1000, double epsilon = 1e-10)
+{
+    Fit fit;
+    const int32_t m = static_cast<int32_t>(start.size());
+    fit.covariance.assign(static_cast<size_t>(m * m), -1.0);
+    std::fill(fit.info, fit.info + kMinimizerInfoSize, -1.0);
+    fit.result = MinimizeLeastSquares(EvaluateCurve, start.data(), y.data(), m,
+                                      static_cast<int32_t>(y.size()), limit, epsilon, fit.info,
+                                      kMinimizerInfoSize, fit.covariance.data(), &curve);
+    fit.p = start;
+    return fit;
+}
+
+TEST(LeastSquares, EstimatesErrorsAndCorrelationsMatchR)
+{
+    // R: s <- summary(f <- nls(...), correlation = TRUE)
+    //    coef(f), sqrt(diag(vcov(f))), s$correlation[lower.tri(s$correlation)], deviance(f)
+    // line: f <- lm(y ~ t), t = 1:6
+    // Puromycin: nls(rate ~ SSmicmen(conc, Vm, K), subset(Puromycin, state == "treated"),
+    //            control = nls.control(tol = 1e-8))
+    // BOD: nls(demand ~ A * (1 - exp(-b * Time)), BOD, start = c(A = 20, b = 0.5),
+    //            control = nls.control(tol = 1e-8))
+    // DNase run 1: nls(density ~ A + (B - A) / (1 + exp((xmid - log(conc)) / scal)),
+    //            subset(DNase, Run == 1), start = c(A = 0, B = 2, xmid = 1, scal = 1),
+    //            control = nls.control(tol = 1e-7))
+    // The forward differences move the estimates by about 2e-6 of their
+    // size; they must agree to 6 significant digits or within 1e-4 of a
+    // standard error (the lower asymptote of DNase lies near 0).
+    struct Case {
+        const char* name;
+        double (*f)(const double*, double);
+        std::vector<double> t, y, start, estimates, errors, correlations;
+        double rss;
+    };
+    const double c0 = 0.04882812;
+    const Case cases[] = {
+        {"line", Line, {1, 2, 3, 4, 5, 6}, {2.1, 7.8, 14.1, 20.2, 25.5, 30.0}, {1, 2},
+         {-3.25333333333333, 5.67714285714286}, {0.59685951, 0.15325937}, {-0.89871703}, 1.64419047619048},
+        {"Puromycin", MichaelisMenten,
+         {0.02, 0.02, 0.06, 0.06, 0.11, 0.11, 0.22, 0.22, 0.56, 0.56, 1.10, 1.10},
+         {76, 47, 97, 107, 123, 139, 159, 152, 191, 201, 207, 200}, {200, 0.1},
+         {212.683743, 0.06412128142}, {6.94716, 0.00828095}, {0.765084}, 1195.448814},
+        {"BOD", ExponentialRise, {1, 2, 3, 4, 5, 7}, {8.3, 10.3, 19.0, 16.0, 15.6, 19.8}, {20, 0.5},
+         {19.14257533, 0.5310913727}, {2.49592, 0.203082}, {-0.852802}, 25.99026728},
+        {"DNase", Logistic4,
+         {c0, c0, 0.1953125, 0.1953125, 0.390625, 0.390625, 0.78125, 0.78125, 1.5625, 1.5625,
+          3.125, 3.125, 6.25, 6.25, 12.5, 12.5},
+         {0.017, 0.018, 0.121, 0.124, 0.206, 0.215, 0.377, 0.374, 0.614, 0.609, 1.019, 1.001,
+          1.334, 1.364, 1.730, 1.710},
+         {0, 2, 1, 1},
+         {-0.007897170072, 2.377238845, 1.507402907, 1.062578622},
+         {0.0171997, 0.109516, 0.10208, 0.0569961},
+         {-0.637494, -0.517628, -0.803004, 0.981101, 0.926622, 0.879569},
+         0.004707254958},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Curve curve{c.t, c.f};
+        const Fit fit = Minimize(curve, c.y, c.start);
+        ASSERT_GE(fit.result, 0) << "reason " << fit.info[kInfoReason];
+        const int32_t m = static_cast<int32_t>(c.start.size());
+        EXPECT_NEAR(fit.info[kInfoFinalError], c.rss, 1e-6 * c.rss);
+        // R's column-major lower triangle, row by row of its columns.
+        size_t pair = 0;
+        for (int32_t j = 0; j < m; ++j) {
+            EXPECT_NEAR(fit.p[j], c.estimates[j], 5e-6 * std::fabs(c.estimates[j]) + 1e-4 * c.errors[j]);
+            const double se = std::sqrt(fit.covariance[j * m + j]);
+            EXPECT_NEAR(se, c.errors[j], 1e-4 * c.errors[j]);
+            for (int32_t i = j + 1; i < m; ++i, ++pair) {
+                bool ok = false;
+                EXPECT_NEAR(CorrelationFromCovariance(fit.covariance.data(), m, i, j, ok),
+                            c.correlations[pair], 1e-4);
+                EXPECT_TRUE(ok);
+            }
+        }
+        EXPECT_EQ(fit.info[kInfoEvaluations], curve.calls);
+    }
+}
+
+TEST(LeastSquares, RefusedRunsNeverCallTheModel)
+{
+    struct Case {
+        const char* name;
+        int32_t m, n, limit;
+        double epsilon;
+        int32_t capacity;
+    };
+    const Case cases[] = {
+        {"more parameters than measurements", 3, 2, 100, 1e-10, 10},
+        {"no parameter", 0, 6, 100, 1e-10, 10},
+        {"negative limit", 2, 6, -1, 1e-10, 10},
+        {"zero epsilon", 2, 6, 100, 0.0, 10},
+        {"epsilon not a number", 2, 6, 100, std::nan(""), 10},
+        {"small info", 2, 6, 100, 1e-10, 9},
+    };
+    const std::vector<double> y(6, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Curve curve{{1, 2, 3, 4, 5, 6}, Line};
+        double p[3] = {1, 2, 3};
+        double info[kMinimizerInfoSize] = {};
+        EXPECT_EQ(MinimizeLeastSquares(EvaluateCurve, p, y.data(), c.m, c.n, c.limit, c.epsilon,
+                                       info, c.capacity, nullptr, &curve),
+                  -1);
+        EXPECT_EQ(curve.calls, 0);
+        EXPECT_EQ(info[kInfoReason], 0.0);
+    }
+}
+
+TEST(LeastSquares, ReasonsForStopping)
+{
+    const std::vector<double> t = {1, 2, 3, 4, 5, 6};
+    const std::vector<double> y = {2.1, 7.8, 14.1, 20.2, 25.5, 30.0};
+    {
+        SCOPED_TRACE("a limit of 0");
+        Curve curve{t, Line};
+        const Fit fit = Minimize(curve, y, {1, 2}, 0);
+        EXPECT_EQ(fit.result, 0);
+        EXPECT_EQ(fit.info[kInfoReason], kStopIterationLimit);
+        EXPECT_EQ(fit.p, (std::vector<double>{1, 2}));
+        EXPECT_EQ(fit.info[kInfoFinalError], fit.info[kInfoStartError]);
+        EXPECT_EQ(fit.covariance[0], kMissingReal);
+    }
+    {
+        SCOPED_TRACE("not a number at the start");
+        Curve curve{t, Line, 0, 0.5};
+        const Fit fit = Minimize(curve, y, {1, 2});
+        EXPECT_EQ(fit.result, -1);
+        EXPECT_EQ(fit.info[kInfoReason], kStopInvalidValue);
+        EXPECT_EQ(fit.info[kInfoIterations], 0);
+        EXPECT_EQ(curve.calls, 1);
+    }
+    {
+        SCOPED_TRACE("not a number at p(0) + d, while the Jacobian is formed");
+        Curve curve{t, Line, 0, 1.0};
+        const Fit fit = Minimize(curve, y, {1, 2});
+        EXPECT_EQ(fit.result, -1);
+        EXPECT_EQ(fit.info[kInfoReason], kStopInvalidValue);
+        EXPECT_EQ(fit.p, (std::vector<double>{1, 2}));
+        for (double c : fit.covariance) EXPECT_EQ(c, kMissingReal);
+    }
+    {
+        SCOPED_TRACE("an exact fit");
+        Curve curve{t, Line};
+        const Fit fit = Minimize(curve, {3, 5, 7, 9, 11, 13}, {0, 0});
+        EXPECT_GE(fit.result, 0);
+        EXPECT_NEAR(fit.p[0], 1.0, 1e-6);
+        EXPECT_NEAR(fit.p[1], 2.0, 1e-6);
+    }
+}
+
+TEST(LeastSquares, NoCovarianceIsReportedWhereThereIsNone)
+{
+    {
+        SCOPED_TRACE("the second parameter has no effect");
+        Curve curve{{1, 2, 3, 4, 5, 6}, SecondIgnored};
+        const Fit fit = Minimize(curve, {2.1, 3.9, 6.2, 7.8, 10.1, 12.0}, {1, 1});
+        EXPECT_GE(fit.result, 0);
+        EXPECT_EQ(fit.info[kInfoReason], kStopSingular);
+        for (double c : fit.covariance) EXPECT_EQ(c, kMissingReal);
+    }
+    {
+        SCOPED_TRACE("n = m");
+        Curve curve{{1, 2}, Line};
+        const Fit fit = Minimize(curve, {3, 7}, {0, 0});
+        EXPECT_GE(fit.result, 0);
+        EXPECT_NEAR(fit.p[1], 4.0, 1e-4);
+        for (double c : fit.covariance) EXPECT_EQ(c, kMissingReal);
+    }
+}
+
+TEST(LeastSquares, BlockedNormalEquationsFitALargeCurve)
+{
+    // 400 points x 4 parameters take the blocked product; data made from
+    // known parameters are fitted back to them.
+    Curve curve;
+    curve.f = Logistic4;
+    std::vector<double> y;
+    const double truth[4] = {0.05, 2.2, 1.1, 0.9};
+    for (int i = 1; i <= 400; ++i) {
+        curve.t.push_back(0.02 * i);
+        y.push_back(Logistic4(truth, 0.02 * i) + 0.001 * ((i * 37) % 11 - 5));
+    }
+    const Fit fit = Minimize(curve, y, {0, 2, 1, 1});
+    ASSERT_GE(fit.result, 0);
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(fit.p[j], truth[j], 0.01);
+    EXPECT_GT(fit.covariance[0], 0.0);
+}
+
+TEST(LeastSquares, WorkArraysNotHad)
+{
+    for (int32_t successes : {0, 3, 10}) {
+        SCOPED_TRACE(successes);
+        Curve curve{{1, 2, 3, 4, 5, 6}, Line};
+        FailLeastSquaresAllocationsAfter(successes);
+        const Fit fit = Minimize(curve, {2.1, 7.8, 14.1, 20.2, 25.5, 30.0}, {1, 2});
+        FailLeastSquaresAllocationsAfter(-1);
+        EXPECT_EQ(fit.result, -1);
+        EXPECT_EQ(fit.info[kInfoReason], kStopNoMemory);
+        EXPECT_EQ(curve.calls, 0);
+        for (double c : fit.covariance) EXPECT_EQ(c, kMissingReal);
+    }
+    const double a[4] = {2, 1, 1, 3};
+    const double b[2] = {1, 2};
+    double x[2] = {-1, -1}, inverse[4] = {};
+    FailLeastSquaresAllocationsAfter(1);
+    EXPECT_FALSE(SolveLinearSystemLU(a, b, x, 2));
+    FailLeastSquaresAllocationsAfter(2);
+    EXPECT_FALSE(InvertMatrixLU(a, inverse, 2));
+    FailLeastSquaresAllocationsAfter(-1);
+    EXPECT_TRUE(SolveLinearSystemLU(a, b, x, 2));
+}
+
+TEST(LeastSquares, LinearSystemsByCrout)
+{
+    // R: A <- matrix(c(4, -2, 1, 3, 6, -4, 2, 1, 8), 3, byrow = TRUE)
+    //    solve(A, c(12, -25, 32)); solve(A) (row by row)
+    //    B <- matrix(c(0, 2, 1, 1, 0, 3, 5, 1, 0), 3, byrow = TRUE); solve(B, c(1, 2, 3))
+    const double a[9] = {4, -2, 1, 3, 6, -4, 2, 1, 8};
+    const double b[3] = {12, -25, 32};
+    const double inverseA[9] = {0.19771863117870722, 0.064638783269961975, 0.0076045627376425916,
+                                -0.12167300380228137, 0.11406844106463879, 0.072243346007604584,
+                                -0.034220532319391636, -0.030418250950570346, 0.1140684410646388};
+    double x[3] = {}, inverse[9] = {};
+    ASSERT_TRUE(SolveLinearSystemLU(a, b, x, 3));
+    EXPECT_NEAR(x[0], 1, 1e-14);
+    EXPECT_NEAR(x[1], -2, 1e-14);
+    EXPECT_NEAR(x[2], 4, 1e-14);
+    ASSERT_TRUE(InvertMatrixLU(a, inverse, 3));
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(inverse[i], inverseA[i], 1e-15);
+    // A zero on the diagonal needs the row exchanges.
+    const double bPivot[9] = {0, 2, 1, 1, 0, 3, 5, 1, 0};
+    const double rhs[3] = {1, 2, 3};
+    ASSERT_TRUE(SolveLinearSystemLU(bPivot, rhs, x, 3));
+    EXPECT_NEAR(x[0], 0.54838709677419362, 1e-15);
+    EXPECT_NEAR(x[1], 0.25806451612903225, 1e-15);
+    EXPECT_NEAR(x[2], 0.48387096774193544, 1e-15);
+    const double zeroRow[4] = {1, 2, 0, 0};
+    EXPECT_FALSE(SolveLinearSystemLU(zeroRow, rhs, x, 2));
+    EXPECT_FALSE(InvertMatrixLU(zeroRow, inverse, 2));
+
+    bool ok = true;
+    EXPECT_EQ(CorrelationFromCovariance(nullptr, 2, 0, 1, ok), kMissingReal);
+    const double zeroVariance[4] = {0, 1, 1, 4};
+    EXPECT_EQ(CorrelationFromCovariance(zeroVariance, 2, 0, 1, ok), 0.0);
+    EXPECT_FALSE(ok);
+}
+
+} // namespace
