@@ -225,6 +225,34 @@ bool ForwardDifferenceJacobian(LeastSquaresModel model, double* p, const double*
     return valid;
 }
 
+// The Jacobian for the covariance, by central differences over steps of
+// the cube root of the machine epsilon relative to each parameter (an
+// absolute 1e-6 for a parameter of 0): its error is of the order of the
+// square of the step, where the forward differences of the iterations,
+// whose step has an absolute floor of 1e-6, can miss a small parameter's
+// slope by a part in a thousand. False when an entry is not finite.
+bool CentralDifferenceJacobian(LeastSquaresModel model, double* p, double* jac, double* above,
+                               double* below, int32_t m, int32_t n, void* callerData)
+{
+    constexpr double kCentralStep = 6.055454452393343e-06;  // cbrt(2^-52)
+    bool valid = true;
+    for (int32_t j = 0; j < m; ++j) {
+        const double saved = p[j];
+        const double d = saved != 0.0 ? std::fabs(kCentralStep * saved) : kMinimumDelta;
+        p[j] = saved + d;
+        model(p, above, m, n, callerData);
+        p[j] = saved - d;
+        model(p, below, m, n, callerData);
+        p[j] = saved;
+        for (int32_t i = 0; i < n; ++i) {
+            const double slope = (above[i] - below[i]) / (2.0 * d);
+            if (!std::isfinite(slope)) valid = false;
+            jac[static_cast<int64_t>(i) * m + j] = slope;
+        }
+    }
+    return valid;
+}
+
 double SumOfSquares(const double* x, const double* hx, double* e, int32_t n)
 {
     double sum = 0.0;
@@ -476,8 +504,8 @@ int32_t MinimizeLeastSquares(LeastSquaresModel model, double* p, const double* x
         // formed afresh at the estimates.
         bool have = n > m && reason != kStopInvalidValue && jacobians > 0;
         if (have) {
-            have = ForwardDifferenceJacobian(model, p, w.hx, w.jac, w.hxNew, m, n, callerData);
-            evaluations += m;
+            have = CentralDifferenceJacobian(model, p, w.jac, w.hxNew, w.eNew, m, n, callerData);
+            evaluations += 2 * m;
             info[kInfoEvaluations] = evaluations;
         }
         if (have) {

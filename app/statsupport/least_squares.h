@@ -6,8 +6,16 @@
 // solved by Crout's LU decomposition with implicit row scaling and partial
 // pivoting. The parameters are unconstrained.
 //
-// The covariance of the estimates is (J'J)^-1 |e|^2 / (n - m) at the last
-// Jacobian; their correlation is taken from it.
+// The covariance of the estimates is (J'J)^-1 |e|^2 / (n - m), with J
+// formed afresh at the estimates by central differences (2m evaluations):
+// the Jacobian of the iterations carries Broyden's updates and the error of
+// forward differences, which would move the standard errors in their third
+// digit. Their correlation is taken from it. The estimates themselves carry
+// the forward differences' bias, about 2e-6 of their size.
+//
+// The damping is one multiple of the identity, so parameters of very
+// different sizes converge slowly, and the step test (reason 2) can stop
+// the run while the larger ones have hardly moved: rescale such models.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +33,7 @@ enum MinimizerInfoIndex : int32_t {
     kInfoDamping = 4,        // mu / the largest diagonal element of J'J
     kInfoIterations = 5,
     kInfoReason = 6,
-    kInfoEvaluations = 7,
+    kInfoEvaluations = 7,    // the covariance's included
     kInfoJacobians = 8,
     kInfoSystemsSolved = 9,
 };

@@ -125,6 +125,102 @@ TEST(LeastSquares, EstimatesErrorsAndCorrelationsMatchR)
     }
 }
 
+double Misra1a(const double* b, double x) { return b[0] * (1.0 - std::exp(-b[1] * x)); }
+double Mgh09(const double* b, double x) { return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]); }
+double Thurber(const double* b, double x)
+{
+    return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) /
+           (1.0 + b[4] * x + b[5] * x * x + b[6] * x * x * x);
+}
+
+TEST(LeastSquares, NistCertifiedNonlinearRegressions)
+{
+    // NIST StRD nonlinear regression: the data, both starting values and
+    // the certified estimates of Misra1a, BoxBOD (same model as Misra1a),
+    // MGH09 and Thurber. Standard errors: the certified ones for Misra1a
+    // and Thurber; for BoxBOD and MGH09 R's
+    //   sqrt(diag(vcov(nls(model, data, start = <certified>,
+    //        control = nls.control(maxiter = 0, warnOnly = TRUE)))))
+    // which agree with the certified ones to 6 digits. Run with epsilon
+    // 1e-15. A start may end otherwise; the table names the reason: from
+    // Misra1a's first start the damping, one multiple of the identity for
+    // parameters of sizes 500 and 1e-4, holds the large one still while
+    // the small one settles, and the step test stops there (reason 2, short
+    // of the certified values); BoxBOD's first step overflows (reason 7).
+    const std::vector<double> misraX = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
+                                        378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
+    const std::vector<double> misraY = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
+                                        44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
+    const std::vector<double> boxX = {1, 2, 3, 5, 7, 10};
+    const std::vector<double> boxY = {109, 149, 149, 191, 213, 224};
+    const std::vector<double> mghX = {4, 2, 1, 0.5, 0.25, 0.167, 0.125, 0.1, 0.0833, 0.0714, 0.0625};
+    const std::vector<double> mghY = {1.957000E-01, 1.947000E-01, 1.735000E-01, 1.600000E-01,
+                                      8.440000E-02, 6.270000E-02, 4.560000E-02, 3.420000E-02,
+                                      3.230000E-02, 2.350000E-02, 2.460000E-02};
+    const std::vector<double> thurberX = {
+        -3.067, -2.981, -2.921, -2.912, -2.840, -2.797, -2.702, -2.699, -2.633, -2.481,
+        -2.363, -2.322, -1.501, -1.460, -1.274, -1.212, -1.100, -1.046, -0.915, -0.714,
+        -0.566, -0.545, -0.400, -0.309, -0.109, -0.103, 0.010,  0.119,  0.377,  0.790,
+        0.963,  1.006,  1.115,  1.572,  1.841,  2.047,  2.200};
+    const std::vector<double> thurberY = {
+        80.574,   84.248,   87.264,   87.195,   89.076,   89.608,   89.868,   90.101,
+        92.405,   95.854,   100.696,  101.060,  401.672,  390.724,  567.534,  635.316,
+        733.054,  759.087,  894.206,  990.785,  1090.109, 1080.914, 1122.643, 1178.351,
+        1260.531, 1273.514, 1288.339, 1327.543, 1353.863, 1414.509, 1425.208, 1421.384,
+        1442.962, 1464.350, 1468.705, 1447.894, 1457.628};
+    const std::vector<double> misraB = {2.3894212918E+02, 5.5015643181E-04};
+    const std::vector<double> misraSe = {2.7070075241E+00, 7.2668688436E-06};
+    const std::vector<double> boxB = {2.1380940889E+02, 5.4723748542E-01};
+    const std::vector<double> boxSe = {1.235452e+01, 1.045599e-01};
+    const std::vector<double> mghB = {1.9280693458E-01, 1.9128232873E-01, 1.2305650693E-01,
+                                      1.3606233068E-01};
+    const std::vector<double> mghSe = {1.143532e-02, 1.963323e-01, 8.084203e-02, 9.002558e-02};
+    const std::vector<double> thurberB = {1.2881396800E+03, 1.4910792535E+03, 5.8323836877E+02,
+                                          7.5416644291E+01, 9.6629502864E-01, 3.9797285797E-01,
+                                          4.9727297349E-02};
+    const std::vector<double> thurberSe = {4.6647963344E+00, 3.9571156086E+01, 2.8698696102E+01,
+                                           5.5675370270E+00, 3.1333340687E-02, 1.4984928198E-02,
+                                           6.5842344623E-03};
+    struct Case {
+        const char* name;
+        double (*f)(const double*, double);
+        const std::vector<double>& x;
+        const std::vector<double>& y;
+        std::vector<double> start;
+        const std::vector<double>& estimates;
+        const std::vector<double>& errors;
+        int32_t failReason;  // 0: reaches the certified values
+    };
+    const Case cases[] = {
+        {"Misra1a start 1", Misra1a, misraX, misraY, {500, 1e-4}, misraB, misraSe, kStopSmallStep},
+        {"Misra1a start 2", Misra1a, misraX, misraY, {250, 5e-4}, misraB, misraSe, 0},
+        {"BoxBOD start 1", Misra1a, boxX, boxY, {1, 1}, boxB, boxSe, kStopInvalidValue},
+        {"BoxBOD start 2", Misra1a, boxX, boxY, {100, 0.75}, boxB, boxSe, 0},
+        {"MGH09 start 1", Mgh09, mghX, mghY, {25, 39, 41.5, 39}, mghB, mghSe, 0},
+        {"MGH09 start 2", Mgh09, mghX, mghY, {0.25, 0.39, 0.415, 0.39}, mghB, mghSe, 0},
+        {"Thurber start 1", Thurber, thurberX, thurberY, {1000, 1000, 400, 40, 0.7, 0.3, 0.03},
+         thurberB, thurberSe, 0},
+        {"Thurber start 2", Thurber, thurberX, thurberY, {1300, 1500, 500, 75, 1.0, 0.4, 0.05},
+         thurberB, thurberSe, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Curve curve{c.x, c.f};
+        const Fit fit = Minimize(curve, c.y, c.start, 5000, 1e-15);
+        if (c.failReason != 0) {
+            EXPECT_EQ(fit.info[kInfoReason], c.failReason);
+            continue;
+        }
+        EXPECT_GE(fit.result, 0) << "reason " << fit.info[kInfoReason];
+        if (fit.result < 0) continue;
+        const int32_t m = static_cast<int32_t>(c.start.size());
+        for (int32_t j = 0; j < m; ++j) {
+            EXPECT_NEAR(fit.p[j], c.estimates[j], 5e-6 * std::fabs(c.estimates[j]) + 1e-4 * c.errors[j]);
+            EXPECT_NEAR(std::sqrt(fit.covariance[j * m + j]), c.errors[j], 1e-4 * c.errors[j]);
+        }
+    }
+}
+
 TEST(LeastSquares, RefusedRunsNeverCallTheModel)
 {
     struct Case {
