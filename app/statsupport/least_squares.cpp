@@ -280,6 +280,10 @@ struct RunArrays {
     bool Take(int32_t n, int32_t m)
     {
         const int64_t nm = static_cast<int64_t>(n) * m;
+        // The allocator counts bytes in 32 bits: a Jacobian beyond that is
+        // refused before anything is taken.
+        if (nm > std::numeric_limits<int32_t>::max() / static_cast<int64_t>(sizeof(double)))
+            return false;
         ::Take(e, n);
         ::Take(hx, n);
         ::Take(jte, m);

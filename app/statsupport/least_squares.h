@@ -55,7 +55,9 @@ enum MinimizerReason : int32_t {
 // reason 7 those of the last accepted step). Answers the iterations done,
 // or -1: for n < m, m < 1, an iteration limit below 0, epsilon not above 0
 // or an info capacity below 10 (the model not called, info untouched),
-// for work arrays not had (reason 9), and for reasons 4 and 7. With a
+// for work arrays not had (reason 9; so is a Jacobian of more than 2^28
+// doubles, beyond the allocator's 32-bit byte count), and for reasons 4
+// and 7. With a
 // covariance array (m * m, row-major) it receives the covariance; every
 // entry is the missing value when none can be had (J'J not invertible,
 // which also sets reason 4; n = m; reason 7 or 9).

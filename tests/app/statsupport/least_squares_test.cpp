@@ -344,6 +344,18 @@ TEST(LeastSquares, WorkArraysNotHad)
         EXPECT_EQ(curve.calls, 0);
         for (double c : fit.covariance) EXPECT_EQ(c, kMissingReal);
     }
+    {
+        SCOPED_TRACE("a Jacobian beyond the allocator's reach");
+        Curve curve{{1, 2, 3, 4, 5, 6}, Line};
+        double p[64] = {};
+        const double x[1] = {0};
+        double info[kMinimizerInfoSize] = {};
+        EXPECT_EQ(MinimizeLeastSquares(EvaluateCurve, p, x, 64, 1 << 23, 10, 1e-10, info,
+                                       kMinimizerInfoSize, nullptr, &curve),
+                  -1);
+        EXPECT_EQ(info[kInfoReason], kStopNoMemory);
+        EXPECT_EQ(curve.calls, 0);
+    }
     const double a[4] = {2, 1, 1, 3};
     const double b[2] = {1, 2};
     double x[2] = {-1, -1}, inverse[4] = {};
