@@ -127,6 +127,11 @@ TEST(LeastSquares, EstimatesErrorsAndCorrelationsMatchR)
 
 double Misra1a(const double* b, double x) { return b[0] * (1.0 - std::exp(-b[1] * x)); }
 double Mgh09(const double* b, double x) { return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]); }
+double Eckerle4(const double* b, double x)
+{
+    const double z = (x - b[2]) / b[1];
+    return b[0] / b[1] * std::exp(-0.5 * z * z);
+}
 double Thurber(const double* b, double x)
 {
     return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) /
@@ -137,8 +142,8 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
 {
     // NIST StRD nonlinear regression: the data, both starting values and
     // the certified estimates of Misra1a, BoxBOD (same model as Misra1a),
-    // MGH09 and Thurber. Standard errors: the certified ones for Misra1a
-    // and Thurber; for BoxBOD and MGH09 R's
+    // MGH09, Eckerle4 and Thurber. Standard errors: the certified ones for
+    // Misra1a, Eckerle4 and Thurber; for BoxBOD and MGH09 R's
     //   sqrt(diag(vcov(nls(model, data, start = <certified>,
     //        control = nls.control(maxiter = 0, warnOnly = TRUE)))))
     // which agree with the certified ones to 6 digits. Run with epsilon
@@ -168,6 +173,18 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
         733.054,  759.087,  894.206,  990.785,  1090.109, 1080.914, 1122.643, 1178.351,
         1260.531, 1273.514, 1288.339, 1327.543, 1353.863, 1414.509, 1425.208, 1421.384,
         1442.962, 1464.350, 1468.705, 1447.894, 1457.628};
+    const std::vector<double> eckerleX = {
+        400.0, 405.0, 410.0, 415.0, 420.0, 425.0, 430.0, 435.0, 436.5, 438.0, 439.5, 441.0,
+        442.5, 444.0, 445.5, 447.0, 448.5, 450.0, 451.5, 453.0, 454.5, 456.0, 457.5, 459.0,
+        460.5, 462.0, 463.5, 465.0, 470.0, 475.0, 480.0, 485.0, 490.0, 495.0, 500.0};
+    const std::vector<double> eckerleY = {
+        0.0001575, 0.0001699, 0.0002350, 0.0003102, 0.0004917, 0.0008710, 0.0017418,
+        0.0046400, 0.0065895, 0.0097302, 0.0149002, 0.0237310, 0.0401683, 0.0712559,
+        0.1264458, 0.2073413, 0.2902366, 0.3445623, 0.3698049, 0.3668534, 0.3106727,
+        0.2078154, 0.1164354, 0.0616764, 0.0337200, 0.0194023, 0.0117831, 0.0074357,
+        0.0022732, 0.0008800, 0.0004579, 0.0002345, 0.0001586, 0.0001143, 0.0000710};
+    const std::vector<double> eckerleB = {1.5543827178E+00, 4.0888321754E+00, 4.5154121844E+02};
+    const std::vector<double> eckerleSe = {1.5408051163E-02, 4.6803020753E-02, 4.6800518816E-02};
     const std::vector<double> misraB = {2.3894212918E+02, 5.5015643181E-04};
     const std::vector<double> misraSe = {2.7070075241E+00, 7.2668688436E-06};
     const std::vector<double> boxB = {2.1380940889E+02, 5.4723748542E-01};
@@ -198,6 +215,8 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
         {"BoxBOD start 2", Misra1a, boxX, boxY, {100, 0.75}, boxB, boxSe, 0},
         {"MGH09 start 1", Mgh09, mghX, mghY, {25, 39, 41.5, 39}, mghB, mghSe, 0},
         {"MGH09 start 2", Mgh09, mghX, mghY, {0.25, 0.39, 0.415, 0.39}, mghB, mghSe, 0},
+        {"Eckerle4 start 1", Eckerle4, eckerleX, eckerleY, {1, 10, 500}, eckerleB, eckerleSe, 0},
+        {"Eckerle4 start 2", Eckerle4, eckerleX, eckerleY, {1.5, 5, 450}, eckerleB, eckerleSe, 0},
         {"Thurber start 1", Thurber, thurberX, thurberY, {1000, 1000, 400, 40, 0.7, 0.3, 0.03},
          thurberB, thurberSe, 0},
         {"Thurber start 2", Thurber, thurberX, thurberY, {1300, 1500, 500, 75, 1.0, 0.4, 0.05},
@@ -214,8 +233,11 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
         EXPECT_GE(fit.result, 0) << "reason " << fit.info[kInfoReason];
         if (fit.result < 0) continue;
         const int32_t m = static_cast<int32_t>(c.start.size());
+        // Eckerle4's b1 and b2 are determined up to a common sign.
+        const bool signFree = c.f == Eckerle4 && fit.p[0] < 0 && fit.p[1] < 0;
         for (int32_t j = 0; j < m; ++j) {
-            EXPECT_NEAR(fit.p[j], c.estimates[j], 5e-6 * std::fabs(c.estimates[j]) + 1e-4 * c.errors[j]);
+            const double estimate = signFree && j < 2 ? -fit.p[j] : fit.p[j];
+            EXPECT_NEAR(estimate, c.estimates[j], 5e-6 * std::fabs(c.estimates[j]) + 1e-4 * c.errors[j]);
             EXPECT_NEAR(std::sqrt(fit.covariance[j * m + j]), c.errors[j], 1e-4 * c.errors[j]);
         }
     }
