@@ -127,6 +127,7 @@ TEST(LeastSquares, EstimatesErrorsAndCorrelationsMatchR)
 
 double Misra1a(const double* b, double x) { return b[0] * (1.0 - std::exp(-b[1] * x)); }
 double Mgh09(const double* b, double x) { return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]); }
+double Chwirut2(const double* b, double x) { return std::exp(-b[0] * x) / (b[1] + b[2] * x); }
 double Eckerle4(const double* b, double x)
 {
     const double z = (x - b[2]) / b[1];
@@ -142,8 +143,8 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
 {
     // NIST StRD nonlinear regression: the data, both starting values and
     // the certified estimates of Misra1a, BoxBOD (same model as Misra1a),
-    // MGH09, Eckerle4 and Thurber. Standard errors: the certified ones for
-    // Misra1a, Eckerle4 and Thurber; for BoxBOD and MGH09 R's
+    // MGH09, Chwirut2, Eckerle4 and Thurber. Standard errors: the certified
+    // ones for Misra1a, Chwirut2, Eckerle4 and Thurber; for BoxBOD and MGH09 R's
     //   sqrt(diag(vcov(nls(model, data, start = <certified>,
     //        control = nls.control(maxiter = 0, warnOnly = TRUE)))))
     // which agree with the certified ones to 6 digits. Run with epsilon
@@ -173,6 +174,19 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
         733.054,  759.087,  894.206,  990.785,  1090.109, 1080.914, 1122.643, 1178.351,
         1260.531, 1273.514, 1288.339, 1327.543, 1353.863, 1414.509, 1425.208, 1421.384,
         1442.962, 1464.350, 1468.705, 1447.894, 1457.628};
+    const std::vector<double> chwirutX = {
+        0.5,  1.0,  1.75, 3.75, 5.75, 0.875, 2.25, 3.25, 5.25, 0.75, 1.75, 2.75, 4.75, 0.625,
+        1.25, 2.25, 4.25, 0.5,  3.0,  0.75,  3.0,  1.5,  6.0,  3.0,  6.0,  1.5,  3.0,  0.5,
+        2.0,  4.0,  0.75, 2.0,  5.0,  0.75,  2.25, 3.75, 5.75, 3.0,  0.75, 2.5,  4.0,  0.75,
+        2.5,  4.0,  0.75, 2.5,  4.0,  0.5,   6.0,  3.0,  0.5,  2.75, 0.5,  1.75};
+    const std::vector<double> chwirutY = {
+        92.9,  57.1, 31.05, 11.5875, 8.025, 63.6,  21.4,  14.25, 8.475, 63.8,  26.8,
+        16.4625, 7.125, 67.3, 41.0, 21.15, 8.175, 81.5,  13.12, 59.9,  14.62, 32.9,
+        5.44,  12.56, 5.44,  32.0,  13.95, 75.8,  20.0,  10.42, 59.5,  21.67, 8.55,
+        62.0,  20.2,  7.76,  3.75,  11.81, 54.7,  23.7,  11.55, 61.3,  17.7,  8.74,
+        59.2,  16.3,  8.62,  81.0,  4.87,  14.62, 81.7,  17.17, 81.3,  28.9};
+    const std::vector<double> chwirutB = {1.6657666537E-01, 5.1653291286E-03, 1.2150007096E-02};
+    const std::vector<double> chwirutSe = {3.8303286810E-02, 6.6621605126E-04, 1.5304234767E-03};
     const std::vector<double> eckerleX = {
         400.0, 405.0, 410.0, 415.0, 420.0, 425.0, 430.0, 435.0, 436.5, 438.0, 439.5, 441.0,
         442.5, 444.0, 445.5, 447.0, 448.5, 450.0, 451.5, 453.0, 454.5, 456.0, 457.5, 459.0,
@@ -215,6 +229,8 @@ TEST(LeastSquares, NistCertifiedNonlinearRegressions)
         {"BoxBOD start 2", Misra1a, boxX, boxY, {100, 0.75}, boxB, boxSe, 0},
         {"MGH09 start 1", Mgh09, mghX, mghY, {25, 39, 41.5, 39}, mghB, mghSe, 0},
         {"MGH09 start 2", Mgh09, mghX, mghY, {0.25, 0.39, 0.415, 0.39}, mghB, mghSe, 0},
+        {"Chwirut2 start 1", Chwirut2, chwirutX, chwirutY, {0.1, 0.01, 0.02}, chwirutB, chwirutSe, 0},
+        {"Chwirut2 start 2", Chwirut2, chwirutX, chwirutY, {0.15, 0.008, 0.010}, chwirutB, chwirutSe, 0},
         {"Eckerle4 start 1", Eckerle4, eckerleX, eckerleY, {1, 10, 500}, eckerleB, eckerleSe, 0},
         {"Eckerle4 start 2", Eckerle4, eckerleX, eckerleY, {1.5, 5, 450}, eckerleB, eckerleSe, 0},
         {"Thurber start 1", Thurber, thurberX, thurberY, {1000, 1000, 400, 40, 0.7, 0.3, 0.03},
