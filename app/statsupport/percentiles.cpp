@@ -1,5 +1,7 @@
 #include "app/statsupport/percentiles.h"
 
+#include <cmath>
+
 #include "app/base/number_format.h"
 #include "app/base/small_utilities.h"
 #include "support/numbers.h"
@@ -7,8 +9,9 @@
 bool SortedArrayPercentile(const double* a, int32_t n, double p, double& value)
 {
     const double rank = p * static_cast<double>(n) / 100.0 + 0.5;
-    if (n < 1 || rank < 1.0) {
-        value = n < 1 ? kMissingReal : a[1];
+    // A p that is no number has no rank: it would truncate to no index.
+    if (n < 1 || std::isnan(rank) || rank < 1.0) {
+        value = n < 1 || std::isnan(rank) ? kMissingReal : a[1];
         return false;
     }
     if (rank > static_cast<double>(n)) {
@@ -32,8 +35,8 @@ bool SelectedPercentile(double* a, int32_t n, double p, double& value)
             if (a[i] < m) m = a[i];
         return m;
     };
-    if (n < 1 || rank < 1.0) {
-        value = n < 1 ? kMissingReal : smallestFrom(1);
+    if (n < 1 || std::isnan(rank) || rank < 1.0) {
+        value = n < 1 || std::isnan(rank) ? kMissingReal : smallestFrom(1);
         return false;
     }
     if (rank > static_cast<double>(n)) {

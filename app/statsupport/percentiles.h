@@ -7,7 +7,8 @@
 
 // The percentile p (in percent) by the rank p * n / 100 + 0.5, linear
 // between neighbours. value is always written: below rank 1 the first
-// element and false, above rank n the last and false.
+// element and false, above rank n the last and false; for a p that is not
+// a number (or n < 1) the missing value and false.
 bool SortedArrayPercentile(const double* a, int32_t n, double p, double& value);
 // The same percentile of an unsorted array, which is reordered: the one or
 // two order statistics it needs are selected, not the whole array sorted,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/base/number_format.h"
@@ -71,6 +72,12 @@ TEST(Percentiles, RanksOutsideTheSampleGiveTheEndsAndFalse)
     EXPECT_EQ(v, 2.5);
     EXPECT_TRUE(SortedArrayPercentile(a, 4, 25, v)); // a whole rank
     EXPECT_EQ(v, 1.5);
+    double b[] = {0, 3, 1, 4, 2};
+    EXPECT_FALSE(SortedArrayPercentile(a, 4, std::nan(""), v));
+    EXPECT_EQ(v, kMissingReal);
+    v = 0;
+    EXPECT_FALSE(SelectedPercentile(b, 4, std::nan(""), v));
+    EXPECT_EQ(v, kMissingReal);
 }
 
 TEST(Percentiles, PercentRankEdges)
