@@ -14,6 +14,8 @@
 #include "app/formula/machine_services.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
+#include "app/script/script_names.h"
+#include "app/script/script_variables.h"
 #include "app/graphs/window_capture.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/frame_window.h"
@@ -79,6 +81,24 @@ void ConnectFormulasToWorksheet()
     SetTextFunctionServices(WorksheetTextFunctionServices());
 }
 
+// What the formula language reads of the script language above it: the
+// workspace variables, the name rule and the X value. User functions and
+// SCRIPT{ blocks wait for their module.
+void ConnectFormulasToScripts()
+{
+    ScriptVariableServices variables = GetScriptVariableServices();
+    variables.FindScriptVariable = FindScriptVariable;
+    variables.ClearScriptVariable = ClearScriptVariableValue;
+    variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
+    variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
+    SetScriptVariableServices(variables);
+    FormulaCompilerServices compiler = GetFormulaCompilerServices();
+    compiler.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
+    compiler.IsValidVariableName = IsValidVariableName;
+    compiler.GetFormulaX = GetFormulaX;
+    SetFormulaCompilerServices(compiler);
+}
+
 } // namespace
 
 void ConnectProgram()
@@ -88,4 +108,5 @@ void ConnectProgram()
     if (!IsStartupHooksFilled()) SetStartupHooks({StartGdiplus, ShiftKeyHeld});
     ConnectWorksheetToDocument();
     ConnectFormulasToWorksheet();
+    ConnectFormulasToScripts();
 }

@@ -64,7 +64,6 @@ const WiredRecord kRecords[] = {
 // The records still waiting for the module that fills them. A record comes
 // off this list in the change that builds its module.
 const std::map<std::string, std::string> kWaiting = {
-    {"ScriptVariableServices", "the script language's workspace (app/script)"},
     {"StatisticalTableServices",
      "the studentized range and Kolmogorov-Smirnov tables (app/statsupport), the ROC area "
      "correlation (app/procedures/roc) and the Bland-Altman sample size "
