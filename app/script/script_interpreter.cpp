@@ -30,6 +30,7 @@ namespace {
 
 constexpr int32_t kConsoleLineCapacity = 1024;
 constexpr int32_t kBareExpressionMax = 255;
+constexpr int32_t kScriptEvaluationRow = 1;
 // The stack a chain of nested runs may take before the run is refused, a
 // backstop behind the nesting limit for frames the limit does not count.
 constexpr uintptr_t kScriptStackBudget = 4u << 20;
@@ -431,7 +432,10 @@ double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet)
 {
     CompileError = {};
     ClearMathError();
-    const double number = EvaluateFormulaText(-1, -1, text, out, format);
+    // A script has no cell of its own; the machine reads a written
+    // reference where it stands only from a data row, so the text is
+    // evaluated as from row 1 of no column.
+    const double number = EvaluateFormulaText(-1, kScriptEvaluationRow, text, out, format);
     gLastKind = VmResultKind;
     if (!quiet) {
         if (CompileError.Failed) {

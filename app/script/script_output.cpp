@@ -107,8 +107,9 @@ bool ReadListItem(WideSpan buffer, bool parenthesised)
             if (!IsScriptRunDone()) SkipBlanks(0);
             continue;
         }
-        if (c == u'"' || c == u'\'' || c == u'(' || c == u'[') {
-            const WCHAR close = c == u'(' ? u')' : c == u'[' ? u']' : c;
+        // A matrix literal in braces is one item too.
+        if (c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == u'{') {
+            const WCHAR close = c == u'(' ? u')' : c == u'[' ? u']' : c == u'{' ? u'}' : c;
             const bool quoted = c == close;
             int32_t depth = 0;
             const uint32_t groupStart = n;
