@@ -141,7 +141,8 @@ bool ReadListItem(WideSpan buffer, bool parenthesised)
         RaiseScriptError(parenthesised ? 12 : 15, Pos());
         return false;
     }
-    if (At(Pos()) == separator || At(Pos()) == u',') Pos() += 1;
+    // A separator that is also the statement's end stays for the executor.
+    if (At(Pos()) == u',' || (separator != u';' && At(Pos()) == separator)) Pos() += 1;
     return n > 0;
 }
 
