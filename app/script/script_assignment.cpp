@@ -6,6 +6,7 @@
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value.h"
 #include "app/matrix/matrix_value_building.h"
+#include "app/script/script_code_cache.h"
 #include "app/script/script_names.h"
 #include "app/script/script_output.h"
 #include "app/script/script_variables.h"
@@ -54,6 +55,8 @@ bool ReadIndex(ScriptBlock& block, std::u16string_view stops, int64_t& value)
 
 void StoreInCell(int32_t column, int32_t row, const AssignedValue& value)
 {
+    // A new heading may name what a kept code took for something else.
+    if (row == 0) ForgetScriptCode();
     NameString text;
     switch (value.kind) {
     case kScriptNumber: SetCellNumber(column, row, value.number, kAutomaticDecimals); return;

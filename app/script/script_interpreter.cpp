@@ -13,6 +13,7 @@
 #include "app/matrix/matrix_value.h"
 #include "app/script/console_services.h"
 #include "app/script/pending.h"
+#include "app/script/script_code_cache.h"
 #include "app/script/script_assignment.h"
 #include "app/script/script_control.h"
 #include "app/script/script_errors.h"
@@ -283,7 +284,11 @@ void RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& res
     state.result = &result;
     ScriptRunState* outer = gRun;
     const bool outermost = gStackBase == 0;
-    if (outermost) gStackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (outermost) {
+        gStackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        // Headings, column types and functions may have changed since.
+        ForgetScriptCode();
+    }
     gRun = &state;
     bool broke = false;
     ExecuteBlock(false, u"", broke);
@@ -435,7 +440,9 @@ double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet)
     // A script has no cell of its own; the machine reads a written
     // reference where it stands only from a data row, so the text is
     // evaluated as from row 1 of no column.
-    const double number = EvaluateFormulaText(-1, kScriptEvaluationRow, text, out, format);
+    double number = 0.0;
+    if (!EvaluateKeptCode(text, kScriptEvaluationRow, out, format, number))
+        number = EvaluateFormulaText(-1, kScriptEvaluationRow, text, out, format);
     gLastKind = VmResultKind;
     if (!quiet) {
         if (CompileError.Failed) {

@@ -14,6 +14,7 @@
 #include "app/matrix/matrix_value_text.h"
 #include "app/script/console_services.h"
 #include "app/script/script_assignment.h"
+#include "app/script/script_code_cache.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
@@ -248,6 +249,7 @@ void ExecuteInputStatement(ScriptBlock& block)
     case kTargetCell:
     case kTargetColumn:
         if (!CheckTargetCell(target.column, target.row, Pos())) return;
+        if (target.row == 0) ForgetScriptCode();
         SetCellText(static_cast<int32_t>(target.column), static_cast<int32_t>(target.row), value);
         MarkDataChanged();
         break;

@@ -40,6 +40,22 @@ uint32_t InsertListRow(WideView)
 }
 void DeleteListRow(uint32_t) {}
 
+// Names are compared ignoring case by the locale; two plain ASCII names
+// need no collation for that.
+bool SameName(WideView stored, WideView name)
+{
+    const uint32_t n = stored.length();
+    if (n != name.length()) return StringsEqualNoCase(stored, name);
+    for (uint32_t i = 0; i < n; ++i) {
+        WCHAR a = stored.at(i), b = name.at(i);
+        if (a >= 0x80 || b >= 0x80) return StringsEqualNoCase(stored, name);
+        if (a >= u'a' && a <= u'z') a = WCHAR(a - 32);
+        if (b >= u'a' && b <= u'z') b = WCHAR(b - 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
 void Unlink(ScriptVariable* v)
 {
     v->linkedColumn = kScriptVariableUnlinked;
@@ -66,7 +82,7 @@ ScriptVariable* FindScriptVariable(WideView name)
 {
     if (name.length() == 0) return nullptr;
     for (VariableNode* node = gHead; node != nullptr; node = node->next)
-        if (StringsEqualNoCase(node->name, name)) return &node->value;
+        if (SameName(node->name, name)) return &node->value;
     return nullptr;
 }
 
@@ -190,7 +206,7 @@ bool DeleteScriptVariable(WideView name)
 {
     if (name.length() == 0) return false;
     VariableNode** link = &gHead;
-    while (*link != nullptr && !StringsEqualNoCase((*link)->name, name)) link = &(*link)->next;
+    while (*link != nullptr && !SameName((*link)->name, name)) link = &(*link)->next;
     if (*link == nullptr) return false;
     VariableNode* node = *link;
     *link = node->next;

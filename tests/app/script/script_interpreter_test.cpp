@@ -3,6 +3,8 @@
 // error line and message of a failed run.
 #include "tests/app/script/script_fixture.h"
 
+#include "app/script/script_code_cache.h"
+
 namespace script_test {
 namespace {
 
@@ -59,6 +61,32 @@ TEST_P(RunCases, WriteWhatTheyShould)
 
 INSTANTIATE_TEST_SUITE_P(Script, RunCases, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// Kept compiled code changes nothing a script can see.
+TEST_F(ScriptTest, TheCasesWriteTheSameWithoutKeptCode)
+{
+    SetScriptCodeCache(false);
+    for (const RunCase& c : kRuns) {
+        InitScriptVariables();
+        EXPECT_EQ(Run(c.text, c.console), c.output) << c.name;
+    }
+    SetScriptCodeCache(true);
+}
+
+TEST_F(ScriptTest, KeptCodeFollowsNewVariablesAndHeadings)
+{
+    // A renamed heading no longer names its column on the second pass.
+    const std::u16string_view text = u"for (i = 1; i <= 2; i++) { print Age; A0 = \"Other\"; }";
+    PutText(0, 0, u"Age");
+    SetCellNumber(0, 1, 7, -1);
+    const std::u16string kept = Run(text);
+    SetScriptCodeCache(false);
+    PutText(0, 0, u"Age");
+    const std::u16string fresh = Run(text);
+    SetScriptCodeCache(true);
+    EXPECT_EQ(kept, fresh);
+    EXPECT_EQ(kept.substr(0, 4), u"7Age");
+}
 
 TEST_F(ScriptTest, TheConsoleKeepsABareExpressionsValueInX)
 {
