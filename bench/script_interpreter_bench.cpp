@@ -70,7 +70,7 @@ void RunText(benchmark::State& state, std::u16string_view text, const char* labe
 
 void BM_CountingLoop(benchmark::State& state)
 {
-    RunText(state, u"s=0; for (i=1; i<=10000000; i++) s=s+i;", "R for loop of 1e7: 0.36 s");
+    RunText(state, u"s=0; for (i=1; i<=10000000; i++) s=s+i;", "R for loop of 1e7: 0.153 s");
 }
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -78,7 +78,7 @@ void BM_MatrixLoop(benchmark::State& state)
 {
     RunText(state,
             u"a = MRND(200, 200); for (k=1; k<=50; k++) { b = INV(a); c = a*b; t = TRACE(c); }",
-            "R solve, %*%, sum(diag()) x 50 at 200: 0.65 s");
+            "R solve, %*%, sum(diag()) x 50 at 200: 0.431 s");
 }
 BENCHMARK(BM_MatrixLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -86,7 +86,7 @@ void BM_FillMatrix(benchmark::State& state)
 {
     RunText(state,
             u"m = MRND(100, 100); for (i=1; i<=100; i++) { for (j=1; j<=100; j++) { m[i,j] = i + j; } }",
-            "R m[i, j] <- i + j, 100 x 100: 0.004 s");
+            "R m[i, j] <- i + j, 100 x 100: 0.005 s");
 }
 BENCHMARK(BM_FillMatrix)->Unit(benchmark::kMillisecond)->Iterations(3);
 

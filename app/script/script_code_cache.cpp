@@ -21,7 +21,16 @@ constexpr size_t kMaxKeptTexts = 4096;
 
 bool gOn = true;
 uint64_t gVariableGeneration = 0;
-std::unordered_map<std::u16string, std::vector<uint8_t>> gCode;
+// Looked up by the text as it stands, without making a string of it.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
+};
+std::unordered_map<std::u16string, std::vector<uint8_t>, TextHash, TextEqual> gCode;
 
 const std::vector<uint8_t>* Compiled(WideView text)
 {
@@ -29,7 +38,7 @@ const std::vector<uint8_t>* Compiled(WideView text)
         gCode.clear();
         gVariableGeneration = ScriptVariableListGeneration();
     }
-    std::u16string key(text.view());
+    const std::u16string_view key = text.view();
     const auto found = gCode.find(key);
     if (found != gCode.end()) return &found->second;
     uint8_t code[kFormulaCodeCapacity];
@@ -39,7 +48,7 @@ const std::vector<uint8_t>* Compiled(WideView text)
     // not kept, as the names it saw are gone.
     if (gVariableGeneration != ScriptVariableListGeneration()) return nullptr;
     if (gCode.size() >= kMaxKeptTexts) gCode.clear();
-    return &gCode.emplace(std::move(key), std::vector<uint8_t>(code, code + length)).first->second;
+    return &gCode.emplace(std::u16string(key), std::vector<uint8_t>(code, code + length)).first->second;
 }
 
 } // namespace

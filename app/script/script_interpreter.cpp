@@ -231,7 +231,11 @@ const StatementTest kStatementTests[] = {
 
 void RunStatement(ScriptBlock& block)
 {
+    const WCHAR first = At(Pos());
     for (const StatementTest& row : kStatementTests) {
+        // Most statements are assignments: a keyword or literal whose first
+        // character differs is passed over without reading further.
+        if ((row.test == Test::Literal || row.test == Test::Keyword) && row.text[0] != first) continue;
         switch (row.test) {
         case Test::Literal:
             if (!MatchText(row.text)) continue;
