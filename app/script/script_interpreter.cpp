@@ -24,7 +24,6 @@
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
 
-// Set when the console window is destroyed; every block then stops.
 bool ConsoleClosed = false;
 
 namespace {

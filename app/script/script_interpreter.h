@@ -26,6 +26,9 @@ constexpr int32_t kMaxScriptNesting = 512;
 // beyond 32 bits read as this, never converted.
 constexpr int64_t kScriptIntegerOutOfRange = INT64_MAX;
 
+// Set when the console window is destroyed: every running block stops.
+extern bool ConsoleClosed;
+
 struct ScriptRunState {
     WCHAR* text;
     int32_t length;
