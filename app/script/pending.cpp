@@ -1,7 +1,6 @@
 #include "app/script/pending.h"
 
-void InitScriptVariables() {}
 void InitConsoleModule() {}
-void InitScriptInterpreterModule() {}
 void InitUserFunctionsModule() {}
+void FreeTemporaryUserFunctions() {}
 bool HandleScriptWindowCommand(HWND) { return false; }

@@ -36,6 +36,8 @@
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"
 #include "app/script/pending.h"
+#include "app/script/script_interpreter.h"
+#include "app/script/script_variables.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/command_line.h"
 #include "app/shell/frame_window.h"

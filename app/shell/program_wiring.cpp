@@ -17,6 +17,8 @@
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
 #include "app/procedures/descriptive/studentized_range.h"
+#include "app/script/script_names.h"
+#include "app/script/script_variables.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
@@ -97,6 +99,24 @@ void ConnectFormulasToStatistics()
     SetStatisticalTableServices(services);
 }
 
+// What the formula language reads of the script language above it: the
+// workspace variables, the name rule and the X value. User functions and
+// SCRIPT{ blocks wait for their module.
+void ConnectFormulasToScripts()
+{
+    ScriptVariableServices variables = GetScriptVariableServices();
+    variables.FindScriptVariable = FindScriptVariable;
+    variables.ClearScriptVariable = ClearScriptVariableValue;
+    variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
+    variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
+    SetScriptVariableServices(variables);
+    FormulaCompilerServices compiler = GetFormulaCompilerServices();
+    compiler.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
+    compiler.IsValidVariableName = IsValidVariableName;
+    compiler.GetFormulaX = GetFormulaX;
+    SetFormulaCompilerServices(compiler);
+}
+
 } // namespace
 
 void ConnectProgram()
@@ -107,4 +127,5 @@ void ConnectProgram()
     ConnectWorksheetToDocument();
     ConnectFormulasToWorksheet();
     ConnectFormulasToStatistics();
+    ConnectFormulasToScripts();
 }

@@ -802,7 +802,12 @@ void GtkWait(const int* descriptors, int count, DWORD timeoutMs)
     Lost();
 }
 
-const QvHostDriver kGtk = {"gtk", GtkWindowChanged, GtkCursorChanged, GtkWait};
+void GtkBell()
+{
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
+}
+
+const QvHostDriver kGtk = {"gtk", GtkWindowChanged, GtkCursorChanged, GtkWait, GtkBell};
 
 int OnIoError(Display*)
 {

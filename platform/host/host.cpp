@@ -22,8 +22,9 @@ void HeadlessWait(const int* descriptors, int count, DWORD timeoutMs)
     poll(fds, static_cast<nfds_t>(n), timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
 }
 
+// Nobody hears a bell without a display.
 const QvHostDriver kHeadless = {"headless", HeadlessWindowChanged, HeadlessCursorChanged,
-                                HeadlessWait};
+                                HeadlessWait, nullptr};
 const QvHostDriver* g_driver = &kHeadless;
 
 constexpr UINT kAltModifier = 0x100;
@@ -57,6 +58,14 @@ void HostPoll()
 }
 
 } // namespace qvplatform
+
+// The host's bell stands for the tone; its pitch and length are not
+// the display's to choose.
+QV_EXTERN_C BOOL WINAPI Beep(DWORD, DWORD)
+{
+    if (g_driver->Bell) g_driver->Bell();
+    return TRUE;
+}
 
 QV_EXTERN_C void QvInstallHost(const QvHostDriver* driver)
 {

@@ -27,6 +27,8 @@ typedef struct QvHostDriver {
     // feeds them in through the QvHost input calls; returns early when one of
     // the layer's descriptors becomes readable.
     void (*Wait)(const int* descriptors, int count, DWORD timeoutMs);
+    // Sounds the display's bell; nil where there is none.
+    void (*Bell)(void);
 } QvHostDriver;
 
 // Where the user's input stands: the windows that have focus, activation

@@ -572,6 +572,10 @@ QV_EXTERN_C_BEGIN
 // ---------------------------------------------------------------------------
 // Window classes. Class names compare case-blind; a class registered by the
 // program is found whatever instance handle a caller passes.
+// Sounds a tone; the display's bell stands for it, nothing is heard
+// headless. Always TRUE.
+QVPLATFORM_API BOOL WINAPI Beep(DWORD frequency, DWORD duration);
+
 QVPLATFORM_API ATOM WINAPI RegisterClassW(const WNDCLASSW* wc);
 QVPLATFORM_API ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc);
 QVPLATFORM_API BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);

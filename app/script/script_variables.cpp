@@ -1,0 +1,253 @@
+#include "app/script/script_variables.h"
+
+#include <cstddef>
+#include <new>
+
+#include "app/base/number_format.h"
+#include "app/base/string_compare.h"
+#include "app/matrix/matrix_value.h"
+#include "app/worksheet/worksheet_store.h"
+
+namespace {
+
+// ScriptVariable stands first, so the machine's record and its node share
+// an address.
+struct VariableNode {
+    ScriptVariable value;
+    VariableNode* next;
+    NameString name;
+    uint32_t listItem;
+};
+static_assert(offsetof(VariableNode, value) == 0);
+
+VariableNode* gHead = nullptr;
+double gFormulaX = 0.0;
+uint64_t gListGeneration = 1;
+// The workspace list view of the script window; the window does not exist
+// yet, so every row operation does nothing.
+HWND gListView = nullptr;
+uint32_t gNextListItem = 0;
+
+const VariableNode* NodeOf(const ScriptVariable* variable)
+{
+    return reinterpret_cast<const VariableNode*>(variable);
+}
+
+uint32_t InsertListRow(WideView)
+{
+    if (gListView == nullptr) return 0;
+    return ++gNextListItem;
+}
+void DeleteListRow(uint32_t) {}
+
+// Names are compared ignoring case by the locale; two plain ASCII names
+// need no collation for that.
+bool SameName(WideView stored, WideView name)
+{
+    const uint32_t n = stored.length();
+    if (n != name.length()) return StringsEqualNoCase(stored, name);
+    for (uint32_t i = 0; i < n; ++i) {
+        WCHAR a = stored.at(i), b = name.at(i);
+        if (a >= 0x80 || b >= 0x80) return StringsEqualNoCase(stored, name);
+        if (a >= u'a' && a <= u'z') a = WCHAR(a - 32);
+        if (b >= u'a' && b <= u'z') b = WCHAR(b - 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+void Unlink(ScriptVariable* v)
+{
+    v->linkedColumn = kScriptVariableUnlinked;
+    v->linkedRow = kScriptVariableUnlinked;
+    v->state = 0;
+}
+
+void FreeValue(ScriptVariable* v)
+{
+    FreeMatrixValue(&v->matrix);
+    v->text[0] = 0;
+}
+
+void FreeNode(VariableNode* node)
+{
+    DeleteListRow(node->listItem);
+    FreeMatrixValue(&node->value.matrix);
+    delete node;
+}
+
+} // namespace
+
+ScriptVariable* FindScriptVariable(WideView name)
+{
+    if (name.length() == 0) return nullptr;
+    for (VariableNode* node = gHead; node != nullptr; node = node->next)
+        if (SameName(node->name, name)) return &node->value;
+    return nullptr;
+}
+
+ScriptVariable* FindOrAddScriptVariable(WideView name)
+{
+    if (ScriptVariable* found = FindScriptVariable(name)) return found;
+    if (name.length() == 0 || name.length() > kNameLength) return nullptr;
+    VariableNode* node = new (std::nothrow) VariableNode{};
+    if (node == nullptr) return nullptr;
+    CopyString(node->name, name);
+    node->value.number = 0.0;
+    node->value.kind = kScriptNumber;
+    Unlink(&node->value);
+    node->next = gHead;
+    gHead = node;
+    node->listItem = InsertListRow(node->name);
+    ++gListGeneration;
+    BumpChangeCounter();
+    return &node->value;
+}
+
+void SetScriptVariableValue(ScriptVariable* variable, double number, WideView text)
+{
+    if (variable == nullptr) return;
+    FreeValue(variable);
+    Unlink(variable);
+    variable->number = number;
+    if (text.length() > 0) {
+        CopyString(WideSpan(variable->text), text);
+        variable->kind = kScriptText;
+    } else {
+        variable->kind = kScriptNumber;
+    }
+    BumpChangeCounter();
+}
+
+void SetScriptVariableNumber(ScriptVariable* variable, double number)
+{
+    SetScriptVariableValue(variable, number, WideView());
+}
+
+void SetScriptVariableText(ScriptVariable* variable, WideView text)
+{
+    if (variable == nullptr) return;
+    FreeValue(variable);
+    Unlink(variable);
+    variable->number = kMissingReal;
+    CopyString(WideSpan(variable->text), text);
+    variable->kind = kScriptText;
+    BumpChangeCounter();
+}
+
+bool SetScriptVariableMatrix(ScriptVariable* variable, const MatrixValue* matrix, uint64_t stamp,
+                             int32_t column, int32_t row)
+{
+    if (variable == nullptr || matrix == nullptr) return false;
+    if (matrix != variable->matrix) {
+        MatrixValue* copy = nullptr;
+        if (!CopyMatrixValue(&copy, matrix)) return false;
+        FreeMatrixValue(&variable->matrix);
+        variable->matrix = copy;
+    }
+    variable->text[0] = 0;
+    variable->number = 0.0;
+    variable->kind = kScriptMatrix;
+    variable->state = stamp;
+    variable->linkedColumn = column;
+    variable->linkedRow = row;
+    if (stamp == 0) BumpChangeCounter();
+    return true;
+}
+
+bool AdoptScriptVariableMatrix(ScriptVariable* variable, MatrixValue* matrix)
+{
+    if (variable == nullptr || matrix == nullptr) return false;
+    if (matrix != variable->matrix) FreeMatrixValue(&variable->matrix);
+    variable->matrix = matrix;
+    variable->text[0] = 0;
+    variable->number = 0.0;
+    variable->kind = kScriptMatrix;
+    Unlink(variable);
+    BumpChangeCounter();
+    return true;
+}
+
+void NoteScriptVariableMatrixChanged(ScriptVariable* variable)
+{
+    if (variable == nullptr) return;
+    Unlink(variable);
+    BumpChangeCounter();
+}
+
+void SetScriptVariableComplex(ScriptVariable* variable, const ComplexNumber& complex)
+{
+    if (variable == nullptr) return;
+    FreeValue(variable);
+    Unlink(variable);
+    variable->number = 0.0;
+    variable->complex = complex;
+    variable->kind = kScriptComplex;
+    BumpChangeCounter();
+}
+
+void ClearScriptVariableValue(ScriptVariable* variable)
+{
+    if (variable == nullptr) return;
+    FreeValue(variable);
+    Unlink(variable);
+    variable->number = kMissingReal;
+    variable->kind = kScriptText;
+}
+
+ScriptVariable* ClearScriptVariable(WideView name)
+{
+    ScriptVariable* variable = FindScriptVariable(name);
+    ClearScriptVariableValue(variable);
+    return variable;
+}
+
+bool DeleteScriptVariable(WideView name)
+{
+    if (name.length() == 0) return false;
+    VariableNode** link = &gHead;
+    while (*link != nullptr && !SameName((*link)->name, name)) link = &(*link)->next;
+    if (*link == nullptr) return false;
+    VariableNode* node = *link;
+    *link = node->next;
+    FreeNode(node);
+    ++gListGeneration;
+    BumpChangeCounter();
+    return true;
+}
+
+void ClearAllScriptVariables()
+{
+    while (gHead != nullptr) {
+        VariableNode* node = gHead;
+        gHead = node->next;
+        FreeNode(node);
+    }
+    ++gListGeneration;
+}
+
+ScriptVariable* FirstScriptVariable() { return gHead != nullptr ? &gHead->value : nullptr; }
+
+ScriptVariable* NextScriptVariable(const ScriptVariable* variable)
+{
+    const VariableNode* next = variable != nullptr ? NodeOf(variable)->next : nullptr;
+    return next != nullptr ? const_cast<ScriptVariable*>(&next->value) : nullptr;
+}
+
+WideView ScriptVariableName(const ScriptVariable* variable)
+{
+    return variable != nullptr ? WideView(NodeOf(variable)->name) : WideView();
+}
+
+uint64_t ScriptVariableListGeneration() { return gListGeneration; }
+
+void SetFormulaX(double x) { gFormulaX = x; }
+double GetFormulaX() { return gFormulaX; }
+
+void InitScriptVariables()
+{
+    ClearAllScriptVariables();
+    gFormulaX = 0.0;
+    gListView = nullptr;
+    gNextListItem = 0;
+}

@@ -1,0 +1,105 @@
+// Script text as a user types or loads it: any text run in console and in
+// editor mode on a small sheet, with a console that keeps what it is given,
+// must end without a crash or a leak. The first byte chooses the mode; the
+// rest is read as UTF-16 code units, so lone surrogates come in too. The
+// fake user presses Esc before each run, which the interpreter sees at its
+// first poll, after a few thousand statements: a text that loops ends.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "app/base/long_operation.h"
+#include "app/base/number_format.h"
+#include "app/formula/formula_compiler.h"
+#include "app/formula/formula_sheet.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
+#include "app/matrix/matrix_value.h"
+#include "app/script/console_services.h"
+#include "app/script/script_interpreter.h"
+#include "app/script/script_names.h"
+#include "app/script/script_variables.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/worksheet/formula_cells.h"
+#include "app/worksheet/worksheet_store.h"
+#include "platform/core.h"
+#include "platform/user.h"
+
+namespace {
+
+size_t gWritten = 0;
+
+void Prepare()
+{
+    NumberFormat.DecimalSymbol = u'.';
+    NumberFormat.ListSeparator = u',';
+    SetWorksheetDocumentHooks(WorksheetDocumentHooks{});
+    InitWorksheetStoreModule();
+    if (!InitWorksheetStore()) std::abort();
+    ConnectFormulaMachine();
+    SetFormulaMachineSheet(WorksheetMachineSheet());
+    SetTextFunctionServices(WorksheetTextFunctionServices());
+    SetFormulaSheetServices(WorksheetSheetServices());
+    FormulaCompilerServices compiler = GetFormulaCompilerServices();
+    AddWorksheetCompilerServices(compiler);
+    compiler.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
+    compiler.IsValidVariableName = IsValidVariableName;
+    compiler.GetFormulaX = GetFormulaX;
+    SetFormulaCompilerServices(compiler);
+    ScriptVariableServices variables = GetScriptVariableServices();
+    variables.FindScriptVariable = FindScriptVariable;
+    variables.ClearScriptVariable = ClearScriptVariableValue;
+    variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
+    variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
+    SetScriptVariableServices(variables);
+    ConsoleServices console{};
+    console.WriteConsoleText = [](WideView text) { gWritten += text.length(); };
+    console.WriteConsoleLineEnd = [] { ++gWritten; };
+    console.ClearConsoleOutput = [] { gWritten = 0; };
+    console.ReadConsoleLine = [](WideSpan line) {
+        CopyString(line, WideView(u"12"));
+        return (gWritten & 1) == 0;
+    };
+    console.ConsoleExists = [] { return true; };
+    SetConsoleServices(console);
+    InitLongOperationModule();
+    InitScriptInterpreterModule();
+}
+
+void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool prepared = (Prepare(), true);
+    (void)prepared;
+    if (size < 1) return 0;
+    const bool console = (data[0] & 1) != 0;
+    std::vector<WCHAR> text;
+    for (size_t i = 1; i + 1 < size && text.size() < 4096; i += 2)
+        text.push_back(static_cast<WCHAR>(data[i] | (data[i + 1] << 8)));
+    // A small sheet: a number, a text and a heading.
+    ClearWorksheet(true);
+    SetCellNumber(0, 1, 2.5, -1);
+    NameString heading;
+    CopyString(heading, WideView(u"Age"));
+    SetCellText(0, 0, heading);
+    PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+    if (console) {
+        text.push_back(0);
+        RunConsoleLine(WideView(text.data(), static_cast<uint32_t>(text.size())));
+    } else if (!text.empty()) {
+        RunEditorScript(text.data(), static_cast<int32_t>(text.size()));
+    }
+    DrainMessages();
+    ClearAllScriptVariables();
+    return 0;
+}
