@@ -154,6 +154,9 @@ void InitDialogWindow(HWND dialog, int32_t slot)
     const HWND main = MainWindowNow();
     const HWND mdiClient = MdiClientOf(main);
     if (!main || !IsWindow(main) || !mdiClient) {
+        // A dialog of the start-up has no layout: its entry keeps no
+        // window, so that the layout finds none.
+        if (OpenDialogEntry* entry = FindOpenDialogEntry(dialog)) entry->window = nullptr;
         CentreDialogOnScreen(dialog);
         BringWindowToTop(dialog);
         return;
