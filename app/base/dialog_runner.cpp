@@ -261,7 +261,9 @@ void RestoreMainWindowPosition(HWND window)
     const int32_t left = ReadSettingInt(WideView(u"windowx"), -1);
     const int32_t mainWidth = ReadSettingInt(WideView(u"windoww"), -1);
     int32_t x = (screenWidth - width) / 2;
-    if (left != -1 && mainWidth != -1 && GetKeyState(VK_SHIFT) >= 0) x = left + (mainWidth - width) / 2;
+    // Around start-up no input has been taken yet: the key as it is now.
+    const bool shift = GetAsyncKeyState(VK_SHIFT) < 0;
+    if (left != -1 && mainWidth != -1 && !shift) x = left + (mainWidth - width) / 2;
     FitWindowOnScreen(&x, &y, width, height);
     MoveWithoutSizing(window, x, y);
 }

@@ -3,6 +3,8 @@
 // after dialogs that fail or end early.
 #include "dialog_runner_fixture.h"
 
+#include "app/base/settings_key.h"
+
 namespace {
 
 using qvtest::DialogRunnerTest;
@@ -163,6 +165,60 @@ TEST_F(DialogRunnerTest, NestingPastFifteenLevelsOnlyLosesTheLayout)
     EXPECT_EQ(OpenDialogStack.depth, 15);
     EXPECT_EQ(CurrentDialogWindow, nullptr) << "entry 15 holds no window";
     OpenDialogStack.depth = 0;
+}
+
+TEST_F(DialogRunnerTest, TheStartUpResetsClearTheStackThePlacementAndThePositions)
+{
+    OpenDialogStack.depth = 3;
+    OpenDialogStack.entries[2].window = World().main;
+    OpenDialogStack.entries[2].firstLayout = 1;
+    CurrentDialogWindow = World().main;
+    PlaceNextDialogAtPoint = 1;
+    DialogPlacedAtPoint = 1;
+    DialogPositionTable[0] = DialogPosition{1, 2};
+    DialogPositionTable[100] = DialogPosition{3, 4};
+    InitControlsModule();
+    EXPECT_EQ(OpenDialogStack.depth, 0);
+    EXPECT_EQ(CurrentDialogWindow, nullptr);
+    EXPECT_EQ(PlaceNextDialogAtPoint, 0);
+    EXPECT_EQ(DialogPlacedAtPoint, 0);
+    InstallDialogMessageHook();
+    for (const DialogPosition& p : DialogPositionTable) {
+        EXPECT_EQ(p.x, kNoDialogPosition);
+        EXPECT_EQ(p.y, kNoDialogPosition);
+    }
+    EXPECT_EQ(OpenDialogStack.entries[2].window, nullptr);
+    EXPECT_EQ(OpenDialogStack.entries[2].firstLayout, 0);
+    ExitControlsModule();
+}
+
+TEST_F(DialogRunnerTest, AStartUpWindowIsCentredOverTheMainWindowsLastPlace)
+{
+    HWND splash = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        int32_t windowx, windoww; // -1: not stored
+        bool shift;
+        int32_t x;
+    };
+    const Case cases[] = {
+        {"nothing stored", -1, -1, false, 600},
+        {"the main window's last place", 300, 800, false, 500},
+        {"Shift held", 300, 800, true, 600},
+        {"only the left edge known", 300, -1, false, 600},
+        {"off the screen", 1500, 800, false, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingInt(WideView(u"windowx"), c.windowx);
+        WriteSettingInt(WideView(u"windoww"), c.windoww);
+        if (c.shift) QvHostKey(VK_SHIFT, TRUE);
+        RestoreMainWindowPosition(splash);
+        if (c.shift) QvHostKey(VK_SHIFT, FALSE);
+        EXPECT_EQ(WindowRect(splash).left, c.x);
+        EXPECT_EQ(WindowRect(splash).top, 350);
+    }
+    DestroyWindow(splash);
 }
 
 } // namespace
