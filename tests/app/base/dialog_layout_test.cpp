@@ -199,4 +199,51 @@ TEST_F(DialogLayoutTest, AGripDraggedWithTheMouseLaysTheDialogOut)
     });
 }
 
+TEST_F(DialogLayoutTest, ADialogDestroyedDuringItsOwnLayoutLeavesTheRunnerSound)
+{
+    World().pageDestroysDialog = true;
+    Run(kTabs, [](HWND d) {
+        HWND page = CreateLanguageTabbedDialog(d, kPage, 7306, qvtest::RunnerTestPage);
+        ASSERT_NE(page, nullptr);
+        InitTabPage(page, GetDlgItem(d, 7306), false);
+        SetWindowPos(d, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT proposed = Wider(Outer(d), 20, 8);
+        EXPECT_FALSE(LayoutDialogControls(d, WMSZ_BOTTOMRIGHT, proposed));
+        EXPECT_FALSE(IsWindow(d));
+    });
+    QvClearDialogAnswers();
+    EXPECT_EQ(OpenDialogStack.depth, 0);
+    EXPECT_EQ(CurrentDialogWindow, nullptr);
+    EXPECT_EQ(OpenDialogStack.entries[1].window, nullptr);
+    EXPECT_EQ(DialogPositionTable[21].x, 200) << "stored as it went";
+    EXPECT_EQ(DialogPositionTable[21].y, 100);
+}
+
+TEST_F(DialogLayoutTest, InAMirroredDialogItemsMoveAwayFromTheMirroredOrigin)
+{
+    struct Case {
+        const char* name;
+        DWORD exStyle;
+        int screenShift; // of the item's left edge, for a move by 10
+    };
+    const Case cases[] = {{"left to right", 0, 10}, {"right to left", WS_EX_LAYOUTRTL, -10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND dialog = CreateWindowExW(c.exStyle, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                                      nullptr, nullptr, nullptr);
+        HWND item = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 20, 30, 60, 20, dialog,
+                                    reinterpret_cast<HMENU>(9001), nullptr, nullptr);
+        const RECT before = Outer(item);
+        MoveDialogItemBy(dialog, 10, 5, 9001, kMoveAcross | kMoveDown);
+        GrowDialogItem(dialog, 4, 2, 9001);
+        const RECT after = Outer(item);
+        EXPECT_EQ(after.left - before.left, c.screenShift - (c.exStyle ? 4 : 0)) << "grown toward the reading end";
+        EXPECT_EQ(after.top - before.top, 5);
+        EXPECT_EQ(after.right - after.left, 64);
+        EXPECT_EQ(after.bottom - after.top, 22);
+        MoveDialogItemBy(dialog, 10, 5, 9002, kMoveAcross) /* no such item: nothing happens */;
+        DestroyWindow(dialog);
+    }
+}
+
 } // namespace

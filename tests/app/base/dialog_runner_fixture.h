@@ -27,6 +27,7 @@ struct RunnerWorld {
     bool endAtInit = false;
     std::vector<std::pair<uint32_t, int32_t>> status;
     std::vector<UINT> pageHeard;
+    bool pageDestroysDialog = false; // the page's own layout destroys its dialog
 };
 
 inline RunnerWorld& World()
@@ -50,9 +51,12 @@ inline INT_PTR CALLBACK RunnerTestDialog(HWND dialog, UINT message, WPARAM wPara
     return FALSE;
 }
 
-inline INT_PTR CALLBACK RunnerTestPage(HWND, UINT message, WPARAM, LPARAM)
+inline INT_PTR CALLBACK RunnerTestPage(HWND page, UINT message, WPARAM, LPARAM)
 {
-    if (message == kLayOutTabPageMessage) World().pageHeard.push_back(message);
+    if (message == kLayOutTabPageMessage) {
+        World().pageHeard.push_back(message);
+        if (World().pageDestroysDialog) DestroyWindow(GetParent(page));
+    }
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
