@@ -108,18 +108,16 @@ RECT SizeFromDisplay(HWND window, RECT proposed)
 {
     RECT now{};
     if (!GetWindowRect(window, &now)) return proposed;
-    // The edge is the one that moved; the desktop's resize may move both
-    // corners at once (a resize from the top left), so left and top win.
+    // The edge is the one that moved; a resize from a corner moves two.
     const bool left = proposed.left != now.left;
     const bool top = proposed.top != now.top;
     const bool right = proposed.right != now.right;
     const bool bottom = proposed.bottom != now.bottom;
     UINT edge = WMSZ_BOTTOMRIGHT;
-    if (left && top) edge = WMSZ_TOPLEFT;
-    else if (left && (bottom || !right)) edge = bottom ? WMSZ_BOTTOMLEFT : WMSZ_LEFT;
+    if (left) edge = top ? WMSZ_TOPLEFT : (bottom ? WMSZ_BOTTOMLEFT : WMSZ_LEFT);
     else if (top) edge = right ? WMSZ_TOPRIGHT : WMSZ_TOP;
+    else if (!right && bottom) edge = WMSZ_BOTTOM;
     else if (right && !bottom) edge = WMSZ_RIGHT;
-    else if (bottom && !right) edge = WMSZ_BOTTOM;
     SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
     if (!IsWindow(window)) return proposed;
     if (!SizeStep(window, edge, proposed)) return proposed;

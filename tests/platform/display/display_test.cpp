@@ -273,6 +273,24 @@ TEST_F(DisplayHost, AGripDraggedOnTheDesktopSizesItsWindowThroughTheLoop)
     RunProgram({"xdotool", "mousemove", "200", "140"});
 }
 
+TEST_F(DisplayHost, TheDesktopsResizeRunsTheSizingLoopAndTheWindowKeepsWhatItWroteBack)
+{
+    HWND frame = Show(Frame(60, 60, 300, 200, u"Desktop resize"));
+    g_heard.widthsOfTen = true;
+    RunProgram({"xdotool", "search", "--name", "Desktop resize", "windowsize", "%1", "347", "230"});
+    EXPECT_TRUE(PumpUntil([] { return !g_heard.sizing.empty() && g_heard.sizing.back() == WM_EXITSIZEMOVE; }));
+    ASSERT_EQ(g_heard.sizing.size(), 3u);
+    EXPECT_EQ(g_heard.sizing[1], static_cast<UINT>(WM_SIZING));
+    RECT r{};
+    GetWindowRect(frame, &r);
+    EXPECT_EQ(r.right - r.left, 340) << "347 wide, cut to tens in WM_SIZING";
+    EXPECT_EQ(r.bottom - r.top, 230);
+    // The desktop's window follows the rectangle kept: asked again, it
+    // answers that width.
+    const std::string shown = RunProgram({"xdotool", "search", "--name", "Desktop resize", "getwindowgeometry", "%1"});
+    EXPECT_NE(shown.find("340x230"), std::string::npos) << shown;
+}
+
 TEST_F(DisplayHost, TypedTextArrivesInAnEditControl)
 {
     HWND frame = Frame(60, 60, 360, 160);

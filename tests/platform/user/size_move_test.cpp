@@ -27,12 +27,12 @@ protected:
         QvHostMouseButton(QV_MOUSE_LEFT, FALSE);
         QvHostRunPending();
     }
-    // The rectangles WM_SIZING proposed, with their edges.
-    static std::vector<std::pair<WPARAM, RECT>> Proposals(HWND w)
+    // The edges WM_SIZING named.
+    static std::vector<WPARAM> Edges(HWND w)
     {
-        std::vector<std::pair<WPARAM, RECT>> found;
+        std::vector<WPARAM> found;
         for (const qvtest::Received& r : Log()) {
-            if (r.window == w && r.message == WM_SIZING) found.push_back({r.wParam, {}});
+            if (r.window == w && r.message == WM_SIZING) found.push_back(r.wParam);
         }
         return found;
     }
@@ -76,7 +76,7 @@ TEST_F(Sizing, AFrameEdgeDragRunsTheLoopStepByStep)
         EXPECT_EQ(seen[1].second, static_cast<UINT>(WM_SIZING));
         EXPECT_EQ(seen[2].second, static_cast<UINT>(WM_SIZE));
         EXPECT_EQ(seen.back().second, static_cast<UINT>(WM_EXITSIZEMOVE));
-        for (const auto& p : Proposals(w)) EXPECT_EQ(p.first, c.edge);
+        for (WPARAM edge : Edges(w)) EXPECT_EQ(edge, c.edge);
         DestroyWindow(w);
     }
 }
@@ -129,7 +129,7 @@ TEST_F(Sizing, ASizeBoxDragSizesItsTopLevelWindowThroughTheLoop)
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].second, static_cast<UINT>(WM_ENTERSIZEMOVE));
     EXPECT_EQ(seen[3].second, static_cast<UINT>(WM_EXITSIZEMOVE));
-    for (const auto& p : Proposals(w)) EXPECT_EQ(p.first, static_cast<WPARAM>(WMSZ_BOTTOMRIGHT));
+    for (WPARAM edge : Edges(w)) EXPECT_EQ(edge, static_cast<WPARAM>(WMSZ_BOTTOMRIGHT));
 }
 
 TEST_F(Sizing, AWindowDestroyedInsideWmSizingEndsTheDrag)
