@@ -287,7 +287,11 @@ TEST_F(DisplayHost, TheDesktopsResizeRunsTheSizingLoopAndTheWindowKeepsWhatItWro
     EXPECT_EQ(r.bottom - r.top, 230);
     // The desktop's window follows the rectangle kept: asked again, it
     // answers that width.
-    const std::string shown = RunProgram({"xdotool", "search", "--name", "Desktop resize", "getwindowgeometry", "%1"});
+    std::string shown;
+    for (int tries = 0; tries < 20 && shown.find("340x230") == std::string::npos; ++tries) {
+        Settle();
+        shown = RunProgram({"xdotool", "search", "--name", "Desktop resize", "getwindowgeometry", "%1"});
+    }
     EXPECT_NE(shown.find("340x230"), std::string::npos) << shown;
 }
 
