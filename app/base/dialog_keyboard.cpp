@@ -1,6 +1,7 @@
 #include "app/base/dialog_keyboard.h"
 
 #include "app/base/dialog_placement.h"
+#include "app/base/dialog_runner.h"
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
 #include "app/base/service_record.h"
@@ -190,6 +191,8 @@ int32_t ShowMessageBox(HWND owner, WideView text, uint32_t flags)
 void InstallDialogMessageHook()
 {
     g_box = MessageBoxState{};
+    // Before the options file puts the saved positions back.
+    ClearDialogPositions();
     if (g_services.ClearRepeatingRecentCommand) g_services.ClearRepeatingRecentCommand();
     if (DialogMessageHook) UnhookWindowsHookEx(DialogMessageHook);
     DialogMessageHook = SetWindowsHookExW(WH_MSGFILTER, DialogMessageFilter, nullptr, GetCurrentThreadId());
@@ -208,4 +211,5 @@ void InitControlsModule()
     RegisterModuleExit(ExitControlsModule);
     DialogMessageHook = nullptr;
     KeyboardHelpRequested = 0;
+    ResetDialogRunner();
 }

@@ -12,6 +12,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "lang/resource_ids.h"
+#include "platform/user.h"
 
 // Posted by the filter to the focus window's parent and grandparent.
 constexpr UINT kDialogHelpKeyMessage = 32787; // F1
@@ -44,6 +45,13 @@ struct DialogShellServices {
     void (*ShowMenuItemHint)(WPARAM wParam, LPARAM lParam, int32_t kind);
     bool (*CaptureWindowToFile)(HWND window);
     void (*ClearRepeatingRecentCommand)();
+    // The dialog runner's services. Unset: no help, no context help, help
+    // id 0, no toolbars, the standard display profile (0).
+    void (*HandleDialogHelp)(const HELPINFO* info, int32_t helpId);
+    void (*HandleDialogContextMenu)(HWND dialog, int32_t helpId);
+    int32_t (*CurrentHelpId)();
+    int32_t (*GetToolbarsHeight)();
+    int32_t (*DisplayProfileIndex)();
 };
 void SetDialogShellServices(const DialogShellServices& services);
 const DialogShellServices& GetDialogShellServices();

@@ -2,6 +2,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_runner.h"
 #include "app/base/long_operation.h"
 #include "app/base/pending.h"
 #include "app/base/sorting.h"
@@ -535,6 +536,13 @@ const FrameCommand kFrameCommands[] = {
 
 HWND EditTarget()
 {
+    // A dialog of the runner is open: its field with the focus takes the
+    // command, the dialog itself when the focus is elsewhere.
+    if (CurrentDialogWindow && IsWindow(CurrentDialogWindow)) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(CurrentDialogWindow, focus)) return focus;
+        return CurrentDialogWindow;
+    }
     HWND last = GetLastActiveWindow();
     HWND navigator = GetNavigatorPanelWindow();
     if (last && last == navigator) return last;

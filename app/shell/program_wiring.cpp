@@ -19,6 +19,7 @@
 #include "app/procedures/descriptive/studentized_range.h"
 #include "app/script/script_names.h"
 #include "app/script/script_variables.h"
+#include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
@@ -47,6 +48,10 @@ void ConnectBaseServices()
     dialogs.ShowMenuItemHint = ShowMenuItemHint;
     dialogs.CaptureWindowToFile = CaptureWindowToFile;
     dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
+    // Dialog help, context help, the opener's help id and the toolbars'
+    // height wait for the frame's help and toolbars: until then no help,
+    // help id 0 and no toolbars.
+    dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     SetDialogShellServices(dialogs);
     MessageSources sources{};
     sources.LastCompileError = [](int32_t& number, int32_t& position) {

@@ -33,6 +33,7 @@
 #include "platform/user/file_dialog.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/size_move.h"
 #include "platform/user/system_values.h"
 #include "platform/user/window_store.h"
 
@@ -598,6 +599,21 @@ WCHAR LayerCharacter(UINT vk)
     return c;
 }
 
+bool EdgeOfHit(LRESULT hit, GdkWindowEdge& edge)
+{
+    switch (hit) {
+    case HTLEFT: edge = GDK_WINDOW_EDGE_WEST; return true;
+    case HTRIGHT: edge = GDK_WINDOW_EDGE_EAST; return true;
+    case HTTOP: edge = GDK_WINDOW_EDGE_NORTH; return true;
+    case HTTOPLEFT: edge = GDK_WINDOW_EDGE_NORTH_WEST; return true;
+    case HTTOPRIGHT: edge = GDK_WINDOW_EDGE_NORTH_EAST; return true;
+    case HTBOTTOM: edge = GDK_WINDOW_EDGE_SOUTH; return true;
+    case HTBOTTOMLEFT: edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
+    case HTBOTTOMRIGHT: edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
+    default: return false;
+    }
+}
+
 void FeedKey(const Event& e)
 {
     if (!e.down) {
@@ -634,6 +650,15 @@ void Feed(const Event& e)
             if (s && !s->popup && hit == HTCAPTION) {
                 gtk_window_begin_move_drag(GTK_WINDOW(s->gtk), 1, e.x + g_originX, e.y + g_originY,
                                            gtk_get_current_event_time());
+                break;
+            }
+            // An edge of a top-level window is the desktop's to drag; the
+            // sizes it gives come back as configure events and run the
+            // sizing loop there.
+            GdkWindowEdge edge{};
+            if (s && !s->popup && !IsZoomed(top) && EdgeOfHit(hit, edge)) {
+                gtk_window_begin_resize_drag(GTK_WINDOW(s->gtk), edge, 1, e.x + g_originX, e.y + g_originY,
+                                             gtk_get_current_event_time());
                 break;
             }
         }
@@ -674,8 +699,23 @@ void Feed(const Event& e)
         RECT r{};
         GetWindowRect(e.window, &r);
         if (r.left == x && r.top == y && r.right - r.left == e.x && r.bottom - r.top == e.y) break;
-        // The window manager moved or sized it (the user did).
+        // The window manager moved or sized it (the user did). A new size
+        // goes through the sizing loop, and when the window rewrote the
+        // rectangle there, the shown window follows what it kept.
+        const bool sized = r.right - r.left != e.x || r.bottom - r.top != e.y;
+        // While the layer's own loop sizes the window (its size box), the
+        // sizes coming back are the ones it asked for, perhaps behind it.
+        if (sized && qvplatform::SizeDragActive()) break;
         ++g_fromDisplay;
+        if (sized) {
+            const RECT kept = qvplatform::SizeFromDisplay(e.window, RECT{x, y, x + e.x, y + e.y});
+            --g_fromDisplay;
+            if (IsWindow(e.window) && (kept.left != x || kept.top != y || kept.right - kept.left != e.x ||
+                                       kept.bottom - kept.top != e.y)) {
+                if (Shown* still = ShownOf(e.window)) Place(*still);
+            }
+            break;
+        }
         SetWindowPos(e.window, nullptr, x, y, e.x, e.y, SWP_NOZORDER | SWP_NOACTIVATE);
         --g_fromDisplay;
         break;

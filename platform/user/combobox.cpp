@@ -13,6 +13,7 @@
 // puts the selection back.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/controls.h"
@@ -131,6 +132,25 @@ RECT FieldRect(HWND combo)
     RECT r{kEdge, kEdge, c.right - kEdge, s.fieldHeight - kEdge};
     if (!IsSimple(combo)) r.right = ButtonRect(combo).left;
     return r;
+}
+
+LRESULT ComboInfo(HWND combo, COMBOBOXINFO* info)
+{
+    if (!info || info->cbSize != sizeof(COMBOBOXINFO)) return FALSE;
+    const ComboState& s = StateOf(combo);
+    info->rcItem = FieldRect(combo);
+    if (IsSimple(combo)) {
+        info->rcButton = RECT{};
+        info->stateButton = STATE_SYSTEM_INVISIBLE;
+    } else {
+        info->rcButton = ButtonRect(combo);
+        info->stateButton = s.pressed ? STATE_SYSTEM_PRESSED : 0;
+    }
+    info->hwndCombo = combo;
+    // The drop-down-list kind shows its choice in a field of its own.
+    info->hwndItem = s.edit ? s.edit : combo;
+    info->hwndList = s.list;
+    return TRUE;
 }
 
 // ---- Dropping and closing
@@ -773,6 +793,7 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
     case CB_SETEDITSEL: return EditSelection(combo, message, wParam, lParam);
     case CB_SHOWDROPDOWN: return ShowDropDown(combo, wParam);
     case CB_GETDROPPEDSTATE: return StateOf(combo).dropped ? TRUE : FALSE;
+    case CB_GETCOMBOBOXINFO: return ComboInfo(combo, reinterpret_cast<COMBOBOXINFO*>(lParam));
     case CB_GETDROPPEDCONTROLRECT: return DroppedRect(combo, lParam);
     case CB_SETEXTENDEDUI: StateOf(combo).extendedUi = wParam != 0; return CB_OKAY;
     case CB_GETEXTENDEDUI: return StateOf(combo).extendedUi ? TRUE : FALSE;
@@ -825,3 +846,12 @@ void RegisterComboBoxClass()
 [[maybe_unused]] const bool g_registered = qvplatform::AddSystemClassProvider(&RegisterComboBoxClass);
 
 } // namespace
+
+QV_EXTERN_C BOOL WINAPI GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info)
+{
+    WCHAR name[16] = {};
+    if (!info || !GetClassNameW(combo, name, 16) || std::u16string_view(name) != std::u16string_view(WC_COMBOBOXW)) {
+        return FALSE;
+    }
+    return static_cast<BOOL>(SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)));
+}

@@ -10,6 +10,7 @@
 #include "platform/user/menu_tracking.h"
 #include "platform/user/position.h"
 #include "platform/user/scrollbar.h"
+#include "platform/user/size_move.h"
 
 using qvplatform::Window;
 
@@ -141,6 +142,12 @@ LRESULT OnSysCommand(Window* w, WPARAM wParam, LPARAM lParam)
     case SC_MOUSEMENU:
         qvplatform::TrackMenuBarByMouse(w->handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         break;
+    case SC_SIZE:
+        // The frame's edges give their edge in the low bits; the keyboard's
+        // sizing (no edge) is not offered.
+        qvplatform::BeginSizeDrag(w->handle, static_cast<UINT>(wParam & 0xF),
+                                  POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        break;
     case SC_CLOSE: qvplatform::SendToWindow(w, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(w->handle, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(w->handle, SW_MAXIMIZE); break;
@@ -230,6 +237,8 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         // MDI child's own); the bar belongs to the top-level window.
         if (wParam == HTSYSMENU) qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         else if (wParam == HTMENU) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !(w->style & WS_MAXIMIZE))
+            qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + WMSZ_LEFT), lParam);
         else qvplatform::TrackWindowScrollBar(handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_NCLBUTTONDBLCLK:

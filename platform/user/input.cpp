@@ -14,6 +14,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/mouse_tracking.h"
 #include "platform/user/position.h"
+#include "platform/user/size_move.h"
 
 using qvplatform::FailWith;
 using qvplatform::FindWindowRecord;
@@ -337,6 +338,7 @@ void InjectMouseMove(int x, int y)
 {
     g_cursor = POINT{x, y};
     MouseTrackingMoved(g_cursor);
+    if (SizeDragMouseMove(g_cursor)) return;
     LRESULT hit = HTCLIENT;
     Window* w = MouseTarget(hit);
     if (!w) return;
@@ -365,6 +367,7 @@ void InjectMouseButton(int button, bool down)
     if (button < 0 || button > 2) return;
     static const UINT kVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     SetKeyDown(kVk[button], down);
+    if (SizeDragMouseButton(button, down)) return;
     LRESULT hit = HTCLIENT;
     Window* w = MouseTarget(hit);
     if (!w) return;

@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/core/last_error.h"
 #include "platform/user/position.h"
+#include "platform/user/size_move.h"
 #include "platform/user/control_state.h"
 #include "platform/user/window_store.h"
 
@@ -516,40 +517,13 @@ BOOL ReadInfo(HWND window, int bar, SCROLLINFO& info)
 
 // ---- The size box
 
-struct SizeDrag {
-    HWND box = nullptr;
-    POINT start{};
-    RECT startRect{};
-};
-SizeDrag g_sizing;
-
+// Pressed, it sizes its top-level window by the bottom-right corner through
+// the sizing loop, which then takes the pointer until the release.
 LRESULT SizeBoxDown(HWND box)
 {
     HWND top = GetAncestor(box, GA_ROOT);
     if (!top || top == box) return 0;
-    g_sizing.box = box;
-    g_sizing.start = Cursor();
-    GetWindowRect(top, &g_sizing.startRect);
-    SetCapture(box);
-    return 0;
-}
-
-LRESULT SizeBoxMove(HWND box)
-{
-    if (g_sizing.box != box || GetCapture() != box) return 0;
-    const POINT now = MessagePoint();
-    HWND top = GetAncestor(box, GA_ROOT);
-    const int width = std::max<LONG>(1, g_sizing.startRect.right - g_sizing.startRect.left + now.x - g_sizing.start.x);
-    const int height = std::max<LONG>(1, g_sizing.startRect.bottom - g_sizing.startRect.top + now.y - g_sizing.start.y);
-    SetWindowPos(top, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return 0;
-}
-
-LRESULT SizeBoxUp(HWND box)
-{
-    if (g_sizing.box != box) return 0;
-    g_sizing = SizeDrag{};
-    if (GetCapture() == box) ReleaseCapture();
+    qvplatform::BeginSizeDrag(top, WMSZ_BOTTOMRIGHT, MessagePoint());
     return 0;
 }
 
@@ -692,7 +666,6 @@ LRESULT ControlCreate(HWND control)
 LRESULT ControlForget(HWND control, WPARAM wParam, LPARAM lParam)
 {
     if (g_track.active && g_track.target == control) EndTracking(false);
-    if (g_sizing.box == control) g_sizing = SizeDrag{};
     g_bars.Forget(control);
     return DefWindowProcW(control, WM_NCDESTROY, wParam, lParam);
 }
@@ -712,8 +685,6 @@ LRESULT CALLBACK ScrollBarProc(HWND control, UINT message, WPARAM wParam, LPARAM
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: return ControlPress(control);
-    case WM_MOUSEMOVE: return SizeBoxMove(control);
-    case WM_LBUTTONUP: return SizeBoxUp(control);
     case WM_KEYDOWN: return ControlKey(control, wParam, true);
     case WM_KEYUP: return ControlKey(control, wParam, false);
     case WM_SETFOCUS:

@@ -222,6 +222,24 @@ QVPLATFORM_API BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows);
 #define CB_GETDROPPEDWIDTH 0x015F
 #define CB_SETDROPPEDWIDTH 0x0160
 #define CB_INITSTORAGE 0x0161
+#define CB_GETCOMBOBOXINFO 0x0164
+
+// The parts of a combo box: its field (the edit, or the combo box itself
+// for the drop-down-list kind), its button and its list.
+#define STATE_SYSTEM_PRESSED 0x00000008
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+typedef struct tagCOMBOBOXINFO {
+    DWORD cbSize;
+    RECT rcItem;   // the field, in the combo box's client coordinates
+    RECT rcButton; // empty for the simple kind
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem;
+    HWND hwndList;
+} COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
+// FALSE for a window that is no combo box or a record whose cbSize is not
+// that of COMBOBOXINFO.
+QVPLATFORM_API BOOL WINAPI GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
 
 #define CBN_ERRSPACE (-1)
 #define CBN_SELCHANGE 1

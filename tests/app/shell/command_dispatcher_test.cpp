@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/dialog_runner.h"
 #include "app/document/recent_commands.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
+#include "platform/clipboard.h"
+#include "platform/dialog/dialog_fixture.h"
+#include "platform/dialog_testing.h"
 #include "platform/menu.h"
 #include "shell_fixture.h"
 
@@ -486,6 +490,66 @@ TEST_F(ChildCommands, WithoutADocumentWindowForwardedCommandsDoNothing)
     SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
     EXPECT_TRUE(SeenBoxes().empty());
     EXPECT_NE(MainWindow, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A dialog of the program with an edit field, open while the frame's Edit
+// menu is used.
+constexpr int kFieldId = 100;
+
+INT_PTR CALLBACK FieldDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = FALSE;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, 21, result)) return result;
+    if (message == WM_INITDIALOG) {
+        SetDlgItemTextW(dialog, kFieldId, u"seven in the field");
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+std::u16string ClipboardText()
+{
+    std::u16string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const WCHAR*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+using DialogCommands = qvtest::StartedProgram;
+
+TEST_F(DialogCommands, CopyFromTheEditMenuCopiesTheOpenDialogsField)
+{
+    qvtest::TemplateWriter t(DS_MODALFRAME | WS_POPUP | WS_CAPTION, 0, 0, 160, 60, u"Field");
+    t.Item(u"EDIT", u"", kFieldId, WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 120, 14);
+    QvAnswerDialog(QV_DIALOG_IN_MEMORY);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            EXPECT_EQ(CurrentDialogWindow, dialog);
+            HWND field = GetDlgItem(dialog, kFieldId);
+            SetFocus(field);
+            SendMessageW(field, EM_SETSEL, 0, 5);
+            RouteEditCommand(ID_EDIT_COPY);
+        },
+        nullptr);
+    QvAnswerCancel();
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), MainWindow, FieldDialog, 0), IDCANCEL) << GetLastError();
+    UINT failed[4] = {};
+    EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u) << failed[0];
+    EXPECT_EQ(ClipboardText(), u"seven");
 }
 
 } // namespace

@@ -451,3 +451,57 @@ TEST(ComboBoxAnswers, EnterAndEscCloseADroppedListInADialog)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComboBoxes, TheInformationNamesTheFieldTheButtonAndTheList)
+{
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool editField;
+        bool button;
+    };
+    const Case cases[] = {
+        {"drop-down", CBS_DROPDOWN, true, true},
+        {"drop-down list", CBS_DROPDOWNLIST, false, true},
+        {"simple", CBS_SIMPLE, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND combo = Combo(c.style, {u"one", u"two"});
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+        EXPECT_EQ(info.hwndCombo, combo);
+        EXPECT_NE(info.hwndList, nullptr);
+        EXPECT_EQ(GetParent(info.hwndItem) == combo, c.editField) << "the edit, or the combo box itself";
+        if (!c.editField) EXPECT_EQ(info.hwndItem, combo);
+        RECT client{};
+        GetClientRect(combo, &client);
+        EXPECT_GT(info.rcItem.right, info.rcItem.left);
+        EXPECT_LE(info.rcItem.right, client.right);
+        if (c.button) {
+            EXPECT_EQ(info.rcButton.right - info.rcButton.left, GetSystemMetrics(SM_CXVSCROLL));
+            EXPECT_LE(info.rcItem.right, info.rcButton.left) << "the field ends where the button starts";
+            EXPECT_EQ(info.stateButton, 0u);
+        } else {
+            EXPECT_EQ(info.stateButton, static_cast<DWORD>(STATE_SYSTEM_INVISIBLE));
+        }
+        DestroyWindow(combo);
+    }
+}
+
+TEST_F(ComboBoxes, TheInformationIsRefusedToAWrongSizeOrAnotherClass)
+{
+    HWND combo = Combo(CBS_DROPDOWN);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info - 4;
+    EXPECT_FALSE(GetComboBoxInfo(combo, &info));
+    EXPECT_FALSE(GetComboBoxInfo(combo, nullptr));
+    info.cbSize = sizeof info;
+    HWND button = Make(WC_BUTTONW, BS_PUSHBUTTON, kId + 1, RECT{10, 200, 80, 220});
+    EXPECT_FALSE(GetComboBoxInfo(button, &info));
+}
+
+} // namespace

@@ -119,6 +119,8 @@ struct Heard {
     std::vector<UINT> notices;  // WM_NOTIFY codes
     std::vector<WORD> scrolls;  // WM_HSCROLL codes
     std::u16string labelEdit;   // the text a tree's label edit ended with
+    std::vector<UINT> sizing;   // WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE
+    bool widthsOfTen = false;   // WM_SIZING keeps the width a multiple of 10
 };
 Heard g_heard;
 
@@ -138,6 +140,15 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_HSCROLL: g_heard.scrolls.push_back(LOWORD(wParam)); return 0;
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE: g_heard.sizing.push_back(message); return 0;
+    case WM_SIZING:
+        g_heard.sizing.push_back(message);
+        if (g_heard.widthsOfTen) {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            r->right = r->left + (r->right - r->left) / 10 * 10;
+        }
+        return TRUE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             ++g_heard.sysCloses;
@@ -232,6 +243,56 @@ TEST_F(DisplayHost, AClickOnAButtonOfADialogReachesItsOwnerAsClicked)
     EXPECT_TRUE(PumpUntil([] { return !g_heard.commands.empty(); }));
     ASSERT_EQ(g_heard.commands.size(), 1u);
     EXPECT_EQ(g_heard.commands[0], std::make_pair(WORD{101}, WORD{BN_CLICKED}));
+}
+
+TEST_F(DisplayHost, AGripDraggedOnTheDesktopSizesItsWindowThroughTheLoop)
+{
+    HWND frame = Frame(60, 60, 300, 200);
+    RECT client{};
+    GetClientRect(frame, &client);
+    HWND grip = CreateWindowExW(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | SBS_SIZEBOX | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+                                0, 0, client.right, client.bottom, frame, reinterpret_cast<HMENU>(8564), nullptr,
+                                nullptr);
+    Show(frame);
+    g_heard.widthsOfTen = true;
+    RECT g{};
+    GetWindowRect(grip, &g);
+    const int x = g.right - 3, y = g.bottom - 3;
+    RunProgram({"xdotool", "mousemove", Number(x), Number(y), "mousedown", "1", "sleep", "0.3", "mousemove",
+                Number(x + 47), Number(y + 30), "sleep", "0.3", "mouseup", "1"});
+    EXPECT_TRUE(PumpUntil([] { return !g_heard.sizing.empty() && g_heard.sizing.back() == WM_EXITSIZEMOVE; }));
+    ASSERT_GE(g_heard.sizing.size(), 3u);
+    EXPECT_EQ(g_heard.sizing.front(), static_cast<UINT>(WM_ENTERSIZEMOVE));
+    EXPECT_EQ(g_heard.sizing[1], static_cast<UINT>(WM_SIZING));
+    RECT r{};
+    GetWindowRect(frame, &r);
+    EXPECT_EQ(r.right - r.left, 340) << "347 wide, cut to tens in WM_SIZING";
+    EXPECT_EQ(r.bottom - r.top, 230);
+    // Keys go where the pointer is on a desktop without a window manager:
+    // it goes back over the place the other cases' windows take.
+    RunProgram({"xdotool", "mousemove", "200", "140"});
+}
+
+TEST_F(DisplayHost, TheDesktopsResizeRunsTheSizingLoopAndTheWindowKeepsWhatItWroteBack)
+{
+    HWND frame = Show(Frame(60, 60, 300, 200, u"Desktop resize"));
+    g_heard.widthsOfTen = true;
+    RunProgram({"xdotool", "search", "--name", "Desktop resize", "windowsize", "%1", "347", "230"});
+    EXPECT_TRUE(PumpUntil([] { return !g_heard.sizing.empty() && g_heard.sizing.back() == WM_EXITSIZEMOVE; }));
+    ASSERT_EQ(g_heard.sizing.size(), 3u);
+    EXPECT_EQ(g_heard.sizing[1], static_cast<UINT>(WM_SIZING));
+    RECT r{};
+    GetWindowRect(frame, &r);
+    EXPECT_EQ(r.right - r.left, 340) << "347 wide, cut to tens in WM_SIZING";
+    EXPECT_EQ(r.bottom - r.top, 230);
+    // The desktop's window follows the rectangle kept: asked again, it
+    // answers that width.
+    std::string shown;
+    for (int tries = 0; tries < 20 && shown.find("340x230") == std::string::npos; ++tries) {
+        Settle();
+        shown = RunProgram({"xdotool", "search", "--name", "Desktop resize", "getwindowgeometry", "%1"});
+    }
+    EXPECT_NE(shown.find("340x230"), std::string::npos) << shown;
 }
 
 TEST_F(DisplayHost, TypedTextArrivesInAnEditControl)
