@@ -44,6 +44,19 @@ struct DialogShellServices {
     void (*ShowMenuItemHint)(WPARAM wParam, LPARAM lParam, int32_t kind);
     bool (*CaptureWindowToFile)(HWND window);
     void (*ClearRepeatingRecentCommand)();
+
+    // The dialogs' painting and their edit fields. Unset: the normal display
+    // profile, no dialog brush (the heading labels stay hollow), no
+    // expression editor (F8 changes nothing) and no names to complete.
+    int32_t (*DisplayProfileIndex)();
+    HBRUSH (*DialogBrush)();
+    // Runs the expression editor of the kind on the text; true, with the
+    // edited text, when the user confirmed it.
+    bool (*OpenVariableEditor)(HWND owner, int32_t kind, WideSpan text);
+    // The names of a list one per call (kind 1: the variables); a set
+    // restart flag, cleared by the call, starts from the first. False when
+    // there is no further name.
+    bool (*NextVariableSuggestion)(int32_t kind, uint8_t& restart, WideSpan name);
 };
 void SetDialogShellServices(const DialogShellServices& services);
 const DialogShellServices& GetDialogShellServices();

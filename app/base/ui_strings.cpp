@@ -39,6 +39,8 @@ void SetUiStringLibrarySource(const HMODULE* library)
     g_library = library;
 }
 
+HMODULE ActiveUiStringLibrary() { return g_library ? *g_library : nullptr; }
+
 void LoadStringFromLibrary(HMODULE library, uint32_t id, WideSpan destination)
 {
     if (destination.capacity() == 0) return;

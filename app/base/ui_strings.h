@@ -22,3 +22,5 @@ void LoadStringFromLibraryUtf8(HMODULE library, uint32_t id, AnsiSpan destinatio
 // the variable's address once at start-up. Until then (or with null) every
 // id reads as missing.
 void SetUiStringLibrarySource(const HMODULE* library);
+// The active library (its menus and dialogs); null until it is handed over.
+HMODULE ActiveUiStringLibrary();

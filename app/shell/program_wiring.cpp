@@ -1,6 +1,7 @@
 #include "app/shell/program_wiring.h"
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_values.h"
 #include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
@@ -10,12 +11,14 @@
 #include "app/document/undo_journal.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
+#include "app/formula/formula_evaluation.h"
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
 #include "app/shell/command_dispatcher.h"
+#include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/startup.h"
@@ -42,7 +45,11 @@ void ConnectBaseServices()
     dialogs.ShowMenuItemHint = ShowMenuItemHint;
     dialogs.CaptureWindowToFile = CaptureWindowToFile;
     dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
+    // The dialog brush, the expression editor and the variables' names wait
+    // for the system colours and the variables' modules.
+    dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     SetDialogShellServices(dialogs);
+    SetDialogValueServices({EvaluateExpressionText});
     MessageSources sources{};
     sources.LastCompileError = [](int32_t& number, int32_t& position) {
         number = CompileError.Number;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_values.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/compile_error.h"
@@ -59,6 +60,7 @@ const WiredRecord kRecords[] = {
     {"WorksheetDocumentHooks", IsWorksheetDocumentHooksFilled},
     {"WorksheetUndoJournal", IsWorksheetUndoJournalFilled},
     {"DocumentTrustServices", IsDocumentTrustServicesFilled},
+    {"DialogValueServices", IsDialogValueServicesFilled},
 };
 
 // The records still waiting for the module that fills them. A record comes
