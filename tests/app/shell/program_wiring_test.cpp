@@ -17,6 +17,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_values.h"
 #include "app/base/messages.h"
+#include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
@@ -36,6 +37,7 @@
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
+#include "platform/testing.h"
 #include "platform/user.h"
 
 namespace {
@@ -123,6 +125,34 @@ TEST(ProgramWiring, TheWorksheetsEntriesAnswerAnEmptySheetBeforeTheStoreIsMade)
     EXPECT_EQ(text[0], 0);
     double value = 1.0;
     EXPECT_FALSE(sheet.RecalculateCell(0, 1, value));
+}
+
+// A real field takes a formula, which the formula machine evaluates, in
+// the locales of both decimal symbols.
+TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
+{
+    ConnectProgram();
+    HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 200, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND field = CreateWindowExW(0, u"Edit", u"", WS_CHILD, 0, 0, 100, 20, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    for (const char* locale : {"en-US", "de-DE"}) {
+        SCOPED_TRACE(locale);
+        QvSetLocalePreset(locale);
+        InitStringModule();
+        SetWindowTextW(field, u"SQRT(2)");
+        double value = 0;
+        DecimalsTyped = 0;
+        EXPECT_TRUE(GetDialogItemReal(parent, 100, value));
+        EXPECT_DOUBLE_EQ(value, 1.4142135623730951); // sqrt(2) in R
+        EXPECT_EQ(DecimalsTyped, 4);
+        SetWindowTextW(field, u"SQRT(");
+        EXPECT_FALSE(GetDialogItemReal(parent, 100, value));
+        EXPECT_EQ(value, kMissingReal);
+    }
+    QvSetLocalePreset(nullptr);
+    InitStringModule();
+    DestroyWindow(parent);
 }
 
 // A record declared anywhere in the program is on the list above.
