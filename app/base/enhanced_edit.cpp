@@ -312,6 +312,22 @@ bool RichEditStage(EnhancedEditState& state, HWND w, UINT message, WPARAM wParam
         Snapshot(state);
         PastePlain(w);
         return true;
+    case WM_CUT:
+    case WM_CLEAR:
+        Snapshot(state);
+        result = Previous(state, w, message, wParam, lParam);
+        state.typingPending = true;
+        return true;
+    case WM_CHAR:
+        // The control's own shortcuts come as characters too: Ctrl+V was
+        // pasted as plain text on its key, and cutting and undoing go
+        // through the history.
+        switch (wParam) {
+        case 0x16: return true;
+        case 0x18: SendMessageW(w, WM_CUT, 0, 0); return true;
+        case 0x1A: SendMessageW(w, WM_UNDO, 0, 0); return true;
+        default: return false;
+        }
     case WM_COMMAND:
         if (const UINT sent = CommandMessage(LOWORD(wParam))) {
             SendMessageW(w, sent, 0, 0);
