@@ -31,6 +31,7 @@
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/formula_cells.h"
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_text.h"
@@ -132,6 +133,7 @@ TEST(ProgramWiring, TheWorksheetsEntriesAnswerAnEmptySheetBeforeTheStoreIsMade)
 TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
 {
     ConnectProgram();
+    ConnectFormulaMachine(); // as making the worksheet does at start-up
     HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 200, 40, nullptr, nullptr, nullptr, nullptr);
     HWND field = CreateWindowExW(0, u"Edit", u"", WS_CHILD, 0, 0, 100, 20, parent,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), nullptr, nullptr);
