@@ -77,6 +77,9 @@ void PaintGroupBox(HWND box)
     if (!dc) return;
     RECT client{};
     GetClientRect(box, &client);
+    // The box does not erase (no flicker); its face is laid here, in one go
+    // with the frame, so nothing of an earlier picture stays around it.
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     HFONT font = GetMessageFont(1);
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
@@ -233,25 +236,25 @@ void DrawItemSeparator(HWND dialog, int32_t item, bool horizontal)
 {
     HWND control = GetDlgItem(dialog, item);
     if (!control) return;
+    // Drawn on the placeholder itself: a child covers its parent's pixels,
+    // so a line drawn on the dialog under the item would never show.
     RECT r{};
-    GetWindowRect(control, &r);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    MapWindowPoints(nullptr, dialog, corners, 2);
-    HDC dc = GetDC(dialog);
+    GetClientRect(control, &r);
+    HDC dc = GetDC(control);
     if (!dc) return;
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     if (horizontal) {
-        MoveToEx(dc, corners[0].x, corners[0].y, nullptr);
-        LineTo(dc, corners[1].x, corners[0].y);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, r.right, 0);
     } else {
-        const int x = RightToLeft() ? corners[1].x : corners[0].x;
-        MoveToEx(dc, x, corners[0].y, nullptr);
-        LineTo(dc, x, corners[1].y);
+        const int x = RightToLeft() ? r.right - 1 : 0;
+        MoveToEx(dc, x, 0, nullptr);
+        LineTo(dc, x, r.bottom);
     }
     SelectObject(dc, oldPen);
     DeleteObject(pen);
-    ReleaseDC(dialog, dc);
+    ReleaseDC(control, dc);
 }
 
 void MirrorWindowLayout(HWND window)

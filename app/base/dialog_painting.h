@@ -48,7 +48,9 @@ void DrawOwnerDrawnButton(HWND window, const DRAWITEMSTRUCT* item);
 // The icon a button of the control id shows, or -1 for an id the table
 // does not hold.
 int32_t IconIndexOfButton(int32_t controlId);
-// A one-pixel line in the button-shadow colour along an edge of the item.
+// A one-pixel line in the button-shadow colour along an edge of the item,
+// drawn on the item: its top edge, or its left edge (the right edge in a
+// right-to-left interface).
 void DrawItemSeparator(HWND dialog, int32_t item, bool horizontal);
 // Right-to-left interface only: mirrors the dialog and every child.
 void MirrorDialog(HWND dialog);
