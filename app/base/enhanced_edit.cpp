@@ -55,6 +55,7 @@ struct EnhancedEditState {
     // full history drops it (then the oldest snapshot).
     uint32_t floor = 1;
     UndoEntry* history = nullptr; // kUndoSnapshotSlots entries, or null
+    WCHAR* spare = nullptr;       // the block of the last snapshot replaced
     ~EnhancedEditState();
 };
 
@@ -71,6 +72,7 @@ void FreeEntry(UndoEntry& entry)
 
 EnhancedEditState::~EnhancedEditState()
 {
+    Deallocate(spare);
     if (!history) return;
     for (uint32_t i = 0; i < kUndoSnapshotSlots; ++i) FreeEntry(history[i]);
     Deallocate(history);
@@ -122,20 +124,26 @@ bool ClipboardHasText()
     return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
 }
 
-// A copy of the control's whole text: null for the empty text; false when
+// A copy of the control's whole text into the block (grown or shrunk as
+// needed; null for the empty text); false, with the block given back, when
 // the copy cannot be had.
-bool CopyText(HWND control, WCHAR*& copy)
+bool CopyText(HWND control, WCHAR*& block)
 {
-    copy = nullptr;
     const uint32_t length = TextLength(control);
-    if (length == 0) return true;
-    if (g_copiesBeforeFailure == 0) return false;
+    if (length == 0) {
+        Deallocate(block);
+        return true;
+    }
+    const bool refused = g_copiesBeforeFailure == 0 || length >= static_cast<uint32_t>(INT32_MAX / sizeof(WCHAR));
     if (g_copiesBeforeFailure > 0) --g_copiesBeforeFailure;
-    if (length >= static_cast<uint32_t>(INT32_MAX / sizeof(WCHAR))) return false;
+    if (refused) {
+        Deallocate(block);
+        return false;
+    }
     const auto bytes = static_cast<int32_t>((length + 1) * sizeof(WCHAR));
-    if (!Allocate(copy, bytes)) return false;
-    const int got = GetWindowTextW(control, copy, static_cast<int>(length + 1));
-    copy[got > 0 ? got : 0] = 0;
+    if (!Reallocate(block, bytes)) return false;
+    const int got = GetWindowTextW(control, block, static_cast<int>(length + 1));
+    block[got > 0 ? got : 0] = 0;
     return true;
 }
 
@@ -161,18 +169,31 @@ void StartHistory(EnhancedEditState& state)
     if (CopyText(state.window, copy)) RecordEntry(state, state.history[state.position], copy);
 }
 
+// A snapshot of a long text copies the whole text each time; the block of
+// the snapshot it replaces is kept for the next copy, so the copy writes
+// into memory already in use instead of fresh pages.
+void KeepSpare(EnhancedEditState& state, WCHAR*& block)
+{
+    Deallocate(state.spare);
+    state.spare = block;
+    block = nullptr;
+}
+
 void PushUndoSnapshot(EnhancedEditState& state)
 {
     if (!state.history || state.snapshotsSuspended || !state.changePending) return;
-    WCHAR* copy = nullptr;
+    WCHAR* copy = state.spare;
+    state.spare = nullptr;
     if (!CopyText(state.window, copy)) return; // not recorded; the change stays pending
     if (state.position == kNewestSnapshotSlot) {
+        KeepSpare(state, state.history[0].text);
         FreeEntry(state.history[0]);
         for (uint32_t i = 0; i < kNewestSnapshotSlot; ++i) state.history[i] = state.history[i + 1];
         state.history[kNewestSnapshotSlot] = UndoEntry{};
         if (state.floor > 0) --state.floor;
     } else {
         ++state.position;
+        KeepSpare(state, state.history[state.position].text);
     }
     RecordEntry(state, state.history[state.position], copy);
     state.typingPending = state.changePending = false;
