@@ -299,7 +299,9 @@ bool RichEditStage(EnhancedEditState& state, HWND w, UINT message, WPARAM wParam
         if (lParam == -1) at = POINT{0, 0};
         else ScreenToClient(w, &at);
         ShowEditContextMenu(GetParent(w), w, at.x, at.y);
-        return false;
+        // Passed on, the message would reach the dialog, which would show
+        // its own context help over the menu just closed.
+        return true;
     }
     case WM_INITMENU:
     case WM_INITMENUPOPUP:

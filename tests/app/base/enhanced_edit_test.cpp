@@ -1,6 +1,7 @@
 // Enhanced edit controls on the headless host: the undo history of a rich
 // edit, overwrite mode on edits and rich edits, plain-text pasting, the
 // Edit menu's questions, F8 and name completion in expression fields.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,30 @@ TEST_F(EnhancedEdit, UndoStopsAtATextTheProgramSet)
     EXPECT_EQ(SendMessageW(edit, kCanUndoMessage, 0, 0), 1);
     for (int i = 0; i < 5; ++i) SendMessageW(edit, WM_UNDO, 0, 0);
     EXPECT_EQ(Text(edit), u"PRINT 1");
+}
+
+DWORD CALLBACK StreamScript(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
+{
+    auto* text = reinterpret_cast<std::string*>(cookie);
+    const LONG n = std::min<LONG>(size, static_cast<LONG>(text->size()));
+    std::memcpy(buffer, text->data(), static_cast<size_t>(n));
+    text->erase(0, static_cast<size_t>(n));
+    *done = n;
+    return 0;
+}
+
+TEST_F(EnhancedEdit, UndoStopsAtAStreamedInText)
+{
+    HWND edit = RichField(true);
+    Type(u"old");
+    std::string script = "LOADED";
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&script), 0, StreamScript};
+    SendMessageW(edit, EM_STREAMIN, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    ASSERT_EQ(Text(edit), u"LOADED");
+    SendMessageW(edit, EM_SETSEL, 6, 6);
+    Type(u"+1");
+    for (int i = 0; i < 4; ++i) SendMessageW(edit, WM_UNDO, 0, 0);
+    EXPECT_EQ(Text(edit), u"LOADED");
 }
 
 TEST_F(EnhancedEdit, SnapshotsThatCannotBeCopiedAreNotRecorded)
