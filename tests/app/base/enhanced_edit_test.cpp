@@ -431,4 +431,16 @@ TEST_F(EnhancedEdit, AControlIsEnhancedOnce)
     EXPECT_EQ(GetComboEdit(dialog_, kFieldId), nullptr) << "no combo box of that id";
 }
 
+TEST_F(EnhancedEdit, ACombosEditPartIsEnhanced)
+{
+    HWND combo = Field(u"ComboBox", CBS_DROPDOWN);
+    HWND edit = GetComboEdit(dialog_, kFieldId);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetParent(edit), combo);
+    EXPECT_EQ(GetComboEdit(combo, -1), edit) << "a negative id names the combo box itself";
+    EnhanceExpressionCombo(dialog_, kFieldId, 1, true);
+    EXPECT_TRUE(IsEnhancedEdit(edit));
+    EXPECT_FALSE(IsEnhancedEdit(combo));
+}
+
 } // namespace
