@@ -45,9 +45,9 @@ void ConnectBaseServices()
     dialogs.ShowMenuItemHint = ShowMenuItemHint;
     dialogs.CaptureWindowToFile = CaptureWindowToFile;
     dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
+    dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The dialog brush, the expression editor and the variables' names wait
     // for the system colours and the variables' modules.
-    dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     SetDialogShellServices(dialogs);
     SetDialogValueServices({EvaluateExpressionText});
     MessageSources sources{};

@@ -11,7 +11,8 @@
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
 // the plotted X of FormulaCompilerServices, the worksheet's extents in
-// MessageSources and all but three of WorksheetDocumentHooks.
+// MessageSources, all but three of WorksheetDocumentHooks, and DialogBrush,
+// OpenVariableEditor and NextVariableSuggestion of DialogShellServices.
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that

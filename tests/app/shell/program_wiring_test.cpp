@@ -27,6 +27,7 @@
 #include "app/formula/statistical_functions.h"
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
+#include "app/shell/application_record.h"
 #include "app/shell/command_line.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -155,6 +156,22 @@ TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
     QvSetLocalePreset(nullptr);
     InitStringModule();
     DestroyWindow(parent);
+}
+
+// The dialogs read the display profile in use; the entries whose modules
+// are not built stay unset.
+TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
+{
+    ConnectProgram();
+    const DialogShellServices& services = GetDialogShellServices();
+    ASSERT_NE(services.DisplayProfileIndex, nullptr);
+    const int32_t saved = DisplayProfileIndex;
+    DisplayProfileIndex = 1;
+    EXPECT_EQ(services.DisplayProfileIndex(), 1);
+    DisplayProfileIndex = saved;
+    EXPECT_EQ(services.DialogBrush, nullptr);
+    EXPECT_EQ(services.OpenVariableEditor, nullptr);
+    EXPECT_EQ(services.NextVariableSuggestion, nullptr);
 }
 
 // A record declared anywhere in the program is on the list above.
