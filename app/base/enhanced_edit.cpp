@@ -43,6 +43,7 @@ struct EnhancedEditState {
     HWND window = nullptr;
     WNDPROC previous = nullptr;
     bool expression = false;
+    bool rich = false; // of the rich-edit class, read once
     int32_t kind = 0;
     bool typingPending = false;
     bool changePending = false;
@@ -475,6 +476,7 @@ void SubclassEnhancedEdit(HWND control, bool expression, bool history, int32_t k
     }
     EnhancedEditState& state = g_edits.Of(control);
     state.window = control;
+    state.rich = IsRichEdit(control);
     state.expression = expression;
     state.kind = kind;
     state.history = entries;
@@ -490,7 +492,7 @@ LRESULT CALLBACK EnhancedEditProc(HWND w, UINT message, WPARAM wParam, LPARAM lP
     const std::shared_ptr<EnhancedEditState> held = g_edits.Hold(w);
     if (!held) return 0;
     EnhancedEditState& state = *held;
-    const bool rich = IsRichEdit(w);
+    const bool rich = state.rich;
     if (rich) {
         LRESULT result = 0;
         if (RichEditStage(state, w, message, wParam, lParam, result)) return result;
