@@ -82,6 +82,9 @@
 #define ID_EDIT_PASTE 1806
 #define ID_EDIT_DELETE 1807
 #define ID_EDIT_SELECT_ALL 1808
+// The Undo item of the edit context menu: the undo-label base (1300) + what the edit
+// control answers to the undo-label question.
+#define IDS_UNDO_EDIT 1349
 #define ID_EDIT_INSERT_COLUMNS 1809
 #define ID_EDIT_REMOVE_COLUMNS 1810
 #define ID_EDIT_REMOVE_ROWS 1811

@@ -203,6 +203,7 @@ QV_EXTERN_C INT InitCustomButton(HWND button, INT bitmapId, INT tooltipStringId)
         HoverButtonRecord& record = g_buttons.Of(button);
         record.bitmapId = bitmapId;
         record.hot = 0;
+        record.checked = 0;
         record.previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HoverButtonProc)));
         SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&record));

@@ -16,6 +16,7 @@ typedef struct HoverButtonRecord {
     WNDPROC previous; // the button's procedure before
     BYTE hot;         // the pointer is over the button
     INT bitmapId;     // the strip it is drawn from
+    BYTE checked;     // toggle state of a toggle button, 0 or 1
 } HoverButtonRecord;
 
 QV_EXTERN_C_BEGIN

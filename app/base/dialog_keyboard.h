@@ -52,6 +52,18 @@ struct DialogShellServices {
     int32_t (*CurrentHelpId)();
     int32_t (*GetToolbarsHeight)();
     int32_t (*DisplayProfileIndex)();
+
+    // The dialogs' painting and their edit fields. Unset: no dialog brush
+    // (the heading labels stay hollow), no expression editor (F8 changes
+    // nothing) and no names to complete.
+    HBRUSH (*DialogBrush)();
+    // Runs the expression editor of the kind on the text; true, with the
+    // edited text, when the user confirmed it.
+    bool (*OpenVariableEditor)(HWND owner, int32_t kind, WideSpan text);
+    // The names of a list one per call (kind 1: the variables); a set
+    // restart flag, cleared by the call, starts from the first. False when
+    // there is no further name.
+    bool (*NextVariableSuggestion)(int32_t kind, uint8_t& restart, WideSpan name);
 };
 void SetDialogShellServices(const DialogShellServices& services);
 const DialogShellServices& GetDialogShellServices();

@@ -4,22 +4,17 @@
 // (cut, copy, paste, undo) and from the modified state (the Save button).
 #pragma once
 
+#include "app/base/edit_messages.h"
 #include "platform/types.h"
 
 #include <cstdint>
 
-// The messages a document window answers for the command states.
+// The messages a document window answers for the command states (the
+// edit questions are those of app/base/edit_messages.h).
 constexpr UINT kWindowKindMessage = 32788; // its kind
-constexpr UINT kCanCutMessage = 32800;
-constexpr UINT kCanCopyMessage = 32801;
-constexpr UINT kCanPasteMessage = 32802;
-constexpr UINT kCanUndoMessage = 32803;
-constexpr UINT kCanClearMessage = 32804;
-constexpr UINT kUndoOperationMessage = 32805; // asked only when it can undo
 constexpr UINT kIsEditableMessage = 32809;
 constexpr UINT kHasTextFormatMessage = 32826;
 constexpr UINT kRefusesRecoveryCopyMessage = 32848;
-constexpr UINT kCanSelectAllMessage = 32851;
 // Asked of the frame: the recent-commands list has an entry.
 constexpr UINT kHasRecentCommandMessage = 32852;
 

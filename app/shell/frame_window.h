@@ -23,7 +23,6 @@ constexpr UINT kChildActivatedMessage = 32773;  // wParam: activated; lParam: th
 constexpr UINT kEditFamilyMessage = 32781;
 constexpr UINT kSettingsChangedMessage = 32786;
 constexpr UINT kChildHelpMessage = 32787;       // answer 1: the child showed its help
-constexpr UINT kSelectAllMessage = 32793;
 constexpr UINT kMenuHighlightMessage = 32795;
 constexpr UINT kChildStateCommandMessage = 32806;
 constexpr UINT kForwardedMessage = 32810;

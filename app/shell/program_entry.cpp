@@ -4,6 +4,7 @@
 #include "app/base/date_time.h"
 #include "app/base/dialog_keyboard.h"
 #include "app/base/environment.h"
+#include "app/base/enhanced_edit.h"
 #include "app/base/file_error.h"
 #include "app/base/long_operation.h"
 #include "app/base/memory_fill.h"

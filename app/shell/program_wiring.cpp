@@ -1,6 +1,7 @@
 #include "app/shell/program_wiring.h"
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_values.h"
 #include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
@@ -10,6 +11,7 @@
 #include "app/document/undo_journal.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
+#include "app/formula/formula_evaluation.h"
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/statistical_functions.h"
@@ -52,7 +54,10 @@ void ConnectBaseServices()
     // height wait for the frame's help and toolbars: until then no help,
     // help id 0 and no toolbars.
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
+    // The dialog brush, the expression editor and the variables' names wait
+    // for the system colours and the variables' modules.
     SetDialogShellServices(dialogs);
+    SetDialogValueServices({EvaluateExpressionText});
     MessageSources sources{};
     sources.LastCompileError = [](int32_t& number, int32_t& position) {
         number = CompileError.Number;

@@ -9,8 +9,10 @@
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
 // the plotted X of FormulaCompilerServices, the worksheet's extents in
-// MessageSources, all but three of WorksheetDocumentHooks and the
-// Bland-Altman sample size of StatisticalTableServices (the calculators).
+// MessageSources, all but three of WorksheetDocumentHooks, the
+// Bland-Altman sample size of StatisticalTableServices (the calculators), and
+// DialogBrush, OpenVariableEditor and NextVariableSuggestion of
+// DialogShellServices.
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_values.h"
 #include "app/base/messages.h"
+#include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
@@ -26,10 +28,12 @@
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/procedures/descriptive/studentized_range.h"
+#include "app/shell/application_record.h"
 #include "app/shell/command_line.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/formula_cells.h"
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_text.h"
@@ -37,6 +41,7 @@
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
+#include "platform/testing.h"
 #include "platform/user.h"
 
 namespace {
@@ -61,6 +66,7 @@ const WiredRecord kRecords[] = {
     {"WorksheetDocumentHooks", IsWorksheetDocumentHooksFilled},
     {"WorksheetUndoJournal", IsWorksheetUndoJournalFilled},
     {"DocumentTrustServices", IsDocumentTrustServicesFilled},
+    {"DialogValueServices", IsDialogValueServicesFilled},
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -131,6 +137,51 @@ TEST(ProgramWiring, TheStatisticalBuiltInsReachTheStatisticsRoutines)
     EXPECT_EQ(services.KolmogorovSmirnovProbability, &KolmogorovSmirnovProbability);
     EXPECT_EQ(services.LookupRocAreaCorrelation, &LookupRocAreaCorrelation);
     EXPECT_EQ(services.BlandAltmanSampleSize, nullptr);
+}
+
+// A real field takes a formula, which the formula machine evaluates, in
+// the locales of both decimal symbols.
+TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
+{
+    ConnectProgram();
+    ConnectFormulaMachine(); // as making the worksheet does at start-up
+    HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 200, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND field = CreateWindowExW(0, u"Edit", u"", WS_CHILD, 0, 0, 100, 20, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    for (const char* locale : {"en-US", "de-DE"}) {
+        SCOPED_TRACE(locale);
+        QvSetLocalePreset(locale);
+        InitStringModule();
+        SetWindowTextW(field, u"SQRT(2)");
+        double value = 0;
+        DecimalsTyped = 0;
+        EXPECT_TRUE(GetDialogItemReal(parent, 100, value));
+        EXPECT_DOUBLE_EQ(value, 1.4142135623730951); // sqrt(2) in R
+        EXPECT_EQ(DecimalsTyped, 4);
+        SetWindowTextW(field, u"SQRT(");
+        EXPECT_FALSE(GetDialogItemReal(parent, 100, value));
+        EXPECT_EQ(value, kMissingReal);
+    }
+    QvSetLocalePreset(nullptr);
+    InitStringModule();
+    DestroyWindow(parent);
+}
+
+// The dialogs read the display profile in use; the entries whose modules
+// are not built stay unset.
+TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
+{
+    ConnectProgram();
+    const DialogShellServices& services = GetDialogShellServices();
+    ASSERT_NE(services.DisplayProfileIndex, nullptr);
+    const int32_t saved = DisplayProfileIndex;
+    DisplayProfileIndex = 1;
+    EXPECT_EQ(services.DisplayProfileIndex(), 1);
+    DisplayProfileIndex = saved;
+    EXPECT_EQ(services.DialogBrush, nullptr);
+    EXPECT_EQ(services.OpenVariableEditor, nullptr);
+    EXPECT_EQ(services.NextVariableSuggestion, nullptr);
 }
 
 // A record declared anywhere in the program is on the list above.
