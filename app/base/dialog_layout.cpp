@@ -260,11 +260,6 @@ void ApplyCommonRules(HWND dialog, int32_t dx, int32_t dy)
     }
 }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 void Shift(RECT& r, int32_t x, int32_t y)
 {
     r.left += x;

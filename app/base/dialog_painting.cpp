@@ -7,6 +7,7 @@
 #include "app/base/environment.h"
 #include "app/base/pending.h"
 #include "app/base/sorting.h"
+#include "app/base/windows_version.h"
 #include "app/base/string_compare.h"
 
 namespace {
@@ -21,16 +22,6 @@ int32_t ProfileIndex()
 bool RightToLeft()
 {
     return Services().RightToLeftUi && Services().RightToLeftUi();
-}
-
-// The system version the layer reports, compared as major then minor.
-// The group boxes keep the system's look before 6.0.
-bool SystemAtLeast(DWORD major, DWORD minor)
-{
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!GetVersionExW(&version)) return false;
-    return version.dwMajorVersion > major || (version.dwMajorVersion == major && version.dwMinorVersion >= minor);
 }
 
 bool ClassIs(HWND window, WideView name, bool ignoreCase)
@@ -166,7 +157,7 @@ void SubclassWithPreviousInUserData(HWND control, WNDPROC procedure)
 
 void HookGroupBoxes(HWND dialog)
 {
-    if (ProfileIndex() > 0 || !SystemAtLeast(6, 0)) return;
+    if (ProfileIndex() > 0 || !IsWindowsVersionAtLeast(6, 0)) return;
     EnumChildWindows(dialog, &HookGroupBox, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_layout.h"
+#include "app/base/dialog_painting.h"
 #include "app/base/dialog_placement.h"
 #include "app/base/settings_key.h"
 #include "app/base/sorting.h"
@@ -25,7 +26,6 @@ constexpr uint32_t kDialogClosedString = 1600;
 constexpr DWORD kSizeGripStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBS_SIZEBOX | SBS_SIZEBOXBOTTOMRIGHTALIGN;
 constexpr int32_t kLowestAtPoint = 60;
 
-DialogPaintingCalls g_painting{};
 
 const DialogShellServices& Shell() { return GetDialogShellServices(); }
 
@@ -76,15 +76,11 @@ void AddSizeGrip(HWND dialog)
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
     HWND grip = CreateWindowExW(0, u"SCROLLBAR", u"", kSizeGripStyle, 0, 0, client.right, client.bottom, dialog,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSizeGripId)), instance, nullptr);
-    if (!grip || !g_painting.SizeGripProc) return;
-    const LONG_PTR previous =
-        SetWindowLongPtrW(grip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_painting.SizeGripProc));
-    SetWindowLongPtrW(grip, GWLP_USERDATA, previous);
+    if (!grip) return;
+    SubclassWithPreviousInUserData(grip, SizeGripProc);
 }
 
 } // namespace
-
-void SetDialogPaintingCalls(const DialogPaintingCalls& calls) { g_painting = calls; }
 
 void ResetDialogRunner()
 {
@@ -139,8 +135,8 @@ int32_t RunDialog(HWND parent, DLGPROC procedure, int32_t templateId, int32_t st
 
 void InitDialogWindow(HWND dialog, int32_t slot)
 {
-    if (g_painting.HookGroupBoxes) g_painting.HookGroupBoxes(dialog);
-    if (g_painting.MirrorDialog) g_painting.MirrorDialog(dialog);
+    HookGroupBoxes(dialog);
+    MirrorDialog(dialog);
     if (!IsWindow(dialog)) return;
     if (slot >= 0) {
         CurrentDialogWindow = dialog;
@@ -213,15 +209,11 @@ bool RouteCommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         if (lParam) LayoutDialogControls(dialog, static_cast<int32_t>(wParam), *reinterpret_cast<RECT*>(lParam));
         return true;
     case WM_DRAWITEM:
-        if (g_painting.DrawOwnerDrawnButton) {
-            g_painting.DrawOwnerDrawnButton(dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        }
+        DrawOwnerDrawnButton(dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return true;
     case WM_CTLCOLORSTATIC:
         result = reinterpret_cast<INT_PTR>(
-            g_painting.HandleDialogCtlColor
-                ? g_painting.HandleDialogCtlColor(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))
-                : nullptr);
+            HandleDialogCtlColor(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         return true;
     case WM_NCDESTROY: RememberDialogPosition(dialog, slot); return true;
     default: result = FALSE; return false;

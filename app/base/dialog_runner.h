@@ -105,16 +105,3 @@ void RestoreMainWindowPosition(HWND window);
 // the options file is loaded).
 void ResetDialogRunner();
 void ClearDialogPositions();
-
-// The painting services of the dialogs, which live in a module of their
-// own: group boxes, mirroring, the size grip's procedure, owner-drawn
-// buttons and heading colours. Until it is connected the dialogs keep the
-// system's look, read left to right and the grip keeps its own procedure.
-struct DialogPaintingCalls {
-    void (*HookGroupBoxes)(HWND dialog);
-    void (*MirrorDialog)(HWND dialog);
-    WNDPROC SizeGripProc;
-    void (*DrawOwnerDrawnButton)(HWND window, const DRAWITEMSTRUCT* item);
-    HBRUSH (*HandleDialogCtlColor)(HWND dialog, HDC dc, HWND control);
-};
-void SetDialogPaintingCalls(const DialogPaintingCalls& calls);

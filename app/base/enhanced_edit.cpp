@@ -460,7 +460,10 @@ HWND GetComboEdit(HWND dialog, int32_t combo)
 {
     HWND box = combo < 0 ? dialog : GetDlgItem(dialog, combo);
     if (!box) return nullptr;
-    return FindWindowExW(box, nullptr, WC_EDITW, nullptr);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    // A drop-down list has no edit part: its item is the box itself.
+    return GetComboBoxInfo(box, &info) && info.hwndItem != box ? info.hwndItem : nullptr;
 }
 
 bool IsEnhancedEdit(HWND control) { return control && g_edits.Find(control) != nullptr; }
