@@ -33,14 +33,22 @@ bool EndsTargetName(WCHAR c)
     }
 }
 
+// The texts are plain arrays, set only as far as they are used: an
+// assignment runs once per loop pass, and clearing two whole name buffers
+// each time cost more than the rest of a simple assignment.
 struct AssignedValue {
-    uint8_t kind;
-    double number;
-    ComplexNumber complex;
-    const MatrixValue* matrix;
-    NameString text;
+    uint8_t kind = 0;
+    double number = 0.0;
+    ComplexNumber complex{};
+    const MatrixValue* matrix = nullptr;
+    WCHAR text[kNameCapacity];
     // "=" and the expression as written, for a cell that is to compute it.
-    NameString formula;
+    WCHAR formula[kNameCapacity];
+    AssignedValue()
+    {
+        text[0] = 0;
+        formula[0] = 0;
+    }
 };
 
 // Reads one index of an index part; an empty text is 0.
@@ -86,7 +94,7 @@ void StoreInColumn(int32_t column, const AssignedValue& value)
             ClearCell(column, row);
             continue;
         }
-        AssignedValue element{};
+        AssignedValue element;
         if (m->kind == kComplexMatrixKind) {
             element.kind = kScriptComplex;
             element.complex = ComplexElements(m)[k];
@@ -244,6 +252,16 @@ void StepBy(const ScriptTarget& target, double step)
 
 } // namespace
 
+void ResetScriptTarget(ScriptTarget& target)
+{
+    target.kind = 0;
+    target.column = 0;
+    target.row = 0;
+    target.index[0] = target.index[1] = 0;
+    target.indexed = false;
+    target.name[0] = 0;
+}
+
 bool CheckTargetCell(int64_t column, int64_t row, int32_t position)
 {
     if (column < 0 || column > kLastColumn) {
@@ -304,8 +322,8 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
     int32_t p = start;
     while (!EndsTargetName(At(p)) && p - start <= static_cast<int32_t>(kNameLength)) ++p;
     if (p == start || p - start > static_cast<int32_t>(kNameLength)) return false;
-    for (int32_t i = start; i < p; ++i) target.name.units[i - start] = At(i);
-    target.name.units[p - start] = 0;
+    for (int32_t i = start; i < p; ++i) target.name[i - start] = At(i);
+    target.name[p - start] = 0;
     Pos() = p;
     if (!SkipBlanks(0)) return false;
     if (At(Pos()) == u'[') {
@@ -358,7 +376,7 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
 
 bool ClassifyTarget(ScriptBlock& block, ScriptTarget& target)
 {
-    target = ScriptTarget{};
+    ResetScriptTarget(target);
     if (MatchTextNoCase(u"CELL(")) return ReadCellFunctionTarget(block, target);
     if (ReadCellNameTarget(target)) return true;
     if (IsScriptRunDone()) return false;
@@ -368,7 +386,7 @@ bool ClassifyTarget(ScriptBlock& block, ScriptTarget& target)
 bool ExecuteAssignment(ScriptBlock& block)
 {
     const int32_t start = Pos();
-    ScriptTarget target{};
+    ScriptTarget target;
     if (!ClassifyTarget(block, target)) {
         if (IsScriptRunDone()) return true;
         Pos() = start;
@@ -390,20 +408,20 @@ bool ExecuteAssignment(ScriptBlock& block)
         return false;
     }
     if (!SkipBlanks(1)) return true;
-    AssignedValue value{};
+    AssignedValue value;
     if (MatchText(u"alert(")) {
         Pos() += 6;
         value.kind = kScriptNumber;
         value.number = ShowScriptAlert(block);
         if (block.skip || IsScriptRunDone()) return true;
     } else {
-        NameString expression;
+        WCHAR expression[kNameCapacity];
         if (!ReadArgument(block.endMark == u")" ? u";)" : u";", expression)) return true;
         if (block.skip) return true;
-        if (std::u16string_view(expression.view()) == u"[]") {
+        if (WideView(expression).view() == u"[]") {
             value.kind = kValueEmpty;
         } else {
-            ConcatStrings(value.formula, WideView(u"="), expression);
+            ConcatStrings(value.formula, WideView(u"="), WideView(expression));
             value.number = EvaluateScriptText(value.formula, value.text, false, false);
             value.kind = LastScriptResultKind();
             if (value.kind == 0 || IsScriptRunDone()) return true;

@@ -16,14 +16,18 @@ constexpr uint8_t kTargetColumn = 6;
 // An index written "[]": the whole row or column range.
 constexpr int64_t kWholeIndex = 2147483647;
 
+// The name is a plain array, so that a target made once per statement is
+// not cleared whole: ResetScriptTarget sets every field a reader looks at.
 struct ScriptTarget {
     uint8_t kind;
     int64_t column;
     int64_t row;
     int64_t index[2];
     bool indexed;
-    NameString name;
+    WCHAR name[kNameCapacity];
 };
+
+void ResetScriptTarget(ScriptTarget& target);
 
 bool ReadCellFunctionTarget(ScriptBlock& block, ScriptTarget& target);
 bool ReadCellNameTarget(ScriptTarget& target);
