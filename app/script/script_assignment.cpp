@@ -127,9 +127,23 @@ void PutElement(MatrixValue* m, int64_t k, const ComplexNumber& z)
     else RealElements(m)[k] = z.re;
 }
 
+// The target's variable as FindScriptVariable would find it now: the one
+// found when the target was read, unless a variable came or went since.
+ScriptVariable* FoundVariable(const ScriptTarget& target)
+{
+    if (target.variable != nullptr && target.generation == ScriptVariableListGeneration()) return target.variable;
+    return FindScriptVariable(target.name);
+}
+
+ScriptVariable* FoundOrAddedVariable(const ScriptTarget& target)
+{
+    if (ScriptVariable* found = FoundVariable(target)) return found;
+    return FindOrAddScriptVariable(target.name);
+}
+
 bool StoreInMatrixVariable(const ScriptTarget& target, const AssignedValue& value)
 {
-    ScriptVariable* variable = FindScriptVariable(target.name);
+    ScriptVariable* variable = FoundVariable(target);
     if (variable == nullptr) return Fail(35);
     if (variable->kind != kScriptMatrix || variable->matrix == nullptr) return Fail(37);
     const int64_t i = target.index[0] == kWholeIndex ? 0 : target.index[0];
@@ -190,7 +204,7 @@ bool StoreInVariable(const ScriptTarget& target, const AssignedValue& value)
     const bool indexed = target.indexed && !(target.index[0] == 0 && target.index[1] == 0) &&
                          !(target.index[0] == kWholeIndex && target.index[1] == kWholeIndex);
     if (indexed) return StoreInMatrixVariable(target, value);
-    ScriptVariable* variable = FindOrAddScriptVariable(target.name);
+    ScriptVariable* variable = FoundOrAddedVariable(target);
     if (variable == nullptr) {
         SetScriptErrorFlag();
         return false;
@@ -239,7 +253,7 @@ void StepBy(const ScriptTarget& target, double step)
             SetCellNumber(column, row, value + step, kAutomaticDecimals);
         return;
     }
-    ScriptVariable* variable = FindOrAddScriptVariable(target.name);
+    ScriptVariable* variable = FoundOrAddedVariable(target);
     if (variable == nullptr) {
         SetScriptErrorFlag();
         return;
@@ -260,6 +274,8 @@ void ResetScriptTarget(ScriptTarget& target)
     target.index[0] = target.index[1] = 0;
     target.indexed = false;
     target.name[0] = 0;
+    target.variable = nullptr;
+    target.generation = 0;
 }
 
 bool CheckTargetCell(int64_t column, int64_t row, int32_t position)
@@ -356,8 +372,10 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
         SetScriptErrorFlag();
         return false;
     }
-    if (FindScriptVariable(name) != nullptr) {
+    if (ScriptVariable* found = FindScriptVariable(name)) {
         target.kind = kTargetVariable;
+        target.variable = found;
+        target.generation = ScriptVariableListGeneration();
         return true;
     }
     int32_t column = -1;

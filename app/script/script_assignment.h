@@ -25,6 +25,10 @@ struct ScriptTarget {
     int64_t index[2];
     bool indexed;
     WCHAR name[kNameCapacity];
+    // The variable the name found when the target was read, good while the
+    // list of variables keeps the generation it had then.
+    ScriptVariable* variable;
+    uint64_t generation;
 };
 
 void ResetScriptTarget(ScriptTarget& target);

@@ -518,9 +518,12 @@ bool MatchTextNoCase(std::u16string_view upperLiteral)
 
 bool SkipBlanks(int32_t n)
 {
-    Pos() += n;
-    while (Pos() < Run().length && IsScriptBlank(At(Pos()))) ++Pos();
-    if (AtTextEnd()) {
+    ScriptRunState& run = Run();
+    int32_t p = run.position + n;
+    if (p >= 0)
+        while (p < run.length && IsScriptBlank(run.text[p])) ++p;
+    run.position = p;
+    if (p >= run.length || At(p) == 0) {
         RaiseScriptError(kScriptErrorUnexpectedEnd, Pos());
         return false;
     }
