@@ -1,5 +1,8 @@
 #include "app/script/script_assignment.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/base/number_format.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/formula/cell_address.h"
@@ -332,6 +335,11 @@ bool ReadCellNameTarget(ScriptTarget& target)
     return SkipBlanks(0);
 }
 
+namespace {
+// What the name of a target read stands for now.
+bool ClassifyName(ScriptTarget& target);
+} // namespace
+
 bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
 {
     const int32_t start = Pos();
@@ -365,6 +373,13 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
         }
         if (!SkipBlanks(1)) return false;
     }
+    return ClassifyName(target);
+}
+
+namespace {
+
+bool ClassifyName(ScriptTarget& target)
+{
     const WideView name(target.name);
     if ((name.at(0) == u'P' || name.at(0) == u'p') && name.at(1) == u'.' && IsLetter(name.at(2))) {
         // Procedure parameters are not built yet: the run stops rather than
@@ -392,6 +407,8 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
     return false;
 }
 
+} // namespace
+
 bool ClassifyTarget(ScriptBlock& block, ScriptTarget& target)
 {
     ResetScriptTarget(target);
@@ -401,54 +418,148 @@ bool ClassifyTarget(ScriptBlock& block, ScriptTarget& target)
     return ReadTarget(block, target);
 }
 
+namespace {
+
+// What reading a plain assignment or step found in the text, kept by the
+// position where the statement begins: a loop body reads the same text
+// every pass, and the text does not change while its run lasts. Only the
+// reading is kept; what the name stands for is asked again each time, as
+// variables and headings may change between passes. Kept only for a plain
+// name (no cell, index or parameter), no alert and no comment, so that
+// reading it again could have raised nothing and polled nothing.
+struct KeptRead {
+    uint64_t run = 0;
+    int32_t start = -1;
+    bool parenthesisStops = false;
+    WCHAR op = 0;
+    int32_t nameEnd = 0;
+    int32_t opPosition = 0;
+    int32_t end = 0;
+    std::u16string name;
+    // "=" and the expression as read.
+    std::u16string formula;
+};
+constexpr size_t kKeptReadSlots = 256;
+KeptRead gKeptReads[kKeptReadSlots];
+
+KeptRead& KeptReadSlot(int32_t start) { return gKeptReads[static_cast<uint32_t>(start) % kKeptReadSlots]; }
+
+const KeptRead* FindKeptRead(const ScriptBlock& block, int32_t start)
+{
+    const KeptRead& kept = KeptReadSlot(start);
+    if (kept.run != CurrentScriptRun().serial || kept.start != start ||
+        kept.parenthesisStops != (block.endMark == u")"))
+        return nullptr;
+    return &kept;
+}
+
+bool HasComment(int32_t from, int32_t to)
+{
+    for (int32_t i = from; i + 1 < to; ++i)
+        if (At(i) == u'/' && At(i + 1) == u'*') return true;
+    return false;
+}
+
+void KeepRead(const ScriptBlock& block, int32_t start, const ScriptTarget& target, int32_t nameEnd,
+              int32_t opPosition, WCHAR op, WideView formula)
+{
+    const int32_t end = Pos();
+    if (target.indexed || HasComment(start, end)) return;
+    KeptRead& kept = KeptReadSlot(start);
+    kept.run = CurrentScriptRun().serial;
+    kept.start = start;
+    kept.parenthesisStops = block.endMark == u")";
+    kept.op = op;
+    kept.nameEnd = nameEnd;
+    kept.opPosition = opPosition;
+    kept.end = end;
+    kept.name.assign(WideView(target.name).view());
+    kept.formula.assign(formula.view());
+}
+
+} // namespace
+
 bool ExecuteAssignment(ScriptBlock& block)
 {
     const int32_t start = Pos();
     ScriptTarget target;
-    if (!ClassifyTarget(block, target)) {
-        if (IsScriptRunDone()) return true;
-        Pos() = start;
-        return false;
+    WCHAR expression[kNameCapacity];
+    expression[0] = 0;
+    AssignedValue value;
+    WCHAR op = 0;
+    const KeptRead* kept = IsScriptRunDone() ? nullptr : FindKeptRead(block, start);
+    if (kept != nullptr) {
+        ResetScriptTarget(target);
+        const size_t n = kept->name.size();
+        std::copy(kept->name.begin(), kept->name.end(), target.name);
+        target.name[n] = 0;
+        if (!ClassifyName(target)) kept = nullptr;
     }
-    if (!SkipBlanks(0)) return true;
-    const WCHAR op = At(Pos());
-    if ((op == u'+' || op == u'-') && At(Pos() + 1) == op) {
-        Pos() += 2;
+    if (kept != nullptr) {
+        op = kept->op;
+        Pos() = kept->opPosition;
+        if (op == u'=') {
+            Pos() = kept->end;
+            if (block.skip) return true;
+            const size_t n = kept->formula.size();
+            std::copy(kept->formula.begin(), kept->formula.end(), value.formula);
+            value.formula[n] = 0;
+        } else {
+            Pos() += 2;
+        }
+    } else {
+        if (!ClassifyTarget(block, target)) {
+            if (IsScriptRunDone()) return true;
+            Pos() = start;
+            return false;
+        }
+        const bool plain = target.kind != kTargetCell && Pos() > start && target.name[0] != 0;
+        const int32_t nameEnd = Pos();
+        if (!SkipBlanks(0)) return true;
+        const int32_t opPosition = Pos();
+        op = At(Pos());
+        if ((op == u'+' || op == u'-') && At(Pos() + 1) == op) {
+            Pos() += 2;
+            if (plain) KeepRead(block, start, target, nameEnd, opPosition, op, WideView());
+        } else if (op != u'=') {
+            RaiseScriptError(5, Pos());
+            Pos() = start;
+            return false;
+        } else {
+            if (!SkipBlanks(1)) return true;
+            if (MatchText(u"alert(")) {
+                Pos() += 6;
+                value.kind = kScriptNumber;
+                value.number = ShowScriptAlert(block);
+                if (block.skip || IsScriptRunDone()) return true;
+                Store(target, value);
+                if (!IsScriptRunDone() || CurrentScriptRun().errorCode == 0) MarkDataChanged();
+                return true;
+            }
+            if (!ReadArgument(block.endMark == u")" ? u";)" : u";", expression)) return true;
+            const bool empty = WideView(expression).view() == u"[]";
+            if (!empty) ConcatStrings(value.formula, WideView(u"="), WideView(expression));
+            if (plain && !empty) KeepRead(block, start, target, nameEnd, opPosition, op, WideView(value.formula));
+            if (block.skip) return true;
+            if (empty) value.kind = kValueEmpty;
+        }
+    }
+    if (op != u'=') {
         if (!block.skip) {
             StepBy(target, op == u'+' ? 1.0 : -1.0);
             MarkDataChanged();
         }
         return true;
     }
-    if (op != u'=') {
-        RaiseScriptError(5, Pos());
-        Pos() = start;
-        return false;
-    }
-    if (!SkipBlanks(1)) return true;
-    AssignedValue value;
-    if (MatchText(u"alert(")) {
-        Pos() += 6;
-        value.kind = kScriptNumber;
-        value.number = ShowScriptAlert(block);
-        if (block.skip || IsScriptRunDone()) return true;
-    } else {
-        WCHAR expression[kNameCapacity];
-        if (!ReadArgument(block.endMark == u")" ? u";)" : u";", expression)) return true;
-        if (block.skip) return true;
-        if (WideView(expression).view() == u"[]") {
-            value.kind = kValueEmpty;
-        } else {
-            ConcatStrings(value.formula, WideView(u"="), WideView(expression));
-            value.number = EvaluateScriptText(value.formula, value.text, false, false);
-            value.kind = LastScriptResultKind();
-            if (value.kind == 0 || IsScriptRunDone()) return true;
-            value.complex = VmResultComplex;
-            value.matrix = VmResultMatrix;
-            if (value.kind == kScriptMatrix && value.matrix == nullptr) {
-                SetScriptErrorFlag();
-                return true;
-            }
+    if (value.formula[0] != 0) {
+        value.number = EvaluateScriptText(WideView(value.formula), WideSpan(value.text), false, false);
+        value.kind = LastScriptResultKind();
+        if (value.kind == 0 || IsScriptRunDone()) return true;
+        value.complex = VmResultComplex;
+        value.matrix = VmResultMatrix;
+        if (value.kind == kScriptMatrix && value.matrix == nullptr) {
+            SetScriptErrorFlag();
+            return true;
         }
     }
     Store(target, value);

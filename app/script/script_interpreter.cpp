@@ -313,6 +313,8 @@ void RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& res
     state.console = console;
     state.pollPattern[0] = state.pollPattern[1] = 1;
     state.result = &result;
+    static uint64_t serials = 0;
+    state.serial = ++serials;
     ScriptRunState* outer = gRun;
     const bool outermost = gStackBase == 0;
     if (outermost) {

@@ -42,6 +42,9 @@ struct ScriptRunState {
     bool ended;
     uint64_t pollPattern[2];
     UserFunctionValue* result;
+    // Different for every run, so that what one run kept about its text is
+    // never taken for another's.
+    uint64_t serial;
 };
 
 // One executor call: whether it skips, the text that ends it (empty for the
