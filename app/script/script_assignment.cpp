@@ -436,17 +436,18 @@ struct KeptRead {
     int32_t opPosition = 0;
     int32_t end = 0;
     std::u16string name;
-    // "=" and the expression as read.
+    // "=" and the expression as read, and where its compiled code is kept.
     std::u16string formula;
+    KeptCodeHandle code;
 };
 constexpr size_t kKeptReadSlots = 256;
 KeptRead gKeptReads[kKeptReadSlots];
 
 KeptRead& KeptReadSlot(int32_t start) { return gKeptReads[static_cast<uint32_t>(start) % kKeptReadSlots]; }
 
-const KeptRead* FindKeptRead(const ScriptBlock& block, int32_t start)
+KeptRead* FindKeptRead(const ScriptBlock& block, int32_t start)
 {
-    const KeptRead& kept = KeptReadSlot(start);
+    KeptRead& kept = KeptReadSlot(start);
     if (kept.run != CurrentScriptRun().serial || kept.start != start ||
         kept.parenthesisStops != (block.endMark == u")"))
         return nullptr;
@@ -475,6 +476,7 @@ void KeepRead(const ScriptBlock& block, int32_t start, const ScriptTarget& targe
     kept.end = end;
     kept.name.assign(WideView(target.name).view());
     kept.formula.assign(formula.view());
+    kept.code = KeptCodeHandle{};
 }
 
 } // namespace
@@ -487,6 +489,7 @@ bool ExecuteAssignment(ScriptBlock& block)
     expression[0] = 0;
     AssignedValue value;
     WCHAR op = 0;
+    KeptCodeHandle code;
     const KeptRead* kept = IsScriptRunDone() ? nullptr : FindKeptRead(block, start);
     if (kept != nullptr) {
         ResetScriptTarget(target);
@@ -504,6 +507,7 @@ bool ExecuteAssignment(ScriptBlock& block)
             const size_t n = kept->formula.size();
             std::copy(kept->formula.begin(), kept->formula.end(), value.formula);
             value.formula[n] = 0;
+            code = kept->code;
         } else {
             Pos() += 2;
         }
@@ -552,7 +556,10 @@ bool ExecuteAssignment(ScriptBlock& block)
         return true;
     }
     if (value.formula[0] != 0) {
-        value.number = EvaluateScriptText(WideView(value.formula), WideSpan(value.text), false, false);
+        value.number = EvaluateScriptText(WideView(value.formula), WideSpan(value.text), false, false, &code);
+        // A run the evaluation started keeps its reads under its own
+        // serial, so a read still found here is this statement's.
+        if (KeptRead* again = FindKeptRead(block, start)) again->code = code;
         value.kind = LastScriptResultKind();
         if (value.kind == 0 || IsScriptRunDone()) return true;
         value.complex = VmResultComplex;

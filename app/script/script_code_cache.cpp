@@ -37,6 +37,8 @@ struct KeptCode {
     std::vector<uint8_t> code;
 };
 std::vector<KeptCode> gKept;
+// Counts the emptyings, so a handle from before one names nothing.
+uint64_t gEpoch = 1;
 std::vector<uint32_t> gSlots;
 
 size_t HashText(std::u16string_view text)
@@ -51,6 +53,7 @@ void ClearKept()
 {
     if (gKept.empty()) return;
     gKept.clear();
+    ++gEpoch;
     std::fill(gSlots.begin(), gSlots.end(), kEmptySlot);
 }
 
@@ -66,15 +69,23 @@ uint32_t* SlotOf(std::u16string_view text, size_t hash)
     }
 }
 
-const std::vector<uint8_t>* Compiled(WideView text)
+const std::vector<uint8_t>* Found(uint32_t index, KeptCodeHandle* handle)
+{
+    if (handle != nullptr) *handle = KeptCodeHandle{gEpoch, index};
+    return &gKept[index].code;
+}
+
+const std::vector<uint8_t>* Compiled(WideView text, KeptCodeHandle* handle)
 {
     if (gVariableGeneration != ScriptVariableListGeneration()) {
         ClearKept();
         gVariableGeneration = ScriptVariableListGeneration();
     }
+    if (handle != nullptr && handle->epoch == gEpoch && handle->index < gKept.size())
+        return &gKept[handle->index].code;
     const std::u16string_view key = text.view();
     const size_t hash = HashText(key);
-    if (const uint32_t* slot = SlotOf(key, hash); *slot != kEmptySlot) return &gKept[*slot].code;
+    if (const uint32_t* slot = SlotOf(key, hash); *slot != kEmptySlot) return Found(*slot, handle);
     uint8_t code[kFormulaCodeCapacity];
     uint16_t length = 0;
     if (!CompileFormula(0, -1, 1, text, code, kFormulaCodeCapacity, length)) return nullptr;
@@ -85,10 +96,10 @@ const std::vector<uint8_t>* Compiled(WideView text)
     // Compiling may have run a script that changed the table; the slot is
     // found again.
     uint32_t* slot = SlotOf(key, hash);
-    if (*slot != kEmptySlot) return &gKept[*slot].code;
+    if (*slot != kEmptySlot) return Found(*slot, handle);
     *slot = static_cast<uint32_t>(gKept.size());
     gKept.push_back(KeptCode{hash, std::u16string(key), std::vector<uint8_t>(code, code + length)});
-    return &gKept.back().code;
+    return Found(*slot, handle);
 }
 
 } // namespace
@@ -103,13 +114,14 @@ bool IsScriptCodeCacheOn() { return gOn; }
 
 void ForgetScriptCode() { ClearKept(); }
 
-bool EvaluateKeptCode(WideView text, int32_t row, WideSpan out, bool format, double& number)
+bool EvaluateKeptCode(WideView text, int32_t row, WideSpan out, bool format, double& number,
+                      KeptCodeHandle* handle)
 {
     number = 0.0;
     if (!gOn || text.length() == 0) return false;
     // Compiling happens outside the evaluation entry, as in the ordinary
     // road, so the code is copied before a nested run can empty the cache.
-    const std::vector<uint8_t>* kept = Compiled(text);
+    const std::vector<uint8_t>* kept = Compiled(text, handle);
     if (kept == nullptr) return false;
     uint8_t code[kFormulaCodeCapacity];
     const uint16_t length = static_cast<uint16_t>(kept->size());

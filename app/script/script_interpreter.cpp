@@ -466,7 +466,7 @@ void RaiseScriptError(int32_t code, int32_t position)
     GetScriptErrorMessage(code, WideSpan(gRun->errorMessage));
 }
 
-double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet)
+double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet, KeptCodeHandle* handle)
 {
     CompileError = {};
     ClearMathError();
@@ -474,7 +474,7 @@ double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet)
     // reference where it stands only from a data row, so the text is
     // evaluated as from row 1 of no column.
     double number = 0.0;
-    if (!EvaluateKeptCode(text, kScriptEvaluationRow, out, format, number))
+    if (!EvaluateKeptCode(text, kScriptEvaluationRow, out, format, number, handle))
         number = EvaluateFormulaText(-1, kScriptEvaluationRow, text, out, format);
     gLastKind = VmResultKind;
     if (!quiet) {
@@ -726,7 +726,7 @@ bool ReadBalancedArgument(WideSpan buffer)
     }
 }
 
-bool EvaluateInteger(WideView text, int64_t& value)
+bool EvaluateInteger(WideView text, int64_t& value, KeptCodeHandle* handle)
 {
     value = 0;
     // A plain integer is read without the formula language.
@@ -750,7 +750,7 @@ bool EvaluateInteger(WideView text, int64_t& value)
     }
     WCHAR out[kNameCapacity];
     out[0] = 0;
-    const double x = EvaluateScriptText(text, WideSpan(out), false, true);
+    const double x = EvaluateScriptText(text, WideSpan(out), false, true, handle);
     if (LastScriptResultKind() != kScriptNumber) {
         RaiseScriptError(3, Pos());
         return false;
