@@ -134,7 +134,8 @@ void PutElement(MatrixValue* m, int64_t k, const ComplexNumber& z)
 // found when the target was read, unless a variable came or went since.
 ScriptVariable* FoundVariable(const ScriptTarget& target)
 {
-    if (target.variable != nullptr && target.generation == ScriptVariableListGeneration()) return target.variable;
+    if (target.variable != nullptr && target.generation == ScriptVariableListGeneration())
+        return target.variable;
     return FindScriptVariable(target.name);
 }
 
@@ -432,7 +433,6 @@ struct KeptRead {
     int32_t start = -1;
     bool parenthesisStops = false;
     WCHAR op = 0;
-    int32_t nameEnd = 0;
     int32_t opPosition = 0;
     int32_t end = 0;
     std::u16string name;
@@ -443,7 +443,10 @@ struct KeptRead {
 constexpr size_t kKeptReadSlots = 256;
 KeptRead gKeptReads[kKeptReadSlots];
 
-KeptRead& KeptReadSlot(int32_t start) { return gKeptReads[static_cast<uint32_t>(start) % kKeptReadSlots]; }
+KeptRead& KeptReadSlot(int32_t start)
+{
+    return gKeptReads[static_cast<uint32_t>(start) % kKeptReadSlots];
+}
 
 KeptRead* FindKeptRead(const ScriptBlock& block, int32_t start)
 {
@@ -461,7 +464,7 @@ bool HasComment(int32_t from, int32_t to)
     return false;
 }
 
-void KeepRead(const ScriptBlock& block, int32_t start, const ScriptTarget& target, int32_t nameEnd,
+void KeepRead(const ScriptBlock& block, int32_t start, const ScriptTarget& target,
               int32_t opPosition, WCHAR op, WideView formula)
 {
     const int32_t end = Pos();
@@ -471,7 +474,6 @@ void KeepRead(const ScriptBlock& block, int32_t start, const ScriptTarget& targe
     kept.start = start;
     kept.parenthesisStops = block.endMark == u")";
     kept.op = op;
-    kept.nameEnd = nameEnd;
     kept.opPosition = opPosition;
     kept.end = end;
     kept.name.assign(WideView(target.name).view());
@@ -518,13 +520,12 @@ bool ExecuteAssignment(ScriptBlock& block)
             return false;
         }
         const bool plain = target.kind != kTargetCell && Pos() > start && target.name[0] != 0;
-        const int32_t nameEnd = Pos();
         if (!SkipBlanks(0)) return true;
         const int32_t opPosition = Pos();
         op = At(Pos());
         if ((op == u'+' || op == u'-') && At(Pos() + 1) == op) {
             Pos() += 2;
-            if (plain) KeepRead(block, start, target, nameEnd, opPosition, op, WideView());
+            if (plain) KeepRead(block, start, target, opPosition, op, WideView());
         } else if (op != u'=') {
             RaiseScriptError(5, Pos());
             Pos() = start;
@@ -543,7 +544,8 @@ bool ExecuteAssignment(ScriptBlock& block)
             if (!ReadArgument(block.endMark == u")" ? u";)" : u";", expression)) return true;
             const bool empty = WideView(expression).view() == u"[]";
             if (!empty) ConcatStrings(value.formula, WideView(u"="), WideView(expression));
-            if (plain && !empty) KeepRead(block, start, target, nameEnd, opPosition, op, WideView(value.formula));
+            if (plain && !empty)
+                KeepRead(block, start, target, opPosition, op, WideView(value.formula));
             if (block.skip) return true;
             if (empty) value.kind = kValueEmpty;
         }
@@ -556,7 +558,8 @@ bool ExecuteAssignment(ScriptBlock& block)
         return true;
     }
     if (value.formula[0] != 0) {
-        value.number = EvaluateScriptText(WideView(value.formula), WideSpan(value.text), false, false, &code);
+        value.number =
+            EvaluateScriptText(WideView(value.formula), WideSpan(value.text), false, false, &code);
         // A run the evaluation started keeps its reads under its own
         // serial, so a read still found here is this statement's.
         if (KeptRead* again = FindKeptRead(block, start)) again->code = code;

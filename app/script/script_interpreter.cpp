@@ -249,7 +249,8 @@ struct FirstCharacterRows {
             for (size_t k = 0; k < kTestCount; ++k) {
                 const StatementTest& row = kStatementTests[k];
                 const bool worded = row.test == Test::Literal || row.test == Test::Keyword;
-                if (!worded || row.text[0] == static_cast<WCHAR>(c)) rows[c][n++] = static_cast<uint8_t>(k);
+                if (!worded || row.text[0] == static_cast<WCHAR>(c))
+                    rows[c][n++] = static_cast<uint8_t>(k);
             }
             rows[c][n] = 255;
         }
@@ -466,7 +467,8 @@ void RaiseScriptError(int32_t code, int32_t position)
     GetScriptErrorMessage(code, WideSpan(gRun->errorMessage));
 }
 
-double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet, KeptCodeHandle* handle)
+double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet,
+                          KeptCodeHandle* handle)
 {
     CompileError = {};
     ClearMathError();
