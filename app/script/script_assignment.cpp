@@ -1,5 +1,8 @@
 #include "app/script/script_assignment.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/base/number_format.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/formula/cell_address.h"
@@ -33,14 +36,22 @@ bool EndsTargetName(WCHAR c)
     }
 }
 
+// The texts are plain arrays, set only as far as they are used: an
+// assignment runs once per loop pass, and clearing two whole name buffers
+// each time cost more than the rest of a simple assignment.
 struct AssignedValue {
-    uint8_t kind;
-    double number;
-    ComplexNumber complex;
-    const MatrixValue* matrix;
-    NameString text;
+    uint8_t kind = 0;
+    double number = 0.0;
+    ComplexNumber complex{};
+    const MatrixValue* matrix = nullptr;
+    WCHAR text[kNameCapacity];
     // "=" and the expression as written, for a cell that is to compute it.
-    NameString formula;
+    WCHAR formula[kNameCapacity];
+    AssignedValue()
+    {
+        text[0] = 0;
+        formula[0] = 0;
+    }
 };
 
 // Reads one index of an index part; an empty text is 0.
@@ -86,7 +97,7 @@ void StoreInColumn(int32_t column, const AssignedValue& value)
             ClearCell(column, row);
             continue;
         }
-        AssignedValue element{};
+        AssignedValue element;
         if (m->kind == kComplexMatrixKind) {
             element.kind = kScriptComplex;
             element.complex = ComplexElements(m)[k];
@@ -119,9 +130,24 @@ void PutElement(MatrixValue* m, int64_t k, const ComplexNumber& z)
     else RealElements(m)[k] = z.re;
 }
 
+// The target's variable as FindScriptVariable would find it now: the one
+// found when the target was read, unless a variable came or went since.
+ScriptVariable* FoundVariable(const ScriptTarget& target)
+{
+    if (target.variable != nullptr && target.generation == ScriptVariableListGeneration())
+        return target.variable;
+    return FindScriptVariable(target.name);
+}
+
+ScriptVariable* FoundOrAddedVariable(const ScriptTarget& target)
+{
+    if (ScriptVariable* found = FoundVariable(target)) return found;
+    return FindOrAddScriptVariable(target.name);
+}
+
 bool StoreInMatrixVariable(const ScriptTarget& target, const AssignedValue& value)
 {
-    ScriptVariable* variable = FindScriptVariable(target.name);
+    ScriptVariable* variable = FoundVariable(target);
     if (variable == nullptr) return Fail(35);
     if (variable->kind != kScriptMatrix || variable->matrix == nullptr) return Fail(37);
     const int64_t i = target.index[0] == kWholeIndex ? 0 : target.index[0];
@@ -182,7 +208,7 @@ bool StoreInVariable(const ScriptTarget& target, const AssignedValue& value)
     const bool indexed = target.indexed && !(target.index[0] == 0 && target.index[1] == 0) &&
                          !(target.index[0] == kWholeIndex && target.index[1] == kWholeIndex);
     if (indexed) return StoreInMatrixVariable(target, value);
-    ScriptVariable* variable = FindOrAddScriptVariable(target.name);
+    ScriptVariable* variable = FoundOrAddedVariable(target);
     if (variable == nullptr) {
         SetScriptErrorFlag();
         return false;
@@ -231,7 +257,7 @@ void StepBy(const ScriptTarget& target, double step)
             SetCellNumber(column, row, value + step, kAutomaticDecimals);
         return;
     }
-    ScriptVariable* variable = FindOrAddScriptVariable(target.name);
+    ScriptVariable* variable = FoundOrAddedVariable(target);
     if (variable == nullptr) {
         SetScriptErrorFlag();
         return;
@@ -243,6 +269,18 @@ void StepBy(const ScriptTarget& target, double step)
 }
 
 } // namespace
+
+void ResetScriptTarget(ScriptTarget& target)
+{
+    target.kind = 0;
+    target.column = 0;
+    target.row = 0;
+    target.index[0] = target.index[1] = 0;
+    target.indexed = false;
+    target.name[0] = 0;
+    target.variable = nullptr;
+    target.generation = 0;
+}
 
 bool CheckTargetCell(int64_t column, int64_t row, int32_t position)
 {
@@ -298,14 +336,19 @@ bool ReadCellNameTarget(ScriptTarget& target)
     return SkipBlanks(0);
 }
 
+namespace {
+// What the name of a target read stands for now.
+bool ClassifyName(ScriptTarget& target);
+} // namespace
+
 bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
 {
     const int32_t start = Pos();
     int32_t p = start;
     while (!EndsTargetName(At(p)) && p - start <= static_cast<int32_t>(kNameLength)) ++p;
     if (p == start || p - start > static_cast<int32_t>(kNameLength)) return false;
-    for (int32_t i = start; i < p; ++i) target.name.units[i - start] = At(i);
-    target.name.units[p - start] = 0;
+    for (int32_t i = start; i < p; ++i) target.name[i - start] = At(i);
+    target.name[p - start] = 0;
     Pos() = p;
     if (!SkipBlanks(0)) return false;
     if (At(Pos()) == u'[') {
@@ -331,6 +374,13 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
         }
         if (!SkipBlanks(1)) return false;
     }
+    return ClassifyName(target);
+}
+
+namespace {
+
+bool ClassifyName(ScriptTarget& target)
+{
     const WideView name(target.name);
     if ((name.at(0) == u'P' || name.at(0) == u'p') && name.at(1) == u'.' && IsLetter(name.at(2))) {
         // Procedure parameters are not built yet: the run stops rather than
@@ -338,8 +388,10 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
         SetScriptErrorFlag();
         return false;
     }
-    if (FindScriptVariable(name) != nullptr) {
+    if (ScriptVariable* found = FindScriptVariable(name)) {
         target.kind = kTargetVariable;
+        target.variable = found;
+        target.generation = ScriptVariableListGeneration();
         return true;
     }
     int32_t column = -1;
@@ -356,63 +408,168 @@ bool ReadTarget(ScriptBlock& block, ScriptTarget& target)
     return false;
 }
 
+} // namespace
+
 bool ClassifyTarget(ScriptBlock& block, ScriptTarget& target)
 {
-    target = ScriptTarget{};
+    ResetScriptTarget(target);
     if (MatchTextNoCase(u"CELL(")) return ReadCellFunctionTarget(block, target);
     if (ReadCellNameTarget(target)) return true;
     if (IsScriptRunDone()) return false;
     return ReadTarget(block, target);
 }
 
+namespace {
+
+// What reading a plain assignment or step found in the text, kept by the
+// position where the statement begins: a loop body reads the same text
+// every pass, and the text does not change while its run lasts. Only the
+// reading is kept; what the name stands for is asked again each time, as
+// variables and headings may change between passes. Kept only for a plain
+// name (no cell, index or parameter), no alert and no comment, so that
+// reading it again could have raised nothing and polled nothing.
+struct KeptRead {
+    uint64_t run = 0;
+    int32_t start = -1;
+    bool parenthesisStops = false;
+    WCHAR op = 0;
+    int32_t opPosition = 0;
+    int32_t end = 0;
+    std::u16string name;
+    // "=" and the expression as read, and where its compiled code is kept.
+    std::u16string formula;
+    KeptCodeHandle code;
+};
+constexpr size_t kKeptReadSlots = 256;
+KeptRead gKeptReads[kKeptReadSlots];
+
+KeptRead& KeptReadSlot(int32_t start)
+{
+    return gKeptReads[static_cast<uint32_t>(start) % kKeptReadSlots];
+}
+
+KeptRead* FindKeptRead(const ScriptBlock& block, int32_t start)
+{
+    KeptRead& kept = KeptReadSlot(start);
+    if (kept.run != CurrentScriptRun().serial || kept.start != start ||
+        kept.parenthesisStops != (block.endMark == u")"))
+        return nullptr;
+    return &kept;
+}
+
+bool HasComment(int32_t from, int32_t to)
+{
+    for (int32_t i = from; i + 1 < to; ++i)
+        if (At(i) == u'/' && At(i + 1) == u'*') return true;
+    return false;
+}
+
+void KeepRead(const ScriptBlock& block, int32_t start, const ScriptTarget& target,
+              int32_t opPosition, WCHAR op, WideView formula)
+{
+    const int32_t end = Pos();
+    if (target.indexed || HasComment(start, end)) return;
+    KeptRead& kept = KeptReadSlot(start);
+    kept.run = CurrentScriptRun().serial;
+    kept.start = start;
+    kept.parenthesisStops = block.endMark == u")";
+    kept.op = op;
+    kept.opPosition = opPosition;
+    kept.end = end;
+    kept.name.assign(WideView(target.name).view());
+    kept.formula.assign(formula.view());
+    kept.code = KeptCodeHandle{};
+}
+
+} // namespace
+
 bool ExecuteAssignment(ScriptBlock& block)
 {
     const int32_t start = Pos();
-    ScriptTarget target{};
-    if (!ClassifyTarget(block, target)) {
-        if (IsScriptRunDone()) return true;
-        Pos() = start;
-        return false;
+    ScriptTarget target;
+    WCHAR expression[kNameCapacity];
+    expression[0] = 0;
+    AssignedValue value;
+    WCHAR op = 0;
+    KeptCodeHandle code;
+    const KeptRead* kept = IsScriptRunDone() ? nullptr : FindKeptRead(block, start);
+    if (kept != nullptr) {
+        ResetScriptTarget(target);
+        const size_t n = kept->name.size();
+        std::copy(kept->name.begin(), kept->name.end(), target.name);
+        target.name[n] = 0;
+        if (!ClassifyName(target)) kept = nullptr;
     }
-    if (!SkipBlanks(0)) return true;
-    const WCHAR op = At(Pos());
-    if ((op == u'+' || op == u'-') && At(Pos() + 1) == op) {
-        Pos() += 2;
+    if (kept != nullptr) {
+        op = kept->op;
+        Pos() = kept->opPosition;
+        if (op == u'=') {
+            Pos() = kept->end;
+            if (block.skip) return true;
+            const size_t n = kept->formula.size();
+            std::copy(kept->formula.begin(), kept->formula.end(), value.formula);
+            value.formula[n] = 0;
+            code = kept->code;
+        } else {
+            Pos() += 2;
+        }
+    } else {
+        if (!ClassifyTarget(block, target)) {
+            if (IsScriptRunDone()) return true;
+            Pos() = start;
+            return false;
+        }
+        const bool plain = target.kind != kTargetCell && Pos() > start && target.name[0] != 0;
+        if (!SkipBlanks(0)) return true;
+        const int32_t opPosition = Pos();
+        op = At(Pos());
+        if ((op == u'+' || op == u'-') && At(Pos() + 1) == op) {
+            Pos() += 2;
+            if (plain) KeepRead(block, start, target, opPosition, op, WideView());
+        } else if (op != u'=') {
+            RaiseScriptError(5, Pos());
+            Pos() = start;
+            return false;
+        } else {
+            if (!SkipBlanks(1)) return true;
+            if (MatchText(u"alert(")) {
+                Pos() += 6;
+                value.kind = kScriptNumber;
+                value.number = ShowScriptAlert(block);
+                if (block.skip || IsScriptRunDone()) return true;
+                Store(target, value);
+                if (!IsScriptRunDone() || CurrentScriptRun().errorCode == 0) MarkDataChanged();
+                return true;
+            }
+            if (!ReadArgument(block.endMark == u")" ? u";)" : u";", expression)) return true;
+            const bool empty = WideView(expression).view() == u"[]";
+            if (!empty) ConcatStrings(value.formula, WideView(u"="), WideView(expression));
+            if (plain && !empty)
+                KeepRead(block, start, target, opPosition, op, WideView(value.formula));
+            if (block.skip) return true;
+            if (empty) value.kind = kValueEmpty;
+        }
+    }
+    if (op != u'=') {
         if (!block.skip) {
             StepBy(target, op == u'+' ? 1.0 : -1.0);
             MarkDataChanged();
         }
         return true;
     }
-    if (op != u'=') {
-        RaiseScriptError(5, Pos());
-        Pos() = start;
-        return false;
-    }
-    if (!SkipBlanks(1)) return true;
-    AssignedValue value{};
-    if (MatchText(u"alert(")) {
-        Pos() += 6;
-        value.kind = kScriptNumber;
-        value.number = ShowScriptAlert(block);
-        if (block.skip || IsScriptRunDone()) return true;
-    } else {
-        NameString expression;
-        if (!ReadArgument(block.endMark == u")" ? u";)" : u";", expression)) return true;
-        if (block.skip) return true;
-        if (std::u16string_view(expression.view()) == u"[]") {
-            value.kind = kValueEmpty;
-        } else {
-            ConcatStrings(value.formula, WideView(u"="), expression);
-            value.number = EvaluateScriptText(value.formula, value.text, false, false);
-            value.kind = LastScriptResultKind();
-            if (value.kind == 0 || IsScriptRunDone()) return true;
-            value.complex = VmResultComplex;
-            value.matrix = VmResultMatrix;
-            if (value.kind == kScriptMatrix && value.matrix == nullptr) {
-                SetScriptErrorFlag();
-                return true;
-            }
+    if (value.formula[0] != 0) {
+        value.number =
+            EvaluateScriptText(WideView(value.formula), WideSpan(value.text), false, false, &code);
+        // A run the evaluation started keeps its reads under its own
+        // serial, so a read still found here is this statement's.
+        if (KeptRead* again = FindKeptRead(block, start)) again->code = code;
+        value.kind = LastScriptResultKind();
+        if (value.kind == 0 || IsScriptRunDone()) return true;
+        value.complex = VmResultComplex;
+        value.matrix = VmResultMatrix;
+        if (value.kind == kScriptMatrix && value.matrix == nullptr) {
+            SetScriptErrorFlag();
+            return true;
         }
     }
     Store(target, value);

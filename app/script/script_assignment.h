@@ -16,14 +16,22 @@ constexpr uint8_t kTargetColumn = 6;
 // An index written "[]": the whole row or column range.
 constexpr int64_t kWholeIndex = 2147483647;
 
+// The name is a plain array, so that a target made once per statement is
+// not cleared whole: ResetScriptTarget sets every field a reader looks at.
 struct ScriptTarget {
     uint8_t kind;
     int64_t column;
     int64_t row;
     int64_t index[2];
     bool indexed;
-    NameString name;
+    WCHAR name[kNameCapacity];
+    // The variable the name found when the target was read, good while the
+    // list of variables keeps the generation it had then.
+    ScriptVariable* variable;
+    uint64_t generation;
 };
+
+void ResetScriptTarget(ScriptTarget& target);
 
 bool ReadCellFunctionTarget(ScriptBlock& block, ScriptTarget& target);
 bool ReadCellNameTarget(ScriptTarget& target);

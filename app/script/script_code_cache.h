@@ -19,4 +19,14 @@ void ForgetScriptCode();
 // The text compiled (or taken from the cache) and run as EvaluateFormulaText
 // runs it with no cell; false when it does not compile, which the caller
 // then evaluates the ordinary way to have the compiler's error.
-bool EvaluateKeptCode(WideView text, int32_t row, WideSpan out, bool format, double& number);
+//
+// A caller that evaluates the same text again and again may hold a handle:
+// once the text was found, the handle names its code until the cache is
+// emptied, so the text is not hashed and compared each time. A handle
+// belongs to one text; a default handle names nothing.
+struct KeptCodeHandle {
+    uint64_t epoch = 0;
+    uint32_t index = 0;
+};
+bool EvaluateKeptCode(WideView text, int32_t row, WideSpan out, bool format, double& number,
+                      KeptCodeHandle* handle = nullptr);

@@ -32,7 +32,8 @@ void Trim(NameString& text)
 }
 
 // False when evaluating raised an error. An empty condition holds.
-bool Holds(const NameString& condition, bool& holds)
+// The handle keeps the condition's code found across the passes of a loop.
+bool Holds(const NameString& condition, bool& holds, KeptCodeHandle* handle = nullptr)
 {
     holds = false;
     if (condition.length() == 0) {
@@ -40,7 +41,7 @@ bool Holds(const NameString& condition, bool& holds)
         return true;
     }
     int64_t value = 0;
-    if (!EvaluateInteger(condition, value)) return false;
+    if (!EvaluateInteger(condition, value, handle)) return false;
     holds = value == 1;
     return true;
 }
@@ -100,10 +101,11 @@ void ExecuteWhileStatement(ScriptBlock& block)
     Trim(condition);
     const int32_t bodyStart = Pos();
     bool broke = false;
+    KeptCodeHandle conditionCode;
     for (;;) {
         Pos() = bodyStart;
         bool holds = false;
-        if (!block.skip && !Holds(condition, holds)) return;
+        if (!block.skip && !Holds(condition, holds, &conditionCode)) return;
         const bool skipping = block.skip || !holds;
         if (!ExecuteBlock(skipping, mark, broke)) return;
         if (skipping || broke || IsScriptRunDone()) return;
@@ -156,10 +158,11 @@ void ExecuteForStatement(ScriptBlock& block)
     Trim(condition);
     const int32_t bodyStart = Pos();
     const bool emptyBody = At(bodyStart) == mark[0];
+    KeptCodeHandle conditionCode;
     for (;;) {
         Pos() = bodyStart;
         bool holds = false;
-        if (!block.skip && !Holds(condition, holds)) return;
+        if (!block.skip && !Holds(condition, holds, &conditionCode)) return;
         const bool skipping = block.skip || !holds;
         if (!emptyBody) {
             if (!ExecuteBlock(skipping, mark, broke)) return;

@@ -43,7 +43,11 @@ uintptr_t gStackBase = 0;
 
 ScriptRunState& Run() { return *gRun; }
 int32_t& Pos() { return gRun->position; }
-WCHAR At(int32_t i) { return ScriptCharAt(i); }
+// The scanner's hot path; the same answer as ScriptCharAt.
+inline WCHAR At(int32_t i)
+{
+    return gRun != nullptr && i >= 0 && i < gRun->length ? gRun->text[i] : WCHAR(0);
+}
 
 bool IsKeywordDelimiter(WCHAR c)
 {
@@ -187,7 +191,7 @@ struct StatementTest {
 };
 
 // The settled order: earlier tests win.
-const StatementTest kStatementTests[] = {
+constexpr StatementTest kStatementTests[] = {
     {Test::Literal, u"{", NestedBlock},
     {Test::Keyword, u"break", BreakStatement},
     {Test::Keyword, u"println", LineEnd},
@@ -228,13 +232,38 @@ const StatementTest kStatementTests[] = {
     {Test::None, u"", Unrecognised},
 };
 
+constexpr size_t kTestCount = sizeof kStatementTests / sizeof kStatementTests[0];
+static_assert(kTestCount < 255);
+
+// For each ASCII first character, the rows that can match a statement
+// beginning with it, in the table's order and ended by 255; a keyword or
+// literal with another first character cannot match, so it is not tried.
+// Any other first character takes the list of character 0, which no row's
+// text begins with.
+struct FirstCharacterRows {
+    uint8_t rows[128][kTestCount + 1];
+    constexpr FirstCharacterRows() : rows{}
+    {
+        for (size_t c = 0; c < 128; ++c) {
+            size_t n = 0;
+            for (size_t k = 0; k < kTestCount; ++k) {
+                const StatementTest& row = kStatementTests[k];
+                const bool worded = row.test == Test::Literal || row.test == Test::Keyword;
+                if (!worded || row.text[0] == static_cast<WCHAR>(c))
+                    rows[c][n++] = static_cast<uint8_t>(k);
+            }
+            rows[c][n] = 255;
+        }
+    }
+};
+constexpr FirstCharacterRows kFirstCharacterRows{};
+
 void RunStatement(ScriptBlock& block)
 {
     const WCHAR first = At(Pos());
-    for (const StatementTest& row : kStatementTests) {
-        // Most statements are assignments: a keyword or literal whose first
-        // character differs is passed over without reading further.
-        if ((row.test == Test::Literal || row.test == Test::Keyword) && row.text[0] != first) continue;
+    const uint8_t* candidates = kFirstCharacterRows.rows[first < 128 ? first : 0];
+    for (; *candidates != 255; ++candidates) {
+        const StatementTest& row = kStatementTests[*candidates];
         switch (row.test) {
         case Test::Literal:
             if (!MatchText(row.text)) continue;
@@ -285,6 +314,8 @@ void RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& res
     state.console = console;
     state.pollPattern[0] = state.pollPattern[1] = 1;
     state.result = &result;
+    static uint64_t serials = 0;
+    state.serial = ++serials;
     ScriptRunState* outer = gRun;
     const bool outermost = gStackBase == 0;
     if (outermost) {
@@ -436,7 +467,8 @@ void RaiseScriptError(int32_t code, int32_t position)
     GetScriptErrorMessage(code, WideSpan(gRun->errorMessage));
 }
 
-double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet)
+double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet,
+                          KeptCodeHandle* handle)
 {
     CompileError = {};
     ClearMathError();
@@ -444,7 +476,7 @@ double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet)
     // reference where it stands only from a data row, so the text is
     // evaluated as from row 1 of no column.
     double number = 0.0;
-    if (!EvaluateKeptCode(text, kScriptEvaluationRow, out, format, number))
+    if (!EvaluateKeptCode(text, kScriptEvaluationRow, out, format, number, handle))
         number = EvaluateFormulaText(-1, kScriptEvaluationRow, text, out, format);
     gLastKind = VmResultKind;
     if (!quiet) {
@@ -490,9 +522,12 @@ bool MatchTextNoCase(std::u16string_view upperLiteral)
 
 bool SkipBlanks(int32_t n)
 {
-    Pos() += n;
-    while (Pos() < Run().length && IsScriptBlank(At(Pos()))) ++Pos();
-    if (AtTextEnd()) {
+    ScriptRunState& run = Run();
+    int32_t p = run.position + n;
+    if (p >= 0)
+        while (p < run.length && IsScriptBlank(run.text[p])) ++p;
+    run.position = p;
+    if (p >= run.length || At(p) == 0) {
         RaiseScriptError(kScriptErrorUnexpectedEnd, Pos());
         return false;
     }
@@ -693,7 +728,7 @@ bool ReadBalancedArgument(WideSpan buffer)
     }
 }
 
-bool EvaluateInteger(WideView text, int64_t& value)
+bool EvaluateInteger(WideView text, int64_t& value, KeptCodeHandle* handle)
 {
     value = 0;
     // A plain integer is read without the formula language.
@@ -715,8 +750,9 @@ bool EvaluateInteger(WideView text, int64_t& value)
             return true;
         }
     }
-    NameString out;
-    const double x = EvaluateScriptText(text, out, false, true);
+    WCHAR out[kNameCapacity];
+    out[0] = 0;
+    const double x = EvaluateScriptText(text, WideSpan(out), false, true, handle);
     if (LastScriptResultKind() != kScriptNumber) {
         RaiseScriptError(3, Pos());
         return false;

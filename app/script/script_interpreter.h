@@ -16,6 +16,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/formula/machine_services.h"
+#include "app/script/script_code_cache.h"
 
 // Put before a statement, it lets a bare expression stand there.
 constexpr std::u16string_view kScriptExpressionMarker = u"<*kq71m-w3rb9*>";
@@ -42,6 +43,9 @@ struct ScriptRunState {
     bool ended;
     uint64_t pollPattern[2];
     UserFunctionValue* result;
+    // Different for every run, so that what one run kept about its text is
+    // never taken for another's.
+    uint64_t serial;
 };
 
 // One executor call: whether it skips, the text that ends it (empty for the
@@ -80,7 +84,8 @@ void ClearScriptError();
 // the result kind in LastScriptResultKind (and the matrix in the machine's
 // result slot until the next evaluation). Unless quiet a compile error
 // raises 1000 + its number and a failed result 2000 + the maths code.
-double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet);
+double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet,
+                          KeptCodeHandle* handle = nullptr);
 uint8_t LastScriptResultKind();
 void RaiseScriptError(int32_t code, int32_t position);
 
@@ -101,7 +106,7 @@ bool ReadArgument(std::u16string_view stops, WideSpan buffer);
 bool ReadBalancedArgument(WideSpan buffer);
 // false when an error was raised; value kScriptIntegerOutOfRange for a
 // number no 32-bit integer holds.
-bool EvaluateInteger(WideView text, int64_t& value);
+bool EvaluateInteger(WideView text, int64_t& value, KeptCodeHandle* handle = nullptr);
 void MarkDataChanged();
 bool CheckScriptStop();
 bool IsScriptBlank(WCHAR c);

@@ -16,6 +16,7 @@ struct VariableNode {
     ScriptVariable value;
     VariableNode* next;
     NameString name;
+    uint32_t nameLength;
     uint32_t listItem;
 };
 static_assert(offsetof(VariableNode, value) == 0);
@@ -42,12 +43,16 @@ void DeleteListRow(uint32_t) {}
 
 // Names are compared ignoring case by the locale; two plain ASCII names
 // need no collation for that.
-bool SameName(WideView stored, WideView name)
+// The lengths are known to the caller: a look-up measures its name once,
+// and each node keeps the length of its own.
+bool SameName(WideView stored, uint32_t storedLength, WideView name, uint32_t nameLength)
 {
-    const uint32_t n = stored.length();
-    if (n != name.length()) return StringsEqualNoCase(stored, name);
+    const uint32_t n = storedLength;
+    if (n != nameLength) return StringsEqualNoCase(stored, name);
+    const WCHAR* a0 = stored.data();
+    const WCHAR* b0 = name.data();
     for (uint32_t i = 0; i < n; ++i) {
-        WCHAR a = stored.at(i), b = name.at(i);
+        WCHAR a = a0[i], b = b0[i];
         if (a >= 0x80 || b >= 0x80) return StringsEqualNoCase(stored, name);
         if (a >= u'a' && a <= u'z') a = WCHAR(a - 32);
         if (b >= u'a' && b <= u'z') b = WCHAR(b - 32);
@@ -80,9 +85,10 @@ void FreeNode(VariableNode* node)
 
 ScriptVariable* FindScriptVariable(WideView name)
 {
-    if (name.length() == 0) return nullptr;
+    const uint32_t length = name.length();
+    if (length == 0) return nullptr;
     for (VariableNode* node = gHead; node != nullptr; node = node->next)
-        if (SameName(node->name, name)) return &node->value;
+        if (SameName(node->name, node->nameLength, name, length)) return &node->value;
     return nullptr;
 }
 
@@ -93,6 +99,7 @@ ScriptVariable* FindOrAddScriptVariable(WideView name)
     VariableNode* node = new (std::nothrow) VariableNode{};
     if (node == nullptr) return nullptr;
     CopyString(node->name, name);
+    node->nameLength = node->name.length();
     node->value.number = 0.0;
     node->value.kind = kScriptNumber;
     Unlink(&node->value);
@@ -204,9 +211,11 @@ ScriptVariable* ClearScriptVariable(WideView name)
 
 bool DeleteScriptVariable(WideView name)
 {
-    if (name.length() == 0) return false;
+    const uint32_t length = name.length();
+    if (length == 0) return false;
     VariableNode** link = &gHead;
-    while (*link != nullptr && !SameName((*link)->name, name)) link = &(*link)->next;
+    while (*link != nullptr && !SameName((*link)->name, (*link)->nameLength, name, length))
+        link = &(*link)->next;
     if (*link == nullptr) return false;
     VariableNode* node = *link;
     *link = node->next;

@@ -88,6 +88,21 @@ TEST_F(ScriptTest, KeptCodeFollowsNewVariablesAndHeadings)
     EXPECT_EQ(kept.substr(0, 4), u"7Age");
 }
 
+TEST_F(ScriptTest, AKeptAssignmentAsksAgainWhatItsNameStandsFor)
+{
+    // The first pass writes the heading, so the name no longer names the
+    // column and the second pass makes a variable of it.
+    PutText(0, 0, u"Age");
+    Run(u"for (i = 1; i <= 2; i++) { Age = i; }");
+    EXPECT_EQ(Entered(0, 0), u"1");
+    EXPECT_EQ(Number(u"Age"), 2.0);
+    // A variable made in the loop takes the target from the column.
+    PutText(1, 0, u"Wt");
+    Run(u"for (i = 1; i <= 3; i++) { Wt = i * 10; if (i = 1) { a = {2,0|0,3}; v = EIG(a, Wt); } }");
+    EXPECT_EQ(Entered(1, 0), u"10");
+    EXPECT_EQ(Number(u"Wt"), 30.0);
+}
+
 TEST_F(ScriptTest, TheConsoleKeepsABareExpressionsValueInX)
 {
     Run(u"2+3", true);
