@@ -1,5 +1,6 @@
 #include "app/worksheet/cell_access.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -164,8 +165,14 @@ bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t co
         return false;
     if (!empty && code[0] == kNumberConstant && codeLength < 10) return false;
     const bool heading = row == 0 && !SuspendHeaderSync;
-    NameString oldName;
-    if (heading) ShownColumnName(column, oldName);
+    // The old name is only needed for a header: the buffer is cleared then
+    // and not for every other cell.
+    WCHAR oldNameUnits[kCellTextCapacity];
+    const WideSpan oldName(oldNameUnits, kCellTextCapacity);
+    if (heading) {
+        std::fill_n(oldNameUnits, kCellTextCapacity, WCHAR(0));
+        ShownColumnName(column, oldName);
+    }
 
     // Only the header and the code bytes that are copied in are read from
     // the record, so the rest of it is not cleared for every cell.
