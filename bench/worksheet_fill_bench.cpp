@@ -1,8 +1,9 @@
 // A formula filled down a column: (A-B*2)/3+C^2>100 typed into 1,048,575
 // cells of column D beside three columns of numbers, each text compiled and
 // stored, then every cell recalculated; ns_per_cell is the figure for the
-// whole fill, ns_per_store and ns_per_recalc its two halves. bench/worksheet_formula_timing.py fills the same formula in
-// LibreOffice Calc; bench/machine_compile_timing.R evaluates it in R.
+// whole fill, ns_per_store and ns_per_recalc its two halves.
+// bench/worksheet_formula_timing.py fills the same formula in LibreOffice
+// Calc; bench/machine_compile_timing.R evaluates it in R.
 #include <chrono>
 #include <random>
 

@@ -374,7 +374,8 @@ struct TwoCharacterIndex {
     }
     static uint32_t GroupOf(char16_t first, char16_t second)
     {
-        return FirstCharacterIndex::BucketOf(first) * kBuckets + FirstCharacterIndex::BucketOf(second);
+        return FirstCharacterIndex::BucketOf(first) * kBuckets +
+               FirstCharacterIndex::BucketOf(second);
     }
 
     uint32_t start[kGroups + 1] = {};
@@ -398,13 +399,16 @@ struct TwoCharacterIndex {
         for (uint32_t g = 0; g < kGroups; ++g) start[g + 1] = start[g] + counts[g];
         entries.resize(start[kGroups]);
         std::vector<uint32_t> next(start, start + kGroups);
-        visit([&](uint32_t group, uint32_t i) { entries[next[group]++] = static_cast<uint16_t>(i); });
+        visit([&](uint32_t group, uint32_t i) {
+            entries[next[group]++] = static_cast<uint16_t>(i);
+        });
     }
 };
 
 } // namespace
 
-void FunctionNamesStartingWith(WCHAR first, WCHAR second, const uint16_t*& indices, uint32_t& count)
+void FunctionNamesStartingWith(WCHAR first, WCHAR second, const uint16_t*& indices,
+                               uint32_t& count)
 {
     static const TwoCharacterIndex index;
     const uint32_t g = TwoCharacterIndex::GroupOf(first, second);

@@ -41,7 +41,8 @@ void FunctionNamesStartingWith(WCHAR first, const uint16_t*& indices, uint32_t& 
 // one character (with or without their bracket), in table order: every
 // entry that could match a name text beginning with first and second.
 // Characters of 128 or above share one group at either place.
-void FunctionNamesStartingWith(WCHAR first, WCHAR second, const uint16_t*& indices, uint32_t& count);
+void FunctionNamesStartingWith(WCHAR first, WCHAR second, const uint16_t*& indices,
+                               uint32_t& count);
 
 // Codes with their own argument rules inside the range-argument family.
 constexpr uint8_t kCodeEps = 192;       // page 2: accepts "()"

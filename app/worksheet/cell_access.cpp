@@ -604,7 +604,10 @@ bool IsPlainHeader(const CellNode* node, bool columnFormula)
     return first == kTextConstant || (length == 1 && first == fc::kEmpty);
 }
 
-int32_t HeaderColumnCount() { return LastUsedColumn < kSheetColumns ? LastUsedColumn + 1 : kSheetColumns; }
+int32_t HeaderColumnCount()
+{
+    return LastUsedColumn < kSheetColumns ? LastUsedColumn + 1 : kSheetColumns;
+}
 
 bool HeadersUnchanged()
 {
@@ -620,7 +623,8 @@ bool HeadersUnchanged()
             continue;
         }
         if (IsNumberNode(node) || NodeCodeLength(node) != cell.length) return false;
-        if (cell.length != 0 && std::memcmp(NodeCode(node), gHeaderBytes.data() + cell.offset, cell.length) != 0)
+        if (cell.length != 0 &&
+            std::memcmp(NodeCode(node), gHeaderBytes.data() + cell.offset, cell.length) != 0)
             return false;
     }
     return true;
@@ -692,7 +696,8 @@ bool FindColumnByName(WideView name, int32_t& column)
         NameAnswer answer{-1, -1};
         for (size_t c = 0; c < gHeaderNames.size() && answer.second < 0; ++c) {
             const std::u16string& shown = gHeaderNames[c];
-            if (shown.empty() || !StringsEqualNoCase(WideView(std::u16string_view(shown)), name)) continue;
+            if (shown.empty() || !StringsEqualNoCase(WideView(std::u16string_view(shown)), name))
+                continue;
             if (answer.first < 0) answer.first = static_cast<int32_t>(c);
             else answer.second = static_cast<int32_t>(c);
         }
