@@ -1,8 +1,10 @@
 // A formula filled down a column: (A-B*2)/3+C^2>100 typed into 1,048,575
 // cells of column D beside three columns of numbers, each text compiled and
 // stored, then every cell recalculated; ns_per_cell is the figure for the
-// whole fill. bench/worksheet_formula_timing.py fills the same formula in
-// LibreOffice Calc; bench/machine_compile_timing.R evaluates it in R.
+// whole fill, ns_per_store and ns_per_recalc its two halves.
+// bench/worksheet_formula_timing.py fills the same formula in LibreOffice
+// Calc; bench/machine_compile_timing.R evaluates it in R.
+#include <chrono>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -35,24 +37,35 @@ void FillFormulaDownAColumn(benchmark::State& state)
 {
     int64_t cells = 0;
     double sum = 0;
+    double storeSeconds = 0;
+    double recalcSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FillNumbers();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (int32_t r = 1; r <= kRows; ++r) {
             WCHAR formula[] = u"=(A-B*2)/3+C^2>100";
             SetCellText(3, r, WideSpan(formula, sizeof formula / sizeof formula[0]));
         }
+        const auto stored = std::chrono::steady_clock::now();
         for (int32_t r = 1; r <= kRows; ++r) {
             double value = 0;
             RecalculateFormulaCell(true, 3, r, value);
             sum += value;
         }
+        const auto end = std::chrono::steady_clock::now();
+        storeSeconds += std::chrono::duration<double>(stored - start).count();
+        recalcSeconds += std::chrono::duration<double>(end - stored).count();
         cells += kRows;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(cells);
     state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
+    if (cells > 0) {
+        state.counters["ns_per_store"] = 1e9 * storeSeconds / static_cast<double>(cells);
+        state.counters["ns_per_recalc"] = 1e9 * recalcSeconds / static_cast<double>(cells);
+    }
 }
 BENCHMARK(FillFormulaDownAColumn)->Unit(benchmark::kMillisecond)->Iterations(2);
 

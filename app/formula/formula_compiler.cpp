@@ -510,12 +510,13 @@ bool Compilation::CompileTextLiteral()
 
 bool Compilation::CompileBuiltinName()
 {
-    // Only the names beginning with this character can match or be a near
-    // miss (a near miss has matched all but its bracket).
+    // Only the names beginning with these two characters, and those of one
+    // character, can match or be a near miss (a near miss has matched all
+    // but its bracket).
     const uint16_t* indices = nullptr;
     uint32_t count = 0;
-    FunctionNamesStartingWith(UpperAt(pos_), indices, count);
     const WCHAR next = UpperAt(pos_ + 1);
+    FunctionNamesStartingWith(UpperAt(pos_), next, indices, count);
     for (uint32_t k = 0; k < count; ++k) {
         const FunctionName& entry = FunctionNameTable[indices[k]];
         if (entry.Kind == Family::ScriptBlock || entry.Kind == Family::VariableX ||

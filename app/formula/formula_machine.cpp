@@ -737,7 +737,8 @@ void EvaluatePowerLevel(FormulaContext& context)
                             exponent.number, base.matrix, exponent.matrix, base.complex,
                             exponent.complex);
     }
-    if (context.Ok()) {
+    // A number is signed where it stands, without its pop and push.
+    if (context.Ok() && !ScaleTopNumber(sign)) {
         VmOperand value;
         value.Pop();
         switch (value.kind) {

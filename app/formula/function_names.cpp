@@ -1,5 +1,7 @@
 #include "app/formula/function_names.h"
 
+#include <vector>
+
 // Tried in this order at the start of an operand: ROW( and COLUMN( come
 // before the keywords ROW and COLUMN, and the keywords before any other name.
 const FunctionName FunctionNameTable[kFunctionNameCount] = {
@@ -359,7 +361,60 @@ struct FirstCharacterIndex {
     }
 };
 
+// The same, grouped by the first two characters: a group holds the names
+// whose second character is that one, and those a name of one character
+// with or without its bracket could match after any character.
+struct TwoCharacterIndex {
+    static constexpr uint32_t kBuckets = FirstCharacterIndex::kBuckets;
+    static constexpr uint32_t kGroups = kBuckets * kBuckets;
+    // A one-letter name, "X" or "E(", fits after whatever comes next.
+    static bool FitsAnySecond(const char16_t* text)
+    {
+        return text[1] == 0 || (text[1] == u'(' && text[2] == 0);
+    }
+    static uint32_t GroupOf(char16_t first, char16_t second)
+    {
+        return FirstCharacterIndex::BucketOf(first) * kBuckets +
+               FirstCharacterIndex::BucketOf(second);
+    }
+
+    uint32_t start[kGroups + 1] = {};
+    std::vector<uint16_t> entries;
+
+    TwoCharacterIndex()
+    {
+        std::vector<uint32_t> counts(kGroups, 0);
+        auto visit = [&](auto&& place) {
+            for (uint32_t i = 0; i < kFunctionNameCount; ++i) {
+                const char16_t* text = FunctionNameTable[i].Text;
+                if (FitsAnySecond(text)) {
+                    for (uint32_t b = 0; b < kBuckets; ++b)
+                        place(FirstCharacterIndex::BucketOf(text[0]) * kBuckets + b, i);
+                } else {
+                    place(GroupOf(text[0], text[1]), i);
+                }
+            }
+        };
+        visit([&](uint32_t group, uint32_t) { ++counts[group]; });
+        for (uint32_t g = 0; g < kGroups; ++g) start[g + 1] = start[g] + counts[g];
+        entries.resize(start[kGroups]);
+        std::vector<uint32_t> next(start, start + kGroups);
+        visit([&](uint32_t group, uint32_t i) {
+            entries[next[group]++] = static_cast<uint16_t>(i);
+        });
+    }
+};
+
 } // namespace
+
+void FunctionNamesStartingWith(WCHAR first, WCHAR second, const uint16_t*& indices,
+                               uint32_t& count)
+{
+    static const TwoCharacterIndex index;
+    const uint32_t g = TwoCharacterIndex::GroupOf(first, second);
+    indices = index.entries.data() + index.start[g];
+    count = index.start[g + 1] - index.start[g];
+}
 
 void FunctionNamesStartingWith(WCHAR first, const uint16_t*& indices, uint32_t& count)
 {

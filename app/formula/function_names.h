@@ -37,6 +37,12 @@ extern const FunctionName FunctionNameTable[kFunctionNameCount];
 // is built once, on the first call; every character of 128 or above shares
 // one list, which holds the names beginning with any such character.
 void FunctionNamesStartingWith(WCHAR first, const uint16_t*& indices, uint32_t& count);
+// Of those, the entries whose second character is second, and the names of
+// one character (with or without their bracket), in table order: every
+// entry that could match a name text beginning with first and second.
+// Characters of 128 or above share one group at either place.
+void FunctionNamesStartingWith(WCHAR first, WCHAR second, const uint16_t*& indices,
+                               uint32_t& count);
 
 // Codes with their own argument rules inside the range-argument family.
 constexpr uint8_t kCodeEps = 192;       // page 2: accepts "()"

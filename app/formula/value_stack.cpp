@@ -161,6 +161,22 @@ void PushNumber(double x)
     Advance();
 }
 
+bool ScaleTopNumber(double factor)
+{
+    if (gTop == nullptr || gTop->previous == nullptr || gDepth <= gRun->floor) return false;
+    VmValue* top = gTop->previous;
+    if (top->kind != kVmNumber || top->matrix != nullptr) return false;
+    const double x = factor * top->number;
+    top->number = x;
+    top->integerPart = IntegerPartOf(x);
+    top->signMark = gRun->signMark;
+    top->complex = {0.0, 0.0};
+    top->text[0] = 0;
+    // The slot above as the push's advance leaves it.
+    ResetNode(gTop);
+    return true;
+}
+
 void PushInteger(int32_t n)
 {
     VmValue* node = WritableNode();

@@ -52,6 +52,10 @@ VmRunState& CurrentRun();
 VmRunState* SwapCurrentRun(VmRunState* run);
 
 void PushNumber(double x);
+// The number on top of the stack times factor, as a pop of it and a push of
+// the product leave the stack; false, with nothing changed, when the top
+// is no number (or the run has no value of its own), and the caller pops.
+bool ScaleTopNumber(double factor);
 void PushInteger(int32_t n);
 void PushText(WideView text);
 void PushComplex(const ComplexNumber& z);

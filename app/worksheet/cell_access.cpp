@@ -1,8 +1,11 @@
 #include "app/worksheet/cell_access.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/base/code_page.h"
 #include "app/base/date_time.h"
@@ -22,6 +25,7 @@
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store_nodes.h"
 #include "lang/resource_ids.h"
+#include "platform/core.h"
 
 namespace {
 
@@ -161,8 +165,14 @@ bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t co
         return false;
     if (!empty && code[0] == kNumberConstant && codeLength < 10) return false;
     const bool heading = row == 0 && !SuspendHeaderSync;
-    NameString oldName;
-    if (heading) ShownColumnName(column, oldName);
+    // The old name is only needed for a header: the buffer is cleared then
+    // and not for every other cell.
+    WCHAR oldNameUnits[kCellTextCapacity];
+    const WideSpan oldName(oldNameUnits, kCellTextCapacity);
+    if (heading) {
+        std::fill_n(oldNameUnits, kCellTextCapacity, WCHAR(0));
+        ShownColumnName(column, oldName);
+    }
 
     // Only the header and the code bytes that are copied in are read from
     // the record, so the rest of it is not cleared for every cell.
@@ -548,10 +558,111 @@ void MakeValidColumnName(WideSpan text)
         if (IsColumnNameReservedChar(text.at(i))) text.put(i, u'_');
 }
 
-bool FindColumnByName(WideView name, int32_t& column)
+namespace {
+
+// The column names as lookups see them, kept between lookups: a filled
+// formula compiles the same few names once per cell, and working out every
+// column's shown name and comparing it through the collator cost more than
+// the rest of the compiling. The cache checks itself on every lookup
+// against the header cells (each column's row-0 node, its code byte for
+// byte, and no column formula where the header is empty), so no writer of
+// row 0 and no mover of columns has to remember it. It holds only headers
+// whose shown name is their own text (text constants, empty cells); with
+// any other header (a number shown in the locale's format, a formula) every
+// lookup works the names out as before. Answers are kept per looked-up text
+// for the collation locale they were found under.
+struct HeaderCell {
+    const CellNode* node;
+    uint32_t offset; // of the code in gHeaderBytes
+    uint16_t length;
+    bool columnFormula;
+};
+struct NameAnswer {
+    int32_t first; // the first two columns of that name, -1 for none
+    int32_t second;
+};
+std::vector<HeaderCell> gHeaderCells;
+std::vector<uint8_t> gHeaderBytes;
+std::vector<std::u16string> gHeaderNames; // trimmed shown names
+bool gHeadersCacheable = false;
+uint32_t gHeaderLocale = 0;
+std::unordered_map<std::u16string, NameAnswer> gNameAnswers;
+std::u16string gNameKey;
+constexpr size_t kMaxNameAnswers = 4096;
+
+const uint8_t* NodeCode(const CellNode* node) { return node + kFullNodeHeader; }
+
+// A header shown as the text it holds: nothing, an empty code or a text
+// constant.
+bool IsPlainHeader(const CellNode* node, bool columnFormula)
 {
-    const int32_t skip = column;
-    if (name.length() == 0) return false;
+    if (node == nullptr) return !columnFormula;
+    if (IsNumberNode(node)) return false;
+    const uint16_t length = NodeCodeLength(node);
+    if (length == 0) return true;
+    const uint8_t first = NodeCode(node)[0];
+    return first == kTextConstant || (length == 1 && first == fc::kEmpty);
+}
+
+int32_t HeaderColumnCount()
+{
+    return LastUsedColumn < kSheetColumns ? LastUsedColumn + 1 : kSheetColumns;
+}
+
+bool HeadersUnchanged()
+{
+    const int32_t n = HeaderColumnCount();
+    if (n < 0 || static_cast<size_t>(n) != gHeaderCells.size()) return false;
+    for (int32_t c = 0; c < n; ++c) {
+        const HeaderCell& cell = gHeaderCells[static_cast<size_t>(c)];
+        CellNode* node = nullptr;
+        FindCellNode(c, 0, node);
+        if (node != cell.node) return false;
+        if (node == nullptr) {
+            if (HasColumnFormula(c) != cell.columnFormula) return false;
+            continue;
+        }
+        if (IsNumberNode(node) || NodeCodeLength(node) != cell.length) return false;
+        if (cell.length != 0 &&
+            std::memcmp(NodeCode(node), gHeaderBytes.data() + cell.offset, cell.length) != 0)
+            return false;
+    }
+    return true;
+}
+
+void RebuildHeaderCache()
+{
+    gHeaderCells.clear();
+    gHeaderBytes.clear();
+    gHeaderNames.clear();
+    gNameAnswers.clear();
+    gHeadersCacheable = true;
+    const int32_t n = HeaderColumnCount();
+    for (int32_t c = 0; c < n; ++c) {
+        CellNode* node = nullptr;
+        FindCellNode(c, 0, node);
+        HeaderCell cell{node, static_cast<uint32_t>(gHeaderBytes.size()), 0, false};
+        if (node == nullptr) {
+            cell.columnFormula = HasColumnFormula(c);
+        } else if (!IsNumberNode(node)) {
+            cell.length = NodeCodeLength(node);
+            gHeaderBytes.insert(gHeaderBytes.end(), NodeCode(node), NodeCode(node) + cell.length);
+        }
+        if (!IsPlainHeader(node, cell.columnFormula)) gHeadersCacheable = false;
+        gHeaderCells.push_back(cell);
+        NameString shown;
+        if (gHeadersCacheable) {
+            ShownColumnName(c, shown);
+            TrimLeadingSpaces(shown);
+        }
+        gHeaderNames.emplace_back(shown.view());
+    }
+}
+
+// The lookup of every column's shown name, for headers the cache does not
+// hold.
+bool FindColumnByShownName(WideView name, int32_t skip, int32_t& column)
+{
     for (int32_t c = 0; c <= LastUsedColumn && c < kSheetColumns; ++c) {
         if (c == skip) continue;
         NameString shown;
@@ -564,6 +675,40 @@ bool FindColumnByName(WideView name, int32_t& column)
         }
     }
     return false;
+}
+
+} // namespace
+
+bool FindColumnByName(WideView name, int32_t& column)
+{
+    const int32_t skip = column;
+    if (name.length() == 0) return false;
+    const uint32_t locale = GetUserDefaultLCID();
+    if (!HeadersUnchanged()) RebuildHeaderCache();
+    if (!gHeadersCacheable) return FindColumnByShownName(name, skip, column);
+    if (locale != gHeaderLocale) {
+        gNameAnswers.clear();
+        gHeaderLocale = locale;
+    }
+    gNameKey.assign(name.view());
+    auto found = gNameAnswers.find(gNameKey);
+    if (found == gNameAnswers.end()) {
+        NameAnswer answer{-1, -1};
+        for (size_t c = 0; c < gHeaderNames.size() && answer.second < 0; ++c) {
+            const std::u16string& shown = gHeaderNames[c];
+            if (shown.empty() || !StringsEqualNoCase(WideView(std::u16string_view(shown)), name))
+                continue;
+            if (answer.first < 0) answer.first = static_cast<int32_t>(c);
+            else answer.second = static_cast<int32_t>(c);
+        }
+        if (gNameAnswers.size() >= kMaxNameAnswers) gNameAnswers.clear();
+        found = gNameAnswers.emplace(gNameKey, answer).first;
+    }
+    const NameAnswer answer = found->second;
+    const int32_t match = answer.first != skip ? answer.first : answer.second;
+    if (match < 0) return false;
+    column = match;
+    return true;
 }
 
 bool FindColumnByHeaderText(WideView name, int32_t& column)

@@ -388,6 +388,45 @@ TEST_F(FormulaMachineTest, StackOperations)
     SwapCurrentRun(saved);
 }
 
+// Signing the number on top in place leaves what its pop and the push of
+// the product leave; anything else on top, or no value of the run, is
+// left to the caller.
+TEST_F(FormulaMachineTest, TopNumberIsScaledAsAPopAndPushWould)
+{
+    VmRunState run;
+    VmRunState* saved = SwapCurrentRun(&run);
+    SetStackDepth(0);
+    EXPECT_FALSE(ScaleTopNumber(-1.0)) << "empty";
+    EXPECT_TRUE(run.ok);
+    PushText(WideView(u"7"));
+    EXPECT_FALSE(ScaleTopNumber(-1.0)) << "a text";
+    EXPECT_EQ(StackDepth(), 1u);
+    SetStackDepth(0);
+    const double numbers[] = {2.5, -3.9, 0.0, 2147483648.0, -2147483647.0};
+    for (const double x : numbers)
+        for (const double factor : {1.0, -1.0}) {
+            run.signMark = 1;
+            PushNumber(x);
+            run.signMark = 0;
+            ASSERT_TRUE(ScaleTopNumber(factor));
+            EXPECT_EQ(StackDepth(), 1u);
+            run.signMark = 1;
+            const double expected = factor * x;
+            const double popped = PopNumber();
+            EXPECT_EQ(popped, expected);
+            EXPECT_EQ(std::signbit(popped), std::signbit(expected));
+            EXPECT_EQ(run.signMark, 0) << "the mark of the push";
+            PushNumber(x);
+            ASSERT_TRUE(ScaleTopNumber(factor));
+            const bool fits = std::fabs(expected) <= 2147483647.0;
+            EXPECT_EQ(PopInteger(), fits ? static_cast<int32_t>(expected) : 0) << x;
+            EXPECT_EQ(run.ok, fits);
+            run.ok = true;
+            EXPECT_EQ(StackDepth(), 0u);
+        }
+    SwapCurrentRun(saved);
+}
+
 // Untrusted code: no read past the length, no value left behind, kind 0.
 TEST_F(FormulaMachineTest, MalformedCodeFails)
 {

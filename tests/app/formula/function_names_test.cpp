@@ -442,5 +442,30 @@ TEST(FunctionNameIndex, ListsEveryNameUnderItsFirstCharacterInTableOrder)
     for (uint32_t i = 0; i < kFunctionNameCount; ++i) EXPECT_EQ(seen[i], 1) << i;
 }
 
+// By first and second character: every name that begins with both, or has
+// only one character with or without its bracket, in the table's order.
+TEST(FunctionNameIndex, ListsEveryNameThatCouldMatchTheFirstTwoCharactersInTableOrder)
+{
+    const char16_t kCharacters[] = {0,     u'(',  u'A', u'B', u'C', u'E', u'I', u'N', u'S',
+                                    u'X',  u'Z',  u'@', u'{', u'&', u'1', 127,  128,  0x00C4,
+                                    0x0394, 0xFF08, 0xFFFF};
+    auto below128 = [](char16_t a, char16_t b) { return a < 128 ? a == b : b >= 128; };
+    for (const char16_t first : kCharacters)
+        for (const char16_t second : kCharacters) {
+            const uint16_t* indices = nullptr;
+            uint32_t count = 0;
+            FunctionNamesStartingWith(first, second, indices, count);
+            std::vector<uint16_t> scanned;
+            for (uint32_t i = 0; i < kFunctionNameCount; ++i) {
+                const char16_t* text = FunctionNameTable[i].Text;
+                const bool oneCharacter = text[1] == 0 || (text[1] == u'(' && text[2] == 0);
+                if (below128(first, text[0]) && (oneCharacter || below128(second, text[1])))
+                    scanned.push_back(static_cast<uint16_t>(i));
+            }
+            ASSERT_EQ(std::vector<uint16_t>(indices, indices + count), scanned)
+                << static_cast<int>(first) << " " << static_cast<int>(second);
+        }
+}
+
 } // namespace
 } // namespace compiler_test

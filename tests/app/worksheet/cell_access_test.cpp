@@ -4,6 +4,7 @@
 
 #include "app/formula/formula_code.h"
 #include "app/worksheet/cell_heap.h"
+#include "app/worksheet/row_operations.h"
 #include "worksheet_fixture.h"
 
 namespace worksheet_test {
@@ -365,6 +366,64 @@ TEST_F(Cells, ColumnsAreFoundByNameIgnoringCaseAndBlankNamesNever)
     EXPECT_FALSE(FindColumnByName(WideView(std::u16string_view(u"")), column));
     EXPECT_TRUE(FindColumnByHeaderText(WideView(std::u16string_view(u"weight")), column));
     EXPECT_EQ(column, 0);
+}
+
+// The column of a name, -1 for none; skip as FindColumnByName takes it.
+int32_t ColumnOf(std::u16string_view name, int32_t skip = -1)
+{
+    int32_t column = skip;
+    return FindColumnByName(WideView(name), column) ? column : -1;
+}
+
+// Lookups remember the names they saw; every change of the headers or of
+// the columns shows at once in the next lookup.
+TEST_F(Cells, ColumnsAreFoundByNameRightAfterEveryChangeOfTheHeaders)
+{
+    Text(0, 0, u"Weight");
+    Text(1, 0, u"Height");
+    Text(2, 0, u"Age");
+    ASSERT_EQ(ColumnOf(u"height"), 1);
+    ASSERT_EQ(ColumnOf(u"AGE"), 2);
+
+    Text(1, 0, u"Heihgt"); // the same length, so the same room
+    EXPECT_EQ(ColumnOf(u"height"), -1) << "renamed in place";
+    EXPECT_EQ(ColumnOf(u"HEIHGT"), 1);
+    SetColumnName(1, WideView(std::u16string_view(u"Stature")));
+    EXPECT_EQ(ColumnOf(u"heihgt"), -1) << "renamed";
+    EXPECT_EQ(ColumnOf(u"stature"), 1);
+
+    InsertColumns(0, 2, false);
+    EXPECT_EQ(ColumnOf(u"weight"), 2) << "inserted before";
+    EXPECT_EQ(ColumnOf(u"age"), 4);
+    DeleteColumns(0, 3, false);
+    EXPECT_EQ(ColumnOf(u"weight"), -1) << "deleted";
+    EXPECT_EQ(ColumnOf(u"stature"), 0);
+    EXPECT_EQ(ColumnOf(u"age"), 1);
+
+    // Moved: cut from its column and written into another.
+    ClearCell(1, 0);
+    EXPECT_EQ(ColumnOf(u"age"), -1);
+    Text(5, 0, u"Age");
+    EXPECT_EQ(ColumnOf(u"age"), 5);
+
+    // Two columns of one name: the caller's column is skipped.
+    Text(3, 0, u"age");
+    EXPECT_EQ(ColumnOf(u"AGE"), 3);
+    EXPECT_EQ(ColumnOf(u"AGE", 3), 5);
+    EXPECT_EQ(ColumnOf(u"AGE", 5), 3);
+    EXPECT_EQ(ColumnOf(u"stature", 0), -1);
+
+    // A number as a header is found as it is shown.
+    Number(6, 0, 12.5);
+    EXPECT_EQ(ColumnOf(u"12.5"), 6);
+    Text(6, 0, u"Later");
+    EXPECT_EQ(ColumnOf(u"12.5"), -1);
+    EXPECT_EQ(ColumnOf(u"later"), 6);
+
+    ClearWorksheet(true);
+    EXPECT_EQ(ColumnOf(u"age"), -1) << "cleared";
+    Text(0, 0, u"Age");
+    EXPECT_EQ(ColumnOf(u"age"), 0);
 }
 
 TEST_F(Cells, ParseEnteredValueTellsNumbersLettersAndDates)
