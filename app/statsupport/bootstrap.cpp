@@ -153,9 +153,16 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
         return true;
     };
     if (paired) {
+        // Leaving out case i + 1 instead of case i changes one element.
+        if (n1 > 1) {
+            CopyWithout(x, n1, 1, rx);
+            if (y) CopyWithout(y, n2, 1, ry);
+        }
         for (uint32_t i = 1; n1 > 1 && i <= n1; ++i) {
-            CopyWithout(x, n1, i, rx);
-            if (y) CopyWithout(y, n2, i, ry);
+            if (i > 1) {
+                rx[i - 1] = x[i - 1];
+                if (y) ry[i - 1] = y[i - 1];
+            }
             ok = true;
             statistic(1, context, rx, ry, n1 - 1, y ? m2 - 1 : 0, ok, s.data());
             if (accept(ok)) {
@@ -163,18 +170,20 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
             }
         }
     } else {
+        CopyWithout(x, n1, 1, rx);
+        CopyWithout(y, n2, 0, ry);
         for (uint32_t i = 1; n1 > 1 && i <= n1; ++i) {
-            CopyWithout(x, n1, i, rx);
-            CopyWithout(y, n2, 0, ry);
+            if (i > 1) rx[i - 1] = x[i - 1];
             ok = true;
             statistic(1, context, rx, ry, n1 - 1, n2, ok, s.data());
             if (accept(ok)) {
                 for (uint32_t j = 0; j < K; ++j) sums[j] += s[j];
             }
         }
+        CopyWithout(x, n1, 0, rx);
+        CopyWithout(y, n2, 1, ry);
         for (uint32_t i = 1; n2 > 1 && i <= n2; ++i) {
-            CopyWithout(x, n1, 0, rx);
-            CopyWithout(y, n2, i, ry);
+            if (i > 1) ry[i - 1] = y[i - 1];
             ok = true;
             statistic(1, context, rx, ry, n1, n2 - 1, ok, s.data());
             if (accept(ok)) {
