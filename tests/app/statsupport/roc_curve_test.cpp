@@ -129,26 +129,47 @@ TEST_F(RocCurveTest, AreasAndErrorsMatchPRocAndTheExactHanleyMcNeilError)
 
 TEST_F(RocCurveTest, PlacementValuesAreThoseOfPRocsDeLongComputation)
 {
-    // R: p <- pROC:::delongPlacements(r) on fixture 1; p$X are the cases'
-    // fractions of controls below (ours: 1 - X, the fraction above), p$Y the
-    // controls' fractions of cases above.
-    const Fixture& f = kFixtures[0];
-    const double x[] = {0.25, 0.66666666666666663, 0.66666666666666663, 1, 1, 1, 1};
-    const double y[] = {1, 0.9285714285714286, 0.85714285714285721, 0.7142857142857143,
-                        0.7142857142857143, 0.5714285714285714};
-    Put(kA, f.a);
-    Put(kB, f.b);
-    double mean = 0, variance = 0;
-    ASSERT_TRUE(ComputePlacementValues(7, 6, kA, kB, kPlaceA, nullptr, mean, variance));
-    for (int i = 0; i < 7; ++i) EXPECT_NEAR(GetWorkValue(kPlaceA, i + 1), 1.0 - x[i], 1e-15);
-    ASSERT_TRUE(ComputePlacementValues(6, 7, kB, kA, kPlaceB, nullptr, mean, variance));
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(GetWorkValue(kPlaceB, i + 1), y[i], 1e-15);
-    EXPECT_NEAR(mean, f.area, 1e-15);
+    // R: p <- pROC:::delongPlacements(r) on fixtures 1 to 3; p$X are the
+    // cases' fractions of controls below (ours: 1 - X, the fraction above),
+    // p$Y the controls' fractions of cases above, whose mean is the area.
+    struct Row {
+        int32_t fixture;
+        std::vector<double> x, y;
+    };
+    const Row rows[] = {
+        {0,
+         {0.25, 0.66666666666666663, 0.66666666666666663, 1, 1, 1, 1},
+         {1, 0.9285714285714286, 0.85714285714285721, 0.7142857142857143, 0.7142857142857143,
+          0.5714285714285714}},
+        {1,
+         {0.14999999999999999, 0.75, 0.90000000000000002},
+         {1, 0.83333333333333337, 0.66666666666666674, 0.66666666666666674, 0.66666666666666674,
+          0.66666666666666674, 0.66666666666666674, 0.5, 0.33333333333333337, 0}},
+        {2,
+         {0, 0.125, 0.125, 0.25, 0.375},
+         {0.80000000000000004, 0.40000000000000002, 0.19999999999999996, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fixture);
+        const Fixture& f = kFixtures[r.fixture];
+        Put(kA, f.a);
+        Put(kB, f.b);
+        double mean = 0, variance = 0;
+        ASSERT_TRUE(ComputePlacementValues(Size(f.a), Size(f.b), kA, kB, kPlaceA, nullptr, mean, variance));
+        for (size_t i = 0; i < r.x.size(); ++i) EXPECT_NEAR(GetWorkValue(kPlaceA, int32_t(i + 1)), 1.0 - r.x[i], 1e-15);
+        ASSERT_TRUE(ComputePlacementValues(Size(f.b), Size(f.a), kB, kA, kPlaceB, nullptr, mean, variance));
+        for (size_t i = 0; i < r.y.size(); ++i) EXPECT_NEAR(GetWorkValue(kPlaceB, int32_t(i + 1)), r.y[i], 1e-15);
+        EXPECT_NEAR(mean, f.area, 1e-15);
+    }
 
     // With an order array the values go back to the cases' own positions.
+    const std::vector<double>& y = rows[0].y;
     const int32_t order[] = {0, 6, 5, 4, 3, 2, 1};
+    double mean = 0, variance = 0;
+    Put(kA, kFixtures[0].a);
+    Put(kB, kFixtures[0].b);
     ASSERT_TRUE(ComputePlacementValues(6, 7, kB, kA, kPlaceB, order, mean, variance));
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(GetWorkValue(kPlaceB, 6 - i), y[i], 1e-15);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(GetWorkValue(kPlaceB, 6 - i), y[size_t(i)], 1e-15);
     EXPECT_FALSE(ComputePlacementValues(6, 7, kB, kA, 26, order, mean, variance));
 }
 
