@@ -19,7 +19,7 @@ bool Overflowed = false;
 bool SampleFits(int32_t n) { return n >= 1 && n <= kWorkVectorHighestIndex; }
 // Nil for a vector number outside 1..29, which the work vectors do not check.
 double* VectorOf(int32_t v) { return v >= 1 && v <= kWorkVectorCount ? GetWorkVector(v) : nullptr; }
-bool RecordsFit(int32_t m) { return m >= 1 && m <= kWorkCompanionHighestIndex; }
+bool RecordsFit(int32_t m) { return WorkPairs && m >= 1 && m <= kWorkCompanionHighestIndex; }
 
 struct Fraction {
     bool UseFirst;  // a / n1, else b / n2
@@ -178,7 +178,9 @@ bool BuildRocPoints(int32_t n1, int32_t n2, int32_t vA, int32_t vB, int32_t& m,
                     double& weightedCriterion, WideSpan relation)
 {
     Overflowed = false;
-    if (!SampleFits(n1) || !SampleFits(n2)) return false;
+    if (!SampleFits(n1) || !SampleFits(n2) || !VectorOf(vA) || !VectorOf(vB) || !WorkPairs) {
+        return false;
+    }
     SetRelation(relation, false);
     m = 0;
     if (!BuildRocRecords(n1, n2, vA, vB, m)) return false;

@@ -350,6 +350,7 @@ TEST_F(RocCurveTest, RefusesEmptyGroupsAndVectorsOutOfRange)
     double area = -5, se = -5, yc = -5, ac = -5, yi = -5, wc = -5;
     FixedString<4> relation;
     EXPECT_FALSE(BuildRocPoints(0, 2, kA, kB, m, point, yc, ac, area, se, yi, kMissingReal, wc, relation));
+    EXPECT_FALSE(BuildRocPoints(2, 2, kA, 0, m, point, yc, ac, area, se, yi, kMissingReal, wc, relation));
     EXPECT_FALSE(ComputeRocArea(1, 2, 0, kA, kB, kPlaceA, kPlaceB, nullptr, nullptr, kMissingReal,
                                 m, point, area, se, yc, ac, yi, wc, relation));
     EXPECT_FALSE(ComputeRocArea(0, 2, 2, 0, kB, kPlaceA, kPlaceB, nullptr, nullptr, kMissingReal,
