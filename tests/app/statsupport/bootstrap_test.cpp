@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/base/number_format.h"
+#include "app/formula/random_numbers.h"
 #include "app/statsupport/bootstrap.h"
 
 namespace {
@@ -210,6 +211,17 @@ TEST(BootstrapTest, OneSeedGivesOneRunAndANilYRunsPaired)
     EXPECT_EQ(a.highs, b.highs);
     const Outcome c = Bootstrap(MeanStatistic, nullptr, true, 200, 424243);
     EXPECT_NE(a.lows, c.lows);
+}
+
+TEST(BootstrapTest, LaterNumbersDoNotContinueTheSeededSequence)
+{
+    // The run draws 3 x 30 cases from seed 5; had it not re-seeded, the
+    // next number would be the one after those draws.
+    SeedRandom(5);
+    for (int i = 0; i < 90; ++i) RandomOneToN(30);
+    const double continued = RandomUniform();
+    ASSERT_TRUE(Bootstrap(MeanStatistic, nullptr, true, 3, 5).ok);
+    EXPECT_NE(RandomUniform(), continued);
 }
 
 struct Counter {

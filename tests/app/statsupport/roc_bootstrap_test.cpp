@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/base/number_format.h"
+#include "app/formula/random_numbers.h"
 #include "app/statsupport/roc_bootstrap.h"
 #include "app/statsupport/work_vectors.h"
 
@@ -191,6 +192,15 @@ TEST_F(RocBootstrapTest, RefusesRunsItCannotHold)
     EXPECT_FALSE(Run({1, 3}, {2, 4}, 10, 1, true, false).ok);
     EXPECT_TRUE(RocPointsOverflowed());
     SetRocPointLimitForTesting(0);
+}
+
+TEST_F(RocBootstrapTest, LaterNumbersDoNotContinueTheSeededSequence)
+{
+    SeedRandom(6);
+    for (int i = 0; i < 4 * 3; ++i) RandomOneToN(2);
+    const double continued = RandomUniform();
+    ASSERT_TRUE(Run({1, 3}, {2, 4}, 3, 6, false, false).ok);
+    EXPECT_NE(RandomUniform(), continued);
 }
 
 TEST_F(RocBootstrapTest, WidenToEstimateOrdersAndWidens)
