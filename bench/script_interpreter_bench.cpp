@@ -16,7 +16,6 @@
 #include "app/formula/text_functions.h"
 #include "app/script/console_services.h"
 #include "app/script/script_interpreter.h"
-#include "app/script/script_names.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
@@ -41,16 +40,9 @@ void Prepare()
     SetFormulaSheetServices(WorksheetSheetServices());
     FormulaCompilerServices compiler = GetFormulaCompilerServices();
     AddWorksheetCompilerServices(compiler);
-    compiler.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
-    compiler.IsValidVariableName = IsValidVariableName;
-    compiler.GetFormulaX = GetFormulaX;
+    AddScriptCompilerServices(compiler);
     SetFormulaCompilerServices(compiler);
-    ScriptVariableServices variables = GetScriptVariableServices();
-    variables.FindScriptVariable = FindScriptVariable;
-    variables.ClearScriptVariable = ClearScriptVariableValue;
-    variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
-    variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
-    SetScriptVariableServices(variables);
+    SetScriptVariableServices(WorkspaceVariableServices());
     ConsoleServices console{};
     console.ConsoleExists = [] { return true; };
     SetConsoleServices(console);

@@ -5,7 +5,9 @@
 
 #include "app/base/number_format.h"
 #include "app/base/string_compare.h"
+#include "app/formula/formula_compiler.h"
 #include "app/matrix/matrix_value.h"
+#include "app/script/script_names.h"
 #include "app/worksheet/worksheet_store.h"
 
 namespace {
@@ -259,4 +261,21 @@ void InitScriptVariables()
     gFormulaX = 0.0;
     gListView = nullptr;
     gNextListItem = 0;
+}
+
+ScriptVariableServices WorkspaceVariableServices()
+{
+    ScriptVariableServices variables = GetScriptVariableServices();
+    variables.FindScriptVariable = FindScriptVariable;
+    variables.ClearScriptVariable = ClearScriptVariableValue;
+    variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
+    variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
+    return variables;
+}
+
+void AddScriptCompilerServices(FormulaCompilerServices& services)
+{
+    services.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
+    services.IsValidVariableName = IsValidVariableName;
+    services.GetFormulaX = GetFormulaX;
 }

@@ -58,5 +58,13 @@ uint64_t ScriptVariableListGeneration();
 void SetFormulaX(double x);
 double GetFormulaX();
 
+// What the formula language reads of the workspace, for the program's
+// wiring to hand over: the variables record, and the variable lookup, the
+// name rule and the X value added to the compiler's record. User functions
+// and SCRIPT{ blocks wait for their module.
+struct FormulaCompilerServices;
+ScriptVariableServices WorkspaceVariableServices();
+void AddScriptCompilerServices(FormulaCompilerServices& services);
+
 // Module initialiser: the list empty, X at 0.0.
 void InitScriptVariables();

@@ -19,7 +19,6 @@
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
 #include "app/procedures/descriptive/studentized_range.h"
-#include "app/script/script_names.h"
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -114,16 +113,9 @@ void ConnectFormulasToStatistics()
 // SCRIPT{ blocks wait for their module.
 void ConnectFormulasToScripts()
 {
-    ScriptVariableServices variables = GetScriptVariableServices();
-    variables.FindScriptVariable = FindScriptVariable;
-    variables.ClearScriptVariable = ClearScriptVariableValue;
-    variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
-    variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
-    SetScriptVariableServices(variables);
+    SetScriptVariableServices(WorkspaceVariableServices());
     FormulaCompilerServices compiler = GetFormulaCompilerServices();
-    compiler.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
-    compiler.IsValidVariableName = IsValidVariableName;
-    compiler.GetFormulaX = GetFormulaX;
+    AddScriptCompilerServices(compiler);
     SetFormulaCompilerServices(compiler);
 }
 

@@ -8,6 +8,7 @@
 #include "lang/resource_ids.h"
 
 #include "app/script/script_errors.h"
+#include "app/script/script_names.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"

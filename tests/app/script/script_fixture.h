@@ -18,7 +18,6 @@
 #include "app/matrix/matrix_value.h"
 #include "app/script/console_services.h"
 #include "app/script/script_interpreter.h"
-#include "app/script/script_names.h"
 #include "app/script/script_stop.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
@@ -73,16 +72,9 @@ protected:
         SetFormulaSheetServices(WorksheetSheetServices());
         FormulaCompilerServices compiler = GetFormulaCompilerServices();
         AddWorksheetCompilerServices(compiler);
-        compiler.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
-        compiler.IsValidVariableName = IsValidVariableName;
-        compiler.GetFormulaX = GetFormulaX;
+        AddScriptCompilerServices(compiler);
         SetFormulaCompilerServices(compiler);
-        ScriptVariableServices variables = GetScriptVariableServices();
-        variables.FindScriptVariable = FindScriptVariable;
-        variables.ClearScriptVariable = ClearScriptVariableValue;
-        variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
-        variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
-        SetScriptVariableServices(variables);
+        SetScriptVariableServices(WorkspaceVariableServices());
         SetLongOperationDisplay({nullptr, nullptr, nullptr, RequestScriptStop});
         InitLongOperationModule();
         InitScriptVariables();
