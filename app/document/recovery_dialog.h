@@ -1,0 +1,41 @@
+// The start-up recovery dialog: the recovery copies in the recovery folder
+// whose writing instance has ended are listed (time of the copy, file name
+// and folder of the document), so that the user takes one back as the
+// document or deletes it. A copy taken back stays on disk as this
+// instance's recovery copy until the program closes normally, so that a
+// second crash does not lose the work.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "platform/dialog.h"
+
+// The help topic of the dialog.
+constexpr int32_t kRecoveryHelpId = 785;
+// Its remembered position.
+constexpr int32_t kRecoveryDialogSlot = 49;
+
+struct RecoveryDialogServices {
+    // Whether the recovery copy at the path may be offered: it is a
+    // readable copy and the instance that wrote it has ended. Gives the
+    // document's own path (empty for an unnamed document) and the time of
+    // the copy. Unset: no copy is offered.
+    bool (*IsRecoveryFileFree)(WideView path, WideSpan documentName, double& date);
+    // After a copy was taken back: the data window shown for the document,
+    // the navigator of saved analyses rebuilt. Unset: nothing.
+    void (*ShowRecoveredDocument)(WideView documentPath);
+    // The help id the frame's help answers to, and its Help command.
+    void (*SetCurrentHelpId)(int32_t helpId);
+    void (*ShowHelpTopic)(int32_t helpId);
+};
+void SetRecoveryDialogServices(const RecoveryDialogServices& services);
+
+// Whether the recovery folder holds at least one recovery copy.
+bool HasRecoveryFiles();
+// The last step of start-up when no document came from the command line:
+// runs the dialog over the frame when there are recovery copies. Answers
+// the dialog's result: 1 when a copy was taken back, 0 when none was (or
+// there was nothing to offer), -1 when the dialog could not be made.
+int32_t ShowStartupDialog();
+INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
