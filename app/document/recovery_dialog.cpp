@@ -36,7 +36,7 @@ struct RecoveryRow {
 struct RecoveryDialogState {
     std::vector<RecoveryRow> rows;
     int direction[4] = {-1, -1, -1, -1};
-    int sortColumn = 0;
+    bool taken = false; // a copy was read whole as the document
 };
 // The dialog is modal and runs once at start-up: one state.
 RecoveryDialogState g_state;
@@ -246,6 +246,7 @@ bool RecoverSelectedFile(HWND dialog, bool deleteOnly)
     // Only a copy read whole becomes this instance's recovery copy: it is
     // deleted at a normal close, and a second crash still finds it.
     CopyString(WideSpan(RecoveryFileName), path);
+    g_state.taken = true;
     if (row.documentPath.empty()) {
         DocumentHasOwnFile = false;
         SetDocumentFileName(WideView());
@@ -310,7 +311,7 @@ INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            if (RecoverSelectedFile(dialog, false)) EndDialog(dialog, 1);
+            if (RecoverSelectedFile(dialog, false)) EndDialog(dialog, g_state.taken ? 1 : 0);
             return TRUE;
         case IDC_RECOVERY_DELETE:
             RecoverSelectedFile(dialog, true);

@@ -35,7 +35,9 @@ void SetRecoveryDialogServices(const RecoveryDialogServices& services);
 bool HasRecoveryFiles();
 // The last step of start-up when no document came from the command line:
 // runs the dialog over the frame when there are recovery copies. Answers
-// the dialog's result: 1 when a copy was taken back, 0 when none was (or
-// there was nothing to offer), -1 when the dialog could not be made.
+// the dialog's result: 1 when a copy was read whole as the document, 0
+// when none was (nothing to offer, cancelled, or the copy could not be
+// read, which then stays for the next start), -1 when the dialog could not
+// be made.
 int32_t ShowStartupDialog();
 INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
