@@ -9,6 +9,7 @@
 #include "app/document/recovery_file.h"
 #include "app/worksheet/document_hooks.h"
 #include "common/english_bundle.h"
+#include "common/window_picture.h"
 #include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
@@ -165,10 +166,10 @@ TEST_F(RecoveryDialog, CopiesOfRunningInstancesAreNotOfferedAndTheDialogClosesAt
 
 TEST_F(RecoveryDialog, ListsFreeCopiesAndSortsTheirDatesByTime)
 {
-    // Dates whose texts sort the other way round from their times (day 9
-    // and day 10 of a month).
-    AddCopy(u"{named}.qv1", {u"C:\\Data\\knees.qv1", 46031.75, true});  // 10 Jan 2026
-    AddCopy(u"{unnamed}.qv1", {u"", 46030.25, true});                   // 9 Jan 2026
+    // Dates whose texts sort the other way round from their times: the
+    // month comes first in the default date order.
+    AddCopy(u"{named}.qv1", {u"C:\\Data\\knees.qv1", 46387.75, true}); // 2 January 1928
+    AddCopy(u"{unnamed}.qv1", {u"", 46355.25, true});                  // 1 December 1927
     AddCopy(u"{running}.qv1", {u"C:\\Data\\busy.qv1", 46000.0, false});
     static std::vector<std::vector<std::u16string>> seen;
     seen.clear();
@@ -200,6 +201,23 @@ TEST_F(RecoveryDialog, ListsFreeCopiesAndSortsTheirDatesByTime)
     EXPECT_EQ(seen[1], descending);
     EXPECT_TRUE(CopyExists(u"{named}.qv1")) << "cancel keeps the copies for the next start";
     EXPECT_TRUE(CopyExists(u"{unnamed}.qv1"));
+}
+
+TEST_F(RecoveryDialog, LooksAsReviewed)
+{
+    AddCopy(u"{named}.qv1", {u"C:\\Data\\knees.qv1", 46387.75, true});
+    AddCopy(u"{unnamed}.qv1", {u"", 46355.25, true});
+    QvAnswerDialog(IDD_RECOVERY);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            ClickColumn(dialog, 0);
+            SelectRow(dialog, 1);
+            UpdateWindow(dialog);
+            qvtest::ExpectWindowMatchesReference(dialog, QV_TEST_DATA_DIR "/recovery_dialog.png");
+        },
+        nullptr);
+    QvAnswerCancel();
+    EXPECT_EQ(ShowStartupDialog(), 0);
 }
 
 TEST_F(RecoveryDialog, DeletingTheLastRowLeavesRecoverAndDeleteDisabled)
