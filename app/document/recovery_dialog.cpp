@@ -5,6 +5,7 @@
 #include "app/base/file_layer.h"
 #include "app/base/pending.h"
 #include "app/base/program_folders.h"
+#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
@@ -22,7 +23,26 @@
 
 namespace {
 
-RecoveryDialogServices g_services{};
+// Until the document file reads a copy's header no copy is offered: one
+// cannot tell a free copy from one a running instance is writing.
+bool NoCopyIsFree(WideView, WideSpan documentName, double& date)
+{
+    documentName.terminate(0);
+    date = 0;
+    return false;
+}
+void ShowNothing(WideView) {}
+void NoHelpId(int32_t) {}
+void CompleteRecoveryServices(RecoveryDialogServices& services)
+{
+    if (!services.IsRecoveryFileFree) services.IsRecoveryFileFree = NoCopyIsFree;
+    if (!services.ShowRecoveredDocument) services.ShowRecoveredDocument = ShowNothing;
+    if (!services.SetCurrentHelpId) services.SetCurrentHelpId = NoHelpId;
+    if (!services.ShowHelpTopic) services.ShowHelpTopic = NoHelpId;
+}
+constinit ServiceRecord<RecoveryDialogServices> gServicesRecord({NoCopyIsFree, ShowNothing, NoHelpId, NoHelpId},
+                                                                CompleteRecoveryServices);
+constinit const RecoveryDialogServices& g_services = gServicesRecord.Get();
 
 // One copy offered: what the row shows is made from these, and sorting and
 // taking back read them, never the row's texts.
@@ -117,7 +137,7 @@ int AddRecoveryFiles(HWND list)
     GetRecoveryFolder(WideSpan(folder));
     WCHAR pattern[kPathCapacity + 1] = {};
     RecoveryPattern(WideSpan(pattern));
-    if (folder[0] == 0 || !g_services.IsRecoveryFileFree) return 0;
+    if (folder[0] == 0) return 0;
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
@@ -256,13 +276,14 @@ bool RecoverSelectedFile(HWND dialog, bool deleteOnly)
     UpdateDocumentTitle(true);
     // Its cells came from the copy, not from the document's own file.
     SetDocumentModified(true);
-    if (g_services.ShowRecoveredDocument) g_services.ShowRecoveredDocument(GetDocumentFileName());
+    g_services.ShowRecoveredDocument(GetDocumentFileName());
     return true;
 }
 
 } // namespace
 
-void SetRecoveryDialogServices(const RecoveryDialogServices& services) { g_services = services; }
+void SetRecoveryDialogServices(const RecoveryDialogServices& services) { gServicesRecord.Set(services); }
+bool IsRecoveryDialogServicesFilled() { return gServicesRecord.IsFilled(); }
 
 bool HasRecoveryFiles()
 {
@@ -285,7 +306,7 @@ bool HasRecoveryFiles()
 int32_t ShowStartupDialog()
 {
     if (!HasRecoveryFiles()) return 0;
-    if (g_services.SetCurrentHelpId) g_services.SetCurrentHelpId(kRecoveryHelpId);
+    g_services.SetCurrentHelpId(kRecoveryHelpId);
     return RunDialog(WorksheetMainWindow, RecoveryDialogProc, IDD_RECOVERY, 0, 0);
 }
 
@@ -318,7 +339,7 @@ INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             UpdateRecoveryButtons(dialog);
             return TRUE;
         case IDC_RECOVERY_HELP:
-            if (g_services.ShowHelpTopic) g_services.ShowHelpTopic(kRecoveryHelpId);
+            g_services.ShowHelpTopic(kRecoveryHelpId);
             return TRUE;
         case IDCANCEL:
             // The copies stay for the next start.

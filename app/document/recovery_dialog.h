@@ -20,16 +20,18 @@ struct RecoveryDialogServices {
     // Whether the recovery copy at the path may be offered: it is a
     // readable copy and the instance that wrote it has ended. Gives the
     // document's own path (empty for an unnamed document) and the time of
-    // the copy. Unset: no copy is offered.
+    // the copy (a day serial). Unset: no copy is offered.
     bool (*IsRecoveryFileFree)(WideView path, WideSpan documentName, double& date);
     // After a copy was taken back: the data window shown for the document,
     // the navigator of saved analyses rebuilt. Unset: nothing.
     void (*ShowRecoveredDocument)(WideView documentPath);
     // The help id the frame's help answers to, and its Help command.
+    // Unset: nothing.
     void (*SetCurrentHelpId)(int32_t helpId);
     void (*ShowHelpTopic)(int32_t helpId);
 };
 void SetRecoveryDialogServices(const RecoveryDialogServices& services);
+bool IsRecoveryDialogServicesFilled();
 
 // Whether the recovery folder holds at least one recovery copy.
 bool HasRecoveryFiles();
