@@ -1,8 +1,8 @@
 #include "app/document/document_windows.h"
 
+#include "app/base/dialog_keyboard.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
-#include "app/base/dialog_keyboard.h"
 #include "app/document/command_states.h"
 #include "app/worksheet/document_hooks.h"
 #include "lang/resource_ids.h"
@@ -31,7 +31,10 @@ constexpr LRESULT kCascadeKindFloor = 1;
 
 constexpr uint32_t kCaptionTitleCapacity = 31;
 
-bool IsLiveWindow(HWND window) { return window != nullptr && IsWindow(window); }
+bool IsLiveWindow(HWND window)
+{
+    return window != nullptr && IsWindow(window);
+}
 
 // The direct children of the MDI client that are document windows shown
 // in the cascade.
@@ -39,7 +42,8 @@ int32_t CountCascadeWindows()
 {
     if (!IsLiveWindow(g_mdiClient)) return 0;
     int32_t count = 0;
-    for (HWND child = GetWindow(g_mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(g_mdiClient, GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
         if (child == g_navigator || IsIconic(child)) continue;
         if (SendMessageW(child, kWindowKindMessage, 0, 0) > kCascadeKindFloor) ++count;
     }
@@ -53,7 +57,9 @@ bool IsKeptChildClass(HWND window)
     WCHAR name[kNameCapacity] = {};
     GetClassNameW(window, name, static_cast<int>(kNameCapacity));
     for (const WCHAR* kept : kKept)
-        if (CompareStringsNoCase(WideView(name), WideView(std::u16string_view(kept))) == kCompareEqual) return true;
+        if (CompareStringsNoCase(WideView(name), WideView(std::u16string_view(kept))) ==
+            kCompareEqual)
+            return true;
     return false;
 }
 
@@ -95,7 +101,10 @@ void SetDocumentMdiClient(HWND client)
     WorksheetMdiClient = client;
 }
 
-void SetDocumentNavigatorWindow(HWND navigator) { g_navigator = navigator; }
+void SetDocumentNavigatorWindow(HWND navigator)
+{
+    g_navigator = navigator;
+}
 
 bool IsSameGuid(const GUID& a, const GUID& b)
 {
@@ -131,10 +140,14 @@ void InvalidateWindow(HWND window, const RECT* rectangle, bool erase)
 void InvalidateWindowRect(HWND window, const RECT& rectangle)
 {
     RECT r{};
-    r.left = (rectangle.left < rectangle.right ? rectangle.left : rectangle.right) - kInvalidateGrowth;
-    r.right = (rectangle.left < rectangle.right ? rectangle.right : rectangle.left) + kInvalidateGrowth;
-    r.top = (rectangle.top < rectangle.bottom ? rectangle.top : rectangle.bottom) - kInvalidateGrowth;
-    r.bottom = (rectangle.top < rectangle.bottom ? rectangle.bottom : rectangle.top) + kInvalidateGrowth;
+    r.left =
+        (rectangle.left < rectangle.right ? rectangle.left : rectangle.right) - kInvalidateGrowth;
+    r.right =
+        (rectangle.left < rectangle.right ? rectangle.right : rectangle.left) + kInvalidateGrowth;
+    r.top =
+        (rectangle.top < rectangle.bottom ? rectangle.top : rectangle.bottom) - kInvalidateGrowth;
+    r.bottom =
+        (rectangle.top < rectangle.bottom ? rectangle.bottom : rectangle.top) + kInvalidateGrowth;
     InvalidateWindow(window, &r, false);
 }
 
@@ -165,7 +178,8 @@ void DestroyChildWindows(HWND window)
     EnumChildWindows(
         window,
         [](HWND child, LPARAM list) -> BOOL {
-            if (!IsKeptChildClass(child)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            if (!IsKeptChildClass(child))
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&doomed));
@@ -184,11 +198,13 @@ void GetNewChildPosition(int32_t kind, int32_t& x, int32_t& y)
     y = 10 + n * GetSystemMetrics(SM_CYCAPTION) + n * GetSystemMetrics(SM_CYFRAME);
 }
 
-ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin, const ChildPlacement& stored)
+ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin,
+                                  const ChildPlacement& stored)
 {
     // The metrics as the stored placements were checked against when they
     // were written, width against the minimised height and the reverse.
-    if (stored.width <= GetSystemMetrics(SM_CYMINIMIZED) || stored.height <= GetSystemMetrics(SM_CXMINIMIZED))
+    if (stored.width <= GetSystemMetrics(SM_CYMINIMIZED) ||
+        stored.height <= GetSystemMetrics(SM_CXMINIMIZED))
         return {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
     ChildPlacement fitted{};
     fitted.x = atMargin ? margin : stored.x;
@@ -210,16 +226,23 @@ void SetDocumentCaptionSource(WideSpan documentPath, WideSpan titleProperty)
     g_titleProperty = titleProperty;
 }
 
-WideView GetDocumentFileName() { return WideView(g_documentPath); }
+WideView GetDocumentFileName()
+{
+    return WideView(g_documentPath);
+}
 
-void SetDocumentFileName(WideView path) { CopyString(g_documentPath, path); }
+void SetDocumentFileName(WideView path)
+{
+    CopyString(g_documentPath, path);
+}
 
 void MakeDocumentCaption(bool recovered, WideSpan caption)
 {
     WCHAR unnamed[kNameCapacity] = {};
     LoadUiString(IDS_UNNAMED_DOCUMENT, WideSpan(unnamed));
     WideView name;
-    if (g_documentPath.length() > 0 && CompareStringsNoCase(WideView(g_documentPath), WideView(unnamed)) != kCompareEqual)
+    if (g_documentPath.length() > 0 &&
+        CompareStringsNoCase(WideView(g_documentPath), WideView(unnamed)) != kCompareEqual)
         name = FileNamePart(WideView(g_documentPath));
     if (g_titleProperty.length() == 0 && name.length() > 0) {
         CopyString(g_titleProperty, name);
@@ -250,8 +273,14 @@ void UpdateDocumentTitle(bool recovered)
     SetWindowTextW(WorksheetMainWindow, caption);
 }
 
-void SetLastActiveWindow(HWND window) { g_lastActive = window; }
-HWND GetLastActiveWindow() { return g_lastActive; }
+void SetLastActiveWindow(HWND window)
+{
+    g_lastActive = window;
+}
+HWND GetLastActiveWindow()
+{
+    return g_lastActive;
+}
 
 void KeepOnlyClipboardText()
 {
@@ -259,8 +288,10 @@ void KeepOnlyClipboardText()
     // code page can say. The clipboard offers the one given in the other
     // form as well.
     UINT format = 0;
-    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) format = CF_UNICODETEXT;
-    else if (IsClipboardFormatAvailable(CF_TEXT)) format = CF_TEXT;
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT))
+        format = CF_UNICODETEXT;
+    else if (IsClipboardFormatAvailable(CF_TEXT))
+        format = CF_TEXT;
     if (format == 0 || !OpenClipboard(WorksheetMainWindow)) return;
     HGLOBAL copy = CopyClipboardBlock(GetClipboardData(format));
     EmptyClipboard();

@@ -7,11 +7,11 @@
 // answers 0, false or CW_USEDEFAULT) without a frame, client or window.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 // The MDI client the helpers talk to; set by the frame when it makes it.
 void SetDocumentMdiClient(HWND client);
@@ -51,7 +51,8 @@ constexpr int32_t kGraphChildKind = 2;
 // of a kind above the data window's); CW_USEDEFAULT for any other kind.
 void GetNewChildPosition(int32_t kind, int32_t& x, int32_t& y);
 
-struct ChildPlacement {
+struct ChildPlacement
+{
     int32_t x;
     int32_t y;
     int32_t width;
@@ -62,7 +63,8 @@ struct ChildPlacement {
 // never wider or higher than the client area less a margin on each side.
 // A stored size not above a minimised window's gives CW_USEDEFAULT for all
 // four: the stored placement is not used.
-ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin, const ChildPlacement& stored);
+ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin,
+                                  const ChildPlacement& stored);
 
 // Where the caption takes the document's name from, owned by the frame:
 // its path (the unnamed document's name when it has none of its own) and

@@ -40,20 +40,21 @@ void CompleteRecoveryServices(RecoveryDialogServices& services)
     if (!services.SetCurrentHelpId) services.SetCurrentHelpId = NoHelpId;
     if (!services.ShowHelpTopic) services.ShowHelpTopic = NoHelpId;
 }
-constinit ServiceRecord<RecoveryDialogServices> gServicesRecord({NoCopyIsFree, ShowNothing, NoHelpId, NoHelpId},
-                                                                CompleteRecoveryServices);
+constinit ServiceRecord<RecoveryDialogServices>
+    gServicesRecord({NoCopyIsFree, ShowNothing, NoHelpId, NoHelpId}, CompleteRecoveryServices);
 constinit const RecoveryDialogServices& g_services = gServicesRecord.Get();
 
 // One copy offered: what the row shows is made from these, and sorting and
 // taking back read them, never the row's texts.
-struct RecoveryRow {
+struct RecoveryRow
+{
     std::u16string path;         // the recovery copy
     std::u16string documentPath; // empty for an unnamed document
     double date = 0;
-    bool gone = false;           // deleted from the list
 };
 
-struct RecoveryDialogState {
+struct RecoveryDialogState
+{
     std::vector<RecoveryRow> rows;
     int direction[4] = {-1, -1, -1, -1};
     bool taken = false; // a copy was read whole as the document
@@ -62,8 +63,8 @@ struct RecoveryDialogState {
 RecoveryDialogState g_state;
 
 constexpr int kColumnCount = 3;
-constexpr uint32_t kColumnHeaders[kColumnCount] = {IDS_RECOVERY_DATE_COLUMN, IDS_RECOVERY_FILE_COLUMN,
-                                                    IDS_RECOVERY_FOLDER_COLUMN};
+constexpr uint32_t kColumnHeaders[kColumnCount] = {
+    IDS_RECOVERY_DATE_COLUMN, IDS_RECOVERY_FILE_COLUMN, IDS_RECOVERY_FOLDER_COLUMN};
 constexpr int kColumnWidths[kColumnCount] = {100, 200, 300};
 
 void RecoveryPattern(WideSpan pattern)
@@ -79,11 +80,15 @@ size_t FileNameStart(const std::u16string& path)
     return last == std::u16string::npos ? 0 : last + 1;
 }
 
-HWND List(HWND dialog) { return GetDlgItem(dialog, IDC_RECOVERY_LIST); }
+HWND List(HWND dialog)
+{
+    return GetDlgItem(dialog, IDC_RECOVERY_LIST);
+}
 
 int SelectedItem(HWND list)
 {
-    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return static_cast<int>(
+        SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 LPARAM ItemValue(HWND list, int item)
@@ -103,28 +108,31 @@ void SetCell(HWND list, int item, int column, const std::u16string& text)
     SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
 }
 
+// The file name a row shows.
+std::u16string FileNameOf(const RecoveryRow& row)
+{
+    if (row.documentPath.empty()) {
+        WCHAR unnamed[kNameCapacity] = {};
+        LoadUiString(IDS_RECOVERY_UNNAMED_FILE, WideSpan(unnamed));
+        return std::u16string(WideView(unnamed).view());
+    }
+    return row.documentPath.substr(FileNameStart(row.documentPath));
+}
+
 void AppendRow(HWND list, size_t index)
 {
     const RecoveryRow& row = g_state.rows[index];
     WCHAR dateText[kNameCapacity] = {};
     FormatDateTime(row.date, WideSpan(dateText));
-    std::u16string fileName;
-    std::u16string folder;
-    if (row.documentPath.empty()) {
-        WCHAR unnamed[kNameCapacity] = {};
-        LoadUiString(IDS_RECOVERY_UNNAMED_FILE, WideSpan(unnamed));
-        fileName = WideView(unnamed).view();
-    } else {
-        const size_t start = FileNameStart(row.documentPath);
-        folder = row.documentPath.substr(0, start);
-        fileName = row.documentPath.substr(start);
-    }
+    const std::u16string fileName = FileNameOf(row);
+    const std::u16string folder = row.documentPath.substr(0, FileNameStart(row.documentPath));
     LVITEMW it{};
     it.mask = LVIF_TEXT | LVIF_PARAM;
     it.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     it.pszText = dateText;
     it.lParam = static_cast<LPARAM>(index);
-    const int item = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
+    const int item =
+        static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
     if (item < 0) return;
     SetCell(list, item, 1, fileName);
     SetCell(list, item, 2, folder);
@@ -148,7 +156,8 @@ int AddRecoveryFiles(HWND list)
         ConcatStrings(WideSpan(path), WideView(folder), WideView(found.cFileName));
         if (StringLength(WideView(path)) >= kPathCapacity) continue;
         // This instance's own copy is never offered back to it.
-        if (CompareStringsNoCase(WideView(path), WideView(RecoveryFileName)) == kCompareEqual) continue;
+        if (CompareStringsNoCase(WideView(path), WideView(RecoveryFileName)) == kCompareEqual)
+            continue;
         WCHAR documentName[kPathCapacity + 1] = {};
         double date = 0;
         if (!g_services.IsRecoveryFileFree(WideView(path), WideSpan(documentName), date)) continue;
@@ -177,10 +186,12 @@ int FillRecoveryList(HWND dialog)
         column.cx = kColumnWidths[c];
         column.pszText = header;
         column.iSubItem = c;
-        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
+                     reinterpret_cast<LPARAM>(&column));
     }
     const int count = AddRecoveryFiles(list);
-    if (HFONT font = GetMessageFont(0)) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (HFONT font = GetMessageFont(0))
+        SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     return count;
 }
 
@@ -189,18 +200,6 @@ void UpdateRecoveryButtons(HWND dialog)
     const BOOL selected = SelectedItem(List(dialog)) >= 0 ? TRUE : FALSE;
     EnableWindow(GetDlgItem(dialog, IDOK), selected);
     EnableWindow(GetDlgItem(dialog, IDC_RECOVERY_DELETE), selected);
-}
-
-const std::u16string& FileNameOf(const RecoveryRow& row, std::u16string& scratch)
-{
-    if (row.documentPath.empty()) {
-        WCHAR unnamed[kNameCapacity] = {};
-        LoadUiString(IDS_RECOVERY_UNNAMED_FILE, WideSpan(unnamed));
-        scratch = WideView(unnamed).view();
-        return scratch;
-    }
-    scratch = row.documentPath.substr(FileNameStart(row.documentPath));
-    return scratch;
 }
 
 // Dates by their time, not by their text (a day's text does not sort as
@@ -213,16 +212,13 @@ int CALLBACK CompareRecoveryItems(LPARAM first, LPARAM second, LPARAM column)
     if (column == 0) {
         order = a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
     } else {
-        std::u16string sa;
-        std::u16string sb;
-        if (column == 1) {
-            FileNameOf(a, sa);
-            FileNameOf(b, sb);
-        } else {
-            sa = a.documentPath.substr(0, FileNameStart(a.documentPath));
-            sb = b.documentPath.substr(0, FileNameStart(b.documentPath));
-        }
-        order = static_cast<int>(CompareStrings(WideView(std::u16string_view(sa)), WideView(std::u16string_view(sb)))) - 1;
+        const std::u16string sa =
+            column == 1 ? FileNameOf(a) : a.documentPath.substr(0, FileNameStart(a.documentPath));
+        const std::u16string sb =
+            column == 1 ? FileNameOf(b) : b.documentPath.substr(0, FileNameStart(b.documentPath));
+        order = static_cast<int>(CompareStrings(WideView(std::u16string_view(sa)),
+                                                WideView(std::u16string_view(sb)))) -
+                1;
     }
     return order * g_state.direction[column];
 }
@@ -233,7 +229,8 @@ void SortRecoveryList(HWND dialog, int column)
     g_state.direction[column] = -g_state.direction[column];
     HCURSOR earlier = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     HWND list = List(dialog);
-    SendMessageW(list, LVM_SORTITEMS, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&CompareRecoveryItems));
+    SendMessageW(list, LVM_SORTITEMS, static_cast<WPARAM>(column),
+                 reinterpret_cast<LPARAM>(&CompareRecoveryItems));
     InvalidateRect(list, nullptr, TRUE);
     SetCursor(earlier);
 }
@@ -252,7 +249,6 @@ bool RecoverSelectedFile(HWND dialog, bool deleteOnly)
     if (deleteOnly) {
         DeleteDiskFile(path);
         SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(item), 0);
-        row.gone = true;
         return true;
     }
     const bool read = OpenDocumentFile(path);
@@ -282,8 +278,14 @@ bool RecoverSelectedFile(HWND dialog, bool deleteOnly)
 
 } // namespace
 
-void SetRecoveryDialogServices(const RecoveryDialogServices& services) { gServicesRecord.Set(services); }
-bool IsRecoveryDialogServicesFilled() { return gServicesRecord.IsFilled(); }
+void SetRecoveryDialogServices(const RecoveryDialogServices& services)
+{
+    gServicesRecord.Set(services);
+}
+bool IsRecoveryDialogServicesFilled()
+{
+    return gServicesRecord.IsFilled();
+}
 
 bool HasRecoveryFiles()
 {
@@ -313,7 +315,8 @@ int32_t ShowStartupDialog()
 INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = FALSE;
-    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kRecoveryDialogSlot, result)) return result;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kRecoveryDialogSlot, result))
+        return result;
     switch (message) {
     case WM_INITDIALOG: {
         g_state = RecoveryDialogState{};
@@ -338,9 +341,7 @@ INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             RecoverSelectedFile(dialog, true);
             UpdateRecoveryButtons(dialog);
             return TRUE;
-        case IDC_RECOVERY_HELP:
-            g_services.ShowHelpTopic(kRecoveryHelpId);
-            return TRUE;
+        case IDC_RECOVERY_HELP: g_services.ShowHelpTopic(kRecoveryHelpId); return TRUE;
         case IDCANCEL:
             // The copies stay for the next start.
             EndDialog(dialog, 0);
@@ -350,9 +351,10 @@ INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_NOTIFY: {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         if (!header || header->idFrom != IDC_RECOVERY_LIST) return FALSE;
-        if (header->code == LVN_ITEMCHANGED || header->code == NM_CLICK) {
+        const int code = static_cast<int>(header->code);
+        if (code == LVN_ITEMCHANGED || code == NM_CLICK) {
             UpdateRecoveryButtons(dialog);
-        } else if (header->code == LVN_COLUMNCLICK) {
+        } else if (code == LVN_COLUMNCLICK) {
             SortRecoveryList(dialog, reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
         }
         return TRUE;

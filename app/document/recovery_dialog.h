@@ -6,17 +6,18 @@
 // second crash does not lose the work.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "platform/dialog.h"
+
+#include <cstdint>
 
 // The help topic of the dialog.
 constexpr int32_t kRecoveryHelpId = 785;
 // Its remembered position.
 constexpr int32_t kRecoveryDialogSlot = 49;
 
-struct RecoveryDialogServices {
+struct RecoveryDialogServices
+{
     // Whether the recovery copy at the path may be offered: it is a
     // readable copy and the instance that wrote it has ended. Gives the
     // document's own path (empty for an unnamed document) and the time of

@@ -14,8 +14,8 @@
 #include "platform/memory.h"
 #include "platform/user.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,8 @@ LRESULT CALLBACK KindChildProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class DocumentWindows : public ::testing::Test {
+class DocumentWindows : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -43,10 +44,10 @@ protected:
         wc.lpfnWndProc = KindChildProc;
         wc.lpszClassName = u"QvTestKindChild";
         RegisterClassExW(&wc);
-        frame_ = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
-                                 nullptr, nullptr);
-        client_ = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, frame_, nullptr,
-                                  nullptr, nullptr);
+        frame_ = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+        client_ = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, frame_,
+                                  nullptr, nullptr, nullptr);
         SetDocumentMdiClient(client_);
         SetDocumentNavigatorWindow(nullptr);
         g_closes = 0;
@@ -59,8 +60,8 @@ protected:
     }
     HWND Child(LONG_PTR kind, DWORD style = WS_VISIBLE)
     {
-        HWND child = CreateWindowExW(0, u"QvTestKindChild", u"", WS_CHILD | style, 0, 0, 100, 100, client_,
-                                     nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExW(0, u"QvTestKindChild", u"", WS_CHILD | style, 0, 0, 100, 100,
+                                     client_, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(child, GWLP_USERDATA, kind);
         return child;
     }
@@ -76,7 +77,8 @@ TEST_F(DocumentWindows, NewResultsAndGraphWindowsStepDownForEveryShownDocumentWi
     Child(1);
     Child(kResultsWindowKind, WS_VISIBLE | WS_MINIMIZE);
     SetDocumentNavigatorWindow(Child(kResultsWindowKind));
-    struct Case {
+    struct Case
+    {
         int shown;
         int32_t kind;
         int32_t x;
@@ -92,7 +94,8 @@ TEST_F(DocumentWindows, NewResultsAndGraphWindowsStepDownForEveryShownDocumentWi
     int shown = 0;
     const int32_t kinds[] = {kDataWindowKind, kGraphWindowKind, kResultsWindowKind};
     for (const Case& c : cases) {
-        while (shown < c.shown) Child(kinds[shown++]);
+        while (shown < c.shown)
+            Child(kinds[shown++]);
         int32_t x = 0;
         int32_t y = 0;
         GetNewChildPosition(c.kind, x, y);
@@ -115,17 +118,18 @@ TEST_F(DocumentWindows, AStoredPlacementIsFittedIntoTheClientArea)
     const int tooNarrow = GetSystemMetrics(SM_CYMINIMIZED);
     const int tooLow = GetSystemMetrics(SM_CXMINIMIZED);
     constexpr int32_t D = CW_USEDEFAULT;
-    struct Case {
+    struct Case
+    {
         bool atMargin;
         ChildPlacement stored;
         ChildPlacement fitted;
     };
     const Case cases[] = {
         {false, {20, 30, 300, 200}, {20, 30, 300, 200}},
-        {true, {20, 30, 300, 200}, {5, 5, 300, 200}},          // stored maximised
-        {false, {-40, -1, 300, 200}, {1, 1, 300, 200}},         // off the top left
-        {false, {20, 30, 900, 700}, {20, 30, 590, 390}},        // wider and higher than the client
-        {false, {20, 30, tooNarrow, 200}, {D, D, D, D}},        // not wider than a minimised window
+        {true, {20, 30, 300, 200}, {5, 5, 300, 200}},    // stored maximised
+        {false, {-40, -1, 300, 200}, {1, 1, 300, 200}},  // off the top left
+        {false, {20, 30, 900, 700}, {20, 30, 590, 390}}, // wider and higher than the client
+        {false, {20, 30, tooNarrow, 200}, {D, D, D, D}}, // not wider than a minimised window
         {false, {20, 30, 300, tooLow}, {D, D, D, D}},
         {false, {20, 30, tooNarrow + 1, tooLow + 1}, {20, 30, tooNarrow + 1, tooLow + 1}},
     };
@@ -155,9 +159,12 @@ TEST_F(DocumentWindows, ClosingAllDocumentWindowsSparesTheNavigator)
 TEST_F(DocumentWindows, DestroyingChildWindowsKeepsStatusBarsTrackBarsAndButtons)
 {
     HWND parent = Child(kDataWindowKind);
-    HWND button = CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
-    HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
-    HWND inner = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, edit, nullptr, nullptr, nullptr);
+    HWND button = CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr,
+                                  nullptr, nullptr);
+    HWND edit =
+        CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    HWND inner =
+        CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, edit, nullptr, nullptr, nullptr);
     DestroyChildWindows(parent);
     EXPECT_TRUE(IsWindow(button));
     EXPECT_FALSE(IsWindow(edit));
@@ -194,7 +201,8 @@ TEST(DocumentGuids, AreEqualOnlyInAllSixteenBytes)
 
 // The caption, with the English strings and the program title start-up
 // reads.
-class DocumentCaption : public ::testing::Test {
+class DocumentCaption : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -217,7 +225,8 @@ protected:
 
 TEST_F(DocumentCaption, NamesTheDocumentAndMarksARecoveredOne)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* path;
         bool recovered;
         const char16_t* caption;
@@ -237,8 +246,10 @@ TEST_F(DocumentCaption, NamesTheDocumentAndMarksARecoveredOne)
         title_[0] = 0;
         WCHAR caption[kPathCapacity + 1] = {};
         MakeDocumentCaption(c.recovered, WideSpan(caption));
-        EXPECT_EQ(std::u16string(caption), std::u16string(c.caption)) << qvtest::Utf8(std::u16string(c.path));
-        EXPECT_EQ(std::u16string(title_), std::u16string(c.title)) << qvtest::Utf8(std::u16string(c.path));
+        EXPECT_EQ(std::u16string(caption), std::u16string(c.caption))
+            << qvtest::Utf8(std::u16string(c.path));
+        EXPECT_EQ(std::u16string(title_), std::u16string(c.title))
+            << qvtest::Utf8(std::u16string(c.path));
     }
     // A title the document already has is kept.
     CopyString(WideSpan(title_), WideView(u"Knee trial"));
@@ -250,8 +261,8 @@ TEST_F(DocumentCaption, NamesTheDocumentAndMarksARecoveredOne)
 TEST_F(DocumentCaption, GoesOnTheFrameOnceThereIsOne)
 {
     UpdateDocumentTitle(false); // no frame yet: nothing
-    HWND frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
     WorksheetMainWindow = frame;
     CopyString(WideSpan(path_), WideView(u"C:\\a\\b.qv1"));
     UpdateDocumentTitle(true);

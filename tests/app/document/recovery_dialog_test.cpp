@@ -24,7 +24,8 @@
 namespace {
 
 // What the document file would read from each copy's header.
-struct CopyHeader {
+struct CopyHeader
+{
     std::u16string documentName;
     double date;
     bool free; // its writer has ended
@@ -34,7 +35,8 @@ std::map<std::u16string, CopyHeader> g_headers;
 bool FakeIsRecoveryFileFree(WideView path, WideSpan documentName, double& date)
 {
     for (const auto& [name, header] : g_headers) {
-        if (path.view().size() < name.size() || path.view().substr(path.view().size() - name.size()) != name)
+        if (path.view().size() < name.size() ||
+            path.view().substr(path.view().size() - name.size()) != name)
             continue;
         if (!header.free) return false;
         CopyString(documentName, WideView(std::u16string_view(header.documentName)));
@@ -82,17 +84,21 @@ void SelectRow(HWND dialog, int item)
                  reinterpret_cast<LPARAM>(&it));
 }
 
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+bool Enabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
 
-class RecoveryDialog : public ::testing::Test {
+class RecoveryDialog : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         SetUiStringLibrarySource(&english_);
-        frame_ = CreateWindowExW(0, u"STATIC", u"Quorvel", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600, nullptr,
-                                 nullptr, nullptr, nullptr);
+        frame_ = CreateWindowExW(0, u"STATIC", u"Quorvel", WS_POPUP | WS_VISIBLE, 100, 100, 800,
+                                 600, nullptr, nullptr, nullptr, nullptr);
         WorksheetMainWindow = frame_;
         SetDocumentCaptionSource(WideSpan(path_), WideSpan(title_));
         RecoveryDialogServices services{};
@@ -118,7 +124,8 @@ protected:
     }
     void RemoveCopies()
     {
-        for (const auto& [name, header] : g_headers) DeleteDiskFile(WideView(std::u16string_view(folder_ + name)));
+        for (const auto& [name, header] : g_headers)
+            DeleteDiskFile(WideView(std::u16string_view(folder_ + name)));
     }
     // A copy on disk (its bytes are no document: only the header fake
     // reads it) and what its header says.
@@ -236,8 +243,9 @@ TEST_F(RecoveryDialog, DeletingTheLastRowLeavesRecoverAndDeleteDisabled)
     QvAnswerPress(IDC_RECOVERY_DELETE);
     QvAnswerCall(
         [](HWND dialog, void*) {
-            emptyDisables = SendMessageW(GetDlgItem(dialog, IDC_RECOVERY_LIST), LVM_GETITEMCOUNT, 0, 0) == 0 &&
-                            !Enabled(dialog, IDOK) && !Enabled(dialog, IDC_RECOVERY_DELETE);
+            emptyDisables =
+                SendMessageW(GetDlgItem(dialog, IDC_RECOVERY_LIST), LVM_GETITEMCOUNT, 0, 0) == 0 &&
+                !Enabled(dialog, IDOK) && !Enabled(dialog, IDC_RECOVERY_DELETE);
         },
         nullptr);
     QvAnswerCancel();
