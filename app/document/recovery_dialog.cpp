@@ -351,10 +351,10 @@ INT_PTR CALLBACK RecoveryDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_NOTIFY: {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         if (!header || header->idFrom != IDC_RECOVERY_LIST) return FALSE;
-        const int code = static_cast<int>(header->code);
-        if (code == LVN_ITEMCHANGED || code == NM_CLICK) {
+        const UINT code = header->code;
+        if (code == LVN_ITEMCHANGED || code == static_cast<UINT>(NM_CLICK)) {
             UpdateRecoveryButtons(dialog);
-        } else if (code == LVN_COLUMNCLICK) {
+        } else if (code == static_cast<UINT>(LVN_COLUMNCLICK)) {
             SortRecoveryList(dialog, reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
         }
         return TRUE;
