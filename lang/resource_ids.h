@@ -39,6 +39,25 @@
 #define IDD_ABOUT 200
 #define IDC_ABOUT_TEXT 1001
 
+// The frame's caption: between the program title and the document's name,
+// the name of the unnamed document, and the marks of a document taken
+// from a recovery copy.
+#define IDS_CAPTION_SEPARATOR 50
+#define IDS_UNNAMED_DOCUMENT 113
+#define IDS_CAPTION_RECOVERED 29211
+#define IDS_CAPTION_RECOVERED_DATA 29212
+
+// The start-up recovery dialog: the list's column headers, the row of a
+// copy of an unnamed document, the list and the Delete button.
+#define IDD_RECOVERY 3209
+#define IDS_RECOVERY_DATE_COLUMN 20346
+#define IDS_RECOVERY_FILE_COLUMN 20347
+#define IDS_RECOVERY_FOLDER_COLUMN 20348
+#define IDS_RECOVERY_UNNAMED_FILE 29213
+#define IDC_RECOVERY_LIST 8551
+#define IDC_RECOVERY_DELETE 8561
+#define IDC_RECOVERY_HELP 3
+
 // The status bar: idle text, busy texts (IDS_BUSY + operation kind 1..27)
 // and the stop hint of long operations.
 #define IDS_STATUS_IDLE 21

@@ -1,6 +1,6 @@
 #include "app/document/command_states.h"
 
-#include "app/document/mdi_children.h"
+#include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/worksheet/document_hooks.h"
 #include "platform/user.h"

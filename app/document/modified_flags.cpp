@@ -3,7 +3,7 @@
 #include "app/base/file_layer.h"
 #include "app/base/string_compare.h"
 #include "app/document/command_states.h"
-#include "app/document/mdi_children.h"
+#include "app/document/document_windows.h"
 #include "app/document/recovery_file.h"
 
 namespace {

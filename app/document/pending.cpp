@@ -47,14 +47,10 @@ bool RestoredDataWindowOpen() { return false; }
 bool RestoredDocumentModified() { return false; }
 
 void CloseAllNotes() {}
-void KeepOnlyClipboardText() {}
-void UpdateDocumentTitle(bool) {}
-void ShowStartupDialog() {}
 void EditVariablesOrFiltersList(int32_t kind)
 {
     ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);
 }
-HWND GetLastActiveWindow() { return nullptr; }
 
 void AddVariableOrFilter(int32_t, WideView) {}
 bool GetVariableOrFilterLabel(int32_t, bool fallBack, WideView name, WideSpan label)

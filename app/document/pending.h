@@ -29,11 +29,7 @@ extern bool DocumentHasOwnFile;
 
 // The windows of the document: not built yet, they do nothing.
 void CloseAllNotes();
-void KeepOnlyClipboardText();
-void UpdateDocumentTitle(bool renew);
-void ShowStartupDialog();
 void EditVariablesOrFiltersList(int32_t kind);
-HWND GetLastActiveWindow();
 
 // The variables and filters lists: not built yet. Nothing is recorded, and
 // no text has a label: with fallBack the name itself is given, else the

@@ -17,6 +17,8 @@ struct ApplicationRecord {
     WINDOWPLACEMENT WindowPlacement;
     bool Maximized;
     WCHAR DocumentPath[kPathCapacity + 1];
+    // The document's title property; the first caption with a name fills it.
+    WCHAR DocumentTitle[kNameCapacity];
     // The folder of the last document dialog: relative paths of the command
     // line are taken from it.
     WCHAR DocumentFolder[kPathCapacity + 1];

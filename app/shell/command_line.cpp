@@ -13,6 +13,7 @@
 #include "app/base/scratch_path.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
+#include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_file.h"

@@ -12,7 +12,7 @@
 #include "app/base/settings_key.h"
 #include "app/base/small_utilities.h"
 #include "app/base/ui_strings.h"
-#include "app/document/mdi_children.h"
+#include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"

@@ -1,7 +1,7 @@
 #include "app/shell/mdi_client.h"
 
 #include "app/base/file_layer.h"
-#include "app/document/mdi_children.h"
+#include "app/document/document_windows.h"
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/menus.h"

@@ -16,7 +16,7 @@
 #include "app/base/program_version.h"
 #include "app/base/sorting.h"
 #include "app/base/xml_reader.h"
-#include "app/document/mdi_children.h"
+#include "app/document/document_windows.h"
 #include "app/document/command_states.h"
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"

@@ -6,8 +6,11 @@
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/document/data_selection.h"
+#include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/recovery_dialog.h"
+#include "app/framework/pending.h"
 #include "app/document/undo_journal.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -24,12 +27,14 @@
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
+#include "app/shell/pending.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/pending.h"
 
 namespace {
 
@@ -80,6 +85,16 @@ void ConnectWorksheetToDocument()
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
+    SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
+    // The recovery dialog offers no copy until the document file can tell
+    // a free copy from one of a running instance.
+    RecoveryDialogServices recovery{};
+    recovery.ShowRecoveredDocument = [](WideView documentPath) {
+        ShowDataWindow(documentPath, true);
+        ResetNavigator(false);
+    };
+    recovery.ShowHelpTopic = ShowHelpTopic;
+    SetRecoveryDialogServices(recovery);
 }
 
 // What the formula language reads of the worksheet above it.

@@ -16,6 +16,7 @@
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/recovery_dialog.h"
 #include "app/framework/pending.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/pending.h"

@@ -2,7 +2,7 @@
 // turns on, what the window answers about cut, copy, paste and undo, the
 // Save button following the modified state, and a forced refresh after the
 // toolbars were made again.
-#include "app/document/mdi_children.h"
+#include "app/document/document_windows.h"
 #include "platform/user.h"
 #include "tests/app/document/document_fixture.h"
 

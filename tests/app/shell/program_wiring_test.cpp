@@ -19,6 +19,7 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
+#include "app/document/recovery_dialog.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -67,6 +68,7 @@ const WiredRecord kRecords[] = {
     {"WorksheetUndoJournal", IsWorksheetUndoJournalFilled},
     {"DocumentTrustServices", IsDocumentTrustServicesFilled},
     {"DialogValueServices", IsDialogValueServicesFilled},
+    {"RecoveryDialogServices", IsRecoveryDialogServicesFilled},
 };
 
 // The records still waiting for the module that fills them. A record comes
