@@ -83,9 +83,8 @@ int32_t RowCount(HWND list) { return static_cast<int32_t>(SendMessageW(list, LVM
 
 std::u16string RowNumber(int32_t row)
 {
-    WCHAR digits[16] = {};
-    FormatWithInt(WideSpan(digits), WideView(u"%d"), row + 1);
-    return std::u16string(digits);
+    const std::string digits = std::to_string(row + 1);
+    return std::u16string(digits.begin(), digits.end());
 }
 
 void AddPair(HWND list, const std::u16string& first, const std::u16string& second)
