@@ -11,6 +11,7 @@
 #include "english_strings.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog/dialog_fixture.h"
+#include "platform/gdi_files.h"
 
 namespace {
 
@@ -122,6 +123,15 @@ protected:
         return text;
     }
 
+    void SavePicture(const char* name) const
+    {
+        HWND move = Item(IDC_PICKER_MOVE);
+        MoveWindow(move, 220, 60, 40, 30, TRUE);
+        RedrawWindow(move, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const std::string picture = testing::TempDir() + name;
+        QvSaveWindowPicture(move, std::u16string(picture.begin(), picture.end()).c_str());
+    }
+
     HWND dialog_ = nullptr;
 };
 
@@ -135,12 +145,14 @@ TEST_F(VariablePicker, ListModeMovesNamesAcrossAndBack)
     EXPECT_EQ(Arrow(), kToward);
     EXPECT_FALSE(MoveEnabled());
     SelectSource({0, 2});
+    SavePicture("picker_move_toward.png");
     EXPECT_TRUE(MoveEnabled());
     Click(IDC_PICKER_MOVE);
     EXPECT_EQ(Picked(), (std::vector<std::u16string>{u"Sex", u"Age", u"Weight"}));
     EXPECT_EQ(Source(), (std::vector<std::u16string>{u"Height"}));
     EXPECT_EQ(SendMessageW(Item(IDC_PICKER_CHOSEN), LB_GETSELCOUNT, 0, 0), 2);
     EXPECT_EQ(Arrow(), kBack);
+    SavePicture("picker_move_back.png");
     Click(IDC_PICKER_MOVE);
     EXPECT_EQ(Picked(), (std::vector<std::u16string>{u"Sex"}));
     EXPECT_EQ(Source(), (std::vector<std::u16string>{u"Height", u"Age", u"Weight"}));
