@@ -296,6 +296,9 @@ void InitDialog(HWND dialog, LPARAM lParam)
     BuildGrid(dialog);
     SetUpScrollBar(dialog);
     RedrawCells(dialog);
+    // The layout takes the size the grid was built for as its start, so the
+    // first change of size is laid out, not only recorded.
+    HandleDialogResize(dialog);
 }
 
 } // namespace

@@ -36,9 +36,23 @@ protected:
         QvClearDialogAnswers();
         ResetDialogRunner();
         g_seen = Seen{};
+        // A main window with its MDI client, over which dialogs are laid
+        // out.
+        main_ = CreateWindowExW(0, u"STATIC", u"Main", WS_POPUP | WS_VISIBLE, 100, 100, 1000, 700, nullptr, nullptr,
+                                nullptr, nullptr);
+        CLIENTCREATESTRUCT client{nullptr, 5000};
+        CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE, 0, 40, 1000, 600, main_, nullptr, nullptr,
+                        &client);
+        static HWND main;
+        main = main_;
+        DialogShellServices services{};
+        services.MainWindow = [] { return main; };
+        SetDialogShellServices(services);
     }
     void TearDown() override
     {
+        SetDialogShellServices({});
+        DestroyWindow(main_);
         EXPECT_EQ(QvPendingDialogAnswers(), 0u);
         QvClearDialogAnswers();
         EnglishStrings::TearDown();
@@ -47,6 +61,7 @@ protected:
     {
         return OpenInsertSymbolDialog(nullptr, code, face);
     }
+    HWND main_ = nullptr;
 };
 
 TEST_F(InsertSymbol, SymbolGridRunsFromF020ToF0FFAndGivesBackEightBitCodes)
@@ -136,6 +151,52 @@ TEST_F(InsertSymbol, TextFontSurrogateCellsAreDisabledAndGiveNothing)
     EXPECT_FALSE(g_seen.cellEnabled);
     EXPECT_EQ(code, 0) << "OK with no cell chosen";
     EXPECT_EQ(std::u16string(face), u"(Normal text)");
+}
+
+TEST_F(InsertSymbol, EnlargingAddsColumnsAndRowsAndTheCodesFollow)
+{
+    static int32_t columns = 0;
+    static int32_t rowsBefore = 0;
+    static int32_t rowsAfter = 0;
+    auto countRows = [](HWND dialog) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_PAGE;
+        GetScrollInfo(GetDlgItem(dialog, IDC_SYMBOL_SCROLL), SB_CTL, &info);
+        return static_cast<int32_t>(info.nPage);
+    };
+    QvAnswerDialog(IDD_INSERT_SYMBOL);
+    QvAnswerCall(
+        [](HWND dialog, void* count) {
+            auto rows = reinterpret_cast<int32_t (*)(HWND)>(count);
+            rowsBefore = rows(dialog);
+            RECT r{};
+            GetWindowRect(dialog, &r);
+            SetWindowPos(dialog, nullptr, 0, 0, r.right - r.left + 120, r.bottom - r.top + 80,
+                         SWP_NOMOVE | SWP_NOZORDER);
+            rowsAfter = rows(dialog);
+            RECT first{};
+            GetWindowRect(GetDlgItem(dialog, IDC_SYMBOL_FIRST_CELL), &first);
+            columns = 0;
+            for (int id = IDC_SYMBOL_FIRST_CELL; HWND cell = GetDlgItem(dialog, id); ++id) {
+                RECT c{};
+                GetWindowRect(cell, &c);
+                if (c.top != first.top) break;
+                ++columns;
+            }
+        },
+        reinterpret_cast<void*>(+countRows));
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_SYMBOL_FIRST_CELL + columns, BN_CLICKED), 0);
+        },
+        nullptr);
+    int32_t code = -1;
+    WCHAR face[kSymbolFaceCapacity] = {};
+    ASSERT_TRUE(Run(code, face));
+    EXPECT_GT(columns, 16);
+    EXPECT_GT(rowsAfter, rowsBefore);
+    EXPECT_EQ(code, 0x20 + columns) << "the first cell of the second row";
 }
 
 } // namespace
