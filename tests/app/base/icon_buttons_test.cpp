@@ -289,6 +289,39 @@ TEST_F(IconButtons, HoverLeaveAndToggleInAPanel)
     DestroyWindow(panel);
 }
 
+int g_menuAsked = 0;
+
+TEST_F(IconButtons, EtchedLineSitsInTheGapAndNoMenuOutsideAGraphWindow)
+{
+    HWND panel = MakePanel();
+    CreateEtchedLine(panel, kButtonId, kToggleId);
+    HWND line = nullptr;
+    for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgCtrlID(child) == 0) line = child;
+    ASSERT_NE(line, nullptr);
+    RECT panelRect{}, left{}, lineRect{};
+    GetWindowRect(panel, &panelRect);
+    GetWindowRect(GetDlgItem(panel, kButtonId), &left);
+    GetWindowRect(line, &lineRect);
+    // Buttons at 4..28 and 32..56 in the client: the line at 28 + 2.
+    EXPECT_EQ(lineRect.left - left.right, 2);
+    EXPECT_EQ(lineRect.right - lineRect.left, 1);
+    EXPECT_EQ(lineRect.bottom - lineRect.top, left.bottom - left.top);
+    EXPECT_EQ(lineRect.top, left.top + 1);
+
+    g_menuAsked = 0;
+    DialogShellServices services = GetDialogShellServices();
+    services.SharedPopupMenu = [] {
+        ++g_menuAsked;
+        return HMENU{};
+    };
+    services.GraphWindow = [](HWND) { return false; };
+    SetDialogShellServices(services);
+    SendMessageW(GetDlgItem(panel, kButtonId), WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(g_menuAsked, 0);
+    DestroyWindow(panel);
+}
+
 TEST_F(IconButtons, OnlyThePanelTemplatesOpen)
 {
     EXPECT_EQ(OpenPopupPanel(g_main, 3133, 10), nullptr);
