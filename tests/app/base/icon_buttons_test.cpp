@@ -322,6 +322,44 @@ TEST_F(IconButtons, EtchedLineSitsInTheGapAndNoMenuOutsideAGraphWindow)
     DestroyWindow(panel);
 }
 
+HMENU g_sharedMenu = nullptr;
+
+class IconBarInGraph : public qvtest::EnglishStrings {};
+
+TEST_F(IconBarInGraph, RightClickOffersRemoveIconsToTheMainWindow)
+{
+    InitIconButtonModule();
+    g_mainCommands.clear();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MainProc;
+    wc.lpszClassName = u"IconButtonsMain";
+    RegisterClassW(&wc);
+    g_main = CreateWindowExW(0, u"IconButtonsMain", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND graph = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    HWND button = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 24, 24, graph,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), nullptr, nullptr);
+    g_sharedMenu = CreatePopupMenu();
+    static HWND graphWindow;
+    graphWindow = graph;
+    DialogShellServices services{};
+    services.MainWindow = [] { return g_main; };
+    services.SharedPopupMenu = [] { return g_sharedMenu; };
+    services.GraphWindow = [](HWND window) { return window == graphWindow; };
+    SetDialogShellServices(services);
+    InitHoverButton(graph, 0, kButtonId, kPushButtonKind);
+    QvTestAnswerPopupMenu(kRemoveIconsCommand);
+    EXPECT_EQ(SendMessageW(button, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button), MAKELPARAM(5, 5)), 0);
+    QvHostRunPending();
+    EXPECT_EQ(GetMenuItemCount(g_sharedMenu), 1);
+    ASSERT_EQ(g_mainCommands.size(), 1u);
+    EXPECT_EQ(LOWORD(g_mainCommands[0]), kRemoveIconsCommand);
+    SetDialogShellServices({});
+    DestroyWindow(graph);
+    DestroyWindow(g_main);
+    DestroyMenu(g_sharedMenu);
+}
+
 TEST_F(IconButtons, OnlyThePanelTemplatesOpen)
 {
     EXPECT_EQ(OpenPopupPanel(g_main, 3133, 10), nullptr);
