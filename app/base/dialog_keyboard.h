@@ -64,6 +64,24 @@ struct DialogShellServices {
     // restart flag, cleared by the call, starts from the first. False when
     // there is no further name.
     bool (*NextVariableSuggestion)(int32_t kind, uint8_t& restart, WideSpan name);
+
+    // The fonts and the icon buttons. Unset: the interface is taken as not
+    // Chinese, Japanese or Korean (bold labels are bold), no tooltip, the
+    // system's face colour and brush, no shared menu, and no window is a
+    // graph window.
+    bool (*IsNonCjkLanguage)();
+    void (*AddControlTooltip)(HWND dialog, int32_t controlId);
+    COLORREF (*FaceColour)();
+    HBRUSH (*FaceSolidBrush)();
+    HMENU (*SharedPopupMenu)();
+    bool (*GraphWindow)(HWND window);
+    // The message loop's list of modeless dialogs. Unset: a popup panel
+    // gets no keyboard navigation from the loop.
+    void (*AddModelessDialog)(HWND dialog);
+    void (*RemoveModelessDialog)(HWND dialog);
+    // Fills the list box item of the dialog with the variables' names.
+    // Unset: the list stays empty.
+    void (*FillVariableListBox)(HWND dialog, int32_t itemId);
 };
 void SetDialogShellServices(const DialogShellServices& services);
 const DialogShellServices& GetDialogShellServices();

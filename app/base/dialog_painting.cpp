@@ -5,6 +5,8 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/dialog_keyboard.h"
 #include "app/base/environment.h"
+#include "app/base/fonts.h"
+#include "app/base/icon_buttons.h"
 #include "app/base/pending.h"
 #include "app/base/sorting.h"
 #include "app/base/windows_version.h"

@@ -5,18 +5,7 @@
 #include "app/base/ui_strings.h"
 #include "platform/dialog.h"
 
-void InitIconButtonModule() {}
-void InitFontModule() {}
-void FreeCachedFonts() {}
-HFONT GetMessageFont(int32_t) { return nullptr; }
 
-void GetIconSize(int32_t& width, int32_t& height)
-{
-    width = 16;
-    height = 16;
-}
-
-void DrawIconButton(const DRAWITEMSTRUCT*, int32_t, int32_t, int32_t, bool, bool, COLORREF) {}
 
 void ShowNotAvailableYet(WideView title)
 {

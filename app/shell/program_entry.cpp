@@ -6,6 +6,8 @@
 #include "app/base/environment.h"
 #include "app/base/enhanced_edit.h"
 #include "app/base/file_error.h"
+#include "app/base/fonts.h"
+#include "app/base/icon_buttons.h"
 #include "app/base/long_operation.h"
 #include "app/base/memory_fill.h"
 #include "app/base/messages.h"

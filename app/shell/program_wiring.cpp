@@ -27,7 +27,9 @@
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
+#include "app/shell/menus.h"
 #include "app/shell/pending.h"
+#include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
 #include "app/statsupport/statistical_tables.h"
@@ -58,6 +60,12 @@ void ConnectBaseServices()
     // height wait for the frame's help and toolbars: until then no help,
     // help id 0 and no toolbars.
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
+    // The icon buttons' menu and the popup panels' place in the message
+    // loop. The tooltips, the face colours, the interface language's script,
+    // the graph windows and the variables list wait for their modules.
+    dialogs.SharedPopupMenu = SharedPopupMenu;
+    dialogs.AddModelessDialog = AddModelessDialog;
+    dialogs.RemoveModelessDialog = RemoveModelessDialog;
     // The dialog brush, the expression editor and the variables' names wait
     // for the system colours and the variables' modules.
     SetDialogShellServices(dialogs);
