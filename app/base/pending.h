@@ -11,8 +11,6 @@
 #include "platform/controls.h"
 #include "platform/gdi.h"
 
-
-
 // Interface string IDS_NOT_AVAILABLE_YET with the title, in a message box
 // over the main window: what every command shows whose routine does not
 // exist yet.

@@ -3,6 +3,7 @@
 #include "app/base/date_time.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/file_layer.h"
+#include "app/base/fonts.h"
 #include "app/base/pending.h"
 #include "app/base/program_folders.h"
 #include "app/base/service_record.h"
