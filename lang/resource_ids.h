@@ -691,3 +691,6 @@
 
 // The data selection's block copy.
 #define IDS_BLOCK_FILE_DAMAGED 29101
+
+// The document file.
+#define IDS_RECOVERY_COPY_FAILED 29111

@@ -9,6 +9,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/mdi_children.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/pending.h"

@@ -14,6 +14,7 @@
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
 #include "app/document/modified_flags.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_file.h"
 #include "app/framework/pending.h"

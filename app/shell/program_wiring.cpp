@@ -7,6 +7,8 @@
 #include "app/base/ui_strings.h"
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
+#include "app/document/document_file.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/undo_journal.h"
 #include "app/formula/compile_error.h"
@@ -81,6 +83,8 @@ void ConnectWorksheetToDocument()
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
+    // The document file writes and restores the name the frame keeps.
+    BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
 }
 
 // What the formula language reads of the worksheet above it.
