@@ -355,5 +355,78 @@ TEST_F(DocumentFile, AMergeBelowTheUsedRowsAndADamagedMergeTakenBack)
     }
 }
 
+
+TEST_F(DocumentFile, TheRestartCopyCarriesTheNameWindowAndModifiedState)
+{
+    Number(0, 1, 3.0);
+    CopyString(DocumentFileName(), WideView(std::u16string_view(u"/home/user/trial.qv1")));
+    DocumentDataWindowOpen = true;
+    ASSERT_TRUE(IsDataModified());
+    const std::u16string path = Path("restart.qv1");
+    ASSERT_TRUE(WriteDocumentFile(WideView(path)));
+    DocumentFileName().terminate(0);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    EXPECT_EQ(std::u16string(DocumentFileName().view()), u"/home/user/trial.qv1");
+    EXPECT_TRUE(RestoredDataWindowOpen());
+    EXPECT_TRUE(RestoredDocumentModified());
+    EXPECT_EQ(Entered(0, 1), u"3");
+    DocumentDataWindowOpen = false;
+}
+
+int32_t g_ownerAnswer = 0;
+uint64_t g_askedWindow = 0;
+int32_t AnswerOwner(uint64_t window, WideView)
+{
+    g_askedWindow = window;
+    return g_ownerAnswer;
+}
+
+TEST_F(DocumentFile, ARecoveryCopyIsFreeOnlyWhenNoRunningInstanceOwnsIt)
+{
+    Number(0, 1, 3.0);
+    CopyString(DocumentFileName(), WideView(std::u16string_view(u"/home/user/trial.qv1")));
+    SetDocumentOwnerWindow(reinterpret_cast<HWND>(uintptr_t{0x1234}));
+    const std::u16string path = Path("copy.qv1");
+    ASSERT_TRUE(WriteDocumentFile(WideView(path)));
+    const Snapshot open = Snap();
+    WCHAR name[kPathCapacity + 1] = {};
+    double date = 0.0;
+    // Without anyone to ask, or without an answer, the copy is owned.
+    SetRecoveryOwnerProbe(nullptr);
+    EXPECT_FALSE(IsRecoveryFileFree(WideView(path), WideSpan(name), date));
+    SetRecoveryOwnerProbe(AnswerOwner);
+    for (const auto& [answer, free] : {std::pair{1, false}, std::pair{-1, false}, std::pair{0, true}}) {
+        g_ownerAnswer = answer;
+        EXPECT_EQ(IsRecoveryFileFree(WideView(path), WideSpan(name), date), free) << answer;
+    }
+    EXPECT_EQ(g_askedWindow, 0x1234u);
+    EXPECT_EQ(std::u16string(name), u"/home/user/trial.qv1");
+    EXPECT_GT(date, 40000.0);
+    EXPECT_EQ(Snap(), open) << "a header-only read changes no cell";
+    SetRecoveryOwnerProbe(nullptr);
+    SetDocumentOwnerWindow(nullptr);
+}
+
+TEST_F(DocumentFile, OldFormulaCodeThatCannotBeConvertedIsKeptAsText)
+{
+    // Format 2: a short cell whose code holds an aggregate reference outside
+    // any aggregate, which the relocation refuses.
+    Stream s;
+    std::string code = std::string("\xCD", 1) + Stream::Of<uint16_t>(16001) + Stream::Of<uint16_t>(16001);
+    s.Record(919, Stream::Of<uint32_t>(2));
+    s.Record(901, Stream::Of<uint16_t>(1) + Stream::Of<uint16_t>(0) +
+                      std::string(1, static_cast<char>(code.size())) + code);
+    s.Record(999, "");
+    Write("old.qv1", s.bytes);
+    DocumentFileHandle handle{};
+    ASSERT_TRUE(OpenDocumentStream(WideView(Path("old.qv1")), handle));
+    DocumentHeader header{};
+    int32_t kept = 0;
+    EXPECT_EQ(ReadDocumentBody(handle, DocumentReadMode{}, header, &kept), DocumentReadResult::Complete);
+    CloseDocumentFileHandle(handle, false);
+    EXPECT_EQ(kept, 1);
+    EXPECT_FALSE(IsCellEmpty(0, 1));
+}
+
 } // namespace
 } // namespace document_test
