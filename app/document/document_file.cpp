@@ -28,6 +28,26 @@ bool DocumentDataWindowOpen = false;
 
 namespace {
 
+bool g_quiet = false;
+uint32_t g_quietCount = 0;
+
+} // namespace
+
+// Codes 0 to 295 are the program's own; above 9000 an interface string.
+void ShowDocumentError(uint32_t code)
+{
+    if (g_quiet) ++g_quietCount;
+    else ShowErrorMessage(nullptr, code);
+}
+
+namespace {
+
+void ShowDocumentOpenError(WideView path)
+{
+    if (g_quiet) ++g_quietCount;
+    else ShowFileOpenError(nullptr, path);
+}
+
 constexpr const WCHAR* kMainStreamName = u"QuorvelData";
 constexpr int32_t kSheetColumns = 16384;
 constexpr int32_t kSheetRows = 1048576;
@@ -483,6 +503,12 @@ void BindDocumentFileName(WideSpan field) { g_nameField = field.capacity() > 0 ?
 WideSpan DocumentFileName() { return g_nameField; }
 void SetDocumentOwnerWindow(HWND frame) { g_ownerWindow = frame; }
 void FailDocumentRecordWrite(uint32_t nth) { g_failWriteAt = nth; }
+void QuietDocumentMessages(bool quiet)
+{
+    g_quiet = quiet;
+    g_quietCount = 0;
+}
+uint32_t QuietDocumentMessageCount() { return g_quietCount; }
 
 void ClearDocumentFileHandle(DocumentFileHandle& handle) { handle = DocumentFileHandle{}; }
 
@@ -541,18 +567,18 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
         if (!handle.stream || FIOLERead(handle.stream, &word, 2) != 2 ||
             (word != kDocumentStartWord && word != kDocumentOldStartWord)) {
             CloseDocumentFileHandle(handle, false);
-            ShowErrorMessage(nullptr, kErrorNotDocument);
+            ShowDocumentError(kErrorNotDocument);
             return false;
         }
         return true;
     }
     if (isStorage) {
-        ShowFileOpenError(nullptr, path);
+        ShowDocumentOpenError(path);
         return false;
     }
     handle.file = OpenDiskFile(path, 0, false);
     if (!handle.file) {
-        ShowFileOpenError(nullptr, path);
+        ShowDocumentOpenError(path);
         return false;
     }
     // Words before the start word (a plain writer's preamble) are skipped.
@@ -562,7 +588,7 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
         if (word == kDocumentStartWord || word == kDocumentOldStartWord) return true;
     }
     CloseDocumentFileHandle(handle, false);
-    ShowErrorMessage(nullptr, kErrorNotDocument);
+    ShowDocumentError(kErrorNotDocument);
     return false;
 }
 
@@ -666,7 +692,7 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
             if (Get<uint32_t>(data, 0) > kDocumentFormatVersion) {
                 header.formatVersion = Get<uint32_t>(data, 0);
                 DocumentLoading = false;
-                if (!mode.headerOnly) ShowErrorMessage(nullptr, kErrorNotDocument);
+                if (!mode.headerOnly) ShowDocumentError(kErrorNotDocument);
                 return DocumentReadResult::Newer;
             }
         }
@@ -688,9 +714,9 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     }
     BumpChangeCounter();
     DocumentLoading = false;
-    if (DataOutOfRange) ShowErrorMessage(nullptr, kErrorBeyondSheet);
+    if (DataOutOfRange) ShowDocumentError(kErrorBeyondSheet);
     if (!ended || s.damaged) {
-        ShowErrorMessage(nullptr, kErrorDamaged);
+        ShowDocumentError(kErrorDamaged);
         return DocumentReadResult::Damaged;
     }
     return DocumentReadResult::Complete;

@@ -121,3 +121,9 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
 
 // For tests: the nth write of a record fails (0: none).
 void FailDocumentRecordWrite(uint32_t nth);
+// For tests: the reader's messages are counted instead of shown, and the
+// count since the last call.
+void QuietDocumentMessages(bool quiet);
+uint32_t QuietDocumentMessageCount();
+// The message of an error code (or interface string) of the document file.
+void ShowDocumentError(uint32_t code);

@@ -96,7 +96,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
         EndRecoveryCopy(written, WideView(target));
         if (!written && !g_recoveryFailureShown) {
             g_recoveryFailureShown = true;
-            ShowUiStringMessage(nullptr, IDS_RECOVERY_COPY_FAILED, 0);
+            ShowDocumentError(IDS_RECOVERY_COPY_FAILED);
         }
         if (written) g_recoveryFailureShown = false;
         return written;
@@ -124,7 +124,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
         DocumentProperties = before;
         CopyString(DocumentFileName(), WideView(oldName));
         if (wasHeld && oldName[0] != 0) HoldDocumentFile(WideView(oldName));
-        ShowErrorMessage(nullptr, kErrorNotWritten);
+        ShowDocumentError(kErrorNotWritten);
         return false;
     }
     HoldDocumentFile(WideView(target));
@@ -147,7 +147,7 @@ bool OpenDocumentFile(WideView path)
     if (!ReadHeaderOnly(path, header, result)) return false;
     if (result == DocumentReadResult::Newer) {
         // Known before the sheet is cleared: the open document stays.
-        ShowErrorMessage(nullptr, 12);
+        ShowDocumentError(12);
         return false;
     }
     DocumentFileHandle handle{};

@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string path = "/tmp/quorvel_document_fuzz_" + std::to_string(::getpid()) + ".qv1";
     static bool ready = [] {
         InitWorksheetStoreModule();
+        // What the reader would tell the user is counted, not shown.
+        QuietDocumentMessages(true);
         return InitWorksheetStore();
     }();
     if (!ready) return 0;

@@ -428,5 +428,27 @@ TEST_F(DocumentFile, OldFormulaCodeThatCannotBeConvertedIsKeptAsText)
     EXPECT_FALSE(IsCellEmpty(0, 1));
 }
 
+
+TEST_F(DocumentFile, TheSampleDocumentsOpen)
+{
+    const std::filesystem::path folder = QV_SAMPLE_FOLDER;
+    const std::pair<const char*, std::u16string_view> samples[] = {
+        {"Body measurements.qv1", u"Weight"},
+        {"Dose response.qv1", u"Dose"},
+    };
+    for (const auto& [name, firstColumn] : samples) {
+        SCOPED_TRACE(name);
+        const std::string file = (folder / name).string();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        ASSERT_TRUE(OpenDocumentFile(WideView(std::u16string_view(std::u16string(file.begin(), file.end())))));
+        UpdateUsedExtent();
+        EXPECT_EQ(Entered(0, 0), firstColumn);
+        EXPECT_EQ(LastUsedRow, 6);
+        EXPECT_EQ(LastUsedColumn, 2);
+        EXPECT_FALSE(DocumentScriptsTrusted());
+        CloseDocumentFile();
+    }
+}
+
 } // namespace
 } // namespace document_test
