@@ -162,8 +162,10 @@ bool OpenDocumentFile(WideView path)
     CloseDocumentFileHandle(handle, false);
     DocumentHasOwnFile = result == DocumentReadResult::Complete;
     if (!DocumentHasOwnFile) {
-        // What was read stays, marked modified, without a file of its own.
+        // What was read stays, marked modified, without a file of its own
+        // and unnamed: a save must not put it over the file it came from.
         SetDocumentModified(true);
+        DocumentFileName().terminate(0);
         return false;
     }
     HoldDocumentFile(path);

@@ -302,6 +302,7 @@ TEST_F(DocumentFile, ACutFileIsDamagedAndHasNoFileOfItsOwn)
     const size_t whole = s.bytes.size();
     // Inside the first cell's header, inside its data, between the cells,
     // and just before the end record.
+    CopyString(DocumentFileName(), WideView(std::u16string_view(u"/home/user/before.qv1")));
     for (size_t cut : {size_t{12}, size_t{18}, size_t{33}, whole - 4, whole - 1}) {
         SCOPED_TRACE(cut);
         Write("cut.qv1", s.bytes.substr(0, cut));
@@ -311,6 +312,7 @@ TEST_F(DocumentFile, ACutFileIsDamagedAndHasNoFileOfItsOwn)
         EXPECT_FALSE(DocumentHasOwnFile);
         EXPECT_FALSE(IsDocumentFileHeld());
         EXPECT_TRUE(IsDataModified());
+        EXPECT_EQ(DocumentFileName().at(0), 0) << "unnamed";
     }
     Write("whole.qv1", s.bytes);
     EXPECT_TRUE(OpenDocumentFile(WideView(Path("whole.qv1"))));
