@@ -77,6 +77,7 @@ qv_layer(qv_script                    15 "the script language: runs procedures a
 qv_layer(qv_shell                     16 "the frame, start-up and the one place that fills the seams"
          HEADERS app/shell)
 qv_layer(quorvel                      17 "the program")
+qv_layer(make_sample_document         17 "the build's writer of the sample documents, over the program's own writer")
 
 # Includes that go upward all the same, each as
 #   qv_layer_seam(<file> <header it includes> "why")

@@ -722,11 +722,12 @@
 // The save question and the notices of what is not built yet.
 #define IDS_SAVE_NAMED_CHANGES_QUESTION 27006
 #define IDS_NOT_AVAILABLE_YET 29001
-#define IDS_PENDING_OPEN_DOCUMENT 29002
-#define IDS_PENDING_SAVE_DOCUMENT 29003
 #define IDS_PENDING_VARIABLES_LIST 29004
 #define IDS_PENDING_FILTERS_LIST 29005
 #define IDS_ARGUMENTS_DROPPED 29007
 
 // The data selection's block copy.
 #define IDS_BLOCK_FILE_DAMAGED 29101
+
+// The document file.
+#define IDS_RECOVERY_COPY_FAILED 29111

@@ -15,8 +15,6 @@ void ShowDocumentFileNotAvailable(uint32_t titleId)
     ShowNotAvailableYet(WideView(title));
 }
 
-constexpr uint32_t kOpenDocumentTitle = IDS_PENDING_OPEN_DOCUMENT;
-constexpr uint32_t kSaveDocumentTitle = IDS_PENDING_SAVE_DOCUMENT;
 constexpr uint32_t kVariablesListTitle = IDS_PENDING_VARIABLES_LIST;
 constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
 
@@ -24,27 +22,9 @@ int32_t g_cursorState[6] = {};
 
 } // namespace
 
-bool DocumentHasOwnFile = false;
-
 void InitProcedureOptionsModule() {}
 void InitVariablesListModule() {}
-void InitDocumentFileModule() {}
 void InitNotesModule() {}
-
-bool OpenDocumentFile(WideView)
-{
-    ShowDocumentFileNotAvailable(kOpenDocumentTitle);
-    return false;
-}
-bool SaveDocument(bool, WideView)
-{
-    ShowDocumentFileNotAvailable(kSaveDocumentTitle);
-    return false;
-}
-bool WriteDocumentFile(WideView) { return false; }
-void CloseDocumentFile() {}
-bool RestoredDataWindowOpen() { return false; }
-bool RestoredDocumentModified() { return false; }
 
 void CloseAllNotes() {}
 void EditVariablesOrFiltersList(int32_t kind)

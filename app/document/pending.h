@@ -1,7 +1,7 @@
 // Stand-ins for the document's modules that are not built yet: their
-// initialisers hold their slots in the start-up order; opening and saving a
-// document and the variables and filters lists answer false after telling
-// the user that they are not there yet; the document's windows do nothing.
+// initialisers hold their slots in the start-up order; the variables and
+// filters lists answer false after telling the user that they are not
+// there yet; the document's windows do nothing.
 // Each goes when its module lands.
 #pragma once
 
@@ -11,21 +11,7 @@
 
 void InitProcedureOptionsModule();
 void InitVariablesListModule();
-void InitDocumentFileModule();
 void InitNotesModule();
-
-// The document file: not built yet. Opening and saving show interface
-// string IDS_NOT_AVAILABLE_YET and answer false, the recovery form too;
-// the document file's recovery form goes through SaveRecoveryCopy
-// (recovery_file.h) when it lands.
-bool OpenDocumentFile(WideView path);
-bool SaveDocument(bool recoveryMode, WideView path);
-bool WriteDocumentFile(WideView path);
-void CloseDocumentFile();
-// The file's data-window-open flag as the last read restored it.
-bool RestoredDataWindowOpen();
-bool RestoredDocumentModified();
-extern bool DocumentHasOwnFile;
 
 // The windows of the document: not built yet, they do nothing.
 void CloseAllNotes();

@@ -9,6 +9,7 @@
 #include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
+#include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"

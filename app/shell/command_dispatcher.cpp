@@ -8,6 +8,7 @@
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
+#include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"

@@ -15,6 +15,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_file.h"
 #include "app/framework/pending.h"

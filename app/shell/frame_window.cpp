@@ -14,6 +14,8 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
+#include "app/document/document_file.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
 #include "app/document/recovery_file.h"
@@ -166,7 +168,7 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         OnCreate(window);
         return 0;
     case WM_TIMER:
-        if (wParam == kRecoveryTimerId && AutoRecoveryOn) SaveDocument(true, WideView(u""));
+        if (wParam == kRecoveryTimerId && AutoRecoveryOn) SaveDocument(true, false, WideView(u""));
         return 0;
     case WM_SIZE:
         OnSize(wParam, lParam);
@@ -357,6 +359,7 @@ bool RegisterForRestart()
     }
     CloseDocumentFile();
     DataWindowWasOpen = SendToActiveChild(kWindowKindMessage, 0, 0) == kDataWindowKind;
+    DocumentDataWindowOpen = DataWindowWasOpen;
     EnumMdiChildren(MdiClientWindow, WM_CLOSE, 0);
     ReadPlacement();
     SaveOptionsFile();

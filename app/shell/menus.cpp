@@ -54,8 +54,6 @@ HMENU ScriptMenuBar = nullptr;
 HMENU FileMenu = nullptr;
 HMENU MainSubmenu4 = nullptr;
 
-const GUID DataFileClassId = {0x6864BCDB, 0xD0AF, 0x46BC, {0xAE, 0xB1, 0x21, 0x68, 0xB8, 0xC1, 0x0E, 0xD9}};
-const WCHAR DataFileClassIdText[39] = u"{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}";
 HMODULE RichEditLibrary = nullptr;
 UINT HtmlClipboardFormat = 0;
 

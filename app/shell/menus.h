@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/document/document_file.h"
 #include "lang/resource_ids.h"
 #include "platform/types.h"
 
@@ -38,9 +39,6 @@ HMENU GetPopupMenu(int32_t menuId);
 HMENU SharedPopupMenu();
 HMENU EditContextMenu();
 
-// The document file's class id, as a GUID and as its 38-character text.
-extern const GUID DataFileClassId;
-extern const WCHAR DataFileClassIdText[39];
 extern HMODULE RichEditLibrary;
 extern UINT HtmlClipboardFormat;
 

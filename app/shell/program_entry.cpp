@@ -23,6 +23,7 @@
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
 #include "app/document/undo_journal.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
 #include "app/formula/math_error.h"

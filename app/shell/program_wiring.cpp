@@ -6,12 +6,14 @@
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/document/data_selection.h"
+#include "app/document/document_file.h"
+#include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_dialog.h"
-#include "app/framework/pending.h"
 #include "app/document/undo_journal.h"
+#include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -94,15 +96,16 @@ void ConnectWorksheetToDocument()
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
-    // The recovery dialog offers no copy until the document file can tell
-    // a free copy from one of a running instance.
     RecoveryDialogServices recovery{};
+    recovery.IsRecoveryFileFree = IsRecoveryFileFree;
     recovery.ShowRecoveredDocument = [](WideView documentPath) {
         ShowDataWindow(documentPath, true);
         ResetNavigator(false);
     };
     recovery.ShowHelpTopic = ShowHelpTopic;
     SetRecoveryDialogServices(recovery);
+    // The document file writes and restores the name the frame keeps.
+    BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
 }
 
 // What the formula language reads of the worksheet above it.

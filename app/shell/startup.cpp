@@ -15,6 +15,7 @@
 #include "app/document/command_states.h"
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
+#include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_dialog.h"
 #include "app/framework/pending.h"

@@ -207,8 +207,8 @@ TEST_F(CommandLineStages, OnlyAFileInsideTheRecoveryFolderCountsAsARecoveryCopy)
     EXPECT_FALSE(IsInRecoveryFolder(WideView(recover)));
     EXPECT_FALSE(IsInRecoveryFolder(WideView(u"/tmp/QV12.tmp")));
 
-    // A recovery copy that cannot be read (the document file is not built
-    // yet) is kept, and does not become this instance's copy.
+    // A recovery copy that cannot be read (it is no document) is kept, and
+    // does not become this instance's copy.
     std::string copy(recover.begin(), recover.end());
     for (char& c : copy) {
         if (c == '\\') c = '/';
@@ -217,7 +217,7 @@ TEST_F(CommandLineStages, OnlyAFileInsideTheRecoveryFolderCountsAsARecoveryCopy)
     const std::u16string wide(copy.begin(), copy.end());
     AnswerBox(IDOK);
     EXPECT_FALSE(Process(u"quorvel /RESTART \"" + wide + u"\"", kStageWindowReady));
-    EXPECT_EQ(SeenBoxes().back(), qvtest::NotAvailable(Ui(29002)));
+    EXPECT_EQ(SeenBoxes().back(), Ui(IDS_DOCUMENT_DAMAGED_OR_NEWER));
     EXPECT_TRUE(DiskFileExists(WideView(wide)));
     EXPECT_EQ(RecoveryFileName[0], 0);
 }

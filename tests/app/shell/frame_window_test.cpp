@@ -106,19 +106,21 @@ TEST_F(Frame, TheRecoveryTimerRunsEveryIntervalOfMinutes)
     QvAdvanceTestClock(599999);
     QvHostRunPending();
     EXPECT_TRUE(SeenBoxes().empty());
-    // The recovery save is not built yet: it says so each time it is due.
-    AnswerBox(IDOK);
+    // Due after a change: the recovery copy is written, silently.
+    SetDocumentModified(true);
     QvAdvanceTestClock(1);
     QvHostRunPending();
-    ASSERT_EQ(SeenBoxes().size(), 1u);
-    EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(Ui(29003)));
+    EXPECT_TRUE(SeenBoxes().empty());
+    EXPECT_NE(RecoveryFileName[0], 0);
+    EXPECT_TRUE(DiskFileExists(WideView(RecoveryFileName)));
+    DeleteRecoveryFile();
 
     AutoRecoveryOn = false;
     StartRecoveryTimer(MainWindow);
     EXPECT_EQ(RecoveryTimerRunning(), 0u);
     QvAdvanceTestClock(600000);
     QvHostRunPending();
-    EXPECT_EQ(SeenBoxes().size(), 1u);
+    EXPECT_TRUE(SeenBoxes().empty());
     QvReleaseTestClock();
 }
 

@@ -1,0 +1,723 @@
+#include "app/document/document_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/base/date_time.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/base/program_version.h"
+#include "app/document/modified_flags.h"
+#include "app/document/undo_journal.h"
+#include "app/formula/old_references.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_store_nodes.h"
+#include "support/compound_storage.h"
+
+const GUID DataFileClassId = {0x6864BCDB, 0xD0AF, 0x46BC, {0xAE, 0xB1, 0x21, 0x68, 0xB8, 0xC1, 0x0E, 0xD9}};
+const WCHAR DataFileClassIdText[39] = u"{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}";
+
+DocumentSummary DocumentProperties = {};
+int32_t DocumentProgramVersion = 0;
+bool DocumentLoading = false;
+bool RestoredDataWindowFlag = false;
+bool RestoredModifiedFlag = false;
+bool DocumentDataWindowOpen = false;
+
+namespace {
+
+bool g_quiet = false;
+uint32_t g_quietCount = 0;
+
+} // namespace
+
+// Codes 0 to 295 are the program's own; above 9000 an interface string.
+void ShowDocumentError(uint32_t code)
+{
+    if (g_quiet) ++g_quietCount;
+    else ShowErrorMessage(nullptr, code);
+}
+
+namespace {
+
+void ShowDocumentOpenError(WideView path)
+{
+    if (g_quiet) ++g_quietCount;
+    else ShowFileOpenError(nullptr, path);
+}
+
+constexpr const WCHAR* kMainStreamName = u"QuorvelData";
+constexpr int32_t kSheetColumns = 16384;
+constexpr int32_t kSheetRows = 1048576;
+constexpr uint32_t kWriteBufferSize = 1u << 16;
+// Error codes of the program's message table.
+constexpr uint32_t kErrorDamaged = 8;
+constexpr uint32_t kErrorNotDocument = 12;
+constexpr uint32_t kErrorBeyondSheet = 36;
+
+enum : uint16_t {
+    kTagOldCell = 1,
+    kTagDefaultWidth = 24,
+    kTagDefaultDecimals = 25,
+    kTagColumn = 100,
+    kTagColumnWidth = 110,
+    kTagColumnDecimals = 112,
+    kTagColumnFlags = 114,
+    kTagColumnType = 115,
+    kTagColumnAlignment = 116,
+    kTagFillExpression = 118,
+    kTagFormulaLength = 120,
+    kTagFormulaCode = 123,
+    kTagOldName = 300,
+    kTagRestartName = 301,
+    kTagRestartWindow = 306,
+    kTagRestartModified = 310,
+    kTagOldEnd = 712,
+    kTagOldNoteEnd = 713,
+    kTagDecimalSeparator = 800,
+    kTagListSeparator = 801,
+    kTagListSeparatorAgain = 802,
+    kTagShortCell = 901,
+    kTagAttributes = 902,
+    kTagLongCell = 903,
+    kTagShortRow = 904,
+    kTagRow = 905,
+    kTagCell = 906,
+    kTagFormat = 919,
+    kTagProgramVersion = 920,
+    kTagDate = 925,
+    kTagWindow = 929,
+    kTagName = 930,
+    kTagPlainHeader = 940,
+    kTagNumberCell = 950,
+    kTagTextCell = 951,
+    kTagEnd = 999,
+};
+
+constexpr DocumentRecordInfo kRecordCatalogue[] = {
+    {kTagOldCell, DocumentRecordUse::OldOnly, 7},
+    {kTagDefaultWidth, DocumentRecordUse::Written, 2},
+    {kTagDefaultDecimals, DocumentRecordUse::Written, 2},
+    {kTagColumn, DocumentRecordUse::Written, 4},
+    {kTagColumnWidth, DocumentRecordUse::Written, 2},
+    {kTagColumnDecimals, DocumentRecordUse::Written, 1},
+    {kTagColumnFlags, DocumentRecordUse::Written, 1},
+    {kTagColumnType, DocumentRecordUse::Written, 1},
+    {kTagColumnAlignment, DocumentRecordUse::Written, 1},
+    {kTagFillExpression, DocumentRecordUse::Written, 0},
+    {kTagFormulaLength, DocumentRecordUse::Written, 2},
+    {kTagFormulaCode, DocumentRecordUse::Written, 0},
+    {kTagOldName, DocumentRecordUse::OldOnly, 0},
+    {kTagRestartName, DocumentRecordUse::Written, 0},
+    {kTagRestartWindow, DocumentRecordUse::Written, 1},
+    {kTagRestartModified, DocumentRecordUse::Written, 1},
+    {kTagOldEnd, DocumentRecordUse::OldOnly, 0},
+    {kTagOldNoteEnd, DocumentRecordUse::OldOnly, 0},
+    {kTagDecimalSeparator, DocumentRecordUse::Written, 2},
+    {kTagListSeparator, DocumentRecordUse::Written, 2},
+    {kTagListSeparatorAgain, DocumentRecordUse::Written, 2},
+    {kTagShortCell, DocumentRecordUse::OldOnly, 5},
+    {kTagAttributes, DocumentRecordUse::Written, 2},
+    {kTagLongCell, DocumentRecordUse::OldOnly, 7},
+    {kTagShortRow, DocumentRecordUse::OldOnly, 4},
+    {kTagRow, DocumentRecordUse::Written, 6},
+    {kTagCell, DocumentRecordUse::Written, 8},
+    {kTagFormat, DocumentRecordUse::Written, 4},
+    {kTagProgramVersion, DocumentRecordUse::Written, 4},
+    {kTagDate, DocumentRecordUse::Written, 8},
+    {kTagWindow, DocumentRecordUse::Written, 8},
+    {kTagName, DocumentRecordUse::Written, 0},
+    {kTagPlainHeader, DocumentRecordUse::OldOnly, 0},
+    {kTagNumberCell, DocumentRecordUse::OldOnly, 18},
+    {kTagTextCell, DocumentRecordUse::OldOnly, 6},
+    {kTagEnd, DocumentRecordUse::Written, 0},
+};
+
+WCHAR g_ownName[kPathCapacity + 1] = {};
+WideSpan g_nameField(g_ownName);
+HWND g_ownerWindow = nullptr;
+uint32_t g_failWriteAt = 0;
+
+// The records go out through one buffer per body: a record at a time would
+// be a stream call per cell.
+struct RecordWriter {
+    DocumentFileHandle& handle;
+    std::vector<uint8_t> buffer;
+    bool ok = true;
+    uint32_t count = 0;
+
+    bool Flush()
+    {
+        if (!ok || buffer.empty()) return ok;
+        const uint32_t n = static_cast<uint32_t>(buffer.size());
+        uint32_t written = 0;
+        if (handle.isCompound) written = handle.stream ? FIOLEWrite(handle.stream, buffer.data(), n) : 0;
+        else written = handle.file ? WriteFileBytes(handle.file, buffer.data(), n) : 0;
+        buffer.clear();
+        if (written != n) ok = false;
+        return ok;
+    }
+    void Bytes(const void* data, size_t n)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        buffer.insert(buffer.end(), p, p + n);
+        if (buffer.size() >= kWriteBufferSize) Flush();
+    }
+    template <typename T> void Value(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        Bytes(bytes, sizeof(T));
+    }
+    bool Record(uint16_t tag, const void* data, size_t n)
+    {
+        if (!ok) return false;
+        ++count;
+        if (g_failWriteAt != 0 && count == g_failWriteAt) {
+            ok = false;
+            return false;
+        }
+        Value<uint16_t>(static_cast<uint16_t>(n));
+        Value<uint16_t>(tag);
+        if (n > 0) Bytes(data, n);
+        return ok;
+    }
+    template <typename T> bool Scalar(uint16_t tag, T value) { return Record(tag, &value, sizeof(T)); }
+    bool Text(uint16_t tag, WideView text)
+    {
+        const std::u16string_view v = text.view();
+        const uint32_t n = v.size() < 2000u ? static_cast<uint32_t>(v.size()) : 2000u;
+        std::vector<WCHAR> units(v.data(), v.data() + n);
+        units.push_back(0);
+        return Record(tag, units.data(), units.size() * sizeof(WCHAR));
+    }
+};
+
+double LocalDaySerial()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const double fraction =
+        (now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0) / 86400.0;
+    return DateSerial(now.wYear, now.wMonth, now.wDay) + fraction;
+}
+
+bool WriteCellRecord(void* context, int32_t column, int32_t row, const CellRecord& cell)
+{
+    auto& out = *static_cast<RecordWriter*>(context);
+    if (cell.codeLength == 0 && cell.attributes == 0) return true;
+    const uint16_t n = cell.codeLength;
+    std::vector<uint8_t> data(8u + n);
+    const uint32_t r = static_cast<uint32_t>(row);
+    const uint16_t c = static_cast<uint16_t>(column);
+    std::memcpy(data.data(), &r, 4);
+    std::memcpy(data.data() + 4, &c, 2);
+    std::memcpy(data.data() + 6, &n, 2);
+    if (n > 0) std::memcpy(data.data() + 8, cell.code, n);
+    if (!out.Record(kTagCell, data.data(), data.size())) return false;
+    if (cell.attributes != 0 && !out.Scalar<uint16_t>(kTagAttributes, cell.attributes)) return false;
+    return true;
+}
+
+void WriteColumnGroups(RecordWriter& out)
+{
+    for (int32_t column = 0; column < kSheetColumns && out.ok; ++column) {
+        if (ColumnPropertiesEntry(column) == nullptr) continue;
+        out.Scalar<uint32_t>(kTagColumn, static_cast<uint32_t>(column));
+        out.Scalar<uint16_t>(kTagColumnWidth, static_cast<uint16_t>(ColumnPropertiesEntry(column)->width));
+        out.Scalar<uint8_t>(kTagColumnDecimals, static_cast<uint8_t>(ColumnPropertiesEntry(column)->decimals));
+        uint8_t flags = 0;
+        GetColumnFlags(column, flags);
+        out.Scalar<uint8_t>(kTagColumnFlags, flags);
+        out.Scalar<uint8_t>(kTagColumnType, GetColumnType(column));
+        out.Scalar<uint8_t>(kTagColumnAlignment, GetColumnAlignment(column));
+        WCHAR fill[kCellCodeMax + 1] = {};
+        GetColumnFillFormula(column, WideSpan(fill));
+        if (fill[0] != 0) out.Text(kTagFillExpression, WideView(fill));
+        uint8_t code[kCellRecordCodeCapacity] = {};
+        uint16_t length = 0;
+        if (GetColumnFormulaCode(column, code, length) && length > 0) {
+            out.Scalar<uint16_t>(kTagFormulaLength, length);
+            out.Record(kTagFormulaCode, code, length);
+        }
+    }
+}
+
+// Reads through a buffer from the stream or the plain file.
+struct RecordReader {
+    DocumentFileHandle& handle;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kWriteBufferSize);
+    uint32_t at = 0;
+    uint32_t end = 0;
+
+    uint32_t Fill()
+    {
+        if (handle.isCompound) return handle.stream ? FIOLERead(handle.stream, buffer.data(), kWriteBufferSize) : 0;
+        return handle.file ? ReadFileBytes(handle.file, buffer.data(), kWriteBufferSize) : 0;
+    }
+    // The count of bytes read into out (short at the end of the data).
+    uint32_t Read(uint8_t* out, uint32_t n)
+    {
+        uint32_t done = 0;
+        while (done < n) {
+            if (at == end) {
+                end = Fill();
+                at = 0;
+                if (end == 0 || end > kWriteBufferSize) return done;
+            }
+            const uint32_t take = (end - at) < (n - done) ? (end - at) : (n - done);
+            std::memcpy(out + done, buffer.data() + at, take);
+            at += take;
+            done += take;
+        }
+        return done;
+    }
+};
+
+template <typename T> T Get(const std::vector<uint8_t>& data, size_t at)
+{
+    T value{};
+    if (at + sizeof(T) <= data.size()) std::memcpy(&value, data.data() + at, sizeof(T));
+    return value;
+}
+
+// A UTF-16 text of the record into field, cut to the field and to its
+// terminator.
+void GetText(const std::vector<uint8_t>& data, size_t at, WideSpan field)
+{
+    field.terminate(0);
+    if (field.capacity() == 0) return;
+    const size_t units = at < data.size() ? (data.size() - at) / 2 : 0;
+    size_t i = 0;
+    for (; i < units && i + 1 < field.capacity(); ++i) {
+        WCHAR c = 0;
+        std::memcpy(&c, data.data() + at + 2 * i, 2);
+        if (c == 0) break;
+        field.data()[i] = c;
+    }
+    field.data()[i] = 0;
+}
+
+void GetAnsiText(const std::vector<uint8_t>& data, size_t at, WideSpan field)
+{
+    field.terminate(0);
+    size_t i = 0;
+    for (; at + i < data.size() && i + 1 < field.capacity(); ++i) {
+        const uint8_t c = data[at + i];
+        if (c == 0) break;
+        field.data()[i] = c;
+    }
+    field.data()[i] = 0;
+}
+
+struct ReadState {
+    const DocumentReadMode& mode;
+    DocumentHeader& header;
+    bool undo;
+    int32_t lastColumn = -1;
+    int32_t lastRow = -1;
+    int32_t currentColumn = -1;
+    int32_t kept = 0;
+    bool damaged = false;
+};
+
+// Stores one cell at its offset position; false when memory ran out.
+bool StoreCell(ReadState& s, int64_t column, int64_t row, const uint8_t* code, uint32_t n, bool setLast)
+{
+    column += s.mode.columnOffset;
+    row += s.mode.rowOffset;
+    if (column < 0 || row < 0 || column >= kSheetColumns || row >= kSheetRows || n > kCellCodeMax) {
+        DataOutOfRange = true;
+        if (setLast) s.lastColumn = -1;
+        return true;
+    }
+    const auto c = static_cast<int32_t>(column);
+    const auto r = static_cast<int32_t>(row);
+    if (setLast) {
+        s.lastColumn = c;
+        s.lastRow = r;
+    }
+    if (s.undo && !RecordCellForUndo(c, r)) {
+        s.undo = false;
+        RecordUndoStep(0, 0, 0, 0, 0, 0, 0);
+    }
+    if (n == 0) return true;
+    uint8_t bytes[kCellRecordCodeCapacity] = {};
+    std::memcpy(bytes, code, n);
+    uint16_t length = static_cast<uint16_t>(n);
+    if (s.header.formatVersion < 3 && !RelocateOldFormulaCode(c, r, bytes, kCellRecordCodeCapacity, length)) {
+        KeepOldFormulaAsText(c, r, bytes, kCellRecordCodeCapacity, length);
+        ++s.kept;
+    }
+    return PutCellRecord(c, r, bytes, length);
+}
+
+bool IsHeaderTag(uint16_t tag)
+{
+    return tag == kTagFormat || tag == kTagProgramVersion || tag == kTagDate || tag == kTagWindow || tag == kTagName;
+}
+
+// Applies one record; false ends the read as damaged.
+bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
+{
+    const int32_t column = s.currentColumn;
+    const bool haveColumn = column >= 0 && column < kSheetColumns;
+    switch (tag) {
+    case kTagFormat: s.header.formatVersion = Get<uint32_t>(d, 0); return true;
+    case kTagProgramVersion: DocumentProgramVersion = Get<int32_t>(d, 0); return true;
+    case kTagDate: s.header.date = Get<double>(d, 0); return true;
+    case kTagWindow: s.header.window = Get<uint64_t>(d, 0); return true;
+    case kTagName: GetText(d, 0, WideSpan(s.header.name)); return true;
+    case kTagCell: {
+        const uint16_t n = Get<uint16_t>(d, 6);
+        if (8u + n > d.size()) return false;
+        return StoreCell(s, Get<uint16_t>(d, 4), Get<uint32_t>(d, 0), d.data() + 8, n, true);
+    }
+    case kTagShortCell: {
+        const uint8_t n = d[4];
+        if (5u + n > d.size()) return false;
+        return StoreCell(s, Get<uint16_t>(d, 2), Get<uint16_t>(d, 0), d.data() + 5, n, true);
+    }
+    case kTagOldCell: {
+        const uint8_t n = d[6];
+        if (7u + n > d.size()) return false;
+        if (Get<int16_t>(d, 0) != 0) return true;
+        return StoreCell(s, Get<int16_t>(d, 4), Get<int16_t>(d, 2), d.data() + 7, n, false);
+    }
+    case kTagLongCell: {
+        // The data-file writer's form: no conversion by format version.
+        const uint32_t version = s.header.formatVersion;
+        s.header.formatVersion = kDocumentFormatVersion;
+        const bool stored = StoreCell(s, Get<uint16_t>(d, 4), Get<uint32_t>(d, 0), d.data() + 7,
+                                      static_cast<uint32_t>(d.size() - 7), true);
+        s.header.formatVersion = version;
+        return stored;
+    }
+    case kTagNumberCell: {
+        const int64_t c = int64_t{Get<int16_t>(d, 0)} + s.mode.columnOffset;
+        const int64_t r = int64_t{Get<uint32_t>(d, 2)} + s.mode.rowOffset;
+        if (c < 0 || r < 0 || c >= kSheetColumns || r >= kSheetRows) {
+            DataOutOfRange = true;
+            return true;
+        }
+        if (s.undo && !RecordCellForUndo(static_cast<int32_t>(c), static_cast<int32_t>(r))) {
+            s.undo = false;
+            RecordUndoStep(0, 0, 0, 0, 0, 0, 0);
+        }
+        SetCellNumber(static_cast<int32_t>(c), static_cast<int32_t>(r), Get<double>(d, 6), Get<int32_t>(d, 14));
+        return true;
+    }
+    case kTagTextCell: {
+        const int64_t c = int64_t{Get<int16_t>(d, 0)} + s.mode.columnOffset;
+        const int64_t r = int64_t{Get<uint32_t>(d, 2)} + s.mode.rowOffset;
+        if (c < 0 || r < 0 || c >= kSheetColumns || r >= kSheetRows) {
+            DataOutOfRange = true;
+            return true;
+        }
+        if (s.undo && !RecordCellForUndo(static_cast<int32_t>(c), static_cast<int32_t>(r))) {
+            s.undo = false;
+            RecordUndoStep(0, 0, 0, 0, 0, 0, 0);
+        }
+        WCHAR text[264] = {};
+        GetText(d, 6, WideSpan(text));
+        SetCellText(static_cast<int32_t>(c), static_cast<int32_t>(r), WideSpan(text));
+        return true;
+    }
+    case kTagAttributes:
+        if (s.lastColumn >= 0) SetCellAttributes(s.lastColumn, s.lastRow, Get<uint16_t>(d, 0));
+        return true;
+    case kTagRow:
+    case kTagShortRow: {
+        const int64_t r = (tag == kTagRow ? int64_t{Get<uint32_t>(d, 0)} : int64_t{Get<uint16_t>(d, 0)}) +
+                          s.mode.rowOffset;
+        const uint16_t word = tag == kTagRow ? Get<uint16_t>(d, 4) : Get<uint16_t>(d, 2);
+        if (r < 0 || r >= kSheetRows) {
+            DataOutOfRange = true;
+            return true;
+        }
+        SetRowAttributes(static_cast<int32_t>(r), word);
+        return true;
+    }
+    case kTagPlainHeader: SetRowAttributes(0, 4); return true;
+    case kTagDefaultWidth: StoreDefaultColumnWidth = static_cast<int16_t>(Get<uint16_t>(d, 0)); return true;
+    case kTagDefaultDecimals: StoreDefaultDecimals = static_cast<int8_t>(Get<uint16_t>(d, 0)); return true;
+    case kTagColumn: {
+        const uint32_t c = Get<uint32_t>(d, 0);
+        s.currentColumn = c < static_cast<uint32_t>(kSheetColumns) ? static_cast<int32_t>(c) : -1;
+        if (s.currentColumn < 0) DataOutOfRange = true;
+        return true;
+    }
+    case kTagColumnWidth:
+        if (haveColumn) SetColumnWidth(column, static_cast<int16_t>(Get<uint16_t>(d, 0)));
+        return true;
+    case kTagColumnDecimals:
+        if (haveColumn) SetColumnDecimals(column, static_cast<int8_t>(d[0]));
+        return true;
+    case kTagColumnFlags:
+        if (haveColumn) {
+            uint8_t flags = d[0];
+            if (flags & 1u) {
+                SetColumnType(column, 1);
+                flags &= static_cast<uint8_t>(~1u);
+            }
+            SetColumnFlags(column, flags);
+        }
+        return true;
+    case kTagColumnType:
+        if (haveColumn) SetColumnType(column, d[0]);
+        return true;
+    case kTagColumnAlignment:
+        if (haveColumn) SetColumnAlignment(column, d[0]);
+        return true;
+    case kTagFillExpression:
+        if (haveColumn) {
+            WCHAR text[kCellCodeMax + 1] = {};
+            GetText(d, 0, WideSpan(text));
+            SetColumnFillFormula(column, WideView(text));
+        }
+        return true;
+    case kTagFormulaCode:
+        if (haveColumn && !d.empty() && d.size() <= kCellCodeMax)
+            StoreColumnFormulaCode(column, d.data(), static_cast<uint16_t>(d.size()));
+        return true;
+    case kTagRestartName: GetText(d, 0, g_nameField); return true;
+    case kTagOldName: GetAnsiText(d, 0, g_nameField); return true;
+    case kTagRestartWindow: RestoredDataWindowFlag = d[0] != 0; return true;
+    case kTagRestartModified: RestoredModifiedFlag = d[0] != 0; return true;
+    default: return true;
+    }
+}
+
+} // namespace
+
+const DocumentRecordInfo* FindDocumentRecord(uint16_t tag)
+{
+    for (const auto& info : kRecordCatalogue)
+        if (info.tag == tag) return &info;
+    return nullptr;
+}
+
+void BindDocumentFileName(WideSpan field) { g_nameField = field.capacity() > 0 ? field : WideSpan(g_ownName); }
+WideSpan DocumentFileName() { return g_nameField; }
+void SetDocumentOwnerWindow(HWND frame) { g_ownerWindow = frame; }
+void FailDocumentRecordWrite(uint32_t nth) { g_failWriteAt = nth; }
+void QuietDocumentMessages(bool quiet)
+{
+    g_quiet = quiet;
+    g_quietCount = 0;
+}
+uint32_t QuietDocumentMessageCount() { return g_quietCount; }
+
+void ClearDocumentFileHandle(DocumentFileHandle& handle) { handle = DocumentFileHandle{}; }
+
+bool CloseDocumentFileHandle(DocumentFileHandle& handle, bool commit)
+{
+    bool ok = true;
+    if (handle.isCompound) {
+        if (handle.stream) CloseStream(&handle.stream);
+        if (handle.storage) {
+            if (commit) ok = CloseStorage(&handle.storage) != FALSE;
+            else QvEndStorageSave(&handle.storage, FALSE);
+        }
+    } else if (handle.file) {
+        if (commit) ok = CloseDiskFile(handle.file);
+        else AbandonDiskFile(handle.file);
+    }
+    ClearDocumentFileHandle(handle);
+    return ok;
+}
+
+bool CreateDocumentStream(bool replace, WideView path, DocumentFileHandle& handle)
+{
+    ClearDocumentFileHandle(handle);
+    WCHAR name[kPathCapacity + 1] = {};
+    CopyString(WideSpan(name), path);
+    // Reusing the file keeps its streams that no writer rewrites; both ways
+    // the file on disk changes only when the storage is committed.
+    BYTE isStorage = 0;
+    if (!replace) handle.storage = OpenStorage(name, &isStorage);
+    if (!handle.storage) handle.storage = CreateStorage(name);
+    handle.isCompound = 1;
+    if (!handle.storage) return false;
+    if (!WriteClassStorage(handle.storage, DataFileClassId)) {
+        CloseDocumentFileHandle(handle, false);
+        return false;
+    }
+    handle.stream = CreateStream(handle.storage, kMainStreamName);
+    if (!handle.stream) {
+        CloseDocumentFileHandle(handle, false);
+        return false;
+    }
+    return true;
+}
+
+bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
+{
+    ClearDocumentFileHandle(handle);
+    WCHAR name[kPathCapacity + 1] = {};
+    CopyString(WideSpan(name), path);
+    BYTE isStorage = 0;
+    handle.storage = OpenStorage(name, &isStorage);
+    if (handle.storage) {
+        handle.isCompound = 1;
+        handle.stream = OpenStream(handle.storage, kMainStreamName);
+        uint16_t word = 0;
+        if (!handle.stream || FIOLERead(handle.stream, &word, 2) != 2 ||
+            (word != kDocumentStartWord && word != kDocumentOldStartWord)) {
+            CloseDocumentFileHandle(handle, false);
+            ShowDocumentError(kErrorNotDocument);
+            return false;
+        }
+        return true;
+    }
+    if (isStorage) {
+        ShowDocumentOpenError(path);
+        return false;
+    }
+    handle.file = OpenDiskFile(path, 0, false);
+    if (!handle.file) {
+        ShowDocumentOpenError(path);
+        return false;
+    }
+    // Words before the start word (a plain writer's preamble) are skipped.
+    for (;;) {
+        uint16_t word = 0;
+        if (ReadFileBytes(handle.file, reinterpret_cast<uint8_t*>(&word), 2) != 2) break;
+        if (word == kDocumentStartWord || word == kDocumentOldStartWord) return true;
+    }
+    CloseDocumentFileHandle(handle, false);
+    ShowDocumentError(kErrorNotDocument);
+    return false;
+}
+
+bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
+{
+    RecordWriter out{handle};
+    out.Value<uint16_t>(kDocumentStartWord);
+    out.Scalar<uint32_t>(kTagFormat, kDocumentFormatVersion);
+    out.Scalar<uint32_t>(kTagProgramVersion, static_cast<uint32_t>(ProgramVersionNumber));
+    out.Scalar<double>(kTagDate, LocalDaySerial());
+    out.Scalar<uint64_t>(kTagWindow, reinterpret_cast<uintptr_t>(g_ownerWindow));
+    out.Text(kTagName, WideView(g_nameField));
+    if (!ForEachCellRecord(WriteCellRecord, &out)) {
+        // The end record still closes what was written.
+        out.ok = true;
+        out.Record(kTagEnd, nullptr, 0);
+        out.Flush();
+        return false;
+    }
+    for (int32_t row = 0; row <= LastUsedRow && out.ok; ++row) {
+        uint16_t word = 0;
+        if (!GetRowAttributes(row, word) || word == 0) continue;
+        uint8_t data[8] = {};
+        const uint32_t r = static_cast<uint32_t>(row);
+        std::memcpy(data, &r, 4);
+        std::memcpy(data + 4, &word, 2);
+        out.Record(kTagRow, data, 8);
+    }
+    out.Scalar<uint16_t>(kTagDefaultWidth, static_cast<uint16_t>(StoreDefaultColumnWidth));
+    out.Scalar<uint16_t>(kTagDefaultDecimals, static_cast<uint16_t>(StoreDefaultDecimals));
+    WriteColumnGroups(out);
+    if (restartCopy) {
+        out.Text(kTagRestartName, WideView(g_nameField));
+        out.Scalar<uint8_t>(kTagRestartWindow, DocumentDataWindowOpen ? 1 : 0);
+        out.Scalar<uint8_t>(kTagRestartModified, IsDataModified() ? 1 : 0);
+    }
+    out.Scalar<uint16_t>(kTagDecimalSeparator, NumberFormat.DecimalSymbol);
+    out.Scalar<uint16_t>(kTagListSeparator, NumberFormat.ListSeparator);
+    out.Scalar<uint16_t>(kTagListSeparatorAgain, NumberFormat.ListSeparator);
+    out.Record(kTagEnd, nullptr, 0);
+    bool ok = out.Flush();
+    if (handle.isCompound && handle.storage) {
+        const DocumentSummary& p = DocumentProperties;
+        ok = WriteSummaryInformationW(handle.storage, u"Quorvel", p.Author, p.LastAuthor, p.Comments, p.Title,
+                                      p.Subject, p.Keywords, &p.Created, &p.Saved, &p.Printed) == 1 &&
+             ok;
+    }
+    return ok;
+}
+
+DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentReadMode& mode,
+                                    DocumentHeader& header, int32_t* oldCellsKept)
+{
+    header = DocumentHeader{};
+    header.formatVersion = kDocumentFormatVersion;
+    bool sawFormat = false;
+    DataOutOfRange = false;
+    DocumentProgramVersion = 0;
+    ReadState s{mode, header, mode.undo};
+    if (!mode.headerOnly) {
+        DocumentLoading = true;
+        RestoredDataWindowFlag = false;
+        RestoredModifiedFlag = false;
+    }
+    RecordReader in{handle};
+    bool ended = false;
+    std::vector<uint8_t> data;
+    while (!ended && !s.damaged) {
+        uint8_t head[4] = {};
+        const uint32_t got = in.Read(head, 4);
+        if (got < 4) break;
+        uint16_t length = 0;
+        uint16_t tag = 0;
+        std::memcpy(&length, head, 2);
+        std::memcpy(&tag, head + 2, 2);
+        if (mode.merge && (tag < 900 || tag > 998)) tag = kTagEnd;
+        if (mode.headerOnly && !IsHeaderTag(tag)) {
+            ended = true;
+            break;
+        }
+        if (tag == kTagEnd || tag == kTagOldEnd) {
+            ended = true;
+            break;
+        }
+        data.resize(length);
+        if (length > 0 && in.Read(data.data(), length) != length) {
+            s.damaged = true;
+            break;
+        }
+        if (tag == kTagOldNoteEnd) {
+            ended = true;
+            break;
+        }
+        const DocumentRecordInfo* info = FindDocumentRecord(tag);
+        if (info && length < info->minimumLength) {
+            s.damaged = true;
+            break;
+        }
+        if (tag == kTagFormat) {
+            sawFormat = true;
+            if (Get<uint32_t>(data, 0) > kDocumentFormatVersion) {
+                header.formatVersion = Get<uint32_t>(data, 0);
+                DocumentLoading = false;
+                if (!mode.headerOnly) ShowDocumentError(kErrorNotDocument);
+                return DocumentReadResult::Newer;
+            }
+        }
+        if (!ApplyRecord(s, tag, data)) s.damaged = true;
+        if (tag == kTagName && mode.headerOnly) {
+            ended = true;
+            break;
+        }
+    }
+    (void)sawFormat;
+    if (oldCellsKept) *oldCellsKept = s.kept;
+    if (mode.headerOnly) return ended && !s.damaged ? DocumentReadResult::Complete : DocumentReadResult::Damaged;
+    if (handle.isCompound && handle.storage) {
+        WCHAR application[264] = {};
+        DocumentSummary& p = DocumentProperties;
+        ReadSummaryInformationW(handle.storage, application, 264, p.Author, 264, p.LastAuthor, 264, p.Comments,
+                                2048, p.Title, 264, p.Subject, 264, p.Keywords, 264, &p.Created, &p.Saved,
+                                &p.Printed);
+    }
+    BumpChangeCounter();
+    DocumentLoading = false;
+    if (DataOutOfRange) ShowDocumentError(kErrorBeyondSheet);
+    if (!ended || s.damaged) {
+        ShowDocumentError(kErrorDamaged);
+        return DocumentReadResult::Damaged;
+    }
+    return DocumentReadResult::Complete;
+}

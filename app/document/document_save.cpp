@@ -1,0 +1,246 @@
+#include "app/document/document_save.h"
+
+#include "app/base/messages.h"
+#include "app/base/scratch_path.h"
+#include "app/document/document_file.h"
+#include "app/document/modified_flags.h"
+#include "app/document/recent_commands.h"
+#include "app/document/recovery_file.h"
+#include "app/document/undo_journal.h"
+#include "app/formula/script_calls.h"
+#include "app/worksheet/file_dispatch.h"
+#include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
+#include "support/compound_storage.h"
+
+bool DocumentHasOwnFile = false;
+
+namespace {
+
+constexpr uint32_t kErrorNotWritten = 22;
+constexpr int32_t kUndoOverlayMerge = 14;
+constexpr int32_t kUndoAppendColumns = 15;
+constexpr int32_t kUndoAppendRows = 16;
+
+DocumentFileHandle g_held = {};
+// True while the document is written; a recovery copy waits for it.
+bool g_writing = false;
+bool g_recoveryFailureShown = false;
+RecoveryOwnerProbe g_ownerProbe = nullptr;
+
+// Writes the whole document into a new or reused compound file at path and
+// commits it only when every part was written.
+bool WriteWholeDocument(bool restartCopy, bool replace, WideView path)
+{
+    DocumentFileHandle handle{};
+    if (!CreateDocumentStream(replace, path, handle)) return false;
+    g_writing = true;
+    const bool written = WriteDocumentBody(restartCopy, handle);
+    const bool committed = CloseDocumentFileHandle(handle, written);
+    g_writing = false;
+    return written && committed;
+}
+
+bool WriteRecoveryCopy(WideView path) { return WriteWholeDocument(false, false, path); }
+
+bool SameText(WideView left, WideView right)
+{
+    const std::u16string_view a = left.view();
+    const std::u16string_view b = right.view();
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        WCHAR x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z') x = static_cast<WCHAR>(x - 32);
+        if (y >= u'a' && y <= u'z') y = static_cast<WCHAR>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool SaveDocumentForFormats(bool replace, WideView path) { return SaveDocument(false, replace, path); }
+
+// The header alone: what the file is, without touching the document.
+bool ReadHeaderOnly(WideView path, DocumentHeader& header, DocumentReadResult& result)
+{
+    DocumentFileHandle handle{};
+    if (!OpenDocumentStream(path, handle)) return false;
+    DocumentReadMode mode{};
+    mode.headerOnly = true;
+    result = ReadDocumentBody(handle, mode, header);
+    CloseDocumentFileHandle(handle, false);
+    return true;
+}
+
+} // namespace
+
+void InitDocumentFileModule()
+{
+    ClearDocumentFileHandle(g_held);
+    DataFileFormats formats = GetDataFileFormats();
+    formats.OpenDocumentFile = OpenDocumentFile;
+    formats.SaveDocument = SaveDocumentForFormats;
+    SetDataFileFormats(formats);
+}
+
+bool SaveDocument(bool recovery, bool replace, WideView path)
+{
+    if (recovery) {
+        if (g_writing || DocumentLoading) return false;
+        WCHAR target[kPathCapacity + 1] = {};
+        GetRecoveryPath(WideSpan(target));
+        if (target[0] == 0) return false;
+        if (!BeginRecoveryCopy()) return true;
+        const bool written = WriteRecoveryCopy(WideView(target));
+        // A failed copy stays due, so the next tick tries again; the user
+        // hears of it once.
+        EndRecoveryCopy(written, WideView(target));
+        if (!written && !g_recoveryFailureShown) {
+            g_recoveryFailureShown = true;
+            ShowDocumentError(IDS_RECOVERY_COPY_FAILED);
+        }
+        if (written) g_recoveryFailureShown = false;
+        return written;
+    }
+    WCHAR target[kPathCapacity + 1] = {};
+    CopyString(WideSpan(target), path);
+    const bool wasHeld = IsDocumentFileHeld();
+    // The held file may be the target: the save needs it to itself.
+    CloseDocumentFile();
+    DocumentSummary before = DocumentProperties;
+    WCHAR user[264] = {};
+    GetNetworkUserName(WideSpan(user));
+    CopyString(WideSpan(DocumentProperties.LastAuthor), WideView(user));
+    if (DocumentProperties.Author[0] == 0)
+        CopyString(WideSpan(DocumentProperties.Author), WideView(DocumentProperties.LastAuthor));
+    GetSystemTimeAsFileTime(&DocumentProperties.Saved);
+    WCHAR oldName[kPathCapacity + 1] = {};
+    CopyString(WideSpan(oldName), WideView(DocumentFileName()));
+    // The file names itself as the document it now is.
+    CopyString(DocumentFileName(), WideView(target));
+    const bool ok = WriteWholeDocument(false, replace, WideView(target));
+    if (!ok) {
+        // Nothing was committed: the document keeps its name, its held
+        // file and its modified flags, the file on disk is the old one.
+        DocumentProperties = before;
+        CopyString(DocumentFileName(), WideView(oldName));
+        if (wasHeld && oldName[0] != 0) HoldDocumentFile(WideView(oldName));
+        ShowDocumentError(kErrorNotWritten);
+        return false;
+    }
+    HoldDocumentFile(WideView(target));
+    SetDocumentModified(false);
+    DocumentHasOwnFile = true;
+    return true;
+}
+
+bool WriteDocumentFile(WideView path)
+{
+    CloseDocumentFile();
+    return WriteWholeDocument(true, true, path);
+}
+
+bool OpenDocumentFile(WideView path)
+{
+    if (SameText(path, WideView(DocumentFileName()))) CloseDocumentFile();
+    DocumentHeader header{};
+    DocumentReadResult result = DocumentReadResult::Damaged;
+    if (!ReadHeaderOnly(path, header, result)) return false;
+    if (result == DocumentReadResult::Newer) {
+        // Known before the sheet is cleared: the open document stays.
+        ShowDocumentError(12);
+        return false;
+    }
+    DocumentFileHandle handle{};
+    if (!OpenDocumentStream(path, handle)) return false;
+    CloseDocumentFile();
+    ClearWorksheet(true);
+    ClearRecentCommands();
+    // A file's script blocks never run unasked.
+    SetDocumentScriptsTrusted(false);
+    DocumentReadMode mode{};
+    result = ReadDocumentBody(handle, mode, header);
+    CloseDocumentFileHandle(handle, false);
+    DocumentHasOwnFile = result == DocumentReadResult::Complete;
+    if (!DocumentHasOwnFile) {
+        // What was read stays, marked modified, without a file of its own
+        // and unnamed: a save must not put it over the file it came from.
+        SetDocumentModified(true);
+        DocumentFileName().terminate(0);
+        return false;
+    }
+    HoldDocumentFile(path);
+    return true;
+}
+
+bool MergeDocumentFile(int32_t mode, WideView path)
+{
+    if (mode < 1 || mode > 3) return false;
+    DocumentFileHandle handle{};
+    if (!OpenDocumentStream(path, handle)) return false;
+    UpdateUsedExtent();
+    DocumentReadMode read{};
+    read.merge = true;
+    const int32_t firstRow = LastUsedRow + 2;
+    const int32_t firstColumn = LastUsedColumn + 1;
+    if (mode == 1) {
+        read.undo = RecordUndoStep(kUndoOverlayMerge, 0, 0, 0, 0, 0, 0);
+    } else if (mode == 2) {
+        read.rowOffset = firstRow;
+    } else {
+        read.columnOffset = firstColumn;
+    }
+    SetDocumentScriptsTrusted(false);
+    DocumentHeader header{};
+    const DocumentReadResult result = ReadDocumentBody(handle, read, header);
+    CloseDocumentFileHandle(handle, false);
+    UpdateUsedExtent();
+    bool stepped = read.undo;
+    if (mode == 2 && LastUsedRow >= firstRow)
+        stepped = RecordUndoStep(kUndoAppendRows, firstRow, LastUsedRow, 0, 0, 0, 0);
+    if (mode == 3 && LastUsedColumn >= firstColumn)
+        stepped = RecordUndoStep(kUndoAppendColumns, firstColumn, LastUsedColumn, 0, 0, 0, 0);
+    if (result != DocumentReadResult::Complete) {
+        // The sheet goes back to what it was before the merge.
+        if (stepped) UndoLastStep();
+        return false;
+    }
+    return true;
+}
+
+void HoldDocumentFile(WideView path)
+{
+    CloseDocumentFile();
+    WCHAR name[kPathCapacity + 1] = {};
+    CopyString(WideSpan(name), path);
+    BYTE isStorage = 0;
+    g_held.storage = OpenStorage(name, &isStorage);
+    if (g_held.storage) {
+        g_held.isCompound = 1;
+        return;
+    }
+    g_held.file = OpenDiskFile(path, 3, false);
+    if (!g_held.file) ClearDocumentFileHandle(g_held);
+}
+
+void CloseDocumentFile() { CloseDocumentFileHandle(g_held, false); }
+bool IsDocumentFileHeld() { return g_held.storage != nullptr || g_held.file != nullptr; }
+
+bool RestoredDataWindowOpen() { return RestoredDataWindowFlag; }
+bool RestoredDocumentModified() { return RestoredModifiedFlag; }
+
+void SetRecoveryOwnerProbe(RecoveryOwnerProbe probe) { g_ownerProbe = probe; }
+
+bool IsRecoveryFileFree(WideView path, WideSpan documentName, double& date)
+{
+    documentName.terminate(0);
+    date = 0.0;
+    DocumentHeader header{};
+    DocumentReadResult result = DocumentReadResult::Damaged;
+    if (!ReadHeaderOnly(path, header, result) || result != DocumentReadResult::Complete) return false;
+    CopyString(documentName, WideView(header.name));
+    date = header.date;
+    // No probe, or no answer in time, counts as owned: a running
+    // instance's copy must never be offered to another.
+    if (!g_ownerProbe) return false;
+    return g_ownerProbe(header.window, path) == 0;
+}
