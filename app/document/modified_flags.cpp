@@ -75,4 +75,5 @@ void EndRecoveryCopy(bool succeeded, WideView written)
     if (RecoveryFileName[0] != 0 && !StringsEqual(WideView(RecoveryFileName), written))
         DeleteDiskFile(WideView(RecoveryFileName));
     CopyString(WideSpan(RecoveryFileName), written);
+    HoldRecoveryCopyOwnership();
 }

@@ -264,6 +264,7 @@ bool RecoverSelectedFile(HWND dialog, bool deleteOnly)
     // Only a copy read whole becomes this instance's recovery copy: it is
     // deleted at a normal close, and a second crash still finds it.
     CopyString(WideSpan(RecoveryFileName), path);
+    HoldRecoveryCopyOwnership();
     g_state.taken = true;
     if (row.documentPath.empty()) {
         DocumentHasOwnFile = false;

@@ -23,3 +23,13 @@ void GetRecoveryPath(WideSpan path);
 // path, and EndRecoveryCopy records how that went. False when no copy was
 // written.
 bool SaveRecoveryCopy(bool (*write)(WideView path));
+
+// Whether a running instance owns a recovery copy. The owner keeps the
+// copy's marker (its name and ".owner") open for itself as long as it runs;
+// the system lets go of it when the owner ends, however it ends, so the
+// copy of an instance that crashed is free. 1 owned, 0 free.
+int32_t RecoveryCopyOwned(WideView copyPath);
+// Takes the marker of this instance's recovery copy (RecoveryFileName),
+// letting go of a marker held for another name. False when it cannot be
+// had.
+bool HoldRecoveryCopyOwnership();

@@ -134,6 +134,7 @@ void OpenDocumentArgument(WideView argument, bool& opened)
         opened = true;
         CloseDocumentFile();
         CopyString(WideSpan(RecoveryFileName), WideView(path));
+        HoldRecoveryCopyOwnership();
         if (RestoredDataWindowOpen()) ShowDataWindow(WideView(AppRecord.DocumentPath), true);
         SetDocumentModified(RestoredDocumentModified());
         UpdateDocumentTitle(true);

@@ -12,6 +12,7 @@
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_dialog.h"
+#include "app/document/recovery_file.h"
 #include "app/document/undo_journal.h"
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
@@ -106,6 +107,9 @@ void ConnectWorksheetToDocument()
     SetRecoveryDialogServices(recovery);
     // The document file writes and restores the name the frame keeps.
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
+    // A recovery copy is another running instance's while that instance
+    // holds its owner marker.
+    SetRecoveryOwnerProbe([](uint64_t, WideView path) { return RecoveryCopyOwned(path); });
 }
 
 // What the formula language reads of the worksheet above it.

@@ -6,7 +6,10 @@
 #include "app/document/recovery_file.h"
 #include "tests/app/document/document_fixture.h"
 
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace document_test {
@@ -105,6 +108,45 @@ TEST_F(RecoveryCopy, ACopyUnderANewNameDeletesTheOlderOne)
     EndRecoveryCopy(true, WideView(newer));
     EXPECT_EQ(std::u16string(RecoveryFileName), std::u16string(newer));
     EXPECT_FALSE(DiskFileExists(WideView(older)));
+}
+
+// A copy is owned while the instance that wrote or took it runs, however
+// it ends: the copy of an instance that was killed is free again.
+TEST_F(RecoveryCopy, ACopyIsOwnedWhileItsInstanceRunsAndFreeOnceItIsKilled)
+{
+    Number(0, 1, 3.0);
+    ASSERT_TRUE(SaveRecoveryCopy(WriteCopy));
+    EXPECT_EQ(RecoveryCopyOwned(WideView(RecoveryFileName)), 1) << "this instance's own copy";
+
+    WCHAR other[kPathCapacity + 1] = {};
+    ASSERT_TRUE(MakeRecoveryFileName(WideSpan(other)));
+    ASSERT_TRUE(WriteCopy(WideView(other)));
+    EXPECT_EQ(RecoveryCopyOwned(WideView(other)), 0) << "a copy nobody took";
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another instance takes the copy over and keeps running.
+        CopyString(WideSpan(RecoveryFileName), WideView(other));
+        const char answer = HoldRecoveryCopyOwnership() ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_EQ(RecoveryCopyOwned(WideView(other)), 1) << "held by the running instance";
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(RecoveryCopyOwned(WideView(other)), 0) << "free once its instance was killed";
+    EXPECT_EQ(RecoveryCopyOwned(WideView(RecoveryFileName)), 1) << "this instance still owns its own";
+    DeleteDiskFile(WideView(other));
 }
 
 } // namespace
