@@ -21,7 +21,8 @@
 // escapement, orientation, weight), eight bytes (italic, underline,
 // strike-out, character set, output and clipping precision, quality,
 // pitch and family) and the face as 32 UTF-16 units.
-struct StoredFont {
+template <typename FaceUnit>
+struct StoredFontRecord {
     int32_t points = 0;
     int32_t width = 0;
     int32_t escapement = 0;
@@ -35,26 +36,12 @@ struct StoredFont {
     uint8_t clipPrecision = 0;
     uint8_t quality = 0;
     uint8_t pitchAndFamily = 0;
-    WCHAR face[32] = {};
+    FaceUnit face[32] = {};
 };
+using StoredFont = StoredFontRecord<WCHAR>;
 // The older record of earlier files: the same first 28 bytes, then the face
 // as 32 bytes of the system code page (60 bytes in all).
-struct AnsiStoredFont {
-    int32_t points = 0;
-    int32_t width = 0;
-    int32_t escapement = 0;
-    int32_t orientation = 0;
-    int32_t weight = 0;
-    uint8_t italic = 0;
-    uint8_t underline = 0;
-    uint8_t strikeOut = 0;
-    uint8_t charSet = 0;
-    uint8_t outPrecision = 0;
-    uint8_t clipPrecision = 0;
-    uint8_t quality = 0;
-    uint8_t pitchAndFamily = 0;
-    char face[32] = {};
-};
+using AnsiStoredFont = StoredFontRecord<char>;
 constexpr uint32_t kStoredFontSize = 92;
 constexpr uint32_t kAnsiStoredFontSize = 60;
 // A face holds at most 31 units and its terminator: a stored face without a
