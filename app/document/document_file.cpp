@@ -7,6 +7,7 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/program_version.h"
+#include "app/document/document_streams.h"
 #include "app/document/modified_flags.h"
 #include "app/document/undo_journal.h"
 #include "app/formula/old_references.h"
@@ -631,6 +632,8 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     out.Record(kTagEnd, nullptr, 0);
     bool ok = out.Flush();
     if (handle.isCompound && handle.storage) {
+        // The other streams follow whatever the main stream gave.
+        ok = WriteDocumentStreams(handle.storage, nullptr) && ok;
         const DocumentSummary& p = DocumentProperties;
         ok = WriteSummaryInformationW(handle.storage, u"Quorvel", p.Author, p.LastAuthor, p.Comments, p.Title,
                                       p.Subject, p.Keywords, &p.Created, &p.Saved, &p.Printed) == 1 &&
@@ -706,6 +709,7 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     if (oldCellsKept) *oldCellsKept = s.kept;
     if (mode.headerOnly) return ended && !s.damaged ? DocumentReadResult::Complete : DocumentReadResult::Damaged;
     if (handle.isCompound && handle.storage) {
+        if (!ReadDocumentStreams(handle.storage, mode.merge)) s.damaged = true;
         WCHAR application[264] = {};
         DocumentSummary& p = DocumentProperties;
         ReadSummaryInformationW(handle.storage, application, 264, p.Author, 264, p.LastAuthor, 264, p.Comments,

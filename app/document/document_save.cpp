@@ -3,6 +3,7 @@
 #include "app/base/messages.h"
 #include "app/base/scratch_path.h"
 #include "app/document/document_file.h"
+#include "app/document/document_streams.h"
 #include "app/document/modified_flags.h"
 #include "app/document/recent_commands.h"
 #include "app/document/recovery_file.h"
@@ -128,6 +129,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
         return false;
     }
     HoldDocumentFile(WideView(target));
+    MarkDocumentStreamsSaved();
     SetDocumentModified(false);
     DocumentHasOwnFile = true;
     return true;

@@ -6,6 +6,7 @@
 // run until trusted.
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
+#include "app/document/document_streams.h"
 #include "app/formula/function_library.h"
 #include "app/formula/script_calls.h"
 #include "platform/dialog.h"
@@ -452,5 +453,70 @@ TEST_F(DocumentFile, TheSampleDocumentsOpen)
     }
 }
 
+
+// A stream module that writes one line and records what it was asked.
+struct ProbeStream {
+    static inline bool failWrite = false;
+    static inline int reads = 0;
+    static inline bool lastMerge = false;
+    static inline int saves = 0;
+    static inline std::string readBack;
+    static bool Write(IStorage* storage)
+    {
+        IStream* stream = CreateStream(storage, u"SavedSelections");
+        if (!stream) return false;
+        const bool ok = FIOLEWrite(stream, "probe", 5) == 5;
+        CloseStream(&stream);
+        return ok && !failWrite;
+    }
+    static bool Read(IStorage* storage, bool merge)
+    {
+        ++reads;
+        lastMerge = merge;
+        IStream* stream = OpenStream(storage, u"SavedSelections");
+        readBack.clear();
+        if (!stream) return true;
+        char text[8] = {};
+        readBack.assign(text, FIOLERead(stream, text, sizeof text));
+        CloseStream(&stream);
+        return readBack == "probe";
+    }
+    static void Saved() { ++saves; }
+};
+
+TEST_F(DocumentFile, OtherStreamsAreWrittenReadAndToldOfTheSave)
+{
+    SetDocumentStreamHandlers(DocumentStream::SavedSelections,
+                              {ProbeStream::Write, ProbeStream::Read, ProbeStream::Saved});
+    ProbeStream::failWrite = false;
+    ProbeStream::reads = ProbeStream::saves = 0;
+    FillFixture();
+    const std::u16string path = Path("others.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    EXPECT_EQ(ProbeStream::saves, 1);
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    EXPECT_EQ(ProbeStream::reads, 1);
+    EXPECT_FALSE(ProbeStream::lastMerge);
+    EXPECT_EQ(ProbeStream::readBack, "probe");
+    CloseDocumentFile();
+    const std::string before = Bytes(File("others.qv1"));
+
+    // A stream that fails to be written fails the save: nothing committed,
+    // the stream not told it was saved.
+    ProbeStream::failWrite = true;
+    Number(0, 7, 2.0);
+    AnswerMessages(1);
+    EXPECT_FALSE(SaveDocument(false, false, WideView(path)));
+    QvClearDialogAnswers();
+    EXPECT_EQ(Bytes(File("others.qv1")), before);
+    EXPECT_EQ(ProbeStream::saves, 1);
+    ProbeStream::failWrite = false;
+
+    // A merge hands the stream to its reader as a merge.
+    ASSERT_TRUE(MergeDocumentFile(2, WideView(path)));
+    EXPECT_TRUE(ProbeStream::lastMerge);
+    SetDocumentStreamHandlers(DocumentStream::SavedSelections, {});
+}
 } // namespace
 } // namespace document_test
