@@ -358,9 +358,10 @@ TEST_F(LanguageFolder, TheHelpFileIsTheProgramFoldersOnly)
 // The started program, from the test's program folder.
 class LanguageChange : public LanguageFolder {
 protected:
-    void StartProgram(int32_t interfaceLanguage, int32_t reportLanguage)
+    void StartProgram(int32_t interfaceLanguage, int32_t reportLanguage, bool german = true)
     {
-        Install({{"de", kGerman}, {"ru", kRussian}, {"pl", kPolish}});
+        if (german) Install({{"de", kGerman}, {"ru", kRussian}, {"pl", kPolish}});
+        else Install({{"ru", kRussian}, {"pl", kPolish}});
         WriteSettingInt(WideView(u"UILanguage"), interfaceLanguage);
         WriteSettingInt(WideView(u"ReportsLanguage"), reportLanguage);
         qvtest::SeenBoxes().clear();
@@ -392,6 +393,16 @@ protected:
         return text;
     }
 };
+
+// Without its library German would leave the program without a menu bar,
+// and so without the way to the Options dialog: it starts in English.
+TEST_F(LanguageChange, GermanWithoutItsLibraryStartsWithTheEnglishMenus)
+{
+    StartProgram(6, 6, false);
+    EXPECT_EQ(ItemText(GetMenu(MainWindow), ID_HELP_ABOUT), u"&About Quorvel...");
+    EXPECT_EQ(ItemText(GetSystemMenu(MainWindow, FALSE), ID_HELP_ABOUT), u"&About Quorvel...");
+    EXPECT_EQ(ReadSettingInt(WideView(u"UILanguage"), -1), 6);
+}
 
 TEST_F(LanguageChange, TheReportLibraryServesUntilTheFramesNextMessage)
 {
