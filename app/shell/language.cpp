@@ -99,6 +99,18 @@ HMODULE LoadSharedResourceLibrary()
 
 int32_t LanguageOf(bool report) { return report ? ReportLanguage : InterfaceLanguageCode; }
 
+// Codes compare unit by unit without regard to case; a collation could
+// take "ptbr" for "pt-br".
+bool SameCode(WideView first, WideView second)
+{
+    const uint32_t length = first.length();
+    if (second.length() != length) return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (UpperChar(first.at(i)) != UpperChar(second.at(i))) return false;
+    }
+    return true;
+}
+
 // The text without blanks at either end.
 WideView Trimmed(WideView text)
 {
@@ -157,7 +169,7 @@ int32_t GetValueForLanguage(bool report, int32_t defaultValue, WideView list)
         while (end < length && list.at(end) != u';') ++end;
         const bool more = end < length;
         WCHAR item[kNameCapacity] = {};
-        ExtractSubstring(WideSpan(item), list, start, end - start);
+        ExtractSubstring(WideSpan(item, kNameLength), list, start, end - start);
         // An empty item ends the search, also in the middle of a list.
         const uint32_t itemLength = StringLength(WideView(item));
         if (itemLength == 0) return defaultValue;
@@ -169,7 +181,7 @@ int32_t GetValueForLanguage(bool report, int32_t defaultValue, WideView list)
             Trimmed(WideView(item + colon + 1, itemLength - colon - 1)), ok);
         if (!ok) return defaultValue;
         item[colon] = 0;
-        if (StringsEqualNoCase(WideView(item), WideView(code))) return number;
+        if (SameCode(WideView(item), WideView(code))) return number;
         if (!more) return defaultValue;
         start = end + 1;
     }

@@ -273,6 +273,7 @@ TEST_F(LanguageFolder, PerLanguageListsGiveTheNumberOfTheLanguage)
         {6, u"ru:340;es:340;fr:340;de:340;pl:340", 340},
         {1, u"ru:340;es:340;fr:340;de:340;pl:340", 400},
         {1, u"en:300", 300},
+        {6, u"d-e:1;De:2", 2},
         {0, u"ru:600", 400},
         // An empty item, a number that does not parse and an item without
         // ":" each end the search.
