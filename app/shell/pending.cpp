@@ -63,7 +63,6 @@ void CreatePanePanel(HWND) {}
 HWND PanePanelWindow() { return nullptr; }
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void InitHtmlHelp() {}
-void PrepareHelpFile(bool) {}
 // Until the help window is connected, asking for help says it is not
 // available rather than doing nothing.
 void ShowHelpTopic(int32_t) { ShowCommandNotAvailable(ID_HELP_CONTENTS_AND_INDEX); }

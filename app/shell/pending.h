@@ -45,7 +45,6 @@ void CreatePanePanel(HWND frame);
 HWND PanePanelWindow();
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void InitHtmlHelp();
-void PrepareHelpFile(bool firstRun);
 void ShowHelpTopic(int32_t topic);
 void RefreshSystemColours(bool recreate, bool notify);
 void LoadProfileReportColours();

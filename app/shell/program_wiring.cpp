@@ -64,13 +64,16 @@ void ConnectBaseServices()
     // help id 0 and no toolbars.
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
-    // loop. The tooltips, the face colours, the interface language's script,
-    // the graph windows and the variables list wait for their modules.
+    // loop. The tooltips, the face colours, the graph windows and the
+    // variables list wait for their modules.
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
     // The dialog brush, the expression editor and the variables' names wait
     // for the system colours and the variables' modules.
+
+    // The dialog font follows the script of the interface language.
+    dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
     SetDialogShellServices(dialogs);
     SetDialogValueServices({EvaluateExpressionText});
     MessageSources sources{};
