@@ -371,7 +371,9 @@ public:
                 if (!ReadLongBlob(Word(data.data()))) return false;
                 continue;
             }
-            if (!Apply(tag, data.data(), n)) return false;
+            // An empty record still hands its readers a place to copy from.
+            static const uint8_t kNothing = 0;
+            if (!Apply(tag, n > 0 ? data.data() : &kNothing, n)) return false;
         }
     }
 

@@ -12,6 +12,7 @@
 #include "app/document/saved_analyses.h"
 #include "common/command_output.h"
 #include "common/english_bundle.h"
+#include "common/failing_storage.h"
 #include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
 #include "support/memory.h"
@@ -376,6 +377,30 @@ TEST_F(NotesTest, NewNotesTakeTheFirstNameNotYetUsed)
     CloseAllNotes();
     EXPECT_FALSE(HasNotes());
     EXPECT_FALSE(AreNotesModified());
+}
+
+TEST_F(NotesTest, TheWritersAnswerFalseWhenAWriteFails)
+{
+    ASSERT_NE(Note(u"Methods", RandomText(20000), false), nullptr);
+    std::vector<uint8_t> blob(kTestBlobSize, 1);
+    SavedAnalysis item{};
+    item.blob = blob.data();
+    item.blobSize = kTestBlobSize;
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, item));
+    const struct {
+        const char* name;
+        bool (*write)(IStorage*);
+    } writers[] = {{"notes", WriteNotesStream}, {"saved analyses", WriteSavedStatsStream}};
+    for (const auto& writer : writers) {
+        for (const ULONG room : {0ul, 10ul, 200ul, 1ul << 30}) {
+            SCOPED_TRACE(std::string(writer.name) + " " + std::to_string(room));
+            qvtest::FailingStream stream(room);
+            qvtest::OneStreamStorage storage(&stream);
+            EXPECT_EQ(writer.write(&storage), room == 1ul << 30);
+            EXPECT_EQ(stream.references(), 1u);
+        }
+    }
+    EXPECT_TRUE(AreNotesModified()) << "writing marks nothing";
 }
 
 } // namespace
