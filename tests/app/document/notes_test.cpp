@@ -18,12 +18,14 @@
 #include "support/memory.h"
 #include "tests/app/document/document_fixture.h"
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -401,6 +403,118 @@ TEST_F(NotesTest, TheWritersAnswerFalseWhenAWriteFails)
         }
     }
     EXPECT_TRUE(AreNotesModified()) << "writing marks nothing";
+}
+
+// A note's window as the framework will make it: it puts what was typed
+// into its note when asked to store its text.
+int g_windowsMade = 0;
+int g_entriesAdded = 0;
+int32_t g_madeWith[2] = {};
+LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kNotesStoreTextMessage) return DefWindowProcW(window, message, wParam, lParam);
+    NotesItem* note = nullptr;
+    for (bool first = true; NextNotesItem(first, note); first = false) {
+        if (note->window != window || !note->modified) continue;
+        static const char kTyped[] = "{\\rtf1 typed in the window}";
+        Deallocate(note->text);
+        Allocate(note->text, sizeof kTyped);
+        std::memcpy(note->text, kTyped, sizeof kTyped);
+        note->textSize = sizeof kTyped;
+        note->isRtf = true;
+    }
+    return 0;
+}
+HWND MakeNoteWindow(HWND client, int32_t mode, int32_t value, NotesItem*, int32_t, int32_t)
+{
+    ++g_windowsMade;
+    g_madeWith[0] = mode;
+    g_madeWith[1] = value;
+    return CreateWindowExW(0, u"QvTestNoteWindow", u"", client ? WS_CHILD : WS_OVERLAPPED, 0, 0, 100, 100, client,
+                           nullptr, nullptr, nullptr);
+}
+void AddEntry(NotesItem*) { ++g_entriesAdded; }
+
+TEST_F(NotesTest, ANotesWindowIsMadeOnceAndGivesItsTextToTheSave)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = NoteWindowProc;
+    wc.lpszClassName = u"QvTestNoteWindow";
+    RegisterClassExW(&wc);
+    SetNotesFrameworkHooks({MakeNoteWindow, AddEntry});
+    g_windowsMade = g_entriesAdded = 0;
+    NotesItem* note = Note(u"Typed", "old text", false);
+    ASSERT_NE(note, nullptr);
+    ShowNotesWindow(note);
+    ShowNotesWindow(note);
+    ASSERT_NE(note->window, nullptr);
+    EXPECT_EQ(g_windowsMade, 1) << "a note's window is brought forward, not made again";
+    EXPECT_EQ(g_madeWith[0], 0);
+    EXPECT_EQ(g_madeWith[1], 212);
+    EXPECT_TRUE(IsNotesWindow(note->window));
+    EXPECT_FALSE(IsNotesWindow(nullptr));
+
+    const std::u16string path = Path("typed.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    const HWND window = note->window;
+    CloseDocumentFile();
+    ClearWorksheet(true);
+    EXPECT_FALSE(IsWindow(window)) << "a closed note takes its window with it";
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    SetNotesFrameworkHooks({});
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(TextOf(Notes()[0]), std::string("{\\rtf1 typed in the window}", 27) + '\0');
+    EXPECT_TRUE(Notes()[0]->isRtf);
+    EXPECT_EQ(g_entriesAdded, 1) << "the navigator lists the note read";
+}
+
+// A window that ends its process when asked for its text: the save is
+// killed while the notes stream is written.
+LRESULT CALLBACK KillingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kNotesStoreTextMessage) raise(SIGKILL);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(NotesTest, ASaveKilledWhileTheNotesAreWrittenLeavesThePreviousDocument)
+{
+    NotesItem* note = Note(u"Kept", "first", false);
+    ASSERT_NE(note, nullptr);
+    Number(0, 1, 1.0);
+    const std::u16string path = Path("killed.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    CloseDocumentFile();
+    const std::string before = [&] {
+        std::ifstream in(folder_ / "killed.qv1", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = KillingWindowProc;
+        wc.lpszClassName = u"QvTestKillingWindow";
+        RegisterClassExW(&wc);
+        Number(0, 1, 2.0);
+        note->modified = true;
+        note->window = CreateWindowExW(0, u"QvTestKillingWindow", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                       nullptr, nullptr, nullptr);
+        SaveDocument(false, false, WideView(path));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+    std::ifstream in(folder_ / "killed.qv1", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename(), "killed.qv1") << "nothing is left beside the file";
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(TextOf(Notes()[0]), std::string("first") + '\0');
 }
 
 } // namespace
