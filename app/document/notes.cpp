@@ -1,8 +1,5 @@
 #include "app/document/notes.h"
 
-#include <cstring>
-#include <vector>
-
 #include "app/base/code_page.h"
 #include "app/base/storage_stream.h"
 #include "app/base/string_compare.h"
@@ -14,6 +11,9 @@
 #include "platform/user.h"
 #include "support/memory.h"
 #include "support/zip_archive.h"
+
+#include <cstring>
+#include <vector>
 
 PageSetup NotesPageSetup = {20, 20, 15, 25, 1, 1};
 
@@ -32,7 +32,8 @@ constexpr uint32_t kNoteErrorNotRead = 11;
 // declared text size beyond it cannot be filled by the bytes that follow.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-enum : uint16_t {
+enum : uint16_t
+{
     kTagEndOfStream = 0,
     kTagBegin = 1,
     kTagAnsiName = 100,
@@ -72,7 +73,8 @@ void AddNavigatorEntry(NotesItem* item)
 }
 
 // The stream writer's records: u16 tag, u32 length, the data.
-struct NotesWriter {
+struct NotesWriter
+{
     StorageStream* stream;
     void Record(uint16_t tag, const void* data, uint32_t n)
     {
@@ -82,13 +84,18 @@ struct NotesWriter {
         WriteStreamBytes(stream, head, 6);
         if (n > 0) WriteStreamBytes(stream, data, n);
     }
-    template <typename T> void Value(uint16_t tag, T v) { Record(tag, &v, sizeof v); }
+    template <typename T>
+    void Value(uint16_t tag, T v)
+    {
+        Record(tag, &v, sizeof v);
+    }
 };
 
 void WriteNote(NotesWriter& out, NotesItem* note)
 {
     // The window puts its current text into the note first.
-    if (note->window && IsWindow(note->window)) SendMessageW(note->window, kNotesStoreTextMessage, 0, 0);
+    if (note->window && IsWindow(note->window))
+        SendMessageW(note->window, kNotesStoreTextMessage, 0, 0);
     out.Value<uint32_t>(kTagBegin, 1);
     const uint32_t nameLength = WideView(note->name).length();
     std::vector<WCHAR> name(note->name, note->name + nameLength);
@@ -170,7 +177,8 @@ private:
         return false;
     }
     // Copies a record into the start of its field; longer is skipped whole.
-    template <typename T> static void Fill(T& field, const uint8_t* data, uint32_t n)
+    template <typename T>
+    static void Fill(T& field, const uint8_t* data, uint32_t n)
     {
         if (n <= sizeof field) std::memcpy(&field, data, n);
     }
@@ -297,7 +305,10 @@ private:
     bool outOfMemory_ = false;
 };
 
-void MarkNotesSaved() { SetNotesModified(false); }
+void MarkNotesSaved()
+{
+    SetNotesModified(false);
+}
 
 } // namespace
 
@@ -306,7 +317,8 @@ void InitNotesModule()
     g_head = nullptr;
     g_cursor = nullptr;
     g_listChanged = false;
-    SetDocumentStreamHandlers(DocumentStream::Notes, {WriteNotesStream, ReadNotesStream, MarkNotesSaved});
+    SetDocumentStreamHandlers(DocumentStream::Notes,
+                              {WriteNotesStream, ReadNotesStream, MarkNotesSaved});
 }
 
 NotesItem* NewNotesItem()
@@ -329,7 +341,8 @@ void AppendNotesItem(NotesItem* item)
     if (!item) return;
     item->next = nullptr;
     NotesItem** link = &g_head;
-    while (*link) link = &(*link)->next;
+    while (*link)
+        link = &(*link)->next;
     *link = item;
 }
 
@@ -382,7 +395,10 @@ bool IsNotesWindow(HWND window)
     return false;
 }
 
-bool HasNotes() { return g_head != nullptr; }
+bool HasNotes()
+{
+    return g_head != nullptr;
+}
 
 bool AreNotesModified()
 {
@@ -396,7 +412,8 @@ void SetNotesModified(bool modified)
 {
     g_listChanged = modified;
     if (modified) return;
-    for (NotesItem* note = g_head; note; note = note->next) note->modified = false;
+    for (NotesItem* note = g_head; note; note = note->next)
+        note->modified = false;
 }
 
 bool NoteNameExists(WideView name)
@@ -439,7 +456,8 @@ bool WriteNotesStream(IStorage* storage)
     NotesWriter out{stream};
     const uint32_t header = 1;
     WriteStreamBytes(stream, &header, 4);
-    for (NotesItem* note = g_head; note; note = note->next) WriteNote(out, note);
+    for (NotesItem* note = g_head; note; note = note->next)
+        WriteNote(out, note);
     out.Value<uint32_t>(kTagEndOfStream, 1);
     return CloseStorageStream(stream);
 }
@@ -498,4 +516,7 @@ bool ReadLegacyNote(const LegacyNoteSource& source)
     return false;
 }
 
-void SetNotesFrameworkHooks(const NotesFrameworkHooks& hooks) { g_framework = hooks; }
+void SetNotesFrameworkHooks(const NotesFrameworkHooks& hooks)
+{
+    g_framework = hooks;
+}

@@ -10,15 +10,16 @@
 // failed save never makes an edited note count as saved.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "platform/common_controls.h"
 #include "platform/storage.h"
 
+#include <cstdint>
+
 // A note's own page setup: margins in millimetres, an option byte and the
 // kind of owner (1: notes).
-struct PageSetup {
+struct PageSetup
+{
     uint32_t left;
     uint32_t top;
     uint32_t right;
@@ -32,7 +33,8 @@ extern PageSetup NotesPageSetup;
 
 constexpr int32_t kNoteNameCapacity = 264;
 
-struct NotesItem {
+struct NotesItem
+{
     NotesItem* next;
     HWND window;
     HTREEITEM navigatorEntry;
@@ -97,7 +99,8 @@ bool ReadNotesFromBytes(const uint8_t* bytes, size_t size);
 
 // Where the old note record's bytes come from: the main stream's reader,
 // positioned behind the record's header.
-struct LegacyNoteSource {
+struct LegacyNoteSource
+{
     void* context;
     uint32_t (*read)(void* context, uint8_t* out, uint32_t count);
 };
@@ -109,8 +112,10 @@ bool ReadLegacyNote(const LegacyNoteSource& source);
 // What the framework lends the notes until it lands: the rich-text window
 // of a note and the navigator's entry for it. Without them no window is
 // made and no entry added.
-struct NotesFrameworkHooks {
-    HWND (*CreateRichTextWindow)(HWND mdiClient, int32_t mode, int32_t value, NotesItem* note, int32_t, int32_t);
+struct NotesFrameworkHooks
+{
+    HWND (*CreateRichTextWindow)
+    (HWND mdiClient, int32_t mode, int32_t value, NotesItem* note, int32_t, int32_t);
     void (*InsertNavigatorTreeItem)(NotesItem* note);
 };
 void SetNotesFrameworkHooks(const NotesFrameworkHooks& hooks);

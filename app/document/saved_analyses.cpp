@@ -1,21 +1,21 @@
 #include "app/document/saved_analyses.h"
 
-#include <algorithm>
-#include <cfloat>
-#include <cstring>
-#include <iterator>
-#include <vector>
-
+#include "app/base/bounded_strings.h"
 #include "app/base/code_page.h"
 #include "app/base/fonts.h"
 #include "app/base/run_length.h"
 #include "app/base/storage_stream.h"
 #include "app/base/string_compare.h"
-#include "app/base/bounded_strings.h"
 #include "app/document/document_file.h"
 #include "app/document/document_streams.h"
 #include "app/formula/random_numbers.h"
 #include "support/memory.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 SavedAnalysisNode* SavedAnalysisList = nullptr;
 
@@ -33,7 +33,8 @@ constexpr uint32_t kMaxOtherBlob = 0x7FFFFFF0u;
 uint32_t g_failAllocationAt = 0;
 uint32_t g_allocations = 0;
 
-template <typename T> T* Take(T*& block, uint64_t size)
+template <typename T>
+T* Take(T*& block, uint64_t size)
 {
     block = nullptr;
     if (size == 0 || size > 0x7FFFFFFF) return nullptr;
@@ -41,7 +42,8 @@ template <typename T> T* Take(T*& block, uint64_t size)
     return Allocate(block, static_cast<int32_t>(size));
 }
 
-enum : uint16_t {
+enum : uint16_t
+{
     kTagVersion = 1,
     kTagBegin = 100,
     kTagTypeId = 105,
@@ -62,7 +64,8 @@ enum : uint16_t {
 };
 
 // How a stored field is kept.
-enum class FieldKind : uint8_t {
+enum class FieldKind : uint8_t
+{
     Bytes,    // the field's whole width
     Text,     // UTF-16 characters without terminator, only when not empty
     AnsiText, // older writers' 8-bit text; read only
@@ -71,7 +74,8 @@ enum class FieldKind : uint8_t {
 
 // One field or a run of like fields: tag + i addresses element i, at
 // offset + i x stride; size is bytes, or code units for a text slot.
-struct FieldMap {
+struct FieldMap
+{
     uint16_t tag;
     uint32_t offset;
     uint32_t size;
@@ -121,7 +125,8 @@ constexpr FieldMap kAreaReadOnly[] = {
     {1020, 0, kNameSlotUnits, FieldKind::AnsiText, 12, kNameSlotBytes},
     {kTagFirstList, kFirstListOffset, kNameSlotUnits, FieldKind::Text, kListSlots, kNameSlotBytes},
     {1110, kFirstListOffset, kNameSlotUnits, FieldKind::AnsiText, kListSlots, kNameSlotBytes},
-    {kTagSecondList, kSecondListOffset, kNameSlotUnits, FieldKind::Text, kListSlots, kNameSlotBytes},
+    {kTagSecondList, kSecondListOffset, kNameSlotUnits, FieldKind::Text, kListSlots,
+     kNameSlotBytes},
     {kTagListAReal, kListAReals, 8, FieldKind::Bytes, kListEntries, 8},
     {kTagListAByte, kListABytes, 1, FieldKind::Bytes, kListEntries, 1},
     {kTagListBText, kListBTexts, kListBUnits, FieldKind::Text, kListEntries, kListBUnits * 2},
@@ -204,7 +209,8 @@ uint32_t Word(const uint8_t* at)
 uint32_t SlotTextLength(const uint8_t* slot, uint32_t units)
 {
     uint32_t n = 0;
-    while (n + 1 < units && (slot[2 * n] | slot[2 * n + 1]) != 0) ++n;
+    while (n + 1 < units && (slot[2 * n] | slot[2 * n + 1]) != 0)
+        ++n;
     return n;
 }
 
@@ -221,7 +227,11 @@ public:
         WriteStreamBytes(stream_, head, 4);
         if (n > 0) WriteStreamBytes(stream_, data, n);
     }
-    template <typename T> void Value(uint16_t tag, T v) { Record(tag, &v, sizeof v); }
+    template <typename T>
+    void Value(uint16_t tag, T v)
+    {
+        Record(tag, &v, sizeof v);
+    }
     void LongRecord(uint16_t tag, const uint8_t* data, uint32_t m)
     {
         Value<uint32_t>(tag, m);
@@ -239,8 +249,10 @@ public:
             for (uint32_t i = 0; i < f.count; ++i) {
                 const uint16_t tag = static_cast<uint16_t>(tagBase + f.tag + i);
                 const uint8_t* at = base + f.offset + i * f.stride;
-                if (f.kind == FieldKind::Text) Text(tag, at, f.size);
-                else Record(tag, at, f.size);
+                if (f.kind == FieldKind::Text)
+                    Text(tag, at, f.size);
+                else
+                    Record(tag, at, f.size);
             }
         }
     }
@@ -270,11 +282,15 @@ public:
             Record(static_cast<uint16_t>(kTagListAByte + i), area + kListABytes + i, 1);
         }
         for (uint32_t i = 0; i < countB; ++i) {
-            Text(static_cast<uint16_t>(kTagListBText + i), area + kListBTexts + 2 * kListBUnits * i, kListBUnits);
+            Text(static_cast<uint16_t>(kTagListBText + i), area + kListBTexts + 2 * kListBUnits * i,
+                 kListBUnits);
             Record(static_cast<uint16_t>(kTagListBByte + i), area + kListBBytes + i, 1);
         }
     }
-    void Graph(const uint8_t* graph, uint16_t tagBase) { Fields(kGraphWritten, std::size(kGraphWritten), graph, tagBase); }
+    void Graph(const uint8_t* graph, uint16_t tagBase)
+    {
+        Fields(kGraphWritten, std::size(kGraphWritten), graph, tagBase);
+    }
 
 private:
     StorageStream* stream_;
@@ -337,7 +353,8 @@ bool WriteItem(StatsWriter& out, const SavedAnalysis& item)
     return true;
 }
 
-struct ByteSource {
+struct ByteSource
+{
     void* context;
     uint32_t (*read)(void* context, uint8_t* out, uint32_t count);
     uint32_t Read(uint8_t* out, uint32_t count) const { return read(context, out, count); }
@@ -378,11 +395,13 @@ public:
     }
 
 private:
-    template <typename T> static void Fill(T& field, const uint8_t* data, uint32_t n)
+    template <typename T>
+    static void Fill(T& field, const uint8_t* data, uint32_t n)
     {
         if (n <= sizeof field) std::memcpy(&field, data, n);
     }
-    static void StoreField(uint8_t* base, const FieldMap& f, uint32_t i, const uint8_t* data, uint32_t n)
+    static void StoreField(uint8_t* base, const FieldMap& f, uint32_t i, const uint8_t* data,
+                           uint32_t n)
     {
         uint8_t* at = base + f.offset + i * f.stride;
         switch (f.kind) {
@@ -437,7 +456,8 @@ private:
     }
     // True when a row of the maps takes the tag.
     template <size_t N>
-    static bool Store(const FieldMap (&map)[N], uint8_t* base, uint16_t tag, const uint8_t* data, uint32_t n)
+    static bool Store(const FieldMap (&map)[N], uint8_t* base, uint16_t tag, const uint8_t* data,
+                      uint32_t n)
     {
         for (const FieldMap& f : map) {
             if (tag < f.tag || tag >= f.tag + f.count) continue;
@@ -476,20 +496,21 @@ private:
         case kTagKind: Fill(item_.kind, data, n); return true;
         case kTagReserved: return true;
         case kTagForm: Fill(form_, data, n); return true;
-        case kTagOldOtherBlob:
-            other_.assign(data, data + n);
-            return true;
+        case kTagOldOtherBlob: other_.assign(data, data + n); return true;
         case kTagEnd: End(); return true;
         default: break;
         }
         if (tag >= kTagFirstGraph && tag < kTagGraphsEnd) {
             const bool second = tag >= kTagSecondGraph;
             uint8_t* graph = second ? secondGraph_.data() : firstGraph_.data();
-            const uint16_t offset = static_cast<uint16_t>(tag - (second ? kTagSecondGraph : kTagFirstGraph));
-            if (!Store(kGraphWritten, graph, offset, data, n)) Store(kGraphReadOnly, graph, offset, data, n);
+            const uint16_t offset =
+                static_cast<uint16_t>(tag - (second ? kTagSecondGraph : kTagFirstGraph));
+            if (!Store(kGraphWritten, graph, offset, data, n))
+                Store(kGraphReadOnly, graph, offset, data, n);
             return true;
         }
-        if (!Store(kAreaWritten, area_.data(), tag, data, n)) Store(kAreaReadOnly, area_.data(), tag, data, n);
+        if (!Store(kAreaWritten, area_.data(), tag, data, n))
+            Store(kAreaReadOnly, area_.data(), tag, data, n);
         if (tag == kTagCountA || tag == kTagCountB) {
             // No list holds more than its six entries.
             uint8_t* count = area_.data() + (tag == kTagCountA ? kCountAOffset : kCountBOffset);
@@ -543,7 +564,8 @@ private:
         other_.clear();
         if (m > kMaxOtherBlob) return false;
         while (other_.size() < m) {
-            const uint32_t piece = std::min<uint32_t>(kBlobPiece, m - static_cast<uint32_t>(other_.size()));
+            const uint32_t piece =
+                std::min<uint32_t>(kBlobPiece, m - static_cast<uint32_t>(other_.size()));
             const size_t at = other_.size();
             other_.resize(at + piece);
             if (source_.Read(other_.data() + at, piece) != piece) {
@@ -564,7 +586,8 @@ private:
     std::vector<uint8_t> other_;
 };
 
-struct MemorySource {
+struct MemorySource
+{
     const uint8_t* bytes;
     size_t size;
     size_t at;
@@ -589,7 +612,8 @@ uint32_t ReadFromStream(void* context, uint8_t* out, uint32_t count)
 void InitSavedAnalysesModule()
 {
     FreeSavedAnalysisList();
-    SetDocumentStreamHandlers(DocumentStream::SavedAnalyses, {WriteSavedStatsStream, ReadSavedStatsStream, nullptr});
+    SetDocumentStreamHandlers(DocumentStream::SavedAnalyses,
+                              {WriteSavedStatsStream, ReadSavedStatsStream, nullptr});
 }
 
 void FreeSavedAnalysis(SavedAnalysis*& item)
@@ -653,7 +677,10 @@ uint32_t NewSavedAnalysisId()
     }
 }
 
-bool SameSavedAnalysisId(uint32_t first, uint32_t second) { return first == second; }
+bool SameSavedAnalysisId(uint32_t first, uint32_t second)
+{
+    return first == second;
+}
 
 bool PackSavedAnalysisBlob(SavedAnalysis& item)
 {
@@ -662,7 +689,8 @@ bool PackSavedAnalysisBlob(SavedAnalysis& item)
     if (!Take(work, uint64_t{item.blobSize} + 16)) return false;
     uint32_t packedLength = 0;
     uint8_t* packed = nullptr;
-    if (!PackRunLength(item.blob, item.blobSize, work, packedLength) || !Take(packed, packedLength)) {
+    if (!PackRunLength(item.blob, item.blobSize, work, packedLength) ||
+        !Take(packed, packedLength)) {
         Deallocate(work);
         return false;
     }
@@ -681,7 +709,8 @@ bool UnpackSavedAnalysisBlob(SavedAnalysis& item)
     if (!item.packed) return true;
     const uint32_t unpackedLength = GetUnpackedLength(item.blob, item.blobSize);
     // A packed block never stands for more than its runs can hold.
-    if (unpackedLength == 0 || unpackedLength > uint64_t{item.blobSize} * kMaxRunLengthRatio) return false;
+    if (unpackedLength == 0 || unpackedLength > uint64_t{item.blobSize} * kMaxRunLengthRatio)
+        return false;
     uint8_t* unpacked = nullptr;
     if (!Take(unpacked, unpackedLength)) return false;
     if (!UnpackRunLength(unpacked, unpackedLength, item.blob, item.blobSize)) {

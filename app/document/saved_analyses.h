@@ -13,11 +13,11 @@
 // which takes them over when it is built.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "platform/common_controls.h"
 #include "platform/storage.h"
+
+#include <cstddef>
+#include <cstdint>
 
 constexpr uint32_t kParameterAreaSize = 33112;
 constexpr uint32_t kGraphRecordSize = 11632;
@@ -27,7 +27,8 @@ constexpr uint32_t kTwoGraphBlobSize = kParameterAreaSize + 2 * kGraphRecordSize
 constexpr uint16_t kSavedAnalysisOtherKind = 9;
 constexpr int32_t kSavedAnalysisNameCapacity = 256;
 
-struct SavedAnalysis {
+struct SavedAnalysis
+{
     // Owned; blobSize bytes, in the run-length form while packed is set.
     uint8_t* blob;
     uint32_t blobSize;
@@ -45,7 +46,8 @@ struct SavedAnalysis {
 
 // One node of the navigator's list, newest first; a folder node carries
 // an empty item and no saved analysis.
-struct SavedAnalysisNode {
+struct SavedAnalysisNode
+{
     SavedAnalysis* item;
     uint32_t folder;
     HTREEITEM navigatorEntry;

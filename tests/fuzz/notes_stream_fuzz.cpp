@@ -1,11 +1,11 @@
 // Notes streams come from stored files: any bytes must give notes whose
 // texts lie within their buffers and end with a zero, whose names are
 // terminated, or no notes at all, without reading past the stream.
-#include <cstdint>
-#include <cstdlib>
-
 #include "app/document/document_file.h"
 #include "app/document/notes.h"
+
+#include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

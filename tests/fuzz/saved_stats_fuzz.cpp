@@ -2,13 +2,13 @@
 // give only items in one of the four forms, each of which unpacks to its
 // form's size, without reading past the stream or taking memory the
 // stream does not hold.
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
 #include "app/document/document_file.h"
 #include "app/document/saved_analyses.h"
 #include "support/memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!unpacked) abort();
         const uint32_t n = copy.blobSize;
         // The three fixed forms, or a procedure's own bytes from the stream.
-        if (n != kTestBlobSize && n != kGraphBlobSize && n != kTwoGraphBlobSize && n > size) abort();
+        if (n != kTestBlobSize && n != kGraphBlobSize && n != kTwoGraphBlobSize && n > size)
+            abort();
         Deallocate(copy.blob);
     }
     FreeSavedAnalysisList();

@@ -54,7 +54,8 @@ protected:
         InitDocumentFileModule();
         DocumentFileName().terminate(0);
         QuietDocumentMessages(true);
-        folder_ = std::filesystem::temp_directory_path() / ("quorvel_notes_" + std::to_string(::getpid()));
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quorvel_notes_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override
@@ -92,12 +93,14 @@ protected:
     {
         std::vector<NotesItem*> all;
         NotesItem* note = nullptr;
-        for (bool first = true; NextNotesItem(first, note); first = false) all.push_back(note);
+        for (bool first = true; NextNotesItem(first, note); first = false)
+            all.push_back(note);
         return all;
     }
     static std::string TextOf(const NotesItem* note)
     {
-        return note->text ? std::string(reinterpret_cast<const char*>(note->text), note->textSize) : std::string();
+        return note->text ? std::string(reinterpret_cast<const char*>(note->text), note->textSize)
+                          : std::string();
     }
     std::filesystem::path folder_;
     HMODULE english_ = nullptr;
@@ -108,11 +111,13 @@ std::string RandomText(size_t n)
 {
     std::mt19937 random(58);
     std::string text(n, ' ');
-    for (char& c : text) c = static_cast<char>(1 + random() % 255);
+    for (char& c : text)
+        c = static_cast<char>(1 + random() % 255);
     return text;
 }
 
-struct NoteCase {
+struct NoteCase
+{
     const char16_t* name;
     std::string text;
     bool rtf;
@@ -124,11 +129,20 @@ struct NoteCase {
 TEST_F(NotesTest, NotesOfEveryKindComeBackTheSameAndNoneIsModified)
 {
     std::string rtf = "{\\rtf1\\ansi ";
-    for (int i = 0; i < 400; ++i) rtf += "Blood pressure at visit " + std::to_string(i) + "\\par ";
+    for (int i = 0; i < 400; ++i)
+        rtf += "Blood pressure at visit " + std::to_string(i) + "\\par ";
     rtf += "}";
     const NoteCase cases[] = {
         {u"Methods", rtf, true, 120, 40, 500, 420, false, {20, 20, 15, 25, 1, 1}},
-        {u"Plain", "Systolic and diastolic, mmHg.\r\nSecond line.", false, -8, 0, 300, 200, true, {10, 11, 12, 13, 0, 1}},
+        {u"Plain",
+         "Systolic and diastolic, mmHg.\r\nSecond line.",
+         false,
+         -8,
+         0,
+         300,
+         200,
+         true,
+         {10, 11, 12, 13, 0, 1}},
         {u"Random", RandomText(5000), false, 1, 2, 3, 4, false, {0, 0, 0, 0, 7, 2}},
         {u"Empty", "", true, 100, 32, 480, 400, false, {20, 20, 15, 25, 1, 1}},
         {u"Ω Unicode name 注", "x", false, 5, 6, 7, 8, true, {1, 2, 3, 4, 5, 6}},
@@ -224,7 +238,8 @@ TEST_F(NotesTest, ARecoveryCopyOrAFailedSaveLeavesAnEditedNoteModified)
     Number(0, 1, 3.0);
     ASSERT_TRUE(SaveDocument(true, false, WideView(u"")));
     ASSERT_NE(RecoveryFileName[0], 0);
-    EXPECT_TRUE(AreNotesModified()) << "the copy is not the document's file: closing must still ask";
+    EXPECT_TRUE(AreNotesModified())
+        << "the copy is not the document's file: closing must still ask";
     DeleteRecoveryFile();
 
     // A save that fails is no save either.
@@ -242,7 +257,8 @@ TEST_F(NotesTest, ARecoveryCopyOrAFailedSaveLeavesAnEditedNoteModified)
 // The old main stream: its one note follows the record header of 713.
 TEST_F(NotesTest, TheOldNoteRecordGivesOnePlainNoteOrNone)
 {
-    struct Case {
+    struct Case
+    {
         std::string body;
         bool opens;
         bool note;
@@ -274,7 +290,8 @@ TEST_F(NotesTest, TheOldNoteRecordGivesOnePlainNoteOrNone)
 }
 
 // A notes stream record by record.
-struct NotesBytes {
+struct NotesBytes
+{
     std::string bytes = std::string("\1\0\0\0", 4);
     NotesBytes& Record(uint16_t tag, const std::string& data)
     {
@@ -284,18 +301,26 @@ struct NotesBytes {
         bytes += data;
         return *this;
     }
-    NotesBytes& Word(uint16_t tag, uint32_t v) { return Record(tag, std::string(reinterpret_cast<const char*>(&v), 4)); }
+    NotesBytes& Word(uint16_t tag, uint32_t v)
+    {
+        return Record(tag, std::string(reinterpret_cast<const char*>(&v), 4));
+    }
     NotesBytes& Name(const std::u16string& name)
     {
-        return Record(101, std::string(reinterpret_cast<const char*>(name.c_str()), 2 * name.size() + 2));
+        return Record(
+            101, std::string(reinterpret_cast<const char*>(name.c_str()), 2 * name.size() + 2));
     }
     NotesBytes& End() { return Word(0, 1); }
-    bool Read() const { return ReadNotesFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+    bool Read() const
+    {
+        return ReadNotesFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
 };
 
 TEST_F(NotesTest, DamagedStreamsKeepWhatCanBeKeptAndReportTheReadIncomplete)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         NotesBytes stream;
         bool complete;
@@ -304,16 +329,32 @@ TEST_F(NotesTest, DamagedStreamsKeepWhatCanBeKeptAndReportTheReadIncomplete)
     const std::string bigName(600, 'n');
     const Case cases[] = {
         {"a text that does not inflate keeps its note without it",
-         NotesBytes().Word(1, 1).Name(u"Kept").Word(160, 10).Record(165, "not zlib data").Word(999, 1).End(), false,
+         NotesBytes()
+             .Word(1, 1)
+             .Name(u"Kept")
+             .Word(160, 10)
+             .Record(165, "not zlib data")
+             .Word(999, 1)
+             .End(),
+         false,
          {""}},
         {"a size after the buffer does not grow it",
-         NotesBytes().Word(1, 1).Word(160, 6).Word(110, 1000000).Record(170, "abcdef").Word(999, 1).End(), true,
+         NotesBytes()
+             .Word(1, 1)
+             .Word(160, 6)
+             .Word(110, 1000000)
+             .Record(170, "abcdef")
+             .Word(999, 1)
+             .End(),
+         true,
          {std::string("abcde\0", 6)}},
         {"a plain text longer than its buffer is skipped",
-         NotesBytes().Word(1, 1).Word(160, 3).Record(170, "abcdef").Word(999, 1).End(), true,
+         NotesBytes().Word(1, 1).Word(160, 3).Record(170, "abcdef").Word(999, 1).End(),
+         true,
          {std::string(3, '\0')}},
         {"a text is always terminated",
-         NotesBytes().Word(1, 1).Word(160, 4).Record(170, "abcd").Word(999, 1).End(), true,
+         NotesBytes().Word(1, 1).Word(160, 4).Record(170, "abcd").Word(999, 1).End(),
+         true,
          {std::string("abc\0", 4)}},
         {"a length beyond the bytes left ends the read",
          [] {
@@ -322,22 +363,37 @@ TEST_F(NotesTest, DamagedStreamsKeepWhatCanBeKeptAndReportTheReadIncomplete)
              b.bytes += std::string("\xAA\0\xFF\xFF\xFF\x7F", 6);
              return b;
          }(),
-         false, {""}},
+         false,
+         {""}},
         {"a buffer no following bytes could fill is not taken",
-         NotesBytes().Word(1, 1).Word(160, 0xFFFFFFF0u).Word(999, 1).End(), false, {""}},
+         NotesBytes().Word(1, 1).Word(160, 0xFFFFFFF0u).Word(999, 1).End(),
+         false,
+         {""}},
         {"records with no note open touch nothing",
-         NotesBytes().Name(u"Stray").Word(160, 5).Record(170, "abcd").Word(1, 1).Word(999, 1).End(), true, {""}},
+         NotesBytes().Name(u"Stray").Word(160, 5).Record(170, "abcd").Word(1, 1).Word(999, 1).End(),
+         true,
+         {""}},
         {"a note not closed before the next is not added",
-         NotesBytes().Word(1, 1).Name(u"Lost").Word(1, 1).Name(u"Kept").Word(999, 1).End(), true, {""}},
+         NotesBytes().Word(1, 1).Name(u"Lost").Word(1, 1).Name(u"Kept").Word(999, 1).End(),
+         true,
+         {""}},
         {"a name longer than its field is skipped",
-         NotesBytes().Word(1, 1).Record(101, bigName).Word(999, 1).End(), true, {""}},
-        {"a negative tag ends the read", NotesBytes().Word(1, 1).Word(999, 1).Word(0x9000, 1), false, {""}},
-        {"a stream cut inside a header", [] {
+         NotesBytes().Word(1, 1).Record(101, bigName).Word(999, 1).End(),
+         true,
+         {""}},
+        {"a negative tag ends the read",
+         NotesBytes().Word(1, 1).Word(999, 1).Word(0x9000, 1),
+         false,
+         {""}},
+        {"a stream cut inside a header",
+         [] {
              NotesBytes b;
              b.Word(1, 1).Word(999, 1);
              b.bytes += "\x65";
              return b;
-         }(), false, {""}},
+         }(),
+         false,
+         {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,7 +409,14 @@ TEST_F(NotesTest, DamagedStreamsKeepWhatCanBeKeptAndReportTheReadIncomplete)
         }
     }
     CloseAllNotes();
-    ASSERT_FALSE(NotesBytes().Word(1, 1).Name(u"Kept").Word(160, 10).Record(165, "xx").Word(999, 1).End().Read());
+    ASSERT_FALSE(NotesBytes()
+                     .Word(1, 1)
+                     .Name(u"Kept")
+                     .Word(160, 10)
+                     .Record(165, "xx")
+                     .Word(999, 1)
+                     .End()
+                     .Read());
     ASSERT_EQ(Notes().size(), 1u);
     EXPECT_EQ(std::u16string(Notes()[0]->name), u"Kept");
 }
@@ -389,7 +452,8 @@ TEST_F(NotesTest, TheWritersAnswerFalseWhenAWriteFails)
     item.blob = blob.data();
     item.blobSize = kTestBlobSize;
     ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, item));
-    const struct {
+    const struct
+    {
         const char* name;
         bool (*write)(IStorage*);
     } writers[] = {{"notes", WriteNotesStream}, {"saved analyses", WriteSavedStatsStream}};
@@ -430,10 +494,13 @@ HWND MakeNoteWindow(HWND client, int32_t mode, int32_t value, NotesItem*, int32_
     ++g_windowsMade;
     g_madeWith[0] = mode;
     g_madeWith[1] = value;
-    return CreateWindowExW(0, u"QvTestNoteWindow", u"", client ? WS_CHILD : WS_OVERLAPPED, 0, 0, 100, 100, client,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"QvTestNoteWindow", u"", client ? WS_CHILD : WS_OVERLAPPED, 0, 0,
+                           100, 100, client, nullptr, nullptr, nullptr);
 }
-void AddEntry(NotesItem*) { ++g_entriesAdded; }
+void AddEntry(NotesItem*)
+{
+    ++g_entriesAdded;
+}
 
 TEST_F(NotesTest, ANotesWindowIsMadeOnceAndGivesItsTextToTheSave)
 {
@@ -499,8 +566,8 @@ TEST_F(NotesTest, ASaveKilledWhileTheNotesAreWrittenLeavesThePreviousDocument)
         RegisterClassExW(&wc);
         Number(0, 1, 2.0);
         note->modified = true;
-        note->window = CreateWindowExW(0, u"QvTestKillingWindow", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                       nullptr, nullptr, nullptr);
+        note->window = CreateWindowExW(0, u"QvTestKillingWindow", u"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                       nullptr, nullptr, nullptr, nullptr);
         SaveDocument(false, false, WideView(path));
         _exit(0);
     }

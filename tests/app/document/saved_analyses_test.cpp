@@ -34,12 +34,17 @@ std::string FileBytes(const std::filesystem::path& path)
 
 using Blob = std::vector<uint8_t>;
 
-template <typename T> void Put(Blob& blob, size_t at, T v) { std::memcpy(blob.data() + at, &v, sizeof v); }
+template <typename T>
+void Put(Blob& blob, size_t at, T v)
+{
+    std::memcpy(blob.data() + at, &v, sizeof v);
+}
 void PutText(Blob& blob, size_t at, std::u16string_view text)
 {
     std::memcpy(blob.data() + at, text.data(), 2 * text.size());
 }
-template <typename T> T Get(const Blob& blob, size_t at)
+template <typename T>
+T Get(const Blob& blob, size_t at)
 {
     T v{};
     std::memcpy(&v, blob.data() + at, sizeof v);
@@ -55,7 +60,8 @@ Blob Area()
     PutText(area, 11 * 528, u"Last slot");
     PutText(area, 6336, u"First list");
     PutText(area, 19008, u"Second list");
-    for (int i = 0; i < 33; ++i) Put<double>(area, 31680 + 8 * i, 0.5 + i);
+    for (int i = 0; i < 33; ++i)
+        Put<double>(area, 31680 + 8 * i, 0.5 + i);
     Put<uint32_t>(area, 32952, 2); // count A
     Put<uint32_t>(area, 32956, 1); // count B
     Put<double>(area, 31944, -1.25);
@@ -64,11 +70,14 @@ Blob Area()
     area[32961] = 4;
     PutText(area, 31992, u"List B entry");
     area[32966] = 9;
-    for (int i = 0; i < 9; ++i) Put<double>(area, 32976 + 8 * i, 100.0 * i);
-    for (int i = 0; i < 10; ++i) Put<uint32_t>(area, 33048 + 4 * i, 7u * i + 1);
+    for (int i = 0; i < 9; ++i)
+        Put<double>(area, 32976 + 8 * i, 100.0 * i);
+    for (int i = 0; i < 10; ++i)
+        Put<uint32_t>(area, 33048 + 4 * i, 7u * i + 1);
     Put<uint16_t>(area, 33088, 513);
     Put<uint16_t>(area, 33090, 65535);
-    for (int i = 0; i < 13; ++i) area[33092 + i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 13; ++i)
+        area[33092 + i] = static_cast<uint8_t>(i + 1);
     area[33105] = 1;
     return area;
 }
@@ -77,7 +86,8 @@ Blob Area()
 Blob Graph(uint8_t mark)
 {
     Blob graph(kGraphRecordSize, 0);
-    for (int i = 0; i < 16; ++i) graph[i] = static_cast<uint8_t>(mark + i);
+    for (int i = 0; i < 16; ++i)
+        graph[i] = static_cast<uint8_t>(mark + i);
     for (int i = 0; i < 16; ++i) {
         Put<double>(graph, 16 + 8 * i, mark * 1000.0 + i);
         Put<double>(graph, 144 + 8 * i, -mark * 1000.0 - i);
@@ -142,7 +152,8 @@ Blob Unpacked(const SavedAnalysis& item)
 size_t ListSize()
 {
     size_t n = 0;
-    for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next) ++n;
+    for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+        ++n;
     return n;
 }
 
@@ -163,7 +174,8 @@ protected:
         InitDocumentFileModule();
         DocumentFileName().terminate(0);
         QuietDocumentMessages(true);
-        folder_ = std::filesystem::temp_directory_path() / ("quorvel_saved_" + std::to_string(::getpid()));
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quorvel_saved_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override
@@ -199,8 +211,10 @@ TEST_F(SavedAnalysesTest, TheFourFormsComeBackWithTheirFieldsAndIds)
 {
     std::mt19937 random(110);
     Blob other(1500);
-    for (uint8_t& b : other) b = static_cast<uint8_t>(random());
-    struct Case {
+    for (uint8_t& b : other)
+        b = static_cast<uint8_t>(random());
+    struct Case
+    {
         const char16_t* name;
         uint16_t kind;
         Blob blob;
@@ -252,7 +266,9 @@ TEST_F(SavedAnalysesTest, ANameListComesBackWithoutItsEmptySlots)
     ASSERT_NE(FindItem(item.id), nullptr);
     const Blob back = Unpacked(*FindItem(item.id));
     ASSERT_EQ(back.size(), kParameterAreaSize);
-    const auto slot = [&](int k) { return std::u16string(reinterpret_cast<const char16_t*>(back.data() + 6336 + k * 528)); };
+    const auto slot = [&](int k) {
+        return std::u16string(reinterpret_cast<const char16_t*>(back.data() + 6336 + k * 528));
+    };
     EXPECT_EQ(slot(0), u"age");
     EXPECT_EQ(slot(1), u"weight");
     EXPECT_EQ(slot(2), u"height");
@@ -265,7 +281,8 @@ TEST_F(SavedAnalysesTest, ABlobThatDoesNotPackSurvivesSaveAndOpen)
 {
     std::mt19937 random(33112);
     Blob blob(kTestBlobSize);
-    for (uint8_t& b : blob) b = static_cast<uint8_t>(random());
+    for (uint8_t& b : blob)
+        b = static_cast<uint8_t>(random());
     const SavedAnalysis item = Item(5, u"Random", 0, blob);
     ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, item));
     EXPECT_FALSE(SavedAnalysisList->item->packed);
@@ -296,7 +313,8 @@ TEST_F(SavedAnalysesTest, AnItemThatCannotBeCopiedFailsTheSaveAndKeepsTheOldFile
 }
 
 // A "SavedStats" stream, inflated, record by record.
-struct StatsBytes {
+struct StatsBytes
+{
     std::string bytes;
     StatsBytes& Record(uint16_t tag, const std::string& data)
     {
@@ -306,22 +324,29 @@ struct StatsBytes {
         bytes += data;
         return *this;
     }
-    template <typename T> StatsBytes& Value(uint16_t tag, T v)
+    template <typename T>
+    StatsBytes& Value(uint16_t tag, T v)
     {
         return Record(tag, std::string(reinterpret_cast<const char*>(&v), sizeof v));
     }
     StatsBytes& Text(uint16_t tag, const std::u16string& text)
     {
-        return Record(tag, std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size()));
+        return Record(tag,
+                      std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size()));
     }
     StatsBytes& Begin(uint32_t id) { return Value<uint32_t>(100, 0).Value<uint32_t>(115, id); }
     StatsBytes& End() { return Value<uint32_t>(8900, 0); }
-    bool Read() const { return ReadSavedStatsFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+    bool Read() const
+    {
+        return ReadSavedStatsFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                       bytes.size());
+    }
 };
 
 TEST_F(SavedAnalysesTest, ReadersKeepOnlyWholeItemsInTheFormTheyName)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         StatsBytes stream;
         bool complete;
@@ -334,18 +359,43 @@ TEST_F(SavedAnalysesTest, ReadersKeepOnlyWholeItemsInTheFormTheyName)
     }
     const Case cases[] = {
         {"an item without record 500 does not take the form before it",
-         StatsBytes().Value<uint32_t>(1, 1).Begin(11).Value<uint32_t>(500, 1).End().Begin(12).End().Value<uint32_t>(9000, 0),
-         true, {{11, kTestBlobSize}}},
+         StatsBytes()
+             .Value<uint32_t>(1, 1)
+             .Begin(11)
+             .Value<uint32_t>(500, 1)
+             .End()
+             .Begin(12)
+             .End()
+             .Value<uint32_t>(9000, 0),
+         true,
+         {{11, kTestBlobSize}}},
         {"a form of no size is dropped",
-         StatsBytes().Begin(13).Value<uint32_t>(500, 4).End().Value<uint32_t>(9000, 0), true, {}},
+         StatsBytes().Begin(13).Value<uint32_t>(500, 4).End().Value<uint32_t>(9000, 0),
+         true,
+         {}},
         {"a kind-9 blob longer than the stream is not read",
-         StatsBytes().Begin(14).Value<uint32_t>(500, 9).Record(901, longBlob).End().Value<uint32_t>(9000, 0), false, {}},
+         StatsBytes()
+             .Begin(14)
+             .Value<uint32_t>(500, 9)
+             .Record(901, longBlob)
+             .End()
+             .Value<uint32_t>(9000, 0),
+         false,
+         {}},
         {"the old kind-9 record",
-         StatsBytes().Begin(15).Value<uint32_t>(500, 9).Record(900, "abc").End().Value<uint32_t>(9000, 0), true,
+         StatsBytes()
+             .Begin(15)
+             .Value<uint32_t>(500, 9)
+             .Record(900, "abc")
+             .End()
+             .Value<uint32_t>(9000, 0),
+         true,
          {{15, 3}}},
         {"a stream cut inside an item", StatsBytes().Begin(16).Value<uint32_t>(500, 1), false, {}},
         {"records before any item touch nothing",
-         StatsBytes().Value<uint32_t>(500, 1).End().Value<uint32_t>(9000, 0), true, {}},
+         StatsBytes().Value<uint32_t>(500, 1).End().Value<uint32_t>(9000, 0),
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,23 +429,31 @@ TEST_F(SavedAnalysesTest, CountsIndicesAndTextsBeyondTheirSlotsAreNotStored)
     ASSERT_EQ(blob.size(), kGraphBlobSize);
     EXPECT_EQ(Get<uint32_t>(blob, 32952), 6u);
     EXPECT_EQ(Get<uint32_t>(blob, 32956), 6u);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data() + 6336 + 23 * 528)), u"last slot");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data() + 6336 + 23 * 528)),
+              u"last slot");
     EXPECT_EQ(Get<uint16_t>(blob, 19008), 0) << "1224 is not the second list";
     EXPECT_EQ(Get<double>(blob, 31944 + 40), 6.0);
     EXPECT_EQ(Get<uint16_t>(blob, 31992), 0) << "80 characters do not fit 80 units";
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data())), std::u16string(263, u'x'));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data())),
+              std::u16string(263, u'x'));
     EXPECT_EQ(Get<uint16_t>(blob, 528), 0);
     EXPECT_EQ(Get<double>(blob, kParameterAreaSize + 16 + 15 * 8), 1.5);
-    EXPECT_EQ(Get<double>(blob, kParameterAreaSize + 144), DBL_MAX) << "+516 is no entry of either array";
-    EXPECT_EQ(Get<double>(blob, kParameterAreaSize + 16), DBL_MAX) << "the first graph's arrays start missing";
+    EXPECT_EQ(Get<double>(blob, kParameterAreaSize + 144), DBL_MAX)
+        << "+516 is no entry of either array";
+    EXPECT_EQ(Get<double>(blob, kParameterAreaSize + 16), DBL_MAX)
+        << "the first graph's arrays start missing";
     EXPECT_EQ(Get<uint8_t>(blob, 31680), 0) << "a record longer than its field is skipped";
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data() + kParameterAreaSize + 8326 + 24 * 96)),
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data() + kParameterAreaSize +
+                                                               8326 + 24 * 96)),
               u"legend");
 }
 
 double g_uniform[4] = {};
 int g_draws = 0;
-double NextUniform() { return g_uniform[g_draws++ % 4]; }
+double NextUniform()
+{
+    return g_uniform[g_draws++ % 4];
+}
 
 TEST_F(SavedAnalysesTest, AnIdIsDrawnAgainWhileAnItemCarriesIt)
 {
