@@ -26,6 +26,7 @@ struct PageSetup
     uint32_t bottom;
     uint8_t option;
     uint8_t ownerKind;
+    bool operator==(const PageSetup&) const = default;
 };
 // The page setup a new note starts with; a note window's page-setup
 // command makes the note's its new value.

@@ -180,7 +180,7 @@ TEST_F(NotesTest, NotesOfEveryKindComeBackTheSameAndNoneIsModified)
         EXPECT_EQ(note->windowWidth, c.width);
         EXPECT_EQ(note->windowHeight, c.height);
         EXPECT_EQ(note->maximised, c.maximised);
-        EXPECT_EQ(std::memcmp(&note->pageSetup, &c.page, sizeof(PageSetup)), 0);
+        EXPECT_TRUE(note->pageSetup == c.page);
         EXPECT_FALSE(note->modified);
         EXPECT_EQ(note->window, nullptr) << "a read note's window is not opened";
     }
