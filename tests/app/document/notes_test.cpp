@@ -188,10 +188,16 @@ TEST_F(NotesTest, NotesOfEveryKindComeBackTheSameAndNoneIsModified)
     EXPECT_EQ(QuietDocumentMessageCount(), 0u);
 }
 
-TEST_F(NotesTest, AnotherReaderListsTheStreamAndInflatesTheTextRecord)
+TEST_F(NotesTest, AnotherReaderListsTheStreamsAndInflatesTheirCompressedParts)
 {
     const std::string text = "{\\rtf1 Inflated by another zlib\\par Inflated by another zlib\\par}";
     ASSERT_NE(Note(u"Read elsewhere", text, true), nullptr);
+    // A saved analysis, so that the compressed stream spans several blocks.
+    std::vector<uint8_t> area(kTestBlobSize, 0x41);
+    SavedAnalysis item{};
+    item.blob = area.data();
+    item.blobSize = kTestBlobSize;
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, item));
     const std::u16string path = Path("python.qv1");
     ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
     CloseDocumentFile();
@@ -206,7 +212,17 @@ TEST_F(NotesTest, AnotherReaderListsTheStreamAndInflatesTheTextRecord)
         "    if tag == 0: break\n"
         "    n, = struct.unpack_from('<I', d, i + 2)\n"
         "    if tag == 165: print('text', zlib.decompress(d[i + 6:i + 6 + n]).hex())\n"
-        "    i += 6 + n\n";
+        "    i += 6 + n\n"
+        "d = o.openstream('SavedStats').read()\n"
+        "i, stats, blocks = 0, b'', []\n"
+        "while i < len(d):\n"
+        "    n, = struct.unpack_from('<I', d, i)\n"
+        "    part = zlib.decompress(d[i + 4:i + 4 + n])\n"
+        "    blocks.append(len(part))\n"
+        "    stats += part\n"
+        "    i += 4 + n\n"
+        "print('blocks', all(b == 8000 for b in blocks[:-1]) and len(blocks) > 1)\n"
+        "print('stats', stats[:8].hex(), stats[-8:].hex())\n";
     const std::string scriptPath = (folder_ / "read.py").string();
     std::ofstream(scriptPath) << script;
     const std::string command = "/usr/bin/python3 -c 'import olefile' 2>/dev/null && echo yes";
@@ -222,6 +238,10 @@ TEST_F(NotesTest, AnotherReaderListsTheStreamAndInflatesTheTextRecord)
         hex += kDigits[c & 15];
     }
     EXPECT_NE(out.find("text " + hex + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SavedStats"), std::string::npos) << out;
+    EXPECT_NE(out.find("blocks True\n"), std::string::npos) << "8,000 bytes in every block but the last: " << out;
+    // Record 1 with version 1 first, record 9000 last.
+    EXPECT_NE(out.find("stats 0400010001000000 0400282300000000\n"), std::string::npos) << out;
 }
 
 TEST_F(NotesTest, ARecoveryCopyOrAFailedSaveLeavesAnEditedNoteModified)
