@@ -773,3 +773,6 @@
 #define IDB_SPLASH_FIRST 6420
 #define IDB_SPLASH_SECOND 6422
 #define IDB_SPLASH_THIRD 6424
+// The notes of a document.
+#define IDS_NEW_NOTE_NAME 2616
+#define IDS_OLD_NOTE_NAME 2617
