@@ -4,8 +4,6 @@
 // never fills one. A record whose lender is not built yet stays empty and
 // its stand-ins answer (each record's comment says what holds then):
 //   ScriptVariableServices   the script language (app/script)
-//   SystemInfoServices       the frame's answers to SYS (app/shell, with the
-//                            options file)
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
 // the plotted X of FormulaCompilerServices, the worksheet's extents in
