@@ -21,7 +21,6 @@ void InitStatusBarModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitToolbarModule();
-void InitOptionsUpgradeModule();
 void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();

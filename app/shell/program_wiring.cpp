@@ -23,6 +23,7 @@
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/statistical_functions.h"
+#include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
@@ -37,6 +38,7 @@
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
+#include "app/shell/system_info.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
@@ -157,6 +159,15 @@ void ConnectFormulasToScripts()
     SetFormulaCompilerServices(compiler);
 }
 
+// What SYS reads of the frame: the application record's folders and names,
+// the options file, the language and the icon size; and where the recovery
+// module keeps the name of the next recovery copy.
+void ConnectFrameSettings()
+{
+    SetSystemInfoServices(FrameSystemInfoServices());
+    BindRecoveryPath(WideSpan(AppRecord.RecoveryPath));
+}
+
 } // namespace
 
 void ConnectProgram()
@@ -168,4 +179,5 @@ void ConnectProgram()
     ConnectFormulasToWorksheet();
     ConnectFormulasToStatistics();
     ConnectFormulasToScripts();
+    ConnectFrameSettings();
 }
