@@ -132,7 +132,7 @@ protected:
 
     void SetUp() override
     {
-        if (!started_) GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
         WCHAR temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         std::string folder;

@@ -177,7 +177,7 @@ protected:
 
     void SetUp() override
     {
-        if (!started_) GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
         g_heard = Heard{};
     }
 
@@ -222,7 +222,7 @@ bool DisplayHost::started_ = false;
 TEST_F(DisplayHost, TheDisplayHostIsInstalledAndTakesTheScreenFromTheDisplay)
 {
     EXPECT_STREQ(QvHostName(), "gtk");
-    // xvfb-run's screen, as the layer now reports it.
+    // the private X server's screen, as the layer now reports it.
     GdkRectangle g;
     gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &g);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), g.width);
