@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/edit_messages.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/user.h"
@@ -34,33 +35,26 @@ constexpr int32_t kVScrollBarId = 2;
 constexpr int32_t kHScrollBarId = 3;
 constexpr int32_t kEntryBarId = 9;
 
-// Private messages (WM_APP + n).
+// Private messages (WM_APP + n); the edit-state questions are those of
+// app/base/edit_messages.h.
 constexpr UINT kDataCommandMessage = 32770;   // menu command, wParam = id
-constexpr UINT kChildActivatedMessage = 32773; // to the frame: lParam the kind
+constexpr UINT kActiveChildNotice = 32773;    // to the frame: lParam the kind
 constexpr UINT kInsertDeleteMessage = 32781;
 constexpr UINT kDocumentMergedMessage = 32786;
 constexpr UINT kContextHelpMessage = 32787;
 constexpr UINT kFileNameChangedMessage = 32790;
-constexpr UINT kSelectAllMessage = 32793;
 constexpr UINT kCancelMouseMessage = 32795;
 constexpr UINT kFormatToolbarMessage = 32798;
-constexpr UINT kCanCutMessage = 32800;
-constexpr UINT kCanCopyMessage = 32801;
-constexpr UINT kCanPasteMessage = 32802;
-constexpr UINT kCanUndoMessage = 32803;
-constexpr UINT kCanClearMessage = 32804;
-constexpr UINT kUndoKindMessage = 32805;
 constexpr UINT kSplitMessage = 32806;
 constexpr UINT kSelectionShapeMessage = 32818;
 constexpr UINT kSelectionKindMessage = 32821;
 constexpr UINT kCurrentCellExcludedMessage = 32822;
-constexpr UINT kFrameResizedMessage = 32827;
 constexpr UINT kCurrentCellQueryMessage = 32841;
 constexpr UINT kEntryCommitRequest = 32842; // wParam of WM_APP + 2 to the entry field
-constexpr UINT kOptionsChangedMessage = 32844;
+constexpr UINT kEntryBarOptionMessage = 32844;
 constexpr UINT kEditModeMessage = 32845;
 constexpr UINT kGridLinesCheckMessage = 32846;
-constexpr UINT kCanDeleteMessage = 32851;
+constexpr UINT kRecoveryCopyQuery = 32848;
 
 // The column that is never shown as a whole visible column.
 constexpr int32_t kLastGridColumn = 16383;
