@@ -19,6 +19,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/base/edit_messages.h"
+#include "app/base/window_kinds.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/user.h"
@@ -131,7 +132,7 @@ struct DataWindowState {
     UINT cellFormat;  // "QuorvelCell"
     UINT cellsFormat; // "QuorvelCells"
 };
-extern DataWindowState DataWindow;
+extern DataWindowState DataWin;
 
 // What the window keeps in the options: placement (16-bit each),
 // maximised, the entry bar, Enter moving down, grid lines and the
@@ -191,6 +192,10 @@ struct DataWindowServices {
     void (*RunPageSetupDialog)();
     void (*CaptureWindowToFile)(HWND window);
     bool (*RightToLeftUi)();
+    // The document's file name (empty: none yet), for the title.
+    WideView (*DocumentFileName)();
+    // The notice that a command's routine is not built yet.
+    void (*ShowCommandNotAvailable)(uint32_t commandId);
 };
 void SetDataWindowServices(const DataWindowServices& services);
 const DataWindowServices& DataWindowServicesTable();
