@@ -11,6 +11,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/window_part_services.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/user.h"
 
@@ -22,8 +23,6 @@ constexpr int32_t kBoldWeight = 700;
 constexpr int32_t kNormalWeight = 400;
 constexpr uint32_t kFaceNameMax = 31;
 constexpr uint16_t kAlignmentBits = kAttrAlignRight | kAttrAlignLeft | kAttrAlignCentre;
-
-GridFontDialogProc g_fontDialog = nullptr;
 
 uint16_t AlignmentBit(int32_t alignment)
 {
@@ -154,8 +153,6 @@ void ChangeGridFontSize(int32_t step, HWND dataWindow)
 
 } // namespace
 
-void SetGridFontDialog(GridFontDialogProc dialog) { g_fontDialog = dialog; }
-
 void HandleFormatToolbarCommand(HWND dataWindow, WPARAM wParam, LPARAM value)
 {
     const int32_t command = static_cast<int32_t>(wParam);
@@ -223,7 +220,7 @@ void RunGridFontDialog(HWND dataWindow)
     chosen.lfItalic = italic ? 1 : 0;
     chosen.lfUnderline = underline ? 1 : 0;
     COLORREF colour = static_cast<COLORREF>(-1);
-    if (g_fontDialog == nullptr || !g_fontDialog(kGridFontDialogKind, chosen, colour)) return;
+    if (!WindowParts().ChooseFontDialog(kGridFontDialogKind, chosen, colour)) return;
     // The grid font takes the face, the size and the other fields; its style
     // stays, the style chosen goes to the cells.
     LOGFONTW& grid = DataWindowSettings.font;

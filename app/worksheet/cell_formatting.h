@@ -51,15 +51,9 @@ void HandleFormatToolbarCommand(HWND dataWindow, WPARAM command, LPARAM value);
 void ApplyFormatToSelection(const FormatRequest& request);
 // The font dialog for the grid font: face and size go to the grid font,
 // a chosen style that differs from the current cell's formats the
-// selection.
+// selection. The dialog is the frame's (window_part_services.h).
 void RunGridFontDialog(HWND dataWindow);
 // One point larger or smaller within 4 to 28 points; with an in-cell
 // editor open only the editor takes the focus.
 void EnlargeGridFont(HWND dataWindow);
 void ReduceGridFont(HWND dataWindow);
-
-// The frame's font dialog (kind 3 the grid font): the font and colour are
-// in and out; false when cancelled. Until the frame lends one there is no
-// dialog and the command does nothing.
-using GridFontDialogProc = bool (*)(int32_t kind, LOGFONTW& font, COLORREF& colour);
-void SetGridFontDialog(GridFontDialogProc dialog);

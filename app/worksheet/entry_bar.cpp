@@ -12,6 +12,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/pending.h"
+#include "app/worksheet/window_part_services.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
@@ -32,7 +33,6 @@ int32_t g_barHeight = 1;
 int32_t g_labelWidth = 0;
 HFONT g_entryFont = nullptr;
 WNDPROC g_standardEditProc = nullptr;
-EntryBarTooltips g_tooltips{};
 
 const DataWindowServices& Services() { return DataWindowServicesTable(); }
 
@@ -89,7 +89,8 @@ void CreateBarChildren(HWND bar)
                                  std::max(g_labelWidth - 14, 0), g_barHeight, bar,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryLabelId)), nullptr,
                                  nullptr);
-    if (label && g_tooltips.AddWindowTooltip) g_tooltips.AddWindowTooltip(label, kEntryLabelId);
+    // The label's tooltip text comes by callback from its id.
+    if (label) WindowParts().AddWindowTooltip(label, kEntryLabelId);
     HWND field = CreateWindowExW(ReadingStyle(), u"Edit", u"",
                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL, 0, 0, 0, 0, bar,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryEditId)), nullptr, nullptr);
@@ -109,8 +110,7 @@ void CreateBarChildren(HWND bar)
 
 void DestroyBarChildren()
 {
-    if (DataWin.entryLabel && g_tooltips.RemoveWindowTooltip)
-        g_tooltips.RemoveWindowTooltip(DataWin.entryLabel, kEntryLabelId);
+    if (DataWin.entryLabel) WindowParts().RemoveWindowTooltip(DataWin.entryLabel, kEntryLabelId);
     // The field is the data window's child now: it goes with the bar, and
     // its end stores a value still being typed.
     if (DataWin.entryEdit) DestroyWindow(DataWin.entryEdit);
@@ -212,8 +212,6 @@ LRESULT EditChar(HWND field, WPARAM ch, LPARAM lParam)
 }
 
 } // namespace
-
-void SetEntryBarTooltips(const EntryBarTooltips& tooltips) { g_tooltips = tooltips; }
 
 int32_t GetEntryBarHeight() { return DataWindowSettings.showEntryBar ? g_barHeight : 0; }
 

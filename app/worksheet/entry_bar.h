@@ -44,11 +44,3 @@ bool HandleEntryFieldCommand(WPARAM wParam, LPARAM lParam);
 
 LRESULT CALLBACK EntryBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The label's tooltip (its text by callback from the label's id), lent by
-// the toolbars above; until then the label has none.
-struct EntryBarTooltips {
-    void (*AddWindowTooltip)(HWND window, int32_t id);
-    void (*RemoveWindowTooltip)(HWND window, int32_t id);
-};
-void SetEntryBarTooltips(const EntryBarTooltips& tooltips);

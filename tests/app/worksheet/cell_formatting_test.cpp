@@ -7,6 +7,7 @@
 // and the cells their style.
 #include "app/worksheet/cell_formatting.h"
 #include "app/worksheet/data_window.h"
+#include "app/worksheet/window_part_services.h"
 #include "app/base/fonts.h"
 #include "tests/app/worksheet/worksheet_fixture.h"
 
@@ -63,7 +64,9 @@ protected:
         DataWindowServices services{};
         services.GetSelection = GetTestSelection;
         SetDataWindowServices(services);
-        SetGridFontDialog(TestFontDialog);
+        WindowPartServices parts{};
+        parts.ChooseFontDialog = TestFontDialog;
+        SetWindowPartServices(parts);
         DataWin = DataWindowState{};
         DataWin.view.firstRow = 1;
         DataWindowSettings = DataWindowOptions{};
@@ -72,7 +75,7 @@ protected:
     void TearDown() override
     {
         SetDataWindowServices(DataWindowServices{});
-        SetGridFontDialog(nullptr);
+        SetWindowPartServices(WindowPartServices{});
         WorksheetTest::TearDown();
     }
     static void Select(int32_t kind, int32_t c1, int32_t r1, int32_t c2, int32_t r2)
