@@ -36,6 +36,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_text.h"
@@ -56,6 +57,8 @@ struct WiredRecord {
 // Every service record of the program.
 const WiredRecord kRecords[] = {
     {"DialogShellServices", IsDialogShellServicesFilled},
+    // The data window's entry bar and format commands.
+    {"WindowPartServices", IsWindowPartServicesFilled},
     {"FormulaCompilerServices", IsFormulaCompilerServicesFilled},
     {"MessageSources", IsMessageSourcesFilled},
     {"FormulaSheetServices", IsFormulaSheetServicesFilled},
@@ -78,6 +81,7 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"SystemInfoServices", "the frame's answers to SYS, with the options file (app/shell)"},
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
+    {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
