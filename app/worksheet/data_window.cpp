@@ -151,6 +151,22 @@ HWND CreateChild(const WCHAR* className, DWORD style, DWORD exStyle, int32_t id,
                            nullptr);
 }
 
+// The panes lie above the entry bar and leave its strip unpainted, so that
+// the bar shows through them. Here every window keeps a picture of its own
+// and an unpainted strip would cover the bar: the pane's shape leaves the
+// strip out instead.
+void ShapePaneBelowBar(HWND pane, int32_t width, int32_t height, int32_t barHeight)
+{
+    if (pane == nullptr) return;
+    if (barHeight <= 0) {
+        SetWindowRgn(pane, nullptr, TRUE);
+        return;
+    }
+    const int32_t w = width < 0 ? 0 : width;
+    const int32_t h = height < barHeight ? barHeight : height;
+    SetWindowRgn(pane, CreateRectRgn(0, barHeight, w, h), TRUE);
+}
+
 void MoveChild(HWND window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (window != nullptr) MoveWindow(window, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height, TRUE);
@@ -718,8 +734,10 @@ void LayoutDataWindow(HWND dataWindow)
         MoveChild(DataWin.splitterBox, availW - 5, gridBottom + 1, 5, cyH - 1);
     }
     MovePane(DataWin.leftPane, 0, 0, availW, gridBottom + 1);
-    MovePane(DataWin.rightPane, availW + 4, 0, (rc.right - cxV + 1) - DocumentSplitPosition - 4,
-             rc.bottom + 1);
+    ShapePaneBelowBar(DataWin.leftPane, availW, gridBottom + 1, T);
+    const int32_t rightWidth = (rc.right - cxV + 1) - DocumentSplitPosition - 4;
+    MovePane(DataWin.rightPane, availW + 4, 0, rightWidth, rc.bottom + 1);
+    ShapePaneBelowBar(DataWin.rightPane, rightWidth, rc.bottom + 1, T);
     PlaceEntryBar();
     UpdateHeaderHighlights();
 }

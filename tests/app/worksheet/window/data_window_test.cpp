@@ -14,6 +14,7 @@
 #include "app/document/undo_journal.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/shell_fixture.h"
+#include "common/window_picture.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
@@ -565,6 +566,27 @@ TEST_F(DataWindowTest, SmallWindowsAndOddFontsGiveNoNegativeSizes)
     int32_t rows = 0;
     GetVisibleRowCount(rows);
     EXPECT_GE(rows, 1);
+}
+
+// Reviewed by eye: the data window in the frame's client, unsplit, the
+// cell-entry bar along its top with the cell's name and the field, one row
+// scroll bar at the right, the column scroll bar with the splitter box at
+// its right end, and the size box.
+TEST_F(DataWindowTest, TheUnsplitWindowWithTheEntryBarsPicture)
+{
+    DataWindowSettings.x = 0;
+    DataWindowSettings.y = 0;
+    DataWindowSettings.width = 420;
+    DataWindowSettings.height = 260;
+    DataWindowSettings.showEntryBar = true;
+    DocumentSplitOn = false;
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(DataWin.entryBar, nullptr);
+    EXPECT_EQ(DataWin.rightPane, nullptr);
+    UpdateWindow(window);
+    QvHostRunPending();
+    qvtest::ExpectWindowMatchesReference(window, QV_TEST_DATA_DIR "/data_window_unsplit.png");
 }
 
 TEST_F(DataWindowTest, AWindowThatCannotBeMadeIsError3AndLeavesNothing)
