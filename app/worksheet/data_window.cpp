@@ -357,8 +357,9 @@ void RunDataCommand(HWND window, uint32_t command)
     case kCommandPasteText: PasteCells(pane, true); break;
     case kCommandTranspose:
         EndCellEditing();
-        TransposeCells(window);
-        if (IsWorksheetUndoJournalFilled()) {
+        // The steps before a transposition cannot be undone after it; one
+        // that did nothing keeps them.
+        if (TransposeCells(window) && IsWorksheetUndoJournalFilled()) {
             const int32_t none[6] = {};
             UndoJournal().RecordUndoStep(kUndoReset, none);
         }

@@ -11,6 +11,7 @@
 #include "app/base/edit_messages.h"
 #include "app/base/fonts.h"
 #include "app/base/window_kinds.h"
+#include "app/document/document_windows.h"
 #include "app/document/undo_journal.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/shell_fixture.h"
@@ -138,6 +139,39 @@ TEST_F(DataWindowTest, TheWindowMenuCommandAndTheWorksheetsHookOpenIt)
     DocumentHooks().ShowDataWindow();
     EXPECT_EQ(DataWin.dataWindow, first);
     EXPECT_EQ(MdiChildren(), 1);
+}
+
+// A new or opened document: the title from its name, the view back at A1,
+// the split as the document has it; a new name retitles the window.
+TEST_F(DataWindowTest, DocumentEventsRetitleResetAndResplitTheWindow)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    SetDocumentFileName(WideView(u"/home/user/weights.qv1"));
+    SendMessageW(window, kFileNameChangedMessage, 0, 0);
+    WCHAR title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_EQ(std::u16string(title), u"weights");
+
+    RestoreGridView(30, 4, 2, 2, 0, 4);
+    DocumentSplitOn = true;
+    DocumentSplitPosition = 150;
+    BroadcastToMdiChildren(kMessageDocumentOpened, 0);
+    EXPECT_EQ(CurrentColumn(), 0);
+    EXPECT_EQ(CurrentRow(), 1);
+    EXPECT_NE(DataWin.rightPane, nullptr) << "the document's split is shown";
+    DocumentSplitOn = false;
+    BroadcastToMdiChildren(kMessageDocumentOpened, 0);
+    EXPECT_EQ(DataWin.rightPane, nullptr);
+
+    // Transposing did nothing (its routine is not built): the journal keeps
+    // its steps.
+    SetCellNumber(0, 1, 5.0, -1);
+    const int32_t values[6] = {1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(UndoJournal().RecordUndoStep(-1, values));
+    AnswerBox(IDOK);
+    SendMessageW(window, kDataCommandMessage, 1881, 0);
+    EXPECT_EQ(SendMessageW(window, kCanUndoMessage, 0, 0), 1);
 }
 
 TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
