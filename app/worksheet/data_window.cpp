@@ -77,6 +77,8 @@ constexpr uint32_t kCommandSortDescending = 2044;
 constexpr uint32_t kCommandSaveToWord = 2046;
 
 constexpr int32_t kHelpTopicDataWindow = 214;
+// The cell-name box at the left of the entry bar, for its double click.
+constexpr int32_t kNameBoxWidth = 110;
 constexpr int32_t kDataWindowPopupKind = 3;
 constexpr int32_t kUndoCodeEditLeft = -1;
 constexpr int32_t kUndoCodeEditRight = 1;
@@ -308,8 +310,10 @@ LRESULT OnEditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void OnCommand(HWND window, WPARAM wParam)
+void OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
+    // The entry field is this window's child: its notices go on to the bar.
+    if (lParam != 0 && HandleEntryFieldCommand(wParam, lParam)) return;
     switch (LOWORD(wParam)) {
     case kCommandUndo: SendMessageW(window, WM_UNDO, 0, 0); break;
     case kCommandCut: SendMessageW(window, WM_CUT, 0, 0); break;
@@ -531,6 +535,28 @@ void OnGridPaint(HWND pane)
         GetWindowTextW(DataWin.entryEdit, text, kCellTextCapacity);
         ShowEntryTextInCell(pane, WideView(text));
     }
+}
+
+// What every click on a pane does first, before the mouse module's work:
+// a value typed in the entry bar is stored, the pane becomes the active one
+// with the focus, and the command states and the format display follow.
+// Over the entry bar's strip nothing more happens, except that a double
+// click on the cell's name opens Go to cell.
+void OnGridClick(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (DataWin.entryEditing && IsAlive(DataWin.entryEdit))
+        SendMessageW(DataWin.entryEdit, WM_APP + 2, kEntryCommitRequest, 0);
+    DataWin.leftPaneActive = IsLeftPane(pane);
+    SetFocus(pane);
+    ApplyStates();
+    UpdateFormatToolbarForCell(pane);
+    const int32_t x = GET_X_LPARAM(lParam);
+    const int32_t y = GET_Y_LPARAM(lParam);
+    if (y < GetEntryBarHeight()) {
+        if (message == WM_LBUTTONDBLCLK && x < kNameBoxWidth) GoToCellCommand(pane);
+        return;
+    }
+    HandleGridMouse(pane, message, wParam, lParam);
 }
 
 void OnGridEditorChanged(HWND editor)
@@ -830,7 +856,7 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CHAR:
         if (HandleGridKey(window, message, wParam, lParam)) return 0;
         return DefMDIChildProcW(window, message, wParam, lParam);
-    case WM_COMMAND: OnCommand(window, wParam); return 0;
+    case WM_COMMAND: OnCommand(window, wParam, lParam); return 0;
     case WM_UNDO:
     case WM_CUT:
     case WM_COPY:
@@ -853,8 +879,8 @@ LRESULT CALLBACK GridWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_CONTEXTMENU: ShowGridContextMenu(pane, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: OnGridClick(pane, message, wParam, lParam); return 0;
     case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:
     case WM_TIMER: HandleGridMouse(pane, message, wParam, lParam); return 0;
     case WM_HSCROLL: {

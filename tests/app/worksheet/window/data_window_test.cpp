@@ -567,6 +567,46 @@ TEST_F(DataWindowTest, ClipboardMessagesGoToTheFieldBeingTypedIn)
     DestroyWindow(edit);
 }
 
+// With the real entry bar: typed text, then a click on the grid stores it
+// first; the pasted text goes into the field and Enter stores "abxy".
+TEST_F(DataWindowTest, APaneClickAndEnterStoreWhatTheEntryBarHolds)
+{
+    DataWindowSettings.showEntryBar = true;
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    HWND field = DataWin.entryEdit;
+    ASSERT_NE(field, nullptr);
+    auto type = [field](std::u16string_view text) {
+        for (char16_t ch : text) SendMessageW(field, WM_CHAR, ch, 1);
+    };
+    auto entered = [](int32_t column, int32_t row) {
+        WCHAR text[kCellTextCapacity] = {};
+        uint16_t attributes = 0;
+        GetCellText(column, row, WideSpan(text), attributes);
+        return std::u16string(text);
+    };
+    SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    type(u"7.25");
+    EXPECT_TRUE(DataWin.entryEditing);
+    const int below = GetEntryBarHeight() + 40;
+    SendMessageW(DataWin.leftPane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, below));
+    EXPECT_FALSE(DataWin.entryEditing);
+    EXPECT_EQ(entered(0, 1), u"7.25");
+    EXPECT_TRUE(DataWin.leftPaneActive);
+
+    SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    SendMessageW(field, WM_CLEAR, 0, 0);
+    type(u"ab");
+    PutClipboardText(window, u"xy");
+    SendMessageW(MainWindow, WM_COMMAND, 1806, 0); // Edit > Paste from the frame
+    SendMessageW(window, WM_PASTE, 0, 0);
+    SendMessageW(field, WM_CHAR, VK_RETURN, 1);
+    EXPECT_EQ(entered(0, 1), u"abxyxy") << "both pastes went into the typed text";
+    EXPECT_EQ(entered(0, 2), u"");
+    EXPECT_EQ(LastUsedColumn, 0);
+}
+
 TEST_F(DataWindowTest, SmallWindowsAndOddFontsGiveNoNegativeSizes)
 {
     HWND window = Open();
