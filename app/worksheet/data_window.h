@@ -198,10 +198,15 @@ struct DataWindowServices {
     void (*ShowCommandNotAvailable)(uint32_t commandId);
 };
 void SetDataWindowServices(const DataWindowServices& services);
+// Whether the wiring has lent the table (any entry set).
+bool IsDataWindowServicesFilled();
 const DataWindowServices& DataWindowServicesTable();
 
 // Module lifecycle.
 void InitDataWindowModule();
+// Entry bar, Enter moving down and grid lines on, a 10-point Arial, no
+// placement.
+void SetDefaultDataWindowSettings();
 void InitDataWindowState();
 void FinishDataWindowModule();
 bool RegisterDataWindowClass();

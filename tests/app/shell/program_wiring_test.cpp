@@ -33,6 +33,7 @@
 #include "app/shell/command_line.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/window_part_services.h"
@@ -72,6 +73,7 @@ const WiredRecord kRecords[] = {
     {"DocumentTrustServices", IsDocumentTrustServicesFilled},
     {"DialogValueServices", IsDialogValueServicesFilled},
     {"RecoveryDialogServices", IsRecoveryDialogServicesFilled},
+    {"DataWindowServices", IsDataWindowServicesFilled},
 };
 
 // The records still waiting for the module that fills them. A record comes
