@@ -289,7 +289,7 @@ void CommitEntryBar()
     DataWin.entryEditing = false;
     ResetInsertKeyState();
     IdleStatusText();
-    RefreshGridPanes(2);
+    RefreshGridPanes(kRefreshData);
     if (dataWindow && IsWindow(dataWindow)) SetFocus(dataWindow);
     SetCursorKind(0);
 }

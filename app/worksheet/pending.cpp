@@ -72,21 +72,3 @@ bool CanPasteCells() { return false; }
 int32_t GetSelectionShape() { return 0; }
 int32_t GetSelectionKindCode(HWND) { return 0; }
 bool IsCurrentCellExcluded(HWND) { return false; }
-
-// --- The entry bar, split view and cell formatting -----------------------
-
-void CreateEntryBar(HWND) {}
-void PlaceEntryBar() {}
-int32_t GetEntryBarHeight() { return 0; }
-bool ApplyEntryBarOption() { return false; }
-void SetEntryBarText(WideView) {}
-void CreateSecondPane() {}
-void DestroySecondPane() {}
-LRESULT CALLBACK SplitterBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-void HandleFormatToolbarCommand(HWND, WPARAM command, LPARAM) { CommandNotThereYet(static_cast<uint32_t>(command)); }
-void RunGridFontDialog(HWND) { CommandNotThereYet(1941); }
-void EnlargeGridFont(HWND) { CommandNotThereYet(1942); }
-void ReduceGridFont(HWND) { CommandNotThereYet(1943); }

@@ -70,20 +70,3 @@ bool CanPasteCells();
 int32_t GetSelectionShape();
 int32_t GetSelectionKindCode(HWND pane);
 bool IsCurrentCellExcluded(HWND pane);
-
-// --- The entry bar, split view and cell formatting -----------------------
-// Until their modules land: no bar (height 0), no second pane, no format
-// commands.
-void CreateEntryBar(HWND dataWindow);
-void PlaceEntryBar();
-int32_t GetEntryBarHeight();
-// Shows or removes the bar after the options changed; true when it did.
-bool ApplyEntryBarOption();
-void SetEntryBarText(WideView text);
-void CreateSecondPane();
-void DestroySecondPane();
-LRESULT CALLBACK SplitterBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void HandleFormatToolbarCommand(HWND window, WPARAM command, LPARAM value);
-void RunGridFontDialog(HWND window);
-void EnlargeGridFont(HWND window);
-void ReduceGridFont(HWND window);

@@ -7,6 +7,7 @@
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/document_streams.h"
+#include "app/worksheet/data_window.h"
 #include "app/formula/function_library.h"
 #include "app/formula/script_calls.h"
 #include "platform/dialog.h"
@@ -156,6 +157,33 @@ TEST_F(DocumentFile, ASavedDocumentOpensAsTheSameSheet)
     ClearWorksheet(true);
     ASSERT_TRUE(OpenDocumentFile(WideView(path)));
     EXPECT_EQ(Entered(0, 6), u"1");
+}
+
+// The data window's split travels with the document: a new document is
+// unsplit at 100, an opened one brings its own split back before the
+// window shows it.
+TEST_F(DocumentFile, TheSplitOfTheDataWindowSurvivesSavingAndOpening)
+{
+    FillFixture();
+    DocumentSplitPosition = 321;
+    DocumentSplitOn = true;
+    const std::u16string split = Path("split.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(split)));
+    DocumentSplitPosition = 140;
+    DocumentSplitOn = false;
+    const std::u16string unsplit = Path("unsplit.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(unsplit)));
+
+    ClearWorksheet(true);
+    EXPECT_EQ(DocumentSplitPosition, 100);
+    EXPECT_FALSE(DocumentSplitOn);
+    ASSERT_TRUE(OpenDocumentFile(WideView(split)));
+    EXPECT_EQ(DocumentSplitPosition, 321);
+    EXPECT_TRUE(DocumentSplitOn);
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(unsplit)));
+    EXPECT_EQ(DocumentSplitPosition, 140);
+    EXPECT_FALSE(DocumentSplitOn);
 }
 
 TEST_F(DocumentFile, TheFileIsACompoundFileWithItsClassAndStreams)

@@ -18,6 +18,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/entry_bar.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
@@ -144,6 +145,8 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
     ASSERT_NE(window, nullptr);
     const int cxV = GetSystemMetrics(SM_CXVSCROLL);
     const int cyH = GetSystemMetrics(SM_CYHSCROLL);
+    // The row scroll bar starts below the entry bar.
+    const int T = GetEntryBarHeight();
     struct Case {
         int w;
         int h;
@@ -159,7 +162,8 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
         const int gridBottom = c.h - c.barRow;
         const int availW = c.w + 1 - cxV;
         const std::string at = std::to_string(c.w) + " x " + std::to_string(c.h);
-        EXPECT_EQ(Box(DataWin.vScrollBar), (std::vector<LONG>{c.w - cxV + 1, 0, cxV, gridBottom + 2})) << at;
+        EXPECT_EQ(Box(DataWin.vScrollBar), (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
+            << at;
         EXPECT_EQ(Box(DataWin.sizeBox), (std::vector<LONG>{c.w - cxV + 1, gridBottom, cxV, c.barRow})) << at;
         EXPECT_EQ(Box(DataWin.hScrollBar),
                   (std::vector<LONG>{0, gridBottom + 1, std::max(availW - 4, 0), c.barRow}))
@@ -190,7 +194,7 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
     DocumentSplitPosition = 150;
     LayoutDataWindow(window);
     EXPECT_EQ(Box(DataWin.hScrollBar), (std::vector<LONG>{0, 300 - cyH + 1, 150, cyH}));
-    EXPECT_EQ(Box(DataWin.splitterBox), (std::vector<LONG>{150, 0, 5, 300}));
+    EXPECT_EQ(Box(DataWin.splitterBox), (std::vector<LONG>{150, T, 5, 300}));
     EXPECT_EQ(Box(DataWin.leftPane), (std::vector<LONG>{0, 0, 150, 300 - cyH + 1}));
     EXPECT_EQ(Box(right), (std::vector<LONG>{154, 0, 400 - cxV + 1 - 150 - 4, 301}));
     // A split position beyond the window lays it out unsplit.
@@ -322,7 +326,7 @@ TEST_F(DataWindowTest, VisibleCountsAreAtLeastOneAndNeverCountTheLastColumn)
     const int rowHeight = DataWin.metrics.rowHeight;
     ASSERT_GT(rowHeight, 3);
     const int cyH = GetSystemMetrics(SM_CYHSCROLL);
-    SetClientSize(window, 400, cyH + 12 * rowHeight);
+    SetClientSize(window, 400, cyH + GetEntryBarHeight() + 12 * rowHeight);
     GetVisibleRowCount(rows);
     EXPECT_EQ(rows, 10);
     SetClientSize(window, 400, 5);
