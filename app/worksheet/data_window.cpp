@@ -834,8 +834,12 @@ LRESULT CALLBACK GridWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_CONTEXTMENU: ShowGridContextMenu(pane, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+        // A value typed in the entry bar is stored before the click acts.
+        CommitEntryBarBeforeClick();
+        HandleGridMouse(pane, message, wParam, lParam);
+        return 0;
+    case WM_LBUTTONUP:
     case WM_MOUSEMOVE:
     case WM_TIMER: HandleGridMouse(pane, message, wParam, lParam); return 0;
     case WM_HSCROLL: {

@@ -294,6 +294,12 @@ void CommitEntryBar()
     SetCursorKind(0);
 }
 
+void CommitEntryBarBeforeClick()
+{
+    if (DataWin.entryEditing && DataWin.entryEdit && IsWindow(DataWin.entryEdit))
+        SendMessageW(DataWin.entryEdit, kDataCommandMessage, kEntryCommitRequest, 0);
+}
+
 bool ApplyEntryBarOption()
 {
     HWND dataWindow = DataWin.dataWindow;

@@ -35,6 +35,9 @@ void SetEntryBarText(WideView text);
 // Stores the field's text in the current cell when it differs from the
 // cell's text, then ends typing and gives the data window the focus.
 void CommitEntryBar();
+// A grid pane was clicked: a value being typed in the field is stored
+// first (the pane sends the field the commit request).
+void CommitEntryBarBeforeClick();
 // The option changed: makes or destroys the bar (committing first); true
 // when the bar came or went.
 bool ApplyEntryBarOption();
