@@ -8,8 +8,8 @@
 // The bar lies below the grid panes, which leave its strip unpainted. The
 // edit field is made in the bar and then given the data window as parent,
 // so that it lies above the panes and gets its own mouse input and the
-// focus; its notices therefore reach the data window, which passes those of
-// the field on to the bar (HandleEntryFieldCommand).
+// focus. Its change notices therefore go to the data window; the field's
+// own procedure shows each typed change in the current cell instead.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +41,6 @@ void CommitEntryBarBeforeClick();
 // The option changed: makes or destroys the bar (committing first); true
 // when the bar came or went.
 bool ApplyEntryBarOption();
-// A WM_COMMAND the data window heard from the field: true when it was the
-// field's (its text change is shown in the current cell as a preview).
-bool HandleEntryFieldCommand(WPARAM wParam, LPARAM lParam);
 
 LRESULT CALLBACK EntryBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
