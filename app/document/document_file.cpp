@@ -114,6 +114,14 @@ enum DataWindowTag : uint16_t {
 constexpr uint32_t kLargestRowHeight = 1000;
 // --- end of the data window's records --------------------------------------
 
+// --- The split view's records ----------------------------------------------
+// The data window's split: its position (i16) and whether it is on.
+enum SplitViewTag : uint16_t {
+    kTagSplitPosition = 356,
+    kTagSplitOn = 359,
+};
+// --- end of the split view's records ---------------------------------------
+
 constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagOldCell, DocumentRecordUse::OldOnly, 7},
     {kTagDefaultWidth, DocumentRecordUse::Written, 2},
@@ -160,6 +168,9 @@ constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagWorksheetFont, DocumentRecordUse::Written, kStoredFontSize},
     {kTagRowHeight, DocumentRecordUse::Written, 4},
     {kTagDisplayOption, DocumentRecordUse::Written, 1},
+    // The split view's records.
+    {kTagSplitPosition, DocumentRecordUse::Written, 2},
+    {kTagSplitOn, DocumentRecordUse::Written, 1},
 };
 
 WCHAR g_ownName[kPathCapacity + 1] = {};
@@ -572,6 +583,11 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
         return true;
     }
     case kTagDisplayOption: DataWindowSettings.displayOption = d[0]; return true;
+    // The split view's records. The position is taken as stored: the
+    // data window checks it against its own width when it shows the
+    // document.
+    case kTagSplitPosition: DocumentSplitPosition = Get<int16_t>(d, 0); return true;
+    case kTagSplitOn: DocumentSplitOn = d[0] != 0; return true;
     default: return true;
     }
 }
@@ -713,6 +729,8 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     }
     WriteDataWindowPlacement(out);
     WriteWorksheetViewRecords(out);
+    out.Scalar<int16_t>(kTagSplitPosition, DocumentSplitPosition);
+    out.Scalar<uint8_t>(kTagSplitOn, DocumentSplitOn ? 1 : 0);
     out.Scalar<uint16_t>(kTagDecimalSeparator, NumberFormat.DecimalSymbol);
     out.Scalar<uint16_t>(kTagListSeparator, NumberFormat.ListSeparator);
     out.Scalar<uint16_t>(kTagListSeparatorAgain, NumberFormat.ListSeparator);

@@ -160,6 +160,33 @@ TEST_F(DocumentFile, ASavedDocumentOpensAsTheSameSheet)
     EXPECT_EQ(Entered(0, 6), u"1");
 }
 
+// The data window's split travels with the document: a new document is
+// unsplit at 100, an opened one brings its own split back before the
+// window shows it.
+TEST_F(DocumentFile, TheSplitOfTheDataWindowSurvivesSavingAndOpening)
+{
+    FillFixture();
+    DocumentSplitPosition = 321;
+    DocumentSplitOn = true;
+    const std::u16string split = Path("split.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(split)));
+    DocumentSplitPosition = 140;
+    DocumentSplitOn = false;
+    const std::u16string unsplit = Path("unsplit.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(unsplit)));
+
+    ClearWorksheet(true);
+    EXPECT_EQ(DocumentSplitPosition, 100);
+    EXPECT_FALSE(DocumentSplitOn);
+    ASSERT_TRUE(OpenDocumentFile(WideView(split)));
+    EXPECT_EQ(DocumentSplitPosition, 321);
+    EXPECT_TRUE(DocumentSplitOn);
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(unsplit)));
+    EXPECT_EQ(DocumentSplitPosition, 140);
+    EXPECT_FALSE(DocumentSplitOn);
+}
+
 TEST_F(DocumentFile, TheFileIsACompoundFileWithItsClassAndStreams)
 {
     FillFixture();

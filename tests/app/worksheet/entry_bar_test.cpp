@@ -194,7 +194,7 @@ TEST_F(EntryBar, AnEditInTheRightPaneIsRecordedForThatPane)
 
 // A click on a pane or a command that ends editing sends the field the
 // commit request before it acts.
-TEST_F(EntryBar, TheCommitRequestStoresTheTypedValue)
+TEST_F(EntryBar, AClickOnAPaneAndTheCommitRequestStoreTheTypedValueFirst)
 {
     OpenWithBar();
     GoTo(0, 0);
@@ -204,6 +204,14 @@ TEST_F(EntryBar, TheCommitRequestStoresTheTypedValue)
     EXPECT_EQ(Entered(0, 0), u"Weight") << "row 0 takes the column heading";
     EXPECT_FALSE(DataWin.entryEditing);
     EXPECT_TRUE(g_passed.empty());
+    // A click on a pane stores the value before the click acts.
+    GoTo(0, 2);
+    Show(u"");
+    ClickIntoField();
+    Type(u"4");
+    SendMessageW(DataWin.leftPane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 60));
+    EXPECT_EQ(Entered(0, 2), u"4");
+    EXPECT_FALSE(DataWin.entryEditing);
     // EndCellEditing sends the same request while the field is typed in.
     GoTo(0, 1);
     Show(u"");

@@ -186,6 +186,8 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
     ASSERT_NE(window, nullptr);
     const int cxV = GetSystemMetrics(SM_CXVSCROLL);
     const int cyH = GetSystemMetrics(SM_CYHSCROLL);
+    // The row scroll bar starts below the entry bar.
+    const int T = GetEntryBarHeight();
     struct Case {
         int w;
         int h;
@@ -201,9 +203,7 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
         const int gridBottom = c.h - c.barRow;
         const int availW = c.w + 1 - cxV;
         const std::string at = std::to_string(c.w) + " x " + std::to_string(c.h);
-        const int T = GetEntryBarHeight();
-        EXPECT_EQ(Box(DataWin.vScrollBar),
-                  (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
+        EXPECT_EQ(Box(DataWin.vScrollBar), (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
             << at;
         EXPECT_EQ(Box(DataWin.sizeBox), (std::vector<LONG>{c.w - cxV + 1, gridBottom, cxV, c.barRow})) << at;
         EXPECT_EQ(Box(DataWin.hScrollBar),
@@ -235,7 +235,7 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
     DocumentSplitPosition = 150;
     LayoutDataWindow(window);
     EXPECT_EQ(Box(DataWin.hScrollBar), (std::vector<LONG>{0, 300 - cyH + 1, 150, cyH}));
-    EXPECT_EQ(Box(DataWin.splitterBox), (std::vector<LONG>{150, GetEntryBarHeight(), 5, 300}));
+    EXPECT_EQ(Box(DataWin.splitterBox), (std::vector<LONG>{150, T, 5, 300}));
     EXPECT_EQ(Box(DataWin.leftPane), (std::vector<LONG>{0, 0, 150, 300 - cyH + 1}));
     EXPECT_EQ(Box(right), (std::vector<LONG>{154, 0, 400 - cxV + 1 - 150 - 4, 301}));
     // A split position beyond the window lays it out unsplit.
