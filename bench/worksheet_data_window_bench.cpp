@@ -14,7 +14,8 @@ namespace {
 
 constexpr int32_t kColumns = 10;
 
-struct Frame {
+struct Frame
+{
     HWND frame = nullptr;
     HWND client = nullptr;
 };
@@ -23,18 +24,19 @@ Frame StartFullSheet()
 {
     StartEmptySheet();
     for (int32_t c = 0; c < kColumns; ++c)
-        for (int32_t r = 1; r < kSheetRows; ++r) SetCellNumber(c, r, r * 0.5 + c, -1);
+        for (int32_t r = 1; r < kSheetRows; ++r)
+            SetCellNumber(c, r, r * 0.5 + c, -1);
     UpdateUsedExtent();
     InitDataWindowState();
     SetDefaultDataWindowSettings();
     DataWindowSettings.width = 800;
     DataWindowSettings.height = 600;
     Frame f;
-    f.frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800, nullptr,
-                              nullptr, nullptr, nullptr);
+    f.frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800,
+                              nullptr, nullptr, nullptr, nullptr);
     CLIENTCREATESTRUCT data{};
-    f.client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 980, 760,
-                               f.frame, nullptr, nullptr, &data);
+    f.client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                               980, 760, f.frame, nullptr, nullptr, &data);
     WorksheetMdiClient = f.client;
     return f;
 }
@@ -57,7 +59,8 @@ void BM_OpenDataWindowOnAFullSheet(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(LastUsedRow);
     state.counters["us_per_open"] =
-        benchmark::Counter(static_cast<double>(openings) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(openings) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     WorksheetMdiClient = nullptr;
     DestroyWindow(f.frame);
     FreeWorksheetStore();

@@ -1,8 +1,5 @@
 #include "app/worksheet/data_window.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "app/base/environment.h"
 #include "app/base/fonts.h"
 #include "app/base/messages.h"
@@ -24,6 +21,9 @@
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
+
+#include <cmath>
+#include <cstring>
 
 DataWindowState DataWin{};
 DataWindowOptions DataWindowSettings{};
@@ -89,11 +89,20 @@ constexpr int32_t kGridCursorIds[4] = {IDCUR_GRID_CELL, IDCUR_GRID_COLUMN_SELECT
 
 constexpr WCHAR kScrollBarClass[] = u"Scrollbar";
 
-bool IsAlive(HWND window) { return window != nullptr && IsWindow(window); }
+bool IsAlive(HWND window)
+{
+    return window != nullptr && IsWindow(window);
+}
 
-HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
+HINSTANCE ProgramInstance()
+{
+    return GetModuleHandleW(nullptr);
+}
 
-HWND FrameOwner() { return WorksheetMainWindow; }
+HWND FrameOwner()
+{
+    return WorksheetMainWindow;
+}
 
 void SetStatusIdle()
 {
@@ -105,7 +114,10 @@ void ApplyStates()
     if (g_services.ApplyCommandStates != nullptr) g_services.ApplyCommandStates(false);
 }
 
-bool RightToLeft() { return g_services.RightToLeftUi != nullptr && g_services.RightToLeftUi(); }
+bool RightToLeft()
+{
+    return g_services.RightToLeftUi != nullptr && g_services.RightToLeftUi();
+}
 
 // The grid font's description as the options hold it, measured at normal
 // weight without italic and underline.
@@ -171,7 +183,8 @@ void ShapePaneBelowBar(HWND pane, int32_t width, int32_t height, int32_t barHeig
 
 void MoveChild(HWND window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (window != nullptr) MoveWindow(window, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height, TRUE);
+    if (window != nullptr)
+        MoveWindow(window, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height, TRUE);
 }
 
 bool EnsureClass(const WCHAR* className, UINT style, WNDPROC procedure, HICON icon, HCURSOR cursor,
@@ -198,7 +211,8 @@ void ResetView()
 }
 
 void RunDataCommand(HWND window, uint32_t command);
-LRESULT AnswerPrivateMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+LRESULT AnswerPrivateMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                             bool& handled);
 
 void OnCreate()
 {
@@ -492,7 +506,8 @@ LRESULT AnswerPrivateMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kUndoOperationMessage:
     case kCanSelectAllMessage: return AnswerEditQuestion(message, wParam, lParam);
     case kSplitMessage:
-        if (DataWin.splitterBox != nullptr) SendMessageW(DataWin.splitterBox, message, wParam, lParam);
+        if (DataWin.splitterBox != nullptr)
+            SendMessageW(DataWin.splitterBox, message, wParam, lParam);
         return 0;
     case kMessageShowCase:
         GoToCell(pane, static_cast<int32_t>(lParam), static_cast<int32_t>(wParam), true);
@@ -569,9 +584,18 @@ void OnGridEditorChanged(HWND editor)
 
 // Service table.
 
-void SetDataWindowServices(const DataWindowServices& services) { g_servicesRecord.Set(services); }
-bool IsDataWindowServicesFilled() { return g_servicesRecord.IsFilled(); }
-const DataWindowServices& DataWindowServicesTable() { return g_services; }
+void SetDataWindowServices(const DataWindowServices& services)
+{
+    g_servicesRecord.Set(services);
+}
+bool IsDataWindowServicesFilled()
+{
+    return g_servicesRecord.IsFilled();
+}
+const DataWindowServices& DataWindowServicesTable()
+{
+    return g_services;
+}
 
 // Module lifecycle.
 
@@ -591,7 +615,8 @@ void InitDataWindowModule()
     RegisterModuleExit(FinishDataWindowModule);
     SetDefaultDataWindowSettings();
     InitDataWindowState();
-    for (HCURSOR& cursor : DataWin.cursors) cursor = nullptr;
+    for (HCURSOR& cursor : DataWin.cursors)
+        cursor = nullptr;
     DataWin.colourSwapMode = true;
 }
 
@@ -635,7 +660,8 @@ bool RegisterDataWindowClass()
 {
     for (int i = 0; i < 4; ++i) {
         if (DataWin.cursors[i] == nullptr && SharedResourceLibrary != nullptr)
-            DataWin.cursors[i] = LoadCursorW(SharedResourceLibrary, MAKEINTRESOURCEW(kGridCursorIds[i]));
+            DataWin.cursors[i] =
+                LoadCursorW(SharedResourceLibrary, MAKEINTRESOURCEW(kGridCursorIds[i]));
     }
     HICON icon = SharedResourceLibrary != nullptr
                      ? LoadIconW(SharedResourceLibrary, MAKEINTRESOURCEW(IDI_DATA_WINDOW))
@@ -651,11 +677,14 @@ bool RegisterGridClass()
 
 bool RegisterSplitterBoxClass()
 {
-    return EnsureClass(kSplitterBoxClass, CS_DBLCLKS, SplitterBoxProc, nullptr, LoadCursorByKind(20),
-                       GetSysColorBrush(COLOR_BTNFACE));
+    return EnsureClass(kSplitterBoxClass, CS_DBLCLKS, SplitterBoxProc, nullptr,
+                       LoadCursorByKind(20), GetSysColorBrush(COLOR_BTNFACE));
 }
 
-void ResetViewOrigin() { ResetView(); }
+void ResetViewOrigin()
+{
+    ResetView();
+}
 
 HWND ShowDataWindow(WideView documentPath, bool resetView)
 {
@@ -663,13 +692,15 @@ HWND ShowDataWindow(WideView documentPath, bool resetView)
     if (g_services.LoadSpreadsheetColours != nullptr) g_services.LoadSpreadsheetColours();
     DataWin.colourSwapMode = true;
     GetSelectionColour();
-    if (DataWin.cellEditor != nullptr && IsAlive(DataWin.cellEditor)) DestroyWindow(DataWin.cellEditor);
+    if (DataWin.cellEditor != nullptr && IsAlive(DataWin.cellEditor))
+        DestroyWindow(DataWin.cellEditor);
     if (resetView) ResetView();
     if (!RegisterDataWindowClass() || !RegisterGridClass() || !RegisterSplitterBoxClass()) {
         ShowErrorMessage(FrameOwner(), 4);
         return nullptr;
     }
-    DataWin.rowHeaderChars = static_cast<int32_t>(CheckedLog10(static_cast<double>(kSheetRows))) + 5;
+    DataWin.rowHeaderChars =
+        static_cast<int32_t>(CheckedLog10(static_cast<double>(kSheetRows))) + 5;
     if (IsAlive(DataWin.dataWindow)) {
         HWND window = DataWin.dataWindow;
         if (IsIconic(window)) ShowWindow(window, SW_SHOWNORMAL);
@@ -683,7 +714,8 @@ HWND ShowDataWindow(WideView documentPath, bool resetView)
     int32_t width = DataWindowSettings.width;
     int32_t height = DataWindowSettings.height;
     if (g_services.FitChildWindowRect != nullptr)
-        g_services.FitChildWindowRect(WorksheetMdiClient, DataWindowSettings.maximized, x, y, width, height);
+        g_services.FitChildWindowRect(WorksheetMdiClient, DataWindowSettings.maximized, x, y, width,
+                                      height);
     DWORD exStyle = WS_EX_MDICHILD;
     if (RightToLeft()) exStyle |= WS_EX_RTLREADING;
     HWND window = WorksheetMdiClient == nullptr
@@ -716,9 +748,11 @@ void CreateDataWindowChildren(HWND dataWindow)
     UpdateUsedExtent();
     const DWORD child = WS_CHILD | WS_VISIBLE;
     DataWin.sizeBox = CreateChild(kScrollBarClass, child | SBS_SIZEBOX, 0, kSizeBoxId, dataWindow);
-    DataWin.vScrollBar = CreateChild(kScrollBarClass, child | SBS_VERT, 0, kVScrollBarId, dataWindow);
+    DataWin.vScrollBar =
+        CreateChild(kScrollBarClass, child | SBS_VERT, 0, kVScrollBarId, dataWindow);
     if (DataWin.vScrollBar != nullptr) SetScrollRange(DataWin.vScrollBar, SB_CTL, 0, 200, FALSE);
-    DataWin.hScrollBar = CreateChild(kScrollBarClass, child | SBS_HORZ, 0, kHScrollBarId, dataWindow);
+    DataWin.hScrollBar =
+        CreateChild(kScrollBarClass, child | SBS_HORZ, 0, kHScrollBarId, dataWindow);
     if (DataWin.hScrollBar != nullptr) SetScrollRange(DataWin.hScrollBar, SB_CTL, 0, 200, FALSE);
     DataWin.splitterBox = CreateChild(kSplitterBoxClass, child | WS_CLIPSIBLINGS, 0, 0, dataWindow);
     DataWin.leftPane =
@@ -726,8 +760,8 @@ void CreateDataWindowChildren(HWND dataWindow)
     if (DocumentSplitOn) CreateSecondPane();
     CreateEntryBar(dataWindow);
     LayoutDataWindow(dataWindow);
-    for (HWND shown : {DataWin.vScrollBar, DataWin.hScrollBar, DataWin.splitterBox,
-                       DataWin.sizeBox, DataWin.leftPane, DataWin.rightPane}) {
+    for (HWND shown : {DataWin.vScrollBar, DataWin.hScrollBar, DataWin.splitterBox, DataWin.sizeBox,
+                       DataWin.leftPane, DataWin.rightPane}) {
         if (shown != nullptr) ShowWindow(shown, SW_SHOW);
     }
     PlaceEntryBar();
@@ -801,14 +835,11 @@ void EndCellEditing()
 LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE:
-        OnCreate();
-        return DefMDIChildProcW(window, message, wParam, lParam);
-    case WM_DESTROY:
-        OnDestroy();
-        return 0;
+    case WM_CREATE: OnCreate(); return DefMDIChildProcW(window, message, wParam, lParam);
+    case WM_DESTROY: OnDestroy(); return 0;
     case WM_NCDESTROY:
-        if (WorksheetMainWindow != nullptr) SendMessageW(WorksheetMainWindow, kActiveChildNotice, 0, 0);
+        if (WorksheetMainWindow != nullptr)
+            SendMessageW(WorksheetMainWindow, kActiveChildNotice, 0, 0);
         return DefMDIChildProcW(window, message, wParam, lParam);
     case WM_MDIACTIVATE:
         if (WorksheetMainWindow != nullptr)
@@ -832,16 +863,14 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             g_services.TrackSharedPopupMenu(window, kDataWindowPopupKind, GET_X_LPARAM(lParam),
                                             GET_Y_LPARAM(lParam), false);
         return 0;
-    case WM_CONTEXTMENU: ShowGridContextMenu(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_CONTEXTMENU:
+        ShowGridContextMenu(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
     case WM_MENUSELECT:
         if (g_services.ShowMenuItemHint != nullptr) g_services.ShowMenuItemHint(wParam, lParam, 0);
         return 0;
-    case WM_MOVE:
-        OnMove(lParam);
-        return DefMDIChildProcW(window, message, wParam, lParam);
-    case WM_SIZE:
-        OnSize(window, wParam);
-        return DefMDIChildProcW(window, message, wParam, lParam);
+    case WM_MOVE: OnMove(lParam); return DefMDIChildProcW(window, message, wParam, lParam);
+    case WM_SIZE: OnSize(window, wParam); return DefMDIChildProcW(window, message, wParam, lParam);
     case WM_VSCROLL:
         ScrollGrid(DataWin.leftPane, nullptr, kScrollRows, LOWORD(wParam), HIWORD(wParam));
         return 0;
@@ -875,7 +904,9 @@ LRESULT CALLBACK GridWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM l
         DataWin.leftPaneActive = IsLeftPane(pane);
         if (DataWin.dataWindow != nullptr) SetFocus(DataWin.dataWindow);
         return 0;
-    case WM_CONTEXTMENU: ShowGridContextMenu(pane, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_CONTEXTMENU:
+        ShowGridContextMenu(pane, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: OnGridClick(pane, message, wParam, lParam); return 0;
     case WM_LBUTTONUP:
@@ -885,7 +916,8 @@ LRESULT CALLBACK GridWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM l
         DataWin.leftPaneActive = IsLeftPane(pane);
         int32_t position = 0;
         if (GetHorzTrackPos(pane, position))
-            ScrollGrid(pane, nullptr, kScrollColumns, static_cast<int16_t>(LOWORD(wParam)), position);
+            ScrollGrid(pane, nullptr, kScrollColumns, static_cast<int16_t>(LOWORD(wParam)),
+                       position);
         return 0;
     }
     case WM_PAINT: OnGridPaint(pane); return 0;
@@ -942,7 +974,10 @@ int32_t GetRowHeaderWidth(HWND pane)
     return w * DataWin.rowHeaderChars + w / 2;
 }
 
-bool IsLeftPane(HWND pane) { return pane != nullptr && pane == DataWin.leftPane; }
+bool IsLeftPane(HWND pane)
+{
+    return pane != nullptr && pane == DataWin.leftPane;
+}
 
 HWND GetActivePane()
 {
@@ -978,10 +1013,19 @@ void RestoreGridView(int32_t firstRow, int32_t rowOffset, int32_t leftFirstColum
     DataWin.view.right = {rightFirstColumn, rightColumnOffset};
 }
 
-int32_t GetPaneUndoSign(HWND pane) { return IsLeftPane(pane) ? kUndoCodeEditLeft : kUndoCodeEditRight; }
+int32_t GetPaneUndoSign(HWND pane)
+{
+    return IsLeftPane(pane) ? kUndoCodeEditLeft : kUndoCodeEditRight;
+}
 
-int32_t CurrentColumn() { return DataWin.view.left.firstColumn + DataWin.view.left.columnOffset; }
-int32_t CurrentRow() { return DataWin.view.firstRow + DataWin.view.rowOffset; }
+int32_t CurrentColumn()
+{
+    return DataWin.view.left.firstColumn + DataWin.view.left.columnOffset;
+}
+int32_t CurrentRow()
+{
+    return DataWin.view.firstRow + DataWin.view.rowOffset;
+}
 
 int32_t GetColumnPixelWidth(int32_t column)
 {
@@ -1045,7 +1089,8 @@ void DrawCellText(bool latinDigits, HDC dc, int32_t x, int32_t y, const WCHAR* t
 {
     const int length = static_cast<int>(std::u16string_view(text).size());
     if (latinDigits) {
-        ExtTextOutW(dc, x, y, kLatinDigitsOption, nullptr, text, static_cast<UINT>(length), nullptr);
+        ExtTextOutW(dc, x, y, kLatinDigitsOption, nullptr, text, static_cast<UINT>(length),
+                    nullptr);
     } else if (RightToLeft()) {
         ExtTextOutW(dc, x, y, ETO_RTLREADING, nullptr, text, static_cast<UINT>(length), nullptr);
     } else {

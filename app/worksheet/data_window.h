@@ -15,14 +15,14 @@
 // left.columnOffset and also right.firstColumn + right.columnOffset.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/base/edit_messages.h"
 #include "app/base/window_kinds.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/user.h"
+
+#include <cstdint>
 
 // Window classes.
 inline constexpr const WCHAR* kDataWindowClass = u"{B9667F28-5576-4C0A-92B8-D4FF65540506}";
@@ -38,8 +38,8 @@ constexpr int32_t kEntryBarId = 9;
 
 // Private messages (WM_APP + n); the edit-state questions are those of
 // app/base/edit_messages.h.
-constexpr UINT kDataCommandMessage = 32770;   // menu command, wParam = id
-constexpr UINT kActiveChildNotice = 32773;    // to the frame: lParam the kind
+constexpr UINT kDataCommandMessage = 32770; // menu command, wParam = id
+constexpr UINT kActiveChildNotice = 32773;  // to the frame: lParam the kind
 constexpr UINT kInsertDeleteMessage = 32781;
 constexpr UINT kDocumentMergedMessage = 32786;
 constexpr UINT kContextHelpMessage = 32787;
@@ -60,7 +60,8 @@ constexpr UINT kRecoveryCopyQuery = 32848;
 // The column that is never shown as a whole visible column.
 constexpr int32_t kLastGridColumn = 16383;
 
-struct GridMetrics {
+struct GridMetrics
+{
     int32_t charWidth;
     int32_t textHeight;
     int32_t rowHeight; // textHeight + 3
@@ -69,12 +70,14 @@ struct GridMetrics {
     int32_t clientHeight;
 };
 
-struct PaneOrigin {
+struct PaneOrigin
+{
     int32_t firstColumn;
     int32_t columnOffset;
 };
 
-struct ViewOrigin {
+struct ViewOrigin
+{
     int32_t firstRow; // 1 after a reset
     int32_t rowOffset;
     PaneOrigin left;
@@ -82,14 +85,16 @@ struct ViewOrigin {
 };
 
 // The splitter's drag (a reversible track line while the box is dragged).
-struct SplitterDragState {
+struct SplitterDragState
+{
     bool dragging;
-    int32_t trackX;  // x of the drawn track line, -1 when none
-    int32_t grabX;   // where in the box the drag began
+    int32_t trackX; // x of the drawn track line, -1 when none
+    int32_t grabX;  // where in the box the drag began
 };
 
 // The mouse state of the grid panes.
-struct DragSelectionState {
+struct DragSelectionState
+{
     int32_t hoverIndex; // -1 none
     bool hoverZoneColumn;
     bool hoverZoneRow;
@@ -98,7 +103,8 @@ struct DragSelectionState {
     UINT_PTR autoScrollTimer;
 };
 
-struct DataWindowState {
+struct DataWindowState
+{
     HWND dataWindow;
     HWND leftPane;
     HWND rightPane;
@@ -137,7 +143,8 @@ extern DataWindowState DataWin;
 // What the window keeps in the options: placement (16-bit each),
 // maximised, the entry bar, Enter moving down, grid lines and the
 // spreadsheet font (its height in pixels of the screen).
-struct DataWindowOptions {
+struct DataWindowOptions
+{
     int16_t x;
     int16_t y;
     int16_t width;
@@ -160,11 +167,13 @@ extern bool DocumentSplitOn;
 // What the window needs of the modules above the worksheet. Each is filled
 // at start-up by the program's wiring (and in tests by the real modules);
 // one left null does nothing and answers 0 or false.
-struct DataWindowServices {
+struct DataWindowServices
+{
     // Selection of the document.
     bool (*GetSelection)(int32_t& kind, int32_t& column1, int32_t& row1, int32_t& column2,
                          int32_t& row2);
-    void (*SetSelection)(int32_t kind, int32_t column1, int32_t row1, int32_t column2, int32_t row2);
+    void (*SetSelection)(int32_t kind, int32_t column1, int32_t row1, int32_t column2,
+                         int32_t row2);
     void (*ClearSelection)();
     // Command states of the toolbars and menus.
     void (*ApplyCommandStates)(bool force);

@@ -3,11 +3,6 @@
 // counts and steps the grid modules build on, the cell-format lookup, the
 // view origin's invariant, the clipboard messages going to the editor
 // being typed in, and what small or odd windows and fonts do to it.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "app/base/edit_messages.h"
 #include "app/base/fonts.h"
 #include "app/base/window_kinds.h"
@@ -15,26 +10,31 @@
 #include "app/document/undo_journal.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/shell_fixture.h"
-#include "common/window_picture.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
 #include "app/worksheet/worksheet_store.h"
+#include "common/window_picture.h"
+#include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/host.h"
 #include "platform/memory.h"
 #include "platform/user.h"
-#include "lang/resource_ids.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 using qvtest::AnswerBox;
 using qvtest::SeenBoxes;
 
-class DataWindowTest : public qvtest::StartedProgram {
+class DataWindowTest : public qvtest::StartedProgram
+{
 protected:
     HWND Open(bool reset = true)
     {
@@ -70,7 +70,9 @@ protected:
     static int MdiChildren()
     {
         int n = 0;
-        for (HWND c = GetWindow(MdiClientWindow, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) ++n;
+        for (HWND c = GetWindow(MdiClientWindow, GW_CHILD); c != nullptr;
+             c = GetWindow(c, GW_HWNDNEXT))
+            ++n;
         return n;
     }
 };
@@ -188,12 +190,14 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
     const int cyH = GetSystemMetrics(SM_CYHSCROLL);
     // The row scroll bar starts below the entry bar.
     const int T = GetEntryBarHeight();
-    struct Case {
+    struct Case
+    {
         int w;
         int h;
         int barRow; // the horizontal bar's height
     };
-    const Case cases[] = {{400, 300, cyH}, {200, 100, cyH}, {120, cyH, cyH}, {120, cyH - 1, 0}, {60, 4, 0}};
+    const Case cases[] = {
+        {400, 300, cyH}, {200, 100, cyH}, {120, cyH, cyH}, {120, cyH - 1, 0}, {60, 4, 0}};
     for (const Case& c : cases) {
         SetClientSize(window, c.w, c.h);
         RECT rc{};
@@ -203,16 +207,21 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
         const int gridBottom = c.h - c.barRow;
         const int availW = c.w + 1 - cxV;
         const std::string at = std::to_string(c.w) + " x " + std::to_string(c.h);
-        EXPECT_EQ(Box(DataWin.vScrollBar), (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
+        EXPECT_EQ(Box(DataWin.vScrollBar),
+                  (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
             << at;
-        EXPECT_EQ(Box(DataWin.sizeBox), (std::vector<LONG>{c.w - cxV + 1, gridBottom, cxV, c.barRow})) << at;
+        EXPECT_EQ(Box(DataWin.sizeBox),
+                  (std::vector<LONG>{c.w - cxV + 1, gridBottom, cxV, c.barRow}))
+            << at;
         EXPECT_EQ(Box(DataWin.hScrollBar),
                   (std::vector<LONG>{0, gridBottom + 1, std::max(availW - 4, 0), c.barRow}))
             << at;
         EXPECT_EQ(Box(DataWin.splitterBox),
                   (std::vector<LONG>{availW - 5, gridBottom + 1, 5, std::max(c.barRow - 1, 0)}))
             << at;
-        EXPECT_EQ(Box(DataWin.leftPane), (std::vector<LONG>{0, 0, std::max(availW, 0), gridBottom + 1})) << at;
+        EXPECT_EQ(Box(DataWin.leftPane),
+                  (std::vector<LONG>{0, 0, std::max(availW, 0), gridBottom + 1}))
+            << at;
     }
 
     // Maximised: the size box goes outside the client area with no size.
@@ -265,7 +274,8 @@ TEST_F(DataWindowTest, AnswersTheFramesQuestionsAndForwardsThemWhileTyping)
 {
     HWND window = Open();
     ASSERT_NE(window, nullptr);
-    struct Row {
+    struct Row
+    {
         UINT message;
         WPARAM wParam;
         LRESULT answer;
@@ -284,7 +294,8 @@ TEST_F(DataWindowTest, AnswersTheFramesQuestionsAndForwardsThemWhileTyping)
     };
     AnswerBox(IDOK); // the help topic is not there yet
     for (const Row& r : idle)
-        EXPECT_EQ(SendMessageW(window, r.message, r.wParam, 0), r.answer) << r.message << " " << r.wParam;
+        EXPECT_EQ(SendMessageW(window, r.message, r.wParam, 0), r.answer)
+            << r.message << " " << r.wParam;
     // Grid lines toggled by their command.
     SendMessageW(window, kDataCommandMessage, 1891, 0);
     EXPECT_EQ(SendMessageW(window, kGridLinesCheckMessage, 0, 0), 1);
@@ -303,8 +314,8 @@ TEST_F(DataWindowTest, AnswersTheFramesQuestionsAndForwardsThemWhileTyping)
     wc.lpfnWndProc = AnsweringEditorProc;
     wc.lpszClassName = u"QvAnsweringEditor";
     RegisterClassW(&wc);
-    HWND editor = CreateWindowExW(0, u"QvAnsweringEditor", u"", WS_CHILD, 0, 0, 10, 10, window, nullptr,
-                                  nullptr, nullptr);
+    HWND editor = CreateWindowExW(0, u"QvAnsweringEditor", u"", WS_CHILD, 0, 0, 10, 10, window,
+                                  nullptr, nullptr, nullptr);
     DataWin.entryEdit = editor;
     DataWin.entryEditing = true;
     EXPECT_EQ(SendMessageW(window, kUndoOperationMessage, 0, 0), 49);
@@ -386,7 +397,8 @@ TEST_F(DataWindowTest, VisibleCountsAreAtLeastOneAndNeverCountTheLastColumn)
     SetPaneOrigin(DataWin.leftPane, 0, 0);
     GetVisibleColumnCount(DataWin.leftPane, columns);
     int expected = 0;
-    while (header + (expected + 1) * columnWidth < pane.right) ++expected;
+    while (header + (expected + 1) * columnWidth < pane.right)
+        ++expected;
     EXPECT_EQ(columns, expected);
     // Near the end only the whole columns before 16,383 count.
     SetPaneOrigin(DataWin.leftPane, 16381, 0);
@@ -405,7 +417,8 @@ TEST_F(DataWindowTest, VisibleCountsAreAtLeastOneAndNeverCountTheLastColumn)
 
 TEST_F(DataWindowTest, TheRowScrollStepGrowsWithTheUsedRows)
 {
-    const struct {
+    const struct
+    {
         int32_t lastRow;
         int32_t step;
     } rows[] = {{15999, 1}, {16000, 8}, {199999, 8}, {200000, 16}, {399999, 16}, {400000, 32}};
@@ -429,7 +442,8 @@ TEST_F(DataWindowTest, TheCellsOwnWordDecidesItsFormatBeforeColumnRowAndFont)
     SetCellAttributes(1, 2, 0);
     SetCellNumber(2, 4, 1.0, -1);
     SetCellAttributes(2, 4, kAttrUnderline | kAttrAlignRight);
-    struct Row {
+    struct Row
+    {
         int32_t column;
         int32_t row;
         bool bold;
@@ -479,14 +493,16 @@ TEST_F(DataWindowTest, BothPanesKeepOneCurrentCellWhateverTheyScrollTo)
 {
     HWND window = Open();
     ASSERT_NE(window, nullptr);
-    HWND right = reinterpret_cast<HWND>(static_cast<intptr_t>(0x7e57)); // any handle but the left pane
-    struct Step {
+    HWND right =
+        reinterpret_cast<HWND>(static_cast<intptr_t>(0x7e57)); // any handle but the left pane
+    struct Step
+    {
         bool left;
         int32_t first;
         int32_t offset;
     };
-    const Step steps[] = {{true, 0, 3}, {false, 10, -7}, {true, 2, 0}, {false, 0, 9}, {true, 16000, 383},
-                          {false, 16383, 0}, {true, 5, 5}};
+    const Step steps[] = {{true, 0, 3},       {false, 10, -7},   {true, 2, 0}, {false, 0, 9},
+                          {true, 16000, 383}, {false, 16383, 0}, {true, 5, 5}};
     for (const Step& s : steps) {
         SetPaneOrigin(s.left ? DataWin.leftPane : right, s.first, s.offset);
         const int32_t current = s.first + s.offset;
@@ -516,9 +532,10 @@ TEST_F(DataWindowTest, UndoingACellEditPutsTheViewBack)
     ResetViewOrigin();
     SendMessageW(DataWin.dataWindow, WM_UNDO, 0, 0);
     const ViewOrigin& v = DataWin.view;
-    EXPECT_EQ((std::vector<int32_t>{v.firstRow, v.rowOffset, v.left.firstColumn, v.left.columnOffset,
-                                    v.right.firstColumn, v.right.columnOffset}),
-              (std::vector<int32_t>{3, 2, 0, 3, 1, 2}));
+    EXPECT_EQ(
+        (std::vector<int32_t>{v.firstRow, v.rowOffset, v.left.firstColumn, v.left.columnOffset,
+                              v.right.firstColumn, v.right.columnOffset}),
+        (std::vector<int32_t>{3, 2, 0, 3, 1, 2}));
     WCHAR text[32] = {};
     uint16_t attributes = 0;
     GetCellText(3, 5, WideSpan(text), attributes);
@@ -530,7 +547,8 @@ void PutClipboardText(HWND owner, const std::u16string& text)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
     auto* p = static_cast<WCHAR*>(GlobalLock(block));
-    for (size_t i = 0; i < text.size(); ++i) p[i] = text[i];
+    for (size_t i = 0; i < text.size(); ++i)
+        p[i] = text[i];
     p[text.size()] = 0;
     GlobalUnlock(block);
     ASSERT_TRUE(OpenClipboard(owner));
@@ -545,8 +563,8 @@ TEST_F(DataWindowTest, ClipboardMessagesGoToTheFieldBeingTypedIn)
     ASSERT_NE(window, nullptr);
     WCHAR old[kCellTextCapacity] = u"old";
     SetCellText(0, 1, WideSpan(old));
-    HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, window, nullptr,
-                                nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, window,
+                                nullptr, nullptr, nullptr);
     DataWin.entryEdit = edit;
     DataWin.entryEditing = true;
     SetWindowTextW(edit, u"ab");
@@ -583,7 +601,8 @@ TEST_F(DataWindowTest, APaneClickAndEnterStoreWhatTheEntryBarHolds)
     HWND field = DataWin.entryEdit;
     ASSERT_NE(field, nullptr);
     auto type = [field](std::u16string_view text) {
-        for (char16_t ch : text) SendMessageW(field, WM_CHAR, ch, 1);
+        for (char16_t ch : text)
+            SendMessageW(field, WM_CHAR, ch, 1);
     };
     auto entered = [](int32_t column, int32_t row) {
         WCHAR text[kCellTextCapacity] = {};
@@ -633,7 +652,8 @@ TEST_F(DataWindowTest, SmallWindowsAndOddFontsGiveNoNegativeSizes)
             GetVisibleColumnCount(DataWin.leftPane, columns);
             EXPECT_GE(rows, 1);
             EXPECT_GE(columns, 1);
-            for (HWND child : {DataWin.leftPane, DataWin.hScrollBar, DataWin.vScrollBar, DataWin.splitterBox}) {
+            for (HWND child :
+                 {DataWin.leftPane, DataWin.hScrollBar, DataWin.vScrollBar, DataWin.splitterBox}) {
                 const std::vector<LONG> box = Box(child);
                 EXPECT_GE(box[2], 0) << points << " pt at " << size.cx << " x " << size.cy;
                 EXPECT_GE(box[3], 0) << points << " pt at " << size.cx << " x " << size.cy;
