@@ -77,6 +77,8 @@ constexpr uint32_t kCommandSortDescending = 2044;
 constexpr uint32_t kCommandSaveToWord = 2046;
 
 constexpr int32_t kHelpTopicDataWindow = 214;
+// The cell-name box at the left of the entry bar, for its double click.
+constexpr int32_t kNameBoxWidth = 110;
 constexpr int32_t kDataWindowPopupKind = 3;
 constexpr int32_t kUndoCodeEditLeft = -1;
 constexpr int32_t kUndoCodeEditRight = 1;
@@ -149,6 +151,22 @@ HWND CreateChild(const WCHAR* className, DWORD style, DWORD exStyle, int32_t id,
     return CreateWindowExW(exStyle, className, u"", style, 0, 0, 0, 0, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(),
                            nullptr);
+}
+
+// The panes lie above the entry bar and leave its strip unpainted, so that
+// the bar shows through them. Here every window keeps a picture of its own
+// and an unpainted strip would cover the bar: the pane's shape leaves the
+// strip out instead.
+void ShapePaneBelowBar(HWND pane, int32_t width, int32_t height, int32_t barHeight)
+{
+    if (pane == nullptr) return;
+    if (barHeight <= 0) {
+        SetWindowRgn(pane, nullptr, TRUE);
+        return;
+    }
+    const int32_t w = width < 0 ? 0 : width;
+    const int32_t h = height < barHeight ? barHeight : height;
+    SetWindowRgn(pane, CreateRectRgn(0, barHeight, w, h), TRUE);
 }
 
 void MoveChild(HWND window, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -292,8 +310,10 @@ LRESULT OnEditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void OnCommand(HWND window, WPARAM wParam)
+void OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
+    // The entry field is this window's child: its notices go on to the bar.
+    if (lParam != 0 && HandleEntryFieldCommand(wParam, lParam)) return;
     switch (LOWORD(wParam)) {
     case kCommandUndo: SendMessageW(window, WM_UNDO, 0, 0); break;
     case kCommandCut: SendMessageW(window, WM_CUT, 0, 0); break;
@@ -341,8 +361,9 @@ void RunDataCommand(HWND window, uint32_t command)
     case kCommandPasteText: PasteCells(pane, true); break;
     case kCommandTranspose:
         EndCellEditing();
-        TransposeCells(window);
-        if (IsWorksheetUndoJournalFilled()) {
+        // The steps before a transposition cannot be undone after it; one
+        // that did nothing keeps them.
+        if (TransposeCells(window) && IsWorksheetUndoJournalFilled()) {
             const int32_t none[6] = {};
             UndoJournal().RecordUndoStep(kUndoReset, none);
         }
@@ -514,6 +535,28 @@ void OnGridPaint(HWND pane)
         GetWindowTextW(DataWin.entryEdit, text, kCellTextCapacity);
         ShowEntryTextInCell(pane, WideView(text));
     }
+}
+
+// What every click on a pane does first, before the mouse module's work:
+// a value typed in the entry bar is stored, the pane becomes the active one
+// with the focus, and the command states and the format display follow.
+// Over the entry bar's strip nothing more happens, except that a double
+// click on the cell's name opens Go to cell.
+void OnGridClick(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (DataWin.entryEditing && IsAlive(DataWin.entryEdit))
+        SendMessageW(DataWin.entryEdit, WM_APP + 2, kEntryCommitRequest, 0);
+    DataWin.leftPaneActive = IsLeftPane(pane);
+    SetFocus(pane);
+    ApplyStates();
+    UpdateFormatToolbarForCell(pane);
+    const int32_t x = GET_X_LPARAM(lParam);
+    const int32_t y = GET_Y_LPARAM(lParam);
+    if (y < GetEntryBarHeight()) {
+        if (message == WM_LBUTTONDBLCLK && x < kNameBoxWidth) GoToCellCommand(pane);
+        return;
+    }
+    HandleGridMouse(pane, message, wParam, lParam);
 }
 
 void OnGridEditorChanged(HWND editor)
@@ -718,8 +761,10 @@ void LayoutDataWindow(HWND dataWindow)
         MoveChild(DataWin.splitterBox, availW - 5, gridBottom + 1, 5, cyH - 1);
     }
     MovePane(DataWin.leftPane, 0, 0, availW, gridBottom + 1);
-    MovePane(DataWin.rightPane, availW + 4, 0, (rc.right - cxV + 1) - DocumentSplitPosition - 4,
-             rc.bottom + 1);
+    ShapePaneBelowBar(DataWin.leftPane, availW, gridBottom + 1, T);
+    const int32_t rightWidth = (rc.right - cxV + 1) - DocumentSplitPosition - 4;
+    MovePane(DataWin.rightPane, availW + 4, 0, rightWidth, rc.bottom + 1);
+    ShapePaneBelowBar(DataWin.rightPane, rightWidth, rc.bottom + 1, T);
     PlaceEntryBar();
     UpdateHeaderHighlights();
 }
@@ -811,7 +856,7 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CHAR:
         if (HandleGridKey(window, message, wParam, lParam)) return 0;
         return DefMDIChildProcW(window, message, wParam, lParam);
-    case WM_COMMAND: OnCommand(window, wParam); return 0;
+    case WM_COMMAND: OnCommand(window, wParam, lParam); return 0;
     case WM_UNDO:
     case WM_CUT:
     case WM_COPY:
@@ -834,11 +879,7 @@ LRESULT CALLBACK GridWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_CONTEXTMENU: ShowGridContextMenu(pane, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        // A value typed in the entry bar is stored before the click acts.
-        CommitEntryBarBeforeClick();
-        HandleGridMouse(pane, message, wParam, lParam);
-        return 0;
+    case WM_LBUTTONDBLCLK: OnGridClick(pane, message, wParam, lParam); return 0;
     case WM_LBUTTONUP:
     case WM_MOUSEMOVE:
     case WM_TIMER: HandleGridMouse(pane, message, wParam, lParam); return 0;

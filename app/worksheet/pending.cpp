@@ -53,7 +53,11 @@ void ResetSortOrder() {}
 void FillColumnCommand(HWND) { CommandNotThereYet(1816); }
 void ResetFillColumnChoices() {}
 void RunColumnFormatCommand(HWND) { CommandNotThereYet(1818); }
-void TransposeCells(HWND) { CommandNotThereYet(1881); }
+bool TransposeCells(HWND)
+{
+    CommandNotThereYet(1881);
+    return false;
+}
 void SummaryStatisticsCommand() { CommandNotThereYet(1886); }
 void FillSelection(int32_t kind) { CommandNotThereYet(static_cast<uint32_t>(1920 + kind)); }
 void SetExclusionMark(HWND, bool exclude) { CommandNotThereYet(exclude ? 1925 : 1926); }

@@ -53,7 +53,8 @@ void ResetSortOrder();
 void FillColumnCommand(HWND pane);
 void ResetFillColumnChoices();
 void RunColumnFormatCommand(HWND pane);
-void TransposeCells(HWND window);
+// True when it changed the sheet (the undo journal is then reset).
+bool TransposeCells(HWND window);
 void SummaryStatisticsCommand();
 void FillSelection(int32_t kind);
 void SetExclusionMark(HWND pane, bool exclude);

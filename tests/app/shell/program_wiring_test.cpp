@@ -36,6 +36,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
@@ -252,6 +253,23 @@ TEST_F(BaseConnections, ExpressionErrorsReadTheCompilersLastError)
     FormatExpressionError(WideView(u"1+2"), marked, description);
     EXPECT_EQ(std::u16string(marked.view()), u"1+ << 2");
     EXPECT_EQ(std::u16string(description.view()), Text(25160));
+}
+
+// The "too many columns / rows" messages name the used extent as counts.
+TEST_F(BaseConnections, TheUsedExtentComesFromTheWorksheetAsCounts)
+{
+    ASSERT_NE(GetMessageSources().UsedWorksheetExtent, nullptr);
+    const int32_t keptRow = LastUsedRow;
+    const int32_t keptColumn = LastUsedColumn;
+    LastUsedRow = 70000;
+    LastUsedColumn = 299;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    GetMessageSources().UsedWorksheetExtent(columns, rows);
+    EXPECT_EQ(columns, 300);
+    EXPECT_EQ(rows, 70001);
+    LastUsedRow = keptRow;
+    LastUsedColumn = keptColumn;
 }
 
 LONG g_exStyle = 0;

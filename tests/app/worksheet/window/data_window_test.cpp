@@ -11,9 +11,11 @@
 #include "app/base/edit_messages.h"
 #include "app/base/fonts.h"
 #include "app/base/window_kinds.h"
+#include "app/document/document_windows.h"
 #include "app/document/undo_journal.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/shell_fixture.h"
+#include "common/window_picture.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
@@ -139,14 +141,45 @@ TEST_F(DataWindowTest, TheWindowMenuCommandAndTheWorksheetsHookOpenIt)
     EXPECT_EQ(MdiChildren(), 1);
 }
 
+// A new or opened document: the title from its name, the view back at A1,
+// the split as the document has it; a new name retitles the window.
+TEST_F(DataWindowTest, DocumentEventsRetitleResetAndResplitTheWindow)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    SetDocumentFileName(WideView(u"/home/user/weights.qv1"));
+    SendMessageW(window, kFileNameChangedMessage, 0, 0);
+    WCHAR title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_EQ(std::u16string(title), u"weights");
+
+    RestoreGridView(30, 4, 2, 2, 0, 4);
+    DocumentSplitOn = true;
+    DocumentSplitPosition = 150;
+    BroadcastToMdiChildren(kMessageDocumentOpened, 0);
+    EXPECT_EQ(CurrentColumn(), 0);
+    EXPECT_EQ(CurrentRow(), 1);
+    EXPECT_NE(DataWin.rightPane, nullptr) << "the document's split is shown";
+    DocumentSplitOn = false;
+    BroadcastToMdiChildren(kMessageDocumentOpened, 0);
+    EXPECT_EQ(DataWin.rightPane, nullptr);
+
+    // Transposing did nothing (its routine is not built): the journal keeps
+    // its steps.
+    SetCellNumber(0, 1, 5.0, -1);
+    const int32_t values[6] = {1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(UndoJournal().RecordUndoStep(-1, values));
+    AnswerBox(IDOK);
+    SendMessageW(window, kDataCommandMessage, 1881, 0);
+    EXPECT_EQ(SendMessageW(window, kCanUndoMessage, 0, 0), 1);
+}
+
 TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
 {
     HWND window = Open();
     ASSERT_NE(window, nullptr);
     const int cxV = GetSystemMetrics(SM_CXVSCROLL);
     const int cyH = GetSystemMetrics(SM_CYHSCROLL);
-    // The row scroll bar starts below the entry bar.
-    const int T = GetEntryBarHeight();
     struct Case {
         int w;
         int h;
@@ -162,7 +195,9 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
         const int gridBottom = c.h - c.barRow;
         const int availW = c.w + 1 - cxV;
         const std::string at = std::to_string(c.w) + " x " + std::to_string(c.h);
-        EXPECT_EQ(Box(DataWin.vScrollBar), (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
+        const int T = GetEntryBarHeight();
+        EXPECT_EQ(Box(DataWin.vScrollBar),
+                  (std::vector<LONG>{c.w - cxV + 1, T, cxV, std::max(gridBottom + 2 - T, 0)}))
             << at;
         EXPECT_EQ(Box(DataWin.sizeBox), (std::vector<LONG>{c.w - cxV + 1, gridBottom, cxV, c.barRow})) << at;
         EXPECT_EQ(Box(DataWin.hScrollBar),
@@ -194,7 +229,7 @@ TEST_F(DataWindowTest, ChildrenGoWhereTheLayoutPutsThemForEveryClientSize)
     DocumentSplitPosition = 150;
     LayoutDataWindow(window);
     EXPECT_EQ(Box(DataWin.hScrollBar), (std::vector<LONG>{0, 300 - cyH + 1, 150, cyH}));
-    EXPECT_EQ(Box(DataWin.splitterBox), (std::vector<LONG>{150, T, 5, 300}));
+    EXPECT_EQ(Box(DataWin.splitterBox), (std::vector<LONG>{150, GetEntryBarHeight(), 5, 300}));
     EXPECT_EQ(Box(DataWin.leftPane), (std::vector<LONG>{0, 0, 150, 300 - cyH + 1}));
     EXPECT_EQ(Box(right), (std::vector<LONG>{154, 0, 400 - cxV + 1 - 150 - 4, 301}));
     // A split position beyond the window lays it out unsplit.
@@ -532,6 +567,46 @@ TEST_F(DataWindowTest, ClipboardMessagesGoToTheFieldBeingTypedIn)
     DestroyWindow(edit);
 }
 
+// With the real entry bar: typed text, then a click on the grid stores it
+// first; the pasted text goes into the field and Enter stores "abxy".
+TEST_F(DataWindowTest, APaneClickAndEnterStoreWhatTheEntryBarHolds)
+{
+    DataWindowSettings.showEntryBar = true;
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    HWND field = DataWin.entryEdit;
+    ASSERT_NE(field, nullptr);
+    auto type = [field](std::u16string_view text) {
+        for (char16_t ch : text) SendMessageW(field, WM_CHAR, ch, 1);
+    };
+    auto entered = [](int32_t column, int32_t row) {
+        WCHAR text[kCellTextCapacity] = {};
+        uint16_t attributes = 0;
+        GetCellText(column, row, WideSpan(text), attributes);
+        return std::u16string(text);
+    };
+    SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    type(u"7.25");
+    EXPECT_TRUE(DataWin.entryEditing);
+    const int below = GetEntryBarHeight() + 40;
+    SendMessageW(DataWin.leftPane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, below));
+    EXPECT_FALSE(DataWin.entryEditing);
+    EXPECT_EQ(entered(0, 1), u"7.25");
+    EXPECT_TRUE(DataWin.leftPaneActive);
+
+    SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    SendMessageW(field, WM_CLEAR, 0, 0);
+    type(u"ab");
+    PutClipboardText(window, u"xy");
+    SendMessageW(MainWindow, WM_COMMAND, 1806, 0); // Edit > Paste from the frame
+    SendMessageW(window, WM_PASTE, 0, 0);
+    SendMessageW(field, WM_CHAR, VK_RETURN, 1);
+    EXPECT_EQ(entered(0, 1), u"abxyxy") << "both pastes went into the typed text";
+    EXPECT_EQ(entered(0, 2), u"");
+    EXPECT_EQ(LastUsedColumn, 0);
+}
+
 TEST_F(DataWindowTest, SmallWindowsAndOddFontsGiveNoNegativeSizes)
 {
     HWND window = Open();
@@ -565,6 +640,27 @@ TEST_F(DataWindowTest, SmallWindowsAndOddFontsGiveNoNegativeSizes)
     int32_t rows = 0;
     GetVisibleRowCount(rows);
     EXPECT_GE(rows, 1);
+}
+
+// Reviewed by eye: the data window in the frame's client, unsplit, the
+// cell-entry bar along its top with the cell's name and the field, one row
+// scroll bar at the right, the column scroll bar with the splitter box at
+// its right end, and the size box.
+TEST_F(DataWindowTest, TheUnsplitWindowWithTheEntryBarsPicture)
+{
+    DataWindowSettings.x = 0;
+    DataWindowSettings.y = 0;
+    DataWindowSettings.width = 420;
+    DataWindowSettings.height = 260;
+    DataWindowSettings.showEntryBar = true;
+    DocumentSplitOn = false;
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(DataWin.entryBar, nullptr);
+    EXPECT_EQ(DataWin.rightPane, nullptr);
+    UpdateWindow(window);
+    QvHostRunPending();
+    qvtest::ExpectWindowMatchesReference(window, QV_TEST_DATA_DIR "/data_window_unsplit.png");
 }
 
 TEST_F(DataWindowTest, AWindowThatCannotBeMadeIsError3AndLeavesNothing)
