@@ -691,9 +691,8 @@ HWND ShowDataWindow(WideView documentPath, bool resetView)
     if (RightToLeft()) exStyle |= WS_EX_RTLREADING;
     HWND window = WorksheetMdiClient == nullptr
                       ? nullptr
-                      : CreateWindowExW(exStyle, kDataWindowClass, u"",
-                                        DataWindowSettings.maximized ? WS_MAXIMIZE : 0, x, y, width,
-                                        height, WorksheetMdiClient, nullptr, ProgramInstance(), nullptr);
+                      : CreateWindowExW(exStyle, kDataWindowClass, u"", 0, x, y, width, height,
+                                        WorksheetMdiClient, nullptr, ProgramInstance(), nullptr);
     if (window == nullptr) {
         ShowErrorMessage(FrameOwner(), 3);
         return nullptr;
@@ -702,7 +701,9 @@ HWND ShowDataWindow(WideView documentPath, bool resetView)
     SetDataWindowTitle(window);
     CreateDataWindowChildren(window);
     UpdateGridScrollBars();
-    ShowWindow(window, DataWindowSettings.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    // A window stored maximised was fitted at the client's margin; the MDI
+    // client gives it its style, so it opens like any document window.
+    ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetFocus(window);
     return window;

@@ -109,9 +109,15 @@ TEST_F(DataWindowTest, OpensAsTheOnlyMdiChildAndASecondShowBringsItBack)
     // current again.
     RestoreGridView(40, 3, 2, 1, 0, 3);
     ShowWindow(window, SW_MINIMIZE);
+    HWND other = CreateWindowExW(WS_EX_MDICHILD, u"STATIC", u"other", WS_VISIBLE, 0, 0, 100, 80,
+                                 MdiClientWindow, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(GetWindow(MdiClientWindow, GW_CHILD), window);
     SetFocus(MainWindow);
     EXPECT_EQ(ShowDataWindow(WideView(u""), false), window);
     QvHostRunPending();
+    EXPECT_EQ(GetWindow(MdiClientWindow, GW_CHILD), window) << "brought to the top";
+    DestroyWindow(other);
     EXPECT_FALSE(IsIconic(window));
     EXPECT_EQ(GetFocus(), window);
     EXPECT_EQ(CurrentRow(), 43) << "without reset the view stays";
