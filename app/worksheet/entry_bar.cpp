@@ -158,11 +158,10 @@ void PreviewFieldText()
 }
 
 // Typing begins: the in-cell editor closes, only one of the two is edited.
-void BeginTyping(HWND field)
+void BeginTyping()
 {
     DataWin.entryEditing = true;
     if (DataWin.cellEditor) DestroyWindow(DataWin.cellEditor);
-    (void)field;
 }
 
 // Stores the value, then passes the key on so the current cell moves as
@@ -206,7 +205,7 @@ LRESULT EditKeyDown(HWND field, WPARAM key, LPARAM lParam)
 LRESULT EditChar(HWND field, WPARAM ch, LPARAM lParam)
 {
     if (ch == VK_TAB || ch == VK_RETURN) return CommitAndPass(field, WM_CHAR, ch, lParam);
-    if (!DataWin.entryEditing) BeginTyping(field);
+    if (!DataWin.entryEditing) BeginTyping();
     if (ch == VK_BACK) InsertTextAtCaret(field, VK_BACK);
     return AfterTyping(field, Standard(field, WM_CHAR, ch, lParam));
 }
@@ -231,10 +230,9 @@ void CreateEntryBar(HWND dataWindow)
 {
     if (!DataWindowSettings.showEntryBar || !dataWindow || DataWin.entryBar) return;
     if (!RegisterEntryBarClass()) return;
-    DataWin.entryBar = CreateWindowExW(ReadingStyle(), kEntryBarClass, u"",
-                                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, dataWindow,
-                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBarId)),
-                                          nullptr, nullptr);
+    DataWin.entryBar = CreateWindowExW(ReadingStyle(), kEntryBarClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                       0, 0, 0, 0, dataWindow,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBarId)), nullptr, nullptr);
     PlaceEntryBar();
 }
 
@@ -361,7 +359,7 @@ LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM l
                         : DefWindowProcW(field, message, wParam, lParam);
     }
     case WM_LBUTTONDOWN:
-        BeginTyping(field);
+        BeginTyping();
         InsertTextAtCaret(field, 0);
         ApplyCommandStates();
         IdleStatusText();
@@ -375,7 +373,7 @@ LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM l
     case WM_CLEAR:
     case WM_UNDO:
         // The Edit menu's commands change the field's text: that is typing.
-        if (!DataWin.entryEditing) BeginTyping(field);
+        if (!DataWin.entryEditing) BeginTyping();
         return Standard(field, message, wParam, lParam);
     case WM_KEYDOWN: return EditKeyDown(field, wParam, lParam);
     case WM_CHAR: return EditChar(field, wParam, lParam);
