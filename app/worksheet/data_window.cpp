@@ -324,8 +324,10 @@ LRESULT OnEditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void OnCommand(HWND window, WPARAM wParam)
+void OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
+    // The entry field is this window's child: its notices go on to the bar.
+    if (lParam != 0 && HandleEntryFieldCommand(wParam, lParam)) return;
     switch (LOWORD(wParam)) {
     case kCommandUndo: SendMessageW(window, WM_UNDO, 0, 0); break;
     case kCommandCut: SendMessageW(window, WM_CUT, 0, 0); break;
@@ -557,7 +559,8 @@ void OnGridPaint(HWND pane)
 // click on the cell's name opens Go to cell.
 void OnGridClick(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CommitEntryBarBeforeClick();
+    if (DataWin.entryEditing && IsAlive(DataWin.entryEdit))
+        SendMessageW(DataWin.entryEdit, kDataCommandMessage, kEntryCommitRequest, 0);
     DataWin.leftPaneActive = IsLeftPane(pane);
     SetFocus(pane);
     ApplyStates();
@@ -883,7 +886,7 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CHAR:
         if (HandleGridKey(window, message, wParam, lParam)) return 0;
         return DefMDIChildProcW(window, message, wParam, lParam);
-    case WM_COMMAND: OnCommand(window, wParam); return 0;
+    case WM_COMMAND: OnCommand(window, wParam, lParam); return 0;
     case WM_UNDO:
     case WM_CUT:
     case WM_COPY:

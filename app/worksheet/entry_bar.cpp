@@ -158,11 +158,10 @@ void PreviewFieldText()
 }
 
 // Typing begins: the in-cell editor closes, only one of the two is edited.
-void BeginTyping(HWND field)
+void BeginTyping()
 {
     DataWin.entryEditing = true;
     if (DataWin.cellEditor) DestroyWindow(DataWin.cellEditor);
-    (void)field;
 }
 
 // Stores the value, then passes the key on so the current cell moves as
@@ -179,21 +178,6 @@ LRESULT AfterTyping(HWND field, LRESULT result)
 {
     if (IsWindow(field)) InsertTextAtCaret(field, 0);
     ApplyCommandStates();
-    return result;
-}
-
-// The standard procedure's handling of a message that may change the text;
-// a change is shown in the current cell (the field's change notice goes to
-// the data window, its parent now, not to the bar).
-LRESULT ChangingText(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    WCHAR before[kTextCapacity] = {};
-    ReadFieldText(field, WideSpan(before));
-    const LRESULT result = Standard(field, message, wParam, lParam);
-    if (!IsWindow(field)) return result;
-    WCHAR after[kTextCapacity] = {};
-    ReadFieldText(field, WideSpan(after));
-    if (!StringsEqual(WideView(before), WideView(after))) PreviewFieldText();
     return result;
 }
 
@@ -214,16 +198,16 @@ LRESULT EditKeyDown(HWND field, WPARAM key, LPARAM lParam)
         return Standard(field, WM_KEYDOWN, key, lParam);
     case VK_UP:
     case VK_DOWN: return CommitAndPass(field, WM_KEYDOWN, key, lParam);
-    default: return AfterTyping(field, ChangingText(field, WM_KEYDOWN, key, lParam));
+    default: return AfterTyping(field, Standard(field, WM_KEYDOWN, key, lParam));
     }
 }
 
 LRESULT EditChar(HWND field, WPARAM ch, LPARAM lParam)
 {
     if (ch == VK_TAB || ch == VK_RETURN) return CommitAndPass(field, WM_CHAR, ch, lParam);
-    if (!DataWin.entryEditing) BeginTyping(field);
+    if (!DataWin.entryEditing) BeginTyping();
     if (ch == VK_BACK) InsertTextAtCaret(field, VK_BACK);
-    return AfterTyping(field, ChangingText(field, WM_CHAR, ch, lParam));
+    return AfterTyping(field, Standard(field, WM_CHAR, ch, lParam));
 }
 
 } // namespace
@@ -246,10 +230,9 @@ void CreateEntryBar(HWND dataWindow)
 {
     if (!DataWindowSettings.showEntryBar || !dataWindow || DataWin.entryBar) return;
     if (!RegisterEntryBarClass()) return;
-    DataWin.entryBar = CreateWindowExW(ReadingStyle(), kEntryBarClass, u"",
-                                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, dataWindow,
-                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBarId)),
-                                          nullptr, nullptr);
+    DataWin.entryBar = CreateWindowExW(ReadingStyle(), kEntryBarClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                       0, 0, 0, 0, dataWindow,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBarId)), nullptr, nullptr);
     PlaceEntryBar();
 }
 
@@ -309,12 +292,6 @@ void CommitEntryBar()
     SetCursorKind(0);
 }
 
-void CommitEntryBarBeforeClick()
-{
-    if (DataWin.entryEditing && DataWin.entryEdit && IsWindow(DataWin.entryEdit))
-        SendMessageW(DataWin.entryEdit, kDataCommandMessage, kEntryCommitRequest, 0);
-}
-
 bool ApplyEntryBarOption()
 {
     HWND dataWindow = DataWin.dataWindow;
@@ -329,6 +306,15 @@ bool ApplyEntryBarOption()
     return true;
 }
 
+bool HandleEntryFieldCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) != kEntryEditId || DataWin.entryEdit == nullptr ||
+        reinterpret_cast<HWND>(lParam) != DataWin.entryEdit)
+        return false;
+    if (HIWORD(wParam) == EN_CHANGE) PreviewFieldText();
+    return true;
+}
+
 LRESULT CALLBACK EntryBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -339,6 +325,9 @@ LRESULT CALLBACK EntryBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CTLCOLORSTATIC:
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kEntryEditId && HIWORD(wParam) == EN_CHANGE) PreviewFieldText();
+        return 0;
     case WM_PAINT: PaintBar(bar); return 0;
     default: return DefWindowProcW(bar, message, wParam, lParam);
     }
@@ -370,7 +359,7 @@ LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM l
                         : DefWindowProcW(field, message, wParam, lParam);
     }
     case WM_LBUTTONDOWN:
-        BeginTyping(field);
+        BeginTyping();
         InsertTextAtCaret(field, 0);
         ApplyCommandStates();
         IdleStatusText();
@@ -384,8 +373,8 @@ LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM l
     case WM_CLEAR:
     case WM_UNDO:
         // The Edit menu's commands change the field's text: that is typing.
-        if (!DataWin.entryEditing) BeginTyping(field);
-        return ChangingText(field, message, wParam, lParam);
+        if (!DataWin.entryEditing) BeginTyping();
+        return Standard(field, message, wParam, lParam);
     case WM_KEYDOWN: return EditKeyDown(field, wParam, lParam);
     case WM_CHAR: return EditChar(field, wParam, lParam);
     default: return Standard(field, message, wParam, lParam);

@@ -8,8 +8,8 @@
 // The bar lies below the grid panes, which leave its strip unpainted. The
 // edit field is made in the bar and then given the data window as parent,
 // so that it lies above the panes and gets its own mouse input and the
-// focus. Its change notices therefore go to the data window; the field's
-// own procedure shows each typed change in the current cell instead.
+// focus; its notices therefore reach the data window, which passes those of
+// the field on to the bar (HandleEntryFieldCommand).
 #pragma once
 
 #include <cstdint>
@@ -35,12 +35,12 @@ void SetEntryBarText(WideView text);
 // Stores the field's text in the current cell when it differs from the
 // cell's text, then ends typing and gives the data window the focus.
 void CommitEntryBar();
-// A grid pane was clicked: a value being typed in the field is stored
-// first (the pane sends the field the commit request).
-void CommitEntryBarBeforeClick();
 // The option changed: makes or destroys the bar (committing first); true
 // when the bar came or went.
 bool ApplyEntryBarOption();
+// A WM_COMMAND the data window heard from the field: true when it was the
+// field's (its text change is shown in the current cell as a preview).
+bool HandleEntryFieldCommand(WPARAM wParam, LPARAM lParam);
 
 LRESULT CALLBACK EntryBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EntryEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
