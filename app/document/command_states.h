@@ -5,28 +5,20 @@
 #pragma once
 
 #include "app/base/edit_messages.h"
+#include "app/base/window_kinds.h"
 #include "platform/types.h"
 
 #include <cstdint>
 
 // The messages a document window answers for the command states (the
 // edit questions are those of app/base/edit_messages.h).
-constexpr UINT kWindowKindMessage = 32788; // its kind
 constexpr UINT kIsEditableMessage = 32809;
 constexpr UINT kHasTextFormatMessage = 32826;
 constexpr UINT kRefusesRecoveryCopyMessage = 32848;
 // Asked of the frame: the recent-commands list has an entry.
 constexpr UINT kHasRecentCommandMessage = 32852;
 
-// The kinds the windows answer to kWindowKindMessage.
-constexpr int32_t kNoWindowKind = 0;
-constexpr int32_t kEntryBarKind = 2;
-constexpr int32_t kDataWindowKind = 3;
-constexpr int32_t kGraphWindowKind = 4;
-constexpr int32_t kResultsWindowKind = 7;
-constexpr int32_t kRichTextWindowKind = 9;
-constexpr int32_t kCalculatorWindowKind = 10;
-constexpr int32_t kScriptWindowKind = 15;
+// The window kinds are those of app/base/window_kinds.h.
 // Not a window: asks for the Repeat button alone.
 constexpr int32_t kRepeatCommandRefresh = 999;
 

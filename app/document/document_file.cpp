@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/base/date_time.h"
+#include "app/base/fonts.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/program_version.h"
@@ -14,6 +15,7 @@
 #include "app/formula/old_references.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/worksheet_store_nodes.h"
 #include "support/compound_storage.h"
@@ -98,6 +100,29 @@ enum : uint16_t {
     kTagEnd = 999,
 };
 
+// --- The data window's records ---------------------------------------------
+enum DataWindowTag : uint16_t {
+    kTagWindowLeft = 352,
+    kTagWindowTop = 353,
+    kTagWindowWidth = 354,
+    kTagWindowHeight = 355,
+    kTagWindowMaximized = 357,
+    kTagWorksheetFont = 358,
+    kTagRowHeight = 520,
+    kTagDisplayOption = 521,
+};
+// A row height read back above this is damage, not a font.
+constexpr uint32_t kLargestRowHeight = 1000;
+// --- end of the data window's records --------------------------------------
+
+// --- The split view's records ----------------------------------------------
+// The data window's split: its position (i16) and whether it is on.
+enum SplitViewTag : uint16_t {
+    kTagSplitPosition = 356,
+    kTagSplitOn = 359,
+};
+// --- end of the split view's records ---------------------------------------
+
 constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagOldCell, DocumentRecordUse::OldOnly, 7},
     {kTagDefaultWidth, DocumentRecordUse::Written, 2},
@@ -135,6 +160,18 @@ constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagNumberCell, DocumentRecordUse::OldOnly, 18},
     {kTagTextCell, DocumentRecordUse::OldOnly, 6},
     {kTagEnd, DocumentRecordUse::Written, 0},
+    // The data window's records.
+    {kTagWindowLeft, DocumentRecordUse::Written, 2},
+    {kTagWindowTop, DocumentRecordUse::Written, 2},
+    {kTagWindowWidth, DocumentRecordUse::Written, 2},
+    {kTagWindowHeight, DocumentRecordUse::Written, 2},
+    {kTagWindowMaximized, DocumentRecordUse::Written, 1},
+    {kTagWorksheetFont, DocumentRecordUse::Written, kStoredFontSize},
+    {kTagRowHeight, DocumentRecordUse::Written, 4},
+    {kTagDisplayOption, DocumentRecordUse::Written, 1},
+    // The split view's records.
+    {kTagSplitPosition, DocumentRecordUse::Written, 2},
+    {kTagSplitOn, DocumentRecordUse::Written, 1},
 };
 
 WCHAR g_ownName[kPathCapacity + 1] = {};
@@ -196,6 +233,41 @@ struct RecordWriter {
         return Record(tag, units.data(), units.size() * sizeof(WCHAR));
     }
 };
+
+// --- The data window's records ---------------------------------------------
+// The screen's scale in percent of 96 dots per inch; row heights are kept
+// at 100 % so that a document opened on another screen keeps its rows.
+int32_t ScreenScale()
+{
+    HDC screen = GetDC(nullptr);
+    const int32_t dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? MulDiv(dpi, 100, 96) : 100;
+}
+
+// The window's placement and the worksheet font (352 to 358).
+void WriteDataWindowPlacement(RecordWriter& out)
+{
+    out.Scalar<int16_t>(kTagWindowLeft, DataWindowSettings.x);
+    out.Scalar<int16_t>(kTagWindowTop, DataWindowSettings.y);
+    out.Scalar<int16_t>(kTagWindowWidth, DataWindowSettings.width);
+    out.Scalar<int16_t>(kTagWindowHeight, DataWindowSettings.height);
+    out.Scalar<uint8_t>(kTagWindowMaximized, DataWindowSettings.maximized ? 1 : 0);
+    StoredFont stored{};
+    LogFontToStoredFont(DataWindowSettings.font, stored);
+    uint8_t bytes[kStoredFontSize];
+    WriteStoredFont(stored, bytes);
+    out.Record(kTagWorksheetFont, bytes, kStoredFontSize);
+}
+
+// The row height at 100 % and the display option (520, 521).
+void WriteWorksheetViewRecords(RecordWriter& out)
+{
+    const int32_t height = DataWin.metrics.rowHeight > 0 ? DataWin.metrics.rowHeight : 0;
+    out.Scalar<uint32_t>(kTagRowHeight, static_cast<uint32_t>(MulDiv(height, 100, ScreenScale())));
+    out.Scalar<uint8_t>(kTagDisplayOption, DataWindowSettings.displayOption);
+}
+// --- end of the data window's records --------------------------------------
 
 double LocalDaySerial()
 {
@@ -488,6 +560,35 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
     case kTagOldName: GetAnsiText(d, 0, g_nameField); return true;
     case kTagRestartWindow: RestoredDataWindowFlag = d[0] != 0; return true;
     case kTagRestartModified: RestoredModifiedFlag = d[0] != 0; return true;
+    // The data window's records.
+    case kTagWindowLeft: DataWindowSettings.x = Get<int16_t>(d, 0); return true;
+    case kTagWindowTop: DataWindowSettings.y = Get<int16_t>(d, 0); return true;
+    case kTagWindowWidth: DataWindowSettings.width = Get<int16_t>(d, 0); return true;
+    case kTagWindowHeight: DataWindowSettings.height = Get<int16_t>(d, 0); return true;
+    case kTagWindowMaximized: DataWindowSettings.maximized = d[0] != 0; return true;
+    case kTagWorksheetFont: {
+        uint8_t bytes[kStoredFontSize];
+        std::memcpy(bytes, d.data(), kStoredFontSize);
+        StoredFont stored{};
+        ReadStoredFont(bytes, stored);
+        // The height stays that of this screen's font.
+        const LONG height = DataWindowSettings.font.lfHeight;
+        StoredFontToLogFont(stored, DataWindowSettings.font);
+        DataWindowSettings.font.lfHeight = height;
+        return true;
+    }
+    case kTagRowHeight: {
+        const uint32_t at100 = Get<uint32_t>(d, 0);
+        if (at100 <= kLargestRowHeight)
+            DataWin.metrics.rowHeight = MulDiv(static_cast<int32_t>(at100), ScreenScale(), 100);
+        return true;
+    }
+    case kTagDisplayOption: DataWindowSettings.displayOption = d[0]; return true;
+    // The split view's records. The position is taken as stored: the
+    // data window checks it against its own width when it shows the
+    // document.
+    case kTagSplitPosition: DocumentSplitPosition = Get<int16_t>(d, 0); return true;
+    case kTagSplitOn: DocumentSplitOn = d[0] != 0; return true;
     default: return true;
     }
 }
@@ -627,6 +728,10 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
         out.Scalar<uint8_t>(kTagRestartWindow, DocumentDataWindowOpen ? 1 : 0);
         out.Scalar<uint8_t>(kTagRestartModified, IsDataModified() ? 1 : 0);
     }
+    WriteDataWindowPlacement(out);
+    WriteWorksheetViewRecords(out);
+    out.Scalar<int16_t>(kTagSplitPosition, DocumentSplitPosition);
+    out.Scalar<uint8_t>(kTagSplitOn, DocumentSplitOn ? 1 : 0);
     out.Scalar<uint16_t>(kTagDecimalSeparator, NumberFormat.DecimalSymbol);
     out.Scalar<uint16_t>(kTagListSeparator, NumberFormat.ListSeparator);
     out.Scalar<uint16_t>(kTagListSeparatorAgain, NumberFormat.ListSeparator);

@@ -2,6 +2,7 @@
 
 #include "app/base/pending.h"
 #include "app/base/ui_strings.h"
+#include "app/worksheet/data_window.h"
 #include "lang/resource_ids.h"
 
 namespace {
@@ -17,8 +18,6 @@ void ShowDocumentFileNotAvailable(uint32_t titleId)
 
 constexpr uint32_t kVariablesListTitle = IDS_PENDING_VARIABLES_LIST;
 constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
-
-int32_t g_cursorState[6] = {};
 
 } // namespace
 
@@ -37,11 +36,15 @@ bool GetVariableOrFilterLabel(int32_t, bool fallBack, WideView name, WideSpan la
     return false;
 }
 
+// The data window keeps the cursor and panes itself.
 void SetDataWindowCursorState(const int32_t (&state)[6])
 {
-    for (int i = 0; i < 6; ++i) g_cursorState[i] = state[i];
+    RestoreGridView(state[0], state[1], state[2], state[3], state[4], state[5]);
 }
 void GetDataWindowCursorState(int32_t (&state)[6])
 {
-    for (int i = 0; i < 6; ++i) state[i] = g_cursorState[i];
+    const ViewOrigin& v = DataWin.view;
+    const int32_t fields[6] = {v.firstRow, v.rowOffset, v.left.firstColumn, v.left.columnOffset,
+                               v.right.firstColumn, v.right.columnOffset};
+    for (int i = 0; i < 6; ++i) state[i] = fields[i];
 }

@@ -23,7 +23,6 @@ bool GetVariableOrFilterLabel(int32_t kind, bool fallBack, WideView name, WideSp
 
 // The data window's cursor and panes as an undone edit gives them back (a
 // + b the cursor row, c + d its column in the first pane, e + f in the
-// second). The data window takes them when it lands (RestoreGridView);
-// until then they are only kept here.
+// second): they go to the data window's view (RestoreGridView).
 void SetDataWindowCursorState(const int32_t (&state)[6]);
 void GetDataWindowCursorState(int32_t (&state)[6]);

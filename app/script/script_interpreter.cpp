@@ -21,7 +21,7 @@
 #include "app/script/script_output.h"
 #include "app/script/script_stop.h"
 #include "app/script/script_variables.h"
-#include "app/worksheet/pending.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/worksheet_store.h"
 
 bool ConsoleClosed = false;

@@ -21,6 +21,7 @@
 #include "app/shell/menus.h"
 #include "app/shell/pending.h"
 #include "app/shell/status_text.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
@@ -366,7 +367,7 @@ void Export(const FrameCommandCall& call)
 }
 void Exit(const FrameCommandCall&) { CloseMainWindow(false, true); }
 void Edit(const FrameCommandCall& call) { RouteEditCommand(call.id); }
-void DataWindow(const FrameCommandCall&) { ShowDocumentDataWindow(); }
+void DataWindow(const FrameCommandCall&) { ShowDataWindow(WideView(AppRecord.DocumentPath), false); }
 void Arrange(const FrameCommandCall& call)
 {
     if (MdiClientWindow) SendMessageW(MdiClientWindow, static_cast<UINT>(call.argument), 0, 0);

@@ -22,6 +22,7 @@
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/pending.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "platform/core.h"
 #include "platform/dialog.h"

@@ -96,7 +96,6 @@ bool OpenDocumentByPath(WideView path)
     return false;
 }
 void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
-void ShowDocumentDataWindow() { ShowCommandNotAvailable(ID_WINDOW_DATA_WINDOW); }
 void RunMergeCommand(int32_t mode)
 {
     ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));

@@ -63,7 +63,6 @@ bool OpenDocumentByPath(WideView path);
 // The path OpenDocumentByPath was last asked to open (empty: none yet).
 extern WCHAR PendingOpenedPath[kPathCapacity + 1];
 void OpenRecentFile(int32_t index);
-void ShowDocumentDataWindow();
 void RunMergeCommand(int32_t mode);
 void RunProgramInfoDialog(HWND owner);
 bool RunOptionsDialog(int32_t page, bool& resetRequested);

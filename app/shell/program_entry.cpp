@@ -58,6 +58,7 @@
 #include "app/statsupport/column_store.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/statsupport/work_vectors.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"

@@ -5,6 +5,7 @@
 #include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
+#include "app/document/command_states.h"
 #include "app/document/data_selection.h"
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
@@ -42,7 +43,9 @@
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 
 namespace {
@@ -85,8 +88,11 @@ void ConnectBaseServices()
         number = CompileError.Number;
         position = CompileError.Position;
     };
-    // The worksheet store does not exist yet: its extents stay unknown.
-    sources.UsedWorksheetExtent = nullptr;
+    // The used extent as counts: the highest used index + 1.
+    sources.UsedWorksheetExtent = [](int32_t& columns, int32_t& rows) {
+        columns = LastUsedColumn + 1;
+        rows = LastUsedRow + 1;
+    };
     SetMessageSources(sources);
     ConnectLongOperationDisplay();
 }
@@ -104,6 +110,7 @@ void ConnectWorksheetToDocument()
     // of saved analyses it would show.
     hooks.RebuildNavigator = FreeSavedAnalysisList;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
+    hooks.ShowDataWindow = [] { ShowDataWindow(WideView(AppRecord.DocumentPath), false); };
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
@@ -167,6 +174,42 @@ void ConnectFrameSettings()
     SetSystemInfoServices(FrameSystemInfoServices());
     BindRecoveryPath(WideSpan(AppRecord.RecoveryPath));
 }
+// --- The data window ------------------------------------------------------
+// What the data window takes from the modules above the worksheet: the
+// selection, the command states, the status text, the undo journal, the
+// document's windows and name, the reading order and the notice of a
+// command not built. The spreadsheet colours, high contrast, the shared
+// popup menu and the format toolbar wait for the frame's colours, menus and
+// toolbars; page setup and help say that they are not there yet.
+void ConnectDataWindow()
+{
+    DataWindowServices services{};
+    services.GetSelection = GetSelection;
+    services.SetSelection = SetSelection;
+    services.ClearSelection = ClearSelection;
+    services.ApplyCommandStates = ApplyCommandStates;
+    services.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    services.ShowMenuItemHint = ShowMenuItemHint;
+    services.GetUndoOperation = GetUndoOperation;
+    services.UndoLastStep = UndoLastStep;
+    services.SetLastActiveWindow = SetLastActiveWindow;
+    services.FitChildWindowRect = [](HWND client, bool maximized, int32_t& x, int32_t& y,
+                                     int32_t& width, int32_t& height) {
+        const ChildPlacement fitted = FitChildWindowRect(client, maximized, 0, {x, y, width, height});
+        x = fitted.x;
+        y = fitted.y;
+        width = fitted.width;
+        height = fitted.height;
+    };
+    services.ShowHelpTopic = ShowHelpTopic;
+    services.RunPageSetupDialog = [] { ShowCommandNotAvailable(ID_FILE_PRINT_PREVIEW); };
+    services.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
+    services.RightToLeftUi = [] { return RightToLeftUi != 0; };
+    services.DocumentFileName = GetDocumentFileName;
+    services.ShowCommandNotAvailable = ShowCommandNotAvailable;
+    SetDataWindowServices(services);
+}
+// --- end of the data window ----------------------------------------------
 
 } // namespace
 
@@ -180,4 +223,5 @@ void ConnectProgram()
     ConnectFormulasToStatistics();
     ConnectFormulasToScripts();
     ConnectFrameSettings();
+    ConnectDataWindow();
 }

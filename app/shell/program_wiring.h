@@ -6,8 +6,9 @@
 //   ScriptVariableServices   the script language (app/script)
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
-// the plotted X of FormulaCompilerServices, the worksheet's extents in
-// MessageSources, all but three of WorksheetDocumentHooks, the
+// the plotted X of FormulaCompilerServices, most of
+// WorksheetDocumentHooks, the colours, high contrast, shared popup menu
+// and format toolbar of DataWindowServices, the
 // Bland-Altman sample size of StatisticalTableServices (the calculators),
 // DialogBrush, OpenVariableEditor and NextVariableSuggestion of
 // DialogShellServices, and the SYS codes of SystemInfoServices for the help

@@ -31,6 +31,7 @@
 #include "app/shell/status_text.h"
 #include "app/shell/window_classes.h"
 #include "app/statsupport/work_vectors.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"

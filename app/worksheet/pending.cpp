@@ -1,6 +1,78 @@
 #include "app/worksheet/pending.h"
 
+#include "app/base/pending.h"
+#include "app/worksheet/data_window.h"
+
 void InitDataToolsModule() {}
-void InitDataWindowModule() {}
-void RefreshDataWindow() {}
-void ShowDataWindow(WideView, bool) {}
+
+// --- The data window's handlers that its later modules own ---------------
+
+namespace {
+
+// What a menu command shows while its routine is not built.
+void CommandNotThereYet(uint32_t commandId)
+{
+    const DataWindowServices& services = DataWindowServicesTable();
+    if (services.ShowCommandNotAvailable != nullptr) {
+        services.ShowCommandNotAvailable(commandId);
+    } else {
+        ShowNotAvailableYet(WideView());
+    }
+}
+
+} // namespace
+
+void RefreshGridPanes(int32_t) {}
+void PaintGrid(HWND, HDC, const RECT&) {}
+void UpdateGridScrollBars() {}
+void ScrollGrid(HWND, HDC, int32_t, int32_t, int32_t) {}
+void ToggleCurrentCellFrame(HWND, HDC, bool) {}
+void ShowEntryTextInCell(HWND, WideView) {}
+void UpdateHeaderHighlights() {}
+void ResetHeaderHighlightCaches() {}
+bool HandleGridKey(HWND, UINT, WPARAM, LPARAM) { return false; }
+void HandleGridMouse(HWND, UINT, WPARAM, LPARAM) {}
+void SelectUsedArea(HWND) { CommandNotThereYet(1808); }
+void GoToCell(HWND, int32_t, int32_t, bool) {}
+bool IsCellEditorInCaretMode() { return false; }
+void OpenCellComboBox(HWND) { CommandNotThereYet(1965); }
+void ShowGridContextMenu(HWND, int32_t, int32_t) {}
+bool InsertDeleteCommand(HWND, int32_t command)
+{
+    CommandNotThereYet(static_cast<uint32_t>(command));
+    return false;
+}
+void PrintSpreadsheetCommand(HWND) { CommandNotThereYet(1801); }
+void FindReplaceCommand(HWND, bool replace) { CommandNotThereYet(replace ? 1813 : 1812); }
+bool SortRowsCommand(HWND, int32_t kind)
+{
+    CommandNotThereYet(kind == 0 ? 1815 : kind == 1 ? 2043 : 2044);
+    return false;
+}
+void ResetSortOrder() {}
+void FillColumnCommand(HWND) { CommandNotThereYet(1816); }
+void ResetFillColumnChoices() {}
+void RunColumnFormatCommand(HWND) { CommandNotThereYet(1818); }
+bool TransposeCells(HWND)
+{
+    CommandNotThereYet(1881);
+    return false;
+}
+void SummaryStatisticsCommand() { CommandNotThereYet(1886); }
+void FillSelection(int32_t kind) { CommandNotThereYet(static_cast<uint32_t>(1920 + kind)); }
+void SetExclusionMark(HWND, bool exclude) { CommandNotThereYet(exclude ? 1925 : 1926); }
+void GoToCellCommand(HWND) { CommandNotThereYet(1995); }
+void SaveWorksheetToWord() { CommandNotThereYet(2046); }
+void RecreateGridFont(HWND) {}
+void CopyCells(HWND) { CommandNotThereYet(1805); }
+void PasteCells(HWND, bool textOnly) { CommandNotThereYet(textOnly ? 1863 : 1806); }
+// A cut has told already through its copy.
+void DeleteCellContents(HWND, int32_t undoCode)
+{
+    if (undoCode != kUndoCut) CommandNotThereYet(1807);
+}
+bool CanCutOrCopy(HWND, int32_t) { return false; }
+bool CanPasteCells() { return false; }
+int32_t GetSelectionShape() { return 0; }
+int32_t GetSelectionKindCode(HWND) { return 0; }
+bool IsCurrentCellExcluded(HWND) { return false; }

@@ -2,10 +2,72 @@
 // yet; each goes when its module lands.
 #pragma once
 
+#include <cstdint>
+
 #include "app/base/bounded_strings.h"
+#include "platform/types.h"
 
 void InitDataToolsModule();
-void InitDataWindowModule();
-// There is no data window yet.
-void RefreshDataWindow();
-void ShowDataWindow(WideView documentPath, bool activate);
+
+// --- The data window's handlers that its later modules own ---------------
+// Grid painting, scrolling, keys, the current-cell frame, the in-cell
+// editors, the mouse, the data window commands, fill, find and the
+// clipboard formats. They change nothing and report nothing done; a menu
+// command that reaches one tells the user that it is not there yet.
+
+// Scroll axes.
+constexpr int32_t kScrollRows = 1;
+constexpr int32_t kScrollColumns = 2;
+// Repaint areas: 1 everything, 2 the data rows.
+constexpr int32_t kRefreshAll = 1;
+constexpr int32_t kRefreshData = 2;
+// Undo codes of the clipboard messages.
+constexpr int32_t kUndoClear = 7;
+constexpr int32_t kUndoCut = 8;
+
+// Painting and scrolling.
+void RefreshGridPanes(int32_t area);
+void PaintGrid(HWND pane, HDC dc, const RECT& area);
+void UpdateGridScrollBars();
+void ScrollGrid(HWND pane, HDC dc, int32_t axis, int32_t code, int32_t position);
+// Current-cell frame and header highlights.
+void ToggleCurrentCellFrame(HWND pane, HDC dc, bool touchEntryBar);
+void ShowEntryTextInCell(HWND pane, WideView text);
+void UpdateHeaderHighlights();
+void ResetHeaderHighlightCaches();
+// Keys (false: not a key of the grid) and the mouse.
+bool HandleGridKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void HandleGridMouse(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
+void SelectUsedArea(HWND pane);
+void GoToCell(HWND pane, int32_t column, int32_t row, bool selectRow);
+// In-cell editors.
+bool IsCellEditorInCaretMode();
+void OpenCellComboBox(HWND pane);
+// Commands.
+void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
+bool InsertDeleteCommand(HWND pane, int32_t command);
+void PrintSpreadsheetCommand(HWND window);
+void FindReplaceCommand(HWND pane, bool replace);
+bool SortRowsCommand(HWND pane, int32_t kind);
+void ResetSortOrder();
+void FillColumnCommand(HWND pane);
+void ResetFillColumnChoices();
+void RunColumnFormatCommand(HWND pane);
+// True when it changed the sheet (the undo journal is then reset).
+bool TransposeCells(HWND window);
+void SummaryStatisticsCommand();
+void FillSelection(int32_t kind);
+void SetExclusionMark(HWND pane, bool exclude);
+void GoToCellCommand(HWND pane);
+void SaveWorksheetToWord();
+void RecreateGridFont(HWND window);
+// Clipboard.
+void CopyCells(HWND pane);
+void PasteCells(HWND pane, bool textOnly);
+void DeleteCellContents(HWND pane, int32_t undoCode);
+// Edit states: 1 cut, 2 copy.
+bool CanCutOrCopy(HWND pane, int32_t kind);
+bool CanPasteCells();
+int32_t GetSelectionShape();
+int32_t GetSelectionKindCode(HWND pane);
+bool IsCurrentCellExcluded(HWND pane);

@@ -12,6 +12,7 @@
 #include "app/worksheet/cell_heap.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/split_view.h"
 #include "app/worksheet/worksheet_store_nodes.h"
 #include "platform/core.h"
 #include "support/memory.h"
@@ -119,6 +120,7 @@ void DropColumnForClearing(int32_t column)
 void ResetWorksheetState()
 {
     DocumentHooks().ResetDocumentRecord();
+    ResetDocumentSplit();
     LastUsedColumn = 0;
     LastUsedRow = 0;
     DocumentHooks().SetDocumentModified(false);

@@ -7,7 +7,9 @@
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/document_streams.h"
+#include "app/base/fonts.h"
 #include "app/formula/function_library.h"
+#include "app/worksheet/data_window.h"
 #include "app/formula/script_calls.h"
 #include "platform/dialog.h"
 #include "platform/testing.h"
@@ -156,6 +158,33 @@ TEST_F(DocumentFile, ASavedDocumentOpensAsTheSameSheet)
     ClearWorksheet(true);
     ASSERT_TRUE(OpenDocumentFile(WideView(path)));
     EXPECT_EQ(Entered(0, 6), u"1");
+}
+
+// The data window's split travels with the document: a new document is
+// unsplit at 100, an opened one brings its own split back before the
+// window shows it.
+TEST_F(DocumentFile, TheSplitOfTheDataWindowSurvivesSavingAndOpening)
+{
+    FillFixture();
+    DocumentSplitPosition = 321;
+    DocumentSplitOn = true;
+    const std::u16string split = Path("split.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(split)));
+    DocumentSplitPosition = 140;
+    DocumentSplitOn = false;
+    const std::u16string unsplit = Path("unsplit.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(unsplit)));
+
+    ClearWorksheet(true);
+    EXPECT_EQ(DocumentSplitPosition, 100);
+    EXPECT_FALSE(DocumentSplitOn);
+    ASSERT_TRUE(OpenDocumentFile(WideView(split)));
+    EXPECT_EQ(DocumentSplitPosition, 321);
+    EXPECT_TRUE(DocumentSplitOn);
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(unsplit)));
+    EXPECT_EQ(DocumentSplitPosition, 140);
+    EXPECT_FALSE(DocumentSplitOn);
 }
 
 TEST_F(DocumentFile, TheFileIsACompoundFileWithItsClassAndStreams)
@@ -518,5 +547,54 @@ TEST_F(DocumentFile, OtherStreamsAreWrittenReadAndToldOfTheSave)
     EXPECT_TRUE(ProbeStream::lastMerge);
     SetDocumentStreamHandlers(DocumentStream::SavedSelections, {});
 }
+
+// The data window's placement, the worksheet font (all but its height, which
+// stays this screen's), the row height at 100 % and the display option go
+// with the document; a row height no font gives is left out.
+TEST_F(DocumentFile, TheDataWindowsPlacementFontAndRowHeightComeBackFromTheFile)
+{
+    SetDefaultDataWindowSettings();
+    Number(0, 1, 3.0);
+    DataWindowSettings.x = 12;
+    DataWindowSettings.y = -3;
+    DataWindowSettings.width = 640;
+    DataWindowSettings.height = 480;
+    DataWindowSettings.maximized = true;
+    DataWindowSettings.displayOption = 7;
+    FillLogFont(14, DEFAULT_PITCH | FF_ROMAN, true, u"Liberation Serif", 16, DataWindowSettings.font);
+    DataWindowSettings.font.lfWeight = FW_BOLD;
+    const LONG savedHeight = DataWindowSettings.font.lfHeight;
+    DataWin.metrics.rowHeight = 19;
+    const std::u16string path = Path("window.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(path)));
+
+    SetDefaultDataWindowSettings();
+    const LONG screenHeight = DataWindowSettings.font.lfHeight;
+    ASSERT_NE(screenHeight, savedHeight);
+    DataWin.metrics.rowHeight = 0;
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    EXPECT_EQ(DataWindowSettings.x, 12);
+    EXPECT_EQ(DataWindowSettings.y, -3);
+    EXPECT_EQ(DataWindowSettings.width, 640);
+    EXPECT_EQ(DataWindowSettings.height, 480);
+    EXPECT_TRUE(DataWindowSettings.maximized);
+    EXPECT_EQ(DataWindowSettings.displayOption, 7);
+    EXPECT_EQ(std::u16string(DataWindowSettings.font.lfFaceName), u"Liberation Serif");
+    EXPECT_EQ(DataWindowSettings.font.lfWeight, FW_BOLD);
+    EXPECT_EQ(DataWindowSettings.font.lfItalic, 1);
+    EXPECT_EQ(DataWindowSettings.font.lfHeight, screenHeight) << "the height stays this screen's";
+    EXPECT_EQ(DataWin.metrics.rowHeight, 19) << "at 100 % the pixels are kept as they are";
+    EXPECT_EQ(Entered(0, 1), u"3");
+
+    Stream s;
+    s.Record(919, Stream::Of<uint32_t>(5)).Record(520, Stream::Of<uint32_t>(4000000000u)).Record(999, "");
+    Write("tall.qv1", s.bytes);
+    ASSERT_TRUE(OpenDocumentFile(WideView(Path("tall.qv1"))));
+    EXPECT_EQ(DataWin.metrics.rowHeight, 19);
+    SetDefaultDataWindowSettings();
+    DataWin.metrics.rowHeight = 0;
+}
+
 } // namespace
 } // namespace document_test

@@ -33,8 +33,11 @@
 #include "app/shell/command_line.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_text.h"
@@ -55,6 +58,8 @@ struct WiredRecord {
 // Every service record of the program.
 const WiredRecord kRecords[] = {
     {"DialogShellServices", IsDialogShellServicesFilled},
+    // The data window's entry bar and format commands.
+    {"WindowPartServices", IsWindowPartServicesFilled},
     {"FormulaCompilerServices", IsFormulaCompilerServicesFilled},
     {"MessageSources", IsMessageSourcesFilled},
     {"FormulaSheetServices", IsFormulaSheetServicesFilled},
@@ -69,12 +74,14 @@ const WiredRecord kRecords[] = {
     {"DocumentTrustServices", IsDocumentTrustServicesFilled},
     {"DialogValueServices", IsDialogValueServicesFilled},
     {"RecoveryDialogServices", IsRecoveryDialogServicesFilled},
+    {"DataWindowServices", IsDataWindowServicesFilled},
 };
 
 // The records still waiting for the module that fills them. A record comes
 // off this list in the change that builds its module.
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
+    {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
@@ -245,6 +252,23 @@ TEST_F(BaseConnections, ExpressionErrorsReadTheCompilersLastError)
     FormatExpressionError(WideView(u"1+2"), marked, description);
     EXPECT_EQ(std::u16string(marked.view()), u"1+ << 2");
     EXPECT_EQ(std::u16string(description.view()), Text(25160));
+}
+
+// The "too many columns / rows" messages name the used extent as counts.
+TEST_F(BaseConnections, TheUsedExtentComesFromTheWorksheetAsCounts)
+{
+    ASSERT_NE(GetMessageSources().UsedWorksheetExtent, nullptr);
+    const int32_t keptRow = LastUsedRow;
+    const int32_t keptColumn = LastUsedColumn;
+    LastUsedRow = 70000;
+    LastUsedColumn = 299;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    GetMessageSources().UsedWorksheetExtent(columns, rows);
+    EXPECT_EQ(columns, 300);
+    EXPECT_EQ(rows, 70001);
+    LastUsedRow = keptRow;
+    LastUsedColumn = keptColumn;
 }
 
 LONG g_exStyle = 0;
