@@ -22,7 +22,6 @@ int32_t g_cursorState[6] = {};
 
 } // namespace
 
-void InitProcedureOptionsModule() {}
 void InitVariablesListModule() {}
 void InitNotesModule() {}
 

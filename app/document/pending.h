@@ -9,7 +9,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitProcedureOptionsModule();
 void InitVariablesListModule();
 void InitNotesModule();
 

@@ -11,6 +11,7 @@
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
 #include "app/document/pending.h"
+#include "app/document/procedure_options.h"
 #include "app/document/recovery_dialog.h"
 #include "app/document/recovery_file.h"
 #include "app/document/undo_journal.h"
@@ -94,6 +95,7 @@ void ConnectWorksheetToDocument()
     hooks.ClearSelection = ClearSelection;
     hooks.CloseAllNotes = CloseAllNotes;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
+    hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
