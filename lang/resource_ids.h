@@ -731,3 +731,7 @@
 
 // The document file.
 #define IDS_RECOVERY_COPY_FAILED 29111
+
+// The notes of a document.
+#define IDS_NEW_NOTE_NAME 2616
+#define IDS_OLD_NOTE_NAME 2617

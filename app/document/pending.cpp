@@ -23,9 +23,7 @@ int32_t g_cursorState[6] = {};
 } // namespace
 
 void InitVariablesListModule() {}
-void InitNotesModule() {}
 
-void CloseAllNotes() {}
 void EditVariablesOrFiltersList(int32_t kind)
 {
     ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);

@@ -10,10 +10,8 @@
 #include "app/base/bounded_strings.h"
 
 void InitVariablesListModule();
-void InitNotesModule();
 
 // The windows of the document: not built yet, they do nothing.
-void CloseAllNotes();
 void EditVariablesOrFiltersList(int32_t kind);
 
 // The variables and filters lists: not built yet. Nothing is recorded, and

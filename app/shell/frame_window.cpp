@@ -14,6 +14,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
+#include "app/document/notes.h"
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/pending.h"

@@ -22,6 +22,7 @@
 #include "app/document/command_states.h"
 #include "app/document/data_selection.h"
 #include "app/document/modified_flags.h"
+#include "app/document/notes.h"
 #include "app/document/undo_journal.h"
 #include "app/document/document_save.h"
 #include "app/document/pending.h"

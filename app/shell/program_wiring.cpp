@@ -10,10 +10,12 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
+#include "app/document/notes.h"
 #include "app/document/pending.h"
 #include "app/document/procedure_options.h"
 #include "app/document/recovery_dialog.h"
 #include "app/document/recovery_file.h"
+#include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
@@ -94,6 +96,9 @@ void ConnectWorksheetToDocument()
     hooks.SetDocumentModified = SetDocumentModified;
     hooks.ClearSelection = ClearSelection;
     hooks.CloseAllNotes = CloseAllNotes;
+    // Until the navigator is built, clearing the document frees the list
+    // of saved analyses it would show.
+    hooks.RebuildNavigator = FreeSavedAnalysisList;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);
