@@ -15,4 +15,5 @@ int32_t GetNavigatorPanelWidth() { return 0; }
 HWND GetNavigatorPanelWindow() { return nullptr; }
 void LayoutNavigatorPanel(bool) {}
 void ResetNavigator(bool) {}
+void ReloadNavigatorTitles() {}
 void SyncRichTextWindowOption() {}

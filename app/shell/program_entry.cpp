@@ -50,6 +50,7 @@
 #include "app/shell/instance_slots.h"
 #include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
+#include "app/shell/old_style_table.h"
 #include "app/shell/menus.h"
 #include "app/shell/option_defaults.h"
 #include "app/shell/pending.h"

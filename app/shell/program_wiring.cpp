@@ -24,6 +24,7 @@
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/statistical_functions.h"
+#include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
@@ -38,6 +39,7 @@
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
+#include "app/shell/system_info.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
@@ -67,13 +69,16 @@ void ConnectBaseServices()
     // help id 0 and no toolbars.
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
-    // loop. The tooltips, the face colours, the interface language's script,
-    // the graph windows and the variables list wait for their modules.
+    // loop. The tooltips, the face colours, the graph windows and the
+    // variables list wait for their modules.
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
     // The dialog brush, the expression editor and the variables' names wait
     // for the system colours and the variables' modules.
+
+    // The dialog font follows the script of the interface language.
+    dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
     SetDialogShellServices(dialogs);
     SetDialogValueServices({EvaluateExpressionText});
     MessageSources sources{};
@@ -156,6 +161,15 @@ void ConnectFormulasToScripts()
     SetFormulaCompilerServices(compiler);
 }
 
+// What SYS reads of the frame: the application record's folders and names,
+// the options file, the language and the icon size; and where the recovery
+// module keeps the name of the next recovery copy.
+void ConnectFrameSettings()
+{
+    SetSystemInfoServices(FrameSystemInfoServices());
+    BindRecoveryPath(WideSpan(AppRecord.RecoveryPath));
+}
+
 } // namespace
 
 void ConnectProgram()
@@ -167,4 +181,5 @@ void ConnectProgram()
     ConnectFormulasToWorksheet();
     ConnectFormulasToStatistics();
     ConnectFormulasToScripts();
+    ConnectFrameSettings();
 }
