@@ -13,7 +13,7 @@
 namespace {
 
 // Room for the compressor's output: above zlib's bound for 102,406 bytes
-// (their size plus 0.1 % and a few bytes), so one record always fits.
+// (102,450: compressBound of the field area), so one record always fits.
 constexpr uint32_t kSnapshotRoom = 102472;
 
 struct RecentCommandSlot
