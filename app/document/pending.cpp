@@ -21,7 +21,6 @@ constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
 
 } // namespace
 
-void InitProcedureOptionsModule() {}
 void InitVariablesListModule() {}
 
 void EditVariablesOrFiltersList(int32_t kind)

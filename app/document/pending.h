@@ -9,7 +9,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitProcedureOptionsModule();
 void InitVariablesListModule();
 
 // The windows of the document: not built yet, they do nothing.

@@ -13,6 +13,7 @@
 #include "app/document/modified_flags.h"
 #include "app/document/notes.h"
 #include "app/document/pending.h"
+#include "app/document/procedure_options.h"
 #include "app/document/recovery_dialog.h"
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
@@ -111,6 +112,7 @@ void ConnectWorksheetToDocument()
     hooks.RebuildNavigator = FreeSavedAnalysisList;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     hooks.ShowDataWindow = [] { ShowDataWindow(WideView(AppRecord.DocumentPath), false); };
+    hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
