@@ -4,6 +4,9 @@
 // and journal files that never show in the work folder, so none can
 // outlive the journal or a killed process.
 #include "app/base/temp_paths.h"
+#include "app/document/data_selection.h"
+#include "app/worksheet/cell_formatting.h"
+#include "app/worksheet/data_window.h"
 #include "platform/testing.h"
 #include "tests/app/document/document_fixture.h"
 
@@ -257,6 +260,35 @@ TEST_F(UndoJournal, UndoingACellEditGivesTheDataWindowItsCursorBackFromMemory)
     UndoLastStep(); // an empty journal: nothing happens
     EXPECT_EQ(Entered(3, 5), u"503");
     EXPECT_FALSE(RecordCellForUndo(0, 1)) << "no step to record in";
+}
+
+// Bold on whole columns: undo gives the cells their words back, while the
+// columns keep the bold flag, which is no part of the step.
+TEST_F(UndoJournal, UndoingAFormatRestoresTheCellsWordsOnly)
+{
+    MakeSheet();
+    DataWindowServices services{};
+    services.GetSelection = GetSelection;
+    SetDataWindowServices(services);
+    SetSelection(1, 1, 0, 2, kSheetRows - 1);
+    const Snapshot before = Whole();
+    FormatRequest bold{};
+    bold.setBold = true;
+    bold.bold = true;
+    ApplyFormatToSelection(bold);
+    int32_t code = 0;
+    ASSERT_TRUE(GetUndoOperation(code));
+    EXPECT_EQ(code, 24);
+    EXPECT_NE(Whole().attributes, before.attributes);
+    UndoLastStep();
+    const Snapshot after = Whole();
+    EXPECT_EQ(after.attributes, before.attributes);
+    EXPECT_EQ(after.codes, before.codes);
+    uint8_t flags = 0;
+    ASSERT_TRUE(GetColumnFlags(1, flags));
+    EXPECT_EQ(flags & kAttrBold, kAttrBold);
+    ClearSelection();
+    SetDataWindowServices(DataWindowServices{});
 }
 
 TEST_F(UndoJournal, The129thStepDropsTheOldest)
