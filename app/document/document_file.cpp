@@ -593,7 +593,7 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
     return false;
 }
 
-bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
+bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle, const CarriedStreams* carried)
 {
     RecordWriter out{handle};
     out.Value<uint16_t>(kDocumentStartWord);
@@ -633,7 +633,7 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     bool ok = out.Flush();
     if (handle.isCompound && handle.storage) {
         // The other streams follow whatever the main stream gave.
-        ok = WriteDocumentStreams(handle.storage, nullptr) && ok;
+        ok = WriteDocumentStreams(handle.storage, carried) && ok;
         const DocumentSummary& p = DocumentProperties;
         ok = WriteSummaryInformationW(handle.storage, u"Quorvel", p.Author, p.LastAuthor, p.Comments, p.Title,
                                       p.Subject, p.Keywords, &p.Created, &p.Saved, &p.Printed) == 1 &&

@@ -1,5 +1,7 @@
 #include "app/document/document_save.h"
 
+#include <cstring>
+
 #include "app/base/messages.h"
 #include "app/base/scratch_path.h"
 #include "app/document/document_file.h"
@@ -12,6 +14,7 @@
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
+#include "platform/files.h"
 #include "support/compound_storage.h"
 
 bool DocumentHasOwnFile = false;
@@ -29,20 +32,57 @@ bool g_writing = false;
 bool g_recoveryFailureShown = false;
 RecoveryOwnerProbe g_ownerProbe = nullptr;
 
+// The streams without a writer live in the document's own file: taken from
+// the held file, or from the file at the document's name when none is held.
+// False when that file is there but could not be read whole, as saving on
+// would lose what it holds.
+bool TakeOwnStreams(CarriedStreams& carried)
+{
+    TakeCarriedStreams(nullptr, carried);
+    if (!DocumentHasOwnFile) return true;
+    if (g_held.storage) return TakeCarriedStreams(g_held.storage, carried);
+    if (g_held.file) return true;
+    WCHAR name[kPathCapacity + 1] = {};
+    CopyString(WideSpan(name), WideView(DocumentFileName()));
+    if (name[0] == 0 || !DiskFileExists(WideView(name))) return true;
+    BYTE isStorage = 0;
+    IStorage* own = OpenStorage(name, &isStorage);
+    if (own) {
+        const bool ok = TakeCarriedStreams(own, carried);
+        QvEndStorageSave(&own, FALSE);
+        return ok;
+    }
+    // Only a file seen to be plain has nothing to carry; one that could not
+    // be read at all may be a compound file.
+    FileRecord* file = OpenDiskFile(WideView(name), 0, false);
+    if (!file) return false;
+    static constexpr uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    uint8_t head[8] = {};
+    const uint32_t got = ReadFileBytes(file, head, 8);
+    const bool plain = (got < 8 && IsEndOfFile(file)) || (got == 8 && std::memcmp(head, kCompoundSignature, 8) != 0);
+    AbandonDiskFile(file);
+    return plain;
+}
+
 // Writes the whole document into a new or reused compound file at path and
-// commits it only when every part was written.
-bool WriteWholeDocument(bool restartCopy, bool replace, WideView path)
+// commits it only when every part was written. carried null: the reused
+// file is the document's own and keeps its streams without a writer.
+bool WriteWholeDocument(bool restartCopy, bool replace, WideView path, const CarriedStreams* carried)
 {
     DocumentFileHandle handle{};
     if (!CreateDocumentStream(replace, path, handle)) return false;
     g_writing = true;
-    const bool written = WriteDocumentBody(restartCopy, handle);
+    const bool written = WriteDocumentBody(restartCopy, handle, carried);
     const bool committed = CloseDocumentFileHandle(handle, written);
     g_writing = false;
     return written && committed;
 }
 
-bool WriteRecoveryCopy(WideView path) { return WriteWholeDocument(false, false, path); }
+bool WriteRecoveryCopy(WideView path)
+{
+    CarriedStreams carried;
+    return TakeOwnStreams(carried) && WriteWholeDocument(false, false, path, &carried);
+}
 
 bool SameText(WideView left, WideView right)
 {
@@ -105,6 +145,14 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     WCHAR target[kPathCapacity + 1] = {};
     CopyString(WideSpan(target), path);
     const bool wasHeld = IsDocumentFileHeld();
+    // Over the document's own file reused, its streams without a writer
+    // stay where they are; every other save takes them along from it.
+    const bool ownFileReused = !replace && DocumentHasOwnFile && SameText(path, WideView(DocumentFileName()));
+    CarriedStreams carried;
+    if (!ownFileReused && !TakeOwnStreams(carried)) {
+        ShowDocumentError(kErrorNotWritten);
+        return false;
+    }
     // The held file may be the target: the save needs it to itself.
     CloseDocumentFile();
     DocumentSummary before = DocumentProperties;
@@ -118,7 +166,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     CopyString(WideSpan(oldName), WideView(DocumentFileName()));
     // The file names itself as the document it now is.
     CopyString(DocumentFileName(), WideView(target));
-    const bool ok = WriteWholeDocument(false, replace, WideView(target));
+    const bool ok = WriteWholeDocument(false, replace, WideView(target), ownFileReused ? nullptr : &carried);
     if (!ok) {
         // Nothing was committed: the document keeps its name, its held
         // file and its modified flags, the file on disk is the old one.
@@ -137,8 +185,10 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
 
 bool WriteDocumentFile(WideView path)
 {
+    CarriedStreams carried;
+    const bool taken = TakeOwnStreams(carried);
     CloseDocumentFile();
-    return WriteWholeDocument(true, true, path);
+    return taken && WriteWholeDocument(true, true, path, &carried);
 }
 
 bool OpenDocumentFile(WideView path)
@@ -214,6 +264,11 @@ void HoldDocumentFile(WideView path)
     CloseDocumentFile();
     WCHAR name[kPathCapacity + 1] = {};
     CopyString(WideSpan(name), path);
+    // A save of this file that was killed left its temporary copy beside
+    // it; every later save removes such copies, and so does the open, so
+    // that they never outstay the file's next use. A copy that another
+    // process is still writing stays.
+    QvRemoveStaleReplacements(name);
     BYTE isStorage = 0;
     g_held.storage = OpenStorage(name, &isStorage);
     if (g_held.storage) {
