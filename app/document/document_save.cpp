@@ -21,6 +21,7 @@ bool DocumentHasOwnFile = false;
 
 namespace {
 
+constexpr uint32_t kErrorDamaged = 8;
 constexpr uint32_t kErrorNotWritten = 22;
 constexpr int32_t kUndoOverlayMerge = 14;
 constexpr int32_t kUndoAppendColumns = 15;
@@ -66,14 +67,29 @@ bool TakeOwnStreams(CarriedStreams& carried)
 
 // Writes the whole document into a new or reused compound file at path and
 // commits it only when every part was written. carried null: the reused
-// file is the document's own and keeps its streams without a writer.
-bool WriteWholeDocument(bool restartCopy, bool replace, WideView path, const CarriedStreams* carried)
+// file is the document's own and keeps its streams without a writer. With
+// hold, the committed storage becomes the held file, so that the file just
+// written is not read again to be held.
+bool WriteWholeDocument(bool restartCopy, bool replace, WideView path, const CarriedStreams* carried,
+                        bool hold = false)
 {
     DocumentFileHandle handle{};
     if (!CreateDocumentStream(replace, path, handle)) return false;
     g_writing = true;
     const bool written = WriteDocumentBody(restartCopy, handle, carried);
-    const bool committed = CloseDocumentFileHandle(handle, written);
+    bool committed = false;
+    if (written && hold) {
+        CloseStream(&handle.stream);
+        committed = SUCCEEDED(QvCommitStorageSave(handle.storage));
+        if (committed) {
+            g_held = handle;
+            ClearDocumentFileHandle(handle);
+        } else {
+            CloseDocumentFileHandle(handle, false);
+        }
+    } else {
+        committed = CloseDocumentFileHandle(handle, written);
+    }
     g_writing = false;
     return written && committed;
 }
@@ -166,7 +182,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     CopyString(WideSpan(oldName), WideView(DocumentFileName()));
     // The file names itself as the document it now is.
     CopyString(DocumentFileName(), WideView(target));
-    const bool ok = WriteWholeDocument(false, replace, WideView(target), ownFileReused ? nullptr : &carried);
+    const bool ok = WriteWholeDocument(false, replace, WideView(target), ownFileReused ? nullptr : &carried, true);
     if (!ok) {
         // Nothing was committed: the document keeps its name, its held
         // file and its modified flags, the file on disk is the old one.
@@ -176,7 +192,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
         ShowDocumentError(kErrorNotWritten);
         return false;
     }
-    HoldDocumentFile(WideView(target));
+    if (!IsDocumentFileHeld()) HoldDocumentFile(WideView(target));
     MarkDocumentStreamsSaved();
     SetDocumentModified(false);
     DocumentHasOwnFile = true;
@@ -194,32 +210,57 @@ bool WriteDocumentFile(WideView path)
 bool OpenDocumentFile(WideView path)
 {
     if (SameText(path, WideView(DocumentFileName()))) CloseDocumentFile();
+    DocumentFileHandle handle{};
+    if (!OpenDocumentStream(path, handle)) return false;
+    // The header alone first: a file of a newer format is known before the
+    // sheet is cleared, and the open document stays.
     DocumentHeader header{};
-    DocumentReadResult result = DocumentReadResult::Damaged;
-    if (!ReadHeaderOnly(path, header, result)) return false;
-    if (result == DocumentReadResult::Newer) {
-        // Known before the sheet is cleared: the open document stays.
+    DocumentReadMode headerOnly{};
+    headerOnly.headerOnly = true;
+    if (ReadDocumentBody(handle, headerOnly, header) == DocumentReadResult::Newer) {
+        CloseDocumentFileHandle(handle, false);
         ShowDocumentError(12);
         return false;
     }
-    DocumentFileHandle handle{};
-    if (!OpenDocumentStream(path, handle)) return false;
+    // Back to the first record: in a compound file behind the start word;
+    // a plain file is opened again, as its start word may lie anywhere.
+    if (handle.isCompound) {
+        if (FIOLESeek(handle.stream, 2, 0) != 2) {
+            CloseDocumentFileHandle(handle, false);
+            ShowDocumentError(kErrorDamaged);
+            return false;
+        }
+    } else {
+        CloseDocumentFileHandle(handle, false);
+        if (!OpenDocumentStream(path, handle)) return false;
+    }
     CloseDocumentFile();
     ClearWorksheet(true);
     ClearRecentCommands();
     // A file's script blocks never run unasked.
     SetDocumentScriptsTrusted(false);
     DocumentReadMode mode{};
-    result = ReadDocumentBody(handle, mode, header);
-    CloseDocumentFileHandle(handle, false);
+    const DocumentReadResult result = ReadDocumentBody(handle, mode, header);
     DocumentHasOwnFile = result == DocumentReadResult::Complete;
     if (!DocumentHasOwnFile) {
+        CloseDocumentFileHandle(handle, false);
         // What was read stays, marked modified, without a file of its own
         // and unnamed: a save must not put it over the file it came from.
         SetDocumentModified(true);
         DocumentFileName().terminate(0);
         return false;
     }
+    if (handle.isCompound) {
+        // The storage just read is held as it is: the file is not read a
+        // second time to be held.
+        CloseStream(&handle.stream);
+        WCHAR name[kPathCapacity + 1] = {};
+        CopyString(WideSpan(name), path);
+        QvRemoveStaleReplacements(name);
+        g_held = handle;
+        return true;
+    }
+    CloseDocumentFileHandle(handle, false);
     HoldDocumentFile(path);
     return true;
 }
