@@ -7,6 +7,7 @@
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/document_streams.h"
+#include "app/document/recovery_file.h"
 #include "app/formula/function_library.h"
 #include "app/formula/script_calls.h"
 #include "platform/dialog.h"
@@ -606,7 +607,14 @@ TEST_F(CarriedStream, AStreamWithoutAWriterSurvivesEveryKindOfSave)
         const std::string shown = std::to_string(row);
         EXPECT_EQ(Entered(0, row), std::u16string(shown.begin(), shown.end())) << "the cells are the new ones";
     }
-    // The restart copy takes it along as well.
+    // The recovery copy and the restart copy take it along as well.
+    ++row;
+    Number(0, row, row);
+    RecoveryFileName[0] = 0;
+    ASSERT_TRUE(SaveDocument(true, false, WideView()));
+    ASSERT_NE(RecoveryFileName[0], 0);
+    EXPECT_EQ(StreamOf(RecoveryFileName, u"GraphObjects1"), objects_);
+    DeleteRecoveryFile();
     const std::u16string restart = Path("restart.qv1");
     ASSERT_TRUE(WriteDocumentFile(WideView(restart)));
     EXPECT_EQ(StreamOf(restart, u"GraphObjects1"), objects_);
