@@ -98,13 +98,20 @@ protected:
     std::filesystem::path File(const std::string& name) const { return folder_ / name; }
 
     // This program again, as the child the environment describes; its
-    // standard output, and whether it was killed.
-    static std::string RunChild(const std::vector<std::pair<const char*, std::string>>& settings, bool& killed)
+    // standard output, and whether it was killed. Its scratch folders lie
+    // in this test's folder, so that a killed child leaves none elsewhere.
+    std::string RunChild(std::vector<std::pair<const char*, std::string>> settings, bool& killed) const
     {
+        const std::string scratch = (folder_ / "child").string();
+        std::filesystem::create_directories(scratch);
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string oldTmp = tmp ? tmp : "";
+        settings.emplace_back("TMPDIR", scratch);
         for (const auto& [name, value] : settings) setenv(name, value.c_str(), 1);
         int status = 0;
         std::string out = qvtest::RunProgram({SelfPath(), "--gtest_also_run_disabled_tests", kChildFilter}, &status);
         for (const auto& [name, value] : settings) unsetenv(name);
+        if (tmp) setenv("TMPDIR", oldTmp.c_str(), 1);
         killed = status == -1;
         return out;
     }
