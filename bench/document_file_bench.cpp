@@ -1,9 +1,13 @@
 // Saving and opening a document of 1,048,576 rows by 10 columns of numbers,
 // against writing and reading the same main-stream bytes through the
 // compound-file layer alone (one stream, 64 KiB at a time, committed).
-// Goal: the save and the open each within 1.5 times their plain copy.
+// Goal: the save and the open each within 1.5 times their plain copy. The
+// open also clears the sheet and places every cell in the worksheet store,
+// which the plain read does not; the store's share is measured alone, from
+// the same records in memory.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/modified_flags.h"
+#include "app/worksheet/cell_access.h"
 #include "bench/bench_sheet.h"
 #include "support/compound_storage.h"
 
@@ -113,6 +118,32 @@ void DocumentOpen(benchmark::State& state)
     SetCounters(state);
 }
 BENCHMARK(DocumentOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ClearAndPlaceCellsAlone(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = MainStreamBytes();
+    for (auto _ : state) {
+        ClearWorksheet(true);
+        // The cell records (906) of the main stream, placed as the reader
+        // places them.
+        for (size_t at = 2; at + 4 <= bytes.size();) {
+            uint16_t length = 0, tag = 0;
+            std::memcpy(&length, bytes.data() + at, 2);
+            std::memcpy(&tag, bytes.data() + at + 2, 2);
+            const uint8_t* data = bytes.data() + at + 4;
+            at += 4u + length;
+            if (tag != 906) continue;
+            uint32_t row = 0;
+            uint16_t column = 0, n = 0;
+            std::memcpy(&row, data, 4);
+            std::memcpy(&column, data + 4, 2);
+            std::memcpy(&n, data + 6, 2);
+            PutCellRecord(column, static_cast<int32_t>(row), data + 8, n);
+        }
+    }
+    SetCounters(state);
+}
+BENCHMARK(ClearAndPlaceCellsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void PlainStreamRead(benchmark::State& state)
 {
