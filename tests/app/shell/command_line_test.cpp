@@ -15,7 +15,6 @@
 #include "app/document/modified_flags.h"
 #include "app/document/recovery_file.h"
 #include "app/worksheet/cell_access.h"
-#include "app/worksheet/worksheet_store.h"
 #include "app/shell/application_record.h"
 #include "app/worksheet/file_dispatch.h"
 #include "common/test_folder.h"
@@ -215,17 +214,12 @@ TEST_F(CommandLineStages, DocumentPathsAreOpenedAndRelativeOnesTakenFromTheDocum
 
 TEST_F(CommandLineStages, ADocumentOnTheCommandLineBecomesTheDocumentAndNamesTheCaption)
 {
-    const std::string folder = qvtest::ConfigFolder() + "/documents";
+    // A copy of the committed document: the open document's file is held.
+    const std::string folder = qvtest::ConfigFolder() + "/my documents";
     std::filesystem::create_directories(folder);
-    const std::string file = folder + "/first trial.qv1";
+    const std::string file = folder + "/Body measurements.qv1";
+    std::filesystem::copy_file(QV_TEST_DATA_DIR "/Body measurements.qv1", file);
     const std::u16string path(file.begin(), file.end());
-    WCHAR text[16] = u"weight";
-    SetCellText(0, 0, WideSpan(text));
-    SetCellNumber(0, 1, 71.5, -1);
-    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
-    CloseDocumentFile();
-    ClearWorksheet(true);
-    AppRecord.DocumentPath[0] = 0;
 
     EXPECT_TRUE(Process(u"quorvel \"" + path + u"\"", kStageWindowReady));
     EXPECT_TRUE(SeenBoxes().empty());
@@ -235,17 +229,17 @@ TEST_F(CommandLineStages, ADocumentOnTheCommandLineBecomesTheDocumentAndNamesThe
     EXPECT_TRUE(DocumentHasOwnFile);
     WCHAR caption[kPathCapacity + 64] = {};
     GetWindowTextW(MainWindow, caption, kPathCapacity + 64);
-    EXPECT_NE(std::u16string(caption).find(u"first trial.qv1"), std::u16string::npos)
+    EXPECT_NE(std::u16string(caption).find(u"Body measurements.qv1"), std::u16string::npos)
         << std::string(caption, caption + 40);
     WCHAR cell[16] = {};
     uint16_t attributes = 0;
     GetCellText(0, 0, WideSpan(cell), attributes);
-    EXPECT_EQ(std::u16string(cell), u"weight");
+    EXPECT_EQ(std::u16string(cell), u"Weight");
     CloseDocumentFile();
 
-    // A foreign type without a reader opens nothing and keeps the document.
+    // A foreign type without a reader opens nothing and keeps the name.
     const std::string other = qvtest::WriteFile(folder + "/plain.zzz", "1,2\n");
-    EXPECT_FALSE(Process(u"quorvel " + std::u16string(other.begin(), other.end()), kStageWindowReady));
+    EXPECT_FALSE(Process(u"quorvel \"" + std::u16string(other.begin(), other.end()) + u"\"", kStageWindowReady));
     EXPECT_EQ(std::u16string(AppRecord.DocumentPath), path);
 }
 
