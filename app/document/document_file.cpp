@@ -106,6 +106,11 @@ enum : uint16_t {
 // and case selection, their 8-bit forms and the older summary records.
 enum : uint16_t {
     kTagWorksheetOption = 5,
+    kTagOldColumn = 26,
+    kTagOldFillExpression = 27,
+    kTagOldColumnWithFlags = 28,
+    kTagOldFormulaText = 29,
+    kTagOldFormulaCode = 40,
     kTagPageSetup = 370,
     kTagOldAuthor = 380,
     kTagOldLastAuthor = 381,
@@ -191,6 +196,11 @@ constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagPageSetup, DocumentRecordUse::Written, kPageSetupRecordLength},
     {kTagImportPath, DocumentRecordUse::Written, 0},
     {kTagCaseSelection, DocumentRecordUse::Written, 0},
+    {kTagOldColumn, DocumentRecordUse::OldOnly, 7},
+    {kTagOldFillExpression, DocumentRecordUse::OldOnly, 2},
+    {kTagOldColumnWithFlags, DocumentRecordUse::OldOnly, 7},
+    {kTagOldFormulaText, DocumentRecordUse::OldOnly, 2},
+    {kTagOldFormulaCode, DocumentRecordUse::OldOnly, 4},
     {kTagOldAuthor, DocumentRecordUse::OldOnly, 0, kTagOldSubject},
     {kTagOldCreated, DocumentRecordUse::OldOnly, 8, kTagOldPrinted},
     {kTagOldImportPath, DocumentRecordUse::OldOnly, 0},
@@ -530,6 +540,48 @@ void GetFileTime(const std::vector<uint8_t>& d, FILETIME& time)
     time.dwHighDateTime = Get<uint32_t>(d, 4);
 }
 
+// The column records of older files, each naming its column: width,
+// decimals, flags and alignment; the fill expression and the formula as
+// 8-bit text; the compiled formula with two bytes behind it that are no
+// code.
+void ApplyOldColumnRecord(uint16_t tag, const std::vector<uint8_t>& d)
+{
+    const uint16_t column = Get<uint16_t>(d, 0);
+    if (column >= kSheetColumns) {
+        DataOutOfRange = true;
+        return;
+    }
+    switch (tag) {
+    case kTagOldColumn:
+    case kTagOldColumnWithFlags:
+        SetColumnWidth(column, static_cast<int16_t>(Get<uint16_t>(d, 2)));
+        SetColumnDecimals(column, static_cast<int8_t>(d[4]));
+        SetColumnAlignment(column, d[6]);
+        if (tag == kTagOldColumnWithFlags) {
+            uint8_t flags = d[5];
+            if (flags & 1u) {
+                SetColumnType(column, 1);
+                flags &= static_cast<uint8_t>(~1u);
+            }
+            SetColumnFlags(column, flags);
+        }
+        return;
+    case kTagOldFillExpression:
+    case kTagOldFormulaText: {
+        WCHAR text[kCellCodeMax + 1] = {};
+        GetAnsiText(d, 2, WideSpan(text));
+        if (tag == kTagOldFillExpression) SetColumnFillFormula(column, WideView(text));
+        else SetColumnFormula(column, WideView(text));
+        return;
+    }
+    case kTagOldFormulaCode:
+        if (d.size() > 4 && d.size() - 4 <= kCellCodeMax)
+            StoreColumnFormulaCode(column, d.data() + 2, static_cast<uint16_t>(d.size() - 4));
+        return;
+    default: return;
+    }
+}
+
 // The worksheet's option and page setup, the document's texts, their
 // older 8-bit forms and the older summary records; any other tag is
 // skipped by its length.
@@ -537,6 +589,11 @@ bool ApplyDocumentValueRecord(uint16_t tag, const std::vector<uint8_t>& d)
 {
     DocumentSummary& p = DocumentProperties;
     switch (tag) {
+    case kTagOldColumn:
+    case kTagOldFillExpression:
+    case kTagOldColumnWithFlags:
+    case kTagOldFormulaText:
+    case kTagOldFormulaCode: ApplyOldColumnRecord(tag, d); return true;
     case kTagWorksheetOption: ShowFormulaResults = d[0] != 0; return true;
     case kTagPageSetup:
         WorksheetPageSetup.left = Get<uint32_t>(d, 0);

@@ -726,6 +726,31 @@ struct AnsiRow {
     std::u16string_view text;
 };
 
+TEST_F(DocumentFile, OldColumnRecordsSetTheColumnTheyName)
+{
+    Stream s;
+    s.Record(919, Stream::Of<uint32_t>(3));
+    // Column 1: width 14, 2 decimals, flags 1 (a text column), centred.
+    s.Record(28, Stream::Of<uint16_t>(1) + Stream::Of<uint16_t>(14) + std::string("\x02\x01\x02", 3));
+    s.Record(26, Stream::Of<uint16_t>(4) + Stream::Of<uint16_t>(9) + std::string("\x03\x05\x01", 3));
+    s.Record(29, Stream::Of<uint16_t>(3) + std::string("A+1\0", 4));
+    // A column beyond the sheet is dropped with message 36.
+    s.Record(26, Stream::Of<uint16_t>(20000) + Stream::Of<uint16_t>(9) + std::string("\x03\x05\x01", 3));
+    s.Record(999, "");
+    Write("columns.qv1", s.bytes);
+    AnswerMessages(1);
+    ASSERT_TRUE(OpenDocumentFile(WideView(Path("columns.qv1"))));
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(GetColumnWidth(1), 14);
+    EXPECT_EQ(GetColumnDecimals(1), 2);
+    EXPECT_EQ(GetColumnType(1), kColumnText);
+    EXPECT_EQ(GetColumnAlignment(1), 2);
+    EXPECT_EQ(GetColumnWidth(4), 9);
+    EXPECT_EQ(GetColumnAlignment(4), 1);
+    EXPECT_NE(GetColumnType(4), kColumnText) << "26 carries no flags";
+    EXPECT_TRUE(HasColumnFormula(3));
+}
+
 TEST_F(DocumentFile, OldEightBitTextsAreReadInTheWritersCodePage)
 {
     const AnsiRow rows[] = {
@@ -740,7 +765,7 @@ TEST_F(DocumentFile, OldEightBitTextsAreReadInTheWritersCodePage)
         Stream s;
         s.Record(919, Stream::Of<uint32_t>(5));
         s.Record(300, text).Record(380, text).Record(382, text).Record(412, text).Record(413, text);
-        s.Record(420, text).Record(999, "");
+        s.Record(420, text).Record(27, Stream::Of<uint16_t>(2) + text).Record(999, "");
         Write("old.qv1", s.bytes);
         DocumentProperties = DocumentSummary{};
         ASSERT_TRUE(OpenDocumentFile(WideView(Path("old.qv1"))));
@@ -749,6 +774,9 @@ TEST_F(DocumentFile, OldEightBitTextsAreReadInTheWritersCodePage)
         EXPECT_EQ(std::u16string(DocumentProperties.Comments), row.text);
         EXPECT_EQ(std::u16string(DocumentImportPath().view()), row.text);
         EXPECT_EQ(std::u16string(DocumentCaseSelection().view()), row.text);
+        WCHAR fill[kNameCapacity] = {};
+        GetColumnFillFormula(2, WideSpan(fill));
+        EXPECT_EQ(std::u16string(fill), row.text);
         CloseDocumentFile();
     }
     QvSetAnsiCodePage(0);
