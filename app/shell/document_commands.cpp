@@ -35,6 +35,9 @@ bool OpenDocumentByPath(WideView path)
     CopyString(WideSpan(opened), path);
     SetCursorKind(1);
     if (!OpenFileByType(WideView(opened))) {
+        // A damaged file leaves what it held, unnamed, in place of the
+        // document: the caption must not name the file it replaced.
+        UpdateDocumentTitle(false);
         SetCursorKind(0);
         return false;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -241,6 +242,20 @@ TEST_F(CommandLineStages, ADocumentOnTheCommandLineBecomesTheDocumentAndNamesThe
     const std::string other = qvtest::WriteFile(folder + "/plain.zzz", "1,2\n");
     EXPECT_FALSE(Process(u"quorvel \"" + std::u16string(other.begin(), other.end()) + u"\"", kStageWindowReady));
     EXPECT_EQ(std::u16string(AppRecord.DocumentPath), path);
+
+    // A damaged document leaves what it held unnamed, and the caption no
+    // longer names the document it replaced.
+    // The start word, the format record and a cell record cut short.
+    const std::string cut = folder + "/cut.qv1";
+    std::ofstream(cut, std::ios::binary) << std::string("\xB6\x18\x04\x00\x97\x03\x05\x00\x00\x00"
+                                                        "\x14\x00\x8A\x03\x01\x00\x00",
+                                                        17);
+    AnswerBox(IDOK);
+    EXPECT_FALSE(Process(u"quorvel \"" + std::u16string(cut.begin(), cut.end()) + u"\"", kStageWindowReady));
+    GetWindowTextW(MainWindow, caption, kPathCapacity + 64);
+    EXPECT_EQ(std::u16string(caption).find(u"Body measurements"), std::u16string::npos)
+        << std::string(caption, caption + 40);
+    EXPECT_EQ(AppRecord.DocumentPath[0], 0);
 }
 
 TEST_F(CommandLineStages, OnlySwitchesOrEmptyQuotesOpenNothing)
