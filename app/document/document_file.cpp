@@ -932,6 +932,14 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
         RestoredDataWindowFlag = false;
         RestoredModifiedFlag = false;
     }
+    if (!mode.headerOnly && !mode.merge) {
+        // The document read is a new one: what its file does not say is
+        // empty, never the texts of the document it replaces.
+        DocumentProperties.Author[0] = 0;
+        DocumentProperties.LastAuthor[0] = 0;
+        g_importPathField.terminate(0);
+        g_caseSelectionField.terminate(0);
+    }
     RecordReader in{handle};
     bool ended = false;
     std::vector<uint8_t> data;

@@ -786,6 +786,8 @@ TEST_F(DocumentFile, OldEightBitTextsAreReadInTheWritersCodePage)
     Write("long.qv1", s.bytes);
     ASSERT_TRUE(OpenDocumentFile(WideView(Path("long.qv1"))));
     EXPECT_EQ(std::u16string(DocumentCaseSelection().view()), std::u16string(kNameCapacity - 1, u'x'));
+    EXPECT_EQ(DocumentProperties.Author[0], 0) << "not the author of the document read before";
+    EXPECT_EQ(DocumentImportPath().at(0), 0);
     DocumentImportPath().terminate(0);
     DocumentCaseSelection().terminate(0);
 }
