@@ -23,6 +23,10 @@ struct ApplicationRecord {
     // line are taken from it.
     WCHAR DocumentFolder[kPathCapacity + 1];
     WCHAR BackgroundPicture[kPathCapacity + 1];
+    // Kept with the document: the file its data were last imported from,
+    // and the expression that selects its cases.
+    WCHAR ImportPath[kPathCapacity + 1];
+    WCHAR CaseSelection[kNameCapacity];
 };
 extern ApplicationRecord AppRecord;
 

@@ -39,6 +39,7 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
 
 namespace {
@@ -94,6 +95,7 @@ void ConnectWorksheetToDocument()
     hooks.ClearSelection = ClearSelection;
     hooks.CloseAllNotes = CloseAllNotes;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
+    hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
@@ -107,6 +109,9 @@ void ConnectWorksheetToDocument()
     SetRecoveryDialogServices(recovery);
     // The document file writes and restores the name the frame keeps.
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
+    // The document's import path and case selection are the frame's too;
+    // the matching tool's settings go with the worksheet.
+    BindDocumentTexts(WideSpan(AppRecord.ImportPath), WideSpan(AppRecord.CaseSelection));
     // A recovery copy is another running instance's while that instance
     // holds its owner marker.
     SetRecoveryOwnerProbe([](uint64_t, WideView path) { return RecoveryCopyOwned(path); });
