@@ -190,6 +190,7 @@ TEST_F(DocumentPeers, FilesOfTheSupportLibrarysDataFileWriterOpen)
     ASSERT_NE(writer, nullptr);
     QVWriteLabelW(writer, 0, 0, u"dose");
     QVWriteLabelA(writer, 0, 1, "response");
+    QVWriteColumnInfo(writer, 1, 12, 2, 0, 0);
     for (uint32_t r = 1; r <= 3; ++r) {
         QVWriteInteger(writer, r, 0, static_cast<int32_t>(r * 10));
         QVWriteDouble(writer, r, 1, r * 1.25);
@@ -200,6 +201,8 @@ TEST_F(DocumentPeers, FilesOfTheSupportLibrarysDataFileWriterOpen)
     EXPECT_EQ(Entered(1, 0), u"response");
     EXPECT_EQ(Entered(0, 2), u"20");
     EXPECT_EQ(Entered(1, 3), u"3.75");
+    EXPECT_EQ(GetColumnWidth(1), 12);
+    EXPECT_EQ(GetColumnDecimals(1), 2);
     EXPECT_EQ(QuietDocumentMessageCount(), 0u);
 }
 
