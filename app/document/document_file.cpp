@@ -1,8 +1,12 @@
 #include "app/document/document_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
+#include "app/base/code_page.h"
 #include "app/base/date_time.h"
 #include "app/base/fonts.h"
 #include "app/base/messages.h"
@@ -16,6 +20,8 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
+#include "app/worksheet/matching_settings.h"
+#include "app/worksheet/worksheet_page_setup.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/worksheet_store_nodes.h"
 #include "support/compound_storage.h"
@@ -122,6 +128,58 @@ enum SplitViewTag : uint16_t {
     kTagSplitOn = 359,
 };
 // --- end of the split view's records ---------------------------------------
+// The worksheet's option byte, its page setup, the document's import path
+// and case selection, their 8-bit forms and the older summary records.
+enum : uint16_t {
+    kTagWorksheetOption = 5,
+    kTagOldColumn = 26,
+    kTagOldFillExpression = 27,
+    kTagOldColumnWithFlags = 28,
+    kTagOldFormulaText = 29,
+    kTagOldFormulaCode = 40,
+    kTagPageSetup = 370,
+    kTagOldAuthor = 380,
+    kTagOldLastAuthor = 381,
+    kTagOldTitle = 382,
+    kTagOldKeywords = 383,
+    kTagOldSubject = 384,
+    kTagOldCreated = 385,
+    kTagOldSaved = 386,
+    kTagOldPrinted = 387,
+    kTagOldImportPath = 412,
+    kTagOldComments = 413,
+    kTagOldCommentsAgain = 414,
+    kTagOldCaseSelection = 420,
+    kTagImportPath = 430,
+    kTagCaseSelection = 432,
+};
+constexpr uint16_t kPageSetupRecordLength = 25;
+
+// The matching settings: 600 opens the group; the entries and the status
+// coding's values and texts each take a run of tags by their index.
+enum : uint16_t {
+    kTagMatching = 600,
+    kTagMatchingStatus = 601,
+    kTagMatchingCaseIdentification = 602,
+    kTagMatchingFilter = 603,
+    kTagMatchingPasses = 604,
+    kTagMatchingSeed = 605,
+    kTagMatchingVariable = 606,  // + entry index 0..5
+    kTagMatchingTolerance = 612, // + entry index 0..5
+    kTagCodingValueCount = 620,
+    kTagCodingTextCount = 621,
+    kTagCodingValue = 630,      // + value index 0..9
+    kTagCodingValueCode = 640,  // + value index 0..9
+    kTagCodingText = 650,       // + text index 0..9
+    kTagCodingTextCode = 660,   // + text index 0..9
+    kTagMatchingExact = 671,    // + entry index 0..5
+};
+// The file keeps room for six entries and ten values and texts; the record
+// has four entries and six of each.
+constexpr uint16_t kMatchingEntryTags = 6;
+constexpr uint16_t kCodingTags = 10;
+constexpr int32_t kCodingSlots = 6;
+static_assert(sizeof(ValueCodingTable::values) / sizeof(double) == kCodingSlots);
 
 constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagOldCell, DocumentRecordUse::OldOnly, 7},
@@ -172,55 +230,91 @@ constexpr DocumentRecordInfo kRecordCatalogue[] = {
     // The split view's records.
     {kTagSplitPosition, DocumentRecordUse::Written, 2},
     {kTagSplitOn, DocumentRecordUse::Written, 1},
+    {kTagWorksheetOption, DocumentRecordUse::Written, 1},
+    {kTagPageSetup, DocumentRecordUse::Written, kPageSetupRecordLength},
+    {kTagImportPath, DocumentRecordUse::Written, 0},
+    {kTagCaseSelection, DocumentRecordUse::Written, 0},
+    {kTagOldColumn, DocumentRecordUse::OldOnly, 7},
+    {kTagOldFillExpression, DocumentRecordUse::OldOnly, 2},
+    {kTagOldColumnWithFlags, DocumentRecordUse::OldOnly, 7},
+    {kTagOldFormulaText, DocumentRecordUse::OldOnly, 2},
+    {kTagOldFormulaCode, DocumentRecordUse::OldOnly, 4},
+    {kTagOldAuthor, DocumentRecordUse::OldOnly, 0, kTagOldSubject},
+    {kTagOldCreated, DocumentRecordUse::OldOnly, 8, kTagOldPrinted},
+    {kTagOldImportPath, DocumentRecordUse::OldOnly, 0},
+    {kTagOldComments, DocumentRecordUse::OldOnly, 0, kTagOldCommentsAgain},
+    {kTagOldCaseSelection, DocumentRecordUse::OldOnly, 0},
+    {kTagMatching, DocumentRecordUse::Written, 4},
+    {kTagMatchingStatus, DocumentRecordUse::Written, 0, kTagMatchingFilter},
+    {kTagMatchingPasses, DocumentRecordUse::Written, 4, kTagMatchingSeed},
+    {kTagMatchingVariable, DocumentRecordUse::Written, 0, kTagMatchingVariable + kMatchingEntryTags - 1},
+    {kTagMatchingTolerance, DocumentRecordUse::Written, 8, kTagMatchingTolerance + kMatchingEntryTags - 1},
+    {kTagCodingValueCount, DocumentRecordUse::Written, 4, kTagCodingTextCount},
+    {kTagCodingValue, DocumentRecordUse::Written, 8, kTagCodingValue + kCodingTags - 1},
+    {kTagCodingValueCode, DocumentRecordUse::Written, 1, kTagCodingValueCode + kCodingTags - 1},
+    {kTagCodingText, DocumentRecordUse::Written, 0, kTagCodingText + kCodingTags - 1},
+    {kTagCodingTextCode, DocumentRecordUse::Written, 1, kTagCodingTextCode + kCodingTags - 1},
+    {kTagMatchingExact, DocumentRecordUse::Written, 1, kTagMatchingExact + kMatchingEntryTags - 1},
 };
 
 WCHAR g_ownName[kPathCapacity + 1] = {};
 WideSpan g_nameField(g_ownName);
+WCHAR g_ownImportPath[kPathCapacity + 1] = {};
+WideSpan g_importPathField(g_ownImportPath);
+WCHAR g_ownCaseSelection[kNameCapacity] = {};
+WideSpan g_caseSelectionField(g_ownCaseSelection);
 HWND g_ownerWindow = nullptr;
 uint32_t g_failWriteAt = 0;
 
 // The records go out through one buffer per body: a record at a time would
-// be a stream call per cell.
+// be a stream call per cell. The buffer holds a whole record beyond its
+// flush mark, so a record is always copied in one piece.
+constexpr size_t kLongestRecord = 4 + 0xFFFF;
+
 struct RecordWriter {
     DocumentFileHandle& handle;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kWriteBufferSize + kLongestRecord);
+    size_t used = 0;
     bool ok = true;
     uint32_t count = 0;
 
     bool Flush()
     {
-        if (!ok || buffer.empty()) return ok;
-        const uint32_t n = static_cast<uint32_t>(buffer.size());
+        if (!ok || used == 0) return ok;
+        const uint32_t n = static_cast<uint32_t>(used);
         uint32_t written = 0;
         if (handle.isCompound) written = handle.stream ? FIOLEWrite(handle.stream, buffer.data(), n) : 0;
         else written = handle.file ? WriteFileBytes(handle.file, buffer.data(), n) : 0;
-        buffer.clear();
+        used = 0;
         if (written != n) ok = false;
         return ok;
     }
+    // At most one record's bytes at a time.
     void Bytes(const void* data, size_t n)
     {
-        const auto* p = static_cast<const uint8_t*>(data);
-        buffer.insert(buffer.end(), p, p + n);
-        if (buffer.size() >= kWriteBufferSize) Flush();
+        if (!ok || n == 0) return;
+        std::memcpy(buffer.data() + used, data, n);
+        used += n;
+        if (used >= kWriteBufferSize) Flush();
     }
-    template <typename T> void Value(T value)
-    {
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        Bytes(bytes, sizeof(T));
-    }
-    bool Record(uint16_t tag, const void* data, size_t n)
+    template <typename T> void Value(T value) { Bytes(&value, sizeof(T)); }
+    // The header of a record of n data bytes; the data follows by Bytes.
+    bool Header(uint16_t tag, size_t n)
     {
         if (!ok) return false;
         ++count;
-        if (g_failWriteAt != 0 && count == g_failWriteAt) {
+        if (n > 0xFFFF || (g_failWriteAt != 0 && count == g_failWriteAt)) {
             ok = false;
             return false;
         }
-        Value<uint16_t>(static_cast<uint16_t>(n));
-        Value<uint16_t>(tag);
-        if (n > 0) Bytes(data, n);
+        const uint16_t head[2] = {static_cast<uint16_t>(n), tag};
+        Bytes(head, sizeof head);
+        return ok;
+    }
+    bool Record(uint16_t tag, const void* data, size_t n)
+    {
+        if (!Header(tag, n)) return false;
+        Bytes(data, n);
         return ok;
     }
     template <typename T> bool Scalar(uint16_t tag, T value) { return Record(tag, &value, sizeof(T)); }
@@ -283,14 +377,17 @@ bool WriteCellRecord(void* context, int32_t column, int32_t row, const CellRecor
     auto& out = *static_cast<RecordWriter*>(context);
     if (cell.codeLength == 0 && cell.attributes == 0) return true;
     const uint16_t n = cell.codeLength;
-    std::vector<uint8_t> data(8u + n);
+    uint8_t head[8];
     const uint32_t r = static_cast<uint32_t>(row);
     const uint16_t c = static_cast<uint16_t>(column);
-    std::memcpy(data.data(), &r, 4);
-    std::memcpy(data.data() + 4, &c, 2);
-    std::memcpy(data.data() + 6, &n, 2);
-    if (n > 0) std::memcpy(data.data() + 8, cell.code, n);
-    if (!out.Record(kTagCell, data.data(), data.size())) return false;
+    std::memcpy(head, &r, 4);
+    std::memcpy(head + 4, &c, 2);
+    std::memcpy(head + 6, &n, 2);
+    // Straight from the store's record into the buffer: no copy per cell.
+    if (!out.Header(kTagCell, 8u + n)) return false;
+    out.Bytes(head, 8);
+    out.Bytes(cell.code, n);
+    if (!out.ok) return false;
     if (cell.attributes != 0 && !out.Scalar<uint16_t>(kTagAttributes, cell.attributes)) return false;
     return true;
 }
@@ -316,6 +413,52 @@ void WriteColumnGroups(RecordWriter& out)
             out.Scalar<uint16_t>(kTagFormulaLength, length);
             out.Record(kTagFormulaCode, code, length);
         }
+    }
+}
+
+// The worksheet's page setup: the margins, the option, 0, 65535, the owner
+// kind and 0.
+void WritePageSetupRecord(RecordWriter& out)
+{
+    uint8_t data[kPageSetupRecordLength] = {};
+    const PageSetup& p = WorksheetPageSetup;
+    const uint32_t margins[4] = {p.left, p.top, p.right, p.bottom};
+    std::memcpy(data, margins, sizeof margins);
+    data[16] = p.option;
+    const uint16_t filler = 65535;
+    std::memcpy(data + 21, &filler, 2);
+    data[23] = p.ownerKind;
+    out.Record(kTagPageSetup, data, sizeof data);
+}
+
+void WriteMatchingSettings(RecordWriter& out)
+{
+    const MatchingSettings* m = CaseControlMatchingSettings();
+    if (!m) return;
+    out.Scalar<uint32_t>(kTagMatching, 1);
+    out.Text(kTagMatchingStatus, WideView(m->statusVariable));
+    out.Text(kTagMatchingCaseIdentification, WideView(m->caseIdentification));
+    out.Text(kTagMatchingFilter, WideView(m->filter));
+    out.Scalar<uint32_t>(kTagMatchingPasses, static_cast<uint32_t>(m->passes));
+    out.Scalar<uint32_t>(kTagMatchingSeed, static_cast<uint32_t>(m->seed));
+    for (uint16_t i = 0; i < kMatchingCriteria; ++i) {
+        const MatchingCriterion& c = m->criteria[i];
+        out.Text(kTagMatchingVariable + i, WideView(c.variable));
+        out.Scalar<double>(kTagMatchingTolerance + i, c.tolerance);
+        out.Scalar<uint8_t>(kTagMatchingExact + i, c.exact);
+    }
+    const ValueCodingTable& t = m->statusCoding;
+    const int32_t values = t.valueCount < 0 ? 0 : (t.valueCount > kCodingSlots ? kCodingSlots : t.valueCount);
+    const int32_t texts = t.textCount < 0 ? 0 : (t.textCount > kCodingSlots ? kCodingSlots : t.textCount);
+    out.Scalar<uint32_t>(kTagCodingValueCount, static_cast<uint32_t>(values));
+    out.Scalar<uint32_t>(kTagCodingTextCount, static_cast<uint32_t>(texts));
+    for (int32_t i = 0; i < values; ++i) {
+        out.Scalar<double>(static_cast<uint16_t>(kTagCodingValue + i), t.values[i]);
+        out.Scalar<uint8_t>(static_cast<uint16_t>(kTagCodingValueCode + i), t.valueCodes[i]);
+    }
+    for (int32_t i = 0; i < texts; ++i) {
+        out.Text(static_cast<uint16_t>(kTagCodingText + i), WideView(t.texts[i]));
+        out.Scalar<uint8_t>(static_cast<uint16_t>(kTagCodingTextCode + i), t.textCodes[i]);
     }
 }
 
@@ -374,16 +517,18 @@ void GetText(const std::vector<uint8_t>& data, size_t at, WideSpan field)
     field.data()[i] = 0;
 }
 
+// An 8-bit text of an older record: the writer's system code page, which
+// the reading system's ANSI code page stands for. Cut to the field before
+// it is converted, since a text that does not fit converts to nothing.
 void GetAnsiText(const std::vector<uint8_t>& data, size_t at, WideSpan field)
 {
     field.terminate(0);
-    size_t i = 0;
-    for (; at + i < data.size() && i + 1 < field.capacity(); ++i) {
-        const uint8_t c = data[at + i];
-        if (c == 0) break;
-        field.data()[i] = c;
-    }
-    field.data()[i] = 0;
+    if (field.capacity() == 0 || at >= data.size()) return;
+    const char* bytes = reinterpret_cast<const char*>(data.data() + at);
+    const size_t most = std::min(data.size() - at, size_t{field.capacity() - 1});
+    uint32_t n = 0;
+    while (n < most && bytes[n] != 0) ++n;
+    AnsiBytesToWide(AnsiView(bytes, n), n, field);
 }
 
 struct ReadState {
@@ -418,10 +563,11 @@ bool StoreCell(ReadState& s, int64_t column, int64_t row, const uint8_t* code, u
         RecordUndoStep(0, 0, 0, 0, 0, 0, 0);
     }
     if (n == 0) return true;
+    uint16_t length = static_cast<uint16_t>(n);
+    if (s.header.formatVersion >= 3) return PutCellRecord(c, r, code, length);
     uint8_t bytes[kCellRecordCodeCapacity] = {};
     std::memcpy(bytes, code, n);
-    uint16_t length = static_cast<uint16_t>(n);
-    if (s.header.formatVersion < 3 && !RelocateOldFormulaCode(c, r, bytes, kCellRecordCodeCapacity, length)) {
+    if (!RelocateOldFormulaCode(c, r, bytes, kCellRecordCodeCapacity, length)) {
         KeepOldFormulaAsText(c, r, bytes, kCellRecordCodeCapacity, length);
         ++s.kept;
     }
@@ -431,6 +577,135 @@ bool StoreCell(ReadState& s, int64_t column, int64_t row, const uint8_t* code, u
 bool IsHeaderTag(uint16_t tag)
 {
     return tag == kTagFormat || tag == kTagProgramVersion || tag == kTagDate || tag == kTagWindow || tag == kTagName;
+}
+
+// The matching settings' records behind 600: the group starts from the
+// defaults; entries, values and texts beyond the record's slots, and
+// counts beyond them, are not taken. False when the record could not be
+// had for want of memory.
+bool ApplyMatchingRecord(uint16_t tag, const std::vector<uint8_t>& d)
+{
+    if (tag == kTagMatching) return ResetCaseControlMatchingSettings() != nullptr;
+    MatchingSettings* m = CaseControlMatchingSettings();
+    if (!m) return true; // a group without its opening record
+    ValueCodingTable& t = m->statusCoding;
+    const auto slot = [tag](uint16_t first, int32_t slots) {
+        return tag >= first && tag < first + slots ? static_cast<int32_t>(tag - first) : -1;
+    };
+    const auto count = [&d] {
+        const uint32_t n = Get<uint32_t>(d, 0);
+        return static_cast<int32_t>(n < static_cast<uint32_t>(kCodingSlots) ? n : kCodingSlots);
+    };
+    int32_t i = -1;
+    if (tag == kTagMatchingStatus) GetText(d, 0, WideSpan(m->statusVariable));
+    else if (tag == kTagMatchingCaseIdentification) GetText(d, 0, WideSpan(m->caseIdentification));
+    else if (tag == kTagMatchingFilter) GetText(d, 0, WideSpan(m->filter));
+    else if (tag == kTagMatchingPasses) m->passes = Get<int32_t>(d, 0);
+    else if (tag == kTagMatchingSeed) m->seed = Get<int32_t>(d, 0);
+    else if ((i = slot(kTagMatchingVariable, kMatchingCriteria)) >= 0)
+        GetText(d, 0, WideSpan(m->criteria[i].variable));
+    else if ((i = slot(kTagMatchingTolerance, kMatchingCriteria)) >= 0)
+        m->criteria[i].tolerance = Get<double>(d, 0);
+    else if ((i = slot(kTagMatchingExact, kMatchingCriteria)) >= 0)
+        m->criteria[i].exact = d[0];
+    else if (tag == kTagCodingValueCount) t.valueCount = count();
+    else if (tag == kTagCodingTextCount) t.textCount = count();
+    else if ((i = slot(kTagCodingValue, kCodingSlots)) >= 0) t.values[i] = Get<double>(d, 0);
+    else if ((i = slot(kTagCodingValueCode, kCodingSlots)) >= 0) t.valueCodes[i] = d[0];
+    else if ((i = slot(kTagCodingText, kCodingSlots)) >= 0)
+        GetText(d, 0, WideSpan(t.texts[i]));
+    else if ((i = slot(kTagCodingTextCode, kCodingSlots)) >= 0) t.textCodes[i] = d[0];
+    return true;
+}
+
+void GetFileTime(const std::vector<uint8_t>& d, FILETIME& time)
+{
+    time.dwLowDateTime = Get<uint32_t>(d, 0);
+    time.dwHighDateTime = Get<uint32_t>(d, 4);
+}
+
+// The column records of older files, each naming its column: width,
+// decimals, flags and alignment; the fill expression and the formula as
+// 8-bit text; the compiled formula with two bytes behind it that are no
+// code.
+void ApplyOldColumnRecord(uint16_t tag, const std::vector<uint8_t>& d)
+{
+    const uint16_t column = Get<uint16_t>(d, 0);
+    if (column >= kSheetColumns) {
+        DataOutOfRange = true;
+        return;
+    }
+    switch (tag) {
+    case kTagOldColumn:
+    case kTagOldColumnWithFlags:
+        SetColumnWidth(column, static_cast<int16_t>(Get<uint16_t>(d, 2)));
+        SetColumnDecimals(column, static_cast<int8_t>(d[4]));
+        SetColumnAlignment(column, d[6]);
+        if (tag == kTagOldColumnWithFlags) {
+            uint8_t flags = d[5];
+            if (flags & 1u) {
+                SetColumnType(column, 1);
+                flags &= static_cast<uint8_t>(~1u);
+            }
+            SetColumnFlags(column, flags);
+        }
+        return;
+    case kTagOldFillExpression:
+    case kTagOldFormulaText: {
+        WCHAR text[kCellCodeMax + 1] = {};
+        GetAnsiText(d, 2, WideSpan(text));
+        if (tag == kTagOldFillExpression) SetColumnFillFormula(column, WideView(text));
+        else SetColumnFormula(column, WideView(text));
+        return;
+    }
+    case kTagOldFormulaCode:
+        if (d.size() > 4 && d.size() - 4 <= kCellCodeMax)
+            StoreColumnFormulaCode(column, d.data() + 2, static_cast<uint16_t>(d.size() - 4));
+        return;
+    default: return;
+    }
+}
+
+// The worksheet's option and page setup, the document's texts, their
+// older 8-bit forms and the older summary records; any other tag is
+// skipped by its length.
+bool ApplyDocumentValueRecord(uint16_t tag, const std::vector<uint8_t>& d)
+{
+    DocumentSummary& p = DocumentProperties;
+    switch (tag) {
+    case kTagOldColumn:
+    case kTagOldFillExpression:
+    case kTagOldColumnWithFlags:
+    case kTagOldFormulaText:
+    case kTagOldFormulaCode: ApplyOldColumnRecord(tag, d); return true;
+    case kTagWorksheetOption: ShowFormulaResults = d[0] != 0; return true;
+    case kTagPageSetup:
+        WorksheetPageSetup.left = Get<uint32_t>(d, 0);
+        WorksheetPageSetup.top = Get<uint32_t>(d, 4);
+        WorksheetPageSetup.right = Get<uint32_t>(d, 8);
+        WorksheetPageSetup.bottom = Get<uint32_t>(d, 12);
+        WorksheetPageSetup.option = d[16];
+        WorksheetPageSetup.ownerKind = d[23];
+        return true;
+    case kTagImportPath: GetText(d, 0, g_importPathField); return true;
+    case kTagCaseSelection: GetText(d, 0, g_caseSelectionField); return true;
+    case kTagOldImportPath: GetAnsiText(d, 0, g_importPathField); return true;
+    case kTagOldCaseSelection: GetAnsiText(d, 0, g_caseSelectionField); return true;
+    case kTagOldAuthor: GetAnsiText(d, 0, WideSpan(p.Author)); return true;
+    case kTagOldLastAuthor: GetAnsiText(d, 0, WideSpan(p.LastAuthor)); return true;
+    case kTagOldTitle: GetAnsiText(d, 0, WideSpan(p.Title)); return true;
+    case kTagOldKeywords: GetAnsiText(d, 0, WideSpan(p.Keywords)); return true;
+    case kTagOldSubject: GetAnsiText(d, 0, WideSpan(p.Subject)); return true;
+    case kTagOldComments:
+    case kTagOldCommentsAgain: GetAnsiText(d, 0, WideSpan(p.Comments)); return true;
+    case kTagOldCreated: GetFileTime(d, p.Created); return true;
+    case kTagOldSaved: GetFileTime(d, p.Saved); return true;
+    case kTagOldPrinted: GetFileTime(d, p.Printed); return true;
+    default:
+        if (tag >= kTagMatching && tag <= kTagMatchingExact + kMatchingEntryTags - 1)
+            return ApplyMatchingRecord(tag, d);
+        return true;
+    }
 }
 
 // Applies one record; false ends the read as damaged.
@@ -590,6 +865,7 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
     case kTagSplitPosition: DocumentSplitPosition = Get<int16_t>(d, 0); return true;
     case kTagSplitOn: DocumentSplitOn = d[0] != 0; return true;
     default: return true;
+    default: return ApplyDocumentValueRecord(tag, d);
     }
 }
 
@@ -597,14 +873,32 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
 
 const DocumentRecordInfo* FindDocumentRecord(uint16_t tag)
 {
-    for (const auto& info : kRecordCatalogue)
-        if (info.tag == tag) return &info;
+    // An index by tag, made once: the reader asks for every record. The
+    // first entry that covers a tag is its entry.
+    static const auto index = [] {
+        std::vector<int16_t> byTag(0x10000, -1);
+        for (size_t i = 0; i < std::size(kRecordCatalogue); ++i) {
+            const DocumentRecordInfo& info = kRecordCatalogue[i];
+            const uint32_t last = info.lastTag > info.tag ? info.lastTag : info.tag;
+            for (uint32_t t = info.tag; t <= last; ++t)
+                if (byTag[t] < 0) byTag[t] = static_cast<int16_t>(i);
+        }
+        return byTag;
+    }();
+    if (index[tag] >= 0) return &kRecordCatalogue[index[tag]];
     return nullptr;
 }
 
 void BindDocumentFileName(WideSpan field) { g_nameField = field.capacity() > 0 ? field : WideSpan(g_ownName); }
 WideSpan DocumentFileName() { return g_nameField; }
 void SetDocumentOwnerWindow(HWND frame) { g_ownerWindow = frame; }
+void BindDocumentTexts(WideSpan importPath, WideSpan caseSelection)
+{
+    g_importPathField = importPath.capacity() > 0 ? importPath : WideSpan(g_ownImportPath);
+    g_caseSelectionField = caseSelection.capacity() > 0 ? caseSelection : WideSpan(g_ownCaseSelection);
+}
+WideSpan DocumentImportPath() { return g_importPathField; }
+WideSpan DocumentCaseSelection() { return g_caseSelectionField; }
 void FailDocumentRecordWrite(uint32_t nth) { g_failWriteAt = nth; }
 void QuietDocumentMessages(bool quiet)
 {
@@ -695,7 +989,7 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
     return false;
 }
 
-bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
+bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle, const CarriedStreams* carried)
 {
     RecordWriter out{handle};
     out.Value<uint16_t>(kDocumentStartWord);
@@ -720,6 +1014,7 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
         std::memcpy(data + 4, &word, 2);
         out.Record(kTagRow, data, 8);
     }
+    out.Scalar<uint8_t>(kTagWorksheetOption, ShowFormulaResults ? 1 : 0);
     out.Scalar<uint16_t>(kTagDefaultWidth, static_cast<uint16_t>(StoreDefaultColumnWidth));
     out.Scalar<uint16_t>(kTagDefaultDecimals, static_cast<uint16_t>(StoreDefaultDecimals));
     WriteColumnGroups(out);
@@ -732,6 +1027,10 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     WriteWorksheetViewRecords(out);
     out.Scalar<int16_t>(kTagSplitPosition, DocumentSplitPosition);
     out.Scalar<uint8_t>(kTagSplitOn, DocumentSplitOn ? 1 : 0);
+    WritePageSetupRecord(out);
+    out.Text(kTagImportPath, WideView(g_importPathField));
+    out.Text(kTagCaseSelection, WideView(g_caseSelectionField));
+    WriteMatchingSettings(out);
     out.Scalar<uint16_t>(kTagDecimalSeparator, NumberFormat.DecimalSymbol);
     out.Scalar<uint16_t>(kTagListSeparator, NumberFormat.ListSeparator);
     out.Scalar<uint16_t>(kTagListSeparatorAgain, NumberFormat.ListSeparator);
@@ -739,7 +1038,7 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     bool ok = out.Flush();
     if (handle.isCompound && handle.storage) {
         // The other streams follow whatever the main stream gave.
-        ok = WriteDocumentStreams(handle.storage, nullptr) && ok;
+        ok = WriteDocumentStreams(handle.storage, carried) && ok;
         const DocumentSummary& p = DocumentProperties;
         ok = WriteSummaryInformationW(handle.storage, u"Quorvel", p.Author, p.LastAuthor, p.Comments, p.Title,
                                       p.Subject, p.Keywords, &p.Created, &p.Saved, &p.Printed) == 1 &&
@@ -775,6 +1074,14 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
         DocumentLoading = true;
         RestoredDataWindowFlag = false;
         RestoredModifiedFlag = false;
+    }
+    if (!mode.headerOnly && !mode.merge) {
+        // The document read is a new one: what its file does not say is
+        // empty, never the texts of the document it replaces.
+        DocumentProperties.Author[0] = 0;
+        DocumentProperties.LastAuthor[0] = 0;
+        g_importPathField.terminate(0);
+        g_caseSelectionField.terminate(0);
     }
     RecordReader in{handle};
     bool ended = false;

@@ -43,6 +43,8 @@ struct DocumentRecordInfo {
     // Data shorter than this ends the read as damaged; texts and code
     // blocks take any length up to their field.
     uint16_t minimumLength;
+    // The last tag of a run of tags that share the entry; 0 for one tag.
+    uint16_t lastTag = 0;
 };
 // The catalogue of every record the reader handles, by tag; nil for a tag
 // it skips by its length.
@@ -66,6 +68,12 @@ extern DocumentSummary DocumentProperties;
 // module's own text until the frame binds its field.
 void BindDocumentFileName(WideSpan field);
 WideSpan DocumentFileName();
+// The path the data were last imported from and the case-selection
+// expression as the frame keeps them; the module's own texts until the
+// frame binds its fields.
+void BindDocumentTexts(WideSpan importPath, WideSpan caseSelection);
+WideSpan DocumentImportPath();
+WideSpan DocumentCaseSelection();
 // The frame window written as the writing instance (record 929).
 void SetDocumentOwnerWindow(HWND frame);
 
@@ -91,9 +99,12 @@ bool CreateDocumentStream(bool replace, WideView path, DocumentFileHandle& handl
 // start word, and the file layer's error when it cannot be opened.
 bool OpenDocumentStream(WideView path, DocumentFileHandle& handle);
 
-// Writes the main stream (with the restart records when restartCopy) and
-// the summary information. False when any part failed to be written.
-bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle);
+struct CarriedStreams;
+// Writes the main stream (with the restart records when restartCopy), the
+// other streams (those without a writer from carried; null leaves them as
+// a reused file holds them) and the summary information. False when any
+// part failed to be written.
+bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle, const CarriedStreams* carried = nullptr);
 
 struct DocumentReadMode {
     bool merge;           // only the header, cell and row records

@@ -76,6 +76,9 @@ struct ApplicationRecord
     WCHAR CaseIdentificationExpression[kNameCapacity];
     WINDOWPLACEMENT WindowPlacement;
     bool Maximized;
+    // The expression that selects the document's cases, kept with the
+    // document.
+    WCHAR CaseSelectionExpression[kNameCapacity];
 };
 // The one record: static, so it exists from the start and cannot fail to.
 extern ApplicationRecord AppRecord;

@@ -344,8 +344,6 @@ ProcedureEntry EntryOf(uint32_t row)
     return g_replaced[row] ? g_replaced[row] : BuiltInEntry(ProcedureCommands[row].id);
 }
 
-// A worksheet option kept in the document; ID_VIEW_SHOW_FORMULAS turns it over.
-bool g_worksheetOption = false;
 
 void ForwardToChild(const FrameCommandCall& call) { SendToActiveChild(kChildCommandMessage, call.id, 0); }
 void EditFamily(const FrameCommandCall& call) { SendToActiveChild(kEditFamilyMessage, call.id, 0); }
@@ -393,9 +391,10 @@ void RecentCommandsMenu(const FrameCommandCall& call)
 }
 void Properties(const FrameCommandCall&) { RunDocumentPropertiesDialog(); }
 void Merge(const FrameCommandCall& call) { RunMergeCommand(call.argument); }
+// The worksheet's option byte, which the document file keeps.
 void WorksheetOption(const FrameCommandCall&)
 {
-    g_worksheetOption = !g_worksheetOption;
+    ShowFormulaResults = !ShowFormulaResults;
     EnumMdiChildren(MdiClientWindow, kSettingsChangedMessage, 0);
 }
 void Lists(const FrameCommandCall& call) { EditVariablesOrFiltersList(call.argument); }

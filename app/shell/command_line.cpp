@@ -20,6 +20,7 @@
 #include "app/document/recovery_file.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
+#include "app/shell/document_commands.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/pending.h"
 #include "app/worksheet/data_window.h"

@@ -87,14 +87,6 @@ bool SaveOrExportDocument(bool exportFile, bool askName)
     ShowCommandNotAvailable(exportFile ? ID_FILE_EXPORT : askName ? ID_FILE_SAVE_AS : ID_FILE_SAVE);
     return false;
 }
-WCHAR PendingOpenedPath[kPathCapacity + 1] = {};
-
-bool OpenDocumentByPath(WideView path)
-{
-    CopyString(WideSpan(PendingOpenedPath), path);
-    ShowCommandNotAvailable(ID_FILE_OPEN);
-    return false;
-}
 void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
 void RunMergeCommand(int32_t mode)
 {

@@ -59,9 +59,6 @@ void ShowCommandNotAvailable(uint32_t commandId);
 void NewDocument(bool ask, bool showDataWindow);
 void RunOpenCommand();
 bool SaveOrExportDocument(bool exportFile, bool askName);
-bool OpenDocumentByPath(WideView path);
-// The path OpenDocumentByPath was last asked to open (empty: none yet).
-extern WCHAR PendingOpenedPath[kPathCapacity + 1];
 void OpenRecentFile(int32_t index);
 void RunMergeCommand(int32_t mode);
 void RunProgramInfoDialog(HWND owner);

@@ -47,6 +47,7 @@
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/data_window.h"
+#include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
 
 namespace {
@@ -126,6 +127,9 @@ void ConnectWorksheetToDocument()
     SetRecoveryDialogServices(recovery);
     // The document file writes and restores the name the frame keeps.
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
+    // The document's import path and case selection are the frame's too;
+    // the matching tool's settings go with the worksheet.
+    BindDocumentTexts(WideSpan(AppRecord.ImportPath), WideSpan(AppRecord.CaseSelection));
     // A recovery copy is another running instance's while that instance
     // holds its owner marker.
     SetRecoveryOwnerProbe([](uint64_t, WideView path) { return RecoveryCopyOwned(path); });

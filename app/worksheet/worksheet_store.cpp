@@ -13,6 +13,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/split_view.h"
+#include "app/worksheet/worksheet_page_setup.h"
 #include "app/worksheet/worksheet_store_nodes.h"
 #include "platform/core.h"
 #include "support/memory.h"
@@ -125,6 +126,7 @@ void ResetWorksheetState()
     LastUsedRow = 0;
     DocumentHooks().SetDocumentModified(false);
     ShowFormulaResults = true;
+    ResetWorksheetPageSetup();
     StoreDefaultColumnWidth = static_cast<int16_t>(DefaultColumnWidth);
     StoreDefaultDecimals = static_cast<int8_t>(
         DefaultGlobalPrecision < 0 || DefaultGlobalPrecision == 99 ? -1 : DefaultGlobalPrecision);

@@ -8,6 +8,18 @@
 #include "app/document/document_save.h"
 #include "app/document/document_streams.h"
 #include "app/base/fonts.h"
+#include "app/document/recovery_file.h"
+#include "app/document/recovery_dialog.h"
+#include "app/base/program_folders.h"
+#include "app/document/document_windows.h"
+#include "app/worksheet/matching_settings.h"
+#include "app/worksheet/worksheet_page_setup.h"
+#include "common/english_bundle.h"
+#include "doubles/seam_doubles.h"
+#include "lang/resource_ids.h"
+#include "platform/common_controls.h"
+#include "platform/dialog_testing.h"
+#include "platform/user.h"
 #include "app/formula/function_library.h"
 #include "app/worksheet/data_window.h"
 #include "app/formula/script_calls.h"
@@ -20,6 +32,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -594,6 +608,496 @@ TEST_F(DocumentFile, TheDataWindowsPlacementFontAndRowHeightComeBackFromTheFile)
     EXPECT_EQ(DataWin.metrics.rowHeight, 19);
     SetDefaultDataWindowSettings();
     DataWin.metrics.rowHeight = 0;
+}
+
+// The graph objects stream has no writer yet: it is put into a file by
+// hand, as the graph module will write it, and read back the same way.
+void PutStream(const std::u16string& path, const char16_t* name, const std::string& bytes)
+{
+    BYTE isStorage = 0;
+    IStorage* storage = OpenStorage(path.c_str(), &isStorage);
+    ASSERT_NE(storage, nullptr);
+    IStream* stream = CreateStream(storage, name);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(FIOLEWrite(stream, bytes.data(), static_cast<DWORD>(bytes.size())), bytes.size());
+    CloseStream(&stream);
+    ASSERT_TRUE(CloseStorage(&storage));
+}
+
+// The stream's bytes, or "(none)" when the file lacks it.
+std::string StreamOf(const std::u16string& path, const char16_t* name)
+{
+    BYTE isStorage = 0;
+    IStorage* storage = OpenStorage(path.c_str(), &isStorage);
+    if (!storage) return "(no storage)";
+    IStream* stream = OpenStream(storage, name);
+    std::string bytes = "(none)";
+    if (stream) {
+        bytes.assign(FIOLEFileSize(stream), '\0');
+        FIOLERead(stream, bytes.data(), static_cast<DWORD>(bytes.size()));
+        CloseStream(&stream);
+    }
+    QvEndStorageSave(&storage, FALSE);
+    return bytes;
+}
+
+class CarriedStream : public DocumentFile
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFile::SetUp();
+        // Over the mini-stream limit, so that it sits in regular sectors.
+        for (int i = 0; i < 9000; ++i) objects_ += static_cast<char>(i * 7 % 251);
+        FillFixture();
+        path_ = Path("graphs.qv1");
+        ASSERT_TRUE(SaveDocument(false, true, WideView(path_)));
+        CloseDocumentFile();
+        PutStream(path_, u"GraphObjects1", objects_);
+        ASSERT_TRUE(OpenDocumentFile(WideView(path_)));
+        ASSERT_TRUE(IsDocumentFileHeld());
+    }
+    void TearDown() override
+    {
+        FailCarriedStreams(0);
+        QvFailFileCall(QV_FAULT_READFILE, 0);
+        DocumentFile::TearDown();
+    }
+    std::string objects_;
+    std::u16string path_;
+};
+
+TEST_F(CarriedStream, AStreamWithoutAWriterSurvivesEveryKindOfSave)
+{
+    // Over the document's own file, reused and replaced, held or released
+    // before the save; and into files of other names.
+    struct Case {
+        const char* what;
+        bool replace;
+        bool released;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"reused", false, false, nullptr},       {"replaced", true, false, nullptr},
+        {"reused, not held", false, true, nullptr}, {"replaced, not held", true, true, nullptr},
+        {"saved as, new", true, false, "other.qv1"}, {"saved as, not held", false, true, "third.qv1"},
+    };
+    int32_t row = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string target = c.target ? Path(c.target) : path_;
+        ++row;
+        Number(0, row, row);
+        if (c.released) CloseDocumentFile();
+        ASSERT_TRUE(SaveDocument(false, c.replace, WideView(target)));
+        CloseDocumentFile();
+        EXPECT_EQ(StreamOf(target, u"GraphObjects1"), objects_);
+        ClearWorksheet(true);
+        ASSERT_TRUE(OpenDocumentFile(WideView(target)));
+        const std::string shown = std::to_string(row);
+        EXPECT_EQ(Entered(0, row), std::u16string(shown.begin(), shown.end())) << "the cells are the new ones";
+    }
+    // The recovery copy and the restart copy take it along as well.
+    ++row;
+    Number(0, row, row);
+    RecoveryFileName[0] = 0;
+    ASSERT_TRUE(SaveDocument(true, false, WideView()));
+    ASSERT_NE(RecoveryFileName[0], 0);
+    EXPECT_EQ(StreamOf(RecoveryFileName, u"GraphObjects1"), objects_);
+    DeleteRecoveryFile();
+    const std::u16string restart = Path("restart.qv1");
+    ASSERT_TRUE(WriteDocumentFile(WideView(restart)));
+    EXPECT_EQ(StreamOf(restart, u"GraphObjects1"), objects_);
+}
+
+TEST_F(CarriedStream, AReusedFileOfAnotherDocumentKeepsNoStreamOfItsOwn)
+{
+    const std::u16string foreign = Path("foreign.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(foreign)));
+    CloseDocumentFile();
+    PutStream(foreign, u"GraphObjects1", "objects of another document");
+    // A new document, without a file of its own, saved over it.
+    ClearWorksheet(true);
+    DocumentHasOwnFile = false;
+    DocumentFileName().terminate(0);
+    Number(0, 1, 5.0);
+    ASSERT_TRUE(SaveDocument(false, false, WideView(foreign)));
+    CloseDocumentFile();
+    EXPECT_EQ(StreamOf(foreign, u"GraphObjects1"), "(none)");
+}
+
+TEST_F(CarriedStream, AFailedCarryOverFailsTheSaveAndKeepsTheOldFile)
+{
+    Number(0, 20, 1.0);
+    for (const bool replace : {true, false}) {
+        // Taking the stream from the held file, and writing it into the new one.
+        for (int32_t point : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "replace " << replace << ", point " << point);
+            CloseDocumentFile();
+            const std::string before = Bytes(File("graphs.qv1"));
+            HoldDocumentFile(WideView(path_));
+            FailCarriedStreams(point);
+            AnswerMessages(1);
+            const std::u16string target = replace ? path_ : Path("elsewhere.qv1");
+            EXPECT_FALSE(SaveDocument(false, replace, WideView(target)));
+            EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "message 22";
+            FailCarriedStreams(0);
+            EXPECT_TRUE(IsDataModified());
+            EXPECT_TRUE(IsDocumentFileHeld());
+            EXPECT_EQ(std::u16string(DocumentFileName().view()), path_);
+            CloseDocumentFile();
+            EXPECT_EQ(Bytes(File("graphs.qv1")), before);
+            EXPECT_FALSE(std::filesystem::exists(File("elsewhere.qv1")));
+        }
+    }
+    // A read of the released own file failed by the platform at a table of
+    // points: the save either carried the stream or failed, never lost it.
+    int32_t row = 30;
+    for (UINT nth : {1u, 2u, 3u, 4u, 6u}) {
+        SCOPED_TRACE(nth);
+        CloseDocumentFile();
+        const std::string before = Bytes(File("graphs.qv1"));
+        Number(0, ++row, 2.0);
+        QvFailFileCall(QV_FAULT_READFILE, nth);
+        AnswerMessages(1);
+        const bool saved = SaveDocument(false, true, WideView(path_));
+        QvFailFileCall(QV_FAULT_READFILE, 0);
+        QvClearDialogAnswers();
+        CloseDocumentFile();
+        if (!saved) {
+            EXPECT_EQ(Bytes(File("graphs.qv1")), before);
+        }
+        EXPECT_EQ(StreamOf(path_, u"GraphObjects1"), objects_);
+    }
+}
+
+// The tags of a main stream in the order written.
+std::vector<uint16_t> MainStreamTags(const std::u16string& path)
+{
+    BYTE isStorage = 0;
+    IStorage* storage = OpenStorage(path.c_str(), &isStorage);
+    std::vector<uint16_t> tags;
+    if (!storage) return tags;
+    IStream* stream = OpenStream(storage, u"QuorvelData");
+    if (stream) {
+        const DWORD size = FIOLEFileSize(stream);
+        std::vector<uint8_t> data(size);
+        FIOLESeek(stream, 0, 0);
+        FIOLERead(stream, data.data(), size);
+        CloseStream(&stream);
+        for (size_t at = 2; at + 4 <= data.size();) {
+            const uint16_t length = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
+            tags.push_back(static_cast<uint16_t>(data[at + 2] | data[at + 3] << 8));
+            at += 4u + length;
+        }
+    }
+    QvEndStorageSave(&storage, FALSE);
+    return tags;
+}
+
+// Everything of the document beyond its cells that the main stream keeps.
+struct DocumentValues {
+    bool showFormulaResults;
+    int16_t defaultWidth;
+    int8_t defaultDecimals;
+    PageSetup pageSetup;
+    std::u16string importPath;
+    std::u16string caseSelection;
+    bool hasMatching;
+    std::vector<std::u16string> matchingTexts;
+    std::vector<double> matchingNumbers;
+    std::vector<int32_t> matchingCounts;
+    bool operator==(const DocumentValues&) const = default;
+};
+
+DocumentValues TakeValues()
+{
+    DocumentValues v{ShowFormulaResults,
+                     StoreDefaultColumnWidth,
+                     StoreDefaultDecimals,
+                     WorksheetPageSetup,
+                     std::u16string(DocumentImportPath().view()),
+                     std::u16string(DocumentCaseSelection().view()),
+                     false,
+                     {},
+                     {},
+                     {}};
+    if (const MatchingSettings* m = CaseControlMatchingSettings()) {
+        v.hasMatching = true;
+        v.matchingTexts = {m->statusVariable, m->caseIdentification, m->filter};
+        v.matchingCounts = {m->passes, m->seed, m->statusCoding.valueCount, m->statusCoding.textCount};
+        for (const MatchingCriterion& c : m->criteria) {
+            v.matchingTexts.push_back(c.variable);
+            v.matchingNumbers.push_back(c.tolerance);
+            v.matchingCounts.push_back(c.exact);
+        }
+        for (int i = 0; i < 6; ++i) {
+            v.matchingNumbers.push_back(m->statusCoding.values[i]);
+            v.matchingCounts.push_back(m->statusCoding.valueCodes[i]);
+            v.matchingTexts.push_back(m->statusCoding.texts[i]);
+            v.matchingCounts.push_back(m->statusCoding.textCodes[i]);
+        }
+    }
+    return v;
+}
+
+TEST_F(DocumentFile, EveryRecordTheWriterMakesReadsBackEqual)
+{
+    FillFixture();
+    Text(3, 8, u"Ωσ €");
+    SetCellAttributes(4, 9, 2); // attributes without content
+    ShowFormulaResults = false;
+    StoreDefaultColumnWidth = 12;
+    StoreDefaultDecimals = 3;
+    WorksheetPageSetup = PageSetup{11, 12, 13, 14, 0, kPageSetupSpreadsheet};
+    CopyString(DocumentImportPath(), WideView(std::u16string_view(u"/data/import/visits.csv")));
+    CopyString(DocumentCaseSelection(), WideView(std::u16string_view(u"AGE>30 AND SEX=\"f\"")));
+    MatchingSettings* m = ResetCaseControlMatchingSettings();
+    ASSERT_NE(m, nullptr);
+    CopyString(WideSpan(m->statusVariable), WideView(std::u16string_view(u"STATUS")));
+    CopyString(WideSpan(m->caseIdentification), WideView(std::u16string_view(u"ID")));
+    CopyString(WideSpan(m->filter), WideView(std::u16string_view(u"AGE<80")));
+    m->passes = 250;
+    m->seed = -7;
+    CopyString(WideSpan(m->criteria[0].variable), WideView(std::u16string_view(u"AGE")));
+    m->criteria[0].tolerance = 2.5;
+    m->criteria[2].exact = 1;
+    m->statusCoding.valueCount = 2;
+    m->statusCoding.values[0] = 1.0;
+    m->statusCoding.valueCodes[0] = 1;
+    m->statusCoding.values[1] = 2.0;
+    m->statusCoding.textCount = 6;
+    for (int i = 0; i < 6; ++i) {
+        CopyString(WideSpan(m->statusCoding.texts[i]), WideView(std::u16string_view(i % 2 ? u"control" : u"case")));
+        m->statusCoding.textCodes[i] = static_cast<uint8_t>(i % 2 ? 0 : 1);
+    }
+    DocumentProperties = DocumentSummary{};
+    CopyString(WideSpan(DocumentProperties.Title), WideView(std::u16string_view(u"Knee trial")));
+    CopyString(WideSpan(DocumentProperties.Subject), WideView(std::u16string_view(u"Visits")));
+    CopyString(WideSpan(DocumentProperties.Keywords), WideView(std::u16string_view(u"knee, visit")));
+    CopyString(WideSpan(DocumentProperties.Comments), WideView(std::u16string_view(u"Second wave")));
+    DocumentProperties.Created = FILETIME{0x12345678, 0x01D9AAAA};
+    const Snapshot cells = Snap();
+    const DocumentValues values = TakeValues();
+
+    const std::u16string path = Path("every.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    const DocumentSummary summary = DocumentProperties;
+    CloseDocumentFile();
+    // Every record the writer made is one the reader knows as written.
+    const std::vector<uint16_t> tags = MainStreamTags(path);
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags.back(), 999);
+    std::set<uint16_t> kinds;
+    for (uint16_t tag : tags) {
+        const DocumentRecordInfo* info = FindDocumentRecord(tag);
+        ASSERT_NE(info, nullptr) << tag;
+        EXPECT_EQ(info->use, DocumentRecordUse::Written) << tag;
+        kinds.insert(tag);
+    }
+    for (uint16_t tag : {5, 24, 25, 100, 110, 112, 114, 115, 116, 118, 120, 123, 370, 430, 432, 600, 601, 602,
+                         603, 604, 605, 606, 609, 612, 615, 620, 621, 630, 631, 640, 650, 655, 660, 665, 671,
+                         674, 800, 801, 802, 902, 905, 906, 919, 920, 925, 929, 930})
+        EXPECT_TRUE(kinds.count(tag)) << tag << " is written";
+    EXPECT_FALSE(kinds.count(632)) << "only the values the coding holds";
+
+    // Everything set back to a new document's, then the file read again.
+    ClearWorksheet(true);
+    FreeCaseControlMatchingSettings();
+    DocumentImportPath().terminate(0);
+    DocumentCaseSelection().terminate(0);
+    DocumentProperties = DocumentSummary{};
+    ASSERT_NE(TakeValues(), values);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    EXPECT_EQ(Snap(), cells);
+    EXPECT_EQ(TakeValues(), values);
+    EXPECT_EQ(std::u16string(DocumentProperties.Title), u"Knee trial");
+    EXPECT_EQ(std::u16string(DocumentProperties.Comments), u"Second wave");
+    EXPECT_EQ(std::u16string(DocumentProperties.Keywords), std::u16string(summary.Keywords));
+    EXPECT_EQ(DocumentProperties.Created.dwLowDateTime, 0x12345678u);
+    EXPECT_EQ(Entered(3, 8), u"Ωσ €");
+    FreeCaseControlMatchingSettings();
+    DocumentImportPath().terminate(0);
+    DocumentCaseSelection().terminate(0);
+    ShowFormulaResults = true;
+}
+
+TEST_F(DocumentFile, TheMatchingGroupKeepsItsCountsAndIndicesWithinTheSlots)
+{
+    FreeCaseControlMatchingSettings();
+    const auto u32 = [](uint32_t v) { return Stream::Of(v); };
+    const auto f64 = [](double v) { return Stream::Of(v); };
+    const std::string text("c\0a\0s\0e\0\0\0", 10);
+    Stream s;
+    s.Record(919, u32(5));
+    // Records of the group before its opening record are not taken.
+    s.Record(604, u32(33));
+    s.Record(600, u32(1)).Record(604, u32(40));
+    s.Record(620, u32(200)).Record(621, u32(0xFFFFFFFF));
+    s.Record(610, text).Record(611, text);           // entries 5 and 6: no field
+    s.Record(616, f64(1.0)).Record(676, std::string(1, '\1'));
+    s.Record(635, f64(9.5)).Record(636, f64(8.0));   // value 5 is the last slot
+    s.Record(655, text).Record(659, text).Record(669, std::string(1, '\1'));
+    s.Record(999, "");
+    Write("matching.qv1", s.bytes);
+    ASSERT_TRUE(OpenDocumentFile(WideView(Path("matching.qv1"))));
+    const MatchingSettings* m = CaseControlMatchingSettings();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->passes, 40);
+    EXPECT_EQ(m->statusCoding.valueCount, 6);
+    EXPECT_EQ(m->statusCoding.textCount, 6);
+    EXPECT_EQ(m->statusCoding.values[5], 9.5);
+    EXPECT_EQ(std::u16string(m->statusCoding.texts[5]), u"case");
+    for (const MatchingCriterion& c : m->criteria) {
+        EXPECT_EQ(c.tolerance, std::numeric_limits<double>::max()) << "unset";
+        EXPECT_EQ(c.variable[0], 0);
+    }
+    // A document without settings writes no group.
+    FreeCaseControlMatchingSettings();
+    ASSERT_TRUE(SaveDocument(false, true, WideView(Path("none.qv1"))));
+    CloseDocumentFile();
+    for (uint16_t tag : MainStreamTags(Path("none.qv1"))) EXPECT_FALSE(tag >= 600 && tag <= 676) << tag;
+}
+
+struct AnsiRow {
+    UINT codePage;
+    const char* bytes;
+    std::u16string_view text;
+};
+
+TEST_F(DocumentFile, OldColumnRecordsSetTheColumnTheyName)
+{
+    Stream s;
+    s.Record(919, Stream::Of<uint32_t>(3));
+    // Column 1: width 14, 2 decimals, flags 1 (a text column), centred.
+    s.Record(28, Stream::Of<uint16_t>(1) + Stream::Of<uint16_t>(14) + std::string("\x02\x01\x02", 3));
+    s.Record(26, Stream::Of<uint16_t>(4) + Stream::Of<uint16_t>(9) + std::string("\x03\x05\x01", 3));
+    s.Record(29, Stream::Of<uint16_t>(3) + std::string("A+1\0", 4));
+    // A column beyond the sheet is dropped with message 36.
+    s.Record(26, Stream::Of<uint16_t>(20000) + Stream::Of<uint16_t>(9) + std::string("\x03\x05\x01", 3));
+    s.Record(999, "");
+    Write("columns.qv1", s.bytes);
+    AnswerMessages(1);
+    ASSERT_TRUE(OpenDocumentFile(WideView(Path("columns.qv1"))));
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(GetColumnWidth(1), 14);
+    EXPECT_EQ(GetColumnDecimals(1), 2);
+    EXPECT_EQ(GetColumnType(1), kColumnText);
+    EXPECT_EQ(GetColumnAlignment(1), 2);
+    EXPECT_EQ(GetColumnWidth(4), 9);
+    EXPECT_EQ(GetColumnAlignment(4), 1);
+    EXPECT_NE(GetColumnType(4), kColumnText) << "26 carries no flags";
+    EXPECT_TRUE(HasColumnFormula(3));
+}
+
+TEST_F(DocumentFile, OldEightBitTextsAreReadInTheWritersCodePage)
+{
+    const AnsiRow rows[] = {
+        {1252, "Caf\xE9 \x80 \x9C", u"Café € œ"},
+        {1251, "\xC0\xE1\xE2", u"Абв"},
+        {1253, "\xD9\xF3", u"Ωσ"},
+    };
+    for (const AnsiRow& row : rows) {
+        SCOPED_TRACE(row.codePage);
+        ASSERT_TRUE(QvSetAnsiCodePage(row.codePage));
+        const std::string text = std::string(row.bytes) + std::string(1, '\0');
+        Stream s;
+        s.Record(919, Stream::Of<uint32_t>(5));
+        s.Record(300, text).Record(380, text).Record(382, text).Record(412, text).Record(413, text);
+        s.Record(420, text).Record(27, Stream::Of<uint16_t>(2) + text).Record(999, "");
+        Write("old.qv1", s.bytes);
+        DocumentProperties = DocumentSummary{};
+        ASSERT_TRUE(OpenDocumentFile(WideView(Path("old.qv1"))));
+        EXPECT_EQ(std::u16string(DocumentProperties.Author), row.text);
+        EXPECT_EQ(std::u16string(DocumentProperties.Title), row.text);
+        EXPECT_EQ(std::u16string(DocumentProperties.Comments), row.text);
+        EXPECT_EQ(std::u16string(DocumentImportPath().view()), row.text);
+        EXPECT_EQ(std::u16string(DocumentCaseSelection().view()), row.text);
+        WCHAR fill[kNameCapacity] = {};
+        GetColumnFillFormula(2, WideSpan(fill));
+        EXPECT_EQ(std::u16string(fill), row.text);
+        CloseDocumentFile();
+    }
+    QvSetAnsiCodePage(0);
+    // A text longer than its field is cut to the field, not lost.
+    Stream s;
+    s.Record(919, Stream::Of<uint32_t>(5)).Record(420, std::string(400, 'x')).Record(999, "");
+    Write("long.qv1", s.bytes);
+    ASSERT_TRUE(OpenDocumentFile(WideView(Path("long.qv1"))));
+    EXPECT_EQ(std::u16string(DocumentCaseSelection().view()), std::u16string(kNameCapacity - 1, u'x'));
+    EXPECT_EQ(DocumentProperties.Author[0], 0) << "not the author of the document read before";
+    EXPECT_EQ(DocumentImportPath().at(0), 0);
+    DocumentImportPath().terminate(0);
+    DocumentCaseSelection().terminate(0);
+}
+
+void SelectFirstRow(HWND dialog, void*)
+{
+    LVITEMW it{};
+    it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    it.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(GetDlgItem(dialog, IDC_RECOVERY_LIST), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&it));
+}
+
+TEST_F(DocumentFile, ACopyTakenBackThroughTheRecoveryDialogStaysUntilANormalClose)
+{
+    HMODULE english = qvtest::LoadEnglishBundle();
+    ASSERT_NE(english, nullptr);
+    SetUiStringLibrarySource(&english);
+    // The frame's document name is the one the caption and the file share.
+    WCHAR name[kPathCapacity + 1] = {};
+    WCHAR title[kNameCapacity] = {};
+    BindDocumentFileName(WideSpan(name));
+    SetDocumentCaptionSource(WideSpan(name), WideSpan(title));
+    RecoveryDialogServices services{};
+    services.IsRecoveryFileFree = IsRecoveryFileFree;
+    SetRecoveryDialogServices(services);
+    SetRecoveryOwnerProbe([](uint64_t, WideView copy) { return RecoveryCopyOwned(copy); });
+    RecoveryFileName[0] = 0;
+
+    // The copy of an instance that ended without a normal close.
+    FillFixture();
+    CopyString(WideSpan(name), WideView(std::u16string_view(u"/home/user/knees.qv1")));
+    WCHAR folder[kPathCapacity + 1] = {};
+    GetRecoveryFolder(WideSpan(folder));
+    ASSERT_TRUE(CreateFolderPath(WideView(folder)));
+    const std::u16string copy = std::u16string(folder) + u"{0E5D2A5C-1B7E-4F0B-9D6A-3C2B1A000001}.qv1";
+    ASSERT_TRUE(WriteDocumentFile(WideView(copy)));
+    const Snapshot saved = Snap();
+    ClearWorksheet(true);
+    name[0] = 0;
+    ASSERT_TRUE(HasRecoveryFiles());
+
+    QvAnswerDialog(IDD_RECOVERY);
+    QvAnswerCall(SelectFirstRow, nullptr);
+    QvAnswerPress(IDOK);
+    EXPECT_EQ(ShowStartupDialog(), 1) << "the copy was taken back";
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(Snap(), saved);
+    EXPECT_EQ(std::u16string(name), u"/home/user/knees.qv1");
+    EXPECT_TRUE(IsDataModified()) << "its changes are not in the document's own file";
+    EXPECT_FALSE(IsDocumentFileHeld());
+    // The copy stays on disk as this instance's: a second crash still finds
+    // it, and this instance does not offer it to itself.
+    EXPECT_TRUE(DiskFileExists(WideView(copy)));
+    EXPECT_EQ(std::u16string(RecoveryFileName), copy);
+    EXPECT_EQ(RecoveryCopyOwned(WideView(copy)), 1);
+    QvAnswerDialog(IDD_RECOVERY);
+    QvAnswerCancel();
+    EXPECT_EQ(ShowStartupDialog(), 0);
+    QvClearDialogAnswers();
+
+    // A normal close deletes it.
+    DeleteRecoveryFile();
+    EXPECT_FALSE(DiskFileExists(WideView(copy)));
+    EXPECT_FALSE(HasRecoveryFiles());
+
+    SetRecoveryOwnerProbe(nullptr);
+    SetRecoveryDialogServices({});
+    SetDocumentCaptionSource(WideSpan(), WideSpan());
+    BindDocumentFileName(WideSpan());
+    UseTestStrings();
+    FreeLibrary(english);
 }
 
 } // namespace

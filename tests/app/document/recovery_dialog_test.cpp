@@ -17,6 +17,8 @@
 #include "platform/user.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,6 +270,38 @@ TEST_F(RecoveryDialog, ACopyThatCannotBeReadStaysForTheNextStart)
     EXPECT_TRUE(CopyExists(u"{named}.qv1"));
     EXPECT_EQ(RecoveryFileName[0], 0) << "an unread copy is not this instance's recovery copy";
     EXPECT_EQ(path_[0], 0) << "the document's name is not taken from a copy that was not read";
+}
+
+// The page of the dialog's help topic names the dialog and its buttons as
+// the user sees them.
+TEST_F(RecoveryDialog, ItsHelpPageNamesTheDialogAndItsButtons)
+{
+    std::ifstream in(QV_HELP_FOLDER "/en/autorecover.htm", std::ios::binary);
+    ASSERT_TRUE(in.good()) << "the page of help topic " << kRecoveryHelpId;
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    AddCopy(u"{named}.qv1", {u"C:\\Data\\knees.qv1", 46387.75, true});
+    static std::vector<std::string> texts;
+    texts.clear();
+    QvAnswerDialog(IDD_RECOVERY);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            for (int id : {0, IDOK, IDC_RECOVERY_DELETE, IDCANCEL}) {
+                WCHAR text[128] = {};
+                GetWindowTextW(id ? GetDlgItem(dialog, id) : dialog, text, 128);
+                std::string plain;
+                for (const WCHAR* c = text; *c; ++c)
+                    if (*c != u'&') plain += static_cast<char>(*c);
+                texts.push_back(plain);
+            }
+        },
+        nullptr);
+    QvAnswerCancel();
+    EXPECT_EQ(ShowStartupDialog(), 0);
+    ASSERT_EQ(texts.size(), 4u);
+    for (const std::string& text : texts) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(page.find("<b>" + text + "</b>"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
+#include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog/dialog_fixture.h"
@@ -289,6 +290,15 @@ TEST_F(Dispatcher, TheConfidenceIntervalCalculatorsTakeTheirOwnCommandId)
     }
     EXPECT_TRUE(FindProcedureCommand(1888)->noSnapshot);
     EXPECT_TRUE(FindProcedureCommand(2051)->noSnapshot);
+}
+
+TEST_F(Dispatcher, ShowFormulasTurnsOverTheWorksheetOptionTheDocumentKeeps)
+{
+    ASSERT_TRUE(ShowFormulaResults) << "a new worksheet shows the results";
+    Command(ID_VIEW_SHOW_FORMULAS);
+    EXPECT_FALSE(ShowFormulaResults);
+    Command(ID_VIEW_SHOW_FORMULAS);
+    EXPECT_TRUE(ShowFormulaResults);
 }
 
 TEST_F(Dispatcher, NoCommandIdCrashes)

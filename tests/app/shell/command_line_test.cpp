@@ -3,14 +3,21 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "app/base/file_layer.h"
 #include "app/base/program_folders.h"
+#include "app/document/document_save.h"
+#include "app/document/modified_flags.h"
 #include "app/document/recovery_file.h"
+#include "app/worksheet/cell_access.h"
 #include "app/shell/application_record.h"
+#include "app/worksheet/file_dispatch.h"
 #include "common/test_folder.h"
 #include "shell_fixture.h"
 
@@ -95,9 +102,39 @@ TEST(CommandLineSplit, OutsideTheSlotsAndEmptySlotsGiveNothing)
     UseCommandLineText(nullptr);
 }
 
+// The path the document's reader was last given (empty: none), noted on
+// the way to the real reader.
+std::u16string& OpenedPath()
+{
+    static std::u16string path;
+    return path;
+}
+DataFileReader g_documentReader = nullptr;
+bool NoteOpenedPath(WideView path)
+{
+    OpenedPath() = path.view();
+    return g_documentReader != nullptr && g_documentReader(path);
+}
+
 // The switches and paths on a started program.
 class CommandLineStages : public qvtest::StartedProgram {
 protected:
+    void SetUp() override
+    {
+        qvtest::StartedProgram::SetUp();
+        DataFileFormats formats = GetDataFileFormats();
+        g_documentReader = formats.OpenDocumentFile;
+        formats.OpenDocumentFile = NoteOpenedPath;
+        SetDataFileFormats(formats);
+        OpenedPath().clear();
+    }
+    void TearDown() override
+    {
+        DataFileFormats formats = GetDataFileFormats();
+        formats.OpenDocumentFile = g_documentReader;
+        SetDataFileFormats(formats);
+        qvtest::StartedProgram::TearDown();
+    }
     bool Process(const std::u16string& line, int32_t stage)
     {
         line_ = line;
@@ -146,7 +183,7 @@ TEST_F(CommandLineStages, TheFileTypeIsRegisteredAndEmbeddingRefusedAtStageNineO
     EXPECT_FALSE(Process(u"quorvel -EMBEDDING", kStageWindowReady));
     ASSERT_EQ(SeenBoxes().size(), 1u);
     EXPECT_EQ(SeenBoxes()[0], Ui(kEmbeddingRefusedString));
-    EXPECT_EQ(PendingOpenedPath[0], 0) << "no document was asked for";
+    EXPECT_TRUE(OpenedPath().empty()) << "no document was asked for";
 }
 
 struct PathRow {
@@ -166,21 +203,66 @@ TEST_F(CommandLineStages, DocumentPathsAreOpenedAndRelativeOnesTakenFromTheDocum
         {u"\"/data/x y.qv1\" /OPENNEW", u"/data/x y.qv1"},
     };
     for (const PathRow& row : rows) {
-        PendingOpenedPath[0] = 0;
+        OpenedPath().clear();
         SeenBoxes().clear();
         AnswerBox(IDOK);
-        // The opening routine is not built yet: it says so, and nothing opened.
+        // None of these files exists: the reader says so, and nothing opened.
         EXPECT_FALSE(Process(std::u16string(u"quorvel ") + row.argument, kStageWindowReady));
-        EXPECT_EQ(std::u16string(PendingOpenedPath), row.opened) << std::string(row.opened.begin(), row.opened.end());
+        EXPECT_EQ(OpenedPath(), row.opened) << std::string(row.opened.begin(), row.opened.end());
         ASSERT_EQ(SeenBoxes().size(), 1u);
     }
+}
+
+TEST_F(CommandLineStages, ADocumentOnTheCommandLineBecomesTheDocumentAndNamesTheCaption)
+{
+    // A copy of the committed document: the open document's file is held.
+    const std::string folder = qvtest::ConfigFolder() + "/my documents";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/Body measurements.qv1";
+    std::filesystem::copy_file(QV_TEST_DATA_DIR "/Body measurements.qv1", file);
+    const std::u16string path(file.begin(), file.end());
+
+    EXPECT_TRUE(Process(u"quorvel \"" + path + u"\"", kStageWindowReady));
+    EXPECT_TRUE(SeenBoxes().empty());
+    EXPECT_EQ(OpenedPath(), path);
+    EXPECT_EQ(std::u16string(AppRecord.DocumentPath), path);
+    EXPECT_FALSE(IsDataModified()) << "a document just opened has no changes";
+    EXPECT_TRUE(DocumentHasOwnFile);
+    WCHAR caption[kPathCapacity + 64] = {};
+    GetWindowTextW(MainWindow, caption, kPathCapacity + 64);
+    EXPECT_NE(std::u16string(caption).find(u"Body measurements.qv1"), std::u16string::npos)
+        << std::string(caption, caption + 40);
+    WCHAR cell[16] = {};
+    uint16_t attributes = 0;
+    GetCellText(0, 0, WideSpan(cell), attributes);
+    EXPECT_EQ(std::u16string(cell), u"Weight");
+    CloseDocumentFile();
+
+    // A foreign type without a reader opens nothing and keeps the name.
+    const std::string other = qvtest::WriteFile(folder + "/plain.zzz", "1,2\n");
+    EXPECT_FALSE(Process(u"quorvel \"" + std::u16string(other.begin(), other.end()) + u"\"", kStageWindowReady));
+    EXPECT_EQ(std::u16string(AppRecord.DocumentPath), path);
+
+    // A damaged document leaves what it held unnamed, and the caption no
+    // longer names the document it replaced.
+    // The start word, the format record and a cell record cut short.
+    const std::string cut = folder + "/cut.qv1";
+    std::ofstream(cut, std::ios::binary) << std::string("\xB6\x18\x04\x00\x97\x03\x05\x00\x00\x00"
+                                                        "\x14\x00\x8A\x03\x01\x00\x00",
+                                                        17);
+    AnswerBox(IDOK);
+    EXPECT_FALSE(Process(u"quorvel \"" + std::u16string(cut.begin(), cut.end()) + u"\"", kStageWindowReady));
+    GetWindowTextW(MainWindow, caption, kPathCapacity + 64);
+    EXPECT_EQ(std::u16string(caption).find(u"Body measurements"), std::u16string::npos)
+        << std::string(caption, caption + 40);
+    EXPECT_EQ(AppRecord.DocumentPath[0], 0);
 }
 
 TEST_F(CommandLineStages, OnlySwitchesOrEmptyQuotesOpenNothing)
 {
     EXPECT_FALSE(Process(u"quorvel /OPENNEW \"\"", kStageWindowReady));
     EXPECT_FALSE(Process(u"quorvel", kStageWindowReady));
-    EXPECT_EQ(PendingOpenedPath[0], 0);
+    EXPECT_TRUE(OpenedPath().empty());
     EXPECT_TRUE(SeenBoxes().empty());
 }
 
@@ -190,7 +272,7 @@ TEST_F(CommandLineStages, RestartOutsideTheRecoveryFolderOpensTheFileAndNeverDel
     const std::u16string wide(path.begin(), path.end());
     AnswerBox(IDOK);
     EXPECT_FALSE(Process(u"quorvel \"" + wide + u"\" /RESTART", kStageWindowReady));
-    EXPECT_EQ(std::u16string(PendingOpenedPath), wide) << "opened as an ordinary document";
+    EXPECT_EQ(OpenedPath(), wide) << "opened as an ordinary document";
     EXPECT_TRUE(DiskFileExists(WideView(wide)));
     EXPECT_EQ(RecoveryFileName[0], 0);
 }
