@@ -864,7 +864,6 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
     // document.
     case kTagSplitPosition: DocumentSplitPosition = Get<int16_t>(d, 0); return true;
     case kTagSplitOn: DocumentSplitOn = d[0] != 0; return true;
-    default: return true;
     default: return ApplyDocumentValueRecord(tag, d);
     }
 }

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-PageSetup NotesPageSetup = {20, 20, 15, 25, 1, 1};
+PageSetup NotesPageSetup = DefaultPageSetup(kPageSetupNotes);
 
 namespace {
 

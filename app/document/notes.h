@@ -16,18 +16,8 @@
 
 #include <cstdint>
 
-// A note's own page setup: margins in millimetres, an option byte and the
-// kind of owner (1: notes).
-struct PageSetup
-{
-    uint32_t left;
-    uint32_t top;
-    uint32_t right;
-    uint32_t bottom;
-    uint8_t option;
-    uint8_t ownerKind;
-    bool operator==(const PageSetup&) const = default;
-};
+#include "app/base/page_setup.h"
+
 // The page setup a new note starts with; a note window's page-setup
 // command makes the note's its new value.
 extern PageSetup NotesPageSetup;

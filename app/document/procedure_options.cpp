@@ -407,7 +407,6 @@ const ProcedureOptionField* TextField(const uint8_t* record, uint16_t tag, uint3
 } // namespace
 
 uint8_t* ProcedureOptions = nullptr;
-uint8_t* MatchingSettings = nullptr;
 
 uint32_t ProcedureOptionFieldCount()
 {
@@ -501,11 +500,6 @@ void InitProcedureOptionsModule()
     // freeing twice is harmless.
     RegisterModuleExit(FreeProcedureOptions);
     InitProcedureOptions();
-}
-
-void FreeCaseControlMatchingSettings()
-{
-    Deallocate(MatchingSettings);
 }
 
 uint8_t GetOptionByte(const uint8_t* record, uint16_t tag)

@@ -28,9 +28,6 @@
 constexpr uint32_t kProcedureOptionsSize = 102456;
 constexpr uint32_t kProcedureOptionsFieldBytes = 102406;
 constexpr uint32_t kProcedureOptionSections = 20;
-// The case-control matching tool's settings, which the document's main
-// stream carries.
-constexpr int32_t kMatchingSettingsSize = 4800;
 
 enum class OptionType : uint8_t
 {
@@ -89,9 +86,6 @@ void SetProcedureOptionSectionInUse(uint8_t* record, uint32_t section, bool inUs
 // The record of the run; null only when it could not be allocated, and
 // then every accessor below reads 0 and writes nothing.
 extern uint8_t* ProcedureOptions;
-// The matching tool's settings: null until the tool or the document
-// reader allocates them (kMatchingSettingsSize bytes).
-extern uint8_t* MatchingSettings;
 
 // Allocates the record when there is none, then zeroes it and sets the
 // defaults, keeping sections 18 (the predictive-values plot) and 19 (the
@@ -104,7 +98,6 @@ void ResetProcedureOptions(uint8_t* record);
 void FreeProcedureOptions();
 // Module start-up: registers the exit step and initialises the record.
 void InitProcedureOptionsModule();
-void FreeCaseControlMatchingSettings();
 
 // Fields by tag on any record of kProcedureOptionsSize bytes. A tag not in
 // the catalogue, a field of another type or a null record reads 0 (texts

@@ -61,7 +61,10 @@ struct ApplicationRecord
     WCHAR UserWorkFolder[kPathField];
     // The open document's full path; empty when it has no file.
     WCHAR DocumentPath[kPathField];
+    // The file the data were last imported from, and the expression that
+    // selects the document's cases: both kept with the document.
     WCHAR ImportedFromFile[kPathField];
+    WCHAR CaseSelectionExpression[kNameCapacity];
     // The name the next recovery copy of this run is written under (a copy
     // that exists is RecoveryFileName of the recovery module).
     WCHAR RecoveryPath[kPathField];
@@ -76,9 +79,6 @@ struct ApplicationRecord
     WCHAR CaseIdentificationExpression[kNameCapacity];
     WINDOWPLACEMENT WindowPlacement;
     bool Maximized;
-    // The expression that selects the document's cases, kept with the
-    // document.
-    WCHAR CaseSelectionExpression[kNameCapacity];
 };
 // The one record: static, so it exists from the start and cannot fail to.
 extern ApplicationRecord AppRecord;

@@ -8,6 +8,7 @@
 #include "app/shell/application_record.h"
 #include "app/shell/pending.h"
 #include "app/shell/program_entry.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/pending.h"

@@ -129,7 +129,7 @@ void ConnectWorksheetToDocument()
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
     // The document's import path and case selection are the frame's too;
     // the matching tool's settings go with the worksheet.
-    BindDocumentTexts(WideSpan(AppRecord.ImportPath), WideSpan(AppRecord.CaseSelection));
+    BindDocumentTexts(WideSpan(AppRecord.ImportedFromFile), WideSpan(AppRecord.CaseSelectionExpression));
     // A recovery copy is another running instance's while that instance
     // holds its owner marker.
     SetRecoveryOwnerProbe([](uint64_t, WideView path) { return RecoveryCopyOwned(path); });
