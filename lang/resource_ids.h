@@ -731,3 +731,48 @@
 
 // The document file.
 #define IDS_RECOVERY_COPY_FAILED 29111
+
+// The languages and what the program takes from the language libraries.
+// The display name of language i (1 English .. 14 Arabic) is
+// IDS_LANGUAGE_NAME_BASE + i in the interface library current when a list
+// of languages is made.
+#define IDS_LANGUAGE_NAME_BASE 26000
+#define IDS_LANGUAGE_ENGLISH 26001
+#define IDS_LANGUAGE_CHINESE_SIMPLIFIED 26002
+#define IDS_LANGUAGE_CHINESE_TRADITIONAL 26003
+#define IDS_LANGUAGE_DUTCH 26004
+#define IDS_LANGUAGE_FRENCH 26005
+#define IDS_LANGUAGE_GERMAN 26006
+#define IDS_LANGUAGE_ITALIAN 26007
+#define IDS_LANGUAGE_JAPANESE 26008
+#define IDS_LANGUAGE_KOREAN 26009
+#define IDS_LANGUAGE_POLISH 26010
+#define IDS_LANGUAGE_PORTUGUESE_BRAZIL 26011
+#define IDS_LANGUAGE_RUSSIAN 26012
+#define IDS_LANGUAGE_SPANISH 26013
+#define IDS_LANGUAGE_ARABIC 26014
+// Interface libraries: the control descriptions of context help
+// (IDS_CONTROL_DESCRIPTION_BASE + control), the status texts (IDS_BUSY +
+// code), the dialog templates IDD_FIRST_DIALOG..IDD_LAST_DIALOG, among them
+// the popup panels, and the menus IDM_FIRST_POPUP..IDM_LAST_POPUP,
+// IDM_FRAME_MENU and IDM_SCRIPT_MENU.
+#define IDS_CONTROL_DESCRIPTION_BASE 40000
+#define IDD_FIRST_DIALOG 3001
+#define IDD_LAST_DIALOG 3269
+#define IDD_FIRST_POPUP_PANEL 3131
+#define IDD_LAST_POPUP_PANEL 3132
+// The shared library: its own resource type of whole files, holding the
+// slide template and the toolbar image strips (each a 32-bit BMP file of 30
+// square images side by side); the splash screen's bitmaps; the grid's
+// cursors (IDCUR_GRID_CELL..IDCUR_GRID_ROW_SELECT), the data window's icon
+// and the print-cancel box's small icon.
+#define RT_QV_SHARED_FILE 8000
+#define IDR_SLIDE_TEMPLATE 8002
+#define IDR_FIRST_TOOLBAR_STRIP 8010
+#define IDR_LAST_TOOLBAR_STRIP 8016
+#define IDB_SPLASH_FIRST 6420
+#define IDB_SPLASH_SECOND 6422
+#define IDB_SPLASH_THIRD 6424
+// The notes of a document.
+#define IDS_NEW_NOTE_NAME 2616
+#define IDS_OLD_NOTE_NAME 2617

@@ -128,6 +128,11 @@ void SetStatesForWindow(intptr_t kind, bool subState, bool active, bool force)
 
 void InitCommandStatesModule()
 {
+    // No toolbar exists yet: the handles of an earlier run's bars are gone.
+    g_mainToolbar = nullptr;
+    g_formatToolbar = nullptr;
+    g_fontNameCombo = nullptr;
+    g_fontSizeCombo = nullptr;
     for (uint32_t s = 0; s < kCommandSlots; ++s)
         g_states[s] = kInitialCommandStates[s];
     g_tableReady = true;

@@ -42,7 +42,8 @@ struct CommandState
     bool Enabled;
 };
 
-// Module start-up: copies the constant initial table.
+// Module start-up: forgets the toolbars and copies the constant initial
+// table.
 void InitCommandStatesModule();
 const CommandState& CommandSlot(uint32_t slot);
 

@@ -12,6 +12,7 @@
 #include "app/base/program_version.h"
 #include "app/document/document_streams.h"
 #include "app/document/modified_flags.h"
+#include "app/document/notes.h"
 #include "app/document/undo_journal.h"
 #include "app/formula/old_references.h"
 #include "app/worksheet/cell_access.h"
@@ -918,6 +919,20 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     return ok;
 }
 
+namespace {
+
+// The old note that ends the main stream of older files: its bytes follow
+// the record's header, read through the same buffered reader.
+bool ReadOldNoteRecord(RecordReader& in)
+{
+    LegacyNoteSource source{&in, [](void* context, uint8_t* out, uint32_t count) {
+                                return static_cast<RecordReader*>(context)->Read(out, count);
+                            }};
+    return ReadLegacyNote(source);
+}
+
+} // namespace
+
 DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentReadMode& mode,
                                     DocumentHeader& header, int32_t* oldCellsKept)
 {
@@ -960,13 +975,14 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
             ended = true;
             break;
         }
+        if (tag == kTagOldNoteEnd) {
+            ended = true;
+            if (!ReadOldNoteRecord(in)) s.damaged = true;
+            break;
+        }
         data.resize(length);
         if (length > 0 && in.Read(data.data(), length) != length) {
             s.damaged = true;
-            break;
-        }
-        if (tag == kTagOldNoteEnd) {
-            ended = true;
             break;
         }
         const DocumentRecordInfo* info = FindDocumentRecord(tag);

@@ -95,6 +95,8 @@ HGLOBAL CopyClipboardBlock(HANDLE data)
 
 } // namespace
 
+HWND GetDocumentMdiClient() { return g_mdiClient; }
+
 void SetDocumentMdiClient(HWND client)
 {
     g_mdiClient = client;

@@ -15,6 +15,8 @@
 
 // The MDI client the helpers talk to; set by the frame when it makes it.
 void SetDocumentMdiClient(HWND client);
+// The client the notes' windows are made in; none before the frame.
+HWND GetDocumentMdiClient();
 // The navigator of saved analyses: spared by the close broadcast and not
 // counted for the cascade. None until the navigator makes its window.
 void SetDocumentNavigatorWindow(HWND navigator);

@@ -9,7 +9,6 @@
 namespace {
 
 bool g_dataModified = false;
-bool g_notesModified = false;
 bool g_recoveryPending = false;
 // Keeps a timer message that arrives while a copy pumps messages from
 // starting a second one.
@@ -20,7 +19,6 @@ bool g_recoveryBusy = false;
 void InitModifiedFlagsModule()
 {
     g_dataModified = false;
-    g_notesModified = false;
     g_recoveryPending = false;
     g_recoveryBusy = false;
 }
@@ -35,17 +33,9 @@ bool IsDataModified()
 {
     return g_dataModified;
 }
-void SetNotesModified(bool modified)
-{
-    g_notesModified = modified;
-}
-bool AreNotesModified()
-{
-    return g_notesModified;
-}
 bool IsDocumentModified()
 {
-    return g_dataModified || g_notesModified;
+    return g_dataModified || AreNotesModified();
 }
 
 bool IsRecoveryCopyPending()

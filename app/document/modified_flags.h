@@ -1,18 +1,17 @@
-// The document's modified flags: one for the data, one for the notes; the
-// document counts as modified while either is set. Beside them the two
-// flags of the automatic recovery copy: one is due (the data changed since
+// The document's modified flags: the data's here, the notes' with each
+// note (notes.h); the document counts as modified while either is set.
+// Beside them the two flags of the automatic recovery copy: one is due (the data changed since
 // the last copy) and one is being written.
 #pragma once
 
 #include "app/base/bounded_strings.h"
+#include "app/document/notes.h"
 
 void InitModifiedFlagsModule();
 
 // Also makes a recovery copy due (or, with false, no longer due).
 void SetDocumentModified(bool modified);
 bool IsDataModified();
-void SetNotesModified(bool modified);
-bool AreNotesModified();
 bool IsDocumentModified();
 
 bool IsRecoveryCopyPending();

@@ -24,9 +24,7 @@ int32_t g_cursorState[6] = {};
 
 void InitProcedureOptionsModule() {}
 void InitVariablesListModule() {}
-void InitNotesModule() {}
 
-void CloseAllNotes() {}
 void EditVariablesOrFiltersList(int32_t kind)
 {
     ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);

@@ -11,10 +11,8 @@
 
 void InitProcedureOptionsModule();
 void InitVariablesListModule();
-void InitNotesModule();
 
 // The windows of the document: not built yet, they do nothing.
-void CloseAllNotes();
 void EditVariablesOrFiltersList(int32_t kind);
 
 // The variables and filters lists: not built yet. Nothing is recorded, and

@@ -11,7 +11,10 @@ WCHAR RecoveryFileName[kPathCapacity + 1] = {};
 
 namespace {
 
-WCHAR g_recoveryPath[kPathCapacity + 1] = {};
+// The name the next recovery copy is written under: the frame's field once
+// it is bound, this module's own until then.
+WCHAR g_ownRecoveryPath[kPathCapacity + 1] = {};
+WideSpan g_recoveryPath{g_ownRecoveryPath};
 
 // "{" 36 characters "}" and the terminator.
 constexpr int kGuidTextCapacity = 39;
@@ -98,9 +101,14 @@ bool MakeRecoveryFileName(WideSpan path)
     return true;
 }
 
+void BindRecoveryPath(WideSpan field)
+{
+    g_recoveryPath = field.capacity() > 0 ? field : WideSpan(g_ownRecoveryPath);
+}
+
 void GetRecoveryPath(WideSpan path)
 {
-    if (g_recoveryPath[0] == 0) MakeRecoveryFileName(WideSpan(g_recoveryPath));
+    if (g_recoveryPath.at(0) == 0) MakeRecoveryFileName(g_recoveryPath);
     CopyString(path, WideView(g_recoveryPath));
 }
 

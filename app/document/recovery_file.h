@@ -16,8 +16,12 @@ void DeleteRecoveryFile();
 // missing), a new GUID in braces and ".qv1". False, with the empty text,
 // when the folder cannot be made.
 bool MakeRecoveryFileName(WideSpan path);
-// The name the next recovery copy is written under, made once per run.
+// The name the next recovery copy is written under, made when none was
+// made yet; the frame's options make a new one at start-up and at a reset.
 void GetRecoveryPath(WideSpan path);
+// Where that name is kept: the frame's application record, bound at
+// start-up (an empty span goes back to this module's own field).
+void BindRecoveryPath(WideSpan field);
 // The automatic recovery copy: when one may be written now
 // (BeginRecoveryCopy), `write` writes the whole document to the recovery
 // path, and EndRecoveryCopy records how that went. False when no copy was

@@ -20,4 +20,8 @@ int32_t GetNavigatorPanelWidth();
 HWND GetNavigatorPanelWindow();
 void LayoutNavigatorPanel(bool create);
 void ResetNavigator(bool clear);
+// After a change of the interface language the navigator would take its
+// items' titles again from their string ids; with no navigator there is
+// nothing to retitle.
+void ReloadNavigatorTitles();
 void SyncRichTextWindowOption();

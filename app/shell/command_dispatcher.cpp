@@ -15,6 +15,7 @@
 #include "app/framework/pending.h"
 #include "app/script/pending.h"
 #include "app/shell/application_record.h"
+#include "app/shell/options_area.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
@@ -376,7 +377,7 @@ void Help(const FrameCommandCall&)
 }
 void ToggleStatusBar(const FrameCommandCall&)
 {
-    bool& shown = ModeViews[FullScreenMode].StatusBar;
+    uint8_t& shown = Options.ShowStatusBar[FullScreenMode];
     shown = !shown;
     LayoutFramePanes(MainWindow, false);
 }
@@ -408,7 +409,7 @@ void Navigator(const FrameCommandCall& call)
 }
 void ToggleNavigator(const FrameCommandCall&)
 {
-    bool& shown = ModeViews[FullScreenMode].Navigator;
+    uint8_t& shown = Options.ShowNavigatorPanel[FullScreenMode];
     if (shown) DestroyAnalysisNavigator();
     else AnalysisNavigator(MainWindow);
     shown = !shown;
@@ -421,17 +422,17 @@ void FormatFont(const FrameCommandCall& call)
 }
 void ToggleToolbar(const FrameCommandCall& call)
 {
-    ScreenModeView& view = ModeViews[FullScreenMode];
-    bool& shown = call.argument == 0 ? view.Toolbar0 : view.Toolbar1;
+    uint8_t& shown = call.argument == 0 ? Options.ShowStandardToolbar[FullScreenMode]
+                                        : Options.ShowFormatToolbar[FullScreenMode];
     shown = !shown;
-    ShowToolbar(call.argument, shown);
+    ShowToolbar(call.argument, shown != 0);
 }
 void ScriptWindow(const FrameCommandCall& call) { HandleScriptWindowCommand(call.window); }
 void ToggleToolbar2(const FrameCommandCall&)
 {
-    bool& shown = Toolbar2Shown[DisplayProfileIndex][FullScreenMode];
+    uint8_t& shown = CurrentDisplayScheme().SingleRowToolbars[FullScreenMode];
     shown = !shown;
-    ShowToolbar(2, shown);
+    ShowToolbar(2, shown != 0);
 }
 void FullScreen(const FrameCommandCall&) { SetFullScreenMode(false); }
 void Auxiliary(const FrameCommandCall&) { RunAuxiliaryDialog(); }

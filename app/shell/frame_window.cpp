@@ -14,6 +14,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
+#include "app/document/notes.h"
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/pending.h"
@@ -21,6 +22,7 @@
 #include "app/document/recovery_file.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
+#include "app/shell/options_area.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
@@ -142,11 +144,10 @@ LRESULT OnDocumentOpenQuery(LPARAM lParam)
 
 void ApplyModeView(int32_t mode)
 {
-    const ScreenModeView& view = ModeViews[mode];
-    ShowToolbar(0, view.Toolbar0);
-    ShowToolbar(1, view.Toolbar1);
-    ShowToolbar(2, Toolbar2Shown[DisplayProfileIndex][mode]);
-    if (view.Navigator) AnalysisNavigator(MainWindow);
+    ShowToolbar(0, Options.ShowStandardToolbar[mode] != 0);
+    ShowToolbar(1, Options.ShowFormatToolbar[mode] != 0);
+    ShowToolbar(2, CurrentDisplayScheme().SingleRowToolbars[mode] != 0);
+    if (Options.ShowNavigatorPanel[mode]) AnalysisNavigator(MainWindow);
     else DestroyAnalysisNavigator();
     LayoutFramePanes(MainWindow, false);
 }
@@ -405,7 +406,7 @@ void LayoutFramePanes(HWND frame, bool create)
     if (create) CreatePanePanel(frame);
     const int32_t toolbarHeight = GetToolbarsHeight();
     if (create) {
-        if (ModeViews[FullScreenMode].Navigator) AnalysisNavigator(frame);
+        if (Options.ShowNavigatorPanel[FullScreenMode]) AnalysisNavigator(frame);
         CreateMdiClient(frame, GetNavigatorPanelWidth(), toolbarHeight, statusHeight);
     } else {
         LayoutNavigatorPanel(false);

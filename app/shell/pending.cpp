@@ -36,7 +36,6 @@ void InitStatusBarModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
 void InitToolbarModule() {}
-void InitOptionsUpgradeModule() {}
 void InitColourModule() {}
 void InitOptionsDialogModule() {}
 void InitWindowUtilitiesModule() {}
@@ -63,7 +62,6 @@ void CreatePanePanel(HWND) {}
 HWND PanePanelWindow() { return nullptr; }
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void InitHtmlHelp() {}
-void PrepareHelpFile(bool) {}
 // Until the help window is connected, asking for help says it is not
 // available rather than doing nothing.
 void ShowHelpTopic(int32_t) { ShowCommandNotAvailable(ID_HELP_CONTENTS_AND_INDEX); }

@@ -10,9 +10,11 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/modified_flags.h"
+#include "app/document/notes.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_dialog.h"
 #include "app/document/recovery_file.h"
+#include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
@@ -21,6 +23,7 @@
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/statistical_functions.h"
+#include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
@@ -35,6 +38,7 @@
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"
+#include "app/shell/system_info.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
@@ -65,13 +69,16 @@ void ConnectBaseServices()
     // help id 0 and no toolbars.
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
-    // loop. The tooltips, the face colours, the interface language's script,
-    // the graph windows and the variables list wait for their modules.
+    // loop. The tooltips, the face colours, the graph windows and the
+    // variables list wait for their modules.
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
     // The dialog brush, the expression editor and the variables' names wait
     // for the system colours and the variables' modules.
+
+    // The dialog font follows the script of the interface language.
+    dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
     SetDialogShellServices(dialogs);
     SetDialogValueServices({EvaluateExpressionText});
     MessageSources sources{};
@@ -94,6 +101,9 @@ void ConnectWorksheetToDocument()
     hooks.SetDocumentModified = SetDocumentModified;
     hooks.ClearSelection = ClearSelection;
     hooks.CloseAllNotes = CloseAllNotes;
+    // Until the navigator is built, clearing the document frees the list
+    // of saved analyses it would show.
+    hooks.RebuildNavigator = FreeSavedAnalysisList;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);
@@ -111,7 +121,7 @@ void ConnectWorksheetToDocument()
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
     // The document's import path and case selection are the frame's too;
     // the matching tool's settings go with the worksheet.
-    BindDocumentTexts(WideSpan(AppRecord.ImportPath), WideSpan(AppRecord.CaseSelection));
+    BindDocumentTexts(WideSpan(AppRecord.ImportedFromFile), WideSpan(AppRecord.CaseSelectionExpression));
     // A recovery copy is another running instance's while that instance
     // holds its owner marker.
     SetRecoveryOwnerProbe([](uint64_t, WideView path) { return RecoveryCopyOwned(path); });
@@ -154,6 +164,15 @@ void ConnectFormulasToScripts()
     SetFormulaCompilerServices(compiler);
 }
 
+// What SYS reads of the frame: the application record's folders and names,
+// the options file, the language and the icon size; and where the recovery
+// module keeps the name of the next recovery copy.
+void ConnectFrameSettings()
+{
+    SetSystemInfoServices(FrameSystemInfoServices());
+    BindRecoveryPath(WideSpan(AppRecord.RecoveryPath));
+}
+
 } // namespace
 
 void ConnectProgram()
@@ -165,4 +184,5 @@ void ConnectProgram()
     ConnectFormulasToWorksheet();
     ConnectFormulasToStatistics();
     ConnectFormulasToScripts();
+    ConnectFrameSettings();
 }

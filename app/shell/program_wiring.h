@@ -4,15 +4,15 @@
 // never fills one. A record whose lender is not built yet stays empty and
 // its stand-ins answer (each record's comment says what holds then):
 //   ScriptVariableServices   the script language (app/script)
-//   SystemInfoServices       the frame's answers to SYS (app/shell, with the
-//                            options file)
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
 // the plotted X of FormulaCompilerServices, the worksheet's extents in
 // MessageSources, all but three of WorksheetDocumentHooks, the
-// Bland-Altman sample size of StatisticalTableServices (the calculators), and
+// Bland-Altman sample size of StatisticalTableServices (the calculators),
 // DialogBrush, OpenVariableEditor and NextVariableSuggestion of
-// DialogShellServices.
+// DialogShellServices, and the SYS codes of SystemInfoServices for the help
+// file, the report icons, the sheet's reset counter, the browser and the
+// system colours (1980, 1990, 1048, 1066, 2520).
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that

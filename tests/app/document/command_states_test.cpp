@@ -248,5 +248,22 @@ TEST_F(CommandStates, AStoredCellTurnsTheSaveButtonOnAndASaveTurnsItOff)
     UpdateModifiedIndicator();
 }
 
+// The module's start-up forgets the toolbars of before: an update then
+// touches no control until new toolbars are stored.
+TEST_F(CommandStates, TheModuleStartForgetsTheToolbarsAndRestoresTheTable)
+{
+    RefreshCommandStates(true);
+    ASSERT_FALSE(IsWindowEnabled(ControlOf(kSaveCommandSlot)));
+    InitCommandStatesModule();
+    EXPECT_FALSE(CommandSlot(kSaveCommandSlot).Enabled);
+    EXPECT_TRUE(CommandSlot(0).Enabled);
+    EnableWindow(ControlOf(4), TRUE);
+    EnableWindow(fontName_, TRUE);
+    SetCommandStatesForWindow(0, false, false);
+    EXPECT_TRUE(IsWindowEnabled(ControlOf(4))) << "no toolbar is known";
+    EXPECT_TRUE(IsWindowEnabled(fontName_)) << "nor its font boxes";
+    EXPECT_FALSE(CommandSlot(4).Enabled) << "the table itself follows";
+}
+
 } // namespace
 } // namespace document_test

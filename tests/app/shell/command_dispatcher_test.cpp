@@ -9,10 +9,13 @@
 
 #include "app/base/dialog_runner.h"
 #include "app/document/recent_commands.h"
+#include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
+#include "app/shell/options_area.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/dialog_testing.h"
@@ -418,6 +421,39 @@ TEST_F(Dispatcher, FrameCommandsWithoutTheirRoutinesSaySoUnderTheirMenuText)
     AnswerBox(IDOK);
     Command(1794, kScriptNewDocument);
     EXPECT_EQ(SeenBoxes().size(), 1u);
+}
+
+// The View commands flip the option of the screen mode in use, and the
+// single-row toolbars that of the display scheme in use too; the other
+// mode and the other scheme keep theirs.
+TEST_F(Dispatcher, TheViewTogglesChangeOnlyTheModeAndSchemeInUse)
+{
+    ASSERT_EQ(FullScreenMode, 0);
+    struct Row {
+        uint32_t id;
+        uint8_t* normal;
+        uint8_t* fullScreen;
+    };
+    const Row rows[] = {
+        {ID_VIEW_STATUS_BAR, &Options.ShowStatusBar[0], &Options.ShowStatusBar[1]},
+        {ID_VIEW_STANDARD_TOOLBAR, &Options.ShowStandardToolbar[0], &Options.ShowStandardToolbar[1]},
+        {ID_VIEW_FORMAT_TOOLBAR, &Options.ShowFormatToolbar[0], &Options.ShowFormatToolbar[1]},
+        {ID_VIEW_CONTENTS_BAR, &Options.ShowNavigatorPanel[0], &Options.ShowNavigatorPanel[1]},
+    };
+    for (const Row& row : rows) {
+        const uint8_t normal = *row.normal, fullScreen = *row.fullScreen;
+        Command(row.id);
+        EXPECT_EQ(*row.normal, normal ? 0 : 1) << row.id;
+        EXPECT_EQ(*row.fullScreen, fullScreen) << row.id;
+        Command(row.id);
+        EXPECT_EQ(*row.normal, normal) << row.id;
+    }
+    DisplayProfileIndex = 1;
+    Command(ID_VIEW_LARGE_TOOLBAR);
+    EXPECT_EQ(DisplayColourSchemes[1].SingleRowToolbars[0], 1);
+    EXPECT_EQ(DisplayColourSchemes[1].SingleRowToolbars[1], 0);
+    EXPECT_EQ(DisplayColourSchemes[0].SingleRowToolbars[0], 0) << "the normal scheme keeps its own";
+    DisplayProfileIndex = 0;
 }
 
 } // namespace

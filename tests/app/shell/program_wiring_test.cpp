@@ -74,7 +74,6 @@ const WiredRecord kRecords[] = {
 // The records still waiting for the module that fills them. A record comes
 // off this list in the change that builds its module.
 const std::map<std::string, std::string> kWaiting = {
-    {"SystemInfoServices", "the frame's answers to SYS, with the options file (app/shell)"},
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
 };
 

@@ -1,0 +1,15 @@
+// The element style table: the 3,001 bytes in which a graph keeps the
+// colours, pen styles, widths, marker and fill choices of its elements and
+// of 100 series (per-series arrays of 100 entries at 300, 400, ..., 2500).
+// The graph formatting module owns its meaning; this header gives its size
+// and the built-in colour scheme that replaces a table nobody can read.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kElementStyleTableSize = 3001;
+
+// Fills the table with the built-in colour scheme of the contrast mode (1
+// high contrast, else normal). False, with the table left as it was, while
+// the graph formatting module that holds the schemes is not built.
+bool FillDefaultColourScheme(int32_t contrastMode, uint8_t* table);
