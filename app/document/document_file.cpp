@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/base/code_page.h"
@@ -151,6 +152,7 @@ enum : uint16_t {
 // The file keeps room for six entries and ten values and texts; the record
 // has four entries and six of each.
 constexpr uint16_t kMatchingEntryTags = 6;
+constexpr uint16_t kCodingTags = 10;
 constexpr int32_t kCodingSlots = 6;
 static_assert(sizeof(ValueCodingTable::values) / sizeof(double) == kCodingSlots);
 
@@ -200,85 +202,22 @@ constexpr DocumentRecordInfo kRecordCatalogue[] = {
     {kTagOldColumnWithFlags, DocumentRecordUse::OldOnly, 7},
     {kTagOldFormulaText, DocumentRecordUse::OldOnly, 2},
     {kTagOldFormulaCode, DocumentRecordUse::OldOnly, 4},
-    {kTagOldAuthor, DocumentRecordUse::OldOnly, 0},
-    {kTagOldLastAuthor, DocumentRecordUse::OldOnly, 0},
-    {kTagOldTitle, DocumentRecordUse::OldOnly, 0},
-    {kTagOldKeywords, DocumentRecordUse::OldOnly, 0},
-    {kTagOldSubject, DocumentRecordUse::OldOnly, 0},
-    {kTagOldCreated, DocumentRecordUse::OldOnly, 8},
-    {kTagOldSaved, DocumentRecordUse::OldOnly, 8},
-    {kTagOldPrinted, DocumentRecordUse::OldOnly, 8},
+    {kTagOldAuthor, DocumentRecordUse::OldOnly, 0, kTagOldSubject},
+    {kTagOldCreated, DocumentRecordUse::OldOnly, 8, kTagOldPrinted},
     {kTagOldImportPath, DocumentRecordUse::OldOnly, 0},
-    {kTagOldComments, DocumentRecordUse::OldOnly, 0},
-    {kTagOldCommentsAgain, DocumentRecordUse::OldOnly, 0},
+    {kTagOldComments, DocumentRecordUse::OldOnly, 0, kTagOldCommentsAgain},
     {kTagOldCaseSelection, DocumentRecordUse::OldOnly, 0},
-    // The matching settings, by the tags of their slots.
     {kTagMatching, DocumentRecordUse::Written, 4},
-    {kTagMatchingStatus, DocumentRecordUse::Written, 0},
-    {kTagMatchingCaseIdentification, DocumentRecordUse::Written, 0},
-    {kTagMatchingFilter, DocumentRecordUse::Written, 0},
-    {kTagMatchingPasses, DocumentRecordUse::Written, 4},
-    {kTagMatchingSeed, DocumentRecordUse::Written, 4},
-    {kTagMatchingVariable, DocumentRecordUse::Written, 0},
-    {kTagMatchingVariable + 1, DocumentRecordUse::Written, 0},
-    {kTagMatchingVariable + 2, DocumentRecordUse::Written, 0},
-    {kTagMatchingVariable + 3, DocumentRecordUse::Written, 0},
-    {kTagMatchingVariable + 4, DocumentRecordUse::Written, 0},
-    {kTagMatchingVariable + 5, DocumentRecordUse::Written, 0},
-    {kTagMatchingTolerance, DocumentRecordUse::Written, 8},
-    {kTagMatchingTolerance + 1, DocumentRecordUse::Written, 8},
-    {kTagMatchingTolerance + 2, DocumentRecordUse::Written, 8},
-    {kTagMatchingTolerance + 3, DocumentRecordUse::Written, 8},
-    {kTagMatchingTolerance + 4, DocumentRecordUse::Written, 8},
-    {kTagMatchingTolerance + 5, DocumentRecordUse::Written, 8},
-    {kTagCodingValueCount, DocumentRecordUse::Written, 4},
-    {kTagCodingTextCount, DocumentRecordUse::Written, 4},
-    {kTagCodingValue, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 1, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 2, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 3, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 4, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 5, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 6, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 7, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 8, DocumentRecordUse::Written, 8},
-    {kTagCodingValue + 9, DocumentRecordUse::Written, 8},
-    {kTagCodingValueCode, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 1, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 2, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 3, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 4, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 5, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 6, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 7, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 8, DocumentRecordUse::Written, 1},
-    {kTagCodingValueCode + 9, DocumentRecordUse::Written, 1},
-    {kTagCodingText, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 1, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 2, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 3, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 4, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 5, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 6, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 7, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 8, DocumentRecordUse::Written, 0},
-    {kTagCodingText + 9, DocumentRecordUse::Written, 0},
-    {kTagCodingTextCode, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 1, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 2, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 3, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 4, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 5, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 6, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 7, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 8, DocumentRecordUse::Written, 1},
-    {kTagCodingTextCode + 9, DocumentRecordUse::Written, 1},
-    {kTagMatchingExact, DocumentRecordUse::Written, 1},
-    {kTagMatchingExact + 1, DocumentRecordUse::Written, 1},
-    {kTagMatchingExact + 2, DocumentRecordUse::Written, 1},
-    {kTagMatchingExact + 3, DocumentRecordUse::Written, 1},
-    {kTagMatchingExact + 4, DocumentRecordUse::Written, 1},
-    {kTagMatchingExact + 5, DocumentRecordUse::Written, 1},
+    {kTagMatchingStatus, DocumentRecordUse::Written, 0, kTagMatchingFilter},
+    {kTagMatchingPasses, DocumentRecordUse::Written, 4, kTagMatchingSeed},
+    {kTagMatchingVariable, DocumentRecordUse::Written, 0, kTagMatchingVariable + kMatchingEntryTags - 1},
+    {kTagMatchingTolerance, DocumentRecordUse::Written, 8, kTagMatchingTolerance + kMatchingEntryTags - 1},
+    {kTagCodingValueCount, DocumentRecordUse::Written, 4, kTagCodingTextCount},
+    {kTagCodingValue, DocumentRecordUse::Written, 8, kTagCodingValue + kCodingTags - 1},
+    {kTagCodingValueCode, DocumentRecordUse::Written, 1, kTagCodingValueCode + kCodingTags - 1},
+    {kTagCodingText, DocumentRecordUse::Written, 0, kTagCodingText + kCodingTags - 1},
+    {kTagCodingTextCode, DocumentRecordUse::Written, 1, kTagCodingTextCode + kCodingTags - 1},
+    {kTagMatchingExact, DocumentRecordUse::Written, 1, kTagMatchingExact + kMatchingEntryTags - 1},
 };
 
 WCHAR g_ownName[kPathCapacity + 1] = {};
@@ -822,7 +761,7 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
 const DocumentRecordInfo* FindDocumentRecord(uint16_t tag)
 {
     for (const auto& info : kRecordCatalogue)
-        if (info.tag == tag) return &info;
+        if (info.tag == tag || (info.lastTag != 0 && tag > info.tag && tag <= info.lastTag)) return &info;
     return nullptr;
 }
 

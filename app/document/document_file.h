@@ -43,6 +43,8 @@ struct DocumentRecordInfo {
     // Data shorter than this ends the read as damaged; texts and code
     // blocks take any length up to their field.
     uint16_t minimumLength;
+    // The last tag of a run of tags that share the entry; 0 for one tag.
+    uint16_t lastTag = 0;
 };
 // The catalogue of every record the reader handles, by tag; nil for a tag
 // it skips by its length.
