@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -230,47 +231,54 @@ HWND g_ownerWindow = nullptr;
 uint32_t g_failWriteAt = 0;
 
 // The records go out through one buffer per body: a record at a time would
-// be a stream call per cell.
+// be a stream call per cell. The buffer holds a whole record beyond its
+// flush mark, so a record is always copied in one piece.
+constexpr size_t kLongestRecord = 4 + 0xFFFF;
+
 struct RecordWriter {
     DocumentFileHandle& handle;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kWriteBufferSize + kLongestRecord);
+    size_t used = 0;
     bool ok = true;
     uint32_t count = 0;
 
     bool Flush()
     {
-        if (!ok || buffer.empty()) return ok;
-        const uint32_t n = static_cast<uint32_t>(buffer.size());
+        if (!ok || used == 0) return ok;
+        const uint32_t n = static_cast<uint32_t>(used);
         uint32_t written = 0;
         if (handle.isCompound) written = handle.stream ? FIOLEWrite(handle.stream, buffer.data(), n) : 0;
         else written = handle.file ? WriteFileBytes(handle.file, buffer.data(), n) : 0;
-        buffer.clear();
+        used = 0;
         if (written != n) ok = false;
         return ok;
     }
+    // At most one record's bytes at a time.
     void Bytes(const void* data, size_t n)
     {
-        const auto* p = static_cast<const uint8_t*>(data);
-        buffer.insert(buffer.end(), p, p + n);
-        if (buffer.size() >= kWriteBufferSize) Flush();
+        if (!ok || n == 0) return;
+        std::memcpy(buffer.data() + used, data, n);
+        used += n;
+        if (used >= kWriteBufferSize) Flush();
     }
-    template <typename T> void Value(T value)
-    {
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        Bytes(bytes, sizeof(T));
-    }
-    bool Record(uint16_t tag, const void* data, size_t n)
+    template <typename T> void Value(T value) { Bytes(&value, sizeof(T)); }
+    // The header of a record of n data bytes; the data follows by Bytes.
+    bool Header(uint16_t tag, size_t n)
     {
         if (!ok) return false;
         ++count;
-        if (g_failWriteAt != 0 && count == g_failWriteAt) {
+        if (n > 0xFFFF || (g_failWriteAt != 0 && count == g_failWriteAt)) {
             ok = false;
             return false;
         }
-        Value<uint16_t>(static_cast<uint16_t>(n));
-        Value<uint16_t>(tag);
-        if (n > 0) Bytes(data, n);
+        const uint16_t head[2] = {static_cast<uint16_t>(n), tag};
+        Bytes(head, sizeof head);
+        return ok;
+    }
+    bool Record(uint16_t tag, const void* data, size_t n)
+    {
+        if (!Header(tag, n)) return false;
+        Bytes(data, n);
         return ok;
     }
     template <typename T> bool Scalar(uint16_t tag, T value) { return Record(tag, &value, sizeof(T)); }
@@ -298,14 +306,17 @@ bool WriteCellRecord(void* context, int32_t column, int32_t row, const CellRecor
     auto& out = *static_cast<RecordWriter*>(context);
     if (cell.codeLength == 0 && cell.attributes == 0) return true;
     const uint16_t n = cell.codeLength;
-    std::vector<uint8_t> data(8u + n);
+    uint8_t head[8];
     const uint32_t r = static_cast<uint32_t>(row);
     const uint16_t c = static_cast<uint16_t>(column);
-    std::memcpy(data.data(), &r, 4);
-    std::memcpy(data.data() + 4, &c, 2);
-    std::memcpy(data.data() + 6, &n, 2);
-    if (n > 0) std::memcpy(data.data() + 8, cell.code, n);
-    if (!out.Record(kTagCell, data.data(), data.size())) return false;
+    std::memcpy(head, &r, 4);
+    std::memcpy(head + 4, &c, 2);
+    std::memcpy(head + 6, &n, 2);
+    // Straight from the store's record into the buffer: no copy per cell.
+    if (!out.Header(kTagCell, 8u + n)) return false;
+    out.Bytes(head, 8);
+    out.Bytes(cell.code, n);
+    if (!out.ok) return false;
     if (cell.attributes != 0 && !out.Scalar<uint16_t>(kTagAttributes, cell.attributes)) return false;
     return true;
 }
@@ -481,10 +492,11 @@ bool StoreCell(ReadState& s, int64_t column, int64_t row, const uint8_t* code, u
         RecordUndoStep(0, 0, 0, 0, 0, 0, 0);
     }
     if (n == 0) return true;
+    uint16_t length = static_cast<uint16_t>(n);
+    if (s.header.formatVersion >= 3) return PutCellRecord(c, r, code, length);
     uint8_t bytes[kCellRecordCodeCapacity] = {};
     std::memcpy(bytes, code, n);
-    uint16_t length = static_cast<uint16_t>(n);
-    if (s.header.formatVersion < 3 && !RelocateOldFormulaCode(c, r, bytes, kCellRecordCodeCapacity, length)) {
+    if (!RelocateOldFormulaCode(c, r, bytes, kCellRecordCodeCapacity, length)) {
         KeepOldFormulaAsText(c, r, bytes, kCellRecordCodeCapacity, length);
         ++s.kept;
     }
@@ -760,8 +772,19 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
 
 const DocumentRecordInfo* FindDocumentRecord(uint16_t tag)
 {
-    for (const auto& info : kRecordCatalogue)
-        if (info.tag == tag || (info.lastTag != 0 && tag > info.tag && tag <= info.lastTag)) return &info;
+    // An index by tag, made once: the reader asks for every record. The
+    // first entry that covers a tag is its entry.
+    static const auto index = [] {
+        std::vector<int16_t> byTag(0x10000, -1);
+        for (size_t i = 0; i < std::size(kRecordCatalogue); ++i) {
+            const DocumentRecordInfo& info = kRecordCatalogue[i];
+            const uint32_t last = info.lastTag > info.tag ? info.lastTag : info.tag;
+            for (uint32_t t = info.tag; t <= last; ++t)
+                if (byTag[t] < 0) byTag[t] = static_cast<int16_t>(i);
+        }
+        return byTag;
+    }();
+    if (index[tag] >= 0) return &kRecordCatalogue[index[tag]];
     return nullptr;
 }
 
@@ -865,7 +888,7 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
     return false;
 }
 
-bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
+bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle, const CarriedStreams* carried)
 {
     RecordWriter out{handle};
     out.Value<uint16_t>(kDocumentStartWord);
@@ -910,7 +933,7 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle)
     bool ok = out.Flush();
     if (handle.isCompound && handle.storage) {
         // The other streams follow whatever the main stream gave.
-        ok = WriteDocumentStreams(handle.storage, nullptr) && ok;
+        ok = WriteDocumentStreams(handle.storage, carried) && ok;
         const DocumentSummary& p = DocumentProperties;
         ok = WriteSummaryInformationW(handle.storage, u"Quorvel", p.Author, p.LastAuthor, p.Comments, p.Title,
                                       p.Subject, p.Keywords, &p.Created, &p.Saved, &p.Printed) == 1 &&

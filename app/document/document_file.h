@@ -99,9 +99,12 @@ bool CreateDocumentStream(bool replace, WideView path, DocumentFileHandle& handl
 // start word, and the file layer's error when it cannot be opened.
 bool OpenDocumentStream(WideView path, DocumentFileHandle& handle);
 
-// Writes the main stream (with the restart records when restartCopy) and
-// the summary information. False when any part failed to be written.
-bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle);
+struct CarriedStreams;
+// Writes the main stream (with the restart records when restartCopy), the
+// other streams (those without a writer from carried; null leaves them as
+// a reused file holds them) and the summary information. False when any
+// part failed to be written.
+bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle, const CarriedStreams* carried = nullptr);
 
 struct DocumentReadMode {
     bool merge;           // only the header, cell and row records

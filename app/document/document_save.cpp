@@ -1,5 +1,7 @@
 #include "app/document/document_save.h"
 
+#include <cstring>
+
 #include "app/base/messages.h"
 #include "app/base/scratch_path.h"
 #include "app/document/document_file.h"
@@ -12,12 +14,14 @@
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
+#include "platform/files.h"
 #include "support/compound_storage.h"
 
 bool DocumentHasOwnFile = false;
 
 namespace {
 
+constexpr uint32_t kErrorDamaged = 8;
 constexpr uint32_t kErrorNotWritten = 22;
 constexpr int32_t kUndoOverlayMerge = 14;
 constexpr int32_t kUndoAppendColumns = 15;
@@ -29,20 +33,72 @@ bool g_writing = false;
 bool g_recoveryFailureShown = false;
 RecoveryOwnerProbe g_ownerProbe = nullptr;
 
+// The streams without a writer live in the document's own file: taken from
+// the held file, or from the file at the document's name when none is held.
+// False when that file is there but could not be read whole, as saving on
+// would lose what it holds.
+bool TakeOwnStreams(CarriedStreams& carried)
+{
+    TakeCarriedStreams(nullptr, carried);
+    if (!DocumentHasOwnFile) return true;
+    if (g_held.storage) return TakeCarriedStreams(g_held.storage, carried);
+    if (g_held.file) return true;
+    WCHAR name[kPathCapacity + 1] = {};
+    CopyString(WideSpan(name), WideView(DocumentFileName()));
+    if (name[0] == 0 || !DiskFileExists(WideView(name))) return true;
+    BYTE isStorage = 0;
+    IStorage* own = OpenStorage(name, &isStorage);
+    if (own) {
+        const bool ok = TakeCarriedStreams(own, carried);
+        QvEndStorageSave(&own, FALSE);
+        return ok;
+    }
+    // Only a file seen to be plain has nothing to carry; one that could not
+    // be read at all may be a compound file.
+    FileRecord* file = OpenDiskFile(WideView(name), 0, false);
+    if (!file) return false;
+    static constexpr uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    uint8_t head[8] = {};
+    const uint32_t got = ReadFileBytes(file, head, 8);
+    const bool plain = (got < 8 && IsEndOfFile(file)) || (got == 8 && std::memcmp(head, kCompoundSignature, 8) != 0);
+    AbandonDiskFile(file);
+    return plain;
+}
+
 // Writes the whole document into a new or reused compound file at path and
-// commits it only when every part was written.
-bool WriteWholeDocument(bool restartCopy, bool replace, WideView path)
+// commits it only when every part was written. carried null: the reused
+// file is the document's own and keeps its streams without a writer. With
+// hold, the committed storage becomes the held file, so that the file just
+// written is not read again to be held.
+bool WriteWholeDocument(bool restartCopy, bool replace, WideView path, const CarriedStreams* carried,
+                        bool hold = false)
 {
     DocumentFileHandle handle{};
     if (!CreateDocumentStream(replace, path, handle)) return false;
     g_writing = true;
-    const bool written = WriteDocumentBody(restartCopy, handle);
-    const bool committed = CloseDocumentFileHandle(handle, written);
+    const bool written = WriteDocumentBody(restartCopy, handle, carried);
+    bool committed = false;
+    if (written && hold) {
+        CloseStream(&handle.stream);
+        committed = SUCCEEDED(QvCommitStorageSave(handle.storage));
+        if (committed) {
+            g_held = handle;
+            ClearDocumentFileHandle(handle);
+        } else {
+            CloseDocumentFileHandle(handle, false);
+        }
+    } else {
+        committed = CloseDocumentFileHandle(handle, written);
+    }
     g_writing = false;
     return written && committed;
 }
 
-bool WriteRecoveryCopy(WideView path) { return WriteWholeDocument(false, false, path); }
+bool WriteRecoveryCopy(WideView path)
+{
+    CarriedStreams carried;
+    return TakeOwnStreams(carried) && WriteWholeDocument(false, false, path, &carried);
+}
 
 bool SameText(WideView left, WideView right)
 {
@@ -105,6 +161,14 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     WCHAR target[kPathCapacity + 1] = {};
     CopyString(WideSpan(target), path);
     const bool wasHeld = IsDocumentFileHeld();
+    // Over the document's own file reused, its streams without a writer
+    // stay where they are; every other save takes them along from it.
+    const bool ownFileReused = !replace && DocumentHasOwnFile && SameText(path, WideView(DocumentFileName()));
+    CarriedStreams carried;
+    if (!ownFileReused && !TakeOwnStreams(carried)) {
+        ShowDocumentError(kErrorNotWritten);
+        return false;
+    }
     // The held file may be the target: the save needs it to itself.
     CloseDocumentFile();
     DocumentSummary before = DocumentProperties;
@@ -118,7 +182,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     CopyString(WideSpan(oldName), WideView(DocumentFileName()));
     // The file names itself as the document it now is.
     CopyString(DocumentFileName(), WideView(target));
-    const bool ok = WriteWholeDocument(false, replace, WideView(target));
+    const bool ok = WriteWholeDocument(false, replace, WideView(target), ownFileReused ? nullptr : &carried, true);
     if (!ok) {
         // Nothing was committed: the document keeps its name, its held
         // file and its modified flags, the file on disk is the old one.
@@ -128,7 +192,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
         ShowDocumentError(kErrorNotWritten);
         return false;
     }
-    HoldDocumentFile(WideView(target));
+    if (!IsDocumentFileHeld()) HoldDocumentFile(WideView(target));
     MarkDocumentStreamsSaved();
     SetDocumentModified(false);
     DocumentHasOwnFile = true;
@@ -137,39 +201,66 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
 
 bool WriteDocumentFile(WideView path)
 {
+    CarriedStreams carried;
+    const bool taken = TakeOwnStreams(carried);
     CloseDocumentFile();
-    return WriteWholeDocument(true, true, path);
+    return taken && WriteWholeDocument(true, true, path, &carried);
 }
 
 bool OpenDocumentFile(WideView path)
 {
     if (SameText(path, WideView(DocumentFileName()))) CloseDocumentFile();
+    DocumentFileHandle handle{};
+    if (!OpenDocumentStream(path, handle)) return false;
+    // The header alone first: a file of a newer format is known before the
+    // sheet is cleared, and the open document stays.
     DocumentHeader header{};
-    DocumentReadResult result = DocumentReadResult::Damaged;
-    if (!ReadHeaderOnly(path, header, result)) return false;
-    if (result == DocumentReadResult::Newer) {
-        // Known before the sheet is cleared: the open document stays.
+    DocumentReadMode headerOnly{};
+    headerOnly.headerOnly = true;
+    if (ReadDocumentBody(handle, headerOnly, header) == DocumentReadResult::Newer) {
+        CloseDocumentFileHandle(handle, false);
         ShowDocumentError(12);
         return false;
     }
-    DocumentFileHandle handle{};
-    if (!OpenDocumentStream(path, handle)) return false;
+    // Back to the first record: in a compound file behind the start word;
+    // a plain file is opened again, as its start word may lie anywhere.
+    if (handle.isCompound) {
+        if (FIOLESeek(handle.stream, 2, 0) != 2) {
+            CloseDocumentFileHandle(handle, false);
+            ShowDocumentError(kErrorDamaged);
+            return false;
+        }
+    } else {
+        CloseDocumentFileHandle(handle, false);
+        if (!OpenDocumentStream(path, handle)) return false;
+    }
     CloseDocumentFile();
     ClearWorksheet(true);
     ClearRecentCommands();
     // A file's script blocks never run unasked.
     SetDocumentScriptsTrusted(false);
     DocumentReadMode mode{};
-    result = ReadDocumentBody(handle, mode, header);
-    CloseDocumentFileHandle(handle, false);
+    const DocumentReadResult result = ReadDocumentBody(handle, mode, header);
     DocumentHasOwnFile = result == DocumentReadResult::Complete;
     if (!DocumentHasOwnFile) {
+        CloseDocumentFileHandle(handle, false);
         // What was read stays, marked modified, without a file of its own
         // and unnamed: a save must not put it over the file it came from.
         SetDocumentModified(true);
         DocumentFileName().terminate(0);
         return false;
     }
+    if (handle.isCompound) {
+        // The storage just read is held as it is: the file is not read a
+        // second time to be held.
+        CloseStream(&handle.stream);
+        WCHAR name[kPathCapacity + 1] = {};
+        CopyString(WideSpan(name), path);
+        QvRemoveStaleReplacements(name);
+        g_held = handle;
+        return true;
+    }
+    CloseDocumentFileHandle(handle, false);
     HoldDocumentFile(path);
     return true;
 }
@@ -214,6 +305,11 @@ void HoldDocumentFile(WideView path)
     CloseDocumentFile();
     WCHAR name[kPathCapacity + 1] = {};
     CopyString(WideSpan(name), path);
+    // A save of this file that was killed left its temporary copy beside
+    // it; every later save removes such copies, and so does the open, so
+    // that they never outstay the file's next use. A copy that another
+    // process is still writing stays.
+    QvRemoveStaleReplacements(name);
     BYTE isStorage = 0;
     g_held.storage = OpenStorage(name, &isStorage);
     if (g_held.storage) {

@@ -1,6 +1,6 @@
 #include "app/document/document_streams.h"
 
-#include <vector>
+#include <new>
 
 #include "support/compound_storage.h"
 
@@ -14,24 +14,40 @@ DocumentStreamHandlers g_handlers[kDocumentStreamCount] = {};
 
 int32_t Index(DocumentStream stream) { return static_cast<int32_t>(stream); }
 
-// Copies one stream whole from the file replaced into the new one; a
-// stream the old file lacks is nothing to copy.
-bool CarryStreamOver(IStorage* previous, IStorage* storage, const WCHAR* name)
+int32_t g_failPoint = 0;
+
+// The whole stream, or false when it could not be read to its end.
+bool ReadWholeStream(IStream* from, std::vector<uint8_t>& bytes)
 {
-    if (!previous) return true;
-    IStream* from = OpenStream(previous, name);
-    if (!from) return true;
-    IStream* to = CreateStream(storage, name);
-    bool ok = to != nullptr;
-    std::vector<uint8_t> buffer(64 * 1024);
-    while (ok) {
-        const DWORD got = FIOLERead(from, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (got == 0) break;
-        ok = FIOLEWrite(to, buffer.data(), got) == got;
+    bytes.clear();
+    if (g_failPoint == 1) return false;
+    const DWORD size = FIOLEFileSize(from);
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    CloseStream(&from);
-    if (to) ok = CloseStream(&to) != FALSE && ok;
-    return ok;
+    FIOLESeek(from, 0, 0);
+    return size == 0 || FIOLERead(from, bytes.data(), size) == size;
+}
+
+bool WriteWholeStream(IStorage* storage, const WCHAR* name, const std::vector<uint8_t>& bytes)
+{
+    if (g_failPoint == 2) return false;
+    IStream* to = CreateStream(storage, name);
+    if (!to) return false;
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    const bool ok = size == 0 || FIOLEWrite(to, bytes.data(), size) == size;
+    return CloseStream(&to) != FALSE && ok;
+}
+
+// Takes the stream out of a reused file; a stream it lacks is no failure.
+bool RemoveStream(IStorage* storage, const WCHAR* name)
+{
+    IStream* existing = OpenStream(storage, name);
+    if (!existing) return true;
+    CloseStream(&existing);
+    return SUCCEEDED(storage->DestroyElement(name));
 }
 
 } // namespace
@@ -45,14 +61,32 @@ void SetDocumentStreamHandlers(DocumentStream stream, const DocumentStreamHandle
 
 DocumentStreamHandlers GetDocumentStreamHandlers(DocumentStream stream) { return g_handlers[Index(stream)]; }
 
-bool WriteDocumentStreams(IStorage* storage, IStorage* previous)
+bool TakeCarriedStreams(IStorage* from, CarriedStreams& carried)
+{
+    bool ok = true;
+    for (int32_t i = 0; i < kDocumentStreamCount; ++i) {
+        carried.present[i] = false;
+        carried.bytes[i].clear();
+        if (g_handlers[i].write || !from) continue;
+        IStream* stream = OpenStream(from, kStreamNames[i]);
+        if (!stream) continue;
+        carried.present[i] = ReadWholeStream(stream, carried.bytes[i]);
+        ok = carried.present[i] && ok;
+        CloseStream(&stream);
+    }
+    return ok;
+}
+
+bool WriteDocumentStreams(IStorage* storage, const CarriedStreams* carried)
 {
     bool ok = storage != nullptr;
     for (int32_t i = 0; i < kDocumentStreamCount && storage; ++i) {
         // Every stream is written even after a failure, as the main stream
         // is, so the file is whole or not committed at all.
         if (g_handlers[i].write) ok = g_handlers[i].write(storage) && ok;
-        else ok = CarryStreamOver(previous, storage, kStreamNames[i]) && ok;
+        else if (!carried) continue;
+        else if (carried->present[i]) ok = WriteWholeStream(storage, kStreamNames[i], carried->bytes[i]) && ok;
+        else ok = RemoveStream(storage, kStreamNames[i]) && ok;
     }
     return ok;
 }
@@ -64,6 +98,8 @@ bool ReadDocumentStreams(IStorage* storage, bool merge)
         if (g_handlers[i].read) ok = g_handlers[i].read(storage, merge) && ok;
     return ok;
 }
+
+void FailCarriedStreams(int32_t point) { g_failPoint = point; }
 
 void MarkDocumentStreamsSaved()
 {

@@ -2,11 +2,13 @@
 // are written and read: notes, saved analyses, graph objects, saved
 // selections, variables and filters. Each stream's module fills its row of
 // the table at start-up with its writer, its reader and the call that
-// follows a committed save; a row left empty is not written, and a save over
-// an existing file carries that stream over from the file it replaces.
+// follows a committed save. A stream whose row has no writer yet is not held
+// in memory at all: it lives in the document's own file, and every file the
+// document is saved to takes it from there.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/storage.h"
 
@@ -37,12 +39,28 @@ struct DocumentStreamHandlers {
 void SetDocumentStreamHandlers(DocumentStream stream, const DocumentStreamHandlers& handlers);
 DocumentStreamHandlers GetDocumentStreamHandlers(DocumentStream stream);
 
-// Writes every stream that has a writer into storage. A stream without one
-// is copied from previous (the file being replaced; may be null). False
-// when any writer or copy failed.
-bool WriteDocumentStreams(IStorage* storage, IStorage* previous);
+// The streams without a writer as the document's own file holds them,
+// taken before a save releases or replaces that file.
+struct CarriedStreams {
+    bool present[kDocumentStreamCount];
+    std::vector<uint8_t> bytes[kDocumentStreamCount];
+};
+// Reads every stream without a writer that from holds, whole. False when
+// one of them could not be read; a stream from lacks is not present.
+bool TakeCarriedStreams(IStorage* from, CarriedStreams& carried);
+
+// Writes every stream that has a writer into storage. Each stream without
+// one is written from carried when carried holds it, and removed from
+// storage when not (a reused file of another document must not keep its
+// streams); with carried null they stay as storage holds them (the reused
+// file is the document's own). False when any writer or copy failed.
+bool WriteDocumentStreams(IStorage* storage, const CarriedStreams* carried);
 // Reads every stream that has a reader and exists in storage. False when
 // any reader answered false.
 bool ReadDocumentStreams(IStorage* storage, bool merge);
 // Tells every stream that the document was saved.
 void MarkDocumentStreamsSaved();
+
+// For tests: the carry-over fails while taking the streams (point 1) or
+// while writing them into the new file (point 2); 0 clears it.
+void FailCarriedStreams(int32_t point);

@@ -291,6 +291,13 @@ QV_EXTERN_C void WINAPI QvAbandonReplacement(HANDLE file, LPCWSTR tempName)
     SetLastError(reason);
 }
 
+QV_EXTERN_C void WINAPI QvRemoveStaleReplacements(LPCWSTR target)
+{
+    const DWORD reason = GetLastError();
+    if (target) qvplatform::RemoveStaleCopies(qvplatform::ToLinuxPath(qvplatform::WideView(target)));
+    SetLastError(reason);
+}
+
 QV_EXTERN_C BOOL WINAPI DeleteFileW(LPCWSTR name)
 {
     if (!name) return FailWith(ERROR_INVALID_PARAMETER, FALSE);

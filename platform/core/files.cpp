@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -34,6 +35,9 @@ constexpr off_t kDeniesReadByte = kLockBase + 3;
 constexpr off_t kDeniesWriteByte = kLockBase + 4;
 
 std::atomic<unsigned> g_faultCountdown[5];
+// Calls left before the process kills itself, for tests of an interrupted
+// save; kept apart from the faults, which fail a call and go on.
+std::atomic<unsigned> g_killCountdown[5];
 
 // WriteFile takes a DWORD of bytes at a time, so WriteAll hands it a larger
 // buffer in pieces of this size; tests make the pieces small.
@@ -172,6 +176,15 @@ int FileDescriptorOf(HANDLE file)
 
 bool InjectedFault(FaultCall call)
 {
+    std::atomic<unsigned>& kill = g_killCountdown[static_cast<int>(call)];
+    for (unsigned left = kill.load(); left > 0;) {
+        if (kill.compare_exchange_weak(left, left - 1)) {
+            // SIGKILL cannot be caught: nothing of the process runs after
+            // it, as when the system or the user ends it.
+            if (left == 1) raise(SIGKILL);
+            break;
+        }
+    }
     std::atomic<unsigned>& countdown = g_faultCountdown[static_cast<int>(call)];
     unsigned left = countdown.load();
     while (left > 0) {
@@ -190,6 +203,11 @@ QV_EXTERN_C UINT QvFailFileCall(UINT call, UINT nth)
 {
     if (call < 1 || call > 4) return 0;
     return qvplatform::g_faultCountdown[call].exchange(nth);
+}
+
+QV_EXTERN_C void QvKillAtFileCall(UINT call, UINT nth)
+{
+    if (call >= 1 && call <= 4) qvplatform::g_killCountdown[call].store(nth);
 }
 
 QV_EXTERN_C void QvSetWriteAllPiece(DWORD bytes)

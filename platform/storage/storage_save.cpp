@@ -65,3 +65,12 @@ QV_EXTERN_C HRESULT WINAPI QvEndStorageSave(IStorage** storage, BOOL commit)
     if (!committed && !made.empty()) DeleteFileW(made.c_str());
     return hr;
 }
+
+QV_EXTERN_C HRESULT WINAPI QvCommitStorageSave(IStorage* storage)
+{
+    if (!storage) return STG_E_INVALIDPOINTER;
+    const HRESULT hr = storage->Commit(STGC_DEFAULT);
+    // The file holds a committed tree now: it stays whatever follows.
+    if (SUCCEEDED(hr)) TakeNewFile(storage);
+    return hr;
+}

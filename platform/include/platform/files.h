@@ -116,6 +116,10 @@ QVPLATFORM_API HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LP
                                                  DWORD tempCapacity);
 QVPLATFORM_API BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWSTR target);
 QVPLATFORM_API void WINAPI QvAbandonReplacement(HANDLE file, LPCWSTR tempName);
+// Removes the temporary files of replacements of the target that a killed
+// process left beside it (every commit does so too); one that a live
+// process still holds, a save in progress, stays.
+QVPLATFORM_API void WINAPI QvRemoveStaleReplacements(LPCWSTR target);
 QVPLATFORM_API BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 QVPLATFORM_API BOOL WINAPI MoveFileW(LPCWSTR from, LPCWSTR to);
 QVPLATFORM_API BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);

@@ -325,6 +325,12 @@ QVPLATFORM_API HRESULT WINAPI ReadClassStg(IStorage* storage, CLSID* clsid);
 // QvEndStorageSave also ends storages opened otherwise (StgOpenStorage).
 QVPLATFORM_API HRESULT WINAPI QvBeginStorageSave(LPCOLESTR name, IStorage** storage);
 QVPLATFORM_API HRESULT WINAPI QvEndStorageSave(IStorage** storage, BOOL commit);
+// Commits a storage of QvBeginStorageSave and keeps it open, still holding
+// its file (now the new one) with the sharing it had, for a program that
+// keeps its saved file to itself. Once committed, the file is the save's
+// own: a later QvEndStorageSave without a commit leaves it. A failed commit
+// changes nothing; the save then ends as any other.
+QVPLATFORM_API HRESULT WINAPI QvCommitStorageSave(IStorage* storage);
 
 QVPLATFORM_API HRESULT WINAPI PropVariantClear(PROPVARIANT* value);
 QVPLATFORM_API HRESULT WINAPI FreePropVariantArray(ULONG count, PROPVARIANT* values);

@@ -54,6 +54,11 @@ QVPLATFORM_API BOOL QvSetAnsiCodePage(UINT codePage);
 #define QV_FAULT_MOVEFILEEX 3
 #define QV_FAULT_READFILE 4
 QVPLATFORM_API UINT QvFailFileCall(UINT call, UINT nth);
+// Makes the process kill itself with SIGKILL at the n-th following call of
+// WriteFile, FlushFileBuffers, MoveFileExW or ReadFile (the call numbers of
+// QvFailFileCall), before the call has any effect, so that a test can end a
+// writer at a chosen point of its work; n = 0 clears it.
+QVPLATFORM_API void QvKillAtFileCall(UINT call, UINT nth);
 
 // WriteAll hands WriteFile at most this many bytes at a time (0 goes back
 // to the normal 1 GiB pieces), so that a test can break a whole-buffer write

@@ -7,8 +7,8 @@
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
 #include "app/document/document_streams.h"
-#include "app/document/recovery_dialog.h"
 #include "app/document/recovery_file.h"
+#include "app/document/recovery_dialog.h"
 #include "app/base/program_folders.h"
 #include "app/document/document_windows.h"
 #include "app/worksheet/matching_settings.h"
@@ -532,6 +532,168 @@ TEST_F(DocumentFile, OtherStreamsAreWrittenReadAndToldOfTheSave)
     EXPECT_TRUE(ProbeStream::lastMerge);
     SetDocumentStreamHandlers(DocumentStream::SavedSelections, {});
 }
+
+// The graph objects stream has no writer yet: it is put into a file by
+// hand, as the graph module will write it, and read back the same way.
+void PutStream(const std::u16string& path, const char16_t* name, const std::string& bytes)
+{
+    BYTE isStorage = 0;
+    IStorage* storage = OpenStorage(path.c_str(), &isStorage);
+    ASSERT_NE(storage, nullptr);
+    IStream* stream = CreateStream(storage, name);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(FIOLEWrite(stream, bytes.data(), static_cast<DWORD>(bytes.size())), bytes.size());
+    CloseStream(&stream);
+    ASSERT_TRUE(CloseStorage(&storage));
+}
+
+// The stream's bytes, or "(none)" when the file lacks it.
+std::string StreamOf(const std::u16string& path, const char16_t* name)
+{
+    BYTE isStorage = 0;
+    IStorage* storage = OpenStorage(path.c_str(), &isStorage);
+    if (!storage) return "(no storage)";
+    IStream* stream = OpenStream(storage, name);
+    std::string bytes = "(none)";
+    if (stream) {
+        bytes.assign(FIOLEFileSize(stream), '\0');
+        FIOLERead(stream, bytes.data(), static_cast<DWORD>(bytes.size()));
+        CloseStream(&stream);
+    }
+    QvEndStorageSave(&storage, FALSE);
+    return bytes;
+}
+
+class CarriedStream : public DocumentFile
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFile::SetUp();
+        // Over the mini-stream limit, so that it sits in regular sectors.
+        for (int i = 0; i < 9000; ++i) objects_ += static_cast<char>(i * 7 % 251);
+        FillFixture();
+        path_ = Path("graphs.qv1");
+        ASSERT_TRUE(SaveDocument(false, true, WideView(path_)));
+        CloseDocumentFile();
+        PutStream(path_, u"GraphObjects1", objects_);
+        ASSERT_TRUE(OpenDocumentFile(WideView(path_)));
+        ASSERT_TRUE(IsDocumentFileHeld());
+    }
+    void TearDown() override
+    {
+        FailCarriedStreams(0);
+        QvFailFileCall(QV_FAULT_READFILE, 0);
+        DocumentFile::TearDown();
+    }
+    std::string objects_;
+    std::u16string path_;
+};
+
+TEST_F(CarriedStream, AStreamWithoutAWriterSurvivesEveryKindOfSave)
+{
+    // Over the document's own file, reused and replaced, held or released
+    // before the save; and into files of other names.
+    struct Case {
+        const char* what;
+        bool replace;
+        bool released;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"reused", false, false, nullptr},       {"replaced", true, false, nullptr},
+        {"reused, not held", false, true, nullptr}, {"replaced, not held", true, true, nullptr},
+        {"saved as, new", true, false, "other.qv1"}, {"saved as, not held", false, true, "third.qv1"},
+    };
+    int32_t row = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string target = c.target ? Path(c.target) : path_;
+        ++row;
+        Number(0, row, row);
+        if (c.released) CloseDocumentFile();
+        ASSERT_TRUE(SaveDocument(false, c.replace, WideView(target)));
+        CloseDocumentFile();
+        EXPECT_EQ(StreamOf(target, u"GraphObjects1"), objects_);
+        ClearWorksheet(true);
+        ASSERT_TRUE(OpenDocumentFile(WideView(target)));
+        const std::string shown = std::to_string(row);
+        EXPECT_EQ(Entered(0, row), std::u16string(shown.begin(), shown.end())) << "the cells are the new ones";
+    }
+    // The recovery copy and the restart copy take it along as well.
+    ++row;
+    Number(0, row, row);
+    RecoveryFileName[0] = 0;
+    ASSERT_TRUE(SaveDocument(true, false, WideView()));
+    ASSERT_NE(RecoveryFileName[0], 0);
+    EXPECT_EQ(StreamOf(RecoveryFileName, u"GraphObjects1"), objects_);
+    DeleteRecoveryFile();
+    const std::u16string restart = Path("restart.qv1");
+    ASSERT_TRUE(WriteDocumentFile(WideView(restart)));
+    EXPECT_EQ(StreamOf(restart, u"GraphObjects1"), objects_);
+}
+
+TEST_F(CarriedStream, AReusedFileOfAnotherDocumentKeepsNoStreamOfItsOwn)
+{
+    const std::u16string foreign = Path("foreign.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(foreign)));
+    CloseDocumentFile();
+    PutStream(foreign, u"GraphObjects1", "objects of another document");
+    // A new document, without a file of its own, saved over it.
+    ClearWorksheet(true);
+    DocumentHasOwnFile = false;
+    DocumentFileName().terminate(0);
+    Number(0, 1, 5.0);
+    ASSERT_TRUE(SaveDocument(false, false, WideView(foreign)));
+    CloseDocumentFile();
+    EXPECT_EQ(StreamOf(foreign, u"GraphObjects1"), "(none)");
+}
+
+TEST_F(CarriedStream, AFailedCarryOverFailsTheSaveAndKeepsTheOldFile)
+{
+    Number(0, 20, 1.0);
+    for (const bool replace : {true, false}) {
+        // Taking the stream from the held file, and writing it into the new one.
+        for (int32_t point : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "replace " << replace << ", point " << point);
+            CloseDocumentFile();
+            const std::string before = Bytes(File("graphs.qv1"));
+            HoldDocumentFile(WideView(path_));
+            FailCarriedStreams(point);
+            AnswerMessages(1);
+            const std::u16string target = replace ? path_ : Path("elsewhere.qv1");
+            EXPECT_FALSE(SaveDocument(false, replace, WideView(target)));
+            EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "message 22";
+            FailCarriedStreams(0);
+            EXPECT_TRUE(IsDataModified());
+            EXPECT_TRUE(IsDocumentFileHeld());
+            EXPECT_EQ(std::u16string(DocumentFileName().view()), path_);
+            CloseDocumentFile();
+            EXPECT_EQ(Bytes(File("graphs.qv1")), before);
+            EXPECT_FALSE(std::filesystem::exists(File("elsewhere.qv1")));
+        }
+    }
+    // A read of the released own file failed by the platform at a table of
+    // points: the save either carried the stream or failed, never lost it.
+    int32_t row = 30;
+    for (UINT nth : {1u, 2u, 3u, 4u, 6u}) {
+        SCOPED_TRACE(nth);
+        CloseDocumentFile();
+        const std::string before = Bytes(File("graphs.qv1"));
+        Number(0, ++row, 2.0);
+        QvFailFileCall(QV_FAULT_READFILE, nth);
+        AnswerMessages(1);
+        const bool saved = SaveDocument(false, true, WideView(path_));
+        QvFailFileCall(QV_FAULT_READFILE, 0);
+        QvClearDialogAnswers();
+        CloseDocumentFile();
+        if (!saved) {
+            EXPECT_EQ(Bytes(File("graphs.qv1")), before);
+        }
+        EXPECT_EQ(StreamOf(path_, u"GraphObjects1"), objects_);
+    }
+}
+
 // The tags of a main stream in the order written.
 std::vector<uint16_t> MainStreamTags(const std::u16string& path)
 {

@@ -1,5 +1,7 @@
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -483,6 +485,68 @@ TEST_F(Files, TheNextSaveRemovesStaleCopiesThatNoOneHolds)
     EXPECT_EQ(stat(other.c_str(), &st), 0);
     EXPECT_EQ(stat(mine.c_str(), &st), 0);
     holder.Kill();
+}
+
+TEST_F(Files, StaleCopiesGoWhenAskedAndACopyHeldByALiveProcessStays)
+{
+    const std::string target = folder_ + "/asked.qv1";
+    qvtest::WriteFile(target, "the document");
+    const std::string stale = qvtest::WriteFile(target + ".~0badf00d", "killed save");
+    const std::string held = qvtest::WriteFile(target + ".~12345678", "in progress");
+    qvtest::Helper holder({"hold-file", held});
+    ASSERT_EQ(holder.WaitForLine(), "held");
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    QvRemoveStaleReplacements(Path("asked.qv1").c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "the caller's last error stays";
+    struct stat st {};
+    EXPECT_NE(stat(stale.c_str(), &st), 0);
+    EXPECT_EQ(stat(held.c_str(), &st), 0);
+    EXPECT_EQ(qvtest::ReadFile(target), "the document");
+    holder.Kill();
+    QvRemoveStaleReplacements(Path("asked.qv1").c_str());
+    EXPECT_NE(stat(held.c_str(), &st), 0) << "its process ended";
+}
+
+TEST_F(Files, AKillAtTheNthCallEndsTheProcessBeforeTheCall)
+{
+    const std::string name = folder_ + "/killed.dat";
+    // The n-th write, flush and move: each process is killed before its call
+    // has any effect, and the calls before it did theirs.
+    struct Point {
+        UINT call;
+        const char* left;
+    };
+    for (const Point& p : {Point{QV_FAULT_WRITEFILE, "one"}, Point{QV_FAULT_FLUSHFILEBUFFERS, "onetwo"},
+                           Point{QV_FAULT_MOVEFILEEX, "onetwo"}}) {
+        SCOPED_TRACE(p.call);
+        unlink(name.c_str());
+        unlink((name + ".moved").c_str());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QvKillAtFileCall(p.call, p.call == QV_FAULT_WRITEFILE ? 2 : 1);
+            HANDLE file = Open(Path("killed.dat"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+            DWORD written = 0;
+            WriteFile(file, "one", 3, &written, nullptr);
+            WriteFile(file, "two", 3, &written, nullptr);
+            FlushFileBuffers(file);
+            CloseHandle(file);
+            MoveFileExW(Path("killed.dat").c_str(), Path("killed.dat.moved").c_str(), MOVEFILE_REPLACE_EXISTING);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_EQ(qvtest::ReadFile(name), p.left);
+    }
+    // Cleared, the calls go on as before.
+    QvKillAtFileCall(QV_FAULT_WRITEFILE, 1);
+    QvKillAtFileCall(QV_FAULT_WRITEFILE, 0);
+    HANDLE file = Open(Path("killed.dat"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, "ok", 2, &written, nullptr));
+    CloseHandle(file);
 }
 
 // Makes the folder at `path` hostile in one of three ways; false when this

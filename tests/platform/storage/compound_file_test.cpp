@@ -462,6 +462,35 @@ TEST_F(CompoundFile, ASaveThatDoesNotCommitKeepsTheOldFileOrLeavesNone)
     root->Release();
 }
 
+TEST_F(CompoundFile, ASaveCommittedAndKeptHoldsItsNewFileWhichStaysAfterwards)
+{
+    EXPECT_EQ(QvCommitStorageSave(nullptr), STG_E_INVALIDPOINTER);
+    // A first save, and a save over an existing file: committed and kept,
+    // the storage still holds the file against every other open, and
+    // ending it without another commit leaves the file it committed.
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        if (existed) WriteSample();
+        else DeleteFileW(Wide(path_).c_str());
+        IStorage* root = nullptr;
+        ASSERT_EQ(QvBeginStorageSave(Wide(path_).c_str(), &root), S_OK);
+        WriteStream(root, u"QuorvelData", "kept");
+        ASSERT_EQ(QvCommitStorageSave(root), S_OK);
+        EXPECT_EQ(ReadStream(root, u"QuorvelData"), "kept");
+        IStorage* other = nullptr;
+        EXPECT_EQ(StgOpenStorage(Wide(path_).c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_NONE, nullptr, 0, &other),
+                  STG_E_SHAREVIOLATION)
+            << "the kept storage holds its file";
+        if (other) other->Release();
+        EXPECT_EQ(QvEndStorageSave(&root, FALSE), S_FALSE);
+        root = Open(STGM_READ | STGM_SHARE_EXCLUSIVE);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(ReadStream(root, u"QuorvelData"), "kept");
+        root->Release();
+        EXPECT_FALSE(TemporaryFilesRemain(folder_));
+    }
+}
+
 TEST_F(CompoundFile, AFirstSaveThatFailsAtAnyStepLeavesNoFile)
 {
     DeleteFileW(Wide(path_).c_str());
