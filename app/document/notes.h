@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/base/bounded_strings.h"
+#include "app/base/page_setup.h"
 #include "platform/common_controls.h"
 #include "platform/storage.h"
 
