@@ -17,8 +17,6 @@
 
 #include <cstdint>
 
-#include "app/base/page_setup.h"
-
 // The page setup a new note starts with; a note window's page-setup
 // command makes the note's its new value.
 extern PageSetup NotesPageSetup;
