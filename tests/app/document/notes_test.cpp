@@ -16,7 +16,7 @@
 #include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
 #include "support/memory.h"
-#include "tests/app/document/document_fixture.h"
+#include "tests/app/document/stream_document_fixture.h"
 
 #include <csignal>
 #include <cstring>
@@ -34,60 +34,13 @@ namespace {
 
 // A document with the notes and saved analyses modules behind it, saved
 // into and opened from a scratch folder.
-class NotesTest : public DocumentTest
+class NotesTest : public StreamDocumentTest
 {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        english_ = qvtest::LoadEnglishBundle();
-        ASSERT_NE(english_, nullptr);
-        SetUiStringLibrarySource(&english_);
-        WorksheetDocumentHooks hooks{};
-        hooks.SetDocumentModified = SetDocumentModified;
-        hooks.ClearSelection = ClearSelection;
-        hooks.CloseAllNotes = CloseAllNotes;
-        hooks.RebuildNavigator = FreeSavedAnalysisList;
-        SetWorksheetDocumentHooks(hooks);
-        InitNotesModule();
-        InitSavedAnalysesModule();
-        InitDocumentFileModule();
-        DocumentFileName().terminate(0);
-        QuietDocumentMessages(true);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quorvel_notes_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override
-    {
-        CloseDocumentFile();
-        CloseAllNotes();
-        FreeSavedAnalysisList();
-        FailDocumentRecordWrite(0);
-        SetDocumentStreamHandlers(DocumentStream::Notes, {});
-        SetDocumentStreamHandlers(DocumentStream::SavedAnalyses, {});
-        QuietDocumentMessages(false);
-        std::filesystem::remove_all(folder_);
-        UseTestStrings();
-        if (english_) FreeLibrary(english_);
-        DocumentTest::TearDown();
-    }
-    std::u16string Path(const std::string& name) const
-    {
-        const std::string s = (folder_ / name).string();
-        return std::u16string(s.begin(), s.end());
-    }
+    NotesTest() : StreamDocumentTest("notes", true, false) {}
     static NotesItem* Note(std::u16string_view name, const std::string& text, bool rtf)
     {
-        NotesItem* note = AddNotesItem(WideView(name));
-        if (!note) return nullptr;
-        note->isRtf = rtf;
-        if (!text.empty()) {
-            note->textSize = static_cast<uint32_t>(text.size() + 1);
-            Allocate(note->text, static_cast<int32_t>(note->textSize));
-            std::memcpy(note->text, text.c_str(), note->textSize);
-        }
-        return note;
+        return AddTextNote(name, text, rtf);
     }
     static std::vector<NotesItem*> Notes()
     {
@@ -102,8 +55,6 @@ protected:
         return note->text ? std::string(reinterpret_cast<const char*>(note->text), note->textSize)
                           : std::string();
     }
-    std::filesystem::path folder_;
-    HMODULE english_ = nullptr;
 };
 
 // Text bytes that zlib cannot shrink, none of them zero.

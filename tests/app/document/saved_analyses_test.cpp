@@ -10,7 +10,7 @@
 #include "app/document/saved_analyses.h"
 #include "app/formula/random_numbers.h"
 #include "support/memory.h"
-#include "tests/app/document/document_fixture.h"
+#include "tests/app/document/stream_document_fixture.h"
 
 #include <cfloat>
 #include <cstring>
@@ -157,44 +157,15 @@ size_t ListSize()
     return n;
 }
 
-class SavedAnalysesTest : public DocumentTest
+class SavedAnalysesTest : public StreamDocumentTest
 {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        WorksheetDocumentHooks hooks{};
-        hooks.SetDocumentModified = SetDocumentModified;
-        hooks.ClearSelection = ClearSelection;
-        hooks.CloseAllNotes = CloseAllNotes;
-        hooks.RebuildNavigator = FreeSavedAnalysisList;
-        SetWorksheetDocumentHooks(hooks);
-        InitNotesModule();
-        InitSavedAnalysesModule();
-        InitDocumentFileModule();
-        DocumentFileName().terminate(0);
-        QuietDocumentMessages(true);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quorvel_saved_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-    }
+    SavedAnalysesTest() : StreamDocumentTest("saved", false, false) {}
     void TearDown() override
     {
-        CloseDocumentFile();
         FailSavedAnalysisAllocation(0);
         SetUniformSourceForTesting(nullptr);
-        CloseAllNotes();
-        FreeSavedAnalysisList();
-        SetDocumentStreamHandlers(DocumentStream::Notes, {});
-        SetDocumentStreamHandlers(DocumentStream::SavedAnalyses, {});
-        QuietDocumentMessages(false);
-        std::filesystem::remove_all(folder_);
-        DocumentTest::TearDown();
-    }
-    std::u16string Path(const std::string& name) const
-    {
-        const std::string s = (folder_ / name).string();
-        return std::u16string(s.begin(), s.end());
+        StreamDocumentTest::TearDown();
     }
     bool SaveAndOpen(const std::u16string& path)
     {
@@ -204,7 +175,6 @@ protected:
         if (SavedAnalysisList) return false;
         return OpenDocumentFile(WideView(path));
     }
-    std::filesystem::path folder_;
 };
 
 TEST_F(SavedAnalysesTest, TheFourFormsComeBackWithTheirFieldsAndIds)

@@ -16,7 +16,7 @@
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
 #include "support/memory.h"
-#include "tests/app/document/document_fixture.h"
+#include "tests/app/document/stream_document_fixture.h"
 
 #include <csignal>
 #include <cstring>
@@ -34,60 +34,13 @@ const std::string kMethod = "{\\rtf1 Weights measured twice\\par}";
 const std::string kPlain = "Plain remarks on the sample";
 constexpr int32_t kCommands[] = {1821, 1820, 1819};
 
-class WholeDocument : public DocumentTest
+class WholeDocument : public StreamDocumentTest
 {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        english_ = qvtest::LoadEnglishBundle();
-        ASSERT_NE(english_, nullptr);
-        SetUiStringLibrarySource(&english_);
-        WorksheetDocumentHooks hooks{};
-        hooks.SetDocumentModified = SetDocumentModified;
-        hooks.ClearSelection = ClearSelection;
-        hooks.CloseAllNotes = CloseAllNotes;
-        hooks.RebuildNavigator = FreeSavedAnalysisList;
-        SetWorksheetDocumentHooks(hooks);
-        InitProcedureOptionsModule();
-        InitRecentCommandsModule();
-        InitNotesModule();
-        InitSavedAnalysesModule();
-        InitDocumentFileModule();
-        DocumentFileName().terminate(0);
-        QuietDocumentMessages(true);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quorvel_whole_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override
-    {
-        CloseDocumentFile();
-        CloseAllNotes();
-        FreeSavedAnalysisList();
-        EmptyRecentCommandList();
-        for (const DocumentStream stream : {DocumentStream::Notes, DocumentStream::SavedAnalyses,
-                                            DocumentStream::SavedSelections})
-            SetDocumentStreamHandlers(stream, {});
-        QuietDocumentMessages(false);
-        std::filesystem::remove_all(folder_);
-        UseTestStrings();
-        if (english_) FreeLibrary(english_);
-        DocumentTest::TearDown();
-    }
-    std::u16string Path(const std::string& name) const
-    {
-        const std::string s = (folder_ / name).string();
-        return std::u16string(s.begin(), s.end());
-    }
+    WholeDocument() : StreamDocumentTest("whole", true, true) {}
     static void AddNote(std::u16string_view name, const std::string& text, bool rtf)
     {
-        NotesItem* note = AddNotesItem(WideView(name));
-        ASSERT_NE(note, nullptr);
-        note->isRtf = rtf;
-        note->textSize = static_cast<uint32_t>(text.size() + 1);
-        Allocate(note->text, static_cast<int32_t>(note->textSize));
-        std::memcpy(note->text, text.c_str(), note->textSize);
+        ASSERT_NE(AddTextNote(name, text, rtf), nullptr);
     }
     // Two notes, and three commands whose dialogs were confirmed, the last
     // with the criterion "weight > 60".
@@ -140,8 +93,6 @@ protected:
         ASSERT_TRUE(InitProcedureOptions());
         ASSERT_TRUE(OpenDocumentFile(WideView(path)));
     }
-    std::filesystem::path folder_;
-    HMODULE english_ = nullptr;
 };
 
 const std::vector<std::string> kExpected = {
