@@ -14,6 +14,7 @@
 #include "platform/peer_process.h"
 #include "support/zip_archive.h"
 #include "tests/app/document/document_fixture.h"
+#include "tests/app/document/killed_save.h"
 
 #include <algorithm>
 #include <csignal>
@@ -468,34 +469,11 @@ TEST_F(SavedSelections, ASaveKilledWhileTheStreamIsWrittenLeavesThePreviousDocum
     PushThree();
     SaveAndOpen("killed.qv1");
     CloseDocumentFile();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        static int g_ready = ready[1];
-        SetDocumentStreamHandlers(DocumentStream::SavedSelections,
-                                  {[](IStorage* storage) {
-                                       WriteSavedSelections(storage);
-                                       const char done = 'y';
-                                       if (write(g_ready, &done, 1) != 1) _exit(1);
-                                       pause();
-                                       return true;
-                                   },
-                                   ReadSavedSelections, nullptr});
+    ASSERT_TRUE(KillSaveAfterSavedSelections(Path("killed.qv1"), [] {
         InitProcedureOptions();
         SetOptionText(ProcedureOptions, 1250, WideView(u"never saved"));
         PushRecentCommand(kThird, 10002, false);
-        SaveDocument(false, false, WideView(Path("killed.qv1")));
-        _exit(0);
-    }
-    close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(read(ready[0], &done, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    }));
     ClearRecentCommands();
     ClearWorksheet(true);
     ASSERT_TRUE(OpenDocumentFile(WideView(Path("killed.qv1"))));

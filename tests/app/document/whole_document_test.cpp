@@ -16,6 +16,7 @@
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
 #include "support/memory.h"
+#include "tests/app/document/killed_save.h"
 #include "tests/app/document/stream_document_fixture.h"
 
 #include <csignal>
@@ -158,35 +159,12 @@ TEST_F(WholeDocument, ASaveKilledWhileTheStreamsAreWrittenLeavesThePreviousDocum
     const std::u16string path = Path("killed.qv1");
     ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
     CloseDocumentFile();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The notes are written by now; the saved selections are half-way.
-        static int g_ready = ready[1];
-        SetDocumentStreamHandlers(DocumentStream::SavedSelections,
-                                  {[](IStorage* storage) {
-                                       WriteSavedSelections(storage);
-                                       const char done = 'y';
-                                       if (write(g_ready, &done, 1) != 1) _exit(1);
-                                       pause();
-                                       return true;
-                                   },
-                                   ReadSavedSelections, nullptr});
+    // The notes are written by now; the saved selections are half-way.
+    ASSERT_TRUE(KillSaveAfterSavedSelections(path, [] {
         AddNote(u"Never saved", "lost", false);
         InitProcedureOptions();
         PushRecentCommand(1822, 10003, false);
-        SaveDocument(false, false, WideView(path));
-        _exit(0);
-    }
-    close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(read(ready[0], &done, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    }));
     CloseAllNotes();
     Reopen(path);
     EXPECT_EQ(Held(), kExpected);
