@@ -556,7 +556,10 @@ private:
         item_.blob = blob.empty() ? nullptr : blob.data();
         item_.blobSize = static_cast<uint32_t>(blob.size());
         item_.packed = false;
-        AddLoadedSavedAnalysis(true, true, item_);
+        // The stream holds the list from its head: each item goes behind
+        // the one read before it, so the list comes back in its order.
+        if (SavedAnalysisNode* node = AddSavedAnalysisAt(*link_, true, true, item_))
+            link_ = &node->next;
         item_.blob = nullptr;
     }
     bool ReadLongBlob(uint32_t m)
@@ -577,6 +580,9 @@ private:
     }
 
     ByteSource source_;
+    // Where the next item read is linked in: ahead of the items the list
+    // held before the reading (a merge keeps them after the new ones).
+    SavedAnalysisNode** link_ = &SavedAnalysisList;
     bool open_ = false;
     uint32_t form_ = 0;
     SavedAnalysis item_ = {};
@@ -635,12 +641,18 @@ void FreeSavedAnalysisList()
 
 bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item)
 {
+    return AddSavedAnalysisAt(SavedAnalysisList, keepAsIs, pack, item) != nullptr;
+}
+
+SavedAnalysisNode* AddSavedAnalysisAt(SavedAnalysisNode*& link, bool keepAsIs, bool pack,
+                                      const SavedAnalysis& item)
+{
     SavedAnalysisNode* node = nullptr;
-    if (!Take(node, sizeof(SavedAnalysisNode))) return false;
+    if (!Take(node, sizeof(SavedAnalysisNode))) return nullptr;
     std::memset(node, 0, sizeof(SavedAnalysisNode));
     if (!CopyItem(item, node->item)) {
         Deallocate(node);
-        return false;
+        return nullptr;
     }
     node->item->reserved = 0;
     node->item->name[kSavedAnalysisNameCapacity - 1] = 0;
@@ -661,9 +673,9 @@ bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item)
         }
     }
     if (pack && !node->item->packed) PackSavedAnalysisBlob(*node->item);
-    node->next = SavedAnalysisList;
-    SavedAnalysisList = node;
-    return true;
+    node->next = link;
+    link = node;
+    return node;
 }
 
 uint32_t NewSavedAnalysisId()

@@ -448,6 +448,26 @@ TEST_F(SavedAnalysesTest, CountsIndicesAndTextsBeyondTheirSlotsAreNotStored)
               u"legend");
 }
 
+TEST_F(SavedAnalysesTest, ItemsComeBackInTheOrderTheyWereSaved)
+{
+    const char16_t* const names[] = {u"First", u"Second", u"Third"};
+    for (const char16_t* name : names)
+        ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, Item(7, name, 0, Area())));
+    const auto order = [] {
+        std::vector<std::u16string> seen;
+        for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+            seen.emplace_back(node->item->name);
+        return seen;
+    };
+    const std::vector<std::u16string> saved = order();
+    ASSERT_EQ(saved.size(), 3u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(SaveAndOpen(Path("order.qv1")));
+        EXPECT_EQ(order(), saved);
+    }
+}
+
 double g_uniform[4] = {};
 int g_draws = 0;
 double NextUniform()
