@@ -111,8 +111,9 @@ DisplayColourScheme& CurrentDisplayScheme();
 // How many recent files the File menu lists, 0..20.
 extern int32_t RecentFilesShown;
 // The data window moves down after Enter (commands ID_VIEW_MOVE_DOWN_AFTER_ENTER
-// and ID_VIEW_MOVE_RIGHT_AFTER_ENTER).
-extern bool EnterMovesDown;
+// and ID_VIEW_MOVE_RIGHT_AFTER_ENTER): the window's own setting, which
+// its keys read, so that the frame and the window never disagree.
+extern bool& EnterMovesDown;
 // Whether a data window was open when the program last ended, noted for
 // the next start and the document writer.
 extern bool DataWindowWasOpen;
