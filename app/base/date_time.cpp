@@ -15,6 +15,7 @@
 
 DateFormatSettings DateFormat = {0, 2, u'.', u':', 2, 2, 4, 86400.0};
 uint8_t UserDateOrder = 0;
+WCHAR UserDateSeparator = 0;
 bool DateResultOk = true;
 
 namespace {
@@ -102,8 +103,16 @@ void WriteDigits(WideSpan destination, int32_t value, uint8_t width)
     CopyString(destination, digits);
 }
 
-// Day, month and year as FormatDate writes them.
-void ComposeDate(int32_t day, int32_t month, int32_t year, WideSpan destination)
+// The separator of the dates the interface shows (LoadDateFormatSettings).
+WCHAR g_displayDateSeparator = u'/';
+
+// The three texts in the date order, joined by separator.
+void JoinDateTexts(WideView yearText, WideView dayText, WideView monthText, WCHAR separator,
+                   WideSpan destination);
+
+// Day, month and year as FormatDate writes them, joined by separator.
+void ComposeDate(int32_t day, int32_t month, int32_t year, WideSpan destination,
+                 WCHAR separator = DateFormat.DateSeparator)
 {
     FixedString<16> dayText;
     FixedString<16> monthText;
@@ -111,7 +120,7 @@ void ComposeDate(int32_t day, int32_t month, int32_t year, WideSpan destination)
     WriteDigits(dayText, day, DateFormat.DayWidth);
     WriteDigits(monthText, month, DateFormat.MonthWidth);
     IntegerToText(year, yearText);
-    ComposeDateText(yearText, dayText, monthText, destination);
+    JoinDateTexts(yearText, dayText, monthText, separator, destination);
 }
 
 void ClearText(WideSpan text) { text.terminate(0); }
@@ -429,7 +438,15 @@ double TimeToFraction(double hours, double minutes, double seconds)
 void ComposeDateText(WideView yearText, WideView dayText, WideView monthText,
                      WideSpan destination)
 {
-    const WCHAR separator[2] = {DateFormat.DateSeparator, 0};
+    JoinDateTexts(yearText, dayText, monthText, DateFormat.DateSeparator, destination);
+}
+
+namespace {
+
+void JoinDateTexts(WideView yearText, WideView dayText, WideView monthText, WCHAR separatorChar,
+                   WideSpan destination)
+{
+    const WCHAR separator[2] = {separatorChar, 0};
     WideView first = monthText, second = dayText, third = yearText;
     if (DateFormat.DateOrder == 1) {
         first = dayText;
@@ -447,6 +464,8 @@ void ComposeDateText(WideView yearText, WideView dayText, WideView monthText,
     AppendString(text, third);
     CopyString(destination, text);
 }
+
+} // namespace
 
 void FormatDate(double serial, WideSpan destination)
 {
@@ -530,6 +549,26 @@ void FormatDateTime(double value, WideSpan destination)
     CopyString(destination, text);
 }
 
+void FormatDisplayDate(double serial, WideSpan destination)
+{
+    ClearText(destination);
+    int32_t day, month, year;
+    SerialToDate(serial, day, month, year);
+    if (!DateResultOk) return;
+    ComposeDate(day, month, year, destination, g_displayDateSeparator);
+}
+
+void FormatDisplayDateTime(double value, WideSpan destination)
+{
+    NameString text;
+    FormatDisplayDate(value, text);
+    AppendString(text, u" ");
+    FixedString<16> time;
+    FormatTime(value, time);
+    AppendString(text, time);
+    CopyString(destination, text);
+}
+
 void FormatFileTimeDate(const FILETIME& fileTime, WideSpan destination)
 {
     ClearText(destination);
@@ -576,6 +615,19 @@ void LoadDateFormatSettings()
         DateFormat.DateOrder = order >= 0 && order <= 2 ? static_cast<uint8_t>(order) : 0;
     } else {
         DateFormat.DateOrder = UserDateOrder;
+    }
+
+    // The interface shows dates as the user reads them: the program's own
+    // separator when it does not follow the system and has one, else the
+    // system's.
+    g_displayDateSeparator = u'/';
+    if (!UseSystemNumberSymbols && UserDateSeparator != 0) {
+        g_displayDateSeparator = UserDateSeparator;
+    } else {
+        ClearText(value);
+        if (!LocaleValue(LOCALE_SDATE, value))
+            GetProfileStringW(u"intl", u"sDate", u"/", value.data(), value.capacity());
+        if (value.source().at(0) != 0) g_displayDateSeparator = value.source().at(0);
     }
 
     FixedString<81> shortLocale;

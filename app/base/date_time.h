@@ -32,6 +32,10 @@ extern DateFormatSettings DateFormat;
 // The user's date-order option, used when the program does not follow the
 // regional settings (UseSystemNumberSymbols off).
 extern uint8_t UserDateOrder;
+// The user's date separator for the dates the interface shows, used when
+// the program does not follow the regional settings; 0 is none (the
+// system's is taken).
+extern WCHAR UserDateSeparator;
 extern bool DateResultOk;
 
 constexpr int64_t kSerialOffset = 2378861; // Julian day of serial 0
@@ -88,6 +92,11 @@ void FormatDateAnsi(double serial, AnsiSpan destination);
 void ComposeDateText(WideView yearText, WideView dayText, WideView monthText,
                      WideSpan destination);
 void FormatTime(double value, WideSpan destination);
+// Dates shown in the interface (not stored in cells): the date order and
+// widths of FormatDate with the separator of the user's date settings
+// rather than the cells' ".".
+void FormatDisplayDate(double serial, WideSpan destination);
+void FormatDisplayDateTime(double value, WideSpan destination);
 void FormatTimeAnsi(double value, AnsiSpan destination);
 void FormatDateTime(double value, WideSpan destination);
 double HourOfTime(double value);

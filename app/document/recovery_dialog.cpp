@@ -125,7 +125,7 @@ void AppendRow(HWND list, size_t index)
 {
     const RecoveryRow& row = g_state.rows[index];
     WCHAR dateText[kNameCapacity] = {};
-    FormatDateTime(row.date, WideSpan(dateText));
+    FormatDisplayDateTime(row.date, WideSpan(dateText));
     const std::u16string fileName = FileNameOf(row);
     const std::u16string folder = row.documentPath.substr(0, FileNameStart(row.documentPath));
     LVITEMW it{};

@@ -3,6 +3,7 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/code_page.h"
 #include "app/base/fonts.h"
+#include "app/base/old_style_upgrade.h"
 #include "app/base/run_length.h"
 #include "app/base/storage_stream.h"
 #include "app/base/string_compare.h"
@@ -185,8 +186,6 @@ constexpr FieldMap kGraphWritten[] = {
     {764, 11620, 4, FieldKind::Bytes, 1, 0},
     {900, 8326, 48, FieldKind::Text, 25, 96},
 };
-// The older 1,024-byte style table (+320) has no reader here: it stays
-// zero, as fields not stored do.
 constexpr FieldMap kGraphReadOnly[] = {
     {0, 8276, 4, FieldKind::Bytes, 1, 0},
     {210, 424, 528, FieldKind::AnsiText, 3, 1056},
@@ -194,6 +193,10 @@ constexpr FieldMap kGraphReadOnly[] = {
     {730, 10726, 400, FieldKind::AnsiText, 1, 0},
     {800, 8326, 48, FieldKind::AnsiText, 25, 96},
 };
+// Older writers kept the 1,024-byte style table (+320); it is converted
+// into the current table (+321) as it is read.
+constexpr uint16_t kGraphOldStyleTag = 320;
+constexpr uint32_t kGraphStyleTableOffset = 5272;
 constexpr uint32_t kGraphFirstArray = 16;
 constexpr uint32_t kGraphSecondArray = 144;
 constexpr uint32_t kGraphArrayReals = 16;
@@ -466,6 +469,17 @@ private:
         }
         return false;
     }
+    // A table that cannot be read leaves the current one as it stands.
+    static void ConvertStyleTable(uint8_t* graph, const uint8_t* data, uint32_t n)
+    {
+        if (n > kOldStyleTableSize) return;
+        uint8_t old[kOldStyleTableSize] = {};
+        std::memcpy(old, data, n);
+        uint8_t current[kElementStyleTableSize];
+        std::memcpy(current, graph + kGraphStyleTableOffset, kElementStyleTableSize);
+        if (CopyOldStyleTable(old, current))
+            std::memcpy(graph + kGraphStyleTableOffset, current, kElementStyleTableSize);
+    }
     bool Apply(uint16_t tag, const uint8_t* data, uint32_t n)
     {
         if (tag == kTagBegin) {
@@ -505,7 +519,9 @@ private:
             uint8_t* graph = second ? secondGraph_.data() : firstGraph_.data();
             const uint16_t offset =
                 static_cast<uint16_t>(tag - (second ? kTagSecondGraph : kTagFirstGraph));
-            if (!Store(kGraphWritten, graph, offset, data, n))
+            if (offset == kGraphOldStyleTag)
+                ConvertStyleTable(graph, data, n);
+            else if (!Store(kGraphWritten, graph, offset, data, n))
                 Store(kGraphReadOnly, graph, offset, data, n);
             return true;
         }
@@ -556,7 +572,10 @@ private:
         item_.blob = blob.empty() ? nullptr : blob.data();
         item_.blobSize = static_cast<uint32_t>(blob.size());
         item_.packed = false;
-        AddLoadedSavedAnalysis(true, true, item_);
+        // The stream holds the list from its head: each item goes behind
+        // the one read before it, so the list comes back in its order.
+        if (SavedAnalysisNode* node = AddSavedAnalysisAt(*link_, true, true, item_))
+            link_ = &node->next;
         item_.blob = nullptr;
     }
     bool ReadLongBlob(uint32_t m)
@@ -577,6 +596,9 @@ private:
     }
 
     ByteSource source_;
+    // Where the next item read is linked in: ahead of the items the list
+    // held before the reading (a merge keeps them after the new ones).
+    SavedAnalysisNode** link_ = &SavedAnalysisList;
     bool open_ = false;
     uint32_t form_ = 0;
     SavedAnalysis item_ = {};
@@ -635,12 +657,18 @@ void FreeSavedAnalysisList()
 
 bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item)
 {
+    return AddSavedAnalysisAt(SavedAnalysisList, keepAsIs, pack, item) != nullptr;
+}
+
+SavedAnalysisNode* AddSavedAnalysisAt(SavedAnalysisNode*& link, bool keepAsIs, bool pack,
+                                      const SavedAnalysis& item)
+{
     SavedAnalysisNode* node = nullptr;
-    if (!Take(node, sizeof(SavedAnalysisNode))) return false;
+    if (!Take(node, sizeof(SavedAnalysisNode))) return nullptr;
     std::memset(node, 0, sizeof(SavedAnalysisNode));
     if (!CopyItem(item, node->item)) {
         Deallocate(node);
-        return false;
+        return nullptr;
     }
     node->item->reserved = 0;
     node->item->name[kSavedAnalysisNameCapacity - 1] = 0;
@@ -661,9 +689,9 @@ bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item)
         }
     }
     if (pack && !node->item->packed) PackSavedAnalysisBlob(*node->item);
-    node->next = SavedAnalysisList;
-    SavedAnalysisList = node;
-    return true;
+    node->next = link;
+    link = node;
+    return node;
 }
 
 uint32_t NewSavedAnalysisId()

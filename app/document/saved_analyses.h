@@ -63,6 +63,10 @@ void InitSavedAnalysesModule();
 // number in parentheses; with pack its blob is packed. The caller keeps
 // its item. False when memory ran out (nothing added).
 bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item);
+// The same, linked in at link (the list's head or a node's next) instead of
+// at the head; the new node, or null when memory ran out.
+SavedAnalysisNode* AddSavedAnalysisAt(SavedAnalysisNode*& link, bool keepAsIs, bool pack,
+                                      const SavedAnalysis& item);
 // Frees every node, item and blob (a new or opened document).
 void FreeSavedAnalysisList();
 void FreeSavedAnalysis(SavedAnalysis*& item);

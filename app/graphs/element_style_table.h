@@ -5,9 +5,12 @@
 // and the built-in colour scheme that replaces a table nobody can read.
 #pragma once
 
+#include "app/base/old_style_upgrade.h"
+
 #include <cstdint>
 
-constexpr uint32_t kElementStyleTableSize = 3001;
+// kElementStyleTableSize is held with the converter of the older tables,
+// which the document's reader uses below this layer.
 
 // Fills the table with the built-in colour scheme of the contrast mode (1
 // high contrast, else normal). False, with the table left as it was, while

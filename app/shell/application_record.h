@@ -1,5 +1,5 @@
 // The program's state that the options file and the registry keep: the
-// document's summary properties and path, the folders, the recent files,
+// document's path, the folders, the recent files,
 // the search histories, the placement of the main window, and the two
 // display colour schemes with the view options of the two screen modes.
 // The options file's own record layout belongs to the options file; the
@@ -31,17 +31,12 @@ struct TextHistory
 
 struct ApplicationRecord
 {
-    // Summary properties of the document (file times in 100 ns units).
-    uint64_t DocumentTime;
-    uint64_t DocumentSaveTime;
-    uint64_t DocumentPrintTime;
-    WCHAR DocumentAuthor[kNameCapacity];
-    WCHAR DocumentLastSavedBy[kNameCapacity];
-    WCHAR DocumentComments[kCommentsCapacity];
-    // The first caption with a name fills it.
-    WCHAR DocumentTitle[kNameCapacity];
-    WCHAR DocumentSubject[kNameCapacity];
-    WCHAR DocumentKeywords[kPathField];
+    // The document's summary properties (author, last saved by, comments,
+    // title, subject, keywords and the three file times) are not kept
+    // here: the document file's DocumentProperties (app/document/
+    // document_file.h) is their one copy, which the reader fills, the
+    // writer stores and the caption's title fills when empty; the frame
+    // reads and sets them there.
     // The folder of the last document dialog, where data files are opened
     // and saved: relative paths of the command line are taken from it.
     WCHAR DocumentFolder[kPathField];
@@ -116,8 +111,9 @@ DisplayColourScheme& CurrentDisplayScheme();
 // How many recent files the File menu lists, 0..20.
 extern int32_t RecentFilesShown;
 // The data window moves down after Enter (commands ID_VIEW_MOVE_DOWN_AFTER_ENTER
-// and ID_VIEW_MOVE_RIGHT_AFTER_ENTER).
-extern bool EnterMovesDown;
+// and ID_VIEW_MOVE_RIGHT_AFTER_ENTER): the window's own setting, which
+// its keys read, so that the frame and the window never disagree.
+extern bool& EnterMovesDown;
 // Whether a data window was open when the program last ended, noted for
 // the next start and the document writer.
 extern bool DataWindowWasOpen;

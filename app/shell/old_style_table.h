@@ -1,32 +1,17 @@
-// Graph style tables written by older versions of the program: 1,024
-// bytes with the version at byte 112 (6 to 25 can be read) and per-series
-// arrays of 32 entries. Found in old options files and in the saved graphs
-// of old documents, they are brought to the last old layout (version 26)
-// in place and then copied into a current element style table, whose
-// series arrays of 100 entries repeat the 32 old ones.
+// The old graph style tables of options files: the byte converter of
+// app/base, with the built-in colour scheme of the display in use for a
+// table that cannot be read.
 #pragma once
 
+#include "app/base/old_style_upgrade.h"
 #include "app/graphs/element_style_table.h"
 
 #include <cstdint>
 
-constexpr uint32_t kOldStyleTableSize = 1024;
-constexpr uint32_t kOldStyleVersionByte = 112;
-constexpr uint8_t kOldestReadableStyleVersion = 6;
-constexpr uint8_t kNewestReadableStyleVersion = 25;
-constexpr uint8_t kLastOldStyleVersion = 26;
-
-// Applies, in order, every step from the table's version up to 26 and
-// leaves 26 at byte 112. False, with the table untouched, for a version
-// below 6 or above 25.
-bool UpgradeOldStyleTable(uint8_t (&old)[kOldStyleTableSize]);
-
-// Upgrades old in place and copies it into current; bytes of
-// current that no copy reaches keep what they held. An all-zero table, or
-// one whose version cannot be read, is no error: current gets the built-in
-// colour scheme of the display scheme in use instead, and the answer is
-// false. Any 1,024 bytes are safe: every offset read or written lies in
-// one of the two tables.
+// Upgrades old in place and copies it into current (CopyOldStyleTable). An
+// all-zero table, or one whose version cannot be read, is no error:
+// current gets the built-in colour scheme of the display scheme in use
+// instead, and the answer is false.
 bool ConvertOldStyleTable(uint8_t (&old)[kOldStyleTableSize],
                           uint8_t (&current)[kElementStyleTableSize]);
 

@@ -116,7 +116,9 @@ void ConnectWorksheetToDocument()
     hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
-    SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(AppRecord.DocumentTitle));
+    // The caption's title is the document's own summary title, the one the
+    // file stores.
+    SetDocumentCaptionSource(WideSpan(AppRecord.DocumentPath), WideSpan(DocumentProperties.Title));
     RecoveryDialogServices recovery{};
     recovery.IsRecoveryFileFree = IsRecoveryFileFree;
     recovery.ShowRecoveredDocument = [](WideView documentPath) {

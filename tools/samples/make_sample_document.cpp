@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,8 +59,18 @@ int main(int argc, char** argv)
         }
         ++row;
     }
-    const std::string out = argv[2];
-    const std::u16string path = Widen(out);
+    // A document names itself in its file; the build's folder must not
+    // travel with the installed copy, so the document is written from its
+    // own folder under its bare file name (an opened document takes the
+    // path it was opened from anyway).
+    const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+    std::error_code error;
+    std::filesystem::current_path(out.parent_path(), error);
+    if (error) {
+        std::fprintf(stderr, "cannot enter the folder of %s\n", argv[2]);
+        return 1;
+    }
+    const std::u16string path = Widen(out.filename().string());
     if (!SaveDocument(false, true, WideView(std::u16string_view(path)))) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;

@@ -236,6 +236,53 @@ TEST(DateTexts, FormatsFollowTheShortDateFormat)
     EXPECT_EQ(DateFormat.TimeSeparator, u':');
 }
 
+// Dates the interface shows take the order and the separator of the
+// user's date settings: the system's when the program follows the regional
+// settings, else the program's own (its separator only when it has one);
+// the cells keep their ".".
+TEST(DateTexts, DisplayedDatesFollowTheUserDateSettings)
+{
+    const double value = DateSerial(2026, 12, 17) + TimeToFraction(9, 5, 0);
+    struct {
+        const char* preset;
+        const char16_t* systemSeparator;
+        const char16_t* systemOrder;
+        uint8_t followSystem;
+        uint8_t userOrder;
+        WCHAR userSeparator;
+        const char16_t* expected;
+    } cases[] = {
+        {"en-US", u"/", u"0", 1, 0, 0, u"12/17/2026 09:05"},
+        {"de-DE", u".", u"1", 1, 0, 0, u"17.12.2026 09:05"},
+        {"en-US", u"-", u"2", 1, 0, u'/', u"2026-12-17 09:05"},
+        {"en-US", u"/", u"0", 0, 1, u'-', u"17-12-2026 09:05"},
+        {"de-DE", u".", u"1", 0, 2, 0, u"2026.12.17 09:05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        QvSetLocalePreset(c.preset);
+        QvSetLocaleValue(LOCALE_SDATE, c.systemSeparator);
+        QvSetLocaleValue(LOCALE_IDATE, c.systemOrder);
+        QvSetLocaleValue(LOCALE_SSHORTDATE, u"dd/MM/yyyy");
+        UseSystemNumberSymbols = c.followSystem;
+        UserDateOrder = c.userOrder;
+        UserDateSeparator = c.userSeparator;
+        LoadDateFormatSettings();
+        NameString shown;
+        FormatDisplayDateTime(value, shown);
+        EXPECT_EQ(std::u16string(shown.view()), c.expected);
+        NameString day;
+        FormatDisplayDate(value, day);
+        EXPECT_EQ(std::u16string(day.view()), std::u16string(c.expected).substr(0, 10));
+        EXPECT_NE(Date(value).find(u'.'), std::u16string::npos) << "cells keep their separator";
+    }
+    UseSystemNumberSymbols = 1;
+    UserDateOrder = 0;
+    UserDateSeparator = 0;
+    QvSetLocalePreset("en-US");
+    LoadDateFormatSettings();
+}
+
 TEST(DateTexts, TimesAndBoundedWriters)
 {
     DateFormat.TimeFormatMode = 2;

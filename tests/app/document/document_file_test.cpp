@@ -497,6 +497,24 @@ TEST_F(DocumentFile, TheSampleDocumentsOpen)
 }
 
 
+// The sample documents are installed: the name they record of themselves
+// (record 930) is their bare file name, no folder of the build tree.
+TEST_F(DocumentFile, TheSampleDocumentsNameNoBuildFolder)
+{
+    const std::filesystem::path folder = QV_SAMPLE_FOLDER;
+    for (const char* name : {"Body measurements.qv1", "Dose response.qv1"}) {
+        SCOPED_TRACE(name);
+        const std::string file = (folder / name).string();
+        WCHAR recorded[kPathCapacity + 1] = {};
+        double date = 0;
+        IsRecoveryFileFree(WideView(std::u16string_view(std::u16string(file.begin(), file.end()))),
+                           WideSpan(recorded), date);
+        const std::string bare(name);
+        EXPECT_EQ(std::u16string(recorded), std::u16string(bare.begin(), bare.end()));
+        EXPECT_GT(date, 0.0) << "the header was read";
+    }
+}
+
 // A stream module that writes one line and records what it was asked.
 struct ProbeStream {
     static inline bool failWrite = false;

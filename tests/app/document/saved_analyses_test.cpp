@@ -7,11 +7,13 @@
 #include "app/document/document_save.h"
 #include "app/document/document_streams.h"
 #include "app/document/notes.h"
+#include "app/base/old_style_upgrade.h"
 #include "app/document/saved_analyses.h"
 #include "app/formula/random_numbers.h"
 #include "support/memory.h"
 #include "tests/app/document/stream_document_fixture.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
@@ -416,6 +418,69 @@ TEST_F(SavedAnalysesTest, CountsIndicesAndTextsBeyondTheirSlotsAreNotStored)
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(blob.data() + kParameterAreaSize +
                                                                8326 + 24 * 96)),
               u"legend");
+}
+
+// Older writers kept the graph's 1,024-byte style table under +320. A
+// version-25 table gets the last upgrade step and is copied into the
+// current table at +5272 of the graph record; the bytes expected were
+// worked out by hand from the copy list (old byte -> current byte). A table
+// whose version cannot be read leaves the current table as it was.
+TEST_F(SavedAnalysesTest, AnOldStyleTableIsConvertedAsItIsRead)
+{
+    std::string old(kOldStyleTableSize, '\0');
+    old[112] = 25;
+    old[1] = 0x11;
+    old[134] = 3;
+    old[935] = 0x5A;
+    old[261 + 13] = static_cast<char>(0xA1);
+    std::string unreadable(kOldStyleTableSize, '\1');
+    unreadable[112] = 5;
+    StatsBytes s;
+    s.Begin(31).Value<uint32_t>(500, 2).Record(2000 + 320, old).End();
+    s.Begin(32).Value<uint32_t>(500, 2).Record(2000 + 320, unreadable).End();
+    s.Value<uint32_t>(9000, 0);
+    ASSERT_TRUE(s.Read());
+    ASSERT_NE(FindItem(31), nullptr);
+    const Blob blob = Unpacked(*FindItem(31));
+    ASSERT_EQ(blob.size(), kGraphBlobSize);
+    const size_t table = kParameterAreaSize + 5272;
+    const std::pair<size_t, uint8_t> expected[] = {
+        {4, 26},           // [112], the version after the last step
+        {1, 0x11},         // [1]
+        {72, 3},           // [134], 4 or less stays
+        {121, 0x5A},       // [935]
+        {300 + 13, 0xA1},  // series 13 takes old entry 13 of [261]
+        {300 + 45, 0xA1},  // and so does series 45
+        {300 + 14, 0},     // [261 + 14]
+        {0, 0},            // no copy reaches byte 0
+    };
+    for (const auto& [at, value] : expected)
+        EXPECT_EQ(blob[table + at], value) << "current byte " << at;
+    ASSERT_NE(FindItem(32), nullptr);
+    const Blob kept = Unpacked(*FindItem(32));
+    ASSERT_EQ(kept.size(), kGraphBlobSize);
+    EXPECT_TRUE(std::all_of(kept.begin() + table, kept.begin() + table + 3001,
+                            [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SavedAnalysesTest, ItemsComeBackInTheOrderTheyWereSaved)
+{
+    const char16_t* const names[] = {u"First", u"Second", u"Third"};
+    for (const char16_t* name : names)
+        ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, Item(7, name, 0, Area())));
+    const auto order = [] {
+        std::vector<std::u16string> seen;
+        for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+            seen.emplace_back(node->item->name);
+        return seen;
+    };
+    const std::vector<std::u16string> saved = order();
+    ASSERT_EQ(saved.size(), 3u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(SaveAndOpen(Path("order.qv1")));
+        EXPECT_EQ(order(), saved);
+    }
 }
 
 double g_uniform[4] = {};

@@ -14,6 +14,7 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
+#include "app/worksheet/data_window.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
@@ -299,6 +300,21 @@ TEST_F(Dispatcher, ShowFormulasTurnsOverTheWorksheetOptionTheDocumentKeeps)
     EXPECT_FALSE(ShowFormulaResults);
     Command(ID_VIEW_SHOW_FORMULAS);
     EXPECT_TRUE(ShowFormulaResults);
+}
+
+// The frame's two Enter commands set the one flag the data window reads.
+TEST_F(Dispatcher, TheEnterCommandsSetTheFlagTheDataWindowReads)
+{
+    Command(ID_VIEW_MOVE_RIGHT_AFTER_ENTER);
+    EXPECT_FALSE(DataWindowSettings.enterMovesDown);
+    EXPECT_FALSE(EnterMovesDown);
+    Command(ID_VIEW_MOVE_DOWN_AFTER_ENTER);
+    EXPECT_TRUE(DataWindowSettings.enterMovesDown);
+    EXPECT_TRUE(EnterMovesDown);
+    // A first run's settings of the window are the frame's too.
+    EnterMovesDown = false;
+    SetDefaultDataWindowSettings();
+    EXPECT_TRUE(EnterMovesDown);
 }
 
 TEST_F(Dispatcher, NoCommandIdCrashes)

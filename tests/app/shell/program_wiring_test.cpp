@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
+#include "app/document/document_file.h"
+#include "app/document/document_save.h"
+#include "app/document/document_windows.h"
 #include "app/document/recovery_dialog.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
@@ -269,6 +273,55 @@ TEST_F(BaseConnections, TheUsedExtentComesFromTheWorksheetAsCounts)
     EXPECT_EQ(rows, 70001);
     LastUsedRow = keptRow;
     LastUsedColumn = keptColumn;
+}
+
+// The document's summary properties have one copy, the document file's:
+// the title the caption fills from a new file name is the one the file
+// stores, and a title read from a file is the one the caption keeps.
+TEST_F(BaseConnections, TheCaptionsTitleIsTheTitleTheDocumentFileStores)
+{
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    ASSERT_TRUE(InitWorksheetStore());
+    InitDocumentFileModule();
+    QuietDocumentMessages(true);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvel_wiring_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "knees.qv1").string();
+    const std::u16string path(file.begin(), file.end());
+
+    DocumentProperties = DocumentSummary{};
+    CopyString(WideSpan(AppRecord.DocumentPath), WideView(path));
+    WCHAR caption[kPathField] = {};
+    MakeDocumentCaption(false, WideSpan(caption));
+    EXPECT_EQ(std::u16string(DocumentProperties.Title), u"Knees.qv1")
+        << "the caption fills the document's own title";
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    CloseDocumentFile();
+
+    DocumentProperties = DocumentSummary{};
+    AppRecord.DocumentPath[0] = 0;
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    CloseDocumentFile();
+    EXPECT_EQ(std::u16string(DocumentProperties.Title), u"Knees.qv1") << "the file stored it";
+
+    // A title read from a file is what the frame shows and keeps.
+    CopyString(WideSpan(DocumentProperties.Title), WideView(u"Knee trial"));
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    CloseDocumentFile();
+    DocumentProperties = DocumentSummary{};
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    CloseDocumentFile();
+    CopyString(WideSpan(AppRecord.DocumentPath), WideView(path));
+    MakeDocumentCaption(false, WideSpan(caption));
+    EXPECT_EQ(std::u16string(DocumentProperties.Title), u"Knee trial");
+
+    DocumentProperties = DocumentSummary{};
+    AppRecord.DocumentPath[0] = 0;
+    QuietDocumentMessages(false);
+    FreeWorksheetStore();
+    std::filesystem::remove_all(folder);
 }
 
 LONG g_exStyle = 0;
