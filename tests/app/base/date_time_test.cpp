@@ -8,6 +8,7 @@
 #include "app/base/number_format.h"
 #include "platform/core.h"
 #include "platform/testing.h"
+#include "tests/common/utf8.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST(DateTexts, DisplayedDatesFollowTheUserDateSettings)
         {"de-DE", u".", u"1", 0, 2, 0, u"2026.12.17 09:05"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(qvtest::Utf8(c.expected));
         QvSetLocalePreset(c.preset);
         QvSetLocaleValue(LOCALE_SDATE, c.systemSeparator);
         QvSetLocaleValue(LOCALE_IDATE, c.systemOrder);
