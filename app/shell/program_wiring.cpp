@@ -112,6 +112,13 @@ void ConnectWorksheetToDocument()
     // of saved analyses it would show.
     hooks.RebuildNavigator = FreeSavedAnalysisList;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
+    // A cleared worksheet is a new document: no file of its own, no
+    // summary, times or case identification carried over from the last.
+    hooks.ResetDocumentRecord = [] {
+        DocumentHasOwnFile = false;
+        DocumentProperties = DocumentSummary{};
+        AppRecord.CaseIdentificationExpression[0] = 0;
+    };
     hooks.ShowDataWindow = [] { ShowDataWindow(WideView(AppRecord.DocumentPath), false); };
     hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
     SetWorksheetDocumentHooks(hooks);

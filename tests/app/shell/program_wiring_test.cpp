@@ -324,6 +324,27 @@ TEST_F(BaseConnections, TheCaptionsTitleIsTheTitleTheDocumentFileStores)
     std::filesystem::remove_all(folder);
 }
 
+// A cleared worksheet is a new document: nothing of the last one's file,
+// summary or case identification stays with it.
+TEST_F(BaseConnections, ANewWorksheetCarriesNothingOfTheLastDocument)
+{
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    ASSERT_TRUE(InitWorksheetStore());
+    DocumentHasOwnFile = true;
+    CopyString(WideSpan(DocumentProperties.Title), WideView(u"Knee trial"));
+    CopyString(WideSpan(DocumentProperties.Author), WideView(u"R. Fisher"));
+    DocumentProperties.Saved = FILETIME{1, 2};
+    CopyString(WideSpan(AppRecord.CaseIdentificationExpression), WideView(u"Name"));
+    ClearWorksheet(true);
+    EXPECT_FALSE(DocumentHasOwnFile);
+    EXPECT_EQ(std::u16string(DocumentProperties.Title), u"");
+    EXPECT_EQ(std::u16string(DocumentProperties.Author), u"");
+    EXPECT_EQ(DocumentProperties.Saved.dwLowDateTime, 0u);
+    EXPECT_EQ(std::u16string(AppRecord.CaseIdentificationExpression), u"");
+    FreeWorksheetStore();
+}
+
 LONG g_exStyle = 0;
 int32_t g_stateDuringBox = -1;
 
