@@ -42,12 +42,6 @@ void InitWindowUtilitiesModule() {}
 
 
 
-bool LoadOptionsFile(bool& firstRun)
-{
-    firstRun = true;
-    return false;
-}
-bool SaveOptionsFile() { return false; }
 void ResetUserSettings() {}
 
 void ShowSplashWindow(bool) {}

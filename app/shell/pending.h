@@ -25,10 +25,6 @@ void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
-// The options file is not built yet: nothing is read, so every run is a
-// first run (false); nothing is written (false).
-bool LoadOptionsFile(bool& firstRun);
-bool SaveOptionsFile();
 void ResetUserSettings();
 
 void ShowSplashWindow(bool animate);
