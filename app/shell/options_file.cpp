@@ -44,7 +44,6 @@ constexpr uint32_t kOldSchemeNameLimit = 81;
 // A real options file is a few dozen kilobytes; anything read past this is
 // not one, and the read stops there (which leaves the file damaged).
 constexpr uint32_t kOptionsFileReadLimit = 16u << 20;
-constexpr uint32_t kReadPiece = 64u << 10;
 // The saver hands the file layer its bytes in pieces of this size.
 constexpr uint32_t kWritePiece = 4096;
 constexpr CursorKind kHourglassCursor = 2;
@@ -727,18 +726,13 @@ bool LoadOptionsFile(bool& olderVersion)
     FileRecord* file = OpenDiskFile(WideView(path), 0, false);
     if (!file) return false;
     const CursorKind before = SetCursorKind(kHourglassCursor);
-    std::vector<uint8_t> bytes;
-    bool readFault = false;
-    while (bytes.size() < kOptionsFileReadLimit) {
-        const size_t at = bytes.size();
-        bytes.resize(at + kReadPiece);
-        const uint32_t got = ReadFileBytes(file, bytes.data() + at, kReadPiece);
-        bytes.resize(at + got);
-        if (got < kReadPiece) {
-            readFault = !IsEndOfFile(file);
-            break;
-        }
-    }
+    // The whole file at once; one larger than any options file is read
+    // only up to the limit, which leaves it without its end record.
+    const uint32_t size = std::min(GetDiskFileSize(file), kOptionsFileReadLimit);
+    std::vector<uint8_t> bytes(size);
+    const uint32_t got = ReadFileBytes(file, bytes.data(), size);
+    const bool readFault = got < size;
+    bytes.resize(got);
     CloseDiskFile(file);
     const OptionsFileState state = ApplyOptionsBytes(bytes.data(), bytes.size(), readFault, olderVersion);
     LoadDateFormatSettings();
