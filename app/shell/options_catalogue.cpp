@@ -170,6 +170,12 @@ constexpr OptionRecord OldChar(uint16_t tag, WCHAR& field)
 {
     return Row(tag, OptionForm::OldChar8, 1, 1, &field);
 }
+template <typename T>
+constexpr OptionRecord OldShort(uint16_t tag, T& field)
+{
+    static_assert(sizeof(T) == 4 && std::is_integral_v<T>);
+    return Row(tag, OptionForm::OldInt16, 2, 1, &field);
+}
 constexpr OptionRecord OldColour(uint16_t tag, COLORREF& field)
 {
     return Row(tag, OptionForm::OldStandardColour, 2, 1, &field);
@@ -589,13 +595,11 @@ constexpr OptionRecord kOlder[] = {
     OldFont(426, O.ReportFont),
     OldStyleBlock(642, 644),
     OldStyleBlock(643, 645),
-    // The start-up works the decimal symbol out again from 800 and 810 or
-    // from the system, so 802 lasts only until then.
-    OldChar(802, NumberFormat.DecimalSymbol),
+    Special(802, OptionForm::OldDecimalSeparator, 1),
     OldChar(804, CustomListSeparator),
     OldChar(806, O.CustomDateSeparator),
     OldChar(808, O.CustomTimeSeparator),
-    Short(1210, O.OpenFilterIndex),
+    OldShort(1210, O.OpenFilterIndex),
     OldColour(1800, S0.ReportColours[0]),
     OldColour(1801, S0.ReportColours[1]),
     OldColour(1802, S0.ReportColours[2]),
@@ -603,7 +607,7 @@ constexpr OptionRecord kOlder[] = {
     OldColour(1811, S1.ReportColours[1]),
     OldColour(1812, S1.ReportColours[2]),
     OldFlag<uint8_t>(2050, nullptr, O.GraphExportSizeRule, 2),
-    Short(2220, O.ReportSaveFilterIndex),
+    OldShort(2220, O.ReportSaveFilterIndex),
     OldFlag(3857, &O.MultipleLineFlags[1], O.MultipleLineValue2, 1),
     Special(4200, OptionForm::OldHistoryText, 0, 4210),
     Special(8000, OptionForm::OldRecentFilesClear, 2),

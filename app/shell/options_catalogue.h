@@ -65,8 +65,7 @@ enum class OptionForm : uint8_t {
     // kHeldRecordCapacity) are kept in the held-record store and written
     // back under the same tag; nothing is written when none were read.
     Held,
-    // Forms of the older tags only (they also use ShortInt32, for an i16
-    // that a newer tag carries as an int32).
+    // Forms of the older tags only.
     OldText,           // 8-bit system code page text into the WCHAR array
                        // at Field (Count units); an empty one changes
                        // nothing
@@ -78,6 +77,9 @@ enum class OptionForm : uint8_t {
                        // 3,001-byte block at Field, or, while Field is
                        // null, held as 3,001 bytes under tag Value
     OldChar8,          // one byte widened into the WCHAR at Field
+    OldInt16,          // i16 sign-extended into the int32 at Field
+    OldDecimalSeparator, // 802: a non-zero byte widened into the decimal
+                         // symbol in effect
     OldStandardColour, // i16 standard-colour index turned into the
                        // COLORREF at Field (GetStandardColor)
     // A byte: into the Bool or Byte at Field when Field is set; a non-zero
