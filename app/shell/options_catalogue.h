@@ -32,6 +32,9 @@ enum class OptionForm : uint8_t {
     Int32,  // int32_t or uint32_t
     Colour, // COLORREF, 0x00BBGGRR
     Real,   // double
+    // An int32 (or uint32) variable stored in two bytes: sign-extended on
+    // reading, its low 16 bits on writing (its range keeps it within them).
+    ShortInt32,
     // An int32 kept independent of the screen's resolution: stored as
     // value x 100 / ScreenScalePercent, read back as stored x percent / 100
     // (both rounded as MulDiv).
@@ -43,6 +46,11 @@ enum class OptionForm : uint8_t {
     // non-empty one also replaces the text at Second (same capacity).
     FixedFolderText,
     StoredFont, // the 92-byte StoredFont at Field
+    // The 92-byte StoredFont of a font held as a LOGFONTW at Field
+    // (StoredFontToLogFont on reading, LogFontToStoredFont on writing).
+    LogFont,
+    // A uint32 kept by its module behind GetValue and SetValue.
+    Int32Accessor,
     Placement,  // the 44-byte WINDOWPLACEMENT at Field
     PageSetup,  // the 25-byte page setup at Field; Value is its kind
     // Bytes the options file copies as they are (Length of them), from and
@@ -62,25 +70,28 @@ enum class OptionForm : uint8_t {
                        // at Field (Count units); an empty one changes
                        // nothing
     OldFixedFolderText, // as OldText, then the copy of FixedFolderText
-    OldStoredFont,     // 60-byte StoredFont with an 8-bit face, into Field
+    OldStoredFont,     // 60-byte StoredFont with an 8-bit face, into the
+                       // StoredFont at Field
+    OldLogFont,        // the same into the LOGFONTW at Field
     OldBlock,          // a 1,024-byte old style table converted into the
                        // 3,001-byte block at Field, or, while Field is
                        // null, held as 3,001 bytes under tag Value
     OldChar8,          // one byte widened into the WCHAR at Field
+    OldInt16,          // i16 sign-extended into the int32 at Field
+    OldDecimalSeparator, // 802: a non-zero byte widened into the decimal
+                         // symbol in effect
     OldStandardColour, // i16 standard-colour index turned into the
                        // COLORREF at Field (GetStandardColor)
-    OldInt16,          // i16 sign-extended into the int32 at Field
     // A byte: into the Bool or Byte at Field when Field is set; a non-zero
     // one also stores Value into the int32 at Second.
     OldFlagSets,
     OldHistoryText,    // 4200-4210: an entry of list (tag - 4200), value 0
     OldRecentFilesClear, // 8000: empties the twenty recent-file slots
     OldRecentFile,     // 8010: an 8-bit path into the first empty slot
-    OldDecimalSeparator, // 802: widened into the decimal symbol in effect
 };
 
-// What happens to a value read outside Min..Max (the forms Byte, Int16
-// and Int32 with Count 1).
+// What happens to a value read outside Min..Max (the forms Byte, Int16,
+// Int32 and ShortInt32 with Count 1).
 enum class OptionRange : uint8_t {
     Any,   // every value is taken
     Clamp, // brought to the nearer end
@@ -102,10 +113,13 @@ struct OptionRecord {
     // The second variable a record feeds: the current folder of a fixed
     // folder, the int32 set by OldFlagSets.
     void* Second;
-    int32_t Value; // the page setup's kind, the value OldFlagSets stores
+    int32_t Value; // the page setup's kind, the value OldFlagSets stores,
+                   // the tag an OldBlock without Field is held under
     OptionRange Range;
     int32_t Min;
     int32_t Max;
+    uint32_t (*GetValue)();
+    void (*SetValue)(uint32_t);
 };
 
 // Every record the saver writes, in its order (the end record 9999 is the

@@ -27,9 +27,7 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 void InitFormatToolbarModule() {}
 void InitOnLineHelpModule() {}
-void InitPageSetupModule() {}
 void InitPrinterModule() {}
-void InitHistoryListModule() {}
 void InitWelcomeModule() {}
 void InitFileDialogModule() {}
 void InitStatusBarModule() {}
@@ -42,7 +40,6 @@ void InitWindowUtilitiesModule() {}
 
 
 
-void ResetUserSettings() {}
 
 void ShowSplashWindow(bool) {}
 void CloseSplashScreen(bool) {}

@@ -12,9 +12,7 @@
 
 void InitFormatToolbarModule();
 void InitOnLineHelpModule();
-void InitPageSetupModule();
 void InitPrinterModule();
-void InitHistoryListModule();
 void InitWelcomeModule();
 void InitFileDialogModule();
 void InitStatusBarModule();
@@ -25,7 +23,6 @@ void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
-void ResetUserSettings();
 
 void ShowSplashWindow(bool animate);
 void CloseSplashScreen(bool wait);
