@@ -86,6 +86,18 @@ std::vector<std::pair<std::u16string, int32_t>> HistoryOf(int32_t id)
     return entries;
 }
 
+// How many calls of the kind a save makes: the settings in the registry
+// are written before the file, so the file's own calls are the last ones.
+UINT CallsOfASave(UINT call)
+{
+    // The first save makes the registry's keys as well.
+    SaveOptionsFile();
+    QvFailFileCall(call, 100000);
+    const bool saved = SaveOptionsFile();
+    const UINT calls = 100000 - QvFailFileCall(call, 0);
+    return saved ? calls : 0;
+}
+
 class OptionsFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -336,23 +348,27 @@ TEST_F(OptionsFile, AMissingFileIsASilentFirstRun)
 // nothing is left beside it and the save answers false.
 TEST_F(OptionsFile, AFailedSaveKeepsThePreviousFile)
 {
-    FullScreenMode = 0;
-    ASSERT_TRUE(SaveOptionsFile());
-    const std::string before = FileText(path_);
-    FullScreenMode = 1;
+    const UINT writes = CallsOfASave(QV_FAULT_WRITEFILE);
+    const UINT pieces = static_cast<UINT>((BuildOptionsBytes().size() + 4095) / 4096);
+    ASSERT_GE(writes, pieces);
     struct Fault {
         UINT call;
         UINT nth;
     };
-    std::vector<Fault> faults = {{QV_FAULT_WRITEFILE, 1}, {QV_FAULT_FLUSHFILEBUFFERS, 1}, {QV_FAULT_MOVEFILEEX, 1}};
-    // The saver writes in pieces of 4 KB: a later piece fails as well.
-    if (BuildOptionsBytes().size() > 4096) faults.push_back({QV_FAULT_WRITEFILE, 2});
+    const Fault faults[] = {{QV_FAULT_WRITEFILE, writes - pieces + 1},
+                            {QV_FAULT_WRITEFILE, writes},
+                            {QV_FAULT_FLUSHFILEBUFFERS, CallsOfASave(QV_FAULT_FLUSHFILEBUFFERS)},
+                            {QV_FAULT_MOVEFILEEX, CallsOfASave(QV_FAULT_MOVEFILEEX)}};
+    FullScreenMode = 1;
+    ASSERT_TRUE(SaveOptionsFile());
+    const std::string before = FileText(path_);
+    FullScreenMode = 0;
     for (const Fault& f : faults) {
         SCOPED_TRACE(testing::Message() << "call " << f.call << " nth " << f.nth);
         QvFailFileCall(f.call, f.nth);
         EXPECT_FALSE(SaveOptionsFile());
         EXPECT_EQ(QvFailFileCall(f.call, 0), 0u) << "the fault struck within the save";
-        EXPECT_EQ(FileText(path_), before);
+        EXPECT_TRUE(FileText(path_) == before) << "the previous file byte for byte";
         EXPECT_EQ(CopiesBeside(path_), 0);
     }
 }
@@ -370,14 +386,18 @@ std::string SelfPath()
 TEST_F(OptionsFile, AKilledSaveKeepsThePreviousFile)
 {
     FullScreenMode = 0;
-    ASSERT_TRUE(SaveOptionsFile());
-    const std::string before = FileText(path_);
+    const UINT writes = CallsOfASave(QV_FAULT_WRITEFILE);
+    const UINT pieces = static_cast<UINT>((BuildOptionsBytes().size() + 4095) / 4096);
+    ASSERT_GE(writes, pieces);
     struct Point {
         UINT call;
         UINT nth;
     };
-    std::vector<Point> points = {{QV_FAULT_WRITEFILE, 1}, {QV_FAULT_FLUSHFILEBUFFERS, 1}, {QV_FAULT_MOVEFILEEX, 1}};
-    if (BuildOptionsBytes().size() > 4096) points.push_back({QV_FAULT_WRITEFILE, 2});
+    const Point points[] = {{QV_FAULT_WRITEFILE, writes - pieces + 1},
+                            {QV_FAULT_WRITEFILE, writes},
+                            {QV_FAULT_FLUSHFILEBUFFERS, CallsOfASave(QV_FAULT_FLUSHFILEBUFFERS)},
+                            {QV_FAULT_MOVEFILEEX, CallsOfASave(QV_FAULT_MOVEFILEEX)}};
+    const std::string before = FileText(path_);
     for (const Point& p : points) {
         SCOPED_TRACE(testing::Message() << "call " << p.call << " nth " << p.nth);
         setenv("QV_OPTIONS_KILL_CALL", std::to_string(p.call).c_str(), 1);
@@ -390,7 +410,7 @@ TEST_F(OptionsFile, AKilledSaveKeepsThePreviousFile)
         EXPECT_EQ(status, -1) << "killed within the save: " << out;
         EXPECT_NE(out.find("child: saving"), std::string::npos) << out;
         EXPECT_EQ(out.find("child: saved"), std::string::npos) << out;
-        EXPECT_EQ(FileText(path_), before);
+        EXPECT_TRUE(FileText(path_) == before) << "the previous file byte for byte";
     }
     ASSERT_TRUE(SaveOptionsFile());
     EXPECT_EQ(CopiesBeside(path_), 0);
