@@ -11,6 +11,9 @@
 #include "app/shell/options_catalogue.h"
 #include "app/shell/options_file.h"
 #include "app/base/environment.h"
+#include "app/base/number_format.h"
+#include "app/shell/options_area.h"
+#include "app/shell/standard_colours.h"
 #include "lang/resource_ids.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -127,6 +131,106 @@ protected:
 
 // The Part's edge cases and the bad input around them: what each file
 // gives and whether it counts as whole and as of an older version.
+// Little-endian hex of n bytes of the value.
+std::string LeHex(uint64_t value, int bytes)
+{
+    std::string out;
+    char pair[4];
+    for (int i = 0; i < bytes; ++i, value >>= 8) {
+        std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned>(value & 0xFF));
+        out += pair;
+    }
+    return out;
+}
+
+// n copies of one byte.
+std::string Repeat(const char* pair, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) (out += pair) += ' ';
+    return out;
+}
+
+// Each tag of older files, and the catalogue's own edge cases: the records
+// of one file, then what they left in the variables.
+TEST_F(OptionsFile, OlderTagsAndCatalogueEdgeCases)
+{
+    // A 60-byte font of older files: 12 points, weight 700, face "Tahoma".
+    const std::string oldFont = "0C 00 00 00 " + Repeat("00", 12) + "BC 02 00 00 " + Repeat("00", 8) +
+                                "54 61 68 6F 6D 61 " + Repeat("00", 26);
+    // The 48 bytes of six reals 1.5.
+    const std::string sixReals = Repeat("00 00 00 00 00 00 F8 3F", 6);
+    struct Case {
+        const char* what;
+        std::string records;
+        std::function<void()> before;
+        std::function<bool()> check;
+    };
+    DisplayColourScheme& s0 = DisplayColourSchemes[0];
+    DisplayColourScheme& s1 = DisplayColourSchemes[1];
+    const Case cases[] = {
+        {"804 widens the list separator", "01 00 24 03 3B", [] { CustomListSeparator = u','; },
+         [] { return CustomListSeparator == u';'; }},
+        {"806 and 808 the date and time separators", "01 00 26 03 2F 01 00 28 03 2E",
+         [] { Options.CustomDateSeparator = Options.CustomTimeSeparator = 0; },
+         [] { return Options.CustomDateSeparator == u'/' && Options.CustomTimeSeparator == u'.'; }},
+        {"1210 is sign-extended into 1211", "02 00 BA 04 FE FF", [] { Options.OpenFilterIndex = 1; },
+         [] { return static_cast<int32_t>(Options.OpenFilterIndex) == -2; }},
+        {"2220 into 2221", "02 00 AC 08 05 00", [] { Options.ReportSaveFilterIndex = 1; },
+         [] { return Options.ReportSaveFilterIndex == 5u; }},
+        {"1800 and 1810 become colours", "02 00 08 07 0C 00 02 00 12 07 0E 00", [] {},
+         [&] { return s0.ReportColours[0] == GetStandardColor(12) && s1.ReportColours[0] == GetStandardColor(14); }},
+        {"1820 then 1800: the later wins", "04 00 1C 07 11 22 33 00 02 00 08 07 0C 00", [] {},
+         [&] { return s0.ReportColours[0] == GetStandardColor(12); }},
+        {"1800 then 1820: the later wins", "02 00 08 07 0C 00 04 00 1C 07 11 22 33 00", [] {},
+         [&] { return s0.ReportColours[0] == 0x00332211u; }},
+        {"2050 sets 1205 to 2", "01 00 02 08 01", [] { Options.GraphExportSizeRule = 0; },
+         [] { return Options.GraphExportSizeRule == 2u; }},
+        {"a zero 2050 leaves it", "01 00 02 08 00", [] { Options.GraphExportSizeRule = 0; },
+         [] { return Options.GraphExportSizeRule == 0u; }},
+        {"3857 sets 3867, and 3868 to 1", "01 00 11 0F 01",
+         [] { Options.MultipleLineFlags[1] = 0; Options.MultipleLineValue2 = 7; },
+         [] { return Options.MultipleLineFlags[1] == 1 && Options.MultipleLineValue2 == 1u; }},
+        {"422 is the graph font", "3C 00 A6 01 " + oldFont, [] {},
+         [] {
+             return std::u16string(Options.GraphFont.face) == u"Tahoma" && Options.GraphFont.points == 12 &&
+                    Options.GraphFont.weight == 700;
+         }},
+        {"642 is converted into the held 644", "04 00 82 02 " + Repeat("00", 4), [] { ForgetHeldOptionRecords(); },
+         [] {
+             std::span<const uint8_t> held;
+             return FindHeldOptionRecord(644, held) && held.size() == kElementStyleTableSize;
+         }},
+        {"702 changes only the leading block of profile 1", "AC 00 BE 02 " + Repeat("07", 172),
+         [&] { s0.Palette[0] = 1; s1.Palette[0] = 1; s1.GridColour = 5; },
+         [&] { return s1.Palette[0] == 0x07070707u && s0.Palette[0] == 1u && s1.GridColour == 5; }},
+        {"6055 fills entry 5 of the fourteen; 6070 is skipped",
+         "30 00 A7 17 " + sixReals + "30 00 B6 17 " + sixReals,
+         [] { Options.TestSampleSizeInputs = MissingInputs<14, 6>(); },
+         [] {
+             return Options.TestSampleSizeInputs.Values[5][0] == 1.5 &&
+                    Options.TestSampleSizeInputs.Values[5][5] == 1.5 &&
+                    Options.TestSampleSizeInputs.Values[13][0] == kMissingReal;
+         }},
+        {"1411 follows the screen's scale", "04 00 83 05 " + LeHex(200, 4),
+         [] { ScreenScalePercent = 150; }, [] { return Options.NavigatorWidth == 300u; }},
+        {"1315 stays within 0..20", "02 00 23 05 63 00", [] { RecentFilesShown = 9; },
+         [] { return RecentFilesShown == 20; }},
+        {"610 within 1..80 and 620 within -1..14", "02 00 62 02 00 00 02 00 6C 02 14 00",
+         [] { DefaultColumnWidth = 10; DefaultGlobalPrecision = 2; },
+         [] { return DefaultColumnWidth == 1 && DefaultGlobalPrecision == 14; }},
+        {"620 of -1 is taken", "02 00 6C 02 FF FF", [] { DefaultGlobalPrecision = 2; },
+         [] { return DefaultGlobalPrecision == -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        bool older = false;
+        EXPECT_EQ(Apply(kHead + c.records + kEnd, older), OptionsFileState::kWhole);
+        EXPECT_TRUE(c.check());
+    }
+}
+
 TEST_F(OptionsFile, FramingAndSkippedRecords)
 {
     struct Case {
