@@ -12,9 +12,7 @@
 
 void InitFormatToolbarModule();
 void InitOnLineHelpModule();
-void InitPageSetupModule();
 void InitPrinterModule();
-void InitHistoryListModule();
 void InitWelcomeModule();
 void InitFileDialogModule();
 void InitStatusBarModule();
@@ -29,7 +27,6 @@ void InitWindowUtilitiesModule();
 // first run (false); nothing is written (false).
 bool LoadOptionsFile(bool& firstRun);
 bool SaveOptionsFile();
-void ResetUserSettings();
 
 void ShowSplashWindow(bool animate);
 void CloseSplashScreen(bool wait);
