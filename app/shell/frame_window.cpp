@@ -27,6 +27,7 @@
 #include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/menus.h"
+#include "app/shell/options_file.h"
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_text.h"

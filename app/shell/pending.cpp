@@ -40,12 +40,6 @@ void InitWindowUtilitiesModule() {}
 
 
 
-bool LoadOptionsFile(bool& firstRun)
-{
-    firstRun = true;
-    return false;
-}
-bool SaveOptionsFile() { return false; }
 
 void ShowSplashWindow(bool) {}
 void CloseSplashScreen(bool) {}

@@ -23,10 +23,6 @@ void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
-// The options file is not built yet: nothing is read, so every run is a
-// first run (false); nothing is written (false).
-bool LoadOptionsFile(bool& firstRun);
-bool SaveOptionsFile();
 
 void ShowSplashWindow(bool animate);
 void CloseSplashScreen(bool wait);
