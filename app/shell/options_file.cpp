@@ -197,6 +197,15 @@ void ReadFont(const uint8_t* data, StoredFont& field)
     LogFontToStoredFont(logFont, field);
 }
 
+void ReadScreenFont(const uint8_t* data, LOGFONTW& field)
+{
+    uint8_t bytes[kStoredFontSize];
+    std::memcpy(bytes, data, kStoredFontSize);
+    StoredFont stored;
+    ReadStoredFont(bytes, stored);
+    StoredFontToLogFont(stored, field);
+}
+
 void ReadOldFont(const uint8_t* data, StoredFont& field)
 {
     uint8_t bytes[kAnsiStoredFontSize];
@@ -401,6 +410,15 @@ void ApplyRecord(LoadState& state, uint16_t tag, const uint8_t* data, uint32_t l
     case OptionForm::Real:
         if (length == ValueWidth(row.Form) * row.Count && row.Field) ReadValues(row, data);
         break;
+    case OptionForm::ShortInt32:
+        if (length == 2 && row.Field) {
+            const int32_t value = KeepInRange(row, static_cast<int16_t>(GetU16(data)));
+            std::memcpy(row.Field, &value, 4);
+        }
+        break;
+    case OptionForm::Int32Accessor:
+        if (length == 4 && row.SetValue) row.SetValue(GetU32(data));
+        break;
     case OptionForm::ScaledInt32:
         if (length == 4 && row.Field) {
             const int32_t value = MulDiv(GetI32(data), ScalePercent(), 100);
@@ -418,6 +436,9 @@ void ApplyRecord(LoadState& state, uint16_t tag, const uint8_t* data, uint32_t l
     }
     case OptionForm::StoredFont:
         if (length == kStoredFontSize && row.Field) ReadFont(data, *static_cast<StoredFont*>(row.Field));
+        break;
+    case OptionForm::LogFont:
+        if (length == kStoredFontSize && row.Field) ReadScreenFont(data, *static_cast<LOGFONTW*>(row.Field));
         break;
     case OptionForm::Placement:
         if (length == kStoredPlacementSize && row.Field)
@@ -477,6 +498,13 @@ void ApplyRecord(LoadState& state, uint16_t tag, const uint8_t* data, uint32_t l
     }
     case OptionForm::OldStoredFont:
         if (length == kAnsiStoredFontSize && row.Field) ReadOldFont(data, *static_cast<StoredFont*>(row.Field));
+        break;
+    case OptionForm::OldLogFont:
+        if (length == kAnsiStoredFontSize && row.Field) {
+            StoredFont stored;
+            ReadOldFont(data, stored);
+            StoredFontToLogFont(stored, *static_cast<LOGFONTW*>(row.Field));
+        }
         break;
     case OptionForm::OldBlock:
         ReadOldBlock(row, data, length);
@@ -588,6 +616,19 @@ void WriteRecord(ByteWriter& out, const OptionRecord& row)
         out.Header(row.Tag, ValueWidth(row.Form) * row.Count);
         WriteValues(out, row);
         break;
+    case OptionForm::ShortInt32: {
+        if (!row.Field) return;
+        int32_t value;
+        std::memcpy(&value, row.Field, 4);
+        out.Header(row.Tag, 2);
+        out.U16(static_cast<uint16_t>(value));
+        break;
+    }
+    case OptionForm::Int32Accessor:
+        if (!row.GetValue) return;
+        out.Header(row.Tag, 4);
+        out.U32(row.GetValue());
+        break;
     case OptionForm::ScaledInt32:
         if (!row.Field) return;
         out.Header(row.Tag, 4);
@@ -601,6 +642,16 @@ void WriteRecord(ByteWriter& out, const OptionRecord& row)
         if (!row.Field) return;
         uint8_t bytes[kStoredFontSize];
         WriteStoredFont(*static_cast<const StoredFont*>(row.Field), bytes);
+        out.Header(row.Tag, kStoredFontSize);
+        out.Bytes(bytes, kStoredFontSize);
+        break;
+    }
+    case OptionForm::LogFont: {
+        if (!row.Field) return;
+        StoredFont stored;
+        LogFontToStoredFont(*static_cast<const LOGFONTW*>(row.Field), stored);
+        uint8_t bytes[kStoredFontSize];
+        WriteStoredFont(stored, bytes);
         out.Header(row.Tag, kStoredFontSize);
         out.Bytes(bytes, kStoredFontSize);
         break;

@@ -11,6 +11,9 @@
 #include "app/shell/options_catalogue.h"
 #include "app/shell/options_file.h"
 #include "app/base/environment.h"
+#include "app/base/number_format.h"
+#include "app/shell/options_area.h"
+#include "app/shell/standard_colours.h"
 #include "lang/resource_ids.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -86,6 +90,18 @@ std::vector<std::pair<std::u16string, int32_t>> HistoryOf(int32_t id)
     return entries;
 }
 
+// How many calls of the kind a save makes: the settings in the registry
+// are written before the file, so the file's own calls are the last ones.
+UINT CallsOfASave(UINT call)
+{
+    // The first save makes the registry's keys as well.
+    SaveOptionsFile();
+    QvFailFileCall(call, 100000);
+    const bool saved = SaveOptionsFile();
+    const UINT calls = 100000 - QvFailFileCall(call, 0);
+    return saved ? calls : 0;
+}
+
 class OptionsFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,6 +131,106 @@ protected:
 
 // The Part's edge cases and the bad input around them: what each file
 // gives and whether it counts as whole and as of an older version.
+// Little-endian hex of n bytes of the value.
+std::string LeHex(uint64_t value, int bytes)
+{
+    std::string out;
+    char pair[4];
+    for (int i = 0; i < bytes; ++i, value >>= 8) {
+        std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned>(value & 0xFF));
+        out += pair;
+    }
+    return out;
+}
+
+// n copies of one byte.
+std::string Repeat(const char* pair, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) (out += pair) += ' ';
+    return out;
+}
+
+// Each tag of older files, and the catalogue's own edge cases: the records
+// of one file, then what they left in the variables.
+TEST_F(OptionsFile, OlderTagsAndCatalogueEdgeCases)
+{
+    // A 60-byte font of older files: 12 points, weight 700, face "Tahoma".
+    const std::string oldFont = "0C 00 00 00 " + Repeat("00", 12) + "BC 02 00 00 " + Repeat("00", 8) +
+                                "54 61 68 6F 6D 61 " + Repeat("00", 26);
+    // The 48 bytes of six reals 1.5.
+    const std::string sixReals = Repeat("00 00 00 00 00 00 F8 3F", 6);
+    struct Case {
+        const char* what;
+        std::string records;
+        std::function<void()> before;
+        std::function<bool()> check;
+    };
+    DisplayColourScheme& s0 = DisplayColourSchemes[0];
+    DisplayColourScheme& s1 = DisplayColourSchemes[1];
+    const Case cases[] = {
+        {"804 widens the list separator", "01 00 24 03 3B", [] { CustomListSeparator = u','; },
+         [] { return CustomListSeparator == u';'; }},
+        {"806 and 808 the date and time separators", "01 00 26 03 2F 01 00 28 03 2E",
+         [] { Options.CustomDateSeparator = Options.CustomTimeSeparator = 0; },
+         [] { return Options.CustomDateSeparator == u'/' && Options.CustomTimeSeparator == u'.'; }},
+        {"1210 is sign-extended into 1211", "02 00 BA 04 FE FF", [] { Options.OpenFilterIndex = 1; },
+         [] { return static_cast<int32_t>(Options.OpenFilterIndex) == -2; }},
+        {"2220 into 2221", "02 00 AC 08 05 00", [] { Options.ReportSaveFilterIndex = 1; },
+         [] { return Options.ReportSaveFilterIndex == 5u; }},
+        {"1800 and 1810 become colours", "02 00 08 07 0C 00 02 00 12 07 0E 00", [] {},
+         [&] { return s0.ReportColours[0] == GetStandardColor(12) && s1.ReportColours[0] == GetStandardColor(14); }},
+        {"1820 then 1800: the later wins", "04 00 1C 07 11 22 33 00 02 00 08 07 0C 00", [] {},
+         [&] { return s0.ReportColours[0] == GetStandardColor(12); }},
+        {"1800 then 1820: the later wins", "02 00 08 07 0C 00 04 00 1C 07 11 22 33 00", [] {},
+         [&] { return s0.ReportColours[0] == 0x00332211u; }},
+        {"2050 sets 1205 to 2", "01 00 02 08 01", [] { Options.GraphExportSizeRule = 0; },
+         [] { return Options.GraphExportSizeRule == 2u; }},
+        {"a zero 2050 leaves it", "01 00 02 08 00", [] { Options.GraphExportSizeRule = 0; },
+         [] { return Options.GraphExportSizeRule == 0u; }},
+        {"3857 sets 3867, and 3868 to 1", "01 00 11 0F 01",
+         [] { Options.MultipleLineFlags[1] = 0; Options.MultipleLineValue2 = 7; },
+         [] { return Options.MultipleLineFlags[1] == 1 && Options.MultipleLineValue2 == 1u; }},
+        {"422 is the graph font", "3C 00 A6 01 " + oldFont, [] {},
+         [] {
+             return std::u16string(Options.GraphFont.face) == u"Tahoma" && Options.GraphFont.points == 12 &&
+                    Options.GraphFont.weight == 700;
+         }},
+        {"642 is converted into the held 644", "04 00 82 02 " + Repeat("00", 4), [] { ForgetHeldOptionRecords(); },
+         [] {
+             std::span<const uint8_t> held;
+             return FindHeldOptionRecord(644, held) && held.size() == kElementStyleTableSize;
+         }},
+        {"702 changes only the leading block of profile 1", "AC 00 BE 02 " + Repeat("07", 172),
+         [&] { s0.Palette[0] = 1; s1.Palette[0] = 1; s1.GridColour = 5; },
+         [&] { return s1.Palette[0] == 0x07070707u && s0.Palette[0] == 1u && s1.GridColour == 5; }},
+        {"6055 fills entry 5 of the fourteen; 6070 is skipped",
+         "30 00 A7 17 " + sixReals + "30 00 B6 17 " + sixReals,
+         [] { Options.TestSampleSizeInputs = MissingInputs<14, 6>(); },
+         [] {
+             return Options.TestSampleSizeInputs.Values[5][0] == 1.5 &&
+                    Options.TestSampleSizeInputs.Values[5][5] == 1.5 &&
+                    Options.TestSampleSizeInputs.Values[13][0] == kMissingReal;
+         }},
+        {"1411 follows the screen's scale", "04 00 83 05 " + LeHex(200, 4),
+         [] { ScreenScalePercent = 150; }, [] { return Options.NavigatorWidth == 300u; }},
+        {"1315 stays within 0..20", "02 00 23 05 63 00", [] { RecentFilesShown = 9; },
+         [] { return RecentFilesShown == 20; }},
+        {"610 within 1..80 and 620 within -1..14", "02 00 62 02 00 00 02 00 6C 02 14 00",
+         [] { DefaultColumnWidth = 10; DefaultGlobalPrecision = 2; },
+         [] { return DefaultColumnWidth == 1 && DefaultGlobalPrecision == 14; }},
+        {"620 of -1 is taken", "02 00 6C 02 FF FF", [] { DefaultGlobalPrecision = 2; },
+         [] { return DefaultGlobalPrecision == -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        bool older = false;
+        EXPECT_EQ(Apply(kHead + c.records + kEnd, older), OptionsFileState::kWhole);
+        EXPECT_TRUE(c.check());
+    }
+}
+
 TEST_F(OptionsFile, FramingAndSkippedRecords)
 {
     struct Case {
@@ -336,23 +452,27 @@ TEST_F(OptionsFile, AMissingFileIsASilentFirstRun)
 // nothing is left beside it and the save answers false.
 TEST_F(OptionsFile, AFailedSaveKeepsThePreviousFile)
 {
-    FullScreenMode = 0;
-    ASSERT_TRUE(SaveOptionsFile());
-    const std::string before = FileText(path_);
-    FullScreenMode = 1;
+    const UINT writes = CallsOfASave(QV_FAULT_WRITEFILE);
+    const UINT pieces = static_cast<UINT>((BuildOptionsBytes().size() + 4095) / 4096);
+    ASSERT_GE(writes, pieces);
     struct Fault {
         UINT call;
         UINT nth;
     };
-    std::vector<Fault> faults = {{QV_FAULT_WRITEFILE, 1}, {QV_FAULT_FLUSHFILEBUFFERS, 1}, {QV_FAULT_MOVEFILEEX, 1}};
-    // The saver writes in pieces of 4 KB: a later piece fails as well.
-    if (BuildOptionsBytes().size() > 4096) faults.push_back({QV_FAULT_WRITEFILE, 2});
+    const Fault faults[] = {{QV_FAULT_WRITEFILE, writes - pieces + 1},
+                            {QV_FAULT_WRITEFILE, writes},
+                            {QV_FAULT_FLUSHFILEBUFFERS, CallsOfASave(QV_FAULT_FLUSHFILEBUFFERS)},
+                            {QV_FAULT_MOVEFILEEX, CallsOfASave(QV_FAULT_MOVEFILEEX)}};
+    FullScreenMode = 1;
+    ASSERT_TRUE(SaveOptionsFile());
+    const std::string before = FileText(path_);
+    FullScreenMode = 0;
     for (const Fault& f : faults) {
         SCOPED_TRACE(testing::Message() << "call " << f.call << " nth " << f.nth);
         QvFailFileCall(f.call, f.nth);
         EXPECT_FALSE(SaveOptionsFile());
         EXPECT_EQ(QvFailFileCall(f.call, 0), 0u) << "the fault struck within the save";
-        EXPECT_EQ(FileText(path_), before);
+        EXPECT_TRUE(FileText(path_) == before) << "the previous file byte for byte";
         EXPECT_EQ(CopiesBeside(path_), 0);
     }
 }
@@ -370,14 +490,18 @@ std::string SelfPath()
 TEST_F(OptionsFile, AKilledSaveKeepsThePreviousFile)
 {
     FullScreenMode = 0;
-    ASSERT_TRUE(SaveOptionsFile());
-    const std::string before = FileText(path_);
+    const UINT writes = CallsOfASave(QV_FAULT_WRITEFILE);
+    const UINT pieces = static_cast<UINT>((BuildOptionsBytes().size() + 4095) / 4096);
+    ASSERT_GE(writes, pieces);
     struct Point {
         UINT call;
         UINT nth;
     };
-    std::vector<Point> points = {{QV_FAULT_WRITEFILE, 1}, {QV_FAULT_FLUSHFILEBUFFERS, 1}, {QV_FAULT_MOVEFILEEX, 1}};
-    if (BuildOptionsBytes().size() > 4096) points.push_back({QV_FAULT_WRITEFILE, 2});
+    const Point points[] = {{QV_FAULT_WRITEFILE, writes - pieces + 1},
+                            {QV_FAULT_WRITEFILE, writes},
+                            {QV_FAULT_FLUSHFILEBUFFERS, CallsOfASave(QV_FAULT_FLUSHFILEBUFFERS)},
+                            {QV_FAULT_MOVEFILEEX, CallsOfASave(QV_FAULT_MOVEFILEEX)}};
+    const std::string before = FileText(path_);
     for (const Point& p : points) {
         SCOPED_TRACE(testing::Message() << "call " << p.call << " nth " << p.nth);
         setenv("QV_OPTIONS_KILL_CALL", std::to_string(p.call).c_str(), 1);
@@ -390,7 +514,7 @@ TEST_F(OptionsFile, AKilledSaveKeepsThePreviousFile)
         EXPECT_EQ(status, -1) << "killed within the save: " << out;
         EXPECT_NE(out.find("child: saving"), std::string::npos) << out;
         EXPECT_EQ(out.find("child: saved"), std::string::npos) << out;
-        EXPECT_EQ(FileText(path_), before);
+        EXPECT_TRUE(FileText(path_) == before) << "the previous file byte for byte";
     }
     ASSERT_TRUE(SaveOptionsFile());
     EXPECT_EQ(CopiesBeside(path_), 0);
