@@ -3,6 +3,8 @@
 #include "app/base/string_compare.h"
 #include "support/memory.h"
 
+#include <climits>
+
 namespace {
 
 // Newest list first. Heads are never freed: a list, once made, lives until
@@ -44,16 +46,20 @@ void PutLast(HistoryList* list, HistoryEntry* entry)
 {
     entry->next = nullptr;
     HistoryEntry** link = &list->first;
-    while (*link != nullptr) link = &(*link)->next;
+    while (*link != nullptr)
+        link = &(*link)->next;
     *link = entry;
 }
 
 // A new entry holding a copy of the text; null when memory ran out.
 HistoryEntry* MakeEntry(WideView text, uint32_t length, int32_t value)
 {
+    // A block size must fit the allocator's signed size.
+    if (length >= INT32_MAX / sizeof(WCHAR)) return nullptr;
     WCHAR* copy = nullptr;
     if (!Allocate(copy, static_cast<int32_t>((length + 1) * sizeof(WCHAR)))) return nullptr;
-    for (uint32_t i = 0; i < length; ++i) copy[i] = text.at(i);
+    for (uint32_t i = 0; i < length; ++i)
+        copy[i] = text.at(i);
     copy[length] = 0;
     HistoryEntry* entry = nullptr;
     if (!Allocate(entry, static_cast<int32_t>(sizeof(HistoryEntry)))) {

@@ -9,9 +9,9 @@
 // text is never stored. Heads and entries are blocks of ALLOCATE.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
+
+#include <cstdint>
 
 // The lists in use.
 constexpr int32_t kHistoryListExpressions = 1;

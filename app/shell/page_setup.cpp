@@ -7,16 +7,11 @@ PageSetup ScriptsPageSetup = DefaultPageSetup(kPageSetupScripts);
 PageSetup* ProgramPageSetup(uint8_t kind)
 {
     switch (kind) {
-    case kPageSetupNotes:
-        return &NotesPageSetup;
-    case kPageSetupResults:
-        return &ResultsPageSetup;
-    case kPageSetupSpreadsheet:
-        return &SpreadsheetPageSetup;
-    case kPageSetupScripts:
-        return &ScriptsPageSetup;
-    default:
-        return nullptr;
+    case kPageSetupNotes: return &NotesPageSetup;
+    case kPageSetupResults: return &ResultsPageSetup;
+    case kPageSetupSpreadsheet: return &SpreadsheetPageSetup;
+    case kPageSetupScripts: return &ScriptsPageSetup;
+    default: return nullptr;
     }
 }
 

@@ -5,10 +5,10 @@
 // module, which new notes copy; the other three live here.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/page_setup.h"
 #include "app/document/notes.h"
+
+#include <cstdint>
 
 extern PageSetup ResultsPageSetup;
 extern PageSetup SpreadsheetPageSetup;

@@ -3,14 +3,13 @@
 // spelling, empty texts are never stored, a list that was never made stays
 // silent, and the options file's walk over the first 50 entries with the
 // loader's appends gives the list back in its order.
+#include "app/base/bounded_strings.h"
+#include "app/shell/history_lists.h"
+
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "app/base/bounded_strings.h"
-#include "app/shell/history_lists.h"
 
 namespace {
 
@@ -60,7 +59,8 @@ void Restart(int32_t id)
     }
     InitHistoryListModule();
     ASSERT_TRUE(CreateHistoryList(id, false));
-    for (const auto& [entry, kept] : saved) AddHistoryEntry(id, WideView(entry), kept, true);
+    for (const auto& [entry, kept] : saved)
+        AddHistoryEntry(id, WideView(entry), kept, true);
 }
 
 std::u16string Numbered(int n)
@@ -72,32 +72,51 @@ std::u16string Numbered(int n)
 std::vector<Addition> Sixty()
 {
     std::vector<Addition> additions;
-    for (int n = 1; n <= 60; ++n) additions.push_back({Numbered(n), n, false});
+    for (int n = 1; n <= 60; ++n)
+        additions.push_back({Numbered(n), n, false});
     return additions;
 }
 
 Entries NewestFifty()
 {
     Entries entries;
-    for (int n = 60; n > 10; --n) entries.emplace_back(Numbered(n), n);
+    for (int n = 60; n > 10; --n)
+        entries.emplace_back(Numbered(n), n);
     return entries;
 }
 
 const HistoryCase kCases[] = {
-    {"the same text in capitals", true, false,
-     {{u"sin(x)", 1, false}, {u"cos(x)", 2, false}, {u"SIN(X)", 3, false}}, false,
+    {"the same text in capitals",
+     true,
+     false,
+     {{u"sin(x)", 1, false}, {u"cos(x)", 2, false}, {u"SIN(X)", 3, false}},
+     false,
      {{u"sin(x)", 3}, {u"cos(x)", 2}}},
-    {"appending an equal third entry moves it to the front", true, false,
-     {{u"a*x", 1, true}, {u"b*x", 2, true}, {u"c*x", 3, true}, {u"C*X", 9, true}}, false,
+    {"appending an equal third entry moves it to the front",
+     true,
+     false,
+     {{u"a*x", 1, true}, {u"b*x", 2, true}, {u"c*x", 3, true}, {u"C*X", 9, true}},
+     false,
      {{u"c*x", 9}, {u"a*x", 1}, {u"b*x", 2}}},
-    {"an empty text", true, false, {{u"x^2", 1, false}, {u"", 5, false}, {u"", 6, true}}, false,
+    {"an empty text",
+     true,
+     false,
+     {{u"x^2", 1, false}, {u"", 5, false}, {u"", 6, true}},
+     false,
      {{u"x^2", 1}}},
     {"a list never created", false, false, {{u"x^2", 1, false}}, false, {}},
-    {"duplicates allowed", true, true, {{u"exp(x)", 1, false}, {u"EXP(X)", 2, false}}, false,
+    {"duplicates allowed",
+     true,
+     true,
+     {{u"exp(x)", 1, false}, {u"EXP(X)", 2, false}},
+     false,
      {{u"EXP(X)", 2}, {u"exp(x)", 1}}},
     {"60 entries across a restart", true, false, Sixty(), true, NewestFifty()},
-    {"the order of appended entries across a restart", true, false,
-     {{u"a*x", 1, true}, {u"b*x", 2, true}, {u"c*x", 3, false}}, true,
+    {"the order of appended entries across a restart",
+     true,
+     false,
+     {{u"a*x", 1, true}, {u"b*x", 2, true}, {u"c*x", 3, false}},
+     true,
      {{u"c*x", 3}, {u"a*x", 1}, {u"b*x", 2}}},
 };
 
@@ -110,7 +129,8 @@ TEST(HistoryLists, AddingTextsGivesTheListInDisplayOrder)
         if (c.created) {
             ASSERT_TRUE(CreateHistoryList(kId, c.allowDuplicates));
         }
-        for (const Addition& a : c.additions) AddHistoryEntry(kId, WideView(a.text), a.value, a.append);
+        for (const Addition& a : c.additions)
+            AddHistoryEntry(kId, WideView(a.text), a.value, a.append);
         if (c.restarted) Restart(kId);
         EXPECT_EQ(Collect(kId), c.expected);
         EXPECT_EQ(IsHistoryListEmpty(kId), c.expected.empty());
@@ -137,7 +157,8 @@ TEST(HistoryLists, TextsAreCutToTheirBuffers)
     ASSERT_TRUE(CreateHistoryList(kHistoryListModels, false));
     const WCHAR typed[] = u"a+b*x+c*x^2";
     AddHistoryEntry(kHistoryListModels, WideView(typed, 5), 1, false);
-    EXPECT_EQ(Collect(kHistoryListModels), (Entries{{u"a+b*x", 1}})) << "at most the capacity is kept";
+    EXPECT_EQ(Collect(kHistoryListModels), (Entries{{u"a+b*x", 1}}))
+        << "at most the capacity is kept";
 
     WCHAR small[4] = {};
     int32_t value = 0;

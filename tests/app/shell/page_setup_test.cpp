@@ -1,7 +1,7 @@
 // The program-wide page setups of the four kinds of printed document.
-#include <gtest/gtest.h>
-
 #include "app/shell/page_setup.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

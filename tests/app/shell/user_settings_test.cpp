@@ -3,10 +3,6 @@
 // the user's settings at an exit that keeps none. Each case runs in a
 // process of its own with a new configuration folder, so the registry
 // starts without the program's key.
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "app/base/bounded_strings.h"
 #include "app/base/file_layer.h"
 #include "app/base/program_folders.h"
@@ -15,6 +11,9 @@
 #include "app/shell/application_record.h"
 #include "app/shell/user_settings.h"
 #include "support/registry_access.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -30,11 +29,15 @@ void SetSlot(uint32_t slot, const std::u16string& path)
     CopyString(WideSpan(AppRecord.RecentFiles[slot]), WideView(path));
 }
 
-std::u16string Slot(uint32_t slot) { return std::u16string(WideView(AppRecord.RecentFiles[slot]).view()); }
+std::u16string Slot(uint32_t slot)
+{
+    return std::u16string(WideView(AppRecord.RecentFiles[slot]).view());
+}
 
 void ClearSlots()
 {
-    for (uint32_t slot = 0; slot < kRecentFileSlots; ++slot) SetSlot(slot, u"");
+    for (uint32_t slot = 0; slot < kRecentFileSlots; ++slot)
+        SetSlot(slot, u"");
 }
 
 // Whether the value is there at all, and its text.
@@ -114,7 +117,8 @@ TEST(UserSettingsReset, ForgetsTheOptionsFileAndWritesTheDefaults)
 
     WriteSettingInt(WideView(u"windowx"), 120);
     WriteSettingInt(WideView(u"windoww"), 800);
-    for (int n = 1; n <= 20; ++n) WriteSettingString(WideView(FileValue(n)), WideView(u"/data/x.qv1"));
+    for (int n = 1; n <= 20; ++n)
+        WriteSettingString(WideView(FileValue(n)), WideView(u"/data/x.qv1"));
     WriteSettingInt(WideView(u"UILanguage"), 3);
     WriteSettingInt(WideView(u"ReportsLanguage"), 5);
     WriteSettingBool(WideView(u"ShowSplashScreen"), false);
