@@ -776,3 +776,5 @@
 // The notes of a document.
 #define IDS_NEW_NOTE_NAME 2616
 #define IDS_OLD_NOTE_NAME 2617
+// The options file that could not be read in full, and where it was kept.
+#define IDS_OPTIONS_FILE_DAMAGED 21420

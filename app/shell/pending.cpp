@@ -27,9 +27,7 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 void InitFormatToolbarModule() {}
 void InitOnLineHelpModule() {}
-void InitPageSetupModule() {}
 void InitPrinterModule() {}
-void InitHistoryListModule() {}
 void InitWelcomeModule() {}
 void InitFileDialogModule() {}
 void InitStatusBarModule() {}
@@ -42,13 +40,6 @@ void InitWindowUtilitiesModule() {}
 
 
 
-bool LoadOptionsFile(bool& firstRun)
-{
-    firstRun = true;
-    return false;
-}
-bool SaveOptionsFile() { return false; }
-void ResetUserSettings() {}
 
 void ShowSplashWindow(bool) {}
 void CloseSplashScreen(bool) {}

@@ -12,9 +12,7 @@
 
 void InitFormatToolbarModule();
 void InitOnLineHelpModule();
-void InitPageSetupModule();
 void InitPrinterModule();
-void InitHistoryListModule();
 void InitWelcomeModule();
 void InitFileDialogModule();
 void InitStatusBarModule();
@@ -25,11 +23,6 @@ void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
-// The options file is not built yet: nothing is read, so every run is a
-// first run (false); nothing is written (false).
-bool LoadOptionsFile(bool& firstRun);
-bool SaveOptionsFile();
-void ResetUserSettings();
 
 void ShowSplashWindow(bool animate);
 void CloseSplashScreen(bool wait);

@@ -27,6 +27,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/language.h"
+#include "app/shell/options_file.h"
 #include "app/shell/pending.h"
 #include "app/shell/status_text.h"
 #include "app/shell/window_classes.h"
@@ -264,6 +265,9 @@ bool StartApplication(HINSTANCE instance)
     BringWindowToTop(MainWindow);
     UpdateModifiedIndicator();
     SetCursorKind(static_cast<CursorKind>(0));
+    // Only now is there a window to say over that the options file was
+    // damaged.
+    ReportDamagedOptionsFile();
     if (!opened) ShowStartupDialog();
     EndLongOperation();
     return true;
