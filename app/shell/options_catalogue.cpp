@@ -275,7 +275,7 @@ constexpr OptionRecord kCatalogue[] = {
     Values(1235, &O.FindFlags[2], 1),
     Value(1240, DataWindowSettings.gridLines),
     Value(1245, DataWindowSettings.showEntryBar),
-    Value(1250, EnterMovesDown),
+    Value(1250, DataWindowSettings.enterMovesDown),
     Value(1270, O.ShowDataWindowOnOpen),
     Value(1280, O.SmallPValueText),
     // The frame's bars and panels, per screen mode.
