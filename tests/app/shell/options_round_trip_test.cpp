@@ -18,9 +18,8 @@
 #include "app/worksheet/data_window.h"
 #include "shell_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +56,8 @@ Bytes Snapshot(const OptionRecord& row)
     case OptionForm::FixedFolderText: {
         const auto* text = static_cast<const WCHAR*>(row.Field);
         size_t n = 0;
-        while (n < row.Count && text[n]) ++n;
+        while (n < row.Count && text[n])
+            ++n;
         return bytesOf(text, 2 * n);
     }
     case OptionForm::ShortInt32:
@@ -139,16 +139,19 @@ void Plant(const OptionRecord& row, uint32_t seed)
     case OptionForm::Real: PlantValues<double>(row, seed); break;
     case OptionForm::ShortInt32: {
         auto& value = *static_cast<int32_t*>(row.Field);
-        value = row.Range != OptionRange::Any ? RangedValue(row, value) : static_cast<int32_t>(seed % 30000 + 2);
+        value = row.Range != OptionRange::Any ? RangedValue(row, value)
+                                              : static_cast<int32_t>(seed % 30000 + 2);
         break;
     }
     case OptionForm::ScaledInt32:
         // A multiple of the scale comes back exactly at any scale.
-        *static_cast<int32_t*>(row.Field) = ScreenScalePercent * static_cast<int32_t>(seed % 40 + 3);
+        *static_cast<int32_t*>(row.Field) =
+            ScreenScalePercent * static_cast<int32_t>(seed % 40 + 3);
         break;
     case OptionForm::Text: {
         auto* text = static_cast<WCHAR*>(row.Field);
-        const std::u16string value = u"C:\\Planted\\" + std::u16string(1, static_cast<WCHAR>(u'A' + seed % 26)) +
+        const std::u16string value = u"C:\\Planted\\" +
+                                     std::u16string(1, static_cast<WCHAR>(u'A' + seed % 26)) +
                                      u" " + std::u16string(row.Count - 20, u'x');
         CopyString(WideSpan(text, row.Count), WideView(value));
         break;
@@ -196,7 +199,8 @@ void Plant(const OptionRecord& row, uint32_t seed)
     case OptionForm::Int32Accessor: row.SetValue(90000 + seed); break;
     case OptionForm::Held: {
         Bytes data(row.Length);
-        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(seed + i * 13);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(seed + i * 13);
         HoldOptionRecord(row.Tag, data.data(), static_cast<uint32_t>(data.size()));
         break;
     }
@@ -211,7 +215,8 @@ void Scribble(const OptionRecord& row)
     switch (row.Form) {
     case OptionForm::Bool: {
         auto* values = static_cast<bool*>(row.Field);
-        for (uint32_t i = 0; i < row.Count; ++i) values[i] = !values[i];
+        for (uint32_t i = 0; i < row.Count; ++i)
+            values[i] = !values[i];
         break;
     }
     case OptionForm::Int32Accessor: row.SetValue(row.GetValue() + 1); break;
@@ -238,7 +243,8 @@ std::vector<std::pair<int32_t, int32_t>> RecentCommands()
 {
     std::vector<std::pair<int32_t, int32_t>> commands;
     int32_t code = 0, title = 0;
-    for (uint32_t i = 0; GetRecentCommand(i, code, title); ++i) commands.emplace_back(code, title);
+    for (uint32_t i = 0; GetRecentCommand(i, code, title); ++i)
+        commands.emplace_back(code, title);
     return commands;
 }
 
@@ -247,7 +253,8 @@ std::vector<std::pair<std::u16string, Bytes>> Schemes()
     std::vector<std::pair<std::u16string, Bytes>> schemes;
     ColourScheme scheme;
     for (uint32_t i = 0; GetColourScheme(i, scheme); ++i)
-        schemes.emplace_back(scheme.Name, Bytes(scheme.Style, scheme.Style + kElementStyleTableSize));
+        schemes.emplace_back(scheme.Name,
+                             Bytes(scheme.Style, scheme.Style + kElementStyleTableSize));
     return schemes;
 }
 
@@ -258,14 +265,17 @@ void RestoreDefaults()
     SetDefaultDataWindowSettings();
     InitPageSetupModule();
     NotesPageSetup = DefaultPageSetup(kPageSetupNotes);
-    for (DialogPosition& position : DialogPositionTable) position = {kNoDialogPosition, 0};
+    for (DialogPosition& position : DialogPositionTable)
+        position = {kNoDialogPosition, 0};
     ForgetHeldOptionRecords();
     FreeColourSchemeList();
     EmptyRecentCommandList();
-    for (int32_t id = kFirstSavedHistoryList; id <= kLastSavedHistoryList; ++id) ClearHistoryList(id);
+    for (int32_t id = kFirstSavedHistoryList; id <= kLastSavedHistoryList; ++id)
+        ClearHistoryList(id);
 }
 
-class OptionsRoundTrip : public ::testing::Test {
+class OptionsRoundTrip : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -285,10 +295,13 @@ TEST_F(OptionsRoundTrip, EveryRecordGivesItsValueBack)
     RestoreDefaults();
     const std::span<const OptionRecord> catalogue = OptionRecordCatalogue();
     std::vector<Bytes> defaults, planted;
-    for (const OptionRecord& row : catalogue) defaults.push_back(Snapshot(row));
+    for (const OptionRecord& row : catalogue)
+        defaults.push_back(Snapshot(row));
     uint32_t seed = 1;
-    for (const OptionRecord& row : catalogue) Plant(row, seed++);
-    for (const OptionRecord& row : catalogue) planted.push_back(Snapshot(row));
+    for (const OptionRecord& row : catalogue)
+        Plant(row, seed++);
+    for (const OptionRecord& row : catalogue)
+        planted.push_back(Snapshot(row));
 
     // History lists with values, two of them, in their order; a list may
     // hold texts equal but for case when it allows duplicates.
@@ -306,7 +319,8 @@ TEST_F(OptionsRoundTrip, EveryRecordGivesItsValueBack)
     for (int i = 0; i < 2; ++i) {
         ColourScheme scheme{};
         CopyString(WideSpan(scheme.Name), WideView(i == 0 ? u"Print" : u"Screen"));
-        for (uint32_t b = 0; b < kElementStyleTableSize; ++b) scheme.Style[b] = static_cast<uint8_t>(b * (i + 3));
+        for (uint32_t b = 0; b < kElementStyleTableSize; ++b)
+            scheme.Style[b] = static_cast<uint8_t>(b * (i + 3));
         ASSERT_TRUE(AddColourScheme(scheme));
     }
     const auto history1 = HistoryOf(1), history7 = HistoryOf(7);
@@ -325,14 +339,16 @@ TEST_F(OptionsRoundTrip, EveryRecordGivesItsValueBack)
     OptionsVersionNumber = 0;
 
     bool older = true;
-    ASSERT_EQ(ApplyOptionsBytes(saved.data(), saved.size(), false, older), OptionsFileState::kWhole);
+    ASSERT_EQ(ApplyOptionsBytes(saved.data(), saved.size(), false, older),
+              OptionsFileState::kWhole);
     EXPECT_FALSE(older);
     EXPECT_EQ(OptionsVersionNumber, ProgramVersionNumber);
     index = 0;
     for (const OptionRecord& row : catalogue) {
         const Bytes& want = planted[index++];
         if (want.empty()) continue; // the version and the lists, checked below
-        EXPECT_NE(want, defaults[index - 1]) << "tag " << row.Tag << " was planted unlike its default";
+        EXPECT_NE(want, defaults[index - 1])
+            << "tag " << row.Tag << " was planted unlike its default";
         EXPECT_EQ(Snapshot(row), want) << "tag " << row.Tag;
     }
     EXPECT_EQ(HistoryOf(1), history1);
@@ -358,7 +374,8 @@ TEST_F(OptionsRoundTrip, HeldRecordsAreWrittenBackAsTheyWereRead)
     for (int run = 0; run < 2; ++run) {
         RestoreDefaults();
         bool older = true;
-        ASSERT_EQ(ApplyOptionsBytes(saved.data(), saved.size(), false, older), OptionsFileState::kWhole);
+        ASSERT_EQ(ApplyOptionsBytes(saved.data(), saved.size(), false, older),
+                  OptionsFileState::kWhole);
         saved = BuildOptionsBytes();
     }
     std::span<const uint8_t> held;
