@@ -76,8 +76,9 @@ enum class OptionForm : uint8_t
     // (Count units); an empty one changes nothing.
     OldText,
     OldFixedFolderText, // as OldText, then the copy of FixedFolderText
-                        // A 60-byte StoredFont with an 8-bit face, into the StoredFont at Field
-                        // or, the next form, into the LOGFONTW at Field.
+
+    // A 60-byte StoredFont with an 8-bit face, into the StoredFont at Field
+    // or, the next form, into the LOGFONTW at Field.
     OldStoredFont,
     OldLogFont,
     // A 1,024-byte old style table converted into the 3,001-byte block at
@@ -85,7 +86,8 @@ enum class OptionForm : uint8_t
     OldBlock,
     OldChar8, // one byte widened into the WCHAR at Field
     OldInt16, // i16 sign-extended into the int32 at Field
-              // 802: a non-zero byte widened into the decimal symbol in effect.
+
+    // 802: a non-zero byte widened into the decimal symbol in effect.
     OldDecimalSeparator,
     // An i16 standard-colour index turned into the COLORREF at Field
     // (GetStandardColor).
