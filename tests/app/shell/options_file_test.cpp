@@ -438,7 +438,7 @@ TEST_F(OptionsFile, SaveThenLoadThroughTheFile)
     EXPECT_FALSE(IsDamagedOptionsFilePending());
 }
 
-TEST_F(OptionsFile, AMissingFileIsASilentFirstRun)
+TEST_F(OptionsFile, AMissingFileAndABareHeaderAreSilent)
 {
     bool older = false;
     EXPECT_FALSE(LoadOptionsFile(older));
@@ -446,6 +446,13 @@ TEST_F(OptionsFile, AMissingFileIsASilentFirstRun)
     EXPECT_FALSE(IsDamagedOptionsFilePending());
     ReportDamagedOptionsFile();
     EXPECT_EQ(QvTakeFailedDialogs(nullptr, 0), 0u) << "no box";
+
+    // A bare header: read whole, no record, this version, and no box.
+    WriteFile(path_, Hex(kHead));
+    EXPECT_TRUE(LoadOptionsFile(older));
+    EXPECT_FALSE(older);
+    EXPECT_FALSE(IsDamagedOptionsFilePending());
+    EXPECT_TRUE(std::filesystem::exists(path_));
 }
 
 // A full disk at each call of the save: the old file stays byte for byte,
