@@ -6,7 +6,6 @@
 #include "app/base/fonts.h"
 #include "app/base/number_format.h"
 #include "app/base/office_loader.h"
-#include "app/base/program_version.h"
 #include "app/document/notes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/old_style_table.h"
@@ -15,6 +14,7 @@
 #include "app/worksheet/data_window.h"
 
 #include <map>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -39,10 +39,11 @@ constexpr OptionForm FormOf()
     }
 }
 
-constexpr OptionRecord Row(uint16_t tag, OptionForm form, uint16_t length, uint16_t count, void* field)
+constexpr OptionRecord Row(uint16_t tag, OptionForm form, uint16_t length, uint16_t count,
+                           void* field)
 {
-    return OptionRecord{tag,     tag,     form, length, count, field, nullptr, 0, OptionRange::Any, 0, 0,
-                        nullptr, nullptr};
+    return OptionRecord{tag, tag, form,    length, count, field, nullptr, 0, OptionRange::Any,
+                        0,   0,   nullptr, nullptr};
 }
 
 // Count elements from `first` on; the form follows the element type, so a
@@ -90,7 +91,8 @@ constexpr OptionRecord Ranged(OptionRecord row, OptionRange range, int32_t min, 
 template <size_t N>
 constexpr OptionRecord Text(uint16_t tag, WCHAR (&field)[N])
 {
-    return Row(tag, OptionForm::Text, static_cast<uint16_t>(2 * (N - 1)), static_cast<uint16_t>(N), field);
+    return Row(tag, OptionForm::Text, static_cast<uint16_t>(2 * (N - 1)), static_cast<uint16_t>(N),
+               field);
 }
 template <size_t N>
 constexpr OptionRecord FixedFolder(uint16_t tag, WCHAR (&field)[N], WCHAR (&current)[N])
@@ -131,7 +133,8 @@ constexpr OptionRecord Held(uint16_t tag, uint16_t length)
 {
     return Row(tag, OptionForm::Held, length, 0, nullptr);
 }
-constexpr OptionRecord Special(uint16_t tag, OptionForm form, uint16_t length = 0, uint16_t lastTag = 0)
+constexpr OptionRecord Special(uint16_t tag, OptionForm form, uint16_t length = 0,
+                               uint16_t lastTag = 0)
 {
     OptionRecord row = Row(tag, form, length, 0, nullptr);
     row.LastTag = lastTag ? lastTag : tag;
@@ -192,7 +195,8 @@ constexpr OptionRecord OldFlag(uint16_t tag, T* flag, uint32_t& target, int32_t 
 
 // The data of the dialog position table is its pairs, x before y, one
 // after the other: the rows read it as 2 x kDialogSlots int32 values.
-static_assert(sizeof(DialogPosition) == 2 * sizeof(int32_t) && offsetof(DialogPosition, y) == sizeof(int32_t));
+static_assert(sizeof(DialogPosition) == 2 * sizeof(int32_t) &&
+              offsetof(DialogPosition, y) == sizeof(int32_t));
 
 constexpr OptionsArea& O = Options;
 constexpr DisplayColourScheme& S0 = DisplayColourSchemes[0];
@@ -229,7 +233,8 @@ constexpr OptionRecord kCatalogue[] = {
     Held(650, 1),
     // Automatic recovery.
     Value(660, AutoRecoveryOn),
-    Ranged(Value(662, AutoRecoveryMinutes), OptionRange::Clamp, kMinRecoveryMinutes, kMaxRecoveryMinutes),
+    Ranged(Value(662, AutoRecoveryMinutes), OptionRange::Clamp, kMinRecoveryMinutes,
+           kMaxRecoveryMinutes),
     // The palettes of the two display schemes.
     Colours(700, S0.Palette, kPaletteColours),
     Colours(702, S1.Palette, kPaletteColours),
@@ -333,6 +338,7 @@ constexpr OptionRecord kCatalogue[] = {
     // The file dialogs.
     Value(2202, O.WindowCaptureFilterIndex),
     Value(2211, O.OpenTypeFlag),
+    // The file keeps the 32-bit index of the two save dialogs first.
     Value(2221, O.ReportSaveFilterIndex),
     Value(2226, O.RichTextSaveFilterIndex),
     // Page setups.
@@ -611,7 +617,8 @@ constexpr OptionRecord kOlder[] = {
     OldFlag(3857, &O.MultipleLineFlags[1], O.MultipleLineValue2, 1),
     Special(4200, OptionForm::OldHistoryText, 0, 4210),
     Special(8000, OptionForm::OldRecentFilesClear, 2),
-    Row(8010, OptionForm::OldRecentFile, kPathCapacity + 1, kRecentFileSlots, AppRecord.RecentFiles),
+    Row(8010, OptionForm::OldRecentFile, kPathCapacity + 1, kRecentFileSlots,
+        AppRecord.RecentFiles),
 };
 
 std::map<uint16_t, std::vector<uint8_t>> HeldRecords;
@@ -633,16 +640,19 @@ const OptionRecord* FindOptionRecord(uint16_t tag)
 {
     for (std::span<const OptionRecord> table : {OptionRecordCatalogue(), OlderOptionRecords()})
         for (const OptionRecord& row : table)
-            if (tag >= row.Tag && tag <= row.LastTag)
-                return &row;
+            if (tag >= row.Tag && tag <= row.LastTag) return &row;
     return nullptr;
 }
 
 bool HoldOptionRecord(uint16_t tag, const uint8_t* data, uint32_t length)
 {
-    if (length > kHeldRecordCapacity)
+    if (length > kHeldRecordCapacity) return false;
+    try {
+        std::vector<uint8_t> copy(data, data + length);
+        HeldRecords[tag].swap(copy);
+    } catch (const std::bad_alloc&) {
         return false;
-    HeldRecords[tag].assign(data, data + length);
+    }
     return true;
 }
 
@@ -669,14 +679,17 @@ void FreeColourSchemeList()
 
 bool AddColourScheme(const ColourScheme& scheme)
 {
-    ColourSchemes.push_back(scheme);
+    try {
+        ColourSchemes.push_back(scheme);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
 bool GetColourScheme(uint32_t index, ColourScheme& scheme)
 {
-    if (index >= ColourSchemes.size())
-        return false;
+    if (index >= ColourSchemes.size()) return false;
     scheme = ColourSchemes[index];
     return true;
 }

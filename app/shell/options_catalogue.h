@@ -21,7 +21,8 @@
 #include <span>
 
 // How a record's data is laid out and what the loader does with it.
-enum class OptionForm : uint8_t {
+enum class OptionForm : uint8_t
+{
     // Count elements of one width, back to back (Length = Count x width).
     // Bool: a C++ bool held as one byte 0/1 (any non-zero byte reads as
     // true).
@@ -32,6 +33,7 @@ enum class OptionForm : uint8_t {
     Int32,  // int32_t or uint32_t
     Colour, // COLORREF, 0x00BBGGRR
     Real,   // double
+
     // An int32 (or uint32) variable stored in two bytes: sign-extended on
     // reading, its low 16 bits on writing (its range keeps it within them).
     ShortInt32,
@@ -46,59 +48,69 @@ enum class OptionForm : uint8_t {
     // non-empty one also replaces the text at Second (same capacity).
     FixedFolderText,
     StoredFont, // the 92-byte StoredFont at Field
+
     // The 92-byte StoredFont of a font held as a LOGFONTW at Field
     // (StoredFontToLogFont on reading, LogFontToStoredFont on writing).
     LogFont,
     // A uint32 kept by its module behind GetValue and SetValue.
     Int32Accessor,
-    Placement,  // the 44-byte WINDOWPLACEMENT at Field
-    PageSetup,  // the 25-byte page setup at Field; Value is its kind
+    Placement, // the 44-byte WINDOWPLACEMENT at Field
+    PageSetup, // the 25-byte page setup at Field; Value is its kind
+
     // Bytes the options file copies as they are (Length of them), from and
-    // into the byte array at Field: the graph style blocks.
+    // into the byte array at Field: a block whose owner keeps it as bytes
+    // (the graph style blocks, once the graph framework takes them over).
     Block,
     // Special records the options file handles itself; Field is unused.
     Version,        // 100: OptionsVersionNumber against ProgramVersionNumber
     HistoryLists,   // 4301-4310: one numbered text per entry, lists 1-10
     RecentCommands, // 5500: one record per used slot, oldest first
     ColourSchemes,  // 7000, then per scheme 7020, 7024, 7027, 7299
+
     // Held: no owner reads it yet. The bytes as read (any length up to
     // kHeldRecordCapacity) are kept in the held-record store and written
     // back under the same tag; nothing is written when none were read.
     Held,
     // Forms of the older tags only.
-    OldText,           // 8-bit system code page text into the WCHAR array
-                       // at Field (Count units); an empty one changes
-                       // nothing
+    // 8-bit text of the system code page into the WCHAR array at Field
+    // (Count units); an empty one changes nothing.
+    OldText,
     OldFixedFolderText, // as OldText, then the copy of FixedFolderText
-    OldStoredFont,     // 60-byte StoredFont with an 8-bit face, into the
-                       // StoredFont at Field
-    OldLogFont,        // the same into the LOGFONTW at Field
-    OldBlock,          // a 1,024-byte old style table converted into the
-                       // 3,001-byte block at Field, or, while Field is
-                       // null, held as 3,001 bytes under tag Value
-    OldChar8,          // one byte widened into the WCHAR at Field
-    OldInt16,          // i16 sign-extended into the int32 at Field
-    OldDecimalSeparator, // 802: a non-zero byte widened into the decimal
-                         // symbol in effect
-    OldStandardColour, // i16 standard-colour index turned into the
-                       // COLORREF at Field (GetStandardColor)
+
+    // A 60-byte StoredFont with an 8-bit face, into the StoredFont at Field
+    // or, the next form, into the LOGFONTW at Field.
+    OldStoredFont,
+    OldLogFont,
+    // A 1,024-byte old style table converted into the 3,001-byte block at
+    // Field, or, while Field is null, held as 3,001 bytes under tag Value.
+    OldBlock,
+    OldChar8, // one byte widened into the WCHAR at Field
+    OldInt16, // i16 sign-extended into the int32 at Field
+
+    // 802: a non-zero byte widened into the decimal symbol in effect.
+    OldDecimalSeparator,
+    // An i16 standard-colour index turned into the COLORREF at Field
+    // (GetStandardColor).
+    OldStandardColour,
     // A byte: into the Bool or Byte at Field when Field is set; a non-zero
     // one also stores Value into the int32 at Second.
     OldFlagSets,
-    OldHistoryText,    // 4200-4210: an entry of list (tag - 4200), value 0
+    OldHistoryText,      // 4200-4210: an entry of list (tag - 4200), value 0
     OldRecentFilesClear, // 8000: empties the twenty recent-file slots
-    OldRecentFile,     // 8010: an 8-bit path into the first empty slot
+    OldRecentFile,       // 8010: an 8-bit path into the first empty slot
 };
 
 // What happens to a value read outside Min..Max (the forms Byte, Int16,
 // Int32 and ShortInt32 with Count 1).
-enum class OptionRange : uint8_t {
+enum class OptionRange : uint8_t
+{
     Any,   // every value is taken
     Clamp, // brought to the nearer end
     ToMin, // replaced by Min
 };
 
-struct OptionRecord {
+struct OptionRecord
+{
     uint16_t Tag;
     // The last tag of a row that stands for a run of tags (the history
     // lists); Tag otherwise.
@@ -134,18 +146,20 @@ const OptionRecord* FindOptionRecord(uint16_t tag);
 // The held-record store: the data of held records exactly as read, by tag,
 // for the saver to write back. Storing a tag again replaces its data.
 constexpr uint32_t kHeldRecordCapacity = 4198;
-// False, with nothing kept, for data longer than kHeldRecordCapacity.
+// False, with what was held kept, for data longer than kHeldRecordCapacity
+// or when there is no memory for a copy.
 bool HoldOptionRecord(uint16_t tag, const uint8_t* data, uint32_t length);
 // The held data of the tag; an empty span (and false) when none is held.
 bool FindHeldOptionRecord(uint16_t tag, std::span<const uint8_t>& data);
-// Forgets every held record (a reset of the options, the tests).
+// Forgets every held record.
 void ForgetHeldOptionRecords();
 
 // The named colour schemes of graphs, in list order. The graph formatting
 // module will own this list; until it lands the options file's schemes are
 // kept here as read, so that they are written back unchanged.
 constexpr uint32_t kColourSchemeNameCapacity = 81; // 80 characters
-struct ColourScheme {
+struct ColourScheme
+{
     WCHAR Name[kColourSchemeNameCapacity];
     uint8_t Style[kElementStyleTableSize];
 };
