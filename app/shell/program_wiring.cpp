@@ -213,6 +213,9 @@ void ConnectDataWindow()
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;
     services.ShowCommandNotAvailable = ShowCommandNotAvailable;
+    // --- Keyboard navigation ---
+    services.GetSelectionAnchor = GetSelectionAnchor;
+    // --- end of keyboard navigation ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------
