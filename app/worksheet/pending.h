@@ -6,6 +6,10 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
+// --- Scrolling and keys (their stand-ins go with this block) ---
+#include "app/worksheet/grid_keys.h"
+#include "app/worksheet/grid_scroll.h"
+// --- end of scrolling and keys ---
 
 void InitDataToolsModule();
 
@@ -15,9 +19,6 @@ void InitDataToolsModule();
 // clipboard formats. They change nothing and report nothing done; a menu
 // command that reaches one tells the user that it is not there yet.
 
-// Scroll axes.
-constexpr int32_t kScrollRows = 1;
-constexpr int32_t kScrollColumns = 2;
 // Repaint areas: 1 everything, 2 the data rows.
 constexpr int32_t kRefreshAll = 1;
 constexpr int32_t kRefreshData = 2;
@@ -28,18 +29,14 @@ constexpr int32_t kUndoCut = 8;
 // Painting and scrolling.
 void RefreshGridPanes(int32_t area);
 void PaintGrid(HWND pane, HDC dc, const RECT& area);
-void UpdateGridScrollBars();
-void ScrollGrid(HWND pane, HDC dc, int32_t axis, int32_t code, int32_t position);
 // Current-cell frame and header highlights.
 void ToggleCurrentCellFrame(HWND pane, HDC dc, bool touchEntryBar);
 void ShowEntryTextInCell(HWND pane, WideView text);
 void UpdateHeaderHighlights();
 void ResetHeaderHighlightCaches();
-// Keys (false: not a key of the grid) and the mouse.
-bool HandleGridKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The mouse.
 void HandleGridMouse(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
 void SelectUsedArea(HWND pane);
-void GoToCell(HWND pane, int32_t column, int32_t row, bool selectRow);
 // In-cell editors.
 bool IsCellEditorInCaretMode();
 void OpenCellComboBox(HWND pane);
