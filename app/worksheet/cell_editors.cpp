@@ -14,6 +14,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
+#include "app/worksheet/grid_keys.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/clipboard.h"

@@ -2,6 +2,7 @@
 
 #include "app/base/pending.h"
 #include "app/worksheet/data_window.h"
+#include "app/worksheet/grid_marks.h"
 
 void InitDataToolsModule() {}
 
@@ -27,11 +28,13 @@ void PaintGrid(HWND, HDC, const RECT&) {}
 void ToggleCurrentCellFrame(HWND, HDC, bool) {}
 void ShowEntryTextInCell(HWND, WideView) {}
 void UpdateHeaderHighlights() {}
+// --- Frames of both panes, until the marks land ---
+void ToggleCurrentCellFrames() {}
+void InvertSelection(int32_t, int32_t, int32_t, int32_t) {}
+// --- end ---
 void ResetHeaderHighlightCaches() {}
 void HandleGridMouse(HWND, UINT, WPARAM, LPARAM) {}
 void SelectUsedArea(HWND) { CommandNotThereYet(1808); }
-bool IsCellEditorInCaretMode() { return false; }
-void OpenCellComboBox(HWND) { CommandNotThereYet(1965); }
 void ShowGridContextMenu(HWND, int32_t, int32_t) {}
 bool InsertDeleteCommand(HWND, int32_t command)
 {

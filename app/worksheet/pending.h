@@ -33,9 +33,6 @@ void ResetHeaderHighlightCaches();
 // The mouse.
 void HandleGridMouse(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
 void SelectUsedArea(HWND pane);
-// In-cell editors.
-bool IsCellEditorInCaretMode();
-void OpenCellComboBox(HWND pane);
 // Commands.
 void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
 bool InsertDeleteCommand(HWND pane, int32_t command);
