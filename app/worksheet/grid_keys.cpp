@@ -10,6 +10,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_mouse.h"
+#include "app/worksheet/grid_paint.h"
 #include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"

@@ -2,7 +2,6 @@
 
 #include "app/base/pending.h"
 #include "app/worksheet/data_window.h"
-#include "app/worksheet/grid_marks.h"
 
 void InitDataToolsModule() {}
 
@@ -23,16 +22,6 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-void RefreshGridPanes(int32_t) {}
-void PaintGrid(HWND, HDC, const RECT&) {}
-void ToggleCurrentCellFrame(HWND, HDC, bool) {}
-void ShowEntryTextInCell(HWND, WideView) {}
-void UpdateHeaderHighlights() {}
-// --- Frames of both panes, until the marks land ---
-void ToggleCurrentCellFrames() {}
-void InvertSelection(int32_t, int32_t, int32_t, int32_t) {}
-// --- end ---
-void ResetHeaderHighlightCaches() {}
 void HandleGridMouse(HWND, UINT, WPARAM, LPARAM) {}
 void SelectUsedArea(HWND) { CommandNotThereYet(1808); }
 void ShowGridContextMenu(HWND, int32_t, int32_t) {}
