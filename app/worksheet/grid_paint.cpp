@@ -207,12 +207,15 @@ void PaintCell(HDC dc, const PaneGeometry& g, int32_t column, int32_t row, bool 
 void PaintRow(HDC dc, const PaneGeometry& g, const RECT& paintRect, int32_t row, int32_t y,
               bool rightToLeft)
 {
-    if (y > paintRect.bottom || y + g.rowHeight < paintRect.top) return;
+    // A band is painted only where its pixels, from y + 1 (the line at y
+    // belongs to the band above as well) to the line at its bottom, meet
+    // the rectangle; nothing else is evaluated.
+    if (y + 1 >= paintRect.bottom || y + g.rowHeight < paintRect.top) return;
     const bool rowExcluded = row > 0 && row < kSheetRows && IsRowExcluded(row);
     int32_t x = g.rowHeader;
     for (int32_t c = g.firstColumn; x <= g.width; ++c) {
         const int32_t right = x + GetColumnPixelWidth(c);
-        if (x <= paintRect.right && right > paintRect.left)
+        if (x + 1 < paintRect.right && right > paintRect.left)
             PaintCell(dc, g, c, row, rowExcluded, x, right, y, rightToLeft);
         x = right;
     }
