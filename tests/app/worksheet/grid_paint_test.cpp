@@ -16,6 +16,7 @@
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_paint.h"
 #include "common/window_picture.h"
+#include "platform/controls.h"
 #include "tests/app/worksheet/window_parts_fixture.h"
 
 namespace worksheet_test {
@@ -106,6 +107,21 @@ protected:
         SetCellAttributes(0, 2, kAttrBold);
         SetCellAttributes(1, 2, kAttrAlignCentre);
     }
+    // The pictures are of the grid: the scroll bars, whose thumbs follow
+    // the used extent and the view, are given one fixed state first.
+    static void ExpectGridMatches(const char* reference)
+    {
+        SCROLLINFO fixed{};
+        fixed.cbSize = sizeof fixed;
+        fixed.fMask = SIF_ALL;
+        fixed.nMax = 99;
+        fixed.nPage = 20;
+        for (HWND bar : {DataWin.vScrollBar, DataWin.hScrollBar})
+            if (bar != nullptr) SetScrollInfo(bar, SB_CTL, &fixed, TRUE);
+        if (DataWin.rightPane != nullptr) SetScrollInfo(DataWin.rightPane, SB_HORZ, &fixed, TRUE);
+        UpdateWindow(DataWin.dataWindow);
+        qvtest::ExpectWindowMatchesReference(DataWin.dataWindow, std::string(QV_TEST_DATA_DIR "/") + reference);
+    }
     static void Select(int32_t c1, int32_t r1, int32_t c2, int32_t r2)
     {
         SelectionStandIn() = {true, 0, c1, r1, c2, r2};
@@ -144,7 +160,7 @@ TEST_F(GridPaint, TheDefaultGridWithFrameAndSelection)
     Select(1, 2, 2, 3);
     ASSERT_NE(Open(), nullptr);
     UpdateWindow(DataWin.dataWindow);
-    qvtest::ExpectWindowMatchesReference(DataWin.dataWindow, QV_TEST_DATA_DIR "/grid_default.png");
+    ExpectGridMatches("grid_default.png");
 }
 
 // Reviewed by eye: dotted red grid lines; two panes, the left one from
@@ -163,7 +179,7 @@ TEST_F(GridPaint, DottedColouredLinesInASplitScrolledView)
     ASSERT_NE(DataWin.rightPane, nullptr);
     RestoreGridView(3, -1, 0, 0, 2, -2);
     RefreshGridPanes(kRefreshAll);
-    qvtest::ExpectWindowMatchesReference(DataWin.dataWindow, QV_TEST_DATA_DIR "/grid_split_dotted.png");
+    ExpectGridMatches("grid_split_dotted.png");
 }
 
 // Reviewed by eye: the grid mirrored, row numbers at the right, columns
@@ -176,7 +192,7 @@ TEST_F(GridPaint, ARightToLeftInterfaceMirrorsTheGrid)
     Select(0, 1, 0, 2);
     ASSERT_NE(Open(), nullptr);
     UpdateWindow(DataWin.dataWindow);
-    qvtest::ExpectWindowMatchesReference(DataWin.dataWindow, QV_TEST_DATA_DIR "/grid_right_to_left.png");
+    ExpectGridMatches("grid_right_to_left.png");
 }
 
 // Each mark drawn twice, and a block grown then shrunk, gives back every
