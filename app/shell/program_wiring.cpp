@@ -49,6 +49,10 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
+// --- the grid's colours ---
+#include "app/shell/standard_colours.h"
+#include "app/worksheet/grid_paint.h"
+// --- end of the grid's colours ---
 
 namespace {
 
@@ -213,6 +217,15 @@ void ConnectDataWindow()
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;
     services.ShowCommandNotAvailable = ShowCommandNotAvailable;
+    // --- the grid's colours, from the display scheme in use ---
+    services.LoadSpreadsheetColours = [] {
+        const DisplayColourScheme& scheme = CurrentDisplayScheme();
+        SetGridColours({GetStandardColor(scheme.NumberColour), GetStandardColor(scheme.TextColour),
+                        GetStandardColor(scheme.ExcludedColour), GetStandardColor(scheme.FormulaColour),
+                        GetStandardColor(scheme.DateColour), GetStandardColor(scheme.GridColour),
+                        scheme.GridColour < 0});
+    };
+    // --- end of the grid's colours ---
     // --- Keyboard navigation ---
     services.GetSelectionAnchor = GetSelectionAnchor;
     // --- end of keyboard navigation ---
