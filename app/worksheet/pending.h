@@ -34,12 +34,6 @@ void ToggleCurrentCellFrame(HWND pane, HDC dc, bool touchEntryBar);
 void ShowEntryTextInCell(HWND pane, WideView text);
 void UpdateHeaderHighlights();
 void ResetHeaderHighlightCaches();
-// The mouse.
-void HandleGridMouse(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
-void SelectUsedArea(HWND pane);
-// In-cell editors.
-bool IsCellEditorInCaretMode();
-void OpenCellComboBox(HWND pane);
 // Commands.
 void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
 bool InsertDeleteCommand(HWND pane, int32_t command);
