@@ -44,8 +44,8 @@ struct GridColours
     COLORREF grid;
     bool gridUsesSystemColour;
 };
-// Until set: numbers and texts black, excluded red, formulas blue, dates
-// green, the system's grid colour.
+// Until set, the normal display's defaults: numbers black, texts and dates
+// blue, excluded red, formulas green, the system's grid colour.
 void SetGridColours(const GridColours& colours);
 const GridColours& GetGridColours();
 

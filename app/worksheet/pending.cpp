@@ -22,14 +22,8 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-void RefreshGridPanes(int32_t) {}
-void PaintGrid(HWND, HDC, const RECT&) {}
 void UpdateGridScrollBars() {}
 void ScrollGrid(HWND, HDC, int32_t, int32_t, int32_t) {}
-void ToggleCurrentCellFrame(HWND, HDC, bool) {}
-void ShowEntryTextInCell(HWND, WideView) {}
-void UpdateHeaderHighlights() {}
-void ResetHeaderHighlightCaches() {}
 bool HandleGridKey(HWND, UINT, WPARAM, LPARAM) { return false; }
 void GoToCell(HWND, int32_t, int32_t, bool) {}
 void ShowGridContextMenu(HWND, int32_t, int32_t) {}

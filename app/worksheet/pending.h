@@ -10,6 +10,10 @@
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_scroll.h"
 // --- end of scrolling and keys ---
+// --- Painting and the grid marks (their stand-ins went with this block) ---
+#include "app/worksheet/grid_marks.h"
+#include "app/worksheet/grid_paint.h"
+// --- end of painting and the grid marks ---
 
 void InitDataToolsModule();
 
@@ -19,21 +23,10 @@ void InitDataToolsModule();
 // clipboard formats. They change nothing and report nothing done; a menu
 // command that reaches one tells the user that it is not there yet.
 
-// Repaint areas: 1 everything, 2 the data rows.
-constexpr int32_t kRefreshAll = 1;
-constexpr int32_t kRefreshData = 2;
 // Undo codes of the clipboard messages.
 constexpr int32_t kUndoClear = 7;
 constexpr int32_t kUndoCut = 8;
 
-// Painting and scrolling.
-void RefreshGridPanes(int32_t area);
-void PaintGrid(HWND pane, HDC dc, const RECT& area);
-// Current-cell frame and header highlights.
-void ToggleCurrentCellFrame(HWND pane, HDC dc, bool touchEntryBar);
-void ShowEntryTextInCell(HWND pane, WideView text);
-void UpdateHeaderHighlights();
-void ResetHeaderHighlightCaches();
 // Commands.
 void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
 bool InsertDeleteCommand(HWND pane, int32_t command);
