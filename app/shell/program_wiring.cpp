@@ -221,6 +221,9 @@ void ConnectDataWindow()
         AppendString(WideSpan(StatusText, kStatusTextCapacity - 1), text);
     };
     // --- end of the in-cell editors and the mouse ---
+    // --- Keyboard navigation ---
+    services.GetSelectionAnchor = GetSelectionAnchor;
+    // --- end of keyboard navigation ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------

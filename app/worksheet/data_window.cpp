@@ -16,6 +16,8 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
+#include "app/worksheet/grid_keys.h"
+#include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/split_view.h"
 #include "app/worksheet/worksheet_store.h"

@@ -202,6 +202,10 @@ struct DataWindowServices
     // A text in the status bar's message pane (the dragged block's size).
     void (*ShowStatusBarText)(WideView text);
     // --- end of the in-cell editors and the mouse ---
+    // --- Keyboard navigation ---
+    // The corner the selection was started from (false: no selection).
+    bool (*GetSelectionAnchor)(int32_t& column, int32_t& row);
+    // --- end of keyboard navigation ---
 };
 void SetDataWindowServices(const DataWindowServices& services);
 // Whether the wiring has lent the table (any entry set).

@@ -6,15 +6,13 @@
 // cell current and visible.
 //
 // Invariant kept here: after any move the current cell lies within
-// 0 .. kLastGridColumn x 0 .. kLastSheetRow, whatever the view did, and
+// 0 .. kLastColumn x 0 .. kLastRow, whatever the view did, and
 // the selection is clamped to the sheet.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/types.h"
-
-constexpr int32_t kLastSheetRow = 1048575;
 
 // Kinds of move.
 constexpr int32_t kMoveVertical = 1;

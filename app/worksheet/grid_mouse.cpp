@@ -11,7 +11,7 @@
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_scroll.h"
-#include "app/worksheet/pending.h"
+#include "app/worksheet/grid_paint.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "app/base/sheet_dimensions.h"
 #include "platform/types.h"
 
 // Scroll axes.
@@ -24,7 +25,7 @@ constexpr int32_t kScrollColumns = 2;
 
 // The last first data row a view may start at (row 1,048,575 is then its
 // second row).
-constexpr int32_t kLastOriginRow = 1048574;
+constexpr int32_t kLastOriginRow = kLastRow - 1;
 
 // One scroll action on an axis with a scroll-bar code (SB_LINEUP ..
 // SB_ENDSCROLL) and, for the thumb codes, the thumb's position in the

@@ -22,10 +22,6 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-void UpdateGridScrollBars() {}
-void ScrollGrid(HWND, HDC, int32_t, int32_t, int32_t) {}
-bool HandleGridKey(HWND, UINT, WPARAM, LPARAM) { return false; }
-void GoToCell(HWND, int32_t, int32_t, bool) {}
 void ShowGridContextMenu(HWND, int32_t, int32_t) {}
 bool InsertDeleteCommand(HWND, int32_t command)
 {

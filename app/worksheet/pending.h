@@ -6,10 +6,6 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
-// --- Scrolling and keys (their stand-ins go with this block) ---
-#include "app/worksheet/grid_keys.h"
-#include "app/worksheet/grid_scroll.h"
-// --- end of scrolling and keys ---
 // --- Painting and the grid marks (their stand-ins went with this block) ---
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_paint.h"
