@@ -251,6 +251,8 @@ LRESULT CloseAndPass(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 // shown with, and mark an untouched document modified.
 void FinishEditing(HWND control, bool isList)
 {
+    // A focused window loses the focus as its destruction begins.
+    const bool hadFocus = GetFocus() == control || GetFocus() == nullptr;
     if (!g_editor.cancelled) {
         WCHAR text[kCellTextCapacity] = {};
         GetWindowTextW(control, text, static_cast<int>(kCellTextCapacity));
@@ -278,6 +280,10 @@ void FinishEditing(HWND control, bool isList)
         SetCursorKind(0);
     }
     IdleStatusText();
+    // The keys go back to the grid; a closed editor would otherwise keep
+    // them from it (after Escape nothing else gives the focus back).
+    if (hadFocus && DataWin.dataWindow != nullptr && IsWindow(DataWin.dataWindow))
+        SetFocus(DataWin.dataWindow);
 }
 
 LRESULT EditKeyDown(HWND edit, WPARAM key, LPARAM lParam)

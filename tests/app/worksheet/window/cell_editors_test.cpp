@@ -141,7 +141,7 @@ TEST_F(CellEditors, VerticalKeysEnterAndTabStoreFirstAndPassTheKeyOn)
 }
 
 // Escape after typing leaves the cell; the step opened for the cell stays
-// in the journal, and the document is not modified.
+// in the journal, the document is not modified, and the grid has the keys.
 TEST_F(CellEditors, EscapeStoresNothingButKeepsTheUndoStep)
 {
     Put(0, 4, u"old");
@@ -152,6 +152,7 @@ TEST_F(CellEditors, EscapeStoresNothingButKeepsTheUndoStep)
     Type(u"new");
     Char(VK_ESCAPE);
     EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(GetFocus(), window_) << "the keys go to the grid again";
     EXPECT_EQ(Entered(0, 4), u"old");
     EXPECT_EQ(UndoStepCount(), steps + 1);
     int32_t code = 0;
