@@ -526,6 +526,8 @@ void ExtendDragSelection(bool fromTimer, HWND pane, int32_t x, int32_t y)
         m.currentRow = row;
         ShowDragSizeHint();
         StoreSelection(m.dragKind, m.anchorColumn, m.anchorRow, m.currentColumn, m.currentRow);
+        // The row numbers and letters follow the block as it grows.
+        UpdateHeaderHighlights();
     }
     int32_t ox = 0;
     int32_t oy = 0;
