@@ -82,8 +82,8 @@ POINT CellPoint(int32_t column, int32_t band)
     for (int32_t c = 0; c < column; ++c)
         x += GetColumnPixelWidth(c);
     x += GetColumnPixelWidth(column) / 2;
-    const int32_t y =
-        GetEntryBarHeight() + (band + 2) * DataWin.metrics.rowHeight + DataWin.metrics.rowHeight / 2;
+    const int32_t y = GetEntryBarHeight() + (band + 2) * DataWin.metrics.rowHeight +
+                      DataWin.metrics.rowHeight / 2;
     return {x, y};
 }
 
@@ -106,8 +106,9 @@ void BM_DragStepInsideTheView(benchmark::State& state)
         ++steps;
     }
     EndDragSelection(pane);
-    state.counters["us_per_step"] = benchmark::Counter(
-        static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_step"] =
+        benchmark::Counter(static_cast<double>(steps) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Close(f);
 }
 BENCHMARK(BM_DragStepInsideTheView)->Unit(benchmark::kMicrosecond);
@@ -133,8 +134,9 @@ void BM_AutoScrollTickBelowTheGrid(benchmark::State& state)
     }
     EndDragSelection(pane);
     state.counters["first_row"] = static_cast<double>(DataWin.view.firstRow);
-    state.counters["us_per_step"] = benchmark::Counter(
-        static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_step"] =
+        benchmark::Counter(static_cast<double>(steps) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Close(f);
 }
 BENCHMARK(BM_AutoScrollTickBelowTheGrid)->Unit(benchmark::kMicrosecond);

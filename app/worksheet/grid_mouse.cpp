@@ -10,8 +10,8 @@
 #include "app/worksheet/entry_bar.h"
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_marks.h"
-#include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/grid_paint.h"
+#include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
@@ -52,8 +52,8 @@ const DataWindowServices& Services()
 // What the mouse needs of a pane, in its client pixels.
 struct PaneGeometry
 {
-    int32_t top;      // T
-    int32_t numbers;  // W0
+    int32_t top;     // T
+    int32_t numbers; // W0
     int32_t charW;
     int32_t rowH;
     int32_t width;
@@ -302,8 +302,8 @@ void UpdateGridCursor(HWND pane, int32_t x, int32_t y)
         return;
     }
     const PaneGeometry g = Measure(pane);
-    const bool topmost =
-        WorksheetMdiClient == nullptr || GetWindow(WorksheetMdiClient, GW_CHILD) == DataWin.dataWindow;
+    const bool topmost = WorksheetMdiClient == nullptr ||
+                         GetWindow(WorksheetMdiClient, GW_CHILD) == DataWin.dataWindow;
     if (!topmost || y < g.top) {
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return;
@@ -504,8 +504,7 @@ void ExtendDragSelection(bool fromTimer, HWND pane, int32_t x, int32_t y)
     const PaneGeometry g = Measure(pane);
     if (!fromTimer) {
         const bool outside = x > g.width || (x < g.numbers && m.dragKind != kDragRows) ||
-                             y > g.height ||
-                             (y < g.top + 2 * g.rowH && m.dragKind != kDragColumns);
+                             y > g.height || (y < g.top + 2 * g.rowH && m.dragKind != kDragColumns);
         if (outside) {
             if (m.autoScrollTimer == 0) StartTimer(pane, kAutoScrollFirstDelay);
             return;
@@ -586,7 +585,8 @@ void ShowDragSizeHint()
         FormatWithTwoInts(WideSpan(text), WideView(format), columns, rows);
         show = true;
     }
-    if (show && Services().ShowStatusBarText != nullptr) Services().ShowStatusBarText(WideView(text));
+    if (show && Services().ShowStatusBarText != nullptr)
+        Services().ShowStatusBarText(WideView(text));
     m.lastHintColumns = columns;
     m.lastHintRows = rows;
 }

@@ -55,8 +55,7 @@ inline std::u16string Entered(int32_t column, int32_t row)
     return text;
 }
 
-inline LRESULT CALLBACK WatchDataWindowKeys(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam)
+inline LRESULT CALLBACK WatchDataWindowKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN || message == WM_CHAR)
         PassedKeys().push_back({message, wParam, Entered(WatchedColumn(), WatchedRow())});

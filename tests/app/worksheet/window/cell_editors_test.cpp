@@ -121,7 +121,7 @@ TEST_F(CellEditors, VerticalKeysEnterAndTabStoreFirstAndPassTheKeyOn)
         UINT message;
         WPARAM key;
     };
-    const Case cases[] = {{"Up", WM_KEYDOWN, VK_UP},        {"Down", WM_KEYDOWN, VK_DOWN},
+    const Case cases[] = {{"Up", WM_KEYDOWN, VK_UP},         {"Down", WM_KEYDOWN, VK_DOWN},
                           {"Page Up", WM_KEYDOWN, VK_PRIOR}, {"Page Down", WM_KEYDOWN, VK_NEXT},
                           {"Enter", WM_CHAR, VK_RETURN},     {"Tab", WM_CHAR, VK_TAB}};
     int32_t row = 2;

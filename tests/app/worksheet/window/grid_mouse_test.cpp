@@ -211,10 +211,7 @@ TEST_F(GridMouse, TheAutoScrollDelayFallsWithTheDistance)
         {0, 2 * w, 350},  // one character below the grid
         {0, 40 * w, 3},   // twenty below
         {10 * w, 0, 126}, // ten right: 40000 / 10^2.5 = 126.5
-        {40 * w, 40 * w, 3},
-        {4 * w, 4 * w, 350},
-        {0, 0, 0},
-        {1000 * w, 0, 1},
+        {40 * w, 40 * w, 3}, {4 * w, 4 * w, 350}, {0, 0, 0}, {1000 * w, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AutoScrollDelay(c.ox, c.oy, w), c.delay) << c.ox << " " << c.oy;
@@ -334,7 +331,9 @@ TEST_F(GridMouse, NoClickOrDragPutsTheSelectionOutsideTheSheet)
     const POINT far[] = {{-30000, -30000}, {30000, 30000}, {-30000, 30000},
                          {30000, -30000},  {5, -200},      {-200, 5}};
     for (int32_t start = 0; start < 3; ++start) {
-        Press(start == 0 ? CellX(1) : start == 1 ? CellX(1) : numbers_ / 2,
+        Press(start == 0   ? CellX(1)
+              : start == 1 ? CellX(1)
+                           : numbers_ / 2,
               start == 1 ? LettersY() : CellY(2));
         for (const POINT& p : far) {
             MoveTo(p.x, p.y);
