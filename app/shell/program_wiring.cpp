@@ -50,6 +50,10 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
+// --- the grid's colours ---
+#include "app/shell/standard_colours.h"
+#include "app/worksheet/grid_paint.h"
+// --- end of the grid's colours ---
 
 namespace {
 
@@ -224,6 +228,15 @@ void ConnectDataWindow()
     // --- Keyboard navigation ---
     services.GetSelectionAnchor = GetSelectionAnchor;
     // --- end of keyboard navigation ---
+    // --- the grid's colours, from the display scheme in use ---
+    services.LoadSpreadsheetColours = [] {
+        const DisplayColourScheme& scheme = CurrentDisplayScheme();
+        SetGridColours({GetStandardColor(scheme.NumberColour), GetStandardColor(scheme.TextColour),
+                        GetStandardColor(scheme.ExcludedColour), GetStandardColor(scheme.FormulaColour),
+                        GetStandardColor(scheme.DateColour), GetStandardColor(scheme.GridColour),
+                        scheme.GridColour < 0});
+    };
+    // --- end of the grid's colours ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------

@@ -131,11 +131,15 @@ void PlotDot(int x, int y, LPARAM data)
     SetPixelV(line.dc, x, y, (along & 1) != 0 ? line.ink : line.paper);
 }
 
-void DrawGridLine(HDC dc, bool dotted, DottedLine& dots, int32_t x0, int32_t y0, int32_t x1,
-                  int32_t y1)
+// A solid line is the one-pixel strip a one-pixel pen would draw, end
+// point left out, filled at once.
+void DrawGridLine(HDC dc, bool dotted, DottedLine& dots, HBRUSH solid, int32_t x0, int32_t y0,
+                  int32_t x1, int32_t y1)
 {
     if (!dotted) {
-        Line(dc, x0, y0, x1, y1);
+        if (x1 <= x0 && y1 <= y0) return;
+        const RECT strip = y0 == y1 ? RECT{x0, y0, x1, y0 + 1} : RECT{x0, y0, x0 + 1, y1};
+        FillRect(dc, &strip, solid);
         return;
     }
     dots.horizontal = y0 == y1;
@@ -163,9 +167,48 @@ COLORREF CellTextColour(int32_t column, int32_t row, bool excluded, bool formula
     return gColours.text;
 }
 
-void PaintCell(HDC dc, const PaneGeometry& g, int32_t column, int32_t row, bool rowExcluded,
-               int32_t x, int32_t right, int32_t y, bool rightToLeft)
+// The cell fonts of one paint: one per bold, italic and underline state,
+// made when first needed and deleted when the paint ends, so that a pane of
+// many cells does not make and delete a font for each.
+struct CellFontCache
 {
+    HFONT fonts[8] = {};
+
+    HFONT Get(bool bold, bool italic, bool underline)
+    {
+        HFONT& font = fonts[(bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0)];
+        if (font == nullptr) {
+            LOGFONTW copy = DataWindowSettings.font;
+            copy.lfItalic = italic ? 1 : 0;
+            copy.lfUnderline = underline ? 1 : 0;
+            copy.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+            font = CreateFontIndirectW(&copy);
+        }
+        return font;
+    }
+    void Free()
+    {
+        for (HFONT& font : fonts) {
+            if (font != nullptr) DeleteObject(font);
+            font = nullptr;
+        }
+    }
+};
+
+struct CellPainting
+{
+    HDC dc;
+    PaneGeometry g;
+    RECT paintRect;
+    bool rightToLeft;
+    HBRUSH window;
+    CellFontCache fonts;
+};
+
+void PaintCell(CellPainting& p, int32_t column, int32_t row, bool rowExcluded, int32_t x,
+               int32_t right, int32_t y)
+{
+    HDC dc = p.dc;
     NameString text;
     bool excluded = false;
     bool fromColumnFormula = false;
@@ -173,22 +216,29 @@ void PaintCell(HDC dc, const PaneGeometry& g, int32_t column, int32_t row, bool 
     uint8_t kind = kResultNone;
     if (row < kSheetRows && column < kSheetColumns)
         kind = EvaluateCell(true, true, column, row, excluded, fromColumnFormula, value, text);
-    // Erase the inside; the grid-line pixels at x and at y stay.
-    Rectangle(dc, x + 1, y + 1, right, y + g.rowHeight);
+    // Erase the inside (what a rectangle in the window colour covers); the
+    // grid-line pixels at x and at y stay.
+    const RECT inside{x + 1, y + 1, right, y + p.g.rowHeight};
+    FillRect(dc, &inside, p.window);
     if (text.length() == 0) return;
     excluded = excluded || rowExcluded;
     const bool formula = row > 0 && HoldsFormula(column, row, fromColumnFormula);
-    const int saved = SaveDC(dc);
-    HFONT font = nullptr;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
     int32_t alignment = 0;
-    CreateCellFont(column, row, font, alignment);
+    GetCellFormat(column, row, bold, italic, underline, alignment);
+    const int saved = SaveDC(dc);
+    HFONT font = p.fonts.Get(bold, italic, underline);
     if (font != nullptr) SelectObject(dc, font);
     SetTextColor(dc, CellTextColour(column, row, excluded, formula, kind));
-    const int32_t margin = g.charWidth / 2;
-    IntersectClipRect(dc, x + margin, y + 1, right - margin, y + 1 + g.rowHeight);
+    // The inside was just erased in the background colour.
+    SetBkMode(dc, TRANSPARENT);
+    const int32_t margin = p.g.charWidth / 2;
+    IntersectClipRect(dc, x + margin, y + 1, right - margin, y + 1 + p.g.rowHeight);
     // The mirrored device context turns left into right: the codes swap so
     // that a text keeps its side as the reader sees it.
-    if (rightToLeft && alignment != 2) alignment = alignment == 1 ? 0 : 1;
+    if (p.rightToLeft && alignment != 2) alignment = alignment == 1 ? 0 : 1;
     int32_t at = right - margin;
     UINT align = TA_RIGHT | TA_TOP;
     if (alignment == 1) {
@@ -201,19 +251,21 @@ void PaintCell(HDC dc, const PaneGeometry& g, int32_t column, int32_t row, bool 
     SetTextAlign(dc, align);
     DrawCellText(false, dc, at, y + 2, text.data());
     RestoreDC(dc, saved);
-    if (font != nullptr) DeleteObject(font);
 }
 
-void PaintRow(HDC dc, const PaneGeometry& g, const RECT& paintRect, int32_t row, int32_t y,
-              bool rightToLeft)
+void PaintRow(CellPainting& p, int32_t row, int32_t y)
 {
-    if (y > paintRect.bottom || y + g.rowHeight < paintRect.top) return;
+    const PaneGeometry& g = p.g;
+    // A band is painted only where its pixels, from y + 1 (the line at y
+    // belongs to the band above as well) to the line at its bottom, meet
+    // the rectangle; nothing else is evaluated.
+    if (y + 1 >= p.paintRect.bottom || y + g.rowHeight < p.paintRect.top) return;
     const bool rowExcluded = row > 0 && row < kSheetRows && IsRowExcluded(row);
     int32_t x = g.rowHeader;
     for (int32_t c = g.firstColumn; x <= g.width; ++c) {
         const int32_t right = x + GetColumnPixelWidth(c);
-        if (x <= paintRect.right && right > paintRect.left)
-            PaintCell(dc, g, c, row, rowExcluded, x, right, y, rightToLeft);
+        if (x + 1 < p.paintRect.right && right > p.paintRect.left)
+            PaintCell(p, c, row, rowExcluded, x, right, y);
         x = right;
     }
 }
@@ -291,42 +343,41 @@ void PaintGridLines(HWND pane, HDC dc)
         dotted = !gColours.gridUsesSystemColour;
         colour = dotted ? gColours.grid : GetSysColor(COLOR_BTNFACE);
     }
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HBRUSH solid = CreateSolidBrush(colour);
     DottedLine dots{dc, colour, window, true};
     // Pixel column 0 of the right pane belongs to the divider.
     const int32_t x0 = IsLeftPane(pane) ? g.rowHeader : 1;
     for (int32_t y = g.top + 2 * g.rowHeight; y < g.height; y += g.rowHeight)
-        DrawGridLine(dc, dotted, dots, x0, y, g.width, y);
+        DrawGridLine(dc, dotted, dots, solid, x0, y, g.width, y);
     int32_t c = g.firstColumn;
     for (int32_t x = g.rowHeader + GetColumnPixelWidth(c); x < g.width;
          x += GetColumnPixelWidth(++c))
-        DrawGridLine(dc, dotted, dots, x, g.top + g.rowHeight, x, g.height);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+        DrawGridLine(dc, dotted, dots, solid, x, g.top + g.rowHeight, x, g.height);
+    DeleteObject(solid);
 }
 
 void PaintCells(HWND pane, HDC dc, const RECT& paintRect)
 {
-    const PaneGeometry g = Geometry(pane);
+    CellPainting p{dc, Geometry(pane), paintRect, RightToLeftInterface(), nullptr, {}};
+    const PaneGeometry& g = p.g;
     if (!Measured(g)) return;
     const COLORREF window = GetSysColor(COLOR_WINDOW);
-    HBRUSH brush = CreateSolidBrush(window);
+    p.window = CreateSolidBrush(window);
     HPEN pen = CreatePen(PS_SOLID, 0, window);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldBrush = SelectObject(dc, p.window);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, window);
-    const bool rightToLeft = RightToLeftInterface();
-    PaintRow(dc, g, paintRect, 0, g.top + g.rowHeight, rightToLeft);
+    PaintRow(p, 0, g.top + g.rowHeight);
     // One band beyond the last visible one is painted too.
     int32_t row = DataWin.view.firstRow;
     for (int32_t y = g.top + 2 * g.rowHeight; y - g.rowHeight <= g.height; y += g.rowHeight, ++row)
-        PaintRow(dc, g, paintRect, row, y, rightToLeft);
+        PaintRow(p, row, y);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    DeleteObject(brush);
+    DeleteObject(p.window);
     DeleteObject(pen);
+    p.fonts.Free();
 }
 
 void RefreshGridPanes(int32_t part)
