@@ -36,6 +36,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
+#include "app/shell/options_area.h"
 #include "app/shell/pending.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -217,6 +218,13 @@ void ConnectDataWindow()
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;
     services.ShowCommandNotAvailable = ShowCommandNotAvailable;
+    // --- The in-cell editors and the mouse ---
+    services.CellValueListOn = [] { return Options.CellValueListOn != 0; };
+    services.ShowStatusBarText = [](WideView text) {
+        CopyString(WideSpan(StatusText, kStatusTextCapacity - 1), u" ");
+        AppendString(WideSpan(StatusText, kStatusTextCapacity - 1), text);
+    };
+    // --- end of the in-cell editors and the mouse ---
     // --- the grid's colours, from the display scheme in use ---
     services.LoadSpreadsheetColours = [] {
         const DisplayColourScheme& scheme = CurrentDisplayScheme();

@@ -15,7 +15,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
 #include "app/worksheet/grid_keys.h"
-#include "app/worksheet/pending.h"
+#include "app/worksheet/grid_paint.h"
 #include "app/worksheet/worksheet_store.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
@@ -41,7 +41,8 @@ WCHAR g_valueList[kValueListEntries][kValueListTextMax + 1] = {};
 // The open editor. The cell is the one it opened on, where its text goes:
 // nothing moves the current cell while an editor is open, but should
 // anything, the text still lands where it was typed.
-struct EditorState {
+struct EditorState
+{
     bool open;
     bool isList;
     bool caretMode;
@@ -80,8 +81,7 @@ bool ValueListOn()
 
 DWORD ReadingStyle()
 {
-    return Services().RightToLeftUi != nullptr && Services().RightToLeftUi() ? WS_EX_RTLREADING
-                                                                             : 0;
+    return Services().RightToLeftUi != nullptr && Services().RightToLeftUi() ? WS_EX_RTLREADING : 0;
 }
 
 void ClearValueList()
@@ -165,7 +165,7 @@ void CurrentCell(HWND pane, int32_t& column, int32_t& row)
 void OpenUndoStep(HWND pane)
 {
     const ViewOrigin& v = DataWin.view;
-    const int32_t origin[6] = {v.firstRow,           v.rowOffset,         v.left.firstColumn,
+    const int32_t origin[6] = {v.firstRow,          v.rowOffset,         v.left.firstColumn,
                                v.left.columnOffset, v.right.firstColumn, v.right.columnOffset};
     UndoJournal().RecordUndoStep(GetPaneUndoSign(pane), origin);
 }
@@ -251,6 +251,8 @@ LRESULT CloseAndPass(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 // shown with, and mark an untouched document modified.
 void FinishEditing(HWND control, bool isList)
 {
+    // A focused window loses the focus as its destruction begins.
+    const bool hadFocus = GetFocus() == control || GetFocus() == nullptr;
     if (!g_editor.cancelled) {
         WCHAR text[kCellTextCapacity] = {};
         GetWindowTextW(control, text, static_cast<int>(kCellTextCapacity));
@@ -269,15 +271,19 @@ void FinishEditing(HWND control, bool isList)
     DataWin.cellEditor = nullptr;
     DataWin.cellEditing = false;
     DataWin.listEditing = false;
-    SetWindowLongPtrW(control, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(isList ? g_standardComboProc
-                                                        : g_standardEditProc));
+    SetWindowLongPtrW(
+        control, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(isList ? g_standardComboProc : g_standardEditProc));
     RefreshGridPanes(kRefreshData);
     if (!isList) {
         ResetInsertKeyState();
         SetCursorKind(0);
     }
     IdleStatusText();
+    // The keys go back to the grid; a closed editor would otherwise keep
+    // them from it (after Escape nothing else gives the focus back).
+    if (hadFocus && DataWin.dataWindow != nullptr && IsWindow(DataWin.dataWindow))
+        SetFocus(DataWin.dataWindow);
 }
 
 LRESULT EditKeyDown(HWND edit, WPARAM key, LPARAM lParam)
@@ -342,8 +348,7 @@ bool HasSelection(HWND edit)
 {
     DWORD start = 0;
     DWORD end = 0;
-    StandardEdit(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    StandardEdit(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return start != end;
 }
 
@@ -437,8 +442,7 @@ bool IsCellEditorInCaretMode()
 
 void OpenCellEditor(HWND pane, bool keepText, bool takeFocus)
 {
-    if (pane == nullptr || (DataWin.cellEditor != nullptr && IsWindow(DataWin.cellEditor)))
-        return;
+    if (pane == nullptr || (DataWin.cellEditor != nullptr && IsWindow(DataWin.cellEditor))) return;
     ResetInsertKeyState();
     int32_t column = 0;
     int32_t row = 0;
@@ -454,9 +458,10 @@ void OpenCellEditor(HWND pane, bool keepText, bool takeFocus)
     int32_t y = 0;
     PrepareCell(pane, column, x, y);
     const int32_t charW = DataWin.metrics.charWidth;
-    HWND edit = CreateWindowExW(ReadingStyle(), u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
-                                x + charW / 2, y + 2, GetColumnWidth(column) * charW,
-                                DataWin.metrics.textHeight, pane, nullptr, nullptr, nullptr);
+    HWND edit =
+        CreateWindowExW(ReadingStyle(), u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
+                        x + charW / 2, y + 2, GetColumnWidth(column) * charW,
+                        DataWin.metrics.textHeight, pane, nullptr, nullptr, nullptr);
     if (edit == nullptr) return;
     CollectColumnTexts(false, column, row, WideView());
     int32_t alignment = 0;
@@ -478,8 +483,7 @@ void OpenCellEditor(HWND pane, bool keepText, bool takeFocus)
 
 void OpenCellComboBox(HWND pane)
 {
-    if (pane == nullptr || (DataWin.cellEditor != nullptr && IsWindow(DataWin.cellEditor)))
-        return;
+    if (pane == nullptr || (DataWin.cellEditor != nullptr && IsWindow(DataWin.cellEditor))) return;
     g_editor.cancelled = false;
     int32_t column = 0;
     int32_t row = 0;
@@ -493,12 +497,11 @@ void OpenCellComboBox(HWND pane)
     int32_t y = 0;
     PrepareCell(pane, column, x, y);
     const int32_t charW = DataWin.metrics.charWidth;
-    HWND combo = CreateWindowExW(ReadingStyle(), u"ComboBox", u"",
-                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT |
-                                     CBS_HASSTRINGS,
-                                 x - 1, y - 1, (GetColumnWidth(column) + 1) * charW + 3,
-                                 (lines + 3) * DataWin.metrics.textHeight, pane, nullptr, nullptr,
-                                 nullptr);
+    HWND combo = CreateWindowExW(
+        ReadingStyle(), u"ComboBox", u"",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS, x - 1,
+        y - 1, (GetColumnWidth(column) + 1) * charW + 3, (lines + 3) * DataWin.metrics.textHeight,
+        pane, nullptr, nullptr, nullptr);
     if (combo == nullptr) return;
     int32_t alignment = 0;
     CreateCellFont(column, row, g_editor.font, alignment);

@@ -17,10 +17,10 @@
 // typing mode each typed character is completed from the column's texts.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 // The column's texts offered for completion and in the drop-down list.
 constexpr int32_t kValueListEntries = 128;

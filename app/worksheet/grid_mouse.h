@@ -15,9 +15,9 @@
 // it. A sized column gets 1..80 characters.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/types.h"
+
+#include <cstdint>
 
 // Kinds of drag, which are also the selection kinds.
 constexpr int32_t kDragCells = 0;
@@ -33,19 +33,19 @@ constexpr int32_t kSizedWidthMax = 80;
 // The mouse state of the data window, one for its panes.
 struct DragSelectionState
 {
-    bool overBorder;       // in a column-sizing zone
-    bool hoverZoneColumn;  // over a column letter
-    bool hoverZoneRow;     // over a row number
-    int32_t hoverIndex;    // that column or row; -1 none
-    int32_t headerColumn;  // the column under the pointer in the letter band
+    bool overBorder;      // in a column-sizing zone
+    bool hoverZoneColumn; // over a column letter
+    bool hoverZoneRow;    // over a row number
+    int32_t hoverIndex;   // that column or row; -1 none
+    int32_t headerColumn; // the column under the pointer in the letter band
     int32_t sizedColumn;
     int32_t sizedBorderX;
     int32_t sizedLeftX;
     bool sizing;
-    int32_t lastLineX;     // the moving sizing line
-    int32_t dragKind;      // kDragCells, kDragColumns, kDragRows
+    int32_t lastLineX; // the moving sizing line
+    int32_t dragKind;  // kDragCells, kDragColumns, kDragRows
     bool dragInProgress;
-    bool blockShown;       // the dragged block is highlighted
+    bool blockShown; // the dragged block is highlighted
     int32_t anchorColumn;
     int32_t anchorRow;
     int32_t currentColumn;

@@ -22,8 +22,6 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-void HandleGridMouse(HWND, UINT, WPARAM, LPARAM) {}
-void SelectUsedArea(HWND) { CommandNotThereYet(1808); }
 void ShowGridContextMenu(HWND, int32_t, int32_t) {}
 bool InsertDeleteCommand(HWND, int32_t command)
 {

@@ -23,9 +23,6 @@ void InitDataToolsModule();
 constexpr int32_t kUndoClear = 7;
 constexpr int32_t kUndoCut = 8;
 
-// The mouse.
-void HandleGridMouse(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
-void SelectUsedArea(HWND pane);
 // Commands.
 void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
 bool InsertDeleteCommand(HWND pane, int32_t command);
