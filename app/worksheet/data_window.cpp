@@ -16,7 +16,6 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
-#include "app/worksheet/cell_editors.h"
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/pending.h"
