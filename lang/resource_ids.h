@@ -778,3 +778,10 @@
 #define IDS_OLD_NOTE_NAME 2617
 // The options file that could not be read in full, and where it was kept.
 #define IDS_OPTIONS_FILE_DAMAGED 21420
+// --- The grid's mouse: the dragged block's size in the status bar ---
+#define IDS_DRAG_ONE_COLUMN 21901
+#define IDS_DRAG_COLUMNS 21902
+#define IDS_DRAG_ONE_ROW 21903
+#define IDS_DRAG_ROWS 21904
+#define IDS_DRAG_CELLS 21905
+// --- end of the grid's mouse ---

@@ -36,6 +36,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
+#include "app/shell/options_area.h"
 #include "app/shell/pending.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -49,6 +50,10 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
+// --- the grid's colours ---
+#include "app/shell/standard_colours.h"
+#include "app/worksheet/grid_paint.h"
+// --- end of the grid's colours ---
 
 namespace {
 
@@ -222,6 +227,25 @@ void ConnectDataWindow()
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;
     services.ShowCommandNotAvailable = ShowCommandNotAvailable;
+    // --- The in-cell editors and the mouse ---
+    services.CellValueListOn = [] { return Options.CellValueListOn != 0; };
+    services.ShowStatusBarText = [](WideView text) {
+        CopyString(WideSpan(StatusText, kStatusTextCapacity - 1), u" ");
+        AppendString(WideSpan(StatusText, kStatusTextCapacity - 1), text);
+    };
+    // --- end of the in-cell editors and the mouse ---
+    // --- the grid's colours, from the display scheme in use ---
+    services.LoadSpreadsheetColours = [] {
+        const DisplayColourScheme& scheme = CurrentDisplayScheme();
+        SetGridColours({GetStandardColor(scheme.NumberColour), GetStandardColor(scheme.TextColour),
+                        GetStandardColor(scheme.ExcludedColour), GetStandardColor(scheme.FormulaColour),
+                        GetStandardColor(scheme.DateColour), GetStandardColor(scheme.GridColour),
+                        scheme.GridColour < 0});
+    };
+    // --- end of the grid's colours ---
+    // --- Keyboard navigation ---
+    services.GetSelectionAnchor = GetSelectionAnchor;
+    // --- end of keyboard navigation ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------

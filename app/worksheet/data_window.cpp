@@ -11,10 +11,13 @@
 #include "app/base/ui_strings.h"
 #include "app/formula/checked_math.h"
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_editors.h"
 #include "app/worksheet/cell_formatting.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
+#include "app/worksheet/grid_keys.h"
+#include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/split_view.h"
 #include "app/worksheet/worksheet_store.h"
@@ -151,11 +154,7 @@ LRESULT ForwardEditQuestion(UINT message, WPARAM wParam, LPARAM lParam, bool& fo
 
 void ClearMouseState()
 {
-    DataWin.mouse.sizing = false;
-    DataWin.mouse.hoverZoneColumn = false;
-    DataWin.mouse.hoverZoneRow = false;
-    DataWin.mouse.autoScrollTimer = 0;
-    DataWin.mouse.dragInProgress = false;
+    ResetDragSelectionState();
 }
 
 HWND CreateChild(const WCHAR* className, DWORD style, DWORD exStyle, int32_t id, HWND parent)
@@ -492,12 +491,7 @@ LRESULT AnswerPrivateMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kWindowKindMessage: return kDataWindowKind;
     case kFileNameChangedMessage: SetDataWindowTitle(window); return 0;
     case kSelectAllMessage: SelectUsedArea(pane); return 0;
-    case kCancelMouseMessage:
-        DataWin.mouse.hoverIndex = -1;
-        DataWin.mouse.dragInProgress = false;
-        DataWin.mouse.hoverZoneColumn = false;
-        DataWin.mouse.hoverZoneRow = false;
-        return 0;
+    case kCancelMouseMessage: ResetDragSelectionState(); return 0;
     case kMessageWorksheetClearing: EndCellEditing(); return 0;
     case kFormatToolbarMessage: HandleFormatToolbarCommand(window, wParam, lParam); return 0;
     case kCanCutMessage:
@@ -848,6 +842,7 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (WorksheetMainWindow != nullptr)
             SendMessageW(WorksheetMainWindow, kActiveChildNotice,
                          reinterpret_cast<HWND>(wParam) != window ? 1 : 0, kDataWindowKind);
+        DataWin.mouse.overBorder = false;
         DataWin.mouse.hoverZoneColumn = false;
         DataWin.mouse.hoverZoneRow = false;
         return DefMDIChildProcW(window, message, wParam, lParam);

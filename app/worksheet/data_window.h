@@ -18,6 +18,7 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/edit_messages.h"
 #include "app/base/window_kinds.h"
+#include "app/worksheet/grid_mouse.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/user.h"
@@ -90,17 +91,6 @@ struct SplitterDragState
     bool dragging;
     int32_t trackX; // x of the drawn track line, -1 when none
     int32_t grabX;  // where in the box the drag began
-};
-
-// The mouse state of the grid panes.
-struct DragSelectionState
-{
-    int32_t hoverIndex; // -1 none
-    bool hoverZoneColumn;
-    bool hoverZoneRow;
-    bool sizing;
-    bool dragInProgress;
-    UINT_PTR autoScrollTimer;
 };
 
 struct DataWindowState
@@ -205,6 +195,17 @@ struct DataWindowServices
     WideView (*DocumentFileName)();
     // The notice that a command's routine is not built yet.
     void (*ShowCommandNotAvailable)(uint32_t commandId);
+    // --- The in-cell editors and the mouse ---
+    // The option that in-cell editing offers the column's texts
+    // (completion and the drop-down list); null: off.
+    bool (*CellValueListOn)();
+    // A text in the status bar's message pane (the dragged block's size).
+    void (*ShowStatusBarText)(WideView text);
+    // --- end of the in-cell editors and the mouse ---
+    // --- Keyboard navigation ---
+    // The corner the selection was started from (false: no selection).
+    bool (*GetSelectionAnchor)(int32_t& column, int32_t& row);
+    // --- end of keyboard navigation ---
 };
 void SetDataWindowServices(const DataWindowServices& services);
 // Whether the wiring has lent the table (any entry set).

@@ -22,20 +22,6 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-void RefreshGridPanes(int32_t) {}
-void PaintGrid(HWND, HDC, const RECT&) {}
-void UpdateGridScrollBars() {}
-void ScrollGrid(HWND, HDC, int32_t, int32_t, int32_t) {}
-void ToggleCurrentCellFrame(HWND, HDC, bool) {}
-void ShowEntryTextInCell(HWND, WideView) {}
-void UpdateHeaderHighlights() {}
-void ResetHeaderHighlightCaches() {}
-bool HandleGridKey(HWND, UINT, WPARAM, LPARAM) { return false; }
-void HandleGridMouse(HWND, UINT, WPARAM, LPARAM) {}
-void SelectUsedArea(HWND) { CommandNotThereYet(1808); }
-void GoToCell(HWND, int32_t, int32_t, bool) {}
-bool IsCellEditorInCaretMode() { return false; }
-void OpenCellComboBox(HWND) { CommandNotThereYet(1965); }
 void ShowGridContextMenu(HWND, int32_t, int32_t) {}
 bool InsertDeleteCommand(HWND, int32_t command)
 {

@@ -6,6 +6,10 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
+// --- Painting and the grid marks (their stand-ins went with this block) ---
+#include "app/worksheet/grid_marks.h"
+#include "app/worksheet/grid_paint.h"
+// --- end of painting and the grid marks ---
 
 void InitDataToolsModule();
 
@@ -15,34 +19,10 @@ void InitDataToolsModule();
 // clipboard formats. They change nothing and report nothing done; a menu
 // command that reaches one tells the user that it is not there yet.
 
-// Scroll axes.
-constexpr int32_t kScrollRows = 1;
-constexpr int32_t kScrollColumns = 2;
-// Repaint areas: 1 everything, 2 the data rows.
-constexpr int32_t kRefreshAll = 1;
-constexpr int32_t kRefreshData = 2;
 // Undo codes of the clipboard messages.
 constexpr int32_t kUndoClear = 7;
 constexpr int32_t kUndoCut = 8;
 
-// Painting and scrolling.
-void RefreshGridPanes(int32_t area);
-void PaintGrid(HWND pane, HDC dc, const RECT& area);
-void UpdateGridScrollBars();
-void ScrollGrid(HWND pane, HDC dc, int32_t axis, int32_t code, int32_t position);
-// Current-cell frame and header highlights.
-void ToggleCurrentCellFrame(HWND pane, HDC dc, bool touchEntryBar);
-void ShowEntryTextInCell(HWND pane, WideView text);
-void UpdateHeaderHighlights();
-void ResetHeaderHighlightCaches();
-// Keys (false: not a key of the grid) and the mouse.
-bool HandleGridKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void HandleGridMouse(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
-void SelectUsedArea(HWND pane);
-void GoToCell(HWND pane, int32_t column, int32_t row, bool selectRow);
-// In-cell editors.
-bool IsCellEditorInCaretMode();
-void OpenCellComboBox(HWND pane);
 // Commands.
 void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
 bool InsertDeleteCommand(HWND pane, int32_t command);

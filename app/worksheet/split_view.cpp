@@ -5,6 +5,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/entry_bar.h"
+#include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/pending.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

@@ -1,6 +1,7 @@
 // Lines, shapes, fills, frames, pixels and gradients.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/metafile_record.h"
@@ -747,6 +748,31 @@ BOOL WINAPI GradientFill(HDC handle, TRIVERTEX* vertices, ULONG vertexCount, PVO
             const COLORREF c = RGB(mix(first.Red, last.Red), mix(first.Green, last.Green), mix(first.Blue, last.Blue));
             const Region strip = horizontal ? Region::FromRect(i, r.top, AddSat(i, 1), r.bottom) : Region::FromRect(r.left, i, r.right, AddSat(i, 1));
             PaintArea(*d.dc, d.target, strip, c, R2_COPYPEN);
+        }
+    }
+    return TRUE;
+}
+
+BOOL WINAPI LineDDA(int xStart, int yStart, int xEnd, int yEnd, LINEDDAPROC proc, LPARAM data)
+{
+    if (!proc) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    // Bresenham in 64 bits, so that lines between extreme coordinates
+    // neither overflow nor step wrongly.
+    int64_t x = xStart, y = yStart;
+    const int64_t dx = std::abs(static_cast<int64_t>(xEnd) - xStart);
+    const int64_t dy = -std::abs(static_cast<int64_t>(yEnd) - yStart);
+    const int sx = xStart < xEnd ? 1 : -1, sy = yStart < yEnd ? 1 : -1;
+    int64_t err = dx + dy;
+    while (x != xEnd || y != yEnd) {
+        proc(static_cast<int>(x), static_cast<int>(y), data);
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
         }
     }
     return TRUE;

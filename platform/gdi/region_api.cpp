@@ -1,5 +1,6 @@
 // Region handles and the calls that fill, frame and invert regions.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/paint.h"
@@ -92,6 +93,23 @@ int WINAPI GetRgnBox(HRGN region, LPRECT box)
     if (!r || !box) return FailWith(ERROR_INVALID_HANDLE, ERROR);
     *box = r->region.Box();
     return r->region.Kind();
+}
+
+DWORD WINAPI GetRegionData(HRGN region, DWORD count, LPRGNDATA data)
+{
+    RegionObject* r = FindRegion(region);
+    if (!r) return FailWith(ERROR_INVALID_HANDLE, 0u);
+    const std::vector<RECT> rects = r->region.Rects();
+    const DWORD needed =
+        static_cast<DWORD>(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    if (!data || count < needed) return needed;
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = static_cast<DWORD>(rects.size());
+    data->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+    data->rdh.rcBound = r->region.Box();
+    if (!rects.empty()) std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    return needed;
 }
 
 BOOL WINAPI PtInRegion(HRGN region, int x, int y)

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
@@ -379,13 +382,38 @@ std::vector<int> CharacterAdvances(const ResolvedFont& f, WStringView text, int 
     return widths;
 }
 
-int TextWidth(const ResolvedFont& f, WStringView text, int extra)
+// Widths already measured, by font and text: a grid or a list draws the
+// same few hundred texts in the same fonts at every paint, and shaping
+// each again costs more than drawing it. The cache is emptied when full.
+int CachedLayoutWidth(const ResolvedFont& f, WStringView text)
 {
-    if (text.empty()) return 0;
+    static std::mutex lock;
+    static std::unordered_map<std::string, int> widths;
+    constexpr size_t kMostWidths = 8192;
+    std::string key = f.family;
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "|%d|%.6g|%d|%d%d%d%d", static_cast<int>(f.symbols), f.pixelSize,
+                  f.weight, f.italic, f.underline, f.strikeOut, f.fixedPitch);
+    key += numbers;
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    {
+        std::lock_guard guard(lock);
+        const auto found = widths.find(key);
+        if (found != widths.end()) return found->second;
+    }
     PangoLayout* layout = MakeLayout(f, text);
     const int width = LayoutWidth(layout);
     g_object_unref(layout);
-    return width + extra * static_cast<int>(text.size());
+    std::lock_guard guard(lock);
+    if (widths.size() >= kMostWidths) widths.clear();
+    widths.emplace(std::move(key), width);
+    return width;
+}
+
+int TextWidth(const ResolvedFont& f, WStringView text, int extra)
+{
+    if (text.empty()) return 0;
+    return CachedLayoutWidth(f, text) + extra * static_cast<int>(text.size());
 }
 
 // Draws the text with its top-left reference at device (x, y) (before the

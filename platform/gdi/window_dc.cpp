@@ -3,6 +3,7 @@
 #include "platform/gdi/window_dc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/core/last_error.h"
@@ -617,7 +618,30 @@ BOOL WINAPI ScrollDC(HDC handle, int dx, int dy, const RECT* scroll, const RECT*
     const RECT box = source.Box();
     std::vector<uint32_t> copy;
     const int bw = box.right - box.left, bh = box.bottom - box.top;
-    if (bw > 0 && bh > 0) {
+    const int bytes = px.bitsPerPixel / 8;
+    if (bw > 0 && bh > 0 && bytes >= 1 && px.bitsPerPixel % 8 == 0) {
+        // Whole bytes per pixel: rows are copied, not pixels, so that a
+        // scroll of a full-screen view stays far below a frame's time.
+        std::vector<uint8_t> rows(static_cast<size_t>(bw) * bh * bytes);
+        const size_t rowBytes = static_cast<size_t>(bw) * bytes;
+        for (int y = 0; y < bh; ++y)
+            std::memcpy(rows.data() + y * rowBytes,
+                        px.Row(box.top + y + target.origin.y) + static_cast<size_t>(box.left + target.origin.x) * bytes,
+                        rowBytes);
+        for (const Band& band : dest.Bands())
+            for (int y = band.top; y < band.bottom; ++y) {
+                const int sy = y - dy - box.top;
+                if (sy < 0 || sy >= bh) continue;
+                for (const Span& s : band.spans) {
+                    const int left = std::max(s.left, box.left + dx);
+                    const int right = std::min(s.right, box.left + dx + bw);
+                    if (left >= right) continue;
+                    std::memcpy(px.Row(y + target.origin.y) + static_cast<size_t>(left + target.origin.x) * bytes,
+                                rows.data() + sy * rowBytes + static_cast<size_t>(left - dx - box.left) * bytes,
+                                static_cast<size_t>(right - left) * bytes);
+                }
+            }
+    } else if (bw > 0 && bh > 0) {
         copy.resize(static_cast<size_t>(bw) * bh);
         for (int y = 0; y < bh; ++y)
             for (int x = 0; x < bw; ++x) copy[static_cast<size_t>(y) * bw + x] = px.Get(box.left + x + target.origin.x, box.top + y + target.origin.y);

@@ -525,6 +525,22 @@ QVPLATFORM_API BOOL WINAPI EqualRgn(HRGN a, HRGN b);
 QVPLATFORM_API BOOL WINAPI FillRgn(HDC dc, HRGN region, HBRUSH brush);
 QVPLATFORM_API BOOL WINAPI FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
 QVPLATFORM_API BOOL WINAPI InvertRgn(HDC dc, HRGN region);
+// The region as a header and its rectangles (bands top to bottom, spans
+// left to right). With no buffer, or one too small, the size needed is
+// returned and nothing written; 0 on a bad handle.
+#define RDH_RECTANGLES 1
+typedef struct _RGNDATAHEADER {
+    DWORD dwSize;
+    DWORD iType;
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+} RGNDATAHEADER, *PRGNDATAHEADER;
+typedef struct _RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+} RGNDATA, *PRGNDATA, *LPRGNDATA;
+QVPLATFORM_API DWORD WINAPI GetRegionData(HRGN region, DWORD count, LPRGNDATA data);
 QVPLATFORM_API BOOL WINAPI PaintRgn(HDC dc, HRGN region);
 QVPLATFORM_API int WINAPI SelectClipRgn(HDC dc, HRGN region);
 QVPLATFORM_API int WINAPI ExtSelectClipRgn(HDC dc, HRGN region, int mode);
@@ -595,6 +611,12 @@ QVPLATFORM_API BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 QVPLATFORM_API BOOL WINAPI LineTo(HDC dc, int x, int y);
 QVPLATFORM_API BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
 QVPLATFORM_API BOOL WINAPI PolylineTo(HDC dc, const POINT* points, DWORD count);
+// Walks the line from (xStart, yStart) up to, not including, (xEnd, yEnd)
+// one pixel at a time (the pixels a one-pixel pen would set) and calls proc
+// for each with data.
+typedef void(CALLBACK* LINEDDAPROC)(int x, int y, LPARAM data);
+QVPLATFORM_API BOOL WINAPI LineDDA(int xStart, int yStart, int xEnd, int yEnd, LINEDDAPROC proc,
+                                   LPARAM data);
 QVPLATFORM_API BOOL WINAPI PolyPolyline(HDC dc, const POINT* points, const DWORD* counts,
                                         DWORD polylines);
 QVPLATFORM_API BOOL WINAPI Polygon(HDC dc, const POINT* points, int count);

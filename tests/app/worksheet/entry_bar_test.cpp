@@ -264,13 +264,15 @@ TEST_F(EntryBar, TheFieldAnswersTheEditQuestionsAndThePasteGoesIntoTheTypedText)
     SendMessageW(DataWin.dataWindow, WM_PASTE, 0, 0);
     EXPECT_TRUE(Snap() == before) << "the paste went to the field, not the grid";
     EXPECT_EQ(FieldText(), u"abxy");
+    // Asked before Enter: Enter moves on, and the bar then shows the next
+    // cell (here an empty one).
+    SendMessageW(Field(), kSelectAllMessage, 0, 0);
+    EXPECT_EQ(SendMessageW(Field(), kCanCopyMessage, 0, 0), 1);
     SendMessageW(Field(), WM_CHAR, VK_RETURN, 1);
     EXPECT_EQ(Entered(1, 1), u"abxy");
     EXPECT_EQ(Entered(1, 2), u"below");
     EXPECT_EQ(LastUsedColumn, 1);
     EXPECT_EQ(LastUsedRow, 2);
-    SendMessageW(Field(), kSelectAllMessage, 0, 0);
-    EXPECT_EQ(SendMessageW(Field(), kCanCopyMessage, 0, 0), 1);
 }
 
 TEST_F(EntryBar, SwitchingTheBarOffStoresWhatWasTyped)

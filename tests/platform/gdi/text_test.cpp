@@ -2,6 +2,8 @@
 // installed fonts, measuring, DrawTextW layout and drawn text.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gdi_fixture.h"
 
 using qvtest::Canvas;
@@ -252,4 +254,35 @@ TEST(Text, ExtTextOutClipsFillsAndSpacesGlyphs)
     EXPECT_TRUE(column(0, 10));
     EXPECT_FALSE(column(10, 40));
     EXPECT_TRUE(column(40, 50));
+}
+
+// Widths are kept once measured: the same text in the same font measures
+// the same however often it is asked and whatever was measured between,
+// while another weight or size of the face measures on its own.
+TEST(Text, KeptWidthsFollowTheFontAndTheText)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    const std::u16string texts[] = {u"1048575", u"apple", u"a text far longer than its cell", u"apple "};
+    auto widths = [&](HFONT font) {
+        Selected s(dc, font);
+        std::vector<LONG> out;
+        for (const std::u16string& t : texts) {
+            SIZE size{};
+            EXPECT_TRUE(GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &size));
+            out.push_back(size.cx);
+        }
+        return out;
+    };
+    const std::vector<LONG> first = widths(Font(u"Arial", -13));
+    const std::vector<LONG> bold = widths(Font(u"Arial", -13, FW_BOLD));
+    const std::vector<LONG> larger = widths(Font(u"Arial", -20));
+    EXPECT_EQ(widths(Font(u"Arial", -13)), first);
+    for (size_t i = 0; i < first.size(); ++i) {
+        // The face's digits are as wide in bold (figures line up in tables).
+        if (i == 0) EXPECT_EQ(bold[i], first[i]);
+        else EXPECT_GT(bold[i], first[i]) << i;
+        EXPECT_GT(larger[i], first[i]) << i;
+    }
+    EXPECT_GT(first[3], first[1]) << "a trailing blank counts";
+    DeleteDC(dc);
 }

@@ -333,3 +333,40 @@ TEST_F(WindowPainting, AMirroredWindowDrawsFromItsRightEdge)
     DeleteDC(dc);
     DestroyWindow(w);
 }
+
+// ScrollDC moves the pixels of its scroll rectangle, only inside the clip,
+// leaves everything outside alone and answers the strip it uncovered; a
+// move as large as the area uncovers all of it.
+TEST_F(WindowPainting, ScrollDcMovesPixelsInsideTheAreaAndAnswersTheUncoveredStrip)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 60, 60);
+    QvHostRunPending();
+    HDC dc = GetDC(w);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) SetPixel(dc, x, y, RGB(x, y, 100));
+    const RECT area{10, 20, 50, 60};
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+    RECT box{};
+    EXPECT_TRUE(ScrollDC(dc, 3, -5, &area, &area, uncovered, &box));
+    EXPECT_EQ(GetPixel(dc, 13, 20), RGB(10, 25, 100)) << "moved right 3 and up 5";
+    EXPECT_EQ(GetPixel(dc, 49, 54), RGB(46, 59, 100));
+    EXPECT_EQ(GetPixel(dc, 5, 30), RGB(5, 30, 100)) << "left of the area: untouched";
+    EXPECT_EQ(GetPixel(dc, 20, 17), RGB(20, 17, 100)) << "above the area: untouched";
+    // Uncovered: the 3 columns at the left and the 5 rows at the bottom.
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.right, 50);
+    EXPECT_EQ(box.bottom, 60);
+    EXPECT_TRUE(PtInRegion(uncovered, 12, 30));
+    EXPECT_FALSE(PtInRegion(uncovered, 13, 30));
+    EXPECT_TRUE(PtInRegion(uncovered, 30, 55));
+    EXPECT_FALSE(PtInRegion(uncovered, 30, 54));
+    // A move the size of the area: nothing stays, all is uncovered.
+    EXPECT_TRUE(ScrollDC(dc, 0, 40, &area, &area, uncovered, &box));
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.bottom, 60);
+    EXPECT_TRUE(PtInRegion(uncovered, 30, 20));
+    EXPECT_TRUE(PtInRegion(uncovered, 30, 59));
+    DeleteObject(uncovered);
+    ReleaseDC(w, dc);
+}

@@ -1,0 +1,17 @@
+#include "app/worksheet/colour_swap.h"
+
+namespace {
+
+SwapColorsInRectRoutine gSwap = nullptr;
+
+} // namespace
+
+void SetSwapColorsInRect(SwapColorsInRectRoutine routine)
+{
+    gSwap = routine;
+}
+
+bool SwapColorsInRect(HDC dc, const RECT& rect, COLORREF first, COLORREF second)
+{
+    return gSwap != nullptr && gSwap(dc, rect, first, second);
+}
