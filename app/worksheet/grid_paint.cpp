@@ -228,17 +228,13 @@ void PaintCell(CellPainting& p, int32_t column, int32_t row, bool rowExcluded, i
     bool underline = false;
     int32_t alignment = 0;
     GetCellFormat(column, row, bold, italic, underline, alignment);
-    const int saved = SaveDC(dc);
     HFONT font = p.fonts.Get(bold, italic, underline);
     if (font != nullptr) SelectObject(dc, font);
     SetTextColor(dc, CellTextColour(column, row, excluded, formula, kind));
-    // The inside was just erased in the background colour.
-    SetBkMode(dc, TRANSPARENT);
-    const int32_t margin = p.g.charWidth / 2;
-    IntersectClipRect(dc, x + margin, y + 1, right - margin, y + 1 + p.g.rowHeight);
     // The mirrored device context turns left into right: the codes swap so
     // that a text keeps its side as the reader sees it.
     if (p.rightToLeft && alignment != 2) alignment = alignment == 1 ? 0 : 1;
+    const int32_t margin = p.g.charWidth / 2;
     int32_t at = right - margin;
     UINT align = TA_RIGHT | TA_TOP;
     if (alignment == 1) {
@@ -249,6 +245,19 @@ void PaintCell(CellPainting& p, int32_t column, int32_t row, bool rowExcluded, i
         align = TA_CENTER | TA_TOP;
     }
     SetTextAlign(dc, align);
+    // A text is cut half a character inside both borders. One that fits
+    // with another half character to spare each side (room for a glyph's
+    // overhang) cannot reach the margins, and is drawn without the clip.
+    SIZE extent{};
+    const uint32_t length = text.length();
+    const bool fits = GetTextExtentPoint32W(dc, text.data(), static_cast<int>(length), &extent) &&
+                      extent.cx <= right - x - 4 * margin;
+    if (fits) {
+        DrawCellText(false, dc, at, y + 2, text.data());
+        return;
+    }
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, x + margin, y + 1, right - margin, y + 1 + p.g.rowHeight);
     DrawCellText(false, dc, at, y + 2, text.data());
     RestoreDC(dc, saved);
 }
@@ -366,13 +375,19 @@ void PaintCells(HWND pane, HDC dc, const RECT& paintRect)
     HPEN pen = CreatePen(PS_SOLID, 0, window);
     HGDIOBJ oldBrush = SelectObject(dc, p.window);
     HGDIOBJ oldPen = SelectObject(dc, pen);
+    // The cells leave font, colour, alignment and mode behind them; all go
+    // back when the cells are done.
+    const int saved = SaveDC(dc);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, window);
+    // Each inside is erased in the background colour before its text.
+    SetBkMode(dc, TRANSPARENT);
     PaintRow(p, 0, g.top + g.rowHeight);
     // One band beyond the last visible one is painted too.
     int32_t row = DataWin.view.firstRow;
     for (int32_t y = g.top + 2 * g.rowHeight; y - g.rowHeight <= g.height; y += g.rowHeight, ++row)
         PaintRow(p, row, y);
+    RestoreDC(dc, saved);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(p.window);

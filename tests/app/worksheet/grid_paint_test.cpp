@@ -256,6 +256,14 @@ TEST_F(GridPaint, TheSelectionIsSwappedOnlyWhenTheSwapIsDone)
     InvertSelection(1, 3, 1, 3);
     EXPECT_EQ(GetPixel(dc, x, y), RGB(255 - GetRValue(window), 255 - GetGValue(window), 255 - GetBValue(window)));
     InvertSelection(1, 3, 1, 3);
+    // High contrast switches the swap off until the window opens again.
+    SetSwapColorsInRect(SwappingDouble);
+    gHighContrast = true;
+    InvertSelection(1, 3, 1, 3);
+    EXPECT_EQ(GetPixel(dc, x, y), RGB(255 - GetRValue(window), 255 - GetGValue(window), 255 - GetBValue(window)));
+    EXPECT_FALSE(DataWin.colourSwapMode);
+    InvertSelection(1, 3, 1, 3);
+    EXPECT_EQ(GetPixel(dc, x, y), window);
     ReleaseDC(pane, dc);
 }
 
@@ -300,7 +308,8 @@ TEST_F(GridPaint, ADraggedBlockChangesOnlyTheCellsThatEnteredOrLeftIt)
     EXPECT_GT(Differing(scrolled, Pixels(pane)), 0u) << "row 0 is always on screen";
 }
 
-// The current row 0 is framed only when the view starts at row 1.
+// The current row 0 is framed only when the view starts at row 1, and
+// named by its column's letters.
 TEST_F(GridPaint, TheHeaderRowIsFramedOnlyAtTheTopOfTheSheet)
 {
     ASSERT_NE(Open(), nullptr);
@@ -318,6 +327,14 @@ TEST_F(GridPaint, TheHeaderRowIsFramedOnlyAtTheTopOfTheSheet)
         EXPECT_EQ(Differing(before, Pixels(pane)) > 0, c.framed) << c.firstRow;
         ToggleCurrentCellFrame(pane, nullptr, false);
     }
+    // The heading row's name is its column's letters alone.
+    RestoreGridView(1, -1, 0, 1, 0, 1);
+    ToggleCurrentCellFrame(pane, nullptr, false);
+    WCHAR name[16] = {};
+    ASSERT_NE(DataWin.entryLabel, nullptr);
+    GetWindowTextW(DataWin.entryLabel, name, 16);
+    EXPECT_EQ(std::u16string(name), u"B");
+    ToggleCurrentCellFrame(pane, nullptr, false);
 }
 
 // A paint evaluates only the cells it shows: a full paint the visible
