@@ -5,45 +5,18 @@
 #include "app/base/fonts.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
-#include "bench/bench_sheet.h"
+#include "bench/bench_data_window.h"
 #include "platform/user.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int32_t kColumns = 10;
-
-struct Frame
-{
-    HWND frame = nullptr;
-    HWND client = nullptr;
-};
-
-Frame StartFullSheet()
-{
-    StartEmptySheet();
-    for (int32_t c = 0; c < kColumns; ++c)
-        for (int32_t r = 1; r < kSheetRows; ++r)
-            SetCellNumber(c, r, r * 0.5 + c, -1);
-    UpdateUsedExtent();
-    InitDataWindowState();
-    SetDefaultDataWindowSettings();
-    DataWindowSettings.width = 800;
-    DataWindowSettings.height = 600;
-    Frame f;
-    f.frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800,
-                              nullptr, nullptr, nullptr, nullptr);
-    CLIENTCREATESTRUCT data{};
-    f.client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               980, 760, f.frame, nullptr, nullptr, &data);
-    WorksheetMdiClient = f.client;
-    return f;
-}
 
 void BM_OpenDataWindowOnAFullSheet(benchmark::State& state)
 {
-    const Frame f = StartFullSheet();
+    FillFullSheet();
+    const BenchFrame f = MakeDataWindowFrame(800, 600);
     int64_t openings = 0;
     for (auto _ : state) {
         HWND window = ShowDataWindow(WideView(), true);
@@ -61,9 +34,7 @@ void BM_OpenDataWindowOnAFullSheet(benchmark::State& state)
     state.counters["us_per_open"] =
         benchmark::Counter(static_cast<double>(openings) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    WorksheetMdiClient = nullptr;
-    DestroyWindow(f.frame);
-    FreeWorksheetStore();
+    CloseDataWindowFrame(f);
 }
 BENCHMARK(BM_OpenDataWindowOnAFullSheet)->Unit(benchmark::kMillisecond)->Iterations(20);
 

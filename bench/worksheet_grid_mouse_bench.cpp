@@ -9,14 +9,12 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
 #include "app/worksheet/grid_mouse.h"
-#include "bench/bench_sheet.h"
+#include "bench/bench_data_window.h"
 #include "platform/user.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int32_t kColumns = 10;
 
 struct Selection
 {
@@ -25,20 +23,14 @@ struct Selection
 };
 Selection g_selection;
 
-struct Frame
+struct Frame : BenchFrame
 {
-    HWND frame = nullptr;
-    HWND client = nullptr;
     HWND window = nullptr;
 };
 
 Frame OpenOnAFullSheet()
 {
-    StartEmptySheet();
-    for (int32_t c = 0; c < kColumns; ++c)
-        for (int32_t r = 1; r < kSheetRows; ++r)
-            SetCellNumber(c, r, r * 0.5 + c, -1);
-    UpdateUsedExtent();
+    FillFullSheet();
     DataWindowServices services{};
     services.GetSelection = [](int32_t& kind, int32_t& c1, int32_t& r1, int32_t& c2, int32_t& r2) {
         kind = g_selection.kind, c1 = g_selection.c1, r1 = g_selection.r1;
@@ -50,17 +42,8 @@ Frame OpenOnAFullSheet()
     };
     services.ClearSelection = [] { g_selection = {}; };
     SetDataWindowServices(services);
-    InitDataWindowState();
-    SetDefaultDataWindowSettings();
-    DataWindowSettings.width = 1000;
-    DataWindowSettings.height = 700;
     Frame f;
-    f.frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1100, 800,
-                              nullptr, nullptr, nullptr, nullptr);
-    CLIENTCREATESTRUCT data{};
-    f.client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               1080, 760, f.frame, nullptr, nullptr, &data);
-    WorksheetMdiClient = f.client;
+    static_cast<BenchFrame&>(f) = MakeDataWindowFrame(1000, 700);
     f.window = ShowDataWindow(WideView(), true);
     if (f.window != nullptr) UpdateWindow(DataWin.leftPane);
     return f;
@@ -68,10 +51,8 @@ Frame OpenOnAFullSheet()
 
 void Close(const Frame& f)
 {
-    WorksheetMdiClient = nullptr;
-    DestroyWindow(f.frame);
+    CloseDataWindowFrame(f);
     SetDataWindowServices(DataWindowServices{});
-    FreeWorksheetStore();
 }
 
 // A pane point in the middle of column c, data row band k (k = 0 the first

@@ -8,43 +8,27 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_paint.h"
-#include "bench/bench_sheet.h"
+#include "bench/bench_data_window.h"
 #include "platform/user.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int32_t kColumns = 10;
 constexpr int32_t kPaneWidth = 1920;
 constexpr int32_t kPaneHeight = 1080;
 
-struct Frame
+struct Frame : BenchFrame
 {
-    HWND frame = nullptr;
-    HWND client = nullptr;
     HWND window = nullptr;
 };
 
 // The window is made once; the pane is then sized to the goal's pixels.
 Frame OpenOnAFullSheet()
 {
-    StartEmptySheet();
-    for (int32_t c = 0; c < kColumns; ++c)
-        for (int32_t r = 1; r < kSheetRows; ++r)
-            SetCellNumber(c, r, r * 0.5 + c, -1);
-    UpdateUsedExtent();
-    InitDataWindowState();
-    SetDefaultDataWindowSettings();
-    DataWindowSettings.width = kPaneWidth + 60;
-    DataWindowSettings.height = kPaneHeight + 80;
+    FillFullSheet();
     Frame f;
-    f.frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 2400, 1500,
-                              nullptr, nullptr, nullptr, nullptr);
-    CLIENTCREATESTRUCT data{};
-    f.client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               2380, 1460, f.frame, nullptr, nullptr, &data);
-    WorksheetMdiClient = f.client;
+    static_cast<BenchFrame&>(f) = MakeDataWindowFrame(kPaneWidth + 60, kPaneHeight + 80);
     f.window = ShowDataWindow(WideView(), true);
     if (f.window != nullptr) {
         MoveWindow(DataWin.leftPane, 0, 0, kPaneWidth, kPaneHeight, FALSE);
@@ -56,9 +40,7 @@ Frame OpenOnAFullSheet()
 
 void Close(const Frame& f)
 {
-    WorksheetMdiClient = nullptr;
-    DestroyWindow(f.frame);
-    FreeWorksheetStore();
+    CloseDataWindowFrame(f);
 }
 
 void PaneCounters(benchmark::State& state)

@@ -11,15 +11,13 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_scroll.h"
-#include "bench/bench_sheet.h"
+#include "bench/bench_data_window.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int32_t kColumns = 10;
 
 struct Window
 {
@@ -39,21 +37,10 @@ HWND FullSheetWindow()
 {
     Window& w = Shown();
     if (w.data != nullptr) return w.data;
-    StartEmptySheet();
-    for (int32_t c = 0; c < kColumns; ++c)
-        for (int32_t r = 1; r < kSheetRows; ++r)
-            SetCellNumber(c, r, r * 0.5 + c, -1);
-    UpdateUsedExtent();
-    InitDataWindowState();
-    SetDefaultDataWindowSettings();
-    DataWindowSettings.width = 1940;
-    DataWindowSettings.height = 1160;
-    w.frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 2000, 1250,
-                              nullptr, nullptr, nullptr, nullptr);
-    CLIENTCREATESTRUCT data{};
-    w.client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               1990, 1200, w.frame, nullptr, nullptr, &data);
-    WorksheetMdiClient = w.client;
+    FillFullSheet();
+    const BenchFrame f = MakeDataWindowFrame(1940, 1160);
+    w.frame = f.frame;
+    w.client = f.client;
     w.data = ShowDataWindow(WideView(), true);
     return w.data;
 }
