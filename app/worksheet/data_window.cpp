@@ -222,15 +222,12 @@ void OnCreate()
     DataWin.gridFont = CreateFontIndirectW(&font);
 }
 
-void OnDestroy()
+// The window and its children as none, and no editing under way.
+void ForgetWindowsAndEditing()
 {
-    EndCellEditing();
-    if (DataWin.gridFont != nullptr) DeleteObject(DataWin.gridFont);
-    DataWin.gridFont = nullptr;
+    DataWin.dataWindow = nullptr;
     DataWin.leftPane = nullptr;
     DataWin.rightPane = nullptr;
-    DataWin.dataWindow = nullptr;
-    // Its children go with it.
     DataWin.splitterBox = nullptr;
     DataWin.vScrollBar = nullptr;
     DataWin.hScrollBar = nullptr;
@@ -242,6 +239,15 @@ void OnDestroy()
     DataWin.entryEditing = false;
     DataWin.cellEditing = false;
     DataWin.listEditing = false;
+}
+
+void OnDestroy()
+{
+    EndCellEditing();
+    if (DataWin.gridFont != nullptr) DeleteObject(DataWin.gridFont);
+    DataWin.gridFont = nullptr;
+    // Its children go with it.
+    ForgetWindowsAndEditing();
 }
 
 void OnSetFocus(HWND window)
@@ -621,21 +627,8 @@ void InitDataWindowState()
 {
     DataWin.cellFormat = RegisterClipboardFormatW(u"QuorvelCell");
     DataWin.cellsFormat = RegisterClipboardFormatW(u"QuorvelCells");
-    DataWin.dataWindow = nullptr;
-    DataWin.leftPane = nullptr;
-    DataWin.rightPane = nullptr;
-    DataWin.splitterBox = nullptr;
-    DataWin.vScrollBar = nullptr;
-    DataWin.hScrollBar = nullptr;
-    DataWin.sizeBox = nullptr;
-    DataWin.entryBar = nullptr;
-    DataWin.entryLabel = nullptr;
-    DataWin.entryEdit = nullptr;
-    DataWin.cellEditor = nullptr;
+    ForgetWindowsAndEditing();
     ResetFillColumnChoices();
-    DataWin.cellEditing = false;
-    DataWin.listEditing = false;
-    DataWin.entryEditing = false;
     DataWin.entryChangesAreTyping = true;
     if (IsWorksheetDocumentHooksFilled()) DocumentHooks().SetDocumentModified(false);
     ResetView();
