@@ -693,3 +693,17 @@ bool GetColourScheme(uint32_t index, ColourScheme& scheme)
     scheme = ColourSchemes[index];
     return true;
 }
+
+uint32_t OptionValueWidth(OptionForm form)
+{
+    switch (form) {
+    case OptionForm::Byte:
+    case OptionForm::Bool: return 1;
+    case OptionForm::Int16:
+    case OptionForm::Char16: return 2;
+    case OptionForm::Int32:
+    case OptionForm::Colour: return 4;
+    case OptionForm::Real: return 8;
+    default: return 0;
+    }
+}

@@ -142,6 +142,9 @@ std::span<const OptionRecord> OlderOptionRecords();
 // The row of a tag (catalogue first, then the older tags; a run of tags
 // matches each of its tags); null for a tag no table lists.
 const OptionRecord* FindOptionRecord(uint16_t tag);
+// Bytes of one value of a plain value form (byte, flag, 16- and 32-bit
+// numbers, characters, colours, reals); 0 for every other form.
+uint32_t OptionValueWidth(OptionForm form);
 
 // The held-record store: the data of held records exactly as read, by tag,
 // for the saver to write back. Storing a tag again replaces its data.

@@ -294,20 +294,6 @@ void WriteValues(ByteWriter& out, const OptionRecord& row)
     }
 }
 
-uint32_t ValueWidth(OptionForm form)
-{
-    switch (form) {
-    case OptionForm::Byte:
-    case OptionForm::Bool: return 1;
-    case OptionForm::Int16:
-    case OptionForm::Char16: return 2;
-    case OptionForm::Int32:
-    case OptionForm::Colour: return 4;
-    case OptionForm::Real: return 8;
-    default: return 0;
-    }
-}
-
 int32_t ScalePercent() { return ScreenScalePercent > 0 ? ScreenScalePercent : 100; }
 
 // --- Special records ------------------------------------------------------
@@ -408,7 +394,7 @@ void ApplyRecord(LoadState& state, uint16_t tag, const uint8_t* data, uint32_t l
     case OptionForm::Int32:
     case OptionForm::Colour:
     case OptionForm::Real:
-        if (length == ValueWidth(row.Form) * row.Count && row.Field) ReadValues(row, data);
+        if (length == OptionValueWidth(row.Form) * row.Count && row.Field) ReadValues(row, data);
         break;
     case OptionForm::ShortInt32:
         if (length == 2 && row.Field) {
@@ -613,7 +599,7 @@ void WriteRecord(ByteWriter& out, const OptionRecord& row)
     case OptionForm::Colour:
     case OptionForm::Real:
         if (!row.Field) return;
-        out.Header(row.Tag, ValueWidth(row.Form) * row.Count);
+        out.Header(row.Tag, OptionValueWidth(row.Form) * row.Count);
         WriteValues(out, row);
         break;
     case OptionForm::ShortInt32: {

@@ -103,20 +103,6 @@ bool IsValueForm(OptionForm form)
     }
 }
 
-uint32_t ValueWidth(OptionForm form)
-{
-    switch (form) {
-    case OptionForm::Byte:
-    case OptionForm::Bool: return 1;
-    case OptionForm::Int16:
-    case OptionForm::Char16: return 2;
-    case OptionForm::Int32:
-    case OptionForm::Colour: return 4;
-    case OptionForm::Real: return 8;
-    default: return 0;
-    }
-}
-
 // The bytes of memory a row writes into when it is read: empty for the
 // records the options file handles itself or holds.
 std::pair<const uint8_t*, size_t> Target(const OptionRecord& row)
@@ -139,7 +125,7 @@ std::pair<const uint8_t*, size_t> Target(const OptionRecord& row)
     case OptionForm::OldChar8: return {field, 2};
     case OptionForm::OldStandardColour: return {field, 4};
     default:
-        if (IsValueForm(row.Form)) return {field, ValueWidth(row.Form) * row.Count};
+        if (IsValueForm(row.Form)) return {field, OptionValueWidth(row.Form) * row.Count};
         return {nullptr, 0};
     }
 }
@@ -194,7 +180,7 @@ TEST(OptionsCatalogue, EachRowFitsItsVariableAndNoTwoRowsShareOne)
         for (const OptionRecord& row : table) {
             if (IsValueForm(row.Form)) {
                 EXPECT_NE(row.Field, nullptr) << "tag " << row.Tag;
-                EXPECT_EQ(row.Length, ValueWidth(row.Form) * row.Count) << "tag " << row.Tag;
+                EXPECT_EQ(row.Length, OptionValueWidth(row.Form) * row.Count) << "tag " << row.Tag;
             }
             if (row.Form == OptionForm::Int32Accessor) {
                 EXPECT_TRUE(row.GetValue && row.SetValue) << "tag " << row.Tag;

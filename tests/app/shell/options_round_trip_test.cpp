@@ -28,20 +28,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint32_t Width(OptionForm form)
-{
-    switch (form) {
-    case OptionForm::Byte:
-    case OptionForm::Bool: return 1;
-    case OptionForm::Int16:
-    case OptionForm::Char16: return 2;
-    case OptionForm::Int32:
-    case OptionForm::Colour: return 4;
-    case OptionForm::Real: return 8;
-    default: return 0;
-    }
-}
-
 // The memory a row's value lives in, as bytes to compare. A LOGFONTW
 // keeps only what its stored form carries (height, weight, italic, face).
 Bytes Snapshot(const OptionRecord& row)
@@ -91,7 +77,7 @@ Bytes Snapshot(const OptionRecord& row)
         return Bytes(held.begin(), held.end());
     }
     default:
-        if (Width(row.Form)) return bytesOf(field, Width(row.Form) * row.Count);
+        if (OptionValueWidth(row.Form)) return bytesOf(field, OptionValueWidth(row.Form) * row.Count);
         return {};
     }
 }
