@@ -58,7 +58,9 @@ void CopyWithout(const double* x, uint32_t n, uint32_t left, double* target)
     }
 }
 
-double Acceleration(const double* values, int32_t c, double sum)
+}  // namespace
+
+double BootstrapAcceleration(const double* values, int32_t c, double sum)
 {
     if (c < 1) return 0.0;
     const double mean = sum / c;
@@ -72,14 +74,11 @@ double Acceleration(const double* values, int32_t c, double sum)
     return s2 > 0.0 ? s3 / CheckedPower(s2, 1.5) / 6.0 : 0.0;
 }
 
-// Phi(z) through the tail beyond |z|.
 double NormalProbability(double z)
 {
     const double p = NormalTailProbability(z);
     return z > 0.0 ? 1.0 - p : p;
 }
-
-}  // namespace
 
 void FailBootstrapArrayForTesting(int32_t nth) { FailingArray = nth; }
 void SetBootstrapInspectorForTesting(BootstrapInspector inspector) { Inspector = inspector; }
@@ -193,7 +192,7 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
     }
     std::vector<double> accelerations(K, 0.0);
     for (uint32_t j = 0; j < K; ++j) {
-        accelerations[j] = Acceleration(state.Replicates[j], c, sums[j]);
+        accelerations[j] = BootstrapAcceleration(state.Replicates[j], c, sums[j]);
         if (Inspector) Inspector({1, j, state.Replicates[j], c, 0.0, accelerations[j]});
     }
 

@@ -47,6 +47,14 @@ void ComputeBcaLimits(double level, double* array, int32_t c, double a, double b
 // are had). The inspector sees, per statistic, the accepted jackknife
 // values with the acceleration (phase 1), then the accepted replicates,
 // unsorted, with the below-count (phase 2), just before the limits.
+// The acceleration of the bias-corrected and accelerated interval: the
+// third over the 1.5th power of the second sum of deviations of
+// values[1..c] from their mean (sum is their sum), over 6; 0 for no values
+// or no spread.
+double BootstrapAcceleration(const double* values, int32_t c, double sum);
+// Phi(z), through the tail beyond |z|.
+double NormalProbability(double z);
+
 void FailBootstrapArrayForTesting(int32_t nth);
 struct BootstrapInspection {
     uint8_t Phase;

@@ -7,6 +7,7 @@
 #include "app/formula/checked_math.h"
 #include "app/formula/random_numbers.h"
 #include "app/procedures/descriptive/probability.h"
+#include "app/statsupport/bootstrap.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"
 
@@ -53,24 +54,9 @@ void ClearTable(CriterionTableRow (&table)[kCriterionTableRows])
 
 double AccelerationOf(const double* v, int32_t count)
 {
-    if (count < 1) return 0.0;
     double sum = 0.0;
     for (int32_t k = 1; k <= count; ++k) sum += v[k];
-    const double mean = sum / count;
-    double s2 = 0.0;
-    double s3 = 0.0;
-    for (int32_t k = 1; k <= count; ++k) {
-        const double d = mean - v[k];
-        s2 += d * d;
-        s3 += d * d * d;
-    }
-    return s2 > 0.0 ? s3 / CheckedPower(s2, 1.5) / 6.0 : 0.0;
-}
-
-double NormalProbability(double z)
-{
-    const double p = NormalTailProbability(z);
-    return z > 0.0 ? 1.0 - p : p;
+    return BootstrapAcceleration(v, count, sum);
 }
 
 }  // namespace
