@@ -183,20 +183,7 @@ void WritePlacement(ByteWriter& out, const WINDOWPLACEMENT& placement)
     for (int32_t v : values) out.U32(static_cast<uint32_t>(v));
 }
 
-// A font read from a file is taken through the description the program
-// makes fonts from, so that a face the system lacks or an empty one comes
-// back as a font that can be made.
-void ReadFont(const uint8_t* data, StoredFont& field)
-{
-    uint8_t bytes[kStoredFontSize];
-    std::memcpy(bytes, data, kStoredFontSize);
-    StoredFont stored;
-    ReadStoredFont(bytes, stored);
-    LOGFONTW logFont{};
-    StoredFontToLogFont(stored, logFont);
-    LogFontToStoredFont(logFont, field);
-}
-
+// A font as the screen makes it.
 void ReadScreenFont(const uint8_t* data, LOGFONTW& field)
 {
     uint8_t bytes[kStoredFontSize];
@@ -204,6 +191,16 @@ void ReadScreenFont(const uint8_t* data, LOGFONTW& field)
     StoredFont stored;
     ReadStoredFont(bytes, stored);
     StoredFontToLogFont(stored, field);
+}
+
+// A font read from a file is taken through the description the program
+// makes fonts from, so that a face the system lacks or an empty one comes
+// back as a font that can be made.
+void ReadFont(const uint8_t* data, StoredFont& field)
+{
+    LOGFONTW logFont{};
+    ReadScreenFont(data, logFont);
+    LogFontToStoredFont(logFont, field);
 }
 
 void ReadOldFont(const uint8_t* data, StoredFont& field)
