@@ -15,7 +15,6 @@ void InitOnLineHelpModule();
 void InitPrinterModule();
 void InitWelcomeModule();
 void InitFileDialogModule();
-void InitStatusBarModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitToolbarModule();
@@ -30,9 +29,6 @@ void RaiseSplashScreen();
 void CreateToolbars(HWND frame);
 int32_t GetToolbarsHeight();
 void ShowToolbar(int32_t toolbar, bool show);
-// The status bar's window for the mode (none yet); answers its height.
-int32_t UpdateStatusBarWindow(HWND frame);
-HWND StatusBarWindow();
 void CreatePanePanel(HWND frame);
 HWND PanePanelWindow();
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
