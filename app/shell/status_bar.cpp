@@ -13,6 +13,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/options_area.h"
+#include "app/worksheet/data_window.h"
 #include "platform/common_controls.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -163,7 +164,9 @@ uint32_t IdleTextId(int32_t state)
     case 3: return IDS_STATUS_IDLE_STATE_3;
     default: break;
     }
-    switch (SendToActiveChild(kStatusHintQueryMessage, 0, 0)) {
+    // The active document window's edit mode names its idle text: 1 the
+    // data window's, 2 the rich-text window's, anything else the plain one.
+    switch (SendToActiveChild(kEditModeMessage, 0, 0)) {
     case 1: return IDS_STATUS_IDLE_DATA_WINDOW;
     case 2: return IDS_STATUS_IDLE_RICH_TEXT;
     default: return kIdleStatusString;

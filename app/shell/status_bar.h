@@ -19,9 +19,6 @@ constexpr uint32_t kBusyStatusString = IDS_BUSY; // IDS_BUSY + 1..27 name the op
 constexpr uint32_t kIdleStatusString = IDS_STATUS_IDLE;
 // The status bar's control id in the frame.
 constexpr int32_t kStatusBarControlId = 1;
-// The active document window's answer to this names its idle text: 1 the
-// data window's, 2 the rich-text window's, anything else the plain one.
-constexpr UINT kStatusHintQueryMessage = 0x8000 + 77;
 
 // The message pane's text, without the leading space it is shown with.
 extern WCHAR StatusText[kStatusTextCapacity];

@@ -12,6 +12,7 @@
 #include "app/base/enhanced_edit.h"
 #include "app/shell/application_record.h"
 #include "app/shell/options_area.h"
+#include "app/worksheet/data_window.h"
 #include "common/window_picture.h"
 #include "platform/common_controls.h"
 #include "platform/gdi.h"
@@ -85,7 +86,7 @@ LRESULT g_hintAnswer = 0;
 
 LRESULT CALLBACK HintChild(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == kStatusHintQueryMessage) return g_hintAnswer;
+    if (message == kEditModeMessage) return g_hintAnswer;
     return DefMDIChildProcW(window, message, wParam, lParam);
 }
 
