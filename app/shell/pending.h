@@ -1,6 +1,6 @@
 // Stand-ins for the frame's modules that are not built yet. The module
 // initialisers hold their slots in the start-up order; the furniture of the
-// main window (splash, toolbars, status bar, pane, help, colour schemes)
+// main window (splash, toolbars, pane, help, colour schemes)
 // is not made and reports a size of 0; the document commands and dialogs
 // tell the user that they are not there yet and answer false. Each goes
 // when its module lands.
