@@ -785,3 +785,16 @@
 #define IDS_DRAG_ROWS 21904
 #define IDS_DRAG_CELLS 21905
 // --- end of the grid's mouse ---
+// --- The status bar: the idle texts by state and window, the hints of the
+// menu bar's popups (IDS_POPUP_HINT_FIRST + position), of the system menu
+// and of the command block 2200..2455; every other command's hint is the
+// string whose id is the command id ---
+#define IDS_STATUS_IDLE_DIALOG 895
+#define IDS_STATUS_IDLE_MESSAGE_BOX 896
+#define IDS_STATUS_IDLE_STATE_3 901
+#define IDS_STATUS_IDLE_DATA_WINDOW 20214
+#define IDS_STATUS_IDLE_RICH_TEXT 20215
+#define IDS_POPUP_HINT_FIRST 1776
+#define IDS_SHARED_COMMAND_HINT 1792
+#define IDS_SYSTEM_MENU_HINT 1793
+// --- end of the status bar ---

@@ -20,7 +20,7 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/pending.h"
-#include "app/shell/status_text.h"
+#include "app/shell/status_bar.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"

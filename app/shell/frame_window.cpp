@@ -30,7 +30,7 @@
 #include "app/shell/options_file.h"
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
-#include "app/shell/status_text.h"
+#include "app/shell/status_bar.h"
 #include "app/shell/user_settings.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/data_window.h"

@@ -30,7 +30,6 @@ void InitOnLineHelpModule() {}
 void InitPrinterModule() {}
 void InitWelcomeModule() {}
 void InitFileDialogModule() {}
-void InitStatusBarModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
 void InitToolbarModule() {}
@@ -47,8 +46,6 @@ void RaiseSplashScreen() {}
 void CreateToolbars(HWND) {}
 int32_t GetToolbarsHeight() { return 0; }
 void ShowToolbar(int32_t, bool) {}
-int32_t UpdateStatusBarWindow(HWND) { return 0; }
-HWND StatusBarWindow() { return nullptr; }
 void CreatePanePanel(HWND) {}
 HWND PanePanelWindow() { return nullptr; }
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }

@@ -1,6 +1,6 @@
 // Stand-ins for the frame's modules that are not built yet. The module
 // initialisers hold their slots in the start-up order; the furniture of the
-// main window (splash, toolbars, status bar, pane, help, colour schemes)
+// main window (splash, toolbars, pane, help, colour schemes)
 // is not made and reports a size of 0; the document commands and dialogs
 // tell the user that they are not there yet and answer false. Each goes
 // when its module lands.
@@ -15,7 +15,6 @@ void InitOnLineHelpModule();
 void InitPrinterModule();
 void InitWelcomeModule();
 void InitFileDialogModule();
-void InitStatusBarModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitToolbarModule();
@@ -30,9 +29,6 @@ void RaiseSplashScreen();
 void CreateToolbars(HWND frame);
 int32_t GetToolbarsHeight();
 void ShowToolbar(int32_t toolbar, bool show);
-// The status bar's window for the mode (none yet); answers its height.
-int32_t UpdateStatusBarWindow(HWND frame);
-HWND StatusBarWindow();
 void CreatePanePanel(HWND frame);
 HWND PanePanelWindow();
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);

@@ -57,6 +57,7 @@
 #include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
 #include "app/shell/startup.h"
+#include "app/shell/status_bar.h"
 #include "app/statsupport/category_table.h"
 #include "app/statsupport/column_store.h"
 #include "app/statsupport/statistical_tables.h"

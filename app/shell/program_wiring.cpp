@@ -40,7 +40,7 @@
 #include "app/shell/pending.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
-#include "app/shell/status_text.h"
+#include "app/shell/status_bar.h"
 #include "app/shell/system_info.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
@@ -230,6 +230,9 @@ void ConnectDataWindow()
     // --- The in-cell editors and the mouse ---
     services.CellValueListOn = [] { return Options.CellValueListOn != 0; };
     services.ShowStatusBarText = [](WideView text) {
+        // --- the status bar shows it ---
+        ShowStatusMessage(text);
+        // --- end of the status bar ---
         CopyString(WideSpan(StatusText, kStatusTextCapacity - 1), u" ");
         AppendString(WideSpan(StatusText, kStatusTextCapacity - 1), text);
     };

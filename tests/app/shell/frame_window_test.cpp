@@ -21,6 +21,7 @@
 #include "app/document/recovery_file.h"
 #include "app/shell/application_record.h"
 #include "app/shell/mdi_client.h"
+#include "app/shell/status_bar.h"
 #include "app/worksheet/document_hooks.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
@@ -262,7 +263,8 @@ TEST_F(Frame, TheMdiClientFillsTheClientAreaAndShowsTheWorkspaceColour)
     EXPECT_EQ(mdi.left, client.left);
     EXPECT_EQ(mdi.top, client.top);
     EXPECT_EQ(mdi.right, client.right);
-    EXPECT_EQ(mdi.bottom, client.bottom);
+    // The status bar lies along the bottom; the workspace overlaps its top line.
+    EXPECT_EQ(mdi.bottom, client.bottom - (GetStatusBarHeight() - 1));
     EXPECT_EQ(MdiBackgroundBrush(), nullptr);
     SetMdiBackground(WideView(u"/no/such/picture.bmp"));
     EXPECT_EQ(MdiBackgroundBrush(), nullptr);

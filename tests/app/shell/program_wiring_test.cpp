@@ -44,7 +44,7 @@
 #include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
 #include "app/shell/program_wiring.h"
-#include "app/shell/status_text.h"
+#include "app/shell/status_bar.h"
 #include "app/statsupport/statistical_tables.h"
 #include "common/english_bundle.h"
 #include "platform/dialog.h"

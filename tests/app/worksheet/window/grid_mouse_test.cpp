@@ -6,7 +6,7 @@
 // the grid that never put the selection outside the sheet.
 #include "app/base/sheet_dimensions.h"
 #include "app/document/data_selection.h"
-#include "app/shell/status_text.h"
+#include "app/shell/status_bar.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/entry_bar.h"
 #include "app/worksheet/grid_mouse.h"
