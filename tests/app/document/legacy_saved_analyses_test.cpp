@@ -331,8 +331,8 @@ void Build(const std::vector<const OldLayout*>& parts, Blob& aligned, Blob& pack
 std::vector<uint32_t> StepToEnd(const Blob& old, Blob& result)
 {
     uint8_t* blob = nullptr;
-    Allocate(blob, static_cast<int32_t>(old.size()));
-    std::memcpy(blob, old.data(), old.size());
+    if (!old.empty() && Allocate(blob, static_cast<int32_t>(old.size())))
+        std::memcpy(blob, old.data(), old.size());
     uint32_t size = static_cast<uint32_t>(old.size());
     std::vector<uint32_t> sizes{size};
     for (int step = 0; step < 8; ++step) {
@@ -341,7 +341,8 @@ std::vector<uint32_t> StepToEnd(const Blob& old, Blob& result)
         if (size != before) sizes.push_back(size);
         if (!again) break;
     }
-    result.assign(blob, blob + size);
+    if (blob) result.assign(blob, blob + size);
+    else result.clear();
     Deallocate(blob);
     return sizes;
 }
