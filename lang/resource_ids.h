@@ -731,6 +731,9 @@
 
 // The document file.
 #define IDS_RECOVERY_COPY_FAILED 29111
+// --- Saved analyses of older files: how many could not be converted ("%i") ---
+#define IDS_SAVED_ANALYSES_NOT_CONVERTED 29121
+// --- end of the saved analyses of older files ---
 
 // The languages and what the program takes from the language libraries.
 // The display name of language i (1 English .. 14 Arabic) is

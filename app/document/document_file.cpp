@@ -12,7 +12,9 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/program_version.h"
+#include "app/base/ui_strings.h"
 #include "app/document/document_streams.h"
+#include "app/document/legacy_saved_analyses.h"
 #include "app/document/modified_flags.h"
 #include "app/document/notes.h"
 #include "app/document/undo_journal.h"
@@ -24,6 +26,7 @@
 #include "app/worksheet/worksheet_page_setup.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/worksheet_store_nodes.h"
+#include "lang/resource_ids.h"
 #include "support/compound_storage.h"
 
 const GUID DataFileClassId = {0x6864BCDB, 0xD0AF, 0x46BC, {0xAE, 0xB1, 0x21, 0x68, 0xB8, 0xC1, 0x0E, 0xD9}};
@@ -128,6 +131,23 @@ enum SplitViewTag : uint16_t {
     kTagSplitOn = 359,
 };
 // --- end of the split view's records ---------------------------------------
+
+// --- Saved analyses of older files -----------------------------------------
+// Each record holds one saved analysis; a record too short to hold one is
+// counted with those that cannot be converted, never the file's damage.
+enum OldSavedAnalysisTag : uint16_t {
+    kTagOldSavedAnalysis = 540,
+    kTagOldSavedGraph = 541,
+    kTagOldSavedTwoGraphs = 542,
+    kTagOldSavedOther = 550,
+    kTagOldSavedAnalysisAgain = 552,
+};
+bool IsOldSavedAnalysisTag(uint16_t tag)
+{
+    return tag == kTagOldSavedAnalysis || tag == kTagOldSavedGraph || tag == kTagOldSavedTwoGraphs ||
+           tag == kTagOldSavedOther || tag == kTagOldSavedAnalysisAgain;
+}
+// --- end of the saved analyses of older files ------------------------------
 // The worksheet's option byte, its page setup, the document's import path
 // and case selection, their 8-bit forms and the older summary records.
 enum : uint16_t {
@@ -230,6 +250,10 @@ constexpr DocumentRecordInfo kRecordCatalogue[] = {
     // The split view's records.
     {kTagSplitPosition, DocumentRecordUse::Written, 2},
     {kTagSplitOn, DocumentRecordUse::Written, 1},
+    // Saved analyses of older files.
+    {kTagOldSavedAnalysis, DocumentRecordUse::OldOnly, 0, kTagOldSavedTwoGraphs},
+    {kTagOldSavedOther, DocumentRecordUse::OldOnly, 0},
+    {kTagOldSavedAnalysisAgain, DocumentRecordUse::OldOnly, 0},
     {kTagWorksheetOption, DocumentRecordUse::Written, 1},
     {kTagPageSetup, DocumentRecordUse::Written, kPageSetupRecordLength},
     {kTagImportPath, DocumentRecordUse::Written, 0},
@@ -711,6 +735,10 @@ bool ApplyDocumentValueRecord(uint16_t tag, const std::vector<uint8_t>& d)
 // Applies one record; false ends the read as damaged.
 bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
 {
+    if (IsOldSavedAnalysisTag(tag)) {
+        LoadLegacySavedAnalysis(d.data(), static_cast<uint32_t>(d.size()));
+        return true;
+    }
     const int32_t column = s.currentColumn;
     const bool haveColumn = column >= 0 && column < kSheetColumns;
     switch (tag) {
@@ -1048,6 +1076,24 @@ bool WriteDocumentBody(bool restartCopy, DocumentFileHandle& handle, const Carri
 
 namespace {
 
+// --- Saved analyses of older files: the one message after the read --------
+void ReportUnconvertedSavedAnalyses()
+{
+    const uint32_t n = UnconvertedSavedAnalyses();
+    ResetUnconvertedSavedAnalyses();
+    if (n == 0) return;
+    if (g_quiet) {
+        ++g_quietCount;
+        return;
+    }
+    WCHAR format[kMessageCapacity] = {};
+    WCHAR message[kMessageCapacity] = {};
+    LoadUiString(IDS_SAVED_ANALYSES_NOT_CONVERTED, WideSpan(format));
+    FormatWithInt(WideSpan(message), WideView(format), static_cast<int32_t>(std::min<uint32_t>(n, 0x7FFFFFFF)));
+    ShowWarningText(nullptr, WideView(message));
+}
+// --- end of the saved analyses of older files ------------------------------
+
 // The old note that ends the main stream of older files: its bytes follow
 // the record's header, read through the same buffered reader.
 bool ReadOldNoteRecord(RecordReader& in)
@@ -1070,6 +1116,7 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     DocumentProgramVersion = 0;
     ReadState s{mode, header, mode.undo};
     if (!mode.headerOnly) {
+        ResetUnconvertedSavedAnalyses();
         DocumentLoading = true;
         RestoredDataWindowFlag = false;
         RestoredModifiedFlag = false;
@@ -1146,6 +1193,7 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     BumpChangeCounter();
     DocumentLoading = false;
     if (DataOutOfRange) ShowDocumentError(kErrorBeyondSheet);
+    ReportUnconvertedSavedAnalyses();
     if (!ended || s.damaged) {
         ShowDocumentError(kErrorDamaged);
         return DocumentReadResult::Damaged;
