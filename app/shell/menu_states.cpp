@@ -399,7 +399,7 @@ void InitMenuStates(HMENU menu)
     SetEditStates(menu, window);
     SetGraphStates(menu, window, kind, onBar);
     SetDataStates(menu, window, kind, onBar);
-    const bool views = kind != kNoWindowKind && kind != 11 && kind != 12;
+    const bool views = kind != kNoWindowKind && kind != kNavigatorPanelKind && kind != kNavigatorTreeKind;
     EnableCommand(menu, ID_VIEW_GRIDLINES, views);
     EnableCommand(menu, ID_VIEW_ROW_NUMBERS, views);
     EnableCommand(menu, ID_VIEW_COLUMN_HEADERS, views);

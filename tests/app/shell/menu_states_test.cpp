@@ -137,6 +137,7 @@ const KindRow kKindRows[] = {
     {9, true, IDS_MENU_EXPORT_NOTES, IDS_MENU_PRINT_NOTES, true, true, false, false, true},
     {10, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, true, false, false, false, true},
     {15, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, false, true, false, false, true},
+    {11, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, false, false, false, false, false},
 };
 
 TEST_F(MenuStates, EachWindowKindGetsItsFileItemsAndCommands)
