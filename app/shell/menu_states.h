@@ -50,8 +50,9 @@ constexpr uint32_t kTooltipTextCapacity = kNameCapacity;
 // Sets every check mark, state and changing text of the menu for the window
 // in front: the open dialog of the dialog runner, else the MDI client's
 // active child. A menu other than the main menu bar (a popup menu of a
-// window) gets the same states for the commands it holds; the items placed
-// by position are those of the menu bar and are left alone elsewhere.
+// window) gets the same states for the commands it holds and its own Undo
+// item; of the items placed by position it has only the exclusion toggle,
+// when that stands at its place in the data popup menu.
 void InitMenuStates(HMENU menu);
 
 // A check mark by command id.
