@@ -16,4 +16,7 @@ constexpr int32_t kGraphWindowKind = 4;
 constexpr int32_t kResultsWindowKind = 7;
 constexpr int32_t kRichTextWindowKind = 9;
 constexpr int32_t kCalculatorWindowKind = 10;
+// The two panels of the navigator of saved analyses.
+constexpr int32_t kNavigatorPanelKind = 11;
+constexpr int32_t kNavigatorTreeKind = 12;
 constexpr int32_t kScriptWindowKind = 15;

@@ -7,6 +7,7 @@
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/pending.h"
+#include "app/shell/shared_menus.h"
 #include "app/shell/program_entry.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"

@@ -26,9 +26,11 @@
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
+#include "app/shell/menu_states.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_file.h"
 #include "app/shell/pending.h"
+#include "app/shell/shared_menus.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
 #include "app/shell/user_settings.h"
@@ -224,9 +226,7 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         ShowMenuItemHint(wParam, lParam, 0);
         SendToActiveChild(kMenuHighlightMessage, wParam, lParam);
         return 0;
-    case WM_NOTIFY:
-        HandleFrameNotify(lParam);
-        return 0;
+    case WM_NOTIFY: return HandleFrameNotify(lParam);
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) == kProgramInfoCommand) {
             RunProgramInfoDialog(window);

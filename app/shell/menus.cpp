@@ -5,6 +5,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/pending.h"
+#include "app/shell/shared_menus.h"
 #include "platform/clipboard.h"
 #include "platform/core.h"
 #include "platform/menu.h"

@@ -55,9 +55,6 @@ void InitHtmlHelp() {}
 void ShowHelpTopic(int32_t) { ShowCommandNotAvailable(ID_HELP_CONTENTS_AND_INDEX); }
 void RefreshSystemColours(bool, bool) {}
 void LoadProfileReportColours() {}
-void InitMenuStates(HMENU) {}
-LRESULT HandleFrameNotify(LPARAM) { return 0; }
-void BuildRecentFilesMenu() {}
 void AddRecentFile(WideView) {}
 void HandleFormatCommand(uint32_t, bool, bool) {}
 
@@ -106,4 +103,10 @@ void RunCommandHelpLink(int32_t link)
 void SelectCaseIdentificationVariable()
 {
     ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);
+}
+
+bool GetPrintSetupPrinterName(WideSpan name)
+{
+    name.terminate(0);
+    return false;
 }

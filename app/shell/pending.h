@@ -36,9 +36,6 @@ void InitHtmlHelp();
 void ShowHelpTopic(int32_t topic);
 void RefreshSystemColours(bool recreate, bool notify);
 void LoadProfileReportColours();
-void InitMenuStates(HMENU menu);
-LRESULT HandleFrameNotify(LPARAM lParam);
-void BuildRecentFilesMenu();
 void AddRecentFile(WideView path);
 void HandleFormatCommand(uint32_t id, bool accelerator, bool fromBox);
 
@@ -56,3 +53,7 @@ void RunDocumentPropertiesDialog();
 void RunAuxiliaryDialog();
 void RunCommandHelpLink(int32_t link);
 void SelectCaseIdentificationVariable();
+
+// The print set-up is not built yet: no printer name is kept, so the answer
+// is false and the name empty.
+bool GetPrintSetupPrinterName(WideSpan name);

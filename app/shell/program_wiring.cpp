@@ -38,6 +38,7 @@
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
 #include "app/shell/pending.h"
+#include "app/shell/shared_menus.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
@@ -249,6 +250,11 @@ void ConnectDataWindow()
     // --- Keyboard navigation ---
     services.GetSelectionAnchor = GetSelectionAnchor;
     // --- end of keyboard navigation ---
+    // --- The shared popup menu, at the screen point of the click ---
+    services.TrackSharedPopupMenu = [](HWND window, int32_t kind, int32_t x, int32_t y, bool) {
+        TrackSharedPopupMenu(window, kind, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), false);
+    };
+    // --- end of the shared popup menu ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------

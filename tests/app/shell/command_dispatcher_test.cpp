@@ -354,7 +354,9 @@ TEST_F(Dispatcher, TheMainMenuOffersEveryCommandAtTheFixedPlaces)
             EXPECT_TRUE(ids.count(id)) << id;
         }
     }
-    EXPECT_EQ(GetMenuItemCount(FileMenu), kRecentFilesPosition);
+    // The fixed items, then the recent files (none here) and Exit.
+    EXPECT_EQ(GetMenuItemCount(FileMenu), kRecentFilesPosition + 1);
+    EXPECT_EQ(GetMenuItemID(FileMenu, kRecentFilesPosition), 1802u);
     EXPECT_EQ(GetMenuItemID(FileMenu, 7), 1798u);
     EXPECT_EQ(GetMenuItemID(FileMenu, 10), 1801u);
     HMENU edit = GetSubMenu(MainMenu, 1);
