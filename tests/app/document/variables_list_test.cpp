@@ -46,6 +46,7 @@ protected:
         ClearVariablesOrFilters(kVariablesList);
         ClearVariablesOrFilters(kFiltersList);
         SetListVariablesAlphabeticallySource(nullptr);
+        SetUiStringLibrarySource(nullptr);
         DocumentLoading = false;
         DocumentTest::TearDown();
     }
