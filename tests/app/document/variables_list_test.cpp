@@ -8,7 +8,7 @@
 #include "app/document/variables_list.h"
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
-#include "tests/app/document/document_fixture.h"
+#include "tests/app/document/stream_document_fixture.h"
 
 #include <functional>
 #include <string>
@@ -420,6 +420,65 @@ TEST_F(VariablesList, TakingOverTheHeaderRowAsksFirstWhenNamesAreListed)
     UINT failed[4] = {};
     EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u);
     EXPECT_EQ(Listed(kVariablesList), (Names{u"GROUP", u"WEIGHT"}));
+}
+
+// A document without variables of its own: its header row becomes its
+// variables when it is opened, every header as read; merged into an open
+// document it adds only the headers not listed there.
+class VariablesFromHeaders : public StreamDocumentTest
+{
+protected:
+    VariablesFromHeaders() : StreamDocumentTest("variables_from_headers", false, false) {}
+    void SetUp() override
+    {
+        StreamDocumentTest::SetUp();
+        WorksheetDocumentHooks hooks{};
+        hooks.SetDocumentModified = SetDocumentModified;
+        hooks.ClearSelection = ClearSelection;
+        hooks.CloseAllNotes = CloseAllNotes;
+        hooks.RebuildNavigator = FreeSavedAnalysisList;
+        hooks.SyncVariableWithColumn = SyncVariableWithColumn;
+        hooks.ClearVariablesList = ClearVariablesOrFilters;
+        SetWorksheetDocumentHooks(hooks);
+        // The file is to hold no list of its own.
+        SetDocumentStreamHandlers(DocumentStream::Variables, {});
+        InitVariablesListModule();
+    }
+    void TearDown() override
+    {
+        ClearVariablesOrFilters(kVariablesList);
+        ClearVariablesOrFilters(kFiltersList);
+        StreamDocumentTest::TearDown();
+    }
+    static Names Listed()
+    {
+        Names names;
+        for (const ListEntry* e = FirstListEntry(kVariablesList); e; e = e->next)
+            names.emplace_back(TextOf(e->name).view());
+        return names;
+    }
+};
+
+TEST_F(VariablesFromHeaders, ADocumentWithoutListsTakesItsHeaderRow)
+{
+    Text(0, 0, u"WEIGHT");
+    Text(1, 0, u"GROUP");
+    Text(3, 0, u"GROUP");
+    Number(0, 1, 70.0);
+    ASSERT_EQ(Listed(), (Names{u"GROUP", u"WEIGHT"}));
+    const std::u16string path = Path("headers.qv1");
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    CloseDocumentFile();
+    AddVariableOrFilter(kVariablesList, u"LOG(WEIGHT)");
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    EXPECT_EQ(Listed(), (Names{u"GROUP", u"GROUP", u"WEIGHT"}));
+    CloseDocumentFile();
+
+    ClearVariablesOrFilters(kVariablesList);
+    AddVariableOrFilter(kVariablesList, u"WEIGHT");
+    AddVariableOrFilter(kVariablesList, u"LOG(WEIGHT)");
+    ASSERT_TRUE(MergeDocumentFile(1, WideView(path)));
+    EXPECT_EQ(Listed(), (Names{u"GROUP", u"LOG(WEIGHT)", u"WEIGHT"}));
 }
 
 } // namespace
