@@ -10,7 +10,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitFormatToolbarModule();
 void InitOnLineHelpModule();
 void InitPrinterModule();
 void InitWelcomeModule();
@@ -19,7 +18,6 @@ void InitStatusBarModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitToolbarModule();
-void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
@@ -30,6 +28,10 @@ void RaiseSplashScreen();
 void CreateToolbars(HWND frame);
 int32_t GetToolbarsHeight();
 void ShowToolbar(int32_t toolbar, bool show);
+// --- the system colours ---
+// Makes the visible toolbars again in the new colours (none are made yet).
+void RebuildToolbars();
+// --- end of the system colours ---
 // The status bar's window for the mode (none yet); answers its height.
 int32_t UpdateStatusBarWindow(HWND frame);
 HWND StatusBarWindow();
@@ -38,13 +40,10 @@ HWND PanePanelWindow();
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void InitHtmlHelp();
 void ShowHelpTopic(int32_t topic);
-void RefreshSystemColours(bool recreate, bool notify);
-void LoadProfileReportColours();
 void InitMenuStates(HMENU menu);
 LRESULT HandleFrameNotify(LPARAM lParam);
 void BuildRecentFilesMenu();
 void AddRecentFile(WideView path);
-void HandleFormatCommand(uint32_t id, bool accelerator, bool fromBox);
 
 // Commands whose routines are not built yet: each shows interface string
 // IDS_NOT_AVAILABLE_YET with the command's menu text.
@@ -58,5 +57,4 @@ void RunProgramInfoDialog(HWND owner);
 bool RunOptionsDialog(int32_t page, bool& resetRequested);
 void RunDocumentPropertiesDialog();
 void RunAuxiliaryDialog();
-void RunCommandHelpLink(int32_t link);
 void SelectCaseIdentificationVariable();

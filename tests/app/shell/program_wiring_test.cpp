@@ -180,8 +180,8 @@ TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
     DestroyWindow(parent);
 }
 
-// The dialogs read the display profile in use; the entries whose modules
-// are not built stay unset.
+// The dialogs read the display profile in use and the frame's dialog brush;
+// the entries whose modules are not built stay unset.
 TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
 {
     ConnectProgram();
@@ -191,7 +191,7 @@ TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
     DisplayProfileIndex = 1;
     EXPECT_EQ(services.DisplayProfileIndex(), 1);
     DisplayProfileIndex = saved;
-    EXPECT_EQ(services.DialogBrush, nullptr);
+    ASSERT_NE(services.DialogBrush, nullptr);
     EXPECT_EQ(services.OpenVariableEditor, nullptr);
     EXPECT_EQ(services.NextVariableSuggestion, nullptr);
 }
