@@ -15,6 +15,8 @@
 #include "app/framework/pending.h"
 #include "app/script/pending.h"
 #include "app/shell/application_record.h"
+#include "app/shell/format_toolbar_link.h"
+#include "app/shell/web_pages.h"
 #include "app/shell/options_area.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"

@@ -22,6 +22,7 @@
 #include "app/document/recovery_file.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
+#include "app/shell/colours.h"
 #include "app/shell/options_area.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"

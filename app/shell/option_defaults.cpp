@@ -10,7 +10,7 @@
 #include "app/document/recovery_file.h"
 #include "app/shell/application_record.h"
 #include "app/shell/options_area.h"
-#include "app/shell/standard_colours.h"
+#include "app/shell/colours.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
 #include "platform/user.h"

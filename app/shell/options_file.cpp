@@ -18,7 +18,7 @@
 #include "app/shell/history_lists.h"
 #include "app/shell/old_style_table.h"
 #include "app/shell/options_catalogue.h"
-#include "app/shell/standard_colours.h"
+#include "app/shell/colours.h"
 #include "app/shell/user_settings.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"

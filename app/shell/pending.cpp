@@ -25,7 +25,6 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 } // namespace
 
-void InitFormatToolbarModule() {}
 void InitOnLineHelpModule() {}
 void InitPrinterModule() {}
 void InitWelcomeModule() {}
@@ -33,7 +32,6 @@ void InitFileDialogModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
 void InitToolbarModule() {}
-void InitColourModule() {}
 void InitOptionsDialogModule() {}
 void InitWindowUtilitiesModule() {}
 
@@ -46,6 +44,9 @@ void RaiseSplashScreen() {}
 void CreateToolbars(HWND) {}
 int32_t GetToolbarsHeight() { return 0; }
 void ShowToolbar(int32_t, bool) {}
+// --- the system colours ---
+void RebuildToolbars() {}
+// --- end of the system colours ---
 void CreatePanePanel(HWND) {}
 HWND PanePanelWindow() { return nullptr; }
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
@@ -53,10 +54,7 @@ void InitHtmlHelp() {}
 // Until the help window is connected, asking for help says it is not
 // available rather than doing nothing.
 void ShowHelpTopic(int32_t) { ShowCommandNotAvailable(ID_HELP_CONTENTS_AND_INDEX); }
-void RefreshSystemColours(bool, bool) {}
-void LoadProfileReportColours() {}
 void AddRecentFile(WideView) {}
-void HandleFormatCommand(uint32_t, bool, bool) {}
 
 void ShowCommandNotAvailable(uint32_t commandId)
 {
@@ -86,20 +84,6 @@ bool RunOptionsDialog(int32_t, bool& resetRequested)
 }
 void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(ID_FILE_DOCUMENT_PROPERTIES); }
 void RunAuxiliaryDialog() { ShowCommandNotAvailable(ID_TOOLS_AUXILIARY_TOOL); }
-void RunCommandHelpLink(int32_t link)
-{
-    static const uint32_t kCommands[] = {0,
-                                         ID_HELP_HOW_TO,
-                                         ID_HELP_QUICK_START,
-                                         ID_HELP_FREQUENTLY_ASKED_QUESTIONS,
-                                         ID_HELP_WEB_SITE,
-                                         ID_HELP_CHECK_FOR_UPDATES,
-                                         0,
-                                         0,
-                                         ID_HELP_REGISTER,
-                                         ID_HELP_SUPPORT};
-    ShowCommandNotAvailable(link >= 0 && link <= 9 ? kCommands[link] : 0);
-}
 void SelectCaseIdentificationVariable()
 {
     ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);

@@ -10,7 +10,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitFormatToolbarModule();
 void InitOnLineHelpModule();
 void InitPrinterModule();
 void InitWelcomeModule();
@@ -18,7 +17,6 @@ void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitToolbarModule();
-void InitColourModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
@@ -29,15 +27,16 @@ void RaiseSplashScreen();
 void CreateToolbars(HWND frame);
 int32_t GetToolbarsHeight();
 void ShowToolbar(int32_t toolbar, bool show);
+// --- the system colours ---
+// Makes the visible toolbars again in the new colours (none are made yet).
+void RebuildToolbars();
+// --- end of the system colours ---
 void CreatePanePanel(HWND frame);
 HWND PanePanelWindow();
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void InitHtmlHelp();
 void ShowHelpTopic(int32_t topic);
-void RefreshSystemColours(bool recreate, bool notify);
-void LoadProfileReportColours();
 void AddRecentFile(WideView path);
-void HandleFormatCommand(uint32_t id, bool accelerator, bool fromBox);
 
 // Commands whose routines are not built yet: each shows interface string
 // IDS_NOT_AVAILABLE_YET with the command's menu text.
@@ -51,7 +50,6 @@ void RunProgramInfoDialog(HWND owner);
 bool RunOptionsDialog(int32_t page, bool& resetRequested);
 void RunDocumentPropertiesDialog();
 void RunAuxiliaryDialog();
-void RunCommandHelpLink(int32_t link);
 void SelectCaseIdentificationVariable();
 
 // The print set-up is not built yet: no printer name is kept, so the answer

@@ -47,6 +47,8 @@
 #include "app/script/script_variables.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/command_line.h"
+#include "app/shell/colours.h"
+#include "app/shell/format_toolbar_link.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/history_lists.h"
 #include "app/shell/instance_slots.h"

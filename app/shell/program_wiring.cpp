@@ -55,9 +55,11 @@
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
 // --- the grid's colours ---
-#include "app/shell/standard_colours.h"
-#include "app/worksheet/grid_paint.h"
+#include "app/shell/colours.h"
 // --- end of the grid's colours ---
+// --- the format toolbar ---
+#include "app/shell/format_toolbar_link.h"
+// --- end of the format toolbar ---
 
 namespace {
 
@@ -82,13 +84,12 @@ void ConnectBaseServices()
     // help id 0 and no toolbars.
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
-    // loop. The tooltips, the face colours, the graph windows and the
-    // variables list wait for their modules.
+    // loop. The tooltips, the graph windows and the variables list wait
+    // for their modules; the face colours come with the system colours.
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
-    // The dialog brush and the expression editor wait for the system
-    // colours and the variables' editor.
+    // The expression editor waits for the variables' editor.
     // --- the variables and filters lists ---
     // The fields' suggestions are the names of the lists, in the order the
     // options ask for.
@@ -216,13 +217,26 @@ void ConnectFrameSettings()
     SetSystemInfoServices(FrameSystemInfoServices());
     BindRecoveryPath(WideSpan(AppRecord.RecoveryPath));
 }
+// --- the system colours ---
+// The dialogs paint with the frame's kept brushes: the dialog brush, and
+// the face colour with its solid brush, which stand as the system's until
+// the frame has made them.
+void ConnectDialogColours()
+{
+    DialogShellServices dialogs = GetDialogShellServices();
+    dialogs.DialogBrush = [] { return DialogBrush; };
+    dialogs.FaceColour = [] { return FaceSolidBrush ? FaceColour : GetSysColor(COLOR_BTNFACE); };
+    dialogs.FaceSolidBrush = [] { return FaceSolidBrush ? FaceSolidBrush : GetSysColorBrush(COLOR_BTNFACE); };
+    SetDialogShellServices(dialogs);
+}
+// --- end of the system colours ---
 // --- The data window ------------------------------------------------------
 // What the data window takes from the modules above the worksheet: the
 // selection, the command states, the status text, the undo journal, the
 // document's windows and name, the reading order and the notice of a
-// command not built. The spreadsheet colours, high contrast, the shared
-// popup menu and the format toolbar wait for the frame's colours, menus and
-// toolbars; page setup and help say that they are not there yet.
+// command not built, the spreadsheet colours, high contrast and the format
+// toolbar. The shared popup menu waits for the frame's menus; page setup
+// and help say that they are not there yet.
 void ConnectDataWindow()
 {
     DataWindowServices services{};
@@ -260,14 +274,18 @@ void ConnectDataWindow()
     };
     // --- end of the in-cell editors and the mouse ---
     // --- the grid's colours, from the display scheme in use ---
-    services.LoadSpreadsheetColours = [] {
-        const DisplayColourScheme& scheme = CurrentDisplayScheme();
-        SetGridColours({GetStandardColor(scheme.NumberColour), GetStandardColor(scheme.TextColour),
-                        GetStandardColor(scheme.ExcludedColour), GetStandardColor(scheme.FormulaColour),
-                        GetStandardColor(scheme.DateColour), GetStandardColor(scheme.GridColour),
-                        scheme.GridColour < 0});
+    services.LoadSpreadsheetColours = LoadProfileCellColours;
+    services.IsHighContrast = [] {
+        COLORREF window = 0;
+        return IsHighContrast(window);
     };
     // --- end of the grid's colours ---
+    // --- the format toolbar ---
+    services.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t size, int32_t alignment, bool bold,
+                                      bool italic, bool underline) {
+        UpdateFormatToolbar(mask, face, size, alignment, bold, italic, underline, false, false, false, false);
+    };
+    // --- end of the format toolbar ---
     // --- Keyboard navigation ---
     services.GetSelectionAnchor = GetSelectionAnchor;
     // --- end of keyboard navigation ---
@@ -293,4 +311,7 @@ void ConnectProgram()
     ConnectFormulasToScripts();
     ConnectFrameSettings();
     ConnectDataWindow();
+    // --- the system colours ---
+    ConnectDialogColours();
+    // --- end of the system colours ---
 }

@@ -7,13 +7,12 @@
 //   WorksheetUndoJournal     the undo journal (app/document)
 // Of the records filled, some entries wait too: the script language's and
 // the plotted X of FormulaCompilerServices, most of
-// WorksheetDocumentHooks, the colours, high contrast, shared popup menu
-// and format toolbar of DataWindowServices, the
+// WorksheetDocumentHooks, the shared popup menu of DataWindowServices, the
 // Bland-Altman sample size of StatisticalTableServices (the calculators),
-// DialogBrush and OpenVariableEditor of DialogShellServices, and the SYS
-// codes of SystemInfoServices for the help file, the report icons, the
-// sheet's reset counter, the browser and the system colours (1980, 1990,
-// 1048, 1066, 2520).
+// OpenVariableEditor of DialogShellServices, and the SYS codes of
+// SystemInfoServices for the help file, the report icons, the sheet's reset
+// counter, the browser and the system colours (1980, 1990, 1048, 1066,
+// 2520).
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that

@@ -479,6 +479,18 @@ HBRUSH WINAPI GetSysColorBrush(int index)
     return static_cast<HBRUSH>(t.sysBrushes[index]);
 }
 
+DWORD WINAPI GetGuiResources(HANDLE, DWORD flags)
+{
+    if (flags != GR_GDIOBJECTS) return FailWith(ERROR_INVALID_PARAMETER, static_cast<DWORD>(0));
+    Table& t = Ready();
+    std::lock_guard guard(t.lock);
+    DWORD live = 0;
+    for (const auto& entry : t.objects) {
+        if (!entry.second->stock) ++live;
+    }
+    return live;
+}
+
 COLORREF WINAPI SetDCBrushColor(HDC handle, COLORREF colour)
 {
     DcObject* dc = FindDc(handle);

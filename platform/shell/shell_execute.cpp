@@ -20,6 +20,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/shell.h"
+#include "platform/testing.h"
 
 extern char** environ;
 
@@ -92,8 +93,16 @@ std::vector<std::string> SplitParameters(WStringView text)
     return out;
 }
 
+QvLaunchRecorder g_launchRecorder = nullptr;
+void* g_launchContext = nullptr;
+
 bool Spawn(const std::vector<std::string>& argv, bool searchPath)
 {
+    if (g_launchRecorder) {
+        std::vector<const char*> recorded;
+        for (const std::string& a : argv) recorded.push_back(a.c_str());
+        return g_launchRecorder(g_launchContext, static_cast<int>(recorded.size()), recorded.data()) != FALSE;
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -157,4 +166,10 @@ QV_EXTERN_C HINSTANCE WINAPI ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR
     }
     if (runVerb) return Result(SE_ERR_ACCESSDENIED); // not a program this user may run
     return Spawn({opener, path}, true) ? Result(42) : Result(SE_ERR_NOASSOC);
+}
+
+QV_EXTERN_C void QvSetLaunchRecorder(QvLaunchRecorder recorder, void* context)
+{
+    g_launchRecorder = recorder;
+    g_launchContext = context;
 }

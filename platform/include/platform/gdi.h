@@ -347,6 +347,12 @@ QVPLATFORM_API HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF colour);
 QVPLATFORM_API HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
 QVPLATFORM_API HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
 QVPLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index);
+// How many GDI objects the process holds (GR_GDIOBJECTS): pens, brushes,
+// fonts, bitmaps, regions, palettes and device contexts made and not yet
+// deleted, the stock objects and the system-colour brushes not counted. The
+// process handle is not looked at: there is only this one.
+#define GR_GDIOBJECTS 0
+QVPLATFORM_API DWORD WINAPI GetGuiResources(HANDLE process, DWORD flags);
 QVPLATFORM_API COLORREF WINAPI SetDCBrushColor(HDC dc, COLORREF colour);
 QVPLATFORM_API COLORREF WINAPI SetDCPenColor(HDC dc, COLORREF colour);
 QVPLATFORM_API BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous);

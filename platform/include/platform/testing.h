@@ -86,4 +86,13 @@ QVPLATFORM_API void QvSetInternetLimits(DWORD connectMs, DWORD silenceMs);
 // that always use 443; 0 ends it.
 QVPLATFORM_API void QvRedirectSecurePort(WORD port);
 
+// Stands in for starting the programs that ShellExecuteW runs (a program
+// asked for, and the desktop's opener of a document or an address): the
+// recorder is handed the argument vector, in UTF-8, in place of a start,
+// and its answer says whether the start succeeded. Everything ShellExecuteW
+// checks before a start (the verb, the file's presence and permission) is
+// still checked. Null goes back to starting programs.
+typedef BOOL (*QvLaunchRecorder)(void* context, int argc, const char* const* argv);
+QVPLATFORM_API void QvSetLaunchRecorder(QvLaunchRecorder recorder, void* context);
+
 QV_EXTERN_C_END

@@ -13,7 +13,7 @@
 #include "app/base/environment.h"
 #include "app/base/number_format.h"
 #include "app/shell/options_area.h"
-#include "app/shell/standard_colours.h"
+#include "app/shell/colours.h"
 #include "lang/resource_ids.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"

@@ -180,8 +180,9 @@ TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
     DestroyWindow(parent);
 }
 
-// The dialogs read the display profile in use; the entries whose modules
-// are not built stay unset, the names of the variables list are there.
+// The dialogs read the display profile in use and the frame's dialog brush;
+// the entries whose modules are not built stay unset, the names of the
+// variables list are there.
 TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
 {
     ConnectProgram();
@@ -191,7 +192,7 @@ TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
     DisplayProfileIndex = 1;
     EXPECT_EQ(services.DisplayProfileIndex(), 1);
     DisplayProfileIndex = saved;
-    EXPECT_EQ(services.DialogBrush, nullptr);
+    ASSERT_NE(services.DialogBrush, nullptr);
     EXPECT_EQ(services.OpenVariableEditor, nullptr);
     // --- the variables and filters lists ---
     EXPECT_NE(services.NextVariableSuggestion, nullptr);

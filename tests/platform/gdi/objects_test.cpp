@@ -5,6 +5,9 @@
 #include <cstddef>
 
 #include "gdi_fixture.h"
+#include "platform/core.h"
+#include "platform/errors.h"
+#include "platform/user.h"
 
 using qvtest::Canvas;
 
@@ -153,4 +156,23 @@ TEST(GdiObjects, SaveAndRestoreKeepSelectionsAlive)
     SelectObject(dc, GetStockObject(BLACK_PEN));
     EXPECT_TRUE(DeleteObject(pen));
     DeleteDC(dc);
+}
+
+// The count of live objects: what is made counts until it is deleted;
+// stock objects and system-colour brushes never count.
+TEST(GdiObjects, TheLiveCountFollowsMakingAndDeleting)
+{
+    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before + 2);
+    GetStockObject(WHITE_BRUSH);
+    GetSysColorBrush(COLOR_INFOBK);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before + 2);
+    DeleteObject(brush);
+    DeleteObject(pen);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before);
+    SetLastError(0);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), 1), 0u) << "only GDI objects are counted";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }

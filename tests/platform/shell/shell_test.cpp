@@ -1,5 +1,6 @@
 #include <chrono>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -290,6 +291,38 @@ TEST(ShellFolders, ANetworkUserSetByATest)
     QvSetNetworkUser(nullptr);
     size = 64;
     EXPECT_EQ(WNetGetUserW(nullptr, name, &size), static_cast<DWORD>(NO_ERROR));
+}
+
+// The launch recorder sees every start in place of it, with the checks
+// before a start still made.
+TEST_F(ShellOpen, TheLaunchRecorderSeesTheStartsInsteadOfThem)
+{
+    struct Seen {
+        std::vector<std::vector<std::string>> starts;
+        BOOL answer = TRUE;
+    } seen;
+    QvSetLaunchRecorder(
+        [](void* context, int argc, const char* const* argv) {
+            auto* s = static_cast<Seen*>(context);
+            s->starts.emplace_back(argv, argv + argc);
+            return s->answer;
+        },
+        &seen);
+    const std::string program = qvtest::WriteFile(folder_ + "/program", "#!/bin/sh\ntouch \"$0.ran\"\n");
+    chmod(program.c_str(), 0700);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", Wide(program).c_str(), u"a \"b c\"", nullptr, 1)), 32);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, 1)), 32);
+    seen.answer = FALSE;
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, 1)),
+              SE_ERR_NOASSOC);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", Wide(folder_ + "/missing").c_str(), u"x", nullptr, 1)),
+              SE_ERR_FNF);
+    QvSetLaunchRecorder(nullptr, nullptr);
+    ASSERT_EQ(seen.starts.size(), 3u);
+    EXPECT_EQ(seen.starts[0], (std::vector<std::string>{program, "a", "b c"}));
+    EXPECT_EQ(seen.starts[1].back(), "https://example.org/");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(access((program + ".ran").c_str(), F_OK), 0) << "nothing ran";
 }
 
 } // namespace
