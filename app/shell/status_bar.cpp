@@ -10,6 +10,7 @@
 #include "app/document/document_windows.h"
 #include "app/script/script_stop.h"
 #include "app/shell/application_record.h"
+#include "app/shell/colours.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/options_area.h"
@@ -98,15 +99,16 @@ void LayoutPanes(HWND bar)
     SendMessageW(bar, SB_SIMPLE, FALSE, 0);
 }
 
-// The button face of the system colours: the bar stays one flat face with
-// no outline of another colour.
+// The frame's face colour (the system's until the colours are first
+// refreshed): the bar stays one flat face with no outline of another colour.
 LRESULT EraseBackground(HWND bar, HDC dc)
 {
     RECT client{};
     GetClientRect(bar, &client);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+    const bool kept = FaceSolidBrush != nullptr;
+    HPEN pen = CreatePen(PS_SOLID, 1, kept ? FaceColour : GetSysColor(COLOR_BTNFACE));
     HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ oldBrush = SelectObject(dc, kept ? FaceSolidBrush : GetSysColorBrush(COLOR_BTNFACE));
     Rectangle(dc, client.left, client.top, client.right, client.bottom);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
