@@ -6,7 +6,7 @@
 #include "app/base/service_record.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
-#include "app/document/pending.h"
+#include "app/document/variables_list.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/base/dialog_keyboard.h"

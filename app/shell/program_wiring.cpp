@@ -18,6 +18,9 @@
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
+// --- the variables stream ---
+#include "app/document/variables_stream.h"
+// --- end of the variables stream ---
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -263,4 +266,8 @@ void ConnectProgram()
     ConnectFormulasToScripts();
     ConnectFrameSettings();
     ConnectDataWindow();
+    // --- the variables stream ---
+    // The document file saves and reads the variables and filters lists.
+    InitVariablesStreamModule();
+    // --- end of the variables stream ---
 }
