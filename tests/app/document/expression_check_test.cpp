@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -228,6 +230,29 @@ TEST_F(ExpressionCheck, LooksAsReviewed)
         nullptr);
     QvAnswerCancel();
     EXPECT_FALSE(Validate(kExpressionFilter, false, text, kNameCapacity));
+}
+
+// Each help page names the buttons of its kind as the dialog shows them.
+TEST_F(ExpressionCheck, ItsHelpPagesNameTheButtonsTheDialogShows)
+{
+    struct Page {
+        const char* file;
+        uint32_t editor;
+        uint32_t about;
+    };
+    for (const Page& page : {Page{"problem_with_filter-dialog.htm", IDS_PROBLEM_FILTER_EDITOR, IDS_PROBLEM_ABOUT_FILTERS},
+                             Page{"problem_with_variable-dialog.htm", IDS_PROBLEM_VARIABLE_EDITOR,
+                                  IDS_PROBLEM_ABOUT_VARIABLES}}) {
+        std::ifstream in(std::string(QV_HELP_FOLDER "/en/") + page.file, std::ios::binary);
+        ASSERT_TRUE(in) << page.file;
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const uint32_t id : {page.editor, page.about}) {
+            std::string label;
+            for (const char16_t c : qvtest::UiText(id))
+                if (c != u'&' && c != u'.') label += static_cast<char>(c);
+            EXPECT_NE(html.find("<b>" + label + "</b>"), std::string::npos) << page.file << ": " << label;
+        }
+    }
 }
 
 } // namespace
