@@ -370,7 +370,7 @@
 #define IDS_CHANGE_CANNOT_BE_UNDONE 816
 #define IDS_DATA_WINDOW_ACTION_FAILED 817
 #define IDS_SAVE_CHANGES_TO_QUESTION 819
-#define IDS_LISTS_NOT_ALL_READ 820
+#define IDS_CLEAR_VARIABLES_FIRST 820
 #define IDS_ERROR_105 821
 #define IDS_ERROR_106 822
 #define IDS_SELECTION_UNSUITABLE 823
@@ -800,3 +800,7 @@
 #define IDS_PROBLEM_ABOUT_VARIABLES 929
 #define IDS_PROBLEM_ABOUT_FILTERS 930
 // --- end of the expression check's problem dialog ---
+// --- The variables and filters lists: titles composed from labels ---
+#define IDS_TITLE_FILTER_JOIN 29
+#define IDS_TITLE_LOG_SUFFIX 93
+// --- end of the variables and filters lists ---

@@ -43,7 +43,7 @@ constexpr MessageRun kMessageRuns[] = {
     {11, 11, IDS_NOTES_NOT_READ},
     {12, 12, IDS_DOCUMENT_DAMAGED_OR_NEWER},
     {20, 22, IDS_OUT_OF_MEMORY},
-    {23, 23, IDS_LISTS_NOT_ALL_READ},
+    {23, 23, IDS_CLEAR_VARIABLES_FIRST},
     {24, 24, IDS_ERROR_24},
     {25, 25, IDS_QUESTION_25},
     {26, 26, IDS_ERROR_26},

@@ -51,7 +51,7 @@ constexpr ErrorRow kErrorMessageTable[] = {
     {20, 20, IDS_OUT_OF_MEMORY, kDefaultType, Fill::None, 0},
     {21, 21, IDS_NO_USABLE_DATA, kDefaultType, Fill::None, 0},
     {22, 22, IDS_TEXT_NOT_WRITTEN, kDefaultType, Fill::None, 0},
-    {23, 23, IDS_LISTS_NOT_ALL_READ, kWarnYesNoCancel, Fill::None, 0},
+    {23, 23, IDS_CLEAR_VARIABLES_FIRST, kWarnYesNoCancel, Fill::None, 0},
     {24, 24, IDS_ERROR_24, kDefaultType, Fill::None, 0},
     {25, 25, IDS_QUESTION_25, kWarnYesNo, Fill::None, 0},
     {26, 26, IDS_ERROR_26, kDefaultType, Fill::None, 0},

@@ -19,6 +19,7 @@
 // --- the old variable records ---
 #include "app/document/variables_stream.h"
 // --- end of the old variable records ---
+#include "app/document/variables_list.h"
 #include "app/formula/old_references.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
@@ -43,8 +44,17 @@ namespace {
 
 bool g_quiet = false;
 uint32_t g_quietCount = 0;
+// --- Variables read with the document ---
+// Set when a read starts; cleared by the first variables stream or old
+// variable record read.
+bool g_variablesToBuild = false;
+// --- end of variables read with the document ---
 
 } // namespace
+
+// --- Variables read with the document ---
+void NoteVariablesRead() { g_variablesToBuild = false; }
+// --- end of variables read with the document ---
 
 // Codes 0 to 295 are the program's own; above 9000 an interface string.
 void ShowDocumentError(uint32_t code)
@@ -1100,6 +1110,7 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     ReadState s{mode, header, mode.undo};
     if (!mode.headerOnly) {
         DocumentLoading = true;
+        g_variablesToBuild = true;
         RestoredDataWindowFlag = false;
         RestoredModifiedFlag = false;
     }
@@ -1173,7 +1184,15 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
                                 &p.Printed);
     }
     BumpChangeCounter();
+    // --- Variables read with the document ---
+    // A document without variables of its own takes its header row as its
+    // variables, every header kept as read. A merged one adds only headers
+    // not listed yet, so the open document's names are not doubled.
+    if (g_variablesToBuild && !mode.merge) FillVariablesFromHeaders(false);
     DocumentLoading = false;
+    if (g_variablesToBuild && mode.merge) FillVariablesFromHeaders(false);
+    g_variablesToBuild = false;
+    // --- end of variables read with the document ---
     if (DataOutOfRange) ShowDocumentError(kErrorBeyondSheet);
     if (!ended || s.damaged) {
         ShowDocumentError(kErrorDamaged);

@@ -21,18 +21,9 @@ constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
 
 } // namespace
 
-void InitVariablesListModule() {}
-
 void EditVariablesOrFiltersList(int32_t kind)
 {
     ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);
-}
-
-void AddVariableOrFilter(int32_t, WideView) {}
-bool GetVariableOrFilterLabel(int32_t, bool fallBack, WideView name, WideSpan label)
-{
-    CopyString(label, fallBack ? name : WideView());
-    return false;
 }
 
 // The data window keeps the cursor and panes itself.

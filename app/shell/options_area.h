@@ -216,6 +216,10 @@ struct OptionsArea
     // The procedure dialogs' name lists and expression completion.
     uint8_t SkipColumnNameList = 1;
     uint8_t NameCompletionOn = 1;
+    // --- The variables list: its names alphabetically, else variables in
+    // worksheet column order (app/document/variables_list).
+    uint8_t ListVariablesAlphabetically = 1;
+    // --- end of the variables list ---
     uint8_t MultipleComparisonFlag = 0;
     // Windows metafiles are written with the placeable header.
     uint8_t PlaceableMetafileHeader = 0;

@@ -26,6 +26,7 @@
 #include "app/document/undo_journal.h"
 #include "app/document/document_save.h"
 #include "app/document/pending.h"
+#include "app/document/variables_list.h"
 #include "app/document/procedure_options.h"
 #include "app/document/recent_commands.h"
 #include "app/formula/math_error.h"

@@ -21,6 +21,9 @@
 // --- the variables stream ---
 #include "app/document/variables_stream.h"
 // --- end of the variables stream ---
+// --- the variables and filters lists ---
+#include "app/document/variables_list.h"
+// --- end of the variables and filters lists ---
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -86,8 +89,19 @@ void ConnectBaseServices()
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
-    // The dialog brush, the expression editor and the variables' names wait
-    // for the system colours and the variables' modules.
+    // The dialog brush and the expression editor wait for the system
+    // colours and the variables' editor.
+    // --- the variables and filters lists ---
+    // The fields' suggestions are the names of the lists, in the order the
+    // options ask for.
+    dialogs.NextVariableSuggestion = [](int32_t kind, uint8_t& restart, WideSpan name) {
+        bool first = restart != 0;
+        const bool found = NextVariableOrFilterName(kind, first, name);
+        restart = first ? 1 : 0;
+        return found;
+    };
+    SetListVariablesAlphabeticallySource(&Options.ListVariablesAlphabetically);
+    // --- end of the variables and filters lists ---
 
     // The dialog font follows the script of the interface language.
     dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
@@ -108,8 +122,8 @@ void ConnectBaseServices()
 }
 
 // What the worksheet asks of the document: the modified flag, the
-// selection, the notes and the title, and the undo journal it records its
-// edits in; the other hooks wait for their modules.
+// selection, the notes, the title, the variables list, and the undo
+// journal it records its edits in; the other hooks wait for their modules.
 void ConnectWorksheetToDocument()
 {
     WorksheetDocumentHooks hooks{};
@@ -129,6 +143,13 @@ void ConnectWorksheetToDocument()
     };
     hooks.ShowDataWindow = [] { ShowDataWindow(WideView(AppRecord.DocumentPath), false); };
     hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
+    // --- the variables and filters lists ---
+    // Headers typed, cleared or imported keep the variables in step.
+    hooks.SyncVariableWithColumn = SyncVariableWithColumn;
+    hooks.ClearVariablesList = ClearVariablesOrFilters;
+    hooks.AddColumnNamesToVariables = FillVariablesFromHeaders;
+    hooks.GetColumnTypeByName = GetColumnTypeByName;
+    // --- end of the variables and filters lists ---
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     // The caption's title is the document's own summary title, the one the

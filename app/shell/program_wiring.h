@@ -10,10 +10,10 @@
 // WorksheetDocumentHooks, the colours, high contrast, shared popup menu
 // and format toolbar of DataWindowServices, the
 // Bland-Altman sample size of StatisticalTableServices (the calculators),
-// DialogBrush, OpenVariableEditor and NextVariableSuggestion of
-// DialogShellServices, and the SYS codes of SystemInfoServices for the help
-// file, the report icons, the sheet's reset counter, the browser and the
-// system colours (1980, 1990, 1048, 1066, 2520).
+// DialogBrush and OpenVariableEditor of DialogShellServices, and the SYS
+// codes of SystemInfoServices for the help file, the report icons, the
+// sheet's reset counter, the browser and the system colours (1980, 1990,
+// 1048, 1066, 2520).
 #pragma once
 
 // Called by the program entry before any module initialiser runs, so that

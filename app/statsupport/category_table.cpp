@@ -9,7 +9,7 @@
 #include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
-#include "app/document/pending.h"
+#include "app/document/variables_list.h"
 #include "app/statsupport/work_vectors.h"
 
 uint8_t CategoryOrder[128] = {};
@@ -17,7 +17,6 @@ uint8_t CategoryOrder[128] = {};
 namespace {
 
 constexpr int32_t kSlots = 128;
-constexpr int32_t kVariablesList = 1;
 
 CategoryEntry* gSlots[kSlots] = {};
 int32_t gCount = 0;

@@ -4,7 +4,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
-#include "app/document/pending.h"
+#include "app/document/variables_list.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kVariablesList = 1;
-constexpr int32_t kFiltersList = 2;
 // The message of the pair and four-variable readers when the groups
 // overflow.
 constexpr uint32_t kNotReadByGroupsCode = 275;

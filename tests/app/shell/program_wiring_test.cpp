@@ -181,7 +181,7 @@ TEST(ProgramWiring, AFormulaTypedIntoARealFieldIsEvaluatedByTheFormulaMachine)
 }
 
 // The dialogs read the display profile in use; the entries whose modules
-// are not built stay unset.
+// are not built stay unset, the names of the variables list are there.
 TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
 {
     ConnectProgram();
@@ -193,7 +193,9 @@ TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
     DisplayProfileIndex = saved;
     EXPECT_EQ(services.DialogBrush, nullptr);
     EXPECT_EQ(services.OpenVariableEditor, nullptr);
-    EXPECT_EQ(services.NextVariableSuggestion, nullptr);
+    // --- the variables and filters lists ---
+    EXPECT_NE(services.NextVariableSuggestion, nullptr);
+    // --- end of the variables and filters lists ---
 }
 
 // A record declared anywhere in the program is on the list above.
