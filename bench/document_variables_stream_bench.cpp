@@ -27,7 +27,7 @@ IStorage* StreamOfEntries(int64_t n)
     // list's first: building the lists is linear as well.
     DocumentLoading = true;
     for (int64_t i = n - 1; i >= 0; --i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "V%07lld", static_cast<long long>(i));
         const std::u16string wide(name, name + std::char_traits<char>::length(name));
         SetVariableOrFilterLabel(kVariablesList, WideView(wide), WideView(u"Measured value"), 0);

@@ -19,6 +19,7 @@
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
 // --- the variables stream ---
+#include "app/document/expression_check.h"
 #include "app/document/variables_stream.h"
 // --- end of the variables stream ---
 // --- the variables and filters lists ---
@@ -290,5 +291,11 @@ void ConnectProgram()
     // --- the variables stream ---
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();
+    // The expression check opens its help topics through the frame; the
+    // frame's current help id and the multi-variable dialog's rows wait for
+    // their modules.
+    ExpressionCheckServices check{};
+    check.ShowHelpTopic = ShowHelpTopic;
+    SetExpressionCheckServices(check);
     // --- end of the variables stream ---
 }

@@ -90,7 +90,7 @@ std::string Names(int32_t kind)
     return out;
 }
 
-std::u16string Text(const HeapText& text)
+std::u16string HeapString(const HeapText& text)
 {
     return std::u16string(TextOf(text).view());
 }
@@ -196,7 +196,7 @@ TEST_F(VariablesStream, ASavedDocumentHoldsTheListsInDescendingOrderAndOpensWith
     EXPECT_EQ(Names(kFiltersList), "F");
     const ListEntry* b = FindVariable(WideView(u"B"));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(Text(b->label), u"Body weight");
+    EXPECT_EQ(HeapString(b->label), u"Body weight");
     EXPECT_EQ(b->selectFlag, 1);
 }
 
@@ -220,14 +220,12 @@ TEST_F(VariablesStream, ValueLabelsAndPropertiesComeBackInTheirOrder)
 
     MemoryStorage storage;
     ASSERT_TRUE(WriteVariablesStream(storage.get()));
-    const std::vector<uint16_t> expected = {1,    1000, 1120, 1150, 1000, 1120, 1150, 1500, 1520, 1530, 1800, 1500,
-                                            1510, 1530, 1800, 4000, 4001, 4010, 4050, 4011, 4051, 4090, 4130, 6000,
-                                            9000};
-    std::vector<uint16_t> tags = Tags(storage.Inflated());
-    // PLAIN's group has no properties: its 6000 stands right after its name.
-    ASSERT_GE(tags.size(), 4u);
-    EXPECT_EQ(tags[4], 6000);
-    tags.erase(tags.begin() + 4);
+    // SMOKER first (descending order), its value labels in their order, its
+    // properties; PLAIN has none, so its 6000 follows its name.
+    const std::vector<uint16_t> expected = {1,    1000, 1120, 1150, 1500, 1520, 1530, 1800, 1500, 1510,
+                                            1530, 1800, 4000, 4001, 4010, 4050, 4011, 4051, 4090, 4130,
+                                            6000, 1000, 1120, 1150, 6000, 9000};
+    const std::vector<uint16_t> tags = Tags(storage.Inflated());
     EXPECT_EQ(tags, expected);
 
     ClearLists();
@@ -240,11 +238,11 @@ TEST_F(VariablesStream, ValueLabelsAndPropertiesComeBackInTheirOrder)
     const ValueLabel* first = smoker->valueLabels;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->value, kTextCodeValue);
-    EXPECT_EQ(Text(first->text), u"yes");
-    EXPECT_EQ(Text(first->label), u"Yes");
+    EXPECT_EQ(HeapString(first->text), u"yes");
+    EXPECT_EQ(HeapString(first->label), u"Yes");
     ASSERT_NE(first->next, nullptr);
     EXPECT_EQ(first->next->value, 1.0);
-    EXPECT_EQ(Text(first->next->label), u"One");
+    EXPECT_EQ(HeapString(first->next->label), u"One");
     EXPECT_EQ(first->next->next, nullptr);
     VariableProperties back{};
     ASSERT_TRUE(GetVariableProperties(WideView(u"SMOKER"), back));
@@ -296,8 +294,8 @@ TEST_F(VariablesStream, HandWrittenStreamsAreReadWithinTheirBounds)
     ASSERT_TRUE(Read(Records().Group(1, longName).Record(1160, Records::Chars(longName)).End().bytes));
     const ListEntry* entry = FirstListEntry(kVariablesList);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(Text(entry->name), std::u16string(263, u'n'));
-    EXPECT_EQ(Text(entry->label), std::u16string(263, u'n'));
+    EXPECT_EQ(HeapString(entry->name), std::u16string(263, u'n'));
+    EXPECT_EQ(HeapString(entry->label), std::u16string(263, u'n'));
 }
 
 TEST_F(VariablesStream, PropertyRecordsBeyondTheSixCodesAreSkippedAndCountsClamped)
@@ -396,11 +394,11 @@ TEST_F(VariablesStream, OldRecordsAddTheirEntriesAndLabels)
     DocumentLoading = false;
     EXPECT_EQ(Names(kVariablesList), "AGE SEX");
     ASSERT_NE(FindVariable(WideView(u"AGE")), nullptr);
-    EXPECT_EQ(Text(FindVariable(WideView(u"AGE"))->label), u"Age in years");
-    EXPECT_EQ(Text(FindVariable(WideView(u"SEX"))->label), u"Sex of the child");
+    EXPECT_EQ(HeapString(FindVariable(WideView(u"AGE"))->label), u"Age in years");
+    EXPECT_EQ(HeapString(FindVariable(WideView(u"SEX"))->label), u"Sex of the child");
     EXPECT_EQ(FindVariable(WideView(u"SEX"))->selectFlag, 1);
     ASSERT_NE(FirstListEntry(kFiltersList), nullptr);
-    EXPECT_EQ(Text(FirstListEntry(kFiltersList)->label), u"Heavy");
+    EXPECT_EQ(HeapString(FirstListEntry(kFiltersList)->label), u"Heavy");
 }
 
 TEST_F(VariablesStream, OldRecordsAreReadWithinTheirBytes)
