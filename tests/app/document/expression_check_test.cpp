@@ -3,8 +3,10 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/document/expression_check.h"
+#include "app/document/variables_list.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
+#include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog_testing.h"
@@ -82,7 +84,10 @@ protected:
         QvClearDialogAnswers();
         SetExpressionCheckServices({});
         SetDialogShellServices({});
+        ClearVariablesOrFilters(kVariablesList);
+        ClearVariablesOrFilters(kFiltersList);
         DestroyWindow(owner_);
+        UseTestStrings();
         FreeLibrary(english_);
     }
     std::u16string FieldText()
@@ -214,6 +219,9 @@ TEST_F(ExpressionCheck, TheEditorButtonTakesTheEditedText)
     EXPECT_FALSE(Validate(kExpressionFilter, false, text, kNameCapacity));
     EXPECT_EQ(g_editorCalls, 1);
     EXPECT_EQ(std::u16string(text), u"2>1");
+    // The edited text joins the filters list.
+    ASSERT_NE(FirstListEntry(kFiltersList), nullptr);
+    EXPECT_EQ(std::u16string(TextOf(FirstListEntry(kFiltersList)->name).view()), u"2>1");
     UINT failed[4] = {};
     EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u) << "the dialog ended by itself";
 }
