@@ -618,7 +618,9 @@ void SyncVariableWithColumn(WideView oldHeader, int32_t column)
         MarkModified();
         return;
     }
-    if (newName.length() == 0) return;
+    // A header that names a listed variable already (one used in a dialog
+    // before it became a column) adds no second entry of that name.
+    if (newName.length() == 0 || FindEntry(kVariablesList, newName)) return;
     ListEntry* added = NewEntry(newName, WideView(), 0);
     if (added) InsertEntrySorted(list, added);
 }
