@@ -1,5 +1,6 @@
 #include "app/document/expression_check.h"
 
+#include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/input_alerts.h"
 #include "app/base/messages.h"
@@ -9,7 +10,6 @@
 #include "app/document/variables_list.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
-#include "app/base/dialog_keyboard.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
