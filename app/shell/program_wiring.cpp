@@ -18,6 +18,10 @@
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
+// --- the variables stream ---
+#include "app/document/expression_check.h"
+#include "app/document/variables_stream.h"
+// --- end of the variables stream ---
 // --- the variables and filters lists ---
 #include "app/document/variables_list.h"
 // --- end of the variables and filters lists ---
@@ -314,4 +318,14 @@ void ConnectProgram()
     // --- the system colours ---
     ConnectDialogColours();
     // --- end of the system colours ---
+    // --- the variables stream ---
+    // The document file saves and reads the variables and filters lists.
+    InitVariablesStreamModule();
+    // The expression check opens its help topics through the frame; the
+    // frame's current help id and the multi-variable dialog's rows wait for
+    // their modules.
+    ExpressionCheckServices check{};
+    check.ShowHelpTopic = ShowHelpTopic;
+    SetExpressionCheckServices(check);
+    // --- end of the variables stream ---
 }
