@@ -3,6 +3,7 @@
 // asked for, and each written table against its dialog's template.
 #include "app/base/bounded_strings.h"
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_runner.h"
 #include "app/base/ui_strings.h"
 #include "app/document/recovery_dialog.h"
 #include "app/shell/context_help.h"
@@ -13,6 +14,7 @@
 #include "lang/resource_ids.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
+#include "platform/dialog_testing.h"
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/user.h"
@@ -356,6 +358,36 @@ TEST(ContextHelpServices, TheDialogRunnerGetsTheHandlersAndTheHelpIdOfTheMoment)
     EXPECT_EQ(services.CurrentHelpId(), 57);
     CurrentHelpId = 785;
     EXPECT_EQ(services.CurrentHelpId(), 785);
+}
+
+INT_PTR CALLBACK RecoveryLikeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = FALSE;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, 0, result)) return result;
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 0);
+    return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+void PressF1(HWND, void*)
+{
+    QvHostPressKey(VK_F1, 0);
+}
+
+// In a modal dialog the message filter takes F1: the dialog's topic opens.
+TEST_F(ContextHelp, F1InAModalDialogOpensItsTopic)
+{
+    DialogShellServices services{};
+    AddContextHelpServices(services);
+    SetDialogShellServices(services);
+    InstallDialogMessageHook();
+    CurrentHelpId = kRecoveryHelpId;
+    QvAnswerDialog(IDD_RECOVERY);
+    QvAnswerCall(PressF1, nullptr);
+    QvAnswerCancel();
+    EXPECT_EQ(RunDialog(nullptr, RecoveryLikeDialogProc, IDD_RECOVERY, 0, 0), 0);
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(KeyboardHelpRequested, 0);
+    EXPECT_EQ(TopicsShown(), std::vector<std::u16string>{u"autorecover.htm"});
 }
 
 INT_PTR CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM)
