@@ -171,4 +171,6 @@ void AddContextHelpServices(DialogShellServices& services)
         HandleDialogContextMenu(dialog, helpId);
     };
     services.CurrentHelpId = [] { return CurrentHelpId; };
+    services.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
+    services.ShowHelpTopic = ShowHelpTopic;
 }

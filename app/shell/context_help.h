@@ -57,5 +57,6 @@ void InitOnLineHelpModule();
 // Exit step: ends the help control's session when it was initialised.
 void CloseHtmlHelp();
 
-// The dialog runner's help entries: the two handlers and the help id.
+// The dialog runner's help entries: the two handlers, the help id (read
+// and set) and the Help buttons' topic.
 void AddContextHelpServices(DialogShellServices& services);

@@ -4,6 +4,7 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
+#include "app/base/insert_symbol.h"
 #include "app/base/ui_strings.h"
 #include "app/document/recovery_dialog.h"
 #include "app/shell/context_help.h"
@@ -388,6 +389,34 @@ TEST_F(ContextHelp, F1InAModalDialogOpensItsTopic)
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
     EXPECT_EQ(KeyboardHelpRequested, 0);
     EXPECT_EQ(TopicsShown(), std::vector<std::u16string>{u"autorecover.htm"});
+}
+
+void LookAtSymbolDialog(HWND, void* helpId)
+{
+    *static_cast<int32_t*>(helpId) = CurrentHelpId;
+}
+
+// The insert-symbol dialog has help id 0 for its time: its Help button
+// opens the start page, and the opener's help id comes back afterwards.
+TEST_F(ContextHelp, TheInsertSymbolDialogHasHelpIdZeroForItsTime)
+{
+    DialogShellServices services{};
+    AddContextHelpServices(services);
+    SetDialogShellServices(services);
+    CurrentHelpId = kRecoveryHelpId;
+    int32_t helpIdInside = -5;
+    QvAnswerDialog(IDD_INSERT_SYMBOL);
+    QvAnswerCall(LookAtSymbolDialog, &helpIdInside);
+    QvAnswerPress(IDC_SYMBOL_HELP);
+    QvAnswerCancel();
+    int32_t code = 0;
+    WCHAR face[kSymbolFaceCapacity] = {};
+    EXPECT_FALSE(OpenInsertSymbolDialog(nullptr, code, face));
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(helpIdInside, 0);
+    EXPECT_EQ(CurrentHelpId, kRecoveryHelpId);
+    EXPECT_EQ(TopicsShown(), std::vector<std::u16string>{u"index.htm"});
+    SetDialogShellServices({});
 }
 
 INT_PTR CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM)
