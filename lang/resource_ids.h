@@ -897,3 +897,18 @@
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
 // --- end of the variables and filters lists ---
+// --- context help ---
+// Description numbers of the dialogs' controls: the balloon of a control
+// shows interface string IDS_CONTROL_DESCRIPTION_BASE + number. 1 to 4 are
+// the buttons most dialogs share (OK, Cancel, Close, Help); each dialog's
+// own controls take numbers of a block of their own.
+#define IDH_OK_BUTTON 1
+#define IDH_CANCEL_BUTTON 2
+#define IDH_CLOSE_BUTTON 3
+#define IDH_HELP_BUTTON 4
+// The start-up recovery dialog.
+#define IDH_RECOVERY_LIST 1101
+#define IDH_RECOVERY_RECOVER 1102
+#define IDH_RECOVERY_DELETE 1103
+#define IDH_RECOVERY_CANCEL 1104
+// --- end of context help ---

@@ -40,6 +40,7 @@
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
+#include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
@@ -83,9 +84,11 @@ void ConnectBaseServices()
     dialogs.ShowMenuItemHint = ShowMenuItemHint;
     dialogs.CaptureWindowToFile = CaptureWindowToFile;
     dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
-    // Dialog help, context help, the opener's help id and the toolbars'
-    // height wait for the frame's help and toolbars: until then no help,
-    // help id 0 and no toolbars.
+    // The toolbars' height waits for the toolbars: until then none.
+    // --- context help ---
+    // F1, right-click and the help id of the dialog being opened.
+    AddContextHelpServices(dialogs);
+    // --- end of context help ---
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
     // loop. The tooltips, the graph windows and the variables list wait
@@ -165,6 +168,9 @@ void ConnectWorksheetToDocument()
         ResetNavigator(false);
     };
     recovery.ShowHelpTopic = ShowHelpTopic;
+    // --- context help ---
+    recovery.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
+    // --- end of context help ---
     SetRecoveryDialogServices(recovery);
     // The document file writes and restores the name the frame keeps.
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
