@@ -327,11 +327,13 @@ void ConnectProgram()
     // --- the variables stream ---
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();
-    // The expression check opens its help topics through the frame; the
-    // frame's current help id and the multi-variable dialog's rows wait for
-    // their modules.
+    // The expression check opens its help topics through the frame and
+    // sets the frame's help id while its problem dialog is open; the
+    // multi-variable dialog's rows wait for their module.
     ExpressionCheckServices check{};
     check.ShowHelpTopic = ShowHelpTopic;
+    check.CurrentHelpId = [] { return CurrentHelpId; };
+    check.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
 }
