@@ -882,3 +882,10 @@
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
 // --- end of the variables and filters lists ---
+// --- the toolbars ---
+#define IDS_STANDARD_TOOLBAR_TITLE 2620
+#define IDS_FORMAT_TOOLBAR_TITLE 2618
+#define IDS_COMBINED_TOOLBAR_TITLE 2892
+#define IDD_STANDARD_TOOLBAR 3131
+#define IDD_FORMAT_TOOLBAR 3132
+// --- end of the toolbars ---
