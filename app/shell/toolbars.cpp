@@ -378,6 +378,9 @@ void ShowToolbar(int32_t kind, bool show)
             created = Options.ShowStandardToolbar[mode] || Options.ShowFormatToolbar[mode];
         }
     } else if (show) {
+        // While the one row is shown it holds both panels: the toolbar
+        // comes with its flag when the row is turned off, never beside it.
+        if (g_slots[kCombinedToolbarKind].window) return;
         CreateToolbar(kind);
         created = true;
     } else {

@@ -165,6 +165,29 @@ TEST_F(Toolbars, TheOneRowReplacesBothAndGivesBackThoseTheFlagsShow)
     EXPECT_EQ(GetToolbarsHeight(), 0);
 }
 
+TEST_F(Toolbars, TheViewCommandsToggleTheFlagsAndTheToolbars)
+{
+    auto command = [](int id) { SendMessageW(MainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0); };
+    command(ID_VIEW_STANDARD_TOOLBAR);
+    EXPECT_EQ(Options.ShowStandardToolbar[0], 0);
+    EXPECT_FALSE(Kinds().standard);
+    EXPECT_TRUE(Kinds().format);
+    command(ID_VIEW_LARGE_TOOLBAR);
+    EXPECT_EQ(DisplayColourSchemes[0].SingleRowToolbars[0], 1);
+    EXPECT_TRUE(Kinds().row);
+    // Under the row, the standard toolbar's command only sets its flag.
+    command(ID_VIEW_STANDARD_TOOLBAR);
+    EXPECT_EQ(Options.ShowStandardToolbar[0], 1);
+    Shown now = Kinds();
+    EXPECT_TRUE(now.row);
+    EXPECT_FALSE(now.standard || now.format);
+    command(ID_VIEW_LARGE_TOOLBAR);
+    now = Kinds();
+    EXPECT_TRUE(now.standard && now.format);
+    EXPECT_FALSE(now.row);
+    EXPECT_EQ(ToolbarSlotOf(kFormatToolbarKind).top, ToolbarSlotOf(kStandardToolbarKind).height);
+}
+
 TEST_F(Toolbars, TheRowFlagOfTheHighContrastSchemeIsTheOneRead)
 {
     DisplayColourSchemes[0].SingleRowToolbars[0] = 0;
