@@ -912,3 +912,10 @@
 #define IDH_RECOVERY_DELETE 1103
 #define IDH_RECOVERY_CANCEL 1104
 // --- end of context help ---
+// --- the toolbars ---
+#define IDS_STANDARD_TOOLBAR_TITLE 2620
+#define IDS_FORMAT_TOOLBAR_TITLE 2618
+#define IDS_COMBINED_TOOLBAR_TITLE 2892
+#define IDD_STANDARD_TOOLBAR 3131
+#define IDD_FORMAT_TOOLBAR 3132
+// --- end of the toolbars ---

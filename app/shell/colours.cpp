@@ -3,6 +3,7 @@
 #include "app/base/module_exit.h"
 #include "app/shell/application_record.h"
 #include "app/shell/pending.h"
+#include "app/shell/toolbars.h"
 #include "app/worksheet/grid_paint.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

@@ -22,6 +22,7 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/pending.h"
+#include "app/shell/toolbars.h"
 #include "app/shell/status_bar.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
@@ -631,10 +632,15 @@ bool ShowRecentCommandsMenu()
         ++count;
     }
     if (count == 0) return false;
-    // The recent-commands button is not built yet: the menu opens at the
-    // top left of the main window's client area.
+    // The menu opens under the recent-commands button; without the
+    // standard toolbar, at the top left of the main window's client area.
     POINT at{GetSystemMetrics(SM_CXMENUCHECK), GetSystemMetrics(SM_CYMENU)};
     ClientToScreen(MainWindow, &at);
+    if (HWND button = RecentCommandsButton(); button && IsWindowVisible(button)) {
+        RECT r{};
+        GetWindowRect(button, &r);
+        at = {r.left, r.bottom};
+    }
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_VERNEGANIMATION, at.x, at.y, 0, MainWindow, nullptr));
     if (chosen != 0) {

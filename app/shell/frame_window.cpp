@@ -32,6 +32,8 @@
 #include "app/shell/menus.h"
 #include "app/shell/options_file.h"
 #include "app/shell/pending.h"
+#include "app/shell/toolbar_pane.h"
+#include "app/shell/toolbars.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"

@@ -30,7 +30,6 @@ void InitWelcomeModule() {}
 void InitFileDialogModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
-void InitToolbarModule() {}
 void InitOptionsDialogModule() {}
 void InitWindowUtilitiesModule() {}
 
@@ -40,14 +39,9 @@ void InitWindowUtilitiesModule() {}
 void ShowSplashWindow(bool) {}
 void CloseSplashScreen(bool) {}
 void RaiseSplashScreen() {}
-void CreateToolbars(HWND) {}
-int32_t GetToolbarsHeight() { return 0; }
-void ShowToolbar(int32_t, bool) {}
-// --- the system colours ---
-void RebuildToolbars() {}
-// --- end of the system colours ---
-void CreatePanePanel(HWND) {}
-HWND PanePanelWindow() { return nullptr; }
+// --- the toolbars ---
+void FillFontSizeCombo(HWND) {}
+// --- end of the toolbars ---
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void AddRecentFile(WideView) {}
 

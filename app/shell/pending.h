@@ -15,7 +15,6 @@ void InitWelcomeModule();
 void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
-void InitToolbarModule();
 void InitOptionsDialogModule();
 void InitWindowUtilitiesModule();
 
@@ -23,15 +22,11 @@ void InitWindowUtilitiesModule();
 void ShowSplashWindow(bool animate);
 void CloseSplashScreen(bool wait);
 void RaiseSplashScreen();
-void CreateToolbars(HWND frame);
-int32_t GetToolbarsHeight();
-void ShowToolbar(int32_t toolbar, bool show);
-// --- the system colours ---
-// Makes the visible toolbars again in the new colours (none are made yet).
-void RebuildToolbars();
-// --- end of the system colours ---
-void CreatePanePanel(HWND frame);
-HWND PanePanelWindow();
+// --- the toolbars ---
+// The font sizes of the format toolbar's size box come with the font
+// lists; until then the box stays empty.
+void FillFontSizeCombo(HWND box);
+// --- end of the toolbars ---
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void AddRecentFile(WideView path);
 

@@ -60,6 +60,7 @@
 #include "app/shell/option_defaults.h"
 #include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
+#include "app/shell/toolbars.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
 #include "app/statsupport/category_table.h"

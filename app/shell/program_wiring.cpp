@@ -65,6 +65,10 @@
 // --- the format toolbar ---
 #include "app/shell/format_toolbar_link.h"
 // --- end of the format toolbar ---
+// --- the toolbars ---
+#include "app/shell/toolbars.h"
+#include "app/shell/tooltips.h"
+// --- end of the toolbars ---
 
 namespace {
 
@@ -240,6 +244,17 @@ void ConnectDialogColours()
     SetDialogShellServices(dialogs);
 }
 // --- end of the system colours ---
+// --- the toolbars ---
+// Dialogs are placed below the toolbars, and icon buttons and dialog
+// controls get their tooltips from the one tooltip control.
+void ConnectToolbars()
+{
+    DialogShellServices dialogs = GetDialogShellServices();
+    dialogs.GetToolbarsHeight = GetToolbarsHeight;
+    dialogs.AddControlTooltip = AddControlTooltip;
+    SetDialogShellServices(dialogs);
+}
+// --- end of the toolbars ---
 // --- The data window ------------------------------------------------------
 // What the data window takes from the modules above the worksheet: the
 // selection, the command states, the status text, the undo journal, the
@@ -336,4 +351,7 @@ void ConnectProgram()
     check.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
+    // --- the toolbars ---
+    ConnectToolbars();
+    // --- end of the toolbars ---
 }

@@ -24,6 +24,7 @@
 #include "app/shell/status_bar.h"
 #include "app/worksheet/document_hooks.h"
 #include "platform/testing.h"
+#include "app/shell/toolbars.h"
 #include "shell_fixture.h"
 
 extern char** environ;
@@ -261,7 +262,8 @@ TEST_F(Frame, TheMdiClientFillsTheClientAreaAndShowsTheWorkspaceColour)
     GetWindowRect(MdiClientWindow, &mdi);
     MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&mdi), 2);
     EXPECT_EQ(mdi.left, client.left);
-    EXPECT_EQ(mdi.top, client.top);
+    // The toolbars of a first start lie above the workspace.
+    EXPECT_EQ(mdi.top, client.top + GetToolbarsHeight());
     EXPECT_EQ(mdi.right, client.right);
     // The status bar lies along the bottom; the workspace overlaps its top line.
     EXPECT_EQ(mdi.bottom, client.bottom - (GetStatusBarHeight() - 1));
