@@ -882,3 +882,6 @@
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
 // --- end of the variables and filters lists ---
+// --- The splash screen: its line of text, with the build's year ---
+#define IDS_SPLASH_LINE 10
+// --- end of the splash screen ---

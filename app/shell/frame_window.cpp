@@ -31,6 +31,7 @@
 #include "app/shell/menus.h"
 #include "app/shell/options_file.h"
 #include "app/shell/pending.h"
+#include "app/shell/splash_screen.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"

@@ -27,20 +27,15 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 void InitOnLineHelpModule() {}
 void InitPrinterModule() {}
-void InitWelcomeModule() {}
 void InitFileDialogModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
 void InitToolbarModule() {}
 void InitOptionsDialogModule() {}
-void InitWindowUtilitiesModule() {}
 
 
 
 
-void ShowSplashWindow(bool) {}
-void CloseSplashScreen(bool) {}
-void RaiseSplashScreen() {}
 void CreateToolbars(HWND) {}
 int32_t GetToolbarsHeight() { return 0; }
 void ShowToolbar(int32_t, bool) {}

@@ -12,18 +12,13 @@
 
 void InitOnLineHelpModule();
 void InitPrinterModule();
-void InitWelcomeModule();
 void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitToolbarModule();
 void InitOptionsDialogModule();
-void InitWindowUtilitiesModule();
 
 
-void ShowSplashWindow(bool animate);
-void CloseSplashScreen(bool wait);
-void RaiseSplashScreen();
 void CreateToolbars(HWND frame);
 int32_t GetToolbarsHeight();
 void ShowToolbar(int32_t toolbar, bool show);

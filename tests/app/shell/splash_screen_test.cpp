@@ -1,0 +1,160 @@
+// The splash screen over a started program, on the test clock: how long it
+// stays, what it leaves in the settings, its size and picture at two scales.
+#include <gtest/gtest.h>
+
+#include "app/base/environment.h"
+#include "app/base/program_version.h"
+#include "app/base/settings_key.h"
+#include "app/shell/application_record.h"
+#include "app/shell/language.h"
+#include "app/shell/splash_screen.h"
+#include "common/window_picture.h"
+#include "platform/testing.h"
+#include "shell_fixture.h"
+
+namespace {
+
+bool ShowValue() { return ReadSettingBool(WideView(u"ShowSplashScreen"), true); }
+
+class SplashScreen : public qvtest::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        // Start-up's own splash goes; each case opens its own on the test
+        // clock.
+        CloseSplashScreen(false);
+        ASSERT_EQ(SplashWindow, nullptr);
+        ASSERT_TRUE(ShowValue()) << "the program closed its splash";
+        QvSetTestClock(50000, nullptr);
+    }
+    void TearDown() override
+    {
+        HideSplashScreen = false;
+        ScreenScalePercent = 100;
+        QvHostSetScreen(1920, 1080, 96);
+        QvReleaseTestClock();
+        StartedProgram::TearDown();
+    }
+    static void Wait(ULONGLONG ms)
+    {
+        QvAdvanceTestClock(ms);
+        QvHostRunPending();
+    }
+};
+
+TEST_F(SplashScreen, AWaitingCloseKeepsItForTheRestOfTheSecond)
+{
+    ASSERT_TRUE(OpenSplashScreen(false));
+    HWND splash = SplashWindow;
+    EXPECT_TRUE(IsWindowVisible(splash));
+    EXPECT_FALSE(ShowValue()) << "no while it is up";
+    EXPECT_TRUE(OpenSplashScreen(true)) << "already up";
+    EXPECT_EQ(SplashWindow, splash);
+    Wait(300);
+    CloseSplashScreen(true);
+    Wait(699);
+    EXPECT_TRUE(IsWindow(splash));
+    EXPECT_FALSE(ShowValue());
+    Wait(1);
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_EQ(SplashWindow, nullptr);
+    EXPECT_TRUE(ShowValue());
+}
+
+TEST_F(SplashScreen, ASecondWaitingCloseSetsTheTimerForWhatRemains)
+{
+    ASSERT_TRUE(OpenSplashScreen(true));
+    HWND splash = SplashWindow;
+    Wait(300);
+    CloseSplashScreen(true);
+    Wait(400);
+    CloseSplashScreen(true); // 300 ms remain, not 700 again
+    Wait(299);
+    EXPECT_TRUE(IsWindow(splash));
+    Wait(1);
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_TRUE(ShowValue());
+    // After the second, a waiting close closes at once.
+    ASSERT_TRUE(OpenSplashScreen(false));
+    Wait(1000);
+    CloseSplashScreen(true);
+    EXPECT_EQ(SplashWindow, nullptr);
+}
+
+TEST_F(SplashScreen, AClickDismissesItForLaterStarts)
+{
+    ASSERT_TRUE(OpenSplashScreen(false));
+    RECT place{};
+    GetWindowRect(SplashWindow, &place);
+    QvHostClick(0, place.left + 20, place.top + 20);
+    QvHostRunPending();
+    EXPECT_EQ(SplashWindow, nullptr);
+    EXPECT_FALSE(ShowValue());
+    EXPECT_FALSE(OpenSplashScreen(false)) << "off until switched on again";
+    EXPECT_EQ(SplashWindow, nullptr);
+    // A key does the same.
+    WriteSettingBool(WideView(u"ShowSplashScreen"), true);
+    ASSERT_TRUE(OpenSplashScreen(false));
+    SendMessageW(SplashWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(SplashWindow, nullptr);
+    EXPECT_FALSE(ShowValue());
+}
+
+TEST_F(SplashScreen, TheIniSwitchKeepsItOffAndLeavesTheValue)
+{
+    HideSplashScreen = true;
+    EXPECT_FALSE(OpenSplashScreen(true));
+    EXPECT_EQ(SplashWindow, nullptr);
+    EXPECT_TRUE(ShowValue());
+    WriteSettingBool(WideView(u"ShowSplashScreen"), false);
+    EXPECT_FALSE(OpenSplashScreen(true));
+    EXPECT_FALSE(ShowValue());
+}
+
+TEST_F(SplashScreen, SizeAndPictureFollowTheScreensScale)
+{
+    struct Case {
+        UINT dpi;
+        int32_t percent;
+        int width, height;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {96, 100, 416, 245, QV_TEST_DATA_DIR "/splash_100.png"},
+        {144, 150, 624, 368, QV_TEST_DATA_DIR "/splash_150.png"},
+        {192, 200, 831, 490, nullptr},
+    };
+    // The line carries the build's year: the pictures hold one year.
+    const BuildDay built = BuildDate;
+    BuildDate.Year = 2026;
+    for (const Case& c : cases) {
+        QvHostSetScreen(1920, 1080, c.dpi);
+        ScreenScalePercent = c.percent;
+        ASSERT_TRUE(OpenSplashScreen(false));
+        RECT place{};
+        GetWindowRect(SplashWindow, &place);
+        EXPECT_EQ(place.right - place.left, c.width);
+        EXPECT_EQ(place.bottom - place.top, c.height);
+        if (c.reference) qvtest::ExpectWindowMatchesReference(SplashWindow, c.reference);
+        CloseSplashScreen(false);
+        EXPECT_EQ(SplashWindow, nullptr);
+    }
+    BuildDate = built;
+}
+
+TEST_F(SplashScreen, WithoutItsPictureItClosesAtItsFirstPaint)
+{
+    HMODULE shared = SharedResourceLibrary;
+    SharedResourceLibrary = nullptr;
+    EXPECT_FALSE(OpenSplashScreen(true));
+    SharedResourceLibrary = shared;
+    EXPECT_EQ(SplashWindow, nullptr);
+    // Nothing is left for the start-up's later calls to trip on.
+    RaiseSplashScreen();
+    CloseSplashScreen(true);
+    Wait(1000);
+    EXPECT_TRUE(IsWindow(MainWindow));
+}
+
+} // namespace
