@@ -1,7 +1,11 @@
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/common_controls.h"
 #include "platform/core.h"
 #include "platform/help.h"
 #include "platform/net.h"
@@ -70,6 +74,47 @@ TEST(Modules, InternetAndHelpLibrariesAnswerTheLayersCalls)
     }
     // Only that ending: another is a file of that name, which is not there.
     EXPECT_EQ(LoadLibraryW(u"hhctrl.ocy"), nullptr);
+}
+
+// The help control and the common controls are asked for by bare name;
+// files of those names in the working folder (or named by a path) must
+// never be opened in their place.
+TEST(Modules, SystemLibraryNamesNeverOpenAFileOfThatName)
+{
+    char templ[] = "/tmp/qv_planted_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string folder = templ;
+    char previous[4096] = {};
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    const char* planted[] = {"hhctrl.ocx", "comctl32.dll", "libcomctl32.so", "comctl32.so"};
+    for (const char* name : planted) {
+        std::ofstream(folder + "/" + name) << "not a library";
+    }
+    HMODULE layer = GetModuleHandleW(u"kernel32.dll");
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        std::u16string name;
+        const char* call;
+        void* expected;
+    } const cases[] = {
+        {u"hhctrl.ocx", "HtmlHelpW", reinterpret_cast<void*>(&HtmlHelpW)},
+        {u".\\hhctrl.ocx", "HtmlHelpW", reinterpret_cast<void*>(&HtmlHelpW)},
+        {Wide(folder + "/hhctrl.ocx"), "HtmlHelpW", reinterpret_cast<void*>(&HtmlHelpW)},
+        {u"comctl32.dll", "InitCommonControlsEx", reinterpret_cast<void*>(&InitCommonControlsEx)},
+        {u"COMCTL32", "InitCommonControlsEx", reinterpret_cast<void*>(&InitCommonControlsEx)},
+        {Wide(folder + "/comctl32.dll"), "InitCommonControlsEx", reinterpret_cast<void*>(&InitCommonControlsEx)},
+    };
+    for (const Case& c : cases) {
+        // Opening a planted file would fail (it is no library) or give a
+        // module of its own.
+        HMODULE module = LoadLibraryW(c.name.c_str());
+        EXPECT_EQ(module, layer) << c.call;
+        EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, c.call)), c.expected) << c.call;
+        EXPECT_EQ(GetModuleHandleW(c.name.c_str()), layer) << c.call;
+    }
+    ASSERT_EQ(chdir(previous), 0);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Modules, OurLibrariesLoadByPathOrBySystemNameAndCountReferences)
