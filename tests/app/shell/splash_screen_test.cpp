@@ -21,6 +21,9 @@ protected:
     void SetUp() override
     {
         StartedProgram::SetUp();
+        // Start-up showed it, and waits for the rest of its second.
+        ASSERT_NE(SplashWindow, nullptr);
+        EXPECT_TRUE(IsWindowVisible(SplashWindow));
         // Start-up's own splash goes; each case opens its own on the test
         // clock.
         CloseSplashScreen(false);
