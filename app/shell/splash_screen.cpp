@@ -170,15 +170,10 @@ bool PaintSplashScreen(HDC dc)
     SetMapMode(memory, GetMapMode(dc));
     BITMAP info{};
     GetObjectW(bitmap, sizeof info, &info);
-    // A mirrored (right-to-left) context counts device x from the right:
-    // the picture's extent and origin are taken through both contexts so
-    // that it lands unmirrored over the whole window.
-    const bool rightToLeft = RightToLeftUi != 0;
-    POINT size{rightToLeft ? 0 : info.bmWidth, info.bmHeight};
-    DPtoLP(dc, &size, 1);
-    POINT source{rightToLeft ? info.bmWidth : 0, 0};
-    DPtoLP(memory, &source, 1);
-    if (!BitBlt(dc, 0, 0, size.x, size.y, memory, source.x, source.y, SRCCOPY | NOMIRRORBITMAP)) {
+    // In a right-to-left interface the window's context is mirrored: the
+    // picture still covers the whole window from its logical origin, and
+    // NOMIRRORBITMAP keeps it the right way round.
+    if (!BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY | NOMIRRORBITMAP)) {
         SelectObject(memory, oldBitmap);
         DeleteDC(memory);
         DeleteObject(bitmap);

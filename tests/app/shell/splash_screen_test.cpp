@@ -146,6 +146,55 @@ TEST_F(SplashScreen, SizeAndPictureFollowTheScreensScale)
     BuildDate = built;
 }
 
+// A right-to-left interface mirrors the window: the line of text starts
+// from the right, the picture stays the right way round.
+TEST_F(SplashScreen, ARightToLeftInterfaceKeepsThePictureUnmirrored)
+{
+    ASSERT_TRUE(OpenSplashScreen(false));
+    const std::string plain = qvtest::ConfigFolder() + "/plain.png";
+    ASSERT_TRUE(QvSaveWindowPicture(SplashWindow, qvtest::WidePath(plain).c_str()));
+    CloseSplashScreen(false);
+    RightToLeftUi = 1;
+    SetProcessDefaultLayout(LAYOUT_RTL);
+    const bool opened = OpenSplashScreen(false);
+    const std::string mirrored = qvtest::ConfigFolder() + "/mirrored.png";
+    if (opened) QvSaveWindowPicture(SplashWindow, qvtest::WidePath(mirrored).c_str());
+    CloseSplashScreen(false);
+    SetProcessDefaultLayout(0);
+    RightToLeftUi = 0;
+    ASSERT_TRUE(opened);
+    HBITMAP a = QvLoadBitmapFile(qvtest::WidePath(plain).c_str());
+    HBITMAP b = QvLoadBitmapFile(qvtest::WidePath(mirrored).c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    HDC da = CreateCompatibleDC(nullptr), db = CreateCompatibleDC(nullptr);
+    HGDIOBJ oa = SelectObject(da, a), ob = SelectObject(db, b);
+    // Above the light band both pictures are the same pixel for pixel.
+    int different = 0;
+    for (int y = 0; y < 180; y += 3)
+        for (int x = 0; x < 416; x += 3)
+            if (GetPixel(da, x, y) != GetPixel(db, x, y)) ++different;
+    EXPECT_EQ(different, 0);
+    // The text ends near the right edge instead of starting near the left.
+    const auto ink = [&](HDC dc, int from, int to) {
+        for (int y = 200; y < 222; ++y)
+            for (int x = from; x < to; ++x)
+                if (GetPixel(dc, x, y) != GetPixel(dc, 5, y)) return true;
+        return false;
+    };
+    EXPECT_TRUE(ink(da, 32, 40));
+    EXPECT_FALSE(ink(da, 376, 384));
+    const bool inkAtLeft = ink(db, 32, 40), inkAtRight = ink(db, 376, 384);
+    EXPECT_FALSE(inkAtLeft);
+    EXPECT_TRUE(inkAtRight);
+    SelectObject(da, oa);
+    SelectObject(db, ob);
+    DeleteDC(da);
+    DeleteDC(db);
+    DeleteObject(a);
+    DeleteObject(b);
+}
+
 TEST_F(SplashScreen, WithoutItsPictureItClosesAtItsFirstPaint)
 {
     HMODULE shared = SharedResourceLibrary;
