@@ -878,6 +878,21 @@
 #define IDC_DIALOG_HELP 3
 #define IDC_LABEL_SYMBOL_BUTTON 7617
 // --- end of the menu states ---
+// --- The expression check's problem dialog ---
+#define IDD_EXPRESSION_PROBLEM 3079
+#define IDC_EXPRESSION_PROBLEM_TEXT 7000
+#define IDC_EXPRESSION_PROBLEM_PROMPT 7001
+#define IDC_EXPRESSION_PROBLEM_ABOUT 7002
+#define IDC_EXPRESSION_PROBLEM_EDITOR 7003
+#define IDC_EXPRESSION_PROBLEM_ERROR 7004
+#define IDC_EXPRESSION_PROBLEM_HELP 3
+#define IDS_PROBLEM_VARIABLE_PROMPT 925
+#define IDS_PROBLEM_FILTER_PROMPT 926
+#define IDS_PROBLEM_VARIABLE_EDITOR 927
+#define IDS_PROBLEM_FILTER_EDITOR 928
+#define IDS_PROBLEM_ABOUT_VARIABLES 929
+#define IDS_PROBLEM_ABOUT_FILTERS 930
+// --- end of the expression check's problem dialog ---
 // --- The variables and filters lists: titles composed from labels ---
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
@@ -885,3 +900,18 @@
 // --- The splash screen: its line of text, with the build's year ---
 #define IDS_SPLASH_LINE 10
 // --- end of the splash screen ---
+// --- context help ---
+// Description numbers of the dialogs' controls: the balloon of a control
+// shows interface string IDS_CONTROL_DESCRIPTION_BASE + number. 1 to 4 are
+// the buttons most dialogs share (OK, Cancel, Close, Help); each dialog's
+// own controls take numbers of a block of their own.
+#define IDH_OK_BUTTON 1
+#define IDH_CANCEL_BUTTON 2
+#define IDH_CLOSE_BUTTON 3
+#define IDH_HELP_BUTTON 4
+// The start-up recovery dialog.
+#define IDH_RECOVERY_LIST 1101
+#define IDH_RECOVERY_RECOVER 1102
+#define IDH_RECOVERY_DELETE 1103
+#define IDH_RECOVERY_CANCEL 1104
+// --- end of context help ---

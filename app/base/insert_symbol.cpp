@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_layout.h"
 #include "app/base/dialog_painting.h"
 #include "app/base/dialog_runner.h"
@@ -301,6 +302,14 @@ void InitDialog(HWND dialog, LPARAM lParam)
     HandleDialogResize(dialog);
 }
 
+// Help opens the topic of the help id in use, the start page for the
+// dialog's own 0.
+void ShowSymbolHelp()
+{
+    const DialogShellServices& shell = GetDialogShellServices();
+    if (shell.ShowHelpTopic) shell.ShowHelpTopic(shell.CurrentHelpId ? shell.CurrentHelpId() : 0);
+}
+
 } // namespace
 
 INT_PTR CALLBACK InsertSymbolDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -332,6 +341,7 @@ INT_PTR CALLBACK InsertSymbolDialogProc(HWND dialog, UINT message, WPARAM wParam
         const int id = LOWORD(wParam);
         if (id >= IDC_SYMBOL_FIRST_CELL) Choose(dialog, id);
         else if (id == IDC_SYMBOL_FONT && HIWORD(wParam) == CBN_SELCHANGE) ChooseFont(dialog);
+        else if (id == IDC_SYMBOL_HELP) ShowSymbolHelp();
         else if (id == IDOK) EndDialog(dialog, IDOK);
         else if (id == IDCANCEL) EndDialog(dialog, IDCANCEL);
         return TRUE;
@@ -343,8 +353,14 @@ INT_PTR CALLBACK InsertSymbolDialogProc(HWND dialog, UINT message, WPARAM wParam
 bool OpenInsertSymbolDialog(HWND owner, int32_t& code, WCHAR (&face)[kSymbolFaceCapacity])
 {
     SymbolDialogRecord record;
+    // The dialog has no help topic of its own (help id 0: no descriptions,
+    // Help opens the start page); the opener's help id comes back after it.
+    const DialogShellServices& shell = GetDialogShellServices();
+    const int32_t openerHelpId = shell.CurrentHelpId ? shell.CurrentHelpId() : 0;
+    if (shell.SetCurrentHelpId) shell.SetCurrentHelpId(0);
     const int32_t answer =
         RunDialog(owner, InsertSymbolDialogProc, IDD_INSERT_SYMBOL, 0, reinterpret_cast<LPARAM>(&record));
+    if (shell.SetCurrentHelpId) shell.SetCurrentHelpId(openerHelpId);
     if (answer != IDOK) return false;
     code = record.code;
     for (int32_t i = 0; i < kSymbolFaceCapacity; ++i) face[i] = record.face[i];

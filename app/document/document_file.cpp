@@ -18,6 +18,9 @@
 #include "app/document/modified_flags.h"
 #include "app/document/notes.h"
 #include "app/document/undo_journal.h"
+// --- the old variable records ---
+#include "app/document/variables_stream.h"
+// --- end of the old variable records ---
 #include "app/document/variables_list.h"
 #include "app/formula/old_references.h"
 #include "app/worksheet/cell_access.h"
@@ -80,10 +83,20 @@ constexpr uint32_t kErrorDamaged = 8;
 constexpr uint32_t kErrorNotDocument = 12;
 constexpr uint32_t kErrorBeyondSheet = 36;
 
+// --- the old variable records ---
+constexpr uint32_t kOldListRecordBytes = 1024;
+constexpr int32_t kLastPackedVariableVersion = 11700;
+// --- end of the old variable records ---
 enum : uint16_t {
     kTagOldCell = 1,
     kTagDefaultWidth = 24,
     kTagDefaultDecimals = 25,
+    // --- the old variable records ---
+    kTagOldVariables = 30,
+    kTagOldVariablesAgain = 31,
+    kTagOldFilters = 32,
+    kTagOldPackedVariable = 34,
+    // --- end of the old variable records ---
     kTagColumn = 100,
     kTagColumnWidth = 110,
     kTagColumnDecimals = 112,
@@ -902,6 +915,22 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
     // document.
     case kTagSplitPosition: DocumentSplitPosition = Get<int16_t>(d, 0); return true;
     case kTagSplitOn: DocumentSplitOn = d[0] != 0; return true;
+    // --- the old variable records ---
+    // Their readers take at most the first 1,024 bytes of a record.
+    case kTagOldVariables:
+    case kTagOldVariablesAgain:
+        ReadLegacyListRecord(1, d.data(), std::min<uint32_t>(static_cast<uint32_t>(d.size()), kOldListRecordBytes));
+        return true;
+    case kTagOldFilters:
+        ReadLegacyListRecord(2, d.data(), std::min<uint32_t>(static_cast<uint32_t>(d.size()), kOldListRecordBytes));
+        return true;
+    case kTagOldPackedVariable:
+        // Only versions before 11700 wrote the packed entry.
+        if (DocumentProgramVersion < kLastPackedVariableVersion)
+            ReadPackedVariableRecord(d.data(),
+                                     std::min<uint32_t>(static_cast<uint32_t>(d.size()), kOldListRecordBytes));
+        return true;
+    // --- end of the old variable records ---
     default: return ApplyDocumentValueRecord(tag, d);
     }
 }

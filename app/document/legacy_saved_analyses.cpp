@@ -14,6 +14,10 @@
 namespace {
 
 uint32_t g_unconverted = 0;
+// Where the next item of this read goes: behind the one read before, so the
+// items keep the order of the file (the first goes to the head of the list,
+// so a merge puts the read items ahead of the document's own).
+SavedAnalysisNode** g_insertAt = nullptr;
 
 // --- The old record --------------------------------------------------------
 constexpr uint32_t kRecordTypeId = 4;
@@ -478,13 +482,20 @@ void LoadLegacySavedAnalysis(const uint8_t* body, uint32_t length)
     } else {
         kept = UpgradeItem(item);
     }
-    if (!kept || !AddLoadedSavedAnalysis(true, false, item)) ++g_unconverted;
+    SavedAnalysisNode* node =
+        kept ? AddSavedAnalysisAt(g_insertAt ? *g_insertAt : SavedAnalysisList, true, false, item)
+             : nullptr;
+    if (node)
+        g_insertAt = &node->next;
+    else
+        ++g_unconverted;
     Deallocate(item.blob);
 }
 
 void ResetUnconvertedSavedAnalyses()
 {
     g_unconverted = 0;
+    g_insertAt = nullptr;
 }
 
 uint32_t UnconvertedSavedAnalyses()

@@ -43,6 +43,7 @@ void JoinTitleLines(WideSpan destination, AnsiView first, AnsiView second);
 
 // The records since the last reset that did not give a saved analysis,
 // retired types not counted. The document reader resets the count before a
-// read and reports it after.
+// read and reports it after; the reset also sends the next item to the head
+// of the list, the later ones each behind the one before.
 void ResetUnconvertedSavedAnalyses();
 uint32_t UnconvertedSavedAnalyses();

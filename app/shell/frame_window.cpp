@@ -23,6 +23,7 @@
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/colours.h"
+#include "app/shell/context_help.h"
 #include "app/shell/options_area.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
@@ -215,6 +216,13 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         RefreshSystemColours(true, false);
         BumpChangeCounter();
         return 0;
+    // --- context help ---
+    // F1 in a child without help of its own (the workspace, a message box's
+    // Help) reaches the frame as WM_HELP: the help of the active window.
+    case WM_HELP:
+        ShowContextHelp();
+        return TRUE;
+    // --- end of context help ---
     case WM_KEYDOWN:
         if (wParam == VK_F1 || wParam == VK_HELP) {
             ShowContextHelp();

@@ -25,7 +25,6 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 } // namespace
 
-void InitOnLineHelpModule() {}
 void InitPrinterModule() {}
 void InitFileDialogModule() {}
 void InitFormatSpreadsheetModule() {}
@@ -45,10 +44,6 @@ void RebuildToolbars() {}
 void CreatePanePanel(HWND) {}
 HWND PanePanelWindow() { return nullptr; }
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
-void InitHtmlHelp() {}
-// Until the help window is connected, asking for help says it is not
-// available rather than doing nothing.
-void ShowHelpTopic(int32_t) { ShowCommandNotAvailable(ID_HELP_CONTENTS_AND_INDEX); }
 void AddRecentFile(WideView) {}
 
 void ShowCommandNotAvailable(uint32_t commandId)

@@ -1,6 +1,6 @@
 // Stand-ins for the frame's modules that are not built yet. The module
 // initialisers hold their slots in the start-up order; the furniture of the
-// main window (splash, toolbars, pane, help, colour schemes)
+// main window (splash, toolbars, pane, colour schemes)
 // is not made and reports a size of 0; the document commands and dialogs
 // tell the user that they are not there yet and answer false. Each goes
 // when its module lands.
@@ -10,7 +10,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitOnLineHelpModule();
 void InitPrinterModule();
 void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
@@ -29,8 +28,6 @@ void RebuildToolbars();
 void CreatePanePanel(HWND frame);
 HWND PanePanelWindow();
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
-void InitHtmlHelp();
-void ShowHelpTopic(int32_t topic);
 void AddRecentFile(WideView path);
 
 // Commands whose routines are not built yet: each shows interface string

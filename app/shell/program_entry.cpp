@@ -45,6 +45,7 @@
 #include "app/script/pending.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
+#include "app/shell/context_help.h"
 #include "app/shell/program_wiring.h"
 #include "app/shell/command_line.h"
 #include "app/shell/colours.h"

@@ -18,6 +18,10 @@
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
+// --- the variables stream ---
+#include "app/document/expression_check.h"
+#include "app/document/variables_stream.h"
+// --- end of the variables stream ---
 // --- the variables and filters lists ---
 #include "app/document/variables_list.h"
 // --- end of the variables and filters lists ---
@@ -36,6 +40,7 @@
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
+#include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
@@ -79,9 +84,11 @@ void ConnectBaseServices()
     dialogs.ShowMenuItemHint = ShowMenuItemHint;
     dialogs.CaptureWindowToFile = CaptureWindowToFile;
     dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
-    // Dialog help, context help, the opener's help id and the toolbars'
-    // height wait for the frame's help and toolbars: until then no help,
-    // help id 0 and no toolbars.
+    // The toolbars' height waits for the toolbars: until then none.
+    // --- context help ---
+    // F1, right-click and the help id of the dialog being opened.
+    AddContextHelpServices(dialogs);
+    // --- end of context help ---
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
     // loop. The tooltips, the graph windows and the variables list wait
@@ -161,6 +168,9 @@ void ConnectWorksheetToDocument()
         ResetNavigator(false);
     };
     recovery.ShowHelpTopic = ShowHelpTopic;
+    // --- context help ---
+    recovery.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
+    // --- end of context help ---
     SetRecoveryDialogServices(recovery);
     // The document file writes and restores the name the frame keeps.
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
@@ -314,4 +324,14 @@ void ConnectProgram()
     // --- the system colours ---
     ConnectDialogColours();
     // --- end of the system colours ---
+    // --- the variables stream ---
+    // The document file saves and reads the variables and filters lists.
+    InitVariablesStreamModule();
+    // The expression check opens its help topics through the frame; the
+    // frame's current help id and the multi-variable dialog's rows wait for
+    // their modules.
+    ExpressionCheckServices check{};
+    check.ShowHelpTopic = ShowHelpTopic;
+    SetExpressionCheckServices(check);
+    // --- end of the variables stream ---
 }

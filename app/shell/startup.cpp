@@ -24,6 +24,7 @@
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/command_line.h"
+#include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/language.h"

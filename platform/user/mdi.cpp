@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/core/last_error.h"
 #include "platform/menu.h"
 #include "platform/user/input.h"
@@ -285,6 +286,108 @@ Window* OwnChild(Window* client, WPARAM wParam)
     return (child && child->parent == client && (child->exStyle & WS_EX_MDICHILD)) ? child : nullptr;
 }
 
+// The scroll bars show the children that reach beyond the visible area:
+// the range is the union of that area and the children's frames, the page
+// the area, the position the area's place in the union (the area is always
+// at 0, so the range starts at or before 0). Children that all fit, or a
+// maximised child, leave no bar. Hidden children and one being destroyed
+// do not count.
+void RecalculateScrollBars(Window* client, const Window* leaving = nullptr)
+{
+    MdiClientData& data = *client->mdi;
+    if (data.scrolling || client->dead || client->destroying) return;
+    data.scrolling = true;
+    RECT area{};
+    GetClientRect(client->handle, &area);
+    const DWORD style = client->style;
+    const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    if (style & WS_VSCROLL) area.right += barWidth;
+    if (style & WS_HSCROLL) area.bottom += barHeight;
+    RECT kids{};
+    bool any = false;
+    Window* active = qvplatform::PeekWindowRecord(data.active);
+    const bool maximised = active && (active->style & WS_MAXIMIZE);
+    if (!maximised) {
+        for (Window* w : ChildrenInOrder(client, true)) {
+            if (w == leaving) continue;
+            if (!any) kids = w->rect;
+            kids.left = std::min(kids.left, w->rect.left);
+            kids.top = std::min(kids.top, w->rect.top);
+            kids.right = std::max(kids.right, w->rect.right);
+            kids.bottom = std::max(kids.bottom, w->rect.bottom);
+            any = true;
+        }
+    }
+    // A bar along one side takes room from the other direction.
+    bool horizontal = any && (kids.left < area.left || kids.right > area.right);
+    bool vertical = any && (kids.top < area.top || kids.bottom > area.bottom);
+    if (horizontal && !vertical) vertical = kids.bottom > area.bottom - barHeight;
+    if (vertical && !horizontal) horizontal = kids.right > area.right - barWidth;
+    if (vertical) area.right -= barWidth;
+    if (horizontal) area.bottom -= barHeight;
+    RECT reach = area;
+    if (any) {
+        reach.left = std::min(reach.left, kids.left);
+        reach.top = std::min(reach.top, kids.top);
+        reach.right = std::max(reach.right, kids.right);
+        reach.bottom = std::max(reach.bottom, kids.bottom);
+    }
+    const auto set = [&](int bar, bool needed, int low, int high, int page) {
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+        if (needed) {
+            info.nMin = low;
+            info.nMax = high - 1;
+            info.nPage = static_cast<UINT>(std::max(page, 1));
+        }
+        SetScrollInfo(client->handle, bar, &info, TRUE);
+    };
+    set(SB_HORZ, horizontal, reach.left, reach.right, area.right);
+    if (!client->dead) set(SB_VERT, vertical, reach.top, reach.bottom, area.bottom);
+    data.scrolling = false;
+}
+
+// WM_HSCROLL and WM_VSCROLL: the children move by the distance the bar's
+// position moves.
+LRESULT OnClientScroll(Window* client, int bar, WORD code)
+{
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(client->handle, bar, &info) || info.nMax <= info.nMin) return 0;
+    const int page = static_cast<int>(std::max<UINT>(info.nPage, 1));
+    const int line = std::max(1, page / 10);
+    const int last = std::max(info.nMin, info.nMax - page + 1);
+    int position = info.nPos;
+    switch (code) {
+    case SB_LINEUP: position -= line; break;
+    case SB_LINEDOWN: position += line; break;
+    case SB_PAGEUP: position -= page; break;
+    case SB_PAGEDOWN: position += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: position = info.nTrackPos; break;
+    case SB_TOP: position = info.nMin; break;
+    case SB_BOTTOM: position = last; break;
+    default: return 0;
+    }
+    position = std::clamp(position, info.nMin, last);
+    const int shift = info.nPos - position;
+    if (shift == 0) return 0;
+    MdiClientData& data = *client->mdi;
+    data.scrolling = true;
+    for (HWND h : HandlesOf(ChildrenInOrder(client, false))) {
+        Window* w = qvplatform::PeekWindowRecord(h);
+        if (!w || w->dead) continue;
+        const int x = w->rect.left + (bar == SB_HORZ ? shift : 0);
+        const int y = w->rect.top + (bar == SB_VERT ? shift : 0);
+        SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    data.scrolling = false;
+    if (!client->dead) {
+        InvalidateRect(client->handle, nullptr, TRUE);
+        RecalculateScrollBars(client);
+    }
+    return 0;
+}
+
 LRESULT OnClientSize(Window* client)
 {
     Window* active = qvplatform::PeekWindowRecord(client->mdi->active);
@@ -293,6 +396,7 @@ LRESULT OnClientSize(Window* client)
         active->style &= ~static_cast<DWORD>(WS_MAXIMIZE);
         qvplatform::ShowWindowRecord(active, SW_SHOWMAXIMIZED);
     }
+    if (!client->dead) RecalculateScrollBars(client);
     return 0;
 }
 
@@ -346,6 +450,8 @@ LRESULT CALLBACK MdiClientProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
     case WM_SIZE:
         DefWindowProcW(handle, message, wParam, lParam);
         return OnClientSize(client);
+    case WM_HSCROLL: return OnClientScroll(client, SB_HORZ, LOWORD(wParam));
+    case WM_VSCROLL: return OnClientScroll(client, SB_VERT, LOWORD(wParam));
     case WM_SETFOCUS:
         if (Window* active = qvplatform::PeekWindowRecord(data.active)) {
             if (!(active->style & WS_MINIMIZE)) SetFocus(active->handle);
@@ -442,6 +548,12 @@ void MdiChildDestroying(Window* client, Window* child)
                         data.children.end());
     Renumber(data);
     RefreshWindowMenu(client);
+    if (!client->dead) RecalculateScrollBars(client, child);
+}
+
+void MdiChildPlaced(Window* client)
+{
+    if (client->mdi) RecalculateScrollBars(client);
 }
 
 } // namespace qvplatform

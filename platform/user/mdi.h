@@ -15,6 +15,7 @@ struct MdiClientData {
     std::vector<HWND> children; // in creation order; ids follow this order
     int cascadeNext = 0;
     bool listed = false; // the window menu lists the children
+    bool scrolling = false; // the scroll bars are being set or the children moved
 };
 
 bool IsMdiClient(const Window* window);
@@ -24,5 +25,8 @@ HWND CreateMdiChild(Window* client, DWORD exStyle, LPCWSTR className, LPCWSTR ti
 // DestroyWindow of an MDI child, before its messages: the next child
 // becomes active.
 void MdiChildDestroying(Window* client, Window* child);
+// A child of the client was moved, sized, shown or hidden: the client's
+// scroll bars follow the area the children take.
+void MdiChildPlaced(Window* client);
 
 } // namespace qvplatform

@@ -9,6 +9,7 @@
 #include "platform/host/host_driver.h"
 #include "platform/user/hook.h"
 #include "platform/user/input.h"
+#include "platform/user/mdi.h"
 #include "platform/user/system_values.h"
 
 using qvplatform::FailWith;
@@ -354,6 +355,11 @@ BOOL SetWindowPosRecord(Window* w, HWND insertAfter, int x, int y, int cx, int c
     if (!clientMoved) done.flags |= kSwpNoClientMove;
     SendToWindow(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&done));
     if (w->dead) return TRUE;
+    if ((moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) &&
+        (w->exStyle & WS_EX_MDICHILD) && IsMdiClient(w->parent)) {
+        MdiChildPlaced(w->parent);
+        if (w->dead) return TRUE;
+    }
     // A hidden window gives up focus, capture and activation after it has
     // gone from the screen.
     if (flags & SWP_HIDEWINDOW) {

@@ -627,6 +627,14 @@ TEST_F(OldDocument, ItsRecordsGiveTheItemsConvertedAndTheRetiredTypesNone)
         ids.insert(item->id);
     }
     EXPECT_EQ(ids.size(), 5u) << "each item has an id of its own";
+    const auto order = [] {
+        std::vector<uint32_t> types;
+        for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+            if (!node->folder && node->item) types.push_back(node->item->typeId);
+        return types;
+    };
+    const std::vector<uint32_t> fileOrder{101, 202, 303, 404, 505};
+    EXPECT_EQ(order(), fileOrder) << "the items keep the order of the file";
     // Saved, the items are in the current stream and come back whole.
     const std::u16string saved = Path("saved.qv1");
     ASSERT_TRUE(SaveDocument(false, true, WideView(saved)));
@@ -635,6 +643,7 @@ TEST_F(OldDocument, ItsRecordsGiveTheItemsConvertedAndTheRetiredTypesNone)
     ASSERT_EQ(SavedAnalysisList, nullptr);
     ASSERT_TRUE(OpenDocumentFile(WideView(saved)));
     EXPECT_EQ(ListSize(), 5u);
+    EXPECT_EQ(order(), fileOrder);
     for (const Want& w : wants) {
         const SavedAnalysis* item = FindType(w.typeId);
         ASSERT_NE(item, nullptr) << w.typeId;

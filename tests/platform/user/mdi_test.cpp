@@ -1,5 +1,7 @@
+#include <utility>
 #include <vector>
 
+#include "platform/controls.h"
 #include "recorder.h"
 
 namespace {
@@ -199,14 +201,78 @@ TEST_F(Mdi, CascadeAndTileArrangeTheVisibleChildren)
     EXPECT_EQ(Active(), b) << "arranging keeps the active child";
 }
 
+// The scroll bars are there only while a child reaches beyond the visible
+// area, and scrolling moves the children.
+TEST_F(Mdi, TheScrollBarsShowOnlyChildrenThatReachBeyondTheArea)
+{
+    const auto bars = [&] {
+        const LONG style = GetWindowLongW(client, GWL_STYLE);
+        return std::pair<bool, bool>((style & WS_HSCROLL) != 0, (style & WS_VSCROLL) != 0);
+    };
+    using Bars = std::pair<bool, bool>;
+    EXPECT_EQ(bars(), Bars(false, false)) << "no children";
+    HWND doc = CreateDocument(u"doc");
+    MoveWindow(doc, 10, 10, 300, 200, TRUE);
+    EXPECT_EQ(bars(), Bars(false, false)) << "the child fits";
+
+    // Beyond the right edge only: a horizontal bar whose range is the
+    // area and the child, the area's page at position 0.
+    MoveWindow(doc, 900, 10, 300, 200, TRUE);
+    EXPECT_EQ(bars(), Bars(true, false));
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(client, SB_HORZ, &info));
+    RECT area;
+    GetClientRect(client, &area);
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 1199);
+    EXPECT_EQ(info.nPage, static_cast<UINT>(area.right));
+    EXPECT_EQ(info.nPos, 0);
+    EXPECT_EQ(area.bottom, 600 - GetSystemMetrics(SM_CYHSCROLL));
+
+    // With a second child at the area's corner, scrolled to the end: the
+    // far child is in view, and the bar now reaches back to the near one.
+    HWND near = CreateDocument(u"near");
+    MoveWindow(near, 0, 0, 300, 200, TRUE);
+    SendMessageW(client, WM_HSCROLL, SB_BOTTOM, 0);
+    RECT placed;
+    GetWindowRect(doc, &placed);
+    POINT corner{placed.right, placed.top};
+    ScreenToClient(client, &corner);
+    EXPECT_EQ(corner.x, area.right) << "the child's right edge at the area's";
+    ASSERT_TRUE(GetScrollInfo(client, SB_HORZ, &info));
+    EXPECT_EQ(info.nMin, area.right - 1200);
+    EXPECT_EQ(info.nPos, 0);
+    SendMessageW(client, WM_HSCROLL, SB_TOP, 0);
+    GetWindowRect(doc, &placed);
+    corner = POINT{placed.left, placed.top};
+    ScreenToClient(client, &corner);
+    EXPECT_EQ(corner.x, 900) << "back where it was";
+    SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(near), 0);
+    EXPECT_EQ(bars(), Bars(true, false));
+
+    // Below and to the right: both; maximised or gone: none.
+    MoveWindow(doc, 900, 500, 300, 200, TRUE);
+    EXPECT_EQ(bars(), Bars(true, true));
+    SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
+    EXPECT_EQ(bars(), Bars(false, false)) << "a maximised child fills the area";
+    SendMessageW(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(doc), 0);
+    EXPECT_EQ(bars(), Bars(true, true));
+    ShowWindow(doc, SW_HIDE);
+    EXPECT_EQ(bars(), Bars(false, false)) << "a hidden child does not count";
+    ShowWindow(doc, SW_SHOW);
+    EXPECT_EQ(bars(), Bars(true, true));
+    SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(doc), 0);
+    EXPECT_EQ(bars(), Bars(false, false));
+}
+
 TEST_F(Mdi, TheFrameDefaultsSizeTheClientAndForwardFocus)
 {
     HWND doc = CreateDocument(u"doc");
     DefFrameProcW(frame, client, WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 500));
     RECT r;
     GetClientRect(client, &r);
-    EXPECT_EQ(r.right, 800 - GetSystemMetrics(SM_CXVSCROLL));
-    EXPECT_EQ(r.bottom, 500 - GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(r.right, 800) << "the child fits: no scroll bars";
+    EXPECT_EQ(r.bottom, 500);
     SetFocus(frame);
     DefFrameProcW(frame, client, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(GetFocus(), doc) << "focus goes through the client to the active child";

@@ -20,6 +20,7 @@
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
+#include "platform/help.h"
 #include "platform/host.h"
 #include "platform/memory.h"
 #include "platform/user.h"
@@ -292,10 +293,12 @@ TEST_F(DataWindowTest, AnswersTheFramesQuestionsAndForwardsThemWhileTyping)
         {kDataCommandMessage, 12345, 0},
         {kDataCommandMessage, 1999, 0},
     };
-    AnswerBox(IDOK); // the help topic is not there yet
     for (const Row& r : idle)
         EXPECT_EQ(SendMessageW(window, r.message, r.wParam, 0), r.answer)
             << r.message << " " << r.wParam;
+    // The question for help opened the data window's topic.
+    WCHAR topic[64] = {};
+    EXPECT_NE(QvHelpTopicEntry(0, topic, 64), 0);
     // Grid lines toggled by their command.
     SendMessageW(window, kDataCommandMessage, 1891, 0);
     EXPECT_EQ(SendMessageW(window, kGridLinesCheckMessage, 0, 0), 1);
