@@ -209,4 +209,24 @@ TEST_F(SplashScreen, WithoutItsPictureItClosesAtItsFirstPaint)
     EXPECT_TRUE(IsWindow(MainWindow));
 }
 
+// Start-up without the shared library's pictures: no splash, and the frame
+// still comes.
+TEST(SplashScreenAtStartup, AMissingPictureLeavesStartUpGoingOn)
+{
+    qvtest::PrepareProgram(u"quorvel");
+    ConnectProgram();
+    RunModuleInitialisers(nullptr);
+    HMODULE shared = SharedResourceLibrary;
+    SharedResourceLibrary = nullptr;
+    const bool started = StartApplication(GetModuleHandleW(nullptr));
+    SharedResourceLibrary = shared;
+    EXPECT_TRUE(started);
+    EXPECT_EQ(SplashWindow, nullptr);
+    EXPECT_TRUE(MainWindow && IsWindow(MainWindow));
+    if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
+    QvHostRunPending();
+    RunModuleExits();
+    UseCommandLineText(nullptr);
+}
+
 } // namespace
