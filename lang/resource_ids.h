@@ -897,6 +897,9 @@
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
 // --- end of the variables and filters lists ---
+// --- The splash screen: its line of text, with the build's year ---
+#define IDS_SPLASH_LINE 10
+// --- end of the splash screen ---
 // --- context help ---
 // Description numbers of the dialogs' controls: the balloon of a control
 // shows interface string IDS_CONTROL_DESCRIPTION_BASE + number. 1 to 4 are

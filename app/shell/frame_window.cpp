@@ -34,6 +34,7 @@
 #include "app/shell/pending.h"
 #include "app/shell/toolbar_pane.h"
 #include "app/shell/toolbars.h"
+#include "app/shell/splash_screen.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"

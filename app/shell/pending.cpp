@@ -26,22 +26,14 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 } // namespace
 
 void InitPrinterModule() {}
-void InitWelcomeModule() {}
 void InitFileDialogModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
 void InitOptionsDialogModule() {}
-void InitWindowUtilitiesModule() {}
 
 
 
 
-void ShowSplashWindow(bool) {}
-void CloseSplashScreen(bool) {}
-void RaiseSplashScreen() {}
-// --- the toolbars ---
-void FillFontSizeCombo(HWND) {}
-// --- end of the toolbars ---
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void AddRecentFile(WideView) {}
 

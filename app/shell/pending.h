@@ -11,22 +11,12 @@
 #include "app/base/bounded_strings.h"
 
 void InitPrinterModule();
-void InitWelcomeModule();
 void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitOptionsDialogModule();
-void InitWindowUtilitiesModule();
 
 
-void ShowSplashWindow(bool animate);
-void CloseSplashScreen(bool wait);
-void RaiseSplashScreen();
-// --- the toolbars ---
-// The font sizes of the format toolbar's size box come with the font
-// lists; until then the box stays empty.
-void FillFontSizeCombo(HWND box);
-// --- end of the toolbars ---
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void AddRecentFile(WideView path);
 

@@ -61,6 +61,8 @@
 #include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
 #include "app/shell/toolbars.h"
+#include "app/shell/window_classes.h"
+#include "app/shell/splash_screen.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
 #include "app/statsupport/category_table.h"

@@ -615,6 +615,75 @@ int WINAPI EnumFontFamiliesExW(HDC handle, LPLOGFONTW filter, FONTENUMPROCW proc
     return result;
 }
 
+namespace {
+
+struct InstalledFamily {
+    std::u16string name;
+    bool scalable = false;
+    bool monospaced = false;
+};
+
+// Every family fontconfig offers, keyed by its case-folded name: a family
+// is scalable or monospaced when one of its faces is.
+std::map<std::u16string, InstalledFamily> InstalledFamilies()
+{
+    std::map<std::u16string, InstalledFamily> families;
+    if (!FcInit()) return families;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, FC_SPACING, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
+        const std::u16string name = FromUtf8(reinterpret_cast<const char*>(family));
+        if (name.empty() || name.size() >= LF_FACESIZE) continue;
+        std::u16string key = name;
+        for (char16_t& c : key) c = FoldCase(c);
+        InstalledFamily& entry = families[key];
+        if (entry.name.empty()) entry.name = name;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable)
+            entry.scalable = true;
+        int spacing = FC_PROPORTIONAL;
+        if (FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch && spacing == FC_MONO)
+            entry.monospaced = true;
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return families;
+}
+
+} // namespace
+
+int WINAPI EnumFontFamiliesW(HDC handle, LPCWSTR family, FONTENUMPROCW proc, LPARAM data)
+{
+    if (!FindDc(handle) || !proc) return FailWith(ERROR_INVALID_PARAMETER, 0);
+    const WStringView wanted = family ? WideView(family) : WStringView();
+    int result = 1;
+    for (const auto& [key, entry] : InstalledFamilies()) {
+        if (!wanted.empty() && !EqualsIgnoreCase(wanted, entry.name)) continue;
+        ENUMLOGFONTEXW font{};
+        font.elfLogFont.lfHeight = 16;
+        font.elfLogFont.lfWeight = FW_NORMAL;
+        font.elfLogFont.lfCharSet = DEFAULT_CHARSET;
+        font.elfLogFont.lfOutPrecision = entry.scalable ? OUT_TT_PRECIS : OUT_DEFAULT_PRECIS;
+        font.elfLogFont.lfPitchAndFamily =
+            static_cast<BYTE>(entry.monospaced ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_DONTCARE);
+        std::copy(entry.name.begin(), entry.name.end(), font.elfLogFont.lfFaceName);
+        std::copy(entry.name.begin(), entry.name.end(), font.elfFullName);
+        TEXTMETRICW metrics{};
+        metrics.tmHeight = 16;
+        metrics.tmWeight = FW_NORMAL;
+        metrics.tmPitchAndFamily = static_cast<BYTE>((entry.monospaced ? 0 : TMPF_FIXED_PITCH) |
+                                                     (entry.scalable ? TMPF_TRUETYPE | TMPF_VECTOR : 0));
+        result = proc(&font.elfLogFont, &metrics,
+                      entry.scalable ? TRUETYPE_FONTTYPE : 0, data);
+        if (result == 0) break;
+    }
+    return result;
+}
+
 BOOL WINAPI GetTextMetricsW(HDC handle, LPTEXTMETRICW tm)
 {
     DcObject* dc = FindDc(handle);

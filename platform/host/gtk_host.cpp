@@ -405,6 +405,17 @@ void Forget(HWND window)
     delete s;
 }
 
+// Topmost windows (a splash screen, tooltips) stay over the others: the
+// display stacks a newly shown or activated window over everything, so they
+// are raised again after it.
+void RaiseTopmostWindows()
+{
+    for (const auto& [handle, shown] : g_shown) {
+        if (!(GetWindowLongW(handle, GWL_EXSTYLE) & WS_EX_TOPMOST) || !IsWindowVisible(handle)) continue;
+        if (GdkWindow* gdk = gtk_widget_get_window(shown->gtk)) gdk_window_raise(gdk);
+    }
+}
+
 void GtkWindowChanged(HWND window, UINT what)
 {
     if (what == QV_HOST_WINDOW_DESTROYED) {
@@ -425,6 +436,7 @@ void GtkWindowChanged(HWND window, UINT what)
             gtk_window_iconify(GTK_WINDOW(s->gtk));
             s->iconified = true;
         }
+        RaiseTopmostWindows();
         break;
     }
     case QV_HOST_WINDOW_HIDDEN:
@@ -457,6 +469,7 @@ void GtkWindowChanged(HWND window, UINT what)
                 gdk_window_raise(gdk);
                 if (!s->popup) gdk_window_focus(gdk, gtk_get_current_event_time());
             }
+            RaiseTopmostWindows();
         }
         break;
     case QV_HOST_WINDOW_DESTROYED: Forget(window); break;

@@ -579,6 +579,21 @@ QV_EXTERN_C BOOL WINAPI BringWindowToTop(HWND handle)
     return SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+QV_EXTERN_C BOOL WINAPI AnimateWindow(HWND handle, DWORD, DWORD flags)
+{
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    constexpr DWORD kDirections = AW_HOR_POSITIVE | AW_HOR_NEGATIVE | AW_VER_POSITIVE | AW_VER_NEGATIVE;
+    if (w->style & WS_CHILD) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (!(flags & AW_BLEND) && !(flags & (kDirections | AW_CENTER)))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    const bool hide = (flags & AW_HIDE) != 0;
+    const bool visible = (w->style & WS_VISIBLE) != 0;
+    if (hide != visible) return FALSE;
+    qvplatform::ShowWindowRecord(w, hide ? SW_HIDE : (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+    return TRUE;
+}
+
 QV_EXTERN_C BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect)
 {
     Window* w = FindWindowRecord(handle);

@@ -367,6 +367,14 @@ typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* font, const TEXTMETRICW* me
                                      DWORD fontType, LPARAM data);
 QVPLATFORM_API int WINAPI EnumFontFamiliesExW(HDC dc, LPLOGFONTW filter, FONTENUMPROCW proc,
                                               LPARAM data, DWORD flags);
+// The installed families, each once (names compared without regard to
+// case), in alphabetical order: only the families fontconfig has, none of
+// the face names the layer maps to them. A scalable family comes with
+// TRUETYPE_FONTTYPE, a monospaced one with FIXED_PITCH in lfPitchAndFamily
+// (and without TMPF_FIXED_PITCH, which marks variable pitch). With a family
+// name, only that family. The answer is the last answer of proc, 1 when it
+// was never called.
+QVPLATFORM_API int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data);
 
 // ---- Device contexts --------------------------------------------------
 

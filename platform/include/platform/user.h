@@ -661,6 +661,22 @@ QVPLATFORM_API BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int 
 QVPLATFORM_API BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width,
                                         int height, UINT flags);
 QVPLATFORM_API BOOL WINAPI BringWindowToTop(HWND window);
+// Shows or hides a top-level window at once: the picture is complete from
+// the first frame, so the time is not waited. Showing activates the window
+// only with AW_ACTIVATE. FALSE for a child window, for no effect flag
+// (AW_SLIDE or AW_BLEND need a direction or AW_CENTER, except AW_BLEND), and
+// for showing a visible window or hiding a hidden one, as there is nothing
+// to animate.
+#define AW_HOR_POSITIVE 0x00000001
+#define AW_HOR_NEGATIVE 0x00000002
+#define AW_VER_POSITIVE 0x00000004
+#define AW_VER_NEGATIVE 0x00000008
+#define AW_CENTER 0x00000010
+#define AW_HIDE 0x00010000
+#define AW_ACTIVATE 0x00020000
+#define AW_SLIDE 0x00040000
+#define AW_BLEND 0x00080000
+QVPLATFORM_API BOOL WINAPI AnimateWindow(HWND window, DWORD time, DWORD flags);
 QVPLATFORM_API BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 QVPLATFORM_API BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 QVPLATFORM_API BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);

@@ -450,6 +450,40 @@ TEST_F(DisplayHost, TheScreenShowsWhatTheLayerPaints)
     DeleteObject(picture);
 }
 
+// A splash screen shown before the main window stays over it.
+TEST_F(DisplayHost, ATopmostPopupStaysOverAWindowShownAfterIt)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = u"QvDisplayTopmost";
+    RegisterClassW(&wc);
+    HWND popup = CreateWindowExW(WS_EX_TOPMOST, u"QvDisplayTopmost", u"", WS_POPUP, 120, 120, 100, 60, nullptr,
+                                 nullptr, nullptr, nullptr);
+    windows_.push_back(popup);
+    ShowWindow(popup, SW_SHOWNA);
+    UpdateWindow(popup);
+    Settle();
+    Show(Frame(40, 40, 360, 240, u"Shown later"));
+    const std::string screen = qvtest::ConfigFolder() + "/topmost.png";
+    COLORREF seen = CLR_INVALID;
+    const auto popupOnTop = [&] {
+        Settle();
+        int status = -1;
+        RunProgram({"import", "-window", "root", "png24:" + screen}, nullptr, &status);
+        HBITMAP shot = status == 0 ? QvLoadBitmapFile(std::u16string(screen.begin(), screen.end()).c_str()) : nullptr;
+        if (!shot) return false;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, shot);
+        seen = GetPixel(dc, 170, 150);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(shot);
+        return seen == RGB(255, 0, 0);
+    };
+    EXPECT_TRUE(PumpUntil(popupOnTop, 10000)) << std::hex << seen;
+}
+
 TEST_F(DisplayHost, TextCopiedInTheProgramIsPastedInAnotherClientAndTheReverse)
 {
     HWND frame = Show(Frame(50, 50, 200, 120));

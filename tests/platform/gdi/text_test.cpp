@@ -223,6 +223,56 @@ TEST(Text, EnumeratesInstalledAndMappedFamilies)
     DeleteDC(dc);
 }
 
+TEST(Text, EnumeratesEachInstalledFamilyOnceWithItsPitch)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    struct Seen {
+        std::u16string face;
+        BYTE pitch;
+        BYTE metricsPitch;
+        DWORD type;
+    };
+    std::vector<Seen> seen;
+    auto collect = [](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
+        reinterpret_cast<std::vector<Seen>*>(data)->push_back(
+            {lf->lfFaceName, static_cast<BYTE>(lf->lfPitchAndFamily & 3), tm->tmPitchAndFamily, type});
+        return 1;
+    };
+    EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, collect, reinterpret_cast<LPARAM>(&seen)), 1);
+    auto find = [&](const char16_t* name) -> const Seen* {
+        for (const Seen& s : seen)
+            if (s.face == name) return &s;
+        return nullptr;
+    };
+    // The test fonts: Liberation and DejaVu, all of them outlines.
+    const Seen* mono = find(u"DejaVu Sans Mono");
+    const Seen* sans = find(u"Liberation Sans");
+    ASSERT_NE(mono, nullptr);
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(mono->pitch, FIXED_PITCH);
+    EXPECT_EQ(mono->metricsPitch & TMPF_FIXED_PITCH, 0) << "the bit is set for variable pitch";
+    EXPECT_EQ(mono->type, static_cast<DWORD>(TRUETYPE_FONTTYPE));
+    EXPECT_EQ(sans->pitch, VARIABLE_PITCH);
+    EXPECT_NE(sans->metricsPitch & TMPF_FIXED_PITCH, 0);
+    EXPECT_EQ(find(u"Arial"), nullptr) << "a mapped face is not an installed family";
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i - 1].face, seen[i].face);
+    // One family by name, in any case; a stop answer ends the walk.
+    seen.clear();
+    EnumFontFamiliesW(dc, u"liberation mono", collect, reinterpret_cast<LPARAM>(&seen));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].face, u"Liberation Mono");
+    int calls = 0;
+    auto stop = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        ++*reinterpret_cast<int*>(data);
+        return 0;
+    };
+    EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, stop, reinterpret_cast<LPARAM>(&calls)), 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(EnumFontFamiliesW(dc, u"No Such Family", stop, reinterpret_cast<LPARAM>(&calls)), 1);
+    EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, stop, 0), 0);
+    DeleteDC(dc);
+}
+
 TEST(Text, ExtTextOutClipsFillsAndSpacesGlyphs)
 {
     Canvas canvas(100, 30);

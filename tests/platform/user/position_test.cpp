@@ -347,4 +347,24 @@ TEST_F(HitTests, TheDefaultProcedureNamesThePartUnderThePointer)
               HTSYSMENU);
 }
 
+TEST_F(Positions, AnimateWindowShowsAndHidesAtOnce)
+{
+    HWND popup = CreateWindowExW(0, qvtest::RecordingClass(), u"", WS_POPUP, 0, 0, 50, 40, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(AnimateWindow(popup, 100, AW_SLIDE)) << "no direction";
+    EXPECT_FALSE(IsWindowVisible(popup));
+    EXPECT_TRUE(AnimateWindow(popup, 100, AW_CENTER));
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_NE(GetActiveWindow(), popup) << "activated only when asked";
+    EXPECT_FALSE(AnimateWindow(popup, 100, AW_CENTER)) << "already shown";
+    EXPECT_TRUE(AnimateWindow(popup, 100, AW_BLEND | AW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(popup));
+    EXPECT_FALSE(AnimateWindow(popup, 100, AW_BLEND | AW_HIDE)) << "already hidden";
+    HWND child = CreateWindowExW(0, qvtest::RecordingClass(), u"", WS_CHILD, 0, 0, 5, 5, popup, nullptr,
+                                 nullptr, nullptr);
+    EXPECT_FALSE(AnimateWindow(child, 100, AW_CENTER));
+    EXPECT_FALSE(AnimateWindow(nullptr, 100, AW_CENTER));
+}
+
 } // namespace
