@@ -64,6 +64,9 @@
 // --- the format toolbar ---
 #include "app/shell/format_toolbar_link.h"
 // --- end of the format toolbar ---
+// --- the variable and filter editor ---
+#include "app/document/variable_editor.h"
+// --- end of the variable and filter editor ---
 
 namespace {
 
@@ -93,7 +96,7 @@ void ConnectBaseServices()
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
-    // The expression editor waits for the variables' editor.
+    // The expression editor is lent once the variables' modules are wired.
     // --- the variables and filters lists ---
     // The fields' suggestions are the names of the lists, in the order the
     // options ask for.
@@ -328,4 +331,15 @@ void ConnectProgram()
     check.ShowHelpTopic = ShowHelpTopic;
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
+    // --- the variable and filter editor ---
+    // Every expression field, the problem dialog and the frame's dialogs
+    // open the editor; it opens its help topics through the frame, and the
+    // frame's current help id waits for its module.
+    DialogShellServices dialogs = GetDialogShellServices();
+    dialogs.OpenVariableEditor = OpenVariableEditor;
+    SetDialogShellServices(dialogs);
+    VariableEditorServices editor{};
+    editor.ShowHelpTopic = ShowHelpTopic;
+    SetVariableEditorServices(editor);
+    // --- end of the variable and filter editor ---
 }
