@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -571,6 +573,23 @@ TEST_F(VariableEditor, LooksAsReviewed)
     QvAnswerCancel();
     std::u16string text = u"AGE>40";
     EXPECT_FALSE(Open(kEditorFilter, text));
+}
+
+} // namespace
+
+namespace {
+
+// Each kind's help topic has its page, and the page names the lists the
+// dialog shows.
+TEST_F(ShippedHelp, EachEditorKindHasItsHelpPage)
+{
+    for (const char* page : {"vareditor.htm", "filter-dialog.htm", "vareditor2.htm", "vareditor4.htm"}) {
+        std::ifstream in(std::string(QV_HELP_FOLDER "/en/") + page, std::ios::binary);
+        ASSERT_TRUE(in) << page;
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* label : {"<b>Variables</b>", "<b>Functions</b>", "<b>All functions</b>", "<b>OK</b>"})
+            EXPECT_NE(html.find(label), std::string::npos) << page << ": " << label;
+    }
 }
 
 } // namespace
