@@ -4,6 +4,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/fonts.h"
+#include "app/base/long_operation.h"
 #include "app/document/expression_check.h"
 #include "app/document/variable_editor.h"
 #include "app/document/variables_list.h"
@@ -534,6 +535,28 @@ TEST_F(VariableEditor, DistinctValuesStopAt255WithTextsInQuotes)
     EXPECT_EQ(values[19], u"\"tens\"");
     EXPECT_EQ(std::count(values.begin(), values.end(), u"\"tens\""), 1) << "each value once";
     EXPECT_FALSE(CollectDistinctValues(WideView(u"AGE+("), kValueListLimit, values));
+}
+
+// Esc stops the walk: a value further down than the first poll is not
+// listed.
+TEST_F(VariableEditor, EscStopsFillingTheValues)
+{
+    WCHAR heading[8] = u"AGE";
+    SetCellText(0, 0, WideSpan(heading));
+    for (int32_t row = 1; row <= 10000; ++row) SetCellNumber(0, row, row == 9000 ? 2.0 : 1.0, -1);
+    UpdateUsedExtent();
+    std::vector<std::u16string> values;
+    InitLongOperationModule();
+    ASSERT_TRUE(CollectDistinctValues(WideView(u"AGE"), kValueListLimit, values));
+    EXPECT_EQ(values, (std::vector<std::u16string>{u"1", u"2"}));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    LongOperationWindow = nullptr;
+    PostMessageW(owner_, WM_KEYDOWN, VK_ESCAPE, 0);
+    InitLongOperationModule();
+    ASSERT_TRUE(CollectDistinctValues(WideView(u"AGE"), kValueListLimit, values));
+    EXPECT_EQ(values, (std::vector<std::u16string>{u"1"}));
 }
 
 TEST_F(VariableEditor, TheFilterEditorListsTheValuesOfThePickedVariable)
