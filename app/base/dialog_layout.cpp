@@ -73,6 +73,14 @@ constexpr TemplateRule kTemplateRules[] = {
     {{3152, 3208}, Act::Move, By::None, By::Dy, {7196}},
     {{3152, 3208}, Act::Move, By::HalfDx, By::None, {32005, 7195, 7166}},
     {{3208, 0}, Act::Move, By::QuarterDx, By::None, {32006, 8622}},
+    // The plotted function's editor is laid out as the variable editor.
+    {{3230, 0}, Act::Grow, By::Dx, By::None, {7184, 7196}},
+    {{3230, 0}, Act::Grow, By::HalfDx, By::Dy, {7165}},
+    {{3230, 0}, Act::Grow, By::RestDx, By::None, {7195}},
+    {{3230, 0}, Act::Grow, By::RestDx, By::Dy, {7166}},
+    {{3230, 0}, Act::Move, By::Dx, By::None, {7167, kTo, 7183, 7185, kTo, 7194}},
+    {{3230, 0}, Act::Move, By::None, By::Dy, {7196}},
+    {{3230, 0}, Act::Move, By::HalfDx, By::None, {32005, 7195, 7166}},
     {{3153, 0}, Act::Grow, By::Dx, By::None, {32001, 32005}},
     {{3154, 3155}, Act::Grow, By::Dx, By::None, {32001, 32004, 32010}},
     {{3156, 0}, Act::Grow, By::Dx, By::None, {32001, 32004, 7440, kTo, 7446}},
@@ -137,7 +145,7 @@ constexpr TemplateRule kTemplateRules[] = {
 
 // The dialogs whose rules split a width change into halves or quarters:
 // only even steps keep them whole.
-constexpr uint32_t kEvenWidthTemplates[] = {3150, 3151, 3152, 3201, 3208, 3241, 3242};
+constexpr uint32_t kEvenWidthTemplates[] = {3150, 3151, 3152, 3201, 3208, 3230, 3241, 3242};
 // A dialog with this item shares its height change between two halves.
 constexpr int32_t kSplitHeightItem = 8506;
 constexpr int32_t kDividerItem = 8531;

@@ -69,6 +69,9 @@
 #include "app/shell/toolbars.h"
 #include "app/shell/tooltips.h"
 // --- end of the toolbars ---
+// --- the variable and filter editor ---
+#include "app/document/variable_editor.h"
+// --- end of the variable and filter editor ---
 
 namespace {
 
@@ -100,7 +103,7 @@ void ConnectBaseServices()
     dialogs.SharedPopupMenu = SharedPopupMenu;
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
-    // The expression editor waits for the variables' editor.
+    // The expression editor is lent once the variables' modules are wired.
     // --- the variables and filters lists ---
     // The fields' suggestions are the names of the lists, in the order the
     // options ask for.
@@ -354,4 +357,15 @@ void ConnectProgram()
     // --- the toolbars ---
     ConnectToolbars();
     // --- end of the toolbars ---
+    // --- the variable and filter editor ---
+    // Every expression field, the problem dialog and the frame's dialogs
+    // open the editor; it opens its help topics through the frame, and the
+    // frame's current help id waits for its module.
+    DialogShellServices dialogs = GetDialogShellServices();
+    dialogs.OpenVariableEditor = OpenVariableEditor;
+    SetDialogShellServices(dialogs);
+    VariableEditorServices editor{};
+    editor.ShowHelpTopic = ShowHelpTopic;
+    SetVariableEditorServices(editor);
+    // --- end of the variable and filter editor ---
 }

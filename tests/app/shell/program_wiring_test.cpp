@@ -27,6 +27,9 @@
 // --- the expression check ---
 #include "app/document/expression_check.h"
 // --- end of the expression check ---
+// --- the variable and filter editor ---
+#include "app/document/variable_editor.h"
+// --- end of the variable and filter editor ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -85,6 +88,9 @@ const WiredRecord kRecords[] = {
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---
+    // --- the variable and filter editor ---
+    {"VariableEditorServices", IsVariableEditorServicesFilled},
+    // --- end of the variable and filter editor ---
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -199,7 +205,9 @@ TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
     EXPECT_EQ(services.DisplayProfileIndex(), 1);
     DisplayProfileIndex = saved;
     ASSERT_NE(services.DialogBrush, nullptr);
-    EXPECT_EQ(services.OpenVariableEditor, nullptr);
+    // --- the variable and filter editor ---
+    EXPECT_EQ(services.OpenVariableEditor, &OpenVariableEditor);
+    // --- end of the variable and filter editor ---
     // --- the variables and filters lists ---
     EXPECT_NE(services.NextVariableSuggestion, nullptr);
     // --- end of the variables and filters lists ---
