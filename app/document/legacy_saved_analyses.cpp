@@ -14,10 +14,19 @@
 namespace {
 
 uint32_t g_unconverted = 0;
-// Where the next item of this read goes: behind the one read before, so the
-// items keep the order of the file (the first goes to the head of the list,
-// so a merge puts the read items ahead of the document's own).
-SavedAnalysisNode** g_insertAt = nullptr;
+// The item this read added last: the next goes behind it, so the items keep
+// the order of the file (the first goes to the head of the list, so a merge
+// puts the read items ahead of the document's own). Only its address is
+// kept; it is looked for in the list again before use, since the list may
+// have been freed since.
+const SavedAnalysisNode* g_lastLoaded = nullptr;
+
+SavedAnalysisNode*& InsertionLink()
+{
+    for (SavedAnalysisNode* node = SavedAnalysisList; node && g_lastLoaded; node = node->next)
+        if (node == g_lastLoaded) return node->next;
+    return SavedAnalysisList;
+}
 
 // --- The old record --------------------------------------------------------
 constexpr uint32_t kRecordTypeId = 4;
@@ -482,11 +491,9 @@ void LoadLegacySavedAnalysis(const uint8_t* body, uint32_t length)
     } else {
         kept = UpgradeItem(item);
     }
-    SavedAnalysisNode* node =
-        kept ? AddSavedAnalysisAt(g_insertAt ? *g_insertAt : SavedAnalysisList, true, false, item)
-             : nullptr;
+    SavedAnalysisNode* node = kept ? AddSavedAnalysisAt(InsertionLink(), true, false, item) : nullptr;
     if (node)
-        g_insertAt = &node->next;
+        g_lastLoaded = node;
     else
         ++g_unconverted;
     Deallocate(item.blob);
@@ -495,7 +502,7 @@ void LoadLegacySavedAnalysis(const uint8_t* body, uint32_t length)
 void ResetUnconvertedSavedAnalyses()
 {
     g_unconverted = 0;
-    g_insertAt = nullptr;
+    g_lastLoaded = nullptr;
 }
 
 uint32_t UnconvertedSavedAnalyses()
