@@ -25,6 +25,9 @@
 // --- the variables and filters lists ---
 #include "app/document/variables_list.h"
 // --- end of the variables and filters lists ---
+// --- the variables and filters dialogs ---
+#include "app/document/variable_dialog_services.h"
+// --- end of the variables and filters dialogs ---
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -328,4 +331,11 @@ void ConnectProgram()
     check.ShowHelpTopic = ShowHelpTopic;
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
+    // --- the variables and filters dialogs ---
+    // Their Help buttons open the frame's topics; the frame's current help
+    // id waits for its module.
+    VariableDialogServices variableDialogs{};
+    variableDialogs.ShowHelpTopic = ShowHelpTopic;
+    SetVariableDialogServices(variableDialogs);
+    // --- end of the variables and filters dialogs ---
 }

@@ -27,6 +27,9 @@
 // --- the expression check ---
 #include "app/document/expression_check.h"
 // --- end of the expression check ---
+// --- the variables and filters dialogs ---
+#include "app/document/variable_dialog_services.h"
+// --- end of the variables and filters dialogs ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -85,6 +88,9 @@ const WiredRecord kRecords[] = {
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---
+    // --- the variables and filters dialogs ---
+    {"VariableDialogServices", IsVariableDialogServicesFilled},
+    // --- end of the variables and filters dialogs ---
 };
 
 // The records still waiting for the module that fills them. A record comes
