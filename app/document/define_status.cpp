@@ -4,26 +4,19 @@
 #include "app/base/dialog_values.h"
 #include "app/base/enhanced_edit.h"
 #include "app/base/input_alerts.h"
-#include "app/base/long_operation.h"
-#include "app/base/number_format.h"
 #include "app/base/number_parse.h"
 #include "app/base/text_fields.h"
+#include "app/document/data_values.h"
 #include "app/document/variable_dialog_services.h"
-#include "app/formula/formula_code.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_evaluation.h"
-#include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kValueDecimals = 9;
 constexpr int32_t kAutomaticDecimals = -1;
 constexpr uint32_t kTextCodeLength = kTextCodeCapacity - 1;
 
@@ -44,42 +37,14 @@ int32_t NegativeBox(int32_t i) { return IDC_STATUS_NEGATIVE_FIRST + i; }
 // and no code is shown. Answers false then.
 bool GatherValues(HWND dialog, WideView name)
 {
-    uint8_t code[kFormulaCodeCapacity] = {};
-    uint16_t length = 0;
-    CompileFormula(0, -1, -1, name, code, kFormulaCodeCapacity, length);
-    HWND first = GetDlgItem(dialog, PositiveBox(0));
     std::vector<std::u16string> values;
-    std::unordered_set<std::u16string> listed;
-    std::unordered_set<double> numbersMet;
-    BeginLongOperation(kNoBusyIndication, false);
-    bool stopped = false;
-    for (int32_t row = 1; length > 0 && row <= LastUsedRow && static_cast<int32_t>(values.size()) < kMostStatusValues;
-         ++row) {
-        if (PollThrottleStep()) {
-            stopped = true;
-            break;
-        }
-        double number = 0;
-        WCHAR text[kNameCapacity] = {};
-        if (EvaluateNumber(row, length, code, kFormulaCodeCapacity, number, WideSpan(text))) {
-            if (!numbersMet.insert(number).second) continue;
-            FormatReal(0, number, kValueDecimals, WideSpan(text));
-            TrimTrailingZeros(WideSpan(text));
-        }
-        if (text[0] == 0) continue;
-        std::u16string value(WideView(text).view());
-        if (!listed.insert(value).second) continue;
-        SendMessageW(first, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value.c_str()));
-        values.push_back(std::move(value));
-    }
-    EndLongOperation();
-    if (stopped) return false;
+    const bool whole = GatherDistinctValues(name, kMostStatusValues, false, values);
     for (int32_t i = 0; i < kStatusBoxesPerState; ++i) {
         for (const int32_t id : {PositiveBox(i), NegativeBox(i)}) {
-            if (id == PositiveBox(0)) continue;
             HWND box = GetDlgItem(dialog, id);
             for (const std::u16string& value : values)
                 SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value.c_str()));
+            if (!whole) return false;
         }
     }
     return true;

@@ -5,27 +5,22 @@
 #include "app/base/enhanced_edit.h"
 #include "app/base/environment.h"
 #include "app/base/fonts.h"
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
 #include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
+#include "app/document/data_values.h"
 #include "app/document/variable_dialog_services.h"
 #include "app/document/variables_list.h"
-#include "app/formula/formula_code.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_evaluation.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/data_window.h"
-#include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
 #include "platform/user.h"
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -34,7 +29,6 @@ namespace {
 // an in-cell editor.
 constexpr UINT kWindowKindQuery = WM_APP + 20;
 constexpr LRESULT kInCellEditorKind = 2;
-constexpr int32_t kValueDecimals = 9;
 
 constexpr int kValueColumn = 1;
 constexpr int kLabelColumn = 2;
@@ -153,13 +147,6 @@ std::vector<GridRow> ReadRows(HWND grid)
     for (int i = 0; i < count; ++i)
         rows.push_back({CellText(grid, i, kValueColumn), CellText(grid, i, kLabelColumn)});
     return rows;
-}
-
-// The value text of a number as the grid and the value labels show it.
-void FormatValueText(double value, WideSpan text)
-{
-    FormatReal(0, value, kValueDecimals, text);
-    TrimTrailingZeros(text);
 }
 
 bool ReadNumber(const std::u16string& text, double& value)
@@ -497,15 +484,6 @@ void MoveSelectedRows(PropertiesDialogState& state, bool up)
     SetFocus(grid);
 }
 
-std::u16string FoldCase(const std::u16string& text)
-{
-    std::u16string folded = text;
-    folded.push_back(0);
-    UpperString(WideSpan(folded.data(), static_cast<uint32_t>(folded.size())));
-    folded.pop_back();
-    return folded;
-}
-
 // Each value the name takes in the data that the grid does not hold yet
 // (ignoring case) becomes a row with itself as label, up to 255 rows. Esc
 // ends the filling where it is.
@@ -513,42 +491,16 @@ void FillFromData(HWND dialog, PropertiesDialogState& state, WideView openingNam
 {
     CloseCellEditor(state);
     HWND grid = state.grid;
-    uint8_t code[kFormulaCodeCapacity] = {};
-    uint16_t length = 0;
-    CompileFormula(0, -1, -1, openingName, code, kFormulaCodeCapacity, length);
     const int last = RowCount(grid) - 1;
     if (last >= 0 && RowIsEmpty(grid, last)) SendMessageW(grid, LVM_DELETEITEM, static_cast<WPARAM>(last), 0);
-    // What the grid holds, to find a value again without reading the grid
-    // for each row; numbers met are kept as numbers too, so that a value
-    // seen before is not formatted again.
-    std::unordered_set<std::u16string> held;
-    for (const GridRow& row : ReadRows(grid)) held.insert(FoldCase(row.value));
-    std::unordered_set<double> numbersMet;
-    int count = RowCount(grid);
+    std::vector<std::u16string> values;
+    for (GridRow& row : ReadRows(grid)) values.push_back(std::move(row.value));
+    const size_t held = values.size();
     const CursorKind earlier = SetCursorKind(2);
-    BeginLongOperation(kNoBusyIndication, false);
-    bool stopped = false;
-    for (int32_t row = 1; row <= LastUsedRow && count < kMostFilledValues; ++row) {
-        if (PollThrottleStep()) {
-            stopped = true;
-            break;
-        }
-        if (length == 0) break;
-        double number = 0;
-        WCHAR text[kNameCapacity] = {};
-        if (EvaluateNumber(row, length, code, kFormulaCodeCapacity, number, WideSpan(text))) {
-            if (!numbersMet.insert(number).second) continue;
-            FormatValueText(number, WideSpan(text));
-        }
-        if (text[0] == 0) continue;
-        const std::u16string value(WideView(text).view());
-        if (!held.insert(FoldCase(value)).second) continue;
-        AppendRow(grid, value, value);
-        ++count;
-    }
-    EndLongOperation();
+    const bool whole = GatherDistinctValues(openingName, kMostFilledValues, true, values);
+    for (size_t i = held; i < values.size(); ++i) AppendRow(grid, values[i], values[i]);
     SetCursorKind(earlier);
-    if (stopped) return;
+    if (!whole) return;
     AppendRow(grid, u"", u"");
     Renumber(grid);
     UpdateRowButtons(dialog);
