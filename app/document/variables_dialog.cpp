@@ -12,7 +12,10 @@
 #include "platform/controls.h"
 #include "platform/user.h"
 
+#include <deque>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -39,43 +42,46 @@ void ComposeItemText(WideView name, WideSpan text)
     }
 }
 
-// Whether the entry is still one of the list's: an item's entry is used
-// only while it is.
-bool IsListed(const ListEntry* entry)
+// The entries the list holds now: an item's entry is used only while it is
+// one of them.
+using EntrySet = std::unordered_set<const ListEntry*>;
+EntrySet ListedEntries()
 {
-    for (const ListEntry* e = FirstListEntry(g_kind); e; e = e->next)
-        if (e == entry) return true;
-    return false;
+    EntrySet listed;
+    for (const ListEntry* e = FirstListEntry(g_kind); e; e = e->next) listed.insert(e);
+    return listed;
 }
 
-ListEntry* ItemEntry(HWND items, int index)
+ListEntry* ItemEntry(HWND items, int index, const EntrySet& listed)
 {
     auto* entry = reinterpret_cast<ListEntry*>(SendMessageW(items, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-    return entry && IsListed(entry) ? entry : nullptr;
+    return entry && listed.count(entry) ? entry : nullptr;
 }
 
-// The entries in the order the list's names come, each with its item.
+std::u16string NameKey(WideView name)
+{
+    std::u16string key(name.view());
+    key.push_back(0);
+    UpperString(WideSpan(key.data(), static_cast<uint32_t>(key.size())));
+    key.pop_back();
+    return key;
+}
+
+// The entries in the order the list's names come, each with its item. A
+// name the list holds twice gives each of its entries in turn.
 void FillItems(HWND dialog)
 {
     HWND items = Items(dialog);
     SendMessageW(items, LB_RESETCONTENT, 0, 0);
-    std::vector<ListEntry*> order;
+    std::unordered_map<std::u16string, std::deque<ListEntry*>> byName;
+    for (ListEntry* e = FirstListEntry(g_kind); e; e = e->next) byName[NameKey(TextOf(e->name))].push_back(e);
     WCHAR name[kNameCapacity] = {};
     bool first = true;
-    std::vector<ListEntry*> taken;
     while (NextVariableOrFilterName(g_kind, first, WideSpan(name))) {
-        // Names repeat when the list holds an entry twice: each gets the
-        // next entry of its name not shown yet.
-        for (ListEntry* e = FirstListEntry(g_kind); e; e = e->next) {
-            if (!StringsEqualNoCase(TextOf(e->name), WideView(name))) continue;
-            bool shown = false;
-            for (const ListEntry* t : taken) shown = shown || t == e;
-            if (shown) continue;
-            taken.push_back(e);
-            break;
-        }
-    }
-    for (ListEntry* entry : taken) {
+        const auto found = byName.find(NameKey(WideView(name)));
+        if (found == byName.end() || found->second.empty()) continue;
+        ListEntry* entry = found->second.front();
+        found->second.pop_front();
         // The last unit stays the terminator.
         WCHAR text[kListItemLength + 1] = {};
         ComposeItemText(TextOf(entry->name), WideSpan(text, kListItemLength));
@@ -109,8 +115,9 @@ std::vector<int> SelectedItems(HWND items)
 std::vector<std::u16string> SelectedNames(HWND items)
 {
     std::vector<std::u16string> names;
+    const EntrySet listed = ListedEntries();
     for (const int index : SelectedItems(items))
-        if (const ListEntry* entry = ItemEntry(items, index))
+        if (const ListEntry* entry = ItemEntry(items, index, listed))
             names.emplace_back(TextOf(entry->name).view());
     return names;
 }
@@ -120,8 +127,9 @@ std::vector<std::u16string> SelectedNames(HWND items)
 int FindItemOfName(HWND items, const std::u16string& name)
 {
     const LRESULT count = SendMessageW(items, LB_GETCOUNT, 0, 0);
+    const EntrySet listed = ListedEntries();
     for (int i = 0; i < count; ++i)
-        if (const ListEntry* entry = ItemEntry(items, i))
+        if (const ListEntry* entry = ItemEntry(items, i, listed))
             if (StringsEqualNoCase(TextOf(entry->name), WideView(std::u16string_view(name)))) return i;
     std::u16string prefix = name.substr(0, kListItemLength);
     return static_cast<int>(
@@ -151,8 +159,9 @@ void DeleteSelected(HWND dialog)
 {
     HWND items = Items(dialog);
     std::vector<ListEntry*> entries;
+    const EntrySet listed = ListedEntries();
     for (const int index : SelectedItems(items))
-        if (ListEntry* entry = ItemEntry(items, index)) entries.push_back(entry);
+        if (ListEntry* entry = ItemEntry(items, index, listed)) entries.push_back(entry);
     // Removing one entry leaves the others where they are.
     for (ListEntry* entry : entries) RemoveListEntry(g_kind, entry);
     FillItems(dialog);

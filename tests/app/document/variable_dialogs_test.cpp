@@ -522,6 +522,26 @@ TEST_F(VariableDialogs, ItemsActOnTheirOwnEntries)
     EditVariablesOrFiltersList(kVariablesList);
 }
 
+// A document read may hold a name twice: each entry has its item, and
+// deleting one leaves the other.
+TEST_F(VariableDialogs, AnEntryListedTwiceHasTwoItems)
+{
+    DocumentLoading = true;
+    AddVariableOrFilter(kVariablesList, u"AGE");
+    AddVariableOrFilter(kVariablesList, u"AGE");
+    DocumentLoading = false;
+    SetVariableOrFilterLabel(kVariablesList, u"AGE", u"First", -1);
+    AnswerWith(IDD_VARIABLES_LIST, [](HWND dialog) {
+        ASSERT_EQ(Items(dialog), (Texts{u"AGE \u00B7 First", u"AGE \u00B7 First"}));
+        SendDlgItemMessageW(dialog, IDC_LIST_ITEMS, LB_SETSEL, TRUE, 1);
+        Press(dialog, IDC_LIST_DELETE);
+        EXPECT_EQ(Items(dialog), (Texts{u"AGE \u00B7 First"}));
+        Press(dialog, IDOK);
+    });
+    EditVariablesOrFiltersList(kVariablesList);
+    EXPECT_EQ(CountListEntries(kVariablesList), 1u);
+}
+
 TEST_F(VariableDialogs, DeleteAllEmptiesTheFiltersWithoutAQuestion)
 {
     AddVariableOrFilter(kFiltersList, u"AGE>40");
