@@ -67,7 +67,7 @@ int RowCount(HWND grid)
     return static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
 }
 
-std::u16string CellText(HWND grid, int row, int column)
+std::u16string GridCell(HWND grid, int row, int column)
 {
     WCHAR text[kNameCapacity] = {};
     LVITEMW item{};
@@ -78,7 +78,7 @@ std::u16string CellText(HWND grid, int row, int column)
     return std::u16string(WideView(text).view());
 }
 
-void SetCellText(HWND grid, int row, int column, const std::u16string& text)
+void SetGridCell(HWND grid, int row, int column, const std::u16string& text)
 {
     LVITEMW item{};
     item.iSubItem = column;
@@ -104,8 +104,8 @@ void AppendRow(HWND grid, const std::u16string& value, const std::u16string& lab
     item.lParam = index;
     const int row = static_cast<int>(SendMessageW(grid, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     if (row < 0) return;
-    if (!value.empty()) SetCellText(grid, row, kValueColumn, value);
-    if (!label.empty()) SetCellText(grid, row, kLabelColumn, label);
+    if (!value.empty()) SetGridCell(grid, row, kValueColumn, value);
+    if (!label.empty()) SetGridCell(grid, row, kLabelColumn, label);
 }
 
 void Renumber(HWND grid)
@@ -117,13 +117,13 @@ void Renumber(HWND grid)
         item.iItem = i;
         item.lParam = i;
         SendMessageW(grid, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        SetCellText(grid, i, 0, RowNumber(i));
+        SetGridCell(grid, i, 0, RowNumber(i));
     }
 }
 
 bool RowIsEmpty(HWND grid, int row)
 {
-    return CellText(grid, row, kValueColumn).empty() && CellText(grid, row, kLabelColumn).empty();
+    return GridCell(grid, row, kValueColumn).empty() && GridCell(grid, row, kLabelColumn).empty();
 }
 
 bool RowSelected(HWND grid, int row)
@@ -145,7 +145,7 @@ std::vector<GridRow> ReadRows(HWND grid)
     const int count = RowCount(grid);
     rows.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        rows.push_back({CellText(grid, i, kValueColumn), CellText(grid, i, kLabelColumn)});
+        rows.push_back({GridCell(grid, i, kValueColumn), GridCell(grid, i, kLabelColumn)});
     return rows;
 }
 
@@ -177,9 +177,9 @@ void StoreEditorText(PropertiesDialogState& state, HWND editor)
     HWND grid = state.grid;
     const int row = state.editRow;
     if (row < 0 || row >= RowCount(grid)) return;
-    SetCellText(grid, row, state.editColumn, std::u16string(WideView(text).view()));
-    if (row == RowCount(grid) - 1 && !CellText(grid, row, kValueColumn).empty() &&
-        !CellText(grid, row, kLabelColumn).empty())
+    SetGridCell(grid, row, state.editColumn, std::u16string(WideView(text).view()));
+    if (row == RowCount(grid) - 1 && !GridCell(grid, row, kValueColumn).empty() &&
+        !GridCell(grid, row, kLabelColumn).empty())
         AppendRow(grid, u"", u"");
 }
 
@@ -304,7 +304,7 @@ void OpenCellEditor(PropertiesDialogState& state, int row, int column, bool byCl
     cell.top = column;
     cell.left = LVIR_BOUNDS;
     if (!SendMessageW(grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell))) return;
-    const std::u16string text = CellText(grid, row, column);
+    const std::u16string text = GridCell(grid, row, column);
     HWND editor = CreateWindowExW(0, u"Edit", text.c_str(),
                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL | ES_WANTRETURN,
                                   cell.left + 3, cell.top + 2, cell.right - cell.left - 3,
@@ -455,12 +455,12 @@ void SortByColumn(HWND dialog, PropertiesDialogState& state, int column)
 
 void SwapRowTexts(HWND grid, int a, int b)
 {
-    const std::u16string value = CellText(grid, a, kValueColumn);
-    const std::u16string label = CellText(grid, a, kLabelColumn);
-    SetCellText(grid, a, kValueColumn, CellText(grid, b, kValueColumn));
-    SetCellText(grid, a, kLabelColumn, CellText(grid, b, kLabelColumn));
-    SetCellText(grid, b, kValueColumn, value);
-    SetCellText(grid, b, kLabelColumn, label);
+    const std::u16string value = GridCell(grid, a, kValueColumn);
+    const std::u16string label = GridCell(grid, a, kLabelColumn);
+    SetGridCell(grid, a, kValueColumn, GridCell(grid, b, kValueColumn));
+    SetGridCell(grid, a, kLabelColumn, GridCell(grid, b, kLabelColumn));
+    SetGridCell(grid, b, kValueColumn, value);
+    SetGridCell(grid, b, kLabelColumn, label);
     SelectRow(grid, b, true);
     SelectRow(grid, a, false);
 }
@@ -549,7 +549,7 @@ void ConfirmProperties(HWND dialog, PropertiesDialogState& state)
         if (oldName[0] && FindColumnByName(WideView(oldName), column)) {
             WCHAR header[kNameCapacity] = {};
             CopyString(WideSpan(header), name);
-            ::SetCellText(column, 0, WideSpan(header));
+            SetCellText(column, 0, WideSpan(header));
             RefreshDataWindow();
         }
     }
