@@ -876,25 +876,6 @@
 #define IDC_DIALOG_HELP 3
 #define IDC_LABEL_SYMBOL_BUTTON 7617
 // --- end of the menu states ---
-// --- The expression check's problem dialog ---
-#define IDD_EXPRESSION_PROBLEM 3079
-#define IDC_EXPRESSION_PROBLEM_TEXT 7000
-#define IDC_EXPRESSION_PROBLEM_PROMPT 7001
-#define IDC_EXPRESSION_PROBLEM_ABOUT 7002
-#define IDC_EXPRESSION_PROBLEM_EDITOR 7003
-#define IDC_EXPRESSION_PROBLEM_ERROR 7004
-#define IDC_EXPRESSION_PROBLEM_HELP 3
-#define IDS_PROBLEM_VARIABLE_PROMPT 925
-#define IDS_PROBLEM_FILTER_PROMPT 926
-#define IDS_PROBLEM_VARIABLE_EDITOR 927
-#define IDS_PROBLEM_FILTER_EDITOR 928
-#define IDS_PROBLEM_ABOUT_VARIABLES 929
-#define IDS_PROBLEM_ABOUT_FILTERS 930
-// --- end of the expression check's problem dialog ---
-// --- The variables and filters lists: titles composed from labels ---
-#define IDS_TITLE_FILTER_JOIN 29
-#define IDS_TITLE_LOG_SUFFIX 93
-// --- end of the variables and filters lists ---
 // --- The variables and filters dialogs ---
 // The properties of one variable or filter: the name, the label, the
 // editor's button, the value-label grid with its buttons and headings.
@@ -936,3 +917,22 @@
 #define IDS_STATUS_CODE_MISSING 2975
 #define IDS_STATUS_TOO_MANY_CODES 29220
 // --- end of the variables and filters dialogs ---
+// --- The expression check's problem dialog ---
+#define IDD_EXPRESSION_PROBLEM 3079
+#define IDC_EXPRESSION_PROBLEM_TEXT 7000
+#define IDC_EXPRESSION_PROBLEM_PROMPT 7001
+#define IDC_EXPRESSION_PROBLEM_ABOUT 7002
+#define IDC_EXPRESSION_PROBLEM_EDITOR 7003
+#define IDC_EXPRESSION_PROBLEM_ERROR 7004
+#define IDC_EXPRESSION_PROBLEM_HELP 3
+#define IDS_PROBLEM_VARIABLE_PROMPT 925
+#define IDS_PROBLEM_FILTER_PROMPT 926
+#define IDS_PROBLEM_VARIABLE_EDITOR 927
+#define IDS_PROBLEM_FILTER_EDITOR 928
+#define IDS_PROBLEM_ABOUT_VARIABLES 929
+#define IDS_PROBLEM_ABOUT_FILTERS 930
+// --- end of the expression check's problem dialog ---
+// --- The variables and filters lists: titles composed from labels ---
+#define IDS_TITLE_FILTER_JOIN 29
+#define IDS_TITLE_LOG_SUFFIX 93
+// --- end of the variables and filters lists ---

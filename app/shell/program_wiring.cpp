@@ -321,6 +321,13 @@ void ConnectProgram()
     // --- the system colours ---
     ConnectDialogColours();
     // --- end of the system colours ---
+    // --- the variables and filters dialogs ---
+    // Their Help buttons open the frame's topics; the frame's current help
+    // id waits for its module.
+    VariableDialogServices variableDialogs{};
+    variableDialogs.ShowHelpTopic = ShowHelpTopic;
+    SetVariableDialogServices(variableDialogs);
+    // --- end of the variables and filters dialogs ---
     // --- the variables stream ---
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();
@@ -331,11 +338,4 @@ void ConnectProgram()
     check.ShowHelpTopic = ShowHelpTopic;
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
-    // --- the variables and filters dialogs ---
-    // Their Help buttons open the frame's topics; the frame's current help
-    // id waits for its module.
-    VariableDialogServices variableDialogs{};
-    variableDialogs.ShowHelpTopic = ShowHelpTopic;
-    SetVariableDialogServices(variableDialogs);
-    // --- end of the variables and filters dialogs ---
 }

@@ -24,12 +24,12 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/recovery_dialog.h"
-// --- the expression check ---
-#include "app/document/expression_check.h"
-// --- end of the expression check ---
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
 // --- end of the variables and filters dialogs ---
+// --- the expression check ---
+#include "app/document/expression_check.h"
+// --- end of the expression check ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -85,12 +85,12 @@ const WiredRecord kRecords[] = {
     {"DialogValueServices", IsDialogValueServicesFilled},
     {"RecoveryDialogServices", IsRecoveryDialogServicesFilled},
     {"DataWindowServices", IsDataWindowServicesFilled},
-    // --- the expression check ---
-    {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
-    // --- end of the expression check ---
     // --- the variables and filters dialogs ---
     {"VariableDialogServices", IsVariableDialogServicesFilled},
     // --- end of the variables and filters dialogs ---
+    // --- the expression check ---
+    {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
+    // --- end of the expression check ---
 };
 
 // The records still waiting for the module that fills them. A record comes
