@@ -722,8 +722,6 @@
 // The save question and the notices of what is not built yet.
 #define IDS_SAVE_NAMED_CHANGES_QUESTION 27006
 #define IDS_NOT_AVAILABLE_YET 29001
-#define IDS_PENDING_VARIABLES_LIST 29004
-#define IDS_PENDING_FILTERS_LIST 29005
 #define IDS_ARGUMENTS_DROPPED 29007
 
 // The data selection's block copy.
@@ -878,6 +876,47 @@
 #define IDC_DIALOG_HELP 3
 #define IDC_LABEL_SYMBOL_BUTTON 7617
 // --- end of the menu states ---
+// --- The variables and filters dialogs ---
+// The properties of one variable or filter: the name, the label, the
+// editor's button, the value-label grid with its buttons and headings.
+#define IDD_VARIABLE_PROPERTIES 3206
+#define IDD_FILTER_PROPERTIES 3207
+#define IDC_PROPERTIES_NAME 8549
+#define IDC_PROPERTIES_LABEL 8550
+#define IDC_PROPERTIES_EDITOR 7311
+#define IDC_PROPERTIES_GRID 8551
+#define IDC_PROPERTIES_DELETE 8552
+#define IDC_PROPERTIES_FILL 8553
+#define IDC_PROPERTIES_UP 8554
+#define IDC_PROPERTIES_DOWN 8555
+#define IDC_PROPERTIES_HELP 3
+#define IDS_VALUE_COLUMN 20339
+#define IDS_VALUE_LABEL_COLUMN 20340
+// The list of the variables or of the filters.
+#define IDD_VARIABLES_LIST 3051
+#define IDC_LIST_HEADING 7123
+#define IDC_LIST_ITEMS 7124
+#define IDC_LIST_NEW 7189
+#define IDC_LIST_EDIT 7164
+#define IDC_LIST_DELETE 7125
+#define IDC_LIST_DELETE_ALL 7126
+#define IDC_LIST_TAKE_HEADERS 7127
+#define IDC_LIST_HELP 3
+#define IDS_VARIABLES_LIST_TITLE 24
+#define IDS_FILTERS_LIST_TITLE 25
+// Which codes of a variable mean its positive and its negative state: the
+// name, five boxes for each state, and the balloons of a state without a
+// code and of a seventh code of one type.
+#define IDD_DEFINE_STATUS 3233
+#define IDC_STATUS_NAME 8549
+#define IDC_STATUS_POSITIVE_FIRST 7000
+#define IDC_STATUS_POSITIVE_LAST 7004
+#define IDC_STATUS_NEGATIVE_FIRST 7168
+#define IDC_STATUS_NEGATIVE_LAST 7172
+#define IDC_STATUS_HELP 3
+#define IDS_STATUS_CODE_MISSING 2975
+#define IDS_STATUS_TOO_MANY_CODES 29220
+// --- end of the variables and filters dialogs ---
 // --- The expression check's problem dialog ---
 #define IDD_EXPRESSION_PROBLEM 3079
 #define IDC_EXPRESSION_PROBLEM_TEXT 7000

@@ -1,30 +1,6 @@
 #include "app/document/pending.h"
 
-#include "app/base/pending.h"
-#include "app/base/ui_strings.h"
 #include "app/worksheet/data_window.h"
-#include "lang/resource_ids.h"
-
-namespace {
-
-// The routine's name as the user knows it: the menu's words for opening and
-// saving a document.
-void ShowDocumentFileNotAvailable(uint32_t titleId)
-{
-    WCHAR title[kNameCapacity] = {};
-    LoadUiString(titleId, WideSpan(title));
-    ShowNotAvailableYet(WideView(title));
-}
-
-constexpr uint32_t kVariablesListTitle = IDS_PENDING_VARIABLES_LIST;
-constexpr uint32_t kFiltersListTitle = IDS_PENDING_FILTERS_LIST;
-
-} // namespace
-
-void EditVariablesOrFiltersList(int32_t kind)
-{
-    ShowDocumentFileNotAvailable(kind == 2 ? kFiltersListTitle : kVariablesListTitle);
-}
 
 // The data window keeps the cursor and panes itself.
 void SetDataWindowCursorState(const int32_t (&state)[6])

@@ -1,14 +1,10 @@
-// Stand-ins for the document's modules that are not built yet: the
-// document's windows do nothing.
+// Stand-ins for the document's modules that are not built yet.
 // Each goes when its module lands.
 #pragma once
 
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-
-// The windows of the document: not built yet, they do nothing.
-void EditVariablesOrFiltersList(int32_t kind);
 
 // The data window's cursor and panes as an undone edit gives them back (a
 // + b the cursor row, c + d its column in the first pane, e + f in the

@@ -12,6 +12,9 @@
 #include "app/document/document_windows.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
+// --- the variables and filters dialogs ---
+#include "app/document/variables_dialog.h"
+// --- end of the variables and filters dialogs ---
 #include "app/framework/pending.h"
 #include "app/script/pending.h"
 #include "app/shell/application_record.h"

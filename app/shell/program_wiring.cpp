@@ -25,6 +25,9 @@
 // --- the variables and filters lists ---
 #include "app/document/variables_list.h"
 // --- end of the variables and filters lists ---
+// --- the variables and filters dialogs ---
+#include "app/document/variable_dialog_services.h"
+// --- end of the variables and filters dialogs ---
 #include "app/framework/pending.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -342,6 +345,13 @@ void ConnectProgram()
     // --- the system colours ---
     ConnectDialogColours();
     // --- end of the system colours ---
+    // --- the variables and filters dialogs ---
+    // Their Help buttons open the frame's topics; the frame's current help
+    // id waits for its module.
+    VariableDialogServices variableDialogs{};
+    variableDialogs.ShowHelpTopic = ShowHelpTopic;
+    SetVariableDialogServices(variableDialogs);
+    // --- end of the variables and filters dialogs ---
     // --- the variables stream ---
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();

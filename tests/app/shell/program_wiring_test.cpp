@@ -24,6 +24,9 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/recovery_dialog.h"
+// --- the variables and filters dialogs ---
+#include "app/document/variable_dialog_services.h"
+// --- end of the variables and filters dialogs ---
 // --- the expression check ---
 #include "app/document/expression_check.h"
 // --- end of the expression check ---
@@ -85,6 +88,9 @@ const WiredRecord kRecords[] = {
     {"DialogValueServices", IsDialogValueServicesFilled},
     {"RecoveryDialogServices", IsRecoveryDialogServicesFilled},
     {"DataWindowServices", IsDataWindowServicesFilled},
+    // --- the variables and filters dialogs ---
+    {"VariableDialogServices", IsVariableDialogServicesFilled},
+    // --- end of the variables and filters dialogs ---
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---

@@ -1,0 +1,29 @@
+// What the frame above the document lends the dialogs that edit the
+// variables and filters (their properties, their lists, the status codes):
+// the help id the frame's help answers to, and its Help command. Unset: the
+// help id is 0 and is not changed, and no help topic opens.
+#pragma once
+
+#include <cstdint>
+
+struct VariableDialogServices {
+    int32_t (*CurrentHelpId)();
+    void (*SetCurrentHelpId)(int32_t helpId);
+    void (*ShowHelpTopic)(int32_t helpId);
+};
+void SetVariableDialogServices(const VariableDialogServices& services);
+bool IsVariableDialogServicesFilled();
+const VariableDialogServices& GetVariableDialogServices();
+
+// Sets the help id of a dialog for as long as the object lives and puts
+// the earlier one back afterwards.
+class ScopedDialogHelpId {
+public:
+    explicit ScopedDialogHelpId(int32_t helpId);
+    ~ScopedDialogHelpId();
+    ScopedDialogHelpId(const ScopedDialogHelpId&) = delete;
+    ScopedDialogHelpId& operator=(const ScopedDialogHelpId&) = delete;
+
+private:
+    int32_t earlier_;
+};
