@@ -897,3 +897,12 @@
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
 // --- end of the variables and filters lists ---
+// --- The results page files: the page scripts of the shared library ---
+#define IDS_PAGE_SCRIPT_SHOWDIV 30000
+#define IDS_PAGE_SCRIPT_HIDEDIV 30001
+// --- end of the results page files ---
+// --- The P-value text ---
+#define IDS_P_VALUE_EQUALS 116
+#define IDS_P_VALUE_MISSING 117
+#define IDS_P_VALUE_BELOW 130
+// --- end of the P-value text ---

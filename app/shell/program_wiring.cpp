@@ -37,6 +37,9 @@
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
 #include "app/procedures/descriptive/studentized_range.h"
+// --- the P-value text ---
+#include "app/procedures/descriptive/p_value_text.h"
+// --- end of the P-value text ---
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -105,6 +108,9 @@ void ConnectBaseServices()
     };
     SetListVariablesAlphabeticallySource(&Options.ListVariablesAlphabetically);
     // --- end of the variables and filters lists ---
+    // --- the P-value text ---
+    SetScientificSmallPValuesSource(&Options.ScientificSmallPValues);
+    // --- end of the P-value text ---
 
     // The dialog font follows the script of the interface language.
     dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
