@@ -897,3 +897,9 @@
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93
 // --- end of the variables and filters lists ---
+// --- The report writer: collapsible sections and the footer's links ---
+#define IDS_REPORT_SHOW_SECTION 230
+#define IDS_REPORT_HIDE_SECTION 231
+#define IDS_REPORT_PRINT_LINK 20612
+#define IDS_REPORT_HELP_LINK 20613
+// --- end of the report writer ---
