@@ -31,6 +31,8 @@ void NoDialogReportViewToFree(HWND) {}
 bool NoNavigator(const SavedAnalysis&) { return false; }
 
 ReportWriterServices g_services{};
+bool g_servicesFilled = false;
+bool g_seamsFilled = false;
 ReportWindowSeams g_seams{NoResultsWindow, NoDialogReportView, NoDialogReportViewToFree, NoNavigator};
 
 // The page being written; nil between pages. Every writer tests it first,
@@ -293,18 +295,27 @@ void WriteIconLink(std::string_view command, std::string_view icon, std::string_
 
 } // namespace
 
-void SetReportWriterServices(const ReportWriterServices& services) { g_services = services; }
+void SetReportWriterServices(const ReportWriterServices& services)
+{
+    g_services = services;
+    g_servicesFilled = services.UseReportLanguage || services.DocumentPath || services.FrameWindow ||
+                       services.MdiClient;
+}
 ReportWriterServices GetReportWriterServices() { return g_services; }
+bool IsReportWriterServicesFilled() { return g_servicesFilled; }
 
 void SetReportWindowSeams(const ReportWindowSeams& seams)
 {
     g_seams = seams;
+    g_seamsFilled = seams.CreateResultsWindow || seams.CreateDialogReportView || seams.FreeDialogReportView ||
+                    seams.AddSavedAnalysis;
     if (!g_seams.CreateResultsWindow) g_seams.CreateResultsWindow = NoResultsWindow;
     if (!g_seams.CreateDialogReportView) g_seams.CreateDialogReportView = NoDialogReportView;
     if (!g_seams.FreeDialogReportView) g_seams.FreeDialogReportView = NoDialogReportViewToFree;
     if (!g_seams.AddSavedAnalysis) g_seams.AddSavedAnalysis = NoNavigator;
 }
 ReportWindowSeams GetReportWindowSeams() { return g_seams; }
+bool IsReportWindowSeamsFilled() { return g_seamsFilled; }
 
 void InitReportWriter()
 {

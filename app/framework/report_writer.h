@@ -73,6 +73,7 @@ struct ReportWriterServices
 };
 void SetReportWriterServices(const ReportWriterServices& services);
 ReportWriterServices GetReportWriterServices();
+bool IsReportWriterServicesFilled();
 
 // The windows that show a finished page. Each takes over what it is given:
 // it clears the state reference and empties the paths it took over, also
@@ -91,8 +92,11 @@ struct ReportWindowSeams
     // A copy of the item kept in the navigator; false when nothing was kept.
     bool (*AddSavedAnalysis)(const SavedAnalysis& item);
 };
+// An entry left empty keeps answering none.
 void SetReportWindowSeams(const ReportWindowSeams& seams);
 ReportWindowSeams GetReportWindowSeams();
+// Some window module has lent an entry.
+bool IsReportWindowSeamsFilled();
 
 // Module start-up: no page, the collapsible-section ids start at d0.
 void InitReportWriter();
