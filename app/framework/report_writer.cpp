@@ -173,6 +173,17 @@ void WriteFragment(std::u16string_view text)
     CountFragment(g_fragment);
 }
 
+// A fragment of structure written as it stands, without the cell
+// paragraphs: the footer's cells hold blocks (a div, paragraphs), and a
+// paragraph around them would be closed by the first block and leave its
+// "</p>" without an opening.
+void WriteStructure(std::u16string_view text)
+{
+    if (!g_current) return;
+    WritePageText(WideView(text));
+    CountFragment(text);
+}
+
 // The text made safe inside a quoted attribute value.
 void AppendAttributeText(std::u16string& out, std::u16string_view text)
 {
@@ -826,7 +837,7 @@ void BeginReportFooter(int32_t width)
     AppendAscii(table, "em'><tr><td class='footer' ");
     AppendAscii(table, rightToLeft ? " align='right'" : " align='left'");
     AppendAscii(table, ">");
-    WriteFragment(table);
+    WriteStructure(table);
     WriteFragment(u"<div class='noprint'>");
     LOGFONTW font{};
     GetResultsFont(font);
@@ -839,8 +850,8 @@ void BeginReportFooter(int32_t width)
     WriteIconLink("PRINT", "print", size, IDS_REPORT_PRINT_LINK);
     WriteFragment(u"</p>");
     WriteFragment(u"</div>");
-    WriteFragment(u"</td>");
-    WriteFragment(u"<td class='footer' align='right'>");
+    WriteStructure(u"</td>");
+    WriteStructure(u"<td class='footer' align='right'>");
     WriteFragment(u"<div class='noprint'>");
 }
 
@@ -848,7 +859,7 @@ void EndReportFooter(int32_t)
 {
     if (!g_current) return;
     WriteFragment(u"</div>");
-    WriteFragment(u"</td></tr>");
+    WriteStructure(u"</td></tr>");
     WriteFragment(u"</table>");
     WritePageLineEnd();
     WriteFragment(u"<!--/FOOTER-->");

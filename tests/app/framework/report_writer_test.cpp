@@ -15,10 +15,13 @@
 #include "app/base/ui_strings.h"
 #include "app/framework/page_files.h"
 #include "lang/resource_ids.h"
+#include "platform/browser_testing.h"
+#include "platform/com.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "support/memory.h"
+#include "support/web_host.h"
 #include "tests/common/english_bundle.h"
 
 namespace framework_test {
@@ -675,6 +678,66 @@ TEST_F(ReportWriter, EveryWriterGivesAWellFormedPage)
     ASSERT_EQ(EndGraphReport(nullptr), kFakeWindow);
     EXPECT_EQ(LintMessages(g_shown.back().page), "") << g_shown.back().page;
     (void)none;
+}
+
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The page as the headless browser reads it: the section's two headings
+// and its table by their ids, the texts a reader sees and the links, and
+// nothing of the next section's ids.
+TEST_F(ReportWriter, TheBrowserFindsTheCollapsibleSectionsIdsTextsAndLinks)
+{
+    const std::string page = Page([] {
+        WriteCollapsibleHeading(IDS_REPORT_HELP_LINK, u"table1", true);
+        BeginBorderedTable(400, u"table1", true);
+        WriteHtml("<tr><td class='l'>");
+        WriteHtml("Mean");
+        WriteHtml("</td><td class='r'>");
+        WriteHtml("1.5");
+        WriteHtml("</td></tr>");
+        EndReportTable();
+        BeginReportFooter(360);
+        WriteHtml("<p><a href='cmd:SCATTERPLOT'>Scatter diagram</a></p>");
+        EndReportFooter(-1);
+    });
+    ASSERT_EQ(g_shown.size(), 1u);
+    std::ofstream(g_shown[0].pagePath, std::ios::binary) << page;
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = OwnerProc;
+        wc.lpszClassName = u"QvReportWriterTestOwner";
+        return RegisterClassW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND owner = CreateWindowExW(0, u"QvReportWriterTestOwner", u"Results", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    std::u16string url(g_shown[0].pagePath.begin(), g_shown[0].pagePath.end());
+    WebControlHost* host = CreateEmbeddedWebControlW(owner, url.c_str(), 0);
+    ASSERT_NE(host, nullptr);
+    HWND view = FindWindowExW(owner, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_NE(view, nullptr);
+    for (const char16_t* id : {u"d0", u"d1", u"table1"}) {
+        EXPECT_TRUE(QvBrowserSelect(view, id)) << ToLinuxPath(id);
+    }
+    for (const char16_t* id : {u"d2", u"d3"}) EXPECT_FALSE(QvBrowserSelect(view, id)) << ToLinuxPath(id);
+    WCHAR text[4096] = {};
+    QvBrowserPageText(view, text, 4096);
+    const std::string shown = ToLinuxPath(text);
+    EXPECT_NE(shown.find("Mean\t1.5"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Help on this report [hide]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Scatter diagram"), std::string::npos) << shown;
+    for (const char16_t* href : {u"javascript:showdiv('d0','d1','table1');", u"javascript:hidediv('d0','d1','table1');",
+                                 u"cmd:HELP", u"cmd:PRINT", u"cmd:SCATTERPLOT"}) {
+        EXPECT_TRUE(QvBrowserFollowLink(view, QV_LINK_BY_HREF, href, FALSE)) << ToLinuxPath(href);
+    }
+    DestroyEmbeddedWebControl(host);
+    DestroyWindow(owner);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
 class ReportWindowSize : public ReportWriter {
