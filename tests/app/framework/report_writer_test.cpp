@@ -273,12 +273,13 @@ TEST_F(ReportWriter, AClosedRowMovesTheColumnClosesTheLineAndCountsIt)
     WriteHtml("</td></tr>");
     EXPECT_EQ(state->LineCount, 1);
     // Column 0: the fragment, its cell and the text (1 + 1 + 10); column 1:
-    // the next two fragments, one cell and the text (1 + 1 + 1 + 4).
-    EXPECT_EQ(state->Width, 12 + 7);
+    // the fragment that opens it, its cell and the text (1 + 1 + 4). The
+    // row's last fragment counts into column 0 of the next line.
+    EXPECT_EQ(state->Width, 12 + 6);
     // A narrower second row keeps the widths of the first.
     WriteHtml("<tr><td class='l'>");
     WriteHtml("</td></tr>");
-    EXPECT_EQ(state->Width, 19);
+    EXPECT_EQ(state->Width, 18);
     EXPECT_EQ(state->LineCount, 2);
     ReportFiles files{};
     EndReport(0, files);
@@ -287,7 +288,7 @@ TEST_F(ReportWriter, AClosedRowMovesTheColumnClosesTheLineAndCountsIt)
 TEST_F(ReportWriter, ALongFragmentArrivesWhole)
 {
     std::u16string fragment = u"<td class='l'>";
-    while (fragment.size() < 590) fragment += u"abcdefghij";
+    while (fragment.size() < 600) fragment += u"abcdefghij";
     fragment += u"</td>";
     std::string expected = "<td class='l'><p>";
     expected += ToLinuxPath(fragment.substr(14, fragment.size() - 19));
@@ -727,9 +728,10 @@ TEST_F(ReportWriter, TheBrowserFindsTheCollapsibleSectionsIdsTextsAndLinks)
     WCHAR text[4096] = {};
     QvBrowserPageText(view, text, 4096);
     const std::string shown = ToLinuxPath(text);
-    EXPECT_NE(shown.find("Mean\t1.5"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Help on this report [hide]"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Scatter diagram"), std::string::npos) << shown;
+    // The reader shows both headings (styles are not its business), then
+    // the cells, each a paragraph, and the footer: its spacer, the blank
+    // between its images (which have no text) and its one link text.
+    EXPECT_EQ(shown, "Help on this report [show]\nHelp on this report [hide]\nMean\n1.5\n\xA0\n\xA0\nScatter diagram");
     for (const char16_t* href : {u"javascript:showdiv('d0','d1','table1');", u"javascript:hidediv('d0','d1','table1');",
                                  u"cmd:HELP", u"cmd:PRINT", u"cmd:SCATTERPLOT"}) {
         EXPECT_TRUE(QvBrowserFollowLink(view, QV_LINK_BY_HREF, href, FALSE)) << ToLinuxPath(href);
