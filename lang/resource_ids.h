@@ -906,3 +906,9 @@
 #define IDS_P_VALUE_MISSING 117
 #define IDS_P_VALUE_BELOW 130
 // --- end of the P-value text ---
+// --- The report writer: collapsible sections and the footer's links ---
+#define IDS_REPORT_SHOW_SECTION 230
+#define IDS_REPORT_HIDE_SECTION 231
+#define IDS_REPORT_PRINT_LINK 20612
+#define IDS_REPORT_HELP_LINK 20613
+// --- end of the report writer ---

@@ -26,6 +26,9 @@
 #include "app/document/variables_list.h"
 // --- end of the variables and filters lists ---
 #include "app/framework/pending.h"
+// --- the report writer ---
+#include "app/framework/report_writer.h"
+// --- end of the report writer ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -334,4 +337,15 @@ void ConnectProgram()
     check.ShowHelpTopic = ShowHelpTopic;
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
+    // --- the report writer ---
+    // Reports are written in the report language, measured on the frame
+    // and keep the document's path; the windows that show them are still to
+    // come, so their seams keep answering none.
+    ReportWriterServices reports{};
+    reports.UseReportLanguage = UseReportLanguage;
+    reports.DocumentPath = [](WideSpan destination) { CopyString(destination, WideView(AppRecord.DocumentPath)); };
+    reports.FrameWindow = [] { return MainWindow; };
+    reports.MdiClient = [] { return MdiClientWindow; };
+    SetReportWriterServices(reports);
+    // --- end of the report writer ---
 }

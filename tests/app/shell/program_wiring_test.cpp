@@ -27,6 +27,9 @@
 // --- the expression check ---
 #include "app/document/expression_check.h"
 // --- end of the expression check ---
+// --- the report writer ---
+#include "app/framework/report_writer.h"
+// --- end of the report writer ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -85,6 +88,10 @@ const WiredRecord kRecords[] = {
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---
+    // --- the report writer ---
+    {"ReportWriterServices", IsReportWriterServicesFilled},
+    {"ReportWindowSeams", IsReportWindowSeamsFilled},
+    // --- end of the report writer ---
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -92,6 +99,9 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
     {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
+    // --- the report writer ---
+    {"ReportWindowSeams", "the results window, the dialog report views and the navigator (app/framework)"},
+    // --- end of the report writer ---
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
