@@ -56,13 +56,12 @@ struct ReportTextServices {
 };
 void SetReportTextServices(const ReportTextServices& services);
 
-// --- Module state --------------------------------------------------------
-// The span flag (on at start-up and at every begin of a page) and the
-// pending tooltip. The page begins call EnableReportSpans, and
-// ClearPendingTooltip where they drop a tooltip left from the last page.
+// --- The span flag -------------------------------------------------------
+// On at every begin of a page (ReportTextState of the report writer holds
+// it with the pending tooltip); a procedure may write a stretch of text
+// without class spans.
 void DisableReportSpans();
 void EnableReportSpans();
-void ClearPendingTooltip();
 
 // --- Text ----------------------------------------------------------------
 // The central text writer. Class 0..2: the class span (when spans are on),
