@@ -996,3 +996,9 @@
 #define IDS_REPORT_NO_DATA_WARNING 2628
 #define IDS_REPORT_PROBLEM_WARNING 2629
 // --- end of the report text writers ---
+// --- The report writer: collapsible sections and the footer's links ---
+#define IDS_REPORT_SHOW_SECTION 230
+#define IDS_REPORT_HIDE_SECTION 231
+#define IDS_REPORT_PRINT_LINK 20612
+#define IDS_REPORT_HELP_LINK 20613
+// --- end of the report writer ---

@@ -3,7 +3,6 @@
 #include "app/document/saved_analyses.h"
 
 void InitResultsWindow() {}
-void InitReportWriter() {}
 void InitRichTextSplitterModule() {}
 // The navigator's list of saved analyses and its stream live below until
 // the navigator lands.

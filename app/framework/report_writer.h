@@ -15,7 +15,8 @@
 // beyond the last counter count into the last one.
 //
 // Fragments go through the page-file layer (page_files), which owns the
-// files and the byte encoding. What the writer needs of the frame above it
+// files and the byte encoding; the footer's images are named by percent-
+// encoded file: URLs, so that any folder name stays inside its attribute. What the writer needs of the frame above it
 // (the report language, the results font, the frame window) and the
 // windows that show a finished page are seams filled at start-up; until a
 // window module fills its seam, the page cannot be shown and is discarded.
@@ -57,16 +58,14 @@ struct ReportFiles
     WCHAR Path[3][kReportPathCapacity];
 };
 
-// What the writer takes from the frame above it.
+// What the writer takes from the frame above it (the results font and the
+// report language's reading order come through the page files). An entry
+// left empty does nothing, answers the empty path or no window.
 struct ReportWriterServices
 {
     // Makes the report-language library (false) or the interface-language
     // library (true) the source of interface strings.
     void (*UseReportLanguage)(bool interfaceLanguage);
-    // The report font remembered in the options.
-    void (*ResultsFont)(LOGFONTW& font);
-    // The report language is written right to left.
-    bool (*ReportRightToLeft)();
     // The path of the open document (empty when it has none).
     void (*DocumentPath)(WideSpan destination);
     HWND (*FrameWindow)();
@@ -112,6 +111,14 @@ ReportState* CurrentReportState();
 void PrepareReportIcons();
 // The icons folder, with its final separator.
 void GetReportIconsFolder(WideSpan destination);
+
+// The path as a file: URL (separators as "/", every byte of its UTF-8 but
+// letters, digits and "-._~/:" percent-encoded), so that it can stand in
+// any quoted attribute; the empty text when it does not fit.
+void FormatFileUrl(WideView path, WideSpan destination);
+// The size named in the footer icons' file names ("16" .. "64") for the
+// report font's height in pixels.
+const char* ReportIconSize(int32_t pixelHeight);
 
 // A result page. False when the state or the page files cannot be made;
 // the saved analysis is then freed (the reference cleared) and the error
