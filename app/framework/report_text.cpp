@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/base/number_format.h"
+#include "app/base/service_record.h"
 #include "app/base/small_utilities.h"
 #include "app/base/string_compare.h"
 #include "app/base/system_wrappers.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-ReportTextServices g_services{};
 
 // The primary language id of English.
 constexpr uint8_t kEnglishPrimaryLanguage = 9;
@@ -31,22 +31,30 @@ using EscapedString = FixedString<kNameCapacity * 8 + 1>;
 
 bool IsMissing(double x) { return x == kMissingReal || x == -kMissingReal; }
 
-HMODULE ReportLibrary()
+// The stand-ins while the frame lends nothing: a Latin report language,
+// every per-language value its default, both languages' texts from the
+// active library, and the system asked for its language at each call.
+bool LatinReportLanguage() { return true; }
+int32_t DefaultForLanguage(int32_t defaultValue, WideView) { return defaultValue; }
+HMODULE NoOtherLibrary() { return nullptr; }
+void CompleteTextServices(ReportTextServices& services)
 {
-    return g_services.ReportLanguageLibrary ? g_services.ReportLanguageLibrary()
-                                            : ActiveUiStringLibrary();
+    if (!services.IsNonCjkReportLanguage) services.IsNonCjkReportLanguage = LatinReportLanguage;
+    if (!services.ValueForReportLanguage) services.ValueForReportLanguage = DefaultForLanguage;
+    if (!services.ReportLanguageLibrary) services.ReportLanguageLibrary = ActiveUiStringLibrary;
+    if (!services.InterfaceLanguageLibrary) services.InterfaceLanguageLibrary = NoOtherLibrary;
+    if (!services.SystemUiLanguage) services.SystemUiLanguage = GetSystemUiLanguageId;
 }
+constinit ServiceRecord<ReportTextServices> gServicesRecord(
+    {LatinReportLanguage, DefaultForLanguage, ActiveUiStringLibrary, NoOtherLibrary,
+     GetSystemUiLanguageId},
+    CompleteTextServices);
+constinit const ReportTextServices& g_services = gServicesRecord.Get();
 
-HMODULE InterfaceLibrary()
-{
-    return g_services.InterfaceLanguageLibrary ? g_services.InterfaceLanguageLibrary()
-                                               : ReportLibrary();
-}
-
-bool NonCjkReport()
-{
-    return g_services.IsNonCjkReportLanguage ? g_services.IsNonCjkReportLanguage() : true;
-}
+HMODULE ReportLibrary() { return g_services.ReportLanguageLibrary(); }
+// Null when the interface texts come from the report's library.
+HMODULE InterfaceLibrary() { return g_services.InterfaceLanguageLibrary(); }
+bool NonCjkReport() { return g_services.IsNonCjkReportLanguage(); }
 
 // --- Escaping ------------------------------------------------------------
 
@@ -340,7 +348,8 @@ void WriteCountRow(const char* opening, uint32_t labelId, int32_t n)
 
 } // namespace
 
-void SetReportTextServices(const ReportTextServices& services) { g_services = services; }
+void SetReportTextServices(const ReportTextServices& services) { gServicesRecord.Set(services); }
+bool IsReportTextServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void DisableReportSpans() { ReportTextState().SpansEnabled = false; }
 void EnableReportSpans() { ReportTextState().SpansEnabled = true; }
@@ -399,9 +408,7 @@ void WriteReportText(int32_t textClass, WideView text)
 
 WCHAR GetLabelDashChar()
 {
-    const uint8_t language =
-        g_services.SystemUiLanguage ? g_services.SystemUiLanguage() : GetSystemUiLanguageId();
-    return language == kEnglishPrimaryLanguage ? kEmDash : u'-';
+    return g_services.SystemUiLanguage() == kEnglishPrimaryLanguage ? kEmDash : u'-';
 }
 
 uint32_t GetLabelTooltipId(uint32_t labelId)
@@ -482,15 +489,15 @@ void WriteUiStringWithNumberAndCount(uint32_t id, double x, int32_t digits, Wide
     WriteHtml(text.source());
 }
 
-void BeginEmphasis() { WritePageText(NonCjkReport() ? u"<b>" : u"<span>"); }
-void EndEmphasis() { WritePageText(NonCjkReport() ? u"</b>" : u"</span>"); }
+void BeginEmphasis() { WritePageText(NonCjkReport() ? WideView(u"<b>") : WideView(u"<span>")); }
+void EndEmphasis() { WritePageText(NonCjkReport() ? WideView(u"</b>") : WideView(u"</span>")); }
 
 void LoadTooltipText(uint32_t id, WideSpan text)
 {
     const HMODULE report = ReportLibrary();
     const HMODULE interface = InterfaceLibrary();
     LoadStringFromLibrary(report, id, text);
-    if (interface == report) return;
+    if (interface == nullptr || interface == report) return;
     LineString other;
     LoadStringFromLibrary(interface, id, other);
     if (other.length() == 0 || StringsEqualNoCase(WideView(text), other)) return;
@@ -635,7 +642,7 @@ void WriteOptionalNumberNowrap(double x, int32_t digits, bool parenthesised)
     FormatSignificant(x, digits, number);
     if (parenthesised) AppendString(text, u"(");
     AppendString(text, number);
-    AppendString(text, parenthesised ? u"%)" : u"%");
+    AppendString(text, parenthesised ? WideView(u"%)") : WideView(u"%"));
     WriteNowrapText(text);
 }
 
@@ -958,9 +965,7 @@ void WriteFootnotedResultRows(int32_t width, int32_t total, int32_t countA, int3
                               uint32_t labelIdA, uint32_t labelIdB, int32_t noteId, WideView name,
                               const ValueCodingTable& coding, bool alternative)
 {
-    const int32_t labelWidth = g_services.ValueForReportLanguage
-                                   ? g_services.ValueForReportLanguage(130, u"ru:160")
-                                   : 130;
+    const int32_t labelWidth = g_services.ValueForReportLanguage(130, WideView(u"ru:160"));
     const bool named = name.length() > 0;
     BeginReportTable(width);
     WriteHtml("<tr><th scope='row' class='thll' width=");

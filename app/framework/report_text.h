@@ -42,19 +42,23 @@ constexpr COLORREF kSignificantShade = 0xCCFFCC;
 
 // What the writers take from the frame above them. Unset: the report
 // language is taken as neither Chinese, Japanese nor Korean, per-language
-// values give their default, both languages' texts come from the active
-// string library (so no tooltip gets a second language), and the system's
-// interface language is asked of the system at each call.
+// values give their default, the report's texts come from the active
+// string library and no tooltip gets a second language, and the system is
+// asked for its interface language at each call.
 struct ReportTextServices {
     bool (*IsNonCjkReportLanguage)();
+    // GetValueForLanguage for the report language: a list such as
+    // "ru:160;de:150".
     int32_t (*ValueForReportLanguage)(int32_t defaultValue, WideView list);
     HMODULE (*ReportLanguageLibrary)();
+    // Null when the interface has no library of its own.
     HMODULE (*InterfaceLanguageLibrary)();
     // The primary language id of the system's interface language (9 is
     // English).
     uint8_t (*SystemUiLanguage)();
 };
 void SetReportTextServices(const ReportTextServices& services);
+bool IsReportTextServicesFilled();
 
 // --- The span flag -------------------------------------------------------
 // On at every begin of a page (ReportTextState of the report writer holds

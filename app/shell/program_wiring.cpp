@@ -26,6 +26,9 @@
 #include "app/document/variables_list.h"
 // --- end of the variables and filters lists ---
 #include "app/framework/pending.h"
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -328,4 +331,17 @@ void ConnectProgram()
     check.ShowHelpTopic = ShowHelpTopic;
     SetExpressionCheckServices(check);
     // --- end of the variables stream ---
+    // --- the report text writers ---
+    // The report language's script and sizes, both languages' libraries
+    // for the tooltips, and the system's language for the labels' dash.
+    ReportTextServices text{};
+    text.IsNonCjkReportLanguage = [] { return IsNonCjkLanguage(true); };
+    text.ValueForReportLanguage = [](int32_t defaultValue, WideView list) {
+        return GetValueForLanguage(true, defaultValue, list);
+    };
+    text.ReportLanguageLibrary = ReportLanguageLibrary;
+    text.InterfaceLanguageLibrary = InterfaceLanguageLibrary;
+    text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
+    SetReportTextServices(text);
+    // --- end of the report text writers ---
 }

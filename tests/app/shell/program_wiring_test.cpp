@@ -27,6 +27,9 @@
 // --- the expression check ---
 #include "app/document/expression_check.h"
 // --- end of the expression check ---
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -85,6 +88,9 @@ const WiredRecord kRecords[] = {
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---
+    // --- the report text writers ---
+    {"ReportTextServices", IsReportTextServicesFilled},
+    // --- end of the report text writers ---
 };
 
 // The records still waiting for the module that fills them. A record comes
