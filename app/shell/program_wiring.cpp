@@ -29,6 +29,9 @@
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -348,4 +351,17 @@ void ConnectProgram()
     reports.MdiClient = [] { return MdiClientWindow; };
     SetReportWriterServices(reports);
     // --- end of the report writer ---
+    // --- the report text writers ---
+    // The report language's script and sizes, both languages' libraries
+    // for the tooltips, and the system's language for the labels' dash.
+    ReportTextServices text{};
+    text.IsNonCjkReportLanguage = [] { return IsNonCjkLanguage(true); };
+    text.ValueForReportLanguage = [](int32_t defaultValue, WideView list) {
+        return GetValueForLanguage(true, defaultValue, list);
+    };
+    text.ReportLanguageLibrary = ReportLanguageLibrary;
+    text.InterfaceLanguageLibrary = InterfaceLanguageLibrary;
+    text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
+    SetReportTextServices(text);
+    // --- end of the report text writers ---
 }
