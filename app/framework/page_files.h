@@ -117,10 +117,10 @@ void WritePageBytes(AnsiView bytes);
 // Creates (overwrites) the style sheet at the path: the 50 rules. False
 // when the file cannot be made or a write fails.
 bool WriteReportStyleSheet(bool tableRules, WideView path, WideView face, int32_t height, int32_t margin);
-// A new style sheet with the results font, no table rules and no margin,
-// copied into the buffer as zero-terminated text cut to its capacity - 1;
-// the file itself is deleted again. The number of bytes copied; 0 with
-// the empty text when it could not be written.
+// The style sheet with the results font, no table rules and no margin,
+// as zero-terminated text cut to the buffer's capacity - 1: the bytes a
+// style-sheet file of that font holds (no file is made for it). The number
+// of bytes copied.
 uint32_t BuildStyleSheetText(char* buffer, uint32_t capacity);
 // "#RRGGBB" of a colour held as 0x00BBGGRR.
 void WriteCssColour(FileRecord* file, COLORREF colour);

@@ -29,6 +29,9 @@
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -40,6 +43,9 @@
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
 #include "app/procedures/descriptive/studentized_range.h"
+// --- the P-value text ---
+#include "app/procedures/descriptive/p_value_text.h"
+// --- end of the P-value text ---
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -108,6 +114,9 @@ void ConnectBaseServices()
     };
     SetListVariablesAlphabeticallySource(&Options.ListVariablesAlphabetically);
     // --- end of the variables and filters lists ---
+    // --- the P-value text ---
+    SetScientificSmallPValuesSource(&Options.ScientificSmallPValues);
+    // --- end of the P-value text ---
 
     // The dialog font follows the script of the interface language.
     dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
@@ -342,4 +351,17 @@ void ConnectProgram()
     reports.MdiClient = [] { return MdiClientWindow; };
     SetReportWriterServices(reports);
     // --- end of the report writer ---
+    // --- the report text writers ---
+    // The report language's script and sizes, both languages' libraries
+    // for the tooltips, and the system's language for the labels' dash.
+    ReportTextServices text{};
+    text.IsNonCjkReportLanguage = [] { return IsNonCjkLanguage(true); };
+    text.ValueForReportLanguage = [](int32_t defaultValue, WideView list) {
+        return GetValueForLanguage(true, defaultValue, list);
+    };
+    text.ReportLanguageLibrary = ReportLanguageLibrary;
+    text.InterfaceLanguageLibrary = InterfaceLanguageLibrary;
+    text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
+    SetReportTextServices(text);
+    // --- end of the report text writers ---
 }

@@ -30,6 +30,9 @@
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -92,6 +95,9 @@ const WiredRecord kRecords[] = {
     {"ReportWriterServices", IsReportWriterServicesFilled},
     {"ReportWindowSeams", IsReportWindowSeamsFilled},
     // --- end of the report writer ---
+    // --- the report text writers ---
+    {"ReportTextServices", IsReportTextServicesFilled},
+    // --- end of the report text writers ---
 };
 
 // The records still waiting for the module that fills them. A record comes
