@@ -9,6 +9,7 @@
 #include "app/base/fonts.h"
 #include "app/base/module_exit.h"
 #include "app/base/path_names.h"
+#include "app/base/service_record.h"
 #include "app/base/sorting.h"
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
@@ -18,7 +19,34 @@
 namespace {
 
 PageWriterState g_state;
-PageFileServices g_services;
+
+// Until the frame lends its entries: black text, white windows, 10-point
+// Arial, left to right and a Latin script.
+COLORREF BlackReportColour(int32_t) { return RGB(0, 0, 0); }
+COLORREF WhiteWindow() { return RGB(255, 255, 255); }
+void DefaultResultsFont(LOGFONTW& font)
+{
+    HDC screen = GetDC(nullptr);
+    int32_t dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    if (dpi <= 0) dpi = 96;
+    font.lfHeight = -MulDiv(10, dpi, 72);
+    font.lfWeight = FW_NORMAL;
+    CopyString(WideSpan(font.lfFaceName), WideView(u"Arial"));
+}
+bool LeftToRight() { return false; }
+bool LatinScript() { return false; }
+void CompletePageFileServices(PageFileServices& services)
+{
+    if (!services.ReportColour) services.ReportColour = BlackReportColour;
+    if (!services.WindowColour) services.WindowColour = WhiteWindow;
+    if (!services.ResultsFont) services.ResultsFont = DefaultResultsFont;
+    if (!services.ReportRightToLeft) services.ReportRightToLeft = LeftToRight;
+    if (!services.ReportIsCjk) services.ReportIsCjk = LatinScript;
+}
+constinit ServiceRecord<PageFileServices> gServicesRecord(
+    {BlackReportColour, WhiteWindow, DefaultResultsFont, LeftToRight, LatinScript}, CompletePageFileServices);
+constinit const PageFileServices& g_services = gServicesRecord.Get();
 void (*g_nameSource)(WideSpan) = nullptr;
 bool g_exitRegistered = false;
 
@@ -129,14 +157,11 @@ void ClosePageFile()
     g_state.PageFile = nullptr;
 }
 
-COLORREF ReportColour(int32_t index)
-{
-    return g_services.ReportColour ? g_services.ReportColour(index) : RGB(0, 0, 0);
-}
+COLORREF ReportColour(int32_t index) { return g_services.ReportColour(index); }
 
-COLORREF WindowColour() { return g_services.WindowColour ? g_services.WindowColour() : RGB(255, 255, 255); }
+COLORREF WindowColour() { return g_services.WindowColour(); }
 
-bool ReportIsCjk() { return g_services.ReportIsCjk && g_services.ReportIsCjk(); }
+bool ReportIsCjk() { return g_services.ReportIsCjk(); }
 
 std::string CssColour(COLORREF colour)
 {
@@ -318,25 +343,17 @@ bool CreateEmptyPrivateFile(WideView path)
 
 } // namespace
 
-void SetPageFileServices(const PageFileServices& services) { g_services = services; }
+void SetPageFileServices(const PageFileServices& services) { gServicesRecord.Set(services); }
+
+bool IsPageFileServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void GetResultsFont(LOGFONTW& font)
 {
     font = LOGFONTW{};
-    if (g_services.ResultsFont) {
-        g_services.ResultsFont(font);
-        return;
-    }
-    HDC screen = GetDC(nullptr);
-    int32_t dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
-    if (dpi <= 0) dpi = 96;
-    font.lfHeight = -MulDiv(10, dpi, 72);
-    font.lfWeight = FW_NORMAL;
-    CopyString(WideSpan(font.lfFaceName), WideView(u"Arial"));
+    g_services.ResultsFont(font);
 }
 
-bool ReportIsRightToLeft() { return g_services.ReportRightToLeft && g_services.ReportRightToLeft(); }
+bool ReportIsRightToLeft() { return g_services.ReportRightToLeft(); }
 
 void InitPageFiles()
 {

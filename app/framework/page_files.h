@@ -64,6 +64,7 @@ struct PageFileServices {
     bool (*ReportIsCjk)() = nullptr;
 };
 void SetPageFileServices(const PageFileServices& services);
+bool IsPageFileServicesFilled();
 
 // The results font through the services (10-point Arial at the screen's
 // resolution when none is lent).

@@ -46,6 +46,9 @@
 // --- the P-value text ---
 #include "app/procedures/descriptive/p_value_text.h"
 // --- end of the P-value text ---
+// --- the results page files ---
+#include "app/framework/page_files.h"
+// --- end of the results page files ---
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -351,6 +354,20 @@ void ConnectProgram()
     reports.MdiClient = [] { return MdiClientWindow; };
     SetReportWriterServices(reports);
     // --- end of the report writer ---
+    // --- the results page files ---
+    // The sheet of every page takes the profile's report colours, the
+    // window colour, the results font of the options and the report
+    // language's reading order and script.
+    PageFileServices pages{};
+    pages.ReportColour = [](int32_t index) {
+        return index >= 0 && index < kReportColourCount ? ReportColours[index] : COLORREF(0);
+    };
+    pages.WindowColour = [] { return COLORREF(GetSysColor(COLOR_WINDOW)); };
+    pages.ResultsFont = [](LOGFONTW& font) { StoredFontToLogFont(Options.ReportFont, font); };
+    pages.ReportRightToLeft = [] { return RightToLeftReports != 0; };
+    pages.ReportIsCjk = [] { return !IsNonCjkLanguage(true); };
+    SetPageFileServices(pages);
+    // --- end of the results page files ---
     // --- the report text writers ---
     // The report language's script and sizes, both languages' libraries
     // for the tooltips, and the system's language for the labels' dash.

@@ -83,5 +83,5 @@ void FormatPValue(bool withLetterP, bool keepSpaces, double p, int32_t digits, W
         if (work[0] == u'=') DeleteChars(WideSpan(work), 0, 1);
     }
     if (!keepSpaces) RemoveSpaces(WideSpan(work));
-    CopyString(text, WideView(work));
+    CopyStringTerminated(text, WideView(work));
 }

@@ -30,6 +30,9 @@
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
+// --- the results page files ---
+#include "app/framework/page_files.h"
+// --- end of the results page files ---
 // --- the report text writers ---
 #include "app/framework/report_text.h"
 // --- end of the report text writers ---
@@ -95,6 +98,9 @@ const WiredRecord kRecords[] = {
     {"ReportWriterServices", IsReportWriterServicesFilled},
     {"ReportWindowSeams", IsReportWindowSeamsFilled},
     // --- end of the report writer ---
+    // --- the results page files ---
+    {"PageFileServices", IsPageFileServicesFilled},
+    // --- end of the results page files ---
     // --- the report text writers ---
     {"ReportTextServices", IsReportTextServicesFilled},
     // --- end of the report text writers ---

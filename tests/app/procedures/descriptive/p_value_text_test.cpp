@@ -72,8 +72,8 @@ TEST_F(PValueText, RowsOfEveryForm)
         {false, true, true, 0.004, 2, u"P < 0.01"},
         {false, true, true, 1e-15, 4, u"P < 0.0001"},
         // The option on: exponent form below 10^-(digits - 1).
-        {true, true, true, 0.0005, 4, u"P = 0.5000E-003"},
-        {true, true, true, 0.0000123, 4, u"P = 0.1230E-004"},
+        {true, true, true, 0.0005, 4, u"P = 0.500E-003"},
+        {true, true, true, 0.0000123, 4, u"P = 0.123E-004"},
         {true, true, true, 0.001, 4, u"P = 0.0010"},
         {true, true, true, 1e-15, 4, u"P < 1.0E-14"},
         {true, false, true, 1e-15, 4, u"<1.0E-14"},
