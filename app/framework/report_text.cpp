@@ -125,23 +125,30 @@ class PageRun {
 public:
     void Put(std::u16string_view piece)
     {
-        for (WCHAR c : piece) buffer_.units[length_++] = c;
+        for (WCHAR c : piece) buffer_[length_++] = c;
     }
+    // Each unit comes with at most seven more (Put); a run that nears its
+    // end is handed on, unless that would part a low surrogate from the
+    // high one just before it (then there is still room for the pair).
     void Unit(WCHAR unit)
     {
-        if (length_ + 16 > kRun && !(unit >= 0xDC00 && unit <= 0xDFFF)) Flush();
-        buffer_.units[length_++] = unit;
+        const bool pairsWithLast = unit >= 0xDC00 && unit <= 0xDFFF && length_ > 0 &&
+                                   buffer_[length_ - 1] >= 0xD800 && buffer_[length_ - 1] <= 0xDBFF;
+        if (length_ + 16 > kRun && !(pairsWithLast && length_ + 8 < kRun)) Flush();
+        buffer_[length_++] = unit;
     }
     void Flush()
     {
         if (length_ == 0) return;
-        WritePageText(WideView(buffer_.units, length_));
+        WritePageText(WideView(buffer_, length_));
         length_ = 0;
     }
 
 private:
-    static constexpr uint32_t kRun = 1024;
-    FixedString<kRun> buffer_;
+    // Only the units below length_ are ever read: the run is not cleared
+    // first, since most texts are a few units long.
+    static constexpr uint32_t kRun = 256;
+    WCHAR buffer_[kRun];
     uint32_t length_ = 0;
 };
 
