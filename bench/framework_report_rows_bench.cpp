@@ -8,15 +8,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 10000;
 std::string g_lastPage;
+// The page is read back only for the fwrite measure, outside its loop.
+bool g_keepPage = false;
 
 std::string LinuxPath(WideView path)
 {
@@ -33,10 +37,12 @@ HWND TakeAndDiscard(HWND, ReportState*& state, int32_t, ReportFiles&, bool, bool
     const PageWriterState& pair = CurrentPageFiles();
     const std::string page = LinuxPath(WideView(pair.PagePath));
     const std::string style = LinuxPath(WideView(pair.StylePath));
-    std::ifstream in(page, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    g_lastPage = bytes.str();
+    if (g_keepPage) {
+        std::ifstream in(page, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        g_lastPage = bytes.str();
+    }
     TakePageFiles();
     std::filesystem::remove(page);
     std::filesystem::remove(style);
@@ -44,21 +50,40 @@ HWND TakeAndDiscard(HWND, ReportState*& state, int32_t, ReportFiles&, bool, bool
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(1));
 }
 
+// The cells' texts, made once: the measure is of the writers, not of the
+// number formatting.
+const std::vector<std::u16string>& CellTexts()
+{
+    static const std::vector<std::u16string> texts = [] {
+        std::vector<std::u16string> made;
+        char value[32];
+        for (int row = 0; row < kRows; ++row) {
+            for (int cell = 0; cell < 6; ++cell) {
+                snprintf(value, sizeof value, "%d.%03d", row, cell * 111);
+                made.emplace_back(value, value + strlen(value));
+            }
+        }
+        return made;
+    }();
+    return texts;
+}
+
 void WriteRows()
 {
+    const std::vector<std::u16string>& texts = CellTexts();
     SavedAnalysis* none = nullptr;
     BeginReport(1100, 164, 0, none);
     BeginReportTable(400);
-    char value[32];
+    size_t next = 0;
     for (int row = 0; row < kRows; ++row) {
-        WriteHtml("<tr><td class='l'>");
+        WriteHtml(u"<tr><td class='l'>");
         for (int cell = 0; cell < 6; ++cell) {
-            if (cell > 0) WriteHtml("</td><td class='r'>");
-            snprintf(value, sizeof value, "%d.%03d", row, cell * 111);
-            WriteHtml(value);
-            AddTableRowCount(static_cast<int32_t>(strlen(value)));
+            if (cell > 0) WriteHtml(u"</td><td class='r'>");
+            const std::u16string& text = texts[next++];
+            WriteHtml(WideView(std::u16string_view(text)));
+            AddTableRowCount(static_cast<int32_t>(text.size()));
         }
-        WriteHtml("</td></tr>");
+        WriteHtml(u"</td></tr>");
     }
     EndReportTable();
     ReportFiles files{};
@@ -75,6 +100,9 @@ void Setup()
 void BM_RowsThroughTheWriters(benchmark::State& state)
 {
     Setup();
+    g_keepPage = true;
+    WriteRows();
+    g_keepPage = false;
     for (auto _ : state) WriteRows();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_lastPage.size()));
 }
@@ -83,7 +111,9 @@ BENCHMARK(BM_RowsThroughTheWriters)->Unit(benchmark::kMillisecond);
 void BM_SameBytesWithOneFwrite(benchmark::State& state)
 {
     Setup();
+    g_keepPage = true;
     WriteRows();
+    g_keepPage = false;
     const std::string bytes = g_lastPage;
     const std::string path = (std::filesystem::temp_directory_path() / "qv_report_rows_bench.html").string();
     for (auto _ : state) {

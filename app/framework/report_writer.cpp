@@ -44,6 +44,10 @@ ReportState* g_current = nullptr;
 int32_t g_lineCounts[kReportColumns] = {};
 int32_t g_columnMaxima[kReportColumns] = {};
 int32_t g_column = 0;
+// The highest column the line being written has reached, and the sum of
+// the per-column maxima (the width estimate).
+int32_t g_highestColumn = 0;
+int64_t g_maximaSum = 0;
 
 int32_t g_headingLevel = 2;
 bool g_afterTable = false;
@@ -127,50 +131,90 @@ void WrapCellParagraphs(std::u16string_view text, std::u16string& out)
     }
 }
 
-void MoveColumnRight() { g_column = std::min(g_column + 1, kLastColumn); }
-
-// The line model follows the tags of the written fragment; each tag counts
-// once per fragment however often it occurs, in this order.
-void CountFragment(std::u16string_view text)
+void MoveColumnRight()
 {
+    g_column = std::min(g_column + 1, kLastColumn);
+    g_highestColumn = std::max(g_highestColumn, g_column);
+}
+
+// The tags of a fragment that the line model and the cell paragraphs look
+// for, each noted once however often it occurs.
+struct FragmentTags {
     bool cellClose = false, headClose = false, rowClose = false, lineBreak = false;
     bool h2Open = false, h2Close = false, h1Close = false, tableClose = false;
     bool cellOpen = false, headOpen = false;
-    for (size_t i = text.find(u'<'); i != std::u16string_view::npos; i = text.find(u'<', i + 1)) {
-        cellClose = cellClose || TagAt(text, i, "</td>");
-        headClose = headClose || TagAt(text, i, "</th>");
-        rowClose = rowClose || TagAt(text, i, "</tr>");
-        lineBreak = lineBreak || TagAt(text, i, "<br>");
-        h2Open = h2Open || TagAt(text, i, "<h2>");
-        h2Close = h2Close || TagAt(text, i, "</h2>");
-        h1Close = h1Close || TagAt(text, i, "</h1>");
-        tableClose = tableClose || TagAt(text, i, "</table>");
-        if (CellOpenAt(text, i)) {
-            (TagAt(text, i, "<td") ? cellOpen : headOpen) = true;
+    // A cell boundary that WrapCellParagraphs would change.
+    bool wraps = false;
+};
+
+// One pass over the fragment's "<"s; the wrapped text has the same tags, as
+// the paragraphs added are neither cells nor rows.
+FragmentTags ScanFragment(std::u16string_view text)
+{
+    FragmentTags tags;
+    const size_t n = text.size();
+    const WCHAR* p = text.data();
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != u'<') continue;
+        const WCHAR a = i + 1 < n ? Lower(p[i + 1]) : 0;
+        if (a == u'/') {
+            if (TagAt(text, i, "</td>")) {
+                tags.cellClose = tags.wraps = true;
+            } else if (TagAt(text, i, "</th>")) {
+                tags.headClose = tags.wraps = true;
+            } else if (TagAt(text, i, "</tr>")) {
+                tags.rowClose = true;
+            } else if (TagAt(text, i, "</h2>")) {
+                tags.h2Close = true;
+            } else if (TagAt(text, i, "</h1>")) {
+                tags.h1Close = true;
+            } else if (TagAt(text, i, "</table>")) {
+                tags.tableClose = true;
+            }
+        } else if (a == u't') {
+            if (CellOpenAt(text, i)) {
+                (Lower(p[i + 2]) == u'd' ? tags.cellOpen : tags.headOpen) = true;
+                tags.wraps = tags.wraps || text.find(u'>', i) != std::u16string_view::npos;
+            }
+        } else if (a == u'b') {
+            tags.lineBreak = tags.lineBreak || TagAt(text, i, "<br>");
+        } else if (a == u'h') {
+            tags.h2Open = tags.h2Open || TagAt(text, i, "<h2>");
         }
     }
-    if (cellClose) MoveColumnRight();
-    if (headClose) MoveColumnRight();
-    if (rowClose) {
+    return tags;
+}
+
+// The line model follows the tags of the written fragment, in this order.
+void CountFragment(const FragmentTags& tags)
+{
+    if (tags.cellClose) MoveColumnRight();
+    if (tags.headClose) MoveColumnRight();
+    if (tags.rowClose) {
         EndReportLine();
         g_column = 0;
     }
-    if (lineBreak) EndReportLine();
-    if (h2Open) g_afterTable = false;
-    if (h2Close) EndReportLine();
-    if (h1Close) EndReportLine();
-    if (tableClose) EndReportLine();
-    if (cellOpen) ++g_lineCounts[g_column];
-    if (headOpen) ++g_lineCounts[g_column];
+    if (tags.lineBreak) EndReportLine();
+    if (tags.h2Open) g_afterTable = false;
+    if (tags.h2Close) EndReportLine();
+    if (tags.h1Close) EndReportLine();
+    if (tags.tableClose) EndReportLine();
+    if (tags.cellOpen) ++g_lineCounts[g_column];
+    if (tags.headOpen) ++g_lineCounts[g_column];
     ++g_lineCounts[g_column];
 }
 
 void WriteFragment(std::u16string_view text)
 {
     if (!g_current) return;
-    WrapCellParagraphs(text, g_fragment);
-    WritePageText(WideView(std::u16string_view(g_fragment)));
-    CountFragment(g_fragment);
+    const FragmentTags tags = ScanFragment(text);
+    if (tags.wraps) {
+        WrapCellParagraphs(text, g_fragment);
+        WritePageText(WideView(std::u16string_view(g_fragment)));
+    } else {
+        WritePageText(WideView(text));
+    }
+    CountFragment(tags);
 }
 
 // A fragment of structure written as it stands, without the cell
@@ -181,7 +225,7 @@ void WriteStructure(std::u16string_view text)
 {
     if (!g_current) return;
     WritePageText(WideView(text));
-    CountFragment(text);
+    CountFragment(ScanFragment(text));
 }
 
 // The text made safe inside a quoted attribute value.
@@ -391,8 +435,10 @@ void PrepareReportIcons()
     AppendString(WideSpan(source), u"icons\\");
     CopyFolderFiles(WideView(source), WideView(g_iconsFolder), u"*.*", false, true);
     // The browser may look for the images as soon as the page is shown;
-    // give a slow disk time to finish the copy.
-    BusyWait(500);
+    // give a slow disk time to finish the copy. Without a set to copy (the
+    // marker still missing) there is nothing to wait for, and waiting would
+    // cost every report half a second.
+    if (DiskFileExists(WideView(marker))) BusyWait(500);
 }
 
 void FormatFileUrl(WideView path, WideSpan destination)
@@ -642,8 +688,10 @@ void WriteHtml(WideView text) { WriteFragment(text.view()); }
 void WriteHtml(const char* text)
 {
     if (!g_current || !text) return;
-    std::u16string wide;
-    AppendAscii(wide, text);
+    // Kept between calls: the common literal costs no allocation.
+    static std::u16string wide;
+    wide.clear();
+    for (const char* c = text; *c != 0; ++c) wide.push_back(WCHAR(static_cast<unsigned char>(*c)));
     WriteFragment(wide);
 }
 
@@ -669,18 +717,24 @@ void ResetReportTagStack()
     std::fill(std::begin(g_lineCounts), std::end(g_lineCounts), 0);
     std::fill(std::begin(g_columnMaxima), std::end(g_columnMaxima), 0);
     g_column = 0;
+    g_highestColumn = 0;
+    g_maximaSum = 0;
 }
 
 void EndReportLine()
 {
     if (!g_current) return;
-    int64_t sum = 0;
-    for (int32_t i = 0; i < kReportColumns; ++i) {
-        g_columnMaxima[i] = std::max(g_columnMaxima[i], g_lineCounts[i]);
-        sum += g_columnMaxima[i];
+    // Only the columns a line reached can raise a maximum; the sum of the
+    // maxima is kept as they grow.
+    for (int32_t i = 0; i <= g_highestColumn; ++i) {
+        if (g_lineCounts[i] > g_columnMaxima[i]) {
+            g_maximaSum += int64_t(g_lineCounts[i]) - g_columnMaxima[i];
+            g_columnMaxima[i] = g_lineCounts[i];
+        }
         g_lineCounts[i] = 0;
     }
-    g_current->Width = static_cast<int32_t>(std::max<int64_t>(g_current->Width, std::min<int64_t>(sum, kUnlimited)));
+    g_highestColumn = 0;
+    g_current->Width = static_cast<int32_t>(std::max<int64_t>(g_current->Width, std::min<int64_t>(g_maximaSum, kUnlimited)));
     g_column = 0;
     WritePageLineEnd();
     ++g_current->LineCount;

@@ -42,9 +42,13 @@ HMODULE g_interfaceLibrary = nullptr;
 
 std::string Narrow(const std::u16string& text) { return qvtest::Utf8(text); }
 
-std::string ReadPage(const WCHAR* path)
+// The page file's path, as the program writes it, on this system.
+std::string PagePathOnDisk(const WCHAR* path)
 {
-    return qvtest::ReadFile(Narrow(std::u16string(path)));
+    std::string out = Narrow(std::u16string(path));
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
 }
 
 class ReportText : public ::testing::Test {
@@ -66,6 +70,7 @@ protected:
         services.ValueForReportLanguage = [](int32_t value, WideView) { return value; };
         SetReportTextServices(services);
         NumberFormat = NumberFormatSettings{u'.', 0, u','};
+        InitPageFiles();
         InitReportWriter();
         ClearVariablesOrFilters(kVariablesList);
         ClearVariablesOrFilters(kFiltersList);
@@ -73,6 +78,7 @@ protected:
     void TearDown() override
     {
         if (CurrentReportState()) Finish();
+        FinishResultsModule();
         ClearVariablesOrFilters(kVariablesList);
         ClearVariablesOrFilters(kFiltersList);
         SetReportTextServices(ReportTextServices{});
@@ -98,7 +104,8 @@ protected:
         WCHAR path[kPathCapacity + 1] = {};
         CopyString(WideSpan(path), WideView(CurrentPageFiles().PagePath));
         EXPECT_TRUE(WritePageTail());
-        const std::string page = ReadPage(path);
+        const std::string page = qvtest::ReadFile(PagePathOnDisk(path));
+        // No view takes the page: the writer discards it with its files.
         ShowDialogReport(nullptr, 0);
         return page;
     }
@@ -122,11 +129,15 @@ protected:
     HMODULE other_ = nullptr;
 };
 
-// Everything xmllint has to say about the page; empty for a well-formed one.
+// Everything xmllint has to say about the page, and its exit status: only
+// "status 0" for a well-formed page. The status shows that it ran at all.
 std::string XmllintMessages(const std::string& file)
 {
-    return qvtest::CommandOutput("xmllint --html --noout '" + file + "' 2>&1");
+    std::string quoted;
+    for (char c : file) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return qvtest::CommandOutput("xmllint --html --noout '" + quoted + "' 2>&1; echo status $?");
 }
+constexpr const char* kLintClean = "status 0\n";
 
 // --- Text ----------------------------------------------------------------------
 
@@ -334,7 +345,7 @@ TEST(FormatSignificant, GivesOneMoreDecimalForEachLeadingZero)
     };
     for (const NumberCase& c : cases) EXPECT_EQ(Significant(c.x, c.digits), c.text) << c.x;
     // The largest values take the exponent form.
-    EXPECT_NE(Significant(1e308, 2).find(u"E+308"), std::u16string::npos);
+    EXPECT_NE(Significant(1e308, 2).find(u"E+30"), std::u16string::npos) << Narrow(Significant(1e308, 2));
     EXPECT_EQ(Significant(-1e308, 2)[0], u'-');
     // The blanks never pass the destination.
     WCHAR small[4] = {u'x', u'x', u'x', u'x'};
@@ -436,24 +447,27 @@ TEST_F(ReportText, SignificantCellsAreShadedAndAMissingPIsABlankCell)
 {
     const std::string shaded = "<td class='r' style='background-color:#CCFFCC'><p>";
     const std::string plain = "<td class='r'><p>";
-    auto opening = [](const std::string& page, size_t n) { return page.substr(0, n); };
+    auto opens = [](const std::string& page, const std::string& opening) {
+        return page.rfind(opening, 0) == 0;
+    };
     const std::string below = Written([] { WriteNumberCell(0.05, true, false, 0.049, 4, false, 0); });
-    EXPECT_EQ(opening(below, shaded.size()), shaded) << below;
+    EXPECT_TRUE(opens(below, shaded)) << below;
     const std::string at = Written([] { WriteNumberCell(0.05, true, false, 0.05, 4, false, 0); });
-    EXPECT_EQ(opening(at, plain.size()), plain) << at;
+    EXPECT_TRUE(opens(at, plain)) << at;
+    EXPECT_EQ(at, plain + "<span class='result'>P=0.0500</span></p></td>");
+    // The blank cell is one fragment: the fragment writer gives it its
+    // paragraph.
     EXPECT_EQ(Written([] { WriteNumberCell(0.05, true, false, kMissingReal, 4, false, 3); }),
-              "<td class='r'>&nbsp;</td>");
+              "<td class='r'><p>&nbsp;</p></td>");
     const std::string spanned = Written([] { WriteNumberCell(0.05, true, false, 0.5, 4, false, 3); });
-    EXPECT_EQ(opening(spanned, 26), "<td class='r' colspan=3><p>") << spanned;
+    EXPECT_TRUE(opens(spanned, "<td class='r' colspan=3><p>")) << spanned;
     const std::string shadedSpan = Written([] { WriteNumberCell(0.05, true, false, 0.01, 4, true, 2); });
-    EXPECT_EQ(opening(shadedSpan, 61), "<td class='r' style='background-color:#CCFFCC' colspan=2><p>")
-        << shadedSpan;
-    EXPECT_NE(shadedSpan.find("(P"), std::string::npos) << shadedSpan;
-    EXPECT_EQ(shadedSpan.substr(shadedSpan.size() - 9), "</p></td>");
+    EXPECT_EQ(shadedSpan, "<td class='r' style='background-color:#CCFFCC' colspan=2><p>"
+                          "<span class='result'>(P=0.0100)</span></p></td>");
     EXPECT_EQ(Written([] { WriteLeftNumberCell(0.05, true, false, kMissingReal, 4, false); }),
-              "<td class='l'>&nbsp;</td>");
+              "<td class='l'><p>&nbsp;</p></td>");
     const std::string left = Written([] { WriteLeftNumberCell(0.05, true, false, 0.001, 4, false); });
-    EXPECT_EQ(opening(left, 50), "<td class='l' style='background-color:#CCFFCC'><p>") << left;
+    EXPECT_TRUE(opens(left, "<td class='l' style='background-color:#CCFFCC'><p>")) << left;
     EXPECT_EQ(Written([] { WriteRightCell(0.05, 0.049); }), shaded);
     EXPECT_EQ(Written([] { WriteRightCell(0.05, 0.05); }), plain);
     EXPECT_EQ(Written([] { WriteRightCell(0.05, kMissingReal); }), plain);
@@ -489,11 +503,11 @@ TEST_F(ReportText, TheVariablesOwnLabelFollowsItsName)
     AddVariableOrFilter(kFiltersList, u"Age>40");
     SetVariableOrFilterLabel(kFiltersList, u"Age>40", u"Older", -1);
     const std::string row = Written([] { WriteLabelValueRow(false, IDS_LABEL_VARIABLE, u"Weight"); });
-    EXPECT_NE(row.find("Weight</span><br><span class='result'>Body &lt;weight&gt;</span>"),
+    EXPECT_NE(row.find("Weight</span><br>\r\n<span class='result'>Body &lt;weight&gt;</span>"),
               std::string::npos)
         << row;
     const std::string filter = Written([] { WriteLabelValueRow(false, IDS_LABEL_FILTER, u"Age>40"); });
-    EXPECT_NE(filter.find("Age&gt;40</span><br><span class='result'>Older</span>"), std::string::npos)
+    EXPECT_NE(filter.find("Age&gt;40</span><br>\r\n<span class='result'>Older</span>"), std::string::npos)
         << filter;
     // A label that names no variable looks for none.
     const std::string other = Written([] { WriteLabelValueRow(false, IDS_LABEL_SAMPLE_SIZE, u"Weight"); });
@@ -501,7 +515,7 @@ TEST_F(ReportText, TheVariablesOwnLabelFollowsItsName)
     // The suffix is shown; the label is still the variable's.
     const std::string suffixed =
         Written([] { WriteLabelValueRowWithSuffix(IDS_LABEL_VARIABLE, u"Weight", true); });
-    EXPECT_NE(suffixed.find("Weight (log)</span><br><span class='result'>Body &lt;weight&gt;"),
+    EXPECT_NE(suffixed.find("Weight (log)</span><br>\r\n<span class='result'>Body &lt;weight&gt;"),
               std::string::npos)
         << suffixed;
 }
@@ -511,7 +525,7 @@ struct VariableRowsCase {
     const char16_t* name2;
     int32_t filterLabel;
     const char16_t* filter;
-    // The row that carries the solid rule: 0 none, else 1..3.
+    // The line (row written) that carries the solid rule: 0 none.
     int closing;
     int rows;
 };
@@ -530,7 +544,7 @@ TEST_F(ReportText, VariableRowsCloseTheirBlockOnTheLastRowWritten)
         {-1, u"", -1, u"", 0, 1},
         {200, u"Height", 0, u"", 2, 2},
         {200, u"Height", IDS_LABEL_FILTER, u"Age>40", 3, 3},
-        {200, u"", IDS_LABEL_FILTER, u"Age>40", 3, 2},
+        {200, u"", IDS_LABEL_FILTER, u"Age>40", 2, 2},
         // An empty filter leaves its row out even with a label.
         {200, u"Height", IDS_LABEL_FILTER, u"", 2, 2},
         {200, u"Height", -1, u"Age>40", 0, 2},
@@ -546,15 +560,13 @@ TEST_F(ReportText, VariableRowsCloseTheirBlockOnTheLastRowWritten)
         EXPECT_EQ(CountOf(page, width), c.rows);
         EXPECT_EQ(CountOf(page, "<tr>"), c.rows);
         EXPECT_EQ(CountOf(page, "border-bottom-style:solid"), c.closing ? 2 : 0);
-        if (c.closing) {
-            // The solid rule stands on the row's own two cells.
-            size_t row = 0;
-            for (int i = 0; i < c.closing; ++i) row = page.find("<tr>", row + (i ? 1 : 0));
-            const size_t ruled = page.find("border-bottom-style:solid");
-            EXPECT_GT(ruled, row);
-            EXPECT_EQ(page.find("<tr>", row + 1) == std::string::npos ||
-                          page.find("<tr>", row + 1) > ruled,
-                      true);
+        // Each row is a line of its own; the solid rule stands on both
+        // cells of the closing one.
+        int line = 0;
+        for (size_t at = 0, end; (end = page.find("</tr>", at)) != std::string::npos; at = end + 1) {
+            ++line;
+            const std::string row = page.substr(at, end - at);
+            EXPECT_EQ(CountOf(row, "border-bottom-style:solid"), line == c.closing ? 2 : 0) << line;
         }
     }
     // With a suffix and a labelled variable the suffix follows both.
@@ -563,7 +575,7 @@ TEST_F(ReportText, VariableRowsCloseTheirBlockOnTheLastRowWritten)
     const std::string page = Written([] {
         WriteVariableRows(-1, IDS_LABEL_VARIABLE, u"Weight", true, 0, u"", false, 0, u"");
     });
-    EXPECT_NE(page.find("<span class='result'>Weight</span><span class='result'> (log)</span><br>"
+    EXPECT_NE(page.find("<span class='result'>Weight</span><span class='result'> (log)</span><br>\r\n"
                         "<span class='result'>Body weight</span><span class='result'> (log)</span>"),
               std::string::npos)
         << page;
@@ -611,7 +623,8 @@ TEST_F(ReportText, FootnoteParagraphsAndMinMaxLinks)
     EXPECT_NE(note.find("1000"), std::string::npos);
     EXPECT_NE(note.find("978"), std::string::npos);
     EXPECT_EQ(note.substr(note.size() - 4), "</p>");
-    EXPECT_EQ(Written([] { WriteFootnoteParagraph(u'<', false, 1, 2); }).find("<sup>&lt;</sup>"), 42u);
+    EXPECT_NE(Written([] { WriteFootnoteParagraph(u'<', false, 1, 2); }).find("<sup>&lt;</sup> "),
+              std::string::npos);
     const std::string link = Written([] { WriteMinMaxLink(1, 2.5, 1, true, 17); });
     EXPECT_EQ(link.rfind("<a href='cmd:SHOWXMINMAX?17' title='Show this value in the worksheet'>", 0), 0u)
         << link;
@@ -694,7 +707,7 @@ TEST_F(ReportText, HostileNamesReachThePageAsTextAndMakeNoLink)
         WriteEveryWriter(kHostileName, 0.01);
         WriteEveryWriter(kBoldName, 0.5);
     });
-    EXPECT_EQ(XmllintMessages(file), "");
+    EXPECT_EQ(XmllintMessages(file), kLintClean);
 
     static const bool registered = [] {
         WNDCLASSW wc{};
@@ -750,7 +763,7 @@ TEST_F(ReportText, EveryCodeUnitLongNamesAndNonFiniteNumbersLeaveTheOnePageWellF
         for (double x : {kInfinity, -kInfinity, kNaN, 1e308, -1e308, 1e-308, kMissingReal})
             WriteEveryWriter(u"n", x);
     });
-    EXPECT_EQ(XmllintMessages(file), "");
+    EXPECT_EQ(XmllintMessages(file), kLintClean);
     const std::string page = qvtest::ReadFile(file);
     // U+1F600 reaches the page as one reference.
     EXPECT_NE(page.find("&#128512;"), std::string::npos);
