@@ -9,6 +9,7 @@
 #include "app/base/messages.h"
 #include "app/base/long_operation.h"
 #include "app/base/program_folders.h"
+#include "app/base/service_record.h"
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
@@ -30,10 +31,22 @@ HWND NoDialogReportView(HWND, int32_t, ReportState*&) { return nullptr; }
 void NoDialogReportViewToFree(HWND) {}
 bool NoNavigator(const SavedAnalysis&) { return false; }
 
-ReportWriterServices g_services{};
-bool g_servicesFilled = false;
-bool g_seamsFilled = false;
-ReportWindowSeams g_seams{NoResultsWindow, NoDialogReportView, NoDialogReportViewToFree, NoNavigator};
+constinit ServiceRecord<ReportWriterServices> g_servicesRecord{};
+constinit const ReportWriterServices& g_services = g_servicesRecord.Get();
+
+// Until the window modules lend theirs, no page can be shown: each entry
+// answers none and takes nothing over.
+constexpr ReportWindowSeams kNoWindows{NoResultsWindow, NoDialogReportView, NoDialogReportViewToFree,
+                                       NoNavigator};
+void CompleteSeams(ReportWindowSeams& seams)
+{
+    if (!seams.CreateResultsWindow) seams.CreateResultsWindow = NoResultsWindow;
+    if (!seams.CreateDialogReportView) seams.CreateDialogReportView = NoDialogReportView;
+    if (!seams.FreeDialogReportView) seams.FreeDialogReportView = NoDialogReportViewToFree;
+    if (!seams.AddSavedAnalysis) seams.AddSavedAnalysis = NoNavigator;
+}
+constinit ServiceRecord<ReportWindowSeams> g_seamsRecord(kNoWindows, CompleteSeams);
+constinit const ReportWindowSeams& g_seams = g_seamsRecord.Get();
 
 // The page being written; nil between pages. Every writer tests it first,
 // so that nothing is counted or written for a page that does not exist.
@@ -350,27 +363,13 @@ void WriteIconLink(std::string_view command, std::string_view icon, std::string_
 
 } // namespace
 
-void SetReportWriterServices(const ReportWriterServices& services)
-{
-    g_services = services;
-    g_servicesFilled = services.UseReportLanguage || services.DocumentPath || services.FrameWindow ||
-                       services.MdiClient;
-}
+void SetReportWriterServices(const ReportWriterServices& services) { g_servicesRecord.Set(services); }
 ReportWriterServices GetReportWriterServices() { return g_services; }
-bool IsReportWriterServicesFilled() { return g_servicesFilled; }
+bool IsReportWriterServicesFilled() { return g_servicesRecord.IsFilled(); }
 
-void SetReportWindowSeams(const ReportWindowSeams& seams)
-{
-    g_seams = seams;
-    g_seamsFilled = seams.CreateResultsWindow || seams.CreateDialogReportView || seams.FreeDialogReportView ||
-                    seams.AddSavedAnalysis;
-    if (!g_seams.CreateResultsWindow) g_seams.CreateResultsWindow = NoResultsWindow;
-    if (!g_seams.CreateDialogReportView) g_seams.CreateDialogReportView = NoDialogReportView;
-    if (!g_seams.FreeDialogReportView) g_seams.FreeDialogReportView = NoDialogReportViewToFree;
-    if (!g_seams.AddSavedAnalysis) g_seams.AddSavedAnalysis = NoNavigator;
-}
+void SetReportWindowSeams(const ReportWindowSeams& seams) { g_seamsRecord.Set(seams); }
 ReportWindowSeams GetReportWindowSeams() { return g_seams; }
-bool IsReportWindowSeamsFilled() { return g_seamsFilled; }
+bool IsReportWindowSeamsFilled() { return g_seamsRecord.IsFilled(); }
 
 void InitReportWriter()
 {

@@ -44,6 +44,14 @@ std::string ReadBytes(const std::string& path)
     return text.str();
 }
 
+// The path as one shell word, whatever quotes it holds.
+std::string ShellWord(const std::string& path)
+{
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 std::string PagePath() { return LinuxPath(WideView(CurrentPageFiles().PagePath).view()); }
 std::string StylePath() { return LinuxPath(WideView(CurrentPageFiles().StylePath).view()); }
 
@@ -330,7 +338,7 @@ TEST_F(PageFiles, EveryPageOfTheHeadPassesTheHtmlChecker)
         ASSERT_TRUE(WriteReportPageHead(false, true, c.title, WideView(u"Arial"), -16, -1));
         WritePageText(WideView(std::u16string_view(c.body)));
         ASSERT_TRUE(WritePageTail());
-        EXPECT_EQ(qvtest::CommandOutput("xmllint --html --noout '" + PagePath() + "' 2>&1"), "");
+        EXPECT_EQ(qvtest::CommandOutput("xmllint --html --noout " + ShellWord(PagePath()) + " 2>&1"), "");
     }
 }
 
@@ -442,7 +450,7 @@ TEST_F(SavedPages, TheFooterOnABlockBoundaryIsLeftOutAndEverythingAfterItKept)
     const std::string expected = page.substr(0, state.LinkStart) + "<STYLE>\r\n" + sheet + "</STYLE>\r\n" +
                                  page.substr(state.LinkEnd, 4096 - state.LinkEnd) + "<p>after</p></body></html>";
     EXPECT_EQ(saved, expected);
-    EXPECT_EQ(qvtest::CommandOutput("xmllint --html --noout '" + PagePath() + "' 2>&1"), "");
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --html --noout " + ShellWord(PagePath()) + " 2>&1"), "");
 }
 
 TEST_F(SavedPages, APageWithoutAFooterIsCopiedWholeAndADialogPageGetsItsFourRules)

@@ -102,6 +102,11 @@ bool RecordNavigator(const SavedAnalysis& item)
     return true;
 }
 
+LOGFONTW g_font{};
+void LendFont(LOGFONTW& font) { font = g_font; }
+bool g_rightToLeft = false;
+bool RightToLeft() { return g_rightToLeft; }
+
 class ReportWriter : public ::testing::Test {
 protected:
     void SetUp() override
@@ -399,11 +404,6 @@ TEST_F(ReportWriter, FooterIconSizesFollowTheFontHeight)
     for (const auto& [height, size] : sizes) EXPECT_STREQ(ReportIconSize(height), size) << height;
 }
 
-LOGFONTW g_font{};
-void LendFont(LOGFONTW& font) { font = g_font; }
-bool g_rightToLeft = false;
-bool RightToLeft() { return g_rightToLeft; }
-
 TEST_F(ReportWriter, TheFooterLinksHelpAndPrintImagesOfTheFontsSizeInTheReadingOrder)
 {
     g_font = LOGFONTW{};
@@ -641,48 +641,53 @@ TEST_F(ReportWriter, TheNavigatorKeepsThePagesSavedAnalysis)
     EXPECT_EQ(g_navigator[0].kind, kSavedAnalysisOtherKind) << "a procedure's own kind is kept";
 }
 
-TEST_F(ReportWriter, EveryWriterGivesAWellFormedPage)
+TEST_F(ReportWriter, EveryWriterGivesAWellFormedPageInEitherReadingOrder)
 {
-    const std::string page = Page([] {
-        BeginHeading(1);
-        WriteHtml("Title");
-        EndHeading();
-        BeginReportTable(400);
-        WriteHtml("<tr><th class='thll'>");
-        WriteHtml("Name");
-        WriteHtml("</th><th class='thtc'>");
-        WriteHtml("Value");
-        WriteHtml("</th></tr>");
-        WriteHtml("<tr><td class='l'>");
-        WriteHtml("n");
-        WriteHtml("</td><td class='r'>");
-        WriteReportInteger(-42);
-        WriteHtml("</td></tr>");
-        EndReportTable();
-        WriteCollapsibleHeading(IDS_REPORT_HELP_LINK, u"table1", true);
-        BeginBorderedTable(360, u"table1", true);
-        WriteHtml("<tr><td class='l'>x</td></tr>");
-        EndReportTable();
-        BeginHeading(3);
-        WriteUiStringHtml(IDS_REPORT_PRINT_LINK);
-        EndHeading();
-        BeginLeftPanel();
-        WriteHtml("<p>left</p>");
-        BeginRightPanel();
-        WriteHtml("<p>right<br>next</p>");
-        BeginReportFooter(360);
-        WriteHtml("<p><a href='cmd:SCATTERPLOT'>Scatter diagram</a></p>");
-        EndReportFooter(-1);
-    });
-    EXPECT_EQ(LintMessages(page), "") << page;
-    SavedAnalysis* none = nullptr;
+    PageFileServices services{};
+    services.ReportRightToLeft = RightToLeft;
+    SetPageFileServices(services);
+    for (bool rightToLeft : {false, true}) {
+        g_rightToLeft = rightToLeft;
+        const std::string page = Page([] {
+            BeginHeading(1);
+            WriteHtml("Title");
+            EndHeading();
+            BeginReportTable(400);
+            WriteHtml("<tr><th class='thll'>");
+            WriteHtml("Name");
+            WriteHtml("</th><th class='thtc'>");
+            WriteHtml("Value");
+            WriteHtml("</th></tr>");
+            WriteHtml("<tr><td class='l'>");
+            WriteHtml("n");
+            WriteHtml("</td><td class='r'>");
+            WriteReportInteger(-42);
+            WriteHtml("</td></tr>");
+            EndReportTable();
+            WriteCollapsibleHeading(IDS_REPORT_HELP_LINK, u"table1", true);
+            BeginBorderedTable(360, u"table1", true);
+            WriteHtml("<tr><td class='l'>x</td></tr>");
+            EndReportTable();
+            BeginHeading(3);
+            WriteUiStringHtml(IDS_REPORT_PRINT_LINK);
+            EndHeading();
+            BeginLeftPanel();
+            WriteHtml("<p>left</p>");
+            BeginRightPanel();
+            WriteHtml("<p>right<br>next</p>");
+            BeginReportFooter(360);
+            WriteHtml("<p><a href='cmd:SCATTERPLOT'>Scatter diagram</a></p>");
+            EndReportFooter(-1);
+        });
+        EXPECT_NE(page.find(rightToLeft ? "<html dir='rtl'>" : "<html>"), std::string::npos);
+        EXPECT_EQ(LintMessages(page), "") << page;
+    }
     ASSERT_TRUE(BeginGraphReport(0));
     WriteHtml("<tr><td>a</td><td>1</td></tr>");
     EndGraphInfoTable();
     WriteHtml("<tr><td>b</td><td>2</td></tr>");
     ASSERT_EQ(EndGraphReport(nullptr), kFakeWindow);
     EXPECT_EQ(LintMessages(g_shown.back().page), "") << g_shown.back().page;
-    (void)none;
 }
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
 #include "app/framework/page_files.h"
@@ -16,6 +17,8 @@
 #include "lang/resource_ids.h"
 #include "tests/common/command_output.h"
 #include "tests/common/english_bundle.h"
+#include "platform/dialog_testing.h"
+#include "platform/user.h"
 
 namespace short_reports_test {
 namespace {
@@ -41,6 +44,14 @@ std::string NormalText(uint32_t id)
     std::string out;
     for (char c : LinuxPath(qvtest::UiText(id))) out += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
     return out;
+}
+
+// The path as one shell word, whatever quotes it holds.
+std::string ShellWord(const std::string& path)
+{
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
 size_t Count(const std::string& text, const std::string& part)
@@ -109,7 +120,7 @@ protected:
     static std::string LastPage() { return g_shown.empty() ? std::string() : g_shown.back().page; }
     static std::string Lint(const std::string& path)
     {
-        return qvtest::CommandOutput("xmllint --html --noout '" + path + "' 2>&1");
+        return qvtest::CommandOutput("xmllint --html --noout " + ShellWord(path) + " 2>&1");
     }
 
     HMODULE english_ = nullptr;
@@ -218,6 +229,46 @@ TEST_F(ShortReports, TheLimitPagesNameTheLimit)
     EXPECT_EQ(g_shown.back().width, 300);
     EXPECT_NE(LastPage().find("<span class='result'>Variable</span>"), std::string::npos);
     EXPECT_EQ(Lint(g_shown.back().pagePath), "");
+}
+
+std::vector<std::u16string> g_boxes;
+void LookAtBox(HWND box, void*)
+{
+    WCHAR buffer[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, buffer, 1024);
+    g_boxes.push_back(buffer);
+}
+void AnswerBox()
+{
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(LookAtBox, nullptr);
+    QvAnswerPress(IDOK);
+}
+void FailingNames(WideSpan destination) { CopyString(destination, WideView(u"/no such folder/page")); }
+
+TEST_F(ShortReports, APageThatCannotBeginShowsItsCodeAndNothingElse)
+{
+    QvClearDialogAnswers();
+    g_boxes.clear();
+    AnswerBox();
+    ShowErrorMessage(nullptr, 21);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    const std::u16string noData = g_boxes[0];
+    g_boxes.clear();
+    SetPageNameSourceForTesting(FailingNames);
+    AnswerBox();
+    AnswerBox();
+    ShortReportRow rows[8] = {{WideView(u"x"), IDS_SHORT_VARIABLE_LABEL}};
+    WriteNoDataReport(1100, IDS_P_VALUE_EQUALS, 0, false, 0, rows, {}, {});
+    SetPageNameSourceForTesting(nullptr);
+    EXPECT_TRUE(g_shown.empty());
+    EXPECT_EQ(CurrentReportState(), nullptr);
+    EXPECT_FALSE(IsPageFileOpen());
+    // The writer's own message that the page could not be written, then
+    // the page's code.
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[1], noData);
+    QvClearDialogAnswers();
 }
 
 } // namespace
