@@ -285,6 +285,18 @@ FileRecord* OpenPrivateFile(WideView name, bool create, bool utf16)
     return NewRecord(handle, create, utf16);
 }
 
+FileRecord* CreateNewPrivateFile(WideView name, bool utf16)
+{
+    ClearError();
+    const std::u16string path = Terminated(name);
+    HANDLE handle = QvOpenPrivateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+        RecordSystemError();
+        return nullptr;
+    }
+    return NewRecord(handle, true, utf16);
+}
+
 bool CloseDiskFile(FileRecord*& record)
 {
     if (!record) return false;

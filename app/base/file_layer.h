@@ -54,6 +54,10 @@ FileRecord* OpenDiskFile(WideView name, uint32_t mode, bool utf16);
 // emptied owner-only for reading and writing when create is set, else
 // opened for reading; never through a link, never another user's file.
 FileRecord* OpenPrivateFile(WideView name, bool create, bool utf16);
+// A new work file of the user's own: made owner-only for reading and
+// writing, or none (LastFileError set) when anything already has the name;
+// what is there is never opened.
+FileRecord* CreateNewPrivateFile(WideView name, bool utf16);
 // Closes and frees the record and clears the reference. False when there
 // was no record, a write failed or the file could not be closed or put in
 // place.

@@ -7,7 +7,6 @@
 #include "platform/types.h"
 
 void InitResultsWindow();
-void InitReportWriter();
 void InitRichTextSplitterModule();
 void InitAnalysisNavigator();
 // No procedure module has a registrar yet.

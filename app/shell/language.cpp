@@ -243,6 +243,11 @@ void UseReportLanguage(bool interfaceLanguage)
     UiStringLibrary = interfaceLanguage ? g_interfaceLibrary : g_reportLibrary;
 }
 
+// --- the report text writers ---
+HMODULE InterfaceLanguageLibrary() { return g_interfaceLibrary; }
+HMODULE ReportLanguageLibrary() { return g_reportLibrary; }
+// --- end of the report text writers ---
+
 void PrepareHelpFile(bool)
 {
     WCHAR path[kPathCapacity + 1] = {};

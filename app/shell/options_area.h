@@ -101,9 +101,11 @@ struct OptionsArea
     uint16_t ExportSizeMode = 2; // 1 the graph's proportions, 2 4:3, 3 free
     uint32_t ExportGraphPixels[2] = {1200, 900};
     uint8_t HistogramFlag2 = 0;
-    // P values below the precision shown are written with interface string
-    // 116.
-    uint8_t SmallPValueText = 0;
+    // --- the P-value text ---
+    // P values below the precision shown are written in exponent form
+    // (app/procedures/descriptive/p_value_text.h).
+    uint8_t ScientificSmallPValues = 0;
+    // --- end of the P-value text ---
     uint8_t GraphFlag = 0;
 
     // The file dialogs' last filters.

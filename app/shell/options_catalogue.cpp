@@ -282,7 +282,7 @@ constexpr OptionRecord kCatalogue[] = {
     Value(1245, DataWindowSettings.showEntryBar),
     Value(1250, DataWindowSettings.enterMovesDown),
     Value(1270, O.ShowDataWindowOnOpen),
-    Value(1280, O.SmallPValueText),
+    Value(1280, O.ScientificSmallPValues),
     // The frame's bars and panels, per screen mode.
     Values(1300, &O.ShowStatusBar[0], 1),
     Values(1302, &O.ShowStatusBar[1], 1),

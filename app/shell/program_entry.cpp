@@ -35,6 +35,9 @@
 #include "app/formula/unit_conversion.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/pending.h"
+// --- the report writer ---
+#include "app/framework/report_writer.h"
+// --- end of the report writer ---
 #include "app/graphs/pending.h"
 #include "app/io/pending.h"
 #include "app/procedures/calculators/pending.h"

@@ -29,6 +29,12 @@
 #include "app/document/variable_dialog_services.h"
 // --- end of the variables and filters dialogs ---
 #include "app/framework/pending.h"
+// --- the report writer ---
+#include "app/framework/report_writer.h"
+// --- end of the report writer ---
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -40,6 +46,12 @@
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/window_capture.h"
 #include "app/procedures/descriptive/studentized_range.h"
+// --- the P-value text ---
+#include "app/procedures/descriptive/p_value_text.h"
+// --- end of the P-value text ---
+// --- the results page files ---
+#include "app/framework/page_files.h"
+// --- end of the results page files ---
 #include "app/script/script_variables.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
@@ -118,6 +130,9 @@ void ConnectBaseServices()
     };
     SetListVariablesAlphabeticallySource(&Options.ListVariablesAlphabetically);
     // --- end of the variables and filters lists ---
+    // --- the P-value text ---
+    SetScientificSmallPValuesSource(&Options.ScientificSmallPValues);
+    // --- end of the P-value text ---
 
     // The dialog font follows the script of the interface language.
     dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
@@ -378,4 +393,42 @@ void ConnectProgram()
     editor.ShowHelpTopic = ShowHelpTopic;
     SetVariableEditorServices(editor);
     // --- end of the variable and filter editor ---
+    // --- the report writer ---
+    // Reports are written in the report language, measured on the frame
+    // and keep the document's path; the windows that show them are still to
+    // come, so their seams keep answering none.
+    ReportWriterServices reports{};
+    reports.UseReportLanguage = UseReportLanguage;
+    reports.DocumentPath = [](WideSpan destination) { CopyString(destination, WideView(AppRecord.DocumentPath)); };
+    reports.FrameWindow = [] { return MainWindow; };
+    reports.MdiClient = [] { return MdiClientWindow; };
+    SetReportWriterServices(reports);
+    // --- end of the report writer ---
+    // --- the results page files ---
+    // The sheet of every page takes the profile's report colours, the
+    // window colour, the results font of the options and the report
+    // language's reading order and script.
+    PageFileServices pages{};
+    pages.ReportColour = [](int32_t index) {
+        return index >= 0 && index < kReportColourCount ? ReportColours[index] : COLORREF(0);
+    };
+    pages.WindowColour = [] { return COLORREF(GetSysColor(COLOR_WINDOW)); };
+    pages.ResultsFont = [](LOGFONTW& font) { StoredFontToLogFont(Options.ReportFont, font); };
+    pages.ReportRightToLeft = [] { return RightToLeftReports != 0; };
+    pages.ReportIsCjk = [] { return !IsNonCjkLanguage(true); };
+    SetPageFileServices(pages);
+    // --- end of the results page files ---
+    // --- the report text writers ---
+    // The report language's script and sizes, both languages' libraries
+    // for the tooltips, and the system's language for the labels' dash.
+    ReportTextServices text{};
+    text.IsNonCjkReportLanguage = [] { return IsNonCjkLanguage(true); };
+    text.ValueForReportLanguage = [](int32_t defaultValue, WideView list) {
+        return GetValueForLanguage(true, defaultValue, list);
+    };
+    text.ReportLanguageLibrary = ReportLanguageLibrary;
+    text.InterfaceLanguageLibrary = InterfaceLanguageLibrary;
+    text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
+    SetReportTextServices(text);
+    // --- end of the report text writers ---
 }

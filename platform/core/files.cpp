@@ -288,16 +288,20 @@ QV_EXTERN_C HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share,
 QV_EXTERN_C HANDLE WINAPI QvOpenPrivateFile(LPCWSTR name, DWORD access, DWORD disposition)
 {
     if (!name || !*name) return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-    if (disposition != OPEN_EXISTING && disposition != CREATE_ALWAYS) {
+    if (disposition != OPEN_EXISTING && disposition != CREATE_ALWAYS && disposition != CREATE_NEW) {
         return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
     const std::string path = qvplatform::ToLinuxPath(qvplatform::WideView(name));
     const bool writes = qvplatform::AccessWrites(access);
     int flags = O_CLOEXEC | O_NOFOLLOW | (writes ? O_RDWR : O_RDONLY);
     if (disposition == CREATE_ALWAYS) flags |= O_CREAT;
+    // Made here or not at all: whatever stands at the name (a file, a link)
+    // is left alone.
+    if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
     const int fd = open(path.c_str(), flags, 0600);
     if (fd < 0) {
         const int reason = errno;
+        if (reason == EEXIST) return FailWith(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
         if (reason == ELOOP) return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
         if (reason == ENOENT) return FailWith(qvplatform::MissingFileError(path), INVALID_HANDLE_VALUE);
         return FailWith(qvplatform::ErrorFromErrno(reason), INVALID_HANDLE_VALUE);

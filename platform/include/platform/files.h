@@ -183,8 +183,10 @@ QVPLATFORM_API BOOL WINAPI QvSecurePrivateFolder(LPCWSTR name);
 // followed, a file the call makes is owner-only (0600), and an existing
 // one that is not a regular file owned by the user is refused with
 // ERROR_ACCESS_DENIED (its permissions are narrowed to the owner's when it
-// is opened for writing). disposition: OPEN_EXISTING, or CREATE_ALWAYS,
-// which empties a file that is there. No share claims are taken.
+// is opened for writing). disposition: OPEN_EXISTING, CREATE_ALWAYS,
+// which empties a file that is there, or CREATE_NEW, which makes the file
+// or fails with ERROR_FILE_EXISTS when anything (a link too) has the name.
+// No share claims are taken.
 QVPLATFORM_API HANDLE WINAPI QvOpenPrivateFile(LPCWSTR name, DWORD access, DWORD disposition);
 
 // File mappings. A named mapping is shared by the user's processes and

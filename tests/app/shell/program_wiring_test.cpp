@@ -33,6 +33,15 @@
 // --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
 // --- end of the variable and filter editor ---
+// --- the report writer ---
+#include "app/framework/report_writer.h"
+// --- end of the report writer ---
+// --- the results page files ---
+#include "app/framework/page_files.h"
+// --- end of the results page files ---
+// --- the report text writers ---
+#include "app/framework/report_text.h"
+// --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -97,6 +106,16 @@ const WiredRecord kRecords[] = {
     // --- the variable and filter editor ---
     {"VariableEditorServices", IsVariableEditorServicesFilled},
     // --- end of the variable and filter editor ---
+    // --- the report writer ---
+    {"ReportWriterServices", IsReportWriterServicesFilled},
+    {"ReportWindowSeams", IsReportWindowSeamsFilled},
+    // --- end of the report writer ---
+    // --- the results page files ---
+    {"PageFileServices", IsPageFileServicesFilled},
+    // --- end of the results page files ---
+    // --- the report text writers ---
+    {"ReportTextServices", IsReportTextServicesFilled},
+    // --- end of the report text writers ---
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -104,6 +123,9 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
     {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
+    // --- the report writer ---
+    {"ReportWindowSeams", "the results window, the dialog report views and the navigator (app/framework)"},
+    // --- end of the report writer ---
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)

@@ -1,0 +1,920 @@
+#include "app/framework/report_writer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/base/file_layer.h"
+#include "app/base/fonts.h"
+#include "app/base/memory_fill.h"
+#include "app/base/messages.h"
+#include "app/base/long_operation.h"
+#include "app/base/program_folders.h"
+#include "app/base/service_record.h"
+#include "app/base/temp_paths.h"
+#include "app/base/ui_strings.h"
+#include "app/document/document_windows.h"
+#include "app/framework/page_files.h"
+#include "lang/resource_ids.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
+#include "support/memory.h"
+
+namespace {
+
+constexpr int32_t kLastColumn = kReportColumns - 1;
+constexpr int32_t kUnlimited = 2147483647;
+// The message for a text that could not be written.
+constexpr uint32_t kTextNotWrittenError = 22;
+
+HWND NoResultsWindow(HWND, ReportState*&, int32_t, ReportFiles&, bool, bool) { return nullptr; }
+HWND NoDialogReportView(HWND, int32_t, ReportState*&) { return nullptr; }
+void NoDialogReportViewToFree(HWND) {}
+bool NoNavigator(const SavedAnalysis&) { return false; }
+
+constinit ServiceRecord<ReportWriterServices> g_servicesRecord{};
+constinit const ReportWriterServices& g_services = g_servicesRecord.Get();
+
+// Until the window modules lend theirs, no page can be shown: each entry
+// answers none and takes nothing over.
+constexpr ReportWindowSeams kNoWindows{NoResultsWindow, NoDialogReportView, NoDialogReportViewToFree,
+                                       NoNavigator};
+void CompleteSeams(ReportWindowSeams& seams)
+{
+    if (!seams.CreateResultsWindow) seams.CreateResultsWindow = NoResultsWindow;
+    if (!seams.CreateDialogReportView) seams.CreateDialogReportView = NoDialogReportView;
+    if (!seams.FreeDialogReportView) seams.FreeDialogReportView = NoDialogReportViewToFree;
+    if (!seams.AddSavedAnalysis) seams.AddSavedAnalysis = NoNavigator;
+}
+constinit ServiceRecord<ReportWindowSeams> g_seamsRecord(kNoWindows, CompleteSeams);
+constinit const ReportWindowSeams& g_seams = g_seamsRecord.Get();
+
+// The page being written; nil between pages. Every writer tests it first,
+// so that nothing is counted or written for a page that does not exist.
+ReportState* g_current = nullptr;
+
+// The line model: the counts of the line being written and, per column,
+// the largest count of any line of the page.
+int32_t g_lineCounts[kReportColumns] = {};
+int32_t g_columnMaxima[kReportColumns] = {};
+int32_t g_column = 0;
+// The highest column the line being written has reached, and the sum of
+// the per-column maxima (the width estimate).
+int32_t g_highestColumn = 0;
+int64_t g_maximaSum = 0;
+
+int32_t g_headingLevel = 2;
+bool g_afterTable = false;
+bool g_panelOpen = false;
+ReportTextFlags g_textFlags{true, false, {}};
+// Never reset between pages: the ids of collapsible headings stay unique
+// over the run, as the pages of one window may be combined when saved.
+int32_t g_sectionCounter = 0;
+WCHAR g_iconsFolder[kReportPathCapacity] = {};
+
+// The working buffer of WriteHtml: kept between calls so that the common
+// short fragment costs no allocation; it grows for a long one.
+std::u16string g_fragment;
+
+HWND FrameWindow() { return g_services.FrameWindow ? g_services.FrameWindow() : nullptr; }
+
+void UseReportLanguage()
+{
+    if (g_services.UseReportLanguage) g_services.UseReportLanguage(false);
+}
+
+WCHAR Lower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? WCHAR(c + 32) : c; }
+
+// The ASCII tag (lower case) stands at position i of the text, in any case.
+bool TagAt(std::u16string_view text, size_t i, std::string_view tag)
+{
+    if (text.size() - i < tag.size()) return false;
+    for (size_t k = 0; k < tag.size(); ++k) {
+        if (Lower(text[i + k]) != WCHAR(tag[k])) return false;
+    }
+    return true;
+}
+
+// "<td" or "<th" opening a cell: followed by ">" or a blank, so that
+// "<thead>" is not taken for a cell.
+bool CellOpenAt(std::u16string_view text, size_t i)
+{
+    if (!TagAt(text, i, "<td") && !TagAt(text, i, "<th")) return false;
+    if (i + 3 >= text.size()) return true;
+    const WCHAR next = text[i + 3];
+    return next == u'>' || next == u' ' || next == u'\t' || next == u'\r' || next == u'\n';
+}
+
+void AppendAscii(std::u16string& out, std::string_view text)
+{
+    for (char c : text) out.push_back(WCHAR(static_cast<unsigned char>(c)));
+}
+
+// Cell contents become paragraphs: "</p>" before every "</td>" and "</th>",
+// "<p>" after the ">" closing every "<td" and "<th" of the fragment.
+void WrapCellParagraphs(std::u16string_view text, std::u16string& out)
+{
+    out.clear();
+    out.reserve(text.size() + 16);
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t next = text.find(u'<', i);
+        if (next == std::u16string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, next - i));
+        i = next;
+        if (TagAt(text, i, "</td>") || TagAt(text, i, "</th>")) {
+            AppendAscii(out, "</p>");
+            out.append(text.substr(i, 5));
+            i += 5;
+        } else if (CellOpenAt(text, i)) {
+            const size_t close = text.find(u'>', i);
+            if (close == std::u16string_view::npos) {
+                out.append(text.substr(i));
+                break;
+            }
+            out.append(text.substr(i, close + 1 - i));
+            AppendAscii(out, "<p>");
+            i = close + 1;
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+}
+
+void MoveColumnRight()
+{
+    g_column = std::min(g_column + 1, kLastColumn);
+    g_highestColumn = std::max(g_highestColumn, g_column);
+}
+
+// The tags of a fragment that the line model and the cell paragraphs look
+// for, each noted once however often it occurs.
+struct FragmentTags {
+    bool cellClose = false, headClose = false, rowClose = false, lineBreak = false;
+    bool h2Open = false, h2Close = false, h1Close = false, tableClose = false;
+    bool cellOpen = false, headOpen = false;
+    // A cell boundary that WrapCellParagraphs would change.
+    bool wraps = false;
+};
+
+// One pass over the fragment's "<"s; the wrapped text has the same tags, as
+// the paragraphs added are neither cells nor rows.
+FragmentTags ScanFragment(std::u16string_view text)
+{
+    FragmentTags tags;
+    const size_t n = text.size();
+    const WCHAR* p = text.data();
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != u'<') continue;
+        const WCHAR a = i + 1 < n ? Lower(p[i + 1]) : 0;
+        if (a == u'/') {
+            if (TagAt(text, i, "</td>")) {
+                tags.cellClose = tags.wraps = true;
+            } else if (TagAt(text, i, "</th>")) {
+                tags.headClose = tags.wraps = true;
+            } else if (TagAt(text, i, "</tr>")) {
+                tags.rowClose = true;
+            } else if (TagAt(text, i, "</h2>")) {
+                tags.h2Close = true;
+            } else if (TagAt(text, i, "</h1>")) {
+                tags.h1Close = true;
+            } else if (TagAt(text, i, "</table>")) {
+                tags.tableClose = true;
+            }
+        } else if (a == u't') {
+            if (CellOpenAt(text, i)) {
+                (Lower(p[i + 2]) == u'd' ? tags.cellOpen : tags.headOpen) = true;
+                tags.wraps = tags.wraps || text.find(u'>', i) != std::u16string_view::npos;
+            }
+        } else if (a == u'b') {
+            tags.lineBreak = tags.lineBreak || TagAt(text, i, "<br>");
+        } else if (a == u'h') {
+            tags.h2Open = tags.h2Open || TagAt(text, i, "<h2>");
+        }
+    }
+    return tags;
+}
+
+// The line model follows the tags of the written fragment, in this order.
+void CountFragment(const FragmentTags& tags)
+{
+    if (tags.cellClose) MoveColumnRight();
+    if (tags.headClose) MoveColumnRight();
+    if (tags.rowClose) {
+        EndReportLine();
+        g_column = 0;
+    }
+    if (tags.lineBreak) EndReportLine();
+    if (tags.h2Open) g_afterTable = false;
+    if (tags.h2Close) EndReportLine();
+    if (tags.h1Close) EndReportLine();
+    if (tags.tableClose) EndReportLine();
+    if (tags.cellOpen) ++g_lineCounts[g_column];
+    if (tags.headOpen) ++g_lineCounts[g_column];
+    ++g_lineCounts[g_column];
+}
+
+void WriteFragment(std::u16string_view text)
+{
+    if (!g_current) return;
+    const FragmentTags tags = ScanFragment(text);
+    if (tags.wraps) {
+        WrapCellParagraphs(text, g_fragment);
+        WritePageText(WideView(std::u16string_view(g_fragment)));
+    } else {
+        WritePageText(WideView(text));
+    }
+    CountFragment(tags);
+}
+
+// A fragment of structure written as it stands, without the cell
+// paragraphs: the footer's cells hold blocks (a div, paragraphs), and a
+// paragraph around them would be closed by the first block and leave its
+// "</p>" without an opening.
+void WriteStructure(std::u16string_view text)
+{
+    if (!g_current) return;
+    WritePageText(WideView(text));
+    CountFragment(ScanFragment(text));
+}
+
+// The text made safe inside a quoted attribute value.
+void AppendAttributeText(std::u16string& out, std::u16string_view text)
+{
+    for (WCHAR c : text) {
+        switch (c) {
+        case u'&': AppendAscii(out, "&amp;"); break;
+        case u'<': AppendAscii(out, "&lt;"); break;
+        case u'>': AppendAscii(out, "&gt;"); break;
+        case u'"': AppendAscii(out, "&quot;"); break;
+        case u'\'': AppendAscii(out, "&#39;"); break;
+        default: out.push_back(c);
+        }
+    }
+}
+
+std::u16string UiString(uint32_t id)
+{
+    WCHAR text[kNameCapacity] = {};
+    LoadUiString(id, WideSpan(text));
+    return std::u16string(WideView(text).view());
+}
+
+std::u16string Decimal(int32_t value)
+{
+    std::u16string out;
+    AppendAscii(out, std::to_string(value));
+    return out;
+}
+
+// Frees the state and everything that a window has not taken over of the
+// report's files and pages.
+void DiscardReport(ReportState*& state, ReportFiles* files)
+{
+    if (files) {
+        for (auto& path : files->Path) {
+            if (path[0] != 0) DeleteDiskFile(WideView(path));
+            path[0] = 0;
+        }
+    }
+    DiscardPageFiles();
+    FreeReportState(state);
+}
+
+// The page the writer holds is handed on: from here the window (or the
+// failure path) owns it, and the writers fall silent until the next begin.
+ReportState* TakeCurrentReport()
+{
+    ReportState* state = g_current;
+    g_current = nullptr;
+    return state;
+}
+
+// A begin whose page files could not be made fails as one whose state
+// could not be allocated: nothing more is written.
+bool FailBegin()
+{
+    ReportState* state = TakeCurrentReport();
+    DiscardPageFiles();
+    FreeReportState(state);
+    ShowErrorMessage(FrameWindow(), kTextNotWrittenError);
+    return false;
+}
+
+// A page begun while another was never ended: the old one is abandoned.
+void AbandonCurrentReport()
+{
+    ReportState* state = TakeCurrentReport();
+    FreeReportState(state);
+}
+
+void MeasureFont(HDC dc, const LOGFONTW& font, TEXTMETRICW& metrics)
+{
+    metrics = TEXTMETRICW{};
+    HFONT handle = CreateFontIndirectW(&font);
+    HGDIOBJ old = handle ? SelectObject(dc, handle) : nullptr;
+    GetTextMetricsW(dc, &metrics);
+    if (handle) {
+        SelectObject(dc, old);
+        DeleteObject(handle);
+    }
+}
+
+void MeasureOnWindow(HWND window, const LOGFONTW& font, TEXTMETRICW& metrics)
+{
+    HDC dc = GetDC(window);
+    MeasureFont(dc, font, metrics);
+    ReleaseDC(window, dc);
+}
+
+bool IsUnreservedUrlByte(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
+}
+
+void WriteIconLink(std::string_view command, std::string_view icon, std::string_view size,
+                   uint32_t labelId)
+{
+    std::u16string piece;
+    AppendAscii(piece, "<a href='cmd:");
+    AppendAscii(piece, command);
+    AppendAscii(piece, "'><img src='");
+    WriteFragment(piece);
+    WCHAR url[4 * kReportPathCapacity * 3] = {};
+    FormatFileUrl(WideView(g_iconsFolder), WideSpan(url));
+    WriteFragment(WideView(url).view());
+    piece.clear();
+    AppendAscii(piece, icon);
+    AppendAscii(piece, size);
+    AppendAscii(piece, ".png' border=0 alt='");
+    WriteFragment(piece);
+    const std::u16string label = UiString(labelId);
+    piece.clear();
+    AppendAttributeText(piece, label);
+    WriteFragment(piece);
+    WriteFragment(u"' title='");
+    WriteFragment(piece);
+    WriteFragment(u"'></a>");
+}
+
+} // namespace
+
+void SetReportWriterServices(const ReportWriterServices& services) { g_servicesRecord.Set(services); }
+ReportWriterServices GetReportWriterServices() { return g_services; }
+bool IsReportWriterServicesFilled() { return g_servicesRecord.IsFilled(); }
+
+void SetReportWindowSeams(const ReportWindowSeams& seams) { g_seamsRecord.Set(seams); }
+ReportWindowSeams GetReportWindowSeams() { return g_seams; }
+bool IsReportWindowSeamsFilled() { return g_seamsRecord.IsFilled(); }
+
+void InitReportWriter()
+{
+    g_sectionCounter = 0;
+    g_current = nullptr;
+    g_afterTable = false;
+    g_panelOpen = false;
+    g_textFlags = ReportTextFlags{true, false, {}};
+    ResetReportTagStack();
+}
+
+ReportState* CurrentReportState() { return g_current; }
+ReportTextFlags& ReportTextState() { return g_textFlags; }
+
+bool CreateReportState(ReportState*& state, int32_t reportId, int32_t helpId, int32_t titleStringId,
+                       SavedAnalysis* analysis)
+{
+    state = nullptr;
+    if (!Allocate(state, static_cast<int32_t>(sizeof(ReportState)))) {
+        ShowOutOfMemoryError(FrameWindow());
+        return false;
+    }
+    *state = ReportState{};
+    if (g_services.DocumentPath) g_services.DocumentPath(WideSpan(state->DocumentPath));
+    state->ReportId = reportId;
+    state->HelpId = helpId;
+    state->TitleStringId = titleStringId;
+    state->Analysis = analysis;
+    LOGFONTW font{};
+    GetResultsFont(font);
+    TEXTMETRICW metrics{};
+    MeasureOnWindow(FrameWindow(), font, metrics);
+    state->AverageCharWidth = metrics.tmAveCharWidth;
+    state->LineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    return true;
+}
+
+void FreeReportState(ReportState*& state)
+{
+    if (!state) return;
+    if (state == g_current) g_current = nullptr;
+    if (state->Analysis) FreeSavedAnalysis(state->Analysis);
+    Deallocate(state);
+}
+
+void GetReportIconsFolder(WideSpan destination)
+{
+    WCHAR folder[kReportPathCapacity] = {};
+    GetTempFolder(WideSpan(folder));
+    AppendString(WideSpan(folder), u"icons\\");
+    CopyString(destination, WideView(folder));
+}
+
+void PrepareReportIcons()
+{
+    GetReportIconsFolder(WideSpan(g_iconsFolder));
+    WCHAR marker[kReportPathCapacity] = {};
+    ConcatStrings(WideSpan(marker), WideView(g_iconsFolder), u"v3.txt");
+    if (DiskFileExists(WideView(marker))) return;
+    WCHAR source[kReportPathCapacity] = {};
+    GetProgramFolder(WideSpan(source));
+    AppendString(WideSpan(source), u"icons\\");
+    CopyFolderFiles(WideView(source), WideView(g_iconsFolder), u"*.*", false, true);
+    // The browser may look for the images as soon as the page is shown;
+    // give a slow disk time to finish the copy. Without a set to copy (the
+    // marker still missing) there is nothing to wait for, and waiting would
+    // cost every report half a second.
+    if (DiskFileExists(WideView(marker))) BusyWait(500);
+}
+
+void FormatFileUrl(WideView path, WideSpan destination)
+{
+    std::u16string text(path.view());
+    std::replace(text.begin(), text.end(), u'\\', u'/');
+    std::string bytes;
+    bytes.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            bytes.push_back(char(c));
+        } else if (c < 0x800) {
+            bytes.push_back(char(0xC0 | (c >> 6)));
+            bytes.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            bytes.push_back(char(0xE0 | (c >> 12)));
+            bytes.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            bytes.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            bytes.push_back(char(0xF0 | (c >> 18)));
+            bytes.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            bytes.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            bytes.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    std::u16string url;
+    AppendAscii(url, bytes.starts_with('/') ? "file://" : "file:///");
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char b : bytes) {
+        if (IsUnreservedUrlByte(b)) {
+            url.push_back(WCHAR(b));
+        } else {
+            url.push_back(u'%');
+            url.push_back(WCHAR(kHex[b >> 4]));
+            url.push_back(WCHAR(kHex[b & 15]));
+        }
+    }
+    // A URL that would not fit is left empty rather than cut to another
+    // file's name.
+    if (url.size() >= destination.capacity()) url.clear();
+    CopyString(destination, WideView(std::u16string_view(url)));
+}
+
+bool BeginReport(int32_t reportId, int32_t helpId, int32_t titleStringId, SavedAnalysis*& analysis)
+{
+    UseReportLanguage();
+    PrepareReportIcons();
+    if (analysis && analysis->kind != kSavedAnalysisOtherKind) analysis->kind = 0;
+    AbandonCurrentReport();
+    ReportState* state = nullptr;
+    if (!CreateReportState(state, reportId, helpId, titleStringId, analysis)) {
+        FreeSavedAnalysis(analysis);
+        return false;
+    }
+    // The state owns the saved analysis from here, also when the begin fails.
+    analysis = nullptr;
+    g_current = state;
+    LOGFONTW font{};
+    GetResultsFont(font);
+    if (!WriteReportPageHead(false, true, static_cast<uint32_t>(std::max(titleStringId, 0)),
+                             WideView(font.lfFaceName), font.lfHeight, -1)) {
+        return FailBegin();
+    }
+    g_textFlags.TooltipPending = false;
+    g_textFlags.Tooltip[0] = 0;
+    g_afterTable = false;
+    g_panelOpen = false;
+    g_textFlags.SpansEnabled = true;
+    ResetReportTagStack();
+    return true;
+}
+
+HWND EndReport(int32_t width, ReportFiles& files)
+{
+    ReportState* state = g_current;
+    if (!state) return nullptr;
+    if (LongOperation.CancelRequested) {
+        TakeCurrentReport();
+        DiscardReport(state, &files);
+        return nullptr;
+    }
+    if (g_panelOpen) {
+        WriteFragment(u"</div>");
+        g_panelOpen = false;
+    }
+    ++state->LineCount;
+    TakeCurrentReport();
+    HWND window = g_seams.CreateResultsWindow(nullptr, state, width, files, false, false);
+    if (!window) DiscardReport(state, &files);
+    return window;
+}
+
+HWND EndShortReport(int32_t width)
+{
+    ReportState* state = TakeCurrentReport();
+    if (!state) return nullptr;
+    ReportFiles none{};
+    HWND window = g_seams.CreateResultsWindow(nullptr, state, width, none, true, false);
+    if (!window) DiscardReport(state, &none);
+    return window;
+}
+
+bool BeginDialogReport()
+{
+    AbandonCurrentReport();
+    ReportState* state = nullptr;
+    if (!CreateReportState(state, 0, 0, 0, nullptr)) return false;
+    g_current = state;
+    UseReportLanguage();
+    BuildLogFont(8, kFaceArial, state->PageFont);
+    if (!WriteReportPageHead(false, true, 0, WideView(state->PageFont.lfFaceName),
+                             state->PageFont.lfHeight, 0)) {
+        return FailBegin();
+    }
+    g_textFlags.SpansEnabled = true;
+    ResetReportTagStack();
+    return true;
+}
+
+HWND ShowDialogReport(HWND host, int32_t titleStringId)
+{
+    ReportState* state = TakeCurrentReport();
+    if (!state) return nullptr;
+    HWND view = g_seams.CreateDialogReportView(host, titleStringId, state);
+    if (!view) DiscardReport(state, nullptr);
+    return view;
+}
+
+void DestroyDialogReportView(HWND& view)
+{
+    if (!view) return;
+    g_seams.FreeDialogReportView(view);
+    view = nullptr;
+}
+
+bool BeginGraphReport(int32_t titleStringId)
+{
+    AbandonCurrentReport();
+    ReportState* state = nullptr;
+    if (!CreateReportState(state, 0, 0, titleStringId, nullptr)) return false;
+    g_current = state;
+    UseReportLanguage();
+    g_textFlags.TooltipPending = false;
+    g_textFlags.Tooltip[0] = 0;
+    g_afterTable = false;
+    ResetReportTagStack();
+    BuildLogFont(9, kFaceArial, state->PageFont);
+    if (!WriteReportPageHead(true, true, static_cast<uint32_t>(std::max(titleStringId, 0)),
+                             WideView(state->PageFont.lfFaceName), state->PageFont.lfHeight, 0)) {
+        return FailBegin();
+    }
+    BeginGraphInfoTable();
+    return true;
+}
+
+HWND EndGraphReport(HWND parent)
+{
+    ReportState* state = g_current;
+    if (!state) return nullptr;
+    WriteFragment(u"</table>");
+    WritePageLineEnd();
+    state->Width += 10;
+    state->LineCount += 2;
+    TakeCurrentReport();
+    ReportFiles none{};
+    HWND view = g_seams.CreateResultsWindow(parent, state, -1, none, false, true);
+    if (!view) DiscardReport(state, &none);
+    return view;
+}
+
+void BeginGraphInfoTable()
+{
+    WriteFragment(u"<table style='margin-top: 6px; border-spacing: cellspacing=0px; border-collapse: collapse;'>");
+}
+
+void EndGraphInfoTable()
+{
+    WriteFragment(u"</table>");
+    BeginGraphInfoTable();
+}
+
+void AddReportToNavigator(const ReportState* state)
+{
+    if (state && state->Analysis) g_seams.AddSavedAnalysis(*state->Analysis);
+}
+
+void ComputeReportWindowSize(bool childView, const ReportState* state, const LOGFONTW& font,
+                             bool singleMargin, int32_t& x, int32_t& y, int32_t& width,
+                             int32_t& height)
+{
+    if (!state) {
+        width = kUnlimited;
+        height = kUnlimited;
+        return;
+    }
+    RECT client{};
+    HWND mdiClient = g_services.MdiClient ? g_services.MdiClient() : nullptr;
+    if (mdiClient) GetClientRect(mdiClient, &client);
+    GetNewChildPosition(kResultsChildKind, x, y);
+
+    HWND frame = FrameWindow();
+    HDC dc = GetDC(frame);
+    TEXTMETRICW metrics{};
+    MeasureFont(dc, font, metrics);
+    const int64_t lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    const int64_t charWidth = metrics.tmAveCharWidth;
+    int64_t h = lineHeight * state->LineCount > kUnlimited
+                    ? kUnlimited
+                    : (int64_t(state->LineCount) - 1) * lineHeight + lineHeight / 2;
+    int64_t w = charWidth * state->Width > kUnlimited ? kUnlimited
+                                                       : (int64_t(state->Width) + 3) * charWidth;
+    h = std::min<int64_t>(h, 1000);
+    w = std::min<int64_t>(w, 800);
+    POINT size{static_cast<LONG>(w), static_cast<LONG>(h)};
+    LPtoDP(dc, &size, 1);
+    ReleaseDC(frame, dc);
+    h = size.y;
+    if (!childView) w = size.x;
+
+    w += charWidth;
+    if (!singleMargin) w += charWidth;
+    w += 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXDLGFRAME);
+    h += GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYHSCROLL) + GetSystemMetrics(SM_CYFRAME) +
+         GetSystemMetrics(SM_CYDLGFRAME);
+
+    const int64_t clientWidth = client.right - client.left;
+    const int64_t clientHeight = client.bottom - client.top;
+    if (w > clientWidth) w = std::max<int64_t>(clientWidth - x - 16, 300);
+    if (h > clientHeight) {
+        h = std::max<int64_t>(clientHeight - y - 16, 100);
+        w += GetSystemMetrics(SM_CXVSCROLL);
+    }
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+}
+
+void WriteHtml(WideView text) { WriteFragment(text.view()); }
+
+void WriteHtml(const char* text)
+{
+    if (!g_current || !text) return;
+    // Kept between calls: the common literal costs no allocation.
+    static std::u16string wide;
+    wide.clear();
+    for (const char* c = text; *c != 0; ++c) wide.push_back(WCHAR(static_cast<unsigned char>(*c)));
+    WriteFragment(wide);
+}
+
+void WriteHtmlChoice(bool condition, WideView first, WideView second)
+{
+    WriteHtml(condition ? first : second);
+}
+
+void WriteUiStringHtml(uint32_t id)
+{
+    if (!g_current) return;
+    WriteFragment(UiString(id));
+}
+
+void WriteReportInteger(int32_t value)
+{
+    if (!g_current) return;
+    WritePageInteger(value);
+}
+
+void ResetReportTagStack()
+{
+    std::fill(std::begin(g_lineCounts), std::end(g_lineCounts), 0);
+    std::fill(std::begin(g_columnMaxima), std::end(g_columnMaxima), 0);
+    g_column = 0;
+    g_highestColumn = 0;
+    g_maximaSum = 0;
+}
+
+void EndReportLine()
+{
+    if (!g_current) return;
+    // Only the columns a line reached can raise a maximum; the sum of the
+    // maxima is kept as they grow.
+    for (int32_t i = 0; i <= g_highestColumn; ++i) {
+        if (g_lineCounts[i] > g_columnMaxima[i]) {
+            g_maximaSum += int64_t(g_lineCounts[i]) - g_columnMaxima[i];
+            g_columnMaxima[i] = g_lineCounts[i];
+        }
+        g_lineCounts[i] = 0;
+    }
+    g_highestColumn = 0;
+    g_current->Width = static_cast<int32_t>(std::max<int64_t>(g_current->Width, std::min<int64_t>(g_maximaSum, kUnlimited)));
+    g_column = 0;
+    WritePageLineEnd();
+    ++g_current->LineCount;
+}
+
+void AddTableRowCount(int32_t count)
+{
+    if (!g_current) return;
+    g_lineCounts[g_column] += count;
+}
+
+void AddReportLineCount(int32_t count)
+{
+    if (!g_current) return;
+    g_current->LineCount += count;
+}
+
+void BeginBorderedTable(int32_t width, WideView elementId, bool visible)
+{
+    if (!g_current) return;
+    if (g_afterTable) WriteFragment(u"<p style='font-size:0.2em;'>&nbsp;</p>");
+    WriteFragment(u"<table class='bordered'");
+    std::u16string style;
+    AppendAscii(style, " style='");
+    if (width > 0) {
+        AppendAscii(style, "width: ");
+        style += Decimal(width / 13);
+        AppendAscii(style, "em; ");
+    }
+    if (!visible) AppendAscii(style, "display:none; ");
+    AppendAscii(style, "'");
+    WriteFragment(style);
+    if (elementId.length() > 0) {
+        std::u16string id;
+        AppendAscii(id, " id='");
+        AppendAttributeText(id, elementId.view());
+        AppendAscii(id, "'");
+        WriteFragment(id);
+    }
+    WriteFragment(u">");
+}
+
+void BeginReportTable(int32_t width) { BeginBorderedTable(width, WideView(), true); }
+
+void EndReportTable()
+{
+    if (!g_current) return;
+    WriteFragment(u"</table>");
+    WritePageLineEnd();
+    g_afterTable = true;
+}
+
+void BeginHeading(int32_t level)
+{
+    if (!g_current) return;
+    g_headingLevel = level;
+    WriteFragment(level == 1 ? u"<h1>" : level == 3 ? u"<h3>" : u"<h2>");
+}
+
+void EndHeading()
+{
+    if (!g_current) return;
+    WriteFragment(g_headingLevel == 1 ? u"</h1>" : g_headingLevel == 3 ? u"</h3>" : u"</h2>");
+    g_afterTable = false;
+}
+
+void WriteCollapsibleHeading(uint32_t titleStringId, WideView blockId, bool expanded)
+{
+    if (!g_current) return;
+    const std::u16string title = UiString(titleStringId);
+    std::u16string a = u"d" + Decimal(g_sectionCounter++);
+    std::u16string b = u"d" + Decimal(g_sectionCounter++);
+    std::u16string block;
+    AppendAttributeText(block, blockId.view());
+    // The link's label is at most 32 characters, as its template allows.
+    const auto link = [&](std::string_view script, uint32_t labelId) {
+        std::u16string label = UiString(labelId).substr(0, 32);
+        std::u16string text;
+        AppendAscii(text, " <a href=\"javascript:");
+        AppendAscii(text, script);
+        AppendAscii(text, "('");
+        text += a + u"','" + b + u"','" + block;
+        AppendAscii(text, "');\" class='showhide'>[");
+        text += label;
+        AppendAscii(text, "]</a>");
+        WriteFragment(text.substr(0, 512));
+    };
+    WriteFragment(u"<h2");
+    WriteFragment(u" id='");
+    WriteFragment(a);
+    WriteFragment(expanded ? u"' style='display:none'>" : u"' style='display:block'>");
+    WriteFragment(title);
+    link("showdiv", IDS_REPORT_SHOW_SECTION);
+    WriteFragment(u"</h2>");
+    WriteFragment(u"<h2");
+    WriteFragment(u" id='");
+    WriteFragment(b);
+    WriteFragment(expanded ? u"' style='display:block'>" : u"' style='display:none'>");
+    WriteFragment(title);
+    link("hidediv", IDS_REPORT_HIDE_SECTION);
+    WriteFragment(u"</h2>");
+    g_afterTable = false;
+}
+
+void BeginLeftPanel()
+{
+    if (!g_current) return;
+    WritePageLineEnd();
+    if (g_panelOpen) WriteFragment(u"</div><div style='clear:both'></div>");
+    WriteFragment(u"<div class='leftpanel'>");
+    g_panelOpen = true;
+    WritePageLineEnd();
+}
+
+void BeginRightPanel()
+{
+    if (!g_current) return;
+    WritePageLineEnd();
+    if (g_panelOpen) WriteFragment(u"</div>");
+    WriteFragment(u"<div class='rightpanel'>");
+    WritePageLineEnd();
+}
+
+const char* ReportIconSize(int32_t pixelHeight)
+{
+    if (pixelHeight < 20) return "16";
+    if (pixelHeight < 24) return "20";
+    if (pixelHeight < 32) return "24";
+    if (pixelHeight < 40) return "32";
+    if (pixelHeight < 48) return "40";
+    if (pixelHeight < 64) return "48";
+    return "64";
+}
+
+void BeginReportFooter(int32_t width)
+{
+    if (!g_current) return;
+    if (g_panelOpen) {
+        WriteFragment(u"</div>");
+        g_panelOpen = false;
+    }
+    WriteFragment(u"<div style='clear:both'></div>");
+    WritePageLineEnd();
+    MarkPageFooterStart();
+    const int32_t em = width / 13;
+    EndReportLine();
+    WriteFragment(u"<!--FOOTER-->");
+    EndReportLine();
+    WriteFragment(u"<span style='font-size: 40%'>&nbsp;</span>");
+    const bool rightToLeft = ReportIsRightToLeft();
+    std::u16string table;
+    AppendAscii(table, "<table cellpadding=0 cellspacing=0  style='width: ");
+    table += Decimal(em);
+    AppendAscii(table, "em'><tr><td class='footer' ");
+    AppendAscii(table, rightToLeft ? " align='right'" : " align='left'");
+    AppendAscii(table, ">");
+    WriteStructure(table);
+    WriteFragment(u"<div class='noprint'>");
+    LOGFONTW font{};
+    GetResultsFont(font);
+    TEXTMETRICW metrics{};
+    MeasureOnWindow(nullptr, font, metrics);
+    const char* size = ReportIconSize(metrics.tmHeight);
+    WriteFragment(rightToLeft ? u"<p align='right'>" : u"<p align='left'>");
+    WriteIconLink("HELP", "help", size, IDS_REPORT_HELP_LINK);
+    WriteFragment(u"&nbsp;");
+    WriteIconLink("PRINT", "print", size, IDS_REPORT_PRINT_LINK);
+    WriteFragment(u"</p>");
+    WriteFragment(u"</div>");
+    WriteStructure(u"</td>");
+    WriteStructure(u"<td class='footer' align='right'>");
+    WriteFragment(u"<div class='noprint'>");
+}
+
+void EndReportFooter(int32_t)
+{
+    if (!g_current) return;
+    WriteFragment(u"</div>");
+    WriteStructure(u"</td></tr>");
+    WriteFragment(u"</table>");
+    WritePageLineEnd();
+    WriteFragment(u"<!--/FOOTER-->");
+    MarkPageFooterEnd();
+}
