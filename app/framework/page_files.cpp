@@ -1,5 +1,6 @@
 #include "app/framework/page_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -514,7 +515,26 @@ void WritePageText(WideView text)
     if (g_state.PageFile == nullptr) return;
     const uint32_t n = text.length();
     const WCHAR* units = text.data();
-    for (uint32_t i = 0; i < n; ++i) PutUnit(units[i]);
+    uint32_t i = 0;
+    while (i < n) {
+        // A run of characters written as they are goes into the buffer in
+        // one loop; any other character, and the partner of a waiting high
+        // surrogate, takes the way of a single unit.
+        if (g_pendingHigh == 0 && units[i] <= 126) {
+            if (g_fill == kPageBufferSize) FlushBuffer();
+            char* out = g_buffer + g_fill;
+            const uint32_t room = std::min<uint32_t>(kPageBufferSize - g_fill, n - i);
+            uint32_t k = 0;
+            while (k < room && units[i + k] <= 126) {
+                out[k] = static_cast<char>(units[i + k]);
+                ++k;
+            }
+            g_fill += k;
+            i += k;
+            continue;
+        }
+        PutUnit(units[i++]);
+    }
 }
 
 void WritePageChar(WCHAR unit)
