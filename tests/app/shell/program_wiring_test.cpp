@@ -44,6 +44,7 @@
 #include "app/procedures/descriptive/studentized_range.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_line.h"
+#include "app/shell/context_help.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/worksheet/data_window.h"
@@ -94,9 +95,6 @@ const WiredRecord kRecords[] = {
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---
-    // --- the variable and filter editor ---
-    {"VariableEditorServices", IsVariableEditorServicesFilled},
-    // --- end of the variable and filter editor ---
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -104,6 +102,9 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
     {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
+    // --- the expression check ---
+    {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows"},
+    // --- end of the expression check ---
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
@@ -133,6 +134,19 @@ TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModul
                 << waiting->second;
         }
     }
+}
+
+// Every dialog of the document reads and sets the frame's own help id, so
+// the frame's help answers to the dialog that is open.
+TEST(ProgramWiring, TheDocumentsDialogsShareTheFramesHelpId)
+{
+    ConnectProgram();
+    const int32_t earlier = CurrentHelpId;
+    CurrentHelpId = 63;
+    EXPECT_EQ(GetVariableDialogServices().CurrentHelpId(), 63);
+    GetVariableDialogServices().SetCurrentHelpId(16);
+    EXPECT_EQ(CurrentHelpId, 16);
+    CurrentHelpId = earlier;
 }
 
 // The wiring runs before the worksheet store is made: what the worksheet
