@@ -7,6 +7,7 @@
 #include "app/base/service_record.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
+#include "app/document/variable_dialog_services.h"
 #include "app/document/variables_list.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
@@ -16,19 +17,12 @@
 
 namespace {
 
-int32_t NoHelpId() { return 0; }
-void KeepHelpId(int32_t) {}
-void ShowNoTopic(int32_t) {}
 int32_t NoRow(HWND, int32_t) { return -1; }
 void CompleteCheckServices(ExpressionCheckServices& services)
 {
-    if (!services.CurrentHelpId) services.CurrentHelpId = NoHelpId;
-    if (!services.SetCurrentHelpId) services.SetCurrentHelpId = KeepHelpId;
-    if (!services.ShowHelpTopic) services.ShowHelpTopic = ShowNoTopic;
     if (!services.ShowVariableRow) services.ShowVariableRow = NoRow;
 }
-constinit ServiceRecord<ExpressionCheckServices>
-    gServicesRecord({NoHelpId, KeepHelpId, ShowNoTopic, NoRow}, CompleteCheckServices);
+constinit ServiceRecord<ExpressionCheckServices> gServicesRecord({NoRow}, CompleteCheckServices);
 constinit const ExpressionCheckServices& g_services = gServicesRecord.Get();
 
 // The dialog is modal and not nested in itself: one kind and one buffer.
@@ -138,15 +132,14 @@ bool ValidateExpressionField(HWND dialog, int32_t kind, int32_t controlId, bool 
     }
     if (IsValidExpression(kind, WideView(text))) return true;
     const int32_t control = FieldControl(dialog, controlId, row);
-    const int32_t earlierHelpId = g_services.CurrentHelpId();
-    g_services.SetCurrentHelpId(kind == kExpressionFilter ? kFilterProblemHelpId : kVariableProblemHelpId);
+    const ScopedDialogHelpId helpId(kind == kExpressionFilter ? kFilterProblemHelpId
+                                                              : kVariableProblemHelpId);
     g_kind = kind;
     CopyString(WideSpan(g_buffer), WideView(text));
     if (RunDialog(dialog, ExpressionProblemDialogProc, IDD_EXPRESSION_PROBLEM, 0, 0) == IDOK) {
         CopyString(text, WideView(g_buffer));
         SetDlgItemTextW(dialog, control, text.data());
     }
-    g_services.SetCurrentHelpId(earlierHelpId);
     return false;
 }
 
@@ -166,10 +159,11 @@ INT_PTR CALLBACK ExpressionProblemDialogProc(HWND dialog, UINT message, WPARAM w
             return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         case IDC_EXPRESSION_PROBLEM_HELP:
-            g_services.ShowHelpTopic(g_services.CurrentHelpId());
+            GetVariableDialogServices().ShowHelpTopic(GetVariableDialogServices().CurrentHelpId());
             return TRUE;
         case IDC_EXPRESSION_PROBLEM_ABOUT:
-            g_services.ShowHelpTopic(g_kind == kExpressionVariable ? kVariablesHelpTopic : kFiltersHelpTopic);
+            GetVariableDialogServices().ShowHelpTopic(
+                g_kind == kExpressionVariable ? kVariablesHelpTopic : kFiltersHelpTopic);
             return TRUE;
         case IDC_EXPRESSION_PROBLEM_EDITOR: OpenEditorOnField(dialog); return TRUE;
         default: return FALSE;

@@ -39,13 +39,10 @@ bool IsValidExpression(int32_t kind, WideView text);
 bool ValidateExpressionField(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty,
                              int32_t alertStringId, int32_t row, WideSpan text);
 
-// What the frame and the multi-variable dialog above the document lend the
-// check. Unset: the help id is 0 and is not changed, no help topic opens,
-// and a row's field is taken to be the given control.
+// What the multi-variable dialog above the document lends the check; the
+// help id and help topics come from VariableDialogServices like every
+// dialog here. Unset: a row's field is taken to be the given control.
 struct ExpressionCheckServices {
-    int32_t (*CurrentHelpId)();
-    void (*SetCurrentHelpId)(int32_t helpId);
-    void (*ShowHelpTopic)(int32_t topic);
     // Scrolls the multi-variable dialog's list to show the row and answers
     // the control id of its field.
     int32_t (*ShowVariableRow)(HWND dialog, int32_t row);

@@ -1,7 +1,8 @@
-// What the frame above the document lends the dialogs that edit the
-// variables and filters (their properties, their lists, the status codes):
-// the help id the frame's help answers to, and its Help command. Unset: the
-// help id is 0 and is not changed, and no help topic opens.
+// What the frame above the document lends every dialog of the document's
+// folder (the variables' and filters' properties, lists and editor, the
+// status codes, the expression check): the help id the frame's help
+// answers to, and its Help command. Unset: the help id is 0 and is not
+// changed, and no help topic opens.
 #pragma once
 
 #include <cstdint>

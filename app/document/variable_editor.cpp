@@ -11,10 +11,10 @@
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
-#include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
 #include "app/document/expression_check.h"
+#include "app/document/variable_dialog_services.h"
 #include "app/document/variables_list.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
@@ -27,19 +27,6 @@
 uint16_t FunctionCategoryChoice = 0;
 
 namespace {
-
-int32_t NoHelpId() { return 0; }
-void KeepHelpId(int32_t) {}
-void ShowNoTopic(int32_t) {}
-void CompleteEditorServices(VariableEditorServices& services)
-{
-    if (!services.CurrentHelpId) services.CurrentHelpId = NoHelpId;
-    if (!services.SetCurrentHelpId) services.SetCurrentHelpId = KeepHelpId;
-    if (!services.ShowHelpTopic) services.ShowHelpTopic = ShowNoTopic;
-}
-constinit ServiceRecord<VariableEditorServices>
-    gServicesRecord({NoHelpId, KeepHelpId, ShowNoTopic}, CompleteEditorServices);
-constinit const VariableEditorServices& g_services = gServicesRecord.Get();
 
 constexpr WCHAR kFullWidthOpen = 0xFF08;
 constexpr WCHAR kFullWidthClose = 0xFF09;
@@ -310,7 +297,9 @@ bool HandleEditorCommand(HWND dialog, VariableEditorState& state, WPARAM wParam)
     case IDC_EDITOR_DELETE: PressKey(dialog, VK_DELETE); return true;
     case IDOK: ConfirmEditor(dialog, state); return true;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return true;
-    case IDC_EDITOR_HELP: g_services.ShowHelpTopic(g_services.CurrentHelpId()); return true;
+    case IDC_EDITOR_HELP:
+        GetVariableDialogServices().ShowHelpTopic(GetVariableDialogServices().CurrentHelpId());
+        return true;
     default: {
         const std::u16string keys = KeypadText(id);
         if (keys.empty()) return false;
@@ -328,16 +317,6 @@ void FreeState(VariableEditorState* state)
 }
 
 } // namespace
-
-void SetVariableEditorServices(const VariableEditorServices& services)
-{
-    gServicesRecord.Set(services);
-}
-
-bool IsVariableEditorServicesFilled()
-{
-    return gServicesRecord.IsFilled();
-}
 
 void ParseFunctionHelp(WideView text, WCHAR listSeparator, FunctionHelpEntry& entry)
 {
@@ -516,19 +495,16 @@ bool OpenVariableEditor(HWND owner, int32_t kind, WideSpan text)
         ShowOutOfMemoryError(owner);
         return false;
     }
-    const int32_t earlierHelpId = g_services.CurrentHelpId();
-    g_services.SetCurrentHelpId(row->helpId);
+    const ScopedDialogHelpId helpId(row->helpId);
     state->kind = kind;
     CopyString(WideSpan(state->text), text.view());
     state->table = new (std::nothrow) FunctionHelpTable{};
     if (!state->table) {
-        g_services.SetCurrentHelpId(earlierHelpId);
         delete state;
         return false;
     }
     const int32_t result =
         RunDialog(owner, VariableEditorDialogProc, row->templateId, 0, reinterpret_cast<LPARAM>(state));
-    g_services.SetCurrentHelpId(earlierHelpId);
     const bool confirmed = result == IDOK;
     if (confirmed) CopyString(text, WideView(state->text));
     FreeState(state);

@@ -97,13 +97,3 @@ void FunctionTemplateText(WideView name, WCHAR listSeparator, std::u16string& te
 bool CollectDistinctValues(WideView expression, uint32_t limit, std::vector<std::u16string>& values);
 // The filter editor's values list (8622) for the variable name.
 void FillValueList(HWND dialog, WideView name);
-
-// What the frame lends the editor. Unset: the help id is 0 and is not
-// changed, and no help topic opens.
-struct VariableEditorServices {
-    int32_t (*CurrentHelpId)();
-    void (*SetCurrentHelpId)(int32_t helpId);
-    void (*ShowHelpTopic)(int32_t topic);
-};
-void SetVariableEditorServices(const VariableEditorServices& services);
-bool IsVariableEditorServicesFilled();

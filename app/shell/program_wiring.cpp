@@ -19,7 +19,6 @@
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
 // --- the variables stream ---
-#include "app/document/expression_check.h"
 #include "app/document/variables_stream.h"
 // --- end of the variables stream ---
 // --- the variables and filters lists ---
@@ -361,37 +360,31 @@ void ConnectProgram()
     ConnectDialogColours();
     // --- end of the system colours ---
     // --- the variables and filters dialogs ---
-    // Their Help buttons open the frame's topics; the frame's current help
-    // id waits for its module.
+    // Every dialog of the document (the variables and filters dialogs,
+    // their editor, the expression check) sets the frame's help id while it
+    // is open, and its Help buttons open the frame's topics.
     VariableDialogServices variableDialogs{};
+    variableDialogs.CurrentHelpId = [] { return CurrentHelpId; };
+    variableDialogs.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
     variableDialogs.ShowHelpTopic = ShowHelpTopic;
     SetVariableDialogServices(variableDialogs);
     // --- end of the variables and filters dialogs ---
     // --- the variables stream ---
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();
-    // The expression check opens its help topics through the frame and
-    // sets the frame's help id while its problem dialog is open; the
-    // multi-variable dialog's rows wait for their module.
-    ExpressionCheckServices check{};
-    check.ShowHelpTopic = ShowHelpTopic;
-    check.CurrentHelpId = [] { return CurrentHelpId; };
-    check.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
-    SetExpressionCheckServices(check);
+    // The expression check's help goes through the dialogs' record above;
+    // the multi-variable dialog's rows (ExpressionCheckServices) wait for
+    // their module.
     // --- end of the variables stream ---
     // --- the toolbars ---
     ConnectToolbars();
     // --- end of the toolbars ---
     // --- the variable and filter editor ---
     // Every expression field, the problem dialog and the frame's dialogs
-    // open the editor; it opens its help topics through the frame, and the
-    // frame's current help id waits for its module.
+    // open the editor; its help goes through the dialogs' record above.
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.OpenVariableEditor = OpenVariableEditor;
     SetDialogShellServices(dialogs);
-    VariableEditorServices editor{};
-    editor.ShowHelpTopic = ShowHelpTopic;
-    SetVariableEditorServices(editor);
     // --- end of the variable and filter editor ---
     // --- the report writer ---
     // Reports are written in the report language, measured on the frame

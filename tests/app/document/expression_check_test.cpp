@@ -3,6 +3,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/document/expression_check.h"
+#include "app/document/variable_dialog_services.h"
 #include "app/document/variables_list.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
@@ -69,10 +70,10 @@ protected:
                                  nullptr, nullptr, nullptr);
         field_ = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, owner_,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kField)), nullptr, nullptr);
-        ExpressionCheckServices services{};
+        VariableDialogServices services{};
         services.CurrentHelpId = [] { return g_helpId; };
         services.SetCurrentHelpId = [](int32_t id) { g_helpId = id; };
-        SetExpressionCheckServices(services);
+        SetVariableDialogServices(services);
         g_helpId = 7;
         g_helpIdInDialog = -1;
         g_editorCalls = 0;
@@ -82,7 +83,7 @@ protected:
     void TearDown() override
     {
         QvClearDialogAnswers();
-        SetExpressionCheckServices({});
+        SetVariableDialogServices({});
         SetDialogShellServices({});
         ClearVariablesOrFilters(kVariablesList);
         ClearVariablesOrFilters(kFiltersList);

@@ -7,6 +7,7 @@
 #include "app/base/long_operation.h"
 #include "app/document/expression_check.h"
 #include "app/document/variable_editor.h"
+#include "app/document/variable_dialog_services.h"
 #include "app/document/variables_list.h"
 #include "app/formula/function_names.h"
 #include "common/english_bundle.h"
@@ -197,10 +198,10 @@ protected:
         SetUiStringLibrarySource(&english_);
         owner_ = CreateWindowExW(0, u"STATIC", u"Owner", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
                                  nullptr, nullptr, nullptr);
-        VariableEditorServices services{};
+        VariableDialogServices services{};
         services.CurrentHelpId = [] { return g_helpId; };
         services.SetCurrentHelpId = [](int32_t id) { g_helpId = id; };
-        SetVariableEditorServices(services);
+        SetVariableDialogServices(services);
         g_helpId = 7;
         g_helpIdInDialog = -1;
         FunctionCategoryChoice = 0;
@@ -209,7 +210,7 @@ protected:
     void TearDown() override
     {
         QvClearDialogAnswers();
-        SetVariableEditorServices({});
+        SetVariableDialogServices({});
         ClearVariablesOrFilters(kVariablesList);
         DestroyWindow(owner_);
         UseTestStrings();

@@ -53,6 +53,7 @@
 #include "app/procedures/descriptive/studentized_range.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_line.h"
+#include "app/shell/context_help.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/worksheet/data_window.h"
@@ -103,9 +104,6 @@ const WiredRecord kRecords[] = {
     // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
     // --- end of the expression check ---
-    // --- the variable and filter editor ---
-    {"VariableEditorServices", IsVariableEditorServicesFilled},
-    // --- end of the variable and filter editor ---
     // --- the report writer ---
     {"ReportWriterServices", IsReportWriterServicesFilled},
     {"ReportWindowSeams", IsReportWindowSeamsFilled},
@@ -126,6 +124,9 @@ const std::map<std::string, std::string> kWaiting = {
     // --- the report writer ---
     {"ReportWindowSeams", "the results window, the dialog report views and the navigator (app/framework)"},
     // --- end of the report writer ---
+    // --- the expression check ---
+    {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
+    // --- end of the expression check ---
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
@@ -155,6 +156,19 @@ TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModul
                 << waiting->second;
         }
     }
+}
+
+// Every dialog of the document reads and sets the frame's own help id, so
+// the frame's help answers to the dialog that is open.
+TEST(ProgramWiring, TheDocumentsDialogsShareTheFramesHelpId)
+{
+    ConnectProgram();
+    const int32_t earlier = CurrentHelpId;
+    CurrentHelpId = 63;
+    EXPECT_EQ(GetVariableDialogServices().CurrentHelpId(), 63);
+    GetVariableDialogServices().SetCurrentHelpId(16);
+    EXPECT_EQ(CurrentHelpId, 16);
+    CurrentHelpId = earlier;
 }
 
 // The wiring runs before the worksheet store is made: what the worksheet
