@@ -625,8 +625,12 @@ void RunLoop(Tracker& t)
         switch (msg.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            TranslateMessage(&msg);
+            // The key's character is made only while the menu stays open (a
+            // mnemonic letter needs it): the Enter that chooses an item or the
+            // Esc that closes the menu leaves no character behind for the
+            // window under it.
             HandleKey(t, static_cast<UINT>(msg.wParam));
+            if (!t.done && !t.levels.empty()) TranslateMessage(&msg);
             break;
         case WM_CHAR:
         case WM_SYSCHAR: HandleChar(t, static_cast<WCHAR>(msg.wParam)); break;

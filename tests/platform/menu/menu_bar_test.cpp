@@ -67,6 +67,9 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_SYSCOMMAND:
         g_heard.push_back({m, wp, lp});
         return DefWindowProcW(w, m, wp, lp);
+    case WM_CHAR:
+        g_heard.push_back({m, wp, lp});
+        return 0;
     default: return DefWindowProcW(w, m, wp, lp);
     }
 }
@@ -143,6 +146,20 @@ TEST_F(MenuBar, AltAndAMnemonicOpenThePopupAndEnterChooses)
         EXPECT_EQ(CommandsHeard(), c.commands) << c.keys.size();
         EXPECT_EQ(Count(WM_ENTERMENULOOP), Count(WM_EXITMENULOOP));
     }
+}
+
+// The Enter that chooses an item and the Esc that closes the menu are the
+// menu's: no character of theirs reaches the window once the menu is gone,
+// while a key typed after it does.
+TEST_F(MenuBar, TheKeyThatEndsTheMenuLeavesNoCharacterBehind)
+{
+    Keys({{'F', kAlt}, {VK_RETURN, 0}});
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{kOpen});
+    Keys({{'F', kAlt}, {VK_ESCAPE, 0}, {VK_ESCAPE, 0}});
+    Keys({{'F', kAlt}, {'X', 0}});
+    EXPECT_EQ(Count(WM_CHAR), 0);
+    Keys({{'A', 0}});
+    EXPECT_EQ(Count(WM_CHAR), 1);
 }
 
 TEST_F(MenuBar, AltOrF10AloneSelectsTheBarAndTheArrowsOpenIt)
