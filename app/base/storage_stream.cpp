@@ -308,3 +308,25 @@ uint32_t SeekStorageStream(StorageStream* stream, int32_t offset, int origin)
 }
 
 bool StorageStreamFailed(const StorageStream* stream) { return stream && stream->failed; }
+
+bool StreamRecordReader::ReadRecordHeader()
+{
+    uint8_t header[4] = {};
+    if (ReadStreamBytes(stream_, header, 4) < 4) return false;
+    length_ = static_cast<uint32_t>(header[0] | header[1] << 8);
+    tag_ = static_cast<uint16_t>(header[2] | header[3] << 8);
+    return true;
+}
+
+void StreamRecordReader::SkipRecordBytes(uint32_t n)
+{
+    if (n > 0) SkipStreamBytes(stream_, static_cast<int32_t>(n));
+}
+
+uint32_t StreamRecordReader::ReadRecordBytes(uint8_t* bytes, uint32_t room)
+{
+    const uint32_t take = std::min(length_, room);
+    const uint32_t got = take > 0 ? ReadStreamBytes(stream_, bytes, take) : 0;
+    if (got == take) SkipRecordBytes(length_ - take);
+    return got;
+}

@@ -45,3 +45,23 @@ uint32_t SkipStreamBytes(StorageStream* stream, int32_t n);
 uint32_t SeekStorageStream(StorageStream* stream, int32_t offset, int origin);
 // True once a write failed or damaged data were met.
 bool StorageStreamFailed(const StorageStream* stream);
+
+// The tagged records of a stream: a 2-byte little-endian length, a 2-byte
+// tag, then that many bytes. A reader of such a stream derives from it.
+class StreamRecordReader {
+public:
+    explicit StreamRecordReader(StorageStream* stream) : stream_(stream) {}
+
+protected:
+    // The next record's length and tag; false at the end of the stream
+    // (fewer than 4 bytes left).
+    bool ReadRecordHeader();
+    void SkipRecordBytes(uint32_t n);
+    // Up to room bytes of the record; the rest of it is skipped. Answers
+    // how many were read (a cut record keeps what could be read).
+    uint32_t ReadRecordBytes(uint8_t* bytes, uint32_t room);
+
+    StorageStream* stream_;
+    uint32_t length_ = 0;
+    uint16_t tag_ = 0;
+};

@@ -90,36 +90,15 @@ private:
     bool ok_ = true;
 };
 
-class SelectionReader
+class SelectionReader : public StreamRecordReader
 {
 public:
-    SelectionReader(StorageStream* stream, uint8_t* working) : stream_(stream), working_(working) {}
+    SelectionReader(StorageStream* stream, uint8_t* working) : StreamRecordReader(stream), working_(working) {}
 
-    // False at the end of the stream (fewer than 4 bytes).
-    bool ReadSelectionHeader()
-    {
-        uint8_t header[kHeaderBytes] = {};
-        if (ReadStreamBytes(stream_, header, kHeaderBytes) < kHeaderBytes) return false;
-        length_ = static_cast<uint32_t>(header[0] | header[1] << 8);
-        tag_ = static_cast<uint16_t>(header[2] | header[3] << 8);
-        return true;
-    }
-    void SkipSelectionBytes(uint32_t n)
-    {
-        if (n > 0) SkipStreamBytes(stream_, static_cast<int32_t>(n));
-    }
-    // Up to `room` bytes of the record into `bytes`; the rest of the
-    // record is skipped. A cut record keeps what could be read.
-    void ReadSelectionBytes(uint8_t* bytes, uint32_t room)
-    {
-        const uint32_t take = std::min(length_, room);
-        const uint32_t got = take > 0 ? ReadStreamBytes(stream_, bytes, take) : 0;
-        if (got == take) SkipSelectionBytes(length_ - take);
-    }
     uint32_t ReadSelectionWord()
     {
         uint8_t data[4] = {};
-        ReadSelectionBytes(data, 4);
+        ReadRecordBytes(data, 4);
         return static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16) |
                static_cast<uint32_t>(data[3]) << 24;
     }
@@ -127,14 +106,14 @@ public:
     // reset values.
     void ReadSelectionField(const ProcedureOptionField& field)
     {
-        ReadSelectionBytes(working_ + field.offset, field.width);
+        ReadRecordBytes(working_ + field.offset, field.width);
     }
     // Every character the field can hold, up to the terminator or the
     // field's capacity less its terminator.
     void ReadSelectionText(const ProcedureOptionField& field)
     {
         uint8_t bytes[2 * kTextBufferUnits] = {};
-        ReadSelectionBytes(bytes, field.width);
+        ReadRecordBytes(bytes, field.width);
         WCHAR text[kTextBufferUnits] = {};
         const uint32_t units = field.width / 2u;
         // Only whole units: an odd last byte is no character.
@@ -149,21 +128,21 @@ public:
         ResetProcedureOptions(working_);
         int32_t command = 0;
         int32_t title = 0;
-        while (ReadSelectionHeader()) {
+        while (ReadRecordHeader()) {
             switch (tag_) {
-            case kTagFormat: SkipSelectionBytes(length_); break;
+            case kTagFormat: SkipRecordBytes(length_); break;
             case kTagCommand:
                 ResetProcedureOptions(working_);
                 command = static_cast<int32_t>(ReadSelectionWord());
                 break;
             case kTagTitle: title = static_cast<int32_t>(ReadSelectionWord()); break;
             case kTagSnapshotEnd:
-                SkipSelectionBytes(length_);
+                SkipRecordBytes(length_);
                 // A snapshot counts only with its own command record.
                 if (command != 0) ReplaceRecentCommandSnapshot(command, title, working_);
                 command = 0;
                 break;
-            case kTagEnd: SkipSelectionBytes(length_); return;
+            case kTagEnd: SkipRecordBytes(length_); return;
             default: ReadFieldRecord(); break;
             }
         }
@@ -175,17 +154,14 @@ private:
         const ProcedureOptionField* field =
             FindProcedureOption(tag_ == kTagOlderListText ? kTagListText : tag_);
         if (!field)
-            SkipSelectionBytes(length_);
+            SkipRecordBytes(length_);
         else if (IsCharacterText(field->type))
             ReadSelectionText(*field);
         else
             ReadSelectionField(*field);
     }
 
-    StorageStream* stream_;
     uint8_t* working_;
-    uint32_t length_ = 0;
-    uint16_t tag_ = 0;
 };
 
 } // namespace

@@ -262,6 +262,17 @@ bool BuildColumnOrder(NameList& list)
     return true;
 }
 
+// "; " and the filter's label (or the filter itself) after a title, when
+// there is a filter.
+void AppendFilterToTitle(WideSpan composed, WideView filter)
+{
+    NameString label;
+    GetVariableOrFilterLabel(kFiltersList, true, filter, label);
+    if (label.length() == 0) return;
+    AppendUiString(composed, kTitleFilterJoin);
+    AppendString(composed, label);
+}
+
 } // namespace
 
 // --- Properties records ---------------------------------------------------
@@ -691,12 +702,7 @@ void ComposeVariableTitle(WideSpan out, WideView variable, bool suffix, WideView
     NameString composed;
     GetVariableOrFilterLabel(kVariablesList, true, variable, composed);
     if (suffix) AppendUiString(composed, kTitleLogSuffix);
-    NameString filterLabel;
-    GetVariableOrFilterLabel(kFiltersList, true, filter, filterLabel);
-    if (filterLabel.length() > 0) {
-        AppendUiString(composed, kTitleFilterJoin);
-        AppendString(composed, filterLabel);
-    }
+    AppendFilterToTitle(composed, filter);
     CopyString(out, composed);
 }
 
@@ -719,11 +725,7 @@ void ComposeTwoVariableTitle(WideSpan out, WideView first, bool firstSuffix, Wid
         AppendString(composed, u", ");
         AppendString(composed, part);
     }
-    GetVariableOrFilterLabel(kFiltersList, true, filter, part);
-    if (part.length() > 0) {
-        AppendUiString(composed, kTitleFilterJoin);
-        AppendString(composed, part);
-    }
+    AppendFilterToTitle(composed, filter);
     CopyString(out, composed);
 }
 

@@ -146,14 +146,14 @@ private:
 // One group at a time. The entry is made when its name is read, so that a
 // group without a name adds none; the select flag and a label read before
 // the name wait for it.
-class VariablesReader
+class VariablesReader : public StreamRecordReader
 {
 public:
-    explicit VariablesReader(StorageStream* stream) : stream_(stream) {}
+    explicit VariablesReader(StorageStream* stream) : StreamRecordReader(stream) {}
 
     void Run()
     {
-        while (ReadVariablesHeader()) {
+        while (ReadRecordHeader()) {
             if (tag_ == kTagEnd) return;
             ApplyVariablesRecord();
         }
@@ -161,44 +161,22 @@ public:
     bool readAny() const { return readAny_; }
 
 private:
-    // False at the end of the stream (fewer than 4 bytes).
-    bool ReadVariablesHeader()
-    {
-        uint8_t header[kHeaderBytes] = {};
-        if (ReadStreamBytes(stream_, header, kHeaderBytes) < kHeaderBytes) return false;
-        length_ = static_cast<uint32_t>(header[0] | header[1] << 8);
-        tag_ = static_cast<uint16_t>(header[2] | header[3] << 8);
-        return true;
-    }
-    void SkipVariablesBytes(uint32_t n)
-    {
-        if (n > 0) SkipStreamBytes(stream_, static_cast<int32_t>(n));
-    }
-    // Up to room bytes of the record; the rest is skipped. Answers how many
-    // were read.
-    uint32_t ReadVariablesBytes(uint8_t* bytes, uint32_t room)
-    {
-        const uint32_t take = std::min(length_, room);
-        const uint32_t got = take > 0 ? ReadStreamBytes(stream_, bytes, take) : 0;
-        if (got == take) SkipVariablesBytes(length_ - take);
-        return got;
-    }
     uint32_t ReadVariablesWord()
     {
         uint8_t data[4] = {};
-        ReadVariablesBytes(data, 4);
+        ReadRecordBytes(data, 4);
         return WordAt(data);
     }
     uint8_t ReadVariablesByte()
     {
         uint8_t value = 0;
-        ReadVariablesBytes(&value, 1);
+        ReadRecordBytes(&value, 1);
         return value;
     }
     double ReadVariablesReal()
     {
         uint8_t data[8] = {};
-        ReadVariablesBytes(data, 8);
+        ReadRecordBytes(data, 8);
         uint64_t bits = 0;
         for (int i = 7; i >= 0; --i)
             bits = bits << 8 | data[i];
@@ -211,7 +189,7 @@ private:
     void ReadVariablesText(WideSpan text)
     {
         uint8_t bytes[2 * kTextUnits] = {};
-        const uint32_t got = ReadVariablesBytes(bytes, 2 * (text.capacity() - 1));
+        const uint32_t got = ReadRecordBytes(bytes, 2 * (text.capacity() - 1));
         WCHAR units[kTextUnits] = {};
         for (uint32_t i = 0; i < got / 2; ++i)
             units[i] = static_cast<WCHAR>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -221,7 +199,7 @@ private:
     void ReadVariablesAnsiText(WideSpan text)
     {
         char bytes[kTextUnits] = {};
-        ReadVariablesBytes(reinterpret_cast<uint8_t*>(bytes), kTextUnits - 1);
+        ReadRecordBytes(reinterpret_cast<uint8_t*>(bytes), kTextUnits - 1);
         AnsiToWide(AnsiView(bytes), text);
     }
 
@@ -263,7 +241,7 @@ private:
     ListEntry* Variable() const { return kind_ == kVariablesList ? entry_ : nullptr; }
     void EndEntryGroup()
     {
-        SkipVariablesBytes(length_);
+        SkipRecordBytes(length_);
         if (ListEntry* variable = Variable()) SetVariableProperties(TextOf(variable->name), properties_);
         inGroup_ = false;
         entry_ = nullptr;
@@ -283,7 +261,7 @@ private:
             ReadVariablesText(WideSpan(p.textCodes[index(kTagTextCode)]));
         else if (tag_ >= kTagTextFlag && index(kTagTextFlag) < kPropertyCodeCount)
             p.textFlags[index(kTagTextFlag)] = ReadVariablesByte();
-        else SkipVariablesBytes(length_);
+        else SkipRecordBytes(length_);
     }
     void ApplyVariablesRecord()
     {
@@ -294,7 +272,7 @@ private:
         // Outside a group, and in a group of an unknown kind, nothing
         // changes.
         if (!inGroup_ || kind_ == 0) {
-            SkipVariablesBytes(length_);
+            SkipRecordBytes(length_);
             if (tag_ == kTagEntryEnd) inGroup_ = false;
             return;
         }
@@ -308,7 +286,7 @@ private:
             if (entry_) entry_->selectFlag = select_;
             break;
         case kTagValueLabel:
-            SkipVariablesBytes(length_);
+            SkipRecordBytes(length_);
             valueLabel_ = true;
             value_ = kTextCodeValue;
             valueText_[0] = 0;
@@ -318,7 +296,7 @@ private:
         case kTagValueText: ReadVariablesText(WideSpan(valueText_)); break;
         case kTagValueLabelText: ReadVariablesText(WideSpan(valueLabelText_)); break;
         case kTagValueLabelEnd:
-            SkipVariablesBytes(length_);
+            SkipRecordBytes(length_);
             if (valueLabel_ && Variable())
                 SetValueLabel(Variable(), value_, WideView(valueText_), WideView(valueLabelText_));
             valueLabel_ = false;
@@ -326,14 +304,11 @@ private:
         case kTagEntryEnd: EndEntryGroup(); break;
         default:
             if (tag_ >= kTagNumericCount && tag_ <= kTagLastTextFlag) ReadPropertyRecord();
-            else SkipVariablesBytes(length_);
+            else SkipRecordBytes(length_);
             break;
         }
     }
 
-    StorageStream* stream_;
-    uint32_t length_ = 0;
-    uint16_t tag_ = 0;
     bool readAny_ = false;
     bool inGroup_ = false;
     int32_t kind_ = 0;
