@@ -171,24 +171,31 @@ FragmentTags ScanFragment(std::u16string_view text)
     const size_t n = text.size();
     const WCHAR* p = text.data();
     for (size_t i = 0; i < n; ++i) {
-        if (p[i] != u'<') {
-            tags.terminator = tags.terminator || p[i] == 0;
+        const WCHAR c = p[i];
+        if (c != u'<') {
+            if (c == 0) tags.terminator = true;
             continue;
         }
         const WCHAR a = i + 1 < n ? Lower(p[i + 1]) : 0;
         if (a == u'/') {
-            if (TagAt(text, i, "</td>")) {
-                tags.cellClose = tags.wraps = true;
-            } else if (TagAt(text, i, "</th>")) {
-                tags.headClose = tags.wraps = true;
-            } else if (TagAt(text, i, "</tr>")) {
-                tags.rowClose = true;
-            } else if (TagAt(text, i, "</h2>")) {
-                tags.h2Close = true;
-            } else if (TagAt(text, i, "</h1>")) {
-                tags.h1Close = true;
-            } else if (TagAt(text, i, "</table>")) {
-                tags.tableClose = true;
+            // The letter after "</" tells which of the tags it can be.
+            const WCHAR b = i + 2 < n ? Lower(p[i + 2]) : 0;
+            if (b == u't') {
+                if (TagAt(text, i, "</td>")) {
+                    tags.cellClose = tags.wraps = true;
+                } else if (TagAt(text, i, "</th>")) {
+                    tags.headClose = tags.wraps = true;
+                } else if (TagAt(text, i, "</tr>")) {
+                    tags.rowClose = true;
+                } else if (TagAt(text, i, "</table>")) {
+                    tags.tableClose = true;
+                }
+            } else if (b == u'h') {
+                if (TagAt(text, i, "</h2>")) {
+                    tags.h2Close = true;
+                } else if (TagAt(text, i, "</h1>")) {
+                    tags.h1Close = true;
+                }
             }
         } else if (a == u't') {
             if (CellOpenAt(text, i)) {
