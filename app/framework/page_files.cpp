@@ -513,27 +513,35 @@ uint32_t PageFilePosition() { return g_state.PageFile ? g_flushed + g_fill : 0; 
 void WritePageText(WideView text)
 {
     if (g_state.PageFile == nullptr) return;
-    const uint32_t n = text.length();
+    // The text ends at its terminator or its capacity, whichever comes
+    // first; the loops stop at the terminator themselves, so the text is
+    // read once.
+    const uint32_t n = text.capacity();
     const WCHAR* units = text.data();
     uint32_t i = 0;
     while (i < n) {
+        const WCHAR first = units[i];
+        if (first == 0) return;
         // A run of characters written as they are goes into the buffer in
         // one loop; any other character, and the partner of a waiting high
         // surrogate, takes the way of a single unit.
-        if (g_pendingHigh == 0 && units[i] <= 126) {
+        if (g_pendingHigh == 0 && first <= 126) {
             if (g_fill == kPageBufferSize) FlushBuffer();
             char* out = g_buffer + g_fill;
             const uint32_t room = std::min<uint32_t>(kPageBufferSize - g_fill, n - i);
+            const WCHAR* from = units + i;
             uint32_t k = 0;
-            while (k < room && units[i + k] <= 126) {
-                out[k] = static_cast<char>(units[i + k]);
+            // Units 1 to 126: the terminator ends the run as well.
+            while (k < room && static_cast<uint16_t>(from[k] - 1) < 126) {
+                out[k] = static_cast<char>(from[k]);
                 ++k;
             }
             g_fill += k;
             i += k;
             continue;
         }
-        PutUnit(units[i++]);
+        PutUnit(first);
+        ++i;
     }
 }
 

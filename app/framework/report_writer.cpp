@@ -1,6 +1,7 @@
 #include "app/framework/report_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/base/file_layer.h"
@@ -158,6 +159,8 @@ struct FragmentTags {
     bool cellOpen = false, headOpen = false;
     // A cell boundary that WrapCellParagraphs would change.
     bool wraps = false;
+    // A terminator inside the fragment: the page text ends there.
+    bool terminator = false;
 };
 
 // One pass over the fragment's "<"s; the wrapped text has the same tags, as
@@ -168,21 +171,31 @@ FragmentTags ScanFragment(std::u16string_view text)
     const size_t n = text.size();
     const WCHAR* p = text.data();
     for (size_t i = 0; i < n; ++i) {
-        if (p[i] != u'<') continue;
+        const WCHAR c = p[i];
+        if (c != u'<') {
+            if (c == 0) tags.terminator = true;
+            continue;
+        }
         const WCHAR a = i + 1 < n ? Lower(p[i + 1]) : 0;
         if (a == u'/') {
-            if (TagAt(text, i, "</td>")) {
-                tags.cellClose = tags.wraps = true;
-            } else if (TagAt(text, i, "</th>")) {
-                tags.headClose = tags.wraps = true;
-            } else if (TagAt(text, i, "</tr>")) {
-                tags.rowClose = true;
-            } else if (TagAt(text, i, "</h2>")) {
-                tags.h2Close = true;
-            } else if (TagAt(text, i, "</h1>")) {
-                tags.h1Close = true;
-            } else if (TagAt(text, i, "</table>")) {
-                tags.tableClose = true;
+            // The letter after "</" tells which of the tags it can be.
+            const WCHAR b = i + 2 < n ? Lower(p[i + 2]) : 0;
+            if (b == u't') {
+                if (TagAt(text, i, "</td>")) {
+                    tags.cellClose = tags.wraps = true;
+                } else if (TagAt(text, i, "</th>")) {
+                    tags.headClose = tags.wraps = true;
+                } else if (TagAt(text, i, "</tr>")) {
+                    tags.rowClose = true;
+                } else if (TagAt(text, i, "</table>")) {
+                    tags.tableClose = true;
+                }
+            } else if (b == u'h') {
+                if (TagAt(text, i, "</h2>")) {
+                    tags.h2Close = true;
+                } else if (TagAt(text, i, "</h1>")) {
+                    tags.h1Close = true;
+                }
             }
         } else if (a == u't') {
             if (CellOpenAt(text, i)) {
@@ -217,15 +230,47 @@ void CountFragment(const FragmentTags& tags)
     ++g_lineCounts[g_column];
 }
 
+// The cell paragraphs written straight to the page, a stretch of the
+// fragment at a time, as WrapCellParagraphs would make them; only for a
+// fragment without a terminator, whose stretches then join into the same
+// page text.
+void WriteWrappedCells(std::u16string_view text)
+{
+    const WCHAR* p = text.data();
+    const size_t n = text.size();
+    size_t written = 0;
+    const auto writeUpTo = [&](size_t end) {
+        if (end > written) WritePageText(WideView(p + written, static_cast<uint32_t>(end - written)));
+        written = end;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != u'<') continue;
+        if (TagAt(text, i, "</td>") || TagAt(text, i, "</th>")) {
+            writeUpTo(i);
+            WritePageText(u"</p>");
+            i += 4;
+        } else if (CellOpenAt(text, i)) {
+            const size_t close = text.find(u'>', i);
+            if (close == std::u16string_view::npos) break;
+            writeUpTo(close + 1);
+            WritePageText(u"<p>");
+            i = close;
+        }
+    }
+    writeUpTo(n);
+}
+
 void WriteFragment(std::u16string_view text)
 {
     if (!g_current) return;
     const FragmentTags tags = ScanFragment(text);
-    if (tags.wraps) {
+    if (!tags.wraps) {
+        WritePageText(WideView(text));
+    } else if (!tags.terminator) {
+        WriteWrappedCells(text);
+    } else {
         WrapCellParagraphs(text, g_fragment);
         WritePageText(WideView(std::u16string_view(g_fragment)));
-    } else {
-        WritePageText(WideView(text));
     }
     CountFragment(tags);
 }
@@ -689,8 +734,8 @@ void WriteHtml(const char* text)
     if (!g_current || !text) return;
     // Kept between calls: the common literal costs no allocation.
     static std::u16string wide;
-    wide.clear();
-    for (const char* c = text; *c != 0; ++c) wide.push_back(WCHAR(static_cast<unsigned char>(*c)));
+    wide.resize(std::strlen(text));
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = WCHAR(static_cast<unsigned char>(text[i]));
     WriteFragment(wide);
 }
 
