@@ -510,17 +510,20 @@ bool IsPageFileOpen() { return g_state.PageFile != nullptr; }
 
 uint32_t PageFilePosition() { return g_state.PageFile ? g_flushed + g_fill : 0; }
 
-void WritePageText(WideView text)
+namespace {
+
+uint32_t UnitValue(char unit) { return static_cast<unsigned char>(unit); }
+uint32_t UnitValue(WCHAR unit) { return unit; }
+
+// The text's units up to its terminator or the count, whichever comes
+// first; the loops stop at the terminator themselves, so the text is read
+// once. A narrow unit is the character of its value, as a wide one.
+template <typename Unit>
+void PutText(const Unit* units, uint32_t n)
 {
-    if (g_state.PageFile == nullptr) return;
-    // The text ends at its terminator or its capacity, whichever comes
-    // first; the loops stop at the terminator themselves, so the text is
-    // read once.
-    const uint32_t n = text.capacity();
-    const WCHAR* units = text.data();
     uint32_t i = 0;
     while (i < n) {
-        const WCHAR first = units[i];
+        const uint32_t first = UnitValue(units[i]);
         if (first == 0) return;
         // A run of characters written as they are goes into the buffer in
         // one loop; any other character, and the partner of a waiting high
@@ -529,10 +532,10 @@ void WritePageText(WideView text)
             if (g_fill == kPageBufferSize) FlushBuffer();
             char* out = g_buffer + g_fill;
             const uint32_t room = std::min<uint32_t>(kPageBufferSize - g_fill, n - i);
-            const WCHAR* from = units + i;
+            const Unit* from = units + i;
             uint32_t k = 0;
             // Units 1 to 126: the terminator ends the run as well.
-            while (k < room && static_cast<uint16_t>(from[k] - 1) < 126) {
+            while (k < room && UnitValue(from[k]) - 1 < 126) {
                 out[k] = static_cast<char>(from[k]);
                 ++k;
             }
@@ -540,9 +543,29 @@ void WritePageText(WideView text)
             i += k;
             continue;
         }
-        PutUnit(first);
+        PutUnit(static_cast<WCHAR>(first));
         ++i;
     }
+}
+
+} // namespace
+
+void WritePageText(WideView text)
+{
+    if (g_state.PageFile == nullptr) return;
+    PutText(text.data(), text.capacity());
+}
+
+void WritePageUnits(const WCHAR* units, uint32_t count)
+{
+    if (g_state.PageFile == nullptr || units == nullptr) return;
+    PutText(units, count);
+}
+
+void WritePageUnits(const char* units, uint32_t count)
+{
+    if (g_state.PageFile == nullptr || units == nullptr) return;
+    PutText(units, count);
 }
 
 void WritePageChar(WCHAR unit)
