@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -515,6 +516,43 @@ namespace {
 uint32_t UnitValue(char unit) { return static_cast<unsigned char>(unit); }
 uint32_t UnitValue(WCHAR unit) { return unit; }
 
+// The lanes of a 64-bit word of units, for the run test below.
+template <typename Unit>
+struct Lanes {
+    static constexpr uint64_t kOnes = sizeof(Unit) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    static constexpr uint64_t kHigh = kOnes << (8 * sizeof(Unit) - 1);
+    static constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+};
+
+// Every unit of the word is 1 to 126, a byte of its own on the page: no
+// lane is zero, and none reaches 127 (adding the distance from 127 to the
+// lane's top bit sets that bit, with no carry into the next lane).
+template <typename Unit>
+bool IsPlainWord(uint64_t word)
+{
+    constexpr uint64_t kOnes = Lanes<Unit>::kOnes;
+    constexpr uint64_t kHigh = Lanes<Unit>::kHigh;
+    const uint64_t zero = (word - kOnes) & ~word & kHigh;
+    constexpr uint64_t kTop = uint64_t{1} << (8 * sizeof(Unit) - 1);
+    const uint64_t high = (((word & ~kHigh) + kOnes * (kTop - 127)) | word) & kHigh;
+    return (zero | high) == 0;
+}
+
+// Copies a word of plain units as bytes.
+template <typename Unit>
+void StoreWord(char* out, uint64_t word)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        std::memcpy(out, &word, sizeof word);
+    } else {
+        // The lanes' high bytes are zero: folding the word onto itself puts
+        // units 0 and 1 in bytes 0 and 1, units 2 and 3 in bytes 4 and 5.
+        const uint64_t folded = word | (word >> 8);
+        const uint32_t bytes = static_cast<uint32_t>((folded & 0xFFFF) | ((folded >> 16) & 0xFFFF0000));
+        std::memcpy(out, &bytes, sizeof bytes);
+    }
+}
+
 // The text's units up to its terminator or the count, whichever comes
 // first; the loops stop at the terminator themselves, so the text is read
 // once. A narrow unit is the character of its value, as a wide one.
@@ -534,7 +572,16 @@ void PutText(const Unit* units, uint32_t n)
             const uint32_t room = std::min<uint32_t>(kPageBufferSize - g_fill, n - i);
             const Unit* from = units + i;
             uint32_t k = 0;
-            // Units 1 to 126: the terminator ends the run as well.
+            // Units 1 to 126: the terminator ends the run as well. Most
+            // of a page is such runs, so they go a word at a time.
+            constexpr uint32_t kPerWord = Lanes<Unit>::kPerWord;
+            while (room - k >= kPerWord) {
+                uint64_t word;
+                std::memcpy(&word, from + k, sizeof word);
+                if (!IsPlainWord<Unit>(word)) break;
+                StoreWord<Unit>(out + k, word);
+                k += kPerWord;
+            }
             while (k < room && UnitValue(from[k]) - 1 < 126) {
                 out[k] = static_cast<char>(from[k]);
                 ++k;
