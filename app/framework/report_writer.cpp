@@ -180,6 +180,43 @@ struct FragmentTags {
     bool wraps = false;
 };
 
+// Notes the tag at p[i], a '<', among the fragment's tags.
+template <typename Unit>
+void NoteTagAt(const Unit* p, size_t n, size_t i, FragmentTags& tags)
+{
+    const uint32_t a = i + 1 < n ? Lower(UnitValue(p[i + 1])) : 0;
+    if (a == '/') {
+        // The letter after "</" tells which of the tags it can be.
+        const uint32_t b = i + 2 < n ? Lower(UnitValue(p[i + 2])) : 0;
+        if (b == 't') {
+            if (TagAt(p, n, i, "</td>")) {
+                tags.cellClose = tags.wraps = true;
+            } else if (TagAt(p, n, i, "</th>")) {
+                tags.headClose = tags.wraps = true;
+            } else if (TagAt(p, n, i, "</tr>")) {
+                tags.rowClose = true;
+            } else if (TagAt(p, n, i, "</table>")) {
+                tags.tableClose = true;
+            }
+        } else if (b == 'h') {
+            if (TagAt(p, n, i, "</h2>")) {
+                tags.h2Close = true;
+            } else if (TagAt(p, n, i, "</h1>")) {
+                tags.h1Close = true;
+            }
+        }
+    } else if (a == 't') {
+        if (CellOpenAt(p, n, i)) {
+            (Lower(UnitValue(p[i + 2])) == 'd' ? tags.cellOpen : tags.headOpen) = true;
+            tags.wraps = tags.wraps || FindClose(p, i, n) < n;
+        }
+    } else if (a == 'b') {
+        tags.lineBreak = tags.lineBreak || TagAt(p, n, i, "<br>");
+    } else if (a == 'h') {
+        tags.h2Open = tags.h2Open || TagAt(p, n, i, "<h2>");
+    }
+}
+
 // One pass over the fragment's "<"s from the first, at i, to its
 // terminator or n; the length of the fragment. The paragraphs added are
 // neither cells nor rows, so the written text has the same tags.
@@ -187,37 +224,7 @@ template <typename Unit>
 size_t ScanFragment(const Unit* p, size_t i, size_t n, FragmentTags& tags)
 {
     while (i < n && UnitValue(p[i]) != 0) {
-        const uint32_t a = i + 1 < n ? Lower(UnitValue(p[i + 1])) : 0;
-        if (a == '/') {
-            // The letter after "</" tells which of the tags it can be.
-            const uint32_t b = i + 2 < n ? Lower(UnitValue(p[i + 2])) : 0;
-            if (b == 't') {
-                if (TagAt(p, n, i, "</td>")) {
-                    tags.cellClose = tags.wraps = true;
-                } else if (TagAt(p, n, i, "</th>")) {
-                    tags.headClose = tags.wraps = true;
-                } else if (TagAt(p, n, i, "</tr>")) {
-                    tags.rowClose = true;
-                } else if (TagAt(p, n, i, "</table>")) {
-                    tags.tableClose = true;
-                }
-            } else if (b == 'h') {
-                if (TagAt(p, n, i, "</h2>")) {
-                    tags.h2Close = true;
-                } else if (TagAt(p, n, i, "</h1>")) {
-                    tags.h1Close = true;
-                }
-            }
-        } else if (a == 't') {
-            if (CellOpenAt(p, n, i)) {
-                (Lower(UnitValue(p[i + 2])) == 'd' ? tags.cellOpen : tags.headOpen) = true;
-                tags.wraps = tags.wraps || FindClose(p, i, n) < n;
-            }
-        } else if (a == 'b') {
-            tags.lineBreak = tags.lineBreak || TagAt(p, n, i, "<br>");
-        } else if (a == 'h') {
-            tags.h2Open = tags.h2Open || TagAt(p, n, i, "<h2>");
-        }
+        NoteTagAt(p, n, i, tags);
         i = FindTagOrEnd(p, i + 1, n);
     }
     return i;
@@ -270,6 +277,64 @@ void WriteWrappedCells(const Unit* p, size_t n)
     writeUpTo(n);
 }
 
+// A fragment of tags as the procedures write them: short, every unit a
+// byte of its own on the page (1 to 126). Such a one is scanned, wrapped
+// and copied in one pass into a buffer of its own and written at once.
+constexpr size_t kShortFragment = 256;
+// Each '<' adds "</p>" or "<p>" at most.
+constexpr size_t kShortFragmentBytes = kShortFragment * 5;
+
+// The tags of the fragment from its first '<', at first, and the page
+// written; false, with nothing written or noted, for a fragment that is not
+// short and plain.
+template <typename Unit>
+bool WriteShortFragment(const Unit* p, size_t first, size_t capacity, FragmentTags& tags)
+{
+    char out[kShortFragmentBytes];
+    FragmentTags noted;
+    size_t o = 0;
+    for (size_t i = 0; i < first; ++i) {
+        const uint32_t c = UnitValue(p[i]);
+        if (c > 126 || i >= kShortFragment) return false;
+        out[o++] = static_cast<char>(c);
+    }
+    // As WriteWrappedCells: no cell boundary inside a cell's opening tag
+    // changes, and an opening without its '>' ends the wrapping.
+    bool wrapping = true;
+    size_t wrapFrom = 0;
+    size_t paragraphAfter = capacity;
+    for (size_t i = first; i < capacity; ++i) {
+        const uint32_t c = UnitValue(p[i]);
+        if (c == 0) break;
+        if (c > 126 || i >= kShortFragment) return false;
+        if (c == '<') {
+            NoteTagAt(p, capacity, i, noted);
+            if (wrapping && i >= wrapFrom) {
+                if (TagAt(p, capacity, i, "</td>") || TagAt(p, capacity, i, "</th>")) {
+                    std::memcpy(out + o, "</p>", 4);
+                    o += 4;
+                } else if (CellOpenAt(p, capacity, i)) {
+                    const size_t close = FindClose(p, i, capacity);
+                    if (close == capacity) {
+                        wrapping = false;
+                    } else {
+                        paragraphAfter = close;
+                        wrapFrom = close + 1;
+                    }
+                }
+            }
+        }
+        out[o++] = static_cast<char>(c);
+        if (i == paragraphAfter) {
+            std::memcpy(out + o, "<p>", 3);
+            o += 3;
+        }
+    }
+    WritePageUnits(out, static_cast<uint32_t>(o));
+    tags = noted;
+    return true;
+}
+
 // One fragment: its units up to the terminator or the capacity. A fragment
 // without a '<' (a cell's text, the common case) needs no tag work at all.
 template <typename Unit>
@@ -283,9 +348,11 @@ void WriteFragmentUnits(const Unit* p, size_t capacity)
         return;
     }
     FragmentTags tags;
-    const size_t n = ScanFragment(p, first, capacity, tags);
-    if (tags.wraps) WriteWrappedCells(p, n);
-    else WritePageUnits(p, static_cast<uint32_t>(n));
+    if (!WriteShortFragment(p, first, capacity, tags)) {
+        const size_t n = ScanFragment(p, first, capacity, tags);
+        if (tags.wraps) WriteWrappedCells(p, n);
+        else WritePageUnits(p, static_cast<uint32_t>(n));
+    }
     CountFragment(tags);
 }
 
