@@ -284,51 +284,68 @@ constexpr size_t kShortFragment = 256;
 // Each '<' adds "</p>" or "<p>" at most.
 constexpr size_t kShortFragmentBytes = kShortFragment * 5;
 
-// The tags of the fragment from its first '<', at first, and the page
-// written; false, with nothing written or noted, for a fragment that is not
-// short and plain.
+// Copies count units as bytes; false when one of them is not 1 to 126.
+// The test is kept aside of the copy, so that the loop has no branch.
 template <typename Unit>
-bool WriteShortFragment(const Unit* p, size_t first, size_t capacity, FragmentTags& tags)
+bool CopyPlainUnits(const Unit* from, size_t count, char* to)
+{
+    uint32_t outside = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t c = UnitValue(from[k]);
+        outside |= static_cast<uint32_t>(c - 1 >= 126);
+        to[k] = static_cast<char>(c);
+    }
+    return outside == 0;
+}
+
+// The tags of the fragment and the page written; false, with nothing
+// written or noted, for a fragment that is not short and plain. The
+// stretches between the '<'s are copied whole.
+template <typename Unit>
+bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
 {
     char out[kShortFragmentBytes];
     FragmentTags noted;
     size_t o = 0;
-    for (size_t i = 0; i < first; ++i) {
-        const uint32_t c = UnitValue(p[i]);
-        if (c > 126 || i >= kShortFragment) return false;
-        out[o++] = static_cast<char>(c);
-    }
     // As WriteWrappedCells: no cell boundary inside a cell's opening tag
     // changes, and an opening without its '>' ends the wrapping.
     bool wrapping = true;
     size_t wrapFrom = 0;
     size_t paragraphAfter = capacity;
-    for (size_t i = first; i < capacity; ++i) {
-        const uint32_t c = UnitValue(p[i]);
-        if (c == 0) break;
-        if (c > 126 || i >= kShortFragment) return false;
-        if (c == '<') {
-            NoteTagAt(p, capacity, i, noted);
-            if (wrapping && i >= wrapFrom) {
-                if (TagAt(p, capacity, i, "</td>") || TagAt(p, capacity, i, "</th>")) {
-                    std::memcpy(out + o, "</p>", 4);
-                    o += 4;
-                } else if (CellOpenAt(p, capacity, i)) {
-                    const size_t close = FindClose(p, i, capacity);
-                    if (close == capacity) {
-                        wrapping = false;
-                    } else {
-                        paragraphAfter = close;
-                        wrapFrom = close + 1;
-                    }
+    size_t i = 0;
+    for (;;) {
+        const size_t j = FindTagOrEnd(p, i, capacity);
+        if (j > kShortFragment) return false;
+        // The '>' of a cell's opening lies inside a stretch, never on a '<'.
+        if (paragraphAfter >= i && paragraphAfter < j) {
+            const size_t upTo = paragraphAfter + 1;
+            if (!CopyPlainUnits(p + i, upTo - i, out + o)) return false;
+            o += upTo - i;
+            std::memcpy(out + o, "<p>", 3);
+            o += 3;
+            i = upTo;
+            paragraphAfter = capacity;
+        }
+        if (!CopyPlainUnits(p + i, j - i, out + o)) return false;
+        o += j - i;
+        if (j == capacity || UnitValue(p[j]) == 0) break;
+        NoteTagAt(p, capacity, j, noted);
+        if (wrapping && j >= wrapFrom) {
+            if (TagAt(p, capacity, j, "</td>") || TagAt(p, capacity, j, "</th>")) {
+                std::memcpy(out + o, "</p>", 4);
+                o += 4;
+            } else if (CellOpenAt(p, capacity, j)) {
+                const size_t close = FindClose(p, j, capacity);
+                if (close == capacity) {
+                    wrapping = false;
+                } else {
+                    paragraphAfter = close;
+                    wrapFrom = close + 1;
                 }
             }
         }
-        out[o++] = static_cast<char>(c);
-        if (i == paragraphAfter) {
-            std::memcpy(out + o, "<p>", 3);
-            o += 3;
-        }
+        out[o++] = '<';
+        i = j + 1;
     }
     WritePageUnits(out, static_cast<uint32_t>(o));
     tags = noted;
@@ -348,7 +365,7 @@ void WriteFragmentUnits(const Unit* p, size_t capacity)
         return;
     }
     FragmentTags tags;
-    if (!WriteShortFragment(p, first, capacity, tags)) {
+    if (!WriteShortFragment(p, capacity, tags)) {
         const size_t n = ScanFragment(p, first, capacity, tags);
         if (tags.wraps) WriteWrappedCells(p, n);
         else WritePageUnits(p, static_cast<uint32_t>(n));
