@@ -33,6 +33,13 @@ std::string ReadFile(const std::string& path)
     return all.str();
 }
 
+std::string LinuxPath(std::u16string_view path)
+{
+    std::string out;
+    for (char16_t c : path) out.push_back(c == u'\\' ? '/' : static_cast<char>(c));
+    return out;
+}
+
 void RemoveTree(const std::string& path)
 {
     nftw(

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qvtest {
 
@@ -10,6 +11,8 @@ std::string ConfigFolder();
 // Writes bytes to a file (made with its folders), answers its path.
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// A path of the program's (backslashes) as the file system here spells it.
+std::string LinuxPath(std::u16string_view path);
 // Removes a folder with everything in it.
 void RemoveTree(const std::string& path);
 

@@ -23,6 +23,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/document/document_fixture.h"
+#include "tests/app/document/variables_fixture.h"
 
 #include <fstream>
 #include <functional>
@@ -51,25 +52,12 @@ void AnswerWith(UINT templateId, std::function<void(HWND)> inside)
 int32_t g_helpId = 0;
 int32_t g_helpIdInDialog = -1;
 
-class VariableDialogs : public DocumentTest
+class VariableDialogs : public VariablesListTest
 {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        english_ = qvtest::LoadEnglishBundle();
-        ASSERT_NE(english_, nullptr);
-        SetUiStringLibrarySource(&english_);
-        WorksheetDocumentHooks hooks{};
-        hooks.SetDocumentModified = SetDocumentModified;
-        hooks.ClearSelection = ClearSelection;
-        hooks.SyncVariableWithColumn = SyncVariableWithColumn;
-        hooks.ClearVariablesList = ClearVariablesOrFilters;
-        SetWorksheetDocumentHooks(hooks);
-        ClearVariablesOrFilters(kVariablesList);
-        ClearVariablesOrFilters(kFiltersList);
-        InitVariablesListModule();
-        SetListVariablesAlphabeticallySource(&alphabetical_);
+        VariablesListTest::SetUp();
         VariableDialogServices services{};
         services.CurrentHelpId = [] { return g_helpId; };
         services.SetCurrentHelpId = [](int32_t id) { g_helpId = id; };
@@ -86,15 +74,10 @@ protected:
         g_inside = nullptr;
         UINT failed[8] = {};
         EXPECT_EQ(QvTakeFailedDialogs(failed, 8), 0u) << "a dialog went unanswered: " << failed[0];
-        ClearVariablesOrFilters(kVariablesList);
-        ClearVariablesOrFilters(kFiltersList);
-        SetListVariablesAlphabeticallySource(nullptr);
         SetVariableDialogServices({});
         SetDialogShellServices({});
         DestroyWindow(owner_);
-        UseTestStrings();
-        FreeLibrary(english_);
-        DocumentTest::TearDown();
+        VariablesListTest::TearDown();
     }
 
     static void Header(int32_t column, std::u16string text)
@@ -211,8 +194,6 @@ protected:
         return EditVariableOrFilterProperties(kind, owner_, WideView(name));
     }
 
-    HMODULE english_ = nullptr;
-    uint8_t alphabetical_ = 1;
     HWND owner_ = nullptr;
 };
 

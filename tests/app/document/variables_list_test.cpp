@@ -9,6 +9,7 @@
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
 #include "tests/app/document/stream_document_fixture.h"
+#include "tests/app/document/variables_fixture.h"
 
 #include <functional>
 #include <string>
@@ -19,38 +20,9 @@ namespace {
 
 using Names = std::vector<std::u16string>;
 
-class VariablesList : public DocumentTest
+class VariablesList : public VariablesListTest
 {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        english_ = qvtest::LoadEnglishBundle();
-        ASSERT_NE(english_, nullptr);
-        SetUiStringLibrarySource(&english_);
-        WorksheetDocumentHooks hooks{};
-        hooks.SetDocumentModified = SetDocumentModified;
-        hooks.ClearSelection = ClearSelection;
-        hooks.SyncVariableWithColumn = SyncVariableWithColumn;
-        hooks.ClearVariablesList = ClearVariablesOrFilters;
-        SetWorksheetDocumentHooks(hooks);
-        ClearVariablesOrFilters(kVariablesList);
-        ClearVariablesOrFilters(kFiltersList);
-        InitVariablesListModule();
-        alphabetical_ = 1;
-        SetListVariablesAlphabeticallySource(&alphabetical_);
-        DocumentLoading = false;
-    }
-    void TearDown() override
-    {
-        ClearVariablesOrFilters(kVariablesList);
-        ClearVariablesOrFilters(kFiltersList);
-        SetListVariablesAlphabeticallySource(nullptr);
-        SetUiStringLibrarySource(nullptr);
-        DocumentLoading = false;
-        DocumentTest::TearDown();
-    }
-
     static std::vector<std::u16string> Listed(int32_t kind)
     {
         std::vector<std::u16string> names;
@@ -79,8 +51,6 @@ protected:
         return std::u16string(text.view());
     }
 
-    HMODULE english_ = nullptr;
-    uint8_t alphabetical_ = 1;
 };
 
 TEST_F(VariablesList, NamesAreKeptInCaseInsensitiveOrderWithMonthsInCalendarOrder)

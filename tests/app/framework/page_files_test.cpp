@@ -18,30 +18,16 @@
 #include "platform/testing.h"
 #include "tests/common/command_output.h"
 #include "tests/common/english_bundle.h"
+#include "tests/common/test_folder.h"
 
 namespace page_files_test {
 namespace {
-
-std::string LinuxPath(std::u16string_view path)
-{
-    std::string out;
-    for (char16_t c : path) out.push_back(c == u'\\' ? '/' : static_cast<char>(c));
-    return out;
-}
 
 std::u16string WidePath(const std::string& path)
 {
     std::u16string out;
     for (char c : path) out.push_back(c == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The path as one shell word, whatever quotes it holds.
@@ -52,8 +38,8 @@ std::string ShellWord(const std::string& path)
     return word + "'";
 }
 
-std::string PagePath() { return LinuxPath(WideView(CurrentPageFiles().PagePath).view()); }
-std::string StylePath() { return LinuxPath(WideView(CurrentPageFiles().StylePath).view()); }
+std::string PagePath() { return qvtest::LinuxPath(WideView(CurrentPageFiles().PagePath).view()); }
+std::string StylePath() { return qvtest::LinuxPath(WideView(CurrentPageFiles().StylePath).view()); }
 
 // The colours of the expected sheets: each one different, so that a rule
 // with the wrong colour shows.
@@ -106,7 +92,7 @@ protected:
         InitPageFiles();
         WCHAR folder[kPathCapacity] = {};
         GetTempFolder(WideSpan(folder));
-        folder_ = LinuxPath(WideView(folder).view());
+        folder_ = qvtest::LinuxPath(WideView(folder).view());
     }
     void TearDown() override
     {
@@ -127,7 +113,7 @@ protected:
         const uint32_t start = PageFilePosition();
         writes();
         EXPECT_TRUE(WritePageTail());
-        const std::string page = ReadBytes(PagePath());
+        const std::string page = qvtest::ReadFile(PagePath());
         std::string body = page.substr(start);
         return body.substr(0, body.size() - std::string("</body></html>").size());
     }
@@ -157,7 +143,7 @@ TEST_F(PageFiles, TextReachesThePageAsBytesAndCharacterReferences)
     };
     for (const Case& c : cases) {
         const std::string body = BodyOf([&] { WritePageText(WideView(std::u16string_view(c.text))); });
-        EXPECT_EQ(body, c.bytes) << LinuxPath(c.text);
+        EXPECT_EQ(body, c.bytes) << qvtest::LinuxPath(c.text);
     }
     EXPECT_EQ(std::string("a&#233;&#8364;").size(), 14u);
 }
@@ -209,7 +195,7 @@ TEST_F(PageFiles, TheHeadIsWrittenInItsOrderWithTheStyleSheetLinkedByItsNameAlon
 {
     ASSERT_TRUE(WriteReportPageHead(false, true, 0, WideView(u"Arial"), -16, -1));
     ASSERT_TRUE(WritePageTail());
-    const std::string page = ReadBytes(PagePath());
+    const std::string page = qvtest::ReadFile(PagePath());
     const std::string styleName = std::filesystem::path(StylePath()).filename().string();
     WCHAR show[1024] = {};
     WCHAR hide[1024] = {};
@@ -219,8 +205,8 @@ TEST_F(PageFiles, TheHeadIsWrittenInItsOrderWithTheStyleSheetLinkedByItsNameAlon
         "<!DOCTYPE html>\r\n<html><head><meta http-equiv='X-UA-Compatible' content='IE=Edge'>"
         "<meta http-equiv='content-type' content='text/html; charset=utf-8'>\r\n"
         "<link id='MyStyles' rel='stylesheet' type='text/css' href='" +
-        styleName + "'><title></title>\r\n" + LinuxPath(WideView(show).view()) + "\r\n" +
-        LinuxPath(WideView(hide).view()) +
+        styleName + "'><title></title>\r\n" + qvtest::LinuxPath(WideView(show).view()) + "\r\n" +
+        qvtest::LinuxPath(WideView(hide).view()) +
         "\r\n</head>\r\n<!--Quorvel--><body><p id='measureheight' style='font-size:12px'></p>\r\n</body></html>";
     EXPECT_EQ(page, expected);
     // The link element, as the saved page leaves it out.
@@ -236,7 +222,7 @@ TEST_F(PageFiles, ATitleIsPrintedInAScreenHiddenBlockAndARightToLeftPageSaysSo)
     g_rightToLeft = true;
     ASSERT_TRUE(WriteReportPageHead(false, true, IDS_P_VALUE_EQUALS, WideView(u"Arial"), -16, -1));
     ASSERT_TRUE(WritePageTail());
-    const std::string page = ReadBytes(PagePath());
+    const std::string page = qvtest::ReadFile(PagePath());
     EXPECT_NE(page.find("<html dir='rtl'><head>"), std::string::npos);
     EXPECT_NE(page.find("<title>P = </title>"), std::string::npos);
     EXPECT_NE(page.find("<div class='screenhidden'><h1>P = </h1>" + std::string(81, ' ') + "</div>\r\n</body>"),
@@ -266,8 +252,8 @@ TEST_F(PageFiles, AFilePlantedAtTheNextNameIsNeverOpened)
     std::ofstream(folder_ + "planted2.css") << "someone else's";
     ASSERT_TRUE(WriteReportPageHead(false, true, 0, WideView(u"Arial"), -16, -1));
     EXPECT_EQ(PagePath(), folder_ + "planted3.html");
-    EXPECT_EQ(ReadBytes(planted + ".html"), "someone else's");
-    EXPECT_EQ(ReadBytes(folder_ + "planted2.css"), "someone else's");
+    EXPECT_EQ(qvtest::ReadFile(planted + ".html"), "someone else's");
+    EXPECT_EQ(qvtest::ReadFile(folder_ + "planted2.css"), "someone else's");
     // The page of the second try was made and went again with its pair.
     EXPECT_FALSE(std::filesystem::exists(folder_ + "planted2.html"));
     // A link planted at a name is not followed either.
@@ -313,7 +299,7 @@ TEST_F(PageFiles, TwoReportsUseTwoPairsAndAViewRewritesItsOwnPairInPlace)
     EXPECT_EQ(PagePath(), second);
     EXPECT_EQ(StylePath(), secondStyle);
     EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_EQ(ReadBytes(second).find("second"), std::string::npos);
+    EXPECT_EQ(qvtest::ReadFile(second).find("second"), std::string::npos);
     FinishResultsModule();
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_FALSE(std::filesystem::exists(secondStyle));
@@ -346,7 +332,7 @@ TEST_F(PageFiles, EveryPageOfTheHeadPassesTheHtmlChecker)
 // checked rule by rule when it was made.
 std::string ExpectedSheet(const char* name)
 {
-    return ReadBytes(std::string(QV_TEST_DATA_DIR "/") + name);
+    return qvtest::ReadFile(std::string(QV_TEST_DATA_DIR "/") + name);
 }
 
 TEST_F(PageFiles, TheStyleSheetIsTheFiftyRulesOfItsCase)
@@ -370,7 +356,7 @@ TEST_F(PageFiles, TheStyleSheetIsTheFiftyRulesOfItsCase)
         g_cjk = c.cjk;
         const std::string path = folder_ + "sheet_test.css";
         ASSERT_TRUE(WriteReportStyleSheet(c.tableRules, WideView(WidePath(path)), WideView(c.face), -16, c.margin));
-        const std::string sheet = ReadBytes(path);
+        const std::string sheet = qvtest::ReadFile(path);
         EXPECT_EQ(sheet, ExpectedSheet(c.file)) << c.file;
         size_t lines = 0;
         for (char ch : sheet) lines += ch == '\n';
@@ -399,7 +385,7 @@ TEST_F(PageFiles, ColoursAreRedGreenBlueInUpperCaseHex)
     FileRecord* file = OpenPrivateFile(WideView(WidePath(path)), true, false);
     WriteCssColour(file, RGB(0xFE, 0x01, 0x80));
     CloseDiskFile(file);
-    EXPECT_EQ(ReadBytes(path), "#FE0180");
+    EXPECT_EQ(qvtest::ReadFile(path), "#FE0180");
     std::filesystem::remove(path);
 }
 
@@ -426,7 +412,7 @@ protected:
         EXPECT_TRUE(CopySavedPage(WideView(state.PagePath), WideView(state.StylePath), state.LinkStart, state.LinkEnd,
                                   state.FooterStart, state.FooterEnd, output, word, dialog));
         CloseDiskFile(output);
-        const std::string saved = ReadBytes(out);
+        const std::string saved = qvtest::ReadFile(out);
         std::filesystem::remove(out);
         return saved;
     }
@@ -443,8 +429,8 @@ TEST_F(SavedPages, TheFooterOnABlockBoundaryIsLeftOutAndEverythingAfterItKept)
     MarkPageFooterEnd();
     WritePageBytes(AnsiView("<p>after</p>"));
     ASSERT_TRUE(WritePageTail());
-    const std::string page = ReadBytes(PagePath());
-    const std::string sheet = ReadBytes(StylePath());
+    const std::string page = qvtest::ReadFile(PagePath());
+    const std::string sheet = qvtest::ReadFile(StylePath());
     const PageWriterState& state = CurrentPageFiles();
     const std::string saved = Save(false, false);
     const std::string expected = page.substr(0, state.LinkStart) + "<STYLE>\r\n" + sheet + "</STYLE>\r\n" +
@@ -458,8 +444,8 @@ TEST_F(SavedPages, APageWithoutAFooterIsCopiedWholeAndADialogPageGetsItsFourRule
     ASSERT_TRUE(WriteReportPageHead(false, true, 0, WideView(u"Arial"), -16, 0));
     WritePageBytes(AnsiView("<p>body</p>"));
     ASSERT_TRUE(WritePageTail());
-    const std::string page = ReadBytes(PagePath());
-    const std::string sheet = ReadBytes(StylePath());
+    const std::string page = qvtest::ReadFile(PagePath());
+    const std::string sheet = qvtest::ReadFile(StylePath());
     const PageWriterState& state = CurrentPageFiles();
     const std::string rest = page.substr(state.LinkEnd);
     EXPECT_EQ(Save(false, false), page.substr(0, state.LinkStart) + "<STYLE>\r\n" + sheet + "</STYLE>\r\n" + rest);
@@ -486,7 +472,7 @@ TEST_F(SavedPages, AShortWriteEndsTheCopyWithFalse)
     QvFailFileCall(QV_FAULT_WRITEFILE, 0);
     CloseDiskFile(page);
     CloseDiskFile(output);
-    EXPECT_EQ(ReadBytes(out).size(), 2048u);
+    EXPECT_EQ(qvtest::ReadFile(out).size(), 2048u);
     std::filesystem::remove(out);
 }
 

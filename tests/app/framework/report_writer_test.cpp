@@ -24,24 +24,10 @@
 #include "support/memory.h"
 #include "support/web_host.h"
 #include "tests/common/english_bundle.h"
+#include "tests/common/test_folder.h"
 
 namespace framework_test {
 namespace {
-
-std::string ToLinuxPath(std::u16string_view path)
-{
-    std::string out;
-    for (char16_t c : path) out.push_back(c == u'\\' ? '/' : static_cast<char>(c));
-    return out;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -78,9 +64,9 @@ HWND RecordResultsWindow(HWND parent, ReportState*& state, int32_t width, Report
     ShownPage shown{parent, state, width, files, smallIcon, tableRules, {}, {}, {}};
     WritePageTail();
     const PageWriterState& pair = CurrentPageFiles();
-    shown.pagePath = ToLinuxPath(WideView(pair.PagePath).view());
-    shown.stylePath = ToLinuxPath(WideView(pair.StylePath).view());
-    shown.page = ReadBytes(shown.pagePath);
+    shown.pagePath = qvtest::LinuxPath(WideView(pair.PagePath).view());
+    shown.stylePath = qvtest::LinuxPath(WideView(pair.StylePath).view());
+    shown.page = qvtest::ReadFile(shown.pagePath);
     TakePageFiles();
     state = nullptr;
     for (auto& path : files.Path) path[0] = 0;
@@ -261,7 +247,7 @@ TEST_F(ReportWriter, CellContentsBecomeParagraphsWhateverTheCaseOfTheTags)
     };
     for (const Case& c : cases) {
         const std::string body = BodyOf([&] { WriteHtml(WideView(std::u16string_view(c.fragment))); });
-        EXPECT_EQ(body.substr(0, c.written.size()), c.written) << ToLinuxPath(c.fragment);
+        EXPECT_EQ(body.substr(0, c.written.size()), c.written) << qvtest::LinuxPath(c.fragment);
     }
 }
 
@@ -297,7 +283,7 @@ TEST_F(ReportWriter, ALongFragmentArrivesWhole)
     while (fragment.size() < 600) fragment += u"abcdefghij";
     fragment += u"</td>";
     std::string expected = "<td class='l'><p>";
-    expected += ToLinuxPath(fragment.substr(14, fragment.size() - 19));
+    expected += qvtest::LinuxPath(fragment.substr(14, fragment.size() - 19));
     expected += "</p></td>";
     ASSERT_GE(fragment.size(), 600u);
     const std::string body = BodyOf([&] { WriteHtml(WideView(std::u16string_view(fragment))); });
@@ -324,7 +310,7 @@ TEST_F(ReportWriter, WritersWithNoPageBegunDoNothing)
 {
     WCHAR folder[kPathCapacity] = {};
     GetTempFolder(WideSpan(folder));
-    const std::string work = ToLinuxPath(WideView(folder).view());
+    const std::string work = qvtest::LinuxPath(WideView(folder).view());
     const auto files = [&] {
         size_t n = 0;
         for (const auto& entry : std::filesystem::directory_iterator(work)) n += entry.is_regular_file();
@@ -428,12 +414,12 @@ TEST_F(ReportWriter, TheFooterLinksHelpAndPrintImagesOfTheFontsSizeInTheReadingO
     GetReportIconsFolder(WideSpan(folder));
     WCHAR url[1024] = {};
     FormatFileUrl(WideView(folder), WideSpan(url));
-    const std::string icons = ToLinuxPath(WideView(url).view());
+    const std::string icons = qvtest::LinuxPath(WideView(url).view());
     // Run in a temporary folder named "it's", the apostrophe reaches the
     // page only percent-encoded.
     const bool apostrophe = std::getenv("QV_TEST_APOSTROPHE_FOLDER") != nullptr;
     if (apostrophe) {
-        ASSERT_NE(ToLinuxPath(WideView(folder).view()).find("it's"), std::string::npos);
+        ASSERT_NE(qvtest::LinuxPath(WideView(folder).view()).find("it's"), std::string::npos);
         EXPECT_NE(icons.find("it%27s"), std::string::npos);
     }
 
@@ -465,7 +451,7 @@ TEST_F(ReportWriter, TheFooterLinksHelpAndPrintImagesOfTheFontsSizeInTheReadingO
         EXPECT_LT(body.find("cmd:SCATTERPLOT"), end);
     }
     // Every image the footer names is in the icons folder.
-    const std::string iconsFolder = ToLinuxPath(WideView(folder).view());
+    const std::string iconsFolder = qvtest::LinuxPath(WideView(folder).view());
     for (const char* name : {"help20.png", "print20.png", "help16.png", "print64.png", "v3.txt"}) {
         EXPECT_TRUE(std::filesystem::exists(iconsFolder + name)) << name;
     }
@@ -488,7 +474,7 @@ TEST_F(ReportWriter, FileUrlsPercentEncodeEveryByteThatCouldLeaveItsAttribute)
     for (const Case& c : cases) {
         WCHAR url[512] = {};
         FormatFileUrl(WideView(std::u16string_view(c.path)), WideSpan(url));
-        EXPECT_EQ(ToLinuxPath(WideView(url).view()), c.url);
+        EXPECT_EQ(qvtest::LinuxPath(WideView(url).view()), c.url);
     }
     WCHAR small[8] = {};
     FormatFileUrl(u"/tmp/icons/", WideSpan(small));
@@ -503,13 +489,13 @@ TEST_F(ReportWriter, EscBeforeTheEndDiscardsThePageAndItsFiles)
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i) {
         GetTempFileNameInFolder(WideSpan(files.Path[i]));
-        paths.push_back(ToLinuxPath(WideView(files.Path[i]).view()));
+        paths.push_back(qvtest::LinuxPath(WideView(files.Path[i]).view()));
         ASSERT_TRUE(std::filesystem::exists(paths.back()));
     }
     SavedAnalysis* analysis = nullptr;
     ASSERT_TRUE(BeginReport(1, 2, 0, analysis));
-    const std::string page = ToLinuxPath(WideView(CurrentPageFiles().PagePath).view());
-    const std::string style = ToLinuxPath(WideView(CurrentPageFiles().StylePath).view());
+    const std::string page = qvtest::LinuxPath(WideView(CurrentPageFiles().PagePath).view());
+    const std::string style = qvtest::LinuxPath(WideView(CurrentPageFiles().StylePath).view());
     ASSERT_TRUE(std::filesystem::exists(page));
     LongOperation.CancelRequested = true;
     EXPECT_EQ(EndReport(400, files), nullptr);
@@ -525,7 +511,7 @@ TEST_F(ReportWriter, WithoutAResultsWindowThePageAndItsFilesAreDeleted)
     SetReportWindowSeams({});
     ReportFiles files{};
     GetTempFileNameInFolder(WideSpan(files.Path[1]));
-    const std::string linkContext = ToLinuxPath(WideView(files.Path[1]).view());
+    const std::string linkContext = qvtest::LinuxPath(WideView(files.Path[1]).view());
     SavedAnalysis* analysis = nullptr;
     ASSERT_TRUE(Allocate(analysis, sizeof(SavedAnalysis)));
     *analysis = SavedAnalysis{};
@@ -533,7 +519,7 @@ TEST_F(ReportWriter, WithoutAResultsWindowThePageAndItsFilesAreDeleted)
     ASSERT_TRUE(BeginReport(1, 2, 0, analysis));
     EXPECT_EQ(analysis, nullptr) << "the page holds the saved analysis now";
     EXPECT_EQ(CurrentReportState()->Analysis->kind, 0) << "a result page keeps a test";
-    const std::string page = ToLinuxPath(WideView(CurrentPageFiles().PagePath).view());
+    const std::string page = qvtest::LinuxPath(WideView(CurrentPageFiles().PagePath).view());
     EXPECT_EQ(EndReport(400, files), nullptr);
     EXPECT_FALSE(std::filesystem::exists(page));
     EXPECT_FALSE(std::filesystem::exists(linkContext));
@@ -554,7 +540,7 @@ TEST_F(ReportWriter, TheEndsHandTheirPageToTheirWindowWithTheirFlags)
     ASSERT_TRUE(BeginReport(1100, 164, 0, analysis));
     ReportFiles files{};
     GetTempFileNameInFolder(WideSpan(files.Path[0]));
-    const std::string values = ToLinuxPath(WideView(files.Path[0]).view());
+    const std::string values = qvtest::LinuxPath(WideView(files.Path[0]).view());
     ASSERT_EQ(EndReport(360, files), kFakeWindow);
     ASSERT_TRUE(BeginReport(1100, 164, 0, analysis));
     ASSERT_EQ(EndShortReport(300), kFakeWindow);
@@ -564,7 +550,7 @@ TEST_F(ReportWriter, TheEndsHandTheirPageToTheirWindowWithTheirFlags)
     ASSERT_EQ(g_shown.size(), 3u);
     EXPECT_EQ(g_shown[0].parent, nullptr);
     EXPECT_EQ(g_shown[0].width, 360);
-    EXPECT_EQ(ToLinuxPath(WideView(g_shown[0].files.Path[0]).view()), values);
+    EXPECT_EQ(qvtest::LinuxPath(WideView(g_shown[0].files.Path[0]).view()), values);
     EXPECT_FALSE(g_shown[0].smallIcon);
     EXPECT_EQ(g_shown[0].state->ReportId, 1100);
     EXPECT_EQ(g_shown[0].state->HelpId, 164);
@@ -731,19 +717,19 @@ TEST_F(ReportWriter, TheBrowserFindsTheCollapsibleSectionsIdsTextsAndLinks)
     HWND view = FindWindowExW(owner, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_NE(view, nullptr);
     for (const char16_t* id : {u"d0", u"d1", u"table1"}) {
-        EXPECT_TRUE(QvBrowserSelect(view, id)) << ToLinuxPath(id);
+        EXPECT_TRUE(QvBrowserSelect(view, id)) << qvtest::LinuxPath(id);
     }
-    for (const char16_t* id : {u"d2", u"d3"}) EXPECT_FALSE(QvBrowserSelect(view, id)) << ToLinuxPath(id);
+    for (const char16_t* id : {u"d2", u"d3"}) EXPECT_FALSE(QvBrowserSelect(view, id)) << qvtest::LinuxPath(id);
     WCHAR text[4096] = {};
     QvBrowserPageText(view, text, 4096);
-    const std::string shown = ToLinuxPath(text);
+    const std::string shown = qvtest::LinuxPath(text);
     // The reader shows both headings (styles are not its business), then
     // the cells, each a paragraph, and the footer: its spacer, the blank
     // between its images (which have no text) and its one link text.
     EXPECT_EQ(shown, "Help on this report [show]\nHelp on this report [hide]\nMean\n1.5\n\xA0\n\xA0\nScatter diagram");
     for (const char16_t* href : {u"javascript:showdiv('d0','d1','table1');", u"javascript:hidediv('d0','d1','table1');",
                                  u"cmd:HELP", u"cmd:PRINT", u"cmd:SCATTERPLOT"}) {
-        EXPECT_TRUE(QvBrowserFollowLink(view, QV_LINK_BY_HREF, href, FALSE)) << ToLinuxPath(href);
+        EXPECT_TRUE(QvBrowserFollowLink(view, QV_LINK_BY_HREF, href, FALSE)) << qvtest::LinuxPath(href);
     }
     DestroyEmbeddedWebControl(host);
     DestroyWindow(owner);

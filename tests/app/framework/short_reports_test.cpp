@@ -17,32 +17,18 @@
 #include "lang/resource_ids.h"
 #include "tests/common/command_output.h"
 #include "tests/common/english_bundle.h"
+#include "tests/common/test_folder.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 
 namespace short_reports_test {
 namespace {
 
-std::string LinuxPath(std::u16string_view path)
-{
-    std::string out;
-    for (char16_t c : path) out.push_back(c == u'\\' ? '/' : static_cast<char>(c));
-    return out;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A UI string as a class-0 text shows it: its blanks as "&nbsp;".
 std::string NormalText(uint32_t id)
 {
     std::string out;
-    for (char c : LinuxPath(qvtest::UiText(id))) out += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
+    for (char c : qvtest::LinuxPath(qvtest::UiText(id))) out += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
     return out;
 }
 
@@ -77,9 +63,9 @@ HWND RecordWindow(HWND, ReportState*& state, int32_t width, ReportFiles& files, 
 {
     WritePageTail();
     const PageWriterState& pair = CurrentPageFiles();
-    Shown shown{{}, LinuxPath(WideView(pair.PagePath).view()), LinuxPath(WideView(pair.StylePath).view()), width,
+    Shown shown{{}, qvtest::LinuxPath(WideView(pair.PagePath).view()), qvtest::LinuxPath(WideView(pair.StylePath).view()), width,
                 smallIcon};
-    shown.page = ReadBytes(shown.pagePath);
+    shown.page = qvtest::ReadFile(shown.pagePath);
     TakePageFiles();
     g_states.push_back(state);
     state = nullptr;
