@@ -1,6 +1,7 @@
 #include "app/framework/report_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -298,13 +299,22 @@ bool CopyPlainUnits(const Unit* from, size_t count, char* to)
     return outside == 0;
 }
 
-// The tags of the fragment and the page written; false, with nothing
-// written or noted, for a fragment that is not short and plain. The
-// stretches between the '<'s are copied whole.
+// A short fragment made into its page bytes, with its tags and its length
+// in units up to the terminator or the capacity.
+struct ShortFragment {
+    char bytes[kShortFragmentBytes];
+    size_t count = 0;
+    size_t units = 0;
+    FragmentTags tags;
+};
+
+// The page bytes and tags of the fragment; false, with nothing made, for a
+// fragment that is not short and plain. The stretches between the '<'s are
+// copied whole.
 template <typename Unit>
-bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
+bool MakeShortFragment(const Unit* p, size_t capacity, ShortFragment& made)
 {
-    char out[kShortFragmentBytes];
+    char* out = made.bytes;
     FragmentTags noted;
     size_t o = 0;
     // As WriteWrappedCells: no cell boundary inside a cell's opening tag
@@ -328,7 +338,10 @@ bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
         }
         if (!CopyPlainUnits(p + i, j - i, out + o)) return false;
         o += j - i;
-        if (j == capacity || UnitValue(p[j]) == 0) break;
+        if (j == capacity || UnitValue(p[j]) == 0) {
+            made.units = j;
+            break;
+        }
         NoteTagAt(p, capacity, j, noted);
         if (wrapping && j >= wrapFrom) {
             if (TagAt(p, capacity, j, "</td>") || TagAt(p, capacity, j, "</th>")) {
@@ -347,8 +360,92 @@ bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
         out[o++] = '<';
         i = j + 1;
     }
-    WritePageUnits(out, static_cast<uint32_t>(o));
-    tags = noted;
+    made.count = o;
+    made.tags = noted;
+    return true;
+}
+
+// The procedures write the same literal tags row after row ("</td><td
+// class='r'>"), so the last short fragments written are kept by their
+// address: when the units found there are still those of the kept one,
+// its bytes and tags are used as they are. What a fragment makes depends
+// on its units alone, so a kept one never goes stale; the units are always
+// compared, as a buffer at the same address may hold another text.
+constexpr size_t kKeptUnits = 48;
+constexpr size_t kKeptFragments = 64;
+
+struct KeptFragment {
+    const void* at = nullptr;
+    size_t unitSize = 0;
+    size_t units = 0;
+    // Units 1 to 126, none of them the terminator.
+    char text[kKeptUnits];
+    size_t count = 0;
+    char bytes[kKeptUnits * 5];
+    FragmentTags tags;
+};
+KeptFragment g_kept[kKeptFragments];
+
+KeptFragment& KeptSlot(const void* at)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(at);
+    return g_kept[((address >> 1) ^ (address >> 7)) % kKeptFragments];
+}
+
+// The kept fragment at p when it is still the text there. The units are
+// compared one by one up to the first that differs: the kept ones hold no
+// terminator, so a shorter text is never read past its own, and a narrow
+// literal needs no measuring first.
+template <typename Unit>
+const KeptFragment* FindKept(const Unit* p, size_t capacity)
+{
+    const KeptFragment& kept = KeptSlot(p);
+    if (kept.at != p || kept.unitSize != sizeof(Unit) || kept.units > capacity) return nullptr;
+    for (size_t k = 0; k < kept.units; ++k) {
+        if (UnitValue(p[k]) != static_cast<unsigned char>(kept.text[k])) return nullptr;
+    }
+    if (kept.units < capacity && UnitValue(p[kept.units]) != 0) return nullptr;
+    return &kept;
+}
+
+// A fragment of tags written from its kept bytes; false when none is kept
+// for it.
+template <typename Unit>
+bool WriteKeptFragment(const Unit* p, size_t capacity)
+{
+    if (capacity == 0 || UnitValue(p[0]) != '<') return false;
+    const KeptFragment* kept = FindKept(p, capacity);
+    if (kept == nullptr) return false;
+    WritePageUnits(kept->bytes, static_cast<uint32_t>(kept->count));
+    CountFragment(kept->tags);
+    return true;
+}
+
+template <typename Unit>
+void Keep(const Unit* p, const ShortFragment& made)
+{
+    if (made.units > kKeptUnits) return;
+    KeptFragment& kept = KeptSlot(p);
+    kept.at = p;
+    kept.unitSize = sizeof(Unit);
+    kept.units = made.units;
+    // Plain units, as the fragment was made: each fits its byte.
+    for (size_t k = 0; k < made.units; ++k) kept.text[k] = static_cast<char>(UnitValue(p[k]));
+    kept.count = made.count;
+    std::memcpy(kept.bytes, made.bytes, made.count);
+    kept.tags = made.tags;
+}
+
+// A short fragment made, written and kept; false, with nothing written or
+// noted, for one that is not short and plain.
+template <typename Unit>
+bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
+{
+    ShortFragment made;
+    if (!MakeShortFragment(p, capacity, made)) return false;
+    WritePageUnits(made.bytes, static_cast<uint32_t>(made.count));
+    tags = made.tags;
+    Keep(p, made);
     return true;
 }
 
@@ -357,7 +454,7 @@ bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
 template <typename Unit>
 void WriteFragmentUnits(const Unit* p, size_t capacity)
 {
-    if (!g_current) return;
+    if (!g_current || WriteKeptFragment(p, capacity)) return;
     const size_t first = FindTagOrEnd(p, 0, capacity);
     if (first == capacity || UnitValue(p[first]) == 0) {
         WritePageUnits(p, static_cast<uint32_t>(first));
@@ -834,6 +931,8 @@ void WriteHtml(WideView text) { WriteFragmentUnits(text.data(), text.capacity())
 void WriteHtml(const char* text)
 {
     if (!g_current || !text) return;
+    // A literal of tags written before is found without measuring it.
+    if (WriteKeptFragment(text, SIZE_MAX)) return;
     WriteFragmentUnits(text, std::strlen(text));
 }
 
