@@ -18,6 +18,10 @@
 #include "lang/resource_ids.h"
 #include "platform/files.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 PageWriterState g_state;
@@ -553,6 +557,40 @@ void StoreWord(char* out, uint64_t word)
     }
 }
 
+// Copies whole sixteen-byte blocks of plain units (1 to 126) as bytes, up
+// to the first block holding another unit; the units copied. Taken as
+// signed lanes, a unit is plain when it is above 0 and below 127.
+template <typename Unit>
+uint32_t CopyPlainBlocks(const Unit* from, uint32_t room, char* out)
+{
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    constexpr uint32_t kPerBlock = 16 / sizeof(Unit);
+    const __m128i zero = _mm_setzero_si128();
+    while (room - k >= kPerBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        __m128i plain;
+        if constexpr (sizeof(Unit) == 1) {
+            plain = _mm_and_si128(_mm_cmpgt_epi8(block, zero), _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
+        } else {
+            plain = _mm_and_si128(_mm_cmpgt_epi16(block, zero), _mm_cmplt_epi16(block, _mm_set1_epi16(127)));
+        }
+        if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+        if constexpr (sizeof(Unit) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), block);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(block, block));
+        }
+        k += kPerBlock;
+    }
+#else
+    (void)from;
+    (void)room;
+    (void)out;
+#endif
+    return k;
+}
+
 // The text's units up to its terminator or the count, whichever comes
 // first; the loops stop at the terminator themselves, so the text is read
 // once. A narrow unit is the character of its value, as a wide one.
@@ -571,9 +609,10 @@ void PutText(const Unit* units, uint32_t n)
             char* out = g_buffer + g_fill;
             const uint32_t room = std::min<uint32_t>(kPageBufferSize - g_fill, n - i);
             const Unit* from = units + i;
-            uint32_t k = 0;
             // Units 1 to 126: the terminator ends the run as well. Most
-            // of a page is such runs, so they go a word at a time.
+            // of a page is such runs, so they go sixteen bytes at a time
+            // where the processor has the vector unit, then a word at a time.
+            uint32_t k = CopyPlainBlocks(from, room, out);
             constexpr uint32_t kPerWord = Lanes<Unit>::kPerWord;
             while (room - k >= kPerWord) {
                 uint64_t word;
