@@ -4,6 +4,7 @@
 // operations are done in double precision and in the order written here.
 #include "app/base/number_format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -144,6 +145,33 @@ void InitStringModule()
     LoadNumberFormatSettings();
 }
 
+namespace {
+
+// Half a unit of the last decimal, 0.5 divided by ten once per decimal as
+// the rounding has always been made: the usual counts come from a table
+// made by the same divisions, so the figures are the same to the bit.
+constexpr int32_t kTabledDecimals = 24;
+constexpr auto kHalves = [] {
+    std::array<double, kTabledDecimals + 1> halves{};
+    double r = 0.5;
+    for (int32_t k = 0; k <= kTabledDecimals; ++k) {
+        halves[k] = r;
+        r = r / 10;
+    }
+    return halves;
+}();
+
+double HalfOfLastDecimal(int32_t decimals)
+{
+    if (decimals <= 0) return 0.5;
+    if (decimals <= kTabledDecimals) return kHalves[decimals];
+    double r = kHalves[kTabledDecimals];
+    for (int32_t k = kTabledDecimals + 1; k <= decimals && r != 0; ++k) r = r / 10;
+    return r;
+}
+
+} // namespace
+
 void FormatRealFixed(double value, int32_t decimals, WideSpan destination)
 {
     Appender out(destination);
@@ -166,9 +194,7 @@ void FormatRealFixed(double value, int32_t decimals, WideSpan destination)
         out.Put(u'-');
         value = -value;
     }
-    double r = 0.5;
-    for (int32_t k = 1; k <= decimals && r != 0; ++k) r = r / 10;
-    value = value + r;
+    value = value + HalfOfLastDecimal(decimals);
     if (decimals > 0 && decimals < 15) value = value + 1e-16;
 
     int64_t n = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@
 #include "app/base/ui_strings.h"
 #include "lang/resource_ids.h"
 #include "platform/files.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -510,17 +515,91 @@ bool IsPageFileOpen() { return g_state.PageFile != nullptr; }
 
 uint32_t PageFilePosition() { return g_state.PageFile ? g_flushed + g_fill : 0; }
 
-void WritePageText(WideView text)
+namespace {
+
+uint32_t UnitValue(char unit) { return static_cast<unsigned char>(unit); }
+uint32_t UnitValue(WCHAR unit) { return unit; }
+
+// The lanes of a 64-bit word of units, for the run test below.
+template <typename Unit>
+struct Lanes {
+    static constexpr uint64_t kOnes = sizeof(Unit) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    static constexpr uint64_t kHigh = kOnes << (8 * sizeof(Unit) - 1);
+    static constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+};
+
+// Every unit of the word is 1 to 126, a byte of its own on the page: no
+// lane is zero, and none reaches 127 (adding the distance from 127 to the
+// lane's top bit sets that bit, with no carry into the next lane).
+template <typename Unit>
+bool IsPlainWord(uint64_t word)
 {
-    if (g_state.PageFile == nullptr) return;
-    // The text ends at its terminator or its capacity, whichever comes
-    // first; the loops stop at the terminator themselves, so the text is
-    // read once.
-    const uint32_t n = text.capacity();
-    const WCHAR* units = text.data();
+    constexpr uint64_t kOnes = Lanes<Unit>::kOnes;
+    constexpr uint64_t kHigh = Lanes<Unit>::kHigh;
+    const uint64_t zero = (word - kOnes) & ~word & kHigh;
+    constexpr uint64_t kTop = uint64_t{1} << (8 * sizeof(Unit) - 1);
+    const uint64_t high = (((word & ~kHigh) + kOnes * (kTop - 127)) | word) & kHigh;
+    return (zero | high) == 0;
+}
+
+// Copies a word of plain units as bytes.
+template <typename Unit>
+void StoreWord(char* out, uint64_t word)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        std::memcpy(out, &word, sizeof word);
+    } else {
+        // The lanes' high bytes are zero: folding the word onto itself puts
+        // units 0 and 1 in bytes 0 and 1, units 2 and 3 in bytes 4 and 5.
+        const uint64_t folded = word | (word >> 8);
+        const uint32_t bytes = static_cast<uint32_t>((folded & 0xFFFF) | ((folded >> 16) & 0xFFFF0000));
+        std::memcpy(out, &bytes, sizeof bytes);
+    }
+}
+
+// Copies whole sixteen-byte blocks of plain units (1 to 126) as bytes, up
+// to the first block holding another unit; the units copied. Taken as
+// signed lanes, a unit is plain when it is above 0 and below 127.
+template <typename Unit>
+uint32_t CopyPlainBlocks(const Unit* from, uint32_t room, char* out)
+{
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    constexpr uint32_t kPerBlock = 16 / sizeof(Unit);
+    const __m128i zero = _mm_setzero_si128();
+    while (room - k >= kPerBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        __m128i plain;
+        if constexpr (sizeof(Unit) == 1) {
+            plain = _mm_and_si128(_mm_cmpgt_epi8(block, zero), _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
+        } else {
+            plain = _mm_and_si128(_mm_cmpgt_epi16(block, zero), _mm_cmplt_epi16(block, _mm_set1_epi16(127)));
+        }
+        if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+        if constexpr (sizeof(Unit) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), block);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(block, block));
+        }
+        k += kPerBlock;
+    }
+#else
+    (void)from;
+    (void)room;
+    (void)out;
+#endif
+    return k;
+}
+
+// The text's units up to its terminator or the count, whichever comes
+// first; the loops stop at the terminator themselves, so the text is read
+// once. A narrow unit is the character of its value, as a wide one.
+template <typename Unit>
+void PutText(const Unit* units, uint32_t n)
+{
     uint32_t i = 0;
     while (i < n) {
-        const WCHAR first = units[i];
+        const uint32_t first = UnitValue(units[i]);
         if (first == 0) return;
         // A run of characters written as they are goes into the buffer in
         // one loop; any other character, and the partner of a waiting high
@@ -529,10 +608,20 @@ void WritePageText(WideView text)
             if (g_fill == kPageBufferSize) FlushBuffer();
             char* out = g_buffer + g_fill;
             const uint32_t room = std::min<uint32_t>(kPageBufferSize - g_fill, n - i);
-            const WCHAR* from = units + i;
-            uint32_t k = 0;
-            // Units 1 to 126: the terminator ends the run as well.
-            while (k < room && static_cast<uint16_t>(from[k] - 1) < 126) {
+            const Unit* from = units + i;
+            // Units 1 to 126: the terminator ends the run as well. Most
+            // of a page is such runs, so they go sixteen bytes at a time
+            // where the processor has the vector unit, then a word at a time.
+            uint32_t k = CopyPlainBlocks(from, room, out);
+            constexpr uint32_t kPerWord = Lanes<Unit>::kPerWord;
+            while (room - k >= kPerWord) {
+                uint64_t word;
+                std::memcpy(&word, from + k, sizeof word);
+                if (!IsPlainWord<Unit>(word)) break;
+                StoreWord<Unit>(out + k, word);
+                k += kPerWord;
+            }
+            while (k < room && UnitValue(from[k]) - 1 < 126) {
                 out[k] = static_cast<char>(from[k]);
                 ++k;
             }
@@ -540,9 +629,29 @@ void WritePageText(WideView text)
             i += k;
             continue;
         }
-        PutUnit(first);
+        PutUnit(static_cast<WCHAR>(first));
         ++i;
     }
+}
+
+} // namespace
+
+void WritePageText(WideView text)
+{
+    if (g_state.PageFile == nullptr) return;
+    PutText(text.data(), text.capacity());
+}
+
+void WritePageUnits(const WCHAR* units, uint32_t count)
+{
+    if (g_state.PageFile == nullptr || units == nullptr) return;
+    PutText(units, count);
+}
+
+void WritePageUnits(const char* units, uint32_t count)
+{
+    if (g_state.PageFile == nullptr || units == nullptr) return;
+    PutText(units, count);
 }
 
 void WritePageChar(WCHAR unit)

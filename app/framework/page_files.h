@@ -109,6 +109,11 @@ bool IsPageFileOpen();
 uint32_t PageFilePosition();
 
 void WritePageText(WideView text);
+// The count units of the text, or those before its terminator: a narrow
+// unit stands for the character of its value (0..255), as the literals of
+// the report writers mean it.
+void WritePageUnits(const WCHAR* units, uint32_t count);
+void WritePageUnits(const char* units, uint32_t count);
 void WritePageChar(WCHAR unit);
 void WritePageInteger(int32_t value);
 void WritePageLineEnd();

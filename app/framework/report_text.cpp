@@ -202,8 +202,32 @@ void EscapeInto(WideView text, EscapeMode mode, WideSpan destination)
     destination.terminate(at);
 }
 
+// Whether escaping leaves the unit as it stands; only printable ASCII is
+// looked at here, everything else takes the escaping's own way.
+bool EscapesToItself(WCHAR c, EscapeMode mode)
+{
+    if (c < 0x20 || c >= 0x7F) return false;
+    switch (c) {
+    case u'&':
+    case u'<':
+    case u'>': return false;
+    case u'"':
+    case u'\'': return mode != EscapeMode::Attribute;
+    case u' ': return mode != EscapeMode::ContentWithNbsp;
+    default: return true;
+    }
+}
+
 void WriteEscapedToPage(std::u16string_view text, EscapeMode mode)
 {
+    // Most texts (numbers, names) need no escaping at all, and most of the
+    // rest only from some unit on: the units before it go to the page as
+    // they are.
+    size_t plain = 0;
+    while (plain < text.size() && EscapesToItself(text[plain], mode)) ++plain;
+    if (plain > 0) WritePageText(WideView(text.data(), static_cast<uint32_t>(plain)));
+    if (plain == text.size()) return;
+    text.remove_prefix(plain);
     PageRun run;
     EscapeUnits(text, mode, [&](std::u16string_view piece) {
         if (piece.size() == 1) run.Unit(piece[0]);

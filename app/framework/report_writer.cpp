@@ -1,6 +1,7 @@
 #include "app/framework/report_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -72,10 +73,6 @@ ReportTextFlags g_textFlags{true, false, {}};
 int32_t g_sectionCounter = 0;
 WCHAR g_iconsFolder[kReportPathCapacity] = {};
 
-// The working buffer of WriteHtml: kept between calls so that the common
-// short fragment costs no allocation; it grows for a long one.
-std::u16string g_fragment;
-
 HWND FrameWindow() { return g_services.FrameWindow ? g_services.FrameWindow() : nullptr; }
 
 void UseReportLanguage()
@@ -83,66 +80,89 @@ void UseReportLanguage()
     if (g_services.UseReportLanguage) g_services.UseReportLanguage(false);
 }
 
-WCHAR Lower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? WCHAR(c + 32) : c; }
-
-// The ASCII tag (lower case) stands at position i of the text, in any case.
-bool TagAt(std::u16string_view text, size_t i, std::string_view tag)
-{
-    if (text.size() - i < tag.size()) return false;
-    for (size_t k = 0; k < tag.size(); ++k) {
-        if (Lower(text[i + k]) != WCHAR(tag[k])) return false;
-    }
-    return true;
-}
-
-// "<td" or "<th" opening a cell: followed by ">" or a blank, so that
-// "<thead>" is not taken for a cell.
-bool CellOpenAt(std::u16string_view text, size_t i)
-{
-    if (!TagAt(text, i, "<td") && !TagAt(text, i, "<th")) return false;
-    if (i + 3 >= text.size()) return true;
-    const WCHAR next = text[i + 3];
-    return next == u'>' || next == u' ' || next == u'\t' || next == u'\r' || next == u'\n';
-}
-
 void AppendAscii(std::u16string& out, std::string_view text)
 {
     for (char c : text) out.push_back(WCHAR(static_cast<unsigned char>(c)));
 }
 
-// Cell contents become paragraphs: "</p>" before every "</td>" and "</th>",
-// "<p>" after the ">" closing every "<td" and "<th" of the fragment.
-void WrapCellParagraphs(std::u16string_view text, std::u16string& out)
+// The fragment writers take wide texts (the procedures' own) and narrow
+// literals, each narrow unit the character of its value; both go through
+// the same templates, so that a literal is never widened before it is
+// written.
+uint32_t UnitValue(char unit) { return static_cast<unsigned char>(unit); }
+uint32_t UnitValue(WCHAR unit) { return unit; }
+
+uint32_t Lower(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// The ASCII tag (lower case) stands at position i of the units, in any
+// case. No letter of a tag is zero, so a match never reaches past the
+// terminator.
+template <typename Unit>
+bool TagAt(const Unit* p, size_t n, size_t i, std::string_view tag)
 {
-    out.clear();
-    out.reserve(text.size() + 16);
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t next = text.find(u'<', i);
-        if (next == std::u16string_view::npos) {
-            out.append(text.substr(i));
-            break;
-        }
-        out.append(text.substr(i, next - i));
-        i = next;
-        if (TagAt(text, i, "</td>") || TagAt(text, i, "</th>")) {
-            AppendAscii(out, "</p>");
-            out.append(text.substr(i, 5));
-            i += 5;
-        } else if (CellOpenAt(text, i)) {
-            const size_t close = text.find(u'>', i);
-            if (close == std::u16string_view::npos) {
-                out.append(text.substr(i));
-                break;
-            }
-            out.append(text.substr(i, close + 1 - i));
-            AppendAscii(out, "<p>");
-            i = close + 1;
-        } else {
-            out.push_back(text[i]);
-            ++i;
-        }
+    if (n - i < tag.size()) return false;
+    for (size_t k = 0; k < tag.size(); ++k) {
+        if (Lower(UnitValue(p[i + k])) != static_cast<unsigned char>(tag[k])) return false;
     }
+    return true;
+}
+
+// "<td" or "<th" opening a cell: followed by ">", a blank or the end, so
+// that "<thead>" is not taken for a cell.
+template <typename Unit>
+bool CellOpenAt(const Unit* p, size_t n, size_t i)
+{
+    if (!TagAt(p, n, i, "<td") && !TagAt(p, n, i, "<th")) return false;
+    if (i + 3 >= n) return true;
+    const uint32_t next = UnitValue(p[i + 3]);
+    return next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == 0;
+}
+
+// The word-at-a-time test of the search below: a lane of the word is zero.
+// Exact as a yes or no, which is all the search asks of it.
+template <typename Unit>
+struct Lanes;
+template <>
+struct Lanes<char> {
+    static constexpr uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr uint64_t kHigh = 0x8080808080808080ull;
+};
+template <>
+struct Lanes<WCHAR> {
+    static constexpr uint64_t kOnes = 0x0001000100010001ull;
+    static constexpr uint64_t kHigh = 0x8000800080008000ull;
+};
+
+template <typename Unit>
+bool HasZeroLane(uint64_t word)
+{
+    return ((word - Lanes<Unit>::kOnes) & ~word & Lanes<Unit>::kHigh) != 0;
+}
+
+// The first unit from i on that is '<' or the terminator, or n. Most
+// fragments are cell texts without a tag, so the search goes a word at a
+// time and the tag work starts only where a '<' is.
+template <typename Unit>
+size_t FindTagOrEnd(const Unit* p, size_t i, size_t n)
+{
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+    constexpr uint64_t kOpens = Lanes<Unit>::kOnes * '<';
+    while (n - i >= kPerWord) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (HasZeroLane<Unit>(word) || HasZeroLane<Unit>(word ^ kOpens)) break;
+        i += kPerWord;
+    }
+    while (i < n && UnitValue(p[i]) != '<' && UnitValue(p[i]) != 0) ++i;
+    return i;
+}
+
+// The first '>' from i on before the terminator, or n.
+template <typename Unit>
+size_t FindClose(const Unit* p, size_t i, size_t n)
+{
+    while (i < n && UnitValue(p[i]) != '>' && UnitValue(p[i]) != 0) ++i;
+    return i < n && UnitValue(p[i]) == '>' ? i : n;
 }
 
 void MoveColumnRight()
@@ -157,58 +177,58 @@ struct FragmentTags {
     bool cellClose = false, headClose = false, rowClose = false, lineBreak = false;
     bool h2Open = false, h2Close = false, h1Close = false, tableClose = false;
     bool cellOpen = false, headOpen = false;
-    // A cell boundary that WrapCellParagraphs would change.
+    // A cell boundary that the cell paragraphs change.
     bool wraps = false;
-    // A terminator inside the fragment: the page text ends there.
-    bool terminator = false;
 };
 
-// One pass over the fragment's "<"s; the wrapped text has the same tags, as
-// the paragraphs added are neither cells nor rows.
-FragmentTags ScanFragment(std::u16string_view text)
+// Notes the tag at p[i], a '<', among the fragment's tags.
+template <typename Unit>
+void NoteTagAt(const Unit* p, size_t n, size_t i, FragmentTags& tags)
 {
-    FragmentTags tags;
-    const size_t n = text.size();
-    const WCHAR* p = text.data();
-    for (size_t i = 0; i < n; ++i) {
-        const WCHAR c = p[i];
-        if (c != u'<') {
-            if (c == 0) tags.terminator = true;
-            continue;
-        }
-        const WCHAR a = i + 1 < n ? Lower(p[i + 1]) : 0;
-        if (a == u'/') {
-            // The letter after "</" tells which of the tags it can be.
-            const WCHAR b = i + 2 < n ? Lower(p[i + 2]) : 0;
-            if (b == u't') {
-                if (TagAt(text, i, "</td>")) {
-                    tags.cellClose = tags.wraps = true;
-                } else if (TagAt(text, i, "</th>")) {
-                    tags.headClose = tags.wraps = true;
-                } else if (TagAt(text, i, "</tr>")) {
-                    tags.rowClose = true;
-                } else if (TagAt(text, i, "</table>")) {
-                    tags.tableClose = true;
-                }
-            } else if (b == u'h') {
-                if (TagAt(text, i, "</h2>")) {
-                    tags.h2Close = true;
-                } else if (TagAt(text, i, "</h1>")) {
-                    tags.h1Close = true;
-                }
+    const uint32_t a = i + 1 < n ? Lower(UnitValue(p[i + 1])) : 0;
+    if (a == '/') {
+        // The letter after "</" tells which of the tags it can be.
+        const uint32_t b = i + 2 < n ? Lower(UnitValue(p[i + 2])) : 0;
+        if (b == 't') {
+            if (TagAt(p, n, i, "</td>")) {
+                tags.cellClose = tags.wraps = true;
+            } else if (TagAt(p, n, i, "</th>")) {
+                tags.headClose = tags.wraps = true;
+            } else if (TagAt(p, n, i, "</tr>")) {
+                tags.rowClose = true;
+            } else if (TagAt(p, n, i, "</table>")) {
+                tags.tableClose = true;
             }
-        } else if (a == u't') {
-            if (CellOpenAt(text, i)) {
-                (Lower(p[i + 2]) == u'd' ? tags.cellOpen : tags.headOpen) = true;
-                tags.wraps = tags.wraps || text.find(u'>', i) != std::u16string_view::npos;
+        } else if (b == 'h') {
+            if (TagAt(p, n, i, "</h2>")) {
+                tags.h2Close = true;
+            } else if (TagAt(p, n, i, "</h1>")) {
+                tags.h1Close = true;
             }
-        } else if (a == u'b') {
-            tags.lineBreak = tags.lineBreak || TagAt(text, i, "<br>");
-        } else if (a == u'h') {
-            tags.h2Open = tags.h2Open || TagAt(text, i, "<h2>");
         }
+    } else if (a == 't') {
+        if (CellOpenAt(p, n, i)) {
+            (Lower(UnitValue(p[i + 2])) == 'd' ? tags.cellOpen : tags.headOpen) = true;
+            tags.wraps = tags.wraps || FindClose(p, i, n) < n;
+        }
+    } else if (a == 'b') {
+        tags.lineBreak = tags.lineBreak || TagAt(p, n, i, "<br>");
+    } else if (a == 'h') {
+        tags.h2Open = tags.h2Open || TagAt(p, n, i, "<h2>");
     }
-    return tags;
+}
+
+// One pass over the fragment's "<"s from the first, at i, to its
+// terminator or n; the length of the fragment. The paragraphs added are
+// neither cells nor rows, so the written text has the same tags.
+template <typename Unit>
+size_t ScanFragment(const Unit* p, size_t i, size_t n, FragmentTags& tags)
+{
+    while (i < n && UnitValue(p[i]) != 0) {
+        NoteTagAt(p, n, i, tags);
+        i = FindTagOrEnd(p, i + 1, n);
+    }
+    return i;
 }
 
 // The line model follows the tags of the written fragment, in this order.
@@ -230,28 +250,26 @@ void CountFragment(const FragmentTags& tags)
     ++g_lineCounts[g_column];
 }
 
-// The cell paragraphs written straight to the page, a stretch of the
-// fragment at a time, as WrapCellParagraphs would make them; only for a
-// fragment without a terminator, whose stretches then join into the same
-// page text.
-void WriteWrappedCells(std::u16string_view text)
+// Cell contents become paragraphs, written straight to the page a stretch
+// of the fragment at a time: "</p>" before every "</td>" and "</th>", "<p>"
+// after the ">" closing every "<td" and "<th". The fragment's n units hold
+// no terminator.
+template <typename Unit>
+void WriteWrappedCells(const Unit* p, size_t n)
 {
-    const WCHAR* p = text.data();
-    const size_t n = text.size();
     size_t written = 0;
     const auto writeUpTo = [&](size_t end) {
-        if (end > written) WritePageText(WideView(p + written, static_cast<uint32_t>(end - written)));
+        if (end > written) WritePageUnits(p + written, static_cast<uint32_t>(end - written));
         written = end;
     };
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] != u'<') continue;
-        if (TagAt(text, i, "</td>") || TagAt(text, i, "</th>")) {
+    for (size_t i = FindTagOrEnd(p, 0, n); i < n; i = FindTagOrEnd(p, i + 1, n)) {
+        if (TagAt(p, n, i, "</td>") || TagAt(p, n, i, "</th>")) {
             writeUpTo(i);
             WritePageText(u"</p>");
             i += 4;
-        } else if (CellOpenAt(text, i)) {
-            const size_t close = text.find(u'>', i);
-            if (close == std::u16string_view::npos) break;
+        } else if (CellOpenAt(p, n, i)) {
+            const size_t close = FindClose(p, i, n);
+            if (close == n) break;
             writeUpTo(close + 1);
             WritePageText(u"<p>");
             i = close;
@@ -260,20 +278,199 @@ void WriteWrappedCells(std::u16string_view text)
     writeUpTo(n);
 }
 
-void WriteFragment(std::u16string_view text)
+// A fragment of tags as the procedures write them: short, every unit a
+// byte of its own on the page (1 to 126). Such a one is scanned, wrapped
+// and copied in one pass into a buffer of its own and written at once.
+constexpr size_t kShortFragment = 256;
+// Each '<' adds "</p>" or "<p>" at most.
+constexpr size_t kShortFragmentBytes = kShortFragment * 5;
+
+// Copies count units as bytes; false when one of them is not 1 to 126.
+// The test is kept aside of the copy, so that the loop has no branch.
+template <typename Unit>
+bool CopyPlainUnits(const Unit* from, size_t count, char* to)
 {
-    if (!g_current) return;
-    const FragmentTags tags = ScanFragment(text);
-    if (!tags.wraps) {
-        WritePageText(WideView(text));
-    } else if (!tags.terminator) {
-        WriteWrappedCells(text);
-    } else {
-        WrapCellParagraphs(text, g_fragment);
-        WritePageText(WideView(std::u16string_view(g_fragment)));
+    uint32_t outside = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t c = UnitValue(from[k]);
+        outside |= static_cast<uint32_t>(c - 1 >= 126);
+        to[k] = static_cast<char>(c);
+    }
+    return outside == 0;
+}
+
+// A short fragment made into its page bytes, with its tags and its length
+// in units up to the terminator or the capacity.
+struct ShortFragment {
+    char bytes[kShortFragmentBytes];
+    size_t count = 0;
+    size_t units = 0;
+    FragmentTags tags;
+};
+
+// The page bytes and tags of the fragment; false, with nothing made, for a
+// fragment that is not short and plain. The stretches between the '<'s are
+// copied whole.
+template <typename Unit>
+bool MakeShortFragment(const Unit* p, size_t capacity, ShortFragment& made)
+{
+    char* out = made.bytes;
+    FragmentTags noted;
+    size_t o = 0;
+    // As WriteWrappedCells: no cell boundary inside a cell's opening tag
+    // changes, and an opening without its '>' ends the wrapping.
+    bool wrapping = true;
+    size_t wrapFrom = 0;
+    size_t paragraphAfter = capacity;
+    size_t i = 0;
+    for (;;) {
+        const size_t j = FindTagOrEnd(p, i, capacity);
+        if (j > kShortFragment) return false;
+        // The '>' of a cell's opening lies inside a stretch, never on a '<'.
+        if (paragraphAfter >= i && paragraphAfter < j) {
+            const size_t upTo = paragraphAfter + 1;
+            if (!CopyPlainUnits(p + i, upTo - i, out + o)) return false;
+            o += upTo - i;
+            std::memcpy(out + o, "<p>", 3);
+            o += 3;
+            i = upTo;
+            paragraphAfter = capacity;
+        }
+        if (!CopyPlainUnits(p + i, j - i, out + o)) return false;
+        o += j - i;
+        if (j == capacity || UnitValue(p[j]) == 0) {
+            made.units = j;
+            break;
+        }
+        NoteTagAt(p, capacity, j, noted);
+        if (wrapping && j >= wrapFrom) {
+            if (TagAt(p, capacity, j, "</td>") || TagAt(p, capacity, j, "</th>")) {
+                std::memcpy(out + o, "</p>", 4);
+                o += 4;
+            } else if (CellOpenAt(p, capacity, j)) {
+                const size_t close = FindClose(p, j, capacity);
+                if (close == capacity) {
+                    wrapping = false;
+                } else {
+                    paragraphAfter = close;
+                    wrapFrom = close + 1;
+                }
+            }
+        }
+        out[o++] = '<';
+        i = j + 1;
+    }
+    made.count = o;
+    made.tags = noted;
+    return true;
+}
+
+// The procedures write the same literal tags row after row ("</td><td
+// class='r'>"), so the last short fragments written are kept by their
+// address: when the units found there are still those of the kept one,
+// its bytes and tags are used as they are. What a fragment makes depends
+// on its units alone, so a kept one never goes stale; the units are always
+// compared, as a buffer at the same address may hold another text.
+constexpr size_t kKeptUnits = 48;
+constexpr size_t kKeptFragments = 64;
+
+struct KeptFragment {
+    const void* at = nullptr;
+    size_t unitSize = 0;
+    size_t units = 0;
+    // Units 1 to 126, none of them the terminator.
+    char text[kKeptUnits];
+    size_t count = 0;
+    char bytes[kKeptUnits * 5];
+    FragmentTags tags;
+};
+KeptFragment g_kept[kKeptFragments];
+
+KeptFragment& KeptSlot(const void* at)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(at);
+    return g_kept[((address >> 1) ^ (address >> 7)) % kKeptFragments];
+}
+
+// The kept fragment at p when it is still the text there. The units are
+// compared one by one up to the first that differs: the kept ones hold no
+// terminator, so a shorter text is never read past its own, and a narrow
+// literal needs no measuring first.
+template <typename Unit>
+const KeptFragment* FindKept(const Unit* p, size_t capacity)
+{
+    const KeptFragment& kept = KeptSlot(p);
+    if (kept.at != p || kept.unitSize != sizeof(Unit) || kept.units > capacity) return nullptr;
+    for (size_t k = 0; k < kept.units; ++k) {
+        if (UnitValue(p[k]) != static_cast<unsigned char>(kept.text[k])) return nullptr;
+    }
+    if (kept.units < capacity && UnitValue(p[kept.units]) != 0) return nullptr;
+    return &kept;
+}
+
+// A fragment of tags written from its kept bytes; false when none is kept
+// for it.
+template <typename Unit>
+bool WriteKeptFragment(const Unit* p, size_t capacity)
+{
+    if (capacity == 0 || UnitValue(p[0]) != '<') return false;
+    const KeptFragment* kept = FindKept(p, capacity);
+    if (kept == nullptr) return false;
+    WritePageUnits(kept->bytes, static_cast<uint32_t>(kept->count));
+    CountFragment(kept->tags);
+    return true;
+}
+
+template <typename Unit>
+void Keep(const Unit* p, const ShortFragment& made)
+{
+    if (made.units > kKeptUnits) return;
+    KeptFragment& kept = KeptSlot(p);
+    kept.at = p;
+    kept.unitSize = sizeof(Unit);
+    kept.units = made.units;
+    // Plain units, as the fragment was made: each fits its byte.
+    for (size_t k = 0; k < made.units; ++k) kept.text[k] = static_cast<char>(UnitValue(p[k]));
+    kept.count = made.count;
+    std::memcpy(kept.bytes, made.bytes, made.count);
+    kept.tags = made.tags;
+}
+
+// A short fragment made, written and kept; false, with nothing written or
+// noted, for one that is not short and plain.
+template <typename Unit>
+bool WriteShortFragment(const Unit* p, size_t capacity, FragmentTags& tags)
+{
+    ShortFragment made;
+    if (!MakeShortFragment(p, capacity, made)) return false;
+    WritePageUnits(made.bytes, static_cast<uint32_t>(made.count));
+    tags = made.tags;
+    Keep(p, made);
+    return true;
+}
+
+// One fragment: its units up to the terminator or the capacity. A fragment
+// without a '<' (a cell's text, the common case) needs no tag work at all.
+template <typename Unit>
+void WriteFragmentUnits(const Unit* p, size_t capacity)
+{
+    if (!g_current || WriteKeptFragment(p, capacity)) return;
+    const size_t first = FindTagOrEnd(p, 0, capacity);
+    if (first == capacity || UnitValue(p[first]) == 0) {
+        WritePageUnits(p, static_cast<uint32_t>(first));
+        ++g_lineCounts[g_column];
+        return;
+    }
+    FragmentTags tags;
+    if (!WriteShortFragment(p, capacity, tags)) {
+        const size_t n = ScanFragment(p, first, capacity, tags);
+        if (tags.wraps) WriteWrappedCells(p, n);
+        else WritePageUnits(p, static_cast<uint32_t>(n));
     }
     CountFragment(tags);
 }
+
+void WriteFragment(std::u16string_view text) { WriteFragmentUnits(text.data(), text.size()); }
 
 // A fragment of structure written as it stands, without the cell
 // paragraphs: the footer's cells hold blocks (a div, paragraphs), and a
@@ -282,8 +479,10 @@ void WriteFragment(std::u16string_view text)
 void WriteStructure(std::u16string_view text)
 {
     if (!g_current) return;
-    WritePageText(WideView(text));
-    CountFragment(ScanFragment(text));
+    FragmentTags tags;
+    const size_t n = ScanFragment(text.data(), FindTagOrEnd(text.data(), 0, text.size()), text.size(), tags);
+    WritePageUnits(text.data(), static_cast<uint32_t>(n));
+    CountFragment(tags);
 }
 
 // The text made safe inside a quoted attribute value.
@@ -727,16 +926,14 @@ void ComputeReportWindowSize(bool childView, const ReportState* state, const LOG
     height = static_cast<int32_t>(h);
 }
 
-void WriteHtml(WideView text) { WriteFragment(text.view()); }
+void WriteHtml(WideView text) { WriteFragmentUnits(text.data(), text.capacity()); }
 
 void WriteHtml(const char* text)
 {
     if (!g_current || !text) return;
-    // Kept between calls: the common literal costs no allocation.
-    static std::u16string wide;
-    wide.resize(std::strlen(text));
-    for (size_t i = 0; i < wide.size(); ++i) wide[i] = WCHAR(static_cast<unsigned char>(text[i]));
-    WriteFragment(wide);
+    // A literal of tags written before is found without measuring it.
+    if (WriteKeptFragment(text, SIZE_MAX)) return;
+    WriteFragmentUnits(text, std::strlen(text));
 }
 
 void WriteHtmlChoice(bool condition, WideView first, WideView second)

@@ -310,7 +310,7 @@ QV_EXTERN_C HANDLE WINAPI QvOpenPrivateFile(LPCWSTR name, DWORD access, DWORD di
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
         (writes && (st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) ||
-        (disposition == CREATE_ALWAYS && ftruncate(fd, 0) != 0)) {
+        (disposition == CREATE_ALWAYS && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
         close(fd);
         return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,6 +250,38 @@ TEST_F(ReportWriter, CellContentsBecomeParagraphsWhateverTheCaseOfTheTags)
         const std::string body = BodyOf([&] { WriteHtml(WideView(std::u16string_view(c.fragment))); });
         EXPECT_EQ(body.substr(0, c.written.size()), c.written) << qvtest::LinuxPath(c.fragment);
     }
+}
+
+// The writers remember fragments by where they lie; a buffer written again
+// with another text, a shorter one or one running on past the first, is
+// written as it now reads, and its tags are counted anew.
+TEST_F(ReportWriter, AFragmentBufferWrittenAgainWithAnotherTextIsWrittenAsItNowReads)
+{
+    const std::string body = BodyOf([] {
+        char16_t wide[32] = u"<tr><td class='l'>";
+        WriteHtml(WideView(wide));
+        WriteHtml(WideView(wide));
+        std::u16string_view(u"</td><td>").copy(wide, 9);
+        wide[9] = 0;
+        WriteHtml(WideView(wide));
+        std::u16string_view(u"</td>").copy(wide, 5);
+        wide[5] = 0;
+        WriteHtml(WideView(wide));
+        std::u16string_view(u"</td></tr>").copy(wide, 10);
+        wide[10] = 0;
+        WriteHtml(WideView(wide));
+        char narrow[32] = "<th>";
+        WriteHtml(narrow);
+        std::strcpy(narrow, "<td>x");
+        WriteHtml(narrow);
+        std::strcpy(narrow, "<td");
+        WriteHtml(narrow);
+        std::strcpy(narrow, "</th></tr>");
+        WriteHtml(narrow);
+    });
+    const std::string expected = "<tr><td class='l'><p><tr><td class='l'><p></p></td><td><p></p></td>"
+                                 "</p></td></tr>\r\n<th><p><td><p>x<td</p></th></tr>\r\n";
+    EXPECT_EQ(body.substr(0, expected.size()), expected);
 }
 
 TEST_F(ReportWriter, AClosedRowMovesTheColumnClosesTheLineAndCountsIt)
