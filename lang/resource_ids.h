@@ -1153,3 +1153,9 @@
 #define IDS_COUNT_CLASSIFIED_SELECTED 20549
 #define IDS_COUNT_SELECTED 20550
 // --- end of the short report pages ---
+
+// --- the printer module ---
+#define IDS_PRINT_DOCUMENT_NAME 114
+#define IDD_PRINT_CANCEL 3053
+#define IDC_PRINT_CANCEL_TEXT 3054
+// --- end of the printer module ---
