@@ -3,8 +3,6 @@
 #include "app/base/pending.h"
 #include "app/worksheet/data_window.h"
 
-void InitDataToolsModule() {}
-
 // --- The data window's handlers that its later modules own ---------------
 
 namespace {
