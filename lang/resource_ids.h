@@ -1153,3 +1153,21 @@
 #define IDS_COUNT_CLASSIFIED_SELECTED 20549
 #define IDS_COUNT_SELECTED 20550
 // --- end of the short report pages ---
+// --- The import frame: the column choice, the text file type and the
+// messages of an import that cannot run ---
+#define IDD_IMPORT_VARIABLES 3004
+#define IDC_IMPORT_VARIABLES_LIST 7046
+#define IDC_IMPORT_SELECT_ALL 7047
+#define IDC_IMPORT_SELECT_NONE 7048
+#define IDS_IMPORT_TOO_MANY_COLUMNS 945
+#define IDD_TEXT_FILE_TYPE 3006
+#define IDC_TEXT_FILE_SEPARATED 7036
+#define IDC_TEXT_FILE_FIXED 7037
+#define IDC_TEXT_SEPARATOR_TAB 7133
+#define IDC_TEXT_SEPARATOR_SPACE 7134
+#define IDC_TEXT_SEPARATOR_OTHER 7135
+#define IDC_TEXT_SEPARATOR_CHAR 7136
+#define IDC_TEXT_SEPARATOR_COMMA 7137
+#define IDC_TEXT_SEPARATOR_SEMICOLON 7138
+#define IDS_IMPORT_SERVICE_MISSING 21390
+// --- end of the import frame ---

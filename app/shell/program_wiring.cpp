@@ -86,6 +86,11 @@
 // --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
 // --- end of the variable and filter editor ---
+// --- the import frame ---
+#include "app/io/io_services.h"
+#include "app/shell/splash_screen.h"
+#include "app/shell/text_file_type_dialog.h"
+// --- end of the import frame ---
 
 namespace {
 
@@ -342,6 +347,23 @@ void ConnectDataWindow()
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------
+// --- the import frame ---
+// What the readers and writers of foreign files ask of the frame: the text
+// file type dialog, the note of the file the data came from, the title an
+// imported file gives the document, and the splash screen closed before
+// their dialogs.
+void ConnectImportExport()
+{
+    ImportExportServices services{};
+    services.RunTextFileTypeDialog = RunTextFileTypeDialog;
+    services.SetImportedFromFile = [](WideView path) {
+        CopyString(WideSpan(AppRecord.ImportedFromFile), path);
+    };
+    services.SetDocumentTitle = [](WideView title) { CopyString(WideSpan(DocumentProperties.Title), title); };
+    services.CloseSplashScreen = [] { CloseSplashScreen(false); };
+    SetImportExportServices(services);
+}
+// --- end of the import frame ---
 
 } // namespace
 
@@ -424,4 +446,7 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
+    // --- the import frame ---
+    ConnectImportExport();
+    // --- end of the import frame ---
 }
