@@ -1153,3 +1153,8 @@
 #define IDS_COUNT_CLASSIFIED_SELECTED 20549
 #define IDS_COUNT_SELECTED 20550
 // --- end of the short report pages ---
+// --- The text file reader and writer ---
+// A column the first line of a text file leaves unnamed: this text and
+// the column's number.
+#define IDS_GENERATED_COLUMN_NAME 112
+// --- end of the text file reader and writer ---

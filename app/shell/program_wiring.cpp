@@ -86,6 +86,9 @@
 // --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
 // --- end of the variable and filter editor ---
+// --- the text file reader and writer ---
+#include "app/io/text_file.h"
+// --- end of the text file reader and writer ---
 
 namespace {
 
@@ -424,4 +427,9 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
+    // --- the text file reader and writer ---
+    // Text files (txt, csv, prn and any other extension) open and are
+    // exported through the worksheet's file dispatch.
+    InitTextFileModule();
+    // --- end of the text file reader and writer ---
 }
