@@ -1171,3 +1171,8 @@
 #define IDC_TEXT_SEPARATOR_SEMICOLON 7138
 #define IDS_IMPORT_SERVICE_MISSING 21390
 // --- end of the import frame ---
+// --- The text file reader and writer ---
+// A column the first line of a text file leaves unnamed: this text and
+// the column's number.
+#define IDS_GENERATED_COLUMN_NAME 112
+// --- end of the text file reader and writer ---

@@ -91,6 +91,9 @@
 #include "app/shell/splash_screen.h"
 #include "app/shell/text_file_type_dialog.h"
 // --- end of the import frame ---
+// --- the text file reader and writer ---
+#include "app/io/text_file.h"
+// --- end of the text file reader and writer ---
 
 namespace {
 
@@ -449,4 +452,9 @@ void ConnectProgram()
     // --- the import frame ---
     ConnectImportExport();
     // --- end of the import frame ---
+    // --- the text file reader and writer ---
+    // Text files (txt, csv, prn and any other extension) open and are
+    // exported through the worksheet's file dispatch.
+    InitTextFileModule();
+    // --- end of the text file reader and writer ---
 }
