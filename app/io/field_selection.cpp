@@ -97,8 +97,10 @@ void ShowImportVariablesHelp()
 
 void InitImportVariablesDialog()
 {
+    // A second start (the tests start the modules again) keeps the record.
+    if (g_state != nullptr) return;
     g_state = new (std::nothrow) ImportVariablesState{};
-    RegisterModuleExit(FreeImportVariablesDialog);
+    if (g_state != nullptr) RegisterModuleExit(FreeImportVariablesDialog);
 }
 
 void FreeImportVariablesDialog()
