@@ -20,6 +20,7 @@
 #include "app/io/io_services.h"
 #include "app/io/text_file.h"
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/worksheet_fixture.h"
@@ -176,6 +177,19 @@ TEST_F(TextFile, EdgeCasesOfTheImport)
         EXPECT_EQ(Type().proposedSeparator, u',') << "the locale's list separator is proposed";
     }
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
+TEST_F(TextFile, TheDispatchReachesTheReaderAndTheWriter)
+{
+    const DataFileFormats saved = GetDataFileFormats();
+    InitTextFileModule();
+    qvtest::WriteFile(Path("d.prn"), "a,b\r\n1,2\r\n");
+    ChooseAll();
+    EXPECT_TRUE(OpenFileByType(At("d.prn")));
+    EXPECT_EQ(Cells(), (Sheet{{u"a", u"b"}, {u"1", u"2"}}));
+    EXPECT_EQ(ExportFileByType(kDataFileTxt, At("d.txt"), false, WideView()), 1);
+    EXPECT_EQ(qvtest::ReadFile(Path("d.txt")), "\"a\",\"b\"\r\n1,2\r\n");
+    SetDataFileFormats(saved);
 }
 
 TEST_F(TextFile, DataFieldsStayTextsAndNumbersBecomeNumbers)
