@@ -821,9 +821,13 @@ bool StageTextImport(TextImportWork& work, ImportStage* stage)
 
 namespace {
 
-// Whether the data pass writes straight into the cleared worksheet rather
-// than through the stage; see the import benchmark.
-constexpr bool kDirectDataPass = false;
+// Once both questions are answered the data pass over an image in memory
+// cannot fail, so it writes straight into the worksheet the commit has
+// cleared: through the stage the import of a full-height sheet took half
+// as long again and 360 MB more (bench/io_text_file_bench.cpp). An image
+// read block by block can still meet a read error and goes through the
+// stage.
+constexpr bool kDirectDataPass = true;
 
 void ShowReadError(WideView path, uint32_t code)
 {
@@ -888,7 +892,7 @@ bool ImportTextFile(WideView path)
     }
     pass.Stage = stage;
     bool ok = true;
-    if (kDirectDataPass && !work->Image.Block.size()) {
+    if (kDirectDataPass && work->Image.Block.empty()) {
         ok = CommitImportStage(stage, path, RunDirectPass, &pass);
     } else {
         pass.Direct = false;
