@@ -192,6 +192,20 @@ TEST_F(TextFile, TheDispatchReachesTheReaderAndTheWriter)
     SetDataFileFormats(saved);
 }
 
+TEST_F(TextFile, TheExportWritesNumbersShortestAndEveryTextQuoted)
+{
+    Text(0, 0, u"h1");
+    Text(1, 0, u"h2");
+    Number(0, 1, 2.5, 3); // shown 2.500
+    Number(1, 1, 10);
+    Text(0, 2, u"say \"x\"");
+    Number(0, 3, 3.14159, 2);
+    Text(1, 3, u"O'Brien");
+    ASSERT_TRUE(ExportTextFile(At("e.csv")));
+    EXPECT_EQ(qvtest::ReadFile(Path("e.csv")),
+              "\"h1\",\"h2\"\r\n2.5,10\r\n\"say \"\"x\"\"\",\"\"\r\n3.14159,\"O'Brien\"\r\n");
+}
+
 TEST_F(TextFile, DataFieldsStayTextsAndNumbersBecomeNumbers)
 {
     ASSERT_TRUE(Import("h,AGE\r\nTRUE,ROW\r\n1/1/2000,=1+2\r\nSYS(4),AGE\r\n1.5,-2\r\n1e3,x\r\n"));
