@@ -20,6 +20,8 @@
 #include "app/io/io_services.h"
 #include "app/io/text_file.h"
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/formula/formula_compiler.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/worksheet_store.h"
@@ -204,6 +206,23 @@ TEST_F(TextFile, TheExportWritesNumbersShortestAndEveryTextQuoted)
     ASSERT_TRUE(ExportTextFile(At("e.csv")));
     EXPECT_EQ(qvtest::ReadFile(Path("e.csv")),
               "\"h1\",\"h2\"\r\n2.5,10\r\n\"say \"\"x\"\"\",\"\"\r\n3.14159,\"O'Brien\"\r\n");
+}
+
+TEST_F(TextFile, DateColumnsKeepTheirDisplayText)
+{
+    Text(0, 0, u"day");
+    SetColumnType(0, kColumnTypeDate);
+    Number(0, 1, 58074); // 1 January 1960
+    Text(1, 0, u"n");
+    Number(1, 1, 58074);
+    ASSERT_TRUE(ExportTextFile(At("dates.csv")));
+    FixedString<kCellTextCapacity> shown;
+    double value = 0;
+    bool excluded = false, fromColumn = false;
+    EvaluateCell(true, true, 0, 1, excluded, fromColumn, value, shown);
+    const std::string text = qvtest::Utf8(std::u16string(shown.view()));
+    EXPECT_NE(text, "58074");
+    EXPECT_EQ(qvtest::ReadFile(Path("dates.csv")), "\"day\",\"n\"\r\n" + text + ",58074\r\n");
 }
 
 TEST_F(TextFile, DataFieldsStayTextsAndNumbersBecomeNumbers)
