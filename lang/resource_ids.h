@@ -1170,6 +1170,17 @@
 #define IDC_TEXT_SEPARATOR_COMMA 7137
 #define IDC_TEXT_SEPARATOR_SEMICOLON 7138
 #define IDS_IMPORT_SERVICE_MISSING 21390
+// Description numbers of the two dialogs' controls.
+#define IDH_IMPORT_VARIABLES_LIST 1201
+#define IDH_IMPORT_SELECT_ALL 1202
+#define IDH_IMPORT_SELECT_NONE 1203
+#define IDH_IMPORT_VARIABLES_OK 1204
+#define IDH_IMPORT_CANCEL 1205
+#define IDH_TEXT_FILE_SEPARATED 1206
+#define IDH_TEXT_FILE_FIXED 1207
+#define IDH_TEXT_SEPARATOR_NAMED 1208
+#define IDH_TEXT_SEPARATOR_OTHER 1209
+#define IDH_TEXT_FILE_TYPE_OK 1210
 // --- end of the import frame ---
 // --- The text file reader and writer ---
 // A column the first line of a text file leaves unnamed: this text and
