@@ -209,6 +209,20 @@ TEST(TextReader, FixedWidthFieldsFollowTheColumnSet)
     EXPECT_EQ(ReadAll(work), (Lines{{"Bob", "5"}, {"Ann", "12"}}));
 }
 
+TEST(TextReader, FixedWidthLinesLookAtTheirFirstPositionsOnly)
+{
+    // A character past the column set's last position starts no field and
+    // no row.
+    const std::string file = "a" + std::string(kTextColumnPositions + 10, ' ') + "zz\r\nb\r\n";
+    TextImportWork work;
+    ASSERT_TRUE(OpenTextImageFromBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size(), work));
+    SetTextSeparator(work, u',');
+    DetectTextLayout(work);
+    work.Mode = kTextLayoutFixedWidth;
+    work.Position = work.Image.Begin;
+    EXPECT_EQ(ReadAll(work), (Lines{{"a"}, {"b"}}));
+}
+
 TEST(TextReader, TheProposalIsTheSameForEveryLineEnd)
 {
     struct LayoutCase {
