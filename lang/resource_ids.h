@@ -1187,3 +1187,37 @@
 #define IDS_TOOL_COUNT_BELOW_ONE 2910
 #define IDS_RANDOM_BOUNDS_TOO_WIDE 2901
 // --- end of the data tools ---
+// --- The import frame: the column choice, the text file type and the
+// messages of an import that cannot run ---
+#define IDD_IMPORT_VARIABLES 3004
+#define IDC_IMPORT_VARIABLES_LIST 7046
+#define IDC_IMPORT_SELECT_ALL 7047
+#define IDC_IMPORT_SELECT_NONE 7048
+#define IDS_IMPORT_TOO_MANY_COLUMNS 945
+#define IDD_TEXT_FILE_TYPE 3006
+#define IDC_TEXT_FILE_SEPARATED 7036
+#define IDC_TEXT_FILE_FIXED 7037
+#define IDC_TEXT_SEPARATOR_TAB 7133
+#define IDC_TEXT_SEPARATOR_SPACE 7134
+#define IDC_TEXT_SEPARATOR_OTHER 7135
+#define IDC_TEXT_SEPARATOR_CHAR 7136
+#define IDC_TEXT_SEPARATOR_COMMA 7137
+#define IDC_TEXT_SEPARATOR_SEMICOLON 7138
+#define IDS_IMPORT_SERVICE_MISSING 21390
+// Description numbers of the two dialogs' controls.
+#define IDH_IMPORT_VARIABLES_LIST 1201
+#define IDH_IMPORT_SELECT_ALL 1202
+#define IDH_IMPORT_SELECT_NONE 1203
+#define IDH_IMPORT_VARIABLES_OK 1204
+#define IDH_IMPORT_CANCEL 1205
+#define IDH_TEXT_FILE_SEPARATED 1206
+#define IDH_TEXT_FILE_FIXED 1207
+#define IDH_TEXT_SEPARATOR_NAMED 1208
+#define IDH_TEXT_SEPARATOR_OTHER 1209
+#define IDH_TEXT_FILE_TYPE_OK 1210
+// --- end of the import frame ---
+// --- The text file reader and writer ---
+// A column the first line of a text file leaves unnamed: this text and
+// the column's number.
+#define IDS_GENERATED_COLUMN_NAME 112
+// --- end of the text file reader and writer ---

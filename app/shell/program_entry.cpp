@@ -39,7 +39,7 @@
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
 #include "app/graphs/pending.h"
-#include "app/io/pending.h"
+#include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"
 #include "app/procedures/descriptive/pending.h"
 #include "app/formula/model_parameters.h"

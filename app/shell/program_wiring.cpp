@@ -89,6 +89,14 @@
 // --- the data tools ---
 #include "app/shell/data_tool_link.h"
 // --- end of the data tools ---
+// --- the import frame ---
+#include "app/io/io_services.h"
+#include "app/shell/splash_screen.h"
+#include "app/shell/text_file_type_dialog.h"
+// --- end of the import frame ---
+// --- the text file reader and writer ---
+#include "app/io/text_file.h"
+// --- end of the text file reader and writer ---
 
 namespace {
 
@@ -345,6 +353,23 @@ void ConnectDataWindow()
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------
+// --- the import frame ---
+// What the readers and writers of foreign files ask of the frame: the text
+// file type dialog, the note of the file the data came from, the title an
+// imported file gives the document, and the splash screen closed before
+// their dialogs.
+void ConnectImportExport()
+{
+    ImportExportServices services{};
+    services.RunTextFileTypeDialog = RunTextFileTypeDialog;
+    services.SetImportedFromFile = [](WideView path) {
+        CopyString(WideSpan(AppRecord.ImportedFromFile), path);
+    };
+    services.SetDocumentTitle = [](WideView title) { CopyString(WideSpan(DocumentProperties.Title), title); };
+    services.CloseSplashScreen = [] { CloseSplashScreen(false); };
+    SetImportExportServices(services);
+}
+// --- end of the import frame ---
 
 } // namespace
 
@@ -433,4 +458,12 @@ void ConnectProgram()
     // their rows of the dispatcher.
     ConnectDataTools();
     // --- end of the data tools ---
+    // --- the import frame ---
+    ConnectImportExport();
+    // --- end of the import frame ---
+    // --- the text file reader and writer ---
+    // Text files (txt, csv, prn and any other extension) open and are
+    // exported through the worksheet's file dispatch.
+    InitTextFileModule();
+    // --- end of the text file reader and writer ---
 }

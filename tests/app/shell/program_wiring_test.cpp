@@ -42,6 +42,9 @@
 // --- the report text writers ---
 #include "app/framework/report_text.h"
 // --- end of the report text writers ---
+// --- the import frame ---
+#include "app/io/io_services.h"
+// --- end of the import frame ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -121,6 +124,9 @@ const WiredRecord kRecords[] = {
     {"DataToolStatistics", IsDataToolStatisticsFilled},
     {"DataToolHosts", IsDataToolHostsFilled},
     // --- end of the data tools ---
+    // --- the import frame ---
+    {"ImportExportServices", IsImportExportServicesFilled},
+    // --- end of the import frame ---
 };
 
 // The records still waiting for the module that fills them. A record comes

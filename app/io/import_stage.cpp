@@ -1,0 +1,439 @@
+#include "app/io/import_stage.h"
+
+#include "app/base/code_page.h"
+#include "app/base/messages.h"
+#include "app/base/number_parse.h"
+#include "app/document/document_save.h"
+#include "app/document/variables_list.h"
+#include "app/formula/script_calls.h"
+#include "app/io/io_services.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/worksheet_store.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Error code of the message that data beyond the sheet were left out.
+constexpr uint32_t kDataBeyondSheetMessage = 36;
+
+enum class StagedKind : uint8_t {
+    Number,
+    ImportedText,
+    CellEntry,
+    ColumnWidth,
+    ColumnDecimals,
+    ColumnAlignment,
+    ColumnType,
+    DefaultWidth,
+    DefaultDecimals,
+    VariableLabel,
+    ValueLabel,
+    DocumentTitle,
+};
+
+// One staged item. Cell texts lie in the stage's text pool (offset and
+// length); the labels and the title, which are few, in its label list.
+struct StagedItem {
+    int32_t column;
+    int32_t row;
+    union {
+        double number;
+        uint64_t offset; // into the text pool, or the index of a label
+    };
+    int32_t extra; // decimals, a text's length, a column property
+    StagedKind kind;
+};
+
+struct StagedLabel {
+    std::u16string name;
+    std::u16string text;
+    std::u16string label;
+    double value = 0;
+};
+
+// The test hook: allocations left before the stage's memory runs out; -1
+// for never.
+int64_t g_allocationsLeft = -1;
+
+bool AllocationRefused()
+{
+    if (g_allocationsLeft < 0) return false;
+    if (g_allocationsLeft == 0) return true;
+    --g_allocationsLeft;
+    return false;
+}
+
+// The cut of a cell text: at most 263 units, never between the two halves
+// of a surrogate pair.
+uint32_t CellTextLength(WideView text)
+{
+    uint32_t n = text.length();
+    if (n > kCellTextMax) {
+        n = kCellTextMax;
+        const WCHAR last = text.at(n - 1);
+        if (last >= 0xD800 && last <= 0xDBFF) --n;
+    }
+    return n;
+}
+
+void CopyCellText(FixedString<kCellTextCapacity>& cell, const WCHAR* units, uint32_t length)
+{
+    for (uint32_t i = 0; i < length; ++i) cell.units[i] = units[i];
+    cell.units[length] = 0;
+}
+
+void PutTextConstant(int32_t column, int32_t row, WideView text)
+{
+    uint8_t code[kTextConstantMax] = {};
+    PutCellRecord(column, row, code, BuildTextConstant(text, code));
+}
+
+} // namespace
+
+struct ImportStage {
+    std::vector<StagedItem> items;
+    std::vector<WCHAR> texts;
+    std::vector<StagedLabel> labels;
+    bool spoilt = false;  // memory ran out: the commit is refused
+    bool outside = false; // a cell lay outside the sheet
+};
+
+namespace {
+
+// Memory that could not be had spoils the stage; the message is shown
+// once.
+bool Spoil(ImportStage* stage)
+{
+    if (!stage->spoilt) ShowOutOfMemoryError(ImportOwnerWindow());
+    stage->spoilt = true;
+    return false;
+}
+
+template <typename T>
+bool Grow(ImportStage* stage, std::vector<T>& list, size_t more)
+{
+    if (list.size() + more <= list.capacity()) return true;
+    if (AllocationRefused()) return Spoil(stage);
+    try {
+        list.reserve(list.size() + (list.size() > more ? list.size() : more));
+    } catch (const std::bad_alloc&) {
+        return Spoil(stage);
+    }
+    return true;
+}
+
+bool AddItem(ImportStage* stage, const StagedItem& item)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    if (!Grow(stage, stage->items, 1)) return false;
+    stage->items.push_back(item);
+    return true;
+}
+
+StagedItem CellItem(StagedKind kind, int32_t column, int32_t row)
+{
+    StagedItem item{};
+    item.kind = kind;
+    item.column = column;
+    item.row = row;
+    return item;
+}
+
+StagedItem ColumnItem(StagedKind kind, int32_t column, int32_t value)
+{
+    StagedItem item = CellItem(kind, column, 0);
+    item.extra = value;
+    return item;
+}
+
+// A cell text into the pool and its item; a cell outside the sheet is
+// only remembered.
+bool AddCellText(ImportStage* stage, StagedKind kind, int32_t column, int32_t row, WideView text)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    if (!IsInSheet(column, row)) {
+        stage->outside = true;
+        return true;
+    }
+    const uint32_t length = CellTextLength(text);
+    if (!Grow(stage, stage->texts, length) || !Grow(stage, stage->items, 1)) return false;
+    StagedItem item = CellItem(kind, column, row);
+    item.offset = stage->texts.size();
+    item.extra = static_cast<int32_t>(length);
+    stage->texts.insert(stage->texts.end(), text.data(), text.data() + length);
+    stage->items.push_back(item);
+    return true;
+}
+
+bool AddLabel(ImportStage* stage, StagedKind kind, StagedLabel&& label)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    if (!Grow(stage, stage->labels, 1) || !Grow(stage, stage->items, 1)) return false;
+    StagedItem item = CellItem(kind, 0, 0);
+    item.offset = stage->labels.size();
+    stage->labels.push_back(std::move(label));
+    stage->items.push_back(item);
+    return true;
+}
+
+std::u16string Owned(WideView text)
+{
+    return std::u16string(text.view());
+}
+
+void ApplyValueLabel(const StagedLabel& staged)
+{
+    const WideView name(staged.name);
+    ListEntry* entry = FindVariable(name);
+    if (entry == nullptr) {
+        AddVariableOrFilter(kVariablesList, name);
+        entry = FindVariable(name);
+    }
+    const bool textCode = !staged.text.empty();
+    SetValueLabel(entry, textCode ? kTextCodeValue : staged.value, WideView(staged.text),
+                  WideView(staged.label));
+}
+
+void ApplyItem(const ImportStage& stage, const StagedItem& item)
+{
+    switch (item.kind) {
+    case StagedKind::Number: SetCellNumber(item.column, item.row, item.number, item.extra); break;
+    case StagedKind::ImportedText:
+    case StagedKind::CellEntry: {
+        FixedString<kCellTextCapacity> cell;
+        CopyCellText(cell, stage.texts.data() + item.offset, static_cast<uint32_t>(item.extra));
+        if (item.kind == StagedKind::ImportedText) EnterImportedText(item.column, item.row, cell);
+        else SetCellText(item.column, item.row, cell);
+        break;
+    }
+    case StagedKind::ColumnWidth: SetColumnWidth(item.column, static_cast<int16_t>(item.extra)); break;
+    case StagedKind::ColumnDecimals: SetColumnDecimals(item.column, static_cast<int8_t>(item.extra)); break;
+    case StagedKind::ColumnAlignment:
+        SetColumnAlignment(item.column, static_cast<uint8_t>(item.extra));
+        break;
+    case StagedKind::ColumnType: SetColumnType(item.column, static_cast<uint8_t>(item.extra)); break;
+    case StagedKind::DefaultWidth: StoreDefaultColumnWidth = static_cast<int16_t>(item.extra); break;
+    case StagedKind::DefaultDecimals: StoreDefaultDecimals = static_cast<int8_t>(item.extra); break;
+    case StagedKind::VariableLabel: {
+        const StagedLabel& staged = stage.labels[item.offset];
+        SetVariableOrFilterLabel(kVariablesList, WideView(staged.name), WideView(staged.label), -1);
+        break;
+    }
+    case StagedKind::ValueLabel: ApplyValueLabel(stage.labels[item.offset]); break;
+    case StagedKind::DocumentTitle: NoteDocumentTitle(WideView(stage.labels[item.offset].label)); break;
+    }
+}
+
+bool HasTitle(const ImportStage& stage)
+{
+    for (const StagedItem& item : stage.items)
+        if (item.kind == StagedKind::DocumentTitle) return true;
+    return false;
+}
+
+} // namespace
+
+void FailImportStageAllocations(int32_t after)
+{
+    g_allocationsLeft = after;
+}
+
+ImportStage* CreateImportStage()
+{
+    ImportStage* stage = AllocationRefused() ? nullptr : new (std::nothrow) ImportStage;
+    if (stage == nullptr) ShowOutOfMemoryError(ImportOwnerWindow());
+    return stage;
+}
+
+void DiscardImportStage(ImportStage*& stage)
+{
+    delete stage;
+    stage = nullptr;
+}
+
+bool StageNumber(ImportStage* stage, int32_t column, int32_t row, double value, int32_t decimals)
+{
+    if (stage != nullptr && !stage->spoilt && !IsInSheet(column, row)) {
+        stage->outside = true;
+        return true;
+    }
+    StagedItem item = CellItem(StagedKind::Number, column, row);
+    item.number = value;
+    item.extra = decimals;
+    return AddItem(stage, item);
+}
+
+bool StageImportedText(ImportStage* stage, int32_t column, int32_t row, WideView text)
+{
+    return AddCellText(stage, StagedKind::ImportedText, column, row, text);
+}
+
+bool StageImportedTextUtf8(ImportStage* stage, int32_t column, int32_t row, AnsiView text)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    // A UTF-16 text has no more units than its UTF-8 has bytes; only the
+    // first 263 characters are kept, so 4 bytes each is enough to read.
+    uint32_t bytes = text.length();
+    constexpr uint32_t kMostBytes = kCellTextMax * 4;
+    if (bytes > kMostBytes) bytes = kMostBytes;
+    WCHAR wide[kMostBytes + 1] = {};
+    Utf8ToWide(AnsiView(text.data(), bytes), WideSpan(wide));
+    return AddCellText(stage, StagedKind::ImportedText, column, row, WideView(wide));
+}
+
+bool StageCellEntry(ImportStage* stage, int32_t column, int32_t row, WideView text)
+{
+    return AddCellText(stage, StagedKind::CellEntry, column, row, text);
+}
+
+bool StageColumnWidth(ImportStage* stage, int32_t column, int16_t width)
+{
+    if (column < 0 || column >= kSheetColumns) return stage != nullptr && !stage->spoilt;
+    return AddItem(stage, ColumnItem(StagedKind::ColumnWidth, column, width));
+}
+
+bool StageColumnDecimals(ImportStage* stage, int32_t column, int8_t decimals)
+{
+    if (column < 0 || column >= kSheetColumns) return stage != nullptr && !stage->spoilt;
+    return AddItem(stage, ColumnItem(StagedKind::ColumnDecimals, column, decimals));
+}
+
+bool StageColumnAlignment(ImportStage* stage, int32_t column, uint8_t alignment)
+{
+    if (column < 0 || column >= kSheetColumns) return stage != nullptr && !stage->spoilt;
+    return AddItem(stage, ColumnItem(StagedKind::ColumnAlignment, column, alignment));
+}
+
+bool StageColumnType(ImportStage* stage, int32_t column, uint8_t type)
+{
+    if (column < 0 || column >= kSheetColumns) return stage != nullptr && !stage->spoilt;
+    return AddItem(stage, ColumnItem(StagedKind::ColumnType, column, type));
+}
+
+bool StageDefaultWidth(ImportStage* stage, int16_t width)
+{
+    return AddItem(stage, ColumnItem(StagedKind::DefaultWidth, 0, width));
+}
+
+bool StageDefaultDecimals(ImportStage* stage, int8_t decimals)
+{
+    return AddItem(stage, ColumnItem(StagedKind::DefaultDecimals, 0, decimals));
+}
+
+bool StageVariableLabel(ImportStage* stage, WideView name, WideView label)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    StagedLabel staged;
+    try {
+        staged.name = Owned(name);
+        staged.label = Owned(label);
+    } catch (const std::bad_alloc&) {
+        return Spoil(stage);
+    }
+    return AddLabel(stage, StagedKind::VariableLabel, std::move(staged));
+}
+
+bool StageValueLabel(ImportStage* stage, WideView name, double value, WideView text, WideView label)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    StagedLabel staged;
+    try {
+        staged.name = Owned(name);
+        staged.text = Owned(text);
+        staged.label = Owned(label);
+    } catch (const std::bad_alloc&) {
+        return Spoil(stage);
+    }
+    staged.value = value;
+    return AddLabel(stage, StagedKind::ValueLabel, std::move(staged));
+}
+
+bool StageDocumentTitle(ImportStage* stage, WideView title)
+{
+    if (stage == nullptr || stage->spoilt) return false;
+    StagedLabel staged;
+    try {
+        staged.label = Owned(title);
+    } catch (const std::bad_alloc&) {
+        return Spoil(stage);
+    }
+    return AddLabel(stage, StagedKind::DocumentTitle, std::move(staged));
+}
+
+uint32_t CountStagedItems(const ImportStage* stage)
+{
+    return stage != nullptr ? static_cast<uint32_t>(stage->items.size()) : 0;
+}
+
+bool StageHadCellsOutsideSheet(const ImportStage* stage)
+{
+    return stage != nullptr && stage->outside;
+}
+
+bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPass pass, void* context)
+{
+    // Every question that can refuse is asked before the document goes.
+    if (stage == nullptr || stage->spoilt || !CanNoteImport(HasTitle(*stage))) {
+        DiscardImportStage(stage);
+        return false;
+    }
+    CloseDocumentFile();
+    ClearWorksheet(true);
+    // A file's cells never run the document's scripts unasked, and no cell
+    // of it may be evaluated before the trust is gone.
+    SetDocumentScriptsTrusted(false);
+    DataOutOfRange = false;
+    for (const StagedItem& item : stage->items) ApplyItem(*stage, item);
+    if (pass != nullptr) pass(context);
+    NoteImportedFromFile(sourcePath);
+    SetDocumentScriptsTrusted(false);
+    const bool outside = stage->outside || DataOutOfRange;
+    DiscardImportStage(stage);
+    if (outside) ShowErrorMessage(ImportOwnerWindow(), kDataBeyondSheetMessage);
+    return true;
+}
+
+void EnterImportedText(int32_t column, int32_t row, WideView text)
+{
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return;
+    }
+    FixedString<kCellTextCapacity> cell;
+    CopyCellText(cell, text.data(), CellTextLength(text));
+    const uint32_t length = cell.length();
+    if (length == 0) {
+        ClearCell(column, row);
+        return;
+    }
+    // Headings keep the rule every heading follows; numbers are counted
+    // as typed ones are.
+    if (row == 0) {
+        SetCellText(column, row, cell);
+        return;
+    }
+    if (GetColumnType(column) != kColumnText) {
+        bool ok = false;
+        TextToReal(1, cell, ok);
+        if (ok) {
+            SetCellText(column, row, cell);
+            return;
+        }
+        const WCHAR quote = cell.units[0];
+        if (quote == u'"' || quote == u'\'') {
+            uint32_t end = 1;
+            while (end < length && cell.units[end] != quote) ++end;
+            if (end == 1) {
+                ClearCell(column, row);
+                return;
+            }
+            PutTextConstant(column, row, WideView(cell.units + 1, end - 1));
+            return;
+        }
+    }
+    PutTextConstant(column, row, cell);
+}

@@ -1,0 +1,82 @@
+// The import frame every reader of a foreign data file shares. A reader
+// fills a staged sheet while it reads: numbers, imported texts, cell
+// entries (only formula records that are the file's own formulas), column
+// formats, the defaults, variable and value labels and the document's
+// title. The open document is not touched until the reader has read the
+// whole file and the user has answered every question; then one commit
+// puts the staged sheet in place of the document, in this order: the
+// document file is let go, the worksheet cleared whole, the staged items
+// applied in the order they came, the source file noted, the document's
+// scripts distrusted (before any cell can be evaluated), and message 36
+// shown when a staged cell lay outside the sheet. A reader that fails, is
+// refused or is cancelled discards the stage, and nothing has changed.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+
+struct ImportStage;
+
+// A new, empty stage; null, after the out-of-memory message, when its
+// memory cannot be had.
+ImportStage* CreateImportStage();
+// Frees the stage and everything staged; the stage pointer becomes null.
+// Nothing reaches the document.
+void DiscardImportStage(ImportStage*& stage);
+
+// Staging. Each answers false, after the out-of-memory message (shown once
+// per stage), when memory ran out; the stage is then spoilt, its commit
+// refused, and the reader discards it. A cell outside the sheet (16,384
+// columns, 1,048,576 rows) is not kept but remembered for message 36.
+bool StageNumber(ImportStage* stage, int32_t column, int32_t row, double value, int32_t decimals);
+// A text read from the file, entered as EnterImportedText does at commit.
+bool StageImportedText(ImportStage* stage, int32_t column, int32_t row, WideView text);
+// The same from UTF-8 bytes (an invalid sequence becomes U+FFFD).
+bool StageImportedTextUtf8(ImportStage* stage, int32_t column, int32_t row, AnsiView text);
+// A cell entry compiled as typed (SetCellText): for a file's own formula
+// records only, never for data.
+bool StageCellEntry(ImportStage* stage, int32_t column, int32_t row, WideView text);
+bool StageColumnWidth(ImportStage* stage, int32_t column, int16_t width);
+bool StageColumnDecimals(ImportStage* stage, int32_t column, int8_t decimals);
+bool StageColumnAlignment(ImportStage* stage, int32_t column, uint8_t alignment);
+bool StageColumnType(ImportStage* stage, int32_t column, uint8_t type);
+bool StageDefaultWidth(ImportStage* stage, int16_t width);
+bool StageDefaultDecimals(ImportStage* stage, int8_t decimals);
+// The label of the variable of that name (a column's heading).
+bool StageVariableLabel(ImportStage* stage, WideView name, WideView label);
+// A value label of the variable: a number value, or a text code (text not
+// empty; the value is then ignored).
+bool StageValueLabel(ImportStage* stage, WideView name, double value, WideView text, WideView label);
+bool StageDocumentTitle(ImportStage* stage, WideView title);
+
+// How many items are staged, and whether a staged cell lay outside the
+// sheet.
+uint32_t CountStagedItems(const ImportStage* stage);
+bool StageHadCellsOutsideSheet(const ImportStage* stage);
+
+// A pass that writes straight into the cleared worksheet (through
+// EnterImportedText, SetCellNumber and the column setters), for a reader
+// whose data pass cannot fail once its questions are answered. A cell it
+// puts outside the sheet counts for message 36 (DataOutOfRange).
+using ImportDirectPass = void (*)(void* context);
+
+// The commit described above; sourcePath is the file the data came from.
+// The stage is freed and its pointer nulled in every case. False without
+// any change when the stage is null or spoilt, or when the services
+// record cannot note the source file (message shown).
+bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPass pass = nullptr,
+                       void* context = nullptr);
+
+// The one entry of an imported text into a cell, never through the
+// cell-entry compiler: row 0 is a heading (as SetCellText enters
+// headings); in a text column a text; a text that reads as a number (with
+// exponent, in the user's decimal symbol) a number with its decimals
+// counted from the text; a text that starts with a double or single quote
+// the text up to the matching quote or the end; any other text a text as
+// it stands. An empty text leaves the cell empty.
+void EnterImportedText(int32_t column, int32_t row, WideView text);
+
+// For tests: after this many more allocations of stages and their growth
+// succeed, the next one fails (-1: none fails).
+void FailImportStageAllocations(int32_t after);

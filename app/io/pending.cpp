@@ -1,3 +1,0 @@
-#include "app/io/pending.h"
-
-void InitImportVariablesDialog() {}

@@ -1,4 +1,0 @@
-// Stand-in for the import dialogs' module, which is not built yet.
-#pragma once
-
-void InitImportVariablesDialog();

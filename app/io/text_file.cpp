@@ -1,0 +1,1051 @@
+#include "app/io/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/base/code_page.h"
+#include "app/base/file_error.h"
+#include "app/base/file_layer.h"
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/base/number_parse.h"
+#include "app/base/sheet_dimensions.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "app/formula/formula_compiler.h"
+#include "app/io/import_stage.h"
+#include "app/io/io_services.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/file_dispatch.h"
+#include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
+#include "platform/files.h"
+
+namespace {
+
+// Long-operation kinds of the status bar.
+constexpr int32_t kImportingStatus = 3;
+constexpr int32_t kExportingStatus = 4;
+constexpr int32_t kExaminingStatus = 8;
+constexpr CursorKind kHourglassCursor = 2;
+
+constexpr uint32_t kDefaultBlockSize = 1u << 20;
+// ReadFile takes a 32-bit count: a whole image is read in pieces.
+constexpr uint32_t kReadPiece = 1u << 30;
+constexpr size_t kExportFlushSize = 1u << 20;
+
+constexpr int kEndOfImage = -1;
+
+int LoadWindow(TextImage& image, uint64_t position)
+{
+    if (position >= image.Size || !image.File || image.ReadFailed || image.Block.empty()) {
+        return kEndOfImage;
+    }
+    bool ok = SeekTextFile(image.File, position);
+    uint32_t got = 0;
+    if (ok) {
+        const uint64_t left = image.Size - position;
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(left, image.Block.size()));
+        got = ReadTextFileBytes(image.File, image.Block.data(), want, ok);
+    }
+    if (!ok || got == 0) {
+        image.ReadFailed = true;
+        image.ReadError = ok ? ERROR_HANDLE_EOF : GetLastError();
+        image.WindowLength = 0;
+        return kEndOfImage;
+    }
+    image.Window = image.Block.data();
+    image.WindowStart = position;
+    image.WindowLength = got;
+    return image.Window[0];
+}
+
+// The byte at position, or kEndOfImage at and beyond the end.
+inline int ImageByte(TextImage& image, uint64_t position)
+{
+    const uint64_t offset = position - image.WindowStart;
+    if (offset < image.WindowLength && position < image.Size) return image.Window[offset];
+    return LoadWindow(image, position);
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// UTF-16 units to UTF-8; a lone surrogate becomes U+FFFD. pending holds a
+// high surrogate left over from the previous piece (0: none).
+void AppendUtf16AsUtf8(std::string& out, const char16_t* units, size_t count, char16_t& pending)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t u = units[i];
+        if (pending) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((uint32_t(pending) - 0xD800) << 10) + (u - 0xDC00));
+                pending = 0;
+                continue;
+            }
+            AppendUtf8(out, 0xFFFD);
+            pending = 0;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            pending = u;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+}
+
+// Valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF)
+// from position to the end of the image.
+bool ImageIsUtf8(TextImage& image, uint64_t position)
+{
+    uint64_t p = position;
+    for (;;) {
+        const int b = ImageByte(image, p);
+        if (b == kEndOfImage) return true;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        uint32_t low = 0x80, high = 0xBF; // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            const int c = ImageByte(image, p + k);
+            if (c == kEndOfImage) return false;
+            if (k == 1 ? (uint32_t(c) < low || uint32_t(c) > high) : (c & 0xC0) != 0x80) return false;
+        }
+        p += 1 + more;
+    }
+}
+
+// Replaces the image by its UTF-8 conversion, held in memory.
+bool ConvertImage(TextImportWork& work, uint32_t& reason)
+{
+    TextImage& image = work.Image;
+    std::string out;
+    try {
+        out.reserve(static_cast<size_t>(std::min<uint64_t>(image.Size, uint64_t(1) << 30)) + 16);
+        char16_t pending = 0;
+        char16_t units[4096];
+        uint64_t p = image.Begin;
+        if (work.Encoding == kTextUtf16Little || work.Encoding == kTextUtf16Big) {
+            const bool big = work.Encoding == kTextUtf16Big;
+            for (;;) {
+                size_t n = 0;
+                while (n < 4096) {
+                    const int a = ImageByte(image, p);
+                    const int b = a == kEndOfImage ? kEndOfImage : ImageByte(image, p + 1);
+                    if (b == kEndOfImage) break; // an odd last byte is not a character
+                    units[n++] = big ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+                    p += 2;
+                }
+                if (n == 0) break;
+                AppendUtf16AsUtf8(out, units, n, pending);
+            }
+        } else {
+            char bytes[4096];
+            for (;;) {
+                uint32_t n = 0;
+                while (n < 4096) {
+                    const int a = ImageByte(image, p);
+                    if (a == kEndOfImage) break;
+                    // A zero would end the conversion's source text.
+                    bytes[n++] = a == 0 ? ' ' : static_cast<char>(a);
+                    ++p;
+                }
+                if (n == 0) break;
+                WCHAR wide[4096 + 1];
+                AnsiBytesToWide(AnsiView(bytes, n), n, WideSpan(wide, n + 1));
+                AppendUtf16AsUtf8(out, reinterpret_cast<const char16_t*>(wide), StringLength(WideView(wide, n + 1)),
+                                  pending);
+            }
+        }
+        if (pending) AppendUtf8(out, 0xFFFD);
+    } catch (const std::bad_alloc&) {
+        reason = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    if (image.ReadFailed) {
+        reason = image.ReadError;
+        return false;
+    }
+    image.Converted = std::move(out);
+    image.Owned.reset();
+    image.Block.clear();
+    image.Window = reinterpret_cast<const uint8_t*>(image.Converted.data());
+    image.WindowStart = 0;
+    image.WindowLength = image.Converted.size();
+    image.Size = image.Converted.size();
+    image.Begin = 0;
+    return true;
+}
+
+bool DecideEncoding(TextImportWork& work, uint32_t& reason)
+{
+    TextImage& image = work.Image;
+    const int b0 = ImageByte(image, 0);
+    const int b1 = ImageByte(image, 1);
+    const int b2 = ImageByte(image, 2);
+    if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) {
+        work.Encoding = kTextUtf8Mark;
+        image.Begin = 3;
+    } else if (b0 == 0xFF && b1 == 0xFE) {
+        work.Encoding = kTextUtf16Little;
+        image.Begin = 2;
+    } else if (b0 == 0xFE && b1 == 0xFF) {
+        work.Encoding = kTextUtf16Big;
+        image.Begin = 2;
+    } else {
+        work.Encoding = kTextUtf8;
+        image.Begin = 0;
+    }
+    if (work.Encoding == kTextUtf8 && !ImageIsUtf8(image, 0)) work.Encoding = kTextCodePage;
+    if (image.ReadFailed) {
+        reason = image.ReadError;
+        return false;
+    }
+    if (work.Encoding >= kTextUtf16Little) return ConvertImage(work, reason);
+    return true;
+}
+
+inline bool IsLineEnd(int b) { return b == 13 || b == 10 || b == 26; }
+
+// Bytes that read as spaces.
+inline int MapControl(int b)
+{
+    return (b == 0 || b == 7 || b == 8 || b == 12 || b == 27 || b == 127) ? ' ' : b;
+}
+
+inline bool SeparatorAt(TextImportWork& work, uint64_t p)
+{
+    for (uint32_t k = 0; k < work.SeparatorLength; ++k) {
+        if (ImageByte(work.Image, p + k) != static_cast<uint8_t>(work.Separator[k])) return false;
+    }
+    return true;
+}
+
+// Consumes the line end at p (CR, LF, CR LF, LF CR or Ctrl-Z).
+void SkipLineEnd(TextImportWork& work, uint64_t& p)
+{
+    const int b = ImageByte(work.Image, p);
+    if (b == kEndOfImage) return;
+    ++p;
+    if (b == 13 || b == 10) {
+        const int next = ImageByte(work.Image, p);
+        if ((b == 13 && next == 10) || (b == 10 && next == 13)) ++p;
+    }
+}
+
+// A field being copied into a string: leading spaces skipped, at most a
+// cell's units kept, never part of a character.
+struct FieldCopy {
+    std::string& Out;
+    size_t Start;
+    uint32_t Units = 0;
+    bool Leading = true;
+    bool Keeping = true;
+    bool Full = false;
+
+    FieldCopy(std::string& out) : Out(out), Start(out.size()) {}
+    void Add(int b)
+    {
+        if ((b & 0xC0) == 0x80) {
+            if (Keeping) Out.push_back(static_cast<char>(b));
+            return;
+        }
+        if (Leading) {
+            if (b == ' ') return;
+            Leading = false;
+        }
+        const uint32_t units = b >= 0xF0 ? 2 : 1;
+        if (Full || Units + units > kNameLength) {
+            Full = true;
+            Keeping = false;
+            return;
+        }
+        Keeping = true;
+        Units += units;
+        Out.push_back(static_cast<char>(b));
+    }
+    void Finish()
+    {
+        while (Out.size() > Start && Out.back() == ' ') Out.pop_back();
+    }
+};
+
+// The closing double quote of a field opened just before q, or UINT64_MAX.
+// The scan is a chain that steps over a doubled quote as one unit: a failed
+// scan from f passes every byte at or after f that is not a quote, so a
+// later scan that reaches such a byte will fail too, and stops there. That
+// keeps a file full of unclosed quotes linear.
+uint64_t FindClosingQuote(TextImportWork& work, uint64_t q)
+{
+    uint64_t i = q;
+    for (;;) {
+        const int b = ImageByte(work.Image, i);
+        if (b == kEndOfImage) break;
+        if (b == '"') {
+            const int next = ImageByte(work.Image, i + 1);
+            if (next == '"') {
+                i += 2;
+                continue;
+            }
+            if (next == kEndOfImage || IsLineEnd(next) || SeparatorAt(work, i + 1)) return i;
+            ++i;
+            continue;
+        }
+        if (i >= work.QuoteScanFailedFrom) break;
+        ++i;
+    }
+    work.QuoteScanFailedFrom = std::min(work.QuoteScanFailedFrom, q);
+    return UINT64_MAX;
+}
+
+// The closing single quote of a field opened just before q, within the
+// line, or UINT64_MAX.
+uint64_t FindClosingApostrophe(TextImportWork& work, uint64_t q)
+{
+    for (uint64_t i = q;; ++i) {
+        const int b = ImageByte(work.Image, i);
+        if (b == kEndOfImage || IsLineEnd(b)) return UINT64_MAX;
+        if (b == '\'') {
+            const int next = ImageByte(work.Image, i + 1);
+            if (next == kEndOfImage || IsLineEnd(next) || SeparatorAt(work, i + 1)) return i;
+        }
+    }
+}
+
+bool ReadDelimitedLine(TextImportWork& work)
+{
+    uint64_t p = work.Position;
+    if (ImageByte(work.Image, p) == kEndOfImage) return false;
+    // An apostrophe scan that failed reached the line end: any later one on
+    // this line fails as well.
+    uint64_t apostropheFailedFrom = UINT64_MAX;
+    int b = ImageByte(work.Image, p);
+    if (IsLineEnd(b)) {
+        SkipLineEnd(work, p);
+        work.Position = p;
+        return true;
+    }
+    for (;;) {
+        FieldCopy copy(work.Line);
+        // Fields past the column table are read over but not kept.
+        const bool kept = work.FieldEnds.size() < static_cast<size_t>(kTextImportColumns);
+        if (!kept) {
+            copy.Full = true;
+            copy.Keeping = false;
+        }
+        b = ImageByte(work.Image, p);
+        uint64_t close = UINT64_MAX;
+        if (b == '"') {
+            close = FindClosingQuote(work, p + 1);
+            if (close != UINT64_MAX) {
+                for (uint64_t i = p + 1; i < close; ++i) {
+                    const int c = ImageByte(work.Image, i);
+                    if (c == '"') ++i; // the first of a doubled quote
+                    if (c != 26) copy.Add(MapControl(c));
+                }
+            }
+        } else if (b == '\'' && p + 1 < apostropheFailedFrom) {
+            close = FindClosingApostrophe(work, p + 1);
+            if (close == UINT64_MAX) {
+                apostropheFailedFrom = p + 1;
+            } else {
+                for (uint64_t i = p + 1; i < close; ++i) copy.Add(MapControl(ImageByte(work.Image, i)));
+            }
+        }
+        if (close != UINT64_MAX) {
+            p = close + 1;
+        } else {
+            for (;;) {
+                b = ImageByte(work.Image, p);
+                if (b == kEndOfImage || IsLineEnd(b) || SeparatorAt(work, p)) break;
+                copy.Add(MapControl(b));
+                ++p;
+            }
+        }
+        copy.Finish();
+        if (kept) work.FieldEnds.push_back(static_cast<uint32_t>(work.Line.size()));
+        // After a field: the separator, a line end or the end of the file
+        // (a closing quote is always followed by one of them).
+        if (SeparatorAt(work, p)) {
+            p += work.SeparatorLength;
+            b = ImageByte(work.Image, p);
+            if (b == kEndOfImage || IsLineEnd(b)) break;
+            continue;
+        }
+        break;
+    }
+    SkipLineEnd(work, p);
+    work.Position = p;
+    return true;
+}
+
+bool ReadFixedLine(TextImportWork& work)
+{
+    uint64_t p = work.Position;
+    int b = ImageByte(work.Image, p);
+    if (b == kEndOfImage) return false;
+    // Only the first kTextColumnPositions characters are kept, each with
+    // all of its bytes.
+    uint32_t chars = 0;
+    bool keep = false;
+    while (b != kEndOfImage && !IsLineEnd(b)) {
+        if ((b & 0xC0) != 0x80) {
+            keep = chars < kTextColumnPositions;
+            if (keep) {
+                work.CharStarts.push_back(static_cast<uint32_t>(work.Line.size()));
+                ++chars;
+            }
+        }
+        if (keep) work.Line.push_back(static_cast<char>(MapControl(b)));
+        ++p;
+        b = ImageByte(work.Image, p);
+    }
+    work.CharStarts.push_back(static_cast<uint32_t>(work.Line.size()));
+    SkipLineEnd(work, p);
+    work.Position = p;
+    return true;
+}
+
+inline bool ColumnBit(const TextImportWork& work, uint32_t p)
+{
+    return p < kTextColumnPositions && ((work.ColumnSet[p >> 6] >> (p & 63)) & 1u) != 0;
+}
+
+void AppendUtf8AsUtf16(std::u16string& out, const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = static_cast<uint8_t>(text[i]);
+        uint32_t c = b;
+        int more = 0;
+        if (b >= 0xF0) {
+            c = b & 0x07;
+            more = 3;
+        } else if (b >= 0xE0) {
+            c = b & 0x0F;
+            more = 2;
+        } else if (b >= 0xC0) {
+            c = b & 0x1F;
+            more = 1;
+        }
+        ++i;
+        for (int k = 0; k < more && i < text.size(); ++k, ++i) c = (c << 6) | (uint8_t(text[i]) & 0x3F);
+        if (c >= 0x10000) {
+            out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(char16_t(c));
+        }
+    }
+}
+
+} // namespace
+
+bool GetTextFileSize(HANDLE file, uint64_t& size)
+{
+    LARGE_INTEGER s{};
+    if (!GetFileSizeEx(file, &s) || s.QuadPart < 0) return false;
+    size = static_cast<uint64_t>(s.QuadPart);
+    return true;
+}
+
+bool SeekTextFile(HANDLE file, uint64_t position)
+{
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<int64_t>(position);
+    LARGE_INTEGER at{};
+    return SetFilePointerEx(file, to, &at, FILE_BEGIN) && static_cast<uint64_t>(at.QuadPart) == position;
+}
+
+uint32_t ReadTextFileBytes(HANDLE file, uint8_t* buffer, uint32_t count, bool& ok)
+{
+    uint32_t total = 0;
+    ok = true;
+    while (total < count) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + total, count - total, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
+bool OpenTextImage(WideView path, TextImportWork& work, bool forceBlocks, uint32_t blockSize,
+                   uint32_t& reason)
+{
+    reason = 0;
+    const std::u16string name(path.view());
+    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !file) {
+        reason = GetLastError();
+        return false;
+    }
+    TextImage& image = work.Image;
+    image.File = file;
+    if (!GetTextFileSize(file, image.Size)) {
+        reason = GetLastError();
+        CloseTextImage(work);
+        return false;
+    }
+    if (!forceBlocks && image.Size < SIZE_MAX / 2) {
+        image.Owned.reset(new (std::nothrow) uint8_t[static_cast<size_t>(image.Size) + 1]);
+    }
+    if (image.Owned) {
+        uint64_t done = 0;
+        while (done < image.Size) {
+            const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(image.Size - done, kReadPiece));
+            bool ok = true;
+            const uint32_t got = ReadTextFileBytes(file, image.Owned.get() + done, want, ok);
+            if (!ok || got == 0) {
+                reason = ok ? ERROR_HANDLE_EOF : GetLastError();
+                CloseTextImage(work);
+                return false;
+            }
+            done += got;
+        }
+        image.Window = image.Owned.get();
+        image.WindowStart = 0;
+        image.WindowLength = image.Size;
+    } else {
+        try {
+            image.Block.resize(blockSize ? blockSize : kDefaultBlockSize);
+        } catch (const std::bad_alloc&) {
+            reason = ERROR_NOT_ENOUGH_MEMORY;
+            CloseTextImage(work);
+            return false;
+        }
+    }
+    if (!DecideEncoding(work, reason)) {
+        CloseTextImage(work);
+        return false;
+    }
+    work.Position = image.Begin;
+    return true;
+}
+
+bool OpenTextImageFromBytes(const uint8_t* data, size_t size, TextImportWork& work)
+{
+    TextImage& image = work.Image;
+    image.File = nullptr;
+    image.Size = size;
+    image.Window = data;
+    image.WindowStart = 0;
+    image.WindowLength = size;
+    uint32_t reason = 0;
+    if (!DecideEncoding(work, reason)) return false;
+    work.Position = image.Begin;
+    return true;
+}
+
+void CloseTextImage(TextImportWork& work)
+{
+    TextImage& image = work.Image;
+    if (image.File) CloseHandle(image.File);
+    image = TextImage();
+}
+
+void SetTextSeparator(TextImportWork& work, WCHAR separator)
+{
+    // A separator that cannot stand between fields (none, a line end, a
+    // quote, a space or half a surrogate pair) falls back to the comma.
+    if (separator == 0 || separator == 13 || separator == 10 || separator == 26 || separator == '"' ||
+        separator == '\'' || separator == ' ' || (separator >= 0xD800 && separator <= 0xDFFF)) {
+        separator = u',';
+    }
+    work.SeparatorChar = separator;
+    std::string bytes;
+    AppendUtf8(bytes, separator);
+    std::memset(work.Separator, 0, sizeof work.Separator);
+    std::memcpy(work.Separator, bytes.data(), bytes.size());
+    work.SeparatorLength = static_cast<uint32_t>(bytes.size());
+}
+
+uint8_t DetectTextLayout(TextImportWork& work)
+{
+    BeginLongOperation(kExaminingStatus, false);
+    std::fill(work.ColumnSet.begin(), work.ColumnSet.end(), 0);
+    std::vector<uint64_t> notSeparator(kTextColumnPositions / 64);
+    uint32_t counter = 0;
+    uint32_t longest = 0;
+    uint64_t p = work.Image.Begin;
+    for (;;) {
+        const int b = ImageByte(work.Image, p);
+        if (b == kEndOfImage) break;
+        if (IsLineEnd(b)) {
+            longest = std::max(longest, counter);
+            counter = 0;
+            SkipLineEnd(work, p);
+            continue;
+        }
+        if ((b & 0xC0) != 0x80 && counter < kTextColumnPositions) {
+            if (MapControl(b) != ' ') work.ColumnSet[counter >> 6] |= uint64_t(1) << (counter & 63);
+            if (!SeparatorAt(work, p)) notSeparator[counter >> 6] |= uint64_t(1) << (counter & 63);
+            ++counter;
+        }
+        ++p;
+        if ((p & 0xFFFF) == 0) PollThrottleStep();
+    }
+    longest = std::max(longest, counter);
+    EndLongOperation();
+
+    if (longest == 0) return kTextLayoutDelimited;
+    auto bit = [](const std::vector<uint64_t>& set, uint32_t q) { return ((set[q >> 6] >> (q & 63)) & 1u) != 0; };
+    uint32_t q = longest - 1;
+    while (q > 0 && !(bit(work.ColumnSet, q) && bit(notSeparator, q))) --q;
+    if (q == 0) return kTextLayoutDelimited;
+    for (uint32_t k = 0; k < q; ++k) {
+        if (!bit(work.ColumnSet, k)) return kTextLayoutFixedWidth;
+    }
+    return kTextLayoutDelimited;
+}
+
+bool ReadImportLine(TextImportWork& work)
+{
+    work.Line.clear();
+    work.FieldEnds.clear();
+    work.CharStarts.clear();
+    if (work.Mode == kTextLayoutFixedWidth) return ReadFixedLine(work);
+    return ReadDelimitedLine(work);
+}
+
+bool ReadImportField(TextImportWork& work, uint32_t& position)
+{
+    work.Field.clear();
+    work.FieldWidth = 0;
+    if (work.Mode != kTextLayoutFixedWidth) {
+        if (position >= work.FieldEnds.size()) return false;
+        const uint32_t start = position == 0 ? 0 : work.FieldEnds[position - 1];
+        work.Field.assign(work.Line, start, work.FieldEnds[position] - start);
+        ++position;
+        return true;
+    }
+    const uint32_t chars = work.CharStarts.empty() ? 0 : static_cast<uint32_t>(work.CharStarts.size() - 1);
+    uint32_t k = position;
+    while (k < chars && !ColumnBit(work, k)) ++k;
+    if (k >= chars) {
+        position = k;
+        return false;
+    }
+    const uint32_t start = k;
+    while (k < chars && ColumnBit(work, k)) ++k;
+    work.FieldWidth = k - start;
+    FieldCopy copy(work.Field);
+    for (uint32_t i = work.CharStarts[start]; i < work.CharStarts[k]; ++i) copy.Add(uint8_t(work.Line[i]));
+    copy.Finish();
+    if (k < chars) ++k; // the blank position that ended the field
+    position = k;
+    return true;
+}
+
+void FreeTextColumnNames(TextImportWork& work)
+{
+    work.Columns.clear();
+    work.Columns.shrink_to_fit();
+    work.ColumnNames.clear();
+    work.ColumnNames.shrink_to_fit();
+}
+
+void ReadTextColumnNames(TextImportWork& work)
+{
+    FreeTextColumnNames(work);
+    work.AllNumeric = true;
+    work.FirstLineNamed = false;
+    if (!ReadImportLine(work)) {
+        work.AllNumeric = false;
+        return;
+    }
+    NameString prefix;
+    LoadUiString(IDS_GENERATED_COLUMN_NAME, prefix);
+    std::vector<int32_t> flags;
+    std::vector<int32_t> widths;
+    uint32_t position = 0;
+    while (work.ColumnNames.size() < static_cast<size_t>(kTextImportColumns) && ReadImportField(work, position)) {
+        std::u16string name;
+        AppendUtf8AsUtf16(name, work.Field);
+        if (name.empty()) {
+            FixedString<16> number;
+            IntegerToText(static_cast<int32_t>(work.ColumnNames.size() + 1), number);
+            name.assign(prefix.view());
+            name.append(number.view());
+            flags.push_back(0);
+        } else {
+            flags.push_back(1);
+            work.FirstLineNamed = true;
+            bool ok = false;
+            TextToReal(1, WideView(name), ok);
+            if (!ok) work.AllNumeric = false;
+        }
+        widths.push_back(static_cast<int32_t>(work.FieldWidth));
+        work.ColumnNames.push_back(std::move(name));
+        PollThrottleStep();
+    }
+    // A first line of empty fields names nothing and is no data either.
+    if (!work.FirstLineNamed) work.AllNumeric = false;
+    work.Columns.assign(work.ColumnNames.size(), ImportColumnEntry{});
+    for (size_t i = 0; i < work.Columns.size(); ++i) {
+        ImportColumnEntry& entry = work.Columns[i];
+        entry.name = work.ColumnNames[i].data();
+        entry.nameLength = static_cast<int32_t>(work.ColumnNames[i].size());
+        entry.widthOrDecimals = widths[i];
+        entry.flagTypeOrLength = flags[i];
+    }
+}
+
+namespace {
+
+struct DataPass {
+    TextImportWork* Work;
+    ImportStage* Stage;
+    bool Direct;
+    bool Ok;
+};
+
+void PutText(DataPass& pass, int32_t column, int32_t row, const std::string& text)
+{
+    if (pass.Direct) {
+        std::u16string wide;
+        AppendUtf8AsUtf16(wide, text);
+        if (column < 0 || column >= kSheetColumns || row >= kSheetRows) {
+            DataOutOfRange = true;
+            return;
+        }
+        EnterImportedText(column, row, WideView(wide));
+    } else if (!StageImportedTextUtf8(pass.Stage, column, row, AnsiView(text.data(), uint32_t(text.size())))) {
+        pass.Ok = false;
+    }
+}
+
+// The headings (or the first line as data) and every data line, into the
+// stage or, in the direct pass, into the cleared worksheet.
+void RunDataPass(DataPass& pass)
+{
+    TextImportWork& work = *pass.Work;
+    std::vector<int32_t> target(work.Columns.size(), -1);
+    int32_t selected = 0;
+    for (size_t i = 0; i < work.Columns.size(); ++i) {
+        if (IsImportColumnSelected(work.Selection, static_cast<int32_t>(i))) target[i] = selected++;
+    }
+    BeginLongOperation(kImportingStatus, false);
+    int32_t row = work.AllNumeric ? 1 : 0;
+    const bool headings = !work.AllNumeric && work.FirstLineNamed;
+    std::string name;
+    for (size_t i = 0; i < work.Columns.size() && pass.Ok; ++i) {
+        if (target[i] < 0) continue;
+        if (headings || work.Columns[i].flagTypeOrLength == 1) {
+            name.clear();
+            const std::u16string& wide = work.ColumnNames[i];
+            char16_t pending = 0;
+            AppendUtf16AsUtf8(name, wide.data(), wide.size(), pending);
+            PutText(pass, target[i], row, name);
+        }
+        if (work.Mode == kTextLayoutFixedWidth) {
+            const int16_t width = static_cast<int16_t>(std::min(work.Columns[i].widthOrDecimals, 80));
+            if (pass.Direct) {
+                SetColumnWidth(target[i], width);
+            } else if (!StageColumnWidth(pass.Stage, target[i], width)) {
+                pass.Ok = false;
+            }
+        }
+    }
+    ++row;
+    while (pass.Ok && ReadImportLine(work)) {
+        uint32_t position = 0;
+        size_t i = 0;
+        bool stored = false;
+        while (i < target.size() && ReadImportField(work, position)) {
+            if (target[i] >= 0 && !work.Field.empty()) {
+                PutText(pass, target[i], row, work.Field);
+                stored = true;
+                if (!pass.Ok) break;
+            }
+            ++i;
+            PollThrottleStep();
+        }
+        // A line past the sheet's last row that held data has earned the
+        // message; nothing further is read.
+        if (row >= kSheetRows && stored) break;
+        ++row;
+    }
+    EndLongOperation();
+}
+
+void RunDirectPass(void* context) { RunDataPass(*static_cast<DataPass*>(context)); }
+
+} // namespace
+
+bool StageTextImport(TextImportWork& work, ImportStage* stage)
+{
+    DataPass pass{&work, stage, stage == nullptr, true};
+    RunDataPass(pass);
+    return pass.Ok && !work.Image.ReadFailed;
+}
+
+namespace {
+
+// Once both questions are answered the data pass over an image in memory
+// cannot fail, so it writes straight into the worksheet the commit has
+// cleared: through the stage the import of a full-height sheet took half
+// as long again and 360 MB more (bench/io_text_file_bench.cpp). An image
+// read block by block can still meet a read error and goes through the
+// stage.
+constexpr bool kDirectDataPass = true;
+
+void ShowReadError(WideView path, uint32_t code)
+{
+    SetFileError(kSystemFileError, code);
+    FixedString<kMessageCapacity> reason;
+    FormatLastFileError(reason);
+    ShowFileErrorMessage(IDS_FILE_NOT_OPENED, ImportOwnerWindow(), reason, path);
+}
+
+} // namespace
+
+bool ImportTextFile(WideView path)
+{
+    std::unique_ptr<TextImportWork> work(new (std::nothrow) TextImportWork);
+    if (!work) {
+        ShowOutOfMemoryError(ImportOwnerWindow());
+        return false;
+    }
+    uint32_t reason = 0;
+    if (!OpenTextImage(path, *work, false, 0, reason)) {
+        if (reason == ERROR_NOT_ENOUGH_MEMORY) {
+            ShowOutOfMemoryError(ImportOwnerWindow());
+        } else {
+            ShowReadError(path, reason);
+        }
+        return false;
+    }
+    SetTextSeparator(*work, NumberFormat.ListSeparator);
+    const CursorKind cursor = SetCursorKind(kHourglassCursor);
+    int32_t kind = DetectTextLayout(*work);
+    SetCursorKind(cursor);
+    WCHAR separator = NumberFormat.ListSeparator;
+    if (!AskTextFileType(kind, separator)) {
+        CloseTextImage(*work);
+        return false;
+    }
+    work->Mode = kind == kTextFileFixedWidth ? kTextLayoutFixedWidth : kTextLayoutDelimited;
+    SetTextSeparator(*work, separator);
+    work->Position = work->Image.Begin;
+    work->QuoteScanFailedFrom = UINT64_MAX;
+
+    BeginLongOperation(kImportingStatus, false);
+    ReadTextColumnNames(*work);
+    EndLongOperation();
+    if (!AskImportVariables(work->Columns.data(), kMaxImportedColumns,
+                            static_cast<int32_t>(work->Columns.size()), work->Selection)) {
+        CloseTextImage(*work);
+        return false;
+    }
+    bool any = false;
+    for (const uint64_t word : work->Selection) any = any || word != 0;
+    if (!any && !work->Columns.empty()) {
+        CloseTextImage(*work);
+        return false;
+    }
+
+    DataPass pass{work.get(), nullptr, kDirectDataPass, true};
+    ImportStage* stage = CreateImportStage();
+    if (!stage) {
+        CloseTextImage(*work);
+        return false;
+    }
+    pass.Stage = stage;
+    bool ok = true;
+    if (kDirectDataPass && work->Image.Block.empty()) {
+        ok = CommitImportStage(stage, path, RunDirectPass, &pass);
+    } else {
+        pass.Direct = false;
+        const CursorKind before = SetCursorKind(kHourglassCursor);
+        RunDataPass(pass);
+        SetCursorKind(before);
+        if (work->Image.ReadFailed) {
+            ShowReadError(path, work->Image.ReadError);
+            ok = false;
+        }
+        if (ok && pass.Ok) {
+            ok = CommitImportStage(stage, path);
+        } else {
+            DiscardImportStage(stage);
+            ok = false;
+        }
+    }
+    CloseTextImage(*work);
+    return ok;
+}
+
+namespace {
+
+struct ExportBuffer {
+    FileRecord* File;
+    std::string Bytes;
+    bool Failed = false;
+    uint32_t Error = 0;
+
+    void Flush()
+    {
+        if (Failed || Bytes.empty()) {
+            Bytes.clear();
+            return;
+        }
+        size_t done = 0;
+        while (done < Bytes.size()) {
+            const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(Bytes.size() - done, 1u << 30));
+            if (WriteFileBytes(File, reinterpret_cast<const uint8_t*>(Bytes.data() + done), piece) != piece) {
+                Failed = true;
+                Error = GetLastError();
+                if (!Error) Error = ERROR_WRITE_FAULT;
+                break;
+            }
+            done += piece;
+        }
+        Bytes.clear();
+    }
+};
+
+void AppendWide(std::string& out, WideView text)
+{
+    const std::u16string_view view = text.view();
+    char16_t pending = 0;
+    AppendUtf16AsUtf8(out, view.data(), view.size(), pending);
+    if (pending) AppendUtf8(out, 0xFFFD);
+}
+
+// Between double quotes, each double quote doubled; line breaks stay.
+void AppendQuoted(std::string& out, std::u16string_view text)
+{
+    out.push_back('"');
+    char16_t pending = 0;
+    for (const char16_t c : text) {
+        if (c == u'"') out.push_back('"');
+        AppendUtf16AsUtf8(out, &c, 1, pending);
+    }
+    if (pending) AppendUtf8(out, 0xFFFD);
+    out.push_back('"');
+}
+
+std::u16string_view Trimmed(std::u16string_view text)
+{
+    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    return text;
+}
+
+bool NeedsQuotes(std::u16string_view text, WCHAR separator)
+{
+    for (const char16_t c : text) {
+        if (c == separator || c == u'"' || c == u'\'' || c == u'\r' || c == u'\n') return true;
+    }
+    return text.empty();
+}
+
+} // namespace
+
+bool ExportTextFile(WideView path)
+{
+    const HWND owner = ImportOwnerWindow();
+    FileRecord* file = CreateDiskFile(path, false);
+    if (!file) {
+        ShowFileCreateError(owner, path);
+        return false;
+    }
+    ExportBuffer out{file, {}};
+    const WCHAR separator = NumberFormat.ListSeparator;
+    std::string separatorBytes;
+    AppendUtf8(separatorBytes, separator);
+    BeginLongOperation(kExportingStatus, false);
+    for (int32_t row = 0; row <= LastUsedRow && !out.Failed; ++row) {
+        if (!RowPassesExportSelection(row)) continue;
+        for (int32_t column = 0; column <= LastUsedColumn; ++column) {
+            NameString text;
+            double value = kMissingReal;
+            bool excluded = false;
+            bool fromColumnFormula = false;
+            const uint8_t type = EvaluateCell(true, true, column, row, excluded, fromColumnFormula, value, text);
+            const int32_t columnType = GetColumnType(column);
+            const bool dateColumn = columnType >= kColumnTypeDate && columnType <= kColumnTypeDateTime;
+            if (row > 0 && type == kResultNumber && !dateColumn) {
+                // The shortest text that reads back as the same double.
+                NameString number;
+                if (value != kMissingReal && value != -kMissingReal) FormatRealRoundTrip(value, number);
+                AppendWide(out.Bytes, number);
+            } else {
+                const std::u16string_view shown = Trimmed(text.view());
+                if (row > 0 && type == kResultNumber && !NeedsQuotes(shown, separator)) {
+                    AppendWide(out.Bytes, WideView(shown));
+                } else {
+                    AppendQuoted(out.Bytes, shown);
+                }
+            }
+            if (column < LastUsedColumn) out.Bytes += separatorBytes;
+            PollThrottleStep();
+        }
+        out.Bytes += "\r\n";
+        if (out.Bytes.size() >= kExportFlushSize) out.Flush();
+    }
+    out.Flush();
+    EndLongOperation();
+    uint32_t error = out.Error;
+    if (out.Failed) {
+        AbandonDiskFile(file);
+    } else if (!CloseDiskFile(file)) {
+        error = GetLastError();
+        if (!error) error = ERROR_WRITE_FAULT;
+    }
+    if (error) {
+        SetFileError(kSystemFileError, error);
+        FixedString<kMessageCapacity> reason;
+        FormatLastFileError(reason);
+        ShowFileErrorMessage(IDS_FILE_NOT_CREATED, owner, reason, path);
+        return false;
+    }
+    return true;
+}
+
+void InitTextFileModule()
+{
+    DataFileFormats formats = GetDataFileFormats();
+    formats.ImportTextFile = ImportTextFile;
+    formats.ExportTextFile = ExportTextFile;
+    SetDataFileFormats(formats);
+}

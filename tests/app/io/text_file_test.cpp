@@ -1,0 +1,441 @@
+// The text import and export over the worksheet: the whole road through
+// the type dialog (a stand-in of the services record) and the column
+// choice (answered through the dialog manager's test hook), into the
+// stage and the worksheet; the export read back by us and by Python's
+// csv module; files written by other programs.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/base/file_layer.h"
+#include "app/base/number_format.h"
+#include "app/base/sheet_dimensions.h"
+#include "app/io/field_selection.h"
+#include "app/io/io_services.h"
+#include "app/io/text_file.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/formula/formula_compiler.h"
+#include "app/worksheet/file_dispatch.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/worksheet_fixture.h"
+#include "common/english_bundle.h"
+#include "common/test_folder.h"
+#include "common/utf8.h"
+#include "platform/dialog_testing.h"
+#include "platform/peer_process.h"
+#include "platform/testing.h"
+
+namespace {
+
+using worksheet_test::Record;
+using worksheet_test::WorksheetTest;
+using qvtest::RunProgram;
+
+// What the stand-in of the type dialog was asked and answers.
+struct TypeDialog {
+    int32_t proposedKind = 0;
+    WCHAR proposedSeparator = 0;
+    bool ok = true;
+    int32_t kind = 0;        // 0: take the proposal
+    WCHAR separator = 0;     // 0: take the proposal
+    int calls = 0;
+    std::vector<std::u16string> notedSources;
+};
+TypeDialog& Type()
+{
+    static TypeDialog t;
+    return t;
+}
+
+bool StandInTypeDialog(int32_t& kind, WCHAR& separator)
+{
+    TypeDialog& t = Type();
+    ++t.calls;
+    t.proposedKind = kind;
+    t.proposedSeparator = separator;
+    if (!t.ok) return false;
+    if (t.kind) kind = t.kind;
+    if (t.separator) separator = t.separator;
+    return true;
+}
+
+void NoteSource(WideView path) { Type().notedSources.emplace_back(path.view()); }
+
+constexpr int kListControl = 7046;
+constexpr int kSelectAllButton = 7047;
+
+using Sheet = std::vector<std::vector<std::u16string>>;
+
+class TextFile : public WorksheetTest {
+protected:
+    void SetUp() override
+    {
+        WorksheetTest::SetUp();
+        english_ = qvtest::LoadEnglishBundle();
+        ASSERT_NE(english_, nullptr);
+        SetUiStringLibrarySource(&english_);
+        Type() = TypeDialog{};
+        ImportExportServices services{};
+        services.RunTextFileTypeDialog = StandInTypeDialog;
+        services.SetImportedFromFile = NoteSource;
+        SetImportExportServices(services);
+        InitImportVariablesDialog();
+        QvClearDialogAnswers();
+        folder_ = qvtest::ConfigFolder() + "/text_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        qvtest::WriteFile(folder_ + "/.keep", "");
+    }
+    void TearDown() override
+    {
+        QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+        QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+        QvClearDialogAnswers();
+        SetImportExportServices(ImportExportServices{});
+        SetUiStringLibrarySource(nullptr);
+        WorksheetTest::TearDown();
+    }
+
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    WideView At(const std::string& name)
+    {
+        paths_.reserve(64);
+        paths_.push_back(qvtest::Wide(Path(name)));
+        return WideView(std::u16string_view(paths_.back()));
+    }
+    // Every column chosen, and OK.
+    static void ChooseAll()
+    {
+        QvAnswerDialog(kImportVariablesDialog);
+        QvAnswerPress(kSelectAllButton);
+        QvAnswerPress(IDOK);
+    }
+    bool Import(const std::string& bytes, const std::string& name = "in.csv")
+    {
+        qvtest::WriteFile(Path(name), bytes);
+        ChooseAll();
+        return ImportTextFile(At(name));
+    }
+    // The used sheet as entered texts.
+    static Sheet Cells()
+    {
+        Sheet sheet;
+        for (int32_t r = 0; r <= LastUsedRow; ++r) {
+            sheet.emplace_back();
+            for (int32_t c = 0; c <= LastUsedColumn; ++c) sheet.back().push_back(Entered(c, r));
+        }
+        while (!sheet.empty() && std::all_of(sheet.back().begin(), sheet.back().end(),
+                                             [](const std::u16string& s) { return s.empty(); })) {
+            sheet.pop_back();
+        }
+        return sheet;
+    }
+    static bool IsNumber(int32_t column, int32_t row) { return !std::isnan(Value(column, row)); }
+
+    static constexpr UINT kImportVariablesDialog = 3004;
+    HMODULE english_ = nullptr;
+    std::string folder_;
+    std::vector<std::u16string> paths_;
+};
+
+struct EdgeCase {
+    const char* what;
+    std::string bytes;
+    WCHAR separator;
+    Sheet expected;
+};
+
+TEST_F(TextFile, EdgeCasesOfTheImport)
+{
+    const std::vector<EdgeCase> cases = {
+        {"an empty file opens an empty sheet", "", u',', {}},
+        {"a first line of numbers is data", "1,2,3\r\n", u',', {{u"", u"", u""}, {u"1", u"2", u"3"}}},
+        {"a first line with a text is headings", "a,2,3\r\n4,5,6\r\n", u',',
+         {{u"a", u"2", u"3"}, {u"4", u"5", u"6"}}},
+        {"a leading separator names column 1", ",b\r\n1,2\r\n", u',', {{u"Column1", u"b"}, {u"1", u"2"}}},
+        {"a;b with the semicolon", "h;i\r\na;b\r\n", u';', {{u"h", u"i"}, {u"a", u"b"}}},
+        {"a;b with the comma", "h\r\na;b\r\n", u',', {{u"h"}, {u"a;b"}}},
+        {"single quotes", "h,i\r\n'x,y',z\r\n", u',', {{u"h", u"i"}, {u"x,y", u"z"}}},
+        {"CR", "h\r1\r2", u',', {{u"h"}, {u"1"}, {u"2"}}},
+        {"LF", "h\n1\n2\n", u',', {{u"h"}, {u"1"}, {u"2"}}},
+        {"LF CR", "h\n\r1\n\r2\n\r", u',', {{u"h"}, {u"1"}, {u"2"}}},
+        {"Ctrl-Z at the end", "h\r\n1\r\n\x1A", u',', {{u"h"}, {u"1"}}},
+        {"quotes inside fields", "n,m\r\nO'Brien,5\"\r\n", u',', {{u"n", u"m"}, {u"O'Brien", u"5\""}}},
+        {"a quoted line break", "n,m\r\n\"a\r\nb\",c\r\n", u',', {{u"n", u"m"}, {u"a\r\nb", u"c"}}},
+    };
+    for (const EdgeCase& c : cases) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        Type().separator = c.separator;
+        EXPECT_TRUE(Import(c.bytes)) << c.what;
+        EXPECT_EQ(Cells(), c.expected) << c.what;
+        EXPECT_EQ(Type().proposedSeparator, u',') << "the locale's list separator is proposed";
+    }
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
+TEST_F(TextFile, TheDispatchReachesTheReaderAndTheWriter)
+{
+    const DataFileFormats saved = GetDataFileFormats();
+    InitTextFileModule();
+    qvtest::WriteFile(Path("d.prn"), "a,b\r\n1,2\r\n");
+    ChooseAll();
+    EXPECT_TRUE(OpenFileByType(At("d.prn")));
+    EXPECT_EQ(Cells(), (Sheet{{u"a", u"b"}, {u"1", u"2"}}));
+    EXPECT_EQ(ExportFileByType(kDataFileTxt, At("d.txt"), false, WideView()), 1);
+    EXPECT_EQ(qvtest::ReadFile(Path("d.txt")), "\"a\",\"b\"\r\n1,2\r\n");
+    SetDataFileFormats(saved);
+}
+
+TEST_F(TextFile, TheExportWritesNumbersShortestAndEveryTextQuoted)
+{
+    Text(0, 0, u"h1");
+    Text(1, 0, u"h2");
+    Number(0, 1, 2.5, 3); // shown 2.500
+    Number(1, 1, 10);
+    Text(0, 2, u"say \"x\"");
+    Number(0, 3, 3.14159, 2);
+    Text(1, 3, u"O'Brien");
+    ASSERT_TRUE(ExportTextFile(At("e.csv")));
+    EXPECT_EQ(qvtest::ReadFile(Path("e.csv")),
+              "\"h1\",\"h2\"\r\n2.5,10\r\n\"say \"\"x\"\"\",\"\"\r\n3.14159,\"O'Brien\"\r\n");
+}
+
+TEST_F(TextFile, DateColumnsKeepTheirDisplayText)
+{
+    Text(0, 0, u"day");
+    SetColumnType(0, kColumnTypeDate);
+    Number(0, 1, 58074); // 1 January 1960
+    Text(1, 0, u"n");
+    Number(1, 1, 58074);
+    ASSERT_TRUE(ExportTextFile(At("dates.csv")));
+    FixedString<kCellTextCapacity> shown;
+    double value = 0;
+    bool excluded = false, fromColumn = false;
+    EvaluateCell(true, true, 0, 1, excluded, fromColumn, value, shown);
+    const std::string text = qvtest::Utf8(std::u16string(shown.view()));
+    EXPECT_NE(text, "58074");
+    EXPECT_EQ(qvtest::ReadFile(Path("dates.csv")), "\"day\",\"n\"\r\n" + text + ",58074\r\n");
+}
+
+TEST_F(TextFile, DataFieldsStayTextsAndNumbersBecomeNumbers)
+{
+    ASSERT_TRUE(Import("h,AGE\r\nTRUE,ROW\r\n1/1/2000,=1+2\r\nSYS(4),AGE\r\n1.5,-2\r\n1e3,x\r\n"));
+    const Sheet expected = {{u"h", u"AGE"},   {u"TRUE", u"ROW"}, {u"1/1/2000", u"=1+2"},
+                            {u"SYS(4)", u"AGE"}, {u"1.5", u"-2"}, {u"1e3", u"x"}};
+    EXPECT_EQ(Cells().size(), expected.size());
+    for (int32_t r = 1; r <= 3; ++r) {
+        for (int32_t c = 0; c < 2; ++c) EXPECT_FALSE(IsNumber(c, r)) << "row " << r << " column " << c;
+    }
+    EXPECT_DOUBLE_EQ(Value(0, 4), 1.5);
+    EXPECT_DOUBLE_EQ(Value(1, 4), -2.0);
+    EXPECT_DOUBLE_EQ(Value(0, 5), 1000.0);
+    FixedString<kCellTextCapacity> text;
+    uint16_t attributes = 0;
+    GetCellText(1, 2, text, attributes);
+    EXPECT_EQ(std::u16string(text.view()).find(u"=1+2"), 0u);
+    ASSERT_EQ(Type().notedSources.size(), 1u);
+}
+
+TEST_F(TextFile, NothingChangesUntilBothDialogsAreAnswered)
+{
+    Text(0, 0, u"kept");
+    Number(0, 1, 42);
+    const Snapshot before = Snap();
+    const int modified = Record().modifiedTrue;
+    qvtest::WriteFile(Path("c.csv"), "a,b\r\n1,2\r\n");
+
+    Type().ok = false;
+    EXPECT_FALSE(ImportTextFile(At("c.csv"))) << "Cancel in the type dialog";
+    Type().ok = true;
+    QvAnswerDialog(kImportVariablesDialog);
+    QvAnswerCancel();
+    EXPECT_FALSE(ImportTextFile(At("c.csv"))) << "Cancel in the column choice";
+    QvAnswerDialog(kImportVariablesDialog);
+    QvAnswerPress(IDOK);
+    EXPECT_FALSE(ImportTextFile(At("c.csv"))) << "OK with no column chosen";
+
+    EXPECT_EQ(Snap(), before);
+    EXPECT_EQ(Record().modifiedTrue, modified);
+    EXPECT_TRUE(Type().notedSources.empty()) << "the document still comes from where it came";
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
+TEST_F(TextFile, AChosenColumnLandsInItsOrder)
+{
+    qvtest::WriteFile(Path("pick.csv"), "a,b,c\r\n1,2,3\r\n");
+    QvAnswerDialog(kImportVariablesDialog);
+    QvAnswerChooseItem(kListControl, 2);
+    QvAnswerChooseItem(kListControl, 0);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(ImportTextFile(At("pick.csv")));
+    EXPECT_EQ(Cells(), (Sheet{{u"a", u"c"}, {u"1", u"3"}}));
+}
+
+TEST_F(TextFile, FixedWidthColumnsTakeTheirWidths)
+{
+    Type().kind = kTextFileFixedWidth;
+    ASSERT_TRUE(Import("name        age\r\nBob           5\r\n"));
+    EXPECT_EQ(Type().proposedKind, kTextFileFixedWidth);
+    EXPECT_EQ(Cells(), (Sheet{{u"name", u"age"}, {u"Bob", u"5"}}));
+}
+
+TEST_F(TextFile, RowsPastTheSheetAreDroppedWithTheMessage)
+{
+    std::string file = "h\n";
+    for (int32_t r = 0; r < kSheetRows; ++r) file += "1\n"; // one more data row than fits
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(Import(file));
+    EXPECT_EQ(LastUsedRow, kLastRow);
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "message 36 was shown";
+}
+
+// Sheets written and read again under both locales.
+struct Locale {
+    WCHAR decimal, group, list;
+};
+
+class TextRoundTrip : public TextFile {
+protected:
+    void FillSheet()
+    {
+        Text(0, 0, u"x");
+        Text(1, 0, u"label");
+        Text(2, 0, u"y");
+        const double values[] = {1.5e10, 1e-13, 0.1 + 0.2, 3.14159, -0.0, 2.5, 10, -123456.789e-7};
+        for (int32_t i = 0; i < 8; ++i) Number(0, i + 1, values[i], i == 3 ? 2 : -1);
+        const std::u16string texts[] = {u"O'Brien",  u"5\"",         u"a \"b\" c", u"x;y,z",
+                                        u"two\nlines", u"Zo\u00eb \u4e2d", u"a 'x,y' b", u"semi;colon"};
+        for (int32_t i = 0; i < 8; ++i) Text(1, i + 1, texts[i]);
+        Number(2, 1, 7);
+        Number(2, 8, 8); // empty cells between
+    }
+};
+
+TEST_F(TextRoundTrip, NumbersBitForBitAndTextsAsTheyWere)
+{
+    for (const Locale locale : {Locale{u'.', u',', u','}, Locale{u',', u'.', u';'}}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        UseLocale(locale.decimal, locale.group, locale.list);
+        FillSheet();
+        Type().kind = kTextFileSeparated;
+        std::vector<uint64_t> bits;
+        std::vector<std::u16string> texts;
+        for (int32_t r = 1; r <= 8; ++r) {
+            bits.push_back(std::bit_cast<uint64_t>(Value(0, r)));
+            texts.push_back(Entered(1, r));
+        }
+        ASSERT_TRUE(ExportTextFile(At("round.csv")));
+        const std::string written = qvtest::ReadFile(Path("round.csv"));
+        EXPECT_EQ(written.find('\x1A'), std::string::npos) << "no Ctrl-Z";
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        ChooseAll();
+        ASSERT_TRUE(ImportTextFile(At("round.csv")));
+        EXPECT_EQ(Entered(0, 0), u"x");
+        for (int32_t r = 1; r <= 8; ++r) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(Value(0, r)), bits[r - 1]) << "row " << r;
+            EXPECT_EQ(Entered(1, r), texts[r - 1]) << "row " << r;
+        }
+        EXPECT_DOUBLE_EQ(Value(2, 1), 7);
+        EXPECT_TRUE(IsCellEmpty(2, 4));
+        EXPECT_DOUBLE_EQ(Value(2, 8), 8);
+    }
+}
+
+TEST_F(TextRoundTrip, PythonReadsWhatWeWrite)
+{
+    for (const Locale locale : {Locale{u'.', u',', u','}, Locale{u',', u'.', u';'}}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        UseLocale(locale.decimal, locale.group, locale.list);
+        FillSheet();
+        ASSERT_TRUE(ExportTextFile(At("py.csv")));
+        // Each row as Python reads it: texts as repr, numbers through
+        // float() after the decimal symbol is made a point.
+        const std::string script =
+            "import csv,sys\n"
+            "d=sys.argv[2]\n"
+            "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),delimiter=sys.argv[3]))\n"
+            "print(len(rows))\n"
+            "for r in rows[1:]: print(float(r[0].replace(d,'.')).hex(), repr(r[1]), r[2])\n";
+        const std::string output = RunProgram({"/usr/bin/python3", "-c", script, Path("py.csv"),
+                                               locale.decimal == u',' ? "," : ".", locale.list == u';' ? ";" : ","});
+        std::istringstream lines(output);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "9") << "exactly the rows written";
+        const char* expected[] = {
+            "0x1.bf08eb0000000p+33 \"O'Brien\" 7", "0x1.c25c268497682p-44 '5\"' ",
+            "0x1.3333333333334p-2 'a \"b\" c' ",   "0x1.921f9f01b866ep+1 'x;y,z' ",
+            "-0x0.0p+0 'two\\nlines' ",             "0x1.4000000000000p+1 'Zoë 中' ",
+            "0x1.4000000000000p+3 \"a 'x,y' b\" ",      "-0x1.948b0f8fab5e6p-7 'semi;colon' 8",
+        };
+        for (const char* e : expected) {
+            std::getline(lines, line);
+            EXPECT_EQ(line, e);
+        }
+    }
+}
+
+TEST_F(TextRoundTrip, AFailedWriteOrReplaceKeepsTheOldFile)
+{
+    FillSheet();
+    qvtest::WriteFile(Path("old.csv"), "the old file");
+    for (const UINT call : {QV_FAULT_WRITEFILE, QV_FAULT_MOVEFILEEX}) {
+        QvFailFileCall(call, 1);
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerPress(IDOK);
+        EXPECT_FALSE(ExportTextFile(At("old.csv")));
+        QvFailFileCall(call, 0);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the failure was shown";
+        EXPECT_EQ(qvtest::ReadFile(Path("old.csv")), "the old file");
+        const std::string listing = RunProgram({"ls", "-A", folder_});
+        EXPECT_EQ(listing, ".keep\nold.csv\n") << "no temporary file stays";
+    }
+}
+
+TEST_F(TextFile, FilesOfOtherProgramsImportAsTheirListingSays)
+{
+    std::ifstream listingFile(QV_TEST_DATA_DIR "/peers/people.listing", std::ios::binary);
+    Sheet listing;
+    for (std::string line; std::getline(listingFile, line);) {
+        listing.emplace_back();
+        std::string cell;
+        std::istringstream cells(line + "\t");
+        while (std::getline(cells, cell, '\t')) {
+            for (size_t at; (at = cell.find("\\n")) != std::string::npos;) cell.replace(at, 2, "\n");
+            listing.back().push_back(qvtest::Wide(cell));
+        }
+    }
+    struct Peer {
+        const char* file;
+        WCHAR separator;
+    } peers[] = {
+        {"people_python.csv", u','},        {"people_python_semicolon.csv", u';'},
+        {"people_r_write_csv.csv", u','},   {"people_r_fwrite.csv", u','},
+        {"people_office_utf8.csv", u','},   {"people_office_utf16.csv", u','},
+        {"people_office_cp1252.csv", u','},
+    };
+    for (const Peer& peer : peers) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        Type().separator = peer.separator;
+        ChooseAll();
+        const std::u16string path = qvtest::Wide(std::string(QV_TEST_DATA_DIR "/peers/") + peer.file);
+        ASSERT_TRUE(ImportTextFile(WideView(std::u16string_view(path)))) << peer.file;
+        EXPECT_EQ(Cells(), listing) << peer.file;
+        EXPECT_DOUBLE_EQ(Value(2, 3), -3.5) << peer.file;
+    }
+}
+
+} // namespace
