@@ -1187,4 +1187,6 @@
 #define IDC_STACK_NUMBERS_FROM_NAMES 7042
 #define IDC_STACK_HEADER_LABEL 8534
 #define IDS_STACK_TARGETS_SAME 20332
+// The data tools' alert of a target column not chosen (the same line as theirs).
+#define IDS_TOOL_NO_TARGET 2906
 // --- end of the power transformation and stacking dialogs ---

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "platform/dialog.h"
 #include "platform/types.h"
 
 // "Not set" in the record's fields; the dialogs show them as empty boxes.

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 
-#include "app/base/long_operation.h"
+#include "app/base/input_alerts.h"
+#include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
 #include "app/base/sheet_dimensions.h"
+#include "app/base/variable_picker.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/worksheet/cell_access.h"
-#include "app/worksheet/data_window.h"
+#include "app/worksheet/data_tool_services.h"
+#include "app/worksheet/data_tools.h"
 #include "app/worksheet/document_hooks.h"
-#include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog.h"
+#include "platform/user.h"
 #include "support/memory.h"
 
 namespace {
@@ -21,6 +26,8 @@ namespace {
 constexpr int32_t kUndoDataToolBlock = 2;
 constexpr uint32_t kErrorOutOfMemory = 20;
 constexpr uint32_t kErrorBeyondSheet = 36;
+// Not a message: the journal has told the user already.
+constexpr uint32_t kErrorNoUndo = 0xFFFFFFFF;
 constexpr uint32_t kNameUnits = kNameCapacity;
 
 bool CodeTableFails = false;
@@ -67,32 +74,18 @@ void WriteEvaluated(const StackCode& entry, int32_t column, int32_t sourceRow, i
     }
 }
 
-void RecordStackUndo(const StackRequest& request, int32_t lastRow)
+// One step over identifier to value columns when they are neighbours in
+// that order, else one for each; false when the journal cannot record.
+bool RecordStackUndo(DataToolRun& run, const StackRequest& request, int32_t lastRow)
 {
     const int32_t* t = request.targets;
-    const auto record = [lastRow](int32_t first, int32_t last) {
-        const int32_t values[6] = {first, 0, last, lastRow, 0, 0};
-        UndoJournal().RecordUndoStep(kUndoDataToolBlock, values);
-    };
-    if (t[1] == t[0] + 1 && t[2] == t[1] + 1) {
-        record(t[0], t[2]);
-    } else {
-        for (int i = 0; i < 3; ++i) record(t[i], t[i]);
-    }
+    if (t[1] == t[0] + 1 && t[2] == t[1] + 1) return run.RecordUndo(t[0], t[2], lastRow);
+    for (int i = 0; i < 3; ++i)
+        if (!run.RecordUndo(t[i], t[i], lastRow)) return false;
+    return true;
 }
 
-void WriteHeader(int32_t column, WideView header)
-{
-    WCHAR text[kNameUnits];
-    CopyString(WideSpan(text, kNameUnits), header);
-    if (text[0] == 0) {
-        ClearCell(column, 0);
-    } else {
-        SetCellText(column, 0, WideSpan(text, kNameUnits));
-    }
-}
-
-uint32_t WriteStack(const StackRequest& request, StackCode* codes)
+uint32_t WriteStack(DataToolRun& run, const StackRequest& request, StackCode* codes)
 {
     const bool withIdentifier = request.identifier.length() > 0;
     uint16_t length = 0;
@@ -116,11 +109,8 @@ uint32_t WriteStack(const StackRequest& request, StackCode* codes)
 
     // The undo block reaches the last stacked row, so that one Undo takes
     // back rows written below the old end of the data too.
-    RecordStackUndo(request, std::max(LastUsedRow, rows));
-    for (int i = 0; i < 3; ++i) {
-        if (request.clearFirst) ClearColumn(true, request.targets[i]);
-        WriteHeader(request.targets[i], request.headers[i]);
-    }
+    if (!RecordStackUndo(run, request, std::max(LastUsedRow, rows))) return kErrorNoUndo;
+    for (int i = 0; i < 3; ++i) run.PrepareColumn(request.targets[i], request.headers[i], request.clearFirst);
 
     UpdateUsedExtent();
     const int32_t lastRow = FindLastDataRow(codes, request.count, withIdentifier);
@@ -158,10 +148,7 @@ uint32_t WriteStack(const StackRequest& request, StackCode* codes)
         }
     }
     Deallocate(numbers);
-    BumpChangeCounter();
-    if (IsWorksheetDocumentHooksFilled() && DocumentHooks().SetDocumentModified != nullptr)
-        DocumentHooks().SetDocumentModified(true);
-    RefreshDataWindow();
+    run.Finish();
     return 0;
 }
 
@@ -192,16 +179,166 @@ bool CountStackedRows(int32_t columns, int32_t lastRow, int32_t& rows)
 
 uint32_t RunStackColumns(const StackRequest& request)
 {
-    BeginLongOperation(-1, false);
+    DataToolRun run(false);
     StackCode* codes = nullptr;
     const int64_t bytes = static_cast<int64_t>(sizeof(StackCode)) * (std::max(request.count, 0) + 1);
     uint32_t result = kErrorOutOfMemory;
     if (!CodeTableFails && bytes <= INT32_MAX && Allocate(codes, static_cast<int32_t>(bytes)) != nullptr) {
-        result = WriteStack(request, codes);
+        result = WriteStack(run, request, codes);
         Deallocate(codes);
     }
-    EndLongOperation();
     return result;
 }
 
 void FailStackCodeTable(bool fail) { CodeTableFails = fail; }
+
+// --- The dialog and the entry -------------------------------------------------
+
+namespace {
+
+constexpr int32_t kStackHelpId = 746;
+constexpr int32_t kNoTargetAlert = IDS_TOOL_NO_TARGET;
+
+// The chosen names between the OK check and the run, taken with ALLOCATE.
+PickerName* ChosenNames = nullptr;
+int32_t ChosenCount = 0;
+bool ChosenNamesShort = false; // the list could not be had in the OK check
+
+void SetCheck(HWND dialog, int32_t id, uint8_t on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+uint8_t Checked(HWND dialog, int32_t id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
+
+// The columns with a header, by their headers, for the picker.
+void FillStackPicker(HWND dialog)
+{
+    UpdateUsedExtent();
+    PickerName* names = nullptr;
+    int32_t count = 0;
+    const int32_t columns = LastUsedColumn + 1;
+    if (columns > 0 && Allocate(names, static_cast<int32_t>(sizeof(PickerName)) * columns) != nullptr) {
+        for (int32_t c = 0; c < columns; ++c) {
+            uint16_t attributes = 0;
+            GetCellText(c, 0, WideSpan(names[count], kPickerNameCapacity), attributes);
+            if (names[count][0] != 0) ++count;
+        }
+    }
+    InitVariablePicker(dialog, false, names, count);
+    Deallocate(names);
+}
+
+void InitStackDialog(HWND dialog)
+{
+    InitDataToolDialog(dialog, false);
+    const DataToolSwitchSources& switches = DataToolSwitches();
+    SetCheck(dialog, IDC_STACK_EMPTY_ONLY, *switches.EmptyColumnsOnly);
+    SetCheck(dialog, IDC_STACK_CLEAR_FIRST, *switches.ClearColumnFirst);
+    SetCheck(dialog, IDC_STACK_NUMBERS_FROM_NAMES, *switches.StackNumbersFromNames);
+    SetDataToolTargetRange(dialog, IDC_STACK_TARGET_FIRST, IDC_STACK_TARGET_FIRST + 2);
+    // Filled together, so that the three start on different empty columns.
+    FillTargetColumnCombos(dialog, IDC_STACK_TARGET_FIRST, IDC_STACK_TARGET_FIRST + 2, *switches.EmptyColumnsOnly != 0);
+    for (int32_t i = 0; i < kStackTargetCount; ++i)
+        ShowTargetColumnHeader(dialog, IDC_STACK_TARGET_FIRST + i, IDC_STACK_HEADER_FIRST + i);
+    FillStackPicker(dialog);
+    InitVariableCombo(dialog, 1, IDC_STACK_IDENTIFIER, WideView(ToolOptions.Variable));
+}
+
+bool TakeIdentifier(HWND dialog)
+{
+    const DataToolHosts& hosts = DataToolHostsRecord();
+    if (hosts.ValidateExpressionField != nullptr)
+        return hosts.ValidateExpressionField(dialog, 1, IDC_STACK_IDENTIFIER, true, 0,
+                                             WideSpan(ToolOptions.Variable));
+    GetDlgItemTextW(dialog, IDC_STACK_IDENTIFIER, ToolOptions.Variable, kToolTextCapacity);
+    return true;
+}
+
+bool ValidateStackDialog(HWND dialog)
+{
+    if (!ValidateVariablePicker(dialog, false)) return false;
+    if (!TakeIdentifier(dialog)) return false;
+    int32_t* targets = ToolOptions.StackTargets;
+    for (int32_t i = 0; i < kStackTargetCount; ++i) {
+        targets[i] = ChosenTargetColumn(dialog, IDC_STACK_TARGET_FIRST + i);
+        if (targets[i] < 0) {
+            AlertDialogItem(dialog, IDC_STACK_TARGET_FIRST + i, kNoTargetAlert, IDC_STACK_TARGET_FIRST + i);
+            return false;
+        }
+    }
+    if (targets[1] == targets[0]) {
+        AlertDialogItem(dialog, IDC_STACK_TARGET_FIRST + 1, IDS_STACK_TARGETS_SAME, IDC_STACK_TARGET_FIRST + 1);
+        return false;
+    }
+    if (targets[2] == targets[0] || targets[2] == targets[1]) {
+        AlertDialogItem(dialog, IDC_STACK_TARGET_FIRST + 2, IDS_STACK_TARGETS_SAME, IDC_STACK_TARGET_FIRST + 2);
+        return false;
+    }
+    for (int32_t i = 0; i < kStackTargetCount; ++i)
+        GetDlgItemTextW(dialog, IDC_STACK_HEADER_FIRST + i, ToolOptions.StackHeaders[i], kToolTextCapacity);
+    *DataToolSwitches().ClearColumnFirst = Checked(dialog, IDC_STACK_CLEAR_FIRST);
+    *DataToolSwitches().StackNumbersFromNames = Checked(dialog, IDC_STACK_NUMBERS_FROM_NAMES);
+
+    Deallocate(ChosenNames);
+    ChosenCount = CountPickedVariables(dialog, false);
+    ChosenNamesShort = Allocate(ChosenNames, static_cast<int32_t>(sizeof(PickerName)) * std::max(ChosenCount, 1)) == nullptr;
+    if (!ChosenNamesShort) GetPickedVariables(dialog, false, ChosenNames, ChosenCount);
+    return true;
+}
+
+INT_PTR CALLBACK StackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = 0;
+    if (RouteDataToolMessage(dialog, message, wParam, lParam, result)) return result;
+    switch (message) {
+    case WM_INITDIALOG: InitStackDialog(dialog); return TRUE;
+    case WM_COMMAND: {
+        const int32_t id = LOWORD(wParam);
+        if (id == IDC_PICKER_SOURCE || id == IDC_PICKER_CHOSEN || id == IDC_PICKER_MOVE) {
+            HandleVariablePickerCommand(dialog, false, wParam);
+            return TRUE;
+        }
+        if (id >= IDC_STACK_TARGET_FIRST && id < IDC_STACK_TARGET_FIRST + kStackTargetCount &&
+            HIWORD(wParam) == CBN_SELCHANGE) {
+            ShowTargetColumnHeader(dialog, id, IDC_STACK_HEADER_FIRST + (id - IDC_STACK_TARGET_FIRST));
+            return TRUE;
+        }
+        if (id == IDOK) {
+            if (ValidateStackDialog(dialog)) EndDialog(dialog, 1);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+} // namespace
+
+bool StackColumns()
+{
+    DataToolCommandAccepted = false;
+    // The lists always open on the first three empty columns.
+    *DataToolSwitches().EmptyColumnsOnly = 1;
+    Deallocate(ChosenNames);
+    ChosenCount = 0;
+    ChosenNamesShort = false;
+    if (!RunDataToolDialog(IDD_STACK_COLUMNS, kStackHelpId, StackDialogProc)) return false;
+    if (ChosenNamesShort) {
+        ShowOutOfMemoryError(WorksheetMainWindow);
+        return false;
+    }
+    StackRequest request{};
+    for (int32_t i = 0; i < kStackTargetCount; ++i) {
+        request.targets[i] = ToolOptions.StackTargets[i];
+        request.headers[i] = WideView(ToolOptions.StackHeaders[i]);
+    }
+    request.identifier = WideView(ToolOptions.Variable);
+    request.names = ChosenNames;
+    request.count = ChosenCount;
+    request.clearFirst = *DataToolSwitches().ClearColumnFirst != 0;
+    request.numbersFromNames = *DataToolSwitches().StackNumbersFromNames != 0;
+    const uint32_t result = RunStackColumns(request);
+    Deallocate(ChosenNames);
+    ChosenCount = 0;
+    if (result == kErrorOutOfMemory) ShowOutOfMemoryError(WorksheetMainWindow);
+    else if (result == kErrorBeyondSheet) ShowErrorMessage(WorksheetMainWindow, kErrorBeyondSheet);
+    return result == 0;
+}

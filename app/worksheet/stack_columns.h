@@ -31,7 +31,7 @@ struct StackRequest {
     int32_t targets[3];      // identifier, source and value columns, 0-based
     WideView headers[3];     // their headers (row 0); empty clears the cell
     WideView identifier;     // expression of the identifier; empty: the row number
-    const WCHAR (*names)[264]; // the chosen columns' names, in list order
+    const WCHAR (*names)[kNameCapacity]; // the chosen columns' names, in list order
     int32_t count;
     bool clearFirst;         // the targets are emptied with their properties first
     bool numbersFromNames;   // the source is the number found in the name
@@ -39,7 +39,8 @@ struct StackRequest {
 // The run after an accepted dialog: undo, clearing, headers and the k * R
 // output rows. 0 when the sheet was written; otherwise the error code for
 // the user, and the sheet and the undo journal are untouched: 20 when the
-// code table cannot be had, 36 when k * R rows do not fit in the sheet.
+// code table cannot be had, 36 when k * R rows do not fit in the sheet,
+// UINT32_MAX when the undo journal cannot record (it tells the user).
 uint32_t RunStackColumns(const StackRequest& request);
 
 // For tests: the code table of the next runs cannot be had.

@@ -34,7 +34,9 @@ TEST(PowerTransformValue, PowerBoxCoxAndLogarithmWithUndefinedValuesLeftOut)
     for (const Case& c : cases) {
         double y = -99.0;
         EXPECT_EQ(TransformPowerValue(c.x, c.lambda, c.shift, c.boxCox, y), c.defined) << "case " << index;
-        if (c.defined) EXPECT_NEAR(y, c.y, 1e-15) << "case " << index;
+        if (c.defined) {
+            EXPECT_NEAR(y, c.y, 1e-15) << "case " << index;
+        }
         ++index;
     }
     double y = 0;

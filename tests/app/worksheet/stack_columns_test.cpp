@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
+#include "app/formula/formula_machine.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
+#include "app/worksheet/formula_cells.h"
 #include "app/worksheet/stack_columns.h"
 #include "worksheet_fixture.h"
 
@@ -14,6 +19,15 @@ using Names = std::vector<std::array<WCHAR, kNameCapacity>>;
 
 class Stacking : public WorksheetTest {
 protected:
+    void SetUp() override
+    {
+        WorksheetTest::SetUp();
+        // Column names are expressions: the machine reads the cells.
+        ConnectFormulaMachine();
+        SetFormulaMachineSheet(WorksheetMachineSheet());
+        SetTextFunctionServices(WorksheetTextFunctionServices());
+        InitLongOperationModule();
+    }
     void TearDown() override
     {
         FailStackCodeTable(false);
@@ -150,9 +164,10 @@ TEST_F(Stacking, AStackBeyondTheSheetOrWithoutMemoryChangesNothing)
         Number(c, 400000, c);
     }
     const Snapshot before = Snap();
+    const int modified = Record().modifiedTrue;
     EXPECT_EQ(Stack(NamesOf({u"A", u"B", u"C"})), 36u);
     EXPECT_TRUE(Record().steps.empty());
-    EXPECT_EQ(Record().modifiedTrue, 3 * 3) << "only the fixture's own writes";
+    EXPECT_EQ(Record().modifiedTrue, modified);
     EXPECT_TRUE(Snap() == before);
 
     FailStackCodeTable(true);
@@ -180,7 +195,9 @@ TEST(StackRowCount, FitsUpToTheLastRowOfTheSheet)
     for (const Case& c : cases) {
         int32_t rows = -1;
         EXPECT_EQ(CountStackedRows(c.columns, c.lastRow, rows), c.fits) << c.columns << " x " << c.lastRow;
-        if (c.fits) EXPECT_EQ(rows, c.rows);
+        if (c.fits) {
+            EXPECT_EQ(rows, c.rows);
+        }
     }
 }
 
