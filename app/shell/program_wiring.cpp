@@ -18,6 +18,11 @@
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
+// --- the power transformation and stacking tools ---
+#include "app/worksheet/data_tools.h"
+#include "app/worksheet/power_transform.h"
+#include "app/worksheet/stack_columns.h"
+// --- end of the power transformation and stacking tools ---
 // --- the variables stream ---
 #include "app/document/variables_stream.h"
 // --- end of the variables stream ---
@@ -424,4 +429,16 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
+    // --- the power transformation and stacking tools ---
+    // Their menu rows run the tools; the dispatcher files the command once
+    // a tool's dialog was accepted.
+    ReplaceProcedureEntry(ID_TOOLS_POWER_TRANSFORMATION, [](const ProcedureCommand&) {
+        CreatePowerTransformation();
+        CommandCompleted = DataToolCommandAccepted;
+    });
+    ReplaceProcedureEntry(ID_TOOLS_STACK_COLUMNS, [](const ProcedureCommand&) {
+        StackColumns();
+        CommandCompleted = DataToolCommandAccepted;
+    });
+    // --- end of the power transformation and stacking tools ---
 }

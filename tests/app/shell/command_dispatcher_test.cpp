@@ -192,9 +192,15 @@ TEST_F(Dispatcher, TheTableHoldsEveryProcedureCommandWithItsTitle)
     EXPECT_EQ(FindProcedureCommand(1798), nullptr);
 }
 
+// --- the power transformation and stacking tools ---
+// The rows whose procedure runs now (each has its own tests).
+const std::set<uint32_t> kBuiltTransformStack = {ID_TOOLS_POWER_TRANSFORMATION, ID_TOOLS_STACK_COLUMNS};
+// --- end of the power transformation and stacking tools ---
+
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
     for (const ProcedureCommand& row : ProcedureCommands) {
+        if (kBuiltTransformStack.count(row.id) != 0) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
