@@ -83,8 +83,10 @@ TEST_F(Stacking, BeforeAndAfterGiveTheLongFormOfUtilsStack)
     }
     ASSERT_EQ(Stack(NamesOf({u"Before", u"After"})), 0u);
     EXPECT_EQ(Column(3, 0, 7), (Texts{u"Id", u"1", u"2", u"3", u"1", u"2", u"3", u""}));
-    EXPECT_EQ(Column(4, 0, 7), (Texts{u"Source", u"'Before", u"'Before", u"'Before", u"'After",
-                                      u"'After", u"'After", u""}));
+    // The apostrophe in front keeps a name a text (a column named 2020 too);
+    // the cell lists as the quoted text.
+    EXPECT_EQ(Column(4, 0, 7), (Texts{u"Source", u"'Before'", u"'Before'", u"'Before'", u"'After'",
+                                      u"'After'", u"'After'", u""}));
     const double values[] = {12.5, 14, 11, 13, 15.5, 10.25};
     for (int r = 1; r <= 6; ++r) EXPECT_EQ(Value(5, r), values[r - 1]) << "row " << r;
     EXPECT_TRUE(IsCellEmpty(5, 7));
@@ -118,7 +120,7 @@ TEST_F(Stacking, NumbersFromNamesAndAnIdentifierTextColumn)
     for (int r = 1; r <= 2; ++r)
         for (int c = 0; c < 3; ++c) Number(c, r, 10 * c + r);
     ASSERT_EQ(Stack(NamesOf({u"Dose10", u"Dose20", u"Placebo"}), u"Subject", true), 0u);
-    EXPECT_EQ(Column(4, 1, 6), (Texts{u"10", u"10", u"20", u"20", u"'Placebo", u"'Placebo"}))
+    EXPECT_EQ(Column(4, 1, 6), (Texts{u"10", u"10", u"20", u"20", u"'Placebo'", u"'Placebo'"}))
         << "a name without digits is written as the name";
     EXPECT_EQ(Column(3, 1, 6), (Texts{u"Ann", u"Bob", u"Ann", u"Bob", u"Ann", u"Bob"}));
     EXPECT_EQ(Column(5, 1, 6), (Texts{u"1", u"2", u"11", u"12", u"21", u"22"}));
