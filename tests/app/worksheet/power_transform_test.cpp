@@ -1,4 +1,15 @@
 #include <cmath>
+#include <vector>
+
+#include "app/base/dialog_runner.h"
+#include "app/base/long_operation.h"
+#include "app/base/ui_strings.h"
+#include "app/worksheet/data_tools.h"
+#include "common/english_bundle.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
+#include "tests/app/base/doubles/seam_doubles.h"
+#include "worksheet_fixture.h"
 
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/power_transform.h"
@@ -123,3 +134,126 @@ TEST(PowerTransformValue, ProposalRoundsToThreeDecimalsBelowOneElseTwo)
 }
 
 } // namespace
+
+// --- The tool from its dialog -------------------------------------------------
+
+namespace worksheet_test {
+namespace {
+
+// The reader lent by the statistics support: column A's numbers, rows 1 on.
+std::vector<double> WorkValues;
+std::vector<int32_t> WorkRows;
+bool ReadColumnA(WideView, WideView, int32_t, int32_t& count)
+{
+    WorkValues.assign(1, 0.0);
+    WorkRows.assign(1, 0);
+    for (int32_t r = 1; r <= LastUsedRow; ++r) {
+        double value = 0;
+        if (Evaluator().RecalculateCell(false, 0, r, value)) {
+            WorkValues.push_back(value);
+            WorkRows.push_back(r);
+        }
+    }
+    count = static_cast<int32_t>(WorkValues.size()) - 1;
+    return true;
+}
+
+class PowerDialog : public WorksheetTest {
+protected:
+    void SetUp() override
+    {
+        WorksheetTest::SetUp();
+        InitLongOperationModule();
+        english_ = qvtest::LoadEnglishBundle();
+        ASSERT_NE(english_, nullptr);
+        SetUiStringLibrarySource(&english_);
+        ResetDialogRunner();
+        QvClearDialogAnswers();
+        DataToolStatistics statistics{};
+        statistics.ReadVariableByGroups = ReadColumnA;
+        statistics.GetWorkVector = [](int32_t) { return WorkValues.data(); };
+        statistics.GetWorkRowNumbers = [] { return WorkRows.data(); };
+        statistics.EstimateBoxCoxLambda = EstimateLikeR;
+        SetDataToolStatistics(statistics);
+        Text(0, 0, u"x");
+        const double x[] = {1.2, 2.5, 3.1, 4.8, 7.9, 12.4, 20.5, 33.0, 3.3, 5.6};
+        for (int r = 1; r <= 10; ++r) Number(0, r, x[r - 1]);
+    }
+    void TearDown() override
+    {
+        QvClearDialogAnswers();
+        SetDataToolStatistics(DataToolStatistics{});
+        UseTestStrings();
+        FreeLibrary(english_);
+        WorksheetTest::TearDown();
+    }
+    static std::u16string BoxText(HWND dialog, int32_t id)
+    {
+        WCHAR text[64] = {};
+        GetDlgItemTextW(dialog, id, text, 64);
+        return text;
+    }
+    HMODULE english_ = nullptr;
+};
+
+TEST_F(PowerDialog, TheProposedLambdaGivesTheBoxCoxColumnOfR)
+{
+    // R: x <- c(1.2, 2.5, 3.1, 4.8, 7.9, 12.4, 20.5, 33, 3.3, 5.6); (x^-0.124 - 1) / -0.124
+    const double expected[] = {0.18027604934465363, 0.86615295940814252, 1.055622566659659,
+                               1.4254896405726614,  1.8232520963786605,  2.1625865143737744,
+                               2.5192698884529756,  2.8371540107094293,  1.1097491043383376,
+                               1.551187372547111};
+    QvAnswerDialog(IDD_POWER_TRANSFORM);
+    QvAnswerCall([](HWND dialog, void*) {
+        EXPECT_EQ(BoxText(dialog, IDC_POWER_LAMBDA), u"1") << "the boxes open on the identity";
+        EXPECT_EQ(BoxText(dialog, IDC_POWER_SHIFT), u"0");
+    }, nullptr);
+    QvAnswerSetText(IDC_POWER_VARIABLE, u"x");
+    QvAnswerPress(IDC_POWER_PROPOSE);
+    QvAnswerCall([](HWND dialog, void*) {
+        EXPECT_EQ(BoxText(dialog, IDC_POWER_LAMBDA), u"-0.124");
+        EXPECT_EQ(BoxText(dialog, IDC_POWER_SHIFT), u"0");
+    }, nullptr);
+    QvAnswerSetCheck(IDC_POWER_BOX_COX, BST_CHECKED);
+    QvAnswerSetText(IDC_POWER_HEADER, u"bc");
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(CreatePowerTransformation());
+    EXPECT_TRUE(DataToolCommandAccepted);
+    EXPECT_EQ(Entered(1, 0), u"bc");
+    for (int r = 1; r <= 10; ++r) EXPECT_NEAR(Value(1, r), expected[r - 1], 1e-13) << "row " << r;
+    ASSERT_EQ(Record().steps.size(), 1u);
+    EXPECT_EQ(Record().steps[0].values[0], 1);
+}
+
+TEST_F(PowerDialog, LambdaZeroIsTheBaseTenLogarithmAndUndefinedCellsStayEmpty)
+{
+    // R: log10(c(1.2, 2.5, 3.1) - 2): NaN -0.30102999566398120 0.041392685158225077
+    QvAnswerDialog(IDD_POWER_TRANSFORM);
+    QvAnswerSetText(IDC_POWER_VARIABLE, u"x");
+    QvAnswerSetText(IDC_POWER_LAMBDA, u"0");
+    QvAnswerSetText(IDC_POWER_SHIFT, u"-2");
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(CreatePowerTransformation());
+    EXPECT_TRUE(IsCellEmpty(1, 1));
+    EXPECT_NEAR(Value(1, 2), -0.30102999566398120, 1e-15);
+    EXPECT_NEAR(Value(1, 3), 0.041392685158225077, 1e-15);
+}
+
+TEST_F(PowerDialog, CancelOrTooFewValuesForAProposalChangeNothing)
+{
+    for (int r = 3; r <= 10; ++r) ClearCell(0, r);
+    const Snapshot before = Snap();
+    QvAnswerDialog(IDD_POWER_TRANSFORM);
+    QvAnswerSetText(IDC_POWER_VARIABLE, u"x");
+    QvAnswerPress(IDC_POWER_PROPOSE);
+    QvAnswerCancel();
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX); // fewer than 3 values
+    QvAnswerPress(IDOK);
+    EXPECT_FALSE(CreatePowerTransformation());
+    EXPECT_FALSE(DataToolCommandAccepted);
+    EXPECT_TRUE(Record().steps.empty());
+    EXPECT_TRUE(Snap() == before);
+}
+
+} // namespace
+} // namespace worksheet_test

@@ -3,13 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "app/base/dialog_runner.h"
 #include "app/base/long_operation.h"
+#include "app/base/ui_strings.h"
 #include "app/base/number_format.h"
 #include "app/formula/formula_machine.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/text_functions.h"
+#include "app/worksheet/data_tools.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/stack_columns.h"
+#include "common/english_bundle.h"
+#include "tests/app/base/doubles/seam_doubles.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
 #include "worksheet_fixture.h"
 
 namespace worksheet_test {
@@ -230,6 +238,82 @@ TEST(NumberInTextTable, KeepsDigitsAndTheDecimalSymbolOnly)
         EXPECT_EQ(NumberInText(WideView(c.text), c.maxLength), c.expected) << "case " << index++;
     }
     NumberFormat.DecimalSymbol = saved;
+}
+
+} // namespace
+} // namespace worksheet_test
+
+// --- The dialog, driven as a user would ---------------------------------------
+
+namespace worksheet_test {
+namespace {
+
+using Texts = std::vector<std::u16string>;
+
+class StackDialog : public Stacking {
+protected:
+    void SetUp() override
+    {
+        Stacking::SetUp();
+        english_ = qvtest::LoadEnglishBundle();
+        ASSERT_NE(english_, nullptr);
+        SetUiStringLibrarySource(&english_);
+        ResetDialogRunner();
+        QvClearDialogAnswers();
+        DataToolCommandAccepted = false;
+        Text(0, 0, u"Before");
+        Text(1, 0, u"After");
+        for (int r = 1; r <= 3; ++r) {
+            Number(0, r, r);
+            Number(1, r, 10 + r);
+        }
+    }
+    void TearDown() override
+    {
+        QvClearDialogAnswers();
+        UseTestStrings();
+        FreeLibrary(english_);
+        Stacking::TearDown();
+    }
+    static void ChooseBoth()
+    {
+        QvAnswerDialog(IDD_STACK_COLUMNS);
+        // The box shows the variable the last data tool read; no identifier here.
+        QvAnswerSetText(IDC_STACK_IDENTIFIER, u"");
+        QvAnswerChooseItem(IDC_PICKER_SOURCE, 0);
+        QvAnswerChooseItem(IDC_PICKER_SOURCE, 1);
+        QvAnswerPress(IDC_PICKER_MOVE);
+    }
+    HMODULE english_ = nullptr;
+};
+
+TEST_F(StackDialog, TwoChosenColumnsGoIntoTheFirstThreeEmptyColumns)
+{
+    ChooseBoth();
+    QvAnswerSetText(IDC_STACK_HEADER_FIRST + 2, u"Score");
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(StackColumns());
+    EXPECT_TRUE(DataToolCommandAccepted);
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(Column(2, 1, 6), (Texts{u"1", u"2", u"3", u"1", u"2", u"3"}));
+    EXPECT_EQ(Column(3, 1, 6), (Texts{u"'Before'", u"'Before'", u"'Before'", u"'After'", u"'After'", u"'After'"}));
+    EXPECT_EQ(Column(4, 0, 6), (Texts{u"Score", u"1", u"2", u"3", u"11", u"12", u"13"}));
+    ASSERT_EQ(Record().steps.size(), 1u) << "one Undo takes the three columns back";
+}
+
+TEST_F(StackDialog, OneColumnForTwoTargetsIsRefusedAndCancelChangesNothing)
+{
+    const Snapshot before = Snap();
+    ChooseBoth();
+    // The value list starts on E; its second entry is D, the source column.
+    QvAnswerChooseItem(IDC_STACK_TARGET_FIRST + 2, 1);
+    QvAnswerPress(IDOK);
+    QvAnswerCall([](HWND dialog, void*) { EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open"; }, nullptr);
+    QvAnswerCancel();
+    EXPECT_FALSE(StackColumns());
+    EXPECT_FALSE(DataToolCommandAccepted);
+    EXPECT_TRUE(Record().steps.empty());
+    EXPECT_TRUE(Snap() == before);
 }
 
 } // namespace
