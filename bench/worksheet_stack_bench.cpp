@@ -1,8 +1,11 @@
 // The stacking tool on 10 columns of 100,000 numbers: the 1,000,000 rows of
 // identifier, source and value written into three empty columns, each run
 // on the same sheet (the targets are cleared first); ns_per_row is per
-// output row. R's utils::stack of a data frame of the same shape is the
-// comparison (about 0.05 s there, reshaping in memory only).
+// output row. About 2.2 s a run here (1.8 us a row: a column name evaluated
+// and three cells stored); R's utils::stack of a data frame of the same
+// shape takes 0.02 s, reshaping vectors in memory without cells to store:
+//   df <- as.data.frame(matrix(runif(1e6, 0, 100), ncol = 10))
+//   system.time(utils::stack(df))
 #include <array>
 #include <random>
 #include <vector>
