@@ -250,6 +250,7 @@ TEST_F(PowerDialog, CancelOrTooFewValuesForAProposalChangeNothing)
     QvAnswerDialog(QV_DIALOG_MESSAGE_BOX); // fewer than 3 values
     QvAnswerPress(IDOK);
     EXPECT_FALSE(CreatePowerTransformation());
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the message was shown";
     EXPECT_FALSE(DataToolCommandAccepted);
     EXPECT_TRUE(Record().steps.empty());
     EXPECT_TRUE(Snap() == before);
