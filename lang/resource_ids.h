@@ -1153,6 +1153,34 @@
 #define IDS_COUNT_CLASSIFIED_SELECTED 20549
 #define IDS_COUNT_SELECTED 20550
 // --- end of the short report pages ---
+// --- the data tools ---
+#define IDD_RANDOM_COLUMN 3153
+#define IDD_ASK_TARGET_COLUMN 3159
+// Controls shared by the data tools' dialogs.
+#define IDC_TOOL_TARGET 7434
+#define IDC_TOOL_HEADER 7435
+#define IDC_TOOL_EMPTY_ONLY 7040
+#define IDC_TOOL_CLEAR_FIRST 7041
+#define IDC_TOOL_VARIABLE 7038
+#define IDC_TOOL_FILTER 7039
+#define IDC_TOOL_WHOLE_NUMBER 7304
+#define IDC_TOOL_FIRST_REAL 7044
+#define IDC_TOOL_SECOND_REAL 7045
+#define IDC_TOOL_FIRST_CHOICE 7049
+#define IDC_TOOL_SECOND_CHOICE 7050
+#define IDC_TOOL_CLEAR_LABEL 8532
+#define IDC_RANDOM_FIRST_LABEL 32006
+#define IDC_RANDOM_SECOND_LABEL 32007
+#define IDS_RANDOM_MEAN_LABEL 2902
+#define IDS_RANDOM_SD_LABEL 2903
+#define IDS_RANDOM_MINIMUM_LABEL 2904
+#define IDS_RANDOM_MAXIMUM_LABEL 2905
+#define IDS_TOOL_NO_TARGET 2906
+#define IDS_TOOL_COUNT_NOT_WHOLE 2908
+#define IDS_RANDOM_MAXIMUM_NOT_ABOVE 2909
+#define IDS_TOOL_COUNT_BELOW_ONE 2910
+#define IDS_RANDOM_BOUNDS_TOO_WIDE 2901
+// --- end of the data tools ---
 // --- The power transformation and stacking dialogs ---
 // The power transformation: target column and header, the two switches of
 // the target, variable and filter, lambda and shift, the Box-Cox form and
@@ -1187,6 +1215,4 @@
 #define IDC_STACK_NUMBERS_FROM_NAMES 7042
 #define IDC_STACK_HEADER_LABEL 8534
 #define IDS_STACK_TARGETS_SAME 20332
-// The data tools' alert of a target column not chosen (the same line as theirs).
-#define IDS_TOOL_NO_TARGET 2906
 // --- end of the power transformation and stacking dialogs ---

@@ -18,11 +18,6 @@
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
-// --- the power transformation and stacking tools ---
-#include "app/worksheet/data_tools.h"
-#include "app/worksheet/power_transform.h"
-#include "app/worksheet/stack_columns.h"
-// --- end of the power transformation and stacking tools ---
 // --- the variables stream ---
 #include "app/document/variables_stream.h"
 // --- end of the variables stream ---
@@ -91,6 +86,9 @@
 // --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
 // --- end of the variable and filter editor ---
+// --- the data tools ---
+#include "app/shell/data_tool_link.h"
+// --- end of the data tools ---
 
 namespace {
 
@@ -429,16 +427,10 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
-    // --- the power transformation and stacking tools ---
-    // Their menu rows run the tools; the dispatcher files the command once
-    // a tool's dialog was accepted.
-    ReplaceProcedureEntry(ID_TOOLS_POWER_TRANSFORMATION, [](const ProcedureCommand&) {
-        CreatePowerTransformation();
-        CommandCompleted = DataToolCommandAccepted;
-    });
-    ReplaceProcedureEntry(ID_TOOLS_STACK_COLUMNS, [](const ProcedureCommand&) {
-        StackColumns();
-        CommandCompleted = DataToolCommandAccepted;
-    });
-    // --- end of the power transformation and stacking tools ---
+    // --- the data tools ---
+    // Their record in the procedure options, their switches in the options
+    // area, the statistics support and the variables lists under them, and
+    // their rows of the dispatcher.
+    ConnectDataTools();
+    // --- end of the data tools ---
 }

@@ -196,10 +196,17 @@ TEST_F(Dispatcher, TheTableHoldsEveryProcedureCommandWithItsTitle)
 // The rows whose procedure runs now (each has its own tests).
 const std::set<uint32_t> kBuiltTransformStack = {ID_TOOLS_POWER_TRANSFORMATION, ID_TOOLS_STACK_COLUMNS};
 // --- end of the power transformation and stacking tools ---
+// --- the data tools ---
+// The rows whose tools are built: their entries open their dialogs.
+const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_SAMPLE};
+// --- end of the data tools ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
     for (const ProcedureCommand& row : ProcedureCommands) {
+        // --- the data tools ---
+        if (kBuiltDataTools.count(row.id)) continue;
+        // --- end of the data tools ---
         if (kBuiltTransformStack.count(row.id) != 0) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
