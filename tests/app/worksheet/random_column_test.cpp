@@ -9,6 +9,7 @@
 #include "app/formula/arithmetic_builtins.h"
 #include "app/formula/random_numbers.h"
 #include "app/worksheet/random_column.h"
+#include "platform/controls.h"
 
 namespace worksheet_test {
 namespace {
@@ -226,6 +227,32 @@ TEST_F(RandomColumn, TheMostValuesFillEveryDataRow)
     EXPECT_EQ(LastUsedRow, kMostRandomValues);
     EXPECT_FALSE(DataOutOfRange);
     ExpectIdle();
+}
+
+} // namespace
+} // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+TEST_F(RandomColumn, TheEmptyOnlyBoxRefillsTheTargetListAndIsRemembered)
+{
+    Number(0, 1, 1.0);
+    Number(1, 1, 2.0);
+    static int32_t counts[2];
+    QvAnswerDialog(IDD_RANDOM_COLUMN);
+    QvAnswerCall([](HWND dialog, void*) {
+        counts[0] = static_cast<int32_t>(SendDlgItemMessageW(dialog, kToolTargetCombo, CB_GETCOUNT, 0, 0));
+    }, nullptr);
+    QvAnswerSetCheck(kToolEmptyOnlyCheck, BST_UNCHECKED);
+    QvAnswerCall([](HWND dialog, void*) {
+        counts[1] = static_cast<int32_t>(SendDlgItemMessageW(dialog, kToolTargetCombo, CB_GETCOUNT, 0, 0));
+    }, nullptr);
+    QvAnswerCancel();
+    EXPECT_FALSE(CreateRandomColumn());
+    EXPECT_EQ(counts[0], kSheetColumns - 2);
+    EXPECT_EQ(counts[1], kSheetColumns);
+    EXPECT_EQ(emptyOnly_, 0);
 }
 
 } // namespace
