@@ -241,6 +241,27 @@ void InitStackDialog(HWND dialog)
     InitVariableCombo(dialog, 1, IDC_STACK_IDENTIFIER, WideView(ToolOptions.Variable));
 }
 
+// The empty-only switch changed: the lists are refilled and each box keeps
+// the column and header it showed, when the new list still has it.
+void RefillStackTargets(HWND dialog)
+{
+    *DataToolSwitches().EmptyColumnsOnly = Checked(dialog, IDC_STACK_EMPTY_ONLY);
+    WCHAR kept[kStackTargetCount][kToolTextCapacity] = {};
+    WCHAR headers[kStackTargetCount][kToolTextCapacity] = {};
+    for (int32_t i = 0; i < kStackTargetCount; ++i) {
+        GetDlgItemTextW(dialog, IDC_STACK_TARGET_FIRST + i, kept[i], kToolTextCapacity);
+        GetDlgItemTextW(dialog, IDC_STACK_HEADER_FIRST + i, headers[i], kToolTextCapacity);
+    }
+    FillTargetColumnCombos(dialog, IDC_STACK_TARGET_FIRST, IDC_STACK_TARGET_FIRST + 2,
+                           *DataToolSwitches().EmptyColumnsOnly != 0);
+    for (int32_t i = 0; i < kStackTargetCount; ++i) {
+        if (kept[i][0] != 0)
+            SendDlgItemMessageW(dialog, IDC_STACK_TARGET_FIRST + i, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                                reinterpret_cast<LPARAM>(kept[i]));
+        SetDlgItemTextW(dialog, IDC_STACK_HEADER_FIRST + i, headers[i]);
+    }
+}
+
 bool TakeIdentifier(HWND dialog)
 {
     const DataToolHosts& hosts = DataToolHostsRecord();
@@ -286,6 +307,12 @@ bool ValidateStackDialog(HWND dialog)
 INT_PTR CALLBACK StackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
+    // The three lists keep their choices when the switch changes, which the
+    // common handling (one list) does not.
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_STACK_EMPTY_ONLY && HIWORD(wParam) == BN_CLICKED) {
+        RefillStackTargets(dialog);
+        return TRUE;
+    }
     if (RouteDataToolMessage(dialog, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG: InitStackDialog(dialog); return TRUE;
