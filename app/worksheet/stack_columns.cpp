@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/base/dialog_keyboard.h"
 #include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
@@ -17,6 +18,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
 #include "support/memory.h"
@@ -207,22 +209,23 @@ bool ChosenNamesShort = false; // the list could not be had in the OK check
 void SetCheck(HWND dialog, int32_t id, uint8_t on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 uint8_t Checked(HWND dialog, int32_t id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
 
-// The columns with a header, by their headers, for the picker.
+// The picker starts with nothing chosen. Its list of the available names
+// comes from the variables list when the document lends it; until then the
+// columns with a header are offered by their headers, so that the tool can
+// be used at all.
 void FillStackPicker(HWND dialog)
 {
-    UpdateUsedExtent();
-    PickerName* names = nullptr;
-    int32_t count = 0;
-    const int32_t columns = LastUsedColumn + 1;
-    if (columns > 0 && Allocate(names, static_cast<int32_t>(sizeof(PickerName)) * columns) != nullptr) {
-        for (int32_t c = 0; c < columns; ++c) {
+    if (GetDialogShellServices().FillVariableListBox == nullptr) {
+        UpdateUsedExtent();
+        for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+            WCHAR name[kPickerNameCapacity] = {};
             uint16_t attributes = 0;
-            GetCellText(c, 0, WideSpan(names[count], kPickerNameCapacity), attributes);
-            if (names[count][0] != 0) ++count;
+            GetCellText(c, 0, WideSpan(name, kPickerNameCapacity), attributes);
+            if (name[0] != 0)
+                SendDlgItemMessageW(dialog, IDC_PICKER_SOURCE, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         }
     }
-    InitVariablePicker(dialog, false, names, count);
-    Deallocate(names);
+    InitVariablePicker(dialog, false, nullptr, 0);
 }
 
 void InitStackDialog(HWND dialog)
