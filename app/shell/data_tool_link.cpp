@@ -115,6 +115,8 @@ void VariableLabel(WideView name, WideSpan label)
 bool ValidateToolExpression(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty, int32_t alertId,
                             WideSpan text)
 {
+    // The check works on the text it is given: the field's own first.
+    GetDlgItemTextW(dialog, controlId, text.data(), static_cast<int>(text.capacity()));
     return ValidateExpressionField(dialog, kind, controlId, allowEmpty, alertId, -1, text);
 }
 
