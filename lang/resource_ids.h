@@ -1221,3 +1221,38 @@
 // the column's number.
 #define IDS_GENERATED_COLUMN_NAME 112
 // --- end of the text file reader and writer ---
+// --- The power transformation and stacking dialogs ---
+// The power transformation: target column and header, the two switches of
+// the target, variable and filter, lambda and shift, the Box-Cox form and
+// the button that proposes lambda and shift.
+#define IDD_POWER_TRANSFORM 3181
+#define IDC_POWER_TARGET 7434
+#define IDC_POWER_HEADER 7435
+#define IDC_POWER_EMPTY_ONLY 7040
+#define IDC_POWER_CLEAR_FIRST 7041
+#define IDC_POWER_VARIABLE 7038
+#define IDC_POWER_FILTER 7039
+#define IDC_POWER_LAMBDA 7044
+#define IDC_POWER_SHIFT 7045
+#define IDC_POWER_BOX_COX 7049
+#define IDC_POWER_PROPOSE 7595
+#define IDC_POWER_TARGET_GROUP 32001
+#define IDC_POWER_VARIABLE_GROUP 32004
+#define IDC_POWER_NOTE 7100
+// Stacking: the column picker, the identifier expression, the three target
+// combos and header boxes and the switches.
+#define IDD_STACK_COLUMNS 3201
+#define IDC_STACK_CHOSEN_LABEL 8513
+#define IDC_STACK_IDENTIFIER 7038
+#define IDC_STACK_IDENTIFIER_LABEL 32006
+#define IDC_STACK_PICKER_GROUP 32010
+#define IDC_STACK_TARGET_GROUP 32008
+#define IDC_STACK_TARGET_LABEL_FIRST 32011
+#define IDC_STACK_TARGET_FIRST 8514
+#define IDC_STACK_HEADER_FIRST 8520
+#define IDC_STACK_EMPTY_ONLY 7040
+#define IDC_STACK_CLEAR_FIRST 7041
+#define IDC_STACK_NUMBERS_FROM_NAMES 7042
+#define IDC_STACK_HEADER_LABEL 8534
+#define IDS_STACK_TARGETS_SAME 20332
+// --- end of the power transformation and stacking dialogs ---

@@ -13,6 +13,10 @@
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/random_column.h"
+// --- the power transformation and stacking tools ---
+#include "app/worksheet/power_transform.h"
+#include "app/worksheet/stack_columns.h"
+// --- end of the power transformation and stacking tools ---
 
 namespace {
 
@@ -111,6 +115,8 @@ void VariableLabel(WideView name, WideSpan label)
 bool ValidateToolExpression(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty, int32_t alertId,
                             WideSpan text)
 {
+    // The check works on the text it is given: the field's own first.
+    GetDlgItemTextW(dialog, controlId, text.data(), static_cast<int>(text.capacity()));
     return ValidateExpressionField(dialog, kind, controlId, allowEmpty, alertId, -1, text);
 }
 
@@ -202,4 +208,8 @@ void ConnectDataTools()
     // --- the random numbers tool ---
     ReplaceProcedureEntry(ID_TOOLS_RANDOM_SAMPLE, RunTool<CreateRandomColumn>);
     // --- end of the random numbers tool ---
+    // --- the power transformation and stacking tools ---
+    ReplaceProcedureEntry(ID_TOOLS_POWER_TRANSFORMATION, RunTool<CreatePowerTransformation>);
+    ReplaceProcedureEntry(ID_TOOLS_STACK_COLUMNS, RunTool<StackColumns>);
+    // --- end of the power transformation and stacking tools ---
 }

@@ -192,6 +192,10 @@ TEST_F(Dispatcher, TheTableHoldsEveryProcedureCommandWithItsTitle)
     EXPECT_EQ(FindProcedureCommand(1798), nullptr);
 }
 
+// --- the power transformation and stacking tools ---
+// The rows whose procedure runs now (each has its own tests).
+const std::set<uint32_t> kBuiltTransformStack = {ID_TOOLS_POWER_TRANSFORMATION, ID_TOOLS_STACK_COLUMNS};
+// --- end of the power transformation and stacking tools ---
 // --- the data tools ---
 // The rows whose tools are built: their entries open their dialogs.
 const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_SAMPLE};
@@ -203,6 +207,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the data tools ---
         if (kBuiltDataTools.count(row.id)) continue;
         // --- end of the data tools ---
+        if (kBuiltTransformStack.count(row.id) != 0) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/formula/formula_evaluation.h"
 #include "app/document/procedure_options.h"
 #include "app/document/recent_commands.h"
 #include "app/document/undo_journal.h"
@@ -123,5 +124,71 @@ TEST_F(DataToolLink, AnAcceptedToolIsFiledAndOneUndoTakesItsColumnAway)
     for (int32_t row = 0; row <= 20; ++row) EXPECT_TRUE(IsCellEmpty(1, row)) << row;
     EXPECT_FALSE(IsCellEmpty(0, 2));
 }
+
+// --- the power transformation and stacking tools ---
+// With the program's own expression check, reader and Box-Cox estimate.
+void PutColumn(int32_t column, const char16_t* header, const double* values, int32_t n)
+{
+    WCHAR text[kNameCapacity];
+    CopyString(WideSpan(text, kNameCapacity), WideView(std::u16string_view(header)));
+    SetCellText(column, 0, WideSpan(text, kNameCapacity));
+    for (int32_t r = 1; r <= n; ++r) SetCellNumber(column, r, values[r - 1], -1);
+}
+const double kWeight[] = {62.5, 81, 58.2, 90.4, 70.1, 55};
+const double kHeight[] = {171, 183, 165, 188, 175, 160};
+
+TEST_F(DataToolLink, ThePowerToolProposesTheEstimateAndWritesRsColumn)
+{
+    // R: x <- c(62.5, 81, 58.2, 90.4, 70.1, 55); coef(car::powerTransform(x)) -1.405974,
+    // proposed as -1.41; x^-1.41
+    const double expected[] = {0.00293635916, 0.00203721152, 0.00324682283,
+                               0.00174502845, 0.00249768459, 0.00351632176};
+    PutColumn(0, u"Weight", kWeight, 6);
+    Options.ToolEmptyColumnsOnly = 1;
+    QvAnswerDialog(IDD_POWER_TRANSFORM);
+    QvAnswerSetText(IDC_POWER_VARIABLE, u"Weight");
+    QvAnswerSetText(IDC_POWER_HEADER, u"WeightP");
+    QvAnswerPress(IDC_POWER_PROPOSE);
+    QvAnswerCall([](HWND dialog, void*) {
+        WCHAR text[32] = {};
+        GetDlgItemTextW(dialog, IDC_POWER_LAMBDA, text, 32);
+        EXPECT_EQ(std::u16string(text), u"-1.41");
+    }, nullptr);
+    QvAnswerPress(IDOK);
+    Command(ID_TOOLS_POWER_TRANSFORMATION);
+    int32_t code = 0;
+    int32_t title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, ID_TOOLS_POWER_TRANSFORMATION);
+    for (int32_t r = 1; r <= 6; ++r) {
+        double value = 0;
+        ASSERT_TRUE(EvaluateExpressionText(WideView(std::u16string_view(u"WeightP")), r, value)) << r;
+        EXPECT_NEAR(value, expected[r - 1], 5e-12) << r;
+    }
+}
+
+TEST_F(DataToolLink, StackedColumnsAreFiledAndOneUndoTakesAllThreeAway)
+{
+    PutColumn(0, u"Weight", kWeight, 6);
+    PutColumn(1, u"Height", kHeight, 6);
+    QvAnswerDialog(IDD_STACK_COLUMNS);
+    QvAnswerSetText(IDC_STACK_IDENTIFIER, u"");
+    QvAnswerChooseItem(IDC_PICKER_SOURCE, 0);
+    QvAnswerChooseItem(IDC_PICKER_SOURCE, 1);
+    QvAnswerPress(IDC_PICKER_MOVE);
+    QvAnswerPress(IDOK);
+    Command(ID_TOOLS_STACK_COLUMNS);
+    int32_t code = 0;
+    int32_t title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, ID_TOOLS_STACK_COLUMNS);
+    EXPECT_FALSE(IsCellEmpty(4, 12)) << "12 rows: 6 of Weight, then 6 of Height";
+    EXPECT_TRUE(IsCellEmpty(4, 13));
+    UndoLastStep();
+    for (int32_t row = 1; row <= 12; ++row)
+        for (int32_t column = 2; column <= 4; ++column) EXPECT_TRUE(IsCellEmpty(column, row)) << row;
+    EXPECT_FALSE(IsCellEmpty(1, 6));
+}
+// --- end of the power transformation and stacking tools ---
 
 } // namespace
