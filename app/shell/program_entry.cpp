@@ -74,6 +74,9 @@
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
+// --- the data tools ---
+#include "app/worksheet/data_tools.h"
+// --- end of the data tools ---
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
 #include "platform/dialog.h"

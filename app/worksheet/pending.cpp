@@ -3,7 +3,7 @@
 #include "app/base/pending.h"
 #include "app/worksheet/data_window.h"
 
-void InitDataToolsModule() {}
+
 
 // --- The data window's handlers that its later modules own ---------------
 

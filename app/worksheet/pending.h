@@ -11,7 +11,7 @@
 #include "app/worksheet/grid_paint.h"
 // --- end of painting and the grid marks ---
 
-void InitDataToolsModule();
+
 
 // --- The data window's handlers that its later modules own ---------------
 // Grid painting, scrolling, keys, the current-cell frame, the in-cell
