@@ -50,9 +50,9 @@ TEST_F(GroupTools, QuantileGroupsPutEqualValuesTogetherAndCutPointsIntoTheLowerG
         Column(0, u"X", c.x);
         AcceptGroups(IDD_GROUPS_FROM_QUANTILES, u"X", c.k);
         QvAnswerPress(IDOK);
-        ASSERT_TRUE(CreateGroupsFromQuantiles()) << c.k;
+        ASSERT_TRUE(CreateGroupsFromQuantiles()) << c.k.size();
         const int32_t n = static_cast<int32_t>(c.x.size());
-        EXPECT_EQ(Values(1, 1, n), c.groups) << c.k;
+        EXPECT_EQ(Values(1, 1, n), c.groups) << c.k.size();
         EXPECT_EQ(Decimals(1, 1), 0);
         EXPECT_EQ(Entered(1, 0), u"G");
         ASSERT_EQ(Record().steps.size(), 1u);
@@ -137,7 +137,9 @@ TEST_F(GroupTools, TooFewCasesAndAStoppedReadChangeNothing)
         std::u16string shown;
         if (c.message) CaptureMessageBox(shown);
         EXPECT_FALSE(c.tool());
-        if (c.message) EXPECT_NE(shown.find(qvtest::UiText(IDS_NO_USABLE_DATA)), std::u16string::npos) << shown;
+        if (c.message) {
+            EXPECT_NE(shown.find(qvtest::UiText(IDS_NO_USABLE_DATA)), std::u16string::npos);
+        }
         EXPECT_EQ(QvPendingDialogAnswers(), 0u);
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
@@ -157,7 +159,7 @@ TEST_F(GroupTools, ANumberOfGroupsOutside1To100IsRefused)
             Refusal refusal;
             NoteRefusal(refusal);
             EXPECT_FALSE(templateId == IDD_RANDOM_GROUPS ? CreateRandomGroups() : CreateGroupsFromQuantiles());
-            EXPECT_TRUE(refusal.open && refusal.balloon) << std::u16string(groups).size();
+            EXPECT_TRUE(refusal.open && refusal.balloon);
             EXPECT_EQ(Snap(), before);
             EXPECT_TRUE(Record().steps.empty());
         }

@@ -213,7 +213,9 @@ TEST_F(RankTools, EachToolWritesItsValuesIntoTheRowsTheyCameFrom)
         EXPECT_EQ(Entered(1, 0), u"R");
         const std::vector<double> got = Values(1, 1, 12);
         for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-12) << i;
-        if (c.decimals != 255) EXPECT_EQ(Decimals(1, 1), c.decimals);
+        if (c.decimals != 255) {
+            EXPECT_EQ(Decimals(1, 1), c.decimals);
+        }
         ExpectOneUndoStepOfColumnB(12);
         EXPECT_EQ(Record().modifiedTrue, 1);
         EXPECT_TRUE(DataToolCommandAccepted);
@@ -272,7 +274,7 @@ TEST_F(RankTools, TooFewValuesAndAZeroDeviationChangeNothing)
         std::u16string shown;
         CaptureMessageBox(shown);
         EXPECT_FALSE(c.tool());
-        EXPECT_NE(shown.find(qvtest::UiText(c.message)), std::u16string::npos) << shown;
+        EXPECT_NE(shown.find(qvtest::UiText(c.message)), std::u16string::npos);
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_EQ(Record().modifiedTrue, 0);
@@ -318,8 +320,8 @@ TEST_F(RankTools, BadInputKeepsTheDialogOpenWithAnAlert)
         Refusal refusal;
         NoteRefusal(refusal);
         EXPECT_FALSE(c.tool());
-        EXPECT_TRUE(refusal.open) << c.deviation;
-        EXPECT_TRUE(refusal.balloon) << c.deviation;
+        EXPECT_TRUE(refusal.open) << c.deviation.size();
+        EXPECT_TRUE(refusal.balloon) << c.deviation.size();
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_FALSE(DataToolCommandAccepted);
