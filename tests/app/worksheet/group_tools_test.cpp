@@ -50,9 +50,9 @@ TEST_F(GroupTools, QuantileGroupsPutEqualValuesTogetherAndCutPointsIntoTheLowerG
         Column(0, u"X", c.x);
         AcceptGroups(IDD_GROUPS_FROM_QUANTILES, u"X", c.k);
         QvAnswerPress(IDOK);
-        ASSERT_TRUE(CreateGroupsFromQuantiles()) << c.k.size();
+        ASSERT_TRUE(CreateGroupsFromQuantiles());
         const int32_t n = static_cast<int32_t>(c.x.size());
-        EXPECT_EQ(Values(1, 1, n), c.groups) << c.k.size();
+        EXPECT_EQ(Values(1, 1, n), c.groups);
         EXPECT_EQ(Decimals(1, 1), 0);
         EXPECT_EQ(Entered(1, 0), u"G");
         ASSERT_EQ(Record().steps.size(), 1u);
@@ -132,6 +132,7 @@ TEST_F(GroupTools, TooFewCasesAndAStoppedReadChangeNothing)
         else Column(0, u"X", {4, 5, 6, 7, 8});
         Statistics().stopAfter = c.stopAfter;
         const Snapshot before = Snap();
+        const int modified = Record().modifiedTrue;
         AcceptGroups(c.templateId, u"X", u"2");
         QvAnswerPress(IDOK);
         std::u16string shown;
@@ -143,7 +144,7 @@ TEST_F(GroupTools, TooFewCasesAndAStoppedReadChangeNothing)
         EXPECT_EQ(QvPendingDialogAnswers(), 0u);
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
-        EXPECT_EQ(Record().modifiedTrue, 0);
+        EXPECT_EQ(Record().modifiedTrue, modified);
     }
 }
 
@@ -154,6 +155,7 @@ TEST_F(GroupTools, ANumberOfGroupsOutside1To100IsRefused)
             Restart();
             Column(0, u"X", {1, 2, 3});
             const Snapshot before = Snap();
+        const int modified = Record().modifiedTrue;
             AcceptGroups(templateId, u"X", groups);
             QvAnswerPress(IDOK);
             Refusal refusal;
@@ -249,16 +251,23 @@ TEST_F(UserGroups, EachOperatorAndARuleWithoutOne)
     }
 }
 
-TEST_F(UserGroups, EveryRowIsWrittenAndRowsBelowTheSheetKeepTheirCells)
+TEST_F(UserGroups, EveryRowUpToTheLastUsedOneIsWritten)
 {
     Column(0, u"X", {1, 2});
-    Number(1, 1, 9), Number(1, 2, 9);
-    Number(2, 3, 0); // the used extent reaches row 3
-    Number(1, 3, 9);
-    Accept({{u"X", kRuleEqual, u"1", u"one"}}, u"");
+    Column(1, u"OLD", {9, 9, 9});
+    QvAnswerDialog(IDD_USER_GROUPS);
+    QvAnswerSetCheck(kToolEmptyOnlyCheck, BST_UNCHECKED);
+    QvAnswerChooseItem(kToolTargetCombo, 1);
+    QvAnswerSetText(IDC_RULE_EXPRESSION_FIRST, u"X");
+    QvAnswerChooseItem(IDC_RULE_OPERATOR_FIRST, kRuleEqual);
+    QvAnswerSetText(IDC_RULE_VALUE_FIRST, u"1");
+    QvAnswerSetText(IDC_RULE_CODE_FIRST, u"one");
+    QvAnswerSetText(IDC_RULE_OTHER_CODE, u"");
+    QvAnswerPress(IDOK);
     ASSERT_TRUE(CreateUserDefinedGroups());
-    // Row 2 gets the empty other code, row 3 has no value: both emptied.
+    // Row 2 gets the empty other code and row 3 has no value: both emptied.
     EXPECT_EQ(Codes(1, 1, 3), (std::vector<std::u16string>{u"one", u"", u""}));
+    EXPECT_EQ(Entered(1, 0), u"OLD") << "the header box showed the column's header";
 }
 
 TEST_F(UserGroups, CancelChangesNothing)

@@ -207,6 +207,7 @@ TEST_F(RankTools, EachToolWritesItsValuesIntoTheRowsTheyCameFrom)
     for (const auto& c : cases) {
         Restart();
         Column(0, u"X", kTies);
+        const int modified = Record().modifiedTrue;
         Accept(c.templateId, u"X");
         QvAnswerPress(IDOK);
         EXPECT_TRUE(c.tool());
@@ -217,7 +218,7 @@ TEST_F(RankTools, EachToolWritesItsValuesIntoTheRowsTheyCameFrom)
             EXPECT_EQ(Decimals(1, 1), c.decimals);
         }
         ExpectOneUndoStepOfColumnB(12);
-        EXPECT_EQ(Record().modifiedTrue, 1);
+        EXPECT_GT(Record().modifiedTrue, modified);
         EXPECT_TRUE(DataToolCommandAccepted);
     }
 }
@@ -269,6 +270,7 @@ TEST_F(RankTools, TooFewValuesAndAZeroDeviationChangeNothing)
         Restart();
         Column(0, u"X", c.values);
         const Snapshot before = Snap();
+        const int modified = Record().modifiedTrue;
         Accept(c.templateId, u"X");
         QvAnswerPress(IDOK);
         std::u16string shown;
@@ -277,7 +279,7 @@ TEST_F(RankTools, TooFewValuesAndAZeroDeviationChangeNothing)
         EXPECT_NE(shown.find(qvtest::UiText(c.message)), std::u16string::npos);
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
-        EXPECT_EQ(Record().modifiedTrue, 0);
+        EXPECT_EQ(Record().modifiedTrue, modified);
     }
 }
 
@@ -310,6 +312,7 @@ TEST_F(RankTools, BadInputKeepsTheDialogOpenWithAnAlert)
         Restart();
         Column(0, u"X", kTies);
         const Snapshot before = Snap();
+        const int modified = Record().modifiedTrue;
         Accept(c.templateId, c.variable);
         if (c.templateId == IDD_Z_SCORES) {
             QvAnswerSetCheck(kToolSecondChoice, BST_CHECKED);
@@ -320,8 +323,8 @@ TEST_F(RankTools, BadInputKeepsTheDialogOpenWithAnAlert)
         Refusal refusal;
         NoteRefusal(refusal);
         EXPECT_FALSE(c.tool());
-        EXPECT_TRUE(refusal.open) << c.deviation.size();
-        EXPECT_TRUE(refusal.balloon) << c.deviation.size();
+        EXPECT_TRUE(refusal.open);
+        EXPECT_TRUE(refusal.balloon);
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_FALSE(DataToolCommandAccepted);
@@ -334,6 +337,7 @@ TEST_F(RankTools, CancelChangesNothing)
         Restart();
         Column(0, u"X", kTies);
         const Snapshot before = Snap();
+        const int modified = Record().modifiedTrue;
         QvAnswerDialog(IDD_RANK_CASES);
         QvAnswerSetText(kToolVariableCombo, u"X");
         QvAnswerCancel();

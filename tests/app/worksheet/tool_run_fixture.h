@@ -67,6 +67,10 @@ protected:
         for (auto& v : Statistics().vectors) v.assign(64, 0.0);
         Statistics().rows.assign(64, 0);
         ResetDataToolOptions();
+        // The switches a case changed through its dialog go back to their
+        // defaults.
+        *DataToolSwitches().EmptyColumnsOnly = 1;
+        *DataToolSwitches().ClearColumnFirst = 1;
         DataToolCommandAccepted = false;
         QvClearDialogAnswers();
     }
