@@ -5,6 +5,7 @@
 #include "app/formula/random_numbers.h"
 #include "app/worksheet/group_tools.h"
 #include "app/worksheet/user_groups.h"
+#include "platform/controls.h"
 #include "tests/app/worksheet/tool_run_fixture.h"
 
 namespace worksheet_test {
@@ -268,6 +269,26 @@ TEST_F(UserGroups, EveryRowUpToTheLastUsedOneIsWritten)
     // Row 2 gets the empty other code and row 3 has no value: both emptied.
     EXPECT_EQ(Codes(1, 1, 3), (std::vector<std::u16string>{u"one", u"", u""}));
     EXPECT_EQ(Entered(1, 0), u"OLD") << "the header box showed the column's header";
+}
+
+TEST_F(UserGroups, ReopeningTheDialogShowsEachRulesOperator)
+{
+    Column(0, u"X", {1, 2});
+    Accept({{u"X", kRuleGreater, u"1", u"a"}, {u"X", -1, u"", u""}, {u"X", kRuleNotEqual, u"b", u"c"}}, u"");
+    ASSERT_TRUE(CreateUserDefinedGroups());
+    std::vector<int> shown;
+    QvAnswerDialog(IDD_USER_GROUPS);
+    QvAnswerCall(
+        [](HWND dialog, void* context) {
+            auto& out = *static_cast<std::vector<int>*>(context);
+            for (int i = 0; i < 3; ++i)
+                out.push_back(static_cast<int>(
+                    SendDlgItemMessageW(dialog, IDC_RULE_OPERATOR_FIRST + i, CB_GETCURSEL, 0, 0)));
+        },
+        &shown);
+    QvAnswerCancel();
+    EXPECT_FALSE(CreateUserDefinedGroups());
+    EXPECT_EQ(shown, (std::vector<int>{kRuleGreater, -1, kRuleNotEqual}));
 }
 
 TEST_F(UserGroups, CancelChangesNothing)

@@ -331,6 +331,34 @@ TEST_F(RankTools, BadInputKeepsTheDialogOpenWithAnAlert)
     }
 }
 
+TEST_F(RankTools, EachDialogCarriesItsToolsCaption)
+{
+    struct {
+        bool (*tool)();
+        UINT templateId;
+        uint32_t caption;
+    } const cases[] = {
+        {RankCases, IDD_RANK_CASES, IDS_RANK_CASES_CAPTION},
+        {CreatePercentileRanks, IDD_RANK_CASES, IDS_PERCENTILE_RANKS_CAPTION},
+        {CreateZScores, IDD_Z_SCORES, IDS_Z_SCORES_CAPTION},
+    };
+    for (const auto& c : cases) {
+        Restart();
+        std::u16string title;
+        QvAnswerDialog(c.templateId);
+        QvAnswerCall(
+            [](HWND dialog, void* context) {
+                WCHAR text[300] = {};
+                GetWindowTextW(dialog, text, 300);
+                *static_cast<std::u16string*>(context) = text;
+            },
+            &title);
+        QvAnswerCancel();
+        EXPECT_FALSE(c.tool());
+        EXPECT_EQ(title, qvtest::UiText(c.caption));
+    }
+}
+
 TEST_F(RankTools, CancelChangesNothing)
 {
     for (bool (*tool)() : {RankCases, CreatePercentileRanks}) {
