@@ -144,6 +144,7 @@ void DealGroupNumbers(double* groups, int32_t count, int32_t groupCount)
 
 bool CreateGroupsFromQuantiles()
 {
+    DataToolCommandAccepted = false;
     if (!DataToolStatisticsReady(kNeedRead | kNeedSort | kNeedPercentile, IDS_QUANTILE_GROUPS_TITLE))
         return false;
     if (!RunDataToolDialog(IDD_GROUPS_FROM_QUANTILES, kQuantileGroupsHelpId, GroupsDialogProc))
@@ -176,6 +177,7 @@ bool CreateGroupsFromQuantiles()
 
 bool CreateRandomGroups()
 {
+    DataToolCommandAccepted = false;
     if (!DataToolStatisticsReady(kNeedRead | kNeedPairSort, IDS_RANDOM_GROUPS_TITLE)) return false;
     if (!RunDataToolDialog(IDD_RANDOM_GROUPS, kRandomGroupsHelpId, GroupsDialogProc)) return false;
     const DataToolStatistics& statistics = DataToolStatisticsRecord();

@@ -153,12 +153,14 @@ bool WriteSortedRanks(bool percentile)
 
 bool RankCases()
 {
+    DataToolCommandAccepted = false;
     if (!RunRankDialog(IDD_RANK_CASES, kRankHelpId, IDS_RANK_CASES_CAPTION)) return false;
     return WriteSortedRanks(false);
 }
 
 bool CreatePercentileRanks()
 {
+    DataToolCommandAccepted = false;
     if (!RunRankDialog(IDD_RANK_CASES, kPercentileRankHelpId, IDS_PERCENTILE_RANKS_CAPTION))
         return false;
     return WriteSortedRanks(true);
@@ -166,6 +168,7 @@ bool CreatePercentileRanks()
 
 bool CreateZScores()
 {
+    DataToolCommandAccepted = false;
     if (!RunRankDialog(IDD_Z_SCORES, kZScoreHelpId, IDS_Z_SCORES_CAPTION)) return false;
     const DataToolStatistics& statistics = DataToolStatisticsRecord();
     DataToolRun run(false);

@@ -165,6 +165,7 @@ bool RuleHolds(const DataToolRule& rule, const RuleOperand& operand)
 
 bool CreateUserDefinedGroups()
 {
+    DataToolCommandAccepted = false;
     if (!RunDataToolDialog(IDD_USER_GROUPS, kUserGroupsHelpId, UserGroupsDialogProc)) return false;
     DataToolRun run(true);
     // Compiled before anything is recorded: an expression that no longer
