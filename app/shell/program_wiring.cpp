@@ -86,6 +86,9 @@
 // --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
 // --- end of the variable and filter editor ---
+// --- the data tools ---
+#include "app/shell/data_tool_link.h"
+// --- end of the data tools ---
 
 namespace {
 
@@ -424,4 +427,10 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
+    // --- the data tools ---
+    // Their record in the procedure options, their switches in the options
+    // area, the statistics support and the variables lists under them, and
+    // their rows of the dispatcher.
+    ConnectDataTools();
+    // --- end of the data tools ---
 }

@@ -47,6 +47,7 @@ struct DataToolStatistics {
     void (*RestoreRowNumbers)(int32_t n);
 };
 void SetDataToolStatistics(const DataToolStatistics& services);
+bool IsDataToolStatisticsFilled();
 const DataToolStatistics& DataToolStatisticsRecord();
 
 // Which statistics entries a tool needs, for DataToolStatisticsReady.
@@ -78,4 +79,5 @@ struct DataToolHosts {
                                     int32_t alertStringId, WideSpan text);
 };
 void SetDataToolHosts(const DataToolHosts& hosts);
+bool IsDataToolHostsFilled();
 const DataToolHosts& DataToolHostsRecord();

@@ -23,6 +23,8 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog.h"
 #include "platform/types.h"
 
 // "Not set" in the record's fields; the dialogs show them as empty boxes.
@@ -107,19 +109,28 @@ const DataToolSwitchSources& DataToolSwitches();
 extern bool DataToolCommandAccepted;
 
 // --- Controls shared by the tool dialogs ---------------------------------
-constexpr int32_t kToolTargetCombo = 7434;
-constexpr int32_t kToolHeaderEdit = 7435;
-constexpr int32_t kToolEmptyOnlyCheck = 7040;
-constexpr int32_t kToolClearFirstCheck = 7041;
-constexpr int32_t kToolVariableCombo = 7038;
-constexpr int32_t kToolFilterCombo = 7039;
-constexpr int32_t kToolWholeNumberEdit = 7304;
-constexpr int32_t kToolFirstRealEdit = 7044;
-constexpr int32_t kToolSecondRealEdit = 7045;
-constexpr int32_t kToolFirstChoice = 7049;
-constexpr int32_t kToolSecondChoice = 7050;
-constexpr int32_t kToolClearLabel = 8532;
-constexpr int32_t kToolHelpButton = 3;
+constexpr int32_t kToolTargetCombo = IDC_TOOL_TARGET;
+constexpr int32_t kToolHeaderEdit = IDC_TOOL_HEADER;
+constexpr int32_t kToolEmptyOnlyCheck = IDC_TOOL_EMPTY_ONLY;
+constexpr int32_t kToolClearFirstCheck = IDC_TOOL_CLEAR_FIRST;
+constexpr int32_t kToolVariableCombo = IDC_TOOL_VARIABLE;
+constexpr int32_t kToolFilterCombo = IDC_TOOL_FILTER;
+constexpr int32_t kToolWholeNumberEdit = IDC_TOOL_WHOLE_NUMBER;
+constexpr int32_t kToolFirstRealEdit = IDC_TOOL_FIRST_REAL;
+constexpr int32_t kToolSecondRealEdit = IDC_TOOL_SECOND_REAL;
+constexpr int32_t kToolFirstChoice = IDC_TOOL_FIRST_CHOICE;
+constexpr int32_t kToolSecondChoice = IDC_TOOL_SECOND_CHOICE;
+constexpr int32_t kToolClearLabel = IDC_TOOL_CLEAR_LABEL;
+constexpr int32_t kToolHelpButton = IDC_DIALOG_HELP;
+// The alerts the common checks show: no target column, no variable (a
+// message number of the program's table), a box that holds no number.
+constexpr int32_t kToolAlertNoTarget = IDS_TOOL_NO_TARGET;
+constexpr int32_t kToolAlertNoVariable = 238;
+constexpr int32_t kToolAlertNotANumber = IDS_ERROR_240;
+// The program error of too few values (message 807).
+constexpr uint32_t kErrorTooFewValues = 21;
+// The undo operation of a block of cells written by a data tool.
+constexpr int32_t kUndoDataToolBlock = 2;
 // The dialog-position slot every tool dialog shares.
 constexpr int32_t kDataToolDialogSlot = 44;
 

@@ -21,8 +21,7 @@ namespace {
 constexpr int32_t kQuantileGroupsHelpId = 603;
 constexpr int32_t kRandomGroupsHelpId = 604;
 constexpr int32_t kMaximumGroups = 100;
-// Error code 21 of the message table: too few values.
-constexpr uint32_t kTooFewValuesError = 21;
+
 // The random tool's sort keys.
 constexpr int32_t kFirstKeyVector = 2;
 constexpr int32_t kLastKeyVector = 4;
@@ -186,7 +185,7 @@ bool CreateRandomGroups()
     int32_t c = 0;
     if (!CollectRandomGroupRows(rows, c)) return false;
     if (c < 2) {
-        ShowErrorMessage(WorksheetMainWindow, kTooFewValuesError);
+        ShowErrorMessage(WorksheetMainWindow, kErrorTooFewValues);
         return false;
     }
     double* groups = statistics.GetWorkVector(kToolValueVector);

@@ -192,9 +192,17 @@ TEST_F(Dispatcher, TheTableHoldsEveryProcedureCommandWithItsTitle)
     EXPECT_EQ(FindProcedureCommand(1798), nullptr);
 }
 
+// --- the data tools ---
+// The rows whose tools are built: their entries open their dialogs.
+const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_SAMPLE};
+// --- end of the data tools ---
+
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
     for (const ProcedureCommand& row : ProcedureCommands) {
+        // --- the data tools ---
+        if (kBuiltDataTools.count(row.id)) continue;
+        // --- end of the data tools ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -57,6 +57,9 @@
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/worksheet/data_window.h"
+// --- the data tools ---
+#include "app/worksheet/data_tool_services.h"
+// --- end of the data tools ---
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
@@ -114,6 +117,10 @@ const WiredRecord kRecords[] = {
     // --- the report text writers ---
     {"ReportTextServices", IsReportTextServicesFilled},
     // --- end of the report text writers ---
+    // --- the data tools ---
+    {"DataToolStatistics", IsDataToolStatisticsFilled},
+    {"DataToolHosts", IsDataToolHostsFilled},
+    // --- end of the data tools ---
 };
 
 // The records still waiting for the module that fills them. A record comes

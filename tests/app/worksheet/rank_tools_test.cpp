@@ -220,6 +220,7 @@ TEST_F(RankTools, EachToolWritesItsValuesIntoTheRowsTheyCameFrom)
         ExpectOneUndoStepOfColumnB(12);
         EXPECT_GT(Record().modifiedTrue, modified);
         EXPECT_TRUE(DataToolCommandAccepted);
+        ExpectIdle();
     }
 }
 
@@ -280,6 +281,7 @@ TEST_F(RankTools, TooFewValuesAndAZeroDeviationChangeNothing)
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_EQ(Record().modifiedTrue, modified);
+        ExpectIdle();
     }
 }
 
@@ -293,6 +295,7 @@ TEST_F(RankTools, AReadStoppedByTheUserChangesNothing)
     EXPECT_FALSE(RankCases());
     EXPECT_EQ(Snap(), before);
     EXPECT_TRUE(Record().steps.empty());
+    ExpectIdle();
 }
 
 TEST_F(RankTools, BadInputKeepsTheDialogOpenWithAnAlert)

@@ -1,5 +1,5 @@
-// A worksheet with the formula machine connected, the English interface
-// bundle for the tool dialogs, and a statistics double for the data tools:
+// The data tools' fixture with the formula machine connected and a fuller
+// statistics double for the tools that sort and cut:
 // a reader of a variable under a filter that evaluates every row as the
 // program's reader does (and can be told to stop after some values), sorts
 // that keep equal values in row order, and the percentile by the rank
@@ -24,7 +24,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/core.h"
 #include "platform/user.h"
-#include "tests/app/worksheet/worksheet_fixture.h"
+#include "tests/app/worksheet/data_tools_fixture.h"
 
 namespace worksheet_test {
 
@@ -40,23 +40,25 @@ inline StatisticsDouble& Statistics()
     return s;
 }
 
-class ToolRunTest : public WorksheetTest {
+class ToolRunTest : public DataToolsTest {
 protected:
     void SetUp() override
     {
-        WorksheetTest::SetUp();
+        DataToolsTest::SetUp();
         ConnectFormulaMachine();
         SetFormulaMachineSheet(WorksheetMachineSheet());
         SetTextFunctionServices(WorksheetTextFunctionServices());
-        english_ = qvtest::LoadEnglishBundle();
-        ASSERT_NE(english_, nullptr);
-        SetUiStringLibrarySource(&english_);
         SetDataToolStatistics(Lent());
-        SetDataToolHosts(DataToolHosts{});
         Restart();
     }
-    // An empty sheet, journal and tool record for the next case of a table.
-    static void Restart()
+    void TearDown() override
+    {
+        SetWorksheetEvaluator(ConstantOnlyEvaluator());
+        DataToolsTest::TearDown();
+    }
+    // An empty sheet, journal and tool record for the next case of a table,
+    // with the switches a case changed through its dialog at their defaults.
+    void Restart()
     {
         Record() = Recorder{};
         FreeWorksheetStore();
@@ -66,22 +68,12 @@ protected:
         Statistics() = StatisticsDouble{};
         for (auto& v : Statistics().vectors) v.assign(64, 0.0);
         Statistics().rows.assign(64, 0);
+        Doubles() = ToolDoubles{};
         ResetDataToolOptions();
-        // The switches a case changed through its dialog go back to their
-        // defaults.
-        *DataToolSwitches().EmptyColumnsOnly = 1;
-        *DataToolSwitches().ClearColumnFirst = 1;
+        emptyOnly_ = 1;
+        clearFirst_ = 1;
         DataToolCommandAccepted = false;
         QvClearDialogAnswers();
-    }
-    void TearDown() override
-    {
-        QvClearDialogAnswers();
-        SetDataToolStatistics(DataToolStatistics{});
-        SetUiStringLibrarySource(nullptr);
-        FreeLibrary(english_);
-        SetWorksheetEvaluator(ConstantOnlyEvaluator());
-        WorksheetTest::TearDown();
     }
 
     static DataToolStatistics Lent()
@@ -176,12 +168,6 @@ protected:
     }
     // The message box of the next error, answered.
     static void AnswerMessageBox() { QvAnswerDialog(QV_DIALOG_MESSAGE_BOX), QvAnswerPress(IDOK); }
-    static std::vector<UINT> FailedDialogs()
-    {
-        UINT ids[16] = {};
-        const UINT n = QvTakeFailedDialogs(ids, 16);
-        return std::vector<UINT>(ids, ids + std::min<UINT>(n, 16));
-    }
 
     // The texts of the next message box, read while it is open; answered OK.
     static void CaptureMessageBox(std::u16string& texts)
@@ -220,8 +206,6 @@ protected:
             &refusal);
         QvAnswerCancel();
     }
-
-    HMODULE english_ = nullptr;
 };
 
 } // namespace worksheet_test

@@ -1,0 +1,127 @@
+// The data tools in the started program: their work record travels in the
+// procedure options and comes back field for field; a tool chosen from the
+// menu and cancelled leaves the sheet, the journal and the recent commands
+// alone; accepted, it is filed as a recent command and one Undo takes its
+// column away again.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "app/document/procedure_options.h"
+#include "app/document/recent_commands.h"
+#include "app/document/undo_journal.h"
+#include "app/shell/command_dispatcher.h"
+#include "app/shell/data_tool_link.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/options_area.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog_testing.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class DataToolLink : public qvtest::StartedProgram {
+protected:
+    static void Command(uint32_t id) { SendMessageW(MainWindow, WM_COMMAND, id, 0); }
+    static void AnswerRandomColumn(const char16_t* count)
+    {
+        QvAnswerDialog(IDD_RANDOM_COLUMN);
+        QvAnswerSetText(IDC_TOOL_HEADER, u"Die");
+        QvAnswerSetCheck(IDC_TOOL_FIRST_CHOICE, BST_UNCHECKED);
+        QvAnswerSetCheck(IDC_TOOL_SECOND_CHOICE, BST_CHECKED);
+        QvAnswerSetText(IDC_TOOL_FIRST_REAL, u"1");
+        QvAnswerSetText(IDC_TOOL_SECOND_REAL, u"6");
+        QvAnswerSetText(IDC_TOOL_WHOLE_NUMBER, count);
+        QvAnswerPress(IDOK);
+    }
+};
+
+TEST_F(DataToolLink, TheRecordComesBackFromTheProcedureOptionsFieldForField)
+{
+    DataToolOptions stored{};
+    stored.Used = 1;
+    stored.TargetColumn = 7;
+    CopyString(stored.TargetHeader, WideView(u"Header"));
+    stored.StackTargets[2] = 12;
+    CopyString(stored.StackHeaders[1], WideView(u"Source"));
+    stored.Parameters[3] = -2.5;
+    stored.GroupCount = 4;
+    stored.ValueCount = kToolMissingInt;
+    stored.Clear = 1;
+    CopyString(stored.Filter, WideView(u"Age>40"));
+    CopyString(stored.OtherCode, WideView(u"other"));
+    stored.Rules[6].Value = 90.0;
+    CopyString(stored.Rules[6].Expression, WideView(u"Score"));
+    CopyString(stored.Rules[6].CodeText, WideView(u"high"));
+    stored.Rules[6].Operator = kRuleGreaterOrEqual;
+    stored.Rules[6].ValueIsNumber = 1;
+    StoreDataToolOptions(stored);
+    EXPECT_TRUE(ProcedureOptionSectionInUse(ProcedureOptions, 2));
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, 1530), 7);
+
+    DataToolOptions loaded{};
+    LoadDataToolOptions(loaded);
+    EXPECT_EQ(loaded.TargetColumn, 7);
+    EXPECT_EQ(std::u16string(loaded.TargetHeader), u"Header");
+    EXPECT_EQ(loaded.StackTargets[2], 12);
+    EXPECT_EQ(std::u16string(loaded.StackHeaders[1]), u"Source");
+    EXPECT_EQ(loaded.Parameters[3], -2.5);
+    EXPECT_EQ(loaded.GroupCount, 4);
+    EXPECT_EQ(loaded.ValueCount, kToolMissingInt);
+    EXPECT_EQ(loaded.Clear, 1);
+    EXPECT_EQ(std::u16string(loaded.Filter), u"Age>40");
+    EXPECT_EQ(std::u16string(loaded.OtherCode), u"other");
+    EXPECT_EQ(loaded.Rules[6].Value, 90.0);
+    EXPECT_EQ(std::u16string(loaded.Rules[6].Expression), u"Score");
+    EXPECT_EQ(std::u16string(loaded.Rules[6].CodeText), u"high");
+    EXPECT_EQ(loaded.Rules[6].Operator, kRuleGreaterOrEqual);
+    EXPECT_EQ(loaded.Rules[6].ValueIsNumber, 1);
+    EXPECT_EQ(loaded.Used, 1);
+}
+
+TEST_F(DataToolLink, StartUpStoresTheUnsetCountsAndParameters)
+{
+    DataToolOptions loaded{};
+    LoadDataToolOptions(loaded);
+    EXPECT_EQ(loaded.ValueCount, kToolMissingInt);
+    EXPECT_EQ(loaded.Parameters[0], kToolMissingReal);
+    EXPECT_EQ(loaded.Rules[0].Operator, kRuleNone);
+}
+
+TEST_F(DataToolLink, ACancelledToolLeavesSheetJournalAndRecentCommands)
+{
+    SetCellNumber(0, 1, 3.0, -1);
+    QvAnswerDialog(IDD_RANDOM_COLUMN);
+    QvAnswerCancel();
+    Command(ID_TOOLS_RANDOM_SAMPLE);
+    int32_t code = 0;
+    int32_t title = 0;
+    EXPECT_FALSE(GetRecentCommand(0, code, title));
+    EXPECT_FALSE(GetUndoOperation(code));
+    EXPECT_EQ(LastUsedColumn, 0);
+}
+
+TEST_F(DataToolLink, AnAcceptedToolIsFiledAndOneUndoTakesItsColumnAway)
+{
+    SetCellNumber(0, 1, 3.0, -1);
+    SetCellNumber(0, 2, 4.0, -1);
+    Options.ToolEmptyColumnsOnly = 1;
+    AnswerRandomColumn(u"20");
+    Command(ID_TOOLS_RANDOM_SAMPLE);
+    int32_t code = 0;
+    int32_t title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, ID_TOOLS_RANDOM_SAMPLE);
+    EXPECT_EQ(Options.RandomValuesKind, 1);
+    // Column B, the first right of the data.
+    EXPECT_FALSE(IsCellEmpty(1, 20));
+    ASSERT_TRUE(GetUndoOperation(code));
+    EXPECT_EQ(code, 2);
+    UndoLastStep();
+    for (int32_t row = 0; row <= 20; ++row) EXPECT_TRUE(IsCellEmpty(1, row)) << row;
+    EXPECT_FALSE(IsCellEmpty(0, 2));
+}
+
+} // namespace
