@@ -13,6 +13,12 @@
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/random_column.h"
+#include "platform/dialog.h"
+// --- the group, rank and z-score tools ---
+#include "app/worksheet/group_tools.h"
+#include "app/worksheet/rank_tools.h"
+#include "app/worksheet/user_groups.h"
+// --- end of the group, rank and z-score tools ---
 
 namespace {
 
@@ -111,6 +117,9 @@ void VariableLabel(WideView name, WideSpan label)
 bool ValidateToolExpression(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty, int32_t alertId,
                             WideSpan text)
 {
+    // The check works on the text it is given, so the field's text is
+    // taken first.
+    GetDlgItemTextW(dialog, controlId, text.data(), static_cast<int>(text.capacity()));
     return ValidateExpressionField(dialog, kind, controlId, allowEmpty, alertId, -1, text);
 }
 
@@ -202,4 +211,12 @@ void ConnectDataTools()
     // --- the random numbers tool ---
     ReplaceProcedureEntry(ID_TOOLS_RANDOM_SAMPLE, RunTool<CreateRandomColumn>);
     // --- end of the random numbers tool ---
+    // --- the group, rank and z-score tools ---
+    ReplaceProcedureEntry(ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, RunTool<CreateGroupsFromQuantiles>);
+    ReplaceProcedureEntry(ID_TOOLS_CREATE_RANDOM_GROUPS, RunTool<CreateRandomGroups>);
+    ReplaceProcedureEntry(ID_TOOLS_CREATE_USER_DEFINED_GROUPS, RunTool<CreateUserDefinedGroups>);
+    ReplaceProcedureEntry(ID_TOOLS_RANK_CASES, RunTool<RankCases>);
+    ReplaceProcedureEntry(ID_TOOLS_PERCENTILE_RANKS, RunTool<CreatePercentileRanks>);
+    ReplaceProcedureEntry(ID_TOOLS_Z_SCORES, RunTool<CreateZScores>);
+    // --- end of the group, rank and z-score tools ---
 }
