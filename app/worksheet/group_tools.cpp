@@ -66,8 +66,7 @@ bool ValidateGroupsDialog(HWND dialog)
 INT_PTR CALLBACK GroupsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
-    if (message != WM_INITDIALOG && RouteDataToolMessage(dialog, message, wParam, lParam, result))
-        return result;
+    if (RouteDataToolMessage(dialog, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
         InitGroupsDialog(dialog);

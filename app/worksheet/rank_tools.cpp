@@ -95,8 +95,7 @@ bool ValidateRankDialog(HWND dialog)
 INT_PTR CALLBACK RankDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
-    if (message != WM_INITDIALOG && RouteDataToolMessage(dialog, message, wParam, lParam, result))
-        return result;
+    if (RouteDataToolMessage(dialog, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
         InitRankDialog(dialog);
