@@ -209,7 +209,8 @@ public:
     // support is not lent (box 29001).
     bool ReadVariable(int32_t vector, int32_t minimum, int32_t& count);
     // The undo step of the columns, rows 0 to lastRow. False when the
-    // journal cannot record: the tool then writes nothing.
+    // journal could not record it: the journal is then reset, so that no
+    // half of the change is offered for undo, and the tool goes on.
     bool RecordUndo(int32_t firstColumn, int32_t lastColumn, int32_t lastRow);
     // Empties the column with its properties when asked and writes the
     // header into row 0 (an empty header clears it).

@@ -3,8 +3,6 @@
 #include "app/base/pending.h"
 #include "app/worksheet/data_window.h"
 
-
-
 // --- The data window's handlers that its later modules own ---------------
 
 namespace {

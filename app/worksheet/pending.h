@@ -11,8 +11,6 @@
 #include "app/worksheet/grid_paint.h"
 // --- end of painting and the grid marks ---
 
-
-
 // --- The data window's handlers that its later modules own ---------------
 // Grid painting, scrolling, keys, the current-cell frame, the in-cell
 // editors, the mouse, the data window commands, fill, find and the
