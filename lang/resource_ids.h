@@ -932,6 +932,32 @@
 #define IDS_PROBLEM_ABOUT_VARIABLES 929
 #define IDS_PROBLEM_ABOUT_FILTERS 930
 // --- end of the expression check's problem dialog ---
+// --- The group, rank and z-score tools: the dialogs of the groups from
+// quantiles, the random groups, the user-defined groups, the ranks and
+// percentile ranks (one template) and the z-scores, their alerts and
+// captions.
+#define IDD_GROUPS_FROM_QUANTILES 3154
+#define IDD_RANDOM_GROUPS 3155
+#define IDD_USER_GROUPS 3156
+#define IDD_RANK_CASES 3160
+#define IDD_Z_SCORES 3162
+#define IDC_RULE_EXPRESSION_FIRST 7440
+#define IDC_RULE_OPERATOR_FIRST 7450
+#define IDC_RULE_VALUE_FIRST 7460
+#define IDC_RULE_CODE_FIRST 7470
+#define IDC_RULE_OTHER_CODE 7580
+#define IDC_RULE_ARROW_FIRST 32009
+#define IDC_RULE_ARROW_LAST 32016
+#define IDS_GROUPS_BELOW_ONE 2911
+#define IDS_GROUPS_ABOVE_LIMIT 2912
+#define IDS_GROUPS_NOT_WHOLE 2913
+#define IDS_RANK_CASES_CAPTION 2918
+#define IDS_Z_SCORES_CAPTION 2919
+#define IDS_PERCENTILE_RANKS_CAPTION 2920
+#define IDS_QUANTILE_GROUPS_TITLE 29240
+#define IDS_RANDOM_GROUPS_TITLE 29241
+#define IDS_USER_GROUPS_TITLE 29242
+// --- end of the group, rank and z-score tools ---
 // --- The variables and filters lists: titles composed from labels ---
 #define IDS_TITLE_FILTER_JOIN 29
 #define IDS_TITLE_LOG_SUFFIX 93

@@ -17,6 +17,12 @@
 #include "app/worksheet/power_transform.h"
 #include "app/worksheet/stack_columns.h"
 // --- end of the power transformation and stacking tools ---
+#include "platform/dialog.h"
+// --- the group, rank and z-score tools ---
+#include "app/worksheet/group_tools.h"
+#include "app/worksheet/rank_tools.h"
+#include "app/worksheet/user_groups.h"
+// --- end of the group, rank and z-score tools ---
 
 namespace {
 
@@ -212,4 +218,12 @@ void ConnectDataTools()
     ReplaceProcedureEntry(ID_TOOLS_POWER_TRANSFORMATION, RunTool<CreatePowerTransformation>);
     ReplaceProcedureEntry(ID_TOOLS_STACK_COLUMNS, RunTool<StackColumns>);
     // --- end of the power transformation and stacking tools ---
+    // --- the group, rank and z-score tools ---
+    ReplaceProcedureEntry(ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, RunTool<CreateGroupsFromQuantiles>);
+    ReplaceProcedureEntry(ID_TOOLS_CREATE_RANDOM_GROUPS, RunTool<CreateRandomGroups>);
+    ReplaceProcedureEntry(ID_TOOLS_CREATE_USER_DEFINED_GROUPS, RunTool<CreateUserDefinedGroups>);
+    ReplaceProcedureEntry(ID_TOOLS_RANK_CASES, RunTool<RankCases>);
+    ReplaceProcedureEntry(ID_TOOLS_PERCENTILE_RANKS, RunTool<CreatePercentileRanks>);
+    ReplaceProcedureEntry(ID_TOOLS_Z_SCORES, RunTool<CreateZScores>);
+    // --- end of the group, rank and z-score tools ---
 }

@@ -200,6 +200,11 @@ const std::set<uint32_t> kBuiltTransformStack = {ID_TOOLS_POWER_TRANSFORMATION, 
 // The rows whose tools are built: their entries open their dialogs.
 const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_SAMPLE};
 // --- end of the data tools ---
+// --- the group, rank and z-score tools ---
+const std::set<uint32_t> kBuiltGroupRankTools = {
+    ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, ID_TOOLS_CREATE_RANDOM_GROUPS, ID_TOOLS_CREATE_USER_DEFINED_GROUPS,
+    ID_TOOLS_RANK_CASES, ID_TOOLS_PERCENTILE_RANKS, ID_TOOLS_Z_SCORES};
+// --- end of the group, rank and z-score tools ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -208,6 +213,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltDataTools.count(row.id)) continue;
         // --- end of the data tools ---
         if (kBuiltTransformStack.count(row.id) != 0) continue;
+        // --- the group, rank and z-score tools ---
+        if (kBuiltGroupRankTools.count(row.id)) continue;
+        // --- end of the group, rank and z-score tools ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

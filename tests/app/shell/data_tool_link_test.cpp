@@ -16,6 +16,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/options_area.h"
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
@@ -192,3 +193,40 @@ TEST_F(DataToolLink, StackedColumnsAreFiledAndOneUndoTakesAllThreeAway)
 // --- end of the power transformation and stacking tools ---
 
 } // namespace
+
+// --- the group, rank and z-score tools ---
+namespace {
+
+class GroupRankToolLink : public qvtest::StartedProgram {};
+
+TEST_F(GroupRankToolLink, RanksFromTheMenuReadTheSheetAndOneUndoTakesThemAway)
+{
+    // rank(c(3, 1, 4, 1, 5))
+    WCHAR header[] = u"X";
+    SetCellText(0, 0, WideSpan(header));
+    const double x[] = {3, 1, 4, 1, 5};
+    for (int32_t i = 0; i < 5; ++i) SetCellNumber(0, i + 1, x[i], -1);
+    Options.ToolEmptyColumnsOnly = 1;
+    QvAnswerDialog(IDD_RANK_CASES);
+    QvAnswerSetText(IDC_TOOL_VARIABLE, u"X");
+    QvAnswerSetText(IDC_TOOL_HEADER, u"R");
+    QvAnswerPress(IDOK);
+    SendMessageW(MainWindow, WM_COMMAND, ID_TOOLS_RANK_CASES, 0);
+    int32_t code = 0;
+    int32_t title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, ID_TOOLS_RANK_CASES);
+    const double ranks[] = {3, 1.5, 4, 1.5, 5};
+    for (int32_t i = 0; i < 5; ++i) {
+        double value = 0;
+        ASSERT_TRUE(Evaluator().RecalculateCell(false, 1, i + 1, value)) << i;
+        EXPECT_EQ(value, ranks[i]) << i;
+    }
+    ASSERT_TRUE(GetUndoOperation(code));
+    EXPECT_EQ(code, 2);
+    UndoLastStep();
+    for (int32_t row = 0; row <= 5; ++row) EXPECT_TRUE(IsCellEmpty(1, row)) << row;
+}
+
+} // namespace
+// --- end of the group, rank and z-score tools ---
