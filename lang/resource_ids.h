@@ -1227,3 +1227,9 @@
 #define IDH_PRINT_LAST_PAGE 718
 #define IDH_PRINT_RANGE 719
 // --- end of the print dialogs ---
+
+// --- the printer module ---
+#define IDS_PRINT_DOCUMENT_NAME 114
+#define IDD_PRINT_CANCEL 3053
+#define IDC_PRINT_CANCEL_TEXT 3054
+// --- end of the printer module ---

@@ -10,7 +10,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitPrinterModule();
 void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();

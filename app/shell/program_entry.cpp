@@ -63,6 +63,7 @@
 #include "app/shell/option_defaults.h"
 #include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
+#include "app/shell/printing.h"
 #include "app/shell/toolbars.h"
 #include "app/shell/window_classes.h"
 #include "app/shell/splash_screen.h"
