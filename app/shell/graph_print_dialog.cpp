@@ -132,6 +132,19 @@ int32_t DragModeAt(int32_t x, int32_t y)
     return kNoDrag;
 }
 
+void Shift(RECT& r, int32_t dx, int32_t dy)
+{
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 bool MovesLeft(int32_t mode) { return mode == kDragLeft || mode == kDragTopLeft || mode == kDragBottomLeft; }
 bool MovesRight(int32_t mode) { return mode == kDragRight || mode == kDragTopRight || mode == kDragBottomRight; }
 bool MovesTop(int32_t mode) { return mode == kDragTop || mode == kDragTopLeft || mode == kDragTopRight; }
@@ -143,15 +156,15 @@ RECT DraggedRect(int32_t x, int32_t y)
     const int32_t mode = g_print.dragMode;
     RECT r = g_print.graph;
     if (mode == kDragMove) {
-        OffsetRect(&r, x - g_print.last.x, y - g_print.last.y);
+        Shift(r, x - g_print.last.x, y - g_print.last.y);
         g_print.last = {x, y};
         // A move keeps the size: against the frame the whole rectangle is
         // shifted back inside.
         const RECT& f = g_print.frame;
-        if (r.left < f.left) OffsetRect(&r, f.left - r.left, 0);
-        if (r.right > f.right) OffsetRect(&r, f.right - r.right, 0);
-        if (r.top < f.top) OffsetRect(&r, 0, f.top - r.top);
-        if (r.bottom > f.bottom) OffsetRect(&r, 0, f.bottom - r.bottom);
+        if (r.left < f.left) Shift(r, f.left - r.left, 0);
+        if (r.right > f.right) Shift(r, f.right - r.right, 0);
+        if (r.top < f.top) Shift(r, 0, f.top - r.top);
+        if (r.bottom > f.bottom) Shift(r, 0, f.bottom - r.bottom);
         return r;
     }
     if (MovesLeft(mode)) r.left = x;
@@ -190,7 +203,7 @@ void HandlePreviewMouse(UINT message, HWND window, int32_t x, int32_t y)
     }
     if (message != WM_MOUSEMOVE) return;
     const RECT r = DraggedRect(x, y);
-    if (EqualRect(&r, &g_print.graph)) return;
+    if (SameRect(r, g_print.graph)) return;
     g_print.graph = r;
     InvalidateRect(window, nullptr, TRUE);
     // The user has set the size by hand: the graph no longer has the
