@@ -1,8 +1,8 @@
 // The two print dialogs over a started program, driven with messages as a
 // user's clicks and drags would send them: the page preview of the graph
 // dialog (its geometry, the drags and the cursor), and the choices of the
-// print dialog for data and results. The printer is the layer's PDF
-// printer, an A4 page at 300 dots per inch.
+// print dialog for data and results. The printers are the layer's test
+// printers, A4 pages at 300 dots per inch.
 #include <functional>
 #include <string>
 
@@ -17,7 +17,9 @@
 #include "common/window_picture.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
+#include "platform/common_dialogs.h"
 #include "platform/controls.h"
+#include "platform/testing.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -80,6 +82,47 @@ std::string Show(const RECT& r)
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
            std::to_string(r.bottom) + ")";
 }
+
+// The printers the tests print on, all A4; the first is the default.
+const QvTestPrinter kTestPrinters[] = {
+    {u"Colour Laser", TRUE, FALSE, TRUE, 300, nullptr},
+    {u"Mono Laser", TRUE, FALSE, FALSE, 300, nullptr},
+    {u"No Resolution", TRUE, FALSE, TRUE, 0, nullptr},
+};
+constexpr int kColourLaser = 0;
+constexpr int kMonoLaser = 1;
+constexpr int kNoResolution = 2;
+
+// The program started with the test printers.
+class WithTestPrinters : public qvtest::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        QvSetTestPrinters(kTestPrinters, 3, kColourLaser);
+        StartedProgram::SetUp();
+    }
+    void TearDown() override
+    {
+        StartedProgram::TearDown();
+        QvReleaseTestPrinters();
+    }
+    // The default printer from now on, read again as a dialog does when
+    // no printer is known.
+    static void UseDefaultPrinter(int index)
+    {
+        QvSetTestPrinters(kTestPrinters, 3, static_cast<UINT>(index));
+        PrinterName[0] = 0;
+    }
+    // Inside a dialog: the Printer button, and the printer chosen in the
+    // print set-up.
+    static void ChoosePrinterIn(HWND dialog, int index)
+    {
+        QvAnswerDialog(QV_DIALOG_PRINT_SETUP);
+        QvAnswerChooseItem(cmb1, index);
+        QvAnswerPress(IDOK);
+        Press(dialog, IDC_PRINT_CHOOSE_PRINTER);
+    }
+};
 
 // --- The page geometry ------------------------------------------------------
 
@@ -156,11 +199,11 @@ struct GraphPrintOutcome {
     HDC dc = nullptr;
 };
 
-class GraphPrintDialog : public qvtest::StartedProgram {
+class GraphPrintDialog : public WithTestPrinters {
 protected:
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        WithTestPrinters::SetUp();
         graphWindow_ = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 200, MainWindow,
                                        nullptr, nullptr, nullptr);
         ASSERT_NE(graphWindow_, nullptr);
@@ -168,7 +211,7 @@ protected:
     void TearDown() override
     {
         if (outcome_.dc) DeleteDC(outcome_.dc);
-        StartedProgram::TearDown();
+        WithTestPrinters::TearDown();
     }
     GraphPrintOutcome& Run(bool colourAllowed, bool colour, bool portrait, const WCHAR* title = u"")
     {
@@ -388,6 +431,48 @@ TEST_F(GraphPrintDialog, KeepingProportionsFollowsTheGraphWindowUnlessItHasNoSiz
     }
 }
 
+// A black-and-white printer checks black and white; a colour printer
+// clears it again only when colour is allowed. The page is drawn again for
+// each printer.
+TEST_F(GraphPrintDialog, ChoosingAPrinterSetsBlackAndWhiteByItsColours)
+{
+    for (const bool allowed : {true, false}) {
+        AnswerWith(IDD_GRAPH_PRINT, [&](HWND dialog) {
+            EXPECT_EQ(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE), !allowed);
+            ChoosePrinterIn(dialog, kMonoLaser);
+            EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), u"Mono Laser");
+            EXPECT_TRUE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE)) << "allowed " << allowed;
+            EXPECT_NE(Preview(dialog), nullptr);
+            ChoosePrinterIn(dialog, kColourLaser);
+            EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), u"Colour Laser");
+            EXPECT_EQ(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE), !allowed) << "allowed " << allowed;
+            Press(dialog, IDOK);
+        });
+        const GraphPrintOutcome& got = Run(allowed, false, true);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.colour, allowed);
+        if (outcome_.dc) DeleteDC(outcome_.dc);
+        outcome_.dc = nullptr;
+    }
+}
+
+// A printer that reports no resolution gives no page to preview; OK still
+// works and returns the empty page of no preview.
+TEST_F(GraphPrintDialog, APrinterWithoutResolutionGetsNoPreview)
+{
+    UseDefaultPrinter(kNoResolution);
+    AnswerWith(IDD_GRAPH_PRINT, [](HWND dialog) {
+        EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), u"No Resolution");
+        EXPECT_EQ(Preview(dialog), nullptr);
+        Press(dialog, IDOK);
+    });
+    const GraphPrintOutcome& got = Run(true, true, true);
+    ASSERT_TRUE(got.ok);
+    EXPECT_EQ(got.pageWidth, 0);
+    EXPECT_EQ(got.pageHeight, 0);
+    EXPECT_TRUE(SameRect(got.graph, RECT{0, 0, 0, 0})) << Show(got.graph);
+}
+
 // The dialog as the user sees it, in both orientations: the printer, the
 // choices, and the page with its margins, middle lines and the graph.
 TEST_F(GraphPrintDialog, LooksAsReviewedInBothOrientations)
@@ -413,12 +498,12 @@ struct PrintOutcome {
     HDC dc = nullptr;
 };
 
-class PrintDialog : public qvtest::StartedProgram {
+class PrintDialog : public WithTestPrinters {
 protected:
     void TearDown() override
     {
         Forget();
-        StartedProgram::TearDown();
+        WithTestPrinters::TearDown();
     }
     void Forget()
     {
@@ -583,6 +668,38 @@ TEST_F(PrintDialog, ResultsOnAColourPrinterPrintInColourInTheOrientationChosen)
     EXPECT_TRUE(got.setup == expected);
     ASSERT_NE(got.dc, nullptr);
     EXPECT_GT(GetDeviceCaps(got.dc, HORZRES), GetDeviceCaps(got.dc, VERTRES)) << "landscape";
+}
+
+TEST_F(PrintDialog, ChoosingAPrinterSetsBlackAndWhiteByItsColours)
+{
+    AnswerWith(IDD_PRINT_DATA, [](HWND dialog) {
+        EXPECT_FALSE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE));
+        ChoosePrinterIn(dialog, kMonoLaser);
+        EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), u"Mono Laser");
+        EXPECT_TRUE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE));
+        ChoosePrinterIn(dialog, kColourLaser);
+        EXPECT_FALSE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE));
+        Press(dialog, IDOK);
+    });
+    const PrintOutcome& got = Run(kDataPrintKind, true, kPrintRangeAll);
+    ASSERT_TRUE(got.ok);
+    EXPECT_TRUE(got.colour);
+}
+
+// Results on a black-and-white printer: the box shows it, and no colour
+// comes back.
+TEST_F(PrintDialog, ResultsOnABlackAndWhitePrinterPrintWithoutColour)
+{
+    UseDefaultPrinter(kMonoLaser);
+    AnswerWith(IDD_PRINT_RESULTS, [](HWND dialog) {
+        EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), u"Mono Laser");
+        EXPECT_TRUE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE));
+        Press(dialog, IDOK);
+    });
+    const PrintOutcome& got = Run(kResultsPrintKind, false, 0, 0, 0, DefaultPageSetup(kPageSetupResults));
+    ASSERT_TRUE(got.ok);
+    EXPECT_FALSE(got.colour);
+    EXPECT_NE(got.dc, nullptr);
 }
 
 TEST_F(PrintDialog, ALandscapeRecordShowsLandscapeAndBlackAndWhiteComesBackAsNoColour)
