@@ -9,6 +9,7 @@
 #include "platform/core.h"
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
+#include "platform/gdi/print.h"
 
 namespace qvplatform {
 
@@ -387,6 +388,21 @@ QV_EXTERN_C BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key,
 QV_EXTERN_C DWORD WINAPI GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                                            LPWSTR buffer, DWORD size)
 {
+    // The default printer ("windows", "device") is the print system's,
+    // unless the user's own win.ini names one.
+    if (buffer && section && key && qvplatform::EqualsIgnoreCase(qvplatform::WideView(section), u"windows") &&
+        qvplatform::EqualsIgnoreCase(qvplatform::WideView(key), u"device")) {
+        WCHAR probe[2] = {};
+        constexpr WCHAR kAbsent[] = {1, 0};
+        GetPrivateProfileStringW(section, key, kAbsent, probe, 2, u"win.ini");
+        if (probe[0] == 1) {
+            const std::u16string entry = qvplatform::gdi::DefaultPrinterEntry();
+            if (!entry.empty()) {
+                SetLastError(ERROR_SUCCESS);
+                return CopyValue(entry, buffer, size);
+            }
+        }
+    }
     return GetPrivateProfileStringW(section, key, defaultValue, buffer, size, u"win.ini");
 }
 

@@ -22,6 +22,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/gdi/dc.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
 
 namespace qvplatform::gdi {
 
@@ -37,6 +39,9 @@ struct PrintJob {
     std::string title;
     bool inDocument = false;
     int pages = 0;
+    // StartPage, EndPage and EndDoc calls of this document so far, by the
+    // call numbers of QvFailPrintCall.
+    unsigned calls[QV_PRINT_ENDDOC + 1] = {};
 
     ~PrintJob() { Discard(); }
     void Discard()
@@ -64,6 +69,75 @@ struct Queue {
     bool isDefault = false;
 };
 
+struct TestPrinter {
+    std::u16string name;
+    bool hasOrientation = true;
+    bool landscape = false;
+    bool colour = true;
+    int dpi = 300;
+    std::string output;
+};
+
+// While active, the test printers are all the printers there are.
+struct TestPrinters {
+    bool active = false;
+    std::vector<TestPrinter> printers;
+    size_t defaultIndex = 0;
+};
+
+struct PrintFault {
+    unsigned nth = 0; // 0: none
+    int result = 0;
+    unsigned seen = 0; // StartDocW calls since it was set
+};
+
+std::mutex& PrintLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+TestPrinters& Tests()
+{
+    static TestPrinters tests;
+    return tests;
+}
+
+PrintFault (&Faults())[QV_PRINT_ENDDOC + 1]
+{
+    static PrintFault faults[QV_PRINT_ENDDOC + 1];
+    return faults;
+}
+
+// The test printer of that name, copied out of the lock.
+bool FindTestPrinter(const std::u16string& name, TestPrinter& found)
+{
+    std::lock_guard guard(PrintLock());
+    for (const TestPrinter& t : Tests().printers)
+        if (t.name == name) {
+            found = t;
+            return true;
+        }
+    return false;
+}
+
+bool TestPrintersActive()
+{
+    std::lock_guard guard(PrintLock());
+    return Tests().active;
+}
+
+// Answers the injected result of this call of the job, or 0 to go on.
+int InjectedFailure(PrintJob& job, unsigned call)
+{
+    const unsigned n = ++job.calls[call];
+    std::lock_guard guard(PrintLock());
+    PrintFault& f = Faults()[call];
+    if (f.nth == 0 || n != f.nth) return 0;
+    f.nth = 0;
+    return f.result;
+}
+
 std::vector<Queue> CupsQueues()
 {
     std::vector<Queue> queues;
@@ -79,31 +153,74 @@ std::vector<Queue> CupsQueues()
 
 std::vector<Queue> Printers()
 {
+    {
+        std::lock_guard guard(PrintLock());
+        if (Tests().active) {
+            std::vector<Queue> tests;
+            for (size_t i = 0; i < Tests().printers.size(); ++i)
+                tests.push_back({Tests().printers[i].name, i == Tests().defaultIndex});
+            return tests;
+        }
+    }
     std::vector<Queue> all = CupsQueues();
     const bool anyDefault = std::any_of(all.begin(), all.end(), [](const Queue& q) { return q.isDefault; });
     all.insert(all.begin(), Queue{kPdfPrinterName, !anyDefault});
     return all;
 }
 
-std::map<std::u16string, DEVMODEW>& StoredDefaults()
+// A user's defaults for a printer live in the layer's registry under this
+// key, one binary value per printer: never in CUPS's files nor the
+// system's, which belong to every user of the machine. The value holds the
+// settings that the layer's printers know, as little-endian fields: the
+// field mask (4 bytes), then orientation, paper size, paper length, paper
+// width, copies, colour, print quality and y resolution (2 bytes each).
+constexpr char16_t kDefaultsKey[] = u"Printers\\Defaults";
+constexpr DWORD kStoredSettingsSize = 4 + 8 * 2;
+
+void PutWord(BYTE* at, unsigned value)
 {
-    static std::map<std::u16string, DEVMODEW> defaults;
-    return defaults;
+    at[0] = static_cast<BYTE>(value);
+    at[1] = static_cast<BYTE>(value >> 8);
 }
 
-std::mutex& PrintLock()
+unsigned GetWord(const BYTE* at) { return at[0] | (at[1] << 8); }
+
+void StoreDefaults(const std::u16string& name, const DEVMODEW& dm)
 {
-    static std::mutex lock;
-    return lock;
+    BYTE bytes[kStoredSettingsSize];
+    PutWord(bytes, dm.dmFields & 0xFFFF);
+    PutWord(bytes + 2, dm.dmFields >> 16);
+    const SHORT values[8] = {dm.dmOrientation, dm.dmPaperSize, dm.dmPaperLength, dm.dmPaperWidth,
+                             dm.dmCopies,      dm.dmColor,     dm.dmPrintQuality, dm.dmYResolution};
+    for (int i = 0; i < 8; ++i) PutWord(bytes + 4 + 2 * i, static_cast<unsigned short>(values[i]));
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDefaultsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, name.c_str(), 0, REG_BINARY, bytes, kStoredSettingsSize);
+    RegCloseKey(key);
+}
+
+// The stored defaults over dm; false, with dm unchanged, when none are
+// stored or the value is not of the stored form.
+bool LoadDefaults(const std::u16string& name, DEVMODEW& dm)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDefaultsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    BYTE bytes[kStoredSettingsSize + 1];
+    DWORD type = 0, size = sizeof bytes;
+    const LSTATUS read = RegQueryValueExW(key, name.c_str(), nullptr, &type, bytes, &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_BINARY || size != kStoredSettingsSize) return false;
+    dm.dmFields = GetWord(bytes) | (static_cast<DWORD>(GetWord(bytes + 2)) << 16);
+    SHORT* const fields[8] = {&dm.dmOrientation, &dm.dmPaperSize, &dm.dmPaperLength, &dm.dmPaperWidth,
+                              &dm.dmCopies,      &dm.dmColor,     &dm.dmPrintQuality, &dm.dmYResolution};
+    for (int i = 0; i < 8; ++i) *fields[i] = static_cast<SHORT>(GetWord(bytes + 4 + 2 * i));
+    return true;
 }
 
 DEVMODEW DefaultSettings(const std::u16string& name)
 {
-    {
-        std::lock_guard guard(PrintLock());
-        auto it = StoredDefaults().find(name);
-        if (it != StoredDefaults().end()) return it->second;
-    }
     DEVMODEW dm{};
     CopyToBuffer(WStringView(name).substr(0, CCHDEVICENAME - 1), dm.dmDeviceName, CCHDEVICENAME);
     dm.dmSpecVersion = DM_SPECVERSION;
@@ -115,11 +232,22 @@ DEVMODEW DefaultSettings(const std::u16string& name)
     dm.dmColor = DMCOLOR_COLOR;
     dm.dmPrintQuality = 300;
     dm.dmYResolution = 300;
+    TestPrinter test;
+    if (FindTestPrinter(name, test)) {
+        dm.dmOrientation = test.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        if (!test.hasOrientation) dm.dmFields &= ~static_cast<DWORD>(DM_ORIENTATION);
+        dm.dmColor = test.colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    }
+    LoadDefaults(name, dm);
     return dm;
 }
 
 bool KnownPrinter(const std::u16string& name)
 {
+    if (TestPrintersActive()) {
+        TestPrinter test;
+        return FindTestPrinter(name, test);
+    }
     if (EqualsIgnoreCase(name, kPdfPrinterName)) return true;
     for (const Queue& q : CupsQueues())
         if (q.name == name) return true;
@@ -142,6 +270,12 @@ PrinterSetup SetupFrom(const std::u16string& name, const DEVMODEW* given)
     PrinterSetup s;
     s.name = name;
     s.pdfFile = EqualsIgnoreCase(name, kPdfPrinterName);
+    TestPrinter test;
+    if (FindTestPrinter(name, test)) {
+        s.pdfFile = true;
+        s.output = test.output;
+        s.reportedDpi = test.dpi != 0;
+    }
     const DEVMODEW base = DefaultSettings(name);
     DEVMODEW dm = base;
     if (given) {
@@ -218,6 +352,9 @@ HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* set
         return AddDc(std::move(dc));
     }
     if (!device) return FailWith(ERROR_INVALID_PRINTER_NAME, static_cast<HDC>(nullptr));
+    // A driver may be left out (null), but a named one must be there: an
+    // empty name is no driver at all.
+    if (driver && !*driver) return FailWith(ERROR_INVALID_PRINTER_NAME, static_cast<HDC>(nullptr));
     const std::u16string name(WideView(device));
     if (!KnownPrinter(name)) return FailWith(ERROR_INVALID_PRINTER_NAME, static_cast<HDC>(nullptr));
     auto dc = std::make_unique<DcObject>();
@@ -262,7 +399,7 @@ int PrinterDeviceCaps(DcObject& dc, int index)
     case NUMBRUSHES:
     case NUMPENS: return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return s.dpi;
+    case LOGPIXELSY: return s.reportedDpi ? s.dpi : 0;
     case ASPECTX:
     case ASPECTY: return s.dpi;
     case ASPECTXY: return static_cast<int>(std::lround(s.dpi * std::sqrt(2.0)));
@@ -298,9 +435,19 @@ int WINAPI StartDocW(HDC handle, const DOCINFOW* info)
     PrintJob* job = JobOf(handle, dc);
     if (!job || !info) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
     if (job->inDocument) return FailWith(ERROR_BUSY, SP_ERROR);
+    {
+        std::lock_guard guard(PrintLock());
+        PrintFault& f = Faults()[QV_PRINT_STARTDOC];
+        if (f.nth != 0 && ++f.seen == f.nth) {
+            f.nth = 0;
+            return f.result;
+        }
+    }
     job->title = info->lpszDocName ? ToUtf8(WideView(info->lpszDocName)) : std::string("Document");
     if (info->lpszOutput && *info->lpszOutput) {
         job->outputPath = ToLinuxPath(WideView(info->lpszOutput));
+    } else if (!job->setup.output.empty()) {
+        job->outputPath = job->setup.output;
     } else if (job->setup.pdfFile) {
         // Without an output file the PDF printer files the document among
         // the user's documents, never over an existing file.
@@ -335,6 +482,7 @@ int WINAPI StartDocW(HDC handle, const DOCINFOW* info)
     cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_CREATOR, "Quorvel");
     job->inDocument = true;
     job->pages = 0;
+    std::fill(std::begin(job->calls), std::end(job->calls), 0u);
     static int nextJob = 1;
     return nextJob++;
 }
@@ -345,6 +493,7 @@ int WINAPI StartPage(HDC handle)
     PrintJob* job = JobOf(handle, dc);
     if (!job || !job->inDocument) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
     if (job->page) return FailWith(ERROR_BUSY, SP_ERROR);
+    if (const int injected = InjectedFailure(*job, QV_PRINT_STARTPAGE)) return injected;
     double width, height;
     PagePoints(job->setup, width, height);
     const double scale = 72.0 / job->setup.dpi;
@@ -362,6 +511,7 @@ int WINAPI EndPage(HDC handle)
     DcObject* dc;
     PrintJob* job = JobOf(handle, dc);
     if (!job || !job->page) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (const int injected = InjectedFailure(*job, QV_PRINT_ENDPAGE)) return injected;
     cairo_show_page(job->page);
     cairo_destroy(job->page);
     job->page = nullptr;
@@ -383,6 +533,7 @@ int WINAPI EndDoc(HDC handle)
     DcObject* dc;
     PrintJob* job = JobOf(handle, dc);
     if (!job || !job->inDocument) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (const int injected = InjectedFailure(*job, QV_PRINT_ENDDOC)) return injected;
     if (job->page) EndPage(handle);
     if (!job->inDocument) return SP_APPABORT;
     cairo_surface_finish(job->surface);
@@ -445,8 +596,10 @@ OpenPrinter* FindPrinter(HANDLE handle)
 BOOL WINAPI GetDefaultPrinterW(LPWSTR buffer, LPDWORD size)
 {
     if (!size) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
-    std::u16string name = kPdfPrinterName;
-    for (const Queue& q : Printers())
+    const std::vector<Queue> printers = Printers();
+    if (printers.empty()) return FailWith(ERROR_FILE_NOT_FOUND, FALSE);
+    std::u16string name = printers.front().name;
+    for (const Queue& q : printers)
         if (q.isDefault) name = q.name;
     const DWORD needed = static_cast<DWORD>(name.size() + 1);
     if (!buffer || *size < needed) {
@@ -521,10 +674,57 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR name, PDEVMODEW out
         merged.dmPrintQuality = static_cast<SHORT>(s.dpi);
         merged.dmYResolution = static_cast<SHORT>(s.dpi);
     }
-    if (mode & DM_UPDATE) {
-        std::lock_guard guard(PrintLock());
-        StoredDefaults()[printerName] = merged;
-    }
+    if (mode & DM_UPDATE) StoreDefaults(printerName, merged);
     if ((mode & DM_OUT_BUFFER) && out) *out = merged;
     return 1; // IDOK
+}
+
+// ---- Test controls -----------------------------------------------------------
+
+namespace qvplatform::gdi {
+
+std::u16string DefaultPrinterEntry()
+{
+    const std::vector<Queue> printers = Printers();
+    if (printers.empty()) return {};
+    const Queue* chosen = &printers.front();
+    for (const Queue& q : printers)
+        if (q.isDefault) chosen = &q;
+    TestPrinter test;
+    const bool pdf = FindTestPrinter(chosen->name, test) || EqualsIgnoreCase(chosen->name, kPdfPrinterName);
+    return chosen->name + u"," + kPrinterDriverName + u"," + (pdf ? u"FILE:" : u"CUPS:");
+}
+
+} // namespace qvplatform::gdi
+
+void QvSetTestPrinters(const QvTestPrinter* printers, UINT count, UINT defaultIndex)
+{
+    std::lock_guard guard(PrintLock());
+    TestPrinters& t = Tests();
+    t.active = true;
+    t.printers.clear();
+    for (UINT i = 0; printers && i < count; ++i) {
+        TestPrinter p;
+        p.name = printers[i].name ? std::u16string(WideView(printers[i].name)) : std::u16string();
+        p.hasOrientation = printers[i].hasOrientation != FALSE;
+        p.landscape = printers[i].landscape != FALSE;
+        p.colour = printers[i].colour != FALSE;
+        p.dpi = static_cast<int>(std::min<UINT>(printers[i].dpi, 1200));
+        p.output = printers[i].output ? printers[i].output : "";
+        t.printers.push_back(std::move(p));
+    }
+    t.defaultIndex = defaultIndex;
+}
+
+void QvReleaseTestPrinters(void)
+{
+    std::lock_guard guard(PrintLock());
+    Tests() = TestPrinters{};
+}
+
+void QvFailPrintCall(UINT call, UINT nth, int result)
+{
+    if (call < QV_PRINT_STARTDOC || call > QV_PRINT_ENDDOC) return;
+    std::lock_guard guard(PrintLock());
+    Faults()[call] = PrintFault{nth, result, 0};
 }

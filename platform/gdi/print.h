@@ -20,7 +20,16 @@ struct PrinterSetup {
     int paperLength = 2970;
     bool landscape = false;
     int copies = 1;
+    bool reportedDpi = true; // false: GetDeviceCaps answers a resolution of 0
+    std::string output;      // a test printer's own output file
 };
+
+// The driver name the layer's printers go by.
+inline constexpr char16_t kPrinterDriverName[] = u"qvprint";
+
+// The system's default printer as "device,driver,port"; empty when there
+// is no printer at all.
+std::u16string DefaultPrinterEntry();
 
 HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* settings, bool information);
 

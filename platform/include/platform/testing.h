@@ -95,4 +95,35 @@ QVPLATFORM_API void QvRedirectSecurePort(WORD port);
 typedef BOOL (*QvLaunchRecorder)(void* context, int argc, const char* const* argv);
 QVPLATFORM_API void QvSetLaunchRecorder(QvLaunchRecorder recorder, void* context);
 
+// The layer's test printers: while they are set they are the only printers
+// there are, in place of CUPS's queues and the PDF printer, so that tests
+// need no print server. Each writes its jobs as PDF files like the PDF
+// printer: to `output` when it names a file (a UTF-8 path), else as the PDF
+// printer does. `hasOrientation` FALSE makes its settings record carry no
+// DM_ORIENTATION field (the printer prints as it is set up); `dpi` 0 makes
+// it report a resolution of 0 (it still draws at 300 dots per inch). The
+// printer at defaultIndex is the default; count 0 leaves no printer at all.
+// The records are copied. QvReleaseTestPrinters goes back to the real ones.
+typedef struct QvTestPrinter {
+    LPCWSTR name;
+    BOOL hasOrientation;
+    BOOL landscape;
+    BOOL colour;
+    UINT dpi;
+    const char* output;
+} QvTestPrinter;
+QVPLATFORM_API void QvSetTestPrinters(const QvTestPrinter* printers, UINT count, UINT defaultIndex);
+QVPLATFORM_API void QvReleaseTestPrinters(void);
+
+// Makes the n-th StartDocW of the process from now, or the n-th StartPage,
+// EndPage or EndDoc of a print job (counted from its StartDocW), answer
+// `result` without effect, so that the callers of a print job can test
+// what a spooler error does to it. The fault strikes once, in the job that
+// is running or the next one; n = 0 clears it.
+#define QV_PRINT_STARTDOC 1
+#define QV_PRINT_STARTPAGE 2
+#define QV_PRINT_ENDPAGE 3
+#define QV_PRINT_ENDDOC 4
+QVPLATFORM_API void QvFailPrintCall(UINT call, UINT nth, int result);
+
 QV_EXTERN_C_END

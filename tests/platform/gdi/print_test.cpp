@@ -9,6 +9,9 @@
 #include "common/command_output.h"
 #include "common/test_folder.h"
 #include "gdi_fixture.h"
+#include "platform/core.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -149,4 +152,167 @@ TEST(Printing, PrintersAndSettings)
     DeleteDC(ic);
     EXPECT_EQ(CreateDCW(nullptr, u"No Such Printer", nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
+namespace {
+
+// The layer's test printers in place of the machine's: one of each kind a
+// caller meets. Faults and printers are gone again after every test.
+class TestPrinters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        output = qvtest::ConfigFolder() + "/test-printer.pdf";
+        const QvTestPrinter printers[] = {
+            {u"Office Colour", TRUE, FALSE, TRUE, 300, output.c_str()},
+            {u"Wide Plotter", TRUE, TRUE, FALSE, 600, output.c_str()},
+            {u"Fixed Feed", FALSE, FALSE, FALSE, 300, output.c_str()},
+            {u"Blind Printer", TRUE, FALSE, TRUE, 0, output.c_str()},
+        };
+        QvSetTestPrinters(printers, 4, 1);
+    }
+    void TearDown() override
+    {
+        for (UINT call : {QV_PRINT_STARTDOC, QV_PRINT_STARTPAGE, QV_PRINT_ENDPAGE, QV_PRINT_ENDDOC})
+            QvFailPrintCall(call, 0, 0);
+        QvReleaseTestPrinters();
+        std::remove(output.c_str());
+    }
+    static DEVMODEW Settings(const char16_t* name)
+    {
+        DEVMODEW dm{};
+        HANDLE printer = nullptr;
+        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr));
+        EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, &dm, nullptr, DM_OUT_BUFFER), 1);
+        ClosePrinter(printer);
+        return dm;
+    }
+    std::string output;
+};
+
+std::u16string ProfileDevice()
+{
+    WCHAR entry[256] = {};
+    GetProfileStringW(u"windows", u"device", u",,,", entry, 256);
+    return entry;
+}
+
+} // namespace
+
+TEST_F(TestPrinters, AreThePrintersThereAre)
+{
+    // The default printer, as the profile entry "device,driver,port".
+    EXPECT_EQ(ProfileDevice(), u"Wide Plotter,qvprint,FILE:");
+    WCHAR name[64] = {};
+    DWORD size = 64;
+    ASSERT_TRUE(GetDefaultPrinterW(name, &size));
+    EXPECT_EQ(std::u16string(name), u"Wide Plotter");
+    HANDLE printer = nullptr;
+    EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"PDF File"), &printer, nullptr));
+    // The printers' own settings: orientation, colour, resolution.
+    EXPECT_EQ(Settings(u"Wide Plotter").dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Settings(u"Wide Plotter").dmColor, DMCOLOR_MONOCHROME);
+    EXPECT_TRUE(Settings(u"Office Colour").dmFields & DM_ORIENTATION);
+    EXPECT_FALSE(Settings(u"Fixed Feed").dmFields & DM_ORIENTATION);
+    HDC ic = CreateICW(u"qvprint", u"Blind Printer", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 0);
+    DeleteDC(ic);
+    ic = CreateICW(u"qvprint", u"Wide Plotter", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, NUMCOLORS), 2);
+    EXPECT_GT(GetDeviceCaps(ic, HORZRES), GetDeviceCaps(ic, VERTRES));
+    DeleteDC(ic);
+    // A named driver that is empty is no driver.
+    EXPECT_EQ(CreateICW(u"", u"Office Colour", nullptr, nullptr), nullptr);
+    // The user's own win.ini entry wins over the print system's.
+    ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", u"Office Colour"));
+    EXPECT_EQ(ProfileDevice(), u"Office Colour");
+    WriteProfileStringW(u"windows", u"device", nullptr);
+    // No printer at all: no default, and the entry is the caller's default.
+    QvSetTestPrinters(nullptr, 0, 0);
+    EXPECT_EQ(ProfileDevice(), u",,,");
+    size = 64;
+    EXPECT_FALSE(GetDefaultPrinterW(name, &size));
+    EXPECT_EQ(CreateICW(u"qvprint", u"PDF File", nullptr, nullptr), nullptr);
+}
+
+TEST_F(TestPrinters, UpdateKeepsTheUsersDefaultsInTheRegistry)
+{
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office Colour"), &printer, nullptr));
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    dm.dmPaperSize = DMPAPER_LETTER;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, nullptr, &dm, DM_IN_BUFFER | DM_UPDATE), 1);
+    ClosePrinter(printer);
+    const DEVMODEW stored = Settings(u"Office Colour");
+    EXPECT_EQ(stored.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(stored.dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(stored.dmColor, DMCOLOR_COLOR); // merged: kept from the printer
+    EXPECT_EQ(Settings(u"Wide Plotter").dmPaperSize, DMPAPER_A4); // other printers keep theirs
+    // They live in the user's registry, and a damaged value there is passed
+    // over for the printer's own settings.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Defaults", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"Office Colour", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    const BYTE shortValue[3] = {1, 0, 0};
+    ASSERT_EQ(RegSetValueExW(key, u"Office Colour", 0, REG_BINARY, shortValue, 3), ERROR_SUCCESS);
+    EXPECT_EQ(Settings(u"Office Colour").dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(Settings(u"Office Colour").dmPaperSize, DMPAPER_A4);
+    RegDeleteValueW(key, u"Office Colour");
+    RegCloseKey(key);
+}
+
+TEST_F(TestPrinters, FailureHookAnswersTheNthCall)
+{
+    struct Case {
+        UINT call;
+        UINT nth;
+        int result;
+    };
+    const Case cases[] = {
+        {QV_PRINT_STARTDOC, 1, SP_ERROR},
+        {QV_PRINT_STARTPAGE, 2, SP_OUTOFMEMORY},
+        {QV_PRINT_ENDPAGE, 3, SP_OUTOFDISK},
+        {QV_PRINT_ENDDOC, 1, SP_ERROR},
+    };
+    for (const Case& c : cases) {
+        QvFailPrintCall(c.call, c.nth, c.result);
+        HDC dc = CreateDCW(u"qvprint", u"Office Colour", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW doc{sizeof(DOCINFOW), u"Faulty", nullptr, nullptr, 0};
+        int answer = StartDocW(dc, &doc);
+        UINT starts = 0, ends = 0;
+        for (int page = 0; answer > 0 && page < 3; ++page) {
+            answer = StartPage(dc);
+            if (answer <= 0) break;
+            ++starts;
+            answer = EndPage(dc);
+            if (answer > 0) ++ends;
+        }
+        if (answer > 0) answer = EndDoc(dc);
+        EXPECT_EQ(answer, c.result) << c.call;
+        switch (c.call) {
+        case QV_PRINT_STARTPAGE: EXPECT_EQ(starts, c.nth - 1); break;
+        case QV_PRINT_ENDPAGE: EXPECT_EQ(ends, c.nth - 1); break;
+        default: break;
+        }
+        AbortDoc(dc);
+        DeleteDC(dc);
+        EXPECT_FALSE(Exists(output)) << c.call;
+    }
+    // Each fault strikes once: the next job prints, to the printer's file.
+    HDC dc = CreateDCW(u"qvprint", u"Office Colour", nullptr, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Whole", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_NE(CommandOutput("pdfinfo '" + output + "'").find("Pages:           1"), std::string::npos);
 }
