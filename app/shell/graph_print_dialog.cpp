@@ -252,10 +252,12 @@ bool PrinterPageRatio(bool portrait, float& ratio)
     if (!ic) return false;
     const int32_t width = GetDeviceCaps(ic, HORZRES);
     const int32_t height = GetDeviceCaps(ic, VERTRES);
+    const bool resolution = GetDeviceCaps(ic, LOGPIXELSX) > 0 && GetDeviceCaps(ic, LOGPIXELSY) > 0;
     DeleteDC(ic);
-    // A printer that reports no page size would make an infinite or empty
-    // page: it gets no preview, as a printer without information.
-    if (width <= 0 || height <= 0) return false;
+    // A printer that reports no resolution or no page size would make an
+    // infinite or empty page, or one whose shape nobody knows: it gets no
+    // preview, as a printer without information.
+    if (!resolution || width <= 0 || height <= 0) return false;
     ratio = static_cast<float>(height) / static_cast<float>(width);
     return true;
 }

@@ -448,7 +448,7 @@ TEST_F(GraphPrintDialog, ChoosingAPrinterSetsBlackAndWhiteByItsColours)
             EXPECT_EQ(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE), !allowed) << "allowed " << allowed;
             Press(dialog, IDOK);
         });
-        const GraphPrintOutcome& got = Run(allowed, false, true);
+        const GraphPrintOutcome& got = Run(allowed, true, true);
         ASSERT_TRUE(got.ok);
         EXPECT_EQ(got.colour, allowed);
         if (outcome_.dc) DeleteDC(outcome_.dc);
