@@ -30,7 +30,8 @@ constexpr int32_t kCornerGrab = 12;
 constexpr int32_t kFrameCaptionHeight = 11;
 constexpr COLORREF kMarginColour = RGB(0, 127, 0);
 
-enum DragMode : int32_t {
+enum DragMode : int32_t
+{
     kNoDrag = 0,
     kDragLeft = 1,
     kDragRight = 2,
@@ -43,7 +44,8 @@ enum DragMode : int32_t {
     kDragBottomRight = 9
 };
 
-enum PreviewCursor : int32_t {
+enum PreviewCursor : int32_t
+{
     kCursorSizeNesw = 0,
     kCursorSizeNs = 1,
     kCursorSizeNwse = 2,
@@ -52,7 +54,8 @@ enum PreviewCursor : int32_t {
     kCursorArrow = 5
 };
 
-struct GraphPrintState {
+struct GraphPrintState
+{
     HWND graphWindow = nullptr;
     bool colour = false;
     bool colourAllowed = false;
@@ -63,8 +66,8 @@ struct GraphPrintState {
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
     int32_t margin = 0;
-    RECT frame{};     // the margin frame, in page pixels
-    RECT graph{};     // GraphPrintRect
+    RECT frame{}; // the margin frame, in page pixels
+    RECT graph{}; // GraphPrintRect
     int32_t dragMode = kNoDrag;
     POINT last{};
     int32_t cursorKind = kCursorArrow;
@@ -78,20 +81,23 @@ bool Checked(HWND dialog, int32_t id)
 
 void SetPreviewCursor(int32_t kind)
 {
-    static const LPCWSTR kCursors[] = {IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZEWE, IDC_SIZEALL, IDC_ARROW};
+    static const LPCWSTR kCursors[] = {IDC_SIZENESW, IDC_SIZENS,  IDC_SIZENWSE,
+                                       IDC_SIZEWE,   IDC_SIZEALL, IDC_ARROW};
     g_print.cursorKind = kind;
     SetCursor(LoadCursorW(nullptr, kCursors[kind]));
 }
 
 // Distances of the point from the graph's edges. The left and top ones are
 // taken from the pixel before the edge, where the outline is drawn.
-struct EdgeDistances {
+struct EdgeDistances
+{
     int32_t left, right, top, bottom;
 };
 EdgeDistances DistancesFrom(int32_t x, int32_t y)
 {
     const RECT& g = g_print.graph;
-    return {std::abs(x - 1 - g.left), std::abs(x - g.right), std::abs(y - 1 - g.top), std::abs(y - g.bottom)};
+    return {std::abs(x - 1 - g.left), std::abs(x - g.right), std::abs(y - 1 - g.top),
+            std::abs(y - g.bottom)};
 }
 
 bool StrictlyInside(int32_t x, int32_t y)
@@ -106,7 +112,8 @@ void UpdatePreviewCursor(int32_t x, int32_t y)
     int32_t kind = kCursorArrow;
     if ((d.left < kEdgeGrab && d.top < kEdgeGrab) || (d.right < kEdgeGrab && d.bottom < kEdgeGrab))
         kind = kCursorSizeNwse;
-    else if ((d.right < kEdgeGrab && d.top < kEdgeGrab) || (d.left < kEdgeGrab && d.bottom < kEdgeGrab))
+    else if ((d.right < kEdgeGrab && d.top < kEdgeGrab) ||
+             (d.left < kEdgeGrab && d.bottom < kEdgeGrab))
         kind = kCursorSizeNesw;
     else if (d.left < kEdgeGrab || d.right < kEdgeGrab)
         kind = kCursorSizeWe;
@@ -145,10 +152,22 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-bool MovesLeft(int32_t mode) { return mode == kDragLeft || mode == kDragTopLeft || mode == kDragBottomLeft; }
-bool MovesRight(int32_t mode) { return mode == kDragRight || mode == kDragTopRight || mode == kDragBottomRight; }
-bool MovesTop(int32_t mode) { return mode == kDragTop || mode == kDragTopLeft || mode == kDragTopRight; }
-bool MovesBottom(int32_t mode) { return mode == kDragBottom || mode == kDragBottomLeft || mode == kDragBottomRight; }
+bool MovesLeft(int32_t mode)
+{
+    return mode == kDragLeft || mode == kDragTopLeft || mode == kDragBottomLeft;
+}
+bool MovesRight(int32_t mode)
+{
+    return mode == kDragRight || mode == kDragTopRight || mode == kDragBottomRight;
+}
+bool MovesTop(int32_t mode)
+{
+    return mode == kDragTop || mode == kDragTopLeft || mode == kDragTopRight;
+}
+bool MovesBottom(int32_t mode)
+{
+    return mode == kDragBottom || mode == kDragBottomLeft || mode == kDragBottomRight;
+}
 
 // The rectangle a drag step to (x, y) makes of the current one.
 RECT DraggedRect(int32_t x, int32_t y)
@@ -276,7 +295,8 @@ void InitGraphPrintDialog(HWND dialog)
     if (!g_print.colourAllowed) EnableWindow(GetDlgItem(dialog, IDC_PRINT_BLACK_AND_WHITE), FALSE);
     if (!ColourPrinter || !g_print.colourAllowed) g_print.colour = false;
     ShowPrinterChoice(dialog, g_print.colour);
-    CheckDlgButton(dialog, g_print.portrait ? IDC_PRINT_PORTRAIT : IDC_PRINT_LANDSCAPE, BST_CHECKED);
+    CheckDlgButton(dialog, g_print.portrait ? IDC_PRINT_PORTRAIT : IDC_PRINT_LANDSCAPE,
+                   BST_CHECKED);
     InitHoverButton(dialog, kPrintHelpIcon, IDC_PRINT_HELP, kPushButtonKind);
     BuildPrintPreview(dialog);
     SetFocus(GetDlgItem(dialog, IDOK));
@@ -285,8 +305,10 @@ void InitGraphPrintDialog(HWND dialog)
 void ChooseAnotherPrinter(HWND dialog)
 {
     if (ChoosePrinter(dialog)) {
-        if (!ColourPrinter) g_print.colour = false;
-        else if (g_print.colourAllowed) g_print.colour = true;
+        if (!ColourPrinter)
+            g_print.colour = false;
+        else if (g_print.colourAllowed)
+            g_print.colour = true;
         ShowPrinterChoice(dialog, g_print.colour);
         BuildPrintPreview(dialog);
     }
@@ -374,12 +396,14 @@ void BuildPrintPreview(HWND dialog)
                          g_print.pageHeight - g_print.margin};
         RECT client{};
         if (g_print.graphWindow) GetClientRect(g_print.graphWindow, &client);
-        g_print.graph = DefaultGraphRect(g_print.pageWidth, g_print.pageHeight, portrait, g_print.keepProportions,
-                                         client.right - client.left, client.bottom - client.top);
-        g_print.preview = CreateWindowExW(0, kPreviewClassName, nullptr, WS_CHILD | WS_VISIBLE, x, y,
-                                          g_print.pageWidth, g_print.pageHeight, frameControl,
-                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PRINT_PREVIEW_FRAME)),
-                                          GetModuleHandleW(nullptr), nullptr);
+        g_print.graph = DefaultGraphRect(g_print.pageWidth, g_print.pageHeight, portrait,
+                                         g_print.keepProportions, client.right - client.left,
+                                         client.bottom - client.top);
+        g_print.preview =
+            CreateWindowExW(0, kPreviewClassName, nullptr, WS_CHILD | WS_VISIBLE, x, y,
+                            g_print.pageWidth, g_print.pageHeight, frameControl,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PRINT_PREVIEW_FRAME)),
+                            GetModuleHandleW(nullptr), nullptr);
     }
     SetCursorKind(earlier);
 }
@@ -408,7 +432,9 @@ LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_DESTROY:
         if (g_print.preview == window) g_print.preview = nullptr;
         return 0;
-    case WM_HELP: HandleDialogHelp(reinterpret_cast<const HELPINFO*>(lParam), CurrentHelpId); return 0;
+    case WM_HELP:
+        HandleDialogHelp(reinterpret_cast<const HELPINFO*>(lParam), CurrentHelpId);
+        return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -444,7 +470,8 @@ HDC CreateCurrentPrinterContext(bool portrait, bool information)
 INT_PTR CALLBACK GraphPrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = FALSE;
-    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kPrintDialogSlot, result)) return result;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kPrintDialogSlot, result))
+        return result;
     switch (message) {
     case WM_INITDIALOG: InitGraphPrintDialog(dialog); return FALSE;
     case WM_COMMAND:

@@ -16,10 +16,11 @@
 
 namespace {
 
-constexpr int32_t kMarginBoxes[4] = {IDC_PRINT_MARGIN_LEFT, IDC_PRINT_MARGIN_RIGHT, IDC_PRINT_MARGIN_TOP,
-                                     IDC_PRINT_MARGIN_BOTTOM};
+constexpr int32_t kMarginBoxes[4] = {IDC_PRINT_MARGIN_LEFT, IDC_PRINT_MARGIN_RIGHT,
+                                     IDC_PRINT_MARGIN_TOP, IDC_PRINT_MARGIN_BOTTOM};
 
-struct PrintDialogState {
+struct PrintDialogState
+{
     bool colour = false;
     bool colourAllowed = false;
     int32_t rangeKind = kPrintRangeAll;
@@ -72,11 +73,13 @@ void InitPrintDialog(HWND dialog)
     // caller had.
     g_dialog.colour = ColourPrinter;
     ShowPrinterChoice(dialog, g_dialog.colour);
-    CheckDlgButton(dialog, g_dialog.setup.option == 1 ? IDC_PRINT_PORTRAIT : IDC_PRINT_LANDSCAPE, BST_CHECKED);
+    CheckDlgButton(dialog, g_dialog.setup.option == 1 ? IDC_PRINT_PORTRAIT : IDC_PRINT_LANDSCAPE,
+                   BST_CHECKED);
     for (int32_t i = 0; i < 4; ++i) {
         SendDlgItemMessageW(dialog, IDC_PRINT_MARGIN_SPIN_FIRST + i, UDM_SETRANGE, 0,
                             MAKELPARAM(kLargestOfferedMargin, 0));
-        SetDialogItemInt(dialog, kMarginBoxes[i], static_cast<int32_t>(*MarginField(g_dialog.setup, kMarginBoxes[i])));
+        SetDialogItemInt(dialog, kMarginBoxes[i],
+                         static_cast<int32_t>(*MarginField(g_dialog.setup, kMarginBoxes[i])));
     }
     if (PrintKind == kDataPrintKind) {
         // A kind from elsewhere than the buttons would check some other
@@ -98,8 +101,10 @@ void InitPrintDialog(HWND dialog)
 void ChooseAnotherPrinter(HWND dialog)
 {
     if (ChoosePrinter(dialog)) {
-        if (!ColourPrinter) g_dialog.colour = false;
-        else if (g_dialog.colourAllowed) g_dialog.colour = true;
+        if (!ColourPrinter)
+            g_dialog.colour = false;
+        else if (g_dialog.colourAllowed)
+            g_dialog.colour = true;
         ShowPrinterChoice(dialog, g_dialog.colour);
     }
     SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -111,7 +116,8 @@ void ChooseAnotherPrinter(HWND dialog)
 bool ReadPageRange(HWND dialog, int32_t& first, int32_t& last)
 {
     if (!GetDialogItemInt(dialog, IDC_PRINT_FIRST_PAGE, first) || first < 1) {
-        AlertDialogItem(dialog, IDC_PRINT_FIRST_PAGE, IDS_PRINT_FIRST_PAGE_INVALID, IDC_PRINT_FIRST_PAGE);
+        AlertDialogItem(dialog, IDC_PRINT_FIRST_PAGE, IDS_PRINT_FIRST_PAGE_INVALID,
+                        IDC_PRINT_FIRST_PAGE);
         return false;
     }
     if (!GetDialogItemInt(dialog, IDC_PRINT_LAST_PAGE, last)) {
@@ -120,7 +126,8 @@ bool ReadPageRange(HWND dialog, int32_t& first, int32_t& last)
     }
     // A last page of 0 would make a range from page 0.
     if (last < 1) {
-        AlertDialogItem(dialog, IDC_PRINT_LAST_PAGE, IDS_PRINT_FIRST_PAGE_INVALID, IDC_PRINT_LAST_PAGE);
+        AlertDialogItem(dialog, IDC_PRINT_LAST_PAGE, IDS_PRINT_FIRST_PAGE_INVALID,
+                        IDC_PRINT_LAST_PAGE);
         return false;
     }
     OrderInts(first, last);
@@ -159,7 +166,8 @@ bool TakePrintChoices(HWND dialog)
 INT_PTR CALLBACK PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = FALSE;
-    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kPrintDialogSlot, result)) return result;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kPrintDialogSlot, result))
+        return result;
     switch (message) {
     case WM_INITDIALOG: InitPrintDialog(dialog); return FALSE;
     case WM_NOTIFY: return TRUE;
@@ -184,8 +192,8 @@ INT_PTR CALLBACK PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
-bool RunPrintDialog(int32_t kind, bool colourAllowed, bool& colour, int32_t& rangeKind, int32_t& firstPage,
-                    int32_t& lastPage, PageSetup& pageSetup, HDC& dc)
+bool RunPrintDialog(int32_t kind, bool colourAllowed, bool& colour, int32_t& rangeKind,
+                    int32_t& firstPage, int32_t& lastPage, PageSetup& pageSetup, HDC& dc)
 {
     PrintKind = kind;
     g_dialog = PrintDialogState{};
@@ -199,7 +207,8 @@ bool RunPrintDialog(int32_t kind, bool colourAllowed, bool& colour, int32_t& ran
         g_dialog.lastPage = lastPage;
     }
     CurrentHelpId = data ? kDataPrintHelpId : kResultsPrintHelpId;
-    const int32_t ended = RunDialog(MainWindow, PrintDialogProc, data ? IDD_PRINT_DATA : IDD_PRINT_RESULTS, 1, 0);
+    const int32_t ended =
+        RunDialog(MainWindow, PrintDialogProc, data ? IDD_PRINT_DATA : IDD_PRINT_RESULTS, 1, 0);
     if (ended != IDOK) return false;
     if (data) {
         rangeKind = g_dialog.rangeKind;

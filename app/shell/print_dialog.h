@@ -34,7 +34,7 @@ constexpr int32_t kLargestOfferedMargin = 50;
 // range, the first and last page in order, and a device context of the
 // current printer with that orientation (null when it could not be made;
 // the caller deletes it). False on Cancel, the outputs unchanged.
-bool RunPrintDialog(int32_t kind, bool colourAllowed, bool& colour, int32_t& rangeKind, int32_t& firstPage,
-                    int32_t& lastPage, PageSetup& pageSetup, HDC& dc);
+bool RunPrintDialog(int32_t kind, bool colourAllowed, bool& colour, int32_t& rangeKind,
+                    int32_t& firstPage, int32_t& lastPage, PageSetup& pageSetup, HDC& dc);
 
 INT_PTR CALLBACK PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,11 +3,6 @@
 // dialog (its geometry, the drags and the cursor), and the choices of the
 // print dialog for data and results. The printers are the layer's test
 // printers, A4 pages at 300 dots per inch.
-#include <functional>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "app/base/dialog_runner.h"
 #include "app/base/page_setup.h"
 #include "app/shell/context_help.h"
@@ -21,6 +16,10 @@
 #include "platform/controls.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -40,7 +39,8 @@ void AnswerWith(UINT templateId, std::function<void(HWND)> inside)
 
 void Press(HWND dialog, int id)
 {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 // Checks one radio button of a group and clicks it.
 void Choose(HWND dialog, int first, int last, int id)
@@ -48,8 +48,14 @@ void Choose(HWND dialog, int first, int last, int id)
     CheckRadioButton(dialog, first, last, id);
     Press(dialog, id);
 }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+bool Checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+bool Enabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
 
 std::u16string Text(HWND dialog, int id)
 {
@@ -79,8 +85,8 @@ bool SameRect(const RECT& a, const RECT& b)
 }
 std::string Show(const RECT& r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }
 
 // The printers the tests print on, all A4; the first is the default.
@@ -94,7 +100,8 @@ constexpr int kMonoLaser = 1;
 constexpr int kNoResolution = 2;
 
 // The program started with the test printers.
-class WithTestPrinters : public qvtest::StartedProgram {
+class WithTestPrinters : public qvtest::StartedProgram
+{
 protected:
     void SetUp() override
     {
@@ -131,7 +138,8 @@ protected:
 // seventeenth of it as margin) when it does not fit.
 TEST(FitPageRect, FitsByWidthOrRefitsByHeight)
 {
-    struct Row {
+    struct Row
+    {
         bool centre;
         RECT area;
         float ratio;
@@ -150,8 +158,8 @@ TEST(FitPageRect, FitsByWidthOrRefitsByHeight)
     for (const Row& row : rows) {
         RECT got{};
         int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        FitPageRect(row.centre, row.area.left, row.area.top, row.area.right, row.area.bottom, row.ratio, x1, y1,
-                    x2, y2);
+        FitPageRect(row.centre, row.area.left, row.area.top, row.area.right, row.area.bottom,
+                    row.ratio, x1, y1, x2, y2);
         got = {x1, y1, x2, y2};
         EXPECT_TRUE(SameRect(got, row.expected)) << Show(row.area) << " gave " << Show(got);
     }
@@ -159,7 +167,8 @@ TEST(FitPageRect, FitsByWidthOrRefitsByHeight)
 
 TEST(DefaultGraphRect, StaysInTheFrameTheUpperHalfInPortraitAndKeepsTheWindowsShape)
 {
-    struct Row {
+    struct Row
+    {
         int32_t width, height;
         bool portrait, keep;
         int32_t windowWidth, windowHeight;
@@ -180,17 +189,18 @@ TEST(DefaultGraphRect, StaysInTheFrameTheUpperHalfInPortraitAndKeepsTheWindowsSh
         {300, 212, false, true, 150, 0, {25, 17, 275, 195}},
     };
     for (const Row& row : rows) {
-        const RECT got = DefaultGraphRect(row.width, row.height, row.portrait, row.keep, row.windowWidth,
-                                          row.windowHeight);
+        const RECT got = DefaultGraphRect(row.width, row.height, row.portrait, row.keep,
+                                          row.windowWidth, row.windowHeight);
         EXPECT_TRUE(SameRect(got, row.expected))
-            << row.width << " x " << row.height << " window " << row.windowWidth << " x " << row.windowHeight
-            << " gave " << Show(got);
+            << row.width << " x " << row.height << " window " << row.windowWidth << " x "
+            << row.windowHeight << " gave " << Show(got);
     }
 }
 
 // --- The graph print dialog -------------------------------------------------
 
-struct GraphPrintOutcome {
+struct GraphPrintOutcome
+{
     bool ok = false;
     bool colour = true;
     bool portrait = true;
@@ -199,13 +209,14 @@ struct GraphPrintOutcome {
     HDC dc = nullptr;
 };
 
-class GraphPrintDialog : public WithTestPrinters {
+class GraphPrintDialog : public WithTestPrinters
+{
 protected:
     void SetUp() override
     {
         WithTestPrinters::SetUp();
-        graphWindow_ = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 200, MainWindow,
-                                       nullptr, nullptr, nullptr);
+        graphWindow_ = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 200,
+                                       MainWindow, nullptr, nullptr, nullptr);
         ASSERT_NE(graphWindow_, nullptr);
     }
     void TearDown() override
@@ -218,15 +229,16 @@ protected:
         outcome_.colour = colour;
         outcome_.portrait = portrait;
         int32_t l = -1, t = -1, r = -1, b = -1;
-        outcome_.ok = RunGraphPrintDialog(graphWindow_, colourAllowed, outcome_.colour, outcome_.portrait,
-                                          outcome_.pageWidth, outcome_.pageHeight, l, t, r, b, outcome_.dc,
-                                          WideView(title));
+        outcome_.ok = RunGraphPrintDialog(
+            graphWindow_, colourAllowed, outcome_.colour, outcome_.portrait, outcome_.pageWidth,
+            outcome_.pageHeight, l, t, r, b, outcome_.dc, WideView(title));
         outcome_.graph = {l, t, r, b};
         return outcome_;
     }
     static HWND Preview(HWND dialog)
     {
-        return FindWindowExW(GetDlgItem(dialog, IDC_PRINT_PREVIEW_FRAME), nullptr, kPreviewClassName, nullptr);
+        return FindWindowExW(GetDlgItem(dialog, IDC_PRINT_PREVIEW_FRAME), nullptr,
+                             kPreviewClassName, nullptr);
     }
     // Gives the preview frame a client area of 340 x 261 and rebuilds the
     // preview in landscape: an A4 page of 300 x 212 at (20, 30), whose
@@ -263,7 +275,8 @@ TEST_F(GraphPrintDialog, ShowsThePrinterAndTheTitleAndCancelChangesNothing)
         EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), std::u16string(PrinterName));
         EXPECT_FALSE(Text(dialog, IDC_PRINT_PRINTER_NAME).empty());
         EXPECT_TRUE(Checked(dialog, IDC_PRINT_PORTRAIT));
-        EXPECT_FALSE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE)) << "a colour printer, colour allowed";
+        EXPECT_FALSE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE))
+            << "a colour printer, colour allowed";
         EXPECT_TRUE(Enabled(dialog, IDC_PRINT_BLACK_AND_WHITE));
         EXPECT_NE(Preview(dialog), nullptr);
         Press(dialog, IDCANCEL);
@@ -294,7 +307,8 @@ TEST_F(GraphPrintDialog, TheLandscapePageAndItsDefaultGraphComeBackWithALandscap
         ASSERT_NE(preview, nullptr);
         RECT at{};
         GetWindowRect(preview, &at);
-        MapWindowPoints(nullptr, GetDlgItem(dialog, IDC_PRINT_PREVIEW_FRAME), reinterpret_cast<POINT*>(&at), 2);
+        MapWindowPoints(nullptr, GetDlgItem(dialog, IDC_PRINT_PREVIEW_FRAME),
+                        reinterpret_cast<POINT*>(&at), 2);
         EXPECT_TRUE(SameRect(at, RECT{20, 30, 320, 242})) << Show(at);
         Press(dialog, IDOK);
     });
@@ -306,7 +320,8 @@ TEST_F(GraphPrintDialog, TheLandscapePageAndItsDefaultGraphComeBackWithALandscap
     EXPECT_EQ(got.pageHeight, 212);
     EXPECT_TRUE(SameRect(got.graph, RECT{25, 17, 275, 195})) << Show(got.graph);
     ASSERT_NE(got.dc, nullptr);
-    EXPECT_GT(GetDeviceCaps(got.dc, HORZRES), GetDeviceCaps(got.dc, VERTRES)) << "the page lies on its side";
+    EXPECT_GT(GetDeviceCaps(got.dc, HORZRES), GetDeviceCaps(got.dc, VERTRES))
+        << "the page lies on its side";
 }
 
 // A run of drags on the 300 x 212 page, each from the rectangle the one
@@ -317,16 +332,29 @@ TEST_F(GraphPrintDialog, DragsInARowAndTheProportionsBox)
     AnswerWith(IDD_GRAPH_PRINT, [](HWND dialog) {
         HWND preview = LandscapePage(dialog);
         ASSERT_NE(preview, nullptr);
-        struct Step {
+        struct Step
+        {
             POINT from, to;
             bool sizes;
             const char* what; // and the rectangle it leaves
         } const steps[] = {
             {{275, 100}, {10, 100}, true, "the right edge stops 20 wide: (25, 17, 45, 195)"},
-            {{35, 100}, {5, 100}, false, "a move against the left keeps the size: (17, 17, 37, 195)"},
-            {{27, 100}, {1000, 1000}, false, "a move past the corner keeps the size: (263, 17, 283, 195)"},
-            {{265, 28}, {200, 60}, true, "10 pixels below the top-left corner grabs it: (200, 60, 283, 195)"},
-            {{290, 200}, {250, 150}, true, "outside the bottom-right corner grabs it: (200, 60, 250, 150)"},
+            {{35, 100},
+             {5, 100},
+             false,
+             "a move against the left keeps the size: (17, 17, 37, 195)"},
+            {{27, 100},
+             {1000, 1000},
+             false,
+             "a move past the corner keeps the size: (263, 17, 283, 195)"},
+            {{265, 28},
+             {200, 60},
+             true,
+             "10 pixels below the top-left corner grabs it: (200, 60, 283, 195)"},
+            {{290, 200},
+             {250, 150},
+             true,
+             "outside the bottom-right corner grabs it: (200, 60, 250, 150)"},
             {{225, 60}, {225, 10}, true, "the top edge stops at the frame: (200, 17, 250, 150)"},
         };
         for (const Step& step : steps) {
@@ -345,7 +373,8 @@ TEST_F(GraphPrintDialog, DragsInARowAndTheProportionsBox)
 // Each drag alone, from the default graph (25, 17, 275, 195).
 TEST_F(GraphPrintDialog, EachDragFromTheDefaultGraph)
 {
-    struct Row {
+    struct Row
+    {
         POINT from, to;
         RECT expected;
         const char* what;
@@ -353,7 +382,10 @@ TEST_F(GraphPrintDialog, EachDragFromTheDefaultGraph)
         {{275, 100}, {10, 100}, {25, 17, 45, 195}, "right edge stops 20 wide"},
         {{25, 100}, {400, 100}, {255, 17, 275, 195}, "left edge stops 20 wide"},
         {{100, 194}, {100, -50}, {25, 17, 275, 37}, "bottom edge stops 20 high"},
-        {{100, 100}, {90, 90}, {17, 17, 267, 195}, "a move against the top-left corner keeps the size"},
+        {{100, 100},
+         {90, 90},
+         {17, 17, 267, 195},
+         "a move against the top-left corner keeps the size"},
         {{35, 27}, {60, 40}, {60, 40, 275, 195}, "9 pixels inside the top-left corner grabs it"},
         {{284, 28}, {200, 60}, {25, 60, 200, 195}, "outside the top-right corner grabs it"},
         {{30, 200}, {0, 150}, {17, 17, 275, 150}, "the bottom-left corner stops at the frame"},
@@ -379,7 +411,8 @@ TEST_F(GraphPrintDialog, TheCursorSaysWhatAPressThereWouldDrag)
     AnswerWith(IDD_GRAPH_PRINT, [](HWND dialog) {
         HWND preview = LandscapePage(dialog);
         ASSERT_NE(preview, nullptr);
-        struct Row {
+        struct Row
+        {
             POINT at;
             LPCWSTR cursor;
             const char* what;
@@ -408,7 +441,8 @@ TEST_F(GraphPrintDialog, TheCursorSaysWhatAPressThereWouldDrag)
 // a minimised window (no client area) keeps the default rectangle.
 TEST_F(GraphPrintDialog, KeepingProportionsFollowsTheGraphWindowUnlessItHasNoSize)
 {
-    struct Row {
+    struct Row
+    {
         int width, height;
         RECT expected;
     } const rows[] = {
@@ -425,7 +459,8 @@ TEST_F(GraphPrintDialog, KeepingProportionsFollowsTheGraphWindowUnlessItHasNoSiz
         });
         const GraphPrintOutcome& got = Run(true, true, true);
         ASSERT_TRUE(got.ok);
-        EXPECT_TRUE(SameRect(got.graph, row.expected)) << row.width << " x " << row.height << ": " << Show(got.graph);
+        EXPECT_TRUE(SameRect(got.graph, row.expected))
+            << row.width << " x " << row.height << ": " << Show(got.graph);
         if (outcome_.dc) DeleteDC(outcome_.dc);
         outcome_.dc = nullptr;
     }
@@ -445,7 +480,8 @@ TEST_F(GraphPrintDialog, ChoosingAPrinterSetsBlackAndWhiteByItsColours)
             EXPECT_NE(Preview(dialog), nullptr);
             ChoosePrinterIn(dialog, kColourLaser);
             EXPECT_EQ(Text(dialog, IDC_PRINT_PRINTER_NAME), u"Colour Laser");
-            EXPECT_EQ(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE), !allowed) << "allowed " << allowed;
+            EXPECT_EQ(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE), !allowed)
+                << "allowed " << allowed;
             Press(dialog, IDOK);
         });
         const GraphPrintOutcome& got = Run(allowed, true, true);
@@ -490,7 +526,8 @@ TEST_F(GraphPrintDialog, LooksAsReviewedInBothOrientations)
 
 // --- The print dialog for data and results ---------------------------------
 
-struct PrintOutcome {
+struct PrintOutcome
+{
     bool ok = false;
     bool colour = false;
     int32_t rangeKind = 0, firstPage = 0, lastPage = 0;
@@ -498,7 +535,8 @@ struct PrintOutcome {
     HDC dc = nullptr;
 };
 
-class PrintDialog : public WithTestPrinters {
+class PrintDialog : public WithTestPrinters
+{
 protected:
     void TearDown() override
     {
@@ -510,8 +548,8 @@ protected:
         if (outcome_.dc) DeleteDC(outcome_.dc);
         outcome_.dc = nullptr;
     }
-    PrintOutcome& Run(int32_t kind, bool colourAllowed, int32_t rangeKind, int32_t first = 1, int32_t last = 1,
-                      PageSetup setup = DefaultPageSetup(kPageSetupSpreadsheet))
+    PrintOutcome& Run(int32_t kind, bool colourAllowed, int32_t rangeKind, int32_t first = 1,
+                      int32_t last = 1, PageSetup setup = DefaultPageSetup(kPageSetupSpreadsheet))
     {
         Forget();
         outcome_.colour = false;
@@ -519,8 +557,9 @@ protected:
         outcome_.firstPage = first;
         outcome_.lastPage = last;
         outcome_.setup = setup;
-        outcome_.ok = RunPrintDialog(kind, colourAllowed, outcome_.colour, outcome_.rangeKind, outcome_.firstPage,
-                                     outcome_.lastPage, outcome_.setup, outcome_.dc);
+        outcome_.ok =
+            RunPrintDialog(kind, colourAllowed, outcome_.colour, outcome_.rangeKind,
+                           outcome_.firstPage, outcome_.lastPage, outcome_.setup, outcome_.dc);
         return outcome_;
     }
     PrintOutcome outcome_;
@@ -530,7 +569,8 @@ protected:
 // OK returns, or the box it points at and keeps the dialog open for.
 TEST_F(PrintDialog, PageRangesAndMarginsAsTyped)
 {
-    struct Row {
+    struct Row
+    {
         const char16_t* first;
         const char16_t* last;
         const char16_t* leftMargin;
@@ -551,9 +591,9 @@ TEST_F(PrintDialog, PageRangesAndMarginsAsTyped)
         {u"1", u"2", u"mm", 0, 1, 2, 0},
     };
     for (const Row& row : rows) {
-        const std::string what = "pages '" + std::string(row.first, row.first + std::u16string_view(row.first).size()) +
-                                 "' to '" + std::string(row.last, row.last + std::u16string_view(row.last).size()) +
-                                 "'";
+        const std::string what =
+            "pages '" + std::string(row.first, row.first + std::u16string_view(row.first).size()) +
+            "' to '" + std::string(row.last, row.last + std::u16string_view(row.last).size()) + "'";
         AnswerWith(IDD_PRINT_DATA, [&](HWND dialog) {
             Choose(dialog, IDC_PRINT_RANGE_ALL, IDC_PRINT_RANGE_PAGES, IDC_PRINT_RANGE_PAGES);
             EXPECT_TRUE(Enabled(dialog, IDC_PRINT_FIRST_PAGE));
@@ -586,7 +626,8 @@ TEST_F(PrintDialog, PageRangesAndMarginsAsTyped)
 
 TEST_F(PrintDialog, ShowsTheMarginsAndTheRangeKindPassedIn)
 {
-    struct Row {
+    struct Row
+    {
         int32_t rangeKind;
         bool selectionEnabled, pagesEnabled;
     } const rows[] = {
@@ -600,17 +641,22 @@ TEST_F(PrintDialog, ShowsTheMarginsAndTheRangeKindPassedIn)
         AnswerWith(IDD_PRINT_DATA, [&](HWND dialog) {
             helpId = CurrentHelpId;
             for (int32_t k = kPrintRangeAll; k <= kPrintRangePages; ++k)
-                EXPECT_EQ(Checked(dialog, IDC_PRINT_RANGE_BASE + k), k == row.rangeKind) << "kind " << row.rangeKind;
-            EXPECT_EQ(Enabled(dialog, IDC_PRINT_RANGE_SELECTION), row.selectionEnabled) << "kind " << row.rangeKind;
-            EXPECT_EQ(Enabled(dialog, IDC_PRINT_FIRST_PAGE), row.pagesEnabled) << "kind " << row.rangeKind;
-            EXPECT_EQ(Enabled(dialog, IDC_PRINT_LAST_PAGE), row.pagesEnabled) << "kind " << row.rangeKind;
+                EXPECT_EQ(Checked(dialog, IDC_PRINT_RANGE_BASE + k), k == row.rangeKind)
+                    << "kind " << row.rangeKind;
+            EXPECT_EQ(Enabled(dialog, IDC_PRINT_RANGE_SELECTION), row.selectionEnabled)
+                << "kind " << row.rangeKind;
+            EXPECT_EQ(Enabled(dialog, IDC_PRINT_FIRST_PAGE), row.pagesEnabled)
+                << "kind " << row.rangeKind;
+            EXPECT_EQ(Enabled(dialog, IDC_PRINT_LAST_PAGE), row.pagesEnabled)
+                << "kind " << row.rangeKind;
             EXPECT_EQ(Text(dialog, IDC_PRINT_FIRST_PAGE), row.pagesEnabled ? u"3" : u"");
             EXPECT_EQ(Text(dialog, IDC_PRINT_MARGIN_LEFT), u"20");
             EXPECT_EQ(Text(dialog, IDC_PRINT_MARGIN_RIGHT), u"15");
             EXPECT_EQ(Text(dialog, IDC_PRINT_MARGIN_TOP), u"20");
             EXPECT_EQ(Text(dialog, IDC_PRINT_MARGIN_BOTTOM), u"25");
-            EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_PRINT_MARGIN_SPIN_FIRST + 3, UDM_GETRANGE, 0, 0),
-                      MAKELONG(50, 0));
+            EXPECT_EQ(
+                SendDlgItemMessageW(dialog, IDC_PRINT_MARGIN_SPIN_FIRST + 3, UDM_GETRANGE, 0, 0),
+                MAKELONG(50, 0));
             Press(dialog, IDOK);
         });
         const PrintOutcome& got = Run(kDataPrintKind, true, row.rangeKind, 3, 8);
@@ -657,7 +703,8 @@ TEST_F(PrintDialog, ResultsOnAColourPrinterPrintInColourInTheOrientationChosen)
         SetDlgItemTextW(dialog, IDC_PRINT_MARGIN_BOTTOM, u"30");
         Press(dialog, IDOK);
     });
-    const PrintOutcome& got = Run(kResultsPrintKind, false, 0, 0, 0, DefaultPageSetup(kPageSetupResults));
+    const PrintOutcome& got =
+        Run(kResultsPrintKind, false, 0, 0, 0, DefaultPageSetup(kPageSetupResults));
     ASSERT_TRUE(got.ok);
     EXPECT_EQ(helpId, kResultsPrintHelpId);
     EXPECT_TRUE(got.colour);
@@ -696,7 +743,8 @@ TEST_F(PrintDialog, ResultsOnABlackAndWhitePrinterPrintWithoutColour)
         EXPECT_TRUE(Checked(dialog, IDC_PRINT_BLACK_AND_WHITE));
         Press(dialog, IDOK);
     });
-    const PrintOutcome& got = Run(kResultsPrintKind, false, 0, 0, 0, DefaultPageSetup(kPageSetupResults));
+    const PrintOutcome& got =
+        Run(kResultsPrintKind, false, 0, 0, 0, DefaultPageSetup(kPageSetupResults));
     ASSERT_TRUE(got.ok);
     EXPECT_FALSE(got.colour);
     EXPECT_NE(got.dc, nullptr);
