@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -219,6 +218,41 @@ bool LoadDefaults(const std::u16string& name, DEVMODEW& dm)
     return true;
 }
 
+// A CUPS queue's own defaults over dm: its paper, orientation and colour
+// mode, as its options name them. Options it does not name, or names in a
+// way not known here, leave the layer's defaults.
+void ApplyQueueOptions(const std::u16string& name, DEVMODEW& dm)
+{
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const std::string queue = ToUtf8(name);
+    if (const cups_dest_t* dest = cupsGetDest(queue.c_str(), nullptr, count, dests)) {
+        const auto option = [&](const char* key) -> std::string {
+            const char* value = cupsGetOption(key, dest->num_options, dest->options);
+            return value ? value : "";
+        };
+        const std::string media = option("media");
+        const struct {
+            const char* prefix;
+            SHORT code;
+        } papers[] = {{"iso_a4", DMPAPER_A4}, {"a4", DMPAPER_A4},       {"na_letter", DMPAPER_LETTER},
+                      {"letter", DMPAPER_LETTER}, {"na_legal", DMPAPER_LEGAL}, {"legal", DMPAPER_LEGAL},
+                      {"iso_a3", DMPAPER_A3}, {"a3", DMPAPER_A3},       {"iso_a5", DMPAPER_A5},
+                      {"a5", DMPAPER_A5}};
+        for (const auto& paper : papers)
+            if (media.rfind(paper.prefix, 0) == 0) {
+                dm.dmPaperSize = paper.code;
+                break;
+            }
+        const std::string orientation = option("orientation-requested");
+        if (orientation == "4" || orientation == "5") dm.dmOrientation = DMORIENT_LANDSCAPE;
+        else if (orientation == "3") dm.dmOrientation = DMORIENT_PORTRAIT;
+        const std::string colour = option("print-color-mode");
+        if (colour == "monochrome" || colour == "bi-level") dm.dmColor = DMCOLOR_MONOCHROME;
+    }
+    cupsFreeDests(count, dests);
+}
+
 DEVMODEW DefaultSettings(const std::u16string& name)
 {
     DEVMODEW dm{};
@@ -237,7 +271,10 @@ DEVMODEW DefaultSettings(const std::u16string& name)
         dm.dmOrientation = test.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         if (!test.hasOrientation) dm.dmFields &= ~static_cast<DWORD>(DM_ORIENTATION);
         dm.dmColor = test.colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    } else if (!TestPrintersActive() && !EqualsIgnoreCase(name, kPdfPrinterName)) {
+        ApplyQueueOptions(name, dm);
     }
+    // This user's own defaults for the printer come last and win.
     LoadDefaults(name, dm);
     return dm;
 }

@@ -11,6 +11,7 @@
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
 #include "platform/common_dialogs.h"
+#include "platform/menu.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
@@ -209,7 +210,10 @@ TEST_F(Printer, ThreePagesBecomeAPdfOfTheChosenSize)
         HDC dc = PrinterDc(c.portrait);
         ASSERT_NE(dc, nullptr);
         ASSERT_TRUE(StartPrintJob(dc));
-        EXPECT_NE(PrintCancelBox, nullptr);
+        // The box: its own small icon, and no way to close it but its button.
+        ASSERT_NE(PrintCancelBox, nullptr);
+        EXPECT_NE(SendMessageW(PrintCancelBox, WM_GETICON, ICON_SMALL, 0), 0);
+        EXPECT_TRUE(GetMenuState(GetSystemMenu(PrintCancelBox, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
         EXPECT_FALSE(IsWindowEnabled(MainWindow));
         DrawPage(dc, 1);
         for (int page = 2; page <= 3; ++page) {
