@@ -750,6 +750,17 @@ TEST_F(PrintDialog, ResultsOnABlackAndWhitePrinterPrintWithoutColour)
     EXPECT_NE(got.dc, nullptr);
 }
 
+// The spreadsheet's dialog as the user sees it, with a page range.
+TEST_F(PrintDialog, LooksAsReviewed)
+{
+    AnswerWith(IDD_PRINT_DATA, [](HWND dialog) {
+        UpdateWindow(dialog);
+        qvtest::ExpectWindowMatchesReference(dialog, QV_TEST_DATA_DIR "/print_data.png");
+        Press(dialog, IDCANCEL);
+    });
+    Run(kDataPrintKind, true, kPrintRangePages, 2, 5);
+}
+
 TEST_F(PrintDialog, ALandscapeRecordShowsLandscapeAndBlackAndWhiteComesBackAsNoColour)
 {
     PageSetup setup = DefaultPageSetup(kPageSetupSpreadsheet);
