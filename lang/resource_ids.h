@@ -1179,6 +1179,80 @@
 #define IDS_COUNT_CLASSIFIED_SELECTED 20549
 #define IDS_COUNT_SELECTED 20550
 // --- end of the short report pages ---
+// --- The print dialogs: for graphs (with the page preview), for data and
+// for results ---
+#define IDD_GRAPH_PRINT 3064
+#define IDD_PRINT_RESULTS 3011
+#define IDD_PRINT_DATA 3164
+#define IDS_PRINT_FIRST_PAGE_INVALID 2947
+#define IDC_PRINT_HELP 3
+#define IDC_PRINT_PRINTER_NAME 7069
+#define IDC_PRINT_CHOOSE_PRINTER 7070
+#define IDC_PRINT_BLACK_AND_WHITE 7071
+#define IDC_PRINT_PORTRAIT 7072
+#define IDC_PRINT_LANDSCAPE 7073
+#define IDC_PRINT_KEEP_PROPORTIONS 7049
+#define IDC_PRINT_PREVIEW_FRAME 7163
+#define IDC_PRINT_COLOUR_GROUP 7100
+#define IDC_PRINT_MARGIN_LEFT 7000
+#define IDC_PRINT_MARGIN_RIGHT 7001
+#define IDC_PRINT_MARGIN_TOP 7002
+#define IDC_PRINT_MARGIN_BOTTOM 7003
+// The up-down controls of the four margin boxes, in the boxes' order.
+#define IDC_PRINT_MARGIN_SPIN_FIRST 7168
+// The range kinds 1 to 4 are the buttons IDC_PRINT_RANGE_BASE + kind.
+#define IDC_PRINT_RANGE_BASE 7581
+#define IDC_PRINT_RANGE_ALL 7582
+#define IDC_PRINT_RANGE_SELECTION 7583
+#define IDC_PRINT_RANGE_CURRENT_PAGE 7584
+#define IDC_PRINT_RANGE_PAGES 7585
+#define IDC_PRINT_FIRST_PAGE 7586
+#define IDC_PRINT_LAST_PAGE 7587
+// Captions and group frames that context help describes. The graph dialog
+// numbers its printer caption, orientation frame and orientation pictures
+// 32001, 32003 to 32005; the data and results dialogs number the printer
+// frame 32011, the orientation frame 32001, the pictures 32004 and 32005,
+// the margins frame 32006 with its captions 32007 to 32010, and the print
+// range frame 32014 with the caption "to" 32015.
+#define IDC_GRAPH_PRINT_PRINTER_CAPTION 32001
+#define IDC_GRAPH_PRINT_ORIENTATION_GROUP 32003
+#define IDC_PRINT_PORTRAIT_PICTURE 32004
+#define IDC_PRINT_LANDSCAPE_PICTURE 32005
+#define IDC_PRINT_ORIENTATION_GROUP 32001
+#define IDC_PRINT_MARGINS_GROUP 32006
+#define IDC_PRINT_LEFT_CAPTION 32007
+#define IDC_PRINT_RIGHT_CAPTION 32008
+#define IDC_PRINT_TOP_CAPTION 32009
+#define IDC_PRINT_BOTTOM_CAPTION 32010
+#define IDC_PRINT_PRINTER_GROUP 32011
+#define IDC_PRINT_RANGE_GROUP 32014
+#define IDC_PRINT_PAGES_TO 32015
+// Descriptions of context help.
+#define IDH_PRINT_PRINTER 188
+#define IDH_PRINT_ORIENTATION 189
+#define IDH_PRINT_PORTRAIT 190
+#define IDH_PRINT_LANDSCAPE 191
+#define IDH_PRINT_COLOUR 192
+#define IDH_PRINT_BLACK_AND_WHITE 193
+#define IDH_PRINT_SETUP 194
+#define IDH_PRINT_CHOOSE_PRINTER 195
+#define IDH_PRINT_CANCEL 196
+#define IDH_PRINT_OK 197
+#define IDH_PRINT_PREVIEW 305
+#define IDH_PRINT_MARGINS 432
+#define IDH_PRINT_MARGIN_LEFT 433
+#define IDH_PRINT_MARGIN_RIGHT 434
+#define IDH_PRINT_MARGIN_TOP 435
+#define IDH_PRINT_MARGIN_BOTTOM 436
+#define IDH_PRINT_KEEP_PROPORTIONS 501
+#define IDH_PRINT_RANGE_ALL 713
+#define IDH_PRINT_RANGE_SELECTION 714
+#define IDH_PRINT_RANGE_CURRENT_PAGE 715
+#define IDH_PRINT_RANGE_PAGES 716
+#define IDH_PRINT_FIRST_PAGE 717
+#define IDH_PRINT_LAST_PAGE 718
+#define IDH_PRINT_RANGE 719
+// --- end of the print dialogs ---
 
 // --- the printer module ---
 #define IDS_PRINT_DOCUMENT_NAME 114
