@@ -1153,3 +1153,7 @@
 #define IDS_COUNT_CLASSIFIED_SELECTED 20549
 #define IDS_COUNT_SELECTED 20550
 // --- end of the short report pages ---
+// --- the script console ---
+// The "clear" entry of the console's pane menu.
+#define ID_SCRIPT_CONSOLE_CLEAR 2081
+// --- end of the script console ---
