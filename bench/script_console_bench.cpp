@@ -34,7 +34,7 @@ std::u16string Script(int lines)
 
 HWND MakeControl(HWND parent)
 {
-    return CreateWindowExW(0, MSFTEDIT_CLASS, u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, 0, 0, 600,
+    return CreateWindowExW(0, MSFTEDIT_CLASS, u"", ES_MULTILINE | WS_VSCROLL, 0, 0, 600,
                            400, parent, nullptr, nullptr, nullptr);
 }
 

@@ -51,21 +51,40 @@ struct History {
 };
 History gHistory;
 
-// EM_REPLACESEL takes a terminated text; the one buffer serves every write.
-std::u16string gWriteBuffer;
+// Output waits here before it goes into the pane. The pane lays out the
+// whole paragraph an insertion lands in, so a run that writes one long line
+// piece by piece would cost the square of its length; the text goes in once
+// it is as long as the paragraph it extends (at least kFlushAtLeast), which
+// keeps the measuring linear in the output. Every message that reaches the
+// pane first puts the waiting text in, so whatever reads or paints the pane
+// sees all the output.
+constexpr size_t kFlushAtLeast = 4096;
+std::u16string gPending;
+size_t gParagraphLength = 0;
+bool gFlushing = false;
 
 const ScriptFrameServices& Frame() { return GetScriptFrameServices(); }
 
 // --- the output routines -----------------------------------------------------
 
+void FlushOutput()
+{
+    if (gPending.empty() || gConsole.output == nullptr || gFlushing) return;
+    gFlushing = true;
+    const size_t cr = gPending.rfind(u'\r');
+    gParagraphLength = cr == std::u16string::npos ? gParagraphLength + gPending.size() : gPending.size() - cr - 1;
+    // One move to the end and one replacement per flush.
+    SendMessageW(gConsole.output, EM_SETSEL, kTextEnd, kTextEnd);
+    SendMessageW(gConsole.output, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(gPending.c_str()));
+    gPending.clear();
+    gFlushing = false;
+}
+
 void AppendOutput(std::u16string_view text)
 {
     if (gConsole.output == nullptr) return;
-    gWriteBuffer.assign(text);
-    // One move to the end and one replacement per write: appending never
-    // costs more than the text appended.
-    SendMessageW(gConsole.output, EM_SETSEL, kTextEnd, kTextEnd);
-    SendMessageW(gConsole.output, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(gWriteBuffer.c_str()));
+    gPending.append(text);
+    if (gPending.size() >= std::max(kFlushAtLeast, gParagraphLength)) FlushOutput();
 }
 
 void WriteOutputText(WideView text)
@@ -84,6 +103,8 @@ void WriteOutputLineEnd()
 
 void ClearOutput()
 {
+    gPending.clear();
+    gParagraphLength = 0;
     if (gConsole.output == nullptr) return;
     SetWindowTextW(gConsole.output, u"");
 }
@@ -246,6 +267,8 @@ void PaintIfNeeded(HWND window)
 
 void ConsoleDestroyed()
 {
+    gPending.clear();
+    gParagraphLength = 0;
     gConsole.window = nullptr;
     gConsole.output = nullptr;
     gConsole.input = nullptr;
@@ -431,6 +454,7 @@ LRESULT CALLBACK ConsoleWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 LRESULT CALLBACK ConsoleOutputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    FlushOutput();
     NoteFocusAndButtons(window, message);
     switch (message) {
     case WM_KEYDOWN:
@@ -491,6 +515,8 @@ LRESULT CALLBACK ConsoleInputProc(HWND window, UINT message, WPARAM wParam, LPAR
 void InitConsoleModule()
 {
     gConsole = ConsoleState{};
+    gPending.clear();
+    gParagraphLength = 0;
     gHistory.entries.clear();
     gHistory.newest = gHistory.oldest = gHistory.cursor = nullptr;
     ConsoleServices services{};

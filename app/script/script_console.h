@@ -8,6 +8,10 @@
 // nowhere and ConsoleExists answers false; ReadConsoleLine always answers
 // false (the console offers no line to the input statement).
 //
+// Output waits in the console until it is as long as the line it extends
+// or the pane is next asked anything (painted, read, copied), so a long run
+// of pieces costs no more than its length.
+//
 // The input line holds at most kConsoleInputLimit characters, the most
 // Enter reads, so the line that runs is the line the user sees. At most one
 // console exists; its history lives on for the rest of the program, so a

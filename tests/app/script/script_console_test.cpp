@@ -390,6 +390,25 @@ TEST_F(ScriptConsole, WithoutAConsoleTheOutputGoesNowhere)
     EXPECT_FALSE(ConsoleExists());
 }
 
+TEST_F(ScriptConsole, OutputWrittenInPiecesArrivesWholeAndInOrder)
+{
+    std::u16string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::u16string piece = u"piece " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u";";
+        WriteConsoleText(WideView(std::u16string_view(piece)));
+        expected += piece;
+        if (i % 1000 == 999) {
+            WriteConsoleLineEnd();
+            expected += u"\r";
+        }
+    }
+    WriteConsoleText(WideView(std::u16string_view(u"end")));
+    EXPECT_EQ(TextOf(Output()), expected + u"end");
+    ClearConsoleOutput();
+    WriteConsoleText(WideView(std::u16string_view(u"after")));
+    EXPECT_EQ(TextOf(Output()), u"after");
+}
+
 TEST_F(ScriptConsole, ReadConsoleLineNeverOffersALine)
 {
     FixedString<16> line;
