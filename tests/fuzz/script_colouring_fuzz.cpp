@@ -9,8 +9,16 @@
 #include <string>
 
 #include "app/script/script_colouring.h"
+#include "leak_suppressions.h"
 #include "platform/richedit.h"
 #include "platform/user.h"
+
+// The font libraries under the layer keep their caches for the life of the
+// process, as in the test programs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return kLeakSuppressions;
+}
 
 namespace {
 
