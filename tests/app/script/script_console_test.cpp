@@ -4,6 +4,7 @@
 // pane's refusal of edits, the frame's questions, the input line's limit,
 // and a console destroyed while its line runs.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ constexpr WPARAM kDestroyYourself = 0x5A5A;
 
 int gCommandStates = 0;
 int gHelpTopic = -1;
+// What the Stop button of the window that holds the console was told.
+std::vector<bool> gStopButton;
 
 LRESULT CALLBACK TestParentProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -61,6 +64,7 @@ ScriptFrameServices TestFrame()
     };
     frame.ApplyCommandStates = [](bool) { ++gCommandStates; };
     frame.ShowHelpTopic = [](int32_t topic) { gHelpTopic = topic; };
+    frame.EnableStopButton = [](bool enable) { gStopButton.push_back(enable); };
     return frame;
 }
 
@@ -82,6 +86,7 @@ protected:
         OpenConsole();
         gCommandStates = 0;
         gHelpTopic = -1;
+        gStopButton.clear();
     }
     void TearDown() override
     {
@@ -191,6 +196,7 @@ TEST_F(ScriptConsole, EnterEchoesTheLineRunsItAndEmptiesTheInput)
 {
     Enter(u"x = 6*7; ?x");
     EXPECT_EQ(TextOf(Output()), u"> x = 6*7; ?x\r42\r");
+    EXPECT_EQ(gStopButton, (std::vector<bool>{true, false})) << "Stop is enabled while the line runs";
     EXPECT_EQ(TextOf(Input()), u"");
     EXPECT_TRUE(IsWindowEnabled(Input()));
     EXPECT_EQ(GetFocus(), Input());
@@ -364,6 +370,7 @@ TEST_F(ScriptConsole, DestroyedWhileItsLineRunsTheConsoleIsLeftAlone)
     EXPECT_FALSE(IsWindow(parent_));
     EXPECT_EQ(ConsoleWindow(), nullptr);
     EXPECT_FALSE(ConsoleExists());
+    EXPECT_EQ(gStopButton, std::vector<bool>{true}) << "the destroyed window's Stop button is left alone";
     ASSERT_NE(NewestConsoleHistoryEntry(), nullptr);
     EXPECT_EQ(NewestConsoleHistoryEntry()->text, u"loop { x++; }");
 
