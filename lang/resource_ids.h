@@ -1356,3 +1356,7 @@
 #define IDC_STACK_HEADER_LABEL 8534
 #define IDS_STACK_TARGETS_SAME 20332
 // --- end of the power transformation and stacking dialogs ---
+// --- the script console ---
+// The "clear" entry of the console's pane menu.
+#define ID_SCRIPT_CONSOLE_CLEAR 2081
+// --- end of the script console ---

@@ -4,7 +4,6 @@
 
 #include "platform/types.h"
 
-void InitConsoleModule();
 void InitUserFunctionsModule();
 // The user functions a script-editor run defined for itself; there are none
 // until user functions are built.

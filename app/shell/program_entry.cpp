@@ -46,6 +46,9 @@
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"
 #include "app/script/pending.h"
+// --- the script console ---
+#include "app/script/script_console.h"
+// --- end of the script console ---
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
 #include "app/shell/context_help.h"

@@ -52,6 +52,10 @@
 #include "app/framework/page_files.h"
 // --- end of the results page files ---
 #include "app/script/script_variables.h"
+// --- the script console ---
+#include "app/script/script_frame_services.h"
+#include "app/shell/window_classes.h"
+// --- end of the script console ---
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/context_help.h"
@@ -466,4 +470,19 @@ void ConnectProgram()
     // exported through the worksheet's file dispatch.
     InitTextFileModule();
     // --- end of the text file reader and writer ---
+    // --- the script console ---
+    // The console (and the script window after it) registers its class
+    // through the frame, shows the frame's menu hints and command states,
+    // opens the frame's help and keeps its font in the options.
+    ScriptFrameServices scripts{};
+    scripts.RegisterWindowClass = [](WideView className, WNDPROC procedure, HBRUSH background) {
+        return RegisterWindowClass(className, GetModuleHandleW(nullptr), 0, 0, 0, 0, procedure, background, 0);
+    };
+    scripts.ShowMenuItemHint = ShowMenuItemHint;
+    scripts.ApplyCommandStates = ApplyCommandStates;
+    scripts.ShowHelpTopic = ShowHelpTopic;
+    scripts.ScriptFontSetting = []() -> StoredFont& { return Options.ScriptFont; };
+    // The Stop button waits for the script window that holds it.
+    SetScriptFrameServices(scripts);
+    // --- end of the script console ---
 }

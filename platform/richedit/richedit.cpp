@@ -487,8 +487,10 @@ enum class Record { Undoable, NotUndoable, Typing };
 
 // Puts `with` in place of [from, to): the change is remembered for undo,
 // the selection follows, the parent hears of it.
+// keepsLayout: the change alters no character's measures (only colours or
+// lines drawn over the text), so the lines laid out stand.
 void Change(HWND w, RichEditState& s, int from, int to, Piece with, Record record,
-            std::optional<uint32_t> endMark = std::nullopt)
+            std::optional<uint32_t> endMark = std::nullopt, bool keepsLayout = false)
 {
     // Only a change that undo will see is copied for it.
     const bool keep = record != Record::NotUndoable && s.undoLimit > 0;
@@ -504,10 +506,10 @@ void Change(HWND w, RichEditState& s, int from, int to, Piece with, Record recor
     action.typing = record == Record::Typing;
     const int length = static_cast<int>(with.text.size());
     s.doc.Put(from, to, std::move(with));
-    Touched(s, from, to, length);
+    if (!keepsLayout) Touched(s, from, to, length);
     if (endMark && *endMark != s.doc.endMark) {
         s.doc.endMark = *endMark;
-        Touched(s, s.doc.Length(), s.doc.Length(), 0);
+        if (!keepsLayout) Touched(s, s.doc.Length(), s.doc.Length(), 0);
     }
     action.endAfter = s.doc.endMark;
     if (record == Record::NotUndoable) {
@@ -804,21 +806,41 @@ constexpr DWORD kAllChar2Members = kAllCharMembers | CFM_BACKCOLOR | CFM_WEIGHT 
 
 // Changes the character format of [from, to) (and the end mark when asked)
 // as one undoable change.
+// Two formats that measure alike: a change between them needs no new
+// layout (colours, underlines, strike-outs, links and protection are drawn
+// over the same glyphs).
+bool MeasuresAlike(const CharFormat& a, const CharFormat& b)
+{
+    constexpr DWORD kMeasuredEffects = CFE_BOLD | CFE_ITALIC | CFE_HIDDEN | CFE_SUBSCRIPT | CFE_SUPERSCRIPT;
+    return (a.effects & kMeasuredEffects) == (b.effects & kMeasuredEffects) && a.height == b.height &&
+           a.offset == b.offset && a.charset == b.charset && a.pitchAndFamily == b.pitchAndFamily &&
+           a.face == b.face && a.weight == b.weight && a.lcid == b.lcid;
+}
+
 void FormatRange(HWND w, RichEditState& s, int from, int to, const CHARFORMAT2W& in, bool extended, bool endMark,
                  Record record)
 {
     Piece piece = s.doc.Take(from, to);
     uint32_t last = 0xFFFFFFFF, mapped = 0;
+    bool keepsLayout = true;
     for (uint32_t& set : piece.attributes) {
         if (set != last) {
             last = set;
-            mapped = s.doc.table.WithChar(set, Merged(s.doc.table.Char(set), in, extended));
+            const CharFormat& before = s.doc.table.Char(set);
+            const CharFormat after = Merged(before, in, extended);
+            keepsLayout = keepsLayout && MeasuresAlike(before, after);
+            mapped = s.doc.table.WithChar(set, after);
         }
         set = mapped;
     }
     std::optional<uint32_t> end;
-    if (endMark) end = s.doc.table.WithChar(s.doc.endMark, Merged(s.doc.table.Char(s.doc.endMark), in, extended));
-    Change(w, s, from, to, piece, record, end);
+    if (endMark) {
+        const CharFormat& before = s.doc.table.Char(s.doc.endMark);
+        const CharFormat after = Merged(before, in, extended);
+        keepsLayout = keepsLayout && MeasuresAlike(before, after);
+        end = s.doc.table.WithChar(s.doc.endMark, after);
+    }
+    Change(w, s, from, to, piece, record, end, keepsLayout);
     NotifyChange(w);
 }
 

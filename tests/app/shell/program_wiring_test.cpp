@@ -54,6 +54,9 @@
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/procedures/descriptive/studentized_range.h"
+// --- the script console ---
+#include "app/script/script_frame_services.h"
+// --- end of the script console ---
 #include "app/shell/application_record.h"
 #include "app/shell/command_line.h"
 #include "app/shell/context_help.h"
@@ -127,6 +130,9 @@ const WiredRecord kRecords[] = {
     // --- the import frame ---
     {"ImportExportServices", IsImportExportServicesFilled},
     // --- end of the import frame ---
+    // --- the script console ---
+    {"ScriptFrameServices", IsScriptFrameServicesFilled},
+    // --- end of the script console ---
 };
 
 // The records still waiting for the module that fills them. A record comes

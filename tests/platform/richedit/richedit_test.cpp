@@ -979,3 +979,33 @@ TEST_F(RichEdit, TheDefaultLimitBoundsTypingNotLoading)
 }
 
 } // namespace
+
+// A change of colour or underline keeps the characters where they stand;
+// a change that measures differently (bold, size) still moves them.
+TEST_F(RichEdit, OnlyChangesThatMeasureDifferentlyMoveTheText)
+{
+    SetWindowTextW(edit, u"while (x) print x;\rsecond line");
+    auto xOf = [&](LONG pos) {
+        POINTL p{};
+        SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), pos);
+        return p.x;
+    };
+    const LONG before = xOf(12);
+    Select(0, 5);
+    CHARFORMAT2W blue{};
+    blue.cbSize = sizeof blue;
+    blue.dwMask = CFM_COLOR | CFM_UNDERLINE;
+    blue.dwEffects = CFE_UNDERLINE;
+    blue.crTextColor = RGB(0, 0, 255);
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&blue));
+    EXPECT_EQ(xOf(12), before);
+    Select(0, 1);
+    EXPECT_EQ(Format().crTextColor, RGB(0, 0, 255));
+    Select(0, 5);
+    CHARFORMAT2W big{};
+    big.cbSize = sizeof big;
+    big.dwMask = CFM_SIZE;
+    big.yHeight = 480;
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&big));
+    EXPECT_GT(xOf(12), before);
+}

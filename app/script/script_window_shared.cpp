@@ -1,0 +1,28 @@
+#include "app/script/script_window_shared.h"
+
+#include "app/base/fonts.h"
+#include "app/script/script_frame_services.h"
+
+HFONT ScriptFont = nullptr;
+HWND LastFocusedScriptControl = nullptr;
+
+void RecreateScriptFont()
+{
+    if (ScriptFont != nullptr) DeleteObject(ScriptFont);
+    LOGFONTW description{};
+    StoredFontToLogFont(ScriptFontSetting(), description);
+    ScriptFont = CreateFontIndirectW(&description);
+}
+
+void RedrawInParent(HWND pane)
+{
+    HWND parent = pane != nullptr ? GetParent(pane) : nullptr;
+    if (parent == nullptr) return;
+    RECT area{};
+    GetWindowRect(pane, &area);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+    RECT client{};
+    GetClientRect(parent, &client);
+    const RECT strip{area.left, area.top - kPaneCaptionHeight, client.right, area.top};
+    InvalidateRect(parent, &strip, TRUE);
+}
