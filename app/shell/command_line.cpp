@@ -121,6 +121,14 @@ void OpenDocumentArgument(WideView argument, bool& opened)
     WCHAR given[kPathCapacity + 1] = {};
     CopyString(WideSpan(given), argument);
     if (!MyGetLongPathName(given, path)) CopyString(WideSpan(path), WideView(given));
+    // A name typed in a shell means the folder the program was started in;
+    // one found nowhere there is looked for in the document folder, as a
+    // bare name handed over by the desktop is.
+    if (!IsAbsolutePath(WideView(path)) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+        WCHAR full[kPathCapacity + 1] = {};
+        const DWORD n = GetFullPathNameW(path, kPathCapacity + 1, full, nullptr);
+        if (n > 0 && n <= kPathCapacity) CopyString(WideSpan(path), WideView(full));
+    }
     if (!IsAbsolutePath(WideView(path))) {
         WCHAR full[kPathCapacity + 1] = {};
         CopyString(WideSpan(full), WideView(AppRecord.DocumentFolder));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,30 @@ TEST_F(CommandLineStages, DocumentPathsAreOpenedAndRelativeOnesTakenFromTheDocum
         EXPECT_EQ(OpenedPath(), row.opened) << std::string(row.opened.begin(), row.opened.end());
         ASSERT_EQ(SeenBoxes().size(), 1u);
     }
+}
+
+TEST_F(CommandLineStages, ARelativeNameFoundInTheStartingFolderIsTakenFromThere)
+{
+    CopyString(WideSpan(AppRecord.DocumentFolder), u"/data/studies");
+    const std::string folder = qvtest::ConfigFolder() + "/started here";
+    std::filesystem::create_directories(folder + "/sub");
+    std::ofstream(folder + "/sub/trial.qv1") << "not a document";
+    char before[4096] = {};
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    const std::string found = folder + "/sub/trial.qv1";
+    const PathRow rows[] = {
+        {u"sub/trial.qv1", std::u16string(found.begin(), found.end())},
+        {u"\"sub/missing.qv1\"", u"/data/studies\\sub/missing.qv1"},
+    };
+    for (const PathRow& row : rows) {
+        OpenedPath().clear();
+        SeenBoxes().clear();
+        AnswerBox(IDOK);
+        EXPECT_FALSE(Process(std::u16string(u"quorvel ") + row.argument, kStageWindowReady));
+        EXPECT_EQ(OpenedPath(), row.opened) << std::string(row.opened.begin(), row.opened.end());
+    }
+    ASSERT_EQ(chdir(before), 0);
 }
 
 TEST_F(CommandLineStages, ADocumentOnTheCommandLineBecomesTheDocumentAndNamesTheCaption)
