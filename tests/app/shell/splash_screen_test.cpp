@@ -20,6 +20,10 @@ class SplashScreen : public qvtest::StartedProgram {
 protected:
     void SetUp() override
     {
+        // On the test clock from the start: a start-up slower than the
+        // splash's second (a loaded machine, the sanitizers) would else
+        // have closed it already.
+        QvSetTestClock(50000, nullptr);
         StartedProgram::SetUp();
         // Start-up showed it, and waits for the rest of its second.
         ASSERT_NE(SplashWindow, nullptr);
