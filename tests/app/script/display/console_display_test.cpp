@@ -110,13 +110,20 @@ TEST_F(ConsoleOnTheDisplay, LinesTypedAndRecalledRunAsTheUserSeesThem)
     const std::string delay = "30";
     ASSERT_TRUE(RunProgram({"xdotool", "mousemove", x, y, "click", "1"}));
     qvtest::PumpUntil([] { return GetFocus() == ConsoleInputLine(); });
+    // Each line is typed once the one before has run, as a user waits for
+    // the answer: keys typed meanwhile would wait in the display's queue,
+    // and a slow run (a loaded machine, the sanitizers) must not decide
+    // what the test sees.
+    const std::u16string first = u"> x = 6*7; ?x\r42\r";
+    const std::u16string second = first + u"> for (i=1; i<=3; i++) print i;\r123\r";
     ASSERT_TRUE(RunProgram({"xdotool", "type", "--delay", delay, "x = 6*7; ?x"}));
     ASSERT_TRUE(RunProgram({"xdotool", "key", "Return"}));
+    qvtest::PumpUntil([&] { return TextOf(ConsoleOutputPane()) == first; });
     ASSERT_TRUE(RunProgram({"xdotool", "type", "--delay", delay, "for (i=1; i<=3; i++) print i;"}));
     ASSERT_TRUE(RunProgram({"xdotool", "key", "Return"}));
+    qvtest::PumpUntil([&] { return TextOf(ConsoleOutputPane()) == second; });
     ASSERT_TRUE(RunProgram({"xdotool", "key", "--delay", delay, "Up", "Up", "Return"}));
-    const std::u16string expected =
-        u"> x = 6*7; ?x\r42\r> for (i=1; i<=3; i++) print i;\r123\r> x = 6*7; ?x\r42\r";
+    const std::u16string expected = second + u"> x = 6*7; ?x\r42\r";
     qvtest::PumpUntil([&] { return TextOf(ConsoleOutputPane()) == expected; });
     EXPECT_EQ(TextOf(ConsoleOutputPane()), expected);
 
