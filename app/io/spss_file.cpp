@@ -516,7 +516,9 @@ bool WriteDictionary(int handle, std::vector<ExportColumn>& columns)
         CutUtf8(label, kMaxLabelBytes);
         if (!label.empty()) spssSetVarLabel(handle, column.name.c_str(), label.c_str());
         const int32_t width = GetColumnWidth(c);
-        int32_t decimals = GetColumnDecimals(c);
+        // Dates, times and texts take no decimals: other programs refuse a
+        // TIME or DATETIME format that has them.
+        int32_t decimals = format.formatType == SPSS_FMT_F ? GetColumnDecimals(c) : 0;
         if (decimals < 0) decimals = 2;
         const int32_t formatWidth = column.type == kColumnText ? column.textWidth : std::max(width, 1);
         spssSetVarPrintFormat(handle, column.name.c_str(), format.formatType, decimals, formatWidth);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,31 @@ TEST_F(SpssFile, OurExportReadsBackWithItsDictionary)
     SetValueLabel(FindVariable(WideView(std::u16string_view(u"Id"))), -2, WideView(),
                   WideView(std::u16string_view(u"minus two")));
     ASSERT_TRUE(ExportSpssFile(At(Path("ours.sav"))));
+    // Run by hand with QV_SPSS_PEER_COPY=folder to hand the file to PSPP and
+    // haven; data/spss/ours_listing.txt holds what they made of it.
+    if (const char* peer = std::getenv("QV_SPSS_PEER_COPY")) {
+        qvtest::WriteFile(std::string(peer) + "/ours.sav", qvtest::ReadFile(Path("ours.sav")));
+    }
+    // The formats PSPP listed: F7.1, A4, EDATE10, TIME10.0, DATETIME17.0.
+    {
+        struct Format {
+            int type, decimals, width;
+            bool operator==(const Format&) const = default;
+        };
+        const Format listed[] = {{SPSS_FMT_F, 1, 7}, {SPSS_FMT_A, 0, 4}, {SPSS_FMT_EDATE, 0, 10},
+                                 {SPSS_FMT_TIME, 0, 10}, {SPSS_FMT_DATETIME, 0, 17}};
+        const char* names[] = {"Id", "Name", "Born", "Span", "Stamp"};
+        int handle = -1;
+        ASSERT_EQ(spssOpenReadU8(Path("ours.sav").c_str(), &handle), SPSS_OK);
+        for (int i = 0; i < 5; ++i) {
+            Format format{};
+            EXPECT_EQ(spssGetVarPrintFormat(handle, names[i], &format.type, &format.decimals, &format.width),
+                      SPSS_OK);
+            EXPECT_TRUE(format == listed[i]) << names[i] << ": " << format.type << " " << format.decimals << " "
+                                             << format.width;
+        }
+        spssCloseRead(handle);
+    }
 
     FreeWorksheetStore();
     InitWorksheetStore();
