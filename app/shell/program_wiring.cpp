@@ -100,6 +100,9 @@
 // --- end of the import frame ---
 // --- the text file reader and writer ---
 #include "app/io/text_file.h"
+// --- the SPSS file reader and writer ---
+#include "app/io/spss_file.h"
+// --- end of the SPSS file reader and writer ---
 // --- end of the text file reader and writer ---
 
 namespace {
@@ -470,6 +473,11 @@ void ConnectProgram()
     // exported through the worksheet's file dispatch.
     InitTextFileModule();
     // --- end of the text file reader and writer ---
+    // --- the SPSS file reader and writer ---
+    // SPSS system files (.sav) open and are exported through the
+    // worksheet's file dispatch.
+    InitSpssFileModule();
+    // --- end of the SPSS file reader and writer ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,

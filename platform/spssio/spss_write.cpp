@@ -332,6 +332,17 @@ QV_EXTERN_C int spssCloseWrite(int handle)
     }
 }
 
+QV_EXTERN_C int spssAbandonWrite(int handle)
+{
+    std::unique_ptr<SpssFile> file;
+    std::lock_guard guard(SpssMutex());
+    SpssFile* found;
+    if (const int code = FindWriting(handle, found)) return code;
+    // The state's destructor drops the replacement and the cases file.
+    file = TakeSpssFile(handle);
+    return SPSS_OK;
+}
+
 QV_EXTERN_C int spssSetCompression(int handle, int compression)
 {
     std::lock_guard guard(SpssMutex());

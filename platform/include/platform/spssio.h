@@ -149,6 +149,9 @@ QVPLATFORM_API int spssOpenReadU8(const char* path, int* handle);
 QVPLATFORM_API int spssCloseRead(int handle);
 QVPLATFORM_API int spssOpenWriteU8(const char* path, int* handle);
 QVPLATFORM_API int spssCloseWrite(int handle);
+// Closes a handle open for writing without writing anything: the target
+// stays as it was.
+QVPLATFORM_API int spssAbandonWrite(int handle);
 
 // The dictionary, on a handle of either kind. A name buffer holds
 // SPSS_MAX_VARNAME + 1 bytes, a label buffer SPSS_MAX_VARLABEL + 1; texts

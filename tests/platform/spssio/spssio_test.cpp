@@ -618,6 +618,28 @@ TEST_F(SpssWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(FilesIn(folder_), before);
 }
 
+TEST_F(SpssWrite, AnAbandonedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    const std::string path = folder_ + "/kept.sav";
+    qvtest::WriteFile(path, "the old file");
+    const std::set<std::string> before = FilesIn(folder_);
+    const std::set<std::string> tempBefore = FilesIn(TempFolder());
+    int handle = -1;
+    ASSERT_EQ(spssOpenWriteU8(path.c_str(), &handle), SPSS_OK);
+    ASSERT_EQ(spssSetVarName(handle, "x", SPSS_NUMERIC), SPSS_OK);
+    ASSERT_EQ(spssCommitHeader(handle), SPSS_OK);
+    EXPECT_EQ(spssAbandonWrite(handle), SPSS_OK);
+    EXPECT_EQ(spssCloseWrite(handle), SPSS_BAD_HANDLE) << "the handle is gone";
+    EXPECT_EQ(spssAbandonWrite(handle), SPSS_BAD_HANDLE);
+    EXPECT_EQ(qvtest::ReadFile(path), "the old file");
+    EXPECT_EQ(FilesIn(folder_), before);
+    EXPECT_EQ(FilesIn(TempFolder()), tempBefore);
+    int reading = -1;
+    ASSERT_EQ(spssOpenReadU8(DataPath("pspp_types.sav").c_str(), &reading), SPSS_OK);
+    EXPECT_EQ(spssAbandonWrite(reading), SPSS_OPEN_FOR_READING);
+    EXPECT_EQ(spssCloseRead(reading), SPSS_OK);
+}
+
 TEST_F(SpssWrite, ATargetThatCannotBeWrittenAnswersAtOpen)
 {
     int handle = -1;
