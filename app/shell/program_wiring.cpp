@@ -101,6 +101,9 @@
 // --- the text file reader and writer ---
 #include "app/io/text_file.h"
 // --- end of the text file reader and writer ---
+// --- the dBase table reader ---
+#include "app/io/dbase_file.h"
+// --- end of the dBase table reader ---
 
 namespace {
 
@@ -470,6 +473,10 @@ void ConnectProgram()
     // exported through the worksheet's file dispatch.
     InitTextFileModule();
     // --- end of the text file reader and writer ---
+    // --- the dBase table reader ---
+    // dBase tables (.dbf) open through the worksheet's file dispatch.
+    InitDbaseFileModule();
+    // --- end of the dBase table reader ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
