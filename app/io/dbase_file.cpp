@@ -178,8 +178,9 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     const size_t typeAt = dbase7 ? 32 : 11;
     const size_t lengthAt = dbase7 ? 33 : 16;
     const size_t decimalsAt = dbase7 ? 34 : 17;
-    // The descriptors end at the header's length when it is past them;
-    // a header length that disagrees is not taken as a bound.
+    // The descriptors end at the 0x0D, never at the header's length, which
+    // writers get wrong; each descriptor is read from the file's bytes, so
+    // their count is bounded by its size.
     size_t p = dbase7 ? 68 : kHeaderSize;
     bool terminated = false;
     uint32_t offset = 0;
@@ -190,7 +191,6 @@ bool ReadDbaseHeader(DbaseImportWork& work)
                 break;
             }
             if (size - p < descriptorSize) break;
-            if (headerLength > p && headerLength - p < descriptorSize) break;
             const uint8_t* d = data + p;
             DbaseField field;
             field.Type = d[typeAt];
@@ -324,6 +324,19 @@ bool AllBlank(const uint8_t* bytes, uint32_t count)
     return true;
 }
 
+bool AllAsterisks(const uint8_t* bytes, uint32_t count)
+{
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (bytes[i] == '*') {
+            any = true;
+        } else if (bytes[i] != ' ' && bytes[i] != 0) {
+            return false;
+        }
+    }
+    return any;
+}
+
 void PutDate(DataPass& pass, int32_t column, int32_t row, const uint8_t* bytes)
 {
     if (AllBlank(bytes, 8)) return;
@@ -366,8 +379,9 @@ void PutField(DataPass& pass, FieldKind kind, const DbaseField& field, int32_t c
         double value = 0;
         if (ReadNumberText(bytes, field.Length, value)) {
             PutNumber(pass, column, row, value, field.Decimals);
-        } else if (!AllBlank(bytes, field.Length)) {
-            // An overflow marker (asterisks) or damage: kept as the text.
+        } else if (!AllBlank(bytes, field.Length) && !AllAsterisks(bytes, field.Length)) {
+            // Damage: kept as the text. Asterisks alone are the mark of a
+            // missing value (or one too wide for the field).
             ConvertText(*pass.Work, bytes, field.Length, text);
             KeepAsText(text);
             PutText(pass, column, row, text);

@@ -9,8 +9,7 @@
 //   the record length at 10 (16-bit), the language byte at 29.
 // - Field descriptors from offset 32 (68 in dBase 7, after the language
 //   driver's name), 32 bytes each (48 in dBase 7), until a 0x0D stands where
-//   the next one would begin, the header length is reached or the file
-//   ends. Name: 11 bytes (32 in dBase 7), zero-padded; type letter at 11
+//   the next one would begin or the file ends. Name: 11 bytes (32 in dBase 7), zero-padded; type letter at 11
 //   (32); length at 16 (33); decimal count at 17 (34).
 // - Records from the header length, the header's record length apart (the
 //   length is never taken smaller than the flag byte and the fields need,
@@ -21,7 +20,8 @@
 //   knows it, else in the system code page.
 //
 // What becomes of a field: N and F a number (read with the point, whatever
-// the user's decimal symbol); D (YYYYMMDD) a date in a date column, blank
+// the user's decimal symbol; asterisks alone, the mark of a missing value,
+// an empty cell); D (YYYYMMDD) a date in a date column, blank
 // an empty cell; Visual FoxPro's I (32-bit integer), B (double), Y
 // (currency, 64-bit in units of 1/10,000) and T (day number and
 // milliseconds) numbers, T in a date-and-time column; dBase 7's I and +
