@@ -100,10 +100,13 @@
 // --- end of the import frame ---
 // --- the text file reader and writer ---
 #include "app/io/text_file.h"
+// --- end of the text file reader and writer ---
 // --- the SPSS file reader and writer ---
 #include "app/io/spss_file.h"
 // --- end of the SPSS file reader and writer ---
-// --- end of the text file reader and writer ---
+// --- the dBase table reader ---
+#include "app/io/dbase_file.h"
+// --- end of the dBase table reader ---
 
 namespace {
 
@@ -478,6 +481,10 @@ void ConnectProgram()
     // worksheet's file dispatch.
     InitSpssFileModule();
     // --- end of the SPSS file reader and writer ---
+    // --- the dBase table reader ---
+    // dBase tables (.dbf) open through the worksheet's file dispatch.
+    InitDbaseFileModule();
+    // --- end of the dBase table reader ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
