@@ -140,13 +140,17 @@ void InitDocumentProperties(HWND dialog)
 }
 
 // Only edited properties are read back: a stored text longer than its
-// edit takes then survives a look at the dialog uncut.
+// edit takes (from another program's file) then survives uncut both a look
+// at the dialog and an edit of another field.
 void StoreDocumentProperties(HWND dialog)
 {
     if (!InformationDialogs.propertiesChanged) return;
     EditableProperty rows[kEditableProperties];
     EditableProperties(rows);
     for (const EditableProperty& row : rows) {
+        FixedString<kCommentsCapacity + 1> shown;
+        GetDlgItemTextW(dialog, row.control, shown.data(), static_cast<int>(shown.capacity()));
+        if (shown.view() == WideView(row.field, row.capacity).view()) continue;
         FixedString<kCommentsCapacity + 1> text;
         GetDlgItemTextW(dialog, row.control, text.data(), row.limit + 1);
         CopyString(WideSpan(row.field, row.capacity), text);
