@@ -31,7 +31,8 @@ constexpr WCHAR kSixtyFourBit[] = u" - 64-bit";
 
 // The four properties the user may edit: their edit, their field in the
 // document's summary and the longest text the edit takes.
-struct EditableProperty {
+struct EditableProperty
+{
     int32_t control;
     WCHAR* field;
     uint32_t capacity;
@@ -41,7 +42,8 @@ constexpr int32_t kEditableProperties = 4;
 void EditableProperties(EditableProperty (&rows)[kEditableProperties])
 {
     DocumentSummary& p = DocumentProperties;
-    rows[0] = {IDC_PROPERTIES_TITLE, p.Title, sizeof p.Title / sizeof p.Title[0], kPropertyTitleLimit};
+    rows[0] = {IDC_PROPERTIES_TITLE, p.Title, sizeof p.Title / sizeof p.Title[0],
+               kPropertyTitleLimit};
     rows[1] = {IDC_PROPERTIES_SUBJECT, p.Subject, sizeof p.Subject / sizeof p.Subject[0],
                kPropertySubjectLimit};
     rows[2] = {IDC_PROPERTIES_KEYWORDS, p.Keywords, sizeof p.Keywords / sizeof p.Keywords[0],
@@ -113,7 +115,8 @@ void InitDocumentProperties(HWND dialog)
     LoadUiString(IDS_UNNAMED_DOCUMENT, unnamed);
     if (name.view() == unnamed.view()) name.span().terminate(0);
     SetDlgItemTextW(dialog, IDC_PROPERTIES_FILE_NAME, name.data());
-    SetDlgItemTextW(dialog, IDC_PROPERTIES_SOURCE_FILE, WideView(AppRecord.ImportedFromFile).data());
+    SetDlgItemTextW(dialog, IDC_PROPERTIES_SOURCE_FILE,
+                    WideView(AppRecord.ImportedFromFile).data());
     FixedString<64> when;
     FormatPropertyTime(DocumentProperties.Created, when);
     SetDlgItemTextW(dialog, IDC_PROPERTIES_CREATED, when.data());
@@ -178,11 +181,15 @@ void InitInformationDialog(HWND dialog)
         // Every notice points to the program's own site: that is where the
         // newer version and the word on the run-time are.
         FixedString<kPathField> address;
-        if (BuildWebPageAddress(kHomePage, address)) StaticToURLControl(dialog, IDC_INFO_LINK, address.data());
+        if (BuildWebPageAddress(kHomePage, address))
+            StaticToURLControl(dialog, IDC_INFO_LINK, address.data());
     }
-    if (mode == kAboutBoxMode) InitAboutBox(dialog);
-    else if (mode == kDocumentPropertiesMode) InitDocumentProperties(dialog);
-    else if (mode == kCitationMode) InitCitation(dialog);
+    if (mode == kAboutBoxMode)
+        InitAboutBox(dialog);
+    else if (mode == kDocumentPropertiesMode)
+        InitDocumentProperties(dialog);
+    else if (mode == kCitationMode)
+        InitCitation(dialog);
     InformationDialogs.propertiesChanged = 0;
 }
 
@@ -200,15 +207,22 @@ void FormatCitation(WideSpan destination, WideView format)
     FormatWithTextAndInt(destination, format, WideView(ProgramShortVersion), BuildDate.Year);
 }
 
-void InitInformationDialogsModule() { InformationDialogs = InformationDialogsState{}; }
+void InitInformationDialogsModule()
+{
+    InformationDialogs = InformationDialogsState{};
+}
 void FreeInformationDialogsModule() {}
 
-void ShowAboutBox(HWND owner) { RunInformationDialog(owner, kAboutBoxMode, IDD_PROGRAM_INFO, kAboutBoxHelpId); }
+void ShowAboutBox(HWND owner)
+{
+    RunInformationDialog(owner, kAboutBoxMode, IDD_PROGRAM_INFO, kAboutBoxHelpId);
+}
 
 void ShowDocumentProperties()
 {
     UpdateUsedExtent();
-    RunInformationDialog(MainWindow, kDocumentPropertiesMode, IDD_DOCUMENT_PROPERTIES, kDocumentPropertiesHelpId);
+    RunInformationDialog(MainWindow, kDocumentPropertiesMode, IDD_DOCUMENT_PROPERTIES,
+                         kDocumentPropertiesHelpId);
 }
 
 void ShowNewerFormatNotice()
@@ -216,9 +230,15 @@ void ShowNewerFormatNotice()
     RunInformationDialog(MainWindow, kNewerFormatNoticeMode, IDD_NEWER_FORMAT_NOTICE, 0);
 }
 
-void ShowCitationDialog() { RunInformationDialog(MainWindow, kCitationMode, IDD_CITATION, 0); }
+void ShowCitationDialog()
+{
+    RunInformationDialog(MainWindow, kCitationMode, IDD_CITATION, 0);
+}
 
-void ShowDotNetRequiredNotice() { RunInformationDialog(MainWindow, kRuntimeNoticeMode, IDD_RUNTIME_NOTICE, 0); }
+void ShowDotNetRequiredNotice()
+{
+    RunInformationDialog(MainWindow, kRuntimeNoticeMode, IDD_RUNTIME_NOTICE, 0);
+}
 
 INT_PTR CALLBACK InformationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -240,7 +260,8 @@ INT_PTR CALLBACK InformationDialogProc(HWND dialog, UINT message, WPARAM wParam,
     case IDC_DIALOG_HELP: ShowHelpTopic(CurrentHelpId); return TRUE;
     default: break;
     }
-    if (InformationDialogs.mode != kDocumentPropertiesMode || !IsEditableProperty(control)) return FALSE;
+    if (InformationDialogs.mode != kDocumentPropertiesMode || !IsEditableProperty(control))
+        return FALSE;
     if (HIWORD(wParam) == EN_SETFOCUS && InformationDialogs.firstFocusPending) {
         InformationDialogs.firstFocusPending = 0;
         SendMessageW(reinterpret_cast<HWND>(lParam), EM_SETSEL, 0, 0);

@@ -6,13 +6,14 @@
 // and texts from the interface-language library.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "platform/dialog.h"
 
+#include <cstdint>
+
 // Which dialog the procedure is showing.
-enum InformationDialogMode : int32_t {
+enum InformationDialogMode : int32_t
+{
     kAboutBoxMode = 1,
     kDocumentPropertiesMode = 2,
     kNewerFormatNoticeMode = 7,
@@ -32,7 +33,8 @@ constexpr int32_t kPropertyCommentsLimit = 2047;
 
 // The module's state, shared with the text file type and spreadsheet
 // dialogs (which keep their own fields beside these).
-struct InformationDialogsState {
+struct InformationDialogsState
+{
     int32_t textFileKind;
     int32_t mode;
     // Set when a dialog opens; cleared when a property edit first takes

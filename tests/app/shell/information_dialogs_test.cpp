@@ -36,7 +36,8 @@ void AnswerWith(UINT templateId, std::function<void(HWND)> inside)
 
 void Press(HWND dialog, int id)
 {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 std::u16string Text(HWND dialog, int id)
@@ -55,7 +56,8 @@ void FocusItem(HWND dialog, int id)
 std::pair<DWORD, DWORD> Selection(HWND dialog, int id)
 {
     DWORD start = 0, end = 0;
-    SendDlgItemMessageW(dialog, id, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendDlgItemMessageW(dialog, id, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                        reinterpret_cast<LPARAM>(&end));
     return {start, end};
 }
 
@@ -69,8 +71,14 @@ using InformationDialogs = qvtest::StartedProgram;
 
 TEST_F(InformationDialogs, PropertiesAreStoredOnlyOnOkAndOnlyAnEditMarksTheDocument)
 {
-    enum class Act { OkUntouched, TypeThenOk, TypeThenCancel };
-    struct Case {
+    enum class Act
+    {
+        OkUntouched,
+        TypeThenOk,
+        TypeThenCancel
+    };
+    struct Case
+    {
         const char* what;
         Act act;
         bool modified;
@@ -88,16 +96,18 @@ TEST_F(InformationDialogs, PropertiesAreStoredOnlyOnOkAndOnlyAnEditMarksTheDocum
         CopyString(WideSpan(DocumentProperties.Author), u"A. Author");
         // A stored keyword longer than the edit takes is not cut by a look.
         const std::u16string longKeywords(263, u'k');
-        CopyString(WideSpan(DocumentProperties.Keywords), WideView(std::u16string_view(longKeywords)));
+        CopyString(WideSpan(DocumentProperties.Keywords),
+                   WideView(std::u16string_view(longKeywords)));
         SetDocumentModified(false);
         std::u16string fileName;
         LRESULT limits[4] = {};
         int32_t helpId = 0;
         AnswerWith(IDD_DOCUMENT_PROPERTIES, [&](HWND dialog) {
             fileName = Text(dialog, IDC_PROPERTIES_FILE_NAME);
-            const int edits[4] = {IDC_PROPERTIES_TITLE, IDC_PROPERTIES_SUBJECT, IDC_PROPERTIES_KEYWORDS,
-                                  IDC_PROPERTIES_COMMENTS};
-            for (int i = 0; i < 4; ++i) limits[i] = SendDlgItemMessageW(dialog, edits[i], EM_GETLIMITTEXT, 0, 0);
+            const int edits[4] = {IDC_PROPERTIES_TITLE, IDC_PROPERTIES_SUBJECT,
+                                  IDC_PROPERTIES_KEYWORDS, IDC_PROPERTIES_COMMENTS};
+            for (int i = 0; i < 4; ++i)
+                limits[i] = SendDlgItemMessageW(dialog, edits[i], EM_GETLIMITTEXT, 0, 0);
             EXPECT_EQ(Text(dialog, IDC_PROPERTIES_AUTHOR), u"A. Author");
             helpId = CurrentHelpId;
             if (c.act != Act::OkUntouched) {
@@ -165,8 +175,8 @@ TEST_F(InformationDialogs, TheFirstFocusedPropertyIsLeftUnselected)
 // closes it.
 TEST_F(InformationDialogs, TheAboutBoxShowsTheVersionAndTheYearFromBothMenus)
 {
-    const std::u16string version = u"Quorvel version " + std::u16string(WideView(ProgramShortVersion).view()) +
-                                   u" - 64-bit";
+    const std::u16string version =
+        u"Quorvel version " + std::u16string(WideView(ProgramShortVersion).view()) + u" - 64-bit";
     const std::u16string year = std::u16string(u"2009-") + [] {
         std::string y = std::to_string(BuildDate.Year);
         return std::u16string(y.begin(), y.end());
@@ -182,10 +192,13 @@ TEST_F(InformationDialogs, TheAboutBoxShowsTheVersionAndTheYearFromBothMenus)
             helpId = CurrentHelpId;
         });
         QvAnswerCancel();
-        if (fromSystemMenu) SendMessageW(MainWindow, WM_SYSCOMMAND, ID_HELP_ABOUT, 0);
-        else SendMessageW(MainWindow, WM_COMMAND, ID_HELP_ABOUT, 0);
+        if (fromSystemMenu)
+            SendMessageW(MainWindow, WM_SYSCOMMAND, ID_HELP_ABOUT, 0);
+        else
+            SendMessageW(MainWindow, WM_COMMAND, ID_HELP_ABOUT, 0);
         EXPECT_EQ(line, version);
-        EXPECT_NE(copyright.find(year), std::u16string::npos) << std::string(copyright.begin(), copyright.end());
+        EXPECT_NE(copyright.find(year), std::u16string::npos)
+            << std::string(copyright.begin(), copyright.end());
         EXPECT_EQ(copyright.find(u"$YEAR$"), std::u16string::npos);
         EXPECT_EQ(licence.find(u"$YEAR$"), std::u16string::npos);
         EXPECT_EQ(helpId, kAboutBoxHelpId);
@@ -200,7 +213,8 @@ TEST(Citation, FillsTheVersionAndYearAndLeavesOtherPlaceholdersAlone)
 {
     CopyString(WideSpan(ProgramShortVersion), u"3.1");
     BuildDate.Year = 2026;
-    struct Case {
+    struct Case
+    {
         const char16_t* format;
         const char16_t* expected;
     };
@@ -264,7 +278,8 @@ TEST_F(InformationDialogs, LookAsReviewed)
     DocumentProperties = DocumentSummary{};
     CopyString(WideSpan(DocumentProperties.Title), u"Blood pressure trial");
     CopyString(WideSpan(DocumentProperties.Author), u"A. Author");
-    struct Case {
+    struct Case
+    {
         UINT templateId;
         void (*open)();
         const char* picture;
