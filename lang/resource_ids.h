@@ -1360,3 +1360,48 @@
 // The "clear" entry of the console's pane menu.
 #define ID_SCRIPT_CONSOLE_CLEAR 2081
 // --- end of the script console ---
+// --- the information dialogs ---
+// The about box, the document properties, the newer-format notice, the
+// citation and the run-time notice share one procedure.
+#define IDD_PROGRAM_INFO 3001
+#define IDD_NEWER_FORMAT_NOTICE 3008
+#define IDD_DOCUMENT_PROPERTIES 3050
+#define IDD_CITATION 3225
+#define IDD_RUNTIME_NOTICE 3262
+#define IDC_INFO_LINK 7350
+#define IDC_INFO_PRODUCT_LINE 8534
+#define IDC_INFO_TEXT 7139
+#define IDC_INFO_COPYRIGHT 32003
+#define IDC_INFO_LICENCE 7160
+#define IDC_PROPERTIES_FILE_NAME 7000
+#define IDC_PROPERTIES_SOURCE_FILE 7001
+#define IDC_PROPERTIES_CREATED 7002
+#define IDC_PROPERTIES_SAVED 7003
+#define IDC_PROPERTIES_COLUMNS 7004
+#define IDC_PROPERTIES_ROWS 7005
+#define IDC_PROPERTIES_COMMENTS 7006
+#define IDC_PROPERTIES_TITLE 7013
+#define IDC_PROPERTIES_SUBJECT 7014
+#define IDC_PROPERTIES_KEYWORDS 7015
+#define IDC_PROPERTIES_AUTHOR 7168
+#define IDC_PROPERTIES_LAST_SAVED_BY 7169
+// The product's name before its version in the about box, the line below
+// it, and the citation's format (%s the short version, %i the build year).
+#define IDS_INFO_PRODUCT_NAME 8
+#define IDS_INFO_TAGLINE 11
+#define IDS_CITATION_FORMAT 947
+// Their control descriptions.
+#define IDH_INFO_OK 1401
+#define IDH_INFO_LINK 1402
+#define IDH_INFO_VERSION 1403
+#define IDH_PROPERTIES_OK 1404
+#define IDH_PROPERTIES_CANCEL 1405
+#define IDH_PROPERTIES_FILE 1406
+#define IDH_PROPERTIES_DATES 1407
+#define IDH_PROPERTIES_EXTENT 1408
+#define IDH_PROPERTIES_PEOPLE 1409
+#define IDH_PROPERTIES_TITLE 1410
+#define IDH_PROPERTIES_SUBJECT 1411
+#define IDH_PROPERTIES_KEYWORDS 1412
+#define IDH_PROPERTIES_COMMENTS 1413
+// --- end of the information dialogs ---

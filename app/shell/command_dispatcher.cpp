@@ -22,6 +22,7 @@
 #include "app/shell/web_pages.h"
 #include "app/shell/options_area.h"
 #include "app/shell/frame_window.h"
+#include "app/shell/information_dialogs.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/pending.h"
@@ -388,14 +389,14 @@ void ToggleStatusBar(const FrameCommandCall&)
     shown = !shown;
     LayoutFramePanes(MainWindow, false);
 }
-void ProgramInfo(const FrameCommandCall& call) { RunProgramInfoDialog(call.window); }
+void ProgramInfo(const FrameCommandCall& call) { ShowAboutBox(call.window); }
 void EnterKey(const FrameCommandCall& call) { EnterMovesDown = call.argument != 0; }
 void RepeatLast(const FrameCommandCall& call);
 void RecentCommandsMenu(const FrameCommandCall& call)
 {
     if (!ShowRecentCommandsMenu()) RepeatLast(call);
 }
-void Properties(const FrameCommandCall&) { RunDocumentPropertiesDialog(); }
+void Properties(const FrameCommandCall&) { ShowDocumentProperties(); }
 void Merge(const FrameCommandCall& call) { RunMergeCommand(call.argument); }
 // The worksheet's option byte, which the document file keeps.
 void WorksheetOption(const FrameCommandCall&)
@@ -442,7 +443,7 @@ void ToggleToolbar2(const FrameCommandCall&)
     ShowToolbar(2, shown != 0);
 }
 void FullScreen(const FrameCommandCall&) { SetFullScreenMode(false); }
-void Auxiliary(const FrameCommandCall&) { RunAuxiliaryDialog(); }
+void Auxiliary(const FrameCommandCall&) { ShowCitationDialog(); }
 void English(const FrameCommandCall&) { SetLanguages(1, 1); }
 void RepeatLast(const FrameCommandCall&)
 {

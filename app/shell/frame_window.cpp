@@ -26,6 +26,7 @@
 #include "app/shell/context_help.h"
 #include "app/shell/options_area.h"
 #include "app/shell/command_dispatcher.h"
+#include "app/shell/information_dialogs.h"
 #include "app/shell/language.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/menu_states.h"
@@ -241,7 +242,7 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_NOTIFY: return HandleFrameNotify(lParam);
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) == kProgramInfoCommand) {
-            RunProgramInfoDialog(window);
+            ShowAboutBox(window);
             return 0;
         }
         return DefaultFrameHandling(window, message, wParam, lParam);

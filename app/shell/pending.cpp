@@ -55,15 +55,12 @@ void RunMergeCommand(int32_t mode)
 {
     ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
 }
-void RunProgramInfoDialog(HWND) { ShowCommandNotAvailable(kProgramInfoCommand); }
 bool RunOptionsDialog(int32_t, bool& resetRequested)
 {
     resetRequested = false;
     ShowCommandNotAvailable(ID_TOOLS_OPTIONS);
     return false;
 }
-void RunDocumentPropertiesDialog() { ShowCommandNotAvailable(ID_FILE_DOCUMENT_PROPERTIES); }
-void RunAuxiliaryDialog() { ShowCommandNotAvailable(ID_TOOLS_AUXILIARY_TOOL); }
 void SelectCaseIdentificationVariable()
 {
     ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);

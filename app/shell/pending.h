@@ -27,10 +27,7 @@ void RunOpenCommand();
 bool SaveOrExportDocument(bool exportFile, bool askName);
 void OpenRecentFile(int32_t index);
 void RunMergeCommand(int32_t mode);
-void RunProgramInfoDialog(HWND owner);
 bool RunOptionsDialog(int32_t page, bool& resetRequested);
-void RunDocumentPropertiesDialog();
-void RunAuxiliaryDialog();
 void SelectCaseIdentificationVariable();
 
 // The print set-up is not built yet: no printer name is kept, so the answer

@@ -447,7 +447,7 @@ TEST_F(Dispatcher, FrameCommandsWithoutTheirRoutinesSaySoUnderTheirMenuText)
         const char16_t* title;
     };
     const Row rows[] = {{1794, u"New"}, {1795, u"Open"}, {1796, u"Save"}, {1797, u"Save as"},
-                        {1864, u"About Quorvel"}, {1888, u"Options"}};
+                        {1888, u"Options"}};
     for (const Row& row : rows) {
         SeenBoxes().clear();
         AnswerBox(IDOK);
