@@ -1360,3 +1360,39 @@
 // The "clear" entry of the console's pane menu.
 #define ID_SCRIPT_CONSOLE_CLEAR 2081
 // --- end of the script console ---
+// --- the spreadsheet dialogs ---
+// Sort rows, Find, Replace, Fill column, Fill series and Go to cell.
+#define IDD_SORT_ROWS 3025
+#define IDD_FIND 3026
+#define IDD_REPLACE 3027
+#define IDD_FILL_COLUMN 3028
+#define IDD_FILL_SERIES 3078
+#define IDD_GO_TO_CELL 3170
+#define IDC_SORT_KEY_COLUMN 7110
+#define IDC_SORT_FIRST_ROW 7111
+#define IDC_SORT_LAST_ROW 7112
+#define IDC_SORT_ASCENDING 7049
+#define IDC_SORT_DESCENDING 7050
+#define IDC_FIND_TEXT 7113
+#define IDC_REPLACE_TEXT 7114
+#define IDC_REPLACE_ALL 7115
+#define IDC_REPLACE_ALL_COLUMNS 7116
+#define IDC_FIND_WHOLE_CELL 7051
+#define IDC_GOTO_COLUMN 7434
+#define IDC_GOTO_ROW 7313
+#define IDC_FILL_COLUMN 7117
+#define IDC_FILL_FIRST_ROW 7118
+#define IDC_FILL_LAST_ROW 7119
+#define IDC_FILL_FORMULA 7120
+#define IDC_FILL_VALUES_ONLY 7121
+#define IDC_FILL_EMPTY_ONLY 7122
+#define IDC_FILL_EDITOR 7311
+#define IDC_SERIES_START 7092
+#define IDC_SERIES_INCREMENT 7093
+#define IDC_SERIES_DAYS 7049
+#define IDC_SERIES_WEEKS 7050
+#define IDC_SERIES_MONTHS 7051
+#define IDC_SERIES_YEARS 7307
+#define IDS_GOTO_ROW_NOT_READ 20206
+#define IDS_GOTO_COLUMN_NOT_READ 20207
+// --- end of the spreadsheet dialogs ---
