@@ -81,6 +81,22 @@ void LimitText(HWND dialog, int32_t item, int32_t limit)
     SendDlgItemMessageW(dialog, item, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
 }
 
+// A radio button checked, however it came to be (a click, a keyboard move,
+// a message), leaves the others of its group unchecked, so that OK reads
+// one answer.
+template <size_t N>
+bool KeepOneChecked(HWND dialog, const int32_t (&group)[N], int32_t clicked)
+{
+    bool member = false;
+    for (const int32_t button : group) member = member || button == clicked;
+    if (!member || !Checked(dialog, clicked)) return member;
+    for (const int32_t button : group)
+        if (button != clicked) Check(dialog, button, false);
+    return true;
+}
+
+constexpr int32_t kOrderButtons[] = {IDC_SORT_ASCENDING, IDC_SORT_DESCENDING};
+
 // The help button as every dialog of the program has it.
 void InitCommonControls(HWND dialog)
 {
@@ -413,11 +429,13 @@ INT_PTR CALLBACK SortRowsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         InitSortRows(dialog);
         return TRUE;
     }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    if (message != WM_COMMAND) return FALSE;
+    if (LOWORD(wParam) == IDOK) {
         if (AcceptSortRows(dialog)) EndDialog(dialog, 1);
         return TRUE;
     }
-    return FALSE;
+    return HIWORD(wParam) == BN_CLICKED && KeepOneChecked(dialog, kOrderButtons, LOWORD(wParam)) ? TRUE
+                                                                                                : FALSE;
 }
 
 INT_PTR CALLBACK FindReplaceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -490,7 +508,10 @@ INT_PTR CALLBACK FillSeriesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
         if (HIWORD(wParam) != EN_CHANGE) return FALSE;
         EnableDateUnitChoices(dialog);
         return TRUE;
-    default: return FALSE;
+    default:
+        return HIWORD(wParam) == BN_CLICKED && KeepOneChecked(dialog, kDateUnitButtons, LOWORD(wParam))
+                   ? TRUE
+                   : FALSE;
     }
 }
 
