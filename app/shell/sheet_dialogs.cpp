@@ -31,8 +31,6 @@ constexpr int32_t kColumnLimit = kSheetColumns;
 // Alerts by message number (through the program's table) and by string.
 constexpr int32_t kAlertStartNotValue = 285;
 constexpr int32_t kAlertIncrementNotValue = 240;
-// The variable editor's kind for a formula of the cells.
-constexpr int32_t kFormulaEditorKind = 3;
 constexpr int32_t kFormulaEditLimit = 254;
 constexpr int32_t kGoToColumnLimit = 264;
 constexpr int32_t kGoToRowLimit = 7;
@@ -281,7 +279,7 @@ void EditFillFormula(HWND dialog)
 {
     WCHAR text[kNameCapacity] = {};
     ReadText(dialog, IDC_FILL_FORMULA, WideSpan(text));
-    if (OpenVariableEditor(dialog, kFormulaEditorKind, WideSpan(text))) {
+    if (OpenVariableEditor(dialog, kEditorDialogVariable, WideSpan(text))) {
         CopyString(WideSpan(g_state.first), WideView(text));
         SetDlgItemTextW(dialog, IDC_FILL_FORMULA, text);
     }

@@ -357,6 +357,44 @@ TEST_F(SheetDialogs, FillColumnAcceptsOnlyACompilingFormula)
     }
 }
 
+// The button beside the formula opens the formula editor on the field's
+// text; what the editor confirms stands in the field and is answered.
+TEST_F(SheetDialogs, FillColumnTakesTheEditorsFormula)
+{
+    std::u16string shown;
+    QvAnswerDialog(IDD_FILL_COLUMN);
+    QvAnswerSetText(IDC_FILL_FORMULA, u"2");
+    QvAnswerPress(IDC_FILL_EDITOR);
+    QvAnswerCall(
+        [](HWND dialog, void* context) {
+            WCHAR text[300] = {};
+            GetDlgItemTextW(dialog, IDC_FILL_FORMULA, text, 300);
+            *static_cast<std::u16string*>(context) = text;
+        },
+        &shown);
+    QvAnswerPress(IDOK);
+    std::u16string given;
+    QvAnswerDialog(IDD_VARIABLE_EDITOR);
+    QvAnswerCall(
+        [](HWND dialog, void* context) {
+            WCHAR text[300] = {};
+            GetDlgItemTextW(dialog, IDC_EDITOR_EXPRESSION, text, 300);
+            *static_cast<std::u16string*>(context) = text;
+        },
+        &given);
+    QvAnswerSetText(IDC_EDITOR_EXPRESSION, u"2*3");
+    QvAnswerPress(IDOK);
+    int32_t column = 1, first = 1, last = 4;
+    WCHAR formula[kNameCapacity] = u"";
+    bool valuesOnly = false, emptyOnly = false;
+    EXPECT_TRUE(RunFillColumnDialog(column, first, last, WideSpan(formula), valuesOnly, emptyOnly));
+    EXPECT_EQ(given, u"2");
+    EXPECT_EQ(shown, u"2*3");
+    EXPECT_EQ(std::u16string(formula), u"2*3");
+    UINT failed[4] = {};
+    EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u) << failed[0];
+}
+
 TEST(TextHistory, AddMovesAnEqualEntryAndDropsTheOldest)
 {
     TextHistory history{};
