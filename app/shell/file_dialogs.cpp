@@ -299,9 +299,12 @@ bool RunFileDialog(HWND owner, int32_t kind, WideSpan folder, WideSpan fileName,
     SetStatusTextString(previousText);
     StatusTextState = previousState;
     g_kindShown = 0;
-    if (!chosen) return false;
+    // A path even longer than the answer's buffer comes back as a failure
+    // of its own; it is as much too long as one that fits there.
+    const bool tooLongForBuffer = !chosen && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
+    if (!chosen && !tooLongForBuffer) return false;
 
-    const uint32_t length = StringLength(answer);
+    const uint32_t length = tooLongForBuffer ? kAnswerCapacity : StringLength(answer);
     if (length > kPathCapacity || length + 1 > fileName.capacity()) {
         WCHAR format[kMessageCapacity] = {};
         LoadUiString(IDS_FILE_DIALOG_PATH_TOO_LONG, WideSpan(format));

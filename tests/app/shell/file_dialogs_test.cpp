@@ -218,23 +218,27 @@ TEST_F(FileDialogs, OnlyTheWordDocumentIsSavedOverAnExistingFileWithoutAQuestion
 
 TEST_F(FileDialogs, APathLongerThanAFieldIsRefusedWithAMessageNeverCut)
 {
-    // A folder deep enough that the chosen path passes 260 characters.
-    std::string deep = linuxFolder_;
-    while (deep.size() < 250) deep += "/" + std::string(40, 'd');
-    std::filesystem::create_directories(deep);
-    const std::u16string chosen = Wide(deep + "/" + std::string(30, 'n') + ".docx");
-    ASSERT_GT(chosen.size(), 260u);
-    Put(WideSpan(name_), u"kept.docx");
-    Put(WideSpan(folder_), Wide(linuxFolder_ + "/"));
-    QvAnswerDialog(QV_DIALOG_SAVE_FILE);
-    QvAnswerSetText(edt1, chosen.c_str());
-    QvAnswerPress(IDOK);
-    qvtest::AnswerBox(IDOK);
-    EXPECT_FALSE(RunFileDialog(MainWindow, kSaveWordDocument, WideSpan(folder_), WideSpan(name_), filterIndex_));
-    ASSERT_EQ(qvtest::SeenBoxes().size(), 1u);
-    EXPECT_NE(qvtest::SeenBoxes()[0].find(u"260"), std::u16string::npos) << "the message names the limit";
-    EXPECT_EQ(std::u16string(name_), u"kept.docx");
-    EXPECT_EQ(std::u16string(folder_), Wide(linuxFolder_ + "/"));
+    // Just beyond 260 characters, and beyond any buffer the dialog is given.
+    for (const size_t depth : {250u, 1200u}) {
+        std::string deep = linuxFolder_;
+        while (deep.size() < depth) deep += "/" + std::string(40, 'd');
+        std::filesystem::create_directories(deep);
+        const std::u16string chosen = Wide(deep + "/" + std::string(30, 'n') + ".docx");
+        ASSERT_GT(chosen.size(), 260u);
+        qvtest::SeenBoxes().clear();
+        Put(WideSpan(name_), u"kept.docx");
+        Put(WideSpan(folder_), Wide(linuxFolder_ + "/"));
+        QvAnswerDialog(QV_DIALOG_SAVE_FILE);
+        QvAnswerSetText(edt1, chosen.c_str());
+        QvAnswerPress(IDOK);
+        qvtest::AnswerBox(IDOK);
+        EXPECT_FALSE(
+            RunFileDialog(MainWindow, kSaveWordDocument, WideSpan(folder_), WideSpan(name_), filterIndex_));
+        ASSERT_EQ(qvtest::SeenBoxes().size(), 1u) << depth;
+        EXPECT_NE(qvtest::SeenBoxes()[0].find(u"260"), std::u16string::npos) << "the message names the limit";
+        EXPECT_EQ(std::u16string(name_), u"kept.docx");
+        EXPECT_EQ(std::u16string(folder_), Wide(linuxFolder_ + "/"));
+    }
 }
 
 TEST_F(FileDialogs, ThePowerPointTypeOfTheGraphExportSetsTheSlideSize)
