@@ -1441,3 +1441,34 @@
 #define IDS_GOTO_ROW_NOT_READ 20206
 #define IDS_GOTO_COLUMN_NOT_READ 20207
 // --- end of the spreadsheet dialogs ---
+// --- the file dialogs ---
+// The titles of the Open and Save dialogs by kind. The Word document's
+// title has an id of its own (43 names the Close window command).
+#define IDS_FILE_DIALOG_OPEN_DATA 32
+#define IDS_FILE_DIALOG_MERGE_DATA 33
+#define IDS_FILE_DIALOG_EXPORT_DATA 34
+#define IDS_FILE_DIALOG_SAVE_TEXT 35
+#define IDS_FILE_DIALOG_EXPORT_GRAPH 36
+#define IDS_FILE_DIALOG_BROWSER 38
+#define IDS_FILE_DIALOG_EXPORT_WITH_OPTIONS 39
+#define IDS_FILE_DIALOG_WINDOW_PICTURE 40
+#define IDS_FILE_DIALOG_SAVE_REPORT 41
+#define IDS_FILE_DIALOG_OPEN_PICTURE 42
+#define IDS_FILE_DIALOG_OPEN_SCRIPT 44
+#define IDS_FILE_DIALOG_SAVE_SCRIPT 45
+#define IDS_FILE_DIALOG_WORD_DOCUMENT 46
+// The options button of the data export and of the graph export.
+#define IDS_FILE_DIALOG_DATA_OPTIONS 21422
+#define IDS_FILE_DIALOG_GRAPH_OPTIONS 25327
+#define IDS_FILE_DIALOG_PATH_TOO_LONG 25328
+// The graph export options.
+#define IDD_EXPORT_GRAPH_OPTIONS 3115
+#define IDC_EXPORT_KEEP_GRAPH_PROPORTIONS 7049
+#define IDC_EXPORT_KEEP_FOUR_THIRDS 7050
+#define IDC_EXPORT_FREE_SIZE 7051
+#define IDC_EXPORT_WIDTH 7007
+#define IDC_EXPORT_RESOLUTION 7008
+#define IDC_EXPORT_HEIGHT 7010
+#define IDC_EXPORT_WIDTH_SPIN 7402
+#define IDC_EXPORT_HEIGHT_SPIN 7403
+// --- end of the file dialogs ---

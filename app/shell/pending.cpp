@@ -25,7 +25,6 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 } // namespace
 
-void InitFileDialogModule() {}
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
 void InitOptionsDialogModule() {}
@@ -71,3 +70,7 @@ bool GetPrintSetupPrinterName(WideSpan name)
     name.terminate(0);
     return false;
 }
+
+// --- the file dialogs ---
+void RunDataExportOptionsDialog(HWND) { ShowCommandNotAvailable(ID_FILE_EXPORT); }
+// --- end of the file dialogs ---

@@ -10,7 +10,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitFileDialogModule();
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
 void InitOptionsDialogModule();
@@ -33,3 +32,9 @@ void SelectCaseIdentificationVariable();
 // The print set-up is not built yet: no printer name is kept, so the answer
 // is false and the name empty.
 bool GetPrintSetupPrinterName(WideSpan name);
+
+// --- the file dialogs ---
+// The data-export options dialog (the rows to export) is not built yet:
+// its button says so and the row selection stays empty.
+void RunDataExportOptionsDialog(HWND owner);
+// --- end of the file dialogs ---

@@ -60,6 +60,7 @@ TEST(HelpTopics, RangeEdgesSharedRowsAndUnknownIds)
         {73, u"graph_color_schemes-dialog.htm", true},
         {172, u"ttest.htm", true},
         {174, u"ttest.htm", true},
+        {575, u"exportgraph-options.htm", true},
         {599, u"summarystatisticstable.htm", true},
         {600, u"how_to.htm", true},
         {601, u"generaterandomsample.htm", true},
