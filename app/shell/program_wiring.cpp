@@ -100,6 +100,9 @@
 // --- end of the import frame ---
 // --- the text file reader and writer ---
 #include "app/io/text_file.h"
+// --- the Stata data set reader ---
+#include "app/io/stata_file.h"
+// --- end of the Stata data set reader ---
 // --- end of the text file reader and writer ---
 
 namespace {
@@ -470,6 +473,10 @@ void ConnectProgram()
     // exported through the worksheet's file dispatch.
     InitTextFileModule();
     // --- end of the text file reader and writer ---
+    // --- the Stata data set reader ---
+    // Stata data sets (dta) open through the worksheet's file dispatch.
+    InitStataFileModule();
+    // --- end of the Stata data set reader ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
