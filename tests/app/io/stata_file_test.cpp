@@ -255,7 +255,9 @@ TEST_F(StataFile, ElapsedDatesAndPeriods)
         EXPECT_EQ(GetColumnType(c.column), c.type) << c.column;
         EXPECT_EQ(Value(c.column, 1), c.first) << c.column;
         EXPECT_EQ(Value(c.column, 2), c.second) << c.column;
-        if (c.entered) EXPECT_EQ(Entered(c.column, 1), c.entered) << c.column;
+        if (c.entered) {
+            EXPECT_EQ(Entered(c.column, 1), c.entered) << c.column;
+        }
     }
     EXPECT_EQ(GetColumnWidth(0), 12);
 }
@@ -334,14 +336,20 @@ TEST_F(StataFile, TextsAreUtf8WhenAllOfThemAreElseTheCodePage)
     EXPECT_EQ(Seen().titles.back(), u"Donn\u00e9es");
 }
 
-TEST_F(StataFile, VariablesPastTheSheetAreDroppedWithMessage36)
+TEST_F(StataFile, VariablesPastTheSheetAreDroppedForMessage36)
 {
-    AnswerMessageBox();
-    ASSERT_TRUE(ImportBytes(ByteDataSet(20000, 1, "wide")));
-    EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "message 36 was shown";
-    EXPECT_EQ(LastUsedColumn, kLastColumn);
-    EXPECT_EQ(Entered(kLastColumn, 0), u"v16384");
-    EXPECT_EQ(Value(kLastColumn, 1), 7);
+    // Read into a stage alone: committing a sheet with every column in use
+    // takes seconds. The commit shows message 36 for a stage with cells
+    // outside the sheet (the frame's own tests).
+    const std::string bytes = ByteDataSet(20000, 1, "wide");
+    ImportStage* stage = CreateImportStage();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(ReadStataBinaryFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stage),
+              kStataReadDone);
+    EXPECT_TRUE(StageHadCellsOutsideSheet(stage));
+    // 16,384 headings, 16,384 values of row 1 and the title.
+    EXPECT_EQ(CountStagedItems(stage), 2u * kSheetColumns + 1);
+    DiscardImportStage(stage);
 }
 
 TEST_F(StataFile, TheTitleKeepsEightyCharactersOfTheDataLabel)
