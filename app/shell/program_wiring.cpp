@@ -100,10 +100,10 @@
 // --- end of the import frame ---
 // --- the text file reader and writer ---
 #include "app/io/text_file.h"
+// --- end of the text file reader and writer ---
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
 // --- end of the Stata data set reader ---
-// --- end of the text file reader and writer ---
 
 namespace {
 
