@@ -107,6 +107,9 @@
 // --- the dBase table reader ---
 #include "app/io/dbase_file.h"
 // --- end of the dBase table reader ---
+// --- the Stata data set reader ---
+#include "app/io/stata_file.h"
+// --- end of the Stata data set reader ---
 
 namespace {
 
@@ -485,6 +488,10 @@ void ConnectProgram()
     // dBase tables (.dbf) open through the worksheet's file dispatch.
     InitDbaseFileModule();
     // --- end of the dBase table reader ---
+    // --- the Stata data set reader ---
+    // Stata data sets (dta) open through the worksheet's file dispatch.
+    InitStataFileModule();
+    // --- end of the Stata data set reader ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
