@@ -37,3 +37,10 @@ bool ComputeTrimmedMean(const double* values, int32_t n, double trim, double lev
     result.high = result.mean + t * result.standardError;
     return true;
 }
+
+bool ComputeArrayMeanAndSd(const double*, int32_t, double&, double&, double&, double&, double&, double&)
+{
+    return false;
+}
+
+bool ComputeMeanWithInterval(int32_t, const double*, int32_t, double&, double&, double&) { return false; }
