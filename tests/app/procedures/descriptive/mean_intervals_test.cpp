@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/base/long_operation.h"
@@ -80,6 +81,97 @@ TEST(TrimmedMean, AStoppedOperationAnswersFalse)
     TrimmedMeanResult t{};
     EXPECT_FALSE(ComputeTrimmedMean(x.data(), 5, 1, 95, t));
     LongOperation.CancelRequested = false;
+}
+
+TEST(MeanWithInterval, ThreeKindsAgainstR)
+{
+    // r/means_ranks_solve.R, x <- c(3.1, 4.7, 2.2, 9.8, 5.5, 6.0, 1.4, 12.9),
+    // t <- qt(0.975, 7): geometric 10^mean(log10(x)) with
+    // 10^(m -/+ t * sd(log10(x))/sqrt(8)); harmonic 1/mean(1/x) with the
+    // reciprocals 1/(m + h), 1/(m - h) of the interval of mean(1/x);
+    // arithmetic mean(x) -/+ t * sd(x)/sqrt(8).
+    const double x[] = {0, 3.1, 4.7, 2.2, 9.8, 5.5, 6.0, 1.4, 12.9};
+    const struct {
+        int32_t kind;
+        double mean, low, high;
+    } rows[] = {
+        {kGeometricMean, 4.5608154507745224, 2.4529155187247231, 8.4801280016517353},
+        {kHarmonicMean, 3.5838716199455569, 2.1837414267131505, 9.9874128778540481},
+        {0, 5.7, 2.4271393970396464, 8.9728606029603544},
+        {7, 5.7, 2.4271393970396464, 8.9728606029603544},
+    };
+    for (const auto& r : rows) {
+        double mean = 0, low = 0, high = 0;
+        ASSERT_TRUE(ComputeMeanWithInterval(r.kind, x, 8, mean, low, high));
+        EXPECT_NEAR(mean, r.mean, 1e-10 * r.mean) << r.kind;
+        EXPECT_NEAR(low, r.low, 1e-10 * r.low) << r.kind;
+        EXPECT_NEAR(high, r.high, 1e-10 * r.high) << r.kind;
+    }
+    // R: y <- c(1, 10, 100): 10, and 10^(1 -/+ qt(0.975, 2) * 1/sqrt(3))
+    const double y[] = {0, 1, 10, 100};
+    double mean = 0, low = 0, high = 0;
+    ASSERT_TRUE(ComputeMeanWithInterval(kGeometricMean, y, 3, mean, low, high));
+    EXPECT_NEAR(mean, 10.0, 1e-13);
+    EXPECT_NEAR(low, 0.032799127287756621, 1e-10 * 0.0328);
+    EXPECT_NEAR(high, 3048.8616091114218, 1e-10 * 3048.9);
+}
+
+TEST(MeanWithInterval, MissingWhereNoIntervalExists)
+{
+    double mean = 0, low = 0, high = 0;
+    // The harmonic interval of 1/x reaches below 0 (R: -2.1746128959789859):
+    // the mean stands, both limits are missing.
+    const double wide[] = {0, 0.5, 40, 1000};
+    ASSERT_TRUE(ComputeMeanWithInterval(kHarmonicMean, wide, 3, mean, low, high));
+    EXPECT_NEAR(mean, 1.4807502467917077, 1e-10 * 1.48); // R: 1/mean(1/z)
+    EXPECT_EQ(low, kMissingReal);
+    EXPECT_EQ(high, kMissingReal);
+    // A value <= 0 gives no geometric or harmonic mean at all.
+    const double withZero[] = {0, 2, 0, 8};
+    for (int32_t kind : {kGeometricMean, kHarmonicMean}) {
+        ASSERT_TRUE(ComputeMeanWithInterval(kind, withZero, 3, mean, low, high));
+        EXPECT_EQ(mean, kMissingReal);
+        EXPECT_EQ(low, kMissingReal);
+    }
+    // One value: a mean and no interval; none: nothing.
+    const double one[] = {0, 4};
+    ASSERT_TRUE(ComputeMeanWithInterval(kGeometricMean, one, 1, mean, low, high));
+    EXPECT_NEAR(mean, 4.0, 1e-14);
+    EXPECT_EQ(high, kMissingReal);
+    ASSERT_TRUE(ComputeMeanWithInterval(0, one, 0, mean, low, high));
+    EXPECT_EQ(mean, kMissingReal);
+    // Values near the end of the range give missing, never an infinity.
+    const double huge[] = {0, 1e308, 1.7e308, 1e308};
+    ASSERT_TRUE(ComputeMeanWithInterval(0, huge, 3, mean, low, high));
+    EXPECT_TRUE(std::isfinite(mean));
+    EXPECT_TRUE(std::isfinite(low) && std::isfinite(high));
+}
+
+TEST(ArrayMeanAndSd, AgainstRAndAtTheEdges)
+{
+    // R: x <- c(3.1, 4.7, 2.2, 9.8, 5.5, 6.0, 1.4, 12.9); var(x); sd(x)
+    const double x[] = {0, 3.1, 4.7, 2.2, 9.8, 5.5, 6.0, 1.4, 12.9};
+    double mean, variance, sd, se, minimum, maximum;
+    ASSERT_TRUE(ComputeArrayMeanAndSd(x, 8, mean, variance, sd, se, minimum, maximum));
+    EXPECT_NEAR(mean, 5.7, 1e-15);
+    EXPECT_NEAR(variance, 15.325714285714287, 1e-10 * 15.3);
+    EXPECT_NEAR(sd, 3.9148070560008814, 1e-10 * 3.9);
+    EXPECT_NEAR(se, 1.3840933081675837, 1e-10 * 1.38);
+    EXPECT_EQ(minimum, 1.4);
+    EXPECT_EQ(maximum, 12.9);
+    const double same[] = {0, 0.3, 0.3, 0.3};
+    ASSERT_TRUE(ComputeArrayMeanAndSd(same, 3, mean, variance, sd, se, minimum, maximum));
+    EXPECT_EQ(mean, 0.3);
+    EXPECT_EQ(variance, 0.0);
+    EXPECT_EQ(sd, 0.0);
+    EXPECT_EQ(se, 0.0);
+    ASSERT_TRUE(ComputeArrayMeanAndSd(same, 0, mean, variance, sd, se, minimum, maximum));
+    for (double v : {mean, variance, sd, se, minimum, maximum}) EXPECT_EQ(v, kMissingReal);
+    // A variance beyond a double is missing; the sd is still there.
+    const double huge[] = {0, -1e300, 1e300};
+    ASSERT_TRUE(ComputeArrayMeanAndSd(huge, 2, mean, variance, sd, se, minimum, maximum));
+    EXPECT_EQ(variance, kMissingReal);
+    EXPECT_NEAR(sd, 1.4142135623730951e300, 1e-14 * 1.41e300);
 }
 
 } // namespace
