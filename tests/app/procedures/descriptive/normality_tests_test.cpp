@@ -14,7 +14,7 @@
 #include "lang/resource_ids.h"
 #include "tests/common/english_bundle.h"
 
-// Expected values: tests/app/procedures/descriptive/normality_tests_expected.R
+// Expected values: r/normality_tests.R beside this file
 // (shapiro.test, nortest::sf.test and lillie.test, the chi-squared classes
 // written out with pnorm and pchisq).
 
@@ -202,7 +202,7 @@ TEST_F(NormalityTests, KolmogorovSmirnovAgreesWithLillieTest)
 
 TEST_F(NormalityTests, ChiSquaredClassesAgreeWithTheWrittenOutTest)
 {
-    // normality_tests_expected.R, classes(x): chi2 and df after merging,
+    // r/normality_tests.R, classes(x): chi2 and df after merging,
     // pchisq(chi2, df, lower.tail = FALSE).
     struct Row {
         const char* name;
