@@ -69,6 +69,7 @@ qv_layer(qv_io                        10 "readers and writers of foreign files i
 qv_layer(qv_descriptive_kernels       11 "the descriptive kernels over the work vectors: summary record, means, ranks")
 qv_layer(qv_framework                 11 "dialogs, reports and saved analyses of the procedures")
 qv_layer(qv_graphs                    12 "the graph framework over the procedure framework")
+qv_layer(qv_descriptive_tests         12 "the normality tests and the Pearson kernel over the report writer")
 qv_layer(qv_calculators               13 "the calculator procedures")
 qv_layer(qv_roc                       13 "the ROC and reliability procedures")
 qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures not built yet")

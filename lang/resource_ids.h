@@ -1472,3 +1472,26 @@
 #define IDC_EXPORT_WIDTH_SPIN 7402
 #define IDC_EXPORT_HEIGHT_SPIN 7403
 // --- end of the file dialogs ---
+// --- the normality tests ---
+// Pieces of the chi-squared statistic text "(Chi-squared = 1.234 DF = 2)".
+#define IDS_OPEN_PARENTHESIS 48
+#define IDS_CLOSE_PARENTHESIS 49
+#define IDS_SPACED_EQUALS 52
+#define IDS_NORMALITY_TOO_FEW_CLASSES 339
+#define IDS_NORMALITY_CHI_SQUARED_IS 340
+// Report titles of the tests, by kind: 599 + kind.
+#define IDS_NORMALITY_TITLE_CHI_SQUARED 600
+#define IDS_NORMALITY_TITLE_KOLMOGOROV_SMIRNOV 601
+#define IDS_NORMALITY_TITLE_DAGOSTINO_PEARSON 602
+#define IDS_NORMALITY_TITLE_SHAPIRO_WILK 603
+#define IDS_NORMALITY_TITLE_SHAPIRO_FRANCIA 604
+#define IDS_NORMALITY_ALL_EQUAL 610
+#define IDS_NORMALITY_TOO_FEW_VALUES 611
+#define IDS_NORMALITY_NOT_PERFORMED 612
+// The conclusions: one "%s" for the P text.
+#define IDS_NORMALITY_ACCEPT 613
+#define IDS_NORMALITY_REJECT 614
+#define IDS_NORMALITY_TOO_MANY_VALUES 20423
+// The footnote of the Kolmogorov-Smirnov test's title.
+#define IDS_LILLIEFORS_NOTE 20590
+// --- end of the normality tests ---
