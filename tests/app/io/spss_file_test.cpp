@@ -215,6 +215,24 @@ TEST_F(SpssFile, TheHavenFileImportsItsUtf8Texts)
     EXPECT_EQ(GetColumnDecimals(1), 2);
 }
 
+TEST_F(SpssFile, APsppFileInWindows1252ImportsAsPsppListsIt)
+{
+    // pspp_cp1252.sps (SET LOCALE='windows-1252'); PSPP's listing is
+    // pspp_cp1252.csv.
+    ChooseAll();
+    ASSERT_TRUE(ImportSpssFile(At(Fixture("pspp_cp1252.sav"))));
+    EXPECT_EQ(Entered(0, 0), u"name");
+    EXPECT_EQ(Entered(0, 1), u"Müller");
+    EXPECT_EQ(Entered(0, 2), u"Café");
+    EXPECT_EQ(Entered(0, 3), u"€ 10");
+    EXPECT_EQ(Label(u"name"), u"Straße");
+    EXPECT_EQ(Label(u"amount"), u"Betrag in €");
+    EXPECT_EQ(ValueLabel(u"amount", 2), u"zwei Äpfel");
+    EXPECT_EQ(Value(1, 1), 1.5);
+    EXPECT_EQ(Value(1, 3), 3);
+    EXPECT_EQ(GetColumnDecimals(1), 2);
+}
+
 TEST_F(SpssFile, AChosenVariableLandsInItsOrder)
 {
     QvAnswerDialog(kImportVariablesDialog);
