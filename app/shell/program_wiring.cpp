@@ -110,6 +110,9 @@
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
 // --- end of the Stata data set reader ---
+// --- the Excel workbook writer ---
+#include "app/io/xls_export.h"
+// --- end of the Excel workbook writer ---
 
 namespace {
 
@@ -492,6 +495,11 @@ void ConnectProgram()
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
     // --- end of the Stata data set reader ---
+    // --- the Excel workbook writer ---
+    // The worksheet is exported as an Excel 97-2003 workbook (.xls)
+    // through the worksheet's file dispatch.
+    InitXlsExportModule();
+    // --- end of the Excel workbook writer ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
