@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/base/data_file_type.h"
+#include "app/base/long_operation.h"
+#include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "app/io/io_services.h"
 #include "app/io/xls_export.h"
 #include "app/worksheet/cell_access.h"
@@ -315,6 +318,41 @@ TEST_F(XlsExport, TheDispatchReachesTheWriter)
     SetDataFileFormats(saved);
     const std::vector<std::string> expected = {"['Sheet1']", "0 0 1 A", "1 0 2 4.0", "default 10"};
     EXPECT_EQ(XlrdLines(Path("d.xls")), expected);
+}
+
+// The row selection drops the rows it refuses while row 0, the headings,
+// always stays; the rows that pass keep their worksheet row numbers.
+bool OddRowsPass(int32_t row, uint16_t /*length*/, const uint8_t* /*code*/) { return row % 2 == 1; }
+
+std::vector<int32_t> gBusyKinds;
+
+TEST_F(XlsExport, TheRowSelectionKeepsTheHeadingsAndTheRowNumbers)
+{
+    WorksheetEvaluator evaluator = ConstantOnlyEvaluator();
+    evaluator.EvaluateCondition = OddRowsPass;
+    SetWorksheetEvaluator(evaluator);
+    DataFileFormats saved = GetDataFileFormats();
+    DataFileFormats formats = saved;
+    formats.ExportXlsFile = ExportXlsFile;
+    SetDataFileFormats(formats);
+    gBusyKinds.clear();
+    SetLongOperationDisplay({[](int32_t kind) { gBusyKinds.push_back(kind); }, [] {}, [](const WCHAR*) {}, [] {}});
+    Text(0, 0, u"Value");
+    Text(1, 0, u"Name");
+    for (int32_t r = 1; r <= 5; ++r) {
+        Number(0, r, r * 10);
+        Text(1, r, std::u16string(1, static_cast<char16_t>(u'a' + r - 1)));
+    }
+    EXPECT_EQ(ExportFileByType(kDataFileXls, At(Path("sel.xls")), false, WideView(std::u16string_view(u"=1"))), 1);
+    SetLongOperationDisplay({});
+    SetDataFileFormats(saved);
+    const std::vector<std::string> expected = {"['Sheet1']", "0 0 1 Value", "0 1 1 Name", "1 0 2 10.0", "1 1 1 a",
+                                               "3 0 2 30.0", "3 1 1 c", "5 0 2 50.0", "5 1 1 e", "default 10"};
+    EXPECT_EQ(XlrdLines(Path("sel.xls")), expected);
+    EXPECT_EQ(gBusyKinds, (std::vector<int32_t>{15})) << "the workbook export's own status text";
+    FixedString<64> status;
+    LoadUiString(IDS_BUSY + 15, status);
+    EXPECT_EQ(qvtest::Utf8(std::u16string(status.view())), "Exporting the workbook...");
 }
 
 } // namespace
