@@ -7,6 +7,8 @@
 #include "app/io/excel_common.h"
 #include "app/io/io_services.h"
 #include "common/english_bundle.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "app/base/ui_strings.h"
 

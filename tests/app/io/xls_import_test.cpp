@@ -469,7 +469,9 @@ TEST_F(XlsImport, EveryRoadThatReadsNoSheetLeavesTheDocument)
         ExpectDocumentKept(road.what);
         EXPECT_FALSE(IsDocumentModified());
         EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the message or the dialog was shown";
-        if (road.message) EXPECT_FALSE(ShownMessage().empty());
+        if (road.message) {
+            EXPECT_FALSE(ShownMessage().empty());
+        }
     }
 }
 
