@@ -97,7 +97,8 @@ void IndexSharedStrings(SharedStringTable& table);
 bool GetSstString(const SharedStringTable& table, uint32_t k, WideSpan text);
 
 // The readers over a stream in memory. A null stage reads and checks
-// without keeping anything (the fuzz targets). Messages of their own
+// without keeping anything, asking nothing and showing nothing: of several
+// sheets it reads the first (the fuzz targets). Messages of their own
 // (encryption, the recalculation question, a missing shared string) are
 // shown by them; message 254 for NotBiff is the caller's.
 BiffOutcome ReadBiffWorkbook(uint16_t version, const uint8_t* data, size_t size, ImportStage* stage);
