@@ -1495,3 +1495,8 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the Excel workbook reader ---
+// The dialog in which the user picks the sheet of a workbook to read.
+#define IDD_SELECT_WORKSHEET 3054
+#define IDC_WORKSHEET_LIST 7046
+// --- end of the Excel workbook reader ---
