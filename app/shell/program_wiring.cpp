@@ -496,18 +496,15 @@ void ConnectProgram()
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
     // --- end of the Stata data set reader ---
-<<<<<<< HEAD
     // --- the Excel workbook writer ---
     // The worksheet is exported as an Excel 97-2003 workbook (.xls)
     // through the worksheet's file dispatch.
     InitXlsExportModule();
     // --- end of the Excel workbook writer ---
-=======
     // --- the Excel workbook reader ---
     // Excel workbooks (.xls) open through the worksheet's file dispatch.
     InitXlsImportModule();
     // --- end of the Excel workbook reader ---
->>>>>>> xls_import
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
