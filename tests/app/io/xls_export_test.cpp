@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lang/resource_ids.h"
 #include "app/io/io_services.h"
 #include "app/io/xls_export.h"
+#include "app/io/xls_import.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
@@ -353,6 +355,62 @@ TEST_F(XlsExport, TheRowSelectionKeepsTheHeadingsAndTheRowNumbers)
     FixedString<64> status;
     LoadUiString(IDS_BUSY + 15, status);
     EXPECT_EQ(qvtest::Utf8(std::u16string(status.view())), "Exporting the workbook...");
+}
+
+// What we write, our own reader reads back: numbers bit for bit, texts as
+// they were, dates and times as the texts the data window showed, empty
+// cells empty.
+TEST_F(XlsExport, OurImportReadsTheExportBackCellForCell)
+{
+    ImportExportServices services{};
+    services.SetImportedFromFile = [](WideView) {};
+    SetImportExportServices(services);
+    const double numbers[] = {0.1, -0.0, 1e-300, 3.141592653589793, -123456789.125, 1e300, 4.9e-324, 65536};
+    const std::u16string texts[] = {u"Zürich", u"", u"日本語", std::u16string(255, u'x'), u"  spaced  ", u"1.5"};
+    Text(0, 0, u"Number");
+    Text(1, 0, u"Text");
+    Text(2, 0, u"Day");
+    Text(3, 0, u"Time");
+    SetColumnType(2, kColumnDate);
+    SetColumnType(3, kColumnTime);
+    for (int32_t r = 0; r < 8; ++r) Number(0, r + 1, numbers[r]);
+    for (int32_t r = 0; r < 6; ++r) {
+        if (!texts[r].empty()) Text(1, r + 1, texts[r]);
+    }
+    Number(2, 1, kSerial1Mar1900);
+    Number(2, 2, kSerial29Feb2024);
+    Number(3, 1, 0.75);
+    SetColumnWidth(1, 24);
+    std::vector<std::u16string> shown;
+    for (int32_t column = 0; column < 4; ++column) {
+        for (int32_t row = 0; row <= 8; ++row) {
+            FixedString<kCellTextCapacity> text;
+            double value = 0;
+            bool excluded = false, fromColumn = false;
+            EvaluateCell(true, true, column, row, excluded, fromColumn, value, text);
+            shown.emplace_back(text.view());
+        }
+    }
+    ASSERT_TRUE(ExportXlsFile(At(Path("round.xls"))));
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    ASSERT_TRUE(InitWorksheetStore());
+    ASSERT_TRUE(ImportXlsFile(At(Path("round.xls"))));
+    for (int32_t r = 0; r < 8; ++r) {
+        const double back = Value(0, r + 1);
+        EXPECT_EQ(std::memcmp(&back, &numbers[r], sizeof back), 0) << "row " << r + 1 << ": " << back;
+    }
+    for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(Entered(1, r + 1), texts[r]) << "row " << r + 1;
+    EXPECT_EQ(Entered(0, 0), u"Number");
+    EXPECT_EQ(Entered(2, 1), shown[2 * 9 + 1]);
+    EXPECT_EQ(Entered(2, 2), shown[2 * 9 + 2]);
+    EXPECT_EQ(Entered(3, 1), shown[3 * 9 + 1]);
+    EXPECT_EQ(Entered(1, 7), u"") << "nothing below the texts";
+    // The reader gives every workbook width two characters more, for the
+    // cell margins the workbook leaves out of its widths.
+    EXPECT_EQ(GetColumnWidth(1), 24 + 2);
+    EXPECT_EQ(GetColumnWidth(0), 10 + 2);
+    SetImportExportServices(ImportExportServices{});
 }
 
 } // namespace
