@@ -444,6 +444,26 @@ TEST_F(XlsImport, TheSheetChoiceSkipsHiddenSheetsAndReadsTheOneChosen)
     EXPECT_DOUBLE_EQ(Value(0, 1), 2.0);
 }
 
+// The choice holds 256 sheets: a workbook of 300 offers the first 256, and
+// the last of them is read when chosen.
+TEST_F(XlsImport, AWorkbookOfMoreThanTwoHundredFiftySixSheetsOffersTheFirst)
+{
+    std::vector<Sheet> sheets;
+    for (int i = 1; i <= 300; ++i)
+        sheets.push_back({"S" + std::to_string(i), false, {{0x0203, NumberCell(1, 0, 0, double(i))}}});
+    static LRESULT offered;
+    offered = -1;
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerCall([](HWND dialog, void*) { offered = SendMessageW(GetDlgItem(dialog, kSheetList), LB_GETCOUNT, 0, 0); },
+                 nullptr);
+    QvAnswerChooseItem(kSheetList, 255);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(ImportCompound(Workbook(sheets)));
+    EXPECT_EQ(offered, 256);
+    EXPECT_DOUBLE_EQ(Value(0, 1), 256.0) << "sheet S256";
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
 TEST_F(XlsImport, EveryRoadThatReadsNoSheetLeavesTheDocument)
 {
     const Sheet sheet{"A", false, {{0x0203, NumberCell(1, 0, 0, 5.0)}}};
