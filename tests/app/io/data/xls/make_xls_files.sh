@@ -123,3 +123,14 @@ done
 HOME=$work ssconvert --export-type=Gnumeric_Excel:excel_biff7 values_office8.xls values_gnumeric7.xls
 rm -rf "$work"
 ./list_xls.py *.xls > xlrd.listing
+# The small workbooks' streams seed the workbook fuzz target.
+/usr/bin/python3 - <<'PY'
+from xlrd import compdoc
+for name, stream in [("values_office8", "Workbook"), ("values_gnumeric8", "Workbook"),
+                     ("values_gnumeric7", "Book"), ("dates1904_office8", "Workbook")]:
+    with open(name + ".xls", "rb") as f:
+        data = compdoc.CompDoc(f.read()).get_named_stream(stream)
+    with open("../../../../fuzz/corpus/xls_workbook/" + name, "wb") as f:
+        f.write(data)
+PY
+cp dates1904_office8.xls ../../../../fuzz/corpus/xls_workbook/compound_dates1904
