@@ -428,11 +428,11 @@
 #define IDS_WINDOW_CLASS_NOT_REGISTERED 875
 #define IDS_MESSAGE_5 876
 #define IDS_TEXT_WINDOW_READ_WRITE_FAILED 877
-#define IDS_EXCEL_NOT_READ 878
+#define IDS_EXCEL_PROTECTED 878
 #define IDS_ERROR_251 879
 #define IDS_EXCEL_PART_UNREADABLE 880
 #define IDS_ERROR_253 881
-#define IDS_EXCEL_PROTECTED 882
+#define IDS_EXCEL_NOT_READ 882
 #define IDS_ERROR_255 883
 #define IDS_QUESTION_256 884
 #define IDS_GRAPH_NOT_SAVED_OR_PRINTED 885
@@ -1495,3 +1495,8 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the Excel workbook reader ---
+// The dialog in which the user picks the sheet of a workbook to read.
+#define IDD_SELECT_WORKSHEET 3054
+#define IDC_WORKSHEET_LIST 7046
+// --- end of the Excel workbook reader ---

@@ -109,6 +109,7 @@
 // --- end of the dBase table reader ---
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
+#include "app/io/xls_import.h"
 // --- end of the Stata data set reader ---
 
 namespace {
@@ -492,6 +493,10 @@ void ConnectProgram()
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
     // --- end of the Stata data set reader ---
+    // --- the Excel workbook reader ---
+    // Excel workbooks (.xls) open through the worksheet's file dispatch.
+    InitXlsImportModule();
+    // --- end of the Excel workbook reader ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
