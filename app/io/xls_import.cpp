@@ -565,7 +565,12 @@ BiffOutcome RunWorkbook(Reader& reader, BiffCursor& cursor)
                                                         : RecordText(reader, r, 2, U16(b), false, kLabelLength));
             break;
         case 0xD6: // RSTRING
-            if (n >= 8) StageText(reader, U16(b + 2), U16(b), RecordText(reader, r, 8, U16(b + 6), false, kLabelLength));
+            // Its text is laid out as a LABEL's: in BIFF8 with the option
+            // byte, so a UTF-16 text is not read as bytes.
+            if (n >= 8)
+                StageText(reader, U16(b + 2), U16(b),
+                          reader.Biff8 ? RecordText(reader, r, 8, U16(b + 6), true, kLabelLength)
+                                       : RecordText(reader, r, 8, U16(b + 6), false, kLabelLength - 1));
             break;
         case 0xFC: // SST
             reader.Strings = SharedStringTable{};

@@ -14,6 +14,7 @@
 
 #include "app/base/date_time.h"
 #include "app/base/storage_stream.h"
+#include "app/base/ui_strings.h"
 #include "app/document/modified_flags.h"
 #include "app/io/excel_common.h"
 #include "app/io/import_stage.h"
@@ -25,6 +26,7 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
+#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
 
@@ -173,6 +175,13 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::u16string UiString(uint32_t id)
+{
+    FixedString<kMessageCapacity> text;
+    LoadUiString(id, text);
+    return std::u16string(text.view());
 }
 
 std::u16string& ShownMessage()
@@ -435,6 +444,26 @@ TEST_F(XlsImport, TheSheetChoiceSkipsHiddenSheetsAndReadsTheOneChosen)
     EXPECT_DOUBLE_EQ(Value(0, 1), 2.0);
 }
 
+// The choice holds 256 sheets: a workbook of 300 offers the first 256, and
+// the last of them is read when chosen.
+TEST_F(XlsImport, AWorkbookOfMoreThanTwoHundredFiftySixSheetsOffersTheFirst)
+{
+    std::vector<Sheet> sheets;
+    for (int i = 1; i <= 300; ++i)
+        sheets.push_back({"S" + std::to_string(i), false, {{0x0203, NumberCell(1, 0, 0, double(i))}}});
+    static LRESULT offered;
+    offered = -1;
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerCall([](HWND dialog, void*) { offered = SendMessageW(GetDlgItem(dialog, kSheetList), LB_GETCOUNT, 0, 0); },
+                 nullptr);
+    QvAnswerChooseItem(kSheetList, 255);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(ImportCompound(Workbook(sheets)));
+    EXPECT_EQ(offered, 256);
+    EXPECT_DOUBLE_EQ(Value(0, 1), 256.0) << "sheet S256";
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
 TEST_F(XlsImport, EveryRoadThatReadsNoSheetLeavesTheDocument)
 {
     const Sheet sheet{"A", false, {{0x0203, NumberCell(1, 0, 0, 5.0)}}};
@@ -506,6 +535,28 @@ TEST_F(XlsImport, DamagedWorkbooksAreRefusedWithTheMessage)
     AnswerMessageBox();
     EXPECT_FALSE(ImportPlain(Bytes{'n', 'o', 't', ' ', 'x', 'l', 's', 0}));
     ExpectDocumentKept("neither a compound file nor BIFF");
+}
+
+// Each refusal says what happened: an encrypted workbook is "protected or
+// encrypted" (878), a file that is no workbook "could not be read" (882).
+TEST_F(XlsImport, TheRefusalMessagesSayWhatHappened)
+{
+    EXPECT_EQ(IDS_EXCEL_PROTECTED, 878);
+    EXPECT_EQ(IDS_EXCEL_NOT_READ, 882);
+    const std::u16string protectedText = UiString(IDS_EXCEL_PROTECTED);
+    const std::u16string notReadText = UiString(IDS_EXCEL_NOT_READ);
+    EXPECT_NE(protectedText.find(u"encrypted"), std::u16string::npos) << qvtest::Utf8(protectedText);
+    EXPECT_NE(notReadText.find(u"could not be read"), std::u16string::npos) << qvtest::Utf8(notReadText);
+
+    const Sheet sheet{"A", false, {{0x0203, NumberCell(1, 0, 0, 5.0)}}};
+    AnswerMessageBox();
+    EXPECT_FALSE(ImportCompound(Workbook({sheet}, {{0x002F, Bytes(6, 0)}})));
+    EXPECT_EQ(ShownMessage(), protectedText) << "an encrypted BIFF8 workbook";
+
+    ShownMessage().clear();
+    AnswerMessageBox();
+    EXPECT_FALSE(ImportPlain(Bytes{'n', 'o', 't', ' ', 'x', 'l', 's', 0}));
+    EXPECT_EQ(ShownMessage(), notReadText) << "a file that is no workbook";
 }
 
 TEST_F(XlsImport, AReadOnlyWorkbookIsReadAndLeftUnchanged)
@@ -633,6 +684,182 @@ TEST_F(XlsImport, DamagedRecordsNeverReadPastTheStream)
     ASSERT_TRUE(ImportCompound(stream));
     EXPECT_DOUBLE_EQ(Value(0, 1), 1.0) << "the whole pair of the MULRK";
     EXPECT_TRUE(std::isnan(Value(1, 1)));
+}
+
+} // namespace
+
+namespace {
+
+// Workbooks written by other programs (tests/app/io/data/xls/make_xls_files.sh)
+// and the cells xlrd reads from them: `list_xls.py *.xls` (xlrd 1.2.0,
+// open_workbook(path, formatting_info=True), sheet.cell(r, c).value and
+// xlrd.xldate_as_tuple), committed as xlrd.listing.
+enum class Kind { Number, Text, Boolean };
+struct PeerCell {
+    int32_t row, column;
+    Kind kind;
+    double number;
+    const char* text;
+};
+// Sheet "Values" of values_office8.xls and values_gnumeric8.xls.
+const PeerCell kPeerValues[] = {
+    {0, 0, Kind::Text, 0, "n"},          {0, 5, Kind::Text, 0, "joined"},
+    {1, 0, Kind::Number, 1.0, nullptr},  {1, 1, Kind::Number, 0.125, nullptr},
+    {1, 2, Kind::Boolean, 1, nullptr},   {1, 3, Kind::Text, 0, "plain"},
+    {1, 4, Kind::Number, 1.125, nullptr},  // a formula's cached number
+    {2, 0, Kind::Number, -2.0, nullptr}, {2, 1, Kind::Number, -2.5, nullptr},
+    {2, 2, Kind::Boolean, 0, nullptr},   {2, 3, Kind::Text, 0, "\u00e9 \u00df \u00ff"},
+    {2, 4, Kind::Number, -4.5, nullptr}, {3, 0, Kind::Number, 123456789.0, nullptr},
+    {3, 1, Kind::Number, 3.141592653589793, nullptr},
+    {3, 3, Kind::Text, 0, "\u03b1\u03b2\u03b3"},
+    {3, 4, Kind::Number, 246913578.0, nullptr},
+    {4, 0, Kind::Number, 1e-300, nullptr}, {4, 1, Kind::Number, 1.5e300, nullptr},
+    {4, 3, Kind::Text, 0, "\u4e2d\u6587"}, {4, 5, Kind::Text, 0, "it's"},
+    // A row of RK numbers, which the writers keep as MULRK.
+    {5, 0, Kind::Number, 10.0, nullptr}, {5, 1, Kind::Number, 20.0, nullptr},
+    {5, 2, Kind::Number, 30.0, nullptr}, {5, 3, Kind::Number, 40.0, nullptr},
+    {5, 4, Kind::Number, 50.0, nullptr}, {6, 0, Kind::Number, 0.01, nullptr},
+    {6, 1, Kind::Number, 1.01, nullptr}, {6, 2, Kind::Number, -1.01, nullptr},
+    {6, 3, Kind::Number, 100.5, nullptr}, {6, 4, Kind::Number, 0.0, nullptr},
+};
+// Sheet "Dates": xldate_as_tuple of each cell (both date systems give the
+// same tuples; 1 March 1900 is XLDateNegative under 1904 and left out).
+struct PeerDate {
+    int32_t row, column;
+    int32_t year, month, day, hour, minute, second;
+    bool time;
+};
+const PeerDate kPeerDates[] = {
+    {1, 0, 2000, 1, 1, 0, 0, 0, false},   {1, 1, 0, 0, 0, 12, 0, 0, true},
+    {1, 2, 2000, 1, 1, 18, 0, 0, false},  {2, 1, 0, 0, 0, 6, 30, 15, true},
+    {2, 2, 2024, 2, 29, 6, 45, 0, false}, {3, 0, 2024, 2, 29, 0, 0, 0, false},
+    {3, 1, 0, 0, 0, 23, 59, 59, true},    {3, 2, 1999, 12, 31, 0, 0, 0, false},
+};
+
+class XlsPeerFiles : public XlsImport {
+protected:
+    // Imports a fixture, choosing the visible sheet at `choice` when asked.
+    bool ImportPeer(const std::string& name, int choice = -1)
+    {
+        QvClearDialogAnswers();
+        if (choice >= 0) {
+            QvAnswerDialog(kSelectWorksheetDialog);
+            QvAnswerChooseItem(kSheetList, choice);
+            QvAnswerPress(IDOK);
+        }
+        const std::u16string path = qvtest::Wide(std::string(QV_TEST_DATA_DIR "/xls/") + name);
+        const bool read = ImportXlsFile(WideView(std::u16string_view(path)));
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u) << name;
+        return read;
+    }
+    void ExpectCell(const PeerCell& cell)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << cell.row << " column " << cell.column);
+        switch (cell.kind) {
+        case Kind::Number: EXPECT_EQ(Value(cell.column, cell.row), cell.number); break;
+        case Kind::Text: EXPECT_EQ(Entered(cell.column, cell.row), qvtest::Wide(cell.text)); break;
+        case Kind::Boolean: EXPECT_EQ(Entered(cell.column, cell.row), cell.number ? u"1" : u"0"); break;
+        }
+    }
+    void ExpectDates()
+    {
+        for (const PeerDate& d : kPeerDates) {
+            SCOPED_TRACE(testing::Message() << "row " << d.row << " column " << d.column);
+            const double fraction = (d.hour * 3600 + d.minute * 60 + d.second) / 86400.0;
+            FixedString<kNameCapacity> text;
+            if (d.time) {
+                FormatTime(fraction, text);
+            } else {
+                FormatDate(DateSerial(d.year, d.month, d.day) + fraction, text);
+            }
+            EXPECT_EQ(Entered(d.column, d.row), text.view());
+        }
+    }
+};
+
+TEST_F(XlsPeerFiles, BiffEightOfBothWritersReadsAsXlrdListsIt)
+{
+    for (const char* file : {"values_office8.xls", "values_gnumeric8.xls"}) {
+        SCOPED_TRACE(file);
+        // Four sheets, "Secret" hidden: the choice offers Values, Dates, Last.
+        ASSERT_TRUE(ImportPeer(file, 0));
+        for (const PeerCell& cell : kPeerValues) ExpectCell(cell);
+        // xlrd widths 1,661 and 8,303 (column 0 and 3), 2,953 elsewhere.
+        EXPECT_EQ(GetColumnWidth(0), 1661 / 256 + 2);
+        EXPECT_EQ(GetColumnWidth(3), 8303 / 256 + 2);
+        EXPECT_EQ(GetColumnWidth(1), 2953 / 256 + 2);
+
+        ASSERT_TRUE(ImportPeer(file, 1));
+        ExpectDates();
+        FixedString<kNameCapacity> march;
+        FormatDate(DateSerial(1900, 3, 1), march);
+        EXPECT_EQ(Entered(0, 2), march.view()) << "xlrd: 61.0 (1900, 3, 1)";
+
+        ASSERT_TRUE(ImportPeer(file, 2));
+        EXPECT_EQ(Entered(0, 0), u"last");
+        EXPECT_EQ(Value(0, 1), 3.0);
+    }
+}
+
+TEST_F(XlsPeerFiles, TheNineteenOhFourDateSystem)
+{
+    // xlrd: datemode 1; 2000-01-01 is 35064.0, 1900-03-01 is -1401.0.
+    for (const char* file : {"dates1904_office8.xls", "dates1904_gnumeric8.xls"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(ImportPeer(file));
+        ExpectDates();
+        FixedString<kNameCapacity> march;
+        FormatDate(DateSerial(1900, 3, 1), march);
+        EXPECT_EQ(Entered(0, 2), march.view()) << "a day before the 1904 epoch";
+    }
+}
+
+TEST_F(XlsPeerFiles, BiffSevenOfTheSecondWriter)
+{
+    // Its numbers, booleans and 8-bit texts; it labels the workbook with
+    // code page 1200 and writes its other texts as UTF-16 bytes, which
+    // xlrd cannot read either, so those are left out.
+    ASSERT_TRUE(ImportPeer("values_gnumeric7.xls", 0));
+    const auto ascii = [](const char* text) {
+        for (const char* p = text; *p; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80) return false;
+        return true;
+    };
+    for (const PeerCell& cell : kPeerValues)
+        if (cell.kind != Kind::Text || ascii(cell.text)) ExpectCell(cell);
+    EXPECT_EQ(GetColumnWidth(3), 8303 / 256 + 2);
+    ASSERT_TRUE(ImportPeer("values_gnumeric7.xls", 1));
+    ExpectDates();
+}
+
+// 10,000 unique texts, their shared-string table split by each writer
+// wherever its records fill; xlrd's listing holds every 1,111th row. The
+// second writer puts the CJK ones in RSTRING records, in UTF-16.
+TEST_F(XlsPeerFiles, TenThousandSharedStrings)
+{
+    const auto textOf = [](int i) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%05d", i);
+        switch (i % 4) {
+        case 0: return "text " + std::string(digits);
+        case 1: return "caf\u00e9 " + std::string(digits) + " \u00df\u00ff";
+        case 2: return "\u03b1\u03b2\u03b3 " + std::string(digits);
+        default: return "\u4e2d\u6587 " + std::string(digits);
+        }
+    };
+    EXPECT_EQ(textOf(3333), "caf\u00e9 03333 \u00df\u00ff") << "xlrd: 3333 0 text 'café 03333 ßÿ'";
+    EXPECT_EQ(textOf(1111), "\u4e2d\u6587 01111") << "xlrd: 1111 0 text '中文 01111'";
+    for (const char* file : {"strings_office8.xls", "strings_gnumeric8.xls"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(ImportPeer(file));
+        int wrong = 0;
+        // The first row is the header: its text the variable's name.
+        EXPECT_EQ(Entered(0, 0), u"text_00000");
+        for (int i = 1; i < 10000; ++i)
+            if (Entered(0, i) != qvtest::Wide(textOf(i)) && ++wrong < 5)
+                ADD_FAILURE() << "row " << i << ": " << qvtest::Utf8(std::u16string(Entered(0, i)));
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace
