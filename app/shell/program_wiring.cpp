@@ -111,6 +111,9 @@
 #include "app/io/stata_file.h"
 #include "app/io/xls_import.h"
 // --- end of the Stata data set reader ---
+// --- the Excel workbook writer ---
+#include "app/io/xls_export.h"
+// --- end of the Excel workbook writer ---
 
 namespace {
 
@@ -493,6 +496,11 @@ void ConnectProgram()
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
     // --- end of the Stata data set reader ---
+    // --- the Excel workbook writer ---
+    // The worksheet is exported as an Excel 97-2003 workbook (.xls)
+    // through the worksheet's file dispatch.
+    InitXlsExportModule();
+    // --- end of the Excel workbook writer ---
     // --- the Excel workbook reader ---
     // Excel workbooks (.xls) open through the worksheet's file dispatch.
     InitXlsImportModule();
