@@ -1495,3 +1495,7 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the DIF and SYLK files ---
+// How many cells of a SYLK export lost characters.
+#define IDS_SYLK_CELLS_LOST_CHARACTERS 20696
+// --- end of the DIF and SYLK files ---
