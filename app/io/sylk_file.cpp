@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
@@ -106,6 +107,8 @@ std::u16string AnsiRun(std::string_view bytes)
     return wide;
 }
 
+std::u16string PlainRun(std::string_view bytes, bool utf8) { return utf8 ? Utf8ToUtf16(bytes) : AnsiRun(bytes); }
+
 // Whether the picture shows any of the letters outside its quoted and
 // bracketed parts (colours, conditions).
 bool PictureShows(std::string_view picture, std::string_view letters)
@@ -173,7 +176,7 @@ std::vector<std::string> SplitSylkFields(std::string_view line)
     return fields;
 }
 
-std::u16string DecodeSylkText(std::string_view bytes)
+std::u16string DecodeSylkText(std::string_view bytes, bool utf8)
 {
     std::u16string out;
     size_t runStart = 0;
@@ -182,7 +185,7 @@ std::u16string DecodeSylkText(std::string_view bytes)
             ++i;
             continue;
         }
-        out += AnsiRun(bytes.substr(runStart, i - runStart));
+        out += PlainRun(bytes.substr(runStart, i - runStart), utf8);
         const size_t n = GroupLength(bytes, i);
         if (n == 3) {
             const uint32_t high = uint8_t(bytes[i + 1]);
@@ -214,7 +217,7 @@ std::u16string DecodeSylkText(std::string_view bytes)
         i += n;
         runStart = i;
     }
-    out += AnsiRun(bytes.substr(runStart));
+    out += PlainRun(bytes.substr(runStart), utf8);
     return out;
 }
 
@@ -269,9 +272,16 @@ void ReadSylkFormatRecord(SylkReader& reader, const std::vector<std::string>& fi
         const int32_t first = std::max(values[0], 1);
         const int32_t last = std::min(values[1], kSylkColumns);
         const int16_t width = int16_t(std::clamp(values[2], 1, 255));
-        for (int32_t column = first; column <= last && !reader.OutOfMemory; ++column) {
-            if (!StageColumnWidth(reader.Stage, column - 1, width)) reader.OutOfMemory = true;
+        if (first > last) return;
+        if (reader.Widths.empty()) {
+            try {
+                reader.Widths.assign(kSylkColumns, 0);
+            } catch (const std::bad_alloc&) {
+                reader.OutOfMemory = true;
+                return;
+            }
         }
+        std::fill(reader.Widths.begin() + (first - 1), reader.Widths.begin() + last, width);
         return;
     }
     for (size_t f = 1; f < fields.size(); ++f) {
@@ -324,7 +334,7 @@ void ReadSylkCellRecord(SylkReader& reader, const std::vector<std::string>& fiel
                 continue;
             }
         }
-        std::u16string text = DecodeSylkText(rest);
+        std::u16string text = DecodeSylkText(rest, reader.Utf8);
         double v = 0;
         if (text.empty() || text.front() != u'"') {
             if (ReadInterchangeNumber(rest, v)) {
@@ -354,6 +364,7 @@ bool StageSylkFile(SylkReader& reader, const uint8_t* data, size_t size)
 {
     size_t position = 0;
     std::string_view line;
+    reader.Utf8 = IsValidUtf8(data, size);
     while (!reader.OutOfMemory && NextInterchangeLine(data, size, position, line)) {
         PollThrottleStep();
         const std::vector<std::string> fields = SplitSylkFields(line);
@@ -365,6 +376,13 @@ bool StageSylkFile(SylkReader& reader, const uint8_t* data, size_t size)
             ReadSylkFormatRecord(reader, fields);
         } else if (type.size() == 1 && Upper(type[0]) == 'P') {
             ReadSylkPictureRecord(reader, fields);
+        }
+    }
+    // Widths go in after the cells: a later record over the same columns
+    // has the last word, as it would have had in order.
+    for (size_t column = 0; column < reader.Widths.size() && !reader.OutOfMemory; ++column) {
+        if (reader.Widths[column] && !StageColumnWidth(reader.Stage, int32_t(column), reader.Widths[column])) {
+            reader.OutOfMemory = true;
         }
     }
     FreeSylkPictures(reader);

@@ -11,7 +11,8 @@
 // - C: X and Y the position (they stay for later records), K the value; F:
 //   X and Y, P the picture for the next value; F;W first last width; P;P a
 //   picture; E the end. Other records are ignored.
-// - Texts: plain bytes in the system code page; escape groups: ESC "N",
+// - Texts: plain bytes in the system code page, or in UTF-8 when the
+//   whole file is valid UTF-8 (as other programs write it); escape groups: ESC "N",
 //   an accent ("@".."O") and a letter, the accented letter; ESC, a
 //   character h and a character l from "0".."?", the character
 //   (h - 32) x 16 + (l - 48) (the writer's form, h "N" included); ESC, m,
@@ -57,8 +58,12 @@ struct SylkReader {
     int32_t PictureCounter = 0;
     ImportStage* Stage = nullptr;
     bool OutOfMemory = false;
+    // Plain bytes are UTF-8 (else the system code page).
+    bool Utf8 = false;
     // Columns already staged as date, time or date-and-time columns.
     std::vector<uint8_t> TypedColumns;
+    // The widths the F;W records gave (0: none), staged once at the end.
+    std::vector<int16_t> Widths;
 };
 
 // Reads every record of the bytes into the stage: false when the stage
@@ -73,7 +78,7 @@ void AddSylkPicture(SylkReader& reader, std::string_view picture);
 void SelectSylkPicture(SylkReader& reader, int32_t number);
 void FreeSylkPictures(SylkReader& reader);
 // The text of a value's bytes, escape groups decoded.
-std::u16string DecodeSylkText(std::string_view bytes);
+std::u16string DecodeSylkText(std::string_view bytes, bool utf8 = false);
 
 // Appends the text in double quotes (double quotes inside as apostrophes,
 // ";" doubled, escapes as above); true when every character was written

@@ -13,6 +13,7 @@
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
 #include "app/io/import_stage.h"
+#include "app/io/dif_file.h"
 #include "app/io/sylk_file.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
@@ -297,6 +298,45 @@ TEST_F(SylkFile, PicturesAreNumberedWithoutAFixedTable)
     ASSERT_TRUE(Import(file));
     EXPECT_EQ(Value(0, 1), DateSerial(1900, 1, 2));
     EXPECT_EQ(Value(0, 2), 2.0) << "a picture not in the list changes nothing";
+}
+
+} // namespace
+
+namespace {
+
+// Files the spreadsheet program wrote (tests/app/io/data/peers/
+// make_interchange_peers.sh, LF line ends, UTF-8) read to the listing its
+// csv of the same sheet gives.
+class InterchangePeers : public InterchangeTest {};
+
+TEST_F(InterchangePeers, OtherProgramsFilesReadToTheirListing)
+{
+    const std::vector<std::vector<std::u16string>> listing = {
+        {u"name", u"weight", u"city"},
+        {u"Anna", u"72.5", u"Zürich"},
+        {u"Bob", u"-0.125", u"Köln"},
+        {u"Cem", u"0.00001", u"a;b"},
+        {u"Dora", u"123456.75", u"Ωμέγα"},
+    };
+    const double weights[] = {72.5, -0.125, 1e-5, 123456.75};
+    for (const char* name : {"office_sheet.slk", "office_sheet.dif"}) {
+        SCOPED_TRACE(name);
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        const std::u16string path = qvtest::Wide(Fixture(std::string("peers/") + name));
+        const std::string_view file(name);
+        const bool sylk = file.substr(file.size() - 3) == "slk";
+        ASSERT_TRUE(sylk ? ImportSylkFile(WideView(std::u16string_view(path)))
+                         : ImportDifFile(WideView(std::u16string_view(path))));
+        ASSERT_EQ(LastUsedRow, 4);
+        ASSERT_EQ(LastUsedColumn, 2);
+        for (int32_t r = 0; r <= 4; ++r) {
+            EXPECT_EQ(Entered(0, r), listing[size_t(r)][0]);
+            EXPECT_EQ(Entered(2, r), listing[size_t(r)][2]);
+        }
+        EXPECT_EQ(Entered(1, 0), u"weight");
+        for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(Value(1, r), weights[r - 1]);
+    }
 }
 
 } // namespace
