@@ -340,3 +340,44 @@ TEST_F(InterchangePeers, OtherProgramsFilesReadToTheirListing)
 }
 
 } // namespace
+
+namespace {
+
+// Our DIF and SYLK files of one sheet, the same bytes under either number
+// locale, are the committed tests/app/io/data/peers/own_sheet.dif and
+// own_sheet.slk, which the spreadsheet program read to the committed
+// own_sheet_dif.listing.csv and own_sheet_slk.listing.csv (the SYLK dates
+// as dates).
+class OwnInterchangeFiles : public InterchangeTest {};
+
+TEST_F(OwnInterchangeFiles, AreTheCommittedFilesUnderEitherLocale)
+{
+    for (const WCHAR decimal : {u'.', u','}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        UseLocale(decimal, decimal == u'.' ? u',' : u'.', decimal == u'.' ? u',' : u';');
+        Text(0, 0, u"name");
+        Text(1, 0, u"weight");
+        Text(2, 0, u"city");
+        Text(3, 0, u"day");
+        SetColumnType(3, kColumnDate);
+        const std::u16string names[] = {u"Anna", u"Bob", u"Cem"};
+        const double weights[] = {72.5, 0.1 + 0.2, 1e-12};
+        const std::u16string cities[] = {u"Zürich", u"Ωμέγα", u"a;b"};
+        const double days[] = {DateSerial(2000, 1, 1), DateSerial(1900, 3, 1), DateSerial(2024, 2, 29)};
+        for (int32_t r = 0; r < 3; ++r) {
+            Text(0, r + 1, names[r]);
+            Number(1, r + 1, weights[r]);
+            Text(2, r + 1, cities[r]);
+            Number(3, r + 1, days[r]);
+        }
+        ASSERT_TRUE(ExportDifFile(At("own_sheet.dif")));
+        ASSERT_TRUE(ExportSylkFile(At("own_sheet.slk")));
+        for (const char* name : {"own_sheet.dif", "own_sheet.slk"}) {
+            EXPECT_EQ(qvtest::ReadFile(Path(name)), qvtest::ReadFile(Fixture(std::string("peers/") + name)))
+                << name << " with decimal " << char(decimal);
+        }
+    }
+}
+
+} // namespace

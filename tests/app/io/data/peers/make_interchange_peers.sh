@@ -18,3 +18,17 @@ HOME=$work soffice "$profile" --headless --convert-to "csv:Text - txt - csv (Sta
   --outdir "$work/back" "$work/out/office_sheet.slk"
 cp "$work/back/office_sheet.csv" office_sheet.listing.csv
 rm -rf "$work"
+# Our own files (written by the test OwnInterchangeFiles and committed as
+# own_sheet.dif and own_sheet.slk) as the spreadsheet program reads them,
+# the DIF with its character set set to UTF-8.
+work=$(mktemp -d)
+profile="-env:UserInstallation=file://$work/profile"
+for format in slk dif; do
+  filter=SYLK
+  [ $format = dif ] && filter="DIF:76"
+  mkdir -p "$work/$format"
+  HOME=$work soffice "$profile" --headless --infilter="$filter" \
+    --convert-to "csv:Text - txt - csv (StarCalc):44,34,76" --outdir "$work/$format" own_sheet.$format
+  cp "$work/$format/own_sheet.csv" own_sheet_$format.listing.csv
+done
+rm -rf "$work"
