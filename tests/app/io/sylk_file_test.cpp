@@ -381,3 +381,28 @@ TEST_F(OwnInterchangeFiles, AreTheCommittedFilesUnderEitherLocale)
 }
 
 } // namespace
+
+namespace {
+
+// The same sheet as ssconvert writes it (make_interchange_peers.sh): its
+// SYLK writes "?" for every character outside ASCII and its DIF numbers
+// with six significant digits, and we read what it wrote.
+TEST_F(InterchangePeers, SsconvertFilesReadAsItWroteThem)
+{
+    const std::u16string cities[] = {u"city", u"Z?rich", u"K?ln", u"a;b", u"?????"};
+    const double weights[] = {72.5, -0.125, 1e-5, 123456.75};
+    ASSERT_TRUE(ImportSylkFile(WideView(std::u16string_view(qvtest::Wide(Fixture("peers/ssconvert_sheet.slk"))))));
+    ASSERT_EQ(LastUsedRow, 4);
+    for (int32_t r = 0; r <= 4; ++r) EXPECT_EQ(Entered(2, r), cities[r]);
+    for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(Value(1, r), weights[r - 1]);
+    FreeWorksheetStore();
+    InitWorksheetStore();
+    ASSERT_TRUE(ImportDifFile(WideView(std::u16string_view(qvtest::Wide(Fixture("peers/ssconvert_sheet.dif"))))));
+    ASSERT_EQ(LastUsedRow, 4);
+    EXPECT_EQ(Entered(2, 1), u"Zürich");
+    EXPECT_EQ(Entered(2, 4), u"Ωμέγα");
+    EXPECT_EQ(Value(1, 3), 1e-5);
+    EXPECT_EQ(Value(1, 4), 123457.0) << "as ssconvert rounded it";
+}
+
+} // namespace

@@ -32,3 +32,6 @@ for format in slk dif; do
   cp "$work/$format/own_sheet.csv" own_sheet_$format.listing.csv
 done
 rm -rf "$work"
+# The same sheet as ssconvert writes it.
+ssconvert -T Gnumeric_dif:dif office_sheet.listing.csv ssconvert_sheet.dif
+ssconvert -T Gnumeric_sylk:sylk office_sheet.listing.csv ssconvert_sheet.slk
