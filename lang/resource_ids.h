@@ -1499,3 +1499,8 @@
 // How many cells of a SYLK export lost characters.
 #define IDS_SYLK_CELLS_LOST_CHARACTERS 20696
 // --- end of the DIF and SYLK files ---
+// --- the Excel workbook reader ---
+// The dialog in which the user picks the sheet of a workbook to read.
+#define IDD_SELECT_WORKSHEET 3054
+#define IDC_WORKSHEET_LIST 7046
+// --- end of the Excel workbook reader ---

@@ -109,6 +109,7 @@
 // --- end of the dBase table reader ---
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
+#include "app/io/xls_import.h"
 // --- end of the Stata data set reader ---
 // --- the DIF and SYLK files ---
 #include "app/io/dif_file.h"
@@ -516,6 +517,10 @@ void ConnectProgram()
     InitDifFileModule();
     InitSylkFileModule();
     // --- end of the DIF and SYLK files ---
+    // --- the Excel workbook reader ---
+    // Excel workbooks (.xls) open through the worksheet's file dispatch.
+    InitXlsImportModule();
+    // --- end of the Excel workbook reader ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
