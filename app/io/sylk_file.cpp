@@ -9,6 +9,7 @@
 #include "app/base/number_format.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
+#include "app/io/excel_common.h"
 #include "app/io/import_stage.h"
 #include "app/io/interchange_text.h"
 #include "app/io/io_services.h"
@@ -109,33 +110,6 @@ std::u16string AnsiRun(std::string_view bytes)
 
 std::u16string PlainRun(std::string_view bytes, bool utf8) { return utf8 ? Utf8ToUtf16(bytes) : AnsiRun(bytes); }
 
-// Whether the picture shows any of the letters outside its quoted and
-// bracketed parts (colours, conditions).
-bool PictureShows(std::string_view picture, std::string_view letters)
-{
-    bool quoted = false;
-    int bracket = 0;
-    for (size_t i = 0; i < picture.size(); ++i) {
-        const char c = picture[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (quoted) {
-        } else if (c == '\\') {
-            ++i;
-        } else if (c == '[') {
-            ++bracket;
-        } else if (c == ']') {
-            if (bracket > 0) --bracket;
-        } else if (!bracket) {
-            const char u = Upper(c);
-            for (const char l : letters) {
-                if (u == l) return true;
-            }
-        }
-    }
-    return false;
-}
-
 void StageColumnKind(SylkReader& reader, int32_t column, uint8_t type)
 {
     if (column < 0 || column >= kSylkColumns) return;
@@ -146,10 +120,6 @@ void StageColumnKind(SylkReader& reader, int32_t column, uint8_t type)
 }
 
 } // namespace
-
-bool IsSylkDatePicture(std::string_view picture) { return PictureShows(picture, "DY"); }
-
-bool IsSylkTimePicture(std::string_view picture) { return PictureShows(picture, "HS"); }
 
 std::vector<std::string> SplitSylkFields(std::string_view line)
 {
@@ -225,8 +195,11 @@ void AddSylkPicture(SylkReader& reader, std::string_view picture)
 {
     SylkPicture entry;
     entry.Number = reader.PictureCounter;
-    entry.Date = IsSylkDatePicture(picture);
-    entry.Time = IsSylkTimePicture(picture);
+    // The workbook reader's tests of number formats, on the picture as text.
+    const std::u16string text = DecodeSylkText(picture, reader.Utf8);
+    const WideView view{std::u16string_view(text)};
+    entry.Date = IsDateFormatText(view);
+    entry.Time = IsTimeFormatText(view);
     try {
         reader.Pictures.push_back(entry);
     } catch (const std::bad_alloc&) {

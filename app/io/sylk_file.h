@@ -86,6 +86,3 @@ std::u16string DecodeSylkText(std::string_view bytes, bool utf8 = false);
 bool WriteSylkText(std::string& out, std::u16string_view text);
 // The colour tag of a colour index 0..15 ("[Blue]"); empty for any other.
 std::string_view GetSylkColourTag(int32_t index);
-// Whether a number picture shows a date or a time of day.
-bool IsSylkDatePicture(std::string_view picture);
-bool IsSylkTimePicture(std::string_view picture);

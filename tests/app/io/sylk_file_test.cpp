@@ -69,6 +69,27 @@ TEST_F(SylkFile, APictureMakesTheNextValueADate)
     EXPECT_EQ(Value(1, 3), 36526.0) << "the marks are off after one value";
 }
 
+// Pictures are told apart by the workbook reader's date and time tests.
+TEST_F(SylkFile, PicturesMarkDatesAndTimesAsWorkbookFormatsDo)
+{
+    struct Case {
+        const char* Picture;
+        uint8_t Type; // the column's type after a value under the picture
+    };
+    const Case cases[] = {
+        {"m/d/yy", kColumnDate},          {"d-mmm-yy", kColumnDate},
+        {"h:mm AM/PM", kColumnTime},      {"[h]:mm:ss", kColumnTime},
+        {"yyyy-mm-dd hh:mm", kColumnDateTime}, {"0.00", kColumnGeneral},
+        {"[Blue]General", kColumnGeneral}, {"0%", kColumnGeneral},
+    };
+    for (const Case& c : cases) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        ASSERT_TRUE(Import(std::string("P;P") + c.Picture + "\r\nC;Y1;X1;K\"d\"\r\nF;P0\r\nC;Y2;K36526\r\nE\r\n"));
+        EXPECT_EQ(GetColumnType(0), c.Type) << c.Picture;
+    }
+}
+
 // The spreadsheet's day numbers count a 29 February 1900.
 TEST_F(SylkFile, DayNumbersAroundTheFictitiousLeapDay)
 {
