@@ -5,7 +5,10 @@
 // number locales, and failed writes that keep the old file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -404,6 +407,78 @@ TEST_F(OwnInterchangeFiles, AreTheCommittedFilesUnderEitherLocale)
 } // namespace
 
 namespace {
+
+// The committed csv of own_sheet.dif and own_sheet.slk as the spreadsheet
+// program and ssconvert read them (make_interchange_peers.sh) hold the sheet
+// we wrote, except the texts a peer cannot read. The spreadsheet program
+// takes SYLK bytes in its locale's character set and knows no escapes, so
+// no form the SYLK text rule allows reaches it outside ASCII; ssconvert
+// reads the accent escapes but not the general group, and DIF in its own
+// 8-bit set rather than UTF-8.
+TEST_F(OwnInterchangeFiles, PeersReadTheSheetWeWrote)
+{
+    const std::vector<std::vector<std::string>> sheet = {
+        {"Anna", "72.5", "Z\u00FCrich", "2000-01-01"},
+        {"Bob", "0.30000000000000004", "\u03A9\u03BC\u03AD\u03B3\u03B1", "1900-03-01"},
+        {"Cem", "1e-12", "a;b", "2024-02-29"},
+    };
+    struct Case {
+        const char* Listing;
+        std::vector<int32_t> UnreadCities; // data rows from 1
+    };
+    const Case cases[] = {
+        {"own_sheet_slk.listing.csv", {1, 2}},
+        {"own_sheet_dif.listing.csv", {}},
+        {"own_sheet_slk.ssconvert.csv", {2}},
+        {"own_sheet_dif.ssconvert.csv", {1, 2}},
+    };
+    // A peer's date as year, month and day in one of the orders it writes.
+    const auto day = [](const std::string& text) {
+        int a = 0, b = 0, c = 0;
+        char s1 = 0, s2 = 0;
+        if (std::sscanf(text.c_str(), "%d%c%d%c%d", &a, &s1, &b, &s2, &c) != 5) return -1.0;
+        return s1 == '.' ? DateSerial(c, a, b) : DateSerial(a, b, c);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Listing);
+        std::vector<std::string> lines(1);
+        for (const char ch : qvtest::ReadFile(Fixture(std::string("peers/") + c.Listing))) {
+            if (ch == '\n') {
+                lines.emplace_back();
+            } else if (ch != '\r') {
+                lines.back().push_back(ch);
+            }
+        }
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "name,weight,city,day");
+        for (size_t r = 1; r <= 3; ++r) {
+            std::vector<std::string> cells;
+            std::string cell;
+            for (const char ch : lines[r] + ",") {
+                if (ch == ',') {
+                    cells.push_back(cell);
+                    cell.clear();
+                } else {
+                    cell.push_back(ch);
+                }
+            }
+            ASSERT_EQ(cells.size(), 4u) << lines[r];
+            const std::vector<std::string>& want = sheet[r - 1];
+            EXPECT_EQ(cells[0], want[0]);
+            // Peers show the weight to their own precision.
+            const double weight = std::strtod(want[1].c_str(), nullptr);
+            EXPECT_NEAR(std::strtod(cells[1].c_str(), nullptr), weight, std::fabs(weight) * 1e-9);
+            const bool unread =
+                std::find(c.UnreadCities.begin(), c.UnreadCities.end(), int32_t(r)) != c.UnreadCities.end();
+            if (unread) {
+                EXPECT_NE(cells[2], want[2]) << "a peer reads it now: move the case";
+            } else {
+                EXPECT_EQ(cells[2], want[2]);
+            }
+            EXPECT_EQ(day(cells[3]), day(want[3])) << cells[3];
+        }
+    }
+}
 
 // The same sheet as ssconvert writes it (make_interchange_peers.sh): its
 // SYLK writes "?" for every character outside ASCII and its DIF numbers

@@ -35,3 +35,6 @@ rm -rf "$work"
 # The same sheet as ssconvert writes it.
 ssconvert -T Gnumeric_dif:dif office_sheet.listing.csv ssconvert_sheet.dif
 ssconvert -T Gnumeric_sylk:sylk office_sheet.listing.csv ssconvert_sheet.slk
+# Our own files as ssconvert reads them.
+ssconvert own_sheet.dif own_sheet_dif.ssconvert.csv
+ssconvert own_sheet.slk own_sheet_slk.ssconvert.csv
