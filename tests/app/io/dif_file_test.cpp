@@ -37,7 +37,7 @@ protected:
     static bool IsNumber(int32_t column, int32_t row) { return !std::isnan(Value(column, row)); }
 };
 
-// The Part's own example: headings A and B, one row with 1.5 and x.
+// Headings A and B and one row with 1.5 and x, line by line.
 TEST_F(DifFile, TheExportWritesTheHeaderAndOneTupleARow)
 {
     Text(0, 0, u"A");
@@ -69,7 +69,7 @@ TEST_F(DifFile, EmptyCellsQuotesAndDateColumnsAreWrittenAsTexts)
     EXPECT_EQ(lines[26], "0,7");
 }
 
-TEST_F(DifFile, DataItemsOfThePart)
+TEST_F(DifFile, DataItemsOfEveryKind)
 {
     const std::string data = std::string(kHeader) +
                              "-1,0\r\nBOT\r\n1,0\r\n\"Weight\"\r\n1,0\r\n\"b\"\r\n1,0\r\n\"c\"\r\n1,0\r\n\"d\"\r\n"

@@ -105,6 +105,25 @@ TEST_F(SylkFile, DayNumbersAroundTheFictitiousLeapDay)
     EXPECT_EQ(Value(1, 1), 0.75);
 }
 
+// Line feeds alone and carriage returns alone end lines as CR LF does, and
+// a last line without a line end is read.
+TEST_F(SylkFile, EveryLineEndIsOneAndTheLastLineNeedsNone)
+{
+    const std::string crlf = "ID;P\r\nC;Y1;X1;K\"h\"\r\nC;Y2;X1;K2.5\r\nC;Y3;X1;K\"last\"";
+    std::string lf;
+    for (const char c : crlf) if (c != '\r') lf.push_back(c);
+    std::string cr;
+    for (const char c : crlf) if (c != '\n') cr.push_back(c);
+    for (const std::string* bytes : std::vector<const std::string*>{&crlf, &lf, &cr}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        ASSERT_TRUE(Import(*bytes));
+        EXPECT_EQ(Entered(0, 0), u"h");
+        EXPECT_EQ(Value(0, 1), 2.5);
+        EXPECT_EQ(Entered(0, 2), u"last");
+    }
+}
+
 TEST_F(SylkFile, ColumnWidthsAreRangeChecked)
 {
     ASSERT_TRUE(Import("F;W1 3 15\r\nF;W4 x 15\r\nF;W5 5 99999\r\nF;W0 2147483647 7\r\nC;Y1;X1;K1\r\nE\r\n"));
@@ -174,7 +193,7 @@ TEST_F(SylkFile, EveryEscapedCharacterRoundTrips)
     EXPECT_EQ(out, "\"??\"") << "characters whose group does not fit in bytes";
 }
 
-TEST_F(SylkFile, TheExportWritesThePartsLines)
+TEST_F(SylkFile, TheExportWritesItsLinesInOrder)
 {
     Look().NumberColour = 0;
     Look().TextColour = 9;
