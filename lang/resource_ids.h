@@ -1495,6 +1495,10 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the DIF and SYLK files ---
+// How many cells of a SYLK export lost characters.
+#define IDS_SYLK_CELLS_LOST_CHARACTERS 20696
+// --- end of the DIF and SYLK files ---
 // --- the Excel workbook reader ---
 // The dialog in which the user picks the sheet of a workbook to read.
 #define IDD_SELECT_WORKSHEET 3054

@@ -114,6 +114,10 @@
 // --- the Excel workbook writer ---
 #include "app/io/xls_export.h"
 // --- end of the Excel workbook writer ---
+// --- the DIF and SYLK files ---
+#include "app/io/dif_file.h"
+#include "app/io/sylk_file.h"
+// --- end of the DIF and SYLK files ---
 
 namespace {
 
@@ -384,6 +388,20 @@ void ConnectImportExport()
     };
     services.SetDocumentTitle = [](WideView title) { CopyString(WideSpan(DocumentProperties.Title), title); };
     services.CloseSplashScreen = [] { CloseSplashScreen(false); };
+    // --- the data window's look, for the SYLK export ---
+    services.GetDataWindowLook = [](DataWindowLook& look) {
+        const DisplayColourScheme& scheme = CurrentDisplayScheme();
+        if (scheme.NumberColour >= 0 && scheme.NumberColour <= 15) look.NumberColour = scheme.NumberColour;
+        if (scheme.TextColour >= 0 && scheme.TextColour <= 15) look.TextColour = scheme.TextColour;
+        const StoredFont& font = Options.DataWindowFont;
+        std::u16string face;
+        for (uint32_t i = 0; i < kFaceUnits && font.face[i]; ++i) face.push_back(font.face[i]);
+        if (!face.empty()) look.FontFace = face;
+        if (font.points > 0 && font.points <= 400) look.FontSize = font.points;
+        // The data window's rows are the font's line height.
+        look.RowHeight = look.FontSize * 1.275;
+    };
+    // --- end of the data window's look ---
     SetImportExportServices(services);
 }
 // --- end of the import frame ---
@@ -501,6 +519,12 @@ void ConnectProgram()
     // through the worksheet's file dispatch.
     InitXlsExportModule();
     // --- end of the Excel workbook writer ---
+    // --- the DIF and SYLK files ---
+    // DIF (.dif) and SYLK (.slk) files open and are exported through the
+    // worksheet's file dispatch.
+    InitDifFileModule();
+    InitSylkFileModule();
+    // --- end of the DIF and SYLK files ---
     // --- the Excel workbook reader ---
     // Excel workbooks (.xls) open through the worksheet's file dispatch.
     InitXlsImportModule();
