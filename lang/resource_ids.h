@@ -1495,3 +1495,8 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the Lotus worksheet reader and writer ---
+#define IDS_LOTUS_SHEET_TOO_LARGE 20871
+// One "%d" for the number of cells.
+#define IDS_LOTUS_CHARACTERS_LOST 20872
+// --- end of the Lotus worksheet reader and writer ---

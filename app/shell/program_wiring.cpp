@@ -110,6 +110,9 @@
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
 // --- end of the Stata data set reader ---
+// --- the Lotus worksheet reader and writer ---
+#include "app/io/lotus_file.h"
+// --- end of the Lotus worksheet reader and writer ---
 
 namespace {
 
@@ -492,6 +495,11 @@ void ConnectProgram()
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
     // --- end of the Stata data set reader ---
+    // --- the Lotus worksheet reader and writer ---
+    // Lotus worksheets (.wk1) open and are exported through the
+    // worksheet's file dispatch.
+    InitLotusFileModule();
+    // --- end of the Lotus worksheet reader and writer ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
