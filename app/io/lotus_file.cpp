@@ -144,10 +144,37 @@ void PutText(Reading& r, int32_t column, int32_t row, const std::u16string& text
     if (r.Stage && !StageImportedText(r.Stage, column, row, WideView(std::u16string_view(text)))) r.Ok = false;
 }
 
+bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// True when the text opens with a cell reference ([$]letters[$]digits not
+// followed by a name character or "("): the cell-entry compiler reads no
+// reference at the first character of a text without "=", so C4+$A$8
+// would stay a text.
+bool StartsWithCellReference(const std::u16string& text)
+{
+    size_t p = 0;
+    if (p < text.size() && text[p] == u'$') ++p;
+    const size_t letters = p;
+    while (p < text.size() && IsAsciiLetter(text[p])) ++p;
+    if (p == letters || p - letters > 3) return false;
+    if (p < text.size() && text[p] == u'$') ++p;
+    const size_t digits = p;
+    while (p < text.size() && IsAsciiDigit(text[p])) ++p;
+    if (p == digits) return false;
+    if (p == text.size()) return true;
+    const char16_t next = text[p];
+    return !IsAsciiLetter(next) && !IsAsciiDigit(next) && next != u'_' && next != u'(' && next != u'.' &&
+           next != u'[';
+}
+
 void PutEntry(Reading& r, int32_t column, int32_t row, const std::u16string& text)
 {
     if (text.empty()) return;
-    if (r.Stage && !StageCellEntry(r.Stage, column, row, WideView(std::u16string_view(text)))) r.Ok = false;
+    // Such a formula gets the "+" a Lotus user types in front of it, which
+    // keeps the text an expression without an equals sign.
+    const std::u16string entry = StartsWithCellReference(text) ? u"+" + text : text;
+    if (r.Stage && !StageCellEntry(r.Stage, column, row, WideView(std::u16string_view(entry)))) r.Ok = false;
 }
 
 // A number by its format byte: dates and times as their texts, other

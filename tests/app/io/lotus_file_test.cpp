@@ -19,6 +19,10 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
+#include "app/worksheet/formula_cells.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/formula/machine_services.h"
+#include "app/formula/text_functions.h"
 #include "app/worksheet/worksheet_fixture.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
@@ -199,6 +203,194 @@ TEST_F(LotusFormula, TheFunctionTableCoversTheListedOpcodes)
     EXPECT_EQ(arguments, 4);
 }
 
+// Each translated function on a small sheet (A1:A3 hold 2, 4 and 9, B1
+// the text "abc"), entered as the reader enters it: which of them the
+// cell store compiles into the program's own functions, with the value,
+// and which it keeps as texts (a text that does not compile stays one).
+// The values are R's: abs(-2), trunc(2.7), sqrt(9), log10(100), log(1),
+// sin/cos/tan(0), atan2(1, 1), atan(1), asin(1), acos(1), exp(0),
+// round(2.567, 2), sum/mean/length/min/max(c(2, 4, 9)), var(c(2, 4, 9))
+// and sd(c(2, 4, 9)) (our VAR and STD are the sample ones, Lotus's the
+// population ones). The date functions read the program's own day serials,
+// 36,158 days after Lotus's: day, month and year of 36526 are those of
+// as.Date("2000-01-01") - 36158, and DATEVAL of 1 January 2000 is 36526 +
+// 36158.
+class LotusFunctionCells : public WorksheetTest {
+protected:
+    void SetUp() override
+    {
+        WorksheetTest::SetUp();
+        ConnectFormulaMachine();
+        SetFormulaMachineSheet(WorksheetMachineSheet());
+        SetTextFunctionServices(WorksheetTextFunctionServices());
+    }
+    void TearDown() override
+    {
+        SetWorksheetEvaluator(ConstantOnlyEvaluator());
+        WorksheetTest::TearDown();
+    }
+};
+
+std::vector<uint8_t> Real(double v)
+{
+    std::vector<uint8_t> out = Bytes({0});
+    uint8_t raw[8];
+    std::memcpy(raw, &v, 8);
+    out.insert(out.end(), raw, raw + 8);
+    return out;
+}
+
+std::vector<uint8_t> String(const char* text)
+{
+    std::vector<uint8_t> out = Bytes({6});
+    for (const char* p = text; *p; ++p) out.push_back(static_cast<uint8_t>(*p));
+    out.push_back(0);
+    return out;
+}
+
+TEST_F(LotusFunctionCells, WhichTranslatedFunctionsCompile)
+{
+    const std::vector<uint8_t> range = Bytes({2, 0, 0, 1, 0, 0, 0, 3, 0}); // $A$1:$A$3
+    const std::vector<uint8_t> a1 = Reference(0, 1);
+    const std::vector<uint8_t> b1 = Reference(1, 1);
+    struct Case {
+        int opcode;
+        std::vector<std::vector<uint8_t>> arguments;
+        std::u16string text;
+        bool compiles;
+        double value; // NaN: no number (a text result or no formula)
+    };
+    const double none = std::nan("");
+    const double any = -1.5e300; // a number that changes from run to run
+    const std::vector<Case> cases = {
+        {31, {}, u"NA()", false, none},
+        {32, {}, u"ERR()", false, none},
+        {33, {Integer(-2)}, u"ABS(-2)", true, 2},
+        {34, {Real(2.7)}, u"INT(2.7)", true, 2},
+        {35, {Integer(9)}, u"SQRT(9)", true, 3},
+        {36, {Integer(100)}, u"LOG(100)", true, 2},
+        {37, {Integer(1)}, u"LN(1)", true, 0},
+        {38, {}, u"PI", false, none},
+        {39, {Integer(0)}, u"SIN(0)", true, 0},
+        {40, {Integer(0)}, u"COS(0)", true, 1},
+        {41, {Integer(0)}, u"TAN(0)", true, 0},
+        {42, {Integer(1), Integer(1)}, u"ATAN2(1,1)", true, 0.7853981633974483},
+        {43, {Integer(1)}, u"ATAN(1)", true, 0.7853981633974483},
+        {44, {Integer(1)}, u"ASIN(1)", true, 1.570796326794897},
+        {45, {Integer(1)}, u"ACOS(1)", true, 0},
+        {46, {Integer(0)}, u"EXP(0)", true, 1},
+        {47, {Integer(7), Integer(3)}, u"REM(7,3)", false, none},
+        {48, {Integer(2), Integer(5), Integer(6), Integer(7)}, u"CHOOSE(2,5,6,7)", false, none},
+        {49, {Integer(1)}, u"ISNA(1)", false, none},
+        {50, {Integer(1)}, u"ISERR(1)", false, none},
+        {51, {}, u"FALSE", true, 0},
+        {52, {}, u"TRUE", true, 1},
+        {53, {}, u"RAND(1)", true, any},
+        {54, {Integer(100), Integer(1), Integer(1)}, u"DATE(100,1,1)", false, none},
+        {55, {}, u"NOW()", true, any},
+        {56, {Integer(1000), Real(0.1), Integer(2)}, u"PMT(1000,0.1,2)", false, none},
+        {57, {Integer(100), Real(0.1), Integer(2)}, u"PV(100,0.1,2)", false, none},
+        {58, {Integer(100), Real(0.1), Integer(2)}, u"FV(100,0.1,2)", false, none},
+        {59, {Integer(1), Integer(2), Integer(3)}, u"IF(1,2,3)", true, 2},
+        {60, {Real(36526)}, u"DAY(36526)", true, 2},
+        {61, {Real(36526)}, u"MONTH(36526)", true, 1},
+        {62, {Real(36526)}, u"YEAR(36526)", true, 1901},
+        {63, {Real(2.567), Integer(2)}, u"ROUND(2.567,2)", true, 2.57},
+        {64, {Integer(12), Integer(0), Integer(0)}, u"TIME(12,0,0)", false, none},
+        {65, {Real(0.5)}, u"HOUR(0.5)", false, none},
+        {66, {Real(0.5)}, u"MINUTE(0.5)", false, none},
+        {67, {Real(0.5)}, u"SECOND(0.5)", false, none},
+        {68, {Integer(1)}, u"ISNUMBER(1)", true, 1},
+        {69, {Integer(1)}, u"ISSTRING(1)", true, 0},
+        {70, {String("abc")}, u"LEN(\"abc\")", true, 3},
+        {71, {String("12")}, u"VAL(\"12\")", true, 12},
+        {72, {Real(2.5), Integer(1)}, u"STR(2.5,1)", true, none},
+        {73, {String("abcde"), Integer(1), Integer(2)}, u"MID(\"abcde\",1,2)", true, none},
+        {74, {Integer(65)}, u"CHAR(65)", true, none},
+        {75, {String("A")}, u"CODE(\"A\")", true, 65},
+        {76, {String("c"), String("abc"), Integer(0)}, u"POS(\"c\",\"abc\",0)", false, none},
+        {77, {String("1-Jan-2000")}, u"DATEVAL(\"1-Jan-2000\")", true, 72684},
+        {78, {String("12:00")}, u"TIMEVAL(\"12:00\")", true, 0.5},
+        {79, {String("row")}, u"CELLPOINTER(\"row\")", false, none},
+        {80, {range}, u"SUM($A$1:$A$3)", true, 15},
+        {81, {range}, u"AVG($A$1:$A$3)", true, 5},
+        {82, {range}, u"COUNT($A$1:$A$3)", true, 3},
+        {83, {range}, u"MIN($A$1:$A$3)", true, 2},
+        {84, {range}, u"MAX($A$1:$A$3)", true, 9},
+        {85, {Integer(2), range, Integer(0)}, u"VLOOKUP(2,$A$1:$A$3,0)", false, none},
+        {86, {Real(0.1), range}, u"NPV(0.1,$A$1:$A$3)", false, none},
+        {87, {range}, u"VAR($A$1:$A$3)", true, 13},
+        {88, {range}, u"STD($A$1:$A$3)", true, 3.605551275463989},
+        {89, {Real(0.1), range}, u"IRR(0.1,$A$1:$A$3)", false, none},
+        {90, {Integer(2), range, Integer(0)}, u"HLOOKUP(2,$A$1:$A$3,0)", false, none},
+        {91, {range, Integer(0), range}, u"DSUM($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {92, {range, Integer(0), range}, u"DAVG($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {93, {range, Integer(0), range}, u"DCOUNT($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {94, {range, Integer(0), range}, u"DMIN($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {95, {range, Integer(0), range}, u"DMAX($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {96, {range, Integer(0), range}, u"DVAR($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {97, {range, Integer(0), range}, u"DSTD($A$1:$A$3,0,$A$1:$A$3)", false, none},
+        {98, {range, Integer(0), Integer(1)}, u"INDEX($A$1:$A$3,0,1)", true, none},
+        {99, {range}, u"COLS($A$1:$A$3)", false, none},
+        {100, {range}, u"ROWS($A$1:$A$3)", false, none},
+        {101, {String("ab"), Integer(2)}, u"REPT(\"ab\",2)", true, none},
+        {102, {String("ab")}, u"UPPER(\"ab\")", true, none},
+        {103, {String("AB")}, u"LOWER(\"AB\")", true, none},
+        {104, {String("abc"), Integer(2)}, u"LEFT(\"abc\",2)", true, none},
+        {105, {String("abc"), Integer(2)}, u"RIGHT(\"abc\",2)", true, none},
+        {106, {String("abc"), Integer(0), Integer(1), String("x")}, u"REPLACE(\"abc\",0,1,\"x\")", false, none},
+        {107, {String("ab cd")}, u"PROPER(\"ab cd\")", true, none},
+        {108, {String("type"), a1}, u"CELL(\"type\",$A$1)", true, none},
+        {109, {String(" a ")}, u"TRIM(\" a \")", false, none},
+        {110, {String("a")}, u"CLEAN(\"a\")", false, none},
+        {111, {b1}, u"S($B$1)", false, none},
+        {112, {a1}, u"N($A$1)", false, none},
+        {113, {String("a"), String("a")}, u"EXACT(\"a\",\"a\")", false, none},
+        {115, {String("A1")}, u"@(\"A1\")", false, none},
+        {116, {Integer(200), Integer(100), Integer(5)}, u"RATE(200,100,5)", false, none},
+        {117, {Integer(100), Real(0.1), Integer(1000)}, u"TERM(100,0.1,1000)", false, none},
+        {118, {Real(0.1), Integer(200), Integer(100)}, u"CTERM(0.1,200,100)", false, none},
+        {119, {Integer(1000), Integer(100), Integer(5)}, u"SLN(1000,100,5)", false, none},
+        {120, {Integer(1000), Integer(100), Integer(5), Integer(1)}, u"SYD(1000,100,5,1)", false, none},
+        {121, {Integer(1000), Integer(100), Integer(5), Integer(1)}, u"DDB(1000,100,5,1)", false, none},
+    };
+    UseLocale(u'.', u',', u',');
+    Text(0, 0, u"x");
+    Text(1, 0, u"y");
+    Number(0, 1, 2.0);
+    Number(0, 2, 4.0);
+    Number(0, 3, 9.0);
+    Text(1, 1, u"abc");
+    int32_t compiled = 0;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> code;
+        for (const std::vector<uint8_t>& a : c.arguments) Append(code, a);
+        code.push_back(static_cast<uint8_t>(c.opcode));
+        int32_t count = 0;
+        LotusFunctionText(static_cast<uint8_t>(c.opcode), count);
+        if (count < 0) code.push_back(static_cast<uint8_t>(c.arguments.size()));
+        code.push_back(3);
+        const std::u16string text = Translate(code, 3, 5);
+        EXPECT_EQ(text, c.text) << c.opcode;
+        Text(3, 5, text);
+        const std::vector<uint8_t> stored = CodeOf(3, 5);
+        ASSERT_FALSE(stored.empty()) << c.opcode;
+        const bool compiles = stored[0] != kTextConstant;
+        compiled += compiles ? 1 : 0;
+        const double value = Value(3, 5);
+        EXPECT_EQ(compiles, c.compiles) << qvtest::Utf8(text);
+        if (c.value == any) {
+            EXPECT_TRUE(std::isfinite(value)) << qvtest::Utf8(text);
+        } else if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(value)) << qvtest::Utf8(text) << " gives " << value;
+        } else {
+            EXPECT_NEAR(value, c.value, 1e-9 * std::max(1.0, std::fabs(c.value))) << qvtest::Utf8(text);
+        }
+        ClearCell(3, 5);
+    }
+    EXPECT_EQ(compiled, 47);
+}
+
 class LotusFile : public WorksheetTest {
 protected:
     void SetUp() override
@@ -288,7 +480,13 @@ TEST_F(LotusFile, TheEdgeCasesOfTheRecords)
     ASSERT_FALSE(code.empty());
     EXPECT_NE(code[0], kTextConstant) << "2*3 compiles";
     EXPECT_EQ(Entered(2, 7), u"2*3");
-    EXPECT_EQ(Entered(3, 7), u"C4+$A$8");
+    // A formula opening with a reference gets a "+" in front, without which
+    // the cell store would read no reference at the first character and
+    // keep the text.
+    EXPECT_EQ(Entered(3, 7), u"+C4+$A$8");
+    const std::vector<uint8_t> sum = CodeOf(3, 7);
+    ASSERT_FALSE(sum.empty());
+    EXPECT_NE(sum[0], kTextConstant) << "+C4+$A$8 compiles";
     EXPECT_EQ(Entered(4, 7), u"SUM($A$1:$A$2)");
     // The formula without its end keeps its cached value; CALL with
     // trailing bytes translates what it can; the records after each, and
