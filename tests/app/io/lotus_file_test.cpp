@@ -410,6 +410,7 @@ protected:
     }
     void TearDown() override
     {
+        SetWorksheetEvaluator(ConstantOnlyEvaluator());
         QvFailFileCall(QV_FAULT_WRITEFILE, 0);
         QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
         QvSetAnsiCodePage(0);
@@ -498,6 +499,33 @@ TEST_F(LotusFile, TheEdgeCasesOfTheRecords)
     EXPECT_TRUE(Entered(4, 8).empty());
     EXPECT_EQ(Value(0, 9), 44.0);
     EXPECT_EQ(LastUsedRow, 9);
+}
+
+// The list functions of lists.wk1 compile and give the values LibreOffice
+// and ssconvert read from the same file (their committed csv); AVG is
+// listed by its other name.
+TEST_F(LotusFile, TheListFunctionsGiveThePeersValues)
+{
+    ConnectFormulaMachine();
+    SetFormulaMachineSheet(WorksheetMachineSheet());
+    ASSERT_TRUE(ImportLotusFile(At(Fixture("lists.wk1"))));
+    const std::u16string texts[] = {u"SUM(A1:A5)",           u"AVERAGE($A$1:$A$5)", u"MIN($A$1:$A$5)",
+                                    u"MAX($A$1:$A$5)",       u"COUNT($A$1:$A$5)",
+                                    u"SUM($A$1:$A$2,$A$4,10)", u"MAX($A$1:$A$5)-MIN($A$1:$A$5)"};
+    for (int32_t r = 1; r <= 7; ++r) EXPECT_EQ(Entered(1, r), texts[r - 1]) << r;
+    for (const char* peer : {"lists_libreoffice.csv", "lists_ssconvert.csv"}) {
+        const std::string csv = qvtest::ReadFile(Fixture(peer));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(csv.substr(start, end - start));
+        ASSERT_EQ(lines.size(), 8u) << peer;
+        for (int32_t r = 1; r <= 7; ++r) {
+            const std::string& line = lines[static_cast<size_t>(r)];
+            const double expected = std::stod(line.substr(line.find(',') + 1));
+            EXPECT_EQ(Value(1, r), expected) << peer << " row " << r;
+        }
+    }
 }
 
 TEST_F(LotusFile, TheDefaultsOfWindowOne)

@@ -90,6 +90,31 @@ with open('edge.wk1', 'wb') as f:
 with open('no_eof.wk1', 'wb') as f:
     f.write(edge[:-4])
 
+# The list functions over a column of five numbers (rows 1 to 5 hold 3.5,
+# -2, 10, 0.25 and 7), each with the result Lotus would have cached:
+# @SUM(A1..A5) with the range relative to B1, then @AVG, @MIN, @MAX and
+# @COUNT over the absolute range, @SUM of a range, a cell and a constant,
+# and @MAX(...)-@MIN(...) opening with a function.
+REL_RANGE = b'\x02' + struct.pack('<HHHH', 0x8000 + 16383, 0x8000, 0x8000 + 16383, 0x8000 + 4)
+ABS_RANGE = b'\x02' + struct.pack('<HHHH', 0, 1, 0, 5)
+lists = b''.join([
+    BOF,
+    label(0, 0, b"'", b'x'), label(1, 0, b"'", b'result'),
+    number(0, 1, 3.5, 0x71), number(0, 2, -2.0, 0x71), number(0, 3, 10.0, 0x71),
+    number(0, 4, 0.25, 0x71), number(0, 5, 7.0, 0x71),
+    formula(1, 1, REL_RANGE + b'\x50\x01\x03', cached=18.75),
+    formula(1, 2, ABS_RANGE + b'\x51\x01\x03', cached=3.75),
+    formula(1, 3, ABS_RANGE + b'\x53\x01\x03', cached=-2.0),
+    formula(1, 4, ABS_RANGE + b'\x54\x01\x03', cached=10.0),
+    formula(1, 5, ABS_RANGE + b'\x52\x01\x03', cached=5.0),
+    formula(1, 6, b'\x02' + struct.pack('<HHHH', 0, 1, 0, 2) + ref(0, 4) + i16(10) + b'\x50\x03\x03',
+            cached=11.75),
+    formula(1, 7, ABS_RANGE + b'\x54\x01' + ABS_RANGE + b'\x53\x01\x0a\x03', cached=12.0),
+    EOF,
+])
+with open('lists.wk1', 'wb') as f:
+    f.write(lists)
+
 # Hand-cut seeds of the fuzz target lotus_import.
 SEEDS = '../../../../fuzz/corpus/lotus_import/'
 seeds = {
