@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -652,6 +653,111 @@ TEST_F(LotusFile, OurExportsReadBackTheSameCells)
     EXPECT_EQ(Entered(2, 1), TimeText(0.75));
     EXPECT_EQ(Entered(3, 1), u"Zürich");
     EXPECT_EQ(Entered(3, 0), u"name");
+}
+
+// One sheet written under "en-US" and "de-DE" number settings gives the
+// same bytes, the committed own_sheet.wk1, which reads back to the same
+// cells under either. LibreOffice and ssconvert read that file to the
+// committed own_sheet_libreoffice.csv and own_sheet_ssconvert.csv (neither
+// writes WK1 itself); their values are ours, dates and times as dates and
+// times.
+class OwnLotusFile : public LotusFile {
+protected:
+    static void FillSheet()
+    {
+        Text(0, 0, u"name");
+        Text(1, 0, u"weight");
+        Text(2, 0, u"day");
+        Text(3, 0, u"at");
+        SetColumnType(2, kColumnDate);
+        SetColumnType(3, kColumnTime);
+        const std::u16string names[] = {u"Anna", u"Bob", u"Zürich"};
+        for (int32_t r = 0; r < 3; ++r) {
+            Text(0, r + 1, names[r]);
+            Number(1, r + 1, kWeights[r]);
+            Number(2, r + 1, kDays[r]);
+            Number(3, r + 1, kTimes[r]);
+        }
+    }
+    static constexpr double kWeights[] = {72.5, 0.1 + 0.2, -1e-12};
+    static constexpr double kTimes[] = {0.75, 0.5, 0.0};
+    inline static const double kDays[] = {DateSerial(2000, 1, 1), DateSerial(1900, 3, 1), DateSerial(2024, 2, 29)};
+};
+
+TEST_F(OwnLotusFile, IsTheCommittedFileAndReadsBackUnderEitherLocale)
+{
+    for (const WCHAR decimal : {u'.', u','}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        UseLocale(decimal, decimal == u'.' ? u',' : u'.', decimal == u'.' ? u',' : u';');
+        FillSheet();
+        ASSERT_TRUE(ExportLotusFile(At(Path("own_sheet.wk1"))));
+        EXPECT_EQ(qvtest::ReadFile(Path("own_sheet.wk1")), qvtest::ReadFile(Fixture("own_sheet.wk1")))
+            << "decimal " << char(decimal);
+        ClearWorksheet(true);
+        ASSERT_TRUE(ImportLotusFile(At(Fixture("own_sheet.wk1"))));
+        for (int32_t r = 1; r <= 3; ++r) EXPECT_EQ(Value(1, r), kWeights[r - 1]) << "bit for bit, row " << r;
+        EXPECT_EQ(Entered(0, 3), u"Zürich");
+        for (int32_t r = 1; r <= 3; ++r) {
+            EXPECT_EQ(Entered(2, r), DateText(kDays[r - 1])) << r;
+            EXPECT_EQ(Entered(3, r), TimeText(kTimes[r - 1])) << r;
+        }
+    }
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    const std::string csv = qvtest::ReadFile(path);
+    size_t start = 0;
+    for (size_t end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields;
+        const std::string line = csv.substr(start, end - start);
+        size_t from = 0;
+        for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            fields.push_back(line.substr(from, comma - from));
+        fields.push_back(line.substr(from));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// The peers take the labels' bytes in a character set of their own, so the
+// one label outside ASCII is left out; LibreOffice shows dates as
+// MM/DD/YYYY and times as hh:mm:ss AM/PM, ssconvert dates as YYYY/MM/DD
+// and the times as day fractions.
+TEST_F(OwnLotusFile, PeersReadTheSheetWeWrote)
+{
+    struct Peer {
+        const char* file;
+        bool monthFirst;
+        bool clockTimes;
+    } const peers[] = {{"own_sheet_libreoffice.csv", true, true}, {"own_sheet_ssconvert.csv", false, false}};
+    for (const Peer& peer : peers) {
+        const std::vector<std::vector<std::string>> rows = ReadCsv(Fixture(peer.file));
+        ASSERT_EQ(rows.size(), 4u) << peer.file;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "weight", "day", "at"})) << peer.file;
+        EXPECT_EQ(rows[1][0], "Anna");
+        EXPECT_EQ(rows[2][0], "Bob");
+        for (size_t r = 1; r <= 3; ++r) {
+            ASSERT_EQ(rows[r].size(), 4u) << peer.file;
+            EXPECT_NEAR(std::stod(rows[r][1]), kWeights[r - 1], 1e-15) << peer.file << " row " << r;
+            int a = 0, b = 0, c = 0;
+            ASSERT_EQ(std::sscanf(rows[r][2].c_str(), "%d/%d/%d", &a, &b, &c), 3);
+            const double day = peer.monthFirst ? DateSerial(c, a, b) : DateSerial(a, b, c);
+            EXPECT_EQ(day, kDays[r - 1]) << peer.file << " row " << r;
+            double time = 0;
+            if (peer.clockTimes) {
+                int h = 0, m = 0, sec = 0;
+                char half[3] = {};
+                ASSERT_EQ(std::sscanf(rows[r][3].c_str(), "%d:%d:%d %2s", &h, &m, &sec, half), 4);
+                time = ((h % 12) + (half[0] == 'P' ? 12 : 0) + m / 60.0 + sec / 3600.0) / 24.0;
+            } else {
+                time = std::stod(rows[r][3]);
+            }
+            EXPECT_EQ(time, kTimes[r - 1]) << peer.file << " row " << r;
+        }
+    }
 }
 
 TEST_F(LotusFile, ASheetLargerThanTheFormatIsRefused)
