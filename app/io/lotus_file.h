@@ -13,6 +13,11 @@
 // decimals or the special code (2..4 and 7..10 dates, 9 and 11..12 times
 // where the code says so).
 //
+// A formula's translated text is entered as typed; one that opens with a
+// cell reference gets a "+" in front (as a Lotus user types it), since the
+// cell-entry compiler reads no reference at the first character of a text
+// without "=".
+//
 // Day numbers: Lotus counts from 31 December 1899 with a 29 February 1900
 // that never was; below 61 a day number is one day later than ours would
 // be, so it gets 36,159 added, from 61 on 36,158.
