@@ -1504,3 +1504,8 @@
 #define IDD_SELECT_WORKSHEET 3054
 #define IDC_WORKSHEET_LIST 7046
 // --- end of the Excel workbook reader ---
+// --- the Lotus worksheet reader and writer ---
+#define IDS_LOTUS_SHEET_TOO_LARGE 20871
+// One "%d" for the number of cells.
+#define IDS_LOTUS_CHARACTERS_LOST 20872
+// --- end of the Lotus worksheet reader and writer ---

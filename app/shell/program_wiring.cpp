@@ -118,6 +118,9 @@
 #include "app/io/dif_file.h"
 #include "app/io/sylk_file.h"
 // --- end of the DIF and SYLK files ---
+// --- the Lotus worksheet reader and writer ---
+#include "app/io/lotus_file.h"
+// --- end of the Lotus worksheet reader and writer ---
 
 namespace {
 
@@ -529,6 +532,11 @@ void ConnectProgram()
     // Excel workbooks (.xls) open through the worksheet's file dispatch.
     InitXlsImportModule();
     // --- end of the Excel workbook reader ---
+    // --- the Lotus worksheet reader and writer ---
+    // Lotus worksheets (.wk1) open and are exported through the
+    // worksheet's file dispatch.
+    InitLotusFileModule();
+    // --- end of the Lotus worksheet reader and writer ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
