@@ -109,11 +109,11 @@
 // --- end of the dBase table reader ---
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
-#include "app/io/xls_import.h"
 // --- end of the Stata data set reader ---
-// --- the Excel workbook writer ---
+// --- the Excel workbook reader and writer ---
 #include "app/io/xls_export.h"
-// --- end of the Excel workbook writer ---
+#include "app/io/xls_import.h"
+// --- end of the Excel workbook reader and writer ---
 // --- the DIF and SYLK files ---
 #include "app/io/dif_file.h"
 #include "app/io/sylk_file.h"
