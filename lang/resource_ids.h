@@ -1495,3 +1495,10 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the graph colour schemes ---
+// The names the built-in colour schemes are registered under.
+#define IDS_SCHEME_COLOUR_WHITE 66
+#define IDS_SCHEME_COLOUR_BLUE 67
+#define IDS_SCHEME_MONOCHROME_BLACK 68
+#define IDS_SCHEME_MONOCHROME_WHITE 69
+// --- end of the graph colour schemes ---

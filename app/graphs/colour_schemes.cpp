@@ -5,8 +5,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <new>
 
+#include "app/base/bounded_strings.h"
+#include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "platform/common_dialogs.h"
+#include "platform/core.h"
+#include "platform/text.h"
 #include "platform/user.h"
 
 namespace {
@@ -191,13 +197,168 @@ void UpgradeGraphStyleRecord(uint8_t* table)
 
 void ApplyFirstSeriesLineWidth(uint8_t* table) { std::fill(table + 301, table + 400, table[300]); }
 
+namespace {
+
+struct SchemeNode {
+    SchemeNode* next;
+    ColourSchemeEntry entry;
+};
+SchemeNode* g_schemes = nullptr;
+
+// Only this many characters of a name take part in a comparison.
+constexpr uint32_t kNameCompareLimit = kColourSchemeNameCapacity - 1;
+
+uint32_t NameLength(const WCHAR* name, uint32_t capacity)
+{
+    uint32_t length = 0;
+    while (length < capacity && name[length] != 0) ++length;
+    return length;
+}
+
+// Three-way comparison in the user's locale, ignoring case: below 0 when
+// a orders first, 0 when equal, above 0 after. A comparison that fails
+// counts as less, so a new name then goes before, never over, an entry.
+int CompareSchemeNames(const WCHAR* a, uint32_t aCapacity, const WCHAR* b)
+{
+    const int aLength = static_cast<int>(NameLength(a, std::min(aCapacity, kNameCompareLimit)));
+    const int bLength = static_cast<int>(NameLength(b, kNameCompareLimit));
+    switch (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, aLength, b, bLength)) {
+    case CSTR_EQUAL: return 0;
+    case CSTR_GREATER_THAN: return 1;
+    default: return -1;
+    }
+}
+
+SchemeNode* FindNode(const WCHAR* name, uint32_t capacity)
+{
+    for (SchemeNode* node = g_schemes; node != nullptr; node = node->next) {
+        if (CompareSchemeNames(name, capacity, node->entry.Name) == 0) return node;
+    }
+    return nullptr;
+}
+
+void ClearSeriesOnlyEntries(uint8_t* table) { std::fill(table + 2000, table + 2100, uint8_t{0}); }
+
+// The English names the scripts pick the built-in schemes by, whatever the
+// interface language.
+constexpr const WCHAR* kScriptSchemeNames[4] = {
+    u"Color - white background",
+    u"Color - blue background",
+    u"Monochrome - white background",
+    u"Monochrome - black background",
+};
+
+} // namespace
+
+bool AddColourScheme(const ColourSchemeEntry& entry)
+{
+    SchemeNode** link = &g_schemes;
+    while (*link != nullptr) {
+        const int order = CompareSchemeNames(entry.Name, kColourSchemeNameCapacity, (*link)->entry.Name);
+        if (order == 0) {
+            // The stored name keeps its spelling; only the table changes.
+            std::memcpy((*link)->entry.Table, entry.Table, kElementStyleTableSize);
+            UpgradeGraphStyleRecord((*link)->entry.Table);
+            return true;
+        }
+        if (order < 0) break;
+        link = &(*link)->next;
+    }
+    auto* node = new (std::nothrow) SchemeNode{};
+    if (node == nullptr) return false;
+    const uint32_t length = NameLength(entry.Name, kNameCompareLimit);
+    std::copy_n(entry.Name, length, node->entry.Name);
+    node->entry.Name[length] = 0;
+    std::memcpy(node->entry.Table, entry.Table, kElementStyleTableSize);
+    UpgradeGraphStyleRecord(node->entry.Table);
+    node->next = *link;
+    *link = node;
+    return true;
+}
+
+bool DeleteColourScheme(const WCHAR* name)
+{
+    if (name == nullptr) return false;
+    for (SchemeNode** link = &g_schemes; *link != nullptr; link = &(*link)->next) {
+        if (CompareSchemeNames(name, kColourSchemeNameCapacity, (*link)->entry.Name) == 0) {
+            SchemeNode* gone = *link;
+            *link = gone->next;
+            delete gone;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FindColourScheme(const WCHAR* name, uint32_t nameCapacity, uint8_t* table)
+{
+    if (name == nullptr || table == nullptr) return false;
+    const SchemeNode* node = FindNode(name, nameCapacity);
+    if (node == nullptr) return false;
+    std::memcpy(table, node->entry.Table, kElementStyleTableSize);
+    ClearSeriesOnlyEntries(table);
+    return true;
+}
+
+bool GetColourSchemeAt(uint32_t position, ColourSchemeEntry& entry)
+{
+    const SchemeNode* node = g_schemes;
+    for (uint32_t i = 0; node != nullptr && i < position; ++i) node = node->next;
+    if (node == nullptr) return false;
+    entry = node->entry;
+    entry.Table[kStyleVersionEntry] = kCurrentStyleVersion;
+    return true;
+}
+
+bool CopyScriptColourScheme(int32_t index, uint8_t* table)
+{
+    if (index < 0 || index > 3 || table == nullptr) return false;
+    const SchemeNode* node = FindNode(kScriptSchemeNames[index], kColourSchemeNameCapacity);
+    if (node == nullptr) return false;
+    std::memcpy(table, node->entry.Table, kElementStyleTableSize);
+    return true;
+}
+
+void RegisterBuiltInColourSchemes()
+{
+    static constexpr struct {
+        int32_t scheme;
+        uint32_t nameId;
+    } kBuiltIn[] = {
+        {1, IDS_SCHEME_COLOUR_WHITE},
+        {2, IDS_SCHEME_COLOUR_BLUE},
+        {3, IDS_SCHEME_MONOCHROME_WHITE},
+        {4, IDS_SCHEME_MONOCHROME_BLACK},
+    };
+    for (const auto& builtIn : kBuiltIn) {
+        ColourSchemeEntry entry{};
+        LoadUiString(builtIn.nameId, WideSpan(entry.Name));
+        GetGraphColorScheme(builtIn.scheme, entry.Table);
+        AddColourScheme(entry);
+    }
+}
+
+void FreeColourSchemeList()
+{
+    while (g_schemes != nullptr) {
+        SchemeNode* gone = g_schemes;
+        g_schemes = gone->next;
+        delete gone;
+    }
+}
+
 void ResetGraphFormattingDefaults()
 {
     FillDefaultColourScheme(0, DefaultStyleTables[0]);
     FillDefaultColourScheme(1, DefaultStyleTables[1]);
+    RegisterBuiltInColourSchemes();
     FillDefaultPalette(GraphPalettes[0]);
     FillDefaultPalette(GraphPalettes[1]);
     std::fill(std::begin(CustomColours), std::end(CustomColours), kWhite);
 }
 
-void InitGraphFormatting() { ResetGraphFormattingDefaults(); }
+void InitGraphFormatting()
+{
+    FreeColourSchemeList();
+    ResetGraphFormattingDefaults();
+}

@@ -54,8 +54,48 @@ void UpgradeGraphStyleRecord(uint8_t* table);
 // Entry 300 (the line width of series 0) into entries 301..399.
 void ApplyFirstSeriesLineWidth(uint8_t* table);
 
-// Both default tables, both palettes and the custom colours as at first
-// start.
+// --- The named colour schemes -------------------------------------------
+//
+// The schemes the user keeps under a name, and the four built-in ones under
+// theirs: one list, owned here, which the options file saves and reloads
+// through these calls. Names are unique ignoring case, and the list is kept
+// in ascending order of names compared in the user's locale ignoring case
+// (at most the first 80 characters count); every stored table has the
+// current version.
+constexpr uint32_t kColourSchemeNameCapacity = 81; // 80 characters
+struct ColourSchemeEntry
+{
+    WCHAR Name[kColourSchemeNameCapacity];
+    uint8_t Table[kElementStyleTableSize];
+};
+
+// Stores an upgraded copy under its name (cut to 80 characters): a new name
+// at its place in the order, an existing one (equal ignoring case) keeps
+// its own spelling and takes the new table. False, with the list as it
+// was, when there is no memory for a new entry.
+bool AddColourScheme(const ColourSchemeEntry& entry);
+// Removes the entry of that name (ignoring case); false when there is none.
+bool DeleteColourScheme(const WCHAR* name);
+// The table of the entry of that name (ignoring case, at most
+// nameCapacity units of the name read), with entries 2000..2099 cleared;
+// false, with the table untouched, when there is none.
+bool FindColourScheme(const WCHAR* name, uint32_t nameCapacity, uint8_t* table);
+// The entry at a position counted from 0 in list order, its version entry
+// set to the current one; false past the end.
+bool GetColourSchemeAt(uint32_t position, ColourSchemeEntry& entry);
+// The scripts' pick of a built-in scheme by its English name (index 0..3):
+// the table of the list's entry of that name; false for another index or
+// when the list holds no entry of the name.
+bool CopyScriptColourScheme(int32_t index, uint8_t* table);
+// The four built-in schemes under their interface names, each through
+// AddColourScheme, so a stored entry of one of those names is overwritten.
+void RegisterBuiltInColourSchemes();
+// Empties the list.
+void FreeColourSchemeList();
+
+// Both default tables, the built-in schemes, both palettes and the custom
+// colours as at first start.
 void ResetGraphFormattingDefaults();
-// Module start-up: the defaults as at first start.
+// Module start-up: an empty scheme list, then the defaults as at first
+// start.
 void InitGraphFormatting();

@@ -273,18 +273,16 @@ bool SaveBitmapAsImageFile(int32_t code, HBITMAP bitmap, const WCHAR* fileName)
     GdipBitmapSetResolution(image, static_cast<Gdiplus::REAL>(g_imageResolution),
                             static_cast<Gdiplus::REAL>(g_imageResolution));
 
-    // Up to three parameters, each one long value.
+    // Up to three parameters, each one 32-bit value.
     struct {
         UINT Count;
         Gdiplus::EncoderParameter Parameter[3];
     } parameters{};
-    // Held as long: the layer reads a long's width from each value, and the
-    // low four bytes are the 32-bit value either way.
-    long quality = kind.quality;
-    long flush = Gdiplus::EncoderValueFlush;
-    long depth = 24;
-    long compression = Gdiplus::EncoderValueCompressionNone;
-    auto add = [&parameters](const GUID& id, long* value) {
+    LONG quality = kind.quality;
+    LONG flush = Gdiplus::EncoderValueFlush;
+    LONG depth = 24;
+    LONG compression = Gdiplus::EncoderValueCompressionNone;
+    auto add = [&parameters](const GUID& id, LONG* value) {
         Gdiplus::EncoderParameter& p = parameters.Parameter[parameters.Count++];
         p.Guid = id;
         p.NumberOfValues = 1;

@@ -5,4 +5,3 @@ void InitGraphObjectDialogs() {}
 void InitGraphPropertySheet() {}
 void InitElementFormatSheet() {}
 void InitGraphWindowModule() {}
-void RegisterBuiltInColourSchemes() {}

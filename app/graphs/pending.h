@@ -8,5 +8,3 @@ void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
 void InitGraphWindowModule();
-// There are no colour schemes yet.
-void RegisterBuiltInColourSchemes();
