@@ -333,6 +333,8 @@ void RegisterBuiltInColourSchemes()
     for (const auto& builtIn : kBuiltIn) {
         ColourSchemeEntry entry{};
         LoadUiString(builtIn.nameId, WideSpan(entry.Name));
+        // Without its interface text a scheme has no name to be chosen by.
+        if (entry.Name[0] == 0) continue;
         GetGraphColorScheme(builtIn.scheme, entry.Table);
         AddColourScheme(entry);
     }

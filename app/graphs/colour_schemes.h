@@ -88,7 +88,8 @@ bool GetColourSchemeAt(uint32_t position, ColourSchemeEntry& entry);
 // when the list holds no entry of the name.
 bool CopyScriptColourScheme(int32_t index, uint8_t* table);
 // The four built-in schemes under their interface names, each through
-// AddColourScheme, so a stored entry of one of those names is overwritten.
+// AddColourScheme, so a stored entry of one of those names is overwritten;
+// a scheme whose name text the interface library lacks is left out.
 void RegisterBuiltInColourSchemes();
 // Empties the list.
 void FreeColourSchemeList();
