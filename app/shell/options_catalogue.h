@@ -9,7 +9,7 @@
 // little-endian.
 //
 // A record whose owner is not built yet (the graph framework's style
-// blocks and colour schemes, a remembered setting no field carries) is held
+// blocks, a remembered setting no field carries) is held
 // as it was read and written back unchanged, so no run drops a setting; the
 // owner takes its rows over when it lands.
 #pragma once
