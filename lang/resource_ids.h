@@ -1495,3 +1495,15 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the save-to-Word dialog ---
+#define IDD_SAVE_TO_WORD 3240
+#define IDC_WORD_PATH 8558
+#define IDC_WORD_BROWSE 8559
+#define IDC_WORD_CREATE 7049
+#define IDC_WORD_APPEND 7050
+#define IDC_WORD_DATE_STAMP 7051
+#define IDC_WORD_PORTRAIT 7072
+#define IDC_WORD_LANDSCAPE 7073
+#define IDS_APPEND_TO_MISSING_DOCUMENT_QUESTION 946
+#define IDS_WORD_PATH_MISSING 21320
+// --- end of the save-to-Word dialog ---
