@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "common/test_folder.h"
+#include "common/window_picture.h"
 #include "shell_fixture.h"
 
 #include <cstdio>
@@ -311,6 +312,20 @@ TEST_F(SaveToWord, OpensWithTheStoredChoicesAndKeepsTheNewOnes)
     QvAnswerCancel();
     EXPECT_FALSE(RunSaveToWordDialog(MainWindow));
     EXPECT_EQ(Options.WordDocumentChoices[2], 0) << "Cancel stores nothing";
+}
+
+TEST_F(SaveToWord, LooksAsReviewed)
+{
+    CopyString(WideSpan(AppRecord.WordExportFile), u"/home/user/Documents/results.docx");
+    QvAnswerDialog(IDD_SAVE_TO_WORD);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            UpdateWindow(dialog);
+            qvtest::ExpectWindowMatchesReference(dialog, QV_TEST_DATA_DIR "/save_to_word.png");
+        },
+        nullptr);
+    QvAnswerCancel();
+    EXPECT_FALSE(RunSaveToWordDialog(MainWindow));
 }
 
 TEST_F(SaveToWord, BrowseStartsInTheDocumentsFolderAndFillsThePath)
