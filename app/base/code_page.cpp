@@ -96,3 +96,22 @@ uint32_t Utf16SizeOfUtf8(AnsiView source)
     }
     return static_cast<uint32_t>(std::max(needed, 0)) + 4;
 }
+
+bool ReadUtf8Lead(uint8_t lead, Utf8Lead& rule)
+{
+    rule = Utf8Lead{};
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        rule.following = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        rule.following = 2;
+        if (lead == 0xE0) rule.low = 0xA0;
+        if (lead == 0xED) rule.high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        rule.following = 3;
+        if (lead == 0xF0) rule.low = 0x90;
+        if (lead == 0xF4) rule.high = 0x8F;
+    } else {
+        return false;
+    }
+    return true;
+}

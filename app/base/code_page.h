@@ -26,3 +26,15 @@ bool WideToUtf8(WideView source, AnsiSpan destination);
 // Buffer sizes: the converted length plus 4 for the terminator and a margin.
 uint32_t Utf8SizeOf(WideView source);
 uint32_t Utf16SizeOfUtf8(AnsiView source);
+
+// What a byte that starts a UTF-8 sequence asks of the bytes after it: how
+// many follow and the range of the first of them (the others are always
+// 0x80..0xBF), so that overlong forms, surrogates and code points past
+// U+10FFFF are refused. False for a byte that cannot start a sequence of
+// more than one byte (ASCII included).
+struct Utf8Lead {
+    uint32_t following = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+bool ReadUtf8Lead(uint8_t lead, Utf8Lead& rule);

@@ -92,23 +92,11 @@ bool IsUtf8(const uint8_t* p, size_t n)
             ++i;
             continue;
         }
-        size_t more = 0;
-        uint8_t low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
+        Utf8Lead rule;
+        if (!ReadUtf8Lead(b, rule)) return false;
+        const size_t more = rule.following;
         if (n - i <= more) return false;
-        if (p[i + 1] < low || p[i + 1] > high) return false;
+        if (p[i + 1] < rule.low || p[i + 1] > rule.high) return false;
         for (size_t k = 2; k <= more; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) return false;
         }

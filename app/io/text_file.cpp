@@ -127,27 +127,14 @@ bool ImageIsUtf8(TextImage& image, uint64_t position)
             ++p;
             continue;
         }
-        int more = 0;
-        uint32_t low = 0x80, high = 0xBF; // range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= more; ++k) {
+        Utf8Lead rule;
+        if (!ReadUtf8Lead(static_cast<uint8_t>(b), rule)) return false;
+        for (uint32_t k = 1; k <= rule.following; ++k) {
             const int c = ImageByte(image, p + k);
             if (c == kEndOfImage) return false;
-            if (k == 1 ? (uint32_t(c) < low || uint32_t(c) > high) : (c & 0xC0) != 0x80) return false;
+            if (k == 1 ? (c < rule.low || c > rule.high) : (c & 0xC0) != 0x80) return false;
         }
-        p += 1 + more;
+        p += 1 + rule.following;
     }
 }
 

@@ -292,12 +292,13 @@ bool TestNormalityDAgostinoPearson(int32_t n, double sd, double zSkewness, doubl
     return true;
 }
 
-bool TestNormalityShapiroWilk(int32_t vector, bool sorted, int32_t n, double sd, double& p,
-                              WideSpan text1, WideSpan text2)
+namespace {
+
+// The sample sizes and spread both Shapiro tests take; the messages of one
+// they refuse.
+bool ShapiroSampleFits(int32_t n, int32_t minimum, double sd, WideSpan text1, WideSpan text2)
 {
-    p = 1.0;
-    ClearTexts(text1, text2);
-    if (n < kShapiroWilkMinimumN) {
+    if (n < minimum) {
         SetMessages(text1, IDS_NORMALITY_TOO_FEW_VALUES, text2, IDS_NORMALITY_NOT_PERFORMED);
         return false;
     }
@@ -309,6 +310,17 @@ bool TestNormalityShapiroWilk(int32_t vector, bool sorted, int32_t n, double sd,
         SetMessages(text1, IDS_NORMALITY_ALL_EQUAL, text2, 0);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool TestNormalityShapiroWilk(int32_t vector, bool sorted, int32_t n, double sd, double& p,
+                              WideSpan text1, WideSpan text2)
+{
+    p = 1.0;
+    ClearTexts(text1, text2);
+    if (!ShapiroSampleFits(n, kShapiroWilkMinimumN, sd, text1, text2)) return false;
     if (!SortUnlessSorted(vector, sorted, n)) return false;
     const double* x = GetWorkVector(vector);
     double w = 1.0;
@@ -328,18 +340,7 @@ bool TestNormalityShapiroFrancia(int32_t vector, bool sorted, int32_t n, double 
 {
     p = 1.0;
     ClearTexts(text1, text2);
-    if (n < kShapiroFranciaMinimumN) {
-        SetMessages(text1, IDS_NORMALITY_TOO_FEW_VALUES, text2, IDS_NORMALITY_NOT_PERFORMED);
-        return false;
-    }
-    if (n > kShapiroMaximumN) {
-        SetMessages(text1, IDS_NORMALITY_TOO_MANY_VALUES, text2, IDS_NORMALITY_NOT_PERFORMED);
-        return false;
-    }
-    if (sd == 0.0) {
-        SetMessages(text1, IDS_NORMALITY_ALL_EQUAL, text2, 0);
-        return false;
-    }
+    if (!ShapiroSampleFits(n, kShapiroFranciaMinimumN, sd, text1, text2)) return false;
     if (!SortUnlessSorted(vector, sorted, n)) return false;
     if (!GetWorkVector(vector) || !GetWorkVector(kFranciaSampleVector) ||
         !GetWorkVector(kFranciaScoreVector) || !WorkRowNumbers || !WorkGroupBytes) {

@@ -86,4 +86,31 @@ TEST_F(CodePageConversion, BufferSizesAddAMargin)
     EXPECT_EQ(Utf16SizeOfUtf8("\xF0\x9F\x98\x80z"), 7u);
 }
 
+// The lead bytes of RFC 3629's table: what follows each, and the range of
+// the first following byte that keeps out overlong forms, surrogates and
+// code points past U+10FFFF.
+TEST(Utf8Leads, EachLeadAsksForItsFollowingBytes)
+{
+    struct Row {
+        uint8_t lead;
+        bool starts;
+        uint32_t following;
+        uint8_t low, high;
+    };
+    const Row rows[] = {
+        {0x41, false, 0, 0x80, 0xBF}, {0x80, false, 0, 0x80, 0xBF}, {0xC1, false, 0, 0x80, 0xBF},
+        {0xC2, true, 1, 0x80, 0xBF},  {0xDF, true, 1, 0x80, 0xBF},  {0xE0, true, 2, 0xA0, 0xBF},
+        {0xE1, true, 2, 0x80, 0xBF},  {0xED, true, 2, 0x80, 0x9F},  {0xEF, true, 2, 0x80, 0xBF},
+        {0xF0, true, 3, 0x90, 0xBF},  {0xF3, true, 3, 0x80, 0xBF},  {0xF4, true, 3, 0x80, 0x8F},
+        {0xF5, false, 0, 0x80, 0xBF}, {0xFF, false, 0, 0x80, 0xBF},
+    };
+    for (const Row& row : rows) {
+        Utf8Lead rule;
+        EXPECT_EQ(ReadUtf8Lead(row.lead, rule), row.starts) << int(row.lead);
+        EXPECT_EQ(rule.following, row.following) << int(row.lead);
+        EXPECT_EQ(rule.low, row.low) << int(row.lead);
+        EXPECT_EQ(rule.high, row.high) << int(row.lead);
+    }
+}
+
 } // namespace
