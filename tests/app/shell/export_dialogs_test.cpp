@@ -5,7 +5,9 @@
 #include "app/shell/application_record.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
+#include "app/shell/option_defaults.h"
 #include "app/shell/options_area.h"
+#include "app/shell/options_file.h"
 #include "lang/resource_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
@@ -326,6 +328,34 @@ TEST_F(SaveToWord, LooksAsReviewed)
         nullptr);
     QvAnswerCancel();
     EXPECT_FALSE(RunSaveToWordDialog(MainWindow));
+}
+
+// The choice to add to the existing document starts as its default in
+// every run and holds until the program ends: the options file does not
+// carry it, and a return to the defaults leaves it.
+class SaveToWordRun : public StartedProgram {};
+
+TEST_F(SaveToWordRun, TheChoiceToAddHoldsForTheRunOnly)
+{
+    EXPECT_EQ(Options.WordDocumentChoices[0], 1) << "a new run adds to the existing document";
+    const std::string existing = qvtest::ConfigFolder() + "/report.docx";
+    std::ofstream(existing) << "a document";
+    const std::u16string path = Wide(existing);
+    std::vector<uint8_t> files[2];
+    for (const int append : {1, 0}) {
+        QvAnswerDialog(IDD_SAVE_TO_WORD);
+        QvAnswerSetText(IDC_WORD_PATH, path.c_str());
+        QvAnswerSetCheck(append ? IDC_WORD_APPEND : IDC_WORD_CREATE, BST_CHECKED);
+        QvAnswerSetCheck(append ? IDC_WORD_CREATE : IDC_WORD_APPEND, BST_UNCHECKED);
+        QvAnswerPress(IDOK);
+        if (!append) qvtest::AnswerBox(IDYES); // a new document over the existing one
+        ASSERT_TRUE(RunSaveToWordDialog(MainWindow));
+        ASSERT_EQ(Options.WordDocumentChoices[0], append);
+        files[append] = BuildOptionsBytes();
+    }
+    EXPECT_TRUE(files[0] == files[1]) << "the options file holds nothing of it";
+    InitOptionDefaults();
+    EXPECT_EQ(Options.WordDocumentChoices[0], 0) << "the defaults leave the run's choice";
 }
 
 TEST_F(SaveToWord, BrowseStartsInTheDocumentsFolderAndFillsThePath)
