@@ -185,6 +185,19 @@ TEST_F(ExportGraphOptions, TheGraphExportsOptionsButtonOpensItAndASlideIsAlwaysF
     EXPECT_TRUE(seen);
 }
 
+TEST_F(ExportGraphOptions, LooksAsReviewed)
+{
+    QvAnswerDialog(IDD_EXPORT_GRAPH_OPTIONS);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            UpdateWindow(dialog);
+            qvtest::ExpectWindowMatchesReference(dialog, QV_TEST_DATA_DIR "/export_options.png");
+        },
+        nullptr);
+    QvAnswerCancel();
+    RunExportGraphOptionsDialog(MainWindow);
+}
+
 // --- Save to Word ---
 
 constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
