@@ -128,6 +128,37 @@ TEST_F(ExportGraphOptions, ClickingAModeCouplesFromTheSideEditedLast)
     EXPECT_EQ(Options.ExportGraphPixels[0], 1200u) << "cancel stores nothing";
 }
 
+// A graph with a side of 0 has no proportion: opening in mode 1, clicking
+// it and typing either side couple nothing, and OK stores what was typed.
+TEST_F(ExportGraphOptions, AGraphWithoutAProportionCouplesNothingInModeOne)
+{
+    const int32_t recorded[][2] = {{0, 600}, {1000, 0}, {0, 0}};
+    for (const auto& size : recorded) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        GraphRecordedSize[0] = size[0];
+        GraphRecordedSize[1] = size[1];
+        Options.ExportSizeMode = 1;
+        Options.ExportGraphPixels[0] = 1200;
+        Options.ExportGraphPixels[1] = 900;
+        QvAnswerDialog(IDD_EXPORT_GRAPH_OPTIONS);
+        QvAnswerCall(
+            [](HWND dialog, void*) {
+                EXPECT_EQ(Text(dialog, IDC_EXPORT_WIDTH), u"1200");
+                EXPECT_EQ(Text(dialog, IDC_EXPORT_HEIGHT), u"900");
+                Type(dialog, IDC_EXPORT_WIDTH, u"500");
+                Type(dialog, IDC_EXPORT_HEIGHT, u"400");
+                SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_EXPORT_KEEP_GRAPH_PROPORTIONS, BN_CLICKED), 0);
+                EXPECT_EQ(Text(dialog, IDC_EXPORT_WIDTH), u"500");
+            },
+            nullptr);
+        QvAnswerPress(IDOK);
+        RunExportGraphOptionsDialog(MainWindow);
+        EXPECT_EQ(Options.ExportGraphPixels[0], 500u);
+        EXPECT_EQ(Options.ExportGraphPixels[1], 400u);
+        EXPECT_EQ(Options.ExportSizeMode, 1u);
+    }
+}
+
 TEST_F(ExportGraphOptions, OkStoresWholeSizesOnlyAndAResolutionWithinItsRange)
 {
     struct Case {
