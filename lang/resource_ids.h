@@ -1516,3 +1516,15 @@
 #define IDS_SCHEME_MONOCHROME_BLACK 68
 #define IDS_SCHEME_MONOCHROME_WHITE 69
 // --- end of the graph colour schemes ---
+// --- the save-to-Word dialog ---
+#define IDD_SAVE_TO_WORD 3240
+#define IDC_WORD_PATH 8558
+#define IDC_WORD_BROWSE 8559
+#define IDC_WORD_CREATE 7049
+#define IDC_WORD_APPEND 7050
+#define IDC_WORD_DATE_STAMP 7051
+#define IDC_WORD_PORTRAIT 7072
+#define IDC_WORD_LANDSCAPE 7073
+#define IDS_APPEND_TO_MISSING_DOCUMENT_QUESTION 946
+#define IDS_WORD_PATH_MISSING 21320
+// --- end of the save-to-Word dialog ---

@@ -88,6 +88,11 @@ void SetOptions()
     Options.CiSampleSizeValue = before.CiSampleSizeValue;
     Options.CalculatorValue = before.CalculatorValue;
     Options.GraphClipboardFlag = before.GraphClipboardFlag;
+    // Save to Word's choice to add to the existing document takes its
+    // default once, when the program starts (the area's own initialiser),
+    // and then holds for the run: the options file never carries it and
+    // a return to the defaults leaves it.
+    Options.WordDocumentChoices[0] = before.WordDocumentChoices[0];
     // The options that modules below the frame keep.
     EnterMovesDown = true;
     RecentFilesShown = 9;
