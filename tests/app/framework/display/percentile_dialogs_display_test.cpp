@@ -168,6 +168,13 @@ bool PercentilesOnDisplay::started_ = false;
 // click, which may reach a window not yet on the screen, is played again.
 int g_ticks = 0;
 int g_checkedAt = 0; // the tick the first box was seen checked
+// A click pumps messages while it waits for xdotool, and so the timer: a
+// step does not start again inside itself.
+bool g_playing = false;
+struct Playing {
+    Playing() { g_playing = true; }
+    ~Playing() { g_playing = false; }
+};
 UINT_PTR g_playTimer = 0;
 constexpr int kFirstClickRetryTicks = 25;
 
@@ -201,7 +208,8 @@ void StopPlaying()
 void PlayPercentiles(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND d = CurrentDialogWindow;
-    if (!d) return;
+    if (!d || g_playing) return;
+    const Playing playing;
     ++g_ticks;
     if (g_step == 0) {
         // A click checks the first box (once the window is on the screen);
@@ -251,7 +259,8 @@ TEST_F(PercentilesOnDisplay, TabAndTypingFillTheFieldsAndEnterAcceptsThem)
 void PlayRefusedGraph(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND d = CurrentDialogWindow;
-    if (!d) return;
+    if (!d || g_playing) return;
+    const Playing playing;
     ++g_ticks;
     if (g_step == 0) {
         // A click on the points box (which leaves no limits either way)
