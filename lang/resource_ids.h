@@ -1495,3 +1495,42 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- the procedure dialogs' shared controls and the percentile dialogs ---
+// The option block's error-bar choices: none, then those of the mean
+// (method 1) and of the median (method 2); 593 (range) is in both lists.
+#define IDS_ERROR_BARS_NONE 587
+#define IDS_ERROR_BARS_MEAN_CI 588
+#define IDS_ERROR_BARS_MEAN_1SD 589
+#define IDS_ERROR_BARS_MEAN_2SD 590
+#define IDS_ERROR_BARS_MEAN_3SD 591
+#define IDS_ERROR_BARS_MEAN_SEM 592
+#define IDS_ERROR_BARS_RANGE 593
+#define IDS_ERROR_BARS_MEDIAN_CI 594
+#define IDS_ERROR_BARS_P25_P75 595
+#define IDS_ERROR_BARS_P10_P90 596
+#define IDS_ERROR_BARS_P5_P95 597
+#define IDS_ERROR_BARS_P1_P99 598
+#define IDS_ERROR_BARS_P2_5_P97_5 20239
+// The percentiles dialog: its levels read as a number and one character.
+#define IDD_PERCENTILES 3118
+#define IDS_PERCENTILE_LEVEL_FIRST 20100
+#define IDS_PERCENTILE_LEVEL_LAST 20107
+#define IDC_PCT_FIRST_BOX 7197
+#define IDC_PCT_LAST_BOX 7216
+#define IDC_PCT_INTERVALS 7049
+#define IDC_PCT_LEVEL 7050
+#define IDC_PCT_BACK_MEAN 7051
+#define IDC_PCT_BACK_PERCENTILES 7307
+#define IDC_PCT_RANKS_OF 7038
+// The reference-interval graph dialog.
+#define IDD_REFERENCE_GRAPH 3186
+#define IDS_REFERENCE_GRAPH_NO_LIMITS 20240
+#define IDC_REFGRAPH_SHOW 7040
+#define IDC_REFGRAPH_PARAMETRIC 7041
+#define IDC_REFGRAPH_NONPARAMETRIC 7042
+#define IDC_REFGRAPH_ROBUST 7043
+#define IDC_REFGRAPH_POINTS 7157
+#define IDC_REFGRAPH_CENTRAL_LINE 7381
+#define IDC_REFGRAPH_AT_MEAN 7049
+#define IDC_REFGRAPH_AT_MEDIAN 7050
+// --- end of the procedure dialogs' shared controls and the percentile dialogs ---

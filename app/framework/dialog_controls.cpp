@@ -8,6 +8,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
+#include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
@@ -58,13 +59,24 @@ struct ChoiceEntry {
     uint32_t stringId;
     int32_t value;
 };
-constexpr ChoiceEntry kFiveChoices[] = {{603, 4}, {604, 5}, {602, 3}, {601, 2}, {600, 1}, {587, 0}};
+// The entries are the normality tests' titles, and none.
+constexpr ChoiceEntry kFiveChoices[] = {
+    {IDS_NORMALITY_TITLE_SHAPIRO_WILK, 4},        {IDS_NORMALITY_TITLE_SHAPIRO_FRANCIA, 5},
+    {IDS_NORMALITY_TITLE_DAGOSTINO_PEARSON, 3},   {IDS_NORMALITY_TITLE_KOLMOGOROV_SMIRNOV, 2},
+    {IDS_NORMALITY_TITLE_CHI_SQUARED, 1},         {IDS_ERROR_BARS_NONE, 0}};
 constexpr int32_t kFiveChoicePositions = static_cast<int32_t>(std::size(kFiveChoices));
 
 // The option block's choice lists by method, in list order.
-constexpr ChoiceEntry kMethod1Choices[] = {{587, 0}, {588, 1}, {589, 2}, {590, 3}, {591, 4}, {592, 5}, {593, 6}};
-constexpr ChoiceEntry kMethod2Choices[] = {{587, 0}, {594, 1}, {595, 2}, {596, 3},
-                                           {597, 4}, {20239, 7}, {598, 5}, {593, 6}};
+// Method 1 (the mean): the position is the value. Method 2 (the median):
+// positions 5, 6 and 7 hold values 7, 5 and 6.
+constexpr ChoiceEntry kMethod1Choices[] = {
+    {IDS_ERROR_BARS_NONE, 0},     {IDS_ERROR_BARS_MEAN_CI, 1},  {IDS_ERROR_BARS_MEAN_1SD, 2},
+    {IDS_ERROR_BARS_MEAN_2SD, 3}, {IDS_ERROR_BARS_MEAN_3SD, 4}, {IDS_ERROR_BARS_MEAN_SEM, 5},
+    {IDS_ERROR_BARS_RANGE, 6}};
+constexpr ChoiceEntry kMethod2Choices[] = {
+    {IDS_ERROR_BARS_NONE, 0},       {IDS_ERROR_BARS_MEDIAN_CI, 1},   {IDS_ERROR_BARS_P25_P75, 2},
+    {IDS_ERROR_BARS_P10_P90, 3},    {IDS_ERROR_BARS_P5_P95, 4},      {IDS_ERROR_BARS_P2_5_P97_5, 7},
+    {IDS_ERROR_BARS_P1_P99, 5},     {IDS_ERROR_BARS_RANGE, 6}};
 
 struct ChoiceList {
     const ChoiceEntry* entries;

@@ -44,7 +44,7 @@ constexpr uint16_t OptionBlockMethod = 1430; // i32 at 19172
 constexpr uint16_t RuleRunLength = 1440;    // i32 at 19176
 constexpr uint16_t ChartFlag = 1450;        // u8 at 19180
 constexpr uint16_t RuleFlags = 1460;        // five u8 at 19181..19185, tags 1460..1500
-constexpr uint16_t StatusProperties = 1510; // 1,032-byte block at 19192
+constexpr uint16_t StatusProperties = 1510; // 1,032-byte block at 19186
 
 // Value1..Value8, Name1..Name11, Flag1..Flag9, Option1..Option6 by number
 // (1-based); 0 for a number outside the field's range.

@@ -56,7 +56,9 @@ struct OptionsArea
     uint8_t GraphFlagC = 0;
 
     // Summary statistics, ROC curves and distribution plots.
-    uint32_t SummaryStatisticsSet = 0xE970;
+    // The percentiles the summary statistics list, bit i for the i-th of
+    // twenty (app/framework/percentile_dialogs).
+    int32_t PercentileSet = 59760;
     uint8_t RocSettings[2] = {1, 0};
     uint32_t CriterionPlotValues[2] = {2, 0};
     uint8_t CriterionPlotFlags[2] = {0, 1};

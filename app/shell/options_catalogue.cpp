@@ -359,7 +359,7 @@ constexpr OptionRecord kCatalogue[] = {
     Values(2522, &O.StepwiseThresholds[1], 1),
     Values(2523, &O.MultipleRegressionFlags[0], 1),
     Values(2524, &O.MultipleRegressionFlags[1], 1),
-    Value(2550, O.SummaryStatisticsSet),
+    Value(2550, O.PercentileSet),
     Value(2555, O.SummaryStatisticsValue),
     Values(2560, &O.SummaryStatisticsFlags[0], 1),
     Values(2564, &O.SummaryStatisticsFlags[1], 1),

@@ -50,6 +50,10 @@
 // --- end of the P-value text ---
 // --- the results page files ---
 #include "app/framework/page_files.h"
+// --- the procedure dialogs' shared controls and the percentile dialogs ---
+#include "app/framework/dialog_controls.h"
+#include "app/framework/percentile_dialogs.h"
+// --- end of the procedure dialogs' shared controls and the percentile dialogs ---
 // --- end of the results page files ---
 #include "app/script/script_variables.h"
 // --- the script console ---
@@ -507,4 +511,12 @@ void ConnectProgram()
     // The Stop button waits for the script window that holds it.
     SetScriptFrameServices(scripts);
     // --- end of the script console ---
+    // --- the procedure dialogs' shared controls and the percentile dialogs ---
+    // The two-list picker lists the variables the way every variable combo
+    // does, and the percentiles dialog keeps its choice in the options.
+    DialogShellServices procedureDialogs = GetDialogShellServices();
+    procedureDialogs.FillVariableListBox = FillVariableListBox;
+    SetDialogShellServices(procedureDialogs);
+    SetPercentileSetSource(&Options.PercentileSet);
+    // --- end of the procedure dialogs' shared controls and the percentile dialogs ---
 }
