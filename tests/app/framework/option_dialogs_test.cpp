@@ -415,5 +415,92 @@ TEST_F(OptionDialogs, AnAcceptedChartKeepsItsRulesWithTheOptions)
     EXPECT_EQ(AdvancedRocOptions.Flags[0] + AdvancedRocOptions.Flags[1], 0);
 }
 
+// Bytes of the record at an offset, as the layout of the procedure options
+// fixes them, written by hand.
+struct Bytes {
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> Utf16(std::u16string_view text)
+{
+    std::vector<uint8_t> out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<uint8_t>(c & 0xFF));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    out.insert(out.end(), {0, 0});
+    return out;
+}
+std::vector<uint8_t> Le(uint64_t u, int width)
+{
+    std::vector<uint8_t> out;
+    for (int i = 0; i < width; ++i) out.push_back(uint8_t(u >> (8 * i)));
+    return out;
+}
+std::vector<uint8_t> Real(double v)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    return Le(u, 8);
+}
+void ExpectBytes(const std::vector<Bytes>& expected)
+{
+    for (const Bytes& b : expected) {
+        SCOPED_TRACE(b.offset);
+        EXPECT_EQ(std::vector<uint8_t>(ProcedureOptions + b.offset, ProcedureOptions + b.offset + b.bytes.size()),
+                  b.bytes);
+    }
+}
+
+TEST_F(OptionDialogs, AcceptedDialogsWriteTheRecordsBytes)
+{
+    ControlChartEntries e = Chart(2);
+    CopyString(WideSpan(e.Variable), WideView(u"Group"));
+    CopyString(WideSpan(e.Criterion), WideView(u"Height>1"));
+    e.Values[0] = 10.5;
+    e.Values[1] = 2.25;
+    e.SubgroupSize = 5;
+    e.ChartFlag = 1;
+    QvAnswerDialog(IDD_CONTROL_CHART);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(RunControlChartDialog(e));
+    ExpectBytes({
+        {16, Real(10.5)},               // Value1
+        {24, Real(2.25)},               // Value2
+        {120, Le(2, 4)},                // Choice: the chart type
+        {124, Utf16(u"Group")},         // Name1
+        {652, Utf16(u"Weight")},        // Name2
+        {17548, Utf16(u"Height>1")},    // Name9
+        {19148, Le(5, 4)},              // Option1: the subgroup size as given
+        {19176, Le(9, 4)},              // RuleRunLength
+        {19180, {1, 0, 0, 0, 1, 1}},    // ChartFlag, RuleFlags 1 to 5
+        {32496, {1, 1}},                // memory: remembered, ChartFlag
+        {32498, Utf16(u"Height>1")},    // Name9
+        {33026, Utf16(u"Group")},       // Name1
+        {33554, Utf16(u"Weight")},      // Name2
+        {34082, Le(2, 2)},              // chart type, 16 bits
+        {34084, Le(5, 2)},              // subgroup size, 16 bits
+        {34088, Real(10.5)},            // Value1
+        {34096, Real(2.25)},            // Value2
+        {34104, Real(M)},               // the first limit, missing
+    });
+    QvAnswerDialog(IDD_PASSING_BABLOK_BOOTSTRAP);
+    QvAnswerSetCheck(IDC_PROC_CHOICE_2, BST_CHECKED);
+    QvAnswerSetText(IDC_PROC_REPLICATIONS, u"2500");
+    QvAnswerSetText(IDC_PROC_SEED, u"42");
+    QvAnswerSetText(IDC_PROC_NUMBER_2, u"7.5");
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(RunPassingBablokBootstrapDialog(nullptr));
+    ExpectBytes({
+        {102312, {1}},           // BootstrapRemembered
+        {102316, Le(42, 4)},     // RandomSeed
+        {102320, Le(2500, 4)},   // Replications
+        {102328, {0, 1}},        // BootstrapFlag1, BootstrapFlag2
+        {102336, Real(0)},       // BootstrapValues: the first empty keeps 0
+        {102344, Real(7.5)},
+        {102376, Real(7.5)},     // and the remembered copy
+    });
+}
+
 } // namespace
 } // namespace framework_test
