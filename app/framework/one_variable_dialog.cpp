@@ -458,7 +458,8 @@ void WriteOneVariableMemory(int32_t kind)
     SetOptionByte(Memory(), M::Remembered, 1);
     CopyTextField(F::Name1, M::Name1, true);
     CopyTextField(F::Name9, M::Name9, true);
-    if (kind == kSummaryStatisticsKind || kind == kCumulativeDistributionKind) CopyTextField(F::Name11, M::Name11, true);
+    if (kind == kSummaryStatisticsKind || kind == kCumulativeDistributionKind)
+        CopyTextField(F::Name11, M::Name11, true);
     for (const MemoryRow& row : kMemoryRows) {
         if (!InSet(row.written, kind)) continue;
         Remember(row.field, row.copy, row.type);
@@ -495,7 +496,8 @@ void RecallOneVariableEntries(HWND dialog)
     if (GetOptionByte(Memory(), M::Remembered) == 0) return;
     CopyTextField(F::Name1, M::Name1, false);
     CopyTextField(F::Name9, M::Name9, false);
-    if (kind == kSummaryStatisticsKind || kind == kCumulativeDistributionKind) CopyTextField(F::Name11, M::Name11, false);
+    if (kind == kSummaryStatisticsKind || kind == kCumulativeDistributionKind)
+        CopyTextField(F::Name11, M::Name11, false);
     for (const MemoryRow& row : kMemoryRows) {
         if (!InSet(row.restored, kind)) continue;
         if (row.valid != 0 && GetOptionByte(Memory(), row.valid) == 0) continue;
@@ -649,7 +651,8 @@ bool RunOneVariableDialog(int32_t kind, OneVariableEntries& entries)
     if (row == nullptr) return false;
     const VariableDialogServices& help = GetVariableDialogServices();
     if (help.SetCurrentHelpId) help.SetCurrentHelpId(row->helpId);
-    const int32_t answer = RunDialog(MainWindowNow(), OneVariableDialogProc, row->templateId, kProcedureDialogStatus, 0);
+    const int32_t answer =
+        RunDialog(MainWindowNow(), OneVariableDialogProc, row->templateId, kProcedureDialogStatus, 0);
     ClearRecallingRecentCommand();
     if (answer != 1) return false;
     SetProcedureDialogAccepted();

@@ -63,6 +63,9 @@ void Enable(HWND dialog, int32_t id, bool on)
     if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
 }
 
+// Rule i + 1's flag in the record.
+uint16_t RuleFlagTag(int32_t i) { return static_cast<uint16_t>(ProcedureField::RuleFlags + 10 * i); }
+
 // The limits as the record holds them.
 void ReadLimits(double (&limits)[kControlLimitCount])
 {
@@ -284,7 +287,7 @@ INT_PTR CALLBACK ControlChartRulesDialogProc(HWND dialog, UINT message, WPARAM w
     if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kRulesSlot, result)) return result;
     if (message == WM_INITDIALOG) {
         for (int32_t i = 0; i < 5; ++i)
-            Check(dialog, IDC_CHART_RULE_FIRST + i, GetDialogFlag(static_cast<uint16_t>(ProcedureField::RuleFlags + 10 * i)) != 0);
+            Check(dialog, IDC_CHART_RULE_FIRST + i, GetDialogFlag(RuleFlagTag(i)) != 0);
         SetDialogItemInt(dialog, IDC_CHART_RUN_LENGTH, GetDialogInt(ProcedureField::RuleRunLength));
         EnhanceDialogEdit(dialog, IDC_CHART_RUN_LENGTH);
         SendDlgItemMessageW(dialog, IDC_CHART_RUN_ARROWS, UDM_SETRANGE32, kRunArrowsLow, kRunArrowsHigh);
@@ -296,12 +299,13 @@ INT_PTR CALLBACK ControlChartRulesDialogProc(HWND dialog, UINT message, WPARAM w
     if (HandleStandardCommand(dialog, command)) return TRUE;
     if (command != IDOK) return FALSE;
     for (int32_t i = 0; i < 5; ++i)
-        SetDialogFlag(static_cast<uint16_t>(ProcedureField::RuleFlags + 10 * i),
+        SetDialogFlag(RuleFlagTag(i),
                       Checked(dialog, IDC_CHART_RULE_FIRST + i) ? 1 : 0);
     // The run length goes on into a 16-bit setting: a value outside
     // 1..32,767 is no run length, and counts as a field that holds none.
     int32_t length = 0;
-    const bool whole = GetDialogItemInt(dialog, IDC_CHART_RUN_LENGTH, length) && length >= 1 && length <= kLongestRun;
+    const bool whole =
+        GetDialogItemInt(dialog, IDC_CHART_RUN_LENGTH, length) && length >= 1 && length <= kLongestRun;
     if (whole) {
         SetDialogInt(ProcedureField::RuleRunLength, length);
     } else if (Checked(dialog, IDC_CHART_RULE_5)) {
@@ -613,7 +617,7 @@ bool RunControlChartDialog(ControlChartEntries& entries)
         SetDialogReal(ProcedureField::Value(2), entries.Values[1]);
         SetDialogFlag(ProcedureField::ChartFlag, entries.ChartFlag);
         for (int32_t i = 0; i < 5; ++i)
-            SetDialogFlag(static_cast<uint16_t>(ProcedureField::RuleFlags + 10 * i), entries.RuleFlags[i]);
+            SetDialogFlag(RuleFlagTag(i), entries.RuleFlags[i]);
         SetDialogInt(ProcedureField::RuleRunLength, entries.RunLength);
         for (int32_t i = 0; i < kControlLimitCount; ++i)
             SetDialogReal(ProcedureField::LimitValues, entries.Limits[i], static_cast<uint32_t>(i));
@@ -636,7 +640,7 @@ bool RunControlChartDialog(ControlChartEntries& entries)
     entries.Values[1] = GetDialogReal(ProcedureField::Value(2));
     entries.ChartFlag = GetDialogFlag(ProcedureField::ChartFlag);
     for (int32_t i = 0; i < 5; ++i) {
-        entries.RuleFlags[i] = GetDialogFlag(static_cast<uint16_t>(ProcedureField::RuleFlags + 10 * i));
+        entries.RuleFlags[i] = GetDialogFlag(RuleFlagTag(i));
         ControlChartRuleSettings.RuleFlags[i] = entries.RuleFlags[i];
     }
     entries.RunLength = GetDialogInt(ProcedureField::RuleRunLength);

@@ -650,6 +650,28 @@ TEST_F(OneVariableDialog, F7WithNothingRememberedChangesNothing)
     EXPECT_FALSE(RunOneVariableDialog(kSummaryStatisticsKind, e));
 }
 
+// A kind whose own copies were never written keeps its fields: only the
+// variable and the criterion come from another kind's acceptance.
+TEST_F(OneVariableDialog, F7LeavesAKindsOwnFieldsUntilThatKindWasAccepted)
+{
+    OneVariableEntries e = Entries(u"Weight", u"Group=4");
+    Answer(IDD_HISTOGRAM, {[](HWND d) { Click(d, IDC_PROC_OPTION_1, true); }});
+    ASSERT_TRUE(RunOneVariableDialog(kHistogramKind, e));
+    OneVariableEntries test = Entries(u"Height", u"");
+    test.Values[0] = 4.5;
+    test.Options[0] = 1;
+    test.Flags[1] = 1;
+    test.Flags[0] = 0;
+    Answer(IDD_SIGNED_RANK_TEST, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_PROC_VARIABLE), u"Weight");
+               EXPECT_EQ(ItemText(d, IDC_PROC_OPTION_1), u"4.5");
+           }});
+    ASSERT_TRUE(RunOneVariableDialog(kSignedRankKind, test));
+    EXPECT_EQ(test.Values[0], 4.5);
+    EXPECT_EQ(test.Flags[0], 0) << "the histogram's box is no field of the signed-rank test";
+}
+
 TEST_F(OneVariableDialog, ABoxPlotsSettingReachesSummaryStatisticsByF7)
 {
     OneVariableEntries e = Entries(u"Weight", u"Group=3");

@@ -307,8 +307,8 @@ TEST_F(OptionDialogs, BootstrapReplicationsLieBetween100And1048576)
         EXPECT_EQ(GetOptionByte(record, BootstrapField::Remembered), 1);
         if (c.first || c.second) {
             EXPECT_EQ(GetOptionInt(record, BootstrapField::RandomSeed), -1);
-            EXPECT_EQ(GetOptionInt(record, BootstrapField::Replications),
-                      std::stoi(std::string(c.replications, c.replications + std::char_traits<char16_t>::length(c.replications))));
+            const std::u16string typed(c.replications);
+            EXPECT_EQ(GetOptionInt(record, BootstrapField::Replications), std::stoi(std::string(typed.begin(), typed.end())));
         } else {
             EXPECT_EQ(GetOptionInt(record, BootstrapField::Replications), 0) << "neither field is read";
         }
