@@ -54,6 +54,7 @@ bool RunXdotool(const std::vector<std::string>& arguments)
 // dialog. The test waits for it after the dialog closed.
 std::vector<pid_t> g_players;
 UINT_PTR g_stuckTimer = 0;
+int g_step = 0; // the input played so far (see below)
 void PlayKeys(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {"xdotool"};
@@ -105,11 +106,13 @@ std::u16string PicturePath(const char* name)
 // failing case fails instead of waiting for the test's time limit.
 void EndStuckDialogLater()
 {
-    g_stuckTimer = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    g_stuckTimer = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         g_stuckTimer = 0;
         if (HWND d = CurrentDialogWindow) {
-            ADD_FAILURE() << "the dialog was still open";
+            ADD_FAILURE() << "the dialog was still open at step " << g_step << " (focus on "
+                          << GetDlgCtrlID(GetFocus()) << ", first boxes " << IsDlgButtonChecked(d, kFirstPercentileBox)
+                          << IsDlgButtonChecked(d, kFirstPercentileBox + 1) << ")";
             EndDialog(d, 0);
         }
     });
@@ -159,7 +162,14 @@ protected:
 };
 bool PercentilesOnDisplay::started_ = false;
 
-int g_step = 0;
+// The input played so far, and the ticks since the last step. Under load
+// X events come late: each step waits for the effect of the one before
+// (the timer that ends a stuck dialog bounds the wait). Only the first
+// click, which may reach a window not yet on the screen, is played again.
+int g_ticks = 0;
+int g_checkedAt = 0; // the tick the first box was seen checked
+UINT_PTR g_playTimer = 0;
+constexpr int kFirstClickRetryTicks = 25;
 
 std::u16string ItemText(HWND dialog, int id)
 {
@@ -167,39 +177,69 @@ std::u16string ItemText(HWND dialog, int id)
     GetDlgItemTextW(dialog, id, text, static_cast<int>(kNameCapacity));
     return text;
 }
+bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+void StartPlaying(TIMERPROC step)
+{
+    g_step = 0;
+    g_ticks = 0;
+    g_checkedAt = 0;
+    g_playTimer = SetTimer(nullptr, 0, 200, step);
+    EndStuckDialogLater();
+}
+void StopPlaying()
+{
+    if (g_playTimer) KillTimer(nullptr, g_playTimer);
+    g_playTimer = 0;
+    WaitForPlayers();
+}
+
+// A step runs no loop of its own while keys are on their way: only the
+// dialog's loop gives Tab, Enter and Esc their meaning, so the test pumps
+// messages itself (Settle, a click) only once the keys have had their
+// effect.
+void PlayPercentiles(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND d = CurrentDialogWindow;
+    if (!d) return;
+    ++g_ticks;
+    if (g_step == 0) {
+        // A click checks the first box (once the window is on the screen);
+        // Tab moves on to the second, which Space checks.
+        if (g_ticks < 3) return;
+        if (!Checked(d, kFirstPercentileBox)) {
+            if (g_ticks % kFirstClickRetryTicks == 3) {
+                Settle();
+                ClickAt(d, kFirstPercentileBox);
+            }
+            return;
+        }
+        // The keys go to the window the click focused: give the server a
+        // moment to have done so.
+        if (g_checkedAt == 0) g_checkedAt = g_ticks;
+        if (g_ticks < g_checkedAt + 3) return;
+        PlayKeys({"key", "--delay", "80", "Tab", "space"});
+        g_step = 1;
+    } else if (g_step == 1 && Checked(d, kFirstPercentileBox + 1)) {
+        ClickAt(d, IDC_PCT_RANKS_OF);
+        PlayKeys({"type", "--delay", "40", "Weight"});
+        g_step = 2;
+    } else if (g_step == 2 && ItemText(d, IDC_PCT_RANKS_OF) == u"Weight") {
+        g_pictureSaved = QvSaveWindowPicture(d, PicturePath("percentiles_dialog_on_display.png").c_str()) != FALSE;
+        // Enter in the field presses the default button.
+        PlayKeys({"key", "Return"});
+        g_step = 3;
+    }
+}
 
 TEST_F(PercentilesOnDisplay, TabAndTypingFillTheFieldsAndEnterAcceptsThem)
 {
     SetDialogFlag(ProcedureField::Flag(2), 1);
     SetDialogInt(ProcedureField::Option(3), 95);
     g_pictureSaved = false;
-    g_step = 0;
-    // The dialog's own loop runs while a timer plays the user's input
-    // step by step.
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND d = CurrentDialogWindow;
-        if (!d) return;
-        Settle();
-        if (g_step == 0) {
-            // A click checks the first box; Tab moves on to the second,
-            // which Space checks.
-            ClickAt(d, kFirstPercentileBox);
-            PlayKeys({"key", "--delay", "80", "Tab", "space"});
-            g_step = 1;
-        } else if (g_step == 1 && IsDlgButtonChecked(d, kFirstPercentileBox + 1) == BST_CHECKED) {
-            ClickAt(d, IDC_PCT_RANKS_OF);
-            PlayKeys({"type", "--delay", "40", "Weight"});
-            g_step = 2;
-        } else if (g_step == 2 && ItemText(d, IDC_PCT_RANKS_OF) == u"Weight") {
-            g_pictureSaved = QvSaveWindowPicture(d, PicturePath("percentiles_dialog_on_display.png").c_str()) != FALSE;
-            // Enter in the field presses the default button.
-            PlayKeys({"key", "Return"});
-            KillTimer(nullptr, id);
-        }
-    });
-    EndStuckDialogLater();
+    StartPlaying(PlayPercentiles);
     RunPercentilesDialog(g_main);
-    WaitForPlayers();
+    StopPlaying();
     WCHAR name[kNameCapacity] = {};
     GetDialogText(ProcedureField::Name11, WideSpan(name));
     EXPECT_EQ(std::u16string(name), u"Weight");
@@ -208,36 +248,39 @@ TEST_F(PercentilesOnDisplay, TabAndTypingFillTheFieldsAndEnterAcceptsThem)
     EXPECT_TRUE(g_pictureSaved);
 }
 
-TEST_F(PercentilesOnDisplay, AGraphWithoutLimitsIsRefusedWithABalloon)
+void PlayRefusedGraph(HWND, UINT, UINT_PTR, DWORD)
 {
-    SetDialogInt(ProcedureField::Option(3), 0x0002 | 0x0020); // the graph with its points only
-    g_balloonSaved = false;
-    g_step = 0;
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND d = CurrentDialogWindow;
-        if (!d) return;
+    HWND d = CurrentDialogWindow;
+    if (!d) return;
+    ++g_ticks;
+    if (g_step == 0) {
+        // A click on the points box (which leaves no limits either way)
+        // gives the dialog the keys; Enter asks it to accept.
+        if (g_ticks < 3) return;
         Settle();
-        if (g_step == 0) {
-            // The points box unchecked by a click still leaves no limits.
-            ClickAt(d, IDC_REFGRAPH_POINTS);
-            PlayKeys({"key", "Return"});
-            g_step = 1;
-            return;
-        }
-        HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-        if (g_step == 1 && balloon) {
+        ClickAt(d, IDC_REFGRAPH_POINTS);
+        PlayKeys({"key", "Return"});
+        g_step = 1;
+    } else if (g_step == 1) {
+        if (HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr)) {
             g_balloonSaved =
                 QvSaveWindowPicture(balloon, PicturePath("reference_graph_balloon_on_display.png").c_str()) != FALSE;
             QvSaveWindowPicture(d, PicturePath("reference_graph_dialog_on_display.png").c_str());
             DestroyWindow(balloon);
             // Still open after the refusal: Esc cancels it.
             PlayKeys({"key", "Escape"});
-            KillTimer(nullptr, id);
+            g_step = 2;
         }
-    });
-    EndStuckDialogLater();
+    }
+}
+
+TEST_F(PercentilesOnDisplay, AGraphWithoutLimitsIsRefusedWithABalloon)
+{
+    SetDialogInt(ProcedureField::Option(3), 0x0002 | 0x0020); // the graph with its points only
+    g_balloonSaved = false;
+    StartPlaying(PlayRefusedGraph);
     RunReferenceGraphDialog(g_main);
-    WaitForPlayers();
+    StopPlaying();
     EXPECT_TRUE(g_balloonSaved);
     EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), 0x0022);
 }
