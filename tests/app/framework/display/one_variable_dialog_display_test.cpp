@@ -81,6 +81,7 @@ void ClickAt(HWND dialog, int32_t id)
     Settle();
 }
 UINT_PTR g_stuck = 0;
+int g_step = 0; // the input played so far
 void WaitForPlayers()
 {
     if (g_stuck) KillTimer(nullptr, g_stuck);
@@ -96,11 +97,11 @@ void WaitForPlayers()
 // than waits for the test's time limit.
 void EndStuckDialogLater()
 {
-    g_stuck = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         g_stuck = 0;
         if (HWND d = CurrentDialogWindow) {
-            ADD_FAILURE() << "the dialog was still open";
+            ADD_FAILURE() << "the dialog was still open at step " << g_step;
             EndDialog(d, 0);
         }
     });
@@ -129,9 +130,139 @@ bool FocusIn(HWND dialog, int id)
 }
 
 HWND g_main = nullptr;
-int g_step = 0;
 bool g_saved = false;
 bool g_balloonSaved = false;
+
+// The input is played step by step from a timer inside the dialog's own
+// loop. Under load X events come late: each step waits for the effect of
+// the one before, and no step pumps messages while keys are on their way,
+// since only the dialog's loop gives Tab, Enter and Esc their meaning.
+// Only the first click, which may reach a window not yet on the screen, is
+// played again.
+int g_ticks = 0;
+int g_seenAt = 0;
+UINT_PTR g_playTimer = 0;
+constexpr int kRetryTicks = 25;
+
+void StartPlaying(TIMERPROC step)
+{
+    g_step = 0;
+    g_ticks = 0;
+    g_seenAt = 0;
+    g_playTimer = SetTimer(nullptr, 0, 200, step);
+    EndStuckDialogLater();
+}
+void StopPlaying()
+{
+    if (g_playTimer) KillTimer(nullptr, g_playTimer);
+    g_playTimer = 0;
+    WaitForPlayers();
+}
+// The first step: a click on the control until done() shows its effect,
+// then a moment for the server to move the focus. True once it is time for
+// the keys.
+bool FirstClick(HWND dialog, int id, bool done)
+{
+    if (g_ticks < 3) return false;
+    if (!done) {
+        if (g_ticks % kRetryTicks == 3) {
+            Settle();
+            ClickAt(dialog, id);
+        }
+        return false;
+    }
+    if (g_seenAt == 0) g_seenAt = g_ticks;
+    return g_ticks >= g_seenAt + 3;
+}
+
+void PlaySummaryStatistics(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND d = CurrentDialogWindow;
+    if (!d) return;
+    ++g_ticks;
+    if (g_step == 0) {
+        if (!FirstClick(d, IDC_PROC_VARIABLE, FocusIn(d, IDC_PROC_VARIABLE))) return;
+        PlayKeys({"type", "--delay", "40", "Weight"});
+        g_step = 1;
+    } else if (g_step == 1 && ItemText(d, IDC_PROC_VARIABLE) == u"Weight") {
+        // Tab goes on to the editor's button, then to the criterion.
+        PlayKeys({"key", "--delay", "80", "Tab", "Tab"});
+        g_step = 2;
+    } else if (g_step == 2 && FocusIn(d, IDC_PROC_CRITERION)) {
+        PlayKeys({"type", "--delay", "40", "Height>1"});
+        g_step = 3;
+    } else if (g_step == 3 && ItemText(d, IDC_PROC_CRITERION) == u"Height>1") {
+        g_saved = Picture(d, "summary_statistics_dialog_on_display.png");
+        PlayKeys({"key", "Return"});
+        g_step = 4;
+    }
+}
+
+void PlayBoxPlot(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND d = CurrentDialogWindow;
+    if (!d) return;
+    ++g_ticks;
+    if (g_step != 0) return;
+    if (!FirstClick(d, IDC_PROC_OPTION_2, IsDlgButtonChecked(d, IDC_PROC_OPTION_2) == BST_CHECKED)) return;
+    PlayKeys({"key", "Return"});
+    g_step = 1;
+}
+
+void PlayReferenceInterval(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND d = CurrentDialogWindow;
+    if (!d) return;
+    ++g_ticks;
+    if (g_step == 0) {
+        if (!FirstClick(d, IDC_PROC_VARIABLE, FocusIn(d, IDC_PROC_VARIABLE))) return;
+        PlayKeys({"key", "F7"});
+        g_step = 1;
+    } else if (g_step == 1 && ItemText(d, IDC_PROC_VARIABLE) == u"Height") {
+        g_saved = Picture(d, "reference_interval_dialog_on_display.png");
+        PlayKeys({"key", "Return"});
+        g_step = 2;
+    }
+}
+
+void PlayControlChart(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND d = CurrentDialogWindow;
+    if (!d) return;
+    ++g_ticks;
+    const int L = IDC_PROC_LIMIT_FIRST;
+    if (g_step == 0) {
+        if (!FirstClick(d, L + 1, FocusIn(d, L + 1))) return;
+        PlayKeys({"type", "--delay", "40", "10"});
+        g_step = 1;
+    } else if (g_step == 1 && ItemText(d, L + 1) == u"10") {
+        // Tab to the centre line, then to lower limit 1.
+        PlayKeys({"key", "Tab"});
+        g_step = 2;
+    } else if (g_step == 2 && FocusIn(d, L + 2)) {
+        PlayKeys({"type", "--delay", "40", "10"});
+        g_step = 3;
+    } else if (g_step == 3 && ItemText(d, L + 2) == u"10") {
+        PlayKeys({"key", "Tab"});
+        g_step = 4;
+    } else if (g_step == 4 && FocusIn(d, L + 3)) {
+        PlayKeys({"type", "--delay", "40", "8"});
+        g_step = 5;
+    } else if (g_step == 5 && ItemText(d, L + 3) == u"8") {
+        g_saved = Picture(d, "control_chart_dialog_on_display.png");
+        PlayKeys({"key", "Return"});
+        g_step = 6;
+    } else if (g_step == 6) {
+        HWND balloon = FindWindowExW(nullptr, nullptr, kBalloon, nullptr);
+        if (!balloon) return;
+        g_balloonSaved = Picture(balloon, "control_chart_balloon_on_display.png");
+        Picture(d, "control_chart_refused_on_display.png");
+        DestroyWindow(balloon);
+        // Still open after the refusal: Esc cancels it.
+        PlayKeys({"key", "Escape"});
+        g_step = 7;
+    }
+}
 
 class OneVariableOnDisplay : public worksheet_test::WorksheetTest {
 protected:
@@ -195,31 +326,10 @@ bool OneVariableOnDisplay::started_ = false;
 
 TEST_F(OneVariableOnDisplay, TypingTheVariableAndEnterAcceptSummaryStatistics)
 {
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND d = CurrentDialogWindow;
-        if (!d) return;
-        Settle();
-        if (g_step == 0) {
-            ClickAt(d, IDC_PROC_VARIABLE);
-            PlayKeys({"type", "--delay", "40", "Weight"});
-            g_step = 1;
-        } else if (g_step == 1 && ItemText(d, IDC_PROC_VARIABLE) == u"Weight") {
-            // Tab goes on to the editor's button, then to the criterion.
-            PlayKeys({"key", "--delay", "80", "Tab", "Tab"});
-            g_step = 2;
-        } else if (g_step == 2 && FocusIn(d, IDC_PROC_CRITERION)) {
-            PlayKeys({"type", "--delay", "40", "Height>1"});
-            g_step = 3;
-        } else if (g_step == 3 && ItemText(d, IDC_PROC_CRITERION) == u"Height>1") {
-            g_saved = Picture(d, "summary_statistics_dialog_on_display.png");
-            PlayKeys({"key", "Return"});
-            KillTimer(nullptr, id);
-        }
-    });
-    EndStuckDialogLater();
+    StartPlaying(PlaySummaryStatistics);
     OneVariableEntries e = Entries();
     EXPECT_TRUE(RunOneVariableDialog(kSummaryStatisticsKind, e));
-    WaitForPlayers();
+    StopPlaying();
     EXPECT_EQ(std::u16string(WideView(e.Variable).view()), u"Weight");
     EXPECT_EQ(std::u16string(WideView(e.Criterion).view()), u"Height>1");
     EXPECT_TRUE(g_saved);
@@ -229,46 +339,16 @@ TEST_F(OneVariableOnDisplay, TypingTheVariableAndEnterAcceptSummaryStatistics)
 // accepted before: its variable, criterion and the logarithm's box.
 TEST_F(OneVariableOnDisplay, F7RecallsTheLastOneVariableDialog)
 {
-    SetDialogText(ProcedureField::Name1, WideView(u"Height"));
-    SetDialogText(ProcedureField::Name9, WideView(u"Weight>2"));
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND d = CurrentDialogWindow;
-        if (!d) return;
-        Settle();
-        if (g_step == 0) {
-            ClickAt(d, IDC_PROC_OPTION_2);
-            g_step = 1;
-        } else if (IsDlgButtonChecked(d, IDC_PROC_OPTION_2) == BST_CHECKED) {
-            PlayKeys({"key", "Return"});
-            KillTimer(nullptr, id);
-        }
-    });
-    EndStuckDialogLater();
+    StartPlaying(PlayBoxPlot);
     OneVariableEntries box = Entries();
     CopyString(WideSpan(box.Variable), WideView(u"Height"));
     CopyString(WideSpan(box.Criterion), WideView(u"Weight>2"));
     ASSERT_TRUE(RunOneVariableDialog(kBoxAndWhiskerKind, box));
-    WaitForPlayers();
-
-    g_step = 0;
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND d = CurrentDialogWindow;
-        if (!d) return;
-        Settle();
-        if (g_step == 0) {
-            ClickAt(d, IDC_PROC_VARIABLE);
-            PlayKeys({"key", "F7"});
-            g_step = 1;
-        } else if (g_step == 1 && ItemText(d, IDC_PROC_VARIABLE) == u"Height") {
-            g_saved = Picture(d, "reference_interval_dialog_on_display.png");
-            PlayKeys({"key", "Return"});
-            KillTimer(nullptr, id);
-        }
-    });
-    EndStuckDialogLater();
+    StopPlaying();
+    StartPlaying(PlayReferenceInterval);
     OneVariableEntries e = Entries();
     EXPECT_TRUE(RunOneVariableDialog(kReferenceIntervalKind, e));
-    WaitForPlayers();
+    StopPlaying();
     EXPECT_EQ(std::u16string(WideView(e.Criterion).view()), u"Weight>2");
     EXPECT_EQ(e.Flags[1], 1);
     EXPECT_TRUE(g_saved);
@@ -276,49 +356,14 @@ TEST_F(OneVariableOnDisplay, F7RecallsTheLastOneVariableDialog)
 
 TEST_F(OneVariableOnDisplay, LimitsThatDoNotDecreaseAreRefusedWithABalloon)
 {
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND d = CurrentDialogWindow;
-        if (!d) return;
-        Settle();
-        if (g_step == 0) {
-            ClickAt(d, IDC_PROC_LIMIT_FIRST + 1);
-            PlayKeys({"type", "--delay", "40", "10"});
-            g_step = 1;
-        } else if (g_step == 1 && ItemText(d, IDC_PROC_LIMIT_FIRST + 1) == u"10") {
-            // Tab to the centre line, then to lower limit 1.
-            PlayKeys({"key", "Tab"});
-            g_step = 2;
-        } else if (g_step == 2 && FocusIn(d, IDC_PROC_LIMIT_FIRST + 2)) {
-            PlayKeys({"type", "--delay", "40", "10"});
-            g_step = 3;
-        } else if (g_step == 3 && ItemText(d, IDC_PROC_LIMIT_FIRST + 2) == u"10") {
-            PlayKeys({"key", "Tab"});
-            g_step = 4;
-        } else if (g_step == 4 && FocusIn(d, IDC_PROC_LIMIT_FIRST + 3)) {
-            PlayKeys({"type", "--delay", "40", "8"});
-            g_step = 5;
-        } else if (g_step == 5 && ItemText(d, IDC_PROC_LIMIT_FIRST + 3) == u"8") {
-            g_saved = Picture(d, "control_chart_dialog_on_display.png");
-            PlayKeys({"key", "Return"});
-            g_step = 6;
-        } else if (g_step == 6) {
-            HWND balloon = FindWindowExW(nullptr, nullptr, kBalloon, nullptr);
-            if (!balloon) return;
-            g_balloonSaved = Picture(balloon, "control_chart_balloon_on_display.png");
-            Picture(d, "control_chart_refused_on_display.png");
-            DestroyWindow(balloon);
-            PlayKeys({"key", "Escape"});
-            KillTimer(nullptr, id);
-        }
-    });
-    EndStuckDialogLater();
+    StartPlaying(PlayControlChart);
     ControlChartEntries e{};
     CopyString(WideSpan(e.Subgroups), WideView(u"Weight"));
     e.ChartType = 3;
     e.Values[0] = e.Values[1] = kMissingReal;
     for (double& limit : e.Limits) limit = kMissingReal;
     EXPECT_FALSE(RunControlChartDialog(e));
-    WaitForPlayers();
+    StopPlaying();
     EXPECT_TRUE(g_saved);
     EXPECT_TRUE(g_balloonSaved);
     EXPECT_EQ(GetDialogReal(ProcedureField::LimitValues, 1), 10.0) << "what was read before the check stays";
