@@ -149,8 +149,11 @@ struct OptionsArea
     uint8_t ShowFormatToolbar[2] = {1, 0};
 
     // Control charts, Youden plots, tables, meta-analysis, probit.
-    uint8_t ControlChartFlags[6] = {1, 1, 1, 1, 1, 1};
-    uint16_t ControlChartValue = 10;
+    // --- the one-variable and option dialogs ---
+    // The charts' rules are ControlChartRuleSettings of the option dialogs
+    // (app/framework/option_dialogs.h); this is the chart's own setting.
+    uint8_t ControlChartFlag = 1;
+    // --- end of the one-variable and option dialogs ---
     uint16_t YoudenPlotStyle = 3;
     uint8_t YoudenPlotFlags[3] = {0, 0, 1};
     uint16_t YoudenPlotValues[2] = {2, 2};
@@ -228,8 +231,10 @@ struct OptionsArea
     // Windows metafiles are written with the placeable header.
     uint8_t PlaceableMetafileHeader = 0;
     uint8_t GraphClipboardFlag;
-    uint32_t RocBootstrap[2] = {1000, 978};
-    uint8_t RocFlags[3] = {0, 0, 0};
+    // --- the one-variable and option dialogs ---
+    // The ROC bootstrap is AdvancedRocOptions of the option dialogs.
+    uint8_t RocFlag = 0;
+    // --- end of the one-variable and option dialogs ---
     uint32_t CovariateIntervalBootstrap[3] = {5000, 978, 0};
     uint8_t ForestPlotFlags[2] = {1, 1};
     // Which of the two control-help tables the calculators use.

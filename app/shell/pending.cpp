@@ -60,10 +60,6 @@ bool RunOptionsDialog(int32_t, bool& resetRequested)
     ShowCommandNotAvailable(ID_TOOLS_OPTIONS);
     return false;
 }
-void SelectCaseIdentificationVariable()
-{
-    ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);
-}
 
 bool GetPrintSetupPrinterName(WideSpan name)
 {
@@ -71,6 +67,3 @@ bool GetPrintSetupPrinterName(WideSpan name)
     return false;
 }
 
-// --- the file dialogs ---
-void RunDataExportOptionsDialog(HWND) { ShowCommandNotAvailable(ID_FILE_EXPORT); }
-// --- end of the file dialogs ---

@@ -27,14 +27,8 @@ bool SaveOrExportDocument(bool exportFile, bool askName);
 void OpenRecentFile(int32_t index);
 void RunMergeCommand(int32_t mode);
 bool RunOptionsDialog(int32_t page, bool& resetRequested);
-void SelectCaseIdentificationVariable();
 
 // The print set-up is not built yet: no printer name is kept, so the answer
 // is false and the name empty.
 bool GetPrintSetupPrinterName(WideSpan name);
 
-// --- the file dialogs ---
-// The data-export options dialog (the rows to export) is not built yet:
-// its button says so and the row selection stays empty.
-void RunDataExportOptionsDialog(HWND owner);
-// --- end of the file dialogs ---

@@ -55,6 +55,9 @@
 #include "app/framework/percentile_dialogs.h"
 // --- end of the procedure dialogs' shared controls and the percentile dialogs ---
 // --- end of the results page files ---
+// --- the one-variable and option dialogs ---
+#include "app/framework/procedure_dialog_services.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/script/script_variables.h"
 // --- the script console ---
 #include "app/script/script_frame_services.h"
@@ -494,6 +497,16 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
+    // --- the one-variable and option dialogs ---
+    // The procedure dialogs answer the dispatcher's repeat of a recent
+    // command, mark an accepted dialog for the recent-commands list and
+    // take F7's transformation setting from the reference intervals' own.
+    ProcedureDialogServices oneVariableDialogs{};
+    oneVariableDialogs.RecallingRecentCommand = [] { return RepeatingRecentCommand; };
+    oneVariableDialogs.SetProcedureDialogAccepted = [] { CommandCompleted = true; };
+    oneVariableDialogs.ReferenceTransformSetting = [] { return Options.ReferenceIntervalSharedFlag; };
+    SetProcedureDialogServices(oneVariableDialogs);
+    // --- end of the one-variable and option dialogs ---
     // --- the data tools ---
     // Their record in the procedure options, their switches in the options
     // area, the statistics support and the variables lists under them, and
