@@ -12,10 +12,8 @@
 
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
-void InitOptionsDialogModule();
 
 
-bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void AddRecentFile(WideView path);
 
 // Commands whose routines are not built yet: each shows interface string
@@ -26,7 +24,6 @@ void RunOpenCommand();
 bool SaveOrExportDocument(bool exportFile, bool askName);
 void OpenRecentFile(int32_t index);
 void RunMergeCommand(int32_t mode);
-bool RunOptionsDialog(int32_t page, bool& resetRequested);
 void SelectCaseIdentificationVariable();
 
 // The print set-up is not built yet: no printer name is kept, so the answer
@@ -38,3 +35,11 @@ bool GetPrintSetupPrinterName(WideSpan name);
 // its button says so and the row selection stays empty.
 void RunDataExportOptionsDialog(HWND owner);
 // --- end of the file dialogs ---
+
+// --- the Options dialog ---
+// The colour dialog and the standard graph palette belong to the graph
+// formatting module, which is not built yet: no colour is chosen and the
+// palette stays as it is.
+bool ChooseColour(HWND owner, COLORREF& colour);
+void FillDefaultPalette(COLORREF (&palette)[43]);
+// --- end of the Options dialog ---
