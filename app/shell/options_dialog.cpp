@@ -954,9 +954,12 @@ void ApplyWorkCopy(const OptionsWorkCopy& w)
         SetMdiBackground(WideView(AppRecord.BackgroundPicture));
     }
     UseSystemNumberSymbols = w.customRegional ? 0 : 1;
-    // OK refused unusable custom symbols; ones that came from elsewhere
-    // and cannot be used keep the stored characters.
-    if (RegionalFault(w.decimalSymbol, w.listSeparator) == 0) {
+    // The page shows the system's characters where none are stored; they
+    // become the custom ones only when the user chose custom symbols, so
+    // that following the system stays following it. OK refused unusable
+    // custom symbols; ones that came from elsewhere and cannot be used
+    // keep the stored characters.
+    if (w.customRegional && RegionalFault(w.decimalSymbol, w.listSeparator) == 0) {
         CustomThousandsSeparator = w.groupingSymbol;
         CustomDecimalSymbol = w.decimalSymbol;
         CustomListSeparator = w.listSeparator;
