@@ -428,11 +428,11 @@
 #define IDS_WINDOW_CLASS_NOT_REGISTERED 875
 #define IDS_MESSAGE_5 876
 #define IDS_TEXT_WINDOW_READ_WRITE_FAILED 877
-#define IDS_EXCEL_NOT_READ 878
+#define IDS_EXCEL_PROTECTED 878
 #define IDS_ERROR_251 879
 #define IDS_EXCEL_PART_UNREADABLE 880
 #define IDS_ERROR_253 881
-#define IDS_EXCEL_PROTECTED 882
+#define IDS_EXCEL_NOT_READ 882
 #define IDS_ERROR_255 883
 #define IDS_QUESTION_256 884
 #define IDS_GRAPH_NOT_SAVED_OR_PRINTED 885
@@ -1594,3 +1594,36 @@
 #define IDC_WHATS_NEW_NO_CHECKS 7049
 #define IDC_WHATS_NEW_TEXT 7198
 // --- end of the Options dialog ---
+// --- the DIF and SYLK files ---
+// How many cells of a SYLK export lost characters.
+#define IDS_SYLK_CELLS_LOST_CHARACTERS 20696
+// --- end of the DIF and SYLK files ---
+// --- the Excel workbook reader ---
+// The dialog in which the user picks the sheet of a workbook to read.
+#define IDD_SELECT_WORKSHEET 3054
+#define IDC_WORKSHEET_LIST 7046
+// --- end of the Excel workbook reader ---
+// --- the Lotus worksheet reader and writer ---
+#define IDS_LOTUS_SHEET_TOO_LARGE 20871
+// One "%d" for the number of cells.
+#define IDS_LOTUS_CHARACTERS_LOST 20872
+// --- end of the Lotus worksheet reader and writer ---
+// --- the graph colour schemes ---
+// The names the built-in colour schemes are registered under.
+#define IDS_SCHEME_COLOUR_WHITE 66
+#define IDS_SCHEME_COLOUR_BLUE 67
+#define IDS_SCHEME_MONOCHROME_BLACK 68
+#define IDS_SCHEME_MONOCHROME_WHITE 69
+// --- end of the graph colour schemes ---
+// --- the save-to-Word dialog ---
+#define IDD_SAVE_TO_WORD 3240
+#define IDC_WORD_PATH 8558
+#define IDC_WORD_BROWSE 8559
+#define IDC_WORD_CREATE 7049
+#define IDC_WORD_APPEND 7050
+#define IDC_WORD_DATE_STAMP 7051
+#define IDC_WORD_PORTRAIT 7072
+#define IDC_WORD_LANDSCAPE 7073
+#define IDS_APPEND_TO_MISSING_DOCUMENT_QUESTION 946
+#define IDS_WORD_PATH_MISSING 21320
+// --- end of the save-to-Word dialog ---

@@ -200,6 +200,37 @@ IStorage* OpenCompoundFile(LPCWSTR name, bool& isCompoundFile)
     return storage;
 }
 
+IStorage* OpenCompoundFileForReading(LPCWSTR name, bool& isCompoundFile)
+{
+    ClearError();
+    isCompoundFile = false;
+    if (!name) return nullptr;
+    if (StgIsStorageFile(name) != S_OK) {
+        ClearError();
+        return nullptr;
+    }
+    isCompoundFile = true;
+    IStorage* storage = nullptr;
+    if (!Record(StgOpenStorage(name, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage)))
+        return nullptr;
+    return storage;
+}
+
+StorageStream* OpenStorageStreamForReading(IStorage* storage, LPCWSTR name)
+{
+    ClearError();
+    if (!storage || !name) return nullptr;
+    IStream* stream = nullptr;
+    if (!Record(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) return nullptr;
+    return NewStorageStream(stream, Mode::Reading, false);
+}
+
+void ReleaseCompoundFile(IStorage*& storage)
+{
+    if (storage) storage->Release();
+    storage = nullptr;
+}
+
 bool CloseCompoundFile(IStorage*& storage)
 {
     ClearError();

@@ -25,6 +25,17 @@ IStorage* OpenCompoundFile(LPCWSTR name, bool& isCompoundFile);
 // Commits and releases the storage; false, with the storage error
 // recorded, when the commit failed. The reference becomes none either way.
 bool CloseCompoundFile(IStorage*& storage);
+// A foreign compound file, opened only to read it: read access, others
+// may read it too, not transacted, its attributes left as they are, so a
+// read-only file or medium can be read and the file is never changed.
+// None, with isCompoundFile false and no error recorded, for a file that
+// is not a compound file.
+IStorage* OpenCompoundFileForReading(LPCWSTR name, bool& isCompoundFile);
+// A stream of such a file, read as it stands (never as blocks).
+StorageStream* OpenStorageStreamForReading(IStorage* storage, LPCWSTR name);
+// Lets go of a storage opened for reading; nothing is committed. The
+// reference becomes none.
+void ReleaseCompoundFile(IStorage*& storage);
 bool WriteClassId(IStorage* storage, REFCLSID clsid);
 bool ReadClassId(IStorage* storage, CLSID& clsid);
 

@@ -68,3 +68,11 @@ HWND ImportOwnerWindow()
     const DialogShellServices& shell = GetDialogShellServices();
     return shell.MainWindow ? shell.MainWindow() : nullptr;
 }
+
+// --- the data window's look, for the SYLK export ---
+void GetDataWindowLookForExport(DataWindowLook& look)
+{
+    look = DataWindowLook{};
+    if (g_services.GetDataWindowLook != nullptr) g_services.GetDataWindowLook(look);
+}
+// --- end of the data window's look ---

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/base/bounded_strings.h"
 
@@ -27,7 +28,24 @@ struct ImportExportServices {
     // Closes the splash screen without waiting; unset, nothing is shown to
     // close.
     void (*CloseSplashScreen)();
+    // --- the data window's look, for the SYLK export ---
+    // The current colour scheme's number and text colour indexes (0..15),
+    // the data window's font face and size and its row height.
+    void (*GetDataWindowLook)(struct DataWindowLook& look);
+    // --- end of the data window's look ---
 };
+// --- the data window's look, for the SYLK export ---
+struct DataWindowLook {
+    int32_t NumberColour = 0;
+    int32_t TextColour = 9;
+    std::u16string FontFace = u"Sans";
+    // Points.
+    int32_t FontSize = 10;
+    double RowHeight = 12.75;
+};
+// The record's look; unset, the look above (the program's defaults).
+void GetDataWindowLookForExport(DataWindowLook& look);
+// --- end of the data window's look ---
 void SetImportExportServices(const ImportExportServices& services);
 bool IsImportExportServicesFilled();
 

@@ -8,12 +8,16 @@
 #include "app/base/shell_folders.h"
 #include "app/base/small_utilities.h"
 #include "app/document/recovery_file.h"
+#include "app/graphs/draw_context.h"
+#include "app/graphs/gdiplus_output.h"
 #include "app/shell/application_record.h"
 #include "app/shell/options_area.h"
 #include "app/shell/colours.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
 #include "platform/user.h"
+
+#include <algorithm>
 
 OptionsArea Options = {};
 
@@ -84,6 +88,11 @@ void SetOptions()
     Options.CiSampleSizeValue = before.CiSampleSizeValue;
     Options.CalculatorValue = before.CalculatorValue;
     Options.GraphClipboardFlag = before.GraphClipboardFlag;
+    // Save to Word's choice to add to the existing document takes its
+    // default once, when the program starts (the area's own initialiser),
+    // and then holds for the run: the options file never carries it and
+    // a return to the defaults leaves it.
+    Options.WordDocumentChoices[0] = before.WordDocumentChoices[0];
     // The options that modules below the frame keep.
     EnterMovesDown = true;
     RecentFilesShown = 9;
@@ -141,6 +150,15 @@ void InitOptionDefaults()
     Options.NavigatorWidth = static_cast<uint32_t>(
         MulDiv(static_cast<int>(kNavigatorBaseWidth), ScreenScalePercent, 100));
     SetRegionalSettings();
+    PassGraphOptions();
+}
+
+void PassGraphOptions()
+{
+    LOGFONTW font{};
+    StoredFontToLogFont(Options.GraphFont, font);
+    SetDefaultGraphFont(font);
+    SetImageResolution(static_cast<int32_t>(std::min<uint32_t>(Options.ExportResolution, INT32_MAX)));
 }
 
 void FreeApplicationRecord()

@@ -259,7 +259,9 @@ struct OptionsArea
     uint32_t ResponsivenessBootstrap[2] = {1000, 978};
     uint8_t ResponsivenessBootstrapFlag = 0;
     uint8_t ExportFlag = 0;
-    // Save to Word: new or existing document, landscape, date stamp.
+    // Save to Word: new or existing document, landscape, date stamp. The
+    // first holds for one run: the options file does not carry it and a
+    // return to the defaults keeps it.
     uint8_t WordDocumentChoices[3] = {1, 0, 1};
     uint8_t ScriptWindowFlag = 0;
     uint32_t ScriptWindowValue = 0;

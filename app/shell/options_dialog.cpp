@@ -15,6 +15,7 @@
 #include "app/base/settings_key.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/colours.h"
 #include "app/shell/context_help.h"
@@ -58,7 +59,7 @@ struct OptionsWorkCopy
     HWND hostWindow;
     HWND pageWindow;
     HTREEITEM pageItems[kOptionsPageSlots];
-    COLORREF palette[kPaletteColours];
+    COLORREF palette[kGraphPaletteColours];
     int32_t focusedSwatch;
     int32_t recentFilesCount;
     int32_t spreadsheetColours[kSheetColourCount];
@@ -153,6 +154,9 @@ void Inset(RECT* box, int32_t dx, int32_t dy)
     box->bottom += dy;
 }
 
+// The graph palette of the display profile in use.
+GraphPalette& CurrentGraphPalette() { return GraphPalettes[ContrastMode == 1 ? 1 : 0]; }
+
 bool IsListedPage(int32_t index)
 {
     for (const OptionsPageRow& row : kPageRows)
@@ -229,7 +233,7 @@ WCHAR SystemCharacter(LCTYPE item, WCHAR fallback)
 COLORREF* SwatchColour(int32_t control)
 {
     if (control >= IDC_OPTIONS_FIRST_SWATCH &&
-        control < IDC_OPTIONS_FIRST_SWATCH + static_cast<int32_t>(kPaletteColours))
+        control < IDC_OPTIONS_FIRST_SWATCH + static_cast<int32_t>(kGraphPaletteColours))
         return &g_work->palette[control - IDC_OPTIONS_FIRST_SWATCH];
     constexpr int32_t kReportSwatches[kReportColourCountHere] = {
         IDC_OPTIONS_TEXT_COLOUR, IDC_OPTIONS_RESULT_COLOUR, IDC_OPTIONS_WARNING_COLOUR,
@@ -475,7 +479,7 @@ INT_PTR CALLBACK GraphColoursPageProc(HWND page, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_OPTIONS_DEFAULT_PALETTE && HIWORD(wParam) == BN_CLICKED) {
             FillDefaultPalette(g_work->palette);
-            for (uint32_t i = 0; i < kPaletteColours; ++i)
+            for (uint32_t i = 0; i < kGraphPaletteColours; ++i)
                 RedrawSwatch(page, IDC_OPTIONS_FIRST_SWATCH + static_cast<int32_t>(i));
             return TRUE;
         }
@@ -864,7 +868,8 @@ void FillWorkCopy(OptionsWorkCopy& w)
     w.resetRequested = false;
     w.focusedSwatch = IDC_OPTIONS_FIRST_SWATCH;
     const DisplayColourScheme& scheme = CurrentDisplayScheme();
-    for (uint32_t i = 0; i < kPaletteColours; ++i) w.palette[i] = scheme.Palette[i];
+    const GraphPalette& palette = CurrentGraphPalette();
+    for (uint32_t i = 0; i < kGraphPaletteColours; ++i) w.palette[i] = palette[i];
     w.recentFilesCount = RecentFilesShown;
     w.spreadsheetColours[0] = scheme.NumberColour;
     w.spreadsheetColours[1] = scheme.TextColour;
@@ -919,9 +924,10 @@ void ApplyWorkCopy(const OptionsWorkCopy& w)
 {
     DisplayColourScheme& scheme = CurrentDisplayScheme();
     bool paletteChanged = false;
-    for (uint32_t i = 0; i < kPaletteColours; ++i) {
-        if (scheme.Palette[i] != w.palette[i]) paletteChanged = true;
-        scheme.Palette[i] = w.palette[i];
+    GraphPalette& palette = CurrentGraphPalette();
+    for (uint32_t i = 0; i < kGraphPaletteColours; ++i) {
+        if (palette[i] != w.palette[i]) paletteChanged = true;
+        palette[i] = w.palette[i];
     }
     ApplyFolder(AppRecord.DocumentFolder, AppRecord.DefaultDataFolder, w.folders[0]);
     ApplyFolder(AppRecord.CurrentGraphFolder, AppRecord.DefaultGraphFolder, w.folders[1]);

@@ -66,8 +66,3 @@ bool GetPrintSetupPrinterName(WideSpan name)
 // --- the file dialogs ---
 void RunDataExportOptionsDialog(HWND) { ShowCommandNotAvailable(ID_FILE_EXPORT); }
 // --- end of the file dialogs ---
-
-// --- the Options dialog ---
-bool ChooseColour(HWND, COLORREF&) { return false; }
-void FillDefaultPalette(COLORREF (&)[43]) {}
-// --- end of the Options dialog ---

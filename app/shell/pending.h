@@ -35,11 +35,3 @@ bool GetPrintSetupPrinterName(WideSpan name);
 // its button says so and the row selection stays empty.
 void RunDataExportOptionsDialog(HWND owner);
 // --- end of the file dialogs ---
-
-// --- the Options dialog ---
-// The colour dialog and the standard graph palette belong to the graph
-// formatting module, which is not built yet: no colour is chosen and the
-// palette stays as it is.
-bool ChooseColour(HWND owner, COLORREF& colour);
-void FillDefaultPalette(COLORREF (&palette)[43]);
-// --- end of the Options dialog ---

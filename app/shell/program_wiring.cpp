@@ -110,6 +110,17 @@
 // --- the Stata data set reader ---
 #include "app/io/stata_file.h"
 // --- end of the Stata data set reader ---
+// --- the Excel workbook reader and writer ---
+#include "app/io/xls_export.h"
+#include "app/io/xls_import.h"
+// --- end of the Excel workbook reader and writer ---
+// --- the DIF and SYLK files ---
+#include "app/io/dif_file.h"
+#include "app/io/sylk_file.h"
+// --- end of the DIF and SYLK files ---
+// --- the Lotus worksheet reader and writer ---
+#include "app/io/lotus_file.h"
+// --- end of the Lotus worksheet reader and writer ---
 
 namespace {
 
@@ -380,6 +391,20 @@ void ConnectImportExport()
     };
     services.SetDocumentTitle = [](WideView title) { CopyString(WideSpan(DocumentProperties.Title), title); };
     services.CloseSplashScreen = [] { CloseSplashScreen(false); };
+    // --- the data window's look, for the SYLK export ---
+    services.GetDataWindowLook = [](DataWindowLook& look) {
+        const DisplayColourScheme& scheme = CurrentDisplayScheme();
+        if (scheme.NumberColour >= 0 && scheme.NumberColour <= 15) look.NumberColour = scheme.NumberColour;
+        if (scheme.TextColour >= 0 && scheme.TextColour <= 15) look.TextColour = scheme.TextColour;
+        const StoredFont& font = Options.DataWindowFont;
+        std::u16string face;
+        for (uint32_t i = 0; i < kFaceUnits && font.face[i]; ++i) face.push_back(font.face[i]);
+        if (!face.empty()) look.FontFace = face;
+        if (font.points > 0 && font.points <= 400) look.FontSize = font.points;
+        // The data window's rows are the font's line height.
+        look.RowHeight = look.FontSize * 1.275;
+    };
+    // --- end of the data window's look ---
     SetImportExportServices(services);
 }
 // --- end of the import frame ---
@@ -492,6 +517,26 @@ void ConnectProgram()
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
     // --- end of the Stata data set reader ---
+    // --- the Excel workbook writer ---
+    // The worksheet is exported as an Excel 97-2003 workbook (.xls)
+    // through the worksheet's file dispatch.
+    InitXlsExportModule();
+    // --- end of the Excel workbook writer ---
+    // --- the DIF and SYLK files ---
+    // DIF (.dif) and SYLK (.slk) files open and are exported through the
+    // worksheet's file dispatch.
+    InitDifFileModule();
+    InitSylkFileModule();
+    // --- end of the DIF and SYLK files ---
+    // --- the Excel workbook reader ---
+    // Excel workbooks (.xls) open through the worksheet's file dispatch.
+    InitXlsImportModule();
+    // --- end of the Excel workbook reader ---
+    // --- the Lotus worksheet reader and writer ---
+    // Lotus worksheets (.wk1) open and are exported through the
+    // worksheet's file dispatch.
+    InitLotusFileModule();
+    // --- end of the Lotus worksheet reader and writer ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,

@@ -333,7 +333,7 @@ TEST_F(ContextHelp, HelpButtonsOpenTheTopicOrTheStartPage)
 {
     // Help id 0 (the insert-symbol dialog) and unknown ids open the start
     // page; a page the help folder holds opens itself.
-    for (int32_t helpId : {0, -1, 70, 785, 600, 62})
+    for (int32_t helpId : {0, -1, 70, 785, 600, 4})
         ShowHelpTopic(helpId);
     EXPECT_EQ(TopicsShown(),
               (std::vector<std::u16string>{u"index.htm", u"index.htm", u"index.htm",

@@ -18,6 +18,7 @@
 #include "app/base/number_format.h"
 #include "app/base/settings_key.h"
 #include "app/base/temp_paths.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/context_help.h"
 #include "app/shell/language.h"
@@ -160,7 +161,7 @@ protected:
 
 // Everything the command could change, to compare before and after.
 struct Snapshot {
-    std::vector<unsigned char> options, schemes, record;
+    std::vector<unsigned char> options, schemes, palettes, record;
     int32_t recent, minutes, interfaceLanguage, reportLanguage;
     bool recovery;
     uint8_t systemSymbols;
@@ -177,6 +178,7 @@ struct Snapshot {
         };
         s.options = bytes(&Options, sizeof Options);
         s.schemes = bytes(DisplayColourSchemes, sizeof DisplayColourSchemes);
+        s.palettes = bytes(GraphPalettes, sizeof GraphPalettes);
         s.record = bytes(&AppRecord, offsetof(ApplicationRecord, WindowPlacement));
         s.recent = RecentFilesShown;
         s.minutes = AutoRecoveryMinutes;
@@ -196,6 +198,7 @@ struct Snapshot {
     {
         EXPECT_TRUE(options == o.options) << "the options area";
         EXPECT_TRUE(schemes == o.schemes) << "the colour schemes";
+        EXPECT_TRUE(palettes == o.palettes) << "the graph palettes";
         EXPECT_TRUE(record == o.record) << "the folders and the background";
         EXPECT_EQ(recent, o.recent);
         EXPECT_EQ(minutes, o.minutes);
@@ -294,6 +297,69 @@ TEST_F(OptionsDialog, OkAppliesThePagesAndCorrectsOutOfRangeNumbers)
         EXPECT_FALSE(ReadSettingBool(WideView(u"ShowSplashScreen"), true));
         EXPECT_EQ(Options.NameCompletionOn, 0);
     }
+}
+
+// Counts the frame's palette messages.
+WNDPROC g_frameProcedure = nullptr;
+int g_paletteMessages = 0;
+LRESULT CALLBACK CountingFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == 32810) ++g_paletteMessages;
+    return CallWindowProcW(g_frameProcedure, window, message, wParam, lParam);
+}
+
+// Clicks the swatch and takes the colour in the colour dialog.
+void PickColour(int32_t swatch, const char16_t* red, const char16_t* green, const char16_t* blue)
+{
+    AddStep([=](HWND, HWND page) {
+        QvAnswerDialog(QV_DIALOG_CHOOSE_COLOR);
+        QvAnswerSetText(COLOR_RED, red);
+        QvAnswerSetText(COLOR_GREEN, green);
+        QvAnswerSetText(COLOR_BLUE, blue);
+        QvAnswerPress(IDOK);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(swatch, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, swatch)));
+    });
+}
+
+TEST_F(OptionsDialog, OnlyAChangedPaletteTellsTheFrame)
+{
+    g_frameProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingFrame)));
+    GraphPalette& palette = GraphPalettes[ContrastMode == 1 ? 1 : 0];
+    struct Case {
+        const char* what;
+        int32_t page;
+        int32_t swatch;
+        int messages;
+    };
+    const Case cases[] = {
+        {"a report colour", kOptionsReportColoursPage, IDC_OPTIONS_WARNING_COLOUR, 0},
+        {"a palette colour", kOptionsGraphColoursPage, IDC_OPTIONS_FIRST_SWATCH + 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_paletteMessages = 0;
+        QvAnswerDialog(IDD_OPTIONS);
+        ShowPage(c.page);
+        PickColour(c.swatch, u"10", u"20", u"30");
+        EXPECT_TRUE(Run(-1, IDOK));
+        EXPECT_EQ(g_paletteMessages, c.messages);
+    }
+    EXPECT_EQ(CurrentDisplayScheme().ReportColours[2], RGB(10, 20, 30));
+    EXPECT_EQ(palette[5], RGB(10, 20, 30));
+    // The default palette puts the standard colours back.
+    g_paletteMessages = 0;
+    QvAnswerDialog(IDD_OPTIONS);
+    ShowPage(kOptionsGraphColoursPage);
+    AddStep([](HWND, HWND page) {
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_OPTIONS_DEFAULT_PALETTE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_OPTIONS_DEFAULT_PALETTE)));
+    });
+    EXPECT_TRUE(Run(-1, IDOK));
+    EXPECT_EQ(g_paletteMessages, 1);
+    EXPECT_EQ(palette[5], GetDefaultPaletteColour(5));
+    SetWindowLongPtrW(MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProcedure));
 }
 
 TEST_F(OptionsDialog, TheStartPageIsRememberedForTheNextCommand)
