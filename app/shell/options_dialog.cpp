@@ -193,10 +193,10 @@ void ReadText(HWND page, int32_t control, WCHAR* field, uint32_t capacity)
     GetDlgItemTextW(page, control, field, static_cast<int>(capacity));
 }
 
-void BeginPage(HWND page, int32_t index)
+// frame: the host's page frame, which the page is made in.
+void BeginPage(HWND page, int32_t index, LPARAM frame)
 {
-    HWND frame = GetDlgItem(GetParent(page), IDC_OPTIONS_PAGE_FRAME);
-    InitTabPage(page, frame, true);
+    InitTabPage(page, reinterpret_cast<HWND>(frame), true);
     CurrentHelpId = PageRow(index).helpId;
 }
 
@@ -305,7 +305,7 @@ INT_PTR CALLBACK GeneralOptionsPageProc(HWND page, UINT message, WPARAM wParam, 
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsGeneralPage);
+        BeginPage(page, kOptionsGeneralPage, lParam);
         SetCheck(page, IDC_OPTIONS_SHOW_SPLASH, g_work->showSplash);
         SetSpinRange(page, IDC_OPTIONS_RECENT_FILES_SPIN, 0, kMaxRecentFilesShown);
         SetDialogItemInt(page, IDC_OPTIONS_RECENT_FILES, g_work->recentFilesCount);
@@ -340,7 +340,7 @@ INT_PTR CALLBACK WorksheetOptionsPageProc(HWND page, UINT message, WPARAM wParam
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsWorksheetPage);
+        BeginPage(page, kOptionsWorksheetPage, lParam);
         SetDialogItemInt(page, IDC_OPTIONS_SHEET_COLUMNS, kWorksheetColumns);
         SetDialogItemInt(page, IDC_OPTIONS_SHEET_ROWS, kWorksheetRows);
         SetCheck(page, IDC_OPTIONS_OPEN_DATA_WINDOW, g_work->openDataWindowOnLoad);
@@ -410,7 +410,7 @@ INT_PTR CALLBACK WorksheetColoursPageProc(HWND page, UINT message, WPARAM wParam
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsWorksheetColoursPage);
+        BeginPage(page, kOptionsWorksheetColoursPage, lParam);
         for (uint32_t i = 0; i < kSheetColourCount; ++i)
             FillColourList(page, kSheetColourLists[i], kStandardColourCount, g_work->spreadsheetColours[i]);
         FillColourList(page, IDC_OPTIONS_GRID_COLOUR, kGridColourItems, g_work->gridColour + 1);
@@ -439,7 +439,7 @@ INT_PTR CALLBACK ReportColoursPageProc(HWND page, UINT message, WPARAM wParam, L
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsReportColoursPage);
+        BeginPage(page, kOptionsReportColoursPage, lParam);
         SetCheck(page, IDC_OPTIONS_SMALL_P_VALUES, g_work->smallPValueText);
         ShowWindow(page, SW_SHOW);
         return TRUE;
@@ -458,7 +458,7 @@ INT_PTR CALLBACK GraphColoursPageProc(HWND page, UINT message, WPARAM wParam, LP
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG: {
-        BeginPage(page, kOptionsGraphColoursPage);
+        BeginPage(page, kOptionsGraphColoursPage, lParam);
         constexpr uint32_t kSizeTexts[] = {IDS_EXPORT_SIZE_SCREEN, IDS_EXPORT_SIZE_WINDOW, IDS_EXPORT_SIZE_PAGE};
         for (uint32_t id : kSizeTexts) {
             WCHAR text[kNameCapacity] = {};
@@ -524,7 +524,7 @@ INT_PTR CALLBACK FoldersOptionsPageProc(HWND page, UINT message, WPARAM wParam, 
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsFoldersPage);
+        BeginPage(page, kOptionsFoldersPage, lParam);
         FillFolderList(page, 0);
         SetCheck(page, IDC_OPTIONS_AUTO_RECOVERY, g_work->autoRecovery);
         SetSpinRange(page, IDC_OPTIONS_RECOVERY_SPIN, kMinRecoveryMinutes, kMaxRecoveryMinutes);
@@ -558,7 +558,7 @@ INT_PTR CALLBACK InputAssistancePageProc(HWND page, UINT message, WPARAM wParam,
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsInputPage);
+        BeginPage(page, kOptionsInputPage, lParam);
         SetCheck(page, IDC_OPTIONS_SKIP_COLUMN_NAMES, g_work->skipColumnNameList);
         SetCheck(page, IDC_OPTIONS_NAME_COMPLETION, g_work->nameCompletion);
         ShowWindow(page, SW_SHOW);
@@ -601,7 +601,7 @@ INT_PTR CALLBACK RegionalOptionsPageProc(HWND page, UINT message, WPARAM wParam,
     OptionsWorkCopy& w = *g_work;
     switch (message) {
     case WM_INITDIALOG: {
-        BeginPage(page, kOptionsRegionalPage);
+        BeginPage(page, kOptionsRegionalPage, lParam);
         if (w.decimalSymbol == 0) w.decimalSymbol = SystemCharacter(LOCALE_SDECIMAL, u'.');
         if (w.listSeparator == 0) w.listSeparator = SystemCharacter(LOCALE_SLIST, u',');
         if (w.groupingSymbol == 0) w.groupingSymbol = SystemCharacter(LOCALE_STHOUSAND, u',');
@@ -674,7 +674,7 @@ INT_PTR CALLBACK UpdateOptionsPageProc(HWND page, UINT message, WPARAM wParam, L
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        BeginPage(page, kOptionsUpdatePage);
+        BeginPage(page, kOptionsUpdatePage, lParam);
         SetCheck(page, IDC_OPTIONS_AUTO_UPDATE, g_work->autoUpdate);
         SetSpinRange(page, IDC_OPTIONS_UPDATE_DAYS_SPIN, 1, kMostUpdateDays);
         SetDialogItemInt(page, IDC_OPTIONS_UPDATE_DAYS, g_work->autoUpdateDays);
@@ -714,7 +714,7 @@ INT_PTR CALLBACK LanguageOptionsPageProc(HWND page, UINT message, WPARAM wParam,
     if (RoutePageMessage(page, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_INITDIALOG: {
-        BeginPage(page, kOptionsLanguagesPage);
+        BeginPage(page, kOptionsLanguagesPage, lParam);
         int32_t added = 0;
         for (int32_t i = kEnglishLanguage; i <= kLastLanguage; ++i) {
             WCHAR path[kPathField] = {};
@@ -750,8 +750,12 @@ void ShowOptionsPage(int32_t index)
     if (!IsListedPage(index)) index = kOptionsGeneralPage;
     const OptionsPageRow& row = PageRow(index);
     g_lastPage = index;
-    g_work->pageWindow = CreateLanguageTabbedDialog(g_work->hostWindow, row.templateId, IDC_OPTIONS_PAGE_FRAME,
-                                                    row.procedure);
+    HWND page = CreateLanguageTabbedDialog(g_work->hostWindow, row.templateId, IDC_OPTIONS_PAGE_FRAME,
+                                           row.procedure);
+    g_work->pageWindow = page;
+    // The page is made inside the frame and only then joins the host:
+    // it is laid over the frame again in the host's coordinates.
+    if (page) InitTabPage(page, GetDlgItem(g_work->hostWindow, IDC_OPTIONS_PAGE_FRAME), true);
 }
 
 void DestroyShownPage()

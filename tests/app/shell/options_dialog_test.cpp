@@ -21,11 +21,14 @@
 #include "app/graphs/colour_schemes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/context_help.h"
+#include "app/shell/help_tables.h"
 #include "app/shell/language.h"
 #include "app/shell/options_area.h"
 #include "app/shell/options_dialog.h"
 #include "app/shell/options_file.h"
+#include "app/shell/update_check.h"
 #include "common/test_folder.h"
+#include "common/window_picture.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
 #include "platform/common_dialogs.h"
@@ -584,6 +587,61 @@ TEST_F(OptionsDialog, TheAutomaticGridColourIsTheFirstItem)
     EXPECT_EQ(seen.number, 12);
     EXPECT_EQ(seen.numberItems, 16);
     EXPECT_EQ(CurrentDisplayScheme().GridColour, 2) << "item k is standard colour k - 1";
+}
+
+// Each page sets its help id and has a topic page, and the control
+// descriptions of its help table name controls of the page and have texts.
+TEST_F(OptionsDialog, EachPageHasItsHelp)
+{
+    const struct {
+        int32_t page, helpId;
+    } pages[] = {{0, 701}, {1, 702}, {8, 703}, {2, 704}, {3, 705}, {4, 706}, {9, 753}, {10, 754}, {5, 755}, {11, 821}};
+    std::vector<std::string> faults;
+    QvAnswerDialog(IDD_OPTIONS);
+    for (const auto& p : pages) {
+        ShowPage(p.page);
+        const int32_t helpId = p.helpId;
+        AddStep([helpId, &faults](HWND, HWND page) {
+            const std::string at = "help id " + std::to_string(helpId);
+            if (CurrentHelpId != helpId) faults.push_back(at + ": the page set " + std::to_string(CurrentHelpId));
+            WCHAR topic[kPathField] = {};
+            if (!GetHelpTopicFile(helpId, WideSpan(topic))) faults.push_back(at + ": no topic");
+            DialogHelpTable table{};
+            FillDialogHelpTable(helpId, table);
+            int described = 0;
+            for (const DialogHelpPair& pair : table.pairs) {
+                if (pair.control == 0 || pair.description == kNoDescription) continue;
+                ++described;
+                if (!GetDlgItem(page, pair.control)) faults.push_back(at + ": no control " + std::to_string(pair.control));
+                if (qvtest::Ui(DescriptionStringId(pair.description)).empty())
+                    faults.push_back(at + ": no text for " + std::to_string(pair.description));
+            }
+            if (described == 0) faults.push_back(at + ": no descriptions");
+        });
+    }
+    EXPECT_FALSE(Run(-1, IDCANCEL));
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    WCHAR topic[kPathField] = {};
+    EXPECT_TRUE(GetHelpTopicFile(kWhatsNewHelpId, WideSpan(topic)));
+    EXPECT_EQ(std::u16string(topic), u"autoupdate.htm");
+}
+
+// The host with the graph colours and the worksheet colours, as the user
+// sees them on a normal display, as reviewed once.
+TEST_F(OptionsDialog, TheColourPagesLookAsReviewed)
+{
+    for (const auto& [page, file] : {std::pair{kOptionsGraphColoursPage, "options_graph_colours.png"},
+                                     std::pair{kOptionsWorksheetColoursPage, "options_worksheet_colours.png"}}) {
+        SCOPED_TRACE(file);
+        const std::string reference = std::string(QV_TEST_DATA_DIR "/") + file;
+        QvAnswerDialog(IDD_OPTIONS);
+        ShowPage(page);
+        AddStep([reference](HWND host, HWND) {
+            RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            qvtest::ExpectWindowMatchesReference(host, reference);
+        });
+        EXPECT_FALSE(Run(-1, IDCANCEL));
+    }
 }
 
 TEST_F(OptionsDialog, WithoutMemoryForTheWorkCopyNothingOpens)
