@@ -193,7 +193,9 @@ void ReadText(HWND page, int32_t control, WCHAR* field, uint32_t capacity)
     GetDlgItemTextW(page, control, field, static_cast<int>(capacity));
 }
 
-// frame: the host's page frame, which the page is made in.
+// frame: the host's page frame, which the page is made in. The pages
+// answer WM_INITDIALOG with FALSE: the keyboard stays in the tree, so that
+// the arrow keys walk on through the pages.
 void BeginPage(HWND page, int32_t index, LPARAM frame)
 {
     InitTabPage(page, reinterpret_cast<HWND>(frame), true);
@@ -311,7 +313,7 @@ INT_PTR CALLBACK GeneralOptionsPageProc(HWND page, UINT message, WPARAM wParam, 
         SetDialogItemInt(page, IDC_OPTIONS_RECENT_FILES, g_work->recentFilesCount);
         SetDlgItemTextW(page, IDC_OPTIONS_BACKGROUND_PICTURE, g_work->backgroundPicture);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY:
         g_work->showSplash = Checked(page, IDC_OPTIONS_SHOW_SPLASH);
         ReadNumber(page, IDC_OPTIONS_RECENT_FILES, g_work->recentFilesCount);
@@ -347,7 +349,7 @@ INT_PTR CALLBACK WorksheetOptionsPageProc(HWND page, UINT message, WPARAM wParam
         SetCheck(page, IDC_OPTIONS_CELL_VALUE_LIST, g_work->cellValueList);
         SetCheck(page, IDC_OPTIONS_SHOW_ENTRY_BAR, g_work->showEntryBar);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY:
         g_work->openDataWindowOnLoad = Checked(page, IDC_OPTIONS_OPEN_DATA_WINDOW);
         g_work->cellValueList = Checked(page, IDC_OPTIONS_CELL_VALUE_LIST);
@@ -415,7 +417,7 @@ INT_PTR CALLBACK WorksheetColoursPageProc(HWND page, UINT message, WPARAM wParam
             FillColourList(page, kSheetColourLists[i], kStandardColourCount, g_work->spreadsheetColours[i]);
         FillColourList(page, IDC_OPTIONS_GRID_COLOUR, kGridColourItems, g_work->gridColour + 1);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY:
         for (uint32_t i = 0; i < kSheetColourCount; ++i) {
             const int32_t chosen = ListSelection(page, kSheetColourLists[i]);
@@ -442,7 +444,7 @@ INT_PTR CALLBACK ReportColoursPageProc(HWND page, UINT message, WPARAM wParam, L
         BeginPage(page, kOptionsReportColoursPage, lParam);
         SetCheck(page, IDC_OPTIONS_SMALL_P_VALUES, g_work->smallPValueText);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY: g_work->smallPValueText = Checked(page, IDC_OPTIONS_SMALL_P_VALUES); return TRUE;
     case WM_COMMAND: return SwatchCommand(page, wParam) ? TRUE : FALSE;
     case WM_DRAWITEM: return DrawSwatchItem(page, lParam) ? TRUE : FALSE;
@@ -469,7 +471,7 @@ INT_PTR CALLBACK GraphColoursPageProc(HWND page, UINT message, WPARAM wParam, LP
                             static_cast<WPARAM>(g_work->graphExportSize), 0);
         SetCheck(page, IDC_OPTIONS_PLACEABLE_METAFILE, g_work->placeableMetafile);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     }
     case WM_DESTROY:
         if (const int32_t chosen = ListSelection(page, IDC_OPTIONS_EXPORT_SIZE); chosen >= 0)
@@ -530,7 +532,7 @@ INT_PTR CALLBACK FoldersOptionsPageProc(HWND page, UINT message, WPARAM wParam, 
         SetSpinRange(page, IDC_OPTIONS_RECOVERY_SPIN, kMinRecoveryMinutes, kMaxRecoveryMinutes);
         SetDialogItemInt(page, IDC_OPTIONS_RECOVERY_MINUTES, g_work->autoRecoveryMinutes);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY: {
         g_work->autoRecovery = Checked(page, IDC_OPTIONS_AUTO_RECOVERY);
         int32_t minutes = 0;
@@ -562,7 +564,7 @@ INT_PTR CALLBACK InputAssistancePageProc(HWND page, UINT message, WPARAM wParam,
         SetCheck(page, IDC_OPTIONS_SKIP_COLUMN_NAMES, g_work->skipColumnNameList);
         SetCheck(page, IDC_OPTIONS_NAME_COMPLETION, g_work->nameCompletion);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY:
         g_work->skipColumnNameList = Checked(page, IDC_OPTIONS_SKIP_COLUMN_NAMES);
         g_work->nameCompletion = Checked(page, IDC_OPTIONS_NAME_COMPLETION);
@@ -618,7 +620,7 @@ INT_PTR CALLBACK RegionalOptionsPageProc(HWND page, UINT message, WPARAM wParam,
         SendDlgItemMessageW(page, IDC_OPTIONS_DATE_ORDER, CB_SETCURSEL, static_cast<WPARAM>(w.dateOrder), 0);
         EnableRegionalEdits(page);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     }
     case WM_DESTROY:
         w.customRegional = Checked(page, IDC_OPTIONS_CUSTOM_REGIONAL);
@@ -680,7 +682,7 @@ INT_PTR CALLBACK UpdateOptionsPageProc(HWND page, UINT message, WPARAM wParam, L
         SetDialogItemInt(page, IDC_OPTIONS_UPDATE_DAYS, g_work->autoUpdateDays);
         EnableUpdateDays(page);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     case WM_DESTROY: ReadNumber(page, IDC_OPTIONS_UPDATE_DAYS, g_work->autoUpdateDays); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_OPTIONS_AUTO_UPDATE && HIWORD(wParam) == BN_CLICKED) {
@@ -733,7 +735,7 @@ INT_PTR CALLBACK LanguageOptionsPageProc(HWND page, UINT message, WPARAM wParam,
         for (int32_t control : {IDC_OPTIONS_INTERFACE_LANGUAGE, IDC_OPTIONS_REPORT_LANGUAGE})
             if (ListSelection(page, control) < 0) SendDlgItemMessageW(page, control, CB_SETCURSEL, 0, 0);
         ShowWindow(page, SW_SHOW);
-        return TRUE;
+        return FALSE;
     }
     case WM_DESTROY:
         ReadLanguage(page, IDC_OPTIONS_INTERFACE_LANGUAGE, g_work->interfaceLanguage);
