@@ -391,7 +391,9 @@ void DrawColourListItem(const DRAWITEMSTRUCT& item)
         WCHAR text[kNameCapacity] = {};
         LoadUiString(IDS_AUTOMATIC_COLOUR, WideSpan(text));
         SetBkMode(item.hDC, TRANSPARENT);
-        SetTextColor(item.hDC, GetStandardColor(15) == RGB(255, 255, 255) ? RGB(0, 0, 0) : GetStandardColor(15));
+        // In the window's text colour: white on the list's white would
+        // not be read.
+        SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
         DrawTextW(item.hDC, text, -1, &box, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     } else {
         HBRUSH fill = CreateSolidBrush(GetStandardColor(colourNumber));

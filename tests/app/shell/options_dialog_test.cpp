@@ -486,10 +486,11 @@ TEST_F(OptionsDialog, OkRefusesSymbolsThatCouldBeReadAsPartOfANumber)
         {u",", u"-", false, IDC_OPTIONS_LIST_SEPARATOR},
         {u",", u",", false, IDC_OPTIONS_LIST_SEPARATOR},
         {u"'", u";", true, 0},
+        {u"", u";", true, 0}, // an emptied edit is the system's symbol
     };
     for (bool leavePage : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::u16string(c.decimal) == u" " ? "blank" : std::string(1, char(c.decimal[0])));
+            SCOPED_TRACE(std::u16string(c.decimal) == u" " ? "blank" : std::string(1, char(c.decimal[0] ? c.decimal[0] : '0')));
             SCOPED_TRACE(leavePage ? "OK from page 0" : "OK on page 9");
             CustomDecimalSymbol = u'.';
             CustomListSeparator = u',';
@@ -520,7 +521,9 @@ TEST_F(OptionsDialog, OkRefusesSymbolsThatCouldBeReadAsPartOfANumber)
             QvClearDialogAnswers();
             EXPECT_EQ(seen.open, !c.accepted);
             if (c.accepted) {
-                EXPECT_EQ(CustomDecimalSymbol, c.decimal[0]);
+                WCHAR system[4] = {};
+                GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, system, 4);
+                EXPECT_EQ(CustomDecimalSymbol, c.decimal[0] ? c.decimal[0] : system[0]);
                 EXPECT_EQ(CustomListSeparator, c.list[0]);
             } else {
                 EXPECT_TRUE(seen.balloon);

@@ -23,6 +23,7 @@
 #include "app/base/program_version.h"
 #include "app/base/settings_key.h"
 #include "app/shell/context_help.h"
+#include "app/shell/options_dialog.h"
 #include "app/shell/update_check.h"
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
@@ -284,6 +285,27 @@ TEST_F(UpdateCheck, EachAnswerThatIsNoNewerVersionIsTold)
         WriteSettingInt(WideView(u"UpdateDate"), 0);
         EXPECT_TRUE(Check(false, false).boxes.empty());
     }
+}
+
+// Check now on the automatic-update page asks at once and tells the answer.
+TEST_F(UpdateCheck, CheckNowOnTheOptionsPageAsks)
+{
+    UseSource(Answering(ProgramVersionNumber));
+    QvAnswerDialog(IDD_OPTIONS);
+    QvAnswerCall(
+        [](HWND, void*) {
+            HWND page = OptionsPageWindow();
+            qvtest::AnswerBox(IDOK);
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_OPTIONS_CHECK_NOW, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_OPTIONS_CHECK_NOW)));
+        },
+        nullptr);
+    QvAnswerCancel();
+    qvtest::SeenBoxes().clear();
+    bool reset = false;
+    EXPECT_FALSE(RunOptionsDialog(kOptionsUpdatePage, reset));
+    ASSERT_EQ(qvtest::SeenBoxes().size(), 1u);
+    EXPECT_EQ(qvtest::SeenBoxes()[0], qvtest::Ui(IDS_UPDATE_NEWEST_VERSION));
 }
 
 TEST_F(UpdateCheck, APlainHttpSourceIsNeverAsked)
