@@ -410,6 +410,34 @@ TEST_F(OptionsDialog, TheResetButtonClosesAsOkAndAppliesNothing)
     EXPECT_EQ(RecentFilesShown, recent);
 }
 
+// The frame asks before it resets: No keeps the program and the options,
+// Yes closes it and forgets the options file.
+TEST_F(OptionsDialog, TheFrameAsksBeforeTheResetCloses)
+{
+    WCHAR file[kPathField] = {};
+    GetOptionsFilePath(false, WideSpan(file));
+    ASSERT_TRUE(SaveOptionsFile());
+    const Step reset = [](HWND, HWND page) {
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_OPTIONS_RESET_ALL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_OPTIONS_RESET_ALL)));
+    };
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        qvtest::SeenBoxes().clear();
+        QvAnswerDialog(IDD_OPTIONS);
+        ShowPage(kOptionsGeneralPage);
+        AddStep(reset);
+        qvtest::AnswerBox(answer);
+        RunOptionsCommand(MainWindow);
+        QvHostRunPending();
+        ASSERT_EQ(qvtest::SeenBoxes().size(), 1u);
+        EXPECT_EQ(qvtest::SeenBoxes()[0], qvtest::Ui(IDS_KEEP_CHANGED_OPTIONS_QUESTION));
+        const bool kept = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(kept, answer == IDNO) << "the options file";
+        EXPECT_EQ(MainWindow != nullptr && IsWindow(MainWindow), answer == IDNO) << "the program";
+    }
+}
+
 TEST_F(OptionsDialog, AFolderChosenOnPageFourSurvivesAVisitToPageNine)
 {
     const std::string folder = qvtest::ConfigFolder() + "/chosen data";
