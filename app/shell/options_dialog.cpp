@@ -13,6 +13,7 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/settings_key.h"
+#include "app/base/sheet_dimensions.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
 #include "app/graphs/colour_schemes.h"
@@ -43,12 +44,10 @@ constexpr int32_t kDefaultRecoveryMinutes = 10;
 constexpr int32_t kHostPositionSlot = 32;
 constexpr int32_t kHoverHelpIcon = 25;
 constexpr int32_t kHoverHelpKind = 2;
-constexpr int32_t kWorksheetColumns = 16384;
-constexpr int32_t kWorksheetRows = 1048576;
+// The arrows of the days stop here; a larger number typed is kept.
 constexpr int32_t kMostUpdateDays = 356;
 constexpr int32_t kSwatchMargin = 3;
-constexpr uint32_t kReportColourCountHere = kReportColours;
-constexpr uint32_t kSheetColourCount = 5;
+constexpr uint32_t kSheetColourCount = static_cast<uint32_t>(kCellColourCount);
 constexpr int32_t kGridColourItems = kStandardColourCount + 1;
 
 // The settings while one Options command runs. The pages fill their
@@ -63,7 +62,7 @@ struct OptionsWorkCopy
     int32_t focusedSwatch;
     int32_t recentFilesCount;
     int32_t spreadsheetColours[kSheetColourCount];
-    COLORREF reportColours[kReportColourCountHere];
+    COLORREF reportColours[kReportColours];
     int32_t gridColour;
     int32_t graphExportSize;
     int32_t autoUpdateDays;
@@ -237,10 +236,10 @@ COLORREF* SwatchColour(int32_t control)
     if (control >= IDC_OPTIONS_FIRST_SWATCH &&
         control < IDC_OPTIONS_FIRST_SWATCH + static_cast<int32_t>(kGraphPaletteColours))
         return &g_work->palette[control - IDC_OPTIONS_FIRST_SWATCH];
-    constexpr int32_t kReportSwatches[kReportColourCountHere] = {
+    constexpr int32_t kReportSwatches[kReportColours] = {
         IDC_OPTIONS_TEXT_COLOUR, IDC_OPTIONS_RESULT_COLOUR, IDC_OPTIONS_WARNING_COLOUR,
         IDC_OPTIONS_HEADING_COLOUR, IDC_OPTIONS_RULE_COLOUR};
-    for (uint32_t i = 0; i < kReportColourCountHere; ++i)
+    for (uint32_t i = 0; i < kReportColours; ++i)
         if (kReportSwatches[i] == control) return &g_work->reportColours[i];
     return nullptr;
 }
@@ -343,8 +342,8 @@ INT_PTR CALLBACK WorksheetOptionsPageProc(HWND page, UINT message, WPARAM wParam
     switch (message) {
     case WM_INITDIALOG:
         BeginPage(page, kOptionsWorksheetPage, lParam);
-        SetDialogItemInt(page, IDC_OPTIONS_SHEET_COLUMNS, kWorksheetColumns);
-        SetDialogItemInt(page, IDC_OPTIONS_SHEET_ROWS, kWorksheetRows);
+        SetDialogItemInt(page, IDC_OPTIONS_SHEET_COLUMNS, kSheetColumns);
+        SetDialogItemInt(page, IDC_OPTIONS_SHEET_ROWS, kSheetRows);
         SetCheck(page, IDC_OPTIONS_OPEN_DATA_WINDOW, g_work->openDataWindowOnLoad);
         SetCheck(page, IDC_OPTIONS_CELL_VALUE_LIST, g_work->cellValueList);
         SetCheck(page, IDC_OPTIONS_SHOW_ENTRY_BAR, g_work->showEntryBar);
@@ -884,7 +883,7 @@ void FillWorkCopy(OptionsWorkCopy& w)
     w.spreadsheetColours[2] = scheme.ExcludedColour;
     w.spreadsheetColours[3] = scheme.FormulaColour;
     w.spreadsheetColours[4] = scheme.DateColour;
-    for (uint32_t i = 0; i < kReportColourCountHere; ++i) w.reportColours[i] = scheme.ReportColours[i];
+    for (uint32_t i = 0; i < kReportColours; ++i) w.reportColours[i] = scheme.ReportColours[i];
     w.gridColour = scheme.GridColour;
     w.graphExportSize = static_cast<int32_t>(Options.GraphExportSizeRule);
     w.autoUpdateDays = ReadSettingInt(WideView(u"AutoUpdateDays"), kDefaultUpdateDays);
@@ -949,7 +948,7 @@ void ApplyWorkCopy(const OptionsWorkCopy& w)
     if (recent < 0) recent = 0;
     if (recent > kMaxRecentFilesShown) recent = kMaxRecentFilesShown;
     RecentFilesShown = recent;
-    for (uint32_t i = 0; i < kReportColourCountHere; ++i) scheme.ReportColours[i] = w.reportColours[i];
+    for (uint32_t i = 0; i < kReportColours; ++i) scheme.ReportColours[i] = w.reportColours[i];
     scheme.NumberColour = static_cast<int16_t>(w.spreadsheetColours[0]);
     scheme.TextColour = static_cast<int16_t>(w.spreadsheetColours[1]);
     scheme.ExcludedColour = static_cast<int16_t>(w.spreadsheetColours[2]);
