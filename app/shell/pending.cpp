@@ -27,12 +27,10 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
-void InitOptionsDialogModule() {}
 
 
 
 
-bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void AddRecentFile(WideView) {}
 
 void ShowCommandNotAvailable(uint32_t commandId)
@@ -53,12 +51,6 @@ void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
 void RunMergeCommand(int32_t mode)
 {
     ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
-}
-bool RunOptionsDialog(int32_t, bool& resetRequested)
-{
-    resetRequested = false;
-    ShowCommandNotAvailable(ID_TOOLS_OPTIONS);
-    return false;
 }
 
 bool GetPrintSetupPrinterName(WideSpan name)
