@@ -1495,3 +1495,14 @@
 // The footnote of the Kolmogorov-Smirnov test's title.
 #define IDS_LILLIEFORS_NOTE 20590
 // --- end of the normality tests ---
+// --- page setup and spreadsheet printing ---
+#define IDD_PAGE_SETUP 3060
+#define IDC_PAGE_SETUP_LEFT 7000
+#define IDC_PAGE_SETUP_RIGHT 7001
+#define IDC_PAGE_SETUP_TOP 7002
+#define IDC_PAGE_SETUP_BOTTOM 7003
+#define IDC_PAGE_SETUP_SPIN_FIRST 7168
+#define IDC_PAGE_SETUP_PORTRAIT 7072
+#define IDC_PAGE_SETUP_LANDSCAPE 7073
+#define IDC_PAGE_SETUP_HELP 3
+// --- end of page setup and spreadsheet printing ---

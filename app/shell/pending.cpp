@@ -26,14 +26,12 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 } // namespace
 
 void InitFormatSpreadsheetModule() {}
-void InitSpreadsheetPrintModule() {}
 void InitOptionsDialogModule() {}
 
 
 
 
 bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
-void AddRecentFile(WideView) {}
 
 void ShowCommandNotAvailable(uint32_t commandId)
 {
@@ -42,18 +40,6 @@ void ShowCommandNotAvailable(uint32_t commandId)
     ShowNotAvailableYet(WideView(title));
 }
 
-void NewDocument(bool, bool) { ShowCommandNotAvailable(ID_FILE_NEW); }
-void RunOpenCommand() { ShowCommandNotAvailable(ID_FILE_OPEN); }
-bool SaveOrExportDocument(bool exportFile, bool askName)
-{
-    ShowCommandNotAvailable(exportFile ? ID_FILE_EXPORT : askName ? ID_FILE_SAVE_AS : ID_FILE_SAVE);
-    return false;
-}
-void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
-void RunMergeCommand(int32_t mode)
-{
-    ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
-}
 bool RunOptionsDialog(int32_t, bool& resetRequested)
 {
     resetRequested = false;

@@ -11,21 +11,14 @@
 #include "app/base/bounded_strings.h"
 
 void InitFormatSpreadsheetModule();
-void InitSpreadsheetPrintModule();
 void InitOptionsDialogModule();
 
 
 bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
-void AddRecentFile(WideView path);
 
 // Commands whose routines are not built yet: each shows interface string
 // IDS_NOT_AVAILABLE_YET with the command's menu text.
 void ShowCommandNotAvailable(uint32_t commandId);
-void NewDocument(bool ask, bool showDataWindow);
-void RunOpenCommand();
-bool SaveOrExportDocument(bool exportFile, bool askName);
-void OpenRecentFile(int32_t index);
-void RunMergeCommand(int32_t mode);
 bool RunOptionsDialog(int32_t page, bool& resetRequested);
 void SelectCaseIdentificationVariable();
 

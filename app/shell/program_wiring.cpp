@@ -63,7 +63,9 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
+#include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
+#include "app/shell/spreadsheet_print.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -327,7 +329,10 @@ void ConnectDataWindow()
         height = fitted.height;
     };
     services.ShowHelpTopic = ShowHelpTopic;
-    services.RunPageSetupDialog = [] { ShowCommandNotAvailable(ID_FILE_PRINT_PREVIEW); };
+    // --- page setup and spreadsheet printing ---
+    services.RunPageSetupDialog = [] { RunPageSetupDialog(SpreadsheetPageSetup); };
+    SetSpreadsheetPrinter(PrintSpreadsheet);
+    // --- end of page setup and spreadsheet printing ---
     services.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;
