@@ -47,6 +47,8 @@ struct Geometry {
     int32_t left, top;    // the origin on the sheet
     int32_t width;        // W
     int32_t height;       // H
+    int32_t sheetWidth;   // from the origin to the sheet's edges
+    int32_t sheetHeight;
     int32_t gridHeight() const { return height - 2 * textHeight; }
     int32_t numbersWidth() const { return kRowNumberCharacters * charWidth; }
 };
@@ -79,6 +81,8 @@ Geometry MeasurePage(HDC dc, const PageSetup& setup)
     const int32_t bottom = vertRes - MulDiv(NonNegative(setup.bottom), vertRes, vertSize);
     g.width = right - g.left;
     g.height = bottom - g.top;
+    g.sheetWidth = horzRes - g.left;
+    g.sheetHeight = vertRes - g.top;
     return g;
 }
 
@@ -262,8 +266,9 @@ void DrawPage(HDC dc, const Geometry& g, const SpreadsheetPage& page, bool colou
     COLORREF colours[kCellColourCount] = {};
     for (int32_t i = 0; i < kCellColourCount; ++i) colours[i] = CellColours[i] == kWhite ? kBlack : CellColours[i];
     const int32_t saved = SaveDC(dc);
-    // A column wider than the page is cut at its edge.
-    IntersectClipRect(dc, 0, 0, g.width, g.gridHeight());
+    // A column wider than the page is cut at the sheet's edge; so is the
+    // one row that margins too large for any still print.
+    IntersectClipRect(dc, 0, 0, g.sheetWidth, g.sheetHeight);
     DrawFrame(dc, g, page, page.lastRow, colour);
     if (DataWindowSettings.gridLines) DrawGridLines(dc, g, page, page.lastRow);
     DrawRow(dc, g, page, 0, g.band + g.pitch, colour, colours);
