@@ -25,7 +25,6 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 } // namespace
 
-void InitFormatSpreadsheetModule() {}
 void InitOptionsDialogModule() {}
 
 

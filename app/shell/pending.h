@@ -10,7 +10,6 @@
 
 #include "app/base/bounded_strings.h"
 
-void InitFormatSpreadsheetModule();
 void InitOptionsDialogModule();
 
 

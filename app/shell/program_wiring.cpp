@@ -63,6 +63,7 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
+#include "app/shell/format_spreadsheet_dialog.h"
 #include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
 #include "app/shell/spreadsheet_print.h"
@@ -333,6 +334,9 @@ void ConnectDataWindow()
     services.RunPageSetupDialog = [] { RunPageSetupDialog(SpreadsheetPageSetup); };
     SetSpreadsheetPrinter(PrintSpreadsheet);
     // --- end of page setup and spreadsheet printing ---
+    // --- the format spreadsheet dialog ---
+    SetColumnFormatter(RunFormatSpreadsheetDialog);
+    // --- end of the format spreadsheet dialog ---
     services.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;

@@ -71,7 +71,26 @@ bool SortRowsCommand(HWND, int32_t kind)
 void ResetSortOrder() {}
 void FillColumnCommand(HWND) { CommandNotThereYet(1816); }
 void ResetFillColumnChoices() {}
-void RunColumnFormatCommand(HWND) { CommandNotThereYet(1818); }
+// --- the format spreadsheet dialog ---
+namespace {
+ColumnFormatter g_formatter = nullptr;
+} // namespace
+void SetColumnFormatter(ColumnFormatter formatter) { g_formatter = formatter; }
+void RunColumnFormatCommand(HWND)
+{
+    if (g_formatter == nullptr) {
+        CommandNotThereYet(1818);
+        return;
+    }
+    const DataWindowServices& services = DataWindowServicesTable();
+    int32_t kind = -1, c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    const bool selected = services.GetSelection != nullptr && services.GetSelection(kind, c1, r1, c2, r2) && kind != 2;
+    const bool changed = selected ? g_formatter(1, c1, c2) : g_formatter(-1, CurrentColumn(), CurrentColumn());
+    if (!changed) return;
+    BumpChangeCounter();
+    RefreshDataWindow();
+}
+// --- end of the format spreadsheet dialog ---
 bool TransposeCells(HWND)
 {
     CommandNotThereYet(1881);

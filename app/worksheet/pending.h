@@ -40,6 +40,14 @@ void ResetSortOrder();
 void FillColumnCommand(HWND pane);
 void ResetFillColumnChoices();
 void RunColumnFormatCommand(HWND pane);
+// --- the format spreadsheet dialog ---
+// Until the data window's commands land, its column format command opens
+// the frame's Format spreadsheet dialog, which the wiring lends here: on
+// the column page for the selected columns, else on the page shown last
+// for the current column. True from the dialog repaints the grid.
+using ColumnFormatter = bool (*)(int32_t page, int32_t firstColumn, int32_t lastColumn);
+void SetColumnFormatter(ColumnFormatter formatter);
+// --- end of the format spreadsheet dialog ---
 // True when it changed the sheet (the undo journal is then reset).
 bool TransposeCells(HWND window);
 void SummaryStatisticsCommand();
