@@ -100,7 +100,10 @@ void ReenterCell(int32_t column, int32_t row, uint8_t type)
     }
     if (text[0] == 0) return;
     SetCellText(column, row, WideSpan(text));
-    SetCellAttributes(column, row, static_cast<uint16_t>(record.attributes & ~kAttrDerivedExclusion));
+    // A new cell starts without attributes: only a cell that had some
+    // needs them back.
+    const uint16_t attributes = static_cast<uint16_t>(record.attributes & ~kAttrDerivedExclusion);
+    if (attributes != 0) SetCellAttributes(column, row, attributes);
 }
 
 // --- the pages ---
