@@ -221,8 +221,34 @@ COLORREF TextColour(bool colour, const COLORREF (&colours)[kCellColourCount], in
     return colours[1];
 }
 
+// The job's cell fonts, one per mix of bold, italic and underline, made
+// from the spreadsheet font at the printer's size when first needed: a
+// font per cell would cost more than the drawing.
+struct CellFonts {
+    HFONT fonts[8] = {};
+    HFONT Get(int32_t column, int32_t row, int32_t& alignment)
+    {
+        bool bold = false, italic = false, underline = false;
+        GetCellFormat(column, row, bold, italic, underline, alignment);
+        const int32_t index = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0);
+        if (fonts[index] == nullptr) {
+            LOGFONTW face = DataWindowSettings.font;
+            face.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+            face.lfItalic = italic ? 1 : 0;
+            face.lfUnderline = underline ? 1 : 0;
+            fonts[index] = CreateFontIndirectW(&face);
+        }
+        return fonts[index];
+    }
+    ~CellFonts()
+    {
+        for (HFONT font : fonts)
+            if (font) DeleteObject(font);
+    }
+};
+
 void DrawRow(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t row, int32_t y, bool colour,
-             const COLORREF (&colours)[kCellColourCount])
+             const COLORREF (&colours)[kCellColourCount], CellFonts& fonts)
 {
     int32_t x = g.numbersWidth();
     for (int32_t c = page.firstColumn; c <= page.lastColumn; ++c) {
@@ -235,9 +261,8 @@ void DrawRow(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t row
         if (row < kSheetRows && c < kSheetColumns)
             type = EvaluateCell(true, true, c, row, excluded, fromFormula, value, WideSpan(text));
         if (text[0] != 0) {
-            HFONT font = nullptr;
             int32_t alignment = 0;
-            CreateCellFont(c, row, font, alignment);
+            HFONT font = fonts.Get(c, row, alignment);
             HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
             SetTextColor(dc, TextColour(colour, colours, c, row, type, excluded, fromFormula));
             const RECT clip{x + g.charWidth / 2, y + g.cellMargin, x + w - g.charWidth / 2, y + g.cellMargin + g.pitch};
@@ -254,13 +279,12 @@ void DrawRow(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t row
             ExtTextOutW(dc, at, y + g.cellMargin + 1, ETO_CLIPPED, &clip, text,
                         static_cast<UINT>(StringLength(text)), nullptr);
             if (old) SelectObject(dc, old);
-            if (font) DeleteObject(font);
         }
         x += w;
     }
 }
 
-void DrawPage(HDC dc, const Geometry& g, const SpreadsheetPage& page, bool colour)
+void DrawPage(HDC dc, const Geometry& g, const SpreadsheetPage& page, bool colour, CellFonts& fonts)
 {
     SetBkMode(dc, TRANSPARENT);
     COLORREF colours[kCellColourCount] = {};
@@ -271,9 +295,9 @@ void DrawPage(HDC dc, const Geometry& g, const SpreadsheetPage& page, bool colou
     IntersectClipRect(dc, 0, 0, g.sheetWidth, g.sheetHeight);
     DrawFrame(dc, g, page, page.lastRow, colour);
     if (DataWindowSettings.gridLines) DrawGridLines(dc, g, page, page.lastRow);
-    DrawRow(dc, g, page, 0, g.band + g.pitch, colour, colours);
+    DrawRow(dc, g, page, 0, g.band + g.pitch, colour, colours, fonts);
     for (int32_t r = page.firstRow; r <= page.lastRow; ++r)
-        DrawRow(dc, g, page, r, g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch, colour, colours);
+        DrawRow(dc, g, page, r, g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch, colour, colours, fonts);
     RestoreDC(dc, saved);
 }
 
@@ -380,6 +404,7 @@ void PrintSpreadsheet(HWND, bool selection, int32_t firstColumn, int32_t firstRo
     WCHAR printedAt[64] = {};
     FormatDateTime(GetCurrentDateTime(), WideSpan(printedAt));
     bool firstPrinted = true;
+    CellFonts fonts;
     for (const SpreadsheetPage& page : pages) {
         if (PrintCancelled || !PollPrintCancel(dc)) break;
         if (!PagePrinted(page, kind, first, last, currentColumn, currentRow)) continue;
@@ -387,7 +412,7 @@ void PrintSpreadsheet(HWND, bool selection, int32_t firstColumn, int32_t firstRo
         firstPrinted = false;
         SetUpPage(dc, font, g);
         DrawHeaderAndFooter(dc, g, page, WideView(printedAt));
-        DrawPage(dc, g, page, colour);
+        DrawPage(dc, g, page, colour, fonts);
         if (g_observer) g_observer(page);
     }
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
