@@ -1,7 +1,7 @@
 // Stand-ins for the frame's modules that are not built yet. The module
 // initialisers hold their slots in the start-up order; the furniture of the
 // main window (splash, toolbars, pane, colour schemes)
-// is not made and reports a size of 0; the document commands and dialogs
+// is not made and reports a size of 0; the commands and dialogs still
 // tell the user that they are not there yet and answer false. Each goes
 // when its module lands.
 #pragma once
