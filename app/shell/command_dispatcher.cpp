@@ -28,6 +28,7 @@
 #include "app/shell/information_dialogs.h"
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
+#include "app/shell/document_commands.h"
 #include "app/shell/pending.h"
 #include "app/shell/toolbars.h"
 #include "app/shell/status_bar.h"

@@ -33,6 +33,7 @@
 #include "app/shell/menus.h"
 #include "app/shell/options_file.h"
 #include "app/shell/options_dialog.h"
+#include "app/shell/document_commands.h"
 #include "app/shell/pending.h"
 #include "app/shell/toolbar_pane.h"
 #include "app/shell/toolbars.h"
@@ -303,26 +304,33 @@ bool QuerySaveDocument(bool closing)
 {
     if (ShuttingDownFlag) return true;
     EnumMdiChildren(MdiClientWindow, kCommitEditMessage, 0);
-    if (!IsDataModified() && !AreNotesModified()) return true;
-    WCHAR question[kSaveQuestionCapacity] = {};
-    if (closing) LoadUiString(kClosingQuestionString, WideSpan(question));
-    if (AppRecord.DocumentPath[0] == 0) {
-        AppendUiString(WideSpan(question), kSaveUntitledString);
-    } else {
-        AppendUiString(WideSpan(question), kSaveNamedString);
-        AppendString(WideSpan(question), WideView(AppRecord.DocumentPath));
-        AppendString(WideSpan(question), u" ?");
+    // Yes goes on only once the document is saved: a save to a foreign
+    // type writes a copy and leaves the document modified, and then the
+    // question comes back rather than dropping what only a .qv1 keeps.
+    bool saved = false;
+    while (IsDataModified() || AreNotesModified()) {
+        WCHAR question[kSaveQuestionCapacity] = {};
+        if (closing) LoadUiString(kClosingQuestionString, WideSpan(question));
+        if (AppRecord.DocumentPath[0] == 0) {
+            AppendUiString(WideSpan(question), kSaveUntitledString);
+        } else {
+            AppendUiString(WideSpan(question), kSaveNamedString);
+            AppendString(WideSpan(question), WideView(AppRecord.DocumentPath));
+            AppendString(WideSpan(question), u" ?");
+        }
+        switch (ShowMessageBox(MainWindow, WideView(question), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        case IDYES:
+            if (!SaveOrExportDocument(false, false)) return false;
+            saved = true;
+            break;
+        case IDNO:
+            return true;
+        default:
+            return false;
+        }
     }
-    switch (ShowMessageBox(MainWindow, WideView(question), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES:
-        if (!SaveOrExportDocument(false, false)) return false;
-        AddRecentFile(WideView(AppRecord.DocumentPath));
-        return true;
-    case IDNO:
-        return true;
-    default:
-        return false;
-    }
+    if (saved) AddRecentFile(WideView(AppRecord.DocumentPath));
+    return true;
 }
 
 LRESULT QueryEndSession()

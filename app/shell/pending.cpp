@@ -25,32 +25,11 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 } // namespace
 
-void InitFormatSpreadsheetModule() {}
-void InitSpreadsheetPrintModule() {}
-
-
-
-
-void AddRecentFile(WideView) {}
-
 void ShowCommandNotAvailable(uint32_t commandId)
 {
     WCHAR title[kNameCapacity] = {};
     CommandTitle(commandId, WideSpan(title));
     ShowNotAvailableYet(WideView(title));
-}
-
-void NewDocument(bool, bool) { ShowCommandNotAvailable(ID_FILE_NEW); }
-void RunOpenCommand() { ShowCommandNotAvailable(ID_FILE_OPEN); }
-bool SaveOrExportDocument(bool exportFile, bool askName)
-{
-    ShowCommandNotAvailable(exportFile ? ID_FILE_EXPORT : askName ? ID_FILE_SAVE_AS : ID_FILE_SAVE);
-    return false;
-}
-void OpenRecentFile(int32_t) { ShowCommandNotAvailable(ID_FILE_OPEN); }
-void RunMergeCommand(int32_t mode)
-{
-    ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
 }
 
 bool GetPrintSetupPrinterName(WideSpan name)

@@ -73,6 +73,8 @@
 #include "app/shell/printing.h"
 #include "app/shell/toolbars.h"
 #include "app/shell/window_classes.h"
+#include "app/shell/format_spreadsheet_dialog.h"
+#include "app/shell/spreadsheet_print.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"

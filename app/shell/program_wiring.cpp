@@ -70,7 +70,10 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
+#include "app/shell/format_spreadsheet_dialog.h"
+#include "app/shell/page_setup.h"
 #include "app/shell/pending.h"
+#include "app/shell/spreadsheet_print.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
@@ -345,7 +348,13 @@ void ConnectDataWindow()
         height = fitted.height;
     };
     services.ShowHelpTopic = ShowHelpTopic;
-    services.RunPageSetupDialog = [] { ShowCommandNotAvailable(ID_FILE_PRINT_PREVIEW); };
+    // --- page setup and spreadsheet printing ---
+    services.RunPageSetupDialog = [] { RunPageSetupDialog(SpreadsheetPageSetup); };
+    SetSpreadsheetPrinter(PrintSpreadsheet);
+    // --- end of page setup and spreadsheet printing ---
+    // --- the format spreadsheet dialog ---
+    SetColumnFormatter(RunFormatSpreadsheetDialog);
+    // --- end of the format spreadsheet dialog ---
     services.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;

@@ -2,6 +2,7 @@
 
 #include "app/base/pending.h"
 #include "app/worksheet/data_window.h"
+#include "app/worksheet/worksheet_store.h"
 
 // --- The data window's handlers that its later modules own ---------------
 
@@ -26,7 +27,41 @@ bool InsertDeleteCommand(HWND, int32_t command)
     CommandNotThereYet(static_cast<uint32_t>(command));
     return false;
 }
-void PrintSpreadsheetCommand(HWND) { CommandNotThereYet(1801); }
+// --- spreadsheet printing ---
+namespace {
+SpreadsheetPrinter g_printer = nullptr;
+} // namespace
+void SetSpreadsheetPrinter(SpreadsheetPrinter printer) { g_printer = printer; }
+void PrintSpreadsheetCommand(HWND window)
+{
+    if (g_printer == nullptr) {
+        CommandNotThereYet(1801);
+        return;
+    }
+    UpdateUsedExtent();
+    const DataWindowServices& services = DataWindowServicesTable();
+    int32_t kind = -1, c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    const bool selected = services.GetSelection != nullptr && services.GetSelection(kind, c1, r1, c2, r2);
+    if (!selected) {
+        g_printer(window, false, 0, 1, LastUsedColumn, LastUsedRow);
+        return;
+    }
+    // Whole columns or rows reach as far as the used part does.
+    if (kind == 1) {
+        r1 = 1;
+        r2 = LastUsedRow;
+    } else if (kind == 2) {
+        c1 = 0;
+        c2 = LastUsedColumn;
+    }
+    c2 = c2 < LastUsedColumn ? c2 : LastUsedColumn;
+    r2 = r2 < LastUsedRow ? r2 : LastUsedRow;
+    if (r1 < 1) r1 = 1;
+    if (c1 > c2) c1 = c2;
+    if (r1 > r2) r1 = r2 < 1 ? 1 : r2;
+    g_printer(window, true, c1, r1, c2, r2);
+}
+// --- end of spreadsheet printing ---
 void FindReplaceCommand(HWND, bool replace) { CommandNotThereYet(replace ? 1813 : 1812); }
 bool SortRowsCommand(HWND, int32_t kind)
 {
@@ -36,7 +71,26 @@ bool SortRowsCommand(HWND, int32_t kind)
 void ResetSortOrder() {}
 void FillColumnCommand(HWND) { CommandNotThereYet(1816); }
 void ResetFillColumnChoices() {}
-void RunColumnFormatCommand(HWND) { CommandNotThereYet(1818); }
+// --- the format spreadsheet dialog ---
+namespace {
+ColumnFormatter g_formatter = nullptr;
+} // namespace
+void SetColumnFormatter(ColumnFormatter formatter) { g_formatter = formatter; }
+void RunColumnFormatCommand(HWND)
+{
+    if (g_formatter == nullptr) {
+        CommandNotThereYet(1818);
+        return;
+    }
+    const DataWindowServices& services = DataWindowServicesTable();
+    int32_t kind = -1, c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    const bool selected = services.GetSelection != nullptr && services.GetSelection(kind, c1, r1, c2, r2) && kind != 2;
+    const bool changed = selected ? g_formatter(1, c1, c2) : g_formatter(-1, CurrentColumn(), CurrentColumn());
+    if (!changed) return;
+    BumpChangeCounter();
+    RefreshDataWindow();
+}
+// --- end of the format spreadsheet dialog ---
 bool TransposeCells(HWND)
 {
     CommandNotThereYet(1881);

@@ -14,6 +14,7 @@
 #include "app/shell/language.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
+#include "app/shell/pending.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
@@ -21,6 +22,8 @@
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/dialog_testing.h"
 #include "platform/menu.h"
+#include "app/shell/file_dialogs.h"
+#include "platform/common_dialogs.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -447,25 +450,22 @@ TEST_F(Dispatcher, LoadMenuResourceWithoutASubIndexLeavesTheSubmenuAlone)
     DestroyMenu(menu);
 }
 
-TEST_F(Dispatcher, FrameCommandsWithoutTheirRoutinesSaySoUnderTheirMenuText)
+// What a command without its routine shows names it by its menu text,
+// without the access-key marks, the shortcut and the closing dots.
+TEST_F(Dispatcher, ACommandWithoutItsRoutineSaysSoUnderItsMenuText)
 {
     struct Row {
         uint32_t id;
         const char16_t* title;
     };
-    const Row rows[] = {{1794, u"New"}, {1795, u"Open"}, {1796, u"Save"}, {1797, u"Save as"}};
+    const Row rows[] = {{1794, u"New"}, {1797, u"Save as"}, {1888, u"Options"}};
     for (const Row& row : rows) {
         SeenBoxes().clear();
         AnswerBox(IDOK);
-        Command(row.id);
+        ShowCommandNotAvailable(row.id);
         ASSERT_EQ(SeenBoxes().size(), 1u) << row.id;
         EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(row.title)) << row.id;
     }
-    // The script interpreter's New asks nothing and shows no data window.
-    SeenBoxes().clear();
-    AnswerBox(IDOK);
-    Command(1794, kScriptNewDocument);
-    EXPECT_EQ(SeenBoxes().size(), 1u);
 }
 
 // The View commands flip the option of the screen mode in use, and the
@@ -553,11 +553,12 @@ TEST_F(ChildCommands, ExportIsForwardedToAResultsWindowAndExportsFromTheDataWind
 
     g_childKind = kDataWindowKind;
     g_childHeard.clear();
-    AnswerBox(IDOK);
+    QvAnswerDialog(QV_DIALOG_SAVE_FILE);
+    QvAnswerCall([](HWND, void*) { EXPECT_EQ(FileDialogKindShown(), kExportDataWithOptions); }, nullptr);
+    QvAnswerCancel();
     SendMessageW(MainWindow, WM_COMMAND, 1798, 0);
     EXPECT_FALSE(Heard(kChildCommandMessage, 1798));
-    ASSERT_EQ(SeenBoxes().size(), 1u);
-    EXPECT_EQ(SeenBoxes()[0], qvtest::NotAvailable(u"Export"));
+    EXPECT_TRUE(SeenBoxes().empty());
 }
 
 TEST_F(ChildCommands, EditCommandsReachTheWindowWithTheFocus)

@@ -25,6 +25,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "platform/testing.h"
 #include "app/shell/toolbars.h"
+#include "platform/common_dialogs.h"
 #include "shell_fixture.h"
 
 extern char** environ;
@@ -57,7 +58,7 @@ TEST_F(Frame, AModifiedDocumentAsksAndCancelOrAFailedSaveKeepsTheProgram)
     const QuestionRow rows[] = {
         {u"", IDCANCEL, false},
         {u"/data/trial.qv1", IDCANCEL, false},
-        {u"/data/trial.qv1", IDYES, false}, // the save fails: it is not built yet
+        {u"/data/trial.qv1", IDYES, false}, // the save's dialog is cancelled
         {u"", IDNO, true},
     };
     for (const QuestionRow& row : rows) {
@@ -65,17 +66,17 @@ TEST_F(Frame, AModifiedDocumentAsksAndCancelOrAFailedSaveKeepsTheProgram)
         SetDocumentModified(true);
         CopyString(WideSpan(AppRecord.DocumentPath), WideView(row.path));
         AnswerBox(row.answer);
-        if (row.answer == IDYES) AnswerBox(IDOK);
+        if (row.answer == IDYES) {
+            QvAnswerDialog(QV_DIALOG_SAVE_FILE);
+            QvAnswerCancel();
+        }
         SendMessageW(MainWindow, WM_CLOSE, 0, 0);
         ASSERT_FALSE(SeenBoxes().empty());
         const std::u16string expected = row.path[0] == 0
                                             ? Ui(kSaveUntitledString)
                                             : Ui(kSaveNamedString) + row.path + u" ?";
         EXPECT_EQ(SeenBoxes()[0], expected);
-        if (row.answer == IDYES) {
-            ASSERT_EQ(SeenBoxes().size(), 2u);
-            EXPECT_EQ(SeenBoxes()[1], qvtest::NotAvailable(u"Save"));
-        }
+        EXPECT_EQ(SeenBoxes().size(), 1u);
         EXPECT_EQ(MainWindow == nullptr, row.closes);
     }
 }

@@ -1,0 +1,111 @@
+// Printing 100,000 rows by 10 columns of the worksheet to a PDF file through
+// the print dialog (answered OK) and the print job of a test printer,
+// against drawing the same pages (the grid's boxes, the row numbers and
+// every cell's text, one text line per cell) straight to a cairo PDF
+// surface. Goal: the print within 1.5 times the bare drawing. Reported:
+// milliseconds per print.
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/base/ui_strings.h"
+#include "app/shell/colours.h"
+#include "app/shell/page_setup.h"
+#include "app/shell/print_dialog.h"
+#include "app/shell/printing.h"
+#include "app/shell/spreadsheet_print.h"
+#include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/data_window.h"
+#include "bench_sheet.h"
+#include "lang/resource_ids.h"
+#include "platform/core.h"
+#include "platform/dialog_testing.h"
+#include "platform/testing.h"
+
+namespace {
+
+constexpr int32_t kColumns = 10;
+constexpr int32_t kRows = 100000;
+HMODULE g_english = nullptr;
+const std::string kOutput = "/tmp/qv_spreadsheet_print_bench.pdf";
+
+void Prepare()
+{
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    StartEmptySheet();
+    for (int32_t c = 0; c < kColumns; ++c)
+        for (int32_t r = 1; r <= kRows; ++r) SetCellNumber(c, r, r + c * 0.5, -1);
+    UpdateUsedExtent();
+    const std::string path = QV_BIN_DIR "/lang/quorvel_en64.dll";
+    g_english = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+    SetUiStringLibrarySource(&g_english);
+    const QvTestPrinter printer{u"Bench PDF", TRUE, FALSE, TRUE, 300, kOutput.c_str()};
+    QvSetTestPrinters(&printer, 1, 0);
+    ReadDefaultPrinter();
+    DataWindowSettings.font = LOGFONTW{};
+    DataWindowSettings.font.lfHeight = -13;
+    CopyString(WideSpan(DataWindowSettings.font.lfFaceName, 32), WideView(u"Arial"));
+    DataWindowSettings.gridLines = true;
+    SpreadsheetPageSetup = DefaultPageSetup(kPageSetupSpreadsheet);
+}
+
+void BM_PrintToPdf(benchmark::State& state)
+{
+    Prepare();
+    for (auto _ : state) {
+        QvAnswerDialog(IDD_PRINT_DATA);
+        QvAnswerPress(IDOK);
+        PrintSpreadsheet(nullptr, false, 0, 1, kColumns - 1, kRows);
+    }
+    std::remove(kOutput.c_str());
+}
+BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same pages at 300 dots per inch on A4 with the default margins: 55
+// rows a page, all 10 columns of width 10 across.
+void BM_BareCairoPdf(benchmark::State& state)
+{
+    Prepare();
+    constexpr double kPoint = 72.0 / 300.0;
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_pdf_surface_create(kOutput.c_str(), 595.0, 842.0);
+        cairo_t* cr = cairo_create(surface);
+        cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 10.0);
+        cairo_set_line_width(cr, kPoint);
+        const int rowsPerPage = 55;
+        for (int first = 1; first <= kRows; first += rowsPerPage) {
+            for (int r = first; r < first + rowsPerPage && r <= kRows; ++r) {
+                const double y = 60.0 + (r - first) * 13.0;
+                cairo_rectangle(cr, 57.0, y, 40.0, 13.0);
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", r);
+                cairo_move_to(cr, 60.0, y + 10.0);
+                cairo_show_text(cr, number);
+                for (int c = 0; c < kColumns; ++c) {
+                    WCHAR text[64] = {};
+                    bool excluded = false, fromFormula = false;
+                    double value = 0;
+                    EvaluateCell(true, true, c, r, excluded, fromFormula, value, WideSpan(text));
+                    char utf8[64] = {};
+                    for (int i = 0; i < 63 && text[i] != 0; ++i) utf8[i] = static_cast<char>(text[i]);
+                    cairo_rectangle(cr, 97.0 + c * 45.0, y, 45.0, 13.0);
+                    cairo_move_to(cr, 100.0 + c * 45.0, y + 10.0);
+                    cairo_show_text(cr, utf8);
+                }
+            }
+            cairo_stroke(cr);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    std::remove(kOutput.c_str());
+}
+BENCHMARK(BM_BareCairoPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

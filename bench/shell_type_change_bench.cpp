@@ -1,0 +1,61 @@
+// A type change in the Format spreadsheet dialog re-enters every used cell
+// of the column; measured on a column of 1,048,575 numbers turned into
+// texts, against storing the same texts with SetCellText, the store's own
+// way in. Goal: the re-entry no slower than storing. Reported: nanoseconds
+// per cell.
+#include "app/shell/format_spreadsheet_dialog.h"
+#include "app/worksheet/column_properties.h"
+#include "bench/bench_sheet.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int32_t kRows = 1048575;
+
+void FillNumbers()
+{
+    StartEmptySheet();
+    for (int32_t r = 1; r <= kRows; ++r) SetCellNumber(0, r, r * 0.25, -1);
+    UpdateUsedExtent();
+}
+
+void BM_TypeChangeOfAFullColumn(benchmark::State& state)
+{
+    int64_t cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillNumbers();
+        FormatSpreadsheetRecord record{};
+        record.firstColumn = 0;
+        record.lastColumn = 0;
+        LoadColumnFormat(record);
+        record.type = kColumnText;
+        state.ResumeTiming();
+        ApplyColumnFormat(record);
+        cells += kRows;
+    }
+    state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
+}
+BENCHMARK(BM_TypeChangeOfAFullColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StoringTheSameTexts(benchmark::State& state)
+{
+    int64_t cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartEmptySheet();
+        SetColumnType(0, kColumnText);
+        state.ResumeTiming();
+        for (int32_t r = 1; r <= kRows; ++r) {
+            WCHAR text[32] = {};
+            FormatWithInt(WideSpan(text), WideView(u"%i"), r);
+            SetCellText(0, r, WideSpan(text));
+        }
+        cells += kRows;
+    }
+    state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
+}
+BENCHMARK(BM_StoringTheSameTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,318 @@
+// The Format spreadsheet dialog over a started program on the headless
+// host: its pages are looked at and typed into from the dialog test hook,
+// and its record's operations are driven on the worksheet store directly.
+#include "app/shell/format_spreadsheet_dialog.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/document/undo_journal.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/worksheet_store.h"
+#include "common/window_picture.h"
+#include "lang/resource_ids.h"
+#include "platform/common_controls.h"
+#include "platform/controls.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using Check = void (*)(HWND dialog, HWND page);
+struct Script {
+    Check check;
+};
+
+HWND Page() { return OpenFormatSpreadsheetRecord() ? OpenFormatSpreadsheetRecord()->pageWindow : nullptr; }
+std::u16string Text(HWND page, int id)
+{
+    WCHAR text[300] = {};
+    GetDlgItemTextW(page, id, text, 300);
+    return text;
+}
+void Type(HWND page, int id, const char16_t* text) { SetDlgItemTextW(page, id, text); }
+void Press(HWND window, int id) { SendMessageW(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+// One arrow step of an up-down control of the page.
+void Step(HWND page, int spin, int delta)
+{
+    NMUPDOWN step{};
+    step.hdr.hwndFrom = GetDlgItem(page, spin);
+    step.hdr.idFrom = static_cast<UINT_PTR>(spin);
+    step.hdr.code = UDN_DELTAPOS;
+    step.iDelta = delta;
+    SendMessageW(page, WM_NOTIFY, static_cast<WPARAM>(spin), reinterpret_cast<LPARAM>(&step));
+}
+void SwitchTo(HWND dialog, int tab)
+{
+    NMHDR header{GetDlgItem(dialog, IDC_FORMAT_TABS), IDC_FORMAT_TABS, TCN_SELCHANGING};
+    SendMessageW(dialog, WM_NOTIFY, IDC_FORMAT_TABS, reinterpret_cast<LPARAM>(&header));
+    SendDlgItemMessageW(dialog, IDC_FORMAT_TABS, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+    header.code = TCN_SELCHANGE;
+    SendMessageW(dialog, WM_NOTIFY, IDC_FORMAT_TABS, reinterpret_cast<LPARAM>(&header));
+}
+
+// Opens the dialog; the check looks and types, then OK or Cancel.
+bool RunDialogWith(int32_t page, int32_t first, int32_t last, Check check, bool ok)
+{
+    static Check current = nullptr;
+    current = check;
+    QvAnswerDialog(IDD_FORMAT_SPREADSHEET);
+    QvAnswerCall([](HWND dialog, void*) { current(dialog, Page()); }, nullptr);
+    QvAnswerPress(ok ? IDOK : IDCANCEL);
+    return RunFormatSpreadsheetDialog(page, first, last);
+}
+
+double StoredNumber(int32_t column, int32_t row, bool& isNumber)
+{
+    CellRecord record;
+    isNumber = ReadCellRecord(column, row, record, false) && record.code[0] == kNumberConstant &&
+               record.codeLength == kNumberConstantLength;
+    double value = 0;
+    if (isNumber) std::memcpy(&value, record.code + 2, sizeof value);
+    return value;
+}
+std::u16string CellText(int32_t column, int32_t row)
+{
+    WCHAR text[300] = {};
+    uint16_t attributes = 0;
+    GetCellText(column, row, WideSpan(text), attributes);
+    return text;
+}
+bool IsTextConstant(int32_t column, int32_t row)
+{
+    CellRecord record;
+    return ReadCellRecord(column, row, record, false) && record.code[0] == kTextConstant;
+}
+
+class FormatDialog : public qvtest::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        StoreDefaultColumnWidth = 10;
+        StoreDefaultDecimals = -1;
+    }
+    static FormatSpreadsheetRecord RecordFor(int32_t first, int32_t last)
+    {
+        FormatSpreadsheetRecord r{};
+        r.firstColumn = first;
+        r.lastColumn = last;
+        LoadColumnFormat(r);
+        return r;
+    }
+};
+
+TEST_F(FormatDialog, ARangeShowsItsLettersAndTheFormatOfItsFirstColumn)
+{
+    SetColumnWidth(2, 15);
+    SetColumnDecimals(2, 3);
+    SetColumnAlignment(2, kAlignCentre);
+    SetColumnWidth(3, 30);
+    EXPECT_FALSE(RunDialogWith(1, 2, 5,
+                     [](HWND, HWND page) {
+                         ASSERT_NE(page, nullptr);
+                         EXPECT_EQ(Text(page, IDC_FORMAT_COLUMN_CAPTION), u"C..F");
+                         EXPECT_EQ(Text(page, IDC_FORMAT_WIDTH), u"15");
+                         EXPECT_EQ(Text(page, IDC_FORMAT_DECIMALS), u"3");
+                         EXPECT_EQ(IsDlgButtonChecked(page, IDC_FORMAT_ALIGN_CENTRE), BST_CHECKED);
+                         EXPECT_EQ(IsDlgButtonChecked(page, IDC_FORMAT_ALIGN_LEFT), BST_UNCHECKED);
+                         EXPECT_EQ(SendDlgItemMessageW(page, IDC_FORMAT_TYPE, CB_GETCOUNT, 0, 0), 5);
+                         EXPECT_EQ(SendDlgItemMessageW(page, IDC_FORMAT_TYPE, CB_GETCURSEL, 0, 0), 0);
+                         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_FORMAT_PREVIOUS_COLUMN)));
+                     },
+                     false))
+        << "cancelled without a step: nothing changed";
+    EXPECT_EQ(GetColumnWidth(3), 30);
+}
+
+TEST_F(FormatDialog, ADefaultWidthShowsEmptyAndStaysTheDefault)
+{
+    EXPECT_TRUE(RunDialogWith(1, 3, 3, [](HWND, HWND page) { EXPECT_EQ(Text(page, IDC_FORMAT_WIDTH), u""); }, true));
+    StoreDefaultColumnWidth = 12;
+    EXPECT_EQ(GetColumnWidth(3), 12) << "the column follows the default";
+}
+
+// Widths and decimals as typed, and as they are stored.
+TEST_F(FormatDialog, WidthsAndDecimalsAreKeptWithinTheirRanges)
+{
+    struct Row {
+        int32_t width, decimals;
+        int32_t storedWidth, storedDecimals;
+    };
+    const Row rows[] = {{0, 2, 1, 2}, {95, 20, 80, 14}, {-5, -3, 1, -1}, {40, 14, 40, 14}, {-1, -1, 10, -1}};
+    for (const Row& row : rows) {
+        FormatSpreadsheetRecord r = RecordFor(4, 4);
+        r.width = row.width;
+        r.decimals = row.decimals;
+        ApplyColumnFormat(r);
+        EXPECT_EQ(GetColumnWidth(4), row.storedWidth) << row.width;
+        EXPECT_EQ(GetColumnDecimals(4), row.storedDecimals) << row.decimals;
+    }
+    // Typed in the dialog.
+    EXPECT_TRUE(RunDialogWith(1, 5, 5, [](HWND, HWND page) { Type(page, IDC_FORMAT_WIDTH, u"0"); }, true));
+    EXPECT_EQ(GetColumnWidth(5), 1);
+    EXPECT_TRUE(RunDialogWith(1, 5, 5, [](HWND, HWND page) { Type(page, IDC_FORMAT_WIDTH, u"95"); }, true));
+    EXPECT_EQ(GetColumnWidth(5), 80);
+}
+
+TEST_F(FormatDialog, TheArrowsStopAtTheirLimits)
+{
+    RunDialogWith(1, 0, 0,
+        [](HWND, HWND page) {
+            Type(page, IDC_FORMAT_WIDTH, u"69");
+            Step(page, IDC_FORMAT_WIDTH_SPIN, -1);
+            EXPECT_EQ(Text(page, IDC_FORMAT_WIDTH), u"70");
+            Step(page, IDC_FORMAT_WIDTH_SPIN, -1);
+            EXPECT_EQ(Text(page, IDC_FORMAT_WIDTH), u"70") << "the arrow stops at 70";
+            Type(page, IDC_FORMAT_DECIMALS, u"0");
+            Step(page, IDC_FORMAT_DECIMALS_SPIN, 1);
+            EXPECT_EQ(Text(page, IDC_FORMAT_DECIMALS), u"") << "-1 is the default, shown empty";
+            Step(page, IDC_FORMAT_DECIMALS_SPIN, 1);
+            EXPECT_EQ(Text(page, IDC_FORMAT_DECIMALS), u"");
+            Step(page, IDC_FORMAT_DECIMALS_SPIN, -1);
+            EXPECT_EQ(Text(page, IDC_FORMAT_DECIMALS), u"0");
+        },
+        false);
+}
+
+TEST_F(FormatDialog, DecimalsAreGreyedForTheOtherTypesAndKept)
+{
+    SetColumnDecimals(1, 3);
+    EXPECT_TRUE(RunDialogWith(1, 1, 1,
+                    [](HWND, HWND page) {
+                        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_FORMAT_DECIMALS)));
+                        for (int type = 1; type <= 4; ++type) {
+                            SendDlgItemMessageW(page, IDC_FORMAT_TYPE, CB_SETCURSEL, static_cast<WPARAM>(type), 0);
+                            SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_FORMAT_TYPE, CBN_SELCHANGE), 0);
+                            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_FORMAT_DECIMALS))) << type;
+                            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_FORMAT_DECIMALS_SPIN))) << type;
+                        }
+                    },
+                    true));
+    EXPECT_EQ(GetColumnType(1), kColumnDateTime);
+    EXPECT_EQ(GetColumnDecimals(1), 3);
+}
+
+TEST_F(FormatDialog, NextTwiceThenCancelKeepsTheStepsAndAnswersTrue)
+{
+    EXPECT_TRUE(RunDialogWith(1, 0, 0,
+                    [](HWND, HWND page) {
+                        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_FORMAT_PREVIOUS_COLUMN)));
+                        Type(page, IDC_FORMAT_WIDTH, u"20");
+                        Press(page, IDC_FORMAT_NEXT_COLUMN);
+                        EXPECT_EQ(Text(page, IDC_FORMAT_COLUMN_CAPTION), u"B");
+                        Type(page, IDC_FORMAT_WIDTH, u"21");
+                        Press(page, IDC_FORMAT_NEXT_COLUMN);
+                        EXPECT_EQ(Text(page, IDC_FORMAT_COLUMN_CAPTION), u"C");
+                        Type(page, IDC_FORMAT_WIDTH, u"22");
+                    },
+                    false));
+    EXPECT_EQ(GetColumnWidth(0), 20);
+    EXPECT_EQ(GetColumnWidth(1), 21);
+    EXPECT_EQ(GetColumnWidth(2), 10) << "the cancelled column keeps its width";
+    // The last column has no next one.
+    RunDialogWith(1, kLastColumn, kLastColumn,
+        [](HWND, HWND page) { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_FORMAT_NEXT_COLUMN))); }, false);
+}
+
+TEST_F(FormatDialog, SwitchingPagesKeepsWhatWasTypedAndTheSheetDefaultsFollow)
+{
+    EXPECT_TRUE(RunDialogWith(1, 0, 0,
+                    [](HWND dialog, HWND page) {
+                        Type(page, IDC_FORMAT_WIDTH, u"33");
+                        SwitchTo(dialog, 0);
+                        HWND defaults = Page();
+                        EXPECT_EQ(Text(defaults, IDC_FORMAT_WIDTH), u"10");
+                        EXPECT_EQ(Text(defaults, IDC_FORMAT_DECIMALS), u"");
+                        Type(defaults, IDC_FORMAT_DECIMALS, u"4");
+                        Type(defaults, IDC_FORMAT_WIDTH, u"0");
+                        SwitchTo(dialog, 1);
+                        EXPECT_EQ(Text(Page(), IDC_FORMAT_WIDTH), u"33");
+                    },
+                    true));
+    EXPECT_EQ(GetColumnWidth(0), 33);
+    EXPECT_EQ(StoreDefaultDecimals, 4);
+    EXPECT_EQ(StoreDefaultColumnWidth, 10) << "a width of 0 keeps the default";
+    // The page shown last opens next time.
+    RunDialogWith(-1, 0, 0, [](HWND, HWND page) { EXPECT_NE(GetDlgItem(page, IDC_FORMAT_TYPE), nullptr); }, false);
+}
+
+// A type change re-enters the stored cells, not their shown texts.
+TEST_F(FormatDialog, ATypeChangeKeepsNumbersBitForBitFormulasAndReadsTextsAgain)
+{
+    SetColumnDecimals(0, 2);
+    SetCellNumber(0, 1, 3.14159, -1);
+    WCHAR formula[] = u"1+2";
+    SetCellText(0, 2, WideSpan(formula));
+    SetCellNumber(0, 3, 0.1, -1);
+    UpdateUsedExtent();
+    FormatSpreadsheetRecord r = RecordFor(0, 0);
+    r.type = kColumnText;
+    ApplyColumnFormat(r);
+    EXPECT_TRUE(IsTextConstant(0, 1));
+    EXPECT_EQ(CellText(0, 1), u"3.14159") << "the shown 3.14 would lose digits";
+    EXPECT_EQ(CellText(0, 3), u"0.1");
+    EXPECT_EQ(CellText(0, 2), u"1+2");
+    EXPECT_FALSE(IsTextConstant(0, 2)) << "a formula stays a formula";
+    r.type = kColumnGeneral;
+    ApplyColumnFormat(r);
+    bool number = false;
+    const double back = StoredNumber(0, 1, number);
+    ASSERT_TRUE(number);
+    const double expected = 3.14159;
+    EXPECT_EQ(std::memcmp(&back, &expected, sizeof back), 0);
+    EXPECT_EQ(CellText(0, 2), u"1+2");
+    // A date column keeps a number as it is.
+    r.type = kColumnDate;
+    ApplyColumnFormat(r);
+    EXPECT_EQ(StoredNumber(0, 1, number), 3.14159);
+    EXPECT_TRUE(number);
+
+    // "12" typed in a text column becomes 12 in a general one.
+    SetColumnType(1, kColumnText);
+    WCHAR twelve[] = u"12";
+    SetCellText(1, 1, WideSpan(twelve));
+    ASSERT_TRUE(IsTextConstant(1, 1));
+    FormatSpreadsheetRecord b = RecordFor(1, 1);
+    b.type = kColumnGeneral;
+    ApplyColumnFormat(b);
+    EXPECT_EQ(StoredNumber(1, 1, number), 12.0);
+    EXPECT_TRUE(number);
+}
+
+TEST_F(FormatDialog, UndoAfterATypeChangeGivesTheCellsBack)
+{
+    SetColumnType(0, kColumnText);
+    WCHAR twelve[] = u"12";
+    SetCellText(0, 1, WideSpan(twelve));
+    UpdateUsedExtent();
+    EXPECT_TRUE(RunDialogWith(1, 0, 0,
+                    [](HWND, HWND page) {
+                        SendDlgItemMessageW(page, IDC_FORMAT_TYPE, CB_SETCURSEL, 0, 0);
+                    },
+                    true));
+    bool number = false;
+    EXPECT_EQ(StoredNumber(0, 1, number), 12.0);
+    ASSERT_TRUE(number);
+    int32_t code = 0;
+    ASSERT_TRUE(GetUndoOperation(code));
+    UndoLastStep();
+    EXPECT_TRUE(IsTextConstant(0, 1));
+    EXPECT_EQ(CellText(0, 1), u"12");
+}
+
+TEST_F(FormatDialog, BothPagesLookAsReviewed)
+{
+    SetColumnWidth(2, 15);
+    RunDialogWith(1, 2, 5,
+        [](HWND dialog, HWND) {
+            UpdateWindow(dialog);
+            qvtest::ExpectWindowMatchesReference(dialog, QV_TEST_DATA_DIR "/format_column_page.png");
+            SwitchTo(dialog, 0);
+            UpdateWindow(dialog);
+            qvtest::ExpectWindowMatchesReference(dialog, QV_TEST_DATA_DIR "/format_sheet_defaults_page.png");
+        },
+        false);
+}
+
+} // namespace
