@@ -522,6 +522,7 @@ bool DataToolStatisticsReady(uint32_t needs, uint32_t titleStringId)
     if (needs & kNeedPercentile) ready = ready && s.WorkVectorPercentile;
     if (needs & kNeedBoxCox) ready = ready && s.EstimateBoxCoxLambda;
     if (needs & kNeedRowCopy) ready = ready && s.SaveRowNumbers && s.RestoreRowNumbers;
+    if (needs & kNeedGroupBytes) ready = ready && s.GetWorkGroupBytes;
     if (ready) return true;
     NameString title;
     LoadUiString(titleStringId, title);
