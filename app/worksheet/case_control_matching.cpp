@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "app/base/long_operation.h"
 #include "app/base/memory_fill.h"
@@ -28,6 +30,8 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 constexpr uint32_t kLastProgressPause = 200;
 
 int32_t FailingArray = 0;
+uint32_t ProgressPause = kLastProgressPause;
+bool KeyIndexInUse = true;
 
 // The compiled expressions of one reading.
 struct CompiledExpressions {
@@ -134,47 +138,144 @@ bool ReadCriterionValue(const MatchingSettings& settings, int32_t k, int32_t row
     return true;
 }
 
-// Forms one pass's pairs over positions 1..n in their current order.
-void FormPairs(MatchingState& state, const SortArrays& a, int32_t n, double differences[], double squares[],
-               double& distance, int32_t& pairs)
+// Whether control j fits case i on the tolerance criteria (the exact ones
+// checked by the caller), and the candidate's distance and differences.
+bool FitsTolerances(const MatchingState& state, const SortArrays& a, int32_t i, int32_t j, double& candidate,
+                    double (&d)[kMatchingCriteria])
 {
-    const int32_t used = state.criteriaUsed;
+    candidate = 0.0;
+    for (int32_t k = 0; k < state.criteriaUsed; ++k) {
+        d[k] = 0.0;
+        if (state.exact[k]) continue;
+        d[k] = a.vectors[k + 1][j] - a.vectors[k + 1][i];
+        if (!(std::fabs(d[k]) <= state.tolerance[k])) return false;
+        candidate += std::fabs(d[k]) / state.deviation[k];
+    }
+    return true;
+}
+
+bool FitsExact(const MatchingState& state, const SortArrays& a, int32_t i, int32_t j)
+{
+    for (int32_t k = 0; k < state.criteriaUsed; ++k)
+        if (state.exact[k] && !SameValue(a.vectors[k + 1][i], a.vectors[k + 1][j])) return false;
+    return true;
+}
+
+struct PassTotals {
+    double differences[kMatchingCriteria] = {};
+    double squares[kMatchingCriteria] = {};
+    double distance = 0.0;
+    int32_t pairs = 0;
+};
+
+void TakePair(MatchingState& state, int32_t i, int32_t j, double candidate, const double (&d)[kMatchingCriteria],
+              PassTotals& totals)
+{
+    state.usedFlags[j] = 1;
+    totals.distance += candidate;
+    for (int32_t k = 0; k < state.criteriaUsed; ++k) {
+        totals.differences[k] += d[k];
+        totals.squares[k] += d[k] * d[k];
+    }
+    ++totals.pairs;
+    state.currentPartners[i] = j;
+    state.currentPartners[j] = i;
+}
+
+// The plain rule: each case in order scans every position in order for the
+// first free control that fits.
+void FormPairsByScan(MatchingState& state, const SortArrays& a, int32_t n, PassTotals& totals)
+{
+    double d[kMatchingCriteria];
     for (int32_t i = 1; i <= n; ++i) {
         if (a.groups[i] != 1) continue;
         for (int32_t j = 1; j <= n; ++j) {
             if (a.groups[j] != 0 || state.usedFlags[j]) continue;
             double candidate = 0.0;
-            double d[kMatchingCriteria] = {};
-            bool fits = true;
-            for (int32_t k = 0; k < used && fits; ++k) {
-                const double vi = a.vectors[k + 1][i];
-                const double vj = a.vectors[k + 1][j];
-                if (state.exact[k]) {
-                    fits = SameValue(vi, vj);
-                    continue;
-                }
-                d[k] = vj - vi;
-                fits = std::fabs(d[k]) <= state.tolerance[k];
-                candidate += std::fabs(d[k]) / state.deviation[k];
-            }
-            if (!fits) continue;
-            state.usedFlags[j] = 1;
-            distance += candidate;
-            for (int32_t k = 0; k < used; ++k) {
-                differences[k] += d[k];
-                squares[k] += d[k] * d[k];
-            }
-            ++pairs;
-            state.currentPartners[i] = j;
-            state.currentPartners[j] = i;
+            if (!FitsExact(state, a, i, j) || !FitsTolerances(state, a, i, j, candidate, d)) continue;
+            TakePair(state, i, j, candidate, d, totals);
             break;
         }
     }
 }
 
+// The exact values of a position as bits, so that equal keys sort
+// together; 0 and -0 are one value.
+struct ExactKey {
+    uint64_t bits[kMatchingCriteria];
+    bool operator<(const ExactKey& o) const { return std::lexicographical_compare(bits, bits + kMatchingCriteria, o.bits, o.bits + kMatchingCriteria); }
+    bool operator==(const ExactKey& o) const { return std::equal(bits, bits + kMatchingCriteria, o.bits); }
+};
+
+ExactKey KeyOf(const MatchingState& state, const SortArrays& a, int32_t i)
+{
+    ExactKey key{};
+    for (int32_t k = 0; k < state.criteriaUsed; ++k) {
+        if (!state.exact[k]) continue;
+        double v = a.vectors[k + 1][i];
+        if (v == 0.0) v = 0.0;
+        std::memcpy(&key.bits[k], &v, sizeof v);
+    }
+    return key;
+}
+
+// The same pairs as the scan, faster: the controls are grouped by their
+// exact values, each group in position order, so a case scans only the
+// controls that agree with it exactly, in the order the scan meets them.
+void FormPairsByKey(MatchingState& state, const SortArrays& a, int32_t n, PassTotals& totals)
+{
+    struct Entry {
+        ExactKey key;
+        int32_t position;
+    };
+    std::vector<Entry> controls;
+    controls.reserve(static_cast<size_t>(n));
+    for (int32_t j = 1; j <= n; ++j)
+        if (a.groups[j] == 0) controls.push_back({KeyOf(state, a, j), j});
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    // Per group, the first entry that may still be free.
+    std::vector<uint32_t> firstFree(controls.size());
+    for (size_t e = 0; e < controls.size(); ++e)
+        firstFree[e] = static_cast<uint32_t>(e);
+    double d[kMatchingCriteria];
+    for (int32_t i = 1; i <= n; ++i) {
+        if (a.groups[i] != 1) continue;
+        const Entry probe{KeyOf(state, a, i), 0};
+        auto range = std::equal_range(controls.begin(), controls.end(), probe,
+                                      [](const Entry& x, const Entry& y) { return x.key < y.key; });
+        if (range.first == range.second) continue;
+        const size_t begin = static_cast<size_t>(range.first - controls.begin());
+        const size_t end = static_cast<size_t>(range.second - controls.begin());
+        size_t e = firstFree[begin];
+        while (e < end && state.usedFlags[controls[e].position]) ++e;
+        firstFree[begin] = static_cast<uint32_t>(e);
+        for (; e < end; ++e) {
+            const int32_t j = controls[e].position;
+            if (state.usedFlags[j]) continue;
+            double candidate = 0.0;
+            if (!FitsTolerances(state, a, i, j, candidate, d)) continue;
+            TakePair(state, i, j, candidate, d, totals);
+            break;
+        }
+    }
+}
+
+void FormPairs(MatchingState& state, const SortArrays& a, int32_t n, PassTotals& totals)
+{
+    bool anyExact = false;
+    for (int32_t k = 0; k < state.criteriaUsed; ++k) anyExact = anyExact || state.exact[k];
+    if (anyExact && KeyIndexInUse)
+        FormPairsByKey(state, a, n, totals);
+    else
+        FormPairsByScan(state, a, n, totals);
+}
+
 } // namespace
 
 void FailMatchingArrayAllocation(int32_t nth) { FailingArray = nth; }
+void SetMatchingProgressPause(uint32_t milliseconds) { ProgressPause = milliseconds; }
+void UseMatchingKeyIndex(bool use) { KeyIndexInUse = use; }
 
 MatchingState* CreateMatchingState()
 {
@@ -322,11 +423,10 @@ bool MatchCasesToControls(MatchingState& state, MatchingSettings& settings)
         if (!HeapSortIndexed(static_cast<uint32_t>(n), IsMatchingKeyGreater, SwapMatchingRows, &a)) return false;
         std::memset(state.usedFlags, 0, n + 1);
         std::memset(state.currentPartners, 0, sizeof(int32_t) * (n + 1));
-        double differences[kMatchingCriteria] = {};
-        double squares[kMatchingCriteria] = {};
-        double distance = 0.0;
-        int32_t pairs = 0;
-        FormPairs(state, a, n, differences, squares, distance, pairs);
+        PassTotals totals;
+        FormPairs(state, a, n, totals);
+        const int32_t pairs = totals.pairs;
+        const double distance = totals.distance;
         if (pairs > state.pairs || (pairs == state.pairs && distance < state.bestDistance)) {
             std::memcpy(state.bestPartners, state.currentPartners, sizeof(int32_t) * (n + 1));
             std::memcpy(state.bestGroups, a.groups, n + 1);
@@ -335,14 +435,14 @@ bool MatchCasesToControls(MatchingState& state, MatchingSettings& settings)
             state.bestPass = pass;
             state.bestDistance = distance;
             for (int32_t k = 0; k < kMatchingCriteria; ++k) {
-                state.differenceSum[k] = differences[k];
-                state.squareSum[k] = squares[k];
+                state.differenceSum[k] = totals.differences[k];
+                state.squareSum[k] = totals.squares[k];
             }
         }
         ShowMatchingProgress(state, pass, state.pairs, state.bestPass);
     }
     if (state.pairs > 0) statistics.RestoreRowNumbers(n);
-    BusyWait(kLastProgressPause);
+    BusyWait(ProgressPause);
     return true;
 }
 

@@ -108,3 +108,10 @@ void SwapMatchingRows(void* context, uint32_t a, uint32_t b);
 
 // For tests: the nth allocation of the passes' arrays (1..4) fails.
 void FailMatchingArrayAllocation(int32_t nth);
+// For tests and benchmarks: the pause after the last pass (200 ms, so the
+// last progress stays visible).
+void SetMatchingProgressPause(uint32_t milliseconds);
+// For tests: with exact criteria the passes find each case's controls
+// through an index of the controls by their exact values (the default),
+// or by the plain scan of every position; both give the same pairs.
+void UseMatchingKeyIndex(bool use);

@@ -17,28 +17,31 @@ constexpr UINT_PTR kMatchingStartTimer = 8;
 // The progress bar takes a 16-bit upper bound.
 constexpr int32_t kLargestProgressRange = 65535;
 
-// What the tool takes from the procedure framework above the worksheet:
-// the advanced settings dialog (passes and seed) and the embedded report.
-// Unset entries: no advanced dialog (the notice of a command not built)
-// and no report view (the page shows the counts as nothing; the outputs
-// still work).
+// Help ids: the dialog, the advanced settings.
+constexpr int32_t kMatchingHelpId = 830;
+constexpr int32_t kMatchingSettingsHelpId = 831;
+// The dialog framework's request that a page save its report, and its
+// request that a page fit its view.
+constexpr UINT kDialogSaveRequest = 32792;
+constexpr UINT kDialogFitViewMessage = 32827;
+
+// What the tool takes from the document, the frame and the procedure
+// framework above the worksheet, lent at start-up. Unset entries: no
+// advanced settings dialog (the notice of a command not built, the stored
+// passes and seed apply), no define-status dialog (the same notice), no
+// file name (the offered name is "_matched.qv1"), no save dialog (nothing
+// is saved).
 struct MatchingHosts {
-    // Shows the settings dialog for the help id; passes and seed in and
-    // out. False when cancelled.
+    // The settings dialog for the help id with passes and seed in the two
+    // procedure-option fields; false when cancelled.
     bool (*RunAdvancedOptionsDialog)(HWND owner, int32_t helpId, int32_t& passes, int32_t& seed);
-    // Creates the report view in the placeholder with the title; nil when
-    // it cannot.
-    HWND (*ShowDialogReport)(HWND placeholder, int32_t titleStringId);
-    // Appends HTML to the report being built; loads it into the view.
-    void (*AppendReportHtml)(WideView html);
-    void (*LoadDialogReportView)(HWND view);
-    void (*ResizeDialogReportView)(HWND view, HWND page);
-    void (*DestroyDialogReportView)(HWND view);
-    void (*PrintDialogReport)(HWND view);
     // The define-status dialog on the status variable's coding.
     bool (*RunDefineStatusDialog)(HWND owner, WideView variable, ValueCodingTable& coding);
-    // The case-identification expression of the options.
-    void (*GetCaseLabelExpression)(WideSpan expression);
+    // The document's file path; empty when it has none.
+    WideView (*DocumentFileName)();
+    // The save dialog of the own data file, starting in the data-file
+    // folder; path holds the offered name and, after OK, the chosen path.
+    bool (*AskMatchedFilePath)(HWND owner, WideSpan path);
 };
 void SetMatchingHosts(const MatchingHosts& hosts);
 bool IsMatchingHostsFilled();

@@ -205,6 +205,9 @@ const std::set<uint32_t> kBuiltGroupRankTools = {
     ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, ID_TOOLS_CREATE_RANDOM_GROUPS, ID_TOOLS_CREATE_USER_DEFINED_GROUPS,
     ID_TOOLS_RANK_CASES, ID_TOOLS_PERCENTILE_RANKS, ID_TOOLS_Z_SCORES};
 // --- end of the group, rank and z-score tools ---
+// --- the case-control matching tool ---
+const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
+// --- end of the case-control matching tool ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -216,6 +219,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the group, rank and z-score tools ---
         if (kBuiltGroupRankTools.count(row.id)) continue;
         // --- end of the group, rank and z-score tools ---
+        // --- the case-control matching tool ---
+        if (kBuiltMatching.count(row.id)) continue;
+        // --- end of the case-control matching tool ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -72,7 +72,7 @@ TEST_F(MatchingEngineTest, SeedOtherThanZeroRepeatsItsPairs)
     Sheet({1, 0, 1, 0, 1, 0, 1, 0, 0, 0}, {20, 21, 22, 23, 24, 25, 26, 27, 19, 28});
     Column(2, u"sex", {1, 1, 1, 1, 2, 2, 2, 2, 1, 2});
     Status(u"status");
-    Criteria({{u"age", 4, false}, {u"C", kUnset, true}});
+    Criteria({{u"age", 4, false}, {u"sex", kUnset, true}});
     settings_.passes = 7;
     settings_.seed = 12345;
     ASSERT_TRUE(Run());
@@ -102,7 +102,7 @@ TEST_F(MatchingEngineTest, PassWithAsManyPairsWinsOnlyWhenCloser)
     EXPECT_GT(state_->bestPass, 1);
     // With only exact criteria every pass has distance 0: the first stays.
     Column(2, u"k", {1, 1, 2, 2});
-    Criteria({{u"C", kUnset, true}});
+    Criteria({{u"k", kUnset, true}});
     ASSERT_TRUE(Run());
     EXPECT_EQ(state_->bestPass, 1);
     EXPECT_EQ(state_->pairs, 2);
@@ -117,6 +117,38 @@ TEST_F(MatchingEngineTest, MoreCasesThanControlsPairsAsManyAsThereAreControls)
     ASSERT_TRUE(Run());
     EXPECT_EQ(state_->pairs, 2);
     EXPECT_EQ(Pairs().size(), 4u);
+}
+
+TEST_F(MatchingEngineTest, IndexOfControlsByExactKeyGivesThePairsOfThePlainScan)
+{
+    // 300 rows: sex 1..3 (with -0 and 0 as one value in a fourth group), a
+    // text group and an age within 4 years; the same seed for both rules.
+    std::vector<double> status, age, sex;
+    uint32_t x = 12345;
+    const auto next = [&x] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7FFF; };
+    for (int32_t r = 0; r < 300; ++r) {
+        status.push_back(next() % 3 == 0 ? 1 : 0);
+        age.push_back(20 + next() % 50);
+        const uint32_t g = next() % 4;
+        sex.push_back(g == 3 ? (next() % 2 ? 0.0 : -0.0) : g);
+    }
+    Column(0, u"status", status);
+    Column(1, u"age", age);
+    Column(2, u"sex", sex);
+    Text(3, 0, u"site");
+    for (int32_t r = 1; r <= 300; ++r) Text(3, r, r % 2 ? u"north" : u"south");
+    Status(u"status");
+    Criteria({{u"age", 4, false}, {u"sex", kUnset, true}, {u"site", kUnset, true}});
+    settings_.passes = 6;
+    settings_.seed = 77;
+    ASSERT_TRUE(Run());
+    const auto indexed = Pairs();
+    const double distance = state_->bestDistance;
+    ASSERT_GT(indexed.size(), 100u);
+    UseMatchingKeyIndex(false);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Pairs(), indexed);
+    EXPECT_EQ(state_->bestDistance, distance);
 }
 
 TEST_F(MatchingEngineTest, TextsWithEqualHashesNeverPair)

@@ -49,11 +49,14 @@ protected:
         state_ = CreateMatchingState();
         ASSERT_NE(state_, nullptr);
         SetDefaultMatchingSettings(settings_);
+        SetMatchingProgressPause(0);
     }
     void TearDown() override
     {
         FreeMatchingRecords(state_);
         FailMatchingArrayAllocation(0);
+        SetMatchingProgressPause(200);
+        UseMatchingKeyIndex(true);
         ToolRunTest::TearDown();
     }
 
