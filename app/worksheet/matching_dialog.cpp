@@ -53,13 +53,13 @@ void SetHelp(int32_t id)
     if (shell.SetCurrentHelpId) shell.SetCurrentHelpId(id);
 }
 
-HWND PageFrame(HWND page) { return GetDlgItem(GetParent(page), IDC_MATCHING_PAGE_FRAME); }
-
+// The page is made under the frame and then joins the dialog, so it is
+// laid over the frame once it has (ShowMatchingPage).
 void InitPage(HWND page)
 {
-    InitTabPage(page, PageFrame(page), false);
     if (State) State->page = page;
-    ShowWindow(page, SW_SHOW);
+    // The frame's own grip sizes the dialog; a page needs none.
+    ShowWindow(GetDlgItem(page, kSizeGripId), SW_HIDE);
 }
 
 void EnableStatusLink(HWND page, WideView status)
@@ -241,6 +241,10 @@ void ShowMatchingPage(HWND dialog, int32_t number)
     }
     default: break;
     }
+    HWND page = State->page;
+    if (!page) return;
+    InitTabPage(page, GetDlgItem(dialog, IDC_MATCHING_PAGE_FRAME), false);
+    ShowWindow(page, SW_SHOW);
 }
 
 void InitMatchingDialog(HWND dialog)

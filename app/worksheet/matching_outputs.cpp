@@ -152,8 +152,7 @@ void LayOutResultsPage(HWND page)
 
 void InitResultsPage(HWND page)
 {
-    HWND frame = GetParent(page);
-    InitTabPage(page, frame ? GetDlgItem(frame, IDC_MATCHING_PAGE_FRAME) : nullptr, false);
+    ShowWindow(GetDlgItem(page, kSizeGripId), SW_HIDE);
     if (PageState) {
         PageState->page = page;
         if (PageSettings) WriteMatchingReport(*PageState, *PageSettings, GetDlgItem(page, IDC_MATCHING_REPORT));
@@ -162,7 +161,6 @@ void InitResultsPage(HWND page)
             EnableDialogItem(page, IDC_MATCHING_SAVE_FILE, 0);
         }
     }
-    ShowWindow(page, SW_SHOW);
 }
 
 } // namespace
