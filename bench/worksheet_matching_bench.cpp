@@ -63,9 +63,9 @@ void RunPass(benchmark::State& st, bool index)
     MatchingSettings settings{};
     SetDefaultMatchingSettings(settings);
     settings.passes = 1;
-    SeedRandom(11);
     int32_t pairs = 0;
     for (auto _ : st) {
+        SeedRandom(11);
         MatchingState* state = CreateMatchingState();
         state->accepted = n;
         state->cases = (n + 1) / 2;

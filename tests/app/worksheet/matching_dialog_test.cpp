@@ -9,6 +9,7 @@
 
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/matching_outputs.h"
+#include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "tests/app/worksheet/matching_fixture.h"
 
@@ -24,6 +25,8 @@ struct Seen {
     bool saveEnabled = true;
     std::u16string closeCaption;
     bool stopInPasses = false;
+    std::u16string passLine, pairsLine;
+    LRESULT barPosition = -1;
 };
 Seen& Look()
 {
@@ -104,7 +107,16 @@ protected:
             [](HWND dialog, void*) {
                 HWND page = PageOf(dialog);
                 Look().page = page && GetDlgItem(page, IDC_MATCHING_PASS_LINE) ? 2 : 0;
-                if (page) SendMessageW(page, WM_TIMER, kMatchingStartTimer, 0);
+                if (!page) return;
+                SendMessageW(page, WM_TIMER, kMatchingStartTimer, 0);
+                // The page stays until the posted command to move on.
+                if (!IsWindow(page)) return;
+                WCHAR text[128] = {};
+                GetDlgItemTextW(page, IDC_MATCHING_PASS_LINE, text, 128);
+                Look().passLine = text;
+                GetDlgItemTextW(page, IDC_MATCHING_PAIRS_LINE, text, 128);
+                Look().pairsLine = text;
+                Look().barPosition = SendDlgItemMessageW(page, IDC_MATCHING_PROGRESS_BAR, PBM_GETPOS, 0, 0);
             },
             nullptr);
     }
@@ -169,6 +181,9 @@ TEST_F(MatchingDialogTest, AcceptedPageRunsThePassesAndShowsTheResults)
     EXPECT_TRUE(Open());
     EXPECT_TRUE(FailedDialogs().empty());
     EXPECT_EQ(Look().page, 3);
+    EXPECT_EQ(Look().passLine, u"Pass 100");
+    EXPECT_EQ(Look().pairsLine, u"2 pairs, found in pass 1") << "equal distances keep the first pass";
+    EXPECT_EQ(Look().barPosition, 100);
     EXPECT_EQ(Look().closeCaption, u"Close");
     EXPECT_EQ(state_->pairs, 2);
     EXPECT_TRUE(Look().matchEnabled);
@@ -178,6 +193,29 @@ TEST_F(MatchingDialogTest, AcceptedPageRunsThePassesAndShowsTheResults)
     EXPECT_EQ(std::u16string(settings_.criteria[1].variable), u"status*0");
     EXPECT_EQ(settings_.criteria[1].exact, 1);
     EXPECT_EQ(settings_.passes, 100);
+
+    // Reopened, page 1 shows the compacted slots.
+    static std::u16string first, second, fourth;
+    QvAnswerDialog(IDD_MATCHING);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            HWND page = PageOf(dialog);
+            WCHAR text[64] = {};
+            GetDlgItemTextW(page, IDC_MATCHING_VARIABLE_1, text, 64);
+            first = text;
+            GetDlgItemTextW(page, IDC_MATCHING_VARIABLE_2, text, 64);
+            second = text;
+            GetDlgItemTextW(page, IDC_MATCHING_VARIABLE_4, text, 64);
+            fourth = text;
+        },
+        nullptr);
+    QvAnswerCancel();
+    FreeMatchingRecords(state_);
+    state_ = CreateMatchingState();
+    EXPECT_FALSE(Open()) << "Next was not pressed";
+    EXPECT_EQ(first, u"age");
+    EXPECT_EQ(second, u"status*0");
+    EXPECT_EQ(fourth, u"");
 }
 
 TEST_F(MatchingDialogTest, WithoutPairsBothOutputsAreDisabled)
