@@ -5,20 +5,20 @@
 // the pass (its random order, the sort and the greedy pairing). The index
 // of the controls by their exact value is on, as in the program; the
 // plain scan of every position is measured beside it up to 20,000 rows.
-#include <algorithm>
-#include <cstdint>
-#include <vector>
-
-#include <benchmark/benchmark.h>
-
 #include "app/formula/random_numbers.h"
 #include "app/worksheet/case_control_matching.h"
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/matching_settings.h"
 
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
-struct Work {
+struct Work
+{
     std::vector<double> vectors[6];
     std::vector<int32_t> rows, saved;
     std::vector<uint8_t> groups;
@@ -32,7 +32,8 @@ Work& W()
 void Fill(int32_t n)
 {
     Work& w = W();
-    for (auto& v : w.vectors) v.assign(static_cast<size_t>(n) + 2, 0.0);
+    for (auto& v : w.vectors)
+        v.assign(static_cast<size_t>(n) + 2, 0.0);
     w.rows.assign(static_cast<size_t>(n) + 2, 0);
     w.saved = w.rows;
     w.groups.assign(static_cast<size_t>(n) + 2, 0);
@@ -49,8 +50,12 @@ void Fill(int32_t n)
     s.GetWorkVector = [](int32_t v) { return W().vectors[v].data(); };
     s.GetWorkRowNumbers = [] { return W().rows.data(); };
     s.GetWorkGroupBytes = [] { return W().groups.data(); };
-    s.SaveRowNumbers = [](int32_t m) { std::copy(W().rows.begin(), W().rows.begin() + m + 1, W().saved.begin()); };
-    s.RestoreRowNumbers = [](int32_t m) { std::copy(W().saved.begin(), W().saved.begin() + m + 1, W().rows.begin()); };
+    s.SaveRowNumbers = [](int32_t m) {
+        std::copy(W().rows.begin(), W().rows.begin() + m + 1, W().saved.begin());
+    };
+    s.RestoreRowNumbers = [](int32_t m) {
+        std::copy(W().saved.begin(), W().saved.begin() + m + 1, W().rows.begin());
+    };
     SetDataToolStatistics(s);
 }
 
@@ -85,10 +90,20 @@ void RunPass(benchmark::State& st, bool index)
     st.counters["pairs"] = pairs;
 }
 
-void BM_MatchingPassIndexed(benchmark::State& st) { RunPass(st, true); }
-void BM_MatchingPassScan(benchmark::State& st) { RunPass(st, false); }
+void BM_MatchingPassIndexed(benchmark::State& st)
+{
+    RunPass(st, true);
+}
+void BM_MatchingPassScan(benchmark::State& st)
+{
+    RunPass(st, false);
+}
 
 } // namespace
 
-BENCHMARK(BM_MatchingPassIndexed)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchingPassIndexed)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchingPassScan)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

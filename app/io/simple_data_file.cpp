@@ -1,12 +1,13 @@
 #include "app/io/simple_data_file.h"
 
-#include <cstring>
-
 #include "app/base/date_time.h"
 #include "support/file_io.h"
 #include "support/memory.h"
 
-struct SimpleDataFileWriter {
+#include <cstring>
+
+struct SimpleDataFileWriter
+{
     FIOHandle* file;
     int32_t currentColumn; // -1 until a column record was written
     bool failed;           // sticky: a write did not reach the file
@@ -28,19 +29,22 @@ void PutU16(uint8_t* at, uint16_t v)
 }
 void PutU32(uint8_t* at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 void PutF64(uint8_t* at, double v)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        at[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 bool Flush(SimpleDataFileWriter* writer)
 {
     if (writer->buffered == 0 || writer->failed) return !writer->failed;
-    if (FIOWrite(writer->file, writer->buffer, writer->buffered) != writer->buffered) writer->failed = true;
+    if (FIOWrite(writer->file, writer->buffer, writer->buffered) != writer->buffered)
+        writer->failed = true;
     writer->buffered = 0;
     return !writer->failed;
 }
@@ -85,7 +89,8 @@ uint32_t WriteRawBytes(SimpleDataFileWriter* writer, const void* data, uint32_t 
     return count;
 }
 
-bool WriteTaggedRecord(SimpleDataFileWriter* writer, uint16_t tag, const uint8_t* data, uint16_t length)
+bool WriteTaggedRecord(SimpleDataFileWriter* writer, uint16_t tag, const uint8_t* data,
+                       uint16_t length)
 {
     if (!writer) return false;
     return WriteRecord(writer, tag, data, length);
@@ -114,7 +119,8 @@ SimpleDataFileWriter* CreateSimpleDataFile(WideView path)
     PutF64(date, GetCurrentDateTime());
     WriteTaggedRecord(writer, kSimpleDateTag, date, 8);
     uint8_t name[2 * MAX_PATH + 2];
-    for (size_t i = 0; i <= path.length(); ++i) PutU16(name + 2 * i, static_cast<uint16_t>(target[i]));
+    for (size_t i = 0; i <= path.length(); ++i)
+        PutU16(name + 2 * i, static_cast<uint16_t>(target[i]));
     WriteTaggedRecord(writer, kSimplePathTag, name, static_cast<uint16_t>(2 * (path.length() + 1)));
     uint8_t one[2];
     PutU16(one, 1);
@@ -140,11 +146,13 @@ bool WriteTextCellRecord(SimpleDataFileWriter* writer, int32_t column, int32_t r
 {
     if (!writer) return false;
     uint32_t n = 0;
-    while (n < text.length() && n < kSimpleLongestText && text.at(n) != 0) ++n;
+    while (n < text.length() && n < kSimpleLongestText && text.at(n) != 0)
+        ++n;
     uint8_t data[8 + 2 * kSimpleLongestText];
     PutU16(data, static_cast<uint16_t>(column));
     PutU32(data + 2, static_cast<uint32_t>(row));
-    for (uint32_t i = 0; i < n; ++i) PutU16(data + 6 + 2 * i, static_cast<uint16_t>(text.at(i)));
+    for (uint32_t i = 0; i < n; ++i)
+        PutU16(data + 6 + 2 * i, static_cast<uint16_t>(text.at(i)));
     PutU16(data + 6 + 2 * n, 0);
     return WriteRecord(writer, kSimpleTextCellTag, data, static_cast<uint16_t>(8 + 2 * n));
 }
@@ -195,7 +203,8 @@ MatchedFileWriter SimpleDataFileMatchedWriter()
     MatchedFileWriter file{};
     file.Create = [](WideView path) -> void* { return CreateSimpleDataFile(path); };
     file.NumberCell = [](void* f, int32_t column, int32_t row, double value, int32_t decimals) {
-        return WriteNumberCellRecord(static_cast<SimpleDataFileWriter*>(f), column, row, value, decimals);
+        return WriteNumberCellRecord(static_cast<SimpleDataFileWriter*>(f), column, row, value,
+                                     decimals);
     };
     file.LabelCell = [](void* f, int32_t column, int32_t row, WideView text) {
         return WriteTextCellRecord(static_cast<SimpleDataFileWriter*>(f), column, row, text);

@@ -12,10 +12,10 @@
 // answers false (the file layer keeps the system's reason).
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/worksheet/matching_outputs.h"
+
+#include <cstdint>
 
 struct SimpleDataFileWriter;
 
@@ -42,10 +42,9 @@ constexpr uint32_t kSimpleLongestText = 254;
 // (940). Nil when the file cannot be created or no memory could be had;
 // nothing is then left open.
 SimpleDataFileWriter* CreateSimpleDataFile(WideView path);
-// Writes the end record (999), flushes, closes and renames the file over its target, frees the writer
-// and clears the reference. False when any write, the flush or the rename
-// failed: the temporary file is then removed and the target untouched.
-// False for a nil reference.
+// Writes the end record (999), flushes, closes and renames the file over its target, frees the
+// writer and clears the reference. False when any write, the flush or the rename failed: the
+// temporary file is then removed and the target untouched. False for a nil reference.
 bool CloseSimpleDataFile(SimpleDataFileWriter*& writer);
 
 // The records; false once the writer has failed (or for a nil writer).
@@ -59,7 +58,8 @@ bool WriteDefaultWidthRecord(SimpleDataFileWriter* writer, int32_t width);
 bool WriteColumnDecimalsRecord(SimpleDataFileWriter* writer, int32_t column, int32_t decimals);
 bool WriteColumnWidthRecord(SimpleDataFileWriter* writer, int32_t column, int32_t width);
 // The length, the tag and the data of one record.
-bool WriteTaggedRecord(SimpleDataFileWriter* writer, uint16_t tag, const uint8_t* data, uint16_t length);
+bool WriteTaggedRecord(SimpleDataFileWriter* writer, uint16_t tag, const uint8_t* data,
+                       uint16_t length);
 // The bytes as they are; the number taken (0 for a count of 0, a nil
 // writer, or a writer that has failed).
 uint32_t WriteRawBytes(SimpleDataFileWriter* writer, const void* data, uint32_t count);

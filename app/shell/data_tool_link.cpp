@@ -190,6 +190,13 @@ bool DefineMatchingStatus(HWND owner, WideView variable, ValueCodingTable& codin
     return true;
 }
 
+void StatusCodingOfVariable(WideView variable, ValueCodingTable& coding)
+{
+    VariableProperties record{};
+    GetVariableProperties(variable, record);
+    CodingOfProperties(record, coding);
+}
+
 bool AskMatchedFilePath(HWND owner, WideSpan path)
 {
     uint32_t filter = 1;
@@ -202,6 +209,7 @@ void ConnectCaseControlMatching()
 {
     MatchingHosts hosts{};
     hosts.RunDefineStatusDialog = DefineMatchingStatus;
+    hosts.GetStatusCoding = StatusCodingOfVariable;
     hosts.DocumentFileName = [] { return WideView(DocumentFileName()); };
     hosts.AskMatchedFilePath = AskMatchedFilePath;
     SetMatchingHosts(hosts);

@@ -1,13 +1,5 @@
 #include "app/worksheet/case_control_matching.h"
 
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <string>
-#include <algorithm>
-#include <unordered_map>
-#include <vector>
-
 #include "app/base/long_operation.h"
 #include "app/base/memory_fill.h"
 #include "app/base/messages.h"
@@ -23,6 +15,14 @@
 #include "lang/resource_ids.h"
 #include "support/memory.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
@@ -34,7 +34,8 @@ uint32_t ProgressPause = kLastProgressPause;
 bool KeyIndexInUse = true;
 
 // The compiled expressions of one reading.
-struct CompiledExpressions {
+struct CompiledExpressions
+{
     uint8_t variable[kMatchingCriteria][kFormulaCodeCapacity];
     uint16_t variableLength[kMatchingCriteria];
     uint8_t filter[kFormulaCodeCapacity];
@@ -54,7 +55,7 @@ double TextIdValue(int32_t criterion, WideView text)
 {
     auto& ids = TextIds[criterion];
     auto [at, added] = ids.try_emplace(std::u16string(text.data(), text.length()),
-                                        static_cast<uint32_t>(ids.size() + 1));
+                                       static_cast<uint32_t>(ids.size() + 1));
     const uint64_t bits = kTextIdBits | at->second;
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
@@ -71,7 +72,8 @@ bool SameValue(double a, double b)
 }
 
 // The arrays the swap of the pass sort moves along.
-struct SortArrays {
+struct SortArrays
+{
     double* vectors[kMatchingKeyVector + 1];
     uint8_t* groups;
     int32_t* rows;
@@ -81,7 +83,8 @@ SortArrays WorkArrays()
 {
     const DataToolStatistics& statistics = DataToolStatisticsRecord();
     SortArrays a{};
-    for (int32_t k = 1; k <= kMatchingKeyVector; ++k) a.vectors[k] = statistics.GetWorkVector(k);
+    for (int32_t k = 1; k <= kMatchingKeyVector; ++k)
+        a.vectors[k] = statistics.GetWorkVector(k);
     a.groups = statistics.GetWorkGroupBytes();
     a.rows = statistics.GetWorkRowNumbers();
     return a;
@@ -106,7 +109,8 @@ void FreeArrays(MatchingState& state)
 bool AllocateArrays(MatchingState& state, int32_t count)
 {
     FreeArrays(state);
-    if (!AllocateArray(state.bestPartners, count, 1) || !AllocateArray(state.currentPartners, count, 2) ||
+    if (!AllocateArray(state.bestPartners, count, 1) ||
+        !AllocateArray(state.currentPartners, count, 2) ||
         !AllocateArray(state.bestGroups, count, 3) || !AllocateArray(state.usedFlags, count, 4)) {
         FreeArrays(state);
         return false;
@@ -130,8 +134,8 @@ bool Compile(WideView text, uint8_t* code, uint16_t& length)
 bool ReadCriterionValue(const MatchingSettings& settings, int32_t k, int32_t row, double& value)
 {
     WCHAR text[kNameCapacity] = {};
-    if (EvaluateNumber(row, Compiled.variableLength[k], Compiled.variable[k], kFormulaCodeCapacity, value,
-                       WideSpan(text, kNameCapacity)))
+    if (EvaluateNumber(row, Compiled.variableLength[k], Compiled.variable[k], kFormulaCodeCapacity,
+                       value, WideSpan(text, kNameCapacity)))
         return true;
     if (text[0] == 0 || !settings.criteria[k].exact) return false;
     value = TextIdValue(k, WideView(text));
@@ -140,8 +144,8 @@ bool ReadCriterionValue(const MatchingSettings& settings, int32_t k, int32_t row
 
 // Whether control j fits case i on the tolerance criteria (the exact ones
 // checked by the caller), and the candidate's distance and differences.
-bool FitsTolerances(const MatchingState& state, const SortArrays& a, int32_t i, int32_t j, double& candidate,
-                    double (&d)[kMatchingCriteria])
+bool FitsTolerances(const MatchingState& state, const SortArrays& a, int32_t i, int32_t j,
+                    double& candidate, double (&d)[kMatchingCriteria])
 {
     candidate = 0.0;
     for (int32_t k = 0; k < state.criteriaUsed; ++k) {
@@ -161,15 +165,16 @@ bool FitsExact(const MatchingState& state, const SortArrays& a, int32_t i, int32
     return true;
 }
 
-struct PassTotals {
+struct PassTotals
+{
     double differences[kMatchingCriteria] = {};
     double squares[kMatchingCriteria] = {};
     double distance = 0.0;
     int32_t pairs = 0;
 };
 
-void TakePair(MatchingState& state, int32_t i, int32_t j, double candidate, const double (&d)[kMatchingCriteria],
-              PassTotals& totals)
+void TakePair(MatchingState& state, int32_t i, int32_t j, double candidate,
+              const double (&d)[kMatchingCriteria], PassTotals& totals)
 {
     state.usedFlags[j] = 1;
     totals.distance += candidate;
@@ -192,7 +197,8 @@ void FormPairsByScan(MatchingState& state, const SortArrays& a, int32_t n, PassT
         for (int32_t j = 1; j <= n; ++j) {
             if (a.groups[j] != 0 || state.usedFlags[j]) continue;
             double candidate = 0.0;
-            if (!FitsExact(state, a, i, j) || !FitsTolerances(state, a, i, j, candidate, d)) continue;
+            if (!FitsExact(state, a, i, j) || !FitsTolerances(state, a, i, j, candidate, d))
+                continue;
             TakePair(state, i, j, candidate, d, totals);
             break;
         }
@@ -201,10 +207,18 @@ void FormPairsByScan(MatchingState& state, const SortArrays& a, int32_t n, PassT
 
 // The exact values of a position as bits, so that equal keys sort
 // together; 0 and -0 are one value.
-struct ExactKey {
+struct ExactKey
+{
     uint64_t bits[kMatchingCriteria];
-    bool operator<(const ExactKey& o) const { return std::lexicographical_compare(bits, bits + kMatchingCriteria, o.bits, o.bits + kMatchingCriteria); }
-    bool operator==(const ExactKey& o) const { return std::equal(bits, bits + kMatchingCriteria, o.bits); }
+    bool operator<(const ExactKey& o) const
+    {
+        return std::lexicographical_compare(bits, bits + kMatchingCriteria, o.bits,
+                                            o.bits + kMatchingCriteria);
+    }
+    bool operator==(const ExactKey& o) const
+    {
+        return std::equal(bits, bits + kMatchingCriteria, o.bits);
+    }
 };
 
 ExactKey KeyOf(const MatchingState& state, const SortArrays& a, int32_t i)
@@ -224,7 +238,8 @@ ExactKey KeyOf(const MatchingState& state, const SortArrays& a, int32_t i)
 // controls that agree with it exactly, in the order the scan meets them.
 void FormPairsByKey(MatchingState& state, const SortArrays& a, int32_t n, PassTotals& totals)
 {
-    struct Entry {
+    struct Entry
+    {
         ExactKey key;
         int32_t position;
     };
@@ -248,7 +263,8 @@ void FormPairsByKey(MatchingState& state, const SortArrays& a, int32_t n, PassTo
         const size_t begin = static_cast<size_t>(range.first - controls.begin());
         const size_t end = static_cast<size_t>(range.second - controls.begin());
         size_t e = firstFree[begin];
-        while (e < end && state.usedFlags[controls[e].position]) ++e;
+        while (e < end && state.usedFlags[controls[e].position])
+            ++e;
         firstFree[begin] = static_cast<uint32_t>(e);
         for (; e < end; ++e) {
             const int32_t j = controls[e].position;
@@ -264,7 +280,8 @@ void FormPairsByKey(MatchingState& state, const SortArrays& a, int32_t n, PassTo
 void FormPairs(MatchingState& state, const SortArrays& a, int32_t n, PassTotals& totals)
 {
     bool anyExact = false;
-    for (int32_t k = 0; k < state.criteriaUsed; ++k) anyExact = anyExact || state.exact[k];
+    for (int32_t k = 0; k < state.criteriaUsed; ++k)
+        anyExact = anyExact || state.exact[k];
     if (anyExact && KeyIndexInUse)
         FormPairsByKey(state, a, n, totals);
     else
@@ -273,9 +290,18 @@ void FormPairs(MatchingState& state, const SortArrays& a, int32_t n, PassTotals&
 
 } // namespace
 
-void FailMatchingArrayAllocation(int32_t nth) { FailingArray = nth; }
-void SetMatchingProgressPause(uint32_t milliseconds) { ProgressPause = milliseconds; }
-void UseMatchingKeyIndex(bool use) { KeyIndexInUse = use; }
+void FailMatchingArrayAllocation(int32_t nth)
+{
+    FailingArray = nth;
+}
+void SetMatchingProgressPause(uint32_t milliseconds)
+{
+    ProgressPause = milliseconds;
+}
+void UseMatchingKeyIndex(bool use)
+{
+    KeyIndexInUse = use;
+}
 
 MatchingState* CreateMatchingState()
 {
@@ -298,7 +324,8 @@ void CompactMatchingCriteria(MatchingSettings& settings)
     for (int32_t i = 0; i < kMatchingCriteria - 1; ++i) {
         if (c[i].variable[0] != 0) continue;
         int32_t j = i + 1;
-        while (j < kMatchingCriteria - 1 && c[j].variable[0] == 0) ++j;
+        while (j < kMatchingCriteria - 1 && c[j].variable[0] == 0)
+            ++j;
         c[i] = c[j];
         c[j].variable[0] = 0;
     }
@@ -313,7 +340,8 @@ bool IsMatchingKeyGreater(void* context, uint32_t a, uint32_t b)
 void SwapMatchingRows(void* context, uint32_t a, uint32_t b)
 {
     SortArrays& arrays = *static_cast<SortArrays*>(context);
-    for (int32_t k = 1; k <= kMatchingKeyVector; ++k) std::swap(arrays.vectors[k][a], arrays.vectors[k][b]);
+    for (int32_t k = 1; k <= kMatchingKeyVector; ++k)
+        std::swap(arrays.vectors[k][a], arrays.vectors[k][b]);
     std::swap(arrays.groups[a], arrays.groups[b]);
     std::swap(arrays.rows[a], arrays.rows[b]);
 }
@@ -333,7 +361,8 @@ bool ReadMatchingRows(MatchingState& state, MatchingSettings& settings)
     // make one fail here; its code then is its literal text and reads no
     // number, which skips every row.
     for (int32_t k = 0; k < state.criteriaUsed; ++k) {
-        Compile(WideView(settings.criteria[k].variable), Compiled.variable[k], Compiled.variableLength[k]);
+        Compile(WideView(settings.criteria[k].variable), Compiled.variable[k],
+                Compiled.variableLength[k]);
         TextIds[k].clear();
         state.exact[k] = settings.criteria[k].exact;
         state.tolerance[k] = settings.criteria[k].tolerance;
@@ -385,7 +414,8 @@ bool ReadMatchingRows(MatchingState& state, MatchingSettings& settings)
         }
         const double mean = sums[k] / n;
         double ss = 0.0;
-        for (int32_t i = 1; i <= n; ++i) ss += (mean - a.vectors[k + 1][i]) * (mean - a.vectors[k + 1][i]);
+        for (int32_t i = 1; i <= n; ++i)
+            ss += (mean - a.vectors[k + 1][i]) * (mean - a.vectors[k + 1][i]);
         state.mean[k] = mean;
         if (ss == 0.0) {
             state.deviation[k] = kLargestDouble;
@@ -416,11 +446,14 @@ bool MatchCasesToControls(MatchingState& state, MatchingSettings& settings)
         if (PollCancel(state.dialog)) return false;
         double* key = a.vectors[kMatchingKeyVector];
         if (pass == 1 && state.criteriaUsed == 1) {
-            for (int32_t i = 1; i <= n; ++i) key[i] = a.vectors[1][i];
+            for (int32_t i = 1; i <= n; ++i)
+                key[i] = a.vectors[1][i];
         } else {
-            for (int32_t i = 1; i <= n; ++i) key[i] = RandomUniform();
+            for (int32_t i = 1; i <= n; ++i)
+                key[i] = RandomUniform();
         }
-        if (!HeapSortIndexed(static_cast<uint32_t>(n), IsMatchingKeyGreater, SwapMatchingRows, &a)) return false;
+        if (!HeapSortIndexed(static_cast<uint32_t>(n), IsMatchingKeyGreater, SwapMatchingRows, &a))
+            return false;
         std::memset(state.usedFlags, 0, n + 1);
         std::memset(state.currentPartners, 0, sizeof(int32_t) * (n + 1));
         PassTotals totals;
@@ -460,7 +493,9 @@ bool RunMatching(MatchingState& state, MatchingSettings& settings)
 
 bool RunCaseControlMatching()
 {
-    if (!DataToolStatisticsReady(kNeedRead | kNeedRowCopy | kNeedGroupBytes, IDS_TITLE_TOOLS_CASE_CONTROL_MATCHING)) return false;
+    if (!DataToolStatisticsReady(kNeedRead | kNeedRowCopy | kNeedGroupBytes,
+                                 IDS_TITLE_TOOLS_CASE_CONTROL_MATCHING))
+        return false;
     MatchingState* state = CreateMatchingState();
     if (!state) {
         ShowOutOfMemoryError(nullptr);

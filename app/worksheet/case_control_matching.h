@@ -22,11 +22,11 @@
 // texts never pair, whatever a hash of them would give.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/worksheet/matching_settings.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 // The work vector that holds the key of the pass.
 constexpr int32_t kMatchingKeyVector = 5;
@@ -34,7 +34,8 @@ constexpr int32_t kMatchingKeyVector = 5;
 // The working record of one opening of the tool, created zero-filled and
 // freed by FreeMatchingRecords. The arrays hold positions 0..arrayCount-1
 // once the passes have started (nil before).
-struct MatchingState {
+struct MatchingState
+{
     int32_t* bestPartners;    // partner position of each position, 0 none
     int32_t* currentPartners; // the same for the pass being formed
     uint8_t* bestGroups;      // 1 case, 0 control, in the best pass's order

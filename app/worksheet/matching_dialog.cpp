@@ -1,7 +1,5 @@
 #include "app/worksheet/matching_dialog.h"
 
-#include <limits>
-
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/dialog_values.h"
@@ -19,6 +17,8 @@
 #include "platform/dialog.h"
 #include "support/dialog_helpers.h"
 
+#include <limits>
+
 namespace {
 
 constinit ServiceRecord<MatchingHosts> gHostsRecord;
@@ -29,12 +29,14 @@ constexpr double kUnsetTolerance = std::numeric_limits<double>::max();
 constexpr uint32_t kTimerMilliseconds = 100;
 constexpr int32_t kAutomaticDecimals = -1;
 
-constexpr int32_t kVariableCombos[kMatchingCriteria] = {IDC_MATCHING_VARIABLE_1, IDC_MATCHING_VARIABLE_2,
-                                                        IDC_MATCHING_VARIABLE_3, IDC_MATCHING_VARIABLE_4};
-constexpr int32_t kToleranceEdits[kMatchingCriteria] = {IDC_MATCHING_TOLERANCE_1, IDC_MATCHING_TOLERANCE_2,
-                                                        IDC_MATCHING_TOLERANCE_3, IDC_MATCHING_TOLERANCE_4};
-constexpr int32_t kExactBoxes[kMatchingCriteria] = {IDC_MATCHING_EXACT_1, IDC_MATCHING_EXACT_2, IDC_MATCHING_EXACT_3,
-                                                    IDC_MATCHING_EXACT_4};
+constexpr int32_t kVariableCombos[kMatchingCriteria] = {
+    IDC_MATCHING_VARIABLE_1, IDC_MATCHING_VARIABLE_2, IDC_MATCHING_VARIABLE_3,
+    IDC_MATCHING_VARIABLE_4};
+constexpr int32_t kToleranceEdits[kMatchingCriteria] = {
+    IDC_MATCHING_TOLERANCE_1, IDC_MATCHING_TOLERANCE_2, IDC_MATCHING_TOLERANCE_3,
+    IDC_MATCHING_TOLERANCE_4};
+constexpr int32_t kExactBoxes[kMatchingCriteria] = {IDC_MATCHING_EXACT_1, IDC_MATCHING_EXACT_2,
+                                                    IDC_MATCHING_EXACT_3, IDC_MATCHING_EXACT_4};
 
 // The open dialog's records, and the passes and seed while page 1 is open
 // (the advanced settings dialog works on these).
@@ -76,7 +78,8 @@ void InitVariablesPage(HWND page)
     PagePasses = s.passes;
     PageSeed = s.seed;
     if (s.caseIdentification[0] == 0)
-        DocumentHooks().GetCaseIdentificationExpression(WideSpan(s.caseIdentification, kNameCapacity));
+        DocumentHooks().GetCaseIdentificationExpression(
+            WideSpan(s.caseIdentification, kNameCapacity));
     InitVariableCombo(page, 1, IDC_MATCHING_STATUS, WideView(s.statusVariable));
     InitVariableCombo(page, 1, IDC_MATCHING_CASE_ID, WideView(s.caseIdentification));
     InitVariableCombo(page, 2, IDC_MATCHING_FILTER, WideView(s.filter));
@@ -98,10 +101,12 @@ void ReadComboText(HWND page, int32_t id, int32_t code, WideSpan text)
 {
     text.terminate(0);
     HWND combo = GetDlgItem(page, id);
-    const LRESULT selected = code == CBN_SELCHANGE ? SendMessageW(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
-    if (selected != CB_ERR &&
-        SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0) < static_cast<LRESULT>(text.capacity()))
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT selected =
+        code == CBN_SELCHANGE ? SendMessageW(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (selected != CB_ERR && SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected),
+                                           0) < static_cast<LRESULT>(text.capacity()))
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                     reinterpret_cast<LPARAM>(text.data()));
     else
         GetDlgItemTextW(page, id, text.data(), static_cast<int>(text.capacity()));
     text.terminate(text.capacity() - 1);
@@ -142,7 +147,8 @@ bool VariablesPageCommand(HWND page, int32_t id, int32_t code)
 {
     for (int32_t k = 0; k < kMatchingCriteria; ++k) {
         if (id == kExactBoxes[k] && code == BN_CLICKED) {
-            EnableDialogItem(page, kToleranceEdits[k], IsDlgButtonChecked(page, id) == BST_CHECKED ? 0 : 1);
+            EnableDialogItem(page, kToleranceEdits[k],
+                             IsDlgButtonChecked(page, id) == BST_CHECKED ? 0 : 1);
             return true;
         }
     }
@@ -168,14 +174,13 @@ INT_PTR CALLBACK MatchingVariablesPageProc(HWND page, UINT message, WPARAM wPara
     INT_PTR result = 0;
     if (RouteCommonDialogMessage(page, message, wParam, lParam, -1, result)) return result;
     switch (message) {
-    case WM_INITDIALOG:
-        InitVariablesPage(page);
-        return TRUE;
+    case WM_INITDIALOG: InitVariablesPage(page); return TRUE;
     case WM_COMMAND:
         return VariablesPageCommand(page, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case kPageQueryMessage:
         NextPressed = true;
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, AcceptMatchingVariablesPage(page, *Settings) ? 1 : 0);
+        SetWindowLongPtrW(page, DWLP_MSGRESULT,
+                          AcceptMatchingVariablesPage(page, *Settings) ? 1 : 0);
         return TRUE;
     }
     return FALSE;
@@ -208,15 +213,11 @@ INT_PTR CALLBACK MatchingProgressPageProc(HWND page, UINT message, WPARAM wParam
     INT_PTR result = 0;
     if (RouteCommonDialogMessage(page, message, wParam, lParam, -1, result)) return result;
     switch (message) {
-    case WM_INITDIALOG:
-        InitProgressPage(page);
-        return TRUE;
+    case WM_INITDIALOG: InitProgressPage(page); return TRUE;
     case WM_TIMER:
         if (wParam == kMatchingStartTimer && State->timer != 0) RunFromTimer(page);
         return TRUE;
-    case kPageQueryMessage:
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
-        return TRUE;
+    case kPageQueryMessage: SetWindowLongPtrW(page, DWLP_MSGRESULT, 1); return TRUE;
     }
     return FALSE;
 }
@@ -226,16 +227,21 @@ void ShowMatchingPage(HWND dialog, int32_t number)
     State->pageNumber = number;
     State->page = nullptr;
     switch (number) {
-    case 1: CreateLanguageTabbedDialog(dialog, IDD_MATCHING_VARIABLES, IDC_MATCHING_PAGE_FRAME, MatchingVariablesPageProc); break;
+    case 1:
+        CreateLanguageTabbedDialog(dialog, IDD_MATCHING_VARIABLES, IDC_MATCHING_PAGE_FRAME,
+                                   MatchingVariablesPageProc);
+        break;
     case 2:
         ShowWindow(GetDlgItem(dialog, IDOK), SW_HIDE);
-        CreateLanguageTabbedDialog(dialog, IDD_MATCHING_PROGRESS, IDC_MATCHING_PAGE_FRAME, MatchingProgressPageProc);
+        CreateLanguageTabbedDialog(dialog, IDD_MATCHING_PROGRESS, IDC_MATCHING_PAGE_FRAME,
+                                   MatchingProgressPageProc);
         break;
     case 3: {
         NameString close;
         LoadUiString(IDS_MATCHING_CLOSE, close);
         SetDlgItemTextW(dialog, IDCANCEL, close.data());
-        CreateLanguageTabbedDialog(dialog, IDD_MATCHING_RESULTS, IDC_MATCHING_PAGE_FRAME, MatchingResultsPageProc);
+        CreateLanguageTabbedDialog(dialog, IDD_MATCHING_RESULTS, IDC_MATCHING_PAGE_FRAME,
+                                   MatchingResultsPageProc);
         if (State->reportView) ShowWindow(GetDlgItem(dialog, IDC_DIALOG_PRINT), SW_SHOW);
         break;
     }
@@ -249,7 +255,8 @@ void ShowMatchingPage(HWND dialog, int32_t number)
 
 void InitMatchingDialog(HWND dialog)
 {
-    SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    SetWindowLongPtrW(dialog, GWL_EXSTYLE,
+                      GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     HWND frame = GetDlgItem(dialog, IDC_MATCHING_PAGE_FRAME);
     RECT r{};
     GetWindowRect(frame, &r);
@@ -275,11 +282,10 @@ void NextPage(HWND dialog)
 INT_PTR CALLBACK MatchingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
-    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kMatchingDialogSlot, result)) return result;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kMatchingDialogSlot, result))
+        return result;
     switch (message) {
-    case WM_INITDIALOG:
-        InitMatchingDialog(dialog);
-        return TRUE;
+    case WM_INITDIALOG: InitMatchingDialog(dialog); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -307,9 +313,18 @@ INT_PTR CALLBACK MatchingDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 } // namespace
 
-void SetMatchingHosts(const MatchingHosts& hosts) { gHostsRecord.Set(hosts); }
-bool IsMatchingHostsFilled() { return gHostsRecord.IsFilled(); }
-const MatchingHosts& MatchingHostsRecord() { return gHosts; }
+void SetMatchingHosts(const MatchingHosts& hosts)
+{
+    gHostsRecord.Set(hosts);
+}
+bool IsMatchingHostsFilled()
+{
+    return gHostsRecord.IsFilled();
+}
+const MatchingHosts& MatchingHostsRecord()
+{
+    return gHosts;
+}
 
 void ShowMatchingProgress(const MatchingState& state, int32_t pass, int32_t pairs, int32_t bestPass)
 {
@@ -325,7 +340,8 @@ void ShowMatchingProgress(const MatchingState& state, int32_t pass, int32_t pair
         SetDlgItemTextW(state.page, IDC_MATCHING_PAIRS_LINE, line.data());
     }
     const int32_t position = pass > kLargestProgressRange ? kLargestProgressRange : pass;
-    SendDlgItemMessageW(state.page, IDC_MATCHING_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    SendDlgItemMessageW(state.page, IDC_MATCHING_PROGRESS_BAR, PBM_SETPOS,
+                        static_cast<WPARAM>(position), 0);
 }
 
 bool AcceptMatchingVariablesPage(HWND page, MatchingSettings& settings)
@@ -373,6 +389,7 @@ bool AcceptMatchingVariablesPage(HWND page, MatchingSettings& settings)
         settings.criteria[k].tolerance = tolerances[k];
         settings.criteria[k].exact = exact[k] ? 1 : 0;
     }
+    if (gHosts.GetStatusCoding) gHosts.GetStatusCoding(WideView(status), settings.statusCoding);
     settings.passes = PagePasses < 1 ? 1 : PagePasses;
     settings.seed = PageSeed;
     return true;
@@ -389,7 +406,8 @@ bool RunMatchingDialog(MatchingState& state, MatchingSettings& settings)
     BindMatchingResults(&state, &settings);
     SetHelp(kMatchingHelpId);
     const DialogShellServices& shell = GetDialogShellServices();
-    RunDialog(shell.MainWindow ? shell.MainWindow() : nullptr, MatchingDialogProc, IDD_MATCHING, 0, 0);
+    RunDialog(shell.MainWindow ? shell.MainWindow() : nullptr, MatchingDialogProc, IDD_MATCHING, 0,
+              0);
     BindMatchingResults(nullptr, nullptr);
     State = nullptr;
     Settings = nullptr;

@@ -5,10 +5,10 @@
 // it may be left) and destroys it.
 #pragma once
 
-#include <cstdint>
-
 #include "app/worksheet/case_control_matching.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 // Sent by the frame to the current page before it leaves it.
 constexpr UINT kPageQueryMessage = 32849;
@@ -31,12 +31,17 @@ constexpr UINT kDialogFitViewMessage = 32827;
 // passes and seed apply), no define-status dialog (the same notice), no
 // file name (the offered name is "_matched.qv1"), no save dialog (nothing
 // is saved).
-struct MatchingHosts {
+struct MatchingHosts
+{
     // The settings dialog for the help id with passes and seed in the two
     // procedure-option fields; false when cancelled.
     bool (*RunAdvancedOptionsDialog)(HWND owner, int32_t helpId, int32_t& passes, int32_t& seed);
     // The define-status dialog on the status variable's coding.
     bool (*RunDefineStatusDialog)(HWND owner, WideView variable, ValueCodingTable& coding);
+    // The status variable's codes from its entry of the variables list
+    // (empty for an expression that is not a listed variable, which then
+    // codes 1 case and 0 control). Unset: the coding stays.
+    void (*GetStatusCoding)(WideView variable, ValueCodingTable& coding);
     // The document's file path; empty when it has none.
     WideView (*DocumentFileName)();
     // The save dialog of the own data file, starting in the data-file
@@ -53,7 +58,8 @@ const MatchingHosts& MatchingHostsRecord();
 bool RunMatchingDialog(MatchingState& state, MatchingSettings& settings);
 
 // The progress page's lines and bar; nothing while no page 2 is shown.
-void ShowMatchingProgress(const MatchingState& state, int32_t pass, int32_t pairs, int32_t bestPass);
+void ShowMatchingProgress(const MatchingState& state, int32_t pass, int32_t pairs,
+                          int32_t bestPass);
 
 // Page 1's check: the expressions, a matching variable, the tolerances,
 // the filter; on success the settings take the page's values.

@@ -1,8 +1,5 @@
 #include "app/worksheet/matching_outputs.h"
 
-#include <cmath>
-#include <string_view>
-
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/input_alerts.h"
@@ -29,6 +26,9 @@
 #include "platform/dialog.h"
 #include "support/dialog_helpers.h"
 
+#include <cmath>
+#include <string_view>
+
 namespace {
 
 constinit ServiceRecord<MatchingReportWriter> gReportRecord;
@@ -46,7 +46,10 @@ constexpr uint32_t kErrorBeyondSheet = 36;
 MatchingState* PageState = nullptr;
 const MatchingSettings* PageSettings = nullptr;
 
-void Put(std::u16string_view html) { gReport.Html(WideView(html)); }
+void Put(std::u16string_view html)
+{
+    gReport.Html(WideView(html));
+}
 
 void CountRow(uint32_t labelId, int32_t count)
 {
@@ -71,7 +74,8 @@ void FiguresRow(WideView variable, const MatchingFigures& f)
     Put(u"<td class='r'>");
     gReport.NumberNowrap(f.mean, kReportDigits);
     if (!f.hasDeviation) {
-        Put(u"</td><td class='r'>&nbsp;</td><td class='r'>&nbsp;</td><td class='r'>&nbsp;</td></tr>");
+        Put(u"</td><td class='r'>&nbsp;</td><td class='r'>&nbsp;</td><td "
+            u"class='r'>&nbsp;</td></tr>");
         return;
     }
     Put(u"</td><td class='r'>");
@@ -89,12 +93,13 @@ void FiguresRow(WideView variable, const MatchingFigures& f)
 
 // The partner's identification: a number with automatic decimals, else
 // the evaluation's text (a text's value, or the error message).
-void WritePartnerIdentification(int32_t column, int32_t row, int32_t partnerRow, const uint8_t* code,
-                                uint16_t length)
+void WritePartnerIdentification(int32_t column, int32_t row, int32_t partnerRow,
+                                const uint8_t* code, uint16_t length)
 {
     double number = 0.0;
     WCHAR text[kNameCapacity] = {};
-    if (EvaluateNumber(partnerRow, length, code, kFormulaCodeCapacity, number, WideSpan(text, kNameCapacity)))
+    if (EvaluateNumber(partnerRow, length, code, kFormulaCodeCapacity, number,
+                       WideSpan(text, kNameCapacity)))
         SetCellNumber(column, row, number, kAutomaticDecimals);
     else
         SetCellText(column, row, WideSpan(text, kNameCapacity));
@@ -106,8 +111,8 @@ void WriteCell(void* file, int32_t column, int32_t outRow, int32_t sheetColumn, 
     bool fromFormula = false;
     double value = 0.0;
     WCHAR text[kCellTextCapacity] = {};
-    const uint8_t type =
-        EvaluateCell(true, true, sheetColumn, sheetRow, excluded, fromFormula, value, WideSpan(text, kCellTextCapacity));
+    const uint8_t type = EvaluateCell(true, true, sheetColumn, sheetRow, excluded, fromFormula,
+                                      value, WideSpan(text, kCellTextCapacity));
     if (type == kResultNumber)
         gFile.NumberCell(file, column, outRow, value, kAutomaticDecimals);
     else
@@ -127,13 +132,13 @@ void InitMatchColumnDialog(HWND dialog)
 INT_PTR CALLBACK MatchColumnDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
-    if (message == WM_COMMAND && LOWORD(wParam) == kToolEmptyOnlyCheck && HIWORD(wParam) == BN_CLICKED)
-        *DataToolSwitches().EmptyColumnsOnly = IsDlgButtonChecked(dialog, kToolEmptyOnlyCheck) == BST_CHECKED;
+    if (message == WM_COMMAND && LOWORD(wParam) == kToolEmptyOnlyCheck &&
+        HIWORD(wParam) == BN_CLICKED)
+        *DataToolSwitches().EmptyColumnsOnly =
+            IsDlgButtonChecked(dialog, kToolEmptyOnlyCheck) == BST_CHECKED;
     if (RouteDataToolMessage(dialog, message, wParam, lParam, result)) return result;
     switch (message) {
-    case WM_INITDIALOG:
-        InitMatchColumnDialog(dialog);
-        return TRUE;
+    case WM_INITDIALOG: InitMatchColumnDialog(dialog); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             if (PageState && AcceptMatchColumnDialog(dialog, *PageState)) EndDialog(dialog, 1);
@@ -155,7 +160,8 @@ void InitResultsPage(HWND page)
     ShowWindow(GetDlgItem(page, kSizeGripId), SW_HIDE);
     if (PageState) {
         PageState->page = page;
-        if (PageSettings) WriteMatchingReport(*PageState, *PageSettings, GetDlgItem(page, IDC_MATCHING_REPORT));
+        if (PageSettings)
+            WriteMatchingReport(*PageState, *PageSettings, GetDlgItem(page, IDC_MATCHING_REPORT));
         if (PageState->pairs == 0) {
             EnableDialogItem(page, IDC_MATCHING_MATCH_COLUMN, 0);
             EnableDialogItem(page, IDC_MATCHING_SAVE_FILE, 0);
@@ -165,11 +171,26 @@ void InitResultsPage(HWND page)
 
 } // namespace
 
-void SetMatchingReportWriter(const MatchingReportWriter& writer) { gReportRecord.Set(writer); }
-bool IsMatchingReportWriterFilled() { return gReportRecord.IsFilled(); }
-const MatchingReportWriter& MatchingReportWriterRecord() { return gReport; }
-void SetMatchedFileWriter(const MatchedFileWriter& writer) { gFileRecord.Set(writer); }
-bool IsMatchedFileWriterFilled() { return gFileRecord.IsFilled(); }
+void SetMatchingReportWriter(const MatchingReportWriter& writer)
+{
+    gReportRecord.Set(writer);
+}
+bool IsMatchingReportWriterFilled()
+{
+    return gReportRecord.IsFilled();
+}
+const MatchingReportWriter& MatchingReportWriterRecord()
+{
+    return gReport;
+}
+void SetMatchedFileWriter(const MatchedFileWriter& writer)
+{
+    gFileRecord.Set(writer);
+}
+bool IsMatchedFileWriterFilled()
+{
+    return gFileRecord.IsFilled();
+}
 
 MatchingFigures ComputeMatchingFigures(int32_t pairs, double sum, double squares)
 {
@@ -222,8 +243,9 @@ void WriteMatchingReport(MatchingState& state, const MatchingSettings& settings,
         HeaderCell(IDS_LABEL_P, false);
         Put(u"</th></tr>");
         for (int32_t k = 0; k < state.criteriaUsed; ++k)
-            FiguresRow(WideView(settings.criteria[k].variable),
-                       ComputeMatchingFigures(state.pairs, state.differenceSum[k], state.squareSum[k]));
+            FiguresRow(
+                WideView(settings.criteria[k].variable),
+                ComputeMatchingFigures(state.pairs, state.differenceSum[k], state.squareSum[k]));
         gReport.EndTable();
     }
     Put(u"</div>");
@@ -240,9 +262,9 @@ void WriteMatchColumn(const MatchingState& state, const MatchingSettings& settin
     const int32_t* rows = DataToolStatisticsRecord().GetWorkRowNumbers();
     uint8_t code[kFormulaCodeCapacity];
     uint16_t length = 0;
-    const bool byIdentification =
-        settings.caseIdentification[0] != 0 &&
-        CompileFormula(0, -1, -1, WideView(settings.caseIdentification), code, kFormulaCodeCapacity, length);
+    const bool byIdentification = settings.caseIdentification[0] != 0 &&
+                                  CompileFormula(0, -1, -1, WideView(settings.caseIdentification),
+                                                 code, kFormulaCodeCapacity, length);
     for (int32_t i = 1; i <= state.accepted && state.bestPartners; ++i) {
         const int32_t p = state.bestPartners[i];
         if (p == 0) continue;
@@ -294,8 +316,11 @@ bool SaveMatchedDataFile(HWND owner, const MatchingState& state)
 {
     const MatchingHosts& hosts = MatchingHostsRecord();
     WCHAR path[kPathCapacity] = {};
-    MatchedFileName(hosts.DocumentFileName ? hosts.DocumentFileName() : WideView(), WideSpan(path, kPathCapacity));
-    if (!hosts.AskMatchedFilePath || !hosts.AskMatchedFilePath(owner, WideSpan(path, kPathCapacity))) return false;
+    MatchedFileName(hosts.DocumentFileName ? hosts.DocumentFileName() : WideView(),
+                    WideSpan(path, kPathCapacity));
+    if (!hosts.AskMatchedFilePath ||
+        !hosts.AskMatchedFilePath(owner, WideSpan(path, kPathCapacity)))
+        return false;
     return WriteMatchedDataFile(owner, state, WideView(path, kPathCapacity));
 }
 
@@ -321,7 +346,8 @@ bool WriteMatchedDataFile(HWND owner, const MatchingState& state, WideView path)
         GetCellText(c, 0, WideSpan(heading, kCellTextCapacity), attributes);
         const uint32_t n = StringLength(WideView(heading, kCellTextCapacity));
         WCHAR labelled[kCellTextCapacity + 2];
-        for (uint32_t i = 0; i < n; ++i) labelled[i] = heading[i];
+        for (uint32_t i = 0; i < n; ++i)
+            labelled[i] = heading[i];
         labelled[n] = u'_';
         labelled[n + 1] = u'T';
         labelled[n + 2] = 0;
@@ -374,28 +400,23 @@ INT_PTR CALLBACK MatchingResultsPageProc(HWND page, UINT message, WPARAM wParam,
     case WM_SIZE:
     case kDialogFitViewMessage: LayOutResultsPage(page); break;
     case WM_NCDESTROY:
-        if (PageState && PageState->reportView && gReport.Destroy) gReport.Destroy(PageState->reportView);
+        if (PageState && PageState->reportView && gReport.Destroy)
+            gReport.Destroy(PageState->reportView);
         break;
     }
     if (RouteCommonDialogMessage(page, message, wParam, lParam, -1, result)) return result;
     switch (message) {
-    case WM_INITDIALOG:
-        InitResultsPage(page);
-        return TRUE;
+    case WM_INITDIALOG: InitResultsPage(page); return TRUE;
     case WM_COMMAND:
         if (!PageState || !PageSettings) break;
         switch (LOWORD(wParam)) {
         case IDC_MATCHING_MATCH_COLUMN:
             if (RunMatchColumnDialog(page, *PageState)) WriteMatchColumn(*PageState, *PageSettings);
             return TRUE;
-        case IDC_MATCHING_SAVE_FILE:
-            SaveMatchedDataFile(page, *PageState);
-            return TRUE;
+        case IDC_MATCHING_SAVE_FILE: SaveMatchedDataFile(page, *PageState); return TRUE;
         }
         break;
-    case kPageQueryMessage:
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
-        return TRUE;
+    case kPageQueryMessage: SetWindowLongPtrW(page, DWLP_MSGRESULT, 1); return TRUE;
     case kDialogSaveRequest:
         if (PageState && PageState->reportView && gReport.Save) gReport.Save(PageState->reportView);
         return TRUE;

@@ -5,16 +5,17 @@
 // on the right). All read the best pass of the MatchingState.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/worksheet/case_control_matching.h"
 #include "platform/types.h"
 
+#include <cstdint>
+
 // The figures of one matching variable over the P pairs of the best pass,
 // from the sum S of the control-minus-case differences and the sum Q of
 // their squares: the paired t-test of the differences.
-struct MatchingFigures {
+struct MatchingFigures
+{
     double mean;       // S / P
     double deviation;  // sqrt((Q - S^2/P) / (P - 1)); with P >= 2
     double low, high;  // mean -/+ t(0.975, P - 1) s / sqrt(P); with a test
@@ -29,7 +30,8 @@ MatchingFigures ComputeMatchingFigures(int32_t pairs, double sum, double squares
 // The report writer of the dialog pages, lent by the procedure framework.
 // While Show is unset (or answers nil) the page has no report; the
 // outputs work all the same.
-struct MatchingReportWriter {
+struct MatchingReportWriter
+{
     bool (*Begin)();
     HWND (*Show)(HWND placeholder, int32_t titleStringId);
     void (*Init)();
@@ -55,7 +57,8 @@ const MatchingReportWriter& MatchingReportWriterRecord();
 
 // The simple data-file writer of the import and export layer, lent at
 // start-up. Unset: a save shows the file-create error and writes nothing.
-struct MatchedFileWriter {
+struct MatchedFileWriter
+{
     void* (*Create)(WideView path);
     bool (*NumberCell)(void* file, int32_t column, int32_t row, double value, int32_t decimals);
     bool (*LabelCell)(void* file, int32_t column, int32_t row, WideView text);

@@ -2,16 +2,6 @@
 // emits, its failed saves (a full disk at any write, a failed rename)
 // leaving no file and an existing one intact, and the matching tool's
 // matched-pairs file opened again as a document.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "app/base/sheet_dimensions.h"
 #include "app/document/document_file.h"
 #include "app/document/document_save.h"
@@ -25,6 +15,15 @@
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
 #include "tests/app/document/document_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,10 +40,14 @@ Bytes FileBytes(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
-uint16_t U16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16(const Bytes& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // The records after the start word: tag and data.
-struct Record {
+struct Record
+{
     uint16_t tag;
     Bytes data;
 };
@@ -60,12 +63,14 @@ std::vector<Record> Records(const Bytes& b)
     return out;
 }
 
-class SimpleDataFileTest : public document_test::DocumentTest {
+class SimpleDataFileTest : public document_test::DocumentTest
+{
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() / ("quorvel_simple_" + std::to_string(::getpid()));
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quorvel_simple_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override
@@ -132,12 +137,14 @@ TEST_F(SimpleDataFileTest, RecordsHaveTheirLayouts)
     double value = 0;
     std::memcpy(&value, r[5].data.data() + 6, 8);
     EXPECT_EQ(value, 1.5);
-    EXPECT_EQ(static_cast<int32_t>(r[5].data[14] | r[5].data[15] << 8 | r[5].data[16] << 16 | r[5].data[17] << 24),
+    EXPECT_EQ(static_cast<int32_t>(r[5].data[14] | r[5].data[15] << 8 | r[5].data[16] << 16 |
+                                   r[5].data[17] << 24),
               -1);
     // Column 0 is selected once for its two widths (the first column
     // record after creation is written for column 0 too).
     const uint16_t tags[] = {100, 110, 110, 100, 112, 25, 24};
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(r[6 + i].tag, tags[i]) << i;
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(r[6 + i].tag, tags[i]) << i;
     EXPECT_EQ(U16(r[7].data, 0), 12);
     EXPECT_EQ(U16(r[8].data, 0), 13);
     EXPECT_EQ(r[10].data.size(), 1u);
@@ -153,7 +160,8 @@ TEST_F(SimpleDataFileTest, AFailedSaveLeavesNoFileAndAnExistingOneIntact)
     const auto write = [&] {
         SimpleDataFileWriter* w = CreateSimpleDataFile(WideView(path));
         if (!w) return false;
-        for (int32_t row = 1; row <= 100; ++row) WriteNumberCellRecord(w, 0, row, row, -1);
+        for (int32_t row = 1; row <= 100; ++row)
+            WriteNumberCellRecord(w, 0, row, row, -1);
         return CloseSimpleDataFile(w);
     };
     int failures = 0;
@@ -167,8 +175,10 @@ TEST_F(SimpleDataFileTest, AFailedSaveLeavesNoFileAndAnExistingOneIntact)
         }
         ++failures;
         EXPECT_FALSE(saved) << "write " << k;
-        EXPECT_EQ(FileBytes(target), (Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'})) << "write " << k;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary file";
+        EXPECT_EQ(FileBytes(target), (Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}))
+            << "write " << k;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
+            << "no temporary file";
     }
     EXPECT_GT(failures, 4);
     std::ofstream(target, std::ios::binary) << "previous";
@@ -184,7 +194,8 @@ TEST_F(SimpleDataFileTest, AFailedSaveLeavesNoFileAndAnExistingOneIntact)
 
 // The matched file of a worksheet with columns A to C: three pairs of the
 // best pass (positions in the pass's order), opened again as a document.
-class MatchedFileTest : public SimpleDataFileTest {
+class MatchedFileTest : public SimpleDataFileTest
+{
 protected:
     void SetUp() override
     {
@@ -251,7 +262,8 @@ TEST_F(MatchedFileTest, CasesLeftControlsRightWithHeadingsDecimalsAndWidths)
     EXPECT_EQ(LastUsedColumn, 6);
     EXPECT_EQ(LastUsedRow, 3);
     const std::u16string headings[7] = {u"id_T", u"age_T", u"_T", u"", u"id_C", u"age_C", u"_C"};
-    for (int32_t c = 0; c < 7; ++c) EXPECT_EQ(Entered(c, 0), headings[c]) << c;
+    for (int32_t c = 0; c < 7; ++c)
+        EXPECT_EQ(Entered(c, 0), headings[c]) << c;
     const int32_t caseRows[3] = {3, 1, 5};
     const int32_t controlRows[3] = {6, 4, 2};
     for (int32_t i = 0; i < 3; ++i) {
@@ -284,7 +296,8 @@ TEST_F(MatchedFileTest, TooManyColumnsForBothHalvesAreRefusedBeforeTheFileIsMade
 
     ClearCell(8191, 0);
     Text(8190, 0, u"last");
-    for (int32_t r = 1; r <= 7; ++r) Number(8190, r, r);
+    for (int32_t r = 1; r <= 7; ++r)
+        Number(8190, r, r);
     ASSERT_TRUE(WriteMatchedDataFile(nullptr, state, WideView(path)));
     // The last control column, 16,383, holds its heading and the control's
     // value of the first pair.

@@ -1,19 +1,19 @@
 // The matching engine on small sheets: column A the status (1 case, 0
 // control), the matching variables from column B on.
-#include <gtest/gtest.h>
-
-#include <limits>
-
 #include "app/base/long_operation.h"
 #include "platform/user.h"
 #include "tests/app/worksheet/matching_fixture.h"
+
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace worksheet_test {
 namespace {
 
 constexpr double kUnset = std::numeric_limits<double>::max();
 
-class MatchingEngineTest : public MatchingTest {
+class MatchingEngineTest : public MatchingTest
+{
 protected:
     // Rows 1.. of column A (status) and B (the one matching variable).
     static void Sheet(const std::vector<double>& status, const std::vector<double>& values)
@@ -136,7 +136,8 @@ TEST_F(MatchingEngineTest, IndexOfControlsByExactKeyGivesThePairsOfThePlainScan)
     Column(1, u"age", age);
     Column(2, u"sex", sex);
     Text(3, 0, u"site");
-    for (int32_t r = 1; r <= 300; ++r) Text(3, r, r % 2 ? u"north" : u"south");
+    for (int32_t r = 1; r <= 300; ++r)
+        Text(3, r, r % 2 ? u"north" : u"south");
     Status(u"status");
     Criteria({{u"age", 4, false}, {u"sex", kUnset, true}, {u"site", kUnset, true}});
     settings_.passes = 6;
@@ -187,7 +188,8 @@ TEST_F(MatchingEngineTest, RowsWithoutUsableValuesAreSkipped)
     EXPECT_EQ(state_->failed, 1);
 }
 
-struct FailCase {
+struct FailCase
+{
     const char* name;
     std::vector<double> status;
     std::vector<double> values;

@@ -2,22 +2,22 @@
 // keep the page with their alert, an accepted page runs the passes and
 // shows the results, a stop during the passes closes the dialog keeping
 // the settings, and a run without pairs offers no output.
-#include <gtest/gtest.h>
-
-#include <limits>
-#include <string>
-
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/matching_outputs.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "tests/app/worksheet/matching_fixture.h"
 
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
 namespace worksheet_test {
 namespace {
 
 // What a test sees of the open dialog.
-struct Seen {
+struct Seen
+{
     HWND dialog = nullptr;
     int32_t page = 0;
     bool balloon = false;
@@ -44,12 +44,14 @@ HWND PageOf(HWND dialog)
     return nullptr;
 }
 
-struct PageText {
+struct PageText
+{
     int32_t id;
     std::u16string text;
 };
 
-class MatchingDialogTest : public MatchingTest {
+class MatchingDialogTest : public MatchingTest
+{
 protected:
     void SetUp() override
     {
@@ -59,7 +61,8 @@ protected:
         // The passes begin by saving the row numbers: Esc pressed then
         // reaches the stop poll of the first pass.
         s.SaveRowNumbers = [](int32_t n) {
-            if (Look().stopInPasses && Look().dialog) PostMessageW(Look().dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+            if (Look().stopInPasses && Look().dialog)
+                PostMessageW(Look().dialog, WM_KEYDOWN, VK_ESCAPE, 0);
             std::copy(Work().rows.begin(), Work().rows.begin() + n + 1, Work().savedRows.begin());
         };
         SetDataToolStatistics(s);
@@ -78,7 +81,8 @@ protected:
             [](HWND dialog, void*) {
                 Look().dialog = dialog;
                 HWND page = PageOf(dialog);
-                for (const PageText& p : t) SetDlgItemTextW(page, p.id, p.text.c_str());
+                for (const PageText& p : t)
+                    SetDlgItemTextW(page, p.id, p.text.c_str());
                 for (int32_t id : c) {
                     CheckDlgButton(page, id, BST_CHECKED);
                     SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
@@ -93,7 +97,8 @@ protected:
             [](HWND dialog, void*) {
                 HWND page = PageOf(dialog);
                 Look().page = page && GetDlgItem(page, IDC_MATCHING_STATUS) ? 1 : 0;
-                HWND balloon = FindWindowExW(nullptr, nullptr, u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+                HWND balloon = FindWindowExW(nullptr, nullptr,
+                                             u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
                 Look().balloon = balloon != nullptr;
                 if (balloon) DestroyWindow(balloon);
             },
@@ -116,7 +121,8 @@ protected:
                 Look().passLine = text;
                 GetDlgItemTextW(page, IDC_MATCHING_PAIRS_LINE, text, 128);
                 Look().pairsLine = text;
-                Look().barPosition = SendDlgItemMessageW(page, IDC_MATCHING_PROGRESS_BAR, PBM_GETPOS, 0, 0);
+                Look().barPosition =
+                    SendDlgItemMessageW(page, IDC_MATCHING_PROGRESS_BAR, PBM_GETPOS, 0, 0);
             },
             nullptr);
     }
@@ -126,8 +132,10 @@ protected:
             [](HWND dialog, void*) {
                 HWND page = PageOf(dialog);
                 Look().page = page && GetDlgItem(page, IDC_MATCHING_REPORT) ? 3 : 0;
-                Look().matchEnabled = page && IsWindowEnabled(GetDlgItem(page, IDC_MATCHING_MATCH_COLUMN));
-                Look().saveEnabled = page && IsWindowEnabled(GetDlgItem(page, IDC_MATCHING_SAVE_FILE));
+                Look().matchEnabled =
+                    page && IsWindowEnabled(GetDlgItem(page, IDC_MATCHING_MATCH_COLUMN));
+                Look().saveEnabled =
+                    page && IsWindowEnabled(GetDlgItem(page, IDC_MATCHING_SAVE_FILE));
                 WCHAR caption[64] = {};
                 GetDlgItemTextW(dialog, IDCANCEL, caption, 64);
                 Look().closeCaption = caption;
@@ -139,11 +147,13 @@ protected:
 
 TEST_F(MatchingDialogTest, PageOneKeepsThePageWithItsAlert)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::vector<PageText> texts;
     } cases[] = {
-        {"no status variable", {{IDC_MATCHING_VARIABLE_1, u"age"}, {IDC_MATCHING_TOLERANCE_1, u"3"}}},
+        {"no status variable",
+         {{IDC_MATCHING_VARIABLE_1, u"age"}, {IDC_MATCHING_TOLERANCE_1, u"3"}}},
         {"no matching variable", {{IDC_MATCHING_STATUS, u"status"}}},
         {"no tolerance", {{IDC_MATCHING_STATUS, u"status"}, {IDC_MATCHING_VARIABLE_2, u"age"}}},
     };
@@ -182,7 +192,8 @@ TEST_F(MatchingDialogTest, AcceptedPageRunsThePassesAndShowsTheResults)
     EXPECT_TRUE(FailedDialogs().empty());
     EXPECT_EQ(Look().page, 3);
     EXPECT_EQ(Look().passLine, u"Pass 100");
-    EXPECT_EQ(Look().pairsLine, u"2 pairs, found in pass 1") << "equal distances keep the first pass";
+    EXPECT_EQ(Look().pairsLine, u"2 pairs, found in pass 1")
+        << "equal distances keep the first pass";
     EXPECT_EQ(Look().barPosition, 100);
     EXPECT_EQ(Look().closeCaption, u"Close");
     EXPECT_EQ(state_->pairs, 2);
@@ -221,7 +232,9 @@ TEST_F(MatchingDialogTest, AcceptedPageRunsThePassesAndShowsTheResults)
 TEST_F(MatchingDialogTest, WithoutPairsBothOutputsAreDisabled)
 {
     QvAnswerDialog(IDD_MATCHING);
-    FillPage({{IDC_MATCHING_STATUS, u"status"}, {IDC_MATCHING_VARIABLE_1, u"age"}, {IDC_MATCHING_TOLERANCE_1, u"0.1"}});
+    FillPage({{IDC_MATCHING_STATUS, u"status"},
+              {IDC_MATCHING_VARIABLE_1, u"age"},
+              {IDC_MATCHING_TOLERANCE_1, u"0.1"}});
     QvAnswerPress(IDOK);
     FireStartTimer();
     NoteResults();
@@ -237,7 +250,9 @@ TEST_F(MatchingDialogTest, EscDuringThePassesClosesTheDialogKeepingTheSettings)
 {
     Look().stopInPasses = true;
     QvAnswerDialog(IDD_MATCHING);
-    FillPage({{IDC_MATCHING_STATUS, u"status"}, {IDC_MATCHING_VARIABLE_1, u"age"}, {IDC_MATCHING_TOLERANCE_1, u"5"}});
+    FillPage({{IDC_MATCHING_STATUS, u"status"},
+              {IDC_MATCHING_VARIABLE_1, u"age"},
+              {IDC_MATCHING_TOLERANCE_1, u"5"}});
     QvAnswerPress(IDOK);
     FireStartTimer();
     EXPECT_TRUE(Open());

@@ -4,24 +4,26 @@
 // settings built from a short list of criteria.
 #pragma once
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include "app/worksheet/case_control_matching.h"
 #include "app/worksheet/matching_settings.h"
 #include "tests/app/worksheet/tool_run_fixture.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace worksheet_test {
 
-struct WorkVectorsDouble {
+struct WorkVectorsDouble
+{
     std::vector<double> vectors[6];
     std::vector<int32_t> rows;
     std::vector<int32_t> savedRows;
     std::vector<uint8_t> groups;
     void Size(size_t n)
     {
-        for (auto& v : vectors) v.assign(n, 0.0);
+        for (auto& v : vectors)
+            v.assign(n, 0.0);
         rows.assign(n, 0);
         savedRows.assign(n, 0);
         groups.assign(n, 0);
@@ -33,13 +35,15 @@ inline WorkVectorsDouble& Work()
     return w;
 }
 
-struct CriterionSpec {
+struct CriterionSpec
+{
     std::u16string variable;
     double tolerance; // unset: the largest double
     bool exact;
 };
 
-class MatchingTest : public ToolRunTest {
+class MatchingTest : public ToolRunTest
+{
 protected:
     void SetUp() override
     {
@@ -70,7 +74,8 @@ protected:
             std::copy(Work().rows.begin(), Work().rows.begin() + n + 1, Work().savedRows.begin());
         };
         s.RestoreRowNumbers = [](int32_t n) {
-            std::copy(Work().savedRows.begin(), Work().savedRows.begin() + n + 1, Work().rows.begin());
+            std::copy(Work().savedRows.begin(), Work().savedRows.begin() + n + 1,
+                      Work().rows.begin());
         };
         return s;
     }
@@ -89,7 +94,8 @@ protected:
     static void CopyText(std::u16string_view text, WCHAR (&field)[N])
     {
         size_t i = 0;
-        for (; i < text.size() && i + 1 < N; ++i) field[i] = text[i];
+        for (; i < text.size() && i + 1 < N; ++i)
+            field[i] = text[i];
         field[i] = 0;
     }
 
@@ -106,7 +112,8 @@ protected:
         std::map<int32_t, int32_t> out;
         if (!state_->bestPartners) return out;
         for (int32_t i = 1; i <= state_->accepted; ++i)
-            if (state_->bestPartners[i] != 0) out[Work().rows[i]] = Work().rows[state_->bestPartners[i]];
+            if (state_->bestPartners[i] != 0)
+                out[Work().rows[i]] = Work().rows[state_->bestPartners[i]];
         return out;
     }
 

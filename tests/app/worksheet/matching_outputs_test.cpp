@@ -1,16 +1,15 @@
 // The matching results: the per-variable figures against R's paired
 // t-test, the report through a recording writer, the match column and the
 // offered file name.
-#include <gtest/gtest.h>
+#include "app/worksheet/matching_outputs.h"
+#include "tests/app/worksheet/matching_fixture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
-
-#include "app/worksheet/matching_outputs.h"
-#include "tests/app/worksheet/matching_fixture.h"
 
 namespace worksheet_test {
 namespace {
@@ -18,10 +17,14 @@ namespace {
 constexpr double kUnset = std::numeric_limits<double>::max();
 
 // R:
-//   case    <- c(41.2, 38.5, 52.1, 47.3, 60.8, 33.4, 45.0, 39.9, 55.6, 48.2, 42.7, 36.1, 58.3, 44.4, 50.9,
-//                37.6, 46.8, 53.5, 40.3, 49.7, 35.2, 57.1, 43.9, 51.4, 38.0, 54.2, 46.1, 41.8, 59.5, 34.7)
-//   control <- c(42.0, 37.1, 53.9, 47.0, 62.3, 35.0, 44.1, 41.5, 55.9, 50.1, 41.9, 37.4, 60.2, 45.8, 50.2,
-//                39.3, 47.5, 54.0, 42.2, 49.1, 36.8, 58.4, 45.6, 51.0, 39.7, 55.5, 46.3, 43.6, 60.1, 36.2)
+//   case    <-
+//   c(41.2, 38.5, 52.1, 47.3, 60.8, 33.4, 45.0, 39.9, 55.6, 48.2, 42.7, 36.1, 58.3, 44.4, 50.9,
+//                37.6, 46.8, 53.5, 40.3, 49.7, 35.2, 57.1, 43.9, 51.4, 38.0, 54.2, 46.1, 41.8, 59.5,
+//                34.7)
+//   control <-
+//   c(42.0, 37.1, 53.9, 47.0, 62.3, 35.0, 44.1, 41.5, 55.9, 50.1, 41.9, 37.4, 60.2, 45.8, 50.2,
+//                39.3, 47.5, 54.0, 42.2, 49.1, 36.8, 58.4, 45.6, 51.0, 39.7, 55.5, 46.3, 43.6, 60.1,
+//                36.2)
 //   r <- t.test(control, case, paired = TRUE)
 //   sprintf("%.17g", c(r$estimate, sd(control - case), r$conf.int, r$p.value))
 const double kCases[30] = {41.2, 38.5, 52.1, 47.3, 60.8, 33.4, 45.0, 39.9, 55.6, 48.2,
@@ -88,7 +91,10 @@ HWND& ReportView()
     static HWND v;
     return v;
 }
-void Note(std::u16string text) { Report() += text; }
+void Note(std::u16string text)
+{
+    Report() += text;
+}
 std::u16string Number(double x)
 {
     char b[64];
@@ -96,7 +102,10 @@ std::u16string Number(double x)
     return std::u16string(b, b + std::strlen(b));
 }
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+std::string Narrow(const std::u16string& s)
+{
+    return std::string(s.begin(), s.end());
+}
 
 std::u16string Whole(int64_t n)
 {
@@ -118,13 +127,16 @@ MatchingReportWriter RecordingWriter()
     w.BeginTable = [](int32_t) { Note(u"<table>"); };
     w.EndTable = [] { Note(u"</table>"); };
     w.NumberNowrap = [](double x, int32_t) { Note(Number(x)); };
-    w.ConfidenceInterval = [](double lo, double hi, int32_t) { Note(Number(lo) + u" to " + Number(hi)); };
+    w.ConfidenceInterval = [](double lo, double hi, int32_t) {
+        Note(Number(lo) + u" to " + Number(hi));
+    };
     w.NumberCell = [](double p, double, int32_t) { Note(u"<td>P " + Number(p) + u"</td>"); };
     w.Load = [](HWND) { Note(u"[load]"); };
     return w;
 }
 
-class MatchingOutputsTest : public MatchingTest {
+class MatchingOutputsTest : public MatchingTest
+{
 protected:
     void SetUp() override
     {
@@ -161,11 +173,12 @@ TEST_F(MatchingOutputsTest, ReportHasTheCountsAndARowPerVariable)
     EXPECT_EQ(state_->reportView, ReportView());
     const std::u16string& r = Report();
     EXPECT_NE(r.find(u"[view 21350]"), std::u16string::npos) << "the title string";
-    EXPECT_NE(r.find(u"{21358}</th><td class='r'>8</td></tr>"), std::u16string::npos) ;
+    EXPECT_NE(r.find(u"{21358}</th><td class='r'>8</td></tr>"), std::u16string::npos);
     EXPECT_NE(r.find(u"{21351}</th><td class='r'>4</td></tr>"), std::u16string::npos) << "cases";
     EXPECT_NE(r.find(u"{21353}</th><td class='r'>3</td></tr>"), std::u16string::npos) << "pairs";
     // Age: differences 1, -1, 1 (control - case): mean 1/3, s 1.155.
-    EXPECT_NE(r.find(u"<tr><th class='thtl'>age</th><td class='r'>0.3333</td><td class='r'>1.155</td><td class='r'>"),
+    EXPECT_NE(r.find(u"<tr><th class='thtl'>age</th><td class='r'>0.3333</td><td "
+                     u"class='r'>1.155</td><td class='r'>"),
               std::u16string::npos)
         << Narrow(r);
     EXPECT_NE(r.find(u"<td>P 0.6667</td></tr>"), std::u16string::npos) << Narrow(r);
@@ -205,9 +218,11 @@ TEST_F(MatchingOutputsTest, OnePairShowsItsMeanFollowedByThreeEmptyCells)
     ASSERT_TRUE(Run());
     ASSERT_EQ(state_->pairs, 1);
     WriteMatchingReport(*state_, settings_, nullptr);
-    EXPECT_NE(Report().find(u"age</th><td class='r'>1</td><td class='r'>&nbsp;</td><td class='r'>&nbsp;</td><td "
-                            u"class='r'>&nbsp;</td></tr>"),
-              std::u16string::npos)
+    EXPECT_NE(
+        Report().find(
+            u"age</th><td class='r'>1</td><td class='r'>&nbsp;</td><td class='r'>&nbsp;</td><td "
+            u"class='r'>&nbsp;</td></tr>"),
+        std::u16string::npos)
         << Narrow(Report());
 }
 
@@ -251,7 +266,8 @@ TEST_F(MatchingOutputsTest, MatchColumnGivesEachMatchedRowItsPartner)
 
 TEST(MatchedFileName, TakesTheDocumentsNameWithoutExtension)
 {
-    const struct {
+    const struct
+    {
         std::u16string path;
         std::u16string name;
     } cases[] = {
