@@ -2,6 +2,7 @@
 // t-test, the report through a recording writer, the match column and the
 // offered file name.
 #include "app/worksheet/matching_outputs.h"
+#include "platform/controls.h"
 #include "tests/app/worksheet/matching_fixture.h"
 
 #include <cmath>
@@ -262,6 +263,38 @@ TEST_F(MatchingOutputsTest, MatchColumnGivesEachMatchedRowItsPartner)
     WriteMatchColumn(*state_, settings_);
     EXPECT_EQ(Entered(4, 12), u"Bob");
     EXPECT_EQ(Entered(4, 40), u"Ann");
+}
+
+TEST_F(MatchingOutputsTest, MatchColumnDialogWantsAColumnAndAHeading)
+{
+    Column(0, u"status", {1, 0});
+    Column(1, u"age", {1, 2});
+    // No column chosen: alert 2906; no heading: alert 2907; both kept open.
+    Refusal noColumn, noHeading;
+    QvAnswerDialog(IDD_MATCH_COLUMN);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            SendDlgItemMessageW(dialog, IDC_TOOL_TARGET, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        },
+        nullptr);
+    QvAnswerPress(IDOK);
+    NoteRefusal(noColumn);
+    EXPECT_FALSE(RunMatchColumnDialog(nullptr, *state_));
+    QvAnswerDialog(IDD_MATCH_COLUMN);
+    QvAnswerSetText(IDC_TOOL_HEADER, u"");
+    QvAnswerPress(IDOK);
+    NoteRefusal(noHeading);
+    EXPECT_FALSE(RunMatchColumnDialog(nullptr, *state_));
+    EXPECT_TRUE(noColumn.open && noColumn.balloon);
+    EXPECT_TRUE(noHeading.open && noHeading.balloon);
+
+    QvAnswerDialog(IDD_MATCH_COLUMN);
+    QvAnswerSetText(IDC_TOOL_HEADER, u"partner");
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(RunMatchColumnDialog(nullptr, *state_));
+    EXPECT_EQ(state_->targetColumn, 2) << "the first empty column";
+    EXPECT_EQ(std::u16string(state_->targetHeading), u"partner");
+    EXPECT_TRUE(FailedDialogs().empty());
 }
 
 TEST(MatchedFileName, TakesTheDocumentsNameWithoutExtension)
