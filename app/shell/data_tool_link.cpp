@@ -26,6 +26,16 @@
 #include "app/worksheet/rank_tools.h"
 #include "app/worksheet/user_groups.h"
 // --- end of the group, rank and z-score tools ---
+// --- the case-control matching tool ---
+#include "app/document/define_status.h"
+#include "app/document/document_file.h"
+#include "app/io/simple_data_file.h"
+#include "app/shell/application_record.h"
+#include "app/shell/file_dialogs.h"
+#include "app/worksheet/case_control_matching.h"
+#include "app/worksheet/matching_dialog.h"
+#include "app/worksheet/matching_outputs.h"
+// --- end of the case-control matching tool ---
 
 namespace {
 
@@ -138,6 +148,81 @@ void RunTool(const ProcedureCommand&)
     CommandCompleted = DataToolCommandAccepted;
 }
 
+// --- the case-control matching tool ---
+// The define-status dialog keeps its codes in the variables' properties
+// record; the matching settings keep the formula language's coding table.
+VariableProperties PropertiesOfCoding(const ValueCodingTable& coding)
+{
+    VariableProperties p{};
+    p.numericCount = static_cast<uint32_t>(coding.valueCount < 0 ? 0 : coding.valueCount > 6 ? 6 : coding.valueCount);
+    p.textCount = static_cast<uint32_t>(coding.textCount < 0 ? 0 : coding.textCount > 6 ? 6 : coding.textCount);
+    for (uint32_t i = 0; i < p.numericCount; ++i) {
+        p.numericCodes[i] = coding.values[i];
+        p.numericFlags[i] = coding.valueCodes[i];
+    }
+    for (uint32_t i = 0; i < p.textCount; ++i) {
+        CopyString(WideSpan(p.textCodes[i]), WideView(coding.texts[i]));
+        p.textFlags[i] = coding.textCodes[i];
+    }
+    return p;
+}
+
+void CodingOfProperties(const VariableProperties& p, ValueCodingTable& coding)
+{
+    coding = ValueCodingTable{};
+    coding.valueCount = static_cast<int32_t>(p.numericCount > 6 ? 6 : p.numericCount);
+    coding.textCount = static_cast<int32_t>(p.textCount > 6 ? 6 : p.textCount);
+    for (int32_t i = 0; i < coding.valueCount; ++i) {
+        coding.values[i] = p.numericCodes[i];
+        coding.valueCodes[i] = p.numericFlags[i];
+    }
+    for (int32_t i = 0; i < coding.textCount; ++i) {
+        CopyString(WideSpan(coding.texts[i]), WideView(p.textCodes[i]));
+        coding.textCodes[i] = p.textFlags[i];
+    }
+}
+
+// The matching tool's calling kind of the define-status dialog.
+constexpr int32_t kMatchingStatusKind = 52;
+
+bool DefineMatchingStatus(HWND owner, WideView variable, ValueCodingTable& coding)
+{
+    VariableProperties record = PropertiesOfCoding(coding);
+    if (!RunDefineStatusDialog(kMatchingStatusKind, owner, variable, record)) return false;
+    CodingOfProperties(record, coding);
+    return true;
+}
+
+void StatusCodingOfVariable(WideView variable, ValueCodingTable& coding)
+{
+    VariableProperties record{};
+    GetVariableProperties(variable, record);
+    CodingOfProperties(record, coding);
+}
+
+bool AskMatchedFilePath(HWND owner, WideSpan path)
+{
+    uint32_t filter = 1;
+    return RunFileDialog(owner, kSaveOwnDataFile, WideSpan(AppRecord.DefaultDataFolder), path, filter);
+}
+
+void RunMatchingTool(const ProcedureCommand&) { CommandCompleted = RunCaseControlMatching(); }
+
+void ConnectCaseControlMatching()
+{
+    MatchingHosts hosts{};
+    hosts.RunDefineStatusDialog = DefineMatchingStatus;
+    hosts.GetStatusCoding = StatusCodingOfVariable;
+    hosts.DocumentFileName = [] { return WideView(DocumentFileName()); };
+    hosts.AskMatchedFilePath = AskMatchedFilePath;
+    SetMatchingHosts(hosts);
+
+    SetMatchedFileWriter(SimpleDataFileMatchedWriter());
+
+    ReplaceProcedureEntry(ID_TOOLS_CASE_CONTROL_MATCHING, RunMatchingTool);
+}
+// --- end of the case-control matching tool ---
+
 } // namespace
 
 void LoadDataToolOptions(DataToolOptions& o)
@@ -202,6 +287,7 @@ void ConnectDataTools()
     statistics.EstimateBoxCoxLambda = EstimateBoxCoxLambda;
     statistics.SaveRowNumbers = SaveRowNumbers;
     statistics.RestoreRowNumbers = RestoreRowNumbers;
+    statistics.GetWorkGroupBytes = [] { return WorkGroupBytes; };
     SetDataToolStatistics(statistics);
 
     DataToolHosts hosts{};
@@ -233,4 +319,7 @@ void ConnectDataTools()
     ReplaceProcedureEntry(ID_TOOLS_PERCENTILE_RANKS, RunTool<CreatePercentileRanks>);
     ReplaceProcedureEntry(ID_TOOLS_Z_SCORES, RunTool<CreateZScores>);
     // --- end of the group, rank and z-score tools ---
+    // --- the case-control matching tool ---
+    ConnectCaseControlMatching();
+    // --- end of the case-control matching tool ---
 }

@@ -45,6 +45,9 @@ struct DataToolStatistics {
     // Entries 0..n of the row numbers to their spare copy, and back.
     void (*SaveRowNumbers)(int32_t n);
     void (*RestoreRowNumbers)(int32_t n);
+    // Element 0 of the work group bytes (the matching tool's case and
+    // control codes).
+    uint8_t* (*GetWorkGroupBytes)();
 };
 void SetDataToolStatistics(const DataToolStatistics& services);
 bool IsDataToolStatisticsFilled();
@@ -58,6 +61,7 @@ enum DataToolNeed : uint32_t {
     kNeedPercentile = 1u << 3, // WorkVectorPercentile
     kNeedBoxCox = 1u << 4,     // EstimateBoxCoxLambda
     kNeedRowCopy = 1u << 5,    // SaveRowNumbers, RestoreRowNumbers
+    kNeedGroupBytes = 1u << 6, // GetWorkGroupBytes
 };
 // True when every entry of the needs is lent; otherwise the notice of a
 // command not built with the title string, and false.

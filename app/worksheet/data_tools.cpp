@@ -141,22 +141,6 @@ bool IsTargetCombo(int32_t id)
     return id >= g_firstTarget && id <= last;
 }
 
-// The expression check while the document has not lent its own: the
-// trimmed text, which must not be empty unless allowed.
-bool CheckExpressionField(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty, int32_t alertId,
-                          WideSpan text)
-{
-    if (g_hosts.ValidateExpressionField)
-        return g_hosts.ValidateExpressionField(dialog, kind, controlId, allowEmpty, alertId, text);
-    GetItemText(dialog, controlId, text);
-    TrimSpaces(text);
-    if (text.length() == 0 && !allowEmpty) {
-        AlertDialogItem(dialog, controlId, alertId, controlId);
-        return false;
-    }
-    return true;
-}
-
 void ResetRule(DataToolRule& rule)
 {
     rule.Value = 0.0;
@@ -250,6 +234,23 @@ INT_PTR CALLBACK AskTargetColumnProc(HWND dialog, UINT message, WPARAM wParam, L
 }
 
 } // namespace
+
+// The expression check while the document has not lent its own: the
+// trimmed text, which must not be empty unless allowed.
+bool CheckDataToolExpression(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty, int32_t alertId,
+                          WideSpan text)
+{
+    if (g_hosts.ValidateExpressionField)
+        return g_hosts.ValidateExpressionField(dialog, kind, controlId, allowEmpty, alertId, text);
+    GetItemText(dialog, controlId, text);
+    TrimSpaces(text);
+    if (text.length() == 0 && !allowEmpty) {
+        AlertDialogItem(dialog, controlId, alertId, controlId);
+        return false;
+    }
+    return true;
+}
+
 
 void ResetDataToolOptions()
 {
@@ -403,11 +404,11 @@ bool CheckDataToolDialog(HWND dialog, uint32_t checks)
         GetItemText(dialog, kToolHeaderEdit, ToolOptions.TargetHeader);
     }
     if (checks & kCheckVariable) {
-        if (!CheckExpressionField(dialog, 1, kToolVariableCombo, false, kToolAlertNoVariable, ToolOptions.Variable))
+        if (!CheckDataToolExpression(dialog, 1, kToolVariableCombo, false, kToolAlertNoVariable, ToolOptions.Variable))
             return false;
     }
     if (checks & kCheckFilter) {
-        if (!CheckExpressionField(dialog, 2, kToolFilterCombo, true, kToolAlertNoVariable, ToolOptions.Filter))
+        if (!CheckDataToolExpression(dialog, 2, kToolFilterCombo, true, kToolAlertNoVariable, ToolOptions.Filter))
             return false;
     }
     if (checks & kCheckClearFirst) StoreCheck(dialog, kToolClearFirstCheck, g_switches.ClearColumnFirst);
@@ -527,6 +528,7 @@ bool DataToolStatisticsReady(uint32_t needs, uint32_t titleStringId)
     if (needs & kNeedPercentile) ready = ready && s.WorkVectorPercentile;
     if (needs & kNeedBoxCox) ready = ready && s.EstimateBoxCoxLambda;
     if (needs & kNeedRowCopy) ready = ready && s.SaveRowNumbers && s.RestoreRowNumbers;
+    if (needs & kNeedGroupBytes) ready = ready && s.GetWorkGroupBytes;
     if (ready) return true;
     NameString title;
     LoadUiString(titleStringId, title);

@@ -181,6 +181,11 @@ enum DataToolCheck : uint32_t {
     kCheckClearFirst = 1u << 3, // 7041 into ClearColumnFirst
 };
 bool CheckDataToolDialog(HWND dialog, uint32_t checks);
+// One expression field (kind 1 variable, 2 filter) checked through the
+// document's check, or while it is not lent, trimmed and, unless allowed,
+// not empty (alert). The text goes into text; false after the alert.
+bool CheckDataToolExpression(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty, int32_t alertId,
+                             WideSpan text);
 // A real box: the number, or alert 826 on it and false.
 bool ReadToolReal(HWND dialog, int32_t controlId, double& value);
 

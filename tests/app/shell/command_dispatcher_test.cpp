@@ -212,6 +212,9 @@ const std::set<uint32_t> kBuiltGroupRankTools = {
 // The Options command opens its dialog (tests/app/shell/options_dialog_test).
 const std::set<uint32_t> kBuiltOptionsCommand = {ID_TOOLS_OPTIONS};
 // --- end of the Options dialog ---
+// --- the case-control matching tool ---
+const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
+// --- end of the case-control matching tool ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -226,6 +229,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the Options dialog ---
         if (kBuiltOptionsCommand.count(row.id)) continue;
         // --- end of the Options dialog ---
+        // --- the case-control matching tool ---
+        if (kBuiltMatching.count(row.id)) continue;
+        // --- end of the case-control matching tool ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -33,6 +33,10 @@
 // --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
 // --- end of the variable and filter editor ---
+// --- the case-control matching tool ---
+#include "app/worksheet/matching_dialog.h"
+#include "app/worksheet/matching_outputs.h"
+// --- end of the case-control matching tool ---
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
@@ -130,6 +134,11 @@ const WiredRecord kRecords[] = {
     {"DataToolStatistics", IsDataToolStatisticsFilled},
     {"DataToolHosts", IsDataToolHostsFilled},
     // --- end of the data tools ---
+    // --- the case-control matching tool ---
+    {"MatchingHosts", IsMatchingHostsFilled},
+    {"MatchedFileWriter", IsMatchedFileWriterFilled},
+    {"MatchingReportWriter", IsMatchingReportWriterFilled},
+    // --- end of the case-control matching tool ---
     // --- the import frame ---
     {"ImportExportServices", IsImportExportServicesFilled},
     // --- end of the import frame ---
@@ -149,6 +158,9 @@ const std::map<std::string, std::string> kWaiting = {
     // --- the report writer ---
     {"ReportWindowSeams", "the results window, the dialog report views and the navigator (app/framework)"},
     // --- end of the report writer ---
+    // --- the case-control matching tool ---
+    {"MatchingReportWriter", "the dialog report views of the results pages (app/framework)"},
+    // --- end of the case-control matching tool ---
     // --- the expression check ---
     {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
     // --- end of the expression check ---
