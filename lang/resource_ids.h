@@ -1509,3 +1509,10 @@
 // One "%d" for the number of cells.
 #define IDS_LOTUS_CHARACTERS_LOST 20872
 // --- end of the Lotus worksheet reader and writer ---
+// --- the graph colour schemes ---
+// The names the built-in colour schemes are registered under.
+#define IDS_SCHEME_COLOUR_WHITE 66
+#define IDS_SCHEME_COLOUR_BLUE 67
+#define IDS_SCHEME_MONOCHROME_BLACK 68
+#define IDS_SCHEME_MONOCHROME_WHITE 69
+// --- end of the graph colour schemes ---

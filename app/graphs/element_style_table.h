@@ -12,7 +12,8 @@
 // kElementStyleTableSize is held with the converter of the older tables,
 // which the document's reader uses below this layer.
 
-// Fills the table with the built-in colour scheme of the contrast mode (1
-// high contrast, else normal). False, with the table left as it was, while
-// the graph formatting module that holds the schemes is not built.
+// Fills the table with the built-in colour scheme of the contrast mode: for
+// mode 1 the white-background monochrome scheme while the system's high
+// contrast is on over a window colour that is not black, else the black
+// one; for any other mode the colour scheme on white. Always true.
 bool FillDefaultColourScheme(int32_t contrastMode, uint8_t* table);

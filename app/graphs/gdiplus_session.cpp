@@ -7,13 +7,13 @@ namespace {
 
 ULONG_PTR g_gdiplusToken = 0;
 
+} // namespace
+
 void StopGdiplus()
 {
     if (g_gdiplusToken != 0) GdiplusShutdown(g_gdiplusToken);
     g_gdiplusToken = 0;
 }
-
-} // namespace
 
 bool StartGdiplus(uint32_t& status)
 {

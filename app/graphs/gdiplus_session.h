@@ -7,3 +7,6 @@
 // Starts GDI+ and writes its status (0 when it started); registers the
 // exit step that shuts it down.
 bool StartGdiplus(uint32_t& status);
+// Shuts GDI+ down; nothing when it is not running, so the exit step may
+// run more than once.
+void StopGdiplus();

@@ -3,12 +3,8 @@
 // goes when its module lands.
 #pragma once
 
-void InitGdiplusOutput();
 void RegisterGraphObjectsClipboardFormat();
 void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
 void InitGraphWindowModule();
-void InitGraphFormatting();
-// There are no colour schemes yet.
-void RegisterBuiltInColourSchemes();

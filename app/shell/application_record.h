@@ -86,12 +86,11 @@ extern int32_t ScreenScalePercent;
 // The appearance of the main window on one kind of display: scheme 0 on a
 // normal display, scheme 1 while the system's high-contrast mode is on
 // (DisplayProfileIndex chooses). Cell colours are standard colour numbers,
-// -1 for the grid the system's colour.
-constexpr uint32_t kPaletteColours = 43;
+// -1 for the grid the system's colour. The graph palette of each profile
+// is the graph formatting module's (GraphPalettes, app/graphs).
 constexpr uint32_t kReportColours = 5;
 struct DisplayColourScheme
 {
-    COLORREF Palette[kPaletteColours];
     // Both toolbar panels share one row, per screen mode.
     uint8_t SingleRowToolbars[2];
     int16_t GridColour;

@@ -1,6 +1,7 @@
 #include "app/shell/colours.h"
 
 #include "app/base/module_exit.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/pending.h"
 #include "app/shell/toolbars.h"
@@ -77,6 +78,8 @@ void RefreshSystemColours(bool reloadProfileColours, bool rebuildToolbars)
 {
     COLORREF window = 0;
     DisplayProfileIndex = IsHighContrast(window) ? 1 : 0;
+    // Graphs pick their palette and default table by the same profile.
+    ContrastMode = DisplayProfileIndex;
     FaceBrush = GetSysColorBrush(COLOR_BTNFACE);
     InfoBrush = GetSysColorBrush(COLOR_INFOBK);
     WindowBrush = GetSysColorBrush(COLOR_WINDOW);

@@ -8,6 +8,7 @@
 #include "app/base/icon_buttons.h"
 #include "app/shell/context_help.h"
 #include "app/shell/file_dialogs.h"
+#include "app/shell/option_defaults.h"
 #include "app/shell/options_area.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
@@ -123,6 +124,7 @@ void AcceptExportGraphOptions(HWND dialog)
         resolution > kHighestExportResolution)
         resolution = kDefaultExportResolution;
     Options.ExportResolution = static_cast<uint32_t>(resolution);
+    PassGraphOptions();
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 #include "app/base/shell_folders.h"
 #include "app/base/small_utilities.h"
 #include "app/document/recovery_file.h"
+#include "app/graphs/draw_context.h"
+#include "app/graphs/gdiplus_output.h"
 #include "app/shell/application_record.h"
 #include "app/shell/options_area.h"
 #include "app/shell/colours.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
 #include "platform/user.h"
+
+#include <algorithm>
 
 OptionsArea Options = {};
 
@@ -141,6 +145,15 @@ void InitOptionDefaults()
     Options.NavigatorWidth = static_cast<uint32_t>(
         MulDiv(static_cast<int>(kNavigatorBaseWidth), ScreenScalePercent, 100));
     SetRegionalSettings();
+    PassGraphOptions();
+}
+
+void PassGraphOptions()
+{
+    LOGFONTW font{};
+    StoredFontToLogFont(Options.GraphFont, font);
+    SetDefaultGraphFont(font);
+    SetImageResolution(static_cast<int32_t>(std::min<uint32_t>(Options.ExportResolution, INT32_MAX)));
 }
 
 void FreeApplicationRecord()

@@ -15,6 +15,11 @@ void InitOptionDefaultsModule();
 // record (the document, the user's work folder, the recent files) keeps
 // what it holds: empty at the first start, as it stands at a reset.
 void InitOptionDefaults();
+// Hands the graph framework the options it draws with: the graph font (as
+// a font at the screen's resolution) and the resolution of image files.
+// Called whenever those options are set: the defaults, the options file's
+// load, the export settings dialog.
+void PassGraphOptions();
 // At exit: empties the application record, whose texts are all it holds.
 void FreeApplicationRecord();
 // A new name for the next recovery copy (recovery folder, a new GUID in

@@ -7,6 +7,7 @@
 #include "app/base/number_format.h"
 #include "app/base/office_loader.h"
 #include "app/document/notes.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/old_style_table.h"
 #include "app/shell/options_area.h"
@@ -225,9 +226,9 @@ constexpr OptionRecord kCatalogue[] = {
     // New worksheet columns.
     Ranged(Short(610, DefaultColumnWidth), OptionRange::Clamp, kMinColumnWidth, kMaxColumnWidth),
     Ranged(Short(620, DefaultGlobalPrecision), OptionRange::Clamp, -1, 14),
-    // The colour dialog's custom colours and the graph style blocks belong
-    // to the graph framework.
-    Held(630, 64),
+    // The colour dialog's custom colours; the graph style blocks belong to
+    // the graph framework.
+    Colours(630, CustomColours, kCustomColourCount),
     Held(644, kElementStyleTableSize),
     Held(645, kElementStyleTableSize),
     Held(650, 1),
@@ -235,9 +236,10 @@ constexpr OptionRecord kCatalogue[] = {
     Value(660, AutoRecoveryOn),
     Ranged(Value(662, AutoRecoveryMinutes), OptionRange::Clamp, kMinRecoveryMinutes,
            kMaxRecoveryMinutes),
-    // The palettes of the two display schemes.
-    Colours(700, S0.Palette, kPaletteColours),
-    Colours(702, S1.Palette, kPaletteColours),
+    // The graph palettes of the two display profiles, kept by the graph
+    // formatting module.
+    Colours(700, GraphPalettes[0], kGraphPaletteColours),
+    Colours(702, GraphPalettes[1], kGraphPaletteColours),
     // Regional settings of the program.
     Value(800, UseSystemNumberSymbols),
     Value(810, CustomDecimalSymbol),
@@ -622,7 +624,6 @@ constexpr OptionRecord kOlder[] = {
 };
 
 std::map<uint16_t, std::vector<uint8_t>> HeldRecords;
-std::vector<ColourScheme> ColourSchemes;
 
 } // namespace
 
@@ -670,28 +671,6 @@ bool FindHeldOptionRecord(uint16_t tag, std::span<const uint8_t>& data)
 void ForgetHeldOptionRecords()
 {
     HeldRecords.clear();
-}
-
-void FreeColourSchemeList()
-{
-    ColourSchemes.clear();
-}
-
-bool AddColourScheme(const ColourScheme& scheme)
-{
-    try {
-        ColourSchemes.push_back(scheme);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-bool GetColourScheme(uint32_t index, ColourScheme& scheme)
-{
-    if (index >= ColourSchemes.size()) return false;
-    scheme = ColourSchemes[index];
-    return true;
 }
 
 uint32_t OptionValueWidth(OptionForm form)

@@ -9,7 +9,7 @@
 // little-endian.
 //
 // A record whose owner is not built yet (the graph framework's style
-// blocks and colour schemes, a remembered setting no field carries) is held
+// blocks, a remembered setting no field carries) is held
 // as it was read and written back unchanged, so no run drops a setting; the
 // owner takes its rows over when it lands.
 #pragma once
@@ -157,17 +157,7 @@ bool FindHeldOptionRecord(uint16_t tag, std::span<const uint8_t>& data);
 // Forgets every held record.
 void ForgetHeldOptionRecords();
 
-// The named colour schemes of graphs, in list order. The graph formatting
-// module will own this list; until it lands the options file's schemes are
-// kept here as read, so that they are written back unchanged.
-constexpr uint32_t kColourSchemeNameCapacity = 81; // 80 characters
-struct ColourScheme
-{
-    WCHAR Name[kColourSchemeNameCapacity];
-    uint8_t Style[kElementStyleTableSize];
-};
-void FreeColourSchemeList();
-// Appends a copy; false when there is no memory for it.
-bool AddColourScheme(const ColourScheme& scheme);
-// Scheme `index` into `scheme`; false past the end of the list.
-bool GetColourScheme(uint32_t index, ColourScheme& scheme);
+// The named colour schemes of graphs (records 7000..7299) are the graph
+// formatting module's list: the options file reads and writes them through
+// AddColourScheme, GetColourSchemeAt and FreeColourSchemeList of
+// app/graphs/colour_schemes.h.

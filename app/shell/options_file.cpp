@@ -13,10 +13,12 @@
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
 #include "app/document/recent_commands.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/history_lists.h"
 #include "app/shell/old_style_table.h"
+#include "app/shell/option_defaults.h"
 #include "app/shell/options_catalogue.h"
 #include "app/shell/colours.h"
 #include "app/shell/user_settings.h"
@@ -69,7 +71,7 @@ DamageNotice g_damage = {};
 // many entries each history list took.
 struct LoadState {
     bool SchemeOpen;
-    ColourScheme Scheme;
+    ColourSchemeEntry Scheme;
     uint32_t HistoryEntries[kLastSavedHistoryList + 1];
 };
 
@@ -317,7 +319,7 @@ void ReadSchemeRecord(LoadState& state, uint16_t tag, const uint8_t* data, uint3
         return;
     }
     if (!state.SchemeOpen) return;
-    ColourScheme& scheme = state.Scheme;
+    ColourSchemeEntry& scheme = state.Scheme;
     switch (tag) {
     case kTagSchemeName:
         ReadText(data, length, scheme.Name, kColourSchemeNameCapacity);
@@ -327,16 +329,16 @@ void ReadSchemeRecord(LoadState& state, uint16_t tag, const uint8_t* data, uint3
         break;
     case kTagSchemeStyle:
         if (length <= kElementStyleTableSize) {
-            std::memset(scheme.Style, 0, sizeof scheme.Style);
-            std::memcpy(scheme.Style, data, length);
+            std::memset(scheme.Table, 0, sizeof scheme.Table);
+            std::memcpy(scheme.Table, data, length);
         }
         break;
     case kTagOldSchemeStyle:
         if (length <= kOldStyleTableSize) {
             uint8_t old[kOldStyleTableSize] = {};
             std::memcpy(old, data, length);
-            std::memset(scheme.Style, 0, sizeof scheme.Style);
-            ConvertOldStyleTable(old, scheme.Style);
+            std::memset(scheme.Table, 0, sizeof scheme.Table);
+            ConvertOldStyleTable(old, scheme.Table);
         }
         break;
     case kTagSchemeEnd:
@@ -573,13 +575,13 @@ void WriteColourSchemes(ByteWriter& out, uint16_t tag)
 {
     out.Header(tag, 2);
     out.U16(0);
-    ColourScheme scheme;
-    for (uint32_t i = 0; GetColourScheme(i, scheme); ++i) {
+    ColourSchemeEntry scheme;
+    for (uint32_t i = 0; GetColourSchemeAt(i, scheme); ++i) {
         out.Header(kTagSchemeStart, 2);
         out.U16(0);
         WriteText(out, kTagSchemeName, scheme.Name, kColourSchemeNameCapacity);
         out.Header(kTagSchemeStyle, kElementStyleTableSize);
-        out.Bytes(scheme.Style, kElementStyleTableSize);
+        out.Bytes(scheme.Table, kElementStyleTableSize);
         out.Header(kTagSchemeEnd, 2);
         out.U16(0);
     }
@@ -770,6 +772,7 @@ bool LoadOptionsFile(bool& olderVersion)
     CloseDiskFile(file);
     const OptionsFileState state = ApplyOptionsBytes(bytes.data(), bytes.size(), readFault, olderVersion);
     LoadDateFormatSettings();
+    PassGraphOptions();
     BumpChangeCounter();
     SetCursorKind(before);
     if (state == OptionsFileState::kDamaged) SetDamagedFileAside(WideView(path));

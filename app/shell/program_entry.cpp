@@ -38,6 +38,8 @@
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
+#include "app/graphs/colour_schemes.h"
+#include "app/graphs/gdiplus_output.h"
 #include "app/graphs/pending.h"
 #include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"

@@ -20,6 +20,7 @@
 #include "app/document/recovery_dialog.h"
 #include "app/framework/pending.h"
 #include "app/graphs/gdiplus_session.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/graphs/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"

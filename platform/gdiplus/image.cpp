@@ -155,7 +155,11 @@ Status ReadParameters(const EncoderParameters* list, SaveOptions& options)
     for (UINT i = 0; i < list->Count; ++i) {
         const EncoderParameter& p = list->Parameter[i];
         if (p.NumberOfValues != 1 || p.Type != EncoderParameterValueTypeLong || !p.Value) return InvalidParameter;
-        const long value = *static_cast<const long*>(p.Value);
+        // A value of type long is the 32-bit LONG of the record, not the
+        // host's long (8 bytes here): reading more would take in whatever
+        // the caller keeps beside it.
+        LONG value = 0;
+        std::memcpy(&value, p.Value, sizeof value);
         if (SameGuid(p.Guid, EncoderQuality)) {
             if (value < 0 || value > 100) return InvalidParameter;
             options.quality = static_cast<int>(value);

@@ -4,6 +4,7 @@
 // load must end without a read past the data. The saver's bytes of what
 // was loaded must load again as a whole file.
 #include "app/document/recent_commands.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/shell/history_lists.h"
 #include "app/shell/options_catalogue.h"
 #include "app/shell/options_file.h"

@@ -4,6 +4,7 @@
 // button-face brush that colour changes make again.
 #include <gtest/gtest.h>
 
+#include "app/graphs/colour_schemes.h"
 #include "app/base/dialog_keyboard.h"
 #include "app/base/module_exit.h"
 #include "app/shell/application_record.h"
@@ -88,6 +89,27 @@ TEST_F(SystemColours, HighContrastSwitchesTheProfileAtTheColourChange)
     QvHostRunPending();
     EXPECT_EQ(DisplayProfileIndex, 0);
     EXPECT_EQ(CellColours[0], GetStandardColor(1));
+}
+
+// Graphs read their palette and default table by the same profile: the
+// high-contrast palette while the system's high contrast is on.
+TEST_F(SystemColours, GraphsTakeThePaletteOfTheProfileInUse)
+{
+    const COLORREF saved[2] = {GraphPalettes[0][5], GraphPalettes[1][5]};
+    GraphPalettes[0][5] = RGB(1, 2, 3);
+    GraphPalettes[1][5] = RGB(4, 5, 6);
+    SendMessageW(MainWindow, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(ContrastMode, 0);
+    EXPECT_EQ(GetPaletteColour(5), RGB(1, 2, 3));
+    QvHostSetHighContrast(TRUE);
+    QvHostRunPending();
+    EXPECT_EQ(ContrastMode, 1);
+    EXPECT_EQ(GetPaletteColour(5), RGB(4, 5, 6));
+    QvHostSetHighContrast(FALSE);
+    QvHostRunPending();
+    EXPECT_EQ(ContrastMode, 0);
+    GraphPalettes[0][5] = saved[0];
+    GraphPalettes[1][5] = saved[1];
 }
 
 // Each colour in turn is white on a white window: the three text colours

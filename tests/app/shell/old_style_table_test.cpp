@@ -160,9 +160,9 @@ TEST(OldStyleTable, UnreadableTablesFallBackAndStayAsTheyWere)
         EXPECT_FALSE(UpgradeOldStyleTable(t.old));
         EXPECT_FALSE(ConvertOldStyleTable(t.old, t.current));
         EXPECT_EQ(std::memcmp(before, t.old, sizeof(before)), 0);
-        // No built-in scheme exists yet, so the table keeps its bytes.
-        EXPECT_EQ(t.current[300], kUntouched);
-        EXPECT_EQ(t.current[4], kUntouched);
+        // The table falls back to the built-in colour scheme on white.
+        EXPECT_EQ(t.current[300], 3);
+        EXPECT_EQ(t.current[4], 28);
     }
 }
 

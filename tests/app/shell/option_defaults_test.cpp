@@ -12,6 +12,7 @@
 #include "app/document/modified_flags.h"
 #include "app/document/recovery_file.h"
 #include "app/formula/machine_services.h"
+#include "app/graphs/draw_context.h"
 #include "app/shell/application_record.h"
 #include "app/shell/option_defaults.h"
 #include "app/shell/options_area.h"
@@ -88,6 +89,31 @@ TEST_F(OptionDefaults, AFirstStartBeginsFromTheBuiltInDefaults)
     EXPECT_EQ(AppRecord.DocumentPath[0], 0);
     ExpectRecoveryName(AppRecord.RecoveryPath);
     EXPECT_EQ(RecoveryFileName[0], 0) << "no recovery copy exists at start-up";
+}
+
+// Graphs draw with the options' graph font: 9-point Arial from the
+// defaults, and whatever the options give once they are passed on.
+TEST_F(OptionDefaults, GraphsDrawWithTheOptionsGraphFont)
+{
+    uint8_t table[kElementStyleTableSize] = {};
+    DrawContext* context = nullptr;
+    CreateDrawContext(nullptr, context, nullptr, table, 400, 300);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(std::u16string(context->fontDescription.lfFaceName), u"Arial");
+    EXPECT_EQ(context->fontDescription.lfHeight, PointsToFontHeight(nullptr, 9));
+    FreeDrawContext(context);
+
+    const StoredFont before = Options.GraphFont;
+    CopyString(WideSpan(Options.GraphFont.face), u"Tahoma");
+    Options.GraphFont.points = 12;
+    PassGraphOptions();
+    CreateDrawContext(nullptr, context, nullptr, table, 400, 300);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(std::u16string(context->fontDescription.lfFaceName), u"Tahoma");
+    EXPECT_EQ(context->fontDescription.lfHeight, PointsToFontHeight(nullptr, 12));
+    FreeDrawContext(context);
+    Options.GraphFont = before;
+    PassGraphOptions();
 }
 
 // The navigator's width follows the screen: 224 pixels at 96 dots per inch.

@@ -2,6 +2,7 @@
 // format, each with its data length, in the order the saver writes them;
 // the older tags apart; every variable carried by one record only; and the
 // store that keeps the records and colour schemes no module reads yet.
+#include "app/graphs/colour_schemes.h"
 #include "app/base/fonts.h"
 #include "app/base/page_setup.h"
 #include "app/shell/options_catalogue.h"
@@ -262,27 +263,35 @@ TEST(OptionsCatalogue, HeldRecordsAreKeptAsReadUntilForgotten)
     EXPECT_FALSE(FindHeldOptionRecord(645, data));
 }
 
-TEST(OptionsCatalogue, ColourSchemesComeBackInListOrder)
+// The list the options file saves is the graph formatting module's: in
+// order of names ignoring case, whatever order they were added in.
+TEST(OptionsCatalogue, ColourSchemesComeBackInNameOrder)
 {
     FreeColourSchemeList();
-    ColourScheme scheme{};
-    EXPECT_FALSE(GetColourScheme(0, scheme));
+    ColourSchemeEntry scheme{};
+    EXPECT_FALSE(GetColourSchemeAt(0, scheme));
+    const WCHAR* names[3] = {u"c", u"A", u"b"};
     for (int i = 0; i < 3; ++i) {
-        ColourScheme added{};
-        added.Name[0] = static_cast<WCHAR>(u'A' + i);
-        added.Style[0] = static_cast<uint8_t>(i + 1);
-        added.Style[kElementStyleTableSize - 1] = static_cast<uint8_t>(10 + i);
+        ColourSchemeEntry added{};
+        added.Name[0] = names[i][0];
+        added.Table[0] = static_cast<uint8_t>(i + 1);
+        added.Table[kStyleVersionEntry] = kCurrentStyleVersion;
+        added.Table[kElementStyleTableSize - 1] = static_cast<uint8_t>(10 + i);
         ASSERT_TRUE(AddColourScheme(added));
     }
+    const struct {
+        WCHAR name;
+        uint8_t first, last;
+    } expected[3] = {{u'A', 2, 11}, {u'b', 3, 12}, {u'c', 1, 10}};
     for (uint32_t i = 0; i < 3; ++i) {
-        ASSERT_TRUE(GetColourScheme(i, scheme));
-        EXPECT_EQ(scheme.Name[0], static_cast<WCHAR>(u'A' + i));
-        EXPECT_EQ(scheme.Style[0], i + 1);
-        EXPECT_EQ(scheme.Style[kElementStyleTableSize - 1], 10 + i);
+        ASSERT_TRUE(GetColourSchemeAt(i, scheme));
+        EXPECT_EQ(scheme.Name[0], expected[i].name);
+        EXPECT_EQ(scheme.Table[0], expected[i].first);
+        EXPECT_EQ(scheme.Table[kElementStyleTableSize - 1], expected[i].last);
     }
-    EXPECT_FALSE(GetColourScheme(3, scheme));
+    EXPECT_FALSE(GetColourSchemeAt(3, scheme));
     FreeColourSchemeList();
-    EXPECT_FALSE(GetColourScheme(0, scheme));
+    EXPECT_FALSE(GetColourSchemeAt(0, scheme));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // end), the exact bytes the saver writes for the records it builds itself,
 // saves broken off by a full disk or a killed program that leave the
 // previous file byte for byte, and a damaged file told once at start-up.
+#include "app/graphs/colour_schemes.h"
 #include "app/base/program_version.h"
 #include "app/base/temp_paths.h"
 #include "app/document/recent_commands.h"
@@ -202,8 +203,8 @@ TEST_F(OptionsFile, OlderTagsAndCatalogueEdgeCases)
              return FindHeldOptionRecord(644, held) && held.size() == kElementStyleTableSize;
          }},
         {"702 changes only the leading block of profile 1", "AC 00 BE 02 " + Repeat("07", 172),
-         [&] { s0.Palette[0] = 1; s1.Palette[0] = 1; s1.GridColour = 5; },
-         [&] { return s1.Palette[0] == 0x07070707u && s0.Palette[0] == 1u && s1.GridColour == 5; }},
+         [&] { GraphPalettes[0][0] = 1; GraphPalettes[1][0] = 1; s1.GridColour = 5; },
+         [&] { return GraphPalettes[1][0] == 0x07070707u && GraphPalettes[0][0] == 1u && s1.GridColour == 5; }},
         {"6055 fills entry 5 of the fourteen; 6070 is skipped",
          "30 00 A7 17 " + sixReals + "30 00 B6 17 " + sixReals,
          [] { Options.TestSampleSizeInputs = MissingInputs<14, 6>(); },
@@ -352,24 +353,30 @@ TEST_F(OptionsFile, OlderRecentFilesFillTheFirstEmptySlots)
 
 TEST_F(OptionsFile, ColourSchemesFromCurrentAndOlderRecords)
 {
-    // One scheme "Blue" with a 3-byte style block; one older scheme with an
-    // 8-bit name and no style; a part without its start is dropped.
+    // One scheme "Blue" with a 5-byte style block (the rest zero, version
+    // 28 at entry 4); one older scheme with an 8-bit name and no style,
+    // whose table of no known version becomes the default scheme; a part
+    // without its start is dropped.
     const std::string records = "02 00 58 1B 00 00 "
                                 "05 00 70 1B 01 02 03 04 05 "
                                 "02 00 6C 1B 00 00  08 00 70 1B 42 00 6C 00 75 00 65 00 "
-                                "03 00 73 1B 09 08 07  02 00 83 1C 00 00 "
+                                "05 00 73 1B 09 08 07 00 1C  02 00 83 1C 00 00 "
                                 "02 00 6C 1B 00 00  03 00 71 1B 4F 6C 64  02 00 83 1C 00 00";
     bool older = false;
     EXPECT_EQ(Apply(kHead + records + kEnd, older), OptionsFileState::kWhole);
-    ColourScheme scheme;
-    ASSERT_TRUE(GetColourScheme(0, scheme));
+    ColourSchemeEntry scheme;
+    ASSERT_TRUE(GetColourSchemeAt(0, scheme));
     EXPECT_EQ(std::u16string(scheme.Name), u"Blue");
-    EXPECT_EQ(scheme.Style[0], 9);
-    EXPECT_EQ(scheme.Style[2], 7);
-    EXPECT_EQ(scheme.Style[3], 0);
-    ASSERT_TRUE(GetColourScheme(1, scheme));
+    EXPECT_EQ(scheme.Table[0], 9);
+    EXPECT_EQ(scheme.Table[2], 7);
+    EXPECT_EQ(scheme.Table[3], 0);
+    EXPECT_EQ(scheme.Table[5], 0);
+    ASSERT_TRUE(GetColourSchemeAt(1, scheme));
     EXPECT_EQ(std::u16string(scheme.Name), u"Old");
-    EXPECT_FALSE(GetColourScheme(2, scheme));
+    uint8_t standard[kElementStyleTableSize];
+    FillDefaultColourScheme(ContrastMode, standard);
+    EXPECT_EQ(std::memcmp(scheme.Table, standard, kElementStyleTableSize), 0);
+    EXPECT_FALSE(GetColourSchemeAt(2, scheme));
 }
 
 // The records the saver builds itself, byte for byte, found in a saved
@@ -383,9 +390,10 @@ TEST_F(OptionsFile, SavedSpecialRecordsAreExactAndComeBackInOrder)
     PushRecentCommand(300, 11, true);
     PushRecentCommand(400, 12, true);
     FreeColourSchemeList();
-    ColourScheme scheme = {};
+    ColourSchemeEntry scheme = {};
     CopyString(WideSpan(scheme.Name), u"Hi");
-    scheme.Style[0] = 5;
+    scheme.Table[0] = 5;
+    scheme.Table[kStyleVersionEntry] = kCurrentStyleVersion;
     AddColourScheme(scheme);
     FullScreenMode = 1;
 
@@ -420,7 +428,7 @@ TEST_F(OptionsFile, SavedSpecialRecordsAreExactAndComeBackInOrder)
     ASSERT_TRUE(GetRecentCommand(1, code, title));
     EXPECT_EQ(code, 300);
     EXPECT_EQ(title, 11);
-    ASSERT_TRUE(GetColourScheme(0, scheme));
+    ASSERT_TRUE(GetColourSchemeAt(0, scheme));
     EXPECT_EQ(std::u16string(scheme.Name), u"Hi");
     EXPECT_EQ(FullScreenMode, 1);
 }

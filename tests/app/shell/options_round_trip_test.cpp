@@ -3,6 +3,7 @@
 // come back, and the load must give every value back; the lists the saver
 // walks itself (history lists with their values, recent commands, colour
 // schemes) and the page setups with their kinds keep their order.
+#include "app/graphs/colour_schemes.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/fonts.h"
 #include "app/base/page_setup.h"
@@ -237,10 +238,10 @@ std::vector<std::pair<int32_t, int32_t>> RecentCommands()
 std::vector<std::pair<std::u16string, Bytes>> Schemes()
 {
     std::vector<std::pair<std::u16string, Bytes>> schemes;
-    ColourScheme scheme;
-    for (uint32_t i = 0; GetColourScheme(i, scheme); ++i)
+    ColourSchemeEntry scheme;
+    for (uint32_t i = 0; GetColourSchemeAt(i, scheme); ++i)
         schemes.emplace_back(scheme.Name,
-                             Bytes(scheme.Style, scheme.Style + kElementStyleTableSize));
+                             Bytes(scheme.Table, scheme.Table + kElementStyleTableSize));
     return schemes;
 }
 
@@ -303,10 +304,10 @@ TEST_F(OptionsRoundTrip, EveryRecordGivesItsValueBack)
     PushRecentCommand(3300, 43, true);
     // Colour schemes with their names and style blocks.
     for (int i = 0; i < 2; ++i) {
-        ColourScheme scheme{};
+        ColourSchemeEntry scheme{};
         CopyString(WideSpan(scheme.Name), WideView(i == 0 ? u"Print" : u"Screen"));
         for (uint32_t b = 0; b < kElementStyleTableSize; ++b)
-            scheme.Style[b] = static_cast<uint8_t>(b * (i + 3));
+            scheme.Table[b] = static_cast<uint8_t>(b * (i + 3));
         ASSERT_TRUE(AddColourScheme(scheme));
     }
     const auto history1 = HistoryOf(1), history7 = HistoryOf(7);

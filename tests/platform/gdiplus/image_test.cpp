@@ -161,6 +161,38 @@ TEST_F(GdiplusImageTest, TiffResolutionAsTiffinfoReadsIt)
 
 // A write the disk refuses leaves neither the target nor a temporary file,
 // and says so.
+// An encoder value of type long is one 32-bit LONG: the save reads those
+// four bytes and nothing beside them. Each value here is followed by a
+// word that, read with it as one 8-byte value, puts it out of range.
+TEST_F(GdiplusImageTest, EncoderValuesAreThirtyTwoBits)
+{
+    Canvas canvas(kWidth, kHeight, 32);
+    GpBitmap* image = PatternBitmap(canvas);
+    ASSERT_NE(image, nullptr);
+    struct {
+        const char16_t* mime;
+        GUID parameter;
+        LONG values[2];
+        Status expected;
+    } cases[] = {
+        {u"image/jpeg", EncoderQuality, {50, -1}, Ok},
+        {u"image/jpeg", EncoderQuality, {100, 1}, Ok},
+        {u"image/jpeg", EncoderQuality, {101, 0}, InvalidParameter},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.values[0]);
+        CLSID clsid{};
+        ASSERT_TRUE(EncoderClsid(c.mime, clsid));
+        EncoderParameters list{};
+        list.Count = 1;
+        list.Parameter[0] = {c.parameter, 1, EncoderParameterValueTypeLong, &c.values[0]};
+        const std::string path = folder_ + "/long.img";
+        EXPECT_EQ(GdipSaveImageToFile(image, Wide(path).c_str(), &clsid, &list), c.expected);
+        std::filesystem::remove(path);
+    }
+    GdipDisposeImage(image);
+}
+
 TEST_F(GdiplusImageTest, FailedWriteLeavesNoFile)
 {
     Canvas canvas(kWidth, kHeight, 32);
