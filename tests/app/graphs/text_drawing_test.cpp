@@ -3,7 +3,9 @@
 // output kind SVG writes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
@@ -13,6 +15,7 @@
 #include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "platform/metafile.h"
 
 namespace {
 
@@ -140,6 +143,76 @@ TEST_F(GraphText, SvgOutputWritesOneTextElement)
         << file;
     EXPECT_NE(file.find(">A&amp;B</text>"), std::string::npos) << file;
     EXPECT_EQ(file.find("hidden"), std::string::npos);
+}
+
+// The reference points of the text records of an EMF drawn by the
+// scene, in drawing order.
+template <typename Scene>
+std::vector<POINT> EmfTextPoints(const uint8_t* table, Scene scene)
+{
+    std::vector<POINT> points;
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    DrawContext* context = nullptr;
+    CreateDrawContext(nullptr, context, recorder, table, 600, 400);
+    if (context == nullptr) return points;
+    context->outputKind = kOutputEmf;
+    SetDrawFont(context, u"DejaVu Sans", 1600, 0);
+    scene(context);
+    FreeDrawContext(context);
+    HENHMETAFILE emf = CloseEnhMetaFile(recorder);
+    std::vector<uint8_t> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
+    DeleteEnhMetaFile(emf);
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        uint32_t type = 0, size = 0;
+        std::memcpy(&type, &bytes[at], 4);
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (size < 8) break;
+        // EMR_EXTTEXTOUTW: the reference point follows the bounds, the
+        // graphics mode and the two scales.
+        if (type == 84 && at + 44 <= bytes.size()) {
+            POINT p{};
+            std::memcpy(&p.x, &bytes[at + 36], 4);
+            std::memcpy(&p.y, &bytes[at + 40], 4);
+            points.push_back(p);
+        }
+        at += size;
+    }
+    return points;
+}
+
+// Metafile text stands bottom-left at a point moved by the alignment:
+// right-aligned text ends 2 units left of x, and every unrotated text
+// sits 2 units above y.
+TEST_F(GraphText, MetafileTextIsPlacedByItsAlignment)
+{
+    int32_t w = 0, h = 0;
+    int32_t measuredWidth = 0;
+    const std::vector<POINT> points = EmfTextPoints(table_, [&](DrawContext* context) {
+        MeasureText(context, WideView(u"Total"), w, h);
+        measuredWidth = w;
+        DrawTextAt(context, 1, 100, 50, WideView(u"Total"), kTextCode);
+        DrawTextAt(context, 2, 100, 50, WideView(u"Total"), kTextCode);
+        DrawTextAt(context, 3, 100, 50, WideView(u"Total"), kTextCode);
+    });
+    ASSERT_EQ(points.size(), 3u);
+    ASSERT_GT(measuredWidth, 0);
+    EXPECT_EQ(points[0].x, 100);
+    EXPECT_EQ(points[1].x, 100 - measuredWidth / 2);
+    EXPECT_EQ(points[2].x, 100 - measuredWidth - 2);
+    for (const POINT& p : points) EXPECT_EQ(p.y, 48);
+}
+
+TEST_F(GraphText, ShadowedTextIsDrawnTwiceTheGreyCopyBelowRight)
+{
+    const std::vector<POINT> points = EmfTextPoints(table_, [](DrawContext* context) {
+        context->textShadowFlag = 1;
+        DrawTextAt(context, 1, 100, 50, WideView(u"Total"), kTextCode);
+    });
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_GT(points[0].x, 100);
+    EXPECT_EQ(points[0].x - points[1].x, points[0].y - points[1].y);
+    EXPECT_EQ(points[1].x, 100);
 }
 
 } // namespace
