@@ -69,8 +69,8 @@ void WriteSvgEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t str
 // One line of text with (x, y) on its baseline: alignment 1 starts, 3 ends
 // and any other value centres the text there; the font size is written as
 // size x 10 / 12 pixels; an angle (tenths of a degree) other than 0 turns
-// the text counter-clockwise about the point, 450 and 900 with the
-// position corrections the other back-ends make. The text is cut at 1,023
-// characters of escaped result.
+// the text counter-clockwise about the point, at 900 with x moved left by
+// a quarter of the written size. The text is cut at 1,023 characters of
+// escaped result.
 void WriteSvgText(int32_t x, int32_t y, WideView text, WideView fontFamily, int32_t fontSize, int32_t alignment,
                   int32_t angle, COLORREF colour);
