@@ -15,10 +15,11 @@
 #include <cstdint>
 
 #include "app/graphs/draw_context.h"
+#include "lang/resource_ids.h"
 
-// The hatch bitmaps: pattern p is resource kFirstPatternBitmap + p.
-constexpr int32_t kFirstPatternBitmap = 6600;
-constexpr int32_t kPatternCount = 36;
+// The hatch bitmaps: pattern p is resource IDB_HATCH_FIRST + p; pattern
+// numbers past the last wrap round.
+constexpr int32_t kPatternCount = IDB_HATCH_COUNT;
 // A pattern entry or fill code that means none.
 constexpr int32_t kNoPattern = 2147483647;
 // The hit code of the bar of category k is kBarHitBase + (k mod 100).
