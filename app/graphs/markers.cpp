@@ -26,7 +26,7 @@ int32_t Magnitude(int32_t value)
 
 uint8_t Entry(const DrawContext* context, int32_t index)
 {
-    return index >= 0 && index < kElementStyleTableSize ? context->styleTable[index] : 0;
+    return index >= 0 && static_cast<uint32_t>(index) < kElementStyleTableSize ? context->styleTable[index] : 0;
 }
 
 int32_t Folded(int32_t code, int32_t base, int32_t last)
