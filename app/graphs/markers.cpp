@@ -94,15 +94,34 @@ void SixStar(DrawContext* context, int32_t x, int32_t y, int32_t R, int32_t fill
     Polygon(context, p, 13, fill, c);
 }
 
+// The crossing of the lines through a-b and c-d.
+POINT Crossing(const POINT& a, const POINT& b, const POINT& c, const POINT& d)
+{
+    const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    const double det = rx * sy - ry * sx;
+    if (det == 0) return a;
+    const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / det;
+    return {static_cast<LONG>(std::lround(a.x + t * rx)), static_cast<LONG>(std::lround(a.y + t * ry))};
+}
+
 void FiveStar(DrawContext* context, int32_t x, int32_t y, int32_t r, int32_t fill, int32_t c)
 {
     SetMarkerPen(context, 0.1);
     const int32_t s = r + 2;
     const int32_t a = (2 * s) / 3;
     const int32_t b = (35 * s) / 80;
-    // The star drawn through every second corner.
+    // The outline runs through every second corner.
     POINT p[6] = {{x, y - s}, {x + a, y + s}, {x - s, y - b}, {x + s, y - b}, {x - a, y + s}, {x, y - s}};
-    Polygon(context, p, 6, fill, c);
+    // The fill follows the star's edge, tips and inner corners, so it is
+    // whole under both the alternate rule (GDI, GDI+) and the non-zero
+    // rule (SVG), which would otherwise differ over the inner pentagon.
+    // Round the star from the top: each tip, then the inner corner where
+    // the two lines beside it cross.
+    const POINT edge[10] = {p[0], Crossing(p[0], p[1], p[2], p[3]), p[3], Crossing(p[3], p[4], p[0], p[1]),
+                            p[1], Crossing(p[1], p[2], p[3], p[4]), p[4], Crossing(p[4], p[0], p[1], p[2]),
+                            p[2], Crossing(p[2], p[3], p[4], p[0])};
+    FillPolygon(context, 10, edge, 0, fill);
+    Polyline(context, p, 6, c);
 }
 
 void Circle(DrawContext* context, int32_t x, int32_t y, int32_t radius, int32_t c, int32_t fill)
