@@ -3,6 +3,7 @@
 // SVG writer receives them (integer coordinates, no antialiasing).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -164,6 +165,27 @@ TEST_F(Markers, SizesThatAreNotPositiveDrawNothing)
     const POINT at{1, 1};
     DrawMarkers(context_, &at, 0, 0, 600);
     DrawMarkers(context_, &at, -4, 0, 600);
+}
+
+// Points off every surface are skipped and a huge size is held, so no
+// corner of a symbol overflows.
+TEST_F(Markers, FarPointsAndHugeSizesStayInRange)
+{
+    const std::string path = qvtest::ConfigFolder() + "/far.svg";
+    const std::u16string name(path.begin(), path.end());
+    ASSERT_TRUE(BeginSvgFile(WideView(name.data(), static_cast<uint32_t>(name.size())), 100, 100));
+    context_->outputKind = kOutputSvg;
+    const POINT far[] = {{INT32_MAX, 10}, {10, INT32_MIN}, {INT32_MIN, INT32_MAX}};
+    DrawMarkers(context_, far, 3, 6, 600);
+    const POINT at{50, 50};
+    DrawMarkersScaled(context_, &at, 1, 6, 600, 1e300, true);
+    ASSERT_TRUE(EndSvgFile());
+    const std::string file = qvtest::ReadFile(path);
+    // One square only, r held at 2^30 / 8 - 1: corners at 50 -+ 2^27.
+    EXPECT_NE(file.find("<rect x='-134217678' y='-134217678' width='268435456' height='268435456'"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("<rect", file.find("<rect") + 1), std::string::npos);
 }
 
 TEST_F(Markers, TheLineWidthIsRestoredAfterTheMarkers)
