@@ -131,6 +131,17 @@ void PutEscaped(WideView text)
             written += 6;
             continue;
         }
+        if (c == u'&') {
+            // An escape the shared routine made: kept whole or not at all.
+            uint32_t end = i;
+            while (end < length && work[end] != u';') ++end;
+            const uint32_t n = end - i + 1;
+            if (end >= length || written + n > kEscapedTextLimit) break;
+            for (uint32_t k = i; k <= end; ++k) Svg.buffer += static_cast<char>(work[k]);
+            written += n;
+            i = end;
+            continue;
+        }
         if (IsHighSurrogate(c)) {
             // The shared routine may cut between the two halves.
             if (i + 1 >= length || !IsLowSurrogate(work[i + 1]) || written + 2 > kEscapedTextLimit) break;

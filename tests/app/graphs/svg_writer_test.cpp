@@ -174,17 +174,23 @@ TEST_F(SvgWriter, TextIsEscapedAndInvalidCharactersDropped)
 
 TEST_F(SvgWriter, LongTextIsCutOutsideAnEscape)
 {
-    // 341 ampersands escape to 1,705 characters: the cut keeps whole
-    // escapes within 1,023.
-    const std::u16string label(341, u'&');
-    const std::string body = Body([&] { WriteSvgText(0, 0, View(label), WideView(u"Arial"), 12, 1, 0, 0); });
-    const size_t open = body.find("'>") + 2;
-    const size_t close = body.find("</text>");
-    ASSERT_NE(close, std::string::npos);
-    const std::string content = body.substr(open, close - open);
-    EXPECT_EQ(content.size() % 5, 0u);
-    EXPECT_LE(content.size(), 1023u);
-    EXPECT_GE(content.size(), 1020u);
+    // Ampersands escape to 5 characters and quotes to 6: wherever the cut
+    // at 1,023 characters falls, it keeps whole escapes only.
+    for (const std::u16string& label :
+         {std::u16string(341, u'&'), u"'" + std::u16string(340, u'&'), u"\"\"\"" + std::u16string(340, u'<')}) {
+        const std::string body = Body([&] { WriteSvgText(0, 0, View(label), WideView(u"Arial"), 12, 1, 0, 0); });
+        const size_t open = body.find("'>") + 2;
+        const size_t close = body.find("</text>");
+        ASSERT_NE(close, std::string::npos);
+        const std::string content = body.substr(open, close - open);
+        EXPECT_LE(content.size(), 1023u);
+        EXPECT_GE(content.size(), 1017u);
+        EXPECT_EQ(content.back(), ';');
+        for (size_t at = content.find('&'); at != std::string::npos; at = content.find('&', at + 1)) {
+            const std::string escape = content.substr(at, content.find(';', at) - at + 1);
+            EXPECT_TRUE(escape == "&amp;" || escape == "&lt;" || escape == "&apos;" || escape == "&quot;") << escape;
+        }
+    }
 }
 
 // Labels holding each character XML gives a meaning, and characters XML
