@@ -161,6 +161,19 @@ TEST_F(SvgWriter, AFileThatCannotBeCreatedLeavesTheWriterClosed)
     EXPECT_FALSE(EndSvgFile());
 }
 
+TEST_F(SvgWriter, ANewFileAbandonsTheOneStillOpen)
+{
+    const std::string first = Path("first.svg");
+    qvtest::WriteFile(first, "kept");
+    ASSERT_TRUE(Begin(first));
+    WriteSvgLine(0, 0, 1, 1, 0, 1, 0);
+    ASSERT_TRUE(Begin(Path("second.svg")));
+    ASSERT_TRUE(EndSvgFile());
+    // The unfinished picture never replaced the file that stood there.
+    EXPECT_EQ(qvtest::ReadFile(first), "kept");
+    EXPECT_EQ(qvtest::ReadFile(Path("second.svg")).substr(0, 4), "<svg");
+}
+
 TEST_F(SvgWriter, TextIsEscapedAndInvalidCharactersDropped)
 {
     const std::u16string label = u"a<b & c>d 'e' \"f\"\x01g\xFFFEh\xD800i\xDC00j\U0001F600";
