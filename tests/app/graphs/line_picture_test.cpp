@@ -95,7 +95,8 @@ protected:
         GdiplusShutdown(token_);
     }
     // Each output against the bitmap.
-    void CompareOutputs(graph_pictures::Scene scene, const std::string& name, const Canvas& bitmap, bool svg)
+    void CompareOutputs(graph_pictures::Scene scene, const std::string& name, Canvas& bitmap, bool svg,
+                        const POINT* probe = nullptr)
     {
         struct Case {
             uint8_t kind;
@@ -113,6 +114,9 @@ protected:
             // edges by a pixel; a shape out of place leaves far more ink
             // unmatched.
             EXPECT_LT(mismatch, 0.05) << picture;
+            // A pixel that must come out in exactly the bitmap's colour.
+            if (probe != nullptr)
+                EXPECT_EQ(GetPixel(other.dc, probe->x, probe->y), GetPixel(bitmap.dc, probe->x, probe->y)) << picture;
         }
     }
     ULONG_PTR token_ = 0;
@@ -147,7 +151,11 @@ TEST_F(LinePicture, MetafilesDrawTheSamePatterns)
 {
     Canvas bitmap(kWidth, kHeight);
     ASSERT_TRUE(graph_pictures::Render(PatternScene, table_, kOutputBitmap, bitmap, "patterns"));
-    CompareOutputs(PatternScene, "patterns", bitmap, false);
+    // On a hatch line of bar 3, which must be in the bar's colour, not
+    // in the black of the bare hatch bitmap.
+    const POINT hatchLine{126, 12};
+    ASSERT_NE(GetPixel(bitmap.dc, hatchLine.x, hatchLine.y), RGB(0, 0, 0));
+    CompareOutputs(PatternScene, "patterns", bitmap, false, &hatchLine);
 }
 
 } // namespace
