@@ -13,6 +13,7 @@
 #include "app/graphs/line_ends.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/shapes.h"
+#include "common/command_output.h"
 #include "common/test_folder.h"
 #include "element_pictures.h"
 #include "platform/gdiplus.h"
@@ -143,6 +144,12 @@ TEST_F(LinePicture, EveryOutputDrawsTheSameLines)
     Canvas bitmap(kWidth, kHeight);
     ASSERT_TRUE(graph_pictures::Render(LineScene, table_, kOutputBitmap, bitmap, "lines"));
     CompareOutputs(LineScene, "lines", bitmap, true);
+    // Outside readers take the files: the SVG validates, and the WMF
+    // converts to SVG that parses.
+    const std::string base = qvtest::ConfigFolder() + "/lines";
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --noout '" + base + "-svg.svg' 2>&1"), "");
+    EXPECT_EQ(qvtest::CommandOutput("wmf2svg -o '" + base + "-wmf.wmf.svg' '" + base + "-wmf.wmf' 2>&1"), "");
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --noout '" + base + "-wmf.wmf.svg' 2>&1"), "");
 }
 
 // SVG bars carry no hatch (they show the paper colour), so the patterns
