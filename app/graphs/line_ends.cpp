@@ -83,8 +83,11 @@ void DrawDecoration(DrawContext* context, int32_t style, int32_t tx, int32_t ty,
         POINT p1{Add(tx, Rnd(L * c - w * s)), Add(ty, Rnd(L * s + w * c))};
         POINT p2{Add(tx, Rnd(L * c + w * s)), Add(ty, -Rnd(w * c - L * s))};
         if (tx == fx) {
+            // The barbs are mirrored about the line: rounding each on its
+            // own rounds the negative one toward the line and leaves the
+            // head lopsided by a unit.
             base = {tx, p1.y};
-            p2.y = p1.y;
+            p2 = {DeviceUnits(2.0 * tx - p1.x), p1.y};
         } else if (ty == fy) {
             base = {p1.x, ty};
             p2.x = p1.x;

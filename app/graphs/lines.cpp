@@ -70,11 +70,6 @@ int32_t ThinningPass(POINT* points, int32_t& count)
 
 bool Within(int64_t v, int64_t a, int64_t b, int64_t t) { return v >= std::min(a, b) - t && v <= std::max(a, b) + t; }
 
-int32_t Clamped(int64_t v, int32_t low, int32_t high)
-{
-    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, low), high));
-}
-
 // The lent device context of the graphics, or the context's own.
 HDC BorrowDc(DrawContext* context)
 {

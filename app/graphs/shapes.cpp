@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "app/base/sorting.h"
 #include "app/graphs/element_styles.h"
@@ -88,6 +89,55 @@ void ReleaseContextBrush(DrawContext* context, HDC dc)
     }
 }
 
+// The hatch of a pattern number as a brush. On the device outputs it is
+// monochrome, painted in the device context's text and background colours.
+// Metafiles keep a pattern's own colours, so there the hatch is coloured
+// here: its lines in the fill colour, the rest in the background colour.
+HBRUSH MakePatternBrush(int32_t pattern, const COLORREF* colours)
+{
+    const int32_t number = static_cast<int32_t>(static_cast<uint32_t>(pattern) % kPatternCount);
+    HBITMAP bitmap = LoadBitmapW(SharedResourceLibrary, MAKEINTRESOURCEW(IDB_HATCH_FIRST + number));
+    if (bitmap == nullptr) return nullptr;
+    HBRUSH made = nullptr;
+    BITMAP info{};
+    if (colours == nullptr) {
+        made = CreatePatternBrush(bitmap);
+    } else if (GetObjectW(bitmap, sizeof info, &info) == static_cast<int>(sizeof info) && info.bmWidth > 0 &&
+               info.bmHeight > 0 && info.bmWidth <= 64 && info.bmHeight <= 64) {
+        HDC reader = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(reader, bitmap);
+        std::vector<uint32_t> words(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+        for (int32_t y = 0; y < info.bmHeight; ++y)
+            for (int32_t x = 0; x < info.bmWidth; ++x) {
+                const COLORREF c = GetPixel(reader, x, y) == RGB(0, 0, 0) ? colours[0] : colours[1];
+                words[static_cast<size_t>(y) * info.bmWidth + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+            }
+        SelectObject(reader, previous);
+        DeleteDC(reader);
+        HBITMAP tile = CreateBitmap(info.bmWidth, info.bmHeight, 1, 32, words.data());
+        if (tile != nullptr) {
+            made = CreatePatternBrush(tile);
+            DeleteObject(tile);
+        }
+    }
+    DeleteObject(bitmap); // the brush keeps its own copy
+    return made;
+}
+
+// Anchors the brush at the logical point (x, y) and selects it.
+void SelectAnchoredBrush(HWND window, HDC dc, int32_t x, int32_t y, HBRUSH made, HGDIOBJ& replacedBrush,
+                         HBRUSH& brush)
+{
+    // The hatch stays in step across neighbouring bars: it is anchored at
+    // the shape's corner in device units.
+    POINT origin{x, y};
+    LPtoDP(dc, &origin, 1);
+    if (window != nullptr) ClientToScreen(window, &origin);
+    SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
+    replacedBrush = SelectObject(dc, made);
+    brush = made;
+}
+
 // The pattern brush of one GDI step. On the metafile outputs it becomes the
 // context's brush, which the next brush change releases; a device context
 // lent by the graphics is handed back after the step, so there the brush
@@ -98,15 +148,24 @@ struct PatternFill {
     bool selected = false;
 };
 
-PatternFill BeginPatternFill(DrawContext* context, HDC dc, int32_t x, int32_t y, int32_t pattern)
+PatternFill BeginPatternFill(DrawContext* context, HDC dc, int32_t x, int32_t y, int32_t pattern, COLORREF colour)
 {
     PatternFill fill;
+    HBRUSH made = nullptr;
+    if (IsExportOutput(context)) {
+        const COLORREF colours[2] = {colour, GetBkColor(dc)};
+        made = MakePatternBrush(pattern, colours);
+    } else {
+        made = MakePatternBrush(pattern, nullptr);
+    }
+    if (made == nullptr) return fill;
+    fill.selected = true;
     if (IsMetafileOutput(context)) {
         ReleaseContextBrush(context, dc);
-        fill.selected = SelectPatternBrush(context->window, dc, x, y, pattern, context->replacedBrush, context->brush);
+        SelectAnchoredBrush(context->window, dc, x, y, made, context->replacedBrush, context->brush);
         return fill;
     }
-    fill.selected = SelectPatternBrush(context->window, dc, x, y, pattern, fill.replaced, fill.brush);
+    SelectAnchoredBrush(context->window, dc, x, y, made, fill.replaced, fill.brush);
     return fill;
 }
 
@@ -131,20 +190,9 @@ bool SelectPatternBrush(HWND window, HDC dc, int32_t x, int32_t y, int32_t patte
                         HBRUSH& brush)
 {
     if (dc == nullptr) return false;
-    const int32_t number = static_cast<int32_t>(static_cast<uint32_t>(pattern) % kPatternCount);
-    HBITMAP bitmap = LoadBitmapW(SharedResourceLibrary, MAKEINTRESOURCEW(IDB_HATCH_FIRST + number));
-    if (bitmap == nullptr) return false;
-    HBRUSH made = CreatePatternBrush(bitmap);
-    DeleteObject(bitmap); // the brush keeps its own copy
+    HBRUSH made = MakePatternBrush(pattern, nullptr);
     if (made == nullptr) return false;
-    // The hatch stays in step across neighbouring bars: it is anchored at
-    // the shape's corner in device units.
-    POINT origin{x, y};
-    LPtoDP(dc, &origin, 1);
-    if (window != nullptr) ClientToScreen(window, &origin);
-    SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
-    replacedBrush = SelectObject(dc, made);
-    brush = made;
+    SelectAnchoredBrush(window, dc, x, y, made, replacedBrush, brush);
     return true;
 }
 
@@ -252,7 +300,7 @@ void DrawPatternRectangle(DrawContext* context, int32_t x1, int32_t y1, int32_t 
     KeepPenColour(context, kBarOutline);
     HDC dc = GdiTarget(context);
     if (dc != nullptr) {
-        PatternFill fill = BeginPatternFill(context, dc, x1, y1, pattern);
+        PatternFill fill = BeginPatternFill(context, dc, x1, y1, pattern, fillColour);
         SetTextColor(dc, fillColour);
         if (fill.selected) Rectangle(dc, x1, y1, x2, y2);
         SetTextColor(dc, context->textColour);
@@ -300,7 +348,7 @@ void DrawStyledShape(DrawContext* context, bool ellipse, int32_t x1, int32_t y1,
             pen = SelectNullPen(dc);
         }
         PatternFill fill;
-        if (patternFill) fill = BeginPatternFill(context, dc, x1, y1, pattern);
+        if (patternFill) fill = BeginPatternFill(context, dc, x1, y1, pattern, GetElementColour(context, fillCode));
         if (metafile || (patternFill && fill.selected)) {
             SetTextColor(dc, GetElementColour(context, fillCode));
             if (ellipse)
@@ -345,7 +393,7 @@ void FillPolygon(DrawContext* context, int32_t count, const POINT* points, int32
     }
     HDC dc = GdiTarget(context);
     if (dc == nullptr) return;
-    PatternFill fill = BeginPatternFill(context, dc, points[0].x, points[0].y, Entry(context, patternEntry));
+    PatternFill fill = BeginPatternFill(context, dc, points[0].x, points[0].y, Entry(context, patternEntry), colour);
     HGDIOBJ pen = SelectNullPen(dc);
     SetTextColor(dc, colour);
     if (fill.selected) Polygon(dc, points, count);
