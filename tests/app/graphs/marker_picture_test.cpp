@@ -4,9 +4,12 @@
 // each output draws the same shapes in the same places.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/markers.h"
+#include "common/command_output.h"
 #include "common/test_folder.h"
 #include "element_pictures.h"
 #include "platform/gdiplus.h"
@@ -69,6 +72,12 @@ TEST_F(MarkerPicture, EveryOutputDrawsTheSameShapes)
         // missing or of another size leaves far more ink unmatched.
         EXPECT_LT(graph_pictures::InkMismatch(bitmap, other, 2), 0.08) << c.name;
     }
+    // Outside readers take the files: the SVG validates, and the WMF
+    // converts to SVG that parses.
+    const std::string base = qvtest::ConfigFolder() + "/markers";
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --noout '" + base + "-svg.svg' 2>&1"), "");
+    EXPECT_EQ(qvtest::CommandOutput("wmf2svg -o '" + base + "-wmf.wmf.svg' '" + base + "-wmf.wmf' 2>&1"), "");
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --noout '" + base + "-wmf.wmf.svg' 2>&1"), "");
 }
 
 } // namespace

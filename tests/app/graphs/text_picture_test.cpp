@@ -4,10 +4,13 @@
 // each output puts the same texts in the same places.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/element_styles.h"
 #include "app/graphs/text_drawing.h"
+#include "common/command_output.h"
 #include "common/test_folder.h"
 #include "element_pictures.h"
 #include "platform/gdiplus.h"
@@ -77,6 +80,15 @@ TEST_F(TextPicture, EveryOutputPutsTheTextsInTheSamePlaces)
         // out of place or missing leaves far more ink unmatched.
         EXPECT_LT(mismatch, 0.08) << c.name;
     }
+    // Outside readers take the files: the SVG validates, and wmf2svg
+    // converts the WMF. Its own SVG is not held to parse here: it writes
+    // the "&" and "<" of the labels unescaped.
+    const std::string base = qvtest::ConfigFolder() + "/text";
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --noout '" + base + "-svg.svg' 2>&1"), "");
+    EXPECT_EQ(qvtest::CommandOutput("wmf2svg -o '" + base + "-wmf.wmf.svg' '" + base + "-wmf.wmf' 2>&1"), "");
+    const std::string converted = qvtest::ReadFile(base + "-wmf.wmf.svg");
+    EXPECT_NE(converted.find("<svg"), std::string::npos);
+    EXPECT_NE(converted.find("</svg>"), std::string::npos);
 }
 
 } // namespace
