@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "app/graphs/svg_writer.h"
@@ -87,8 +88,17 @@ bool Render(Scene scene, const uint8_t* styleTable, uint8_t kind, Canvas& canvas
 {
     const bool done = RenderOnto(scene, styleTable, kind, canvas, name);
     // For review by eye: every picture as a PNG in the folder named.
-    if (const char* folder = std::getenv("QV_PICTURE_DIR"); folder && *folder)
+    if (const char* folder = std::getenv("QV_PICTURE_DIR"); folder && *folder) {
         Save(canvas, std::string(folder) + "/" + name + ".png");
+        // With the files themselves, for other programs to open.
+        for (const char* suffix : {".svg", ".emf", ".emfplus.emf", ".wmf"}) {
+            const std::string file = qvtest::ConfigFolder() + "/" + name + suffix;
+            std::error_code ignored;
+            if (std::filesystem::exists(file))
+                std::filesystem::copy_file(file, std::string(folder) + "/" + name + suffix,
+                                           std::filesystem::copy_options::overwrite_existing, ignored);
+        }
+    }
     return done;
 }
 
@@ -195,6 +205,17 @@ bool RenderOnto(Scene scene, const uint8_t* styleTable, uint8_t kind, Canvas& ca
 }
 
 } // namespace
+
+bool PlayFixture(const std::string& relativePath, Canvas& canvas)
+{
+    const std::string path = std::string(QV_TEST_DATA_DIR) + "/" + relativePath;
+    HENHMETAFILE emf = GetEnhMetaFileW(Wide(path).c_str());
+    if (emf == nullptr) return false;
+    const RECT all{0, 0, canvas.width, canvas.height};
+    const bool played = PlayEnhMetaFile(canvas.dc, emf, &all);
+    DeleteEnhMetaFile(emf);
+    return played;
+}
 
 int32_t CompareWithReference(Canvas& canvas, const std::string& referenceName)
 {

@@ -46,4 +46,8 @@ double InkMismatch(const Canvas& a, const Canvas& b, int32_t radius);
 
 void Save(const Canvas& canvas, const std::string& path);
 
+// Plays a committed EMF fixture (under the test data folder) onto the
+// canvas; false when it cannot be read or played.
+bool PlayFixture(const std::string& relativePath, Canvas& canvas);
+
 } // namespace graph_pictures

@@ -80,4 +80,19 @@ TEST_F(MarkerPicture, EveryOutputDrawsTheSameShapes)
     EXPECT_EQ(qvtest::CommandOutput("xmllint --noout '" + base + "-wmf.wmf.svg' 2>&1"), "");
 }
 
+// The EMF and EMF+ files LibreOffice was shown once: peers/markers.emf and
+// peers/markers_emfplus.emf, which "soffice --headless --convert-to png" drew
+// as peers/*.libreoffice.png (reviewed beside our bitmap). They still play
+// back to what we draw now.
+TEST_F(MarkerPicture, TheFilesShownToLibreOfficeAreStillOurPicture)
+{
+    Canvas bitmap(kWidth, kHeight);
+    ASSERT_TRUE(graph_pictures::Render(MarkerScene, table_, kOutputBitmap, bitmap, "markers"));
+    for (const char* file : {"peers/markers.emf", "peers/markers_emfplus.emf"}) {
+        Canvas played(kWidth, kHeight);
+        ASSERT_TRUE(graph_pictures::PlayFixture(file, played)) << file;
+        EXPECT_LT(graph_pictures::InkMismatch(bitmap, played, 3), 0.08) << file;
+    }
+}
+
 } // namespace

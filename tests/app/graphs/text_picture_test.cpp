@@ -91,4 +91,19 @@ TEST_F(TextPicture, EveryOutputPutsTheTextsInTheSamePlaces)
     EXPECT_NE(converted.find("</svg>"), std::string::npos);
 }
 
+// The EMF and EMF+ files LibreOffice was shown once: peers/text.emf and
+// peers/text_emfplus.emf, which "soffice --headless --convert-to png" drew
+// as peers/*.libreoffice.png (reviewed beside our bitmap). They still play
+// back to what we draw now.
+TEST_F(TextPicture, TheFilesShownToLibreOfficeAreStillOurPicture)
+{
+    Canvas bitmap(kWidth, kHeight);
+    ASSERT_TRUE(graph_pictures::Render(TextScene, table_, kOutputBitmap, bitmap, "text"));
+    for (const char* file : {"peers/text.emf", "peers/text_emfplus.emf"}) {
+        Canvas played(kWidth, kHeight);
+        ASSERT_TRUE(graph_pictures::PlayFixture(file, played)) << file;
+        EXPECT_LT(graph_pictures::InkMismatch(bitmap, played, 3), 0.08) << file;
+    }
+}
+
 } // namespace
