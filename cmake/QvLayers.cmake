@@ -45,6 +45,7 @@ qv_layer(qvplatform                    0 "the layer that stands in for the syste
          HEADERS platform)
 qv_layer(qvplatform_main               1 "the process entry of the layer's programs: main() calls wWinMain")
 qv_layer(qvrc                          1 "the resource-script compiler the build runs on lang/")
+qv_layer(zip_package                   1 "the build's packer of the slide template under lang/, over minizip")
 qv_layer(qvsupport64                   1 "the support library: files, registry, compound storage, writers over the platform"
          HEADERS support)
 qv_layer(qvtext64                      1 "the Unicode text library over ICU and the platform"

@@ -16,6 +16,9 @@
 #include "app/document/variables_dialog.h"
 // --- end of the variables and filters dialogs ---
 #include "app/framework/pending.h"
+// --- the one-variable and option dialogs ---
+#include "app/framework/one_variable_dialog.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/script/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/format_toolbar_link.h"
@@ -407,7 +410,12 @@ void WorksheetOption(const FrameCommandCall&)
 void Lists(const FrameCommandCall& call) { EditVariablesOrFiltersList(call.argument); }
 void HelpLink(const FrameCommandCall& call) { RunCommandHelpLink(call.argument); }
 void ChildState(const FrameCommandCall&) { SendToActiveChild(kChildStateCommandMessage, 1, 0); }
-void CaseIdentification(const FrameCommandCall&) { SelectCaseIdentificationVariable(); }
+// --- the one-variable and option dialogs ---
+void CaseIdentification(const FrameCommandCall&)
+{
+    RunCaseIdentificationDialog(WideSpan(AppRecord.CaseIdentificationExpression));
+}
+// --- end of the one-variable and option dialogs ---
 void Navigator(const FrameCommandCall& call)
 {
     if (HWND panel = GetNavigatorPanelWindow()) {

@@ -5,6 +5,9 @@
 #include "app/document/expression_check.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
+// --- the procedure dialogs' shared controls ---
+#include "app/framework/dialog_controls.h"
+// --- end of the procedure dialogs' shared controls ---
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/options_area.h"
 #include "app/statsupport/box_cox.h"
@@ -206,6 +209,10 @@ void ConnectDataTools()
     hosts.StoreOptions = StoreDataToolOptions;
     hosts.GetVariableLabel = VariableLabel;
     hosts.ValidateExpressionField = ValidateToolExpression;
+    // --- the procedure dialogs' shared controls ---
+    hosts.InitVariableCombo = InitVariableCombo;
+    hosts.RefreshVariableCombo = RefreshVariableCombo;
+    // --- end of the procedure dialogs' shared controls ---
     SetDataToolHosts(hosts);
 
     BindDataToolSwitches({&Options.ToolEmptyColumnsOnly, &Options.RandomValuesKind, &Options.ToolClearColumnFirst,

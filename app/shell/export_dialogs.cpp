@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <string>
+
+#include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/enhanced_edit.h"
+#include "app/base/file_layer.h"
 #include "app/base/icon_buttons.h"
+#include "app/base/input_alerts.h"
+#include "app/base/office_loader.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "app/shell/application_record.h"
 #include "app/shell/context_help.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/option_defaults.h"
@@ -14,6 +23,8 @@
 #include "platform/common_controls.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
+#include "platform/files.h"
+#include "platform/resources.h"
 #include "platform/user.h"
 
 int32_t GraphRecordedSize[2] = {0, 0};
@@ -188,4 +199,165 @@ INT_PTR CALLBACK ExportGraphOptionsDialogProc(HWND dialog, UINT message, WPARAM 
     }
     default: return FALSE;
     }
+}
+
+namespace {
+
+// The path edit takes one unit more than a path may have, so that a path
+// too long is seen and refused rather than cut.
+constexpr uint32_t kWordPathLimit = 261;
+constexpr uint32_t kWordPathCapacity = kWordPathLimit + 1;
+constexpr uint32_t kQuestionCapacity = 1024;
+
+void InitSaveToWord(HWND dialog)
+{
+    InitHoverButton(dialog, kHelpIcon, IDC_DIALOG_HELP, kHelpButtonKind);
+    SendDlgItemMessageW(dialog, IDC_WORD_PATH, EM_LIMITTEXT, kWordPathLimit, 0);
+    SetDlgItemTextW(dialog, IDC_WORD_PATH, AppRecord.WordExportFile);
+    const uint8_t* choices = Options.WordDocumentChoices;
+    CheckRadioButton(dialog, IDC_WORD_CREATE, IDC_WORD_APPEND, choices[0] ? IDC_WORD_APPEND : IDC_WORD_CREATE);
+    CheckRadioButton(dialog, IDC_WORD_PORTRAIT, IDC_WORD_LANDSCAPE,
+                     choices[1] ? IDC_WORD_LANDSCAPE : IDC_WORD_PORTRAIT);
+    CheckDlgButton(dialog, IDC_WORD_DATE_STAMP, choices[2] ? BST_CHECKED : BST_UNCHECKED);
+    EnhanceDialogEdit(dialog, IDC_WORD_PATH);
+}
+
+void BrowseForWordDocument(HWND dialog)
+{
+    WCHAR name[kPathField] = {};
+    GetDlgItemTextW(dialog, IDC_WORD_PATH, name, kPathField);
+    uint32_t filterIndex = 1;
+    if (RunFileDialog(dialog, kSaveWordDocument, WideSpan(AppRecord.DocumentFolder), WideSpan(name), filterIndex))
+        SetDlgItemTextW(dialog, IDC_WORD_PATH, name);
+}
+
+// OK: true when the choices were stored and the dialog may end.
+bool AcceptSaveToWord(HWND dialog)
+{
+    WCHAR path[kWordPathCapacity] = {};
+    GetDlgItemTextW(dialog, IDC_WORD_PATH, path, kWordPathCapacity);
+    const uint32_t length = WideView(path).length();
+    if (length == 0) {
+        AlertDialogItem(dialog, IDC_WORD_PATH, IDS_WORD_PATH_MISSING, IDC_WORD_PATH);
+        return false;
+    }
+    if (length >= kPathField) {
+        // The record holds 260 units: a longer path is refused, never cut
+        // into the name of some other file.
+        WCHAR format[kQuestionCapacity] = {};
+        WCHAR text[kQuestionCapacity] = {};
+        LoadUiString(IDS_FILE_DIALOG_PATH_TOO_LONG, WideSpan(format));
+        FormatWithInt(WideSpan(text), WideView(format), static_cast<int32_t>(kPathField - 1));
+        AlertDialogItemWithText(dialog, IDC_WORD_PATH, WideView(text), 0, IDC_WORD_PATH);
+        return false;
+    }
+    const bool append = Checked(dialog, IDC_WORD_APPEND);
+    const bool exists = DiskFileExists(WideView(path));
+    if (!append && exists) {
+        WCHAR question[kQuestionCapacity] = {};
+        LoadUiString(IDS_QUESTION_25, WideSpan(question));
+        if (ShowMessageBox(dialog, WideView(question), MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES) return false;
+    }
+    if (append && !exists && AskAppendToMissingDocument(dialog, WideView(path)) != IDYES) return false;
+    CopyString(WideSpan(AppRecord.WordExportFile), WideView(path));
+    Options.WordDocumentChoices[0] = append ? 1 : 0;
+    Options.WordDocumentChoices[1] = Checked(dialog, IDC_WORD_LANDSCAPE) ? 1 : 0;
+    Options.WordDocumentChoices[2] = Checked(dialog, IDC_WORD_DATE_STAMP) ? 1 : 0;
+    return true;
+}
+
+// The shared library's slide template, or an empty view when it is missing.
+std::basic_string_view<uint8_t> SlideTemplate()
+{
+    HRSRC found = FindResourceW(SharedResourceLibrary, MAKEINTRESOURCEW(IDR_SLIDE_TEMPLATE),
+                                MAKEINTRESOURCEW(RT_QV_SHARED_FILE));
+    if (!found) return {};
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(SharedResourceLibrary, found)));
+    return bytes ? std::basic_string_view<uint8_t>(bytes, SizeofResource(SharedResourceLibrary, found))
+                 : std::basic_string_view<uint8_t>();
+}
+
+// A name beside the target that nothing has yet.
+std::u16string FreeNameBeside(std::u16string_view target)
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::u16string name(target);
+        name += u".~qv";
+        for (const char digit : std::to_string(n)) name += static_cast<char16_t>(digit);
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+    }
+    return {};
+}
+
+bool WriteTemplate(const std::u16string& name, std::basic_string_view<uint8_t> bytes)
+{
+    FileRecord* file = CreateWorkFile(WideView(std::u16string_view(name)), FILE_ATTRIBUTE_NORMAL, false);
+    if (!file) return false;
+    const bool written = WriteFileBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+    return CloseDiskFile(file) && written;
+}
+
+} // namespace
+
+bool RunSaveToWordDialog(HWND owner)
+{
+    const int32_t earlierHelpId = CurrentHelpId;
+    CurrentHelpId = kSaveToWordHelpId;
+    const int32_t result = RunDialog(owner, SaveToWordDialogProc, IDD_SAVE_TO_WORD, 0, 0);
+    CurrentHelpId = earlierHelpId;
+    return result == 1;
+}
+
+INT_PTR CALLBACK SaveToWordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = FALSE;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kSaveToWordSlot, result)) return result;
+    switch (message) {
+    case WM_INITDIALOG: InitSaveToWord(dialog); return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            if (AcceptSaveToWord(dialog)) EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case IDC_DIALOG_HELP: ShowHelpTopic(kSaveToWordHelpId); return TRUE;
+        case IDC_WORD_BROWSE: BrowseForWordDocument(dialog); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+int32_t AskAppendToMissingDocument(HWND owner, WideView path)
+{
+    WCHAR format[kQuestionCapacity] = {};
+    WCHAR question[kQuestionCapacity] = {};
+    LoadUiString(IDS_APPEND_TO_MISSING_DOCUMENT_QUESTION, WideSpan(format));
+    FormatWithText(WideSpan(question), WideView(format), path);
+    return ShowMessageBox(owner, WideView(question), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+}
+
+bool ExportGraphToPowerPoint(WideView target, WideView picture, WideView thumbnail)
+{
+    if (!EnsureOfficeLibraryLoaded(true, IDS_OFFICE_POWERPOINT_EXPORT_FAILED)) return false;
+    const pptxReplaceImageProc replace = GetOfficeEntryPoints().pptxReplaceImage;
+    if (!replace) return false;
+    const std::basic_string_view<uint8_t> slide = SlideTemplate();
+    const std::u16string targetName(target.view());
+    if (slide.empty() || targetName.empty()) return false;
+    // The slide is made under a name of its own beside the target, so that
+    // a failure leaves the chosen file (perhaps an earlier presentation)
+    // as it was, and is put over the target only when it is complete.
+    const std::u16string work = FreeNameBeside(targetName);
+    if (work.empty()) return false;
+    if (!WriteTemplate(work, slide)) {
+        DeleteDiskFile(WideView(std::u16string_view(work)));
+        return false;
+    }
+    const std::u16string pictureName(picture.view());
+    const std::u16string thumbnailName(thumbnail.view());
+    const bool made = replace(work.c_str(), pictureName.c_str(), thumbnailName.c_str()) != 0 &&
+                      MoveFileExW(work.c_str(), targetName.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!made) DeleteDiskFile(WideView(std::u16string_view(work)));
+    return made;
 }

@@ -6,6 +6,9 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/path_names.h"
 #include "app/base/ui_strings.h"
+// --- the one-variable and option dialogs ---
+#include "app/framework/one_variable_dialog.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/frame_window.h"
@@ -351,7 +354,7 @@ UINT_PTR CALLBACK FileDialogHookProc(HWND hook, UINT message, WPARAM, LPARAM lPa
             if (kind == kExportGraphFile)
                 RunExportGraphOptionsDialog(systemDialog);
             else if (kind == kExportDataFile || kind == kExportDataWithOptions)
-                RunDataExportOptionsDialog(systemDialog);
+                RunExportFilterDialog(systemDialog, WideSpan(AppRecord.ExportSelectionExpression));
             return 0;
         // The layer tells a change of the file type apart from one of the
         // selected file; either may bring the slide type into view.

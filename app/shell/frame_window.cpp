@@ -32,6 +32,7 @@
 #include "app/shell/menu_states.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_file.h"
+#include "app/shell/options_dialog.h"
 #include "app/shell/pending.h"
 #include "app/shell/toolbar_pane.h"
 #include "app/shell/toolbars.h"
@@ -356,6 +357,9 @@ void RunOptionsCommand(HWND window)
         return;
     }
     CommandCompleted = true;
+    // The brushes and the profile's colours are taken anew: a page may
+    // have changed the colours they are made of.
+    RefreshSystemColours(true, false);
     LoadProfileReportColours();
     BumpChangeCounter();
     if (recoveryOn != AutoRecoveryOn || recoveryMinutes != AutoRecoveryMinutes) StartRecoveryTimer(window);

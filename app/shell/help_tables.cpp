@@ -224,6 +224,7 @@ constexpr HelpTopicRow kHelpTopics[] = {
     {813, 816, u"age-related-reference-interval.htm"},
     {818, 818, u"bootstrap_options.htm"},
     {820, 820, u"define_status.htm"},
+    {821, 821, u"options.htm"},
     {822, 822, u"objdrawingerrorbarformatbox.htm"},
     {823, 823, u"graph_options-dialog.htm"},
     {824, 824, u"meta-generic.htm"},
@@ -250,7 +251,7 @@ constexpr HelpTopicRow kHelpTopics[] = {
     {999, 999, u"comparison_of_coefficients_of_variation.htm"},
 };
 constexpr uint32_t kHelpTopicRows = sizeof kHelpTopics / sizeof kHelpTopics[0];
-static_assert(kHelpTopicRows == 233);
+static_assert(kHelpTopicRows == 234);
 
 // Every dialog's table, written beside the templates.
 constexpr WrittenDialogHelpTable kDialogHelpTables[] = {

@@ -10,6 +10,9 @@
 #include "app/document/recovery_file.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/gdiplus_output.h"
+// --- the one-variable and option dialogs ---
+#include "app/framework/option_dialogs.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/options_area.h"
 #include "app/shell/colours.h"
@@ -88,6 +91,11 @@ void SetOptions()
     Options.CiSampleSizeValue = before.CiSampleSizeValue;
     Options.CalculatorValue = before.CalculatorValue;
     Options.GraphClipboardFlag = before.GraphClipboardFlag;
+    // Save to Word's choice to add to the existing document takes its
+    // default once, when the program starts (the area's own initialiser),
+    // and then holds for the run: the options file never carries it and
+    // a return to the defaults leaves it.
+    Options.WordDocumentChoices[0] = before.WordDocumentChoices[0];
     // The options that modules below the frame keep.
     EnterMovesDown = true;
     RecentFilesShown = 9;
@@ -97,6 +105,9 @@ void SetOptions()
     DefaultGlobalPrecision = -1;
     AutoRecoveryOn = false;
     AutoRecoveryMinutes = 10;
+    // --- the one-variable and option dialogs ---
+    SetOptionDialogDefaults();
+    // --- end of the one-variable and option dialogs ---
 }
 
 // The program follows the system's number and date symbols until the user

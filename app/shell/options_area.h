@@ -56,7 +56,9 @@ struct OptionsArea
     uint8_t GraphFlagC = 0;
 
     // Summary statistics, ROC curves and distribution plots.
-    uint32_t SummaryStatisticsSet = 0xE970;
+    // The percentiles the summary statistics list, bit i for the i-th of
+    // twenty (app/framework/percentile_dialogs).
+    int32_t PercentileSet = 59760;
     uint8_t RocSettings[2] = {1, 0};
     uint32_t CriterionPlotValues[2] = {2, 0};
     uint8_t CriterionPlotFlags[2] = {0, 1};
@@ -147,8 +149,11 @@ struct OptionsArea
     uint8_t ShowFormatToolbar[2] = {1, 0};
 
     // Control charts, Youden plots, tables, meta-analysis, probit.
-    uint8_t ControlChartFlags[6] = {1, 1, 1, 1, 1, 1};
-    uint16_t ControlChartValue = 10;
+    // --- the one-variable and option dialogs ---
+    // The charts' rules are ControlChartRuleSettings of the option dialogs
+    // (app/framework/option_dialogs.h); this is the chart's own setting.
+    uint8_t ControlChartFlag = 1;
+    // --- end of the one-variable and option dialogs ---
     uint16_t YoudenPlotStyle = 3;
     uint8_t YoudenPlotFlags[3] = {0, 0, 1};
     uint16_t YoudenPlotValues[2] = {2, 2};
@@ -226,8 +231,10 @@ struct OptionsArea
     // Windows metafiles are written with the placeable header.
     uint8_t PlaceableMetafileHeader = 0;
     uint8_t GraphClipboardFlag;
-    uint32_t RocBootstrap[2] = {1000, 978};
-    uint8_t RocFlags[3] = {0, 0, 0};
+    // --- the one-variable and option dialogs ---
+    // The ROC bootstrap is AdvancedRocOptions of the option dialogs.
+    uint8_t RocFlag = 0;
+    // --- end of the one-variable and option dialogs ---
     uint32_t CovariateIntervalBootstrap[3] = {5000, 978, 0};
     uint8_t ForestPlotFlags[2] = {1, 1};
     // Which of the two control-help tables the calculators use.
@@ -259,7 +266,9 @@ struct OptionsArea
     uint32_t ResponsivenessBootstrap[2] = {1000, 978};
     uint8_t ResponsivenessBootstrapFlag = 0;
     uint8_t ExportFlag = 0;
-    // Save to Word: new or existing document, landscape, date stamp.
+    // Save to Word: new or existing document, landscape, date stamp. The
+    // first holds for one run: the options file does not carry it and a
+    // return to the defaults keeps it.
     uint8_t WordDocumentChoices[3] = {1, 0, 1};
     uint8_t ScriptWindowFlag = 0;
     uint32_t ScriptWindowValue = 0;

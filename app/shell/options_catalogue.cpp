@@ -8,6 +8,9 @@
 #include "app/base/office_loader.h"
 #include "app/document/notes.h"
 #include "app/graphs/colour_schemes.h"
+// --- the one-variable and option dialogs ---
+#include "app/framework/option_dialogs.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/old_style_table.h"
 #include "app/shell/options_area.h"
@@ -361,7 +364,7 @@ constexpr OptionRecord kCatalogue[] = {
     Values(2522, &O.StepwiseThresholds[1], 1),
     Values(2523, &O.MultipleRegressionFlags[0], 1),
     Values(2524, &O.MultipleRegressionFlags[1], 1),
-    Value(2550, O.SummaryStatisticsSet),
+    Value(2550, O.PercentileSet),
     Value(2555, O.SummaryStatisticsValue),
     Values(2560, &O.SummaryStatisticsFlags[0], 1),
     Values(2564, &O.SummaryStatisticsFlags[1], 1),
@@ -424,13 +427,15 @@ constexpr OptionRecord kCatalogue[] = {
     Value(3080, O.CvDuplicatesFlag),
     Values(3101, &O.GraphWindowSizes[0], 1),
     Values(3111, &O.GraphWindowSizes[1], 1),
-    Values(3120, &O.ControlChartFlags[0], 1),
-    Values(3121, &O.ControlChartFlags[1], 1),
-    Values(3122, &O.ControlChartFlags[2], 1),
-    Values(3123, &O.ControlChartFlags[3], 1),
-    Values(3124, &O.ControlChartFlags[4], 1),
-    Value(3125, O.ControlChartValue),
-    Values(3126, &O.ControlChartFlags[5], 1),
+    // --- the one-variable and option dialogs ---
+    Values(3120, &ControlChartRuleSettings.RuleFlags[0], 1),
+    Values(3121, &ControlChartRuleSettings.RuleFlags[1], 1),
+    Values(3122, &ControlChartRuleSettings.RuleFlags[2], 1),
+    Values(3123, &ControlChartRuleSettings.RuleFlags[3], 1),
+    Values(3124, &ControlChartRuleSettings.RuleFlags[4], 1),
+    Value(3125, ControlChartRuleSettings.RunLength),
+    Value(3126, O.ControlChartFlag),
+    // --- end of the one-variable and option dialogs ---
     Values(3200, &O.ReferenceIntervalChoices[0], 1),
     Values(3201, &O.ReferenceIntervalChoices[1], 1),
     Values(3202, &O.ReferenceIntervalChoices[2], 1),
@@ -465,11 +470,13 @@ constexpr OptionRecord kCatalogue[] = {
     Values(3350, &O.CriterionPlotValues[0], 1),
     Values(3352, &O.RocSharedValues[0], 1),
     Values(3354, &O.RocSharedValues[1], 1),
-    Values(3360, &O.RocBootstrap[0], 1),
-    Values(3361, &O.RocBootstrap[1], 1),
-    Values(3362, &O.RocFlags[0], 1),
-    Values(3366, &O.RocFlags[1], 1),
-    Values(3368, &O.RocFlags[2], 1),
+    // --- the one-variable and option dialogs ---
+    Value(3360, AdvancedRocOptions.Replications),
+    Value(3361, AdvancedRocOptions.Seed),
+    Values(3362, &AdvancedRocOptions.Flags[0], 1),
+    Values(3366, &AdvancedRocOptions.Flags[1], 1),
+    Value(3368, O.RocFlag),
+    // --- end of the one-variable and option dialogs ---
     Values(3380, &O.CriterionPlotValues[1], 1),
     Values(3382, &O.CriterionPlotFlags[0], 1),
     Values(3384, &O.CriterionPlotFlags[1], 1),

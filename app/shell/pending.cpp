@@ -27,12 +27,10 @@ void CommandTitle(uint32_t commandId, WideSpan title)
 
 void InitFormatSpreadsheetModule() {}
 void InitSpreadsheetPrintModule() {}
-void InitOptionsDialogModule() {}
 
 
 
 
-bool RunAutomaticUpdateCheck(HWND, bool) { return false; }
 void AddRecentFile(WideView) {}
 
 void ShowCommandNotAvailable(uint32_t commandId)
@@ -54,16 +52,6 @@ void RunMergeCommand(int32_t mode)
 {
     ShowCommandNotAvailable(ID_FILE_MERGE_CELLS_FROM_FILE - 1 + static_cast<uint32_t>(mode));
 }
-bool RunOptionsDialog(int32_t, bool& resetRequested)
-{
-    resetRequested = false;
-    ShowCommandNotAvailable(ID_TOOLS_OPTIONS);
-    return false;
-}
-void SelectCaseIdentificationVariable()
-{
-    ShowCommandNotAvailable(ID_TOOLS_CASE_IDENTIFICATION_VARIABLE);
-}
 
 bool GetPrintSetupPrinterName(WideSpan name)
 {
@@ -71,6 +59,3 @@ bool GetPrintSetupPrinterName(WideSpan name)
     return false;
 }
 
-// --- the file dialogs ---
-void RunDataExportOptionsDialog(HWND) { ShowCommandNotAvailable(ID_FILE_EXPORT); }
-// --- end of the file dialogs ---

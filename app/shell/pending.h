@@ -12,10 +12,8 @@
 
 void InitFormatSpreadsheetModule();
 void InitSpreadsheetPrintModule();
-void InitOptionsDialogModule();
 
 
-bool RunAutomaticUpdateCheck(HWND owner, bool interactive);
 void AddRecentFile(WideView path);
 
 // Commands whose routines are not built yet: each shows interface string
@@ -26,15 +24,8 @@ void RunOpenCommand();
 bool SaveOrExportDocument(bool exportFile, bool askName);
 void OpenRecentFile(int32_t index);
 void RunMergeCommand(int32_t mode);
-bool RunOptionsDialog(int32_t page, bool& resetRequested);
-void SelectCaseIdentificationVariable();
 
 // The print set-up is not built yet: no printer name is kept, so the answer
 // is false and the name empty.
 bool GetPrintSetupPrinterName(WideSpan name);
 
-// --- the file dialogs ---
-// The data-export options dialog (the rows to export) is not built yet:
-// its button says so and the row selection stays empty.
-void RunDataExportOptionsDialog(HWND owner);
-// --- end of the file dialogs ---

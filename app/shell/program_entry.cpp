@@ -68,6 +68,7 @@
 #include "app/shell/option_defaults.h"
 #include "app/shell/page_setup.h"
 #include "app/shell/file_dialogs.h"
+#include "app/shell/options_dialog.h"
 #include "app/shell/pending.h"
 #include "app/shell/printing.h"
 #include "app/shell/toolbars.h"

@@ -50,7 +50,14 @@
 // --- end of the P-value text ---
 // --- the results page files ---
 #include "app/framework/page_files.h"
+// --- the procedure dialogs' shared controls and the percentile dialogs ---
+#include "app/framework/dialog_controls.h"
+#include "app/framework/percentile_dialogs.h"
+// --- end of the procedure dialogs' shared controls and the percentile dialogs ---
 // --- end of the results page files ---
+// --- the one-variable and option dialogs ---
+#include "app/framework/procedure_dialog_services.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/script/script_variables.h"
 // --- the script console ---
 #include "app/script/script_frame_services.h"
@@ -490,6 +497,16 @@ void ConnectProgram()
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
     // --- end of the report text writers ---
+    // --- the one-variable and option dialogs ---
+    // The procedure dialogs answer the dispatcher's repeat of a recent
+    // command, mark an accepted dialog for the recent-commands list and
+    // take F7's transformation setting from the reference intervals' own.
+    ProcedureDialogServices oneVariableDialogs{};
+    oneVariableDialogs.RecallingRecentCommand = [] { return RepeatingRecentCommand; };
+    oneVariableDialogs.SetProcedureDialogAccepted = [] { CommandCompleted = true; };
+    oneVariableDialogs.ReferenceTransformSetting = [] { return Options.ReferenceIntervalSharedFlag; };
+    SetProcedureDialogServices(oneVariableDialogs);
+    // --- end of the one-variable and option dialogs ---
     // --- the data tools ---
     // Their record in the procedure options, their switches in the options
     // area, the statistics support and the variables lists under them, and
@@ -552,4 +569,12 @@ void ConnectProgram()
     // The Stop button waits for the script window that holds it.
     SetScriptFrameServices(scripts);
     // --- end of the script console ---
+    // --- the procedure dialogs' shared controls and the percentile dialogs ---
+    // The two-list picker lists the variables the way every variable combo
+    // does, and the percentiles dialog keeps its choice in the options.
+    DialogShellServices procedureDialogs = GetDialogShellServices();
+    procedureDialogs.FillVariableListBox = FillVariableListBox;
+    SetDialogShellServices(procedureDialogs);
+    SetPercentileSetSource(&Options.PercentileSet);
+    // --- end of the procedure dialogs' shared controls and the percentile dialogs ---
 }

@@ -31,6 +31,7 @@
 #include "app/shell/language.h"
 #include "app/shell/options_file.h"
 #include "app/shell/pending.h"
+#include "app/shell/update_check.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/status_bar.h"
 #include "app/shell/window_classes.h"

@@ -327,8 +327,12 @@ void ShowTargetColumnHeader(HWND dialog, int32_t comboId, int32_t editId)
     SetDlgItemTextW(dialog, editId, header.data());
 }
 
-void InitVariableCombo(HWND dialog, int32_t kind, int32_t controlId, WideView text)
+void InitToolVariableCombo(HWND dialog, int32_t kind, int32_t controlId, WideView text)
 {
+    if (g_hosts.InitVariableCombo) {
+        g_hosts.InitVariableCombo(dialog, kind, controlId, text);
+        return;
+    }
     HWND combo = GetDlgItem(dialog, controlId);
     if (!combo) return;
     SetWindowLongPtrW(combo, GWLP_USERDATA, kind);
@@ -361,8 +365,9 @@ bool RouteDataToolMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         ShowTargetColumnHeader(dialog, kToolTargetCombo, kToolHeaderEdit);
         return true;
     }
-    // The variable combos' lists wait for the procedure dialogs' boxes:
-    // nothing to refill on a drop-down yet.
+    // A variable or filter combo refills its list as it drops down; a combo
+    // of columns has no list kind and is left alone.
+    if (code == CBN_DROPDOWN && g_hosts.RefreshVariableCombo) g_hosts.RefreshVariableCombo(dialog, id);
     if (code == CBN_DROPDOWN && (id == kToolVariableCombo || id == kToolFilterCombo)) return true;
     result = FALSE;
     return false;

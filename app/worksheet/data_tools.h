@@ -151,10 +151,9 @@ int32_t ChosenTargetColumn(HWND dialog, int32_t comboId);
 void ShowTargetColumnHeader(HWND dialog, int32_t comboId, int32_t editId);
 
 // The variable and filter combo boxes (kind 1 variable, 2 filter): the
-// text is limited to 254 characters and set. Their lists of the named
-// variables and filters wait for the procedure dialogs' combo boxes, so
-// the lists stay empty until then.
-void InitVariableCombo(HWND dialog, int32_t kind, int32_t controlId, WideView text);
+// procedure dialogs' combos when the hosts lend them; otherwise the text is
+// limited to 254 characters and set, and the lists stay empty.
+void InitToolVariableCombo(HWND dialog, int32_t kind, int32_t controlId, WideView text);
 
 // --- The dialog protocol --------------------------------------------------
 // What a tool's dialog procedure does first: the common message handling

@@ -36,8 +36,8 @@ void InitGroupsDialog(HWND dialog)
     CheckDlgButton(dialog, kToolClearFirstCheck,
                    *DataToolSwitches().ClearColumnFirst ? BST_CHECKED : BST_UNCHECKED);
     ShowTargetColumnHeader(dialog, kToolTargetCombo, kToolHeaderEdit);
-    InitVariableCombo(dialog, 1, kToolVariableCombo, WideView(ToolOptions.Variable));
-    InitVariableCombo(dialog, 2, kToolFilterCombo, WideView(ToolOptions.Filter));
+    InitToolVariableCombo(dialog, 1, kToolVariableCombo, WideView(ToolOptions.Variable));
+    InitToolVariableCombo(dialog, 2, kToolFilterCombo, WideView(ToolOptions.Filter));
     SetDialogItemInt(dialog, kToolWholeNumberEdit, ToolOptions.GroupCount);
 }
 

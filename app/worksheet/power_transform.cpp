@@ -75,8 +75,8 @@ void InitPowerDialog(HWND dialog)
     FillTargetColumnCombos(dialog, IDC_POWER_TARGET, -1, *switches.EmptyColumnsOnly != 0);
     CheckDlgButton(dialog, IDC_POWER_CLEAR_FIRST, *switches.ClearColumnFirst ? BST_CHECKED : BST_UNCHECKED);
     ShowTargetColumnHeader(dialog, IDC_POWER_TARGET, IDC_POWER_HEADER);
-    InitVariableCombo(dialog, 1, IDC_POWER_VARIABLE, WideView(ToolOptions.Variable));
-    InitVariableCombo(dialog, 2, IDC_POWER_FILTER, WideView(ToolOptions.Filter));
+    InitToolVariableCombo(dialog, 1, IDC_POWER_VARIABLE, WideView(ToolOptions.Variable));
+    InitToolVariableCombo(dialog, 2, IDC_POWER_FILTER, WideView(ToolOptions.Filter));
     // The boxes start from the identity, not from the shared parameters,
     // which the z-score tool may have left as its reference values.
     SetDialogItemReal(dialog, IDC_POWER_LAMBDA, 1.0, kAutomaticDecimals);

@@ -57,8 +57,8 @@ void InitRankDialog(HWND dialog)
     CheckDlgButton(dialog, kToolClearFirstCheck,
                    *DataToolSwitches().ClearColumnFirst ? BST_CHECKED : BST_UNCHECKED);
     ShowTargetColumnHeader(dialog, kToolTargetCombo, kToolHeaderEdit);
-    InitVariableCombo(dialog, 1, kToolVariableCombo, WideView(ToolOptions.Variable));
-    InitVariableCombo(dialog, 2, kToolFilterCombo, WideView(ToolOptions.Filter));
+    InitToolVariableCombo(dialog, 1, kToolVariableCombo, WideView(ToolOptions.Variable));
+    InitToolVariableCombo(dialog, 2, kToolFilterCombo, WideView(ToolOptions.Filter));
     if (!IsZScoreDialog()) return;
     const bool reference = ToolOptions.UseReferenceValues != 0;
     CheckRadioButton(dialog, kToolFirstChoice, kToolSecondChoice,

@@ -241,7 +241,7 @@ void InitStackDialog(HWND dialog)
     for (int32_t i = 0; i < kStackTargetCount; ++i)
         ShowTargetColumnHeader(dialog, IDC_STACK_TARGET_FIRST + i, IDC_STACK_HEADER_FIRST + i);
     FillStackPicker(dialog);
-    InitVariableCombo(dialog, 1, IDC_STACK_IDENTIFIER, WideView(ToolOptions.Variable));
+    InitToolVariableCombo(dialog, 1, IDC_STACK_IDENTIFIER, WideView(ToolOptions.Variable));
 }
 
 // The empty-only switch changed: the lists are refilled and each box keeps

@@ -48,7 +48,7 @@ void InitUserGroupsDialog(HWND dialog)
     ShowTargetColumnHeader(dialog, kToolTargetCombo, kToolHeaderEdit);
     for (int32_t i = 0; i < kDataToolRuleCount; ++i) {
         const DataToolRule& rule = ToolOptions.Rules[i];
-        InitVariableCombo(dialog, kRuleExpressionKind, IDC_RULE_EXPRESSION_FIRST + i, WideView(rule.Expression));
+        InitToolVariableCombo(dialog, kRuleExpressionKind, IDC_RULE_EXPRESSION_FIRST + i, WideView(rule.Expression));
         EnhanceExpressionCombo(dialog, IDC_RULE_EXPRESSION_FIRST + i, kRuleExpressionKind, true);
         FillComparisonCombo(dialog, IDC_RULE_OPERATOR_FIRST + i, rule.Operator);
         EnhanceExpressionCombo(dialog, IDC_RULE_OPERATOR_FIRST + i, 0, false);

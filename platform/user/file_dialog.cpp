@@ -411,7 +411,10 @@ INT_PTR RunWithChooser(FileDialog& d, const std::vector<BYTE>& hidden)
         const size_t slash = name.find_last_of(u"/\\");
         request.name = slash == std::u16string::npos ? name : name.substr(slash + 1);
         request.overwritePrompt = d.save && (ofn->Flags & OFN_OVERWRITEPROMPT);
-        if (IsWindowVisible(GetDlgItem(dialog, pshHelp))) request.optionsLabel = ItemText(dialog, pshHelp);
+        // The dialog itself stays hidden behind the desktop's chooser, so
+        // the button's own style says whether the program wants it.
+        const HWND help = GetDlgItem(dialog, pshHelp);
+        if (help && (GetWindowLongW(help, GWL_STYLE) & WS_VISIBLE)) request.optionsLabel = ItemText(dialog, pshHelp);
         request.pressOptions = [dialog] { SendMessageW(dialog, WM_COMMAND, pshHelp, 0); };
         request.filterChanged = [dialog](DWORD index) {
             SendDlgItemMessageW(dialog, cmb1, CB_SETCURSEL, index ? index - 1 : 0, 0);

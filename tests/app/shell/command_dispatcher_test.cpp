@@ -205,6 +205,10 @@ const std::set<uint32_t> kBuiltGroupRankTools = {
     ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, ID_TOOLS_CREATE_RANDOM_GROUPS, ID_TOOLS_CREATE_USER_DEFINED_GROUPS,
     ID_TOOLS_RANK_CASES, ID_TOOLS_PERCENTILE_RANKS, ID_TOOLS_Z_SCORES};
 // --- end of the group, rank and z-score tools ---
+// --- the Options dialog ---
+// The Options command opens its dialog (tests/app/shell/options_dialog_test).
+const std::set<uint32_t> kBuiltOptionsCommand = {ID_TOOLS_OPTIONS};
+// --- end of the Options dialog ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -216,6 +220,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the group, rank and z-score tools ---
         if (kBuiltGroupRankTools.count(row.id)) continue;
         // --- end of the group, rank and z-score tools ---
+        // --- the Options dialog ---
+        if (kBuiltOptionsCommand.count(row.id)) continue;
+        // --- end of the Options dialog ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
@@ -446,8 +453,7 @@ TEST_F(Dispatcher, FrameCommandsWithoutTheirRoutinesSaySoUnderTheirMenuText)
         uint32_t id;
         const char16_t* title;
     };
-    const Row rows[] = {{1794, u"New"}, {1795, u"Open"}, {1796, u"Save"}, {1797, u"Save as"},
-                        {1888, u"Options"}};
+    const Row rows[] = {{1794, u"New"}, {1795, u"Open"}, {1796, u"Save"}, {1797, u"Save as"}};
     for (const Row& row : rows) {
         SeenBoxes().clear();
         AnswerBox(IDOK);

@@ -4,6 +4,9 @@
 #include "app/shell/application_record.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
+// --- the one-variable and option dialogs ---
+#include "app/document/procedure_options.h"
+// --- end of the one-variable and option dialogs ---
 #include "app/shell/options_area.h"
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
@@ -308,16 +311,27 @@ TEST_F(FileDialogs, AShortcutNameLeftInTheFieldIsClearedWhenTheFolderChanges)
     }
 }
 
-TEST_F(FileDialogs, TheOptionsButtonOfTheDataExportSaysItsDialogIsNotThereYet)
+// --- the one-variable and option dialogs ---
+// The options button of the data export asks for the criterion of the rows
+// to export, which the export then applies once.
+TEST_F(FileDialogs, TheOptionsButtonOfTheDataExportAsksForTheRowsToExport)
 {
+    const bool hadRecord = ProcedureOptions != nullptr;
+    ASSERT_TRUE(InitProcedureOptions());
+    AppRecord.ExportSelectionExpression[0] = 0;
     QvAnswerDialog(QV_DIALOG_SAVE_FILE);
     QvAnswerPress(pshHelp);
-    qvtest::AnswerBox(IDOK);
     QvAnswerCancel();
+    QvAnswerDialog(IDD_EXPORT_FILTER);
+    QvAnswerSetText(IDC_PROC_VARIABLE, u"1");
+    QvAnswerPress(IDOK);
     EXPECT_FALSE(
         RunFileDialog(MainWindow, kExportDataWithOptions, WideSpan(folder_), WideSpan(name_), filterIndex_));
-    ASSERT_EQ(qvtest::SeenBoxes().size(), 1u);
+    EXPECT_EQ(std::u16string(AppRecord.ExportSelectionExpression), u"1");
+    AppRecord.ExportSelectionExpression[0] = 0;
+    if (!hadRecord) FreeProcedureOptions();
 }
+// --- end of the one-variable and option dialogs ---
 
 TEST_F(FileDialogs, TheFontPickerTakesTheChosenFontAndColour)
 {

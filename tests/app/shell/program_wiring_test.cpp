@@ -42,6 +42,9 @@
 // --- the report text writers ---
 #include "app/framework/report_text.h"
 // --- end of the report text writers ---
+// --- the one-variable and option dialogs ---
+#include "app/framework/procedure_dialog_services.h"
+// --- end of the one-variable and option dialogs ---
 // --- the import frame ---
 #include "app/io/io_services.h"
 // --- end of the import frame ---
@@ -133,6 +136,9 @@ const WiredRecord kRecords[] = {
     // --- the script console ---
     {"ScriptFrameServices", IsScriptFrameServicesFilled},
     // --- end of the script console ---
+    // --- the one-variable and option dialogs ---
+    {"ProcedureDialogServices", IsProcedureDialogServicesFilled},
+    // --- end of the one-variable and option dialogs ---
 };
 
 // The records still waiting for the module that fills them. A record comes
