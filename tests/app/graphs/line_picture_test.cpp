@@ -2,6 +2,12 @@
 // project on a bitmap (held against references reviewed by eye), into SVG
 // rendered by rsvg-convert, and into EMF, EMF+ and WMF played back by our
 // own player: every output draws the same shapes in the same places.
+//
+// data/line_picture_libreoffice.png records, for review, the EMF (left)
+// and the EMF+ recording (right) of the lines picture as LibreOffice Draw
+// shows them: the hatched ellipse and square come out solid in the EMF
+// (the reader does not paint its pattern brushes) and empty in the EMF+
+// file (hatches are GDI records there, which an EMF+ reader skips).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
