@@ -6,7 +6,7 @@
 // data/line_picture_libreoffice.png records, for review, the EMF (left)
 // and the EMF+ recording (right) of the lines picture as LibreOffice Draw
 // shows them: the hatched ellipse and square come out solid in the EMF
-// (the reader does not paint its pattern brushes) and empty in the EMF+
+// (LibreOffice fills our pattern brushes in one colour) and empty in the EMF+
 // file (hatches are GDI records there, which an EMF+ reader skips).
 #include <gtest/gtest.h>
 
