@@ -70,6 +70,56 @@ int32_t ThinningPass(POINT* points, int32_t& count)
 
 bool Within(int64_t v, int64_t a, int64_t b, int64_t t) { return v >= std::min(a, b) - t && v <= std::max(a, b) + t; }
 
+// Far beyond any drawing, and well inside what the back-ends take: they
+// hold each coordinate to their own range on its own, which would bend a
+// line whose end lies farther out. Such lines are cut at this box first.
+constexpr double kFarCoordinate = 2097152.0;
+
+bool IsFar(const POINT& p)
+{
+    return p.x < -kFarCoordinate || p.x > kFarCoordinate || p.y < -kFarCoordinate || p.y > kFarCoordinate;
+}
+
+// Cuts the segment to the far box (Liang and Barsky's parametric
+// clipping); false when nothing of it lies inside.
+bool CutToFarBox(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2)
+{
+    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 + kFarCoordinate, kFarCoordinate - x1, y1 + kFarCoordinate, kFarCoordinate - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    const double ax = x1, ay = y1;
+    x1 = DeviceUnits(std::round(ax + t0 * dx));
+    y1 = DeviceUnits(std::round(ay + t0 * dy));
+    x2 = DeviceUnits(std::round(ax + t1 * dx));
+    y2 = DeviceUnits(std::round(ay + t1 * dy));
+    return true;
+}
+
+// One segment on the device context or the graphics.
+void DrawSegment(DrawContext* context, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width)
+{
+    if ((IsFar({x1, y1}) || IsFar({x2, y2})) && !CutToFarBox(x1, y1, x2, y2)) return;
+    if (IsMetafileOutput(context)) {
+        MoveToEx(context->dc, x1, y1, nullptr);
+        LineTo(context->dc, x2, y2);
+    } else {
+        DrawLineGdiplus(context->graphics, x1, y1, x2, y2, width, context->penStyle, context->penColour);
+    }
+}
+
 // The lent device context of the graphics, or the context's own.
 HDC BorrowDc(DrawContext* context)
 {
@@ -135,13 +185,7 @@ void DrawLineEx(DrawContext* context, int32_t x1, int32_t y1, int32_t x2, int32_
     }
     KeepPenColour(context, code);
     ShortenForArrowHeads(context, x1, y1, x2, y2, true, true);
-    if (IsMetafileOutput(context)) {
-        MoveToEx(context->dc, x1, y1, nullptr);
-        LineTo(context->dc, x2, y2);
-    } else {
-        const int32_t width = context->sampleModeFlag != 0 ? 2 : GetDeviceLineWidth(context);
-        DrawLineGdiplus(context->graphics, x1, y1, x2, y2, width, context->penStyle, context->penColour);
-    }
+    DrawSegment(context, x1, y1, x2, y2, context->sampleModeFlag != 0 ? 2 : GetDeviceLineWidth(context));
     DrawArrowHeads(context, ox1, oy1, ox2, oy2, code, true, true);
 }
 
@@ -180,7 +224,14 @@ void DrawPolyline(DrawContext* context, POINT* points, int32_t count, int32_t co
     const POINT last[2] = {points[n - 2], points[n - 1]};
     ShortenForArrowHeads(context, points[0].x, points[0].y, points[1].x, points[1].y, true, false);
     ShortenForArrowHeads(context, points[n - 2].x, points[n - 2].y, points[n - 1].x, points[n - 1].y, false, true);
-    if (IsMetafileOutput(context)) {
+    if (std::any_of(points, points + n, IsFar)) {
+        // Points far off the drawing: each segment cut on its own.
+        const int32_t width = GetDeviceLineWidth(context);
+        for (int32_t i = 1; i < n; ++i) {
+            PollThrottleStep();
+            DrawSegment(context, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, width);
+        }
+    } else if (IsMetafileOutput(context)) {
         Polyline(context->dc, points, n);
     } else {
         const int32_t width = GetDeviceLineWidth(context);

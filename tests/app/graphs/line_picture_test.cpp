@@ -2,8 +2,15 @@
 // project on a bitmap (held against references reviewed by eye), into SVG
 // rendered by rsvg-convert, and into EMF, EMF+ and WMF played back by our
 // own player: every output draws the same shapes in the same places.
+//
+// data/line_picture_libreoffice.png records, for review, the EMF (left)
+// and the EMF+ recording (right) of the lines picture as LibreOffice Draw
+// shows them: the hatched ellipse and square come out solid in the EMF
+// (LibreOffice fills our pattern brushes in one colour) and empty in the EMF+
+// file (hatches are GDI records there, which an EMF+ reader skips).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/base/sorting.h"
@@ -16,6 +23,7 @@
 #include "common/command_output.h"
 #include "common/test_folder.h"
 #include "element_pictures.h"
+#include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/resources.h"
 
@@ -163,6 +171,55 @@ TEST_F(LinePicture, MetafilesDrawTheSamePatterns)
     const POINT hatchLine{126, 12};
     ASSERT_NE(GetPixel(bitmap.dc, hatchLine.x, hatchLine.y), RGB(0, 0, 0));
     CompareOutputs(PatternScene, "patterns", bitmap, false, &hatchLine);
+}
+
+// The printer path: the scene printed to the PDF printer at 300 dots per
+// inch and rasterised again by pdftoppm at the same resolution puts every
+// shape where the bitmap has it.
+TEST_F(LinePicture, PrintedToPdfTheLinesStandWhereTheBitmapHasThem)
+{
+    Canvas bitmap(kWidth, kHeight);
+    ASSERT_TRUE(graph_pictures::Render(LineScene, table_, kOutputBitmap, bitmap, "lines"));
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_PAPERSIZE;
+    mode.dmPaperSize = DMPAPER_A4;
+    HDC printer = CreateDCW(u"WINSPOOL", u"PDF File", nullptr, &mode);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(GetDeviceCaps(printer, LOGPIXELSX), 300);
+    const std::string base = qvtest::ConfigFolder() + "/lines-printed";
+    const std::u16string output(base.begin(), base.end());
+    const std::u16string file = output + u".pdf";
+    DOCINFOW doc{sizeof(DOCINFOW), u"Lines", file.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(printer, &doc), 0);
+    ASSERT_GT(StartPage(printer), 0);
+    DrawContext* context = nullptr;
+    CreateDrawContext(nullptr, context, printer, table_, kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    context->outputKind = kOutputPrinter;
+    LineScene(context);
+    FreeDrawContext(context);
+    ASSERT_GT(EndPage(printer), 0);
+    ASSERT_GT(EndDoc(printer), 0);
+    const int offsetX = GetDeviceCaps(printer, PHYSICALOFFSETX), offsetY = GetDeviceCaps(printer, PHYSICALOFFSETY);
+    DeleteDC(printer);
+    const std::string crop = " -x " + std::to_string(offsetX) + " -y " + std::to_string(offsetY) + " -W " +
+                             std::to_string(kWidth) + " -H " + std::to_string(kHeight);
+    EXPECT_EQ(qvtest::CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base +
+                                    "' 2>&1"),
+              "");
+    HBITMAP printed = QvLoadBitmapFile(std::u16string(output + u".png").c_str());
+    ASSERT_NE(printed, nullptr);
+    Canvas page(kWidth, kHeight);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(source, printed);
+    BitBlt(page.dc, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    DeleteObject(printed);
+    if (const char* folder = std::getenv("QV_PICTURE_DIR"); folder && *folder)
+        graph_pictures::Save(page, std::string(folder) + "/lines-printed.png");
+    EXPECT_LT(graph_pictures::InkMismatch(bitmap, page, 2), 0.05);
 }
 
 } // namespace

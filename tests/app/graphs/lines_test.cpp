@@ -338,6 +338,29 @@ TEST_F(GraphLines, DegenerateAndFarOffPointsDrawWhatIsDrawable)
     EXPECT_NE(GetPixel(dc_, 50, 50), RGB(255, 255, 255));
 }
 
+TEST_F(GraphLines, LinesTowardFarPointsKeepTheirDirection)
+{
+    // Toward a point 2^30 off at a slope of one half: the line passes
+    // (100, 80), not the diagonal a per-coordinate limit would bend it to.
+    const auto inkNear = [&](int x, int y) {
+        for (int d = -1; d <= 1; ++d)
+            if (GetPixel(dc_, x, y + d) != RGB(255, 255, 255)) return true;
+        return false;
+    };
+    DrawContext* context = Make();
+    DrawLine(context, 60, 60, 1073741823, 536870941, 11);
+    EXPECT_TRUE(inkNear(100, 80));
+    EXPECT_FALSE(inkNear(100, 100));
+    const RECT all{0, 0, kSize, kSize};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    POINT path[] = {{10, 10}, {60, 60}, {1073741823, 536870941}};
+    DrawPolyline(context, path, 3, 11);
+    EXPECT_TRUE(inkNear(30, 30));
+    EXPECT_TRUE(inkNear(100, 80));
+    EXPECT_FALSE(inkNear(100, 100));
+    FreeDrawContext(context);
+}
+
 TEST_F(GraphLines, InvertedLinesRestoreTheScreenWhenDrawnTwice)
 {
     DrawContext* context = Make(kOutputScreen);
