@@ -77,6 +77,7 @@ bool TakePicture(HWND window, const std::string& name)
 std::vector<std::function<bool()>> g_steps;
 size_t g_next = 0;
 bool g_busy = false;
+int g_pictureTries = 0;
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -103,6 +104,9 @@ std::vector<std::function<bool()>> PictureThenCancel(std::string name, bool& see
         if (!dialog || !IsWindowVisible(dialog)) return false;
         Settle();
         seen = TakePicture(dialog, name);
+        // A busy machine may not show the window yet: a few more ticks.
+        if (!seen && ++g_pictureTries < 10) return false;
+        g_pictureTries = 0;
         EndDialog(dialog, IDCANCEL);
         return true;
     }};
@@ -231,6 +235,8 @@ TEST_F(DialogsOnDisplay, TheGraphExportChooserShowsItsTypesAndItsOptionsForceFou
     std::vector<std::string> shownFilters;
     bool chooserPicture = false, optionsPicture = false, slidePicture = false;
     bool optionsButton = false, slideForced = false;
+    int tries = 0;
+    constexpr int kPictureTries = 10;
     GtkWindow* chooser = nullptr;
     auto pressOptions = [&chooser] {
         GtkButton* options = ButtonLabelled(chooser, "_Options...");
@@ -252,8 +258,18 @@ TEST_F(DialogsOnDisplay, TheGraphExportChooserShowsItsTypesAndItsOptionsForceFou
             gtk_window_resize(chooser, 820, 560);
             gtk_window_move(chooser, 60, 60);
             qvtest::PumpUntil([] { return false; }, 500);
+            return true;
+        },
+        // A busy machine may not have the window on the screen yet when
+        // its picture is first taken: the step comes again a few times.
+        [&] {
             Settle();
             chooserPicture = TakePicture(chooser, "graph_export_chooser.png");
+            if (!chooserPicture && ++tries < kPictureTries) return false;
+            tries = 0;
+            return true;
+        },
+        [&] {
             optionsButton = pressOptions();
             if (!optionsButton) {
                 gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
@@ -266,6 +282,8 @@ TEST_F(DialogsOnDisplay, TheGraphExportChooserShowsItsTypesAndItsOptionsForceFou
             if (!options || !IsWindowVisible(options)) return false;
             Settle();
             optionsPicture = TakePicture(options, "graph_export_options.png");
+            if (!optionsPicture && ++tries < kPictureTries) return false;
+            tries = 0;
             EndDialog(options, IDCANCEL);
             return true;
         },
@@ -287,6 +305,7 @@ TEST_F(DialogsOnDisplay, TheGraphExportChooserShowsItsTypesAndItsOptionsForceFou
                           !IsWindowEnabled(GetDlgItem(options, IDC_EXPORT_KEEP_GRAPH_PROPORTIONS)) &&
                           !IsWindowEnabled(GetDlgItem(options, IDC_EXPORT_FREE_SIZE));
             slidePicture = TakePicture(options, "graph_export_slide_options.png");
+            if (!slidePicture && ++tries < kPictureTries) return false;
             EndDialog(options, IDCANCEL);
             return true;
         },
