@@ -29,6 +29,8 @@
 // --- the case-control matching tool ---
 #include "app/document/define_status.h"
 #include "app/document/document_file.h"
+#include "app/document/variable_dialog_services.h"
+#include "app/framework/option_dialogs.h"
 #include "app/io/simple_data_file.h"
 #include "app/shell/application_record.h"
 #include "app/shell/file_dialogs.h"
@@ -206,11 +208,29 @@ bool AskMatchedFilePath(HWND owner, WideSpan path)
     return RunFileDialog(owner, kSaveOwnDataFile, WideSpan(AppRecord.DefaultDataFolder), path, filter);
 }
 
+// The framework's advanced settings dialog picks its fields by the help id
+// of the dialog that opens it (the matching dialog's), and shows and keeps
+// the passes and the seed in the bootstrap fields of the procedure options
+// record: the page's values go in first and come back out once accepted.
+bool RunMatchingAdvancedSettings(HWND owner, int32_t, int32_t& passes, int32_t& seed)
+{
+    uint8_t* record = ProcedureOptions;
+    if (!record) return false;
+    SetOptionInt(record, BootstrapField::Replications, passes);
+    SetOptionInt(record, BootstrapField::RandomSeed, seed);
+    const ScopedDialogHelpId caller(kMatchingHelpId);
+    if (!RunAdvancedOptionsDialog(owner)) return false;
+    passes = GetOptionInt(record, BootstrapField::Replications);
+    seed = GetOptionInt(record, BootstrapField::RandomSeed);
+    return true;
+}
+
 void RunMatchingTool(const ProcedureCommand&) { CommandCompleted = RunCaseControlMatching(); }
 
 void ConnectCaseControlMatching()
 {
     MatchingHosts hosts{};
+    hosts.RunAdvancedOptionsDialog = RunMatchingAdvancedSettings;
     hosts.RunDefineStatusDialog = DefineMatchingStatus;
     hosts.GetStatusCoding = StatusCodingOfVariable;
     hosts.DocumentFileName = [] { return WideView(DocumentFileName()); };
