@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "app/base/bounded_strings.h"
+#include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
+#include "app/framework/option_dialogs.h"
 #include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/options_area.h"
@@ -87,6 +89,9 @@ TEST_F(MatchingLink, AdvancedSettingsSetThePassesAndSeedTheRunTakes)
     ASSERT_NE(settings, nullptr);
     settings->passes = 25;
     settings->seed = 3;
+    // Another procedure's bootstrap settings in the shared fields.
+    SetOptionInt(ProcedureOptions, BootstrapField::Replications, 2000);
+    SetOptionInt(ProcedureOptions, BootstrapField::RandomSeed, 978);
 
     QvAnswerDialog(IDD_MATCHING);
     QvAnswerCall([](HWND dialog, void*) {
@@ -123,6 +128,9 @@ TEST_F(MatchingLink, AdvancedSettingsSetThePassesAndSeedTheRunTakes)
     EXPECT_EQ(settings->passes, 7);
     EXPECT_EQ(settings->seed, 42);
     EXPECT_EQ(std::u16string(settings->criteria[0].variable), u"age");
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, BootstrapField::Replications), 2000)
+        << "the bootstrap's own settings are back";
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, BootstrapField::RandomSeed), 978);
 }
 
 TEST_F(MatchingLink, CancelledAdvancedSettingsKeepTheStoredPassesAndSeed)
