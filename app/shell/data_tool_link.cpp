@@ -29,6 +29,8 @@
 // --- the case-control matching tool ---
 #include "app/document/define_status.h"
 #include "app/document/document_file.h"
+#include "app/document/variable_dialog_services.h"
+#include "app/framework/option_dialogs.h"
 #include "app/io/simple_data_file.h"
 #include "app/shell/application_record.h"
 #include "app/shell/file_dialogs.h"
@@ -206,11 +208,41 @@ bool AskMatchedFilePath(HWND owner, WideSpan path)
     return RunFileDialog(owner, kSaveOwnDataFile, WideSpan(AppRecord.DefaultDataFolder), path, filter);
 }
 
+// The framework's advanced settings dialog picks its fields by the help id
+// of the dialog that opens it (the matching dialog's), and shows and keeps
+// the passes and the seed in the bootstrap fields of the procedure options
+// record: the page's values go in first and come back out once accepted.
+// The matching settings keep their own passes and seed, so the fields are
+// put back afterwards: a bootstrap dialog opened later shows its own
+// replications, never a count of passes below its least.
+bool RunMatchingAdvancedSettings(HWND owner, int32_t, int32_t& passes, int32_t& seed)
+{
+    uint8_t* record = ProcedureOptions;
+    if (!record) return false;
+    const int32_t replications = GetOptionInt(record, BootstrapField::Replications);
+    const int32_t bootstrapSeed = GetOptionInt(record, BootstrapField::RandomSeed);
+    SetOptionInt(record, BootstrapField::Replications, passes);
+    SetOptionInt(record, BootstrapField::RandomSeed, seed);
+    bool accepted = false;
+    {
+        const ScopedDialogHelpId caller(kMatchingHelpId);
+        accepted = RunAdvancedOptionsDialog(owner);
+    }
+    if (accepted) {
+        passes = GetOptionInt(record, BootstrapField::Replications);
+        seed = GetOptionInt(record, BootstrapField::RandomSeed);
+    }
+    SetOptionInt(record, BootstrapField::Replications, replications);
+    SetOptionInt(record, BootstrapField::RandomSeed, bootstrapSeed);
+    return accepted;
+}
+
 void RunMatchingTool(const ProcedureCommand&) { CommandCompleted = RunCaseControlMatching(); }
 
 void ConnectCaseControlMatching()
 {
     MatchingHosts hosts{};
+    hosts.RunAdvancedOptionsDialog = RunMatchingAdvancedSettings;
     hosts.RunDefineStatusDialog = DefineMatchingStatus;
     hosts.GetStatusCoding = StatusCodingOfVariable;
     hosts.DocumentFileName = [] { return WideView(DocumentFileName()); };

@@ -343,6 +343,11 @@ void InitToolVariableCombo(HWND dialog, int32_t kind, int32_t controlId, WideVie
     SetWindowTextW(combo, shown.data());
 }
 
+void RefreshToolVariableCombo(HWND dialog, int32_t controlId)
+{
+    if (g_hosts.RefreshVariableCombo) g_hosts.RefreshVariableCombo(dialog, controlId);
+}
+
 bool RouteDataToolMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result)
 {
     if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kDataToolDialogSlot, result)) return true;

@@ -154,6 +154,10 @@ void ShowTargetColumnHeader(HWND dialog, int32_t comboId, int32_t editId);
 // procedure dialogs' combos when the hosts lend them; otherwise the text is
 // limited to 254 characters and set, and the lists stay empty.
 void InitToolVariableCombo(HWND dialog, int32_t kind, int32_t controlId, WideView text);
+// Refills a variable or filter combo's list under the pattern its text
+// holds, as it drops down; nothing without the procedure dialogs' combos
+// or for a combo without a list kind.
+void RefreshToolVariableCombo(HWND dialog, int32_t controlId);
 
 // --- The dialog protocol --------------------------------------------------
 // What a tool's dialog procedure does first: the common message handling

@@ -145,6 +145,12 @@ void RunDefineStatus(HWND page)
 
 bool VariablesPageCommand(HWND page, int32_t id, int32_t code)
 {
+    // The variable and filter combos list the names afresh as they drop
+    // down, under the pattern typed into them.
+    if (code == CBN_DROPDOWN) {
+        RefreshToolVariableCombo(page, id);
+        return true;
+    }
     for (int32_t k = 0; k < kMatchingCriteria; ++k) {
         if (id == kExactBoxes[k] && code == BN_CLICKED) {
             EnableDialogItem(page, kToleranceEdits[k],

@@ -194,7 +194,10 @@ void Close(HWND combo, bool chosen)
     if (GetCapture() == t.list) ReleaseCapture();
     ShowWindow(t.list, SW_HIDE);
     if (!chosen) ToList(combo, LB_SETCURSEL, static_cast<WPARAM>(t.committed), 0);
-    ShowCurrent(combo);
+    // A list closed without an item leaves the field's typed text alone: a
+    // name or a pattern typed before the list dropped must not be lost.
+    if (Current(combo) >= 0) ShowCurrent(combo);
+    else InvalidateRect(combo, nullptr, FALSE);
     Notify(combo, CBN_CLOSEUP);
     if (!IsWindow(combo)) return;
     const int current = Current(combo);

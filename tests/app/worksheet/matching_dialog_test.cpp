@@ -1,11 +1,16 @@
 // The matching dialog through the platform's test hook: page 1's checks
 // keep the page with their alert, an accepted page runs the passes and
 // shows the results, a stop during the passes closes the dialog keeping
-// the settings, and a run without pairs offers no output.
+// the settings, a run without pairs offers no output, the advanced
+// settings give the run its passes and seed, and stored settings that do
+// not check fail page 1 before anything is read.
+#include "app/base/input_alerts.h"
+#include "app/base/text_fields.h"
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/matching_outputs.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
+#include "platform/dialog_testing.h"
 #include "tests/app/worksheet/matching_fixture.h"
 
 #include <gtest/gtest.h>
@@ -142,8 +147,179 @@ protected:
             },
             nullptr);
     }
+    void TearDown() override
+    {
+        SetMatchingHosts(MatchingHosts{});
+        MatchingTest::TearDown();
+    }
+
+    // Clicks a button of page 1, as the user does.
+    static void ClickOnPage(int32_t id)
+    {
+        static int32_t button;
+        button = id;
+        QvAnswerCall(
+            [](HWND dialog, void*) {
+                Look().dialog = dialog;
+                SendMessageW(PageOf(dialog), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(PageOf(dialog), button)));
+            },
+            nullptr);
+    }
+
     bool Open() { return RunMatchingDialog(*state_, settings_); }
 };
+
+// What the advanced settings double was given and answers.
+struct AdvancedDouble
+{
+    bool accept = true;
+    int32_t passes = 0, seed = 0;
+    int32_t calls = 0, helpId = 0, passesShown = 0, seedShown = 0;
+};
+AdvancedDouble& Advanced()
+{
+    static AdvancedDouble a;
+    return a;
+}
+bool AdvancedSettingsDouble(HWND, int32_t helpId, int32_t& passes, int32_t& seed)
+{
+    AdvancedDouble& a = Advanced();
+    a.calls++;
+    a.helpId = helpId;
+    a.passesShown = passes;
+    a.seedShown = seed;
+    if (!a.accept) return false;
+    passes = a.passes;
+    seed = a.seed;
+    return true;
+}
+
+TEST_F(MatchingDialogTest, TheAdvancedSettingsGiveTheRunItsPassesAndSeed)
+{
+    const struct
+    {
+        const char* name;
+        bool accept;
+        int32_t passes, seed;
+        const char16_t* passLine;
+        int32_t storedPasses, storedSeed;
+    } cases[] = {
+        {"accepted", true, 7, 42, u"Pass 7", 7, 42},
+        {"cancelled: the stored values stay", false, 7, 42, u"Pass 100", 100, 5},
+        {"fewer than one pass runs once", true, 0, 9, u"Pass 1", 1, 9},
+    };
+    MatchingHosts hosts{};
+    hosts.RunAdvancedOptionsDialog = AdvancedSettingsDouble;
+    SetMatchingHosts(hosts);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Look() = Seen{};
+        Advanced() = AdvancedDouble{c.accept, c.passes, c.seed};
+        settings_.passes = 100;
+        settings_.seed = 5;
+        FreeMatchingRecords(state_);
+        state_ = CreateMatchingState();
+        QvAnswerDialog(IDD_MATCHING);
+        ClickOnPage(IDC_MATCHING_ADVANCED);
+        FillPage({{IDC_MATCHING_STATUS, u"status"},
+                  {IDC_MATCHING_VARIABLE_1, u"age"},
+                  {IDC_MATCHING_TOLERANCE_1, u"2"}});
+        QvAnswerPress(IDOK);
+        FireStartTimer();
+        QvAnswerCancel();
+        EXPECT_TRUE(Open());
+        EXPECT_TRUE(FailedDialogs().empty());
+        EXPECT_EQ(Advanced().calls, 1);
+        EXPECT_EQ(Advanced().helpId, kMatchingSettingsHelpId);
+        EXPECT_EQ(Advanced().passesShown, 100) << "the dialog shows the stored passes";
+        EXPECT_EQ(Advanced().seedShown, 5);
+        EXPECT_EQ(Look().passLine, std::u16string(c.passLine)) << "the run made that many passes";
+        EXPECT_EQ(settings_.passes, c.storedPasses);
+        EXPECT_EQ(settings_.seed, c.storedSeed);
+        EXPECT_EQ(Doubles().helpId, kMatchingHelpId) << "the dialog's help is back";
+    }
+}
+
+// The program's check of an expression field, over the formula compiler:
+// a text that does not compile is refused, and the double notes its field.
+std::vector<int32_t>& RefusedFields()
+{
+    static std::vector<int32_t> fields;
+    return fields;
+}
+bool CompilingValidator(HWND dialog, int32_t, int32_t controlId, bool allowEmpty, int32_t alertId,
+                        WideSpan text)
+{
+    GetDlgItemTextW(dialog, controlId, text.data(), static_cast<int>(text.capacity()));
+    TrimSpaces(text);
+    if (text.length() == 0) {
+        if (allowEmpty) return true;
+        AlertDialogItem(dialog, controlId, alertId, controlId);
+        RefusedFields().push_back(controlId);
+        return false;
+    }
+    uint8_t code[kFormulaCodeCapacity] = {};
+    uint16_t length = 0;
+    CompileFormula(0, -1, -1, WideView(text), code, kFormulaCodeCapacity, length);
+    if (length > 0 && code[0] != fc::kLiteralText) return true;
+    RefusedFields().push_back(controlId);
+    return false;
+}
+
+TEST_F(MatchingDialogTest, StoredEmptyOrBrokenExpressionsFailPageOneNeverTheRun)
+{
+    DataToolHosts hosts{};
+    hosts.ValidateExpressionField = CompilingValidator;
+    SetDataToolHosts(hosts);
+    const struct
+    {
+        const char* name;
+        const char16_t* status;
+        const char16_t* variable;
+        const char16_t* filter;
+        int32_t refused; // the field refused; 0: a balloon on the first variable
+    } cases[] = {
+        {"empty status", u"", u"age", u"", IDC_MATCHING_STATUS},
+        {"broken status", u"status+(", u"age", u"", IDC_MATCHING_STATUS},
+        {"broken variable", u"status", u"age*/2", u"", IDC_MATCHING_VARIABLE_1},
+        {"broken filter", u"status", u"age", u"age>(", IDC_MATCHING_FILTER},
+        {"no variable at all", u"status", u"", u"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Look() = Seen{};
+        RefusedFields().clear();
+        SetDefaultMatchingSettings(settings_);
+        Status(c.status);
+        Criteria({{c.variable, 2, false}});
+        CopyText(c.filter, settings_.filter);
+        const MatchingSettings stored = settings_;
+        FreeMatchingRecords(state_);
+        state_ = CreateMatchingState();
+        // The stored settings fill page 1; Next at once.
+        QvAnswerDialog(IDD_MATCHING);
+        QvAnswerPress(IDOK);
+        NoteStay();
+        QvAnswerCancel();
+        EXPECT_TRUE(Open());
+        EXPECT_TRUE(FailedDialogs().empty());
+        EXPECT_EQ(Look().page, 1) << "page 1 stays";
+        if (c.refused != 0) {
+            ASSERT_EQ(RefusedFields().size(), 1u);
+            EXPECT_EQ(RefusedFields()[0], c.refused);
+        } else {
+            EXPECT_TRUE(RefusedFields().empty());
+            EXPECT_TRUE(Look().balloon);
+        }
+        EXPECT_EQ(state_->pairs, 0);
+        EXPECT_EQ(state_->accepted, 0) << "nothing was read";
+        EXPECT_EQ(std::u16string(settings_.statusVariable), std::u16string(stored.statusVariable));
+        EXPECT_EQ(std::u16string(settings_.criteria[0].variable),
+                  std::u16string(stored.criteria[0].variable));
+        EXPECT_EQ(std::u16string(settings_.filter), std::u16string(stored.filter));
+    }
+}
 
 TEST_F(MatchingDialogTest, PageOneKeepsThePageWithItsAlert)
 {

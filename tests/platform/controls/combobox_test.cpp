@@ -252,6 +252,17 @@ TEST_F(ComboBoxes, TheEditFieldOfADropDown)
     HWND other = Make(WC_BUTTONW, BS_PUSHBUTTON, 51, RECT{200, 10, 260, 30});
     SetFocus(other);
     EXPECT_EQ(Codes(), (std::vector<WORD>{CBN_SELCHANGE, CBN_KILLFOCUS}));
+    // A list dropped and closed without an item keeps the typed text; with
+    // an item committed before, that item shows again.
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetWindowTextW(combo, u"ab?");
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(Text(combo), u"ab?");
+    SendMessageW(combo, CB_SETCURSEL, 2, 0);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(Text(combo), u"median test") << "the committed item shows again";
 }
 
 TEST_F(ComboBoxes, ASimpleComboBoxShowsItsListBelowTheField)
