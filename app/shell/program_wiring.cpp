@@ -35,7 +35,9 @@
 #include "app/framework/report_text.h"
 // --- the results window ---
 #include "app/base/fonts.h"
+#include "app/framework/dialog_report_view.h"
 #include "app/framework/results_window.h"
+#include "app/worksheet/matching_outputs.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
 // --- end of the results window ---
@@ -432,6 +434,44 @@ void ConnectImportExport()
 // --- end of the import frame ---
 
 // --- the results window ---
+// The case-control matching tool writes its page with the report writer
+// into a dialog report view; it knows the view by its host window, and
+// starts each later page without naming it, so the last view shown is the
+// one rewritten.
+HWND g_matchingView = nullptr;
+void ConnectMatchingReport()
+{
+    MatchingReportWriter writer{};
+    writer.Begin = BeginDialogReport;
+    writer.Show = [](HWND placeholder, int32_t titleStringId) {
+        g_matchingView = ShowDialogReport(placeholder, titleStringId);
+        return g_matchingView;
+    };
+    writer.Init = [] { InitDialogReport(DialogReportViewOf(g_matchingView)); };
+    writer.Html = [](WideView html) { WriteHtml(html); };
+    writer.Label = [](uint32_t id) { WriteUiLabel(0, id); };
+    writer.Text = [](WideView text) { WriteReportText(0, text); };
+    writer.Integer = WriteIntegerNowrap;
+    writer.BeginTable = BeginReportTable;
+    writer.EndTable = EndReportTable;
+    writer.NumberNowrap = WriteNumberNowrap;
+    writer.ConfidenceInterval = [](double low, double high, int32_t digits) {
+        WriteConfidenceInterval(false, low, high, digits);
+    };
+    writer.NumberCell = [](double p, double level, int32_t digits) {
+        WriteNumberCell(level, false, false, p, digits, false, 1);
+    };
+    writer.Load = [](HWND view) { LoadDialogReportView(DialogReportViewOf(view)); };
+    writer.Resize = [](HWND view) { ResizeDialogReportView(view, DialogReportViewOf(view)); };
+    writer.Destroy = [](HWND& view) {
+        if (view == g_matchingView) g_matchingView = nullptr;
+        DestroyDialogReportView(view);
+    };
+    writer.Print = [](HWND view) { PrintDialogReport(DialogReportViewOf(view)); };
+    writer.Save = [](HWND view) { SaveDialogReport(GetParent(view), DialogReportViewOf(view), false); };
+    SetMatchingReportWriter(writer);
+}
+
 void ConnectResultsWindow()
 {
     ResultsWindowServices results{};
@@ -465,6 +505,8 @@ void ConnectResultsWindow()
     results.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
     SetResultsWindowServices(results);
     LendResultsWindowToReportWriter();
+    LendDialogReportViewsToReportWriter();
+    ConnectMatchingReport();
 }
 // --- end of the results window ---
 

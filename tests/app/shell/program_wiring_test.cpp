@@ -159,9 +159,6 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
     {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
-    // --- the case-control matching tool ---
-    {"MatchingReportWriter", "the dialog report views of the results pages (app/framework)"},
-    // --- end of the case-control matching tool ---
     // --- the expression check ---
     {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
     // --- end of the expression check ---
