@@ -486,10 +486,8 @@ void PrintResultsView(HWND focus, ResultsWindowState* state)
     PrintWithFooter(focus, state->Host, WideView(u""));
 }
 
-void ShowResultsContextMenu(HWND window, int32_t x, int32_t y)
+POINT ResultsContextMenuPoint(HWND window, int32_t x, int32_t y)
 {
-    if (!window) return;
-    BringWindowToTop(window);
     POINT point{x, y};
     if (x == -1) {
         RECT client{};
@@ -497,6 +495,14 @@ void ShowResultsContextMenu(HWND window, int32_t x, int32_t y)
         point = POINT{client.right / 3, client.bottom / 3};
         ClientToScreen(window, &point);
     }
+    return point;
+}
+
+void ShowResultsContextMenu(HWND window, int32_t x, int32_t y)
+{
+    if (!window) return;
+    BringWindowToTop(window);
+    const POINT point = ResultsContextMenuPoint(window, x, y);
     HMODULE library = ActiveUiStringLibrary();
     HMENU bar = library ? LoadMenuW(library, MAKEINTRESOURCEW(IDM_RESULTS_POPUP)) : nullptr;
     if (!bar) return;

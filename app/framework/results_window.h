@@ -155,6 +155,8 @@ void PrintResultsView(HWND focus, ResultsWindowState* state);
 void FormatResultsPrintHeader(WideSpan destination);
 // x == -1: the keyboard's request, at one third of the client size.
 void ShowResultsContextMenu(HWND window, int32_t x, int32_t y);
+// Where the menu opens, in screen coordinates.
+POINT ResultsContextMenuPoint(HWND window, int32_t x, int32_t y);
 void StepResultsFontSize(HWND window, int32_t step);
 void ZoomResultsWindow(HWND window, int32_t step);
 void ChooseResultsFont(HWND window);

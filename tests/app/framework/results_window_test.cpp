@@ -22,6 +22,7 @@
 #include "platform/com.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "support/memory.h"
@@ -345,6 +346,28 @@ TEST_F(ResultsWindow, ASaveThatFailsMidwayLeavesTheOldFile)
     SendMessageW(window, kResultsCommandMessage, kResultsSaveAsCommand, 0);
     EXPECT_EQ(qvtest::ReadFile(target), "old page");
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    DestroyWindow(window);
+}
+
+TEST_F(ResultsWindow, TheKeyboardsContextMenuOpensAtAThirdOfTheClientArea)
+{
+    HWND window = Report("<p>Menu</p>");
+    ASSERT_TRUE(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT third{client.right / 3, client.bottom / 3};
+    ClientToScreen(window, &third);
+    const POINT keyboard = ResultsContextMenuPoint(window, -1, -1);
+    EXPECT_EQ(keyboard.x, third.x);
+    EXPECT_EQ(keyboard.y, third.y);
+    const POINT mouse = ResultsContextMenuPoint(window, 123, 45);
+    EXPECT_EQ(mouse.x, 123);
+    EXPECT_EQ(mouse.y, 45);
+    // The browser's right click reaches the menu, which the test dismisses.
+    QvTestAnswerPopupMenu(0);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(QvBrowserRightClick(page, 10, 10));
     DestroyWindow(window);
 }
 
