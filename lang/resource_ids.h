@@ -1897,3 +1897,9 @@
 #define IDS_MATCHING_CLOSE 21357
 #define IDS_MATCHING_ACCEPTED_ROWS 21358
 // --- end of the case-control matching tool ---
+// --- the results window ---
+#define IDI_RESULTS_WINDOW 6104
+#define IDI_SHORT_REPORT 6122
+// The main window's context menu of a results window.
+#define IDM_RESULTS_POPUP 5007
+// --- end of the results window ---

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
-void InitResultsWindow();
 void InitRichTextSplitterModule();
 void InitAnalysisNavigator();
 // No procedure module has a registrar yet.
@@ -24,3 +24,9 @@ void ResetNavigator(bool clear);
 // nothing to retitle.
 void ReloadNavigatorTitles();
 void SyncRichTextWindowOption();
+// --- the results window ---
+// The report links are not built yet: a command link of a results window
+// (the link-values and link-context files of its report, the link's text)
+// does nothing until they land.
+void DispatchReportLink(HWND window, WideSpan valuesFile, WideSpan contextFile, WideView url);
+// --- end of the results window ---

@@ -530,10 +530,14 @@ void DiscardReport(ReportState*& state, ReportFiles* files)
 
 // The page the writer holds is handed on: from here the window (or the
 // failure path) owns it, and the writers fall silent until the next begin.
+// The current page's record is a dialog report view's, lent to it.
+bool g_lent = false;
+
 ReportState* TakeCurrentReport()
 {
-    ReportState* state = g_current;
+    ReportState* state = g_lent ? nullptr : g_current;
     g_current = nullptr;
+    g_lent = false;
     return state;
 }
 
@@ -654,7 +658,10 @@ bool CreateReportState(ReportState*& state, int32_t reportId, int32_t helpId, in
 void FreeReportState(ReportState*& state)
 {
     if (!state) return;
-    if (state == g_current) g_current = nullptr;
+    if (state == g_current) {
+        g_current = nullptr;
+        g_lent = false;
+    }
     if (state->Analysis) FreeSavedAnalysis(state->Analysis);
     Deallocate(state);
 }
@@ -816,6 +823,25 @@ HWND ShowDialogReport(HWND host, int32_t titleStringId)
     HWND view = g_seams.CreateDialogReportView(host, titleStringId, state);
     if (!view) DiscardReport(state, nullptr);
     return view;
+}
+
+void LendReportState(ReportState* state)
+{
+    AbandonCurrentReport();
+    if (!state) return;
+    g_current = state;
+    g_lent = true;
+    UseReportLanguage();
+    g_textFlags.SpansEnabled = true;
+    ResetReportTagStack();
+}
+
+void TakeBackReportState(const ReportState* state)
+{
+    if (g_lent && g_current == state) {
+        g_current = nullptr;
+        g_lent = false;
+    }
 }
 
 void DestroyDialogReportView(HWND& view)

@@ -140,6 +140,12 @@ HWND EndShortReport(int32_t width);
 bool BeginDialogReport();
 HWND ShowDialogReport(HWND host, int32_t titleStringId);
 void DestroyDialogReportView(HWND& view);
+// A dialog report view writes each later page with the record of its
+// first: lent here, the writers count into it until the view takes it
+// back. The writer never frees a lent record: a begin or an end in
+// between only drops it.
+void LendReportState(ReportState* state);
+void TakeBackReportState(const ReportState* state);
 
 // A graph's information page, in a results view inside a graph window.
 bool BeginGraphReport(int32_t titleStringId);

@@ -35,6 +35,7 @@
 #include "app/formula/unit_conversion.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/pending.h"
+#include "app/framework/results_window.h"
 // --- the report writer ---
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---

@@ -33,6 +33,14 @@
 // --- end of the report writer ---
 // --- the report text writers ---
 #include "app/framework/report_text.h"
+// --- the results window ---
+#include "app/base/fonts.h"
+#include "app/framework/dialog_report_view.h"
+#include "app/framework/results_window.h"
+#include "app/worksheet/matching_outputs.h"
+#include "app/shell/export_dialogs.h"
+#include "app/shell/file_dialogs.h"
+// --- end of the results window ---
 // --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -425,6 +433,83 @@ void ConnectImportExport()
 }
 // --- end of the import frame ---
 
+// --- the results window ---
+// The case-control matching tool writes its page with the report writer
+// into a dialog report view; it knows the view by its host window, and
+// starts each later page without naming it, so the last view shown is the
+// one rewritten.
+HWND g_matchingView = nullptr;
+void ConnectMatchingReport()
+{
+    MatchingReportWriter writer{};
+    writer.Begin = BeginDialogReport;
+    writer.Show = [](HWND placeholder, int32_t titleStringId) {
+        g_matchingView = ShowDialogReport(placeholder, titleStringId);
+        return g_matchingView;
+    };
+    writer.Init = [] { InitDialogReport(DialogReportViewOf(g_matchingView)); };
+    writer.Html = [](WideView html) { WriteHtml(html); };
+    writer.Label = [](uint32_t id) { WriteUiLabel(0, id); };
+    writer.Text = [](WideView text) { WriteReportText(0, text); };
+    writer.Integer = WriteIntegerNowrap;
+    writer.BeginTable = BeginReportTable;
+    writer.EndTable = EndReportTable;
+    writer.NumberNowrap = WriteNumberNowrap;
+    writer.ConfidenceInterval = [](double low, double high, int32_t digits) {
+        WriteConfidenceInterval(false, low, high, digits);
+    };
+    writer.NumberCell = [](double p, double level, int32_t digits) {
+        WriteNumberCell(level, false, false, p, digits, false, 1);
+    };
+    writer.Load = [](HWND view) { LoadDialogReportView(DialogReportViewOf(view)); };
+    writer.Resize = [](HWND view) { ResizeDialogReportView(view, DialogReportViewOf(view)); };
+    writer.Destroy = [](HWND& view) {
+        if (view == g_matchingView) g_matchingView = nullptr;
+        DestroyDialogReportView(view);
+    };
+    writer.Print = [](HWND view) { PrintDialogReport(DialogReportViewOf(view)); };
+    writer.Save = [](HWND view) { SaveDialogReport(GetParent(view), DialogReportViewOf(view), false); };
+    SetMatchingReportWriter(writer);
+}
+
+void ConnectResultsWindow()
+{
+    ResultsWindowServices results{};
+    results.AddRtlReadingStyle = AddRtlReadingStyle;
+    results.StoreResultsFont = [](const LOGFONTW& font) { LogFontToStoredFont(font, Options.ReportFont); };
+    results.ShowHelpTopic = ShowHelpTopic;
+    results.TrackSharedPopupMenu = [](HWND window, int32_t kind, LPARAM position, bool grey) {
+        TrackSharedPopupMenu(window, kind, position, grey);
+    };
+    results.ShowMenuItemHint = [](WPARAM wParam, LPARAM lParam, int32_t kind) {
+        ShowMenuItemHint(wParam, lParam, kind);
+    };
+    results.RunSaveDialog = [](HWND owner, WideSpan fileName, uint32_t& filterIndex) {
+        static WCHAR folder[kPathCapacity + 1] = {};
+        return RunFileDialog(owner, 11, WideSpan(folder), fileName, filterIndex);
+    };
+    results.RunSaveToWordDialog = RunSaveToWordDialog;
+    results.WordExportChoices = [](WideSpan target, bool& append, bool& dateStamp, bool& portrait) {
+        CopyString(target, WideView(AppRecord.WordExportFile));
+        append = Options.WordDocumentChoices[0] != 0;
+        portrait = Options.WordDocumentChoices[1] == 0;
+        dateStamp = Options.WordDocumentChoices[2] != 0;
+    };
+    results.ResultsPageSetup = [] { return &ResultsPageSetup; };
+    results.RunPageSetupDialog = RunPageSetupDialog;
+    results.ChooseFontDialog = ChooseFontDialog;
+    results.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t size, bool bold, bool italic,
+                                     bool underline) {
+        UpdateFormatToolbar(mask, face, size, 1, bold, italic, underline, false, false, false, false);
+    };
+    results.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
+    SetResultsWindowServices(results);
+    LendResultsWindowToReportWriter();
+    LendDialogReportViewsToReportWriter();
+    ConnectMatchingReport();
+}
+// --- end of the results window ---
+
 } // namespace
 
 void ConnectProgram()
@@ -493,6 +578,13 @@ void ConnectProgram()
     pages.ReportIsCjk = [] { return !IsNonCjkLanguage(true); };
     SetPageFileServices(pages);
     // --- end of the results page files ---
+    // --- the results window ---
+    // A finished report opens in its own results window, which keeps its
+    // font as the options' results font and uses the frame's dialogs,
+    // menus, help and toolbar. Pages go into Word documents once the Word
+    // export lends its entry.
+    ConnectResultsWindow();
+    // --- end of the results window ---
     // --- the report text writers ---
     // The report language's script and sizes, both languages' libraries
     // for the tooltips, and the system's language for the labels' dash.

@@ -39,6 +39,7 @@
 // --- end of the case-control matching tool ---
 // --- the report writer ---
 #include "app/framework/report_writer.h"
+#include "app/framework/results_window.h"
 // --- end of the report writer ---
 // --- the results page files ---
 #include "app/framework/page_files.h"
@@ -124,6 +125,9 @@ const WiredRecord kRecords[] = {
     {"ReportWriterServices", IsReportWriterServicesFilled},
     {"ReportWindowSeams", IsReportWindowSeamsFilled},
     // --- end of the report writer ---
+    // --- the results window ---
+    {"ResultsWindowServices", IsResultsWindowServicesFilled},
+    // --- end of the results window ---
     // --- the results page files ---
     {"PageFileServices", IsPageFileServicesFilled},
     // --- end of the results page files ---
@@ -155,12 +159,6 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
     {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
-    // --- the report writer ---
-    {"ReportWindowSeams", "the results window, the dialog report views and the navigator (app/framework)"},
-    // --- end of the report writer ---
-    // --- the case-control matching tool ---
-    {"MatchingReportWriter", "the dialog report views of the results pages (app/framework)"},
-    // --- end of the case-control matching tool ---
     // --- the expression check ---
     {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
     // --- end of the expression check ---
