@@ -324,6 +324,7 @@ TEST_F(CommandLineStages, OnlyAFileInsideTheRecoveryFolderCountsAsARecoveryCopy)
     const std::u16string wide(copy.begin(), copy.end());
     AnswerBox(IDOK);
     EXPECT_FALSE(Process(u"quorvel /RESTART \"" + wide + u"\"", kStageWindowReady));
+    ASSERT_FALSE(SeenBoxes().empty()) << "the damaged copy was not reported";
     EXPECT_EQ(SeenBoxes().back(), Ui(IDS_DOCUMENT_DAMAGED_OR_NEWER));
     EXPECT_TRUE(DiskFileExists(WideView(wide)));
     EXPECT_EQ(RecoveryFileName[0], 0);
