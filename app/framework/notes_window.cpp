@@ -248,11 +248,17 @@ void OnSize(HWND window, NotesWindowState& state, WPARAM kind, LPARAM size)
 void OnDestroy(HWND window, NotesWindowState* state)
 {
     if (!state) return;
-    SetWindowLongPtrW(window, 0, 0);
-    if (state->item) {
-        if (state->item->modified && state->editor) StoreNotesText(state->editor, *state);
-        state->item->window = nullptr;
+    // The editor still answers through the subclass while its text is had;
+    // then it gets its own procedure back for the rest of its going.
+    if (state->editor && IsWindow(state->editor)) {
+        if (state->item && state->item->modified) StoreNotesText(state->editor, *state);
+        if (state->editorProc)
+            SetWindowLongPtrW(state->editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state->editorProc));
     }
+    state->editor = nullptr;
+    state->editorProc = nullptr;
+    SetWindowLongPtrW(window, 0, 0);
+    if (state->item) state->item->window = nullptr;
     ReleaseOle(*state);
     Deallocate(state);
 }
@@ -520,6 +526,10 @@ LRESULT CALLBACK NotesEditSubclassProc(HWND editor, UINT message, WPARAM wParam,
         return 0;
     }
     case WM_DESTROY:
+        // Destroyed on its own, before its window: the text is had while
+        // the editor still holds it.
+        if (state->item && state->item->modified) StoreNotesText(editor, *state);
+        state->editor = nullptr;
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         state->editorProc = nullptr;
         return CallWindowProcW(own, editor, message, wParam, lParam);
@@ -723,7 +733,8 @@ bool StoreNotesText(HWND editor, NotesWindowState& state)
     NotesItem& item = *state.item;
     void* block = nullptr;
     INT size = 0;
-    if (!GetRichEditText(editor, &block, &size) || size < 0) {
+    const INT got = GetRichEditText(editor, &block, &size);
+    if (!got || size < 0) {
         // The note keeps what it had and still counts as changed, so that
         // the next store or the document's save tries again.
         item.modified = true;
