@@ -8,6 +8,7 @@
 #include "app/base/temp_paths.h"
 #include "app/document/document_windows.h"
 #include "app/document/notes.h"
+#include "app/framework/word_export.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/richedit.h"
@@ -307,11 +308,7 @@ HWND CreateRichTextWindow(HWND mdiClient, int32_t helpTopic, NotesItem* item)
     }
     const ChildPlacement place = FitChildWindowRect(
         mdiClient, item->maximised, 8, {item->windowLeft, item->windowTop, item->windowWidth, item->windowHeight});
-    if (g_services.NotesFont && g_services.NotesFont()) {
-        state->font = *g_services.NotesFont();
-    } else {
-        BuildLogFont(10, kFaceArial, state->font);
-    }
+    if (!g_services.GetNotesFont || !g_services.GetNotesFont(state->font)) BuildLogFont(10, kFaceArial, state->font);
     state->font.lfCharSet = GetFontCharSet();
     g_creating = state;
     HWND window = CreateWindowExW(WS_EX_MDICHILD, kNotesClass, item->name, 0, place.x, place.y, place.width,
@@ -646,11 +643,9 @@ bool SaveNotesToWord(WideView path, NotesWindowState& state)
     bool done = ExportRtf(state.editor, file);
     if (!done) {
         ShowErrorMessage(MainWindow(), kErrorFileNotCreated);
-    } else if (g_services.ExportPageToWordDocument) {
-        done = g_services.ExportPageToWordDocument(MainWindow(), append, dateStamp, false, WideSpan(target),
-                                                   WideView(scratch), portrait);
     } else {
-        done = false;
+        done = ExportPageToWordDocument(MainWindow(), append, dateStamp, false, WideSpan(target), WideView(scratch),
+                                        portrait);
     }
     CloseDiskFile(file);
     return done;
@@ -907,7 +902,7 @@ void ChooseSelectionFont(HWND editor, LOGFONTW& font)
     charset.bCharSet = chosen.lfCharSet;
     SetSelectionFormat(editor, charset);
     font = chosen;
-    if (g_services.NotesFont && g_services.NotesFont()) *g_services.NotesFont() = chosen;
+    if (g_services.RememberNotesFont) g_services.RememberNotesFont(chosen);
 }
 
 int32_t GetRulerHeight()

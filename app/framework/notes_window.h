@@ -102,8 +102,10 @@ struct NotesWindowServices
     bool (*RightToLeftUi)();
     // The program's overtype state.
     bool (*OvertypeMode)();
-    // The remembered notes font; the font dialog's choice is kept there.
-    LOGFONTW* (*NotesFont)();
+    // The remembered notes font (false: none); the font dialog's choice is
+    // remembered.
+    bool (*GetNotesFont)(LOGFONTW& font);
+    void (*RememberNotesFont)(const LOGFONTW& font);
     // The font dialog of kind 9; false when cancelled.
     bool (*ChooseFontDialog)(LOGFONTW& font, COLORREF& colour);
     // The page setup dialog on the setup; false when cancelled.
@@ -126,10 +128,6 @@ struct NotesWindowServices
     // The save-to-Word dialog; false when cancelled. Gives the target
     // document and the three remembered choices.
     bool (*RunSaveToWordDialog)(HWND owner, WideSpan target, bool& append, bool& dateStamp, bool& portrait);
-    // Puts the RTF or HTML page file into the Word document; false when it
-    // failed (the routine has told the user).
-    bool (*ExportPageToWordDocument)(HWND owner, bool append, bool dateStamp, bool fourth, WideSpan target,
-                                     WideView pageFile, bool portrait);
     void (*SetCommandStatesForWindow)(intptr_t kind, bool subState, bool active);
     void (*ApplyCommandStates)(bool force);
 };
