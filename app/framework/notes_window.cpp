@@ -635,19 +635,22 @@ bool SaveNotesToWord(WideView path, NotesWindowState& state)
     BusyCursor busy;
     WCHAR scratch[MAX_PATH] = {};
     MakeUniqueTempPath(u"report", u".rtf", WideSpan(scratch));
-    FileRecord* file = scratch[0] ? CreateScratchFile(WideView(scratch), true, false) : nullptr;
+    // Closed before the export reads it (the reader opens it by name), and
+    // removed afterwards in every case.
+    FileRecord* file = scratch[0] ? CreateScratchFile(WideView(scratch), false, false) : nullptr;
     if (!file) {
         ShowErrorMessage(MainWindow(), kErrorFileNotCreated);
         return false;
     }
     bool done = ExportRtf(state.editor, file);
+    done = CloseDiskFile(file) && done;
     if (!done) {
         ShowErrorMessage(MainWindow(), kErrorFileNotCreated);
     } else {
         done = ExportPageToWordDocument(MainWindow(), append, dateStamp, false, WideSpan(target), WideView(scratch),
                                         portrait);
     }
-    CloseDiskFile(file);
+    DeleteDiskFile(WideView(scratch));
     return done;
 }
 

@@ -13,7 +13,9 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/document/notes.h"
+#include "app/base/office_loader.h"
 #include "app/framework/notes_window.h"
+#include "platform/office.h"
 #include "platform/dialog_testing.h"
 #include "platform/files.h"
 #include "platform/richedit.h"
@@ -488,6 +490,26 @@ TEST_F(NotesWindow, PageTextWidthFollowsThePrintersPrintableWidth)
     // 170 mm of an A4 page (210 mm) at the screen's resolution.
     EXPECT_NEAR(state->pageTextWidth, 170.0 * dpi / 25.4, 2.0);
     QvReleaseTestPrinters();
+}
+
+TEST_F(NotesWindow, SavedForWordTheDocumentHoldsTheNotesTextInOrder)
+{
+    NotesItem* note = nullptr;
+    HWND window = Open("First paragraph\r\nSecond paragraph", false, note);
+    ASSERT_NE(window, nullptr);
+    const std::u16string docx = Path("note.docx");
+    ASSERT_TRUE(SaveNotesToWord(WideView(docx.c_str(), 260), *GetNotesWindowState(window)));
+    const auto extract = GetOfficeEntryPoints().extractFileFromPackage;
+    ASSERT_NE(extract, nullptr);
+    const std::u16string xml = Path("document.xml");
+    ASSERT_NE(extract(docx.c_str(), u"word/document.xml", xml.c_str()), 0);
+    const std::string body = ReadBytes(folder_ + "document.xml");
+    const size_t first = body.find("First paragraph");
+    const size_t second = body.find("Second paragraph");
+    ASSERT_NE(first, std::string::npos) << body;
+    ASSERT_NE(second, std::string::npos) << body;
+    EXPECT_LT(first, second);
+    FreeOfficeLibrary();
 }
 
 } // namespace
