@@ -315,8 +315,9 @@ HWND CreateRichTextWindow(HWND mdiClient, int32_t helpTopic, NotesItem* item)
                                   place.height, mdiClient, nullptr, GetModuleHandleW(nullptr), nullptr);
     g_creating = nullptr;
     if (!window) {
-        // The state went with the window when its creation got that far.
-        if (!GetNotesWindowState(window)) Deallocate(state);
+        // No window took the state: its creation refuses only before it
+        // would keep it.
+        Deallocate(state);
         ShowErrorMessage(MainWindow(), kErrorCannotCreate);
         return nullptr;
     }
