@@ -75,6 +75,11 @@
 #define IDM_SHARED_POPUP 5008
 #define IDM_MDI_CLIENT_POPUP 5010
 #define IDM_LAST_POPUP 5010
+// --- the notes window ---
+// The notes window's context menu, the main window's popup menu 9 (the
+// results window's is 7).
+#define IDM_NOTES_POPUP 5009
+// --- end of the notes window ---
 
 // The main window's icon and the keys of its commands.
 #define IDI_PROGRAM 6100

@@ -139,6 +139,15 @@
 // --- the Lotus worksheet reader and writer ---
 #include "app/io/lotus_file.h"
 // --- end of the Lotus worksheet reader and writer ---
+// --- the notes window ---
+#include "app/document/notes.h"
+#include "app/framework/notes_window.h"
+#include "app/shell/export_dialogs.h"
+#include "app/shell/file_dialogs.h"
+#include "app/shell/print_dialog.h"
+#include "app/shell/printing.h"
+#include "platform/menu.h"
+// --- end of the notes window ---
 
 namespace {
 
@@ -401,6 +410,88 @@ void ConnectDataWindow()
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------
+// --- the notes window ---
+// A note's window is made by the framework in the frame's MDI client; it
+// asks the frame for its dialogs, menus, toolbar and printer.
+void ConnectNotesWindow()
+{
+    NotesWindowServices notes{};
+    notes.MainWindow = [] { return MainWindow; };
+    notes.ShowHelpTopic = ShowHelpTopic;
+    notes.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    notes.ShowMenuItemHint = ShowMenuItemHint;
+    notes.TrackSharedPopupMenu = [](HWND window, int32_t kind, int32_t x, int32_t y) {
+        TrackSharedPopupMenu(window, kind, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), false);
+    };
+    notes.TrackNotesContextMenu = [](HWND owner, int32_t x, int32_t y) {
+        HMODULE library = InterfaceLanguageLibrary();
+        HMENU bar = library ? LoadMenuW(library, MAKEINTRESOURCEW(IDM_NOTES_POPUP)) : nullptr;
+        if (!bar) return;
+        if (HMENU popup = GetSubMenu(bar, 0))
+            TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+        DestroyMenu(bar);
+    };
+    notes.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t size, int32_t alignment, bool bold,
+                                   bool italic, bool underline, bool subscript, bool superscript, bool bullets) {
+        uint32_t shown = 0;
+        if (mask & kNotesShowFace) shown |= kShowFontName;
+        if (mask & kNotesShowSize) shown |= kShowFontSize;
+        if (mask & kNotesShowBold) shown |= kShowBold;
+        if (mask & kNotesShowItalic) shown |= kShowItalic;
+        if (mask & kNotesShowUnderline) shown |= kShowUnderline;
+        if (mask & kNotesShowOffset) shown |= kShowExclusivePair;
+        if (mask & kNotesShowAlignment) shown |= kShowAlignment;
+        if (mask & kNotesShowBullets) shown |= kShowCharacterFormat;
+        UpdateFormatToolbar(shown, face, size, alignment, bold, italic, underline, bullets, subscript,
+                            superscript, false);
+    };
+    notes.RightToLeftUi = [] { return RightToLeftUi != 0; };
+    notes.GetNotesFont = [](LOGFONTW& font) {
+        StoredFontToLogFont(Options.RichTextFont, font);
+        return true;
+    };
+    notes.RememberNotesFont = [](const LOGFONTW& font) { LogFontToStoredFont(font, Options.RichTextFont); };
+    notes.ChooseFontDialog = [](LOGFONTW& font, COLORREF& colour) {
+        return ChooseFontDialog(kNotesWindowKind, font, colour);
+    };
+    notes.RunPageSetupDialog = [](PageSetup& setup) { return RunPageSetupDialog(setup); };
+    notes.RunPrintDialog = [](HWND) -> HDC {
+        bool colour = false;
+        int32_t range = 0;
+        int32_t first = 1;
+        int32_t last = 1;
+        PageSetup setup = NotesPageSetup;
+        HDC dc = nullptr;
+        return RunPrintDialog(3, false, colour, range, first, last, setup, dc) ? dc : nullptr;
+    };
+    notes.StartPrintJob = StartPrintJob;
+    notes.NextPrintPage = NextPrintPage;
+    notes.PollPrintCancel = [](HDC dc) { return !PollPrintCancel(dc); };
+    notes.EndPrintJob = EndPrintJob;
+    notes.CreatePrinterInfoContext = CreatePrinterInfoContext;
+    notes.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
+    notes.RunSaveNotesDialog = [](HWND owner, WideSpan path, uint32_t& filterIndex) {
+        path.data()[0] = 0;
+        return RunFileDialog(owner, kSaveRichText, WideSpan(AppRecord.DefaultResultsFolder), path, filterIndex);
+    };
+    notes.RunSaveToWordDialog = [](HWND owner, WideSpan target, bool& append, bool& dateStamp, bool& portrait) {
+        if (!RunSaveToWordDialog(owner)) return false;
+        CopyStringTerminated(target, WideView(AppRecord.WordExportFile));
+        append = Options.WordDocumentChoices[0] != 0;
+        portrait = Options.WordDocumentChoices[1] == 0;
+        dateStamp = Options.WordDocumentChoices[2] != 0;
+        return true;
+    };
+    notes.SetCommandStatesForWindow = SetCommandStatesForWindow;
+    notes.ApplyCommandStates = ApplyCommandStates;
+    SetNotesWindowServices(notes);
+    NotesFrameworkHooks hooks{};
+    hooks.CreateRichTextWindow = [](HWND client, int32_t, int32_t helpTopic, NotesItem* note, int32_t, int32_t) {
+        return CreateRichTextWindow(client, helpTopic, note);
+    };
+    SetNotesFrameworkHooks(hooks);
+}
+// --- end of the notes window ---
 // --- the import frame ---
 // What the readers and writers of foreign files ask of the frame: the text
 // file type dialog, the note of the file the data came from, the title an
@@ -678,4 +769,7 @@ void ConnectProgram()
     SetDialogShellServices(procedureDialogs);
     SetPercentileSetSource(&Options.PercentileSet);
     // --- end of the procedure dialogs' shared controls and the percentile dialogs ---
+    // --- the notes window ---
+    ConnectNotesWindow();
+    // --- end of the notes window ---
 }

@@ -35,6 +35,9 @@ constexpr ResourceInventoryEntry kInventory[] = {
     {Menu, IDM_EDIT_POPUP, kInterface},
     {Menu, IDM_SHARED_POPUP, kInterface},
     {Menu, IDM_MDI_CLIENT_POPUP, kInterface},
+    // --- the notes window ---
+    {Menu, IDM_NOTES_POPUP, kInterface},
+    // --- end of the notes window ---
     // The frame's keys, the grid's and the program's cursors, the windows'
     // icons.
     {Accelerators, IDA_FRAME, kShared},
