@@ -2,6 +2,7 @@
 
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
+#include "app/base/service_record.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variable_dialog_services.h"
 #include "app/framework/dialog_controls.h"
@@ -39,7 +40,7 @@ constexpr VariablesDialogKind kKinds[] = {
 };
 static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == 46);
 
-TwoSampleSelection* (*g_twoSampleSource)() = nullptr;
+constinit ServiceRecord<TwoSampleSelectionServices> g_twoSampleRecord{};
 
 uint8_t* Record() { return ProcedureOptions; }
 
@@ -381,8 +382,13 @@ uint16_t MetaNameSlot(int32_t kind, int32_t n)
     }
 }
 
-void SetTwoSampleSelectionSource(TwoSampleSelection* (*source)()) { g_twoSampleSource = source; }
-TwoSampleSelection* GetTwoSampleSelection() { return g_twoSampleSource ? g_twoSampleSource() : nullptr; }
+void SetTwoSampleSelectionServices(const TwoSampleSelectionServices& services) { g_twoSampleRecord.Set(services); }
+bool IsTwoSampleSelectionServicesFilled() { return g_twoSampleRecord.IsFilled(); }
+TwoSampleSelection* GetTwoSampleSelection()
+{
+    const TwoSampleSelectionServices& services = g_twoSampleRecord.Get();
+    return services.SharedSelection ? services.SharedSelection() : nullptr;
+}
 
 void StoreFamilySelection(int32_t kind)
 {

@@ -96,8 +96,14 @@ struct TwoSampleSelection {
     WCHAR names[4][kNameCapacity] = {}; // Name1, Name2, Name9, Name10
     int32_t numbers[3] = {-1, 0, 0};    // Choice (-1: not chosen), Option1, Option2
 };
+// What the descriptive tests lend: their shared selection. Unset: there
+// is none, and kind 11 stores nothing.
+struct TwoSampleSelectionServices {
+    TwoSampleSelection* (*SharedSelection)();
+};
+void SetTwoSampleSelectionServices(const TwoSampleSelectionServices& services);
+bool IsTwoSampleSelectionServicesFilled();
 // The shared selection, or null while the seam is empty.
-void SetTwoSampleSelectionSource(TwoSampleSelection* (*source)());
 TwoSampleSelection* GetTwoSampleSelection();
 
 // The stream tags of the family blocks of the procedure options record,

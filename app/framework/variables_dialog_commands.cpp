@@ -80,6 +80,23 @@ void ReadKindControls(HWND dialog, int32_t kind)
         if (GetDialogItemReal(dialog, C::Number7044, value)) SetDialogReal(F::Value(1), value);
         return;
     }
+    case 39: {
+        flag(1, C::Box7049);
+        flag(2, C::Box7050);
+        flag(5, C::Box7330);
+        flag(6, C::Box8509);
+        // The radio of 7040 stands for both differences and their
+        // percentages; the record keeps which of the two it was.
+        const int32_t choice = GetDialogInt(F::Choice);
+        if (Checked(dialog, C::Box7042))
+            SetDialogInt(F::Choice, 3);
+        else if (choice != 1 && choice != 2)
+            SetDialogInt(F::Choice, 1);
+        SetDialogInt(F::Option(1), GetComboSelection(dialog, C::MethodList));
+        double value = 0;
+        if (GetDialogItemReal(dialog, C::Number7044, value)) SetDialogReal(F::Value(1), value);
+        return;
+    }
     case 5:
     case 6: {
         flag(4, C::Box7043);
@@ -91,6 +108,7 @@ void ReadKindControls(HWND dialog, int32_t kind)
             SetDialogInt(F::Option(2), GetFiveChoiceCombo(dialog, C::FiveChoice));
         return;
     }
+    case 28: ReadYoudenChoices(dialog); return;
     case 38:
         SetDialogInt(F::Choice, Checked(dialog, C::Box7049) ? 1 : Checked(dialog, C::Box7050) ? 2 : 0);
         return;
@@ -145,6 +163,10 @@ void HandleVariablesDialogCommand(HWND dialog, int32_t command, int32_t notifica
             SetDialogFlag(F::Flag(4), Checked(dialog, C::Box7043) ? 1 : 0);
             ShowEquationForms(dialog);
         }
+        return;
+    case C::Radio7101:
+    case C::Radio7101 + 2:
+        if (kind == 28) UpdateYoudenEnabling(dialog);
         return;
     case C::Box7041:
     case C::Box7042:

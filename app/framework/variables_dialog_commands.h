@@ -5,7 +5,7 @@
 //
 // OK reads the name fields every kind has in the same way, and the check
 // boxes and choices of the kinds whose templates the language library
-// holds so far (1, 2, 4, 5, 36, 38, 40, 47); the checks of each kind's
+// holds so far (1, 2, 4, 5, 28, 36, 38, 39, 40, 47); the checks of each kind's
 // numbers and the openers of the sub-dialogs are not built yet.
 #pragma once
 

@@ -136,6 +136,19 @@ void SetUpKind(HWND dialog, int32_t kind)
             SetDialogItemReal(dialog, C::Number7044, GetDialogReal(F::Value(1)), kAutomaticDecimals);
         UpdateBlandAltmanLabels(dialog);
         return;
+    case 39:
+        Check(dialog, C::Box7049, Flag(1));
+        Check(dialog, C::Box7050, Flag(2));
+        Check(dialog, C::Box7330, Flag(5));
+        Check(dialog, C::Box8509, Flag(6));
+        Check(dialog, C::Box7040, Choice() != 3);
+        Check(dialog, C::Box7042, Choice() == 3);
+        InitNameField(dialog, C::Name1 + 2, F::Name(3), kVariableListKind);
+        FillMethodList(dialog, GetDialogInt(F::Option(1)));
+        if (GetDlgItem(dialog, C::Number7044))
+            SetDialogItemReal(dialog, C::Number7044, GetDialogReal(F::Value(1)), kAutomaticDecimals);
+        UpdateBlandAltmanLabels(dialog);
+        return;
     case 5:
     case 6:
         InitNameField(dialog, C::Name1 + 2, F::Name(3), kWeightListKind);

@@ -694,5 +694,126 @@ TEST_F(VariablesDialog, BlandAltmanLabelsFollowThePlottedQuantity)
     EXPECT_EQ(b.entries.Flags[2], 1);
 }
 
+// Kind 39 shares the Bland-Altman plot's choice and flags but not its
+// subgroup name.
+TEST_F(VariablesDialog, F7InTheMultipleMeasurementsPlotShowsTheBlandAltmanChoices)
+{
+    Buffers b;
+    b.Put(1, u"Weight");
+    b.Put(2, u"Height");
+    b.Put(11, u"Group");
+    b.entries.Choice = 2;
+    b.entries.Flags[0] = 1;
+    b.entries.Flags[4] = 1;
+    b.entries.Options[0] = 3;
+    Answer(IDD_VARS_BLAND_ALTMAN, {});
+    ASSERT_TRUE(RunVariablesDialog(4, b.entries));
+
+    Buffers m;
+    m.entries.Choice = 3;
+    m.Put(3, u"Group");
+    Answer(IDD_VARS_BLAND_ALTMAN_MULTIPLE, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7042));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7049));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_3), u"") << "kind 39's own third name, never confirmed";
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7042));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7330));
+               Type(d, IDC_VARS_NAME_3, u"Group");
+           }});
+    ASSERT_TRUE(RunVariablesDialog(39, m.entries));
+    EXPECT_EQ(m.Name(11), u"") << "kind 4's Name11 is not kind 39's";
+    EXPECT_EQ(m.entries.Flags[0], 1);
+    EXPECT_EQ(m.entries.Flags[4], 1);
+    EXPECT_EQ(m.entries.Choice, 1);
+}
+
+TEST_F(VariablesDialog, PolarPlotChoicesRoundTripAndTheTitleComesFromTheKind)
+{
+    Buffers b;
+    b.Put(1, u"Weight");
+    b.Put(2, u"Height");
+    b.entries.Options[0] = 2;
+    b.entries.Flags[0] = 1;
+    b.entries.Choice = 3;
+    Answer(IDD_VARS_POLAR_PLOT, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7041));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7104));
+               CheckDlgButton(d, IDC_VARS_RADIO_7104, BST_UNCHECKED);
+               CheckDlgButton(d, IDC_VARS_RADIO_7102, BST_CHECKED);
+               CheckDlgButton(d, IDC_VARS_BOX_7042, BST_CHECKED);
+           }});
+    ASSERT_TRUE(RunVariablesDialog(47, b.entries));
+    EXPECT_EQ(b.entries.Choice, 1);
+    EXPECT_EQ(b.entries.Options[0], 2);
+    EXPECT_EQ(b.entries.Flags[1], 1);
+
+    // Kind 36 opens the correlation template under its own title.
+    Answer(IDD_VARS_CORRELATION, {[](HWND d) {
+               WCHAR title[kNameCapacity] = {};
+               GetWindowTextW(d, title, kNameCapacity);
+               NameString expected;
+               LoadUiString(IDS_VARS_TITLE_CONCORDANCE, expected);
+               EXPECT_EQ(std::u16string(title), expected.view());
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(36, b.entries));
+    EXPECT_EQ(g_helpId, 828);
+}
+
+TEST_F(VariablesDialog, YoudenPlotTakesTheSecondChoiceAsTheFirstWithoutItsFlag)
+{
+    Buffers b;
+    b.Put(1, u"Weight");
+    b.Put(2, u"Height");
+    b.entries.Choice = 2;
+    b.entries.Flags[0] = 1;
+    b.entries.Options[0] = 5; // bits 1 and 4
+    b.entries.Options[1] = 2;
+    Answer(IDD_VARS_YOUDEN_PLOT, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7101));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7049));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BITS_7411));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BITS_7412));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BITS_7413));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BITS_7415));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BITS_7411));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BITS_7414));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(28, b.entries));
+    EXPECT_EQ(GetDialogInt(F::Choice), 1);
+    EXPECT_EQ(GetDialogFlag(F::Flag(1)), 0);
+}
+
+TEST_F(VariablesDialog, DataComparisonGraphRemembersIntoTheTwoSampleSelection)
+{
+    FillDialogFields();
+    const std::vector<uint8_t> before(ProcedureOptions, ProcedureOptions + kProcedureOptionsSize);
+    StoreFamilySelection(11);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ProcedureOptions)) << "no block of this dialog";
+
+    static TwoSampleSelection shared;
+    shared = TwoSampleSelection{};
+    SetTwoSampleSelectionServices({[] { return &shared; }});
+    StoreFamilySelection(11);
+    SetTwoSampleSelectionServices({});
+    EXPECT_EQ(shared.stored, 1);
+    EXPECT_EQ(std::u16string(shared.names[0]), N(1));
+    EXPECT_EQ(std::u16string(shared.names[1]), N(2));
+    EXPECT_EQ(std::u16string(shared.names[2]), N(9));
+    EXPECT_EQ(std::u16string(shared.names[3]), N(10));
+    EXPECT_EQ(shared.numbers[0], 3);
+    EXPECT_EQ(shared.numbers[1], 101);
+    EXPECT_EQ(shared.numbers[2], 102);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ProcedureOptions));
+}
+
 } // namespace
 } // namespace framework_test

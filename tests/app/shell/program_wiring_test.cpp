@@ -24,6 +24,9 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/recovery_dialog.h"
+// --- the single-variable procedure dialog ---
+#include "app/framework/variables_dialog.h"
+// --- end of the single-variable procedure dialog ---
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
 // --- end of the variables and filters dialogs ---
@@ -145,6 +148,9 @@ const WiredRecord kRecords[] = {
     // --- the script console ---
     {"ScriptFrameServices", IsScriptFrameServicesFilled},
     // --- end of the script console ---
+    // --- the single-variable procedure dialog ---
+    {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
+    // --- end of the single-variable procedure dialog ---
     // --- the one-variable and option dialogs ---
     {"ProcedureDialogServices", IsProcedureDialogServicesFilled},
     // --- end of the one-variable and option dialogs ---
@@ -161,6 +167,9 @@ const std::map<std::string, std::string> kWaiting = {
     // --- the case-control matching tool ---
     {"MatchingReportWriter", "the dialog report views of the results pages (app/framework)"},
     // --- end of the case-control matching tool ---
+    // --- the single-variable procedure dialog ---
+    {"TwoSampleSelectionServices", "the two-sample tests' shared selection (app/procedures)"},
+    // --- end of the single-variable procedure dialog ---
     // --- the expression check ---
     {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
     // --- end of the expression check ---
