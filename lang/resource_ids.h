@@ -774,6 +774,12 @@
 #define IDB_SPLASH_FIRST 6420
 #define IDB_SPLASH_SECOND 6422
 #define IDB_SPLASH_THIRD 6424
+
+// --- The fill patterns of graph bars and areas: 8 x 8 two-colour hatch
+// bitmaps, pattern p at IDB_HATCH_FIRST + p. ---
+#define IDB_HATCH_FIRST 6600
+#define IDB_HATCH_COUNT 36
+// --- end of the fill patterns ---
 // The notes of a document.
 #define IDS_NEW_NOTE_NAME 2616
 #define IDS_OLD_NOTE_NAME 2617

@@ -80,15 +80,15 @@ void InitVariablesPage(HWND page)
     if (s.caseIdentification[0] == 0)
         DocumentHooks().GetCaseIdentificationExpression(
             WideSpan(s.caseIdentification, kNameCapacity));
-    InitVariableCombo(page, 1, IDC_MATCHING_STATUS, WideView(s.statusVariable));
-    InitVariableCombo(page, 1, IDC_MATCHING_CASE_ID, WideView(s.caseIdentification));
-    InitVariableCombo(page, 2, IDC_MATCHING_FILTER, WideView(s.filter));
+    InitToolVariableCombo(page, 1, IDC_MATCHING_STATUS, WideView(s.statusVariable));
+    InitToolVariableCombo(page, 1, IDC_MATCHING_CASE_ID, WideView(s.caseIdentification));
+    InitToolVariableCombo(page, 2, IDC_MATCHING_FILTER, WideView(s.filter));
     EnhanceExpressionCombo(page, IDC_MATCHING_STATUS, 1, true);
     EnhanceExpressionCombo(page, IDC_MATCHING_CASE_ID, 1, true);
     EnhanceExpressionCombo(page, IDC_MATCHING_FILTER, 2, true);
     for (int32_t k = 0; k < kMatchingCriteria; ++k) {
         const MatchingCriterion& c = s.criteria[k];
-        InitVariableCombo(page, 1, kVariableCombos[k], WideView(c.variable));
+        InitToolVariableCombo(page, 1, kVariableCombos[k], WideView(c.variable));
         EnhanceExpressionCombo(page, kVariableCombos[k], 1, true);
         CheckDlgButton(page, kExactBoxes[k], c.exact ? BST_CHECKED : BST_UNCHECKED);
         SetDialogItemReal(page, kToleranceEdits[k], c.tolerance, kAutomaticDecimals);

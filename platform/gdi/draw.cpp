@@ -104,8 +104,7 @@ BOOL DrawClosedShape(HDC handle, int left, int top, int right, int bottom, const
             cairo_save(cr);
             for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
             cairo_clip(cr);
-            const COLORREF c = SolidBrushColour(*d.dc, *brush);
-            cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+            SetPageBrushSource(cr, *d.dc, *brush);
             inner(cr);
             cairo_fill(cr);
             cairo_restore(cr);

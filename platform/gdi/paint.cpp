@@ -299,13 +299,57 @@ bool BrushColourAt(const DcObject& dc, const BrushObject& brush, int x, int y, C
     }
 }
 
+void SetPageBrushSource(cairo_t* cr, const DcObject& dc, const BrushObject& brush)
+{
+    if (brush.style != BS_PATTERN || !brush.pattern || brush.pattern->width <= 0 || brush.pattern->height <= 0 ||
+        brush.pattern->width > 4096 || brush.pattern->height > 4096) {
+        SetSource(cr, SolidBrushColour(dc, brush));
+        return;
+    }
+    // A pattern brush on a page is a repeated tile of its colours at the
+    // brush origin (a monochrome one in the context's text and background
+    // colours), not one plain colour.
+    const PixelBuffer& p = *brush.pattern;
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
+    if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(tile);
+        SetSource(cr, SolidBrushColour(dc, brush));
+        return;
+    }
+    cairo_surface_flush(tile);
+    uint8_t* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    for (int j = 0; j < p.height; ++j)
+        for (int i = 0; i < p.width; ++i) {
+            COLORREF c = RGB(255, 255, 255);
+            BrushColourAt(dc, brush, dc.state.brushOrg.x + i, dc.state.brushOrg.y + j, c);
+            reinterpret_cast<uint32_t*>(data + static_cast<size_t>(j) * stride)[i] =
+                (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -static_cast<double>(dc.state.brushOrg.x), -static_cast<double>(dc.state.brushOrg.y));
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(tile);
+}
+
 void FillArea(DcObject& dc, Target& target, const Region& area, const BrushObject& brush, int rop2)
 {
     if (brush.style == BS_NULL) return;
     const Region clipped = Combine(area, DrawableRegion(dc, target), RGN_AND);
     if (clipped.Empty()) return;
     if (target.page) {
-        PageFill(target, clipped, SolidBrushColour(dc, brush));
+        cairo_t* cr = target.page;
+        cairo_save(cr);
+        for (const RECT& r : clipped.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        SetPageBrushSource(cr, dc, brush);
+        cairo_fill(cr);
+        cairo_restore(cr);
         return;
     }
     PixelBuffer& px = *target.pixels;

@@ -16,6 +16,9 @@ bool BrushColourAt(const DcObject& dc, const BrushObject& brush, int x, int y, C
 bool IsNullBrush(const BrushObject* brush);
 COLORREF PenColour(const DcObject& dc, const PenObject& pen);
 COLORREF SolidBrushColour(const DcObject& dc, const BrushObject& brush);
+// The brush as the source of a page's drawing: its colour, or a pattern
+// brush's tile repeated from the brush origin.
+void SetPageBrushSource(cairo_t* cr, const DcObject& dc, const BrushObject& brush);
 
 // Paints `area` (device coordinates) with the brush under the binary
 // raster operation `rop2`.

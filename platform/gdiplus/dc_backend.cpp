@@ -200,7 +200,7 @@ public:
         double em = 0;
         if (!ResolveFace(t.font, face, em)) return GenericError;
         return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double* origin) {
-            cairo_set_matrix(cr, &m);
+            cairo_transform(cr, &m);
             // Text is smoothed whatever the smoothing mode of shapes.
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
             PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -295,7 +295,13 @@ private:
         } else {
             cairo_save(cr);
         }
-        cairo_identity_matrix(cr);
+        // A printer page maps its device units (dots) to the page's points
+        // in its own matrix; the drawing keeps it, or it would come out at
+        // the size of points instead of dots.
+        cairo_matrix_t base;
+        cairo_matrix_init_identity(&base);
+        if (!surface) cairo_get_matrix(cr, &base);
+        cairo_set_matrix(cr, &base);
         cairo_new_path(cr);
         for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left + sx, r.top + sy, r.right - r.left, r.bottom - r.top);
         cairo_clip(cr);

@@ -192,6 +192,18 @@ QV_EXTERN_C HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name)
     }
     // A copy keeps the header and table together for the BITMAPINFO view.
     std::vector<uint8_t> info(data.begin(), data.begin() + header.biSize + table);
+    if (bits == 1) {
+        // A two-colour picture stays a monochrome bitmap, so that a pattern
+        // brush made of it paints in the device context's text and
+        // background colours (dark pixels the text colour).
+        HBITMAP bitmap = CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 1, nullptr);
+        if (bitmap && SetDIBits(nullptr, bitmap, 0, static_cast<UINT>(height), data.data() + header.biSize + table,
+                                reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS) == 0) {
+            DeleteObject(bitmap);
+            return FailWith(ERROR_RESOURCE_DATA_NOT_FOUND, HBITMAP{nullptr});
+        }
+        return bitmap;
+    }
     return CreateDIBitmap(nullptr, &header, CBM_INIT, data.data() + header.biSize + table,
                           reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
 }

@@ -10,6 +10,8 @@
 #include "common/test_folder.h"
 #include "gdi_fixture.h"
 #include "platform/core.h"
+#include "platform/gdi_files.h"
+#include "platform/gdiplus.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 
@@ -315,4 +317,64 @@ TEST_F(TestPrinters, FailureHookAnswersTheNthCall)
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     EXPECT_NE(CommandOutput("pdfinfo '" + output + "'").find("Pages:           1"), std::string::npos);
+}
+
+// On a printer page, GDI+ drawing stays in printer dots as GDI drawing
+// does, and a monochrome pattern brush tiles in the text and background
+// colours instead of filling one plain colour.
+TEST(Printing, GdiplusAndPatternBrushesOnAPage)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+    HDC dc = PdfPrinter(false, DMPAPER_A4);
+    ASSERT_NE(dc, nullptr);
+    const std::string base = qvtest::ConfigFolder() + "/page";
+    const std::u16string output = qvtest::Wide(base + ".pdf");
+    DOCINFOW doc{sizeof(DOCINFOW), u"Page", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    {
+        Gdiplus::Graphics graphics(dc);
+        graphics.SetPageUnit(Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+        graphics.FillRectangle(&black, 100.0f, 100.0f, 100.0f, 50.0f);
+    }
+    // Two rows of text colour, two of background colour.
+    const WORD rows[4] = {0x0000, 0x0000, 0xFFFF, 0xFFFF};
+    HBITMAP bits = CreateBitmap(8, 4, 1, 1, rows);
+    HBRUSH brush = CreatePatternBrush(bits);
+    DeleteObject(bits);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    const RECT area{300, 100, 400, 140};
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    GdiplusShutdown(token);
+    const std::string crop = " -x " + std::to_string(ox) + " -y " + std::to_string(oy) + " -W 500 -H 300";
+    EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base + "' 2>&1"), "");
+    HBITMAP page = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
+    ASSERT_NE(page, nullptr);
+    HDC read = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(read, page);
+    EXPECT_EQ(GetPixel(read, 150, 125), RGB(0, 0, 0));        // inside the GDI+ rectangle
+    EXPECT_EQ(GetPixel(read, 250, 125), RGB(255, 255, 255));  // not drawn at the size of points
+    // The tile repeats every four rows, two of each colour (the reader may
+    // place the tile's phase a row apart).
+    int red = 0, blue = 0;
+    for (int y = 104; y < 112; ++y) {
+        const COLORREF c = GetPixel(read, 350, y);
+        red += c == RGB(255, 0, 0);
+        blue += c == RGB(0, 0, 255);
+        EXPECT_EQ(c, GetPixel(read, 350, y + 4)) << y;
+    }
+    EXPECT_EQ(red, 4);
+    EXPECT_EQ(blue, 4);
+    SelectObject(read, old);
+    DeleteDC(read);
+    DeleteObject(page);
 }

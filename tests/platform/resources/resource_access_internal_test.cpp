@@ -202,6 +202,42 @@ TEST(ResourceAccess, LanguageBundlesOfTheBuildLoadByName)
     FreeLibrary(shared);
 }
 
+// A two-colour picture loads as a monochrome bitmap, so that a pattern
+// brush made of it paints its dark pixels in the device context's text
+// colour and its light ones in the background colour; the fill patterns of
+// the shared library are such pictures.
+TEST(ResourceAccess, TwoColourBitmapsLoadMonochrome)
+{
+    HMODULE shared = Load(std::string(QV_BIN_DIR) + "/qvshared64.dll");
+    ASSERT_NE(shared, nullptr);
+    for (int p = 0; p < IDB_HATCH_COUNT; ++p) {
+        HBITMAP hatch = LoadBitmapW(shared, MAKEINTRESOURCEW(IDB_HATCH_FIRST + p));
+        ASSERT_NE(hatch, nullptr) << p;
+        BITMAP info{};
+        ASSERT_EQ(GetObjectW(hatch, sizeof info, &info), static_cast<int>(sizeof info));
+        EXPECT_EQ(info.bmBitsPixel, 1) << p;
+        EXPECT_EQ(info.bmWidth, 8) << p;
+        DeleteObject(hatch);
+    }
+    // Pattern 1: a dark top row over seven light ones.
+    HBITMAP lines = LoadBitmapW(shared, MAKEINTRESOURCEW(IDB_HATCH_FIRST + 1));
+    HBRUSH brush = CreatePatternBrush(lines);
+    DeleteObject(lines);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateBitmap(8, 16, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, target);
+    SetTextColor(dc, RGB(200, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 200));
+    const RECT all{0, 0, 8, 16};
+    FillRect(dc, &all, brush);
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(GetPixel(dc, 3, y), y % 8 == 0 ? RGB(200, 0, 0) : RGB(0, 0, 200)) << y;
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    DeleteObject(brush);
+    FreeLibrary(shared);
+}
+
 namespace {
 
 std::vector<WPARAM> g_commands;
