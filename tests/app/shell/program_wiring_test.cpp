@@ -24,6 +24,9 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/recovery_dialog.h"
+// --- the single-variable procedure dialog ---
+#include "app/framework/variables_dialog.h"
+// --- end of the single-variable procedure dialog ---
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
 // --- end of the variables and filters dialogs ---
@@ -149,6 +152,9 @@ const WiredRecord kRecords[] = {
     // --- the script console ---
     {"ScriptFrameServices", IsScriptFrameServicesFilled},
     // --- end of the script console ---
+    // --- the single-variable procedure dialog ---
+    {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
+    // --- end of the single-variable procedure dialog ---
     // --- the one-variable and option dialogs ---
     {"ProcedureDialogServices", IsProcedureDialogServicesFilled},
     // --- end of the one-variable and option dialogs ---
@@ -159,6 +165,9 @@ const WiredRecord kRecords[] = {
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
     {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
+    // --- the single-variable procedure dialog ---
+    {"TwoSampleSelectionServices", "the two-sample tests' shared selection (app/procedures)"},
+    // --- end of the single-variable procedure dialog ---
     // --- the expression check ---
     {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
     // --- end of the expression check ---
