@@ -72,6 +72,8 @@ struct Event {
     bool filtered = false; // the input method took the key
     std::u16string text;   // what the input method made of it
     GdkWindowState state{};
+    guint modifiers = 0; // for Key: the display's modifier mask before the key
+    bool hasModifiers = false;
 };
 std::deque<Event> g_events;
 
@@ -240,6 +242,8 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer)
     e.window = WindowOfWidget(widget);
     e.down = event->type == GDK_KEY_PRESS;
     e.vk = qvplatform::VirtualKeyOfEvent(event->hardware_keycode, event->keyval, event->group);
+    e.modifiers = event->state;
+    e.hasModifiers = true;
     if (e.down && g_im) {
         g_committed.clear();
         g_inKeyPress = true;
@@ -627,8 +631,38 @@ bool EdgeOfHit(LRESULT hit, GdkWindowEdge& edge)
     }
 }
 
+// A modifier let go while a desktop dialog or another program had the
+// keyboard never reached the layer, which would go on holding it down (Alt
+// then no longer opens the menus). Every key event brings the display's own
+// state of the modifiers: one the layer holds that the display does not is
+// let go first.
+void ReleaseStaleModifiers(const Event& e)
+{
+    struct Modifier {
+        guint mask;
+        UINT generic, left, right;
+    };
+    static const Modifier kModifiers[] = {
+        {GDK_SHIFT_MASK, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+        {GDK_CONTROL_MASK, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+        {GDK_MOD1_MASK, VK_MENU, VK_LMENU, VK_RMENU},
+    };
+    if (!e.hasModifiers) return;
+    for (const Modifier& m : kModifiers) {
+        if (e.modifiers & m.mask) continue;
+        // AltGr comes as the level-three shift, and the layer may hold it
+        // as Ctrl and Alt together.
+        if ((e.modifiers & GDK_MOD5_MASK) && m.mask != GDK_SHIFT_MASK) continue;
+        if (e.vk == m.generic || e.vk == m.left || e.vk == m.right) continue;
+        for (UINT key : {m.left, m.right, m.generic}) {
+            if (GetKeyState(static_cast<int>(key)) & 0x8000) qvplatform::InjectKey(key, false);
+        }
+    }
+}
+
 void FeedKey(const Event& e)
 {
+    ReleaseStaleModifiers(e);
     if (!e.down) {
         if (e.vk) qvplatform::InjectKey(e.vk, false);
         return;

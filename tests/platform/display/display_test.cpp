@@ -629,6 +629,38 @@ TEST_F(DisplayHost, TheDesktopsOpenDialogAnswersThePathAndFilterAndCancellingCha
     close(choose.out);
 }
 
+// Ctrl+O opens the desktop's dialog, and the Ctrl key is let go while the
+// dialog has the keyboard. Back in the program, the next key tells the layer
+// that Ctrl is up, so Alt opens the menus again.
+TEST_F(DisplayHost, AModifierLetGoInADesktopDialogIsUpForTheNextKey)
+{
+    HWND frame = Show(Frame(20, 20, 300, 200, u"Modifier test"));
+    SetFocus(frame);
+    Settle();
+    RunProgram({"xdotool", "search", "--name", "Modifier test", "windowfocus", "--sync", "keydown", "ctrl"});
+    ASSERT_TRUE(PumpUntil([] { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }));
+    WCHAR file[261] = u"";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = frame;
+    ofn.lpstrFilter = u"Quorvel file (*.qv1)\0*.qv1\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrTitle = u"Choose data";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER;
+    const std::string script = "xdotool search --sync --name 'Choose data' windowfocus --sync keyup ctrl; "
+                               "sleep 0.3; " + KeepPressing("Escape")[2];
+    Child cancel = Start({"sh", "-c", script});
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    waitpid(cancel.pid, nullptr, 0);
+    close(cancel.out);
+    Settle();
+    SetFocus(frame);
+    RunProgram({"xdotool", "search", "--name", "Modifier test", "windowfocus", "--sync", "key", "x"});
+    EXPECT_TRUE(PumpUntil([] { return (GetKeyState(VK_CONTROL) & 0x8000) == 0; }))
+        << "Ctrl is still held down by the layer";
+}
+
 // A packed 24-bit DIB of 3 by 2 pixels, bottom row first.
 std::string SmallDib(const COLORREF (&top)[3], const COLORREF (&bottom)[3])
 {
