@@ -31,7 +31,6 @@ namespace {
 // Long-operation kind of the status bar: reading a database table.
 constexpr int32_t kDbaseStatus = 6;
 constexpr CursorKind kHourglassCursor = 2;
-constexpr uint32_t kReadPiece = 1u << 30;
 
 constexpr size_t kHeaderSize = 32;
 constexpr uint8_t kDescriptorEnd = 0x0D;
@@ -523,47 +522,6 @@ void RunDataPass(DataPass& pass)
 
 void RunDirectPass(void* context) { RunDataPass(*static_cast<DataPass*>(context)); }
 
-// Reads the whole file; false with the reason (a system error code).
-bool ReadWholeFile(WideView path, std::vector<uint8_t>& bytes, uint32_t& reason)
-{
-    reason = 0;
-    const std::u16string name(path.view());
-    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE || !file) {
-        reason = GetLastError();
-        return false;
-    }
-    uint64_t size = 0;
-    bool ok = GetTextFileSize(file, size);
-    if (!ok) reason = GetLastError();
-    if (ok && size >= SIZE_MAX / 2) {
-        reason = ERROR_NOT_ENOUGH_MEMORY;
-        ok = false;
-    }
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc&) {
-            reason = ERROR_NOT_ENOUGH_MEMORY;
-            ok = false;
-        }
-    }
-    uint64_t done = 0;
-    while (ok && done < size) {
-        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - done, kReadPiece));
-        const uint32_t got = ReadTextFileBytes(file, bytes.data() + done, want, ok);
-        if (!ok || got == 0) {
-            reason = ok ? ERROR_HANDLE_EOF : GetLastError();
-            ok = false;
-            break;
-        }
-        done += got;
-    }
-    CloseHandle(file);
-    if (!ok && !reason) reason = ERROR_READ_FAULT;
-    return ok;
-}
 
 } // namespace
 

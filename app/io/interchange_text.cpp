@@ -39,47 +39,6 @@ struct InterchangeWriter {
     uint32_t Error = 0;
 };
 
-bool ReadInterchangeFile(WideView path, std::vector<uint8_t>& bytes, uint32_t& reason)
-{
-    reason = 0;
-    const std::u16string name(path.view());
-    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE || !file) {
-        reason = GetLastError();
-        return false;
-    }
-    uint64_t size = 0;
-    bool ok = GetTextFileSize(file, size);
-    if (!ok) reason = GetLastError();
-    if (ok && size >= SIZE_MAX / 2) {
-        reason = ERROR_NOT_ENOUGH_MEMORY;
-        ok = false;
-    }
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc&) {
-            reason = ERROR_NOT_ENOUGH_MEMORY;
-            ok = false;
-        }
-    }
-    uint64_t done = 0;
-    while (ok && done < size) {
-        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - done, kReadPiece));
-        const uint32_t got = ReadTextFileBytes(file, bytes.data() + done, want, ok);
-        if (!ok || got == 0) {
-            reason = ok ? ERROR_HANDLE_EOF : GetLastError();
-            ok = false;
-            break;
-        }
-        done += got;
-    }
-    CloseHandle(file);
-    if (!ok && !reason) reason = ERROR_READ_FAULT;
-    return ok;
-}
-
 void ShowInterchangeOpenError(WideView path, uint32_t reason)
 {
     if (reason == ERROR_NOT_ENOUGH_MEMORY) {

@@ -17,8 +17,6 @@
 // skipped.
 constexpr size_t kInterchangeLineBytes = 65535;
 
-// Reads the whole file: false with the reason (a system error code).
-bool ReadInterchangeFile(WideView path, std::vector<uint8_t>& bytes, uint32_t& reason);
 // Shows the file layer's message that the file could not be opened.
 void ShowInterchangeOpenError(WideView path, uint32_t reason);
 

@@ -13,6 +13,7 @@
 #include "app/io/import_stage.h"
 #include "app/io/interchange_text.h"
 #include "app/io/io_services.h"
+#include "app/io/text_file.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
@@ -367,7 +368,7 @@ bool ImportSylkFile(WideView path)
     std::vector<uint8_t> bytes;
     uint32_t reason = 0;
     const CursorKind cursor = SetCursorKind(kHourglassCursor);
-    if (!ReadInterchangeFile(path, bytes, reason)) {
+    if (!ReadWholeFile(path, bytes, reason)) {
         SetCursorKind(cursor);
         ShowInterchangeOpenError(path, reason);
         return false;

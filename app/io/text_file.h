@@ -149,3 +149,6 @@ void ReadTextColumnNames(TextImportWork& work);
 bool GetTextFileSize(HANDLE file, uint64_t& size);
 bool SeekTextFile(HANDLE file, uint64_t position);
 uint32_t ReadTextFileBytes(HANDLE file, uint8_t* buffer, uint32_t count, bool& ok);
+// Reads the whole file into bytes: false with the reason (a system error
+// code), also when the file is too large to hold.
+bool ReadWholeFile(WideView path, std::vector<uint8_t>& bytes, uint32_t& reason);
