@@ -152,13 +152,15 @@ bool ChooseFile(qvplatform::FileChooserRequest& request)
     loop.sendIdle = false;
     bool pending = false; // something for the program to hear
     loop.idle = [&]() {
-        if (run.optionsPressed) {
-            run.optionsPressed = false;
-            request.pressOptions();
-            pending = true;
-        } else if (run.filterChanged) {
+        // A type chosen just before the options button is heard first, so
+        // the options dialog sees the type the user sees.
+        if (run.filterChanged) {
             run.filterChanged = false;
             request.filterChanged(FilterIndex(chooser, filters));
+            pending = true;
+        } else if (run.optionsPressed) {
+            run.optionsPressed = false;
+            request.pressOptions();
             pending = true;
         } else {
             pending = false;
