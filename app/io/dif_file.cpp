@@ -22,7 +22,6 @@ namespace {
 // Long-operation kinds of the status bar.
 constexpr int32_t kDifImportStatus = 17;
 constexpr int32_t kDifExportStatus = 18;
-constexpr CursorKind kHourglassCursor = 2;
 // The message that the file is no DIF, SYLK or workbook file.
 constexpr uint32_t kNotDifMessage = 286;
 
@@ -195,32 +194,18 @@ bool StageDifFile(DifReader& reader)
 
 bool ImportDifFile(WideView path)
 {
-    std::vector<uint8_t> bytes;
-    uint32_t reason = 0;
-    const CursorKind cursor = SetCursorKind(kHourglassCursor);
-    if (!ReadWholeFile(path, bytes, reason)) {
-        SetCursorKind(cursor);
-        ShowInterchangeOpenError(path, reason);
-        return false;
-    }
-    ImportStage* stage = CreateImportStage();
-    if (!stage) {
-        SetCursorKind(cursor);
-        return false;
-    }
-    BeginLongOperation(kDifImportStatus, false);
-    DifReader reader;
-    OpenDifReader(reader, bytes.data(), bytes.size(), stage);
-    const bool read = StageDifFile(reader);
-    EndLongOperation();
-    SetCursorKind(cursor);
-    if (!read) {
-        DiscardImportStage(stage);
-        // Out of memory was said when it happened.
-        if (!reader.OutOfMemory) ShowErrorMessage(ImportOwnerWindow(), kNotDifMessage);
-        return false;
-    }
-    return CommitImportStage(stage, path);
+    bool notDif = false;
+    const bool imported =
+        ImportInterchangeFile(path, kDifImportStatus, [&](const std::vector<uint8_t>& bytes, ImportStage* stage) {
+            DifReader reader;
+            OpenDifReader(reader, bytes.data(), bytes.size(), stage);
+            if (StageDifFile(reader)) return true;
+            // Out of memory was said when it happened.
+            notDif = !reader.OutOfMemory;
+            return false;
+        });
+    if (notDif) ShowErrorMessage(ImportOwnerWindow(), kNotDifMessage);
+    return imported;
 }
 
 void WriteDifText(std::string& out, std::u16string_view text) { AppendUtf16ToUtf8(out, text); }

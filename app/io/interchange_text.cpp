@@ -7,9 +7,11 @@
 
 #include "app/base/file_error.h"
 #include "app/base/file_layer.h"
+#include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
+#include "app/base/sorting.h"
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
 #include "app/io/text_file.h"
@@ -39,6 +41,10 @@ struct InterchangeWriter {
     uint32_t Error = 0;
 };
 
+namespace {
+
+constexpr CursorKind kHourglassCursor = 2;
+
 void ShowInterchangeOpenError(WideView path, uint32_t reason)
 {
     if (reason == ERROR_NOT_ENOUGH_MEMORY) {
@@ -49,6 +55,35 @@ void ShowInterchangeOpenError(WideView path, uint32_t reason)
     FixedString<kMessageCapacity> text;
     FormatLastFileError(text);
     ShowFileErrorMessage(IDS_FILE_NOT_OPENED, ImportOwnerWindow(), text, path);
+}
+
+} // namespace
+
+bool ImportInterchangeFile(WideView path, int32_t status,
+                           const std::function<bool(const std::vector<uint8_t>&, ImportStage*)>& read)
+{
+    std::vector<uint8_t> bytes;
+    uint32_t reason = 0;
+    const CursorKind cursor = SetCursorKind(kHourglassCursor);
+    if (!ReadWholeFile(path, bytes, reason)) {
+        SetCursorKind(cursor);
+        ShowInterchangeOpenError(path, reason);
+        return false;
+    }
+    ImportStage* stage = CreateImportStage();
+    if (!stage) {
+        SetCursorKind(cursor);
+        return false;
+    }
+    BeginLongOperation(status, false);
+    const bool staged = read(bytes, stage);
+    EndLongOperation();
+    SetCursorKind(cursor);
+    if (!staged) {
+        DiscardImportStage(stage);
+        return false;
+    }
+    return CommitImportStage(stage, path);
 }
 
 bool NextInterchangeLine(const uint8_t* data, size_t size, size_t& position, std::string_view& line)

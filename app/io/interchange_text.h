@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,14 @@
 // skipped.
 constexpr size_t kInterchangeLineBytes = 65535;
 
-// Shows the file layer's message that the file could not be opened.
-void ShowInterchangeOpenError(WideView path, uint32_t reason);
+struct ImportStage;
+// The frame of an import: the whole file read under the hourglass (a file
+// that cannot be read gets the file layer's message), a stage made, the
+// bytes staged by read under the status text, and the stage put into the
+// worksheet. A failed read discards the stage; why it failed is for read's
+// caller to say. False when nothing was imported.
+bool ImportInterchangeFile(WideView path, int32_t status,
+                           const std::function<bool(const std::vector<uint8_t>&, ImportStage*)>& read);
 
 // The next line from position: CR, LF and CR LF each end one, as does a
 // Ctrl-Z, which also ends the data (position then stands at size); a last
@@ -32,7 +39,6 @@ void AppendInterchangeNumber(std::string& out, double value);
 // fails, with the user's decimal symbol (files older versions wrote).
 bool ReadInterchangeNumber(std::string_view field, double& value);
 
-struct ImportStage;
 // A text value of the file (its quotes taken off) staged as a text, never
 // as a number, and whole: the quotes that keep it text are added only when
 // the text would otherwise read as something else. False when the stage

@@ -69,15 +69,6 @@ size_t GroupLength(std::string_view text, size_t i)
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (Upper(text[i]) != Upper(prefix[i])) return false;
-    }
-    return true;
-}
-
 // A decimal integer filling the whole text, within 32 bits.
 bool ReadInteger(std::string_view text, int32_t& value)
 {
@@ -365,30 +356,11 @@ bool StageSylkFile(SylkReader& reader, const uint8_t* data, size_t size)
 
 bool ImportSylkFile(WideView path)
 {
-    std::vector<uint8_t> bytes;
-    uint32_t reason = 0;
-    const CursorKind cursor = SetCursorKind(kHourglassCursor);
-    if (!ReadWholeFile(path, bytes, reason)) {
-        SetCursorKind(cursor);
-        ShowInterchangeOpenError(path, reason);
-        return false;
-    }
-    ImportStage* stage = CreateImportStage();
-    if (!stage) {
-        SetCursorKind(cursor);
-        return false;
-    }
-    BeginLongOperation(kSylkImportStatus, false);
-    SylkReader reader;
-    reader.Stage = stage;
-    const bool read = StageSylkFile(reader, bytes.data(), bytes.size());
-    EndLongOperation();
-    SetCursorKind(cursor);
-    if (!read) {
-        DiscardImportStage(stage);
-        return false;
-    }
-    return CommitImportStage(stage, path);
+    return ImportInterchangeFile(path, kSylkImportStatus, [](const std::vector<uint8_t>& bytes, ImportStage* stage) {
+        SylkReader reader;
+        reader.Stage = stage;
+        return StageSylkFile(reader, bytes.data(), bytes.size());
+    });
 }
 
 std::string_view GetSylkColourTag(int32_t index)
