@@ -3,11 +3,15 @@
 // texts, against storing the same texts with SetCellText, the store's own
 // way in. Goal: the re-entry no slower than storing. Reported: nanoseconds
 // per cell.
+#include "app/base/number_format.h"
 #include "app/shell/format_spreadsheet_dialog.h"
 #include "app/worksheet/column_properties.h"
 #include "bench/bench_sheet.h"
 
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -41,17 +45,16 @@ BENCHMARK(BM_TypeChangeOfAFullColumn)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_StoringTheSameTexts(benchmark::State& state)
 {
+    // The texts the re-entry leaves, made before the timing starts.
+    std::vector<std::array<WCHAR, 32>> texts(kRows + 1);
+    for (int32_t r = 1; r <= kRows; ++r) FormatReal(2, r * 0.25, -1, WideSpan(texts[r].data(), texts[r].size()));
     int64_t cells = 0;
     for (auto _ : state) {
         state.PauseTiming();
         StartEmptySheet();
         SetColumnType(0, kColumnText);
         state.ResumeTiming();
-        for (int32_t r = 1; r <= kRows; ++r) {
-            WCHAR text[32] = {};
-            FormatWithInt(WideSpan(text), WideView(u"%i"), r);
-            SetCellText(0, r, WideSpan(text));
-        }
+        for (int32_t r = 1; r <= kRows; ++r) SetCellText(0, r, WideSpan(texts[r].data(), texts[r].size()));
         cells += kRows;
     }
     state.counters["ns_per_cell"] = NanosecondsPerItem(cells);

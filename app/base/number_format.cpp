@@ -43,11 +43,18 @@ private:
     uint32_t count_ = 0;
 };
 
+// The whole part of a digit loop's value, which lies in [0, 100): the same
+// as std::trunc there, without its call in every digit of every number.
+inline double WholePart(double value)
+{
+    return value >= 0 && value < 1e18 ? static_cast<double>(static_cast<int64_t>(value)) : std::trunc(value);
+}
+
 // The digit of the integer part of a value in [0, 10). A value a hair below
 // one can scale to exactly 10.0; it still writes a digit.
 WCHAR DigitOf(double value)
 {
-    double digit = std::trunc(value);
+    double digit = WholePart(value);
     if (digit > 9) digit = 9;
     if (digit < 0) digit = 0;
     return static_cast<WCHAR>(u'0' + static_cast<int>(digit));
@@ -205,13 +212,13 @@ void FormatRealFixed(double value, int32_t decimals, WideSpan destination)
     // At most 14 integer digits are significant; further positions are zeros.
     for (int64_t i = 1; i <= n && !out.Full(); ++i) {
         out.Put(i < 15 ? DigitOf(value) : u'0');
-        value = (value - std::trunc(value)) * 10;
+        value = (value - WholePart(value)) * 10;
     }
     if (decimals > 0) {
         out.Put(decimal);
         for (int64_t c = n; c < n + decimals && !out.Full(); ++c) {
             out.Put(c < 15 ? DigitOf(value) : u'0');
-            value = (value - std::trunc(value)) * 10;
+            value = (value - WholePart(value)) * 10;
         }
     }
     out.End();
@@ -289,13 +296,13 @@ void ConvertRealToDigits(double value, uint32_t digits, bool mantissaBelowOne, W
     }
     for (uint32_t i = 1; i <= n; ++i) {
         out.Put(i <= digits ? DigitOf(value) : u'0');
-        value = (value - std::trunc(value)) * 10;
+        value = (value - WholePart(value)) * 10;
     }
     if (digits > n) {
         out.Put(decimal);
         for (uint32_t k = 0; k < digits - n && !out.Full(); ++k) {
             out.Put(DigitOf(value));
-            value = (value - std::trunc(value)) * 10;
+            value = (value - WholePart(value)) * 10;
         }
     }
     out.Put(u'E');
