@@ -102,10 +102,16 @@ BOOL DrawClosedShape(HDC handle, int left, int top, int right, int bottom, const
         if (d.target.page) {
             cairo_t* cr = d.target.page;
             cairo_save(cr);
-            for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-            cairo_clip(cr);
-            SetPageBrushSource(cr, *d.dc, *brush);
             inner(cr);
+            double e[4];
+            cairo_fill_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+            if (!InsideOneRect(drawable, e[0], e[1], e[2], e[3])) {
+                cairo_new_path(cr);
+                for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+                cairo_clip(cr);
+                inner(cr);
+            }
+            SetPageBrushSource(cr, *d.dc, *brush);
             cairo_fill(cr);
             cairo_restore(cr);
         } else if (!drawable.Empty()) {

@@ -56,6 +56,17 @@ void ClipPage(cairo_t* cr, const Region& drawable)
     cairo_clip(cr);
 }
 
+} // namespace
+
+bool InsideOneRect(const Region& region, double left, double top, double right, double bottom)
+{
+    for (const RECT& r : region.Rects())
+        if (left >= r.left && top >= r.top && right <= r.right && bottom <= r.bottom) return true;
+    return false;
+}
+
+namespace {
+
 // The dash pattern of a cosmetic style, in pixels, starting with a dash.
 std::vector<int> StylePattern(const PenObject& pen)
 {
@@ -492,10 +503,16 @@ void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
     if (target.page) {
         cairo_t* cr = target.page;
         cairo_save(cr);
-        ClipPage(cr, drawable);
         PenCairoStyle(cr, *pen, width);
-        SetSource(cr, colour);
         path(cr);
+        double e[4];
+        cairo_stroke_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+        if (!InsideOneRect(drawable, e[0], e[1], e[2], e[3])) {
+            cairo_new_path(cr);
+            ClipPage(cr, drawable);
+            path(cr);
+        }
+        SetSource(cr, colour);
         cairo_stroke(cr);
         cairo_restore(cr);
         return;

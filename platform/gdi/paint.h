@@ -36,6 +36,11 @@ using PathBuilder = std::function<void(cairo_t*)>;
 void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path);
 Region FillShapeRegion(const PathBuilder& path, const RECT& limit, int fillMode);
 
+// Whether the box (device coordinates) lies inside one rectangle of the
+// region. A page's drawing there needs no clip: a clip costs the page's
+// content a clip path and a new group for every drawing call.
+bool InsideOneRect(const Region& region, double left, double top, double right, double bottom);
+
 // Text and other coverage: an A8 mask whose pixel (0, 0) lies at device
 // (x, y), blended in `colour`.
 void BlendMask(DcObject& dc, Target& target, cairo_surface_t* mask, int x, int y, COLORREF colour);

@@ -382,6 +382,53 @@ std::vector<int> CharacterAdvances(const ResolvedFont& f, WStringView text, int 
     return widths;
 }
 
+std::string LayoutKey(const ResolvedFont& f, WStringView text)
+{
+    std::string key = f.family;
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "|%d|%.6g|%d|%d%d%d%d", static_cast<int>(f.symbols), f.pixelSize,
+                  f.weight, f.italic, f.underline, f.strikeOut, f.fixedPitch);
+    key += numbers;
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    return key;
+}
+
+// The layout that measured the last text the width cache had not seen: a
+// page draws each text right after measuring it, and most texts of a long
+// print are seen once, so drawing takes this layout rather than shaping
+// the text a second time.
+struct KeptLayout {
+    std::string key;
+    PangoLayout* layout = nullptr;
+};
+KeptLayout& LastMeasuredLayout()
+{
+    static KeptLayout kept;
+    return kept;
+}
+
+void KeepMeasuredLayout(std::string key, PangoLayout* layout)
+{
+    KeptLayout& kept = LastMeasuredLayout();
+    if (kept.layout) g_object_unref(kept.layout);
+    kept.key = std::move(key);
+    kept.layout = layout;
+}
+
+// The layout of the text in the measuring state, the kept one when it is
+// this text's; the caller owns it.
+PangoLayout* MeasuredLayout(const ResolvedFont& f, WStringView text)
+{
+    KeptLayout& kept = LastMeasuredLayout();
+    if (kept.layout && kept.key == LayoutKey(f, text)) {
+        PangoLayout* layout = kept.layout;
+        kept.layout = nullptr;
+        kept.key.clear();
+        return layout;
+    }
+    return MakeLayout(f, text);
+}
+
 // Widths already measured, by font and text: a grid or a list draws the
 // same few hundred texts in the same fonts at every paint, and shaping
 // each again costs more than drawing it. The cache is emptied when full.
@@ -390,12 +437,7 @@ int CachedLayoutWidth(const ResolvedFont& f, WStringView text)
     static std::mutex lock;
     static std::unordered_map<std::string, int> widths;
     constexpr size_t kMostWidths = 8192;
-    std::string key = f.family;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "|%d|%.6g|%d|%d%d%d%d", static_cast<int>(f.symbols), f.pixelSize,
-                  f.weight, f.italic, f.underline, f.strikeOut, f.fixedPitch);
-    key += numbers;
-    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    std::string key = LayoutKey(f, text);
     {
         std::lock_guard guard(lock);
         const auto found = widths.find(key);
@@ -403,7 +445,8 @@ int CachedLayoutWidth(const ResolvedFont& f, WStringView text)
     }
     PangoLayout* layout = MakeLayout(f, text);
     const int width = LayoutWidth(layout);
-    g_object_unref(layout);
+    // Callers hold the text lock, which guards the kept layout too.
+    KeepMeasuredLayout(key, layout);
     std::lock_guard guard(lock);
     if (widths.size() >= kMostWidths) widths.clear();
     widths.emplace(std::move(key), width);
@@ -447,15 +490,52 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
     };
     std::lock_guard guard(TextLock());
     if (target.page) {
+        // A page is drawn with the layouts the text was measured with, in
+        // device pixels: laid out again for the page's own scale, every
+        // advance would be rounded to whole points, and the text would be
+        // wider than its measure and cut by its clip.
         cairo_t* cr = target.page;
-        cairo_save(cr);
         const Region drawable = DrawableRegion(dc, target);
-        for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_clip(cr);
+        PangoLayout* whole = advances ? nullptr : MeasuredLayout(f, text);
+        double top = 0;
+        bool clip = true;
+        if (whole) {
+            top = m.ascent - pango_layout_get_baseline(whole) / static_cast<double>(PANGO_SCALE);
+            // Most texts of a page lie wholly inside what may be drawn:
+            // those go out without a clip of their own, which would cost
+            // the page a clip and a text object for every cell.
+            if (radians == 0) {
+                PangoRectangle ink;
+                pango_layout_get_extents(whole, &ink, nullptr);
+                const double left = x + ink.x / double(PANGO_SCALE), right = left + ink.width / double(PANGO_SCALE);
+                const double upper = y + top + ink.y / double(PANGO_SCALE), lower = upper + ink.height / double(PANGO_SCALE);
+                clip = ink.width > 0 && ink.height > 0 && !InsideOneRect(drawable, left, upper, right, lower);
+            }
+        }
+        cairo_save(cr);
+        if (clip) {
+            for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            cairo_clip(cr);
+        }
         cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
-        draw(cr);
+        cairo_translate(cr, x, y);
+        if (radians != 0) cairo_rotate(cr, -radians);
+        if (whole) {
+            cairo_move_to(cr, 0, top);
+            pango_cairo_show_layout(cr, whole);
+            g_object_unref(whole);
+        } else {
+            double pen = 0;
+            for (size_t i = 0; i < text.size(); ++i) {
+                PangoLayout* layout = MakeLayout(f, text.substr(i, 1));
+                const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+                cairo_move_to(cr, pen, m.ascent - baseline);
+                pango_cairo_show_layout(cr, layout);
+                g_object_unref(layout);
+                pen += (*advances)[i];
+            }
+        }
         cairo_restore(cr);
-        pango_context_set_matrix(Context(), nullptr);
         return;
     }
     // Coverage of the text where it can fall on the visible area, blended

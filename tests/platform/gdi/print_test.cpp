@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -374,6 +375,68 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
     }
     EXPECT_EQ(red, 4);
     EXPECT_EQ(blue, 4);
+    SelectObject(read, old);
+    DeleteDC(read);
+    DeleteObject(page);
+}
+
+// A page draws its text as wide as the text measures: laid out again at
+// the page's scale of points, every advance was rounded to a whole point,
+// so a line of digits ran past its measure and a right-aligned number lost
+// its last digit to its cell's clip.
+TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
+{
+    HDC dc = PdfPrinter(false, DMPAPER_A4);
+    ASSERT_NE(dc, nullptr);
+    const std::string base = qvtest::ConfigFolder() + "/digits";
+    const std::u16string output = qvtest::Wide(base + ".pdf");
+    DOCINFOW doc{sizeof(DOCINFOW), u"Digits", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    HFONT font = CreateFontW(-42, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const std::u16string digits = u"12345678901234567890";
+    SIZE measured{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, digits.c_str(), static_cast<int>(digits.size()), &measured));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    TextOutW(dc, 100, 100, digits.c_str(), static_cast<int>(digits.size()));
+    // The same digits right-aligned against the right edge of their clip.
+    const int right = 100 + measured.cx;
+    const RECT cell{100, 200, right, 260};
+    SetTextAlign(dc, TA_RIGHT | TA_TOP);
+    ExtTextOutW(dc, right, 200, ETO_CLIPPED, &cell, digits.c_str(), static_cast<UINT>(digits.size()), nullptr);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const int width = right + 200;
+    const std::string crop = " -x " + std::to_string(ox) + " -y " + std::to_string(oy) + " -W " + std::to_string(width) + " -H 300";
+    EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base + "' 2>&1"), "");
+    HBITMAP page = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
+    ASSERT_NE(page, nullptr);
+    HDC read = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(read, page);
+    // The ink's horizontal extent in a band of rows.
+    auto inkColumns = [&](int top, int bottom, int& first, int& last) {
+        first = width, last = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < width; ++x)
+                if (GetRValue(GetPixel(read, x, y)) < 128) first = std::min(first, x), last = std::max(last, x);
+    };
+    int first = 0, last = 0;
+    inkColumns(95, 160, first, last);
+    EXPECT_GE(first, 100);
+    EXPECT_LE(last, right + 2) << "drawn wider than measured (" << measured.cx << " pixels)";
+    EXPECT_GE(last, right - 30);
+    // The right-aligned copy ends where the left-aligned one does: nothing
+    // of its last digit is cut.
+    int firstRight = 0, lastRight = 0;
+    inkColumns(195, 260, firstRight, lastRight);
+    EXPECT_NEAR(firstRight, first, 2);
+    EXPECT_NEAR(lastRight, last, 2);
     SelectObject(read, old);
     DeleteDC(read);
     DeleteObject(page);
