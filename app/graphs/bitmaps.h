@@ -55,7 +55,9 @@ using WindowImagePainter = bool (*)(HWND window, HDC memoryDc, int32_t width, in
 bool SaveWindowImage(int32_t kind, HWND window, WindowImagePainter paint, const WCHAR* fileName, int32_t width,
                      int32_t height, bool colour);
 
-// What the capture takes from the frame above the graph framework.
+// What the capture takes from the frame above the graph framework. While
+// it is empty no picture is saved: without a Save dialog CaptureWindowToFile
+// answers false.
 struct WindowCaptureServices {
     // The frame window: owner of the Save dialog and of the clipboard.
     HWND (*FrameWindow)() = nullptr;
@@ -70,7 +72,7 @@ struct WindowCaptureServices {
     uint32_t* ImageFilterIndex = nullptr;
 };
 void SetWindowCaptureServices(const WindowCaptureServices& services);
-const WindowCaptureServices& GetWindowCaptureServices();
+bool IsWindowCaptureServicesFilled();
 
 // Saves a screen picture of the window: the window is brought to the top
 // and painted, copied into two work files of the scratch-file service (a
