@@ -311,6 +311,10 @@ protected:
     void SetUp() override
     {
         StorageFolderTest::SetUp();
+        // Each test starts from an empty folder: the failures look for
+        // files left behind.
+        qvtest::RemoveTree(folder_);
+        qvtest::WriteFile(folder_ + "/.keep", "");
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
         WNDCLASSW wc{};
@@ -404,7 +408,9 @@ TEST_F(WindowPictures, EveryKindOfScreenCopyIsTheWindowWithItsMargin)
         ASSERT_TRUE(ReadPicture(path, copy)) << k.name;
         EXPECT_EQ(copy.width, 310u) << k.name;
         EXPECT_EQ(copy.height, 210u) << k.name;
-        if (k.lossless) EXPECT_EQ(DifferingFrom(itself, copy, 5, 5), 0u) << k.name;
+        if (k.lossless) {
+            EXPECT_EQ(DifferingFrom(itself, copy, 5, 5), 0u) << k.name;
+        }
     }
 }
 
@@ -428,7 +434,9 @@ TEST_F(WindowPictures, TiffFilesCarryTheResolutionAsTiffinfoReadsIt)
         EXPECT_NE(info.find("Resolution: 150, 150 pixels/inch"), std::string::npos) << info;
         EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
         EXPECT_NE(info.find("Samples/Pixel: 3"), std::string::npos) << info;
-        if (k.compression != nullptr) EXPECT_NE(info.find(k.compression), std::string::npos) << info;
+        if (k.compression != nullptr) {
+            EXPECT_NE(info.find(k.compression), std::string::npos) << info;
+        }
     }
 }
 
