@@ -2103,3 +2103,7 @@
 #define IDS_VARS_METHOD_SIXTH 21412
 #define IDS_VARS_METHOD_SEVENTH 21413
 // --- end of the single-variable procedure dialog ---
+// --- the bitmaps and window capture ---
+// The status text while a picture of a window is saved.
+#define IDS_SAVING_WINDOW_PICTURE 2574
+// --- end of the bitmaps and window capture ---

@@ -254,6 +254,8 @@ HENHMETAFILE GetGdiplusMetafileHandle(void*& metafile)
 
 void SetImageResolution(int32_t dotsPerInch) { g_imageResolution = dotsPerInch >= 96 && dotsPerInch <= 9600 ? dotsPerInch : 600; }
 
+int32_t GetImageResolution() { return g_imageResolution; }
+
 // This layer's screen is never a palette device, so there is no system
 // palette to copy.
 HPALETTE CreateSystemPalette() { return nullptr; }

@@ -71,6 +71,7 @@ HENHMETAFILE GetGdiplusMetafileHandle(void*& metafile);
 constexpr int32_t kImageFileCodes = 6;
 // The resolution written into image files, in dots per inch.
 void SetImageResolution(int32_t dotsPerInch);
+int32_t GetImageResolution();
 // Writes the bitmap to the file. True when the whole file was written; on
 // any failure false, and no file of that name is left behind (a file that
 // stood there before is kept).

@@ -51,7 +51,6 @@
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
-#include "app/graphs/window_capture.h"
 #include "app/procedures/descriptive/studentized_range.h"
 // --- the P-value text ---
 #include "app/procedures/descriptive/p_value_text.h"
@@ -152,6 +151,10 @@
 #include "app/shell/printing.h"
 #include "platform/menu.h"
 // --- end of the notes window ---
+// --- the bitmaps and window capture ---
+#include "app/graphs/bitmaps.h"
+#include "app/worksheet/colour_swap.h"
+// --- end of the bitmaps and window capture ---
 
 namespace {
 
@@ -784,4 +787,20 @@ void ConnectProgram()
     // --- the notes window ---
     ConnectNotesWindow();
     // --- end of the notes window ---
+    // --- the bitmaps and window capture ---
+    // A window's picture is saved over the frame, with its status text,
+    // from the graph folder of the options, under the image filter the
+    // graph window's save-as remembers too; the data window's colour-swap
+    // mode exchanges its colours through the same bitmap routines.
+    WindowCaptureServices capture{};
+    capture.FrameWindow = [] { return MainWindow; };
+    capture.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    capture.ChooseWindowPictureFile = [](HWND owner, WideSpan fileName, uint32_t& filterIndex) {
+        return RunFileDialog(owner, kSaveWindowPicture, WideSpan(AppRecord.CurrentGraphFolder), fileName,
+                             filterIndex);
+    };
+    capture.ImageFilterIndex = &Options.WindowCaptureFilterIndex;
+    SetWindowCaptureServices(capture);
+    SetSwapColorsInRect(SwapColorsInRect);
+    // --- end of the bitmaps and window capture ---
 }

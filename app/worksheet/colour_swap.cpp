@@ -11,7 +11,7 @@ void SetSwapColorsInRect(SwapColorsInRectRoutine routine)
     gSwap = routine;
 }
 
-bool SwapColorsInRect(HDC dc, const RECT& rect, COLORREF first, COLORREF second)
+bool SwapColoursThroughSeam(HDC dc, const RECT& rect, COLORREF first, COLORREF second)
 {
     return gSwap != nullptr && gSwap(dc, rect, first, second);
 }

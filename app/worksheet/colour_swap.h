@@ -12,5 +12,7 @@ using SwapColorsInRectRoutine = bool (*)(HDC dc, const RECT& rect, COLORREF firs
                                          COLORREF second);
 // Null puts the seam back to unset.
 void SetSwapColorsInRect(SwapColorsInRectRoutine routine);
-// Unset: nothing is swapped and false is answered.
-bool SwapColorsInRect(HDC dc, const RECT& rect, COLORREF first, COLORREF second);
+// The swap of the routine filled in (the graph framework's SwapColorsInRect,
+// whose name this forwarder leaves free); unset: nothing is swapped and
+// false is answered.
+bool SwapColoursThroughSeam(HDC dc, const RECT& rect, COLORREF first, COLORREF second);

@@ -452,7 +452,7 @@ void InvertCellArea(HDC dc, const RECT& rect)
     if (DataWin.colourSwapMode) {
         const COLORREF selection = GetSelectionColour();
         if (DataWin.colourSwapMode &&
-            SwapColorsInRect(dc, rect, GetSysColor(COLOR_WINDOW), selection))
+            SwapColoursThroughSeam(dc, rect, GetSysColor(COLOR_WINDOW), selection))
             return;
     }
     InvertRect(dc, &rect);

@@ -12,6 +12,7 @@
 #include "platform/gdi/image_file.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/window_dc.h"
 #include "platform/gdi_files.h"
 #include "platform/user/icons.h"
 
@@ -296,6 +297,17 @@ bool SourceOf(HDC handle, int xs, int ys, int ws, int hs, BlitSource& source, do
     if (!src) return false;
     Target t;
     if (!GetTarget(*src, t) || !t.pixels) return false;
+    if (src->kind == DcKind::Screen) {
+        // A copy from the screen sees the windows on it, not only what
+        // was drawn outside them. One copy runs at a time on the thread
+        // that owns the windows, so one picture serves them all.
+        static std::vector<uint8_t> storage;
+        static PixelBuffer screen;
+        if (!ComposeScreenPicture(storage, screen)) return false;
+        t.pixels = &screen;
+        t.width = screen.width;
+        t.height = screen.height;
+    }
     source.pixels = t.pixels;
     source.origin = t.origin;
     source.width = t.width;

@@ -582,6 +582,53 @@ bool qvplatform::gdi::ComposeWindowPicture(HWND window, std::vector<uint8_t>& st
     return true;
 }
 
+bool qvplatform::gdi::ComposeScreenPicture(std::vector<uint8_t>& storage, PixelBuffer& picture)
+{
+    // What lies outside every window, then the visible top-level windows
+    // from the back to the front at their places on the screen.
+    const PixelBuffer* screen = ScreenSurface();
+    if (!screen || screen->width <= 0 || screen->height <= 0) return FailWith(ERROR_INVALID_PARAMETER, false);
+    picture = *screen;
+    storage.assign(screen->bits, screen->bits + screen->ByteSize());
+    picture.bits = storage.data();
+    const Region whole = Region::FromRect(0, 0, picture.width, picture.height);
+    std::vector<HWND> tops;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&tops));
+    std::reverse(tops.begin(), tops.end());
+    for (HWND top : tops) {
+        Geometry g;
+        if (!IsWindowVisible(top) || !GeometryOf(top, g) || g.window.cx <= 0 || g.window.cy <= 0) continue;
+        if (!(GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+            Compose(top, picture, POINT{g.screen.left, g.screen.top}, whole);
+            continue;
+        }
+        // A layered window lies over what is behind it by its own
+        // (premultiplied) alpha.
+        std::vector<uint8_t> ownStorage;
+        PixelBuffer own;
+        if (!ComposeWindowPicture(top, ownStorage, own)) continue;
+        for (int y = 0; y < own.height; ++y) {
+            const int sy = y + g.screen.top;
+            if (sy < 0 || sy >= picture.height) continue;
+            for (int x = 0; x < own.width; ++x) {
+                const int sx = x + g.screen.left;
+                if (sx < 0 || sx >= picture.width) continue;
+                const uint32_t over = own.Get(x, y);
+                const uint32_t alpha = over >> 24;
+                if (alpha == 0) continue;
+                const uint32_t under = picture.Get(sx, sy);
+                uint32_t mixed = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t o = (over >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+                    mixed |= std::min<uint32_t>(255, o + (u * (255 - alpha) + 127) / 255) << shift;
+                }
+                picture.Set(sx, sy, mixed);
+            }
+        }
+    }
+    return true;
+}
+
 BOOL QvSaveWindowPicture(HWND window, LPCWSTR path)
 {
     if (!IsWindow(window) || !path) return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);

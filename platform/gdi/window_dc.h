@@ -23,5 +23,11 @@ PixelBuffer* WindowPixels(HWND window);
 // it; what waits to be painted is not painted first. False when the window
 // is gone or has no area.
 bool ComposeWindowPicture(HWND window, std::vector<uint8_t>& storage, PixelBuffer& picture);
+// The screen as it shows: what was drawn outside every window, with the
+// visible top-level windows (and their children) composed over it in their
+// order from the back, a layered window by its alpha. What waits to be
+// painted is not painted first. This is what a copy from a screen device
+// context reads.
+bool ComposeScreenPicture(std::vector<uint8_t>& storage, PixelBuffer& picture);
 
 } // namespace qvplatform::gdi

@@ -57,6 +57,9 @@
 // --- the import frame ---
 #include "app/io/io_services.h"
 // --- end of the import frame ---
+// --- the bitmaps and window capture ---
+#include "app/graphs/bitmaps.h"
+// --- end of the bitmaps and window capture ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -162,6 +165,9 @@ const WiredRecord kRecords[] = {
     // --- the one-variable and option dialogs ---
     {"ProcedureDialogServices", IsProcedureDialogServicesFilled},
     // --- end of the one-variable and option dialogs ---
+    // --- the bitmaps and window capture ---
+    {"WindowCaptureServices", IsWindowCaptureServicesFilled},
+    // --- end of the bitmaps and window capture ---
 };
 
 // The records still waiting for the module that fills them. A record comes

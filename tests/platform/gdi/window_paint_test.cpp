@@ -1,6 +1,6 @@
 // Painting of windows: update regions, WM_ERASEBKGND and WM_PAINT from the
-// message loop, window contexts over each window's pixels, scrolling, and
-// pictures of a window with its children.
+// message loop, window contexts over each window's pixels, scrolling,
+// pictures of a window with its children, and copies from the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -369,4 +369,48 @@ TEST_F(WindowPainting, ScrollDcMovesPixelsInsideTheAreaAndAnswersTheUncoveredStr
     EXPECT_TRUE(PtInRegion(uncovered, 30, 59));
     DeleteObject(uncovered);
     ReleaseDC(w, dc);
+}
+
+// A copy from the screen's device context shows the screen as it looks:
+// what was drawn outside the windows, the windows over it in their order
+// (a child inside its parent), and a layered window by its opacity.
+TEST_F(WindowPainting, ACopyFromTheScreenShowsTheWindowsOnIt)
+{
+    Painter() = [](HWND, HDC dc, const PAINTSTRUCT&) {
+        const RECT r{0, 0, 10, 10};
+        HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        FillRect(dc, &r, red);
+        DeleteObject(red);
+    };
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 100, 100, 60, 40);
+    Make(WS_CHILD | WS_VISIBLE, 20, 20, 20, 10, back);
+    Make(WS_POPUP | WS_VISIBLE, 140, 120, 30, 30);
+    HWND layered = CreateWindowExW(WS_EX_LAYERED, PaintingClass(), u"", WS_POPUP | WS_VISIBLE, 200, 100, 20, 20,
+                                   nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetLayeredWindowAttributes(layered, 0, 128, LWA_ALPHA));
+    QvHostRunPending();
+    HDC screen = GetDC(nullptr);
+    const RECT outside{90, 90, 95, 95};
+    HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
+    FillRect(screen, &outside, green);
+    DeleteObject(green);
+
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP copy = CreateCompatibleBitmap(screen, 140, 60);
+    HGDIOBJ old = SelectObject(memory, copy);
+    ASSERT_TRUE(BitBlt(memory, 0, 0, 140, 60, screen, 90, 90, SRCCOPY));
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(GetPixel(memory, 2, 2), RGB(0, 150, 0)) << "drawn outside the windows";
+    EXPECT_EQ(GetPixel(memory, 15, 15), RGB(200, 0, 0)) << "the back window's own drawing";
+    EXPECT_EQ(GetPixel(memory, 35, 35), RGB(200, 0, 0)) << "the child at its place in the parent";
+    EXPECT_EQ(GetPixel(memory, 45, 35), window) << "the child's background";
+    EXPECT_EQ(GetPixel(memory, 52, 32), RGB(200, 0, 0)) << "the front window over the back one";
+    EXPECT_EQ(GetPixel(memory, 62, 45), window) << "the front window over the back one";
+    const COLORREF half = GetPixel(memory, 125, 25);
+    EXPECT_NEAR(GetRValue(half), (GetRValue(window) * 128 + 127) / 255, 1) << "the layered window at half opacity";
+    SelectObject(memory, old);
+    DeleteObject(copy);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(layered);
 }
