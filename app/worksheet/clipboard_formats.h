@@ -55,12 +55,15 @@ void WriteCellClipboardRecord(const CellClipboardRecord& record, uint8_t (&bytes
 // the text is cut at its first zero or at 263 units.
 bool ReadCellClipboardRecord(const uint8_t* bytes, size_t size, CellClipboardRecord& record);
 
-// The registered formats; 0 until the data window registers them.
+// The registered formats (registering again gives the same id).
 UINT CellClipboardFormat();
 UINT CellsClipboardFormat();
-UINT HtmlClipboardFormat();
-// Registers "QuorvelCell", "QuorvelCells" and "HTML Format".
-void RegisterCellClipboardFormats();
+UINT HtmlClipboardFormatId();
+
+// Paste's undo code.
+constexpr int32_t kUndoPasteCells = 9;
+// Fields that fell outside the sheet.
+constexpr uint32_t kErrorPastedBeyondSheet = 36;
 
 // Copy and the first half of Cut: true when the clipboard took the data
 // (Cut deletes only then).
