@@ -10,6 +10,8 @@
 #include "app/base/sheet_dimensions.h"
 #include "app/base/sorting.h"
 #include "app/formula/code_walk.h"
+#include "app/formula/formula_code.h"
+#include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/formula/script_calls.h"
 #include "app/worksheet/cell_access.h"
@@ -259,6 +261,14 @@ void StoreField(int32_t column, int32_t row, const WCHAR* field, size_t length, 
     std::copy(field, field + n, text);
     RecordCell(record, column, row);
     if (asText) {
+        // Text from any program run as a formula: one that reaches a
+        // script is another document's code, so the scripts stop being
+        // trusted before it runs, as they do for a pasted cell.
+        uint8_t code[kFormulaCodeCapacity];
+        uint16_t codeLength = 0;
+        if (DocumentScriptsTrusted() && CompileFormula(0, column, row, WideView(text), code, kFormulaCodeCapacity, codeLength) &&
+            !IsDataSafeCode(code, codeLength))
+            SetDocumentScriptsTrusted(false);
         WCHAR result[kCellTextCapacity] = {};
         EvaluateFormulaText(column, row, WideView(text), WideSpan(result), true);
         SetCellText(column, row, WideSpan(result));
@@ -390,8 +400,9 @@ void PasteCells(HWND pane, bool asText)
         break;
     case Path::Html: break;
     }
+    // The cell setters have marked the document modified where they
+    // changed a cell.
     BumpChangeCounter();
-    DocumentHooks().SetDocumentModified(true);
     RefreshDataWindow();
     SetCursorKind(before);
 }

@@ -463,4 +463,17 @@ TEST_F(ClipboardFormats, ScriptsCopiedInAnotherProcessAreNoLongerTrusted)
     EXPECT_EQ(Entered(2, 1), u"4.25");
 }
 
+TEST_F(ClipboardFormats, TextPastedAsEvaluatedTextRunsNoOtherDocumentsScript)
+{
+    PutText(u"=1+2\tplain");
+    PasteCells(nullptr, true);
+    EXPECT_EQ(Entered(0, 1), u"3");
+    EXPECT_EQ(Entered(1, 1), u"plain");
+    EXPECT_TRUE(DocumentScriptsTrusted());
+
+    PutText(u"=SCRIPT{y = 5}+1");
+    PasteCells(nullptr, true);
+    EXPECT_FALSE(DocumentScriptsTrusted()) << "text from any program is not this document's code";
+}
+
 } // namespace
