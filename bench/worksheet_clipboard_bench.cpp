@@ -5,6 +5,8 @@
 // - Find of a text that no cell holds over 10 columns of 1,048,576 cells,
 //   every cell's displayed text compared; ns_per_item is per cell.
 // Run by hand; the figures are for the closing note, not for any test.
+// On a shared, loaded machine: about 240 ns of CPU a pasted cell (2.5 s
+// for the whole paste) and 170 ns a searched cell (1.8 s).
 #include <string>
 
 #include <benchmark/benchmark.h>

@@ -11,9 +11,9 @@ namespace {
 
 using worksheet_test::Record;
 
-// Whole-cell mode. Patterns are upper case, as the command makes them.
-// The rows were checked once by hand against a spreadsheet program's search
-// with wildcards over entire cells.
+// Whole-cell mode. Patterns are upper case, as the command makes them:
+// '*' any run (none included) anywhere, '?' one character, a final '?'
+// also the end of the text, the cell's leading blanks skipped.
 TEST(MatchWholeCell, WildcardsAgainstTheWholeCell)
 {
     struct Case {

@@ -768,13 +768,22 @@ TEST_F(DataWindowTest, ABlockCopiedAndPastedAndACutThatCouldNotCopy)
     EXPECT_EQ(Entered(3, 1), u"7");
     EXPECT_EQ(Entered(4, 1), u"8");
 
+    // A text of 30,000 bytes or more is pasted without undo, and the steps
+    // before it cannot be undone over its cells either.
+    std::u16string big;
+    while (big.size() * 2 < 30000) big += u"5\t6\r\n";
+    PutClipboardText(window, big);
+    SendMessageW(window, WM_PASTE, 0, 0);
+    EXPECT_EQ(Entered(4, 1), u"6");
+    EXPECT_FALSE(GetUndoOperation(code)) << "nothing is offered for undo";
+
     // The clipboard is held by another program: nothing is copied, so
     // nothing is cut.
     RestoreGridView(1, 0, 0, 0, 0, 0);
     QvFailNextClipboardCall(QV_CLIPBOARD_FAIL_OPEN);
     SendMessageW(window, WM_CUT, 0, 0);
     EXPECT_EQ(Entered(0, 1), u"1");
-    EXPECT_EQ(ClipboardUnicodeText(window), u"7\t8\r\n");
+    EXPECT_EQ(ClipboardUnicodeText(window), big);
     EXPECT_TRUE(SeenBoxes().empty());
 }
 // --- end of the clipboard formats and find ---
