@@ -16,16 +16,14 @@
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
 
 namespace {
 
-constexpr uint32_t kReplaceQuestionString = 818;
 constexpr uint32_t kErrorNothingFound = 7;
 constexpr uint32_t kErrorSearchOtherColumns = 28;
-constexpr uint32_t kFindCommandId = 1812;
-constexpr uint32_t kReplaceCommandId = 1813;
 constexpr CursorKind kArrowCursor = 0;
 
 FindReplaceSettings g_choices = {true, false, true};
@@ -182,7 +180,7 @@ void FindReplaceCommand(HWND pane, bool replace)
 {
     const DataWindowServices& services = Services();
     if ((replace ? services.RunReplaceDialog == nullptr : services.RunFindDialog == nullptr)) {
-        ShowNotThere(replace ? kReplaceCommandId : kFindCommandId);
+        ShowNotThere(replace ? ID_EDIT_FIND_AND_REPLACE : ID_EDIT_FIND);
         return;
     }
     Search s{};
@@ -247,7 +245,7 @@ void FindReplaceCommand(HWND pane, bool replace)
             }
             GoToCell(pane, column, r, false);
             const int32_t answer =
-                ShowUiStringMessage(Owner(), kReplaceQuestionString, MB_YESNOCANCEL | MB_ICONQUESTION);
+                ShowUiStringMessage(Owner(), IDS_REPLACE_CELL_QUESTION, MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDYES) {
                 ReplaceCell(s, column, r, WideView(shown));
                 RepaintCurrentCell(pane);

@@ -190,4 +190,22 @@ TEST_F(FindReplace, NothingFoundTellsTheUserAndChangesNothing)
     EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u) << "found below: no message box";
 }
 
+TEST_F(FindReplace, EachMatchIsAskedAboutAndCancelKeepsWhatWasReplaced)
+{
+    for (int32_t r = 1; r <= 4; ++r) Text(0, r, u"abc");
+    Answer().search = u"abc";
+    Answer().replacement = u"new";
+    Answer().replaceAll = false;
+    for (int answer : {IDYES, IDNO, IDCANCEL}) {
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerPress(answer);
+    }
+    FindReplaceCommand(nullptr, true);
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_EQ(Entered(0, 1), u"new") << "Yes";
+    EXPECT_EQ(Entered(0, 2), u"abc") << "No";
+    EXPECT_EQ(Entered(0, 3), u"abc") << "Cancel ends the command";
+    EXPECT_EQ(Entered(0, 4), u"abc");
+}
+
 } // namespace
