@@ -374,6 +374,9 @@
 #define IDS_UNEXPECTED_ERROR 815
 #define IDS_CHANGE_CANNOT_BE_UNDONE 816
 #define IDS_DATA_WINDOW_ACTION_FAILED 817
+// --- The clipboard formats and find ---
+#define IDS_REPLACE_CELL_QUESTION 818
+// --- end of the clipboard formats and find ---
 #define IDS_SAVE_CHANGES_TO_QUESTION 819
 #define IDS_CLEAR_VARIABLES_FIRST 820
 #define IDS_ERROR_105 821

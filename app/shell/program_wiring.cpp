@@ -75,6 +75,9 @@
 #include "app/shell/window_classes.h"
 // --- end of the script console ---
 #include "app/shell/application_record.h"
+// --- The clipboard formats and find ---
+#include "app/shell/sheet_dialogs.h"
+// --- end of the clipboard formats and find ---
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
@@ -414,6 +417,15 @@ void ConnectDataWindow()
         TrackSharedPopupMenu(window, kind, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), false);
     };
     // --- end of the shared popup menu ---
+    // --- The clipboard formats and find ---
+    services.EditSelection = EditSelection;
+    services.ClearSelectedCells = ClearSelectedCells;
+    services.SelectionToClipboardText = SelectionToClipboardText;
+    services.RunFindDialog = RunFindDialog;
+    services.RunReplaceDialog = RunReplaceDialog;
+    services.RememberedFindText = [] { return WideSpan(AppRecord.FindText); };
+    services.RememberedReplaceText = [] { return WideSpan(AppRecord.ReplaceText); };
+    // --- end of the clipboard formats and find ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------

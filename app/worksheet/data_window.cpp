@@ -317,8 +317,8 @@ LRESULT OnEditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         ApplyStates();
         break;
     case WM_CUT:
-        CopyCells(pane);
-        DeleteCellContents(pane, kUndoCut);
+        // A cut deletes only what the clipboard holds now.
+        if (CopyCells(pane)) DeleteCellContents(pane, kUndoCut);
         break;
     case WM_COPY: CopyCells(pane); break;
     case WM_PASTE: PasteCells(pane, false); break;

@@ -206,6 +206,25 @@ struct DataWindowServices
     // The corner the selection was started from (false: no selection).
     bool (*GetSelectionAnchor)(int32_t& column, int32_t& row);
     // --- end of keyboard navigation ---
+    // --- The clipboard formats and find ---
+    // The document's selection service: 1 copies the selection into the
+    // copy store, 3 pastes the copy store's block with its first cell at
+    // the cell; false when it did nothing.
+    bool (*EditSelection)(int32_t operation, int32_t column, int32_t row);
+    // Empties the selected cells, recording each while record holds (a
+    // cell that cannot be recorded resets the journal and turns it off).
+    void (*ClearSelectedCells)(bool& record);
+    // The selection as tab-separated Unicode text in a movable block the
+    // caller owns; null when there is none.
+    HGLOBAL (*SelectionToClipboardText)();
+    // The frame's Find and Replace dialogs, on the search texts the frame
+    // remembers (each 264 units).
+    bool (*RunFindDialog)(WideSpan searchText, bool& wholeCell);
+    bool (*RunReplaceDialog)(WideSpan searchText, WideSpan replacement, bool& allColumns,
+                             bool& replaceAll, bool& wholeCell);
+    WideSpan (*RememberedFindText)();
+    WideSpan (*RememberedReplaceText)();
+    // --- end of the clipboard formats and find ---
 };
 void SetDataWindowServices(const DataWindowServices& services);
 // Whether the wiring has lent the table (any entry set).

@@ -62,7 +62,6 @@ void PrintSpreadsheetCommand(HWND window)
     g_printer(window, true, c1, r1, c2, r2);
 }
 // --- end of spreadsheet printing ---
-void FindReplaceCommand(HWND, bool replace) { CommandNotThereYet(replace ? 1813 : 1812); }
 bool SortRowsCommand(HWND, int32_t kind)
 {
     CommandNotThereYet(kind == 0 ? 1815 : kind == 1 ? 2043 : 2044);
@@ -102,15 +101,12 @@ void SetExclusionMark(HWND, bool exclude) { CommandNotThereYet(exclude ? 1925 : 
 void GoToCellCommand(HWND) { CommandNotThereYet(1995); }
 void SaveWorksheetToWord() { CommandNotThereYet(2046); }
 void RecreateGridFont(HWND) {}
-void CopyCells(HWND) { CommandNotThereYet(1805); }
-void PasteCells(HWND, bool textOnly) { CommandNotThereYet(textOnly ? 1863 : 1806); }
 // A cut has told already through its copy.
 void DeleteCellContents(HWND, int32_t undoCode)
 {
     if (undoCode != kUndoCut) CommandNotThereYet(1807);
 }
 bool CanCutOrCopy(HWND, int32_t) { return false; }
-bool CanPasteCells() { return false; }
 int32_t GetSelectionShape() { return 0; }
 int32_t GetSelectionKindCode(HWND) { return 0; }
 bool IsCurrentCellExcluded(HWND) { return false; }

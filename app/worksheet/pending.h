@@ -10,6 +10,10 @@
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_paint.h"
 // --- end of painting and the grid marks ---
+// --- The clipboard formats and find (their stand-ins went with this block) ---
+#include "app/worksheet/clipboard_formats.h"
+#include "app/worksheet/find_replace.h"
+// --- end of the clipboard formats and find ---
 
 // --- The data window's handlers that its later modules own ---------------
 // Grid painting, scrolling, keys, the current-cell frame, the in-cell
@@ -34,7 +38,6 @@ using SpreadsheetPrinter = void (*)(HWND window, bool selection, int32_t firstCo
                                     int32_t lastColumn, int32_t lastRow);
 void SetSpreadsheetPrinter(SpreadsheetPrinter printer);
 // --- end of spreadsheet printing ---
-void FindReplaceCommand(HWND pane, bool replace);
 bool SortRowsCommand(HWND pane, int32_t kind);
 void ResetSortOrder();
 void FillColumnCommand(HWND pane);
@@ -57,12 +60,9 @@ void GoToCellCommand(HWND pane);
 void SaveWorksheetToWord();
 void RecreateGridFont(HWND window);
 // Clipboard.
-void CopyCells(HWND pane);
-void PasteCells(HWND pane, bool textOnly);
 void DeleteCellContents(HWND pane, int32_t undoCode);
 // Edit states: 1 cut, 2 copy.
 bool CanCutOrCopy(HWND pane, int32_t kind);
-bool CanPasteCells();
 int32_t GetSelectionShape();
 int32_t GetSelectionKindCode(HWND pane);
 bool IsCurrentCellExcluded(HWND pane);

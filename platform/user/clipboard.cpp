@@ -37,6 +37,15 @@ std::recursive_mutex g_clipboardMutex;
 ClipboardState& g_clipboard = *new ClipboardState;
 ClipboardBridge* g_bridge = nullptr;
 ClipboardHandleRelease g_release = nullptr;
+UINT g_failNext = QV_CLIPBOARD_FAIL_NONE;
+
+// Takes the test hook when it names this call.
+bool FailsNow(UINT call)
+{
+    if (g_failNext != call) return false;
+    g_failNext = QV_CLIPBOARD_FAIL_NONE;
+    return true;
+}
 
 constexpr UINT kFirstRegistered = 0xC000;
 
@@ -155,6 +164,7 @@ using namespace qvplatform;
 QV_EXTERN_C BOOL WINAPI OpenClipboard(HWND owner)
 {
     std::lock_guard lock(g_clipboardMutex);
+    if (FailsNow(QV_CLIPBOARD_FAIL_OPEN)) return FailWith(ERROR_ACCESS_DENIED, FALSE);
     if (g_clipboard.open && !OpenedHere()) return FailWith(ERROR_ACCESS_DENIED, FALSE);
     g_clipboard.open = true;
     g_clipboard.openedBy = std::this_thread::get_id();
@@ -237,6 +247,7 @@ QV_EXTERN_C HANDLE WINAPI SetClipboardData(UINT format, HANDLE data)
     // Rendering on request needs the owner's window procedure, which the
     // clipboard does not call.
     if (!data || format == 0) return FailWith(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+    if (FailsNow(QV_CLIPBOARD_FAIL_SET)) return FailWith(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
     if (IsMemoryFormat(format)) {
         SetLastError(ERROR_SUCCESS);
         if (GlobalSize(data) == 0 && GetLastError() == ERROR_INVALID_HANDLE) return HANDLE{nullptr};
@@ -321,6 +332,12 @@ QV_EXTERN_C HWND WINAPI GetClipboardOwner(void)
 {
     std::lock_guard lock(g_clipboardMutex);
     return g_clipboard.owner;
+}
+
+QV_EXTERN_C void WINAPI QvFailNextClipboardCall(UINT call)
+{
+    std::lock_guard lock(g_clipboardMutex);
+    g_failNext = call;
 }
 
 QV_EXTERN_C UINT WINAPI RegisterClipboardFormatW(LPCWSTR name)

@@ -36,4 +36,13 @@ QVPLATFORM_API HWND WINAPI GetClipboardOwner(void);
 QVPLATFORM_API UINT WINAPI RegisterClipboardFormatW(LPCWSTR name);
 QVPLATFORM_API int WINAPI GetClipboardFormatNameW(UINT format, LPWSTR buffer, int size);
 
+// Test hook: the next call of the one named fails as it does when another
+// program holds the clipboard (OpenClipboard, ERROR_ACCESS_DENIED) or the
+// clipboard cannot take the data (SetClipboardData, ERROR_NOT_ENOUGH_MEMORY;
+// the block stays the caller's). 0 takes the hook back; it acts once.
+#define QV_CLIPBOARD_FAIL_NONE 0
+#define QV_CLIPBOARD_FAIL_OPEN 1
+#define QV_CLIPBOARD_FAIL_SET 2
+QVPLATFORM_API void WINAPI QvFailNextClipboardCall(UINT call);
+
 QV_EXTERN_C_END

@@ -120,4 +120,34 @@ TEST_F(Clipboard, EightBitTextGivesUnicodeAndEmptyingFreesTheBlocks)
     CloseClipboard();
 }
 
+
+// The hook lets a caller's tests see what it does when the clipboard is
+// busy or full: the call named fails once, with the system's reason, and
+// the clipboard is as it was.
+TEST_F(Clipboard, TheFailureHookFailsTheNamedCallOnce)
+{
+    const UINT format = RegisterClipboardFormatW(u"Hook test");
+    QvFailNextClipboardCall(QV_CLIPBOARD_FAIL_OPEN);
+    EXPECT_FALSE(OpenClipboard(Owner()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(OpenClipboard(Owner())) << "the hook acts once";
+    EmptyClipboard();
+
+    const char bytes[4] = {1, 2, 3, 4};
+    HGLOBAL block = Block(bytes, sizeof bytes);
+    QvFailNextClipboardCall(QV_CLIPBOARD_FAIL_SET);
+    EXPECT_EQ(SetClipboardData(format, block), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_FALSE(IsClipboardFormatAvailable(format));
+    EXPECT_NE(GlobalSize(block), 0u) << "a refused block stays the caller's";
+    EXPECT_EQ(SetClipboardData(format, block), block);
+    EXPECT_TRUE(IsClipboardFormatAvailable(format));
+
+    QvFailNextClipboardCall(QV_CLIPBOARD_FAIL_SET);
+    QvFailNextClipboardCall(QV_CLIPBOARD_FAIL_NONE);
+    HGLOBAL second = Block(bytes, sizeof bytes);
+    EXPECT_EQ(SetClipboardData(CF_DIB, second), second) << "a hook taken back fails nothing";
+    CloseClipboard();
+}
+
 } // namespace

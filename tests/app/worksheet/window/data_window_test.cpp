@@ -6,6 +6,7 @@
 #include "app/base/edit_messages.h"
 #include "app/base/fonts.h"
 #include "app/base/window_kinds.h"
+#include "app/document/data_selection.h"
 #include "app/document/document_windows.h"
 #include "app/document/undo_journal.h"
 #include "app/shell/frame_window.h"
@@ -706,3 +707,83 @@ TEST_F(DataWindowTest, AWindowThatCannotBeMadeIsError3AndLeavesNothing)
 }
 
 } // namespace
+
+// --- The clipboard formats and find ---
+namespace {
+
+std::u16string ClipboardUnicodeText(HWND owner)
+{
+    std::u16string text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const WCHAR* data = static_cast<const WCHAR*>(GlobalLock(block))) {
+            text = data;
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::u16string Entered(int32_t column, int32_t row)
+{
+    WCHAR text[kCellTextCapacity] = {};
+    uint16_t attributes = 0;
+    GetCellText(column, row, WideSpan(text), attributes);
+    return text;
+}
+
+} // namespace
+
+// The program's own pieces together: the selection's copy store, its text
+// for other programs, the paste with one undo step, and a Cut whose copy
+// failed keeping the cells.
+TEST_F(DataWindowTest, ABlockCopiedAndPastedAndACutThatCouldNotCopy)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    SetCellNumber(0, 1, 1.0, -1);
+    SetCellNumber(1, 1, 2.0, -1);
+    SetCellNumber(0, 2, 3.0, -1);
+    SetCellNumber(1, 2, 4.0, -1);
+    SetSelection(0, 0, 1, 1, 2);
+    SendMessageW(window, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardUnicodeText(window), u"1\t2\r\n3\t4\r\n");
+    EXPECT_EQ(SendMessageW(window, kCanPasteMessage, 0, 0), 1);
+
+    ClearSelection();
+    RestoreGridView(1, 0, 3, 0, 3, 0);
+    SendMessageW(window, WM_PASTE, 0, 0);
+    EXPECT_EQ(Entered(3, 1), u"1");
+    EXPECT_EQ(Entered(4, 2), u"4");
+    int32_t code = -1;
+    ASSERT_TRUE(GetUndoOperation(code));
+    EXPECT_EQ(code, 9);
+    SendMessageW(window, WM_UNDO, 0, 0);
+    EXPECT_EQ(Entered(3, 1), u"") << "the paste taken back";
+
+    // Text of another program, from the current cell on.
+    PutClipboardText(window, u"7\t8\r\n");
+    SendMessageW(window, WM_PASTE, 0, 0);
+    EXPECT_EQ(Entered(3, 1), u"7");
+    EXPECT_EQ(Entered(4, 1), u"8");
+
+    // A text of 30,000 bytes or more is pasted without undo, and the steps
+    // before it cannot be undone over its cells either.
+    std::u16string big;
+    while (big.size() * 2 < 30000) big += u"5\t6\r\n";
+    PutClipboardText(window, big);
+    SendMessageW(window, WM_PASTE, 0, 0);
+    EXPECT_EQ(Entered(4, 1), u"6");
+    EXPECT_FALSE(GetUndoOperation(code)) << "nothing is offered for undo";
+
+    // The clipboard is held by another program: nothing is copied, so
+    // nothing is cut.
+    RestoreGridView(1, 0, 0, 0, 0, 0);
+    QvFailNextClipboardCall(QV_CLIPBOARD_FAIL_OPEN);
+    SendMessageW(window, WM_CUT, 0, 0);
+    EXPECT_EQ(Entered(0, 1), u"1");
+    EXPECT_EQ(ClipboardUnicodeText(window), big);
+    EXPECT_TRUE(SeenBoxes().empty());
+}
+// --- end of the clipboard formats and find ---

@@ -1,0 +1,165 @@
+// On the desktop: a block copied by the data window's Copy comes out of
+// another client (xclip) as the committed text, and a text another client
+// puts on the clipboard is pasted cell for cell from the current cell.
+#include "app/worksheet/clipboard_formats.h"
+#include "app/worksheet/data_window.h"
+#include "common/utf8.h"
+#include "platform/clipboard.h"
+#include "platform/host.h"
+#include "platform/memory.h"
+#include "platform/user.h"
+#include "tests/app/document/document_fixture.h"
+#include "tests/platform/display/pump_until.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace document_test {
+namespace {
+
+using qvtest::Utf8;
+
+std::string ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(QV_CLIPBOARD_FIXTURES) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a desktop program to its end while this process keeps answering the
+// display (xclip asks it for the clipboard); its output.
+std::string RunClient(const std::vector<std::string>& argv, const std::string& input = {})
+{
+    int outPipe[2];
+    int inPipe[2];
+    if (pipe(outPipe) != 0 || pipe(inPipe) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(inPipe[0]);
+    EXPECT_GT(pid, 0) << argv[0];
+    if (!input.empty() && write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "input not written";
+    close(inPipe[1]);
+    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    std::string output;
+    int status = -1;
+    auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    };
+    qvtest::PumpUntil(
+        [&] {
+            drain();
+            return pid <= 0 || waitpid(pid, &status, WNOHANG) == pid;
+        },
+        10000);
+    drain();
+    close(outPipe[0]);
+    return output;
+}
+
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class CellClipboardOnDisplay : public DocumentTest
+{
+protected:
+    static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display (run under xvfb-run)";
+        DocumentTest::SetUp();
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = OwnerProc;
+        wc.lpszClassName = u"QvCellClipboardOwner";
+        RegisterClassExW(&wc);
+        owner_ = CreateWindowExW(0, u"QvCellClipboardOwner", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+        WorksheetMainWindow = owner_;
+        // The document's selection service, as the program lends it.
+        DataWindowServices services{};
+        services.GetSelection = GetSelection;
+        services.EditSelection = EditSelection;
+        services.ClearSelectedCells = ClearSelectedCells;
+        services.SelectionToClipboardText = SelectionToClipboardText;
+        SetDataWindowServices(services);
+    }
+    void TearDown() override
+    {
+        if (!started_) return;
+        SetDataWindowServices(DataWindowServices{});
+        WorksheetMainWindow = nullptr;
+        DestroyWindow(owner_);
+        DocumentTest::TearDown();
+    }
+    static bool started_;
+    HWND owner_ = nullptr;
+};
+bool CellClipboardOnDisplay::started_ = false;
+
+TEST_F(CellClipboardOnDisplay, ABlockCopiedHereIsTheCommittedText)
+{
+    Number(0, 1, 1);
+    Number(1, 1, 2.5);
+    Text(2, 1, u"Grüße");
+    Number(0, 2, 3);
+    Text(2, 2, u"say \"hi\"");
+    Number(0, 3, -4);
+    Text(1, 3, u"=3+4");
+    Text(2, 3, u"Ελλάδα");
+    SetSelection(0, 0, 1, 2, 3);
+    ASSERT_TRUE(CopyCells(nullptr));
+    EXPECT_EQ(RunClient({"xclip", "-o", "-selection", "clipboard"}), ReadFixture("copied_block.txt"));
+}
+
+TEST_F(CellClipboardOnDisplay, AnotherClientsTextPastesFromTheCurrentCell)
+{
+    const std::string text = ReadFixture("spreadsheet_text.txt");
+    ASSERT_FALSE(text.empty());
+    RunClient({"xclip", "-i", "-selection", "clipboard"}, text);
+    // The desktop's text reaches the clipboard at its next opening.
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [] {
+            if (!OpenClipboard(nullptr)) return false;
+            const bool there = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+            CloseClipboard();
+            return there;
+        },
+        5000));
+    ClearSelection();
+    Text(1, 2, u"old");
+    DataWin.view = ViewOrigin{1, 0, {0, 0}, {0, 0}};
+    PasteCells(nullptr, false);
+    EXPECT_EQ(Utf8(Shown(0, 1)), "x");
+    EXPECT_EQ(Utf8(Shown(1, 1)), "10");
+    EXPECT_EQ(Utf8(Shown(0, 2)), "α");
+    EXPECT_EQ(Utf8(Shown(1, 2)), "") << "the empty field empties the cell";
+    EXPECT_EQ(Utf8(Shown(0, 3)), "-2.5");
+    EXPECT_EQ(Utf8(Shown(1, 3)), "end");
+    EXPECT_TRUE(IsCellEmpty(0, 4));
+}
+
+} // namespace
+} // namespace document_test
