@@ -166,7 +166,8 @@ public:
     bool RightToLeft() const { return rightToLeft_; }
 
 private:
-    char16_t At(uint32_t i) const { return text_.at(i); }
+    // 0 at and past the end: nothing behind the terminator is read.
+    char16_t At(uint32_t i) const { return i < length_ ? text_.at(i) : char16_t(0); }
     bool Emit(char16_t c, Token& token);
     bool EmitByte(uint32_t byte, Token& token);
     void OpenGroup(Token& token);
@@ -689,6 +690,10 @@ void LabelRenderer::SelectFont(const RtfReader& reader)
     // graph's.
     if (face[0] == 0 || ContainsShellDialogFace(face)) face = ownFace_;
     face_ = face;
+    // The description names the run's face too: the SVG text and the
+    // off-screen measuring take it from there.
+    std::memset(context_->fontDescription.lfFaceName, 0, sizeof(context_->fontDescription.lfFaceName));
+    for (int i = 0; i < LF_FACESIZE - 1 && face[i] != 0; ++i) context_->fontDescription.lfFaceName[i] = face[i];
     SetDrawFont(context_, face, sizeCode_, rotation_);
 }
 
@@ -930,6 +935,10 @@ void CopyDrawingState(const DrawContext* source, DrawContext* target)
     target->startArrow = source->startArrow;
     target->endArrow = source->endArrow;
     target->textShadowFlag = source->textShadowFlag;
+    // Font sizes follow the drawing, which a bitmap smaller than it (the
+    // one a run is measured on) must not change.
+    target->drawingWidth = source->drawingWidth;
+    target->drawingHeight = source->drawingHeight;
     // An SVG drawing is measured as the bitmap it stands for: the SVG
     // writer is suspended meanwhile and would paint nothing.
     target->outputKind = source->outputKind == kOutputSvg ? uint8_t(kOutputBitmap) : source->outputKind;
