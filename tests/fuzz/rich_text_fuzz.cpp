@@ -14,6 +14,9 @@
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/rich_text.h"
+// The font libraries keep caches for the life of the process: the leak
+// checker is told so there.
+#include "metafile_canvas.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 
