@@ -204,6 +204,31 @@ TEST(RichTextAppend, PlainAndRichTexts)
     EXPECT_EQ(std::u16string(tight), u"{\\rtf1 {\\b Mean}}");
 }
 
+// What the platform's rich-edit control saves for a text, read back by
+// our reader: the same characters the control itself shows, each
+// paragraph break a CR, whatever the control escapes (\'hh, \uN with its
+// fallback, the character words).
+TEST(RichTextAppend, TextSavedByTheControlReadsAsTheControlShowsIt)
+{
+    const char16_t* texts[] = {
+        u"Mean \u2022 SD",
+        u"caf\u00E9 \u2014 \u201Cquoted\u201D",
+        u"\u03B1 = 0.05\r\u05E9\u05DC\u05D5\u05DD",
+        u"{braces} \\ back\tslash",
+    };
+    for (const char16_t* written : texts) {
+        const std::u16string text(written);
+        // Bold on its first word, so the control has formatting to save.
+        WCHAR rich[2048] = u"{\\rtf1 {\\b x}}";
+        ASSERT_TRUE(AppendLabelText(WideSpan(rich), false, View(text)));
+        ASSERT_TRUE(IsRichText(WideView(rich)));
+        std::u16string expected = u"x" + text;
+        for (char16_t& c : expected)
+            if (c == u'\t') c = u' '; // a tab is drawn as a space
+        EXPECT_EQ(Plain(rich), expected);
+    }
+}
+
 // --- Drawing -------------------------------------------------------------
 
 // The box of the ink of a canvas as the off-screen measuring gives it: the
