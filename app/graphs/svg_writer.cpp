@@ -356,6 +356,12 @@ void WriteSvgEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t str
 void WriteSvgText(int32_t x, int32_t y, WideView text, WideView fontFamily, int32_t fontSize, int32_t alignment,
                   int32_t angle, COLORREF colour)
 {
+    WriteSvgText(x, y, text, fontFamily, fontSize, alignment, angle, colour, SvgTextFace{});
+}
+
+void WriteSvgText(int32_t x, int32_t y, WideView text, WideView fontFamily, int32_t fontSize, int32_t alignment,
+                  int32_t angle, COLORREF colour, const SvgTextFace& face)
+{
     if (!Writing()) return;
     const int32_t s = static_cast<int32_t>(int64_t(fontSize) * 10 / 12);
     const char* anchor = alignment == 1 ? "start" : alignment == 3 ? "end" : "middle";
@@ -387,7 +393,16 @@ void WriteSvgText(int32_t x, int32_t y, WideView text, WideView fontFamily, int3
     PutInt(s);
     Put("px;font-family:");
     PutEscaped(fontFamily);
-    Put(";'>");
+    Put(";");
+    // The normal face writes nothing, so plain labels stay as they were.
+    if (face.weight != 400) {
+        Put("font-weight:");
+        PutInt(std::clamp(face.weight, 100, 900));
+        Put(";");
+    }
+    if (face.italic) Put("font-style:italic;");
+    if (face.underline) Put("text-decoration:underline;");
+    Put("'>");
     PutEscaped(text);
     Put("</text>");
     EndLine();

@@ -74,3 +74,12 @@ void WriteSvgEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t str
 // escaped result.
 void WriteSvgText(int32_t x, int32_t y, WideView text, WideView fontFamily, int32_t fontSize, int32_t alignment,
                   int32_t angle, COLORREF colour);
+// The same in a weight (100..900; 400, the normal one, is not written),
+// italic and underlined when asked.
+struct SvgTextFace {
+    int32_t weight = 400;
+    bool italic = false;
+    bool underline = false;
+};
+void WriteSvgText(int32_t x, int32_t y, WideView text, WideView fontFamily, int32_t fontSize, int32_t alignment,
+                  int32_t angle, COLORREF colour, const SvgTextFace& face);

@@ -184,8 +184,11 @@ void DrawTextAt(DrawContext* context, int32_t alignment, int32_t x, int32_t y, W
         int32_t w = 0;
         int32_t h = 0;
         if (context->rotation == 0) MeasureText(context, view, w, h);
-        WriteSvgText(x, y - h / 4, view, WideView(context->fontDescription.lfFaceName), GetTextLineHeight(context),
-                     alignment, context->rotation, colour);
+        const LOGFONTW& font = context->fontDescription;
+        const SvgTextFace face{font.lfWeight == 0 ? 400 : static_cast<int32_t>(font.lfWeight), font.lfItalic != 0,
+                               font.lfUnderline != 0};
+        WriteSvgText(x, y - h / 4, view, WideView(font.lfFaceName), GetTextLineHeight(context), alignment,
+                     context->rotation, colour, face);
         return;
     }
     case kOutputWmf:

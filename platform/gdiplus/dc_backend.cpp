@@ -213,6 +213,13 @@ public:
             pango_font_description_free(desc);
             const std::string utf8 = qvplatform::ToUtf8(t.text);
             pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+            if (t.font.lfUnderline) {
+                // An underlined font underlines what it writes, as on the GDI.
+                PangoAttrList* attributes = pango_attr_list_new();
+                pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+                pango_layout_set_attributes(layout, attributes);
+                pango_attr_list_unref(attributes);
+            }
             if (t.rightToLeft) pango_layout_set_auto_dir(layout, FALSE);
             pango_cairo_update_layout(cr, layout);
             // The baseline sits where the GDI puts it: the ascent below the top.
