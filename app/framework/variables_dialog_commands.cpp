@@ -441,15 +441,8 @@ public:
     bool Field(int32_t control, uint16_t field, bool required, uint32_t emptyString,
                int32_t kind = kExpressionVariable)
     {
-        NameString text;
-        GetDialogText(field, text);
         NameString trimmed;
-        CopyString(trimmed, WideView(text));
-        TrimSpaces(trimmed);
-        if (WideView(trimmed).view() != WideView(text).view()) {
-            SetDialogText(field, trimmed);
-            if (Has(dialog_, control)) SetDlgItemTextW(dialog_, control, trimmed.data());
-        }
+        Trim(control, field, trimmed);
         if (trimmed.length() == 0) {
             if (!required) return true;
             return Alert(control, emptyString);
@@ -458,6 +451,25 @@ public:
                                                 trimmed);
         SetDialogText(field, trimmed);
         return ok;
+    }
+    // The field's leading and trailing blanks dropped from the record and
+    // the control; the text that remains.
+    void Trim(int32_t control, uint16_t field, WideSpan trimmed)
+    {
+        NameString text;
+        GetDialogText(field, text);
+        CopyString(trimmed, WideView(text));
+        TrimSpaces(trimmed);
+        if (WideView(trimmed).view() == WideView(text).view()) return;
+        SetDialogText(field, trimmed);
+        if (Has(dialog_, control)) SetDlgItemTextW(dialog_, control, trimmed.data());
+    }
+    // Whether the field holds nothing but blanks, which it then loses.
+    bool Blank(int32_t control, uint16_t field)
+    {
+        NameString trimmed;
+        Trim(control, field, trimmed);
+        return trimmed.length() == 0;
     }
     bool Required(int32_t control, uint16_t field, uint32_t emptyString)
     {
@@ -532,7 +544,7 @@ bool CheckRegressionFamily(Checks& c, int32_t kind)
     if ((kind == 5 || kind == 6) && Choice() == 0) return c.Alert(C::Radio7101 + 1, IDS_VARS_NO_EQUATION);
     if (kind == 2 && Choice() == 0) return c.Alert(C::Box7040, IDS_VARS_NO_RANK_CORRELATION);
     if (kind == 19) {
-        if (!c.Field(C::Name1 + 2, F::Name(3), !c.Empty(F::Name(4)), IDS_VARS_NEED_TIME)) return false;
+        if (!c.Field(C::Name1 + 2, F::Name(3), !c.Blank(C::Name1 + 3, F::Name(4)), IDS_VARS_NEED_TIME)) return false;
         if (!c.Optional(C::Name1 + 3, F::Name(4))) return false;
         if (Choice() == 13 && !c.Number(C::Number7044, 1)) return false;
     }
@@ -648,6 +660,10 @@ bool CheckDeming(Checks& c)
     } pairs[] = {{1, 2, 7092}, {1, 3, 7094}, {1, 4, 7092}, {2, 3, 7094}, {2, 4, 7095}};
     for (auto p : pairs)
         if (!c.Different(F::Name(p.a), F::Name(p.b), p.control, IDS_VARS_SAME_VARIABLE)) return false;
+    // The replicates' names are no expressions of their own, but blanks
+    // are no replicates.
+    c.Blank(C::Name1 + 2, F::Name(3));
+    c.Blank(C::Name1 + 3, F::Name(4));
     if (!c.Empty(F::Name(3)) && !c.Different(F::Name(3), F::Name(4), 7094, IDS_VARS_SAME_VARIABLE)) return false;
     // Without replicates the method's error ratio comes from its
     // coefficient of variation, a percentage.
@@ -716,12 +732,12 @@ bool CheckKind(Checks& c, int32_t kind)
         int32_t filled = 0;
         int32_t firstEmpty = 0;
         for (int32_t n = 1; n <= 6; ++n) {
-            if (!c.Empty(F::Name(n)))
+            // Names of blanks only count as empty, as the check trims them.
+            if (!c.Blank(C::Name1 + n - 1, F::Name(n)))
                 ++filled;
             else if (firstEmpty == 0)
                 firstEmpty = C::Name1 + n - 1;
         }
-        // Names of blanks only count as empty, as the check trims them.
         if (filled < 2) return c.Alert(firstEmpty ? firstEmpty : C::Name1, IDS_VARS_NEED_TWO_VARIABLES);
         for (int32_t n = 1; n <= 6; ++n)
             if (!c.Optional(C::Name1 + n - 1, F::Name(n))) return false;
@@ -750,11 +766,8 @@ bool CheckKind(Checks& c, int32_t kind)
                c.Criterion();
     case 25:
         if (!c.Required(c1, n1, IDS_VARS_NEED_METHOD_1)) return false;
-        if (c.Empty(n2) && c.Empty(n3)) {
-            // Blanks alone are no variable either.
-            if (!c.Optional(c2, n2) || !c.Optional(c3, n3)) return false;
-            if (c.Empty(n2) && c.Empty(n3)) return c.Alert(c2, IDS_VARS_NEED_METHOD_2);
-        }
+        // Blanks alone are no variable either.
+        if (c.Blank(c2, n2) && c.Blank(c3, n3)) return c.Alert(c2, IDS_VARS_NEED_METHOD_2);
         return c.Optional(c2, n2) && c.Optional(c3, n3) && c.Criterion();
     case 28:
         if (!c.Required(c2, n2, IDS_VARS_NEED_SECOND) || !c.Required(c1, n1, IDS_VARS_NEED_FIRST) ||

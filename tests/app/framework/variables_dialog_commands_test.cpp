@@ -361,6 +361,11 @@ TEST_F(VariablesCommands, TimerEnablesTheTimeBoxWithinATenthOfASecond)
 TEST_F(VariablesCommands, StatusLinkFollowsTheClassificationFieldAndDefinesItsCodes)
 {
     QvAnswerDialog(IDD_DEFINE_STATUS);
+    Inside([](HWND d) {
+        EXPECT_EQ(ItemText(d, IDC_STATUS_NAME).find(u"Group") != std::u16string::npos, true);
+    });
+    QvAnswerSetText(IDC_STATUS_POSITIVE_FIRST, u"2");
+    QvAnswerSetText(IDC_STATUS_NEGATIVE_FIRST, u"7");
     QvAnswerPress(IDOK);
     int32_t helpDuring = 0;
     Run(16, IDD_VARS_CORRELATION, [&](HWND d) {
@@ -395,7 +400,12 @@ TEST_F(VariablesCommands, StatusLinkFollowsTheClassificationFieldAndDefinesItsCo
     ASSERT_NE(block, nullptr);
     VariableProperties properties{};
     std::memcpy(&properties, block, sizeof(properties) < width ? sizeof(properties) : width);
-    EXPECT_GT(properties.numericCount, 0u);
+    ASSERT_EQ(properties.numericCount, 2u);
+    EXPECT_EQ(properties.numericCodes[0], 2.0);
+    EXPECT_EQ(properties.numericFlags[0], 1);
+    EXPECT_EQ(properties.numericCodes[1], 7.0);
+    EXPECT_EQ(properties.numericFlags[1], 0);
+    EXPECT_EQ(g_helpId, 7) << "the dialog's help id is back";
     (void)helpDuring;
 }
 
