@@ -23,16 +23,6 @@
 #include <cfloat>
 #include <cstring>
 
-// The group routines of the later kinds' set-up.
-void UpdateScatterOptions(HWND dialog, bool setUp);
-void UpdateRocOptionsEnabling(HWND dialog);
-void UpdateRocCostEnabling(HWND dialog);
-void UpdateCriterionPlotEnabling(HWND dialog);
-void ShowMetaChoices(HWND dialog, bool setUp);
-void ShowFrequencyChartChoices(HWND dialog, bool setUp);
-void ShowFunctionPlotFields(HWND dialog, bool setUp);
-void UpdateProbitLayout(HWND dialog);
-
 namespace {
 
 namespace F = ProcedureField;
