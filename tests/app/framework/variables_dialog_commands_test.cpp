@@ -2,9 +2,8 @@
 // dialog manager's test answers: OK's read-back and the checks of each
 // kind in their order, with the balloon each refusal shows; the enabling
 // timer of the survival kind; the buttons that open the status, subgroup
-// and bootstrap dialogs. Kinds whose own templates the language library
-// does not hold yet are run in the correlation template, with the
-// controls the kind adds made inside the open dialog.
+// and bootstrap dialogs. A control that a kind's template lacks is made
+// inside the open dialog where a case needs it.
 #include "app/framework/variables_dialog_commands.h"
 
 #include <cfloat>
@@ -260,8 +259,7 @@ TEST_F(VariablesCommands, SignificanceLevelFollowsThePostHocSwitch)
             SCOPED_TRACE(testing::Message() << kind << " " << std::string(c.text, c.text + 0) << (&c - cases));
             InitProcedureOptions();
             PostHocUserAlpha = c.userAlpha;
-            ExpectRefusal(kind, IDD_VARS_CORRELATION, [&](HWND d) {
-                Add(d, 8571, WC_COMBOBOXW);
+            ExpectRefusal(kind, kind == 7 ? IDD_VARS_ANOVA : IDD_VARS_KRUSKAL_WALLIS, [&](HWND d) {
                 Type(d, IDC_VARS_NAME_1, u"Weight");
                 Type(d, IDC_VARS_NAME_2, u"Group");
                 Type(d, 8571, c.text);
@@ -305,18 +303,11 @@ TEST_F(VariablesCommands, LaterKindsRefuseTheirOwnEntries)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " case " << (&c - cases));
         InitProcedureOptions();
-        ExpectRefusal(c.kind, IDD_VARS_CORRELATION, [&](HWND d) {
-            // The template's own two name fields start empty.
-            Type(d, IDC_VARS_NAME_1, u"");
-            Type(d, IDC_VARS_NAME_2, u"");
-            for (int id : {7094, 7095, 7096, 7097, 7098})
-                if (c.kind == 16 || (c.kind == 48 && id < 7098) || (c.kind == 32 && id < 7096) ||
-                    (c.kind == 25 && id == 7094))
-                    Add(d, id, WC_COMBOBOXW);
-            for (int id : {7044, 7045, 7128, 7129, 7007, 7010})
-                if ((c.kind == 48 && id < 7130 && id != 7007 && id != 7010) || (c.kind == 32 && id > 7000 && id < 7011))
-                    Add(d, id);
-            if (c.kind == 48) Add(d, IDC_VARS_BOX_7049, WC_BUTTONW);
+        const UINT templateId = c.kind == 16   ? IDD_VARS_ROC_COMPARISON
+                                : c.kind == 48 ? IDD_VARS_FUNCTION_PLOT
+                                : c.kind == 32 ? IDD_VARS_DEMING
+                                               : IDD_VARS_MOUNTAIN;
+        ExpectRefusal(c.kind, templateId, [&](HWND d) {
             for (const auto& [id, text] : c.typed) Type(d, id, text);
         }, c.refusal);
         QvClearDialogAnswers();
@@ -333,9 +324,9 @@ TEST_F(VariablesCommands, TimerEnablesTheTimeBoxWithinATenthOfASecond)
         MSG message{};
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     };
-    const int32_t answer = Run(13, IDD_VARS_CORRELATION, [&](HWND d) {
+    const int32_t answer = Run(13, IDD_VARS_SURVIVAL, [&](HWND d) {
         EXPECT_NE(GetDialogInt(F::DialogTimer), 0);
-        Add(d, 7099, WC_COMBOBOXW);
+        Type(d, 7099, u"");
         pump(kVariablesDialogTimerMs);
         EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7040)) << "no text, no box";
         Type(d, 7099, u"Group=1");
@@ -368,9 +359,7 @@ TEST_F(VariablesCommands, StatusLinkFollowsTheClassificationFieldAndDefinesItsCo
     QvAnswerSetText(IDC_STATUS_NEGATIVE_FIRST, u"7");
     QvAnswerPress(IDOK);
     int32_t helpDuring = 0;
-    Run(16, IDD_VARS_CORRELATION, [&](HWND d) {
-        Add(d, 7098, WC_COMBOBOXW);
-        Add(d, 8587, WC_BUTTONW);
+    Run(16, IDD_VARS_ROC_COMPARISON, [&](HWND d) {
         EnableWindow(GetDlgItem(d, 8587), FALSE);
         Type(d, 7098, u"Group");
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(7098, CBN_EDITCHANGE), 0);
@@ -414,8 +403,7 @@ TEST_F(VariablesCommands, SubgroupButtonSetsTheSubgroupVariable)
     QvAnswerDialog(IDD_SUBGROUP_VARIABLE);
     QvAnswerSetText(7038, u"Group");
     QvAnswerPress(IDOK);
-    Run(1, IDD_VARS_CORRELATION, [](HWND d) {
-        Add(d, 7332, WC_BUTTONW);
+    Run(3, IDD_VARS_SCATTER, [](HWND d) {
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(7332, BN_CLICKED), 0);
     }, false);
     EXPECT_EQ(RecordText(F::Name11), u"Group");
@@ -426,8 +414,7 @@ TEST_F(VariablesCommands, BootstrapButtonOfPassingBablokKeepsTheHelpId)
     g_helpId = 198;
     QvAnswerDialog(IDD_PASSING_BABLOK_BOOTSTRAP);
     QvAnswerCancel();
-    Run(18, IDD_VARS_CORRELATION, [](HWND d) {
-        Add(d, 8560, WC_BUTTONW);
+    Run(18, IDD_VARS_PASSING_BABLOK, [](HWND d) {
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(8560, BN_CLICKED), 0);
     }, false);
     EXPECT_EQ(g_helpId, 198);
