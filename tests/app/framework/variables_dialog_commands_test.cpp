@@ -314,6 +314,74 @@ TEST_F(VariablesCommands, LaterKindsRefuseTheirOwnEntries)
     }
 }
 
+// The ROC curve's prevalence and costs, and the criterion plot's
+// prevalences: given, and percentages strictly between 0 and 100.
+TEST_F(VariablesCommands, RocAndCriterionPlotNumbersFollowTheirChoices)
+{
+    const struct {
+        int32_t kind;
+        std::vector<int> checked;
+        std::vector<std::pair<int, const char16_t*>> typed;
+        Refusal refusal;
+    } cases[] = {
+        {17, {8583}, {{7044, u"150"}}, {}}, // no costs: the edits are not read
+        {17, {8585}, {{7044, u""}}, {7044, IDS_VARS_NEED_PREVALENCE}},
+        {17, {8585}, {{7044, u"100"}}, {7044, IDS_VARS_PREVALENCE_RANGE}},
+        {17, {8585}, {{7044, u"1e400"}}, {7044, IDS_VARS_PREVALENCE_RANGE}},
+        {17, {8585}, {{7044, u"0"}}, {7044, IDS_VARS_PREVALENCE_RANGE}},
+        {17, {8585}, {{7044, u"12.5"}}, {}},
+        {17, {8584, 7157}, {{7045, u""}, {7128, u"2"}, {7129, u"3"}, {7130, u"4"}}, {7045, IDS_VARS_NEED_COST_1}},
+        {17, {8584, 7157}, {{7045, u"1"}, {7128, u"2"}, {7129, u"3"}, {7130, u""}}, {7130, IDS_VARS_NEED_COST_4}},
+        {17, {8584, 7157}, {{7045, u"1"}, {7128, u"2"}, {7129, u"3"}, {7130, u"1"}}, {7045, IDS_VARS_COSTS_EQUAL_1}},
+        {17, {8584, 7157}, {{7045, u"1"}, {7128, u"2"}, {7129, u"2"}, {7130, u"4"}}, {7128, IDS_VARS_COSTS_EQUAL_2}},
+        {17, {8584, 7157}, {{7045, u"1"}, {7128, u"3"}, {7129, u"2"}, {7130, u"4"}}, {7130, IDS_VARS_COSTS_ORDER_1}},
+        {17, {8584, 7157}, {{7045, u"1"}, {7128, u"2"}, {7129, u"3"}, {7130, u"4"}}, {}},
+        {17, {8584}, {{7045, u""}}, {}}, // costs without the cost ratio's box
+        {35, {7041}, {{7045, u""}, {7128, u"1"}, {7044, u"5"}}, {7045, IDS_VARS_NEED_COST_1}},
+        {35, {7041, 7050}, {{7045, u"0"}, {7128, u"1"}, {7044, u"5"}}, {7045, IDS_ERROR_1}},
+        {35, {7041, 7050}, {{7045, u"2"}, {7128, u"1"}, {7044, u""}}, {7044, IDS_VARS_NEED_PREVALENCE}},
+        {35, {7041, 7050, 7051}, {{7045, u"2"}, {7128, u"1"}, {7044, u""}}, {}},
+        {35, {7042}, {{7131, u"101"}}, {7131, IDS_VARS_PREVALENCE_RANGE}},
+        {35, {7042}, {{7132, u"20"}}, {}},
+        {35, {7040}, {}, {}}, // the criterion values alone need nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " case " << (&c - cases));
+        InitProcedureOptions();
+        ExpectRefusal(c.kind, c.kind == 17 ? IDD_VARS_ROC_CURVE : IDD_VARS_CRITERION_PLOT, [&](HWND d) {
+            Type(d, IDC_VARS_NAME_1, u"Weight");
+            Type(d, IDC_VARS_NAME_7, u"Group");
+            for (int id : {7040, 7041, 7042, 7043, 7050, 7051, 7157, 7381, 8583, 8584, 8585})
+                if (GetDlgItem(d, id)) CheckDlgButton(d, id, BST_UNCHECKED);
+            for (int id : {7044, 7045, 7128, 7129, 7130, 7131, 7132, 7133})
+                if (GetDlgItem(d, id)) Type(d, id, u"");
+            for (int id : c.checked) CheckDlgButton(d, id, BST_CHECKED);
+            for (const auto& [id, text] : c.typed) Type(d, id, text);
+        }, c.refusal);
+        QvClearDialogAnswers();
+    }
+}
+
+std::vector<std::u16string> g_typedEquations;
+
+TEST_F(VariablesCommands, AcceptedFunctionsGoToTheHistoryFirstFunctionInFront)
+{
+    SetTypedEquationServices({[](WideView text) { g_typedEquations.insert(g_typedEquations.begin(), std::u16string(text.view())); }});
+    g_typedEquations.clear();
+    const int32_t answer = Run(48, IDD_VARS_FUNCTION_PLOT, [](HWND d) {
+        Type(d, IDC_VARS_NAME_1, u" x^2 ");
+        Type(d, IDC_VARS_NAME_3, u"sin(x)");
+        Type(d, IDC_VARS_NUMBER_7044, u"0");
+        Type(d, IDC_VARS_NUMBER_7045, u"1");
+        CheckDlgButton(d, IDC_VARS_BOX_7049, BST_CHECKED);
+    }, true);
+    SetTypedEquationServices({});
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(g_typedEquations, (std::vector<std::u16string>{u"x^2", u"sin(x)"}));
+    EXPECT_EQ(GetDialogFlag(F::Flag(1)), 1);
+    EXPECT_EQ(GetDialogReal(F::Value(2)), 1.0);
+}
+
 // --- the survival kind's timer ---
 
 TEST_F(VariablesCommands, TimerEnablesTheTimeBoxWithinATenthOfASecond)
