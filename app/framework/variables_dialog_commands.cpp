@@ -1090,10 +1090,16 @@ void HandleVariablesDialogCommand(HWND dialog, int32_t command, int32_t notifica
         return;
     case C::Box7049:
     case C::Box7050: OnBox7049Or7050(dialog, kind, command); return;
-    case C::Box7051: UpdateBlandAltmanLabels(dialog); return;
+    case C::Box7051:
+        // The labels are the Bland-Altman kinds' own; elsewhere 7049 means
+        // something else.
+        if (kind == 4 || kind == 39) UpdateBlandAltmanLabels(dialog);
+        return;
     case Id::Radio8583:
     case Id::Radio8584:
-    case Id::Radio8585: UpdateRocCostEnabling(dialog); return;
+    case Id::Radio8585:
+        if (kind == 17) UpdateRocCostEnabling(dialog);
+        return;
     case C::Box7040: OnBox7040(dialog, kind); return;
     case C::Box7041: OnBox7041(dialog, kind); return;
     case C::Box7042:

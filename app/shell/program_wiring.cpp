@@ -148,6 +148,10 @@
 #include "app/shell/printing.h"
 #include "platform/menu.h"
 // --- end of the notes window ---
+// --- the single-variable dialog's commands ---
+#include "app/framework/variables_dialog_commands.h"
+#include "app/shell/history_lists.h"
+// --- end of the single-variable dialog's commands ---
 
 namespace {
 
@@ -772,4 +776,11 @@ void ConnectProgram()
     // --- the notes window ---
     ConnectNotesWindow();
     // --- end of the notes window ---
+    // --- the single-variable dialog's commands ---
+    // An accepted function plot puts its functions at the front of the
+    // typed-equations history, which the options file keeps.
+    SetTypedEquationServices({[](WideView text) {
+        if (CreateHistoryList(kHistoryListExpressions, false)) AddHistoryEntry(kHistoryListExpressions, text, 0, false);
+    }});
+    // --- end of the single-variable dialog's commands ---
 }

@@ -26,6 +26,7 @@
 #include "app/document/recovery_dialog.h"
 // --- the single-variable procedure dialog ---
 #include "app/framework/variables_dialog.h"
+#include "app/framework/variables_dialog_commands.h"
 // --- end of the single-variable procedure dialog ---
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
@@ -155,6 +156,9 @@ const WiredRecord kRecords[] = {
     // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
     // --- end of the single-variable procedure dialog ---
+    // --- the single-variable dialog's commands ---
+    {"TypedEquationServices", IsTypedEquationServicesFilled},
+    // --- end of the single-variable dialog's commands ---
     // --- the one-variable and option dialogs ---
     {"ProcedureDialogServices", IsProcedureDialogServicesFilled},
     // --- end of the one-variable and option dialogs ---
