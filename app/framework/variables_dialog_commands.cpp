@@ -1150,16 +1150,3 @@ void HandleVariablesDialogCommand(HWND dialog, int32_t command, int32_t notifica
     default: return;
     }
 }
-
-// --- until the set-up of the later kinds lands ---
-// Their templates are not in the language library yet, so none of these
-// can be reached from an open dialog; the set-up's own definitions take
-// their place when it lands.
-__attribute__((weak)) void UpdateScatterOptions(HWND, bool) {}
-__attribute__((weak)) void UpdateRocOptionsEnabling(HWND) {}
-__attribute__((weak)) void UpdateRocCostEnabling(HWND) {}
-__attribute__((weak)) void UpdateCriterionPlotEnabling(HWND) {}
-__attribute__((weak)) void ShowMetaChoices(HWND, bool) {}
-__attribute__((weak)) void ShowFrequencyChartChoices(HWND, bool) {}
-__attribute__((weak)) void ShowFunctionPlotFields(HWND, bool) {}
-__attribute__((weak)) void UpdateProbitLayout(HWND) {}

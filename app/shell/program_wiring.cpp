@@ -66,6 +66,10 @@
 // --- the one-variable and option dialogs ---
 #include "app/framework/procedure_dialog_services.h"
 // --- end of the one-variable and option dialogs ---
+// --- the function plot's typed-equations history ---
+#include "app/framework/variables_dialog_setup.h"
+#include "app/shell/history_lists.h"
+// --- end of the function plot's typed-equations history ---
 #include "app/script/script_variables.h"
 // --- the script console ---
 #include "app/script/script_frame_services.h"
@@ -641,6 +645,14 @@ void ConnectProgram()
     // --- the toolbars ---
     ConnectToolbars();
     // --- end of the toolbars ---
+    // --- the function plot's typed-equations history ---
+    // The function plot's fields list the typed equations; the list is
+    // made on first use.
+    SetFunctionHistoryServices({[](FunctionHistoryCallback callback, void* context) {
+        if (!FindHistoryList(kHistoryListExpressions)) CreateHistoryList(kHistoryListExpressions, false);
+        ForEachHistoryEntry(kHistoryListExpressions, callback, context);
+    }});
+    // --- end of the function plot's typed-equations history ---
     // --- the variable and filter editor ---
     // Every expression field, the problem dialog and the frame's dialogs
     // open the editor; its help goes through the dialogs' record above.

@@ -815,5 +815,593 @@ TEST_F(VariablesDialog, DataComparisonGraphRemembersIntoTheTwoSampleSelection)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), ProcedureOptions));
 }
 
+
+// --- the other families' F7 ---
+
+// The control's own visibility, whether or not the dialog is on screen.
+bool Shown(HWND dialog, int id) { return (GetWindowLongW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// The option block's checked boxes as a mask of 7101 to 7108.
+int BlockBoxes(HWND dialog)
+{
+    int mask = 0;
+    for (int id = 7101; id <= 7108; ++id)
+        if (IsChecked(dialog, id)) mask |= 1 << (id - 7101);
+    return mask;
+}
+
+// Confirms a kind of the family with the distinct values of
+// FillDialogFields, as OK would.
+void Confirm(int32_t kind)
+{
+    FillDialogFields();
+    StoreFamilySelection(kind);
+}
+
+TEST_F(VariablesDialog, F7InTheAnalysesOfVarianceTakesEachKindsOwnFields)
+{
+    // Kind 26 stores the names, the shared Flag1, the block's options and
+    // a choice above 0; kind 8 shows the third name from it.
+    Confirm(26);
+    Buffers eight;
+    Answer(IDD_VARS_TWO_WAY_ANOVA, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), N(2));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_3), N(3));
+               EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), N(9));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(8, eight.entries));
+
+    // Kind 12 takes the option block back (Choice 3: the first two boxes)
+    // but not kind 26's third name, which its template lacks, nor a Flag4
+    // kind 26 never stored.
+    Buffers twelve;
+    twelve.entries.Flags[3] = 1;
+    Answer(IDD_VARS_MULTIPLE_COMPARISON, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7043));
+               EXPECT_EQ(BlockBoxes(d), 0) << "Choice 0 checks none";
+               F7(d);
+               EXPECT_NE(BlockBoxes(d), 0) << "the block is set up again from the stored choice";
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7043));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(12, twelve.entries));
+    EXPECT_EQ(GetDialogInt(F::Option(2)), 102);
+    EXPECT_EQ(GetDialogInt(F::Choice), 3);
+
+    // Kind 7 stores the shared significance level; kind 9 shows it but
+    // keeps its own flag, never stored, and its own method.
+    Confirm(7);
+    Buffers nine;
+    nine.entries.Flags[0] = 1;
+    nine.entries.Options[0] = 1;
+    nine.entries.Values[0] = 0.05;
+    Answer(IDD_VARS_KRUSKAL_WALLIS, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_EQ(GetComboSelection(d, IDC_VARS_CHOICE_LIST), 1);
+               F7(d);
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7040)) << "kind 9's own flag";
+               EXPECT_EQ(GetComboSelection(d, IDC_VARS_CHOICE_LIST), 0);
+               EXPECT_EQ(ItemText(d, IDC_VARS_ALPHA), u"1.25");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(9, nine.entries));
+    EXPECT_EQ(GetDialogReal(F::Value(1)), 1.25);
+
+    // Kind 7's post-hoc test of 103 from FillDialogFields is past its list:
+    // the dialog keeps its own.
+    Buffers seven;
+    seven.entries.Options[2] = 2;
+    Answer(IDD_VARS_ANOVA, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(GetComboSelection(d, IDC_VARS_CHOICE_LIST), 2);
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(7, seven.entries));
+
+    // A choice of -7 from elsewhere is no choice: the option block stays.
+    SetOptionInt(ProcedureOptions, B::CChoice, -7);
+    Buffers again;
+    again.entries.Choice = 4;
+    Answer(IDD_VARS_MULTIPLE_COMPARISON, {[](HWND d) {
+               const int before = BlockBoxes(d);
+               EXPECT_NE(before, 0);
+               F7(d);
+               EXPECT_EQ(BlockBoxes(d), before);
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(12, again.entries));
+    EXPECT_EQ(GetDialogInt(F::Choice), 4);
+}
+
+TEST_F(VariablesDialog, F7InTheFrequencyKindsShowsTheChartAndTheKappaChoices)
+{
+    Confirm(21); // Choice 3, Flag1 to Flag3 = 1, 0, 1
+    Buffers chart;
+    chart.entries.Choice = 1;
+    chart.entries.Flags[0] = 1;
+    Answer(IDD_VARS_FREQUENCY_CHARTS, {[](HWND d) {
+               NameString text;
+               LoadUiString(IDS_VARS_CODES_X, text);
+               EXPECT_EQ(ItemText(d, IDC_VARS_LABEL_8533), std::u16string(text.view()) + u":");
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7049));
+               F7(d);
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7042));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7049)) << "a third chart shows 7049 as Choice = 4";
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7049));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7051));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(21, chart.entries));
+
+    // Kind 10 shows only the names from kind 21's confirmation.
+    Buffers table;
+    Answer(IDD_VARS_FREQUENCY_TABLE, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), N(2));
+               EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), N(9));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(10, table.entries));
+
+    // Kind 20: its flag, and a stored choice past the two weightings
+    // keeps the dialog's.
+    Confirm(20);
+    Buffers kappa;
+    kappa.entries.Choice = 1;
+    Answer(IDD_VARS_AGREEMENT, {[](HWND d) {
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7051));
+               F7(d);
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7051));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7051));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7050));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(20, kappa.entries));
+    EXPECT_EQ(GetDialogInt(F::Choice), 1);
+
+    // Kind 49: Flag2 to Flag4 = 0, 1, 0, with 7307 following Flag2.
+    Confirm(49);
+    Buffers risk;
+    risk.entries.Flags[1] = 1;
+    risk.entries.Flags[3] = 1;
+    Answer(IDD_VARS_RELATIVE_RISK, {[](HWND d) {
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7307));
+               F7(d);
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7051));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7307));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7307));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(49, risk.entries));
+}
+
+TEST_F(VariablesDialog, F7InTheRocKindsShowsTheSharedNamesAndEachKindsOptions)
+{
+    // ROC curve: odd flags on, Choice 3, Option3 103 (no cost choice).
+    Confirm(17);
+    Buffers roc;
+    roc.entries.Options[2] = 2;
+    Answer(IDD_VARS_ROC_CURVE, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_8584));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_STATUS_LINK));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_7), N(7));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_STATUS_LINK));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7041));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7157));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7101));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_RADIO_8584)) << "a cost choice past the three checks none";
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_NUMBER_7044));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7044), u"1.25");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7130), u"5.25");
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7049)) << "Flag2 off: no curve options";
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(17, roc.entries));
+    EXPECT_EQ(GetDialogFlag(F::Flag(2)), 0);
+
+    // Comparison of ROC curves: names 2 to 6 were not confirmed by kind 17;
+    // its own typed ones are replaced by the block's empty ones.
+    Buffers comparison;
+    comparison.Put(2, u"Height");
+    comparison.entries.Options[0] = 1;
+    Answer(IDD_VARS_ROC_COMPARISON, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7600));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), u"");
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_RADIO_7600));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_RADIO_7601));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_8503));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(16, comparison.entries));
+
+    // Plot versus criterion values: the shared values 2 to 5, its own
+    // quantity (0, never stored by kind 17) and dot flag.
+    Buffers criterion;
+    criterion.entries.Options[0] = 3;
+    criterion.entries.Flags[0] = 1;
+    Answer(IDD_VARS_CRITERION_PLOT, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7042));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7430));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7045), u"2.25");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7128), u"3.25");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7131), u"0") << "kind 17 stores five values; the sixth is the block's zero";
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7042));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7430));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_RADIO_7382));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_NUMBER_7044));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(35, criterion.entries));
+}
+
+TEST_F(VariablesDialog, F7InTheSurvivalCurveShowsItsFourNamesAndFlags)
+{
+    Confirm(13);
+    Buffers b;
+    Answer(IDD_VARS_SURVIVAL, {[](HWND d) {
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7040));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_7), N(7));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_10), N(10));
+               EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), N(9));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7041));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7049));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7051));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7330));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_STATUS_LINK));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(13, b.entries));
+    EXPECT_EQ(RecordText(F::Name1), u"") << "the restore only shows the names";
+}
+
+TEST_F(VariablesDialog, F7InSerialMeasurementsChecksOneMeasureAndKeepsListsWithinThemselves)
+{
+    Confirm(19); // Choice 3; Option1 to Option4 = 101 to 104, past every list
+    const struct {
+        int32_t stored;
+        int checked; // 0: none
+    } cases[] = {{3, IDC_VARS_BOX_7042}, {12, IDC_VARS_RADIO_7387}, {13, IDC_VARS_RADIO_7388}, {40000, 0}, {-7, 0}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.stored);
+        SetOptionInt(ProcedureOptions, B::GChoice, c.stored);
+        Buffers b;
+        b.entries.Choice = 1;
+        b.entries.Options[0] = 1;
+        b.entries.Options[1] = 2;
+        b.entries.Options[2] = 3;
+        Answer(IDD_VARS_SERIAL, {[c](HWND d) {
+                   EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+                   EXPECT_FALSE(IsEnabled(d, IDC_VARS_FIVE_CHOICE));
+                   F7(d);
+                   const int radios[] = {7040, 7041, 7042, 7043, 7157, 7381, 7382,
+                                         7383, 7384, 7385, 7386, 7387, 7388};
+                   for (int id : radios) EXPECT_EQ(IsChecked(d, id), id == c.checked) << id;
+                   EXPECT_EQ(ItemText(d, IDC_VARS_NAME_4), N(4));
+                   EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7044), u"1.25");
+                   EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
+                   EXPECT_EQ(GetComboSelection(d, IDC_VARS_SERIAL_LIST_A), 1);
+                   EXPECT_EQ(GetComboSelection(d, IDC_VARS_SERIAL_LIST_B), 2);
+                   EXPECT_EQ(GetComboSelection(d, IDC_VARS_SERIAL_LIST_C), 3);
+                   EXPECT_FALSE(IsEnabled(d, IDC_VARS_FIVE_CHOICE));
+               }},
+               false);
+        EXPECT_FALSE(RunVariablesDialog(19, b.entries));
+        EXPECT_EQ(GetDialogInt(F::Option(1)), 1);
+    }
+
+    // Positions within the lists are taken.
+    SetOptionInt(ProcedureOptions, B::GOption1, 0);
+    SetOptionInt(ProcedureOptions, B::GOption2, 1);
+    Buffers b;
+    b.entries.Options[0] = 2;
+    Answer(IDD_VARS_SERIAL, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(GetComboSelection(d, IDC_VARS_SERIAL_LIST_A), 0);
+               EXPECT_EQ(GetComboSelection(d, IDC_VARS_SERIAL_LIST_B), 1);
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_FIVE_CHOICE));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(19, b.entries));
+}
+
+TEST_F(VariablesDialog, F7InTheMetaAnalysesShowsTheNamesOfEachKindsSlots)
+{
+    // Odds ratios: Flag1 on, Flag2 off, Flag3 and Flag5 on, Flag6 off,
+    // and an Option1 of 101 past the model choices.
+    Confirm(29);
+    Buffers relative;
+    relative.entries.Options[0] = 2;
+    Answer(IDD_VARS_META_ANALYSIS, {[](HWND d) {
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7381));
+               F7(d);
+               for (int n = 1; n <= 5; ++n) EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1 + n - 1), N(n)) << n;
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7041));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7042));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7157));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7381));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7382)) << "the dialog's own model choice";
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7049));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(42, relative.entries));
+    EXPECT_EQ(GetDialogInt(F::Option(1)), 2);
+
+    // Continuous measure: its Name2 and Name5 share the odds ratios' first
+    // and third slots; its own four were never confirmed.
+    Buffers continuous;
+    Answer(IDD_VARS_META_CONTINUOUS, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), N(2));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_5), N(4));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_3), u"");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_7), u"");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(30, continuous.entries));
+
+    // Forest plot: its own three names and two flags.
+    Confirm(41);
+    Buffers forest;
+    Answer(IDD_VARS_FOREST_PLOT, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_4), N(4));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7430));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7050));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(41, forest.entries));
+    // Generic: the forest plot's names are not its own.
+    Buffers generic;
+    generic.Put(2, u"Height");
+    Answer(IDD_VARS_META_GENERIC, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), u"");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7043));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(50, generic.entries));
+}
+
+TEST_F(VariablesDialog, F7InTheFunctionPlotFillsTheFieldsAndTheHistory)
+{
+    static const char16_t* const kHistory[] = {u"sin(x)", u"x^2"};
+    SetFunctionHistoryServices({[](FunctionHistoryCallback callback, void* context) {
+        for (const char16_t* text : kHistory) callback(WideView(std::u16string_view(text)), 0, context);
+    }});
+    Confirm(48);
+    Buffers b;
+    b.Put(1, u"cos(x)");
+    Answer(IDD_VARS_FUNCTION_PLOT, {[](HWND d) {
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"cos(x)");
+               EXPECT_EQ(SendDlgItemMessageW(d, IDC_VARS_NAME_3, CB_GETCOUNT, 0, 0), 2);
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_NUMBER_7128));
+               F7(d);
+               for (int n = 1; n <= 6; ++n) EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1 + n - 1), N(n)) << n;
+               EXPECT_EQ(SendDlgItemMessageW(d, IDC_VARS_NAME_3, CB_GETCOUNT, 0, 0), 2) << "not listed twice";
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_NUMBER_7128));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7045), u"2.25");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(48, b.entries));
+    SetFunctionHistoryServices({});
+    EXPECT_EQ(RecordText(F::Name(6)), N(6)) << "the function plot's restore copies its names";
+    EXPECT_EQ(GetDialogReal(F::Value(4)), 4.25);
+}
+
+TEST_F(VariablesDialog, F7InTheProbitRegressionSwitchesToTheStatusLayout)
+{
+    Confirm(51); // Flag1 on, Flag2 off, Flag3 on, Flag4 off
+    Buffers b;
+    b.Put(2, u"Height");
+    b.entries.Flags[1] = 1;
+    Answer(IDD_VARS_PROBIT, {[](HWND d) {
+               EXPECT_TRUE(Shown(d, IDC_VARS_NAME_3));
+               EXPECT_FALSE(Shown(d, IDC_VARS_STATUS_LINK));
+               EXPECT_EQ(g_helpId, 826);
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7042));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), N(2));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_3), N(3));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7430));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7041));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7042));
+               EXPECT_FALSE(Shown(d, IDC_VARS_NAME_3));
+               EXPECT_TRUE(Shown(d, IDC_VARS_STATUS_LINK));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_STATUS_LINK));
+               EXPECT_EQ(g_helpId, 825);
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(51, b.entries));
+    EXPECT_EQ(GetDialogFlag(F::Flag(3)), 1);
+}
+
+TEST_F(VariablesDialog, F7InTheDataComparisonGraphShowsTheTwoSampleSelection)
+{
+    static TwoSampleSelection shared;
+    shared = TwoSampleSelection{};
+    SetTwoSampleSelectionServices({[] { return &shared; }});
+    Buffers b;
+    b.Put(1, u"Weight");
+    Answer(IDD_VARS_COMPARISON_GRAPH, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight") << "nothing stored yet";
+               shared.stored = 1;
+               // A name from elsewhere without its terminator.
+               for (uint32_t i = 0; i < kNameCapacity; ++i) shared.names[0][i] = u'Q';
+               CopyString(WideSpan(shared.names[3]), WideView(std::u16string_view(u"Group=2")));
+               shared.numbers[0] = 2;
+               EXPECT_EQ(BlockBoxes(d), 0);
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), std::u16string(kNameLength, u'Q'));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_10), u"Group=2");
+               EXPECT_NE(BlockBoxes(d), 0);
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(11, b.entries));
+    SetTwoSampleSelectionServices({});
+    EXPECT_EQ(GetDialogInt(F::Choice), 2);
+}
+
+// --- the other kinds' set-up ---
+
+TEST_F(VariablesDialog, EveryKindOpensItsTemplateWithItsNamesShown)
+{
+    for (uint32_t i = 0; i < VariablesDialogKindCount(); ++i) {
+        const VariablesDialogKind& row = VariablesDialogKindAt(i);
+        SCOPED_TRACE(row.kind);
+        Buffers b;
+        b.Put(1, u"Weight");
+        b.Put(9, u"Group=1");
+        Answer(static_cast<UINT>(row.templateId), {[&row](HWND d) {
+                   EXPECT_NE(GetDlgItem(d, IDC_VARS_CRITERION), nullptr);
+                   EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), u"Group=1");
+                   if (row.kind != 48) EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight");
+               }},
+               false);
+        EXPECT_FALSE(RunVariablesDialog(row.kind, b.entries));
+    }
+}
+
+TEST_F(VariablesDialog, SetUpEnablesTheDependentControlsOfEachKind)
+{
+    // Scatter diagram without a line: its choices are greyed.
+    Buffers scatter;
+    scatter.entries.Choice = 2;
+    scatter.entries.Options[1] = 80;
+    Answer(IDD_VARS_SCATTER, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_8575));
+               EXPECT_EQ(ItemText(d, IDC_VARS_INTEGER_8576), u"80");
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_RADIO_8556));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_INTEGER_8576));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(3, scatter.entries));
+    scatter.entries.Flags[3] = 1;
+    Answer(IDD_VARS_SCATTER, {[](HWND d) {
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_RADIO_8556));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_INTEGER_8576));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_INTEGER_8557));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(3, scatter.entries));
+
+    // ROC curve: the cost part opens for a prevalence strictly between 0
+    // and 100.
+    const struct {
+        double prevalence;
+        bool open;
+    } prevalences[] = {{50, true}, {0, false}, {100, false}, {DBL_MAX, false}};
+    for (auto p : prevalences) {
+        SCOPED_TRACE(p.prevalence);
+        Buffers roc;
+        roc.entries.Options[2] = 3;
+        roc.entries.Values[0] = p.prevalence;
+        roc.entries.Flags[8] = 1;
+        Answer(IDD_VARS_ROC_CURVE, {[p](HWND d) {
+                   EXPECT_TRUE(IsEnabled(d, IDC_VARS_NUMBER_7044));
+                   EXPECT_EQ(IsEnabled(d, IDC_VARS_BOX_7157), p.open);
+                   EXPECT_EQ(IsEnabled(d, IDC_VARS_NUMBER_7128), p.open);
+               }},
+               false);
+        EXPECT_FALSE(RunVariablesDialog(17, roc.entries));
+    }
+
+    // Plot versus criterion values with costs (1) and the cost ratio box
+    // checked.
+    Buffers criterion;
+    criterion.entries.Options[0] = 1;
+    criterion.entries.Flags[1] = 1;
+    criterion.entries.Choice = 2;
+    Answer(IDD_VARS_CRITERION_PLOT, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7041));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7383));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_RADIO_7383));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_NUMBER_7128));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_NUMBER_7129));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_NUMBER_7133));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(35, criterion.entries));
+
+    // Deming regression: a coefficient not given leaves its edit empty.
+    Buffers deming;
+    deming.entries.Values[0] = DBL_MAX;
+    deming.entries.Values[1] = 4.5;
+    Answer(IDD_VARS_DEMING, {[](HWND d) {
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7007), u"");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NUMBER_7010), u"4.5");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(32, deming.entries));
+
+    // Meta-analysis: the weighting radios follow Flag2, 7042 the models.
+    Buffers meta;
+    meta.entries.Options[0] = -1;
+    meta.entries.Flags[1] = 1;
+    meta.entries.Flags[5] = 1;
+    Answer(IDD_VARS_META_PROPORTION, {[](HWND d) {
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7050));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7050));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7042));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(44, meta.entries));
+
+    // Passing-Bablok: 7043 follows Flag2.
+    Buffers passing;
+    passing.entries.Flags[3] = 1;
+    Answer(IDD_VARS_PASSING_BABLOK, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7043));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7043));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(18, passing.entries));
+
+    // Predictive values: the subgroup name and the interval choices.
+    Buffers predictive;
+    predictive.Put(7, u"Group");
+    predictive.Put(11, u"Height");
+    predictive.entries.Options[1] = 0;
+    Answer(IDD_VARS_PREDICTIVE_VALUES, {[](HWND d) {
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_11), u"Height");
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_7601));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7602));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_STATUS_LINK));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(52, predictive.entries));
+}
+
 } // namespace
 } // namespace framework_test
