@@ -970,6 +970,88 @@ void OnBox7049Or7050(HWND dialog, int32_t kind, int32_t command)
     if (Has(dialog, Id::OptionBlockCombo)) FillOptionBlockCombo(dialog, Checked(dialog, C::Box7050) ? 2 : 1);
 }
 
+// The clicks and changes of the kind's own controls: the enabling that ties
+// them together.
+void HandleControlChange(HWND dialog, int32_t kind, int32_t command, int32_t notification)
+{
+    switch (command) {
+    case C::Radio7101:
+    case C::Radio7101 + 1:
+        ExclusivePair(dialog, kind, command == C::Radio7101 ? C::Radio7101 + 1 : C::Radio7101);
+        if (kind == 12 || kind == 26) HandleOptionBlockCommand(dialog, kind, command);
+        if (kind == 28 && command == C::Radio7101) UpdateYoudenEnabling(dialog);
+        return;
+    case C::Radio7101 + 2:
+    case C::Radio7101 + 3:
+    case C::Radio7101 + 4:
+    case C::Radio7101 + 5:
+    case C::Radio7101 + 7:
+        if (InKinds(kind, {11, 12, 26})) HandleOptionBlockCommand(dialog, kind, command);
+        if (kind == 28 && command == C::Radio7101 + 2) UpdateYoudenEnabling(dialog);
+        return;
+    case C::Box7049:
+    case C::Box7050: OnBox7049Or7050(dialog, kind, command); return;
+    case C::Box7051:
+        // The labels are the Bland-Altman kinds' own; elsewhere 7049 means
+        // something else.
+        if (kind == 4 || kind == 39) UpdateBlandAltmanLabels(dialog);
+        return;
+    case Id::Radio8583:
+    case Id::Radio8584:
+    case Id::Radio8585:
+        if (kind == 17) UpdateRocCostEnabling(dialog);
+        return;
+    case C::Box7040: OnBox7040(dialog, kind); return;
+    case C::Box7041: OnBox7041(dialog, kind); return;
+    case C::Box7042:
+        if (kind == 4 || kind == 39) UpdateBlandAltmanLabels(dialog);
+        if (kind == 21) ShowFrequencyChartChoices(dialog, false);
+        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
+        return;
+    case C::Box7043:
+        if (kind == 3) {
+            SetDialogFlag(F::Flag(4), Checked(dialog, C::Box7043) ? 1 : 0);
+            UpdateScatterOptions(dialog, false);
+        }
+        if (kind == 5 || kind == 6) {
+            SetDialogFlag(F::Flag(4), Checked(dialog, C::Box7043) ? 1 : 0);
+            ShowEquationForms(dialog);
+        }
+        if (kind == 21) ShowFrequencyChartChoices(dialog, false);
+        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
+        return;
+    case Id::Box7157:
+        if (kind == 17) UpdateRocCostEnabling(dialog);
+        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
+        return;
+    case C::Box7381:
+    case C::Box7381 + 1:
+        if (InKinds(kind, {29, 30, 42, 43, 44, 45, 46, 50})) ShowMetaChoices(dialog, false);
+        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
+        return;
+    case C::MethodList:
+        if (notification == CBN_SELCHANGE && kind == 4) UpdateBlandAltmanLabels(dialog);
+        return;
+    case Id::Radio8556:
+    case Id::Radio8575:
+    case Id::Radio8577:
+    case Id::Radio8623:
+        if (kind == 3) {
+            SetDialogInt(F::Choice, ScatterChoice(dialog));
+            UpdateScatterOptions(dialog, false);
+        }
+        return;
+    case C::Number7044:
+        if (notification == EN_CHANGE && kind == 17) UpdateRocCostEnabling(dialog);
+        return;
+    case Id::SerialListA:
+        if (notification == CBN_SELCHANGE && kind == 19)
+            Enable(dialog, C::FiveChoice, GetComboSelection(dialog, Id::SerialListA) == 0);
+        return;
+    default: return;
+    }
+}
+
 } // namespace
 
 void SetTypedEquationServices(const TypedEquationServices& services) { g_equations.Set(services); }
@@ -1047,6 +1129,15 @@ void HandleVariablesDialogCommand(HWND dialog, int32_t command, int32_t notifica
     case Id::Name7:
         if (StatusFieldOf(kind) == command) UpdateStatusLink(dialog, command, notification);
         return;
+    default: break;
+    }
+    // The openers act on a click only: the status link, a static, also
+    // tells of being enabled and disabled.
+    if (notification != BN_CLICKED) {
+        HandleControlChange(dialog, kind, command, notification);
+        return;
+    }
+    switch (command) {
     case Id::StatusLink:
         if (StatusFieldOf(kind) != 0) DefineStatus(dialog, kind);
         return;
@@ -1074,79 +1165,6 @@ void HandleVariablesDialogCommand(HWND dialog, int32_t command, int32_t notifica
     case Id::EditFunction1 + 5:
         if (kind == 48) EditFunction(dialog, command + 92);
         return;
-    case C::Radio7101:
-    case C::Radio7101 + 1:
-        ExclusivePair(dialog, kind, command == C::Radio7101 ? C::Radio7101 + 1 : C::Radio7101);
-        if (kind == 12 || kind == 26) HandleOptionBlockCommand(dialog, kind, command);
-        if (kind == 28 && command == C::Radio7101) UpdateYoudenEnabling(dialog);
-        return;
-    case C::Radio7101 + 2:
-    case C::Radio7101 + 3:
-    case C::Radio7101 + 4:
-    case C::Radio7101 + 5:
-    case C::Radio7101 + 7:
-        if (InKinds(kind, {11, 12, 26})) HandleOptionBlockCommand(dialog, kind, command);
-        if (kind == 28 && command == C::Radio7101 + 2) UpdateYoudenEnabling(dialog);
-        return;
-    case C::Box7049:
-    case C::Box7050: OnBox7049Or7050(dialog, kind, command); return;
-    case C::Box7051:
-        // The labels are the Bland-Altman kinds' own; elsewhere 7049 means
-        // something else.
-        if (kind == 4 || kind == 39) UpdateBlandAltmanLabels(dialog);
-        return;
-    case Id::Radio8583:
-    case Id::Radio8584:
-    case Id::Radio8585:
-        if (kind == 17) UpdateRocCostEnabling(dialog);
-        return;
-    case C::Box7040: OnBox7040(dialog, kind); return;
-    case C::Box7041: OnBox7041(dialog, kind); return;
-    case C::Box7042:
-        if (kind == 4 || kind == 39) UpdateBlandAltmanLabels(dialog);
-        if (kind == 21) ShowFrequencyChartChoices(dialog, false);
-        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
-        return;
-    case C::Box7043:
-        if (kind == 3) {
-            SetDialogFlag(F::Flag(4), Checked(dialog, C::Box7043) ? 1 : 0);
-            UpdateScatterOptions(dialog, false);
-        }
-        if (kind == 5 || kind == 6) {
-            SetDialogFlag(F::Flag(4), Checked(dialog, C::Box7043) ? 1 : 0);
-            ShowEquationForms(dialog);
-        }
-        if (kind == 21) ShowFrequencyChartChoices(dialog, false);
-        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
-        return;
-    case Id::Box7157:
-        if (kind == 17) UpdateRocCostEnabling(dialog);
-        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
-        return;
-    case C::Box7381:
-    case C::Box7381 + 1:
-        if (InKinds(kind, {29, 30, 42, 43, 44, 45, 46, 50})) ShowMetaChoices(dialog, false);
-        if (kind == 35) UpdateCriterionPlotEnabling(dialog);
-        return;
-    case C::MethodList:
-        if (notification == CBN_SELCHANGE && kind == 4) UpdateBlandAltmanLabels(dialog);
-        return;
-    case Id::Radio8556:
-    case Id::Radio8575:
-    case Id::Radio8577:
-    case Id::Radio8623:
-        if (kind == 3) {
-            SetDialogInt(F::Choice, ScatterChoice(dialog));
-            UpdateScatterOptions(dialog, false);
-        }
-        return;
-    case C::Number7044:
-        if (notification == EN_CHANGE && kind == 17) UpdateRocCostEnabling(dialog);
-        return;
-    case Id::SerialListA:
-        if (notification == CBN_SELCHANGE && kind == 19)
-            Enable(dialog, C::FiveChoice, GetComboSelection(dialog, Id::SerialListA) == 0);
-        return;
-    default: return;
+    default: HandleControlChange(dialog, kind, command, notification); return;
     }
 }
