@@ -83,11 +83,9 @@ protected:
     static void ExpectRefusal(int32_t kind, UINT templateId, std::function<void(HWND)> fill, Refusal expected)
     {
         SeenBalloon seen;
-        bool accepted = false;
         const int32_t answer = Run(kind, templateId, [&](HWND d) {
             fill(d);
             PressOk(d);
-            accepted = GetDialogInt(F::DialogKind) == kind && !IsWindow(d);
             seen = TakeBalloon(d, expected.control, expected.stringId);
         }, expected.control == 0);
         if (expected.control == 0) {
@@ -95,7 +93,6 @@ protected:
             EXPECT_EQ(answer, 1);
             return;
         }
-        (void)accepted;
         EXPECT_EQ(answer, 0);
         EXPECT_TRUE(seen.shown) << "no balloon";
         EXPECT_TRUE(seen.matches) << "the balloon is not string " << expected.stringId << " on " << expected.control;
@@ -132,8 +129,7 @@ TEST_F(VariablesCommands, NameChecksRefuseInTheKindsOrder)
         {28, IDD_VARS_YOUDEN_PLOT, u"Weight", u"Weight", {IDC_VARS_NAME_1, IDS_VARS_SAME_VARIABLE}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " '" << std::string(c.name1, c.name1 + 0)
-                                        << "' case " << (&c - cases));
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " case " << (&c - cases));
         InitProcedureOptions();
         ExpectRefusal(c.kind, c.templateId, [&](HWND d) {
             Type(d, IDC_VARS_NAME_1, c.name1);
@@ -210,7 +206,7 @@ TEST_F(VariablesCommands, TheWeightsEntryIsComparedWithCase)
         bool problemDialog;
     } cases[] = {{kAutoWeightEntry, false}, {u"*** autoweight 1/sd^2 ***", true}, {u"  ", false}, {u"Group", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.weight, c.weight + 3));
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         InitProcedureOptions();
         SetDialogInt(F::Choice, 1);
         SetDialogFlag(F::Flag(4), 1);
@@ -256,7 +252,7 @@ TEST_F(VariablesCommands, SignificanceLevelFollowsThePostHocSwitch)
     };
     for (int32_t kind : {7, 9}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << kind << " " << std::string(c.text, c.text + 0) << (&c - cases));
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " case " << (&c - cases));
             InitProcedureOptions();
             PostHocUserAlpha = c.userAlpha;
             ExpectRefusal(kind, kind == 7 ? IDD_VARS_ANOVA : IDD_VARS_KRUSKAL_WALLIS, [&](HWND d) {
@@ -426,7 +422,6 @@ TEST_F(VariablesCommands, StatusLinkFollowsTheClassificationFieldAndDefinesItsCo
     QvAnswerSetText(IDC_STATUS_POSITIVE_FIRST, u"2");
     QvAnswerSetText(IDC_STATUS_NEGATIVE_FIRST, u"7");
     QvAnswerPress(IDOK);
-    int32_t helpDuring = 0;
     Run(16, IDD_VARS_ROC_COMPARISON, [&](HWND d) {
         EnableWindow(GetDlgItem(d, 8587), FALSE);
         Type(d, 7098, u"Group");
@@ -447,11 +442,10 @@ TEST_F(VariablesCommands, StatusLinkFollowsTheClassificationFieldAndDefinesItsCo
         EXPECT_TRUE(IsEnabled(d, 8587));
         Type(d, 7098, u"Group");
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(8587, BN_CLICKED), 0);
-        helpDuring = g_helpId;
     }, false);
     EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the define-status dialog opened";
-    // The codes the dialog accepted (the defaults of a listed variable)
-    // are in the record's status properties.
+    // The codes typed in the dialog are in the record's status
+    // properties: 2 positive, 7 negative.
     uint32_t width = 0;
     const uint8_t* block = OptionBlock(ProcedureOptions, F::StatusProperties, width);
     ASSERT_NE(block, nullptr);
@@ -463,7 +457,6 @@ TEST_F(VariablesCommands, StatusLinkFollowsTheClassificationFieldAndDefinesItsCo
     EXPECT_EQ(properties.numericCodes[1], 7.0);
     EXPECT_EQ(properties.numericFlags[1], 0);
     EXPECT_EQ(g_helpId, 7) << "the dialog's help id is back";
-    (void)helpDuring;
 }
 
 TEST_F(VariablesCommands, SubgroupButtonSetsTheSubgroupVariable)

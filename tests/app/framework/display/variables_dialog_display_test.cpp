@@ -2,7 +2,7 @@
 // by another X client (xdotool) with the keys a user would press: the
 // correlation typed with Tab and accepted with Enter, F7 in the regression
 // putting the correlation's variables back, the survival kind's box
-// following the typed time criterion, and the same variable twice refused
+// following the typed factor, and the same variable twice refused
 // with a balloon. The other kinds are shown with the caller's values.
 // Each keeps a picture for a look by eye (QV_SCREENSHOT_DIR, else the
 // test's folder).
@@ -209,7 +209,7 @@ void PlayRegressionF7(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
-// Kind 13: the time criterion typed into 7099; the timer enables 7040.
+// Kind 13: the factor typed into 7099; the timer enables 7040.
 void PlaySurvival(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND d = CurrentDialogWindow;
@@ -346,7 +346,7 @@ TEST_F(VariablesOnDisplay, TypedVariablesAcceptedAndRecalledByF7InTheRegression)
     EXPECT_TRUE(g_saved);
 }
 
-TEST_F(VariablesOnDisplay, SurvivalTimeCriterionEnablesItsBox)
+TEST_F(VariablesOnDisplay, SurvivalFactorEnablesItsBox)
 {
     StartPlaying(PlaySurvival);
     Buffers b;
