@@ -249,12 +249,17 @@ void PlaySameVariable(HWND, UINT, UINT_PTR, DWORD)
     if (g_step == 0) {
         if (!FirstClick(d, IDC_VARS_NAME_2, FocusIn(d, IDC_VARS_NAME_2))) return;
         PlayKeys({"key", "Return"});
+        g_seenAt = 0;
         g_step = 1;
     } else if (g_step == 1) {
         HWND balloon = FindWindowExW(nullptr, nullptr, kBalloon, nullptr);
         if (!balloon) return;
+        // Under load the balloon reaches the screen some ticks after it is
+        // made: its picture is taken again until it can be.
+        if (g_seenAt == 0) g_seenAt = g_ticks;
         Settle();
         g_balloonSaved = Picture(balloon, "variables_dialog_balloon_on_display.png");
+        if (!g_balloonSaved && g_ticks < g_seenAt + kRetryTicks) return;
         Picture(d, "variables_dialog_refused_on_display.png");
         DestroyWindow(balloon);
         PlayKeys({"key", "Escape"});
