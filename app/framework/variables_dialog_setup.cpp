@@ -623,6 +623,24 @@ void RestoreFamilyB(HWND dialog, int32_t kind)
         ShowResponsiveness(dialog, GetOptionByte(record, B::BResponsivenessFlag1),
                            GetOptionByte(record, B::BResponsivenessFlag2));
         return;
+    case 18: {
+        auto passing = [record](int32_t n) {
+            return GetOptionByte(record, static_cast<uint16_t>(B::BPassingFlag1 + 10 * (n - 1))) != 0;
+        };
+        for (int32_t n = 1; n <= 4; ++n) Check(dialog, C::Box7040 + n - 1, passing(n));
+        // The block has no field for Flag6 (7381): the box keeps what the
+        // dialog showed.
+        Enable(dialog, C::Box7043, passing(2));
+        RestoreName(F::Name11, B::BName11);
+        return;
+    }
+    case 25: {
+        ShowBlockName(dialog, C::Name1 + 2, B::BMountainName3);
+        // -1 until kind 25 was confirmed.
+        const int32_t percentages = GetOptionInt(record, B::BMountainFlag1);
+        if (percentages >= 0) Check(dialog, C::Box7040, percentages != 0);
+        return;
+    }
     default: return;
     }
 }

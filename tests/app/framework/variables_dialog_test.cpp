@@ -838,6 +838,50 @@ void Confirm(int32_t kind)
     StoreFamilySelection(kind);
 }
 
+TEST_F(VariablesDialog, F7InPassingBablokAndTheMountainPlotTakesTheirOwnCopies)
+{
+    // Bland-Altman confirms family B: names only reach kind 18, whose own
+    // flags were never stored.
+    Confirm(4);
+    Buffers passing;
+    passing.entries.Flags[0] = 1;
+    passing.entries.Flags[1] = 1;
+    passing.entries.Flags[5] = 1;
+    Answer(IDD_VARS_PASSING_BABLOK, {[](HWND d) {
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_TRUE(IsEnabled(d, IDC_VARS_BOX_7043));
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), N(1));
+               EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7043));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7381)) << "the block keeps no Flag6";
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(18, passing.entries));
+    EXPECT_EQ(RecordText(F::Name11), N(11)) << "the shared name 11 is copied";
+
+    // The mountain plot's Flag1 is -1 until it was confirmed.
+    SetOptionInt(ProcedureOptions, B::BMountainFlag1, -1);
+    Buffers mountain;
+    mountain.entries.Flags[0] = 1;
+    Answer(IDD_VARS_MOUNTAIN, {[](HWND d) {
+               F7(d);
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), N(2));
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(25, mountain.entries));
+    Confirm(25);
+    Answer(IDD_VARS_MOUNTAIN, {[](HWND d) {
+               F7(d);
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_3), N(3));
+               EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7040));
+           }},
+           false);
+    Buffers again;
+    EXPECT_FALSE(RunVariablesDialog(25, again.entries));
+}
+
 TEST_F(VariablesDialog, F7InTheAnalysesOfVarianceTakesEachKindsOwnFields)
 {
     // Kind 26 stores the names, the shared Flag1, the block's options and

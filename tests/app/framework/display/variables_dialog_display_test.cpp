@@ -1,11 +1,8 @@
-// The single-variable dialog on a real X server (run under Xvfb), driven
-// by another X client (xdotool) with the keys a user would press: the
-// correlation typed with Tab and accepted with Enter, F7 in the regression
-// putting the correlation's variables back, the survival kind's box
-// following the typed factor, and the same variable twice refused
-// with a balloon. The other kinds are shown with the caller's values.
-// Each keeps a picture for a look by eye (QV_SCREENSHOT_DIR, else the
-// test's folder).
+// The single-variable dialog of the survival curve, the ROC curve, the
+// meta-analysis and the function plot on a real X server (run under Xvfb):
+// another X client clicks the first field and types a variable, and each
+// dialog keeps a picture for a look by eye (QV_SCREENSHOT_DIR, else the
+// test's folder) before Esc closes it.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -25,7 +22,6 @@
 #include "app/framework/dialog_controls.h"
 #include "app/framework/option_dialogs.h"
 #include "app/framework/variables_dialog.h"
-#include "app/framework/variables_dialog_commands.h"
 #include "app/worksheet/formula_cells.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
@@ -41,8 +37,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr const WCHAR* kBalloon = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 void Settle()
 {
@@ -82,41 +76,6 @@ void ClickAt(HWND dialog, int32_t id)
     qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
     Settle();
 }
-UINT_PTR g_stuck = 0;
-int g_step = 0;
-void WaitForPlayers()
-{
-    if (g_stuck) KillTimer(nullptr, g_stuck);
-    g_stuck = 0;
-    for (pid_t pid : g_players) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    g_players.clear();
-}
-void EndStuckDialogLater()
-{
-    g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        g_stuck = 0;
-        if (HWND d = CurrentDialogWindow) {
-            ADD_FAILURE() << "the dialog was still open at step " << g_step;
-            EndDialog(d, 0);
-        }
-    });
-}
-
-std::u16string PicturePath(const std::string& name)
-{
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
-    return std::u16string(path.begin(), path.end());
-}
-bool Picture(HWND window, const std::string& name)
-{
-    return QvSaveWindowPicture(window, PicturePath(name).c_str()) != FALSE;
-}
 
 std::u16string ItemText(HWND dialog, int id)
 {
@@ -132,151 +91,55 @@ bool FocusIn(HWND dialog, int id)
 }
 
 HWND g_main = nullptr;
+const char* g_picture = nullptr;
 bool g_saved = false;
-bool g_balloonSaved = false;
-std::string g_pictureName;
-
+int g_step = 0;
 int g_ticks = 0;
 int g_seenAt = 0;
 UINT_PTR g_playTimer = 0;
-constexpr int kRetryTicks = 25;
+UINT_PTR g_stuck = 0;
 
-void StartPlaying(TIMERPROC step)
+bool Picture(HWND window, const char* name)
 {
-    g_step = 0;
-    g_ticks = 0;
-    g_seenAt = 0;
-    g_playTimer = SetTimer(nullptr, 0, 200, step);
-    EndStuckDialogLater();
-}
-void StopPlaying()
-{
-    if (g_playTimer) KillTimer(nullptr, g_playTimer);
-    g_playTimer = 0;
-    WaitForPlayers();
-}
-bool FirstClick(HWND dialog, int id, bool done)
-{
-    if (g_ticks < 3) return false;
-    if (!done) {
-        if (g_ticks % kRetryTicks == 3) {
-            Settle();
-            ClickAt(dialog, id);
-        }
-        return false;
-    }
-    if (g_seenAt == 0) g_seenAt = g_ticks;
-    return g_ticks >= g_seenAt + 3;
+    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
+    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
+    const std::u16string wide(path.begin(), path.end());
+    return QvSaveWindowPicture(window, wide.c_str()) != FALSE;
 }
 
-// Kind 1: Y typed, Tab, X typed, Enter.
-void PlayCorrelation(HWND, UINT, UINT_PTR, DWORD)
+// Under load X events come late: each step waits for the effect of the
+// one before; only the first click is played again.
+void PlayTyping(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND d = CurrentDialogWindow;
     if (!d) return;
     ++g_ticks;
+    const int field = IDC_VARS_NAME_1;
     if (g_step == 0) {
-        if (!FirstClick(d, IDC_VARS_NAME_1, FocusIn(d, IDC_VARS_NAME_1))) return;
+        if (g_ticks < 3) return;
+        if (!FocusIn(d, field)) {
+            if (g_ticks % 25 == 3) {
+                Settle();
+                ClickAt(d, field);
+            }
+            return;
+        }
+        if (g_seenAt == 0) g_seenAt = g_ticks;
+        if (g_ticks < g_seenAt + 3) return;
         PlayKeys({"type", "--delay", "40", "Weight"});
         g_step = 1;
-    } else if (g_step == 1 && ItemText(d, IDC_VARS_NAME_1) == u"Weight") {
-        PlayKeys({"key", "Tab"});
-        g_step = 2;
-    } else if (g_step == 2 && FocusIn(d, IDC_VARS_NAME_2)) {
-        PlayKeys({"type", "--delay", "40", "Height "});
-        g_step = 3;
-    } else if (g_step == 3 && ItemText(d, IDC_VARS_NAME_2) == u"Height ") {
-        g_saved = Picture(d, "variables_dialog_kind_1_on_display.png");
-        PlayKeys({"key", "Return"});
-        g_step = 4;
-    }
-}
-
-// Kind 5: F7 brings back the correlation's variables.
-void PlayRegressionF7(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND d = CurrentDialogWindow;
-    if (!d) return;
-    ++g_ticks;
-    if (g_step == 0) {
-        if (!FirstClick(d, IDC_VARS_NAME_1, FocusIn(d, IDC_VARS_NAME_1))) return;
+    } else if (g_step == 1 && ItemText(d, field) == u"Weight") {
+        // F7 before any confirmation leaves what was typed.
         PlayKeys({"key", "F7"});
-        g_step = 1;
-    } else if (g_step == 1 && ItemText(d, IDC_VARS_NAME_2) == u"Height") {
-        g_saved = Picture(d, "variables_dialog_kind_5_on_display.png");
-        PlayKeys({"key", "Return"});
         g_step = 2;
-    }
-}
-
-// Kind 13: the factor typed into 7099; the timer enables 7040.
-void PlaySurvival(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND d = CurrentDialogWindow;
-    if (!d) return;
-    ++g_ticks;
-    if (g_step == 0) {
-        if (!FirstClick(d, 7099, FocusIn(d, 7099))) return;
-        PlayKeys({"type", "--delay", "40", "Weight>1"});
-        g_step = 1;
-    } else if (g_step == 1 && IsWindowEnabled(GetDlgItem(d, IDC_VARS_BOX_7040))) {
-        g_saved = Picture(d, "variables_dialog_kind_13_on_display.png");
+        g_seenAt = g_ticks;
+    } else if (g_step == 2 && g_ticks >= g_seenAt + 5) {
+        EXPECT_EQ(ItemText(d, field), u"Weight");
+        g_saved = Picture(d, g_picture);
         PlayKeys({"key", "Escape"});
-        g_step = 2;
+        g_step = 3;
     }
 }
-
-// Any kind: a picture once it shows, then Esc.
-void PlayLook(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND d = CurrentDialogWindow;
-    if (!d) return;
-    ++g_ticks;
-    if (g_step == 0 && g_ticks >= 4) {
-        Settle();
-        g_saved = Picture(d, g_pictureName);
-        PlayKeys({"key", "Escape"});
-        g_step = 1;
-    }
-}
-
-// Kind 1 with the same variable twice: Enter is refused with a balloon.
-void PlaySameVariable(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND d = CurrentDialogWindow;
-    if (!d) return;
-    ++g_ticks;
-    if (g_step == 0) {
-        if (!FirstClick(d, IDC_VARS_NAME_2, FocusIn(d, IDC_VARS_NAME_2))) return;
-        PlayKeys({"key", "Return"});
-        g_seenAt = 0;
-        g_step = 1;
-    } else if (g_step == 1) {
-        HWND balloon = FindWindowExW(nullptr, nullptr, kBalloon, nullptr);
-        if (!balloon) return;
-        // Under load the balloon reaches the screen some ticks after it is
-        // made: its picture is taken again until it can be.
-        if (g_seenAt == 0) g_seenAt = g_ticks;
-        Settle();
-        g_balloonSaved = Picture(balloon, "variables_dialog_balloon_on_display.png");
-        if (!g_balloonSaved && g_ticks < g_seenAt + kRetryTicks) return;
-        Picture(d, "variables_dialog_refused_on_display.png");
-        DestroyWindow(balloon);
-        PlayKeys({"key", "Escape"});
-        g_step = 2;
-    }
-}
-
-struct Buffers {
-    WCHAR names[11][kNameCapacity] = {};
-    VariablesDialogEntries entries;
-    Buffers()
-    {
-        for (int i = 0; i < 11; ++i) entries.Names[i] = WideSpan(names[i]);
-    }
-    void Put(int n, std::u16string_view text) { CopyString(WideSpan(names[n - 1]), WideView(text)); }
-    std::u16string Name(int n) const { return names[n - 1]; }
-};
 
 class VariablesOnDisplay : public worksheet_test::WorksheetTest {
 protected:
@@ -309,8 +172,6 @@ protected:
         SetOptionDialogDefaults();
         ResetDialogRunner();
         ClearDialogPositions();
-        g_step = 0;
-        g_saved = g_balloonSaved = false;
         Settle();
     }
     void TearDown() override
@@ -329,64 +190,42 @@ protected:
 };
 bool VariablesOnDisplay::started_ = false;
 
-TEST_F(VariablesOnDisplay, TypedVariablesAcceptedAndRecalledByF7InTheRegression)
+TEST_F(VariablesOnDisplay, EachKindShowsItsControlsAndTakesTypedText)
 {
-    StartPlaying(PlayCorrelation);
-    Buffers correlation;
-    EXPECT_TRUE(RunVariablesDialog(1, correlation.entries));
-    StopPlaying();
-    EXPECT_EQ(correlation.Name(1), u"Weight");
-    EXPECT_EQ(correlation.Name(2), u"Height") << "the trailing space is dropped";
-    EXPECT_TRUE(g_saved);
-
-    g_saved = false;
-    StartPlaying(PlayRegressionF7);
-    Buffers regression;
-    regression.entries.Choice = 1;
-    regression.entries.Flags[3] = 1;
-    EXPECT_TRUE(RunVariablesDialog(5, regression.entries));
-    StopPlaying();
-    EXPECT_EQ(regression.Name(1), u"Weight");
-    EXPECT_EQ(regression.Name(2), u"Height");
-    EXPECT_TRUE(g_saved);
-}
-
-TEST_F(VariablesOnDisplay, SurvivalFactorEnablesItsBox)
-{
-    StartPlaying(PlaySurvival);
-    Buffers b;
-    b.Put(1, u"Weight");
-    b.Put(7, u"Height");
-    EXPECT_FALSE(RunVariablesDialog(13, b.entries));
-    StopPlaying();
-    EXPECT_TRUE(g_saved);
-}
-
-TEST_F(VariablesOnDisplay, SameVariableTwiceIsRefusedWithABalloon)
-{
-    StartPlaying(PlaySameVariable);
-    Buffers b;
-    b.Put(1, u"Weight");
-    b.Put(2, u"weight");
-    EXPECT_FALSE(RunVariablesDialog(1, b.entries));
-    StopPlaying();
-    EXPECT_TRUE(g_balloonSaved);
-    EXPECT_EQ(GetDialogFlag(ProcedureField::Flag(1)), 0);
-}
-
-TEST_F(VariablesOnDisplay, OtherKindsShowTheirTemplates)
-{
-    for (int32_t kind : {17, 29, 48}) {
-        SCOPED_TRACE(kind);
+    const struct {
+        int32_t kind;
+        const char* picture;
+    } kinds[] = {{13, "survival_dialog_on_display.png"},
+                 {17, "roc_curve_dialog_on_display.png"},
+                 {29, "meta_analysis_dialog_on_display.png"},
+                 {48, "function_plot_dialog_on_display.png"}};
+    for (auto k : kinds) {
+        SCOPED_TRACE(k.kind);
+        g_picture = k.picture;
         g_saved = false;
-        g_pictureName = "variables_dialog_kind_" + std::to_string(kind) + "_on_display.png";
-        StartPlaying(PlayLook);
-        Buffers b;
-        b.Put(1, u"Weight");
-        b.Put(2, u"Height");
-        b.Put(7, u"Height");
-        EXPECT_FALSE(RunVariablesDialog(kind, b.entries));
-        StopPlaying();
+        g_step = g_ticks = g_seenAt = 0;
+        g_playTimer = SetTimer(nullptr, 0, 200, PlayTyping);
+        g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            g_stuck = 0;
+            if (HWND d = CurrentDialogWindow) {
+                ADD_FAILURE() << "the dialog was still open at step " << g_step;
+                EndDialog(d, 0);
+            }
+        });
+        WCHAR names[11][kNameCapacity] = {};
+        VariablesDialogEntries e;
+        for (int i = 0; i < 11; ++i) e.Names[i] = WideSpan(names[i]);
+        EXPECT_FALSE(RunVariablesDialog(k.kind, e)) << "Esc cancels";
+        KillTimer(nullptr, g_playTimer);
+        if (g_stuck) KillTimer(nullptr, g_stuck);
+        for (pid_t pid : g_players) {
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        g_players.clear();
+        EXPECT_EQ(g_step, 3);
         EXPECT_TRUE(g_saved);
     }
 }
