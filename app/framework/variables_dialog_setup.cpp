@@ -1267,9 +1267,11 @@ INT_PTR CALLBACK VariablesDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     INT_PTR result = 0;
     if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kVariablesDialogSlot, result)) return result;
     switch (message) {
-    case WM_INITDIALOG: InitVariablesDialog(dialog); return TRUE;
+    case WM_INITDIALOG:
+        InitVariablesDialog(dialog);
+        StartVariablesDialogTimer(dialog);
+        return TRUE;
     case kDialogF7Message: RestoreFamilySelection(dialog); return TRUE;
-    case WM_COMMAND: HandleVariablesDialogCommand(dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
-    default: return FALSE;
+    default: return HandleVariablesDialogMessage(dialog, message, wParam, lParam) ? TRUE : FALSE;
     }
 }

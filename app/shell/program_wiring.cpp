@@ -158,6 +158,10 @@
 #include "app/graphs/bitmaps.h"
 #include "app/worksheet/colour_swap.h"
 // --- end of the bitmaps and window capture ---
+// --- the single-variable dialog's commands ---
+#include "app/framework/variables_dialog_commands.h"
+#include "app/shell/history_lists.h"
+// --- end of the single-variable dialog's commands ---
 
 namespace {
 
@@ -815,4 +819,11 @@ void ConnectProgram()
     SetWindowCaptureServices(capture);
     SetSwapColorsInRect(SwapColorsInRect);
     // --- end of the bitmaps and window capture ---
+    // --- the single-variable dialog's commands ---
+    // An accepted function plot puts its functions at the front of the
+    // typed-equations history, which the options file keeps.
+    SetTypedEquationServices({[](WideView text) {
+        if (CreateHistoryList(kHistoryListExpressions, false)) AddHistoryEntry(kHistoryListExpressions, text, 0, false);
+    }});
+    // --- end of the single-variable dialog's commands ---
 }

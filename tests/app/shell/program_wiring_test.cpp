@@ -26,6 +26,7 @@
 #include "app/document/recovery_dialog.h"
 // --- the single-variable procedure dialog ---
 #include "app/framework/variables_dialog.h"
+#include "app/framework/variables_dialog_commands.h"
 #include "app/framework/variables_dialog_setup.h"
 // --- end of the single-variable procedure dialog ---
 // --- the variables and filters dialogs ---
@@ -159,6 +160,9 @@ const WiredRecord kRecords[] = {
     // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
     // --- end of the single-variable procedure dialog ---
+    // --- the single-variable dialog's commands ---
+    {"TypedEquationServices", IsTypedEquationServicesFilled},
+    // --- end of the single-variable dialog's commands ---
     // --- the function plot's typed-equations history ---
     {"FunctionHistoryServices", IsFunctionHistoryServicesFilled},
     // --- end of the function plot's typed-equations history ---
