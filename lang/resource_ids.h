@@ -1969,3 +1969,14 @@
 #define IDS_VARS_METHOD_SIXTH 21412
 #define IDS_VARS_METHOD_SEVENTH 21413
 // --- end of the single-variable procedure dialog ---
+// --- the report links ---
+// The notes window's icon.
+#define IDI_NOTES_WINDOW 6105
+#define IDS_LINK_ZSCORES_TITLE 20600
+#define IDS_LINK_RESIDUALS_TITLE 20601
+#define IDS_LINK_PROGNOSTIC_TITLE 20602
+#define IDS_LINK_PREDICTED_TITLE 20603
+#define IDS_LINK_OTHER_DOCUMENT 20604
+#define IDS_LINK_DATA_CHANGED 20605
+#define IDS_LINK_DIFFERENCES_TITLE 21379
+// --- end of the report links ---
