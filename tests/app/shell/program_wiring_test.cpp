@@ -26,6 +26,9 @@
 #include "app/document/recovery_dialog.h"
 // --- the single-variable procedure dialog ---
 #include "app/framework/variables_dialog.h"
+// --- the report links ---
+#include "app/framework/report_links.h"
+// --- end of the report links ---
 // --- end of the single-variable procedure dialog ---
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
@@ -131,6 +134,9 @@ const WiredRecord kRecords[] = {
     // --- the results window ---
     {"ResultsWindowServices", IsResultsWindowServicesFilled},
     // --- end of the results window ---
+    // --- the report links ---
+    {"ReportLinkServices", IsReportLinkServicesFilled},
+    // --- end of the report links ---
     // --- the results page files ---
     {"PageFileServices", IsPageFileServicesFilled},
     // --- end of the results page files ---
