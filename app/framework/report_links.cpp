@@ -215,16 +215,24 @@ void ProposeColumnName(const LinkValuesHeader& h, const char16_t* suffix, WideSp
 
 // Is the path inside the program's temporary folder: below it, and with
 // no component that climbs out of it?
-bool IsInsideTempFolder(std::u16string_view path)
+bool IsInsideTempFolder(std::u16string_view given)
 {
+    // The layer takes both separators; the folder's own path may be
+    // written with either.
+    const auto forward = [](std::u16string_view text) {
+        std::u16string out(text);
+        std::replace(out.begin(), out.end(), u'\\', u'/');
+        return out;
+    };
     WCHAR folder[kPathCapacity + 1] = {};
     GetTempFolder(WideSpan(folder));
-    const std::u16string_view root = WideView(folder).view();
-    if (root.empty() || path.size() <= root.size() || path.substr(0, root.size()) != root) return false;
-    const std::u16string_view rest = path.substr(root.size());
+    const std::u16string root = forward(WideView(folder).view());
+    const std::u16string path = forward(given);
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
+    const std::u16string_view rest = std::u16string_view(path).substr(root.size());
     size_t start = 0;
     while (start <= rest.size()) {
-        size_t end = rest.find_first_of(u"/\\", start);
+        size_t end = rest.find(u'/', start);
         if (end == std::u16string_view::npos) end = rest.size();
         const std::u16string_view part = rest.substr(start, end - start);
         if (part == u".." || part == u"." || part.empty()) return false;
@@ -416,7 +424,8 @@ void SaveLinkValuesToColumn(int32_t mode, WideSpan valuesFile)
     WCHAR name[kNameCapacity] = {};
     ProposeColumnName(v.Header, plan.Suffix, WideSpan(name));
     UpdateUsedExtent();
-    int32_t column = std::min(LastUsedColumn + 1, kSheetColumns - 1);
+    // The extent of an empty sheet is column A: its first column is free.
+    int32_t column = LastUsedColumn == 0 && !IsColumnUsed(0) ? 0 : std::min(LastUsedColumn + 1, kSheetColumns - 1);
     bool standardise = false;
     WCHAR title[kMessageCapacity] = {};
     LoadUiString(plan.TitleId, WideSpan(title));

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/base/sheet_dimensions.h"
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/results_window.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
@@ -349,7 +351,8 @@ TEST_F(ReportLinks, ADamagedLinkValuesFileWritesNothing)
     const std::u16string good = Values(332, u"MREGR", {0, 2}, {0, 1.25}, {0, 3}, true, true);
     const std::string bytes = Bytes(good);
     const int32_t minusOne = -1, tooMany = kLinkMaxCases + 1, bigN = 5;
-    const uint32_t row0 = 0, rowPast = kSheetRows + 1, farOffset = 4096, inHeader = 8, endOffset = 96 + 8;
+    const uint32_t row0 = 0, rowPast = kSheetRows + 1, farOffset = 4096, inHeader = 8;
+    const uint32_t endOffset = static_cast<uint32_t>(bytes.size()) - 8;
     const std::string damaged[] = {
         Damaged(bytes, 4, &minusOne, 4),           // n negative
         Damaged(bytes, 4, &tooMany, 4),            // n past the worksheet's rows
@@ -370,7 +373,7 @@ TEST_F(ReportLinks, ADamagedLinkValuesFileWritesNothing)
         made_.push_back(Wide(path));
         Click(u"cmd:SAVERESIDUALS", Wide(path));
         EXPECT_TRUE(g_links.asked.empty()) << "no column was proposed";
-        EXPECT_EQ(LastUsedColumn, -1);
+        EXPECT_FALSE(IsColumnUsed(0));
     }
     Click(u"cmd:SAVERESIDUALS", u"/nonexistent/values.tmp");
     Click(u"cmd:SAVERESIDUALS");
@@ -396,7 +399,7 @@ TEST_F(ReportLinks, AReportOfAClosedDocumentWritesNothingIntoTheNextOne)
     EXPECT_TRUE(g_links.asked.empty());
     EXPECT_TRUE(g_links.graphs.empty());
     EXPECT_TRUE(g_links.sent.empty());
-    EXPECT_EQ(LastUsedColumn, -1);
+    EXPECT_FALSE(IsColumnUsed(0));
 }
 
 TEST_F(ReportLinks, TheContextFileHoldsTheRecordAtItsOffsets)
@@ -520,6 +523,7 @@ TEST_F(ReportLinks, SaveFileCopiesOnlyAFileOfTheTemporaryFolder)
 {
     WCHAR folder[kResultsPathCapacity] = {};
     GetTempFolder(WideSpan(folder));
+    SCOPED_TRACE(qvtest::LinuxPath(folder));
     const std::string produced = qvtest::WriteFile(qvtest::LinuxPath(folder) + "QVproduced.txt", "made");
     made_.push_back(Wide(produced));
     const std::string home = qvtest::WriteFile(qvtest::ConfigFolder() + "/private.txt", "secret");
