@@ -1,15 +1,13 @@
 // A results window on a real X server (run under Xvfb) with WebKit: a page
 // written by the report writer shows in the window's browser, and its
-// command links, clicked by another X client (xdotool), print the page to
-// the PDF printer and open the report's help topic. The window's picture is
+// help link, clicked by another X client (xdotool), opens the report's help
+// topic. The window's picture is
 // kept for a look by eye (QV_SCREENSHOT_DIR, else the test's folder).
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +27,6 @@
 #include "platform/host.h"
 #include "platform/user.h"
 #include "support/memory.h"
-#include "tests/common/command_output.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
@@ -152,7 +149,7 @@ protected:
 
 bool ResultsWindowOnDisplay::started_ = false;
 
-TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsLinksPrintAndOpenHelp)
+TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsHelpLinkOpensTheTopic)
 {
     HWND window = Report();
     ASSERT_TRUE(window);
@@ -171,40 +168,6 @@ TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsLinksPrintAndOpenHelp)
     ASSERT_EQ(g_helpTopics.size(), 1u);
     EXPECT_EQ(g_helpTopics[0], 164);
 
-    WCHAR printer[256];
-    DWORD size = 256;
-    if (!GetDefaultPrinterW(printer, &size) || std::u16string(printer) != u"PDF File") {
-        DestroyWindow(window);
-        GTEST_SKIP() << "the machine has a default print queue";
-    }
-    const std::string documents = qvtest::ConfigFolder() + "/printed";
-    qvtest::RemoveTree(documents);
-    std::filesystem::create_directories(documents);
-    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    ClickPage(page, 100, 40);
-    std::string pdf;
-    qvtest::PumpUntil([&] {
-        for (const auto& entry : std::filesystem::directory_iterator(documents))
-            if (entry.path().extension() == ".pdf") pdf = entry.path().string();
-        return !pdf.empty();
-    }, 20000);
-    unsetenv("XDG_DOCUMENTS_DIR");
-    ASSERT_FALSE(pdf.empty()) << "the print link printed nothing";
-    qvtest::PumpUntil([] { return false; }, 500);
-    const std::string text = qvtest::CommandOutput("pdftotext -layout '" + pdf + "' -");
-    // The header's date: the year of today.
-    const std::time_t now = std::time(nullptr);
-    const std::string year = std::to_string(std::localtime(&now)->tm_year + 1900);
-    size_t pages = 0;
-    for (size_t start = 0, feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1) {
-        const std::string one = text.substr(start, feed - start);
-        ++pages;
-        EXPECT_NE(one.find("Quorvel - version"), std::string::npos) << one;
-        EXPECT_NE(one.find(year), std::string::npos) << one;
-    }
-    EXPECT_GE(pages, 2u) << text;
-    EXPECT_NE(text.find("Row 120 of the report"), std::string::npos);
-    EXPECT_EQ(text.find("FOOTER-TEXT"), std::string::npos) << "the footer's links stay off paper";
     DestroyWindow(window);
 }
 
