@@ -15,6 +15,15 @@
 #include <vector>
 
 #include "app/worksheet/worksheet_store.h"
+#include "leak_suppressions.h"
+
+// A zero scale is told in a message box, whose text the font libraries lay
+// out; they keep their caches for the life of the process, as in the test
+// programs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return kLeakSuppressions;
+}
 
 namespace {
 
