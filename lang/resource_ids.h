@@ -1979,4 +1979,7 @@
 #define IDS_LINK_OTHER_DOCUMENT 20604
 #define IDS_LINK_DATA_CHANGED 20605
 #define IDS_LINK_DIFFERENCES_TITLE 21379
+// The save-values column dialog's standardise check box and its label.
+#define IDS_LINK_STANDARDISE 20606
+#define IDS_LINK_VALUES_LABEL 20607
 // --- end of the report links ---

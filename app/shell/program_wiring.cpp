@@ -45,6 +45,7 @@
 #include "app/framework/report_links.h"
 #include "app/framework/word_export.h"
 #include "app/worksheet/data_tools.h"
+#include "lang/resource_ids.h"
 // --- end of the report links ---
 // --- end of the report text writers ---
 #include "app/formula/compile_error.h"
@@ -626,6 +627,7 @@ void ConnectReportLinks()
     links.MainWindow = [] { return MainWindow; };
     links.AskSaveColumn = [](WideView title, int32_t, int32_t& column, WideSpan name, bool offerStandardise,
                              bool& standardise) {
+        SetNextAskTargetCheckText(IDS_LINK_STANDARDISE, IDS_LINK_VALUES_LABEL);
         return AskTargetColumn(title, 0, column, name, offerStandardise, standardise);
     };
     links.RunSaveFileDialog = [](HWND owner, WideSpan fileName) {
