@@ -2168,3 +2168,17 @@
 // The status text while a picture of a window is saved.
 #define IDS_SAVING_WINDOW_PICTURE 2574
 // --- end of the bitmaps and window capture ---
+// --- the report links ---
+// The notes window's icon.
+#define IDI_NOTES_WINDOW 6105
+#define IDS_LINK_ZSCORES_TITLE 20600
+#define IDS_LINK_RESIDUALS_TITLE 20601
+#define IDS_LINK_PROGNOSTIC_TITLE 20602
+#define IDS_LINK_PREDICTED_TITLE 20603
+#define IDS_LINK_OTHER_DOCUMENT 20604
+#define IDS_LINK_DATA_CHANGED 20605
+#define IDS_LINK_DIFFERENCES_TITLE 21379
+// The save-values column dialog's standardise check box and its label.
+#define IDS_LINK_STANDARDISE 20606
+#define IDS_LINK_VALUES_LABEL 20607
+// --- end of the report links ---

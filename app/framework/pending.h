@@ -24,9 +24,3 @@ void ResetNavigator(bool clear);
 // nothing to retitle.
 void ReloadNavigatorTitles();
 void SyncRichTextWindowOption();
-// --- the results window ---
-// The report links are not built yet: a command link of a results window
-// (the link-values and link-context files of its report, the link's text)
-// does nothing until they land.
-void DispatchReportLink(HWND window, WideSpan valuesFile, WideSpan contextFile, WideView url);
-// --- end of the results window ---

@@ -17,6 +17,7 @@
 #include "app/document/saved_analyses.h"
 #include "app/framework/page_files.h"
 #include "app/framework/pending.h"
+#include "app/framework/report_links.h"
 #include "lang/resource_ids.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"

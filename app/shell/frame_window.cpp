@@ -21,6 +21,9 @@
 #include "app/document/recent_commands.h"
 #include "app/document/recovery_file.h"
 #include "app/framework/pending.h"
+// --- the report links ---
+#include "app/framework/results_window.h"
+// --- end of the report links ---
 #include "app/shell/application_record.h"
 #include "app/shell/colours.h"
 #include "app/shell/context_help.h"
@@ -83,6 +86,11 @@ void OnCreate(HWND window)
     MainWindow = window;
     WorksheetMainWindow = window;
     BuildMainMenus(window);
+    // --- the report links ---
+    // The first export to Word of a run starts from the orientation the
+    // user chose last in the save-to-Word dialog.
+    SyncWordExportOrientation();
+    // --- end of the report links ---
     g_bufferedPaint = MyBufferedPaintInit() != 0;
     RefreshSystemColours(false, false);
     BuildRecentFilesMenu();

@@ -41,6 +41,12 @@
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
 // --- end of the results window ---
+// --- the report links ---
+#include "app/framework/report_links.h"
+#include "app/framework/word_export.h"
+#include "app/worksheet/data_tools.h"
+#include "lang/resource_ids.h"
+// --- end of the report links ---
 // --- end of the report text writers ---
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
@@ -617,12 +623,48 @@ void ConnectResultsWindow()
         UpdateFormatToolbar(mask, face, size, 1, bold, italic, underline, false, false, false, false);
     };
     results.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
+    // --- the report links ---
+    // Pages go into Word documents through the Word export; its
+    // orientation starts from the save-to-Word dialog's remembered choice.
+    results.ExportPageToWordDocument = ExportPageToWordDocument;
+    results.SyncWordExportOrientation = [] { SetRememberedWordOrientation(Options.WordDocumentChoices[1] == 0); };
+    // Re-running a report's analysis belongs to the saved analyses, which
+    // are not built yet: the command says so and does nothing.
+    results.RerunAnalysisAsNew = [](const SavedAnalysis&) { ShowCommandNotAvailable(kResultsRerunCommand); };
+    // --- end of the report links ---
     SetResultsWindowServices(results);
     LendResultsWindowToReportWriter();
     LendDialogReportViewsToReportWriter();
     ConnectMatchingReport();
 }
 // --- end of the results window ---
+
+// --- the report links ---
+// The links of a results page save values through the data tools' column
+// dialog and copies of produced files through the file dialog of kind 17;
+// the follow-up graph procedures are not built yet, so each graph link
+// shows that its command is not available and does nothing else.
+void ConnectReportLinks()
+{
+    ReportLinkServices links{};
+    links.MainWindow = [] { return MainWindow; };
+    links.AskSaveColumn = [](WideView title, int32_t, int32_t& column, WideSpan name, bool offerStandardise,
+                             bool& standardise) {
+        SetNextAskTargetCheckText(IDS_LINK_STANDARDISE, IDS_LINK_VALUES_LABEL);
+        return AskTargetColumn(title, 0, column, name, offerStandardise, standardise);
+    };
+    links.RunSaveFileDialog = [](HWND owner, WideSpan fileName) {
+        uint32_t filter = 1;
+        return RunFileDialog(owner, 17, WideSpan(AppRecord.CurrentResultsFolder), fileName, filter);
+    };
+    links.RunFollowUpGraph = [](uint32_t commandId, ReportLinkContext&) {
+        if (const ProcedureCommand* command = FindProcedureCommand(commandId)) CommandNotBuiltYet(*command);
+    };
+    links.ClearProcedureDialogAccepted = [] { CommandCompleted = false; };
+    links.ProcedureDialogAccepted = [] { return CommandCompleted; };
+    SetReportLinkServices(links);
+}
+// --- end of the report links ---
 
 } // namespace
 
@@ -707,6 +749,9 @@ void ConnectProgram()
     // export lends its entry.
     ConnectResultsWindow();
     // --- end of the results window ---
+    // --- the report links ---
+    ConnectReportLinks();
+    // --- end of the report links ---
     // --- the report text writers ---
     // The report language's script and sizes, both languages' libraries
     // for the tooltips, and the system's language for the labels' dash.

@@ -56,6 +56,10 @@ int32_t g_lastTarget = -1;
 // checks write fields as they go, and a check that fails half-way must
 // leave nothing behind once the user gives up.
 DataToolOptions g_beforeDialog{};
+// --- the report links ---
+uint32_t g_nextCheckText = 0;
+uint32_t g_nextCheckLabel = 0;
+// --- end of the report links ---
 
 constexpr uint32_t kEntryCapacity = kToolTextCapacity + kToolTextCapacity + 8;
 
@@ -177,6 +181,15 @@ void InitAskDialog(HWND dialog)
         DestroyWindow(GetDlgItem(dialog, kToolClearFirstCheck));
     }
     CheckDlgButton(dialog, kToolClearFirstCheck, BST_UNCHECKED);
+    // --- the report links ---
+    if (ToolOptions.OfferClear && g_nextCheckText != 0) {
+        FixedString<kToolTextCapacity> text;
+        LoadUiString(g_nextCheckText, text);
+        SetDlgItemTextW(dialog, kToolClearFirstCheck, text.data());
+        LoadUiString(g_nextCheckLabel, text);
+        SetDlgItemTextW(dialog, kToolClearLabel, text.data());
+    }
+    // --- end of the report links ---
 }
 
 void AskColumnChosen(HWND dialog)
@@ -509,6 +522,9 @@ bool AskTargetColumn(WideView caption, int32_t helpId, int32_t& column, WideSpan
     ToolOptions.OfferClear = offerClear ? 1 : 0;
     ToolOptions.Clear = clear ? 1 : 0;
     const int32_t answer = RunDialog(Owner(), AskTargetColumnProc, kAskTemplate, 1, 0);
+    // --- the report links ---
+    g_nextCheckText = g_nextCheckLabel = 0;
+    // --- end of the report links ---
     if (answer != 1) {
         ToolOptions = g_beforeDialog;
         return false;
@@ -521,6 +537,13 @@ bool AskTargetColumn(WideView caption, int32_t helpId, int32_t& column, WideSpan
 
 void SetDataToolStatistics(const DataToolStatistics& services) { gStatisticsRecord.Set(services); }
 bool IsDataToolStatisticsFilled() { return gStatisticsRecord.IsFilled(); }
+// --- the report links ---
+void SetNextAskTargetCheckText(uint32_t checkId, uint32_t labelId)
+{
+    g_nextCheckText = checkId;
+    g_nextCheckLabel = labelId;
+}
+// --- end of the report links ---
 const DataToolStatistics& DataToolStatisticsRecord() { return g_statistics; }
 
 bool DataToolStatisticsReady(uint32_t needs, uint32_t titleStringId)

@@ -25,6 +25,9 @@
 #include "support/memory.h"
 #include "support/rich_edit_stream.h"
 #include "tests/common/english_bundle.h"
+// --- the report links ---
+#include "tests/common/command_output.h"
+// --- end of the report links ---
 
 namespace {
 
@@ -511,5 +514,28 @@ TEST_F(NotesWindow, SavedForWordTheDocumentHoldsTheNotesTextInOrder)
     EXPECT_LT(first, second);
     FreeOfficeLibrary();
 }
+
+// --- the report links ---
+// The document of a note opens in an outside reader, Python's zip module,
+// and its document part holds the note's paragraphs in order.
+TEST_F(NotesWindow, ANoteSavedForWordOpensAsAZipPackageOutsideTheProgram)
+{
+    NotesItem* note = nullptr;
+    HWND window = Open("Outside first\r\nOutside second", false, note);
+    ASSERT_NE(window, nullptr);
+    const std::u16string docx = Path("outside.docx");
+    ASSERT_TRUE(SaveNotesToWord(WideView(docx.c_str(), 260), *GetNotesWindowState(window)));
+    const std::string script = "import re,sys,zipfile; x=zipfile.ZipFile(sys.argv[1]).read('word/document.xml')"
+                               ".decode(); print(' | '.join(re.findall(r'<w:t[^>]*>([^<]*)</w:t>', x)))";
+    const std::string texts =
+        qvtest::CommandOutput("python3 -c \"" + script + "\" '" + std::string(docx.begin(), docx.end()) + "'");
+    const size_t first = texts.find("Outside first");
+    const size_t second = texts.find("Outside second");
+    ASSERT_NE(first, std::string::npos) << texts;
+    ASSERT_NE(second, std::string::npos) << texts;
+    EXPECT_LT(first, second);
+    FreeOfficeLibrary();
+}
+// --- end of the report links ---
 
 } // namespace

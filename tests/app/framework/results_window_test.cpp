@@ -28,6 +28,11 @@
 #include "support/memory.h"
 #include "support/web_host.h"
 #include "tests/common/english_bundle.h"
+// --- the report links ---
+#include "app/base/office_loader.h"
+#include "app/framework/word_export.h"
+#include "tests/common/command_output.h"
+// --- end of the report links ---
 #include "tests/common/test_folder.h"
 
 namespace framework_test {
@@ -479,6 +484,55 @@ TEST_F(DialogReportView, AMissingViewIsSafeEverywhere)
     ReportState* noReport = nullptr;
     EXPECT_EQ(CreateDialogReportView(host_, 0, noReport), nullptr);
 }
+
+// --- the report links ---
+// What the page gives outside readers: the saved Web page passes the HTML
+// checker, and the Word document made from the window through the real
+// Word export opens as a zip package whose document part holds the page's
+// texts in order.
+TEST_F(ResultsWindow, SavedFilesAreReadBackByOutsideReaders)
+{
+    HWND window = Report("<h2>Alpha heading</h2><p>Bravo &amp; text</p><table><tr><td>Charlie cell</td></tr></table>");
+    ASSERT_TRUE(window);
+    const std::string folder = qvtest::ConfigFolder() + "/peers";
+    std::filesystem::create_directories(folder);
+    const std::string html = folder + "/page.html";
+    g_frameDoubles.saveTarget = std::u16string(html.begin(), html.end());
+    g_frameDoubles.saveFilter = kSaveAsWebPage;
+    SendMessageW(window, kResultsCommandMessage, kResultsSaveAsCommand, 0);
+    ASSERT_TRUE(std::filesystem::exists(html));
+    EXPECT_EQ(qvtest::CommandOutput("xmllint --html --noout '" + html + "' 2>&1; echo rc=$?"), "rc=0\n");
+
+    static std::string docx;
+    docx = folder + "/report.docx";
+    std::filesystem::remove(docx);
+    ResultsWindowServices services = Doubles();
+    services.ExportPageToWordDocument = ExportPageToWordDocument;
+    services.WordExportChoices = [](WideSpan target, bool& append, bool& dateStamp, bool& portrait) {
+        CopyString(target, WideView(std::u16string(docx.begin(), docx.end())));
+        append = false;
+        dateStamp = false;
+        portrait = true;
+    };
+    SetResultsWindowServices(services);
+    g_frameDoubles.wordDialogAnswer = true;
+    SendMessageW(window, kResultsCommandMessage, kResultsSaveToWordCommand, 0);
+    ASSERT_TRUE(std::filesystem::exists(docx));
+    const std::string script = "import re,sys,zipfile; x=zipfile.ZipFile(sys.argv[1]).read('word/document.xml')"
+                               ".decode(); print(' | '.join(re.findall(r'<w:t[^>]*>([^<]*)</w:t>', x)))";
+    const std::string texts = qvtest::CommandOutput("python3 -c \"" + script + "\" '" + docx + "'");
+    const size_t a = texts.find("Alpha heading");
+    const size_t b = texts.find("Bravo &amp; text");
+    const size_t c = texts.find("Charlie cell");
+    ASSERT_NE(a, std::string::npos) << texts;
+    ASSERT_NE(b, std::string::npos) << texts;
+    ASSERT_NE(c, std::string::npos) << texts;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    DestroyWindow(window);
+    FreeOfficeLibrary();
+}
+// --- end of the report links ---
 
 } // namespace
 } // namespace framework_test

@@ -28,6 +28,9 @@
 #include "app/framework/variables_dialog.h"
 #include "app/framework/variables_dialog_commands.h"
 #include "app/framework/variables_dialog_setup.h"
+// --- the report links ---
+#include "app/framework/report_links.h"
+// --- end of the report links ---
 // --- end of the single-variable procedure dialog ---
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
@@ -136,6 +139,9 @@ const WiredRecord kRecords[] = {
     // --- the results window ---
     {"ResultsWindowServices", IsResultsWindowServicesFilled},
     // --- end of the results window ---
+    // --- the report links ---
+    {"ReportLinkServices", IsReportLinkServicesFilled},
+    // --- end of the report links ---
     // --- the results page files ---
     {"PageFileServices", IsPageFileServicesFilled},
     // --- end of the results page files ---

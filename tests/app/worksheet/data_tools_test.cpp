@@ -351,5 +351,38 @@ TEST_F(RunSequence, ServicesNotThereShowTheNoticeAndAnswerFalse)
     ExpectNothingChanged();
 }
 
+// --- the report links ---
+// The report links ask in this dialog whether to standardise: the check box
+// says so once, and the next dialog offers the clear choice again.
+TEST_F(AskTarget, TheCheckBoxMayAskOnceForAnotherChoice)
+{
+    static std::vector<std::u16string> texts;
+    texts.clear();
+    const auto look = [](HWND dialog, void*) {
+        texts.push_back(ItemText(dialog, kToolClearFirstCheck));
+        texts.push_back(ItemText(dialog, kToolClearLabel));
+    };
+    for (int round = 0; round < 2; ++round) {
+        QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+        QvAnswerCall(look, nullptr);
+        QvAnswerSetCheck(kToolClearFirstCheck, BST_CHECKED);
+        QvAnswerPress(IDOK);
+    }
+    int32_t column = 1;
+    FixedString<kToolTextCapacity> header;
+    CopyString(header, WideView(u"MREGR_Resid1"));
+    bool standardise = false;
+    SetNextAskTargetCheckText(IDS_LINK_STANDARDISE, IDS_LINK_VALUES_LABEL);
+    ASSERT_TRUE(AskTargetColumn(WideView(u"Save residuals"), 0, column, header, true, standardise));
+    EXPECT_TRUE(standardise);
+    ASSERT_TRUE(AskTargetColumn(WideView(u"Save"), 0, column, header, true, standardise));
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], u"&Standardise the values");
+    EXPECT_EQ(texts[1], u"Values:");
+    EXPECT_EQ(texts[2], u"Clea&r the column first");
+    EXPECT_EQ(texts[3], u"Cells:");
+}
+// --- end of the report links ---
+
 } // namespace
 } // namespace worksheet_test
