@@ -778,8 +778,4 @@ void ConnectProgram()
     // --- the notes window ---
     ConnectNotesWindow();
     // --- end of the notes window ---
-    // --- the saved analyses ---
-    // The document's loader lists items under their type nodes.
-    InstallSavedAnalysisHooks();
-    // --- end of the saved analyses ---
 }
