@@ -173,6 +173,26 @@ void UpdateListedBlob(SavedAnalysis& listed, const SavedAnalysis& item)
         std::memcpy(listed.blob + kGraphBlobSize, item.blob + kGraphBlobSize, kGraphRecordSize);
 }
 
+// Equal ignoring case. Plain ASCII texts, nearly every name, are folded
+// here: the locale's collation is the slow part of numbering a name among
+// thousands. Any other unit leaves the decision to the collation.
+bool NamesEqualNoCase(const WCHAR* first, const WCHAR* second, uint32_t n)
+{
+    bool ascii = true;
+    for (uint32_t i = 0; i < n && ascii; ++i) {
+        WCHAR a = first[i];
+        WCHAR b = second[i];
+        if (a >= 0x80 || b >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (a >= u'A' && a <= u'Z') a = static_cast<WCHAR>(a + 32);
+        if (b >= u'A' && b <= u'Z') b = static_cast<WCHAR>(b + 32);
+        if (a != b) return false;
+    }
+    return ascii || StringsEqualNoCase(WideView(first, n), WideView(second, n));
+}
+
 bool ParseNameNumber(WideView digits, uint32_t length, uint32_t& number)
 {
     if (length == 0 || length > 10) return false;
@@ -262,8 +282,11 @@ void EnsureTypeNode(uint32_t typeId)
     if (!FindAnalysisType(typeId, row)) return;
     AnalysisTypeEntry& entry = AnalysisTypeTable[row];
     if (entry.parentId != 0) EnsureTypeNode(entry.parentId);
-    // The node itself is what counts: the item being listed may already
-    // be linked in when it is ensured for.
+    // The row's node is kept in step by every unlink and every freeing of
+    // the list, so the walk is needed only when the row has none. The node
+    // itself is what counts, not an item of the type: the item being
+    // listed may already be linked in when it is ensured for.
+    if (entry.typeNode) return;
     if (SavedAnalysisNode* existing = TypeNodeOf(typeId)) {
         entry.typeNode = existing;
         return;
@@ -308,14 +331,14 @@ void MakeSavedAnalysisNameUnique(WideSpan name, uint32_t typeId)
         if (node->folder != 0 || !node->item || node->item->typeId != typeId) continue;
         const WCHAR* other = node->item->name;
         const uint32_t length = WideView(node->item->name).length();
-        if (StringsEqualNoCase(WideView(other, length), WideView(name.data(), n))) {
+        if (length == n && NamesEqualNoCase(other, name.data(), n)) {
             if (k < 0) k = 0;
             continue;
         }
         // "name (digits)"
         if (length < n + 4 || other[n] != u' ' || other[n + 1] != u'(' || other[length - 1] != u')')
             continue;
-        if (!StringsEqualNoCase(WideView(other, n), WideView(name.data(), n))) continue;
+        if (!NamesEqualNoCase(other, name.data(), n)) continue;
         uint32_t number = 0;
         if (ParseNameNumber(WideView(other + n + 2, length - n - 3), length - n - 3, number) &&
             number > k)
