@@ -8,9 +8,6 @@
 #include "platform/types.h"
 
 void InitRichTextSplitterModule();
-void InitAnalysisNavigator();
-// No procedure module has a registrar yet.
-void RegisterAllRecallProcs();
 // There is no navigator panel yet: nothing is created, its width is 0 and
 // its window none.
 void AnalysisNavigator(HWND frame);

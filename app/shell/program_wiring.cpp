@@ -37,6 +37,9 @@
 #include "app/base/fonts.h"
 #include "app/framework/dialog_report_view.h"
 #include "app/framework/results_window.h"
+// --- the saved analyses ---
+#include "app/framework/saved_analyses.h"
+// --- end of the saved analyses ---
 #include "app/worksheet/matching_outputs.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
@@ -628,10 +631,10 @@ void ConnectResultsWindow()
     // orientation starts from the save-to-Word dialog's remembered choice.
     results.ExportPageToWordDocument = ExportPageToWordDocument;
     results.SyncWordExportOrientation = [] { SetRememberedWordOrientation(Options.WordDocumentChoices[1] == 0); };
-    // Re-running a report's analysis belongs to the saved analyses, which
-    // are not built yet: the command says so and does nothing.
-    results.RerunAnalysisAsNew = [](const SavedAnalysis&) { ShowCommandNotAvailable(kResultsRerunCommand); };
     // --- end of the report links ---
+    // --- the saved analyses ---
+    results.RerunAnalysisAsNew = RerunAnalysisAsNew;
+    // --- end of the saved analyses ---
     SetResultsWindowServices(results);
     LendResultsWindowToReportWriter();
     LendDialogReportViewsToReportWriter();
