@@ -1969,3 +1969,26 @@
 #define IDS_VARS_METHOD_SIXTH 21412
 #define IDS_VARS_METHOD_SEVENTH 21413
 // --- end of the single-variable procedure dialog ---
+
+// --- the navigator ---
+// The panel's title and icon, the fixed items' texts, the expand and
+// collapse entries of its context menus, the delete question, and the
+// pop-up menus of the fixed items, the notes and the saved analyses. The
+// tree's icons: 6150.. for white windows, 6113.. for others.
+#define IDS_NAVIGATOR_TITLE 104
+#define IDS_NAVIGATOR_DATA 295
+#define IDS_NAVIGATOR_NOTES 103
+#define IDS_NAVIGATOR_SAVED_ANALYSES 31
+#define IDS_NAVIGATOR_EXPAND 651
+#define IDS_NAVIGATOR_COLLAPSE 652
+#define IDS_NAVIGATOR_CONFIRM_DELETE 905
+#define IDS_NAVIGATOR_EXPAND_NOTES 2613
+#define IDS_NAVIGATOR_COLLAPSE_NOTES 2614
+#define IDS_NAVIGATOR_NEW_NOTES 2615
+#define IDI_NAVIGATOR 6112
+#define IDI_NAVIGATOR_FIRST_OTHER 6113
+#define IDI_NAVIGATOR_FIRST_WHITE 6150
+#define IDM_NAVIGATOR_FIXED_POPUP 5011
+#define IDM_NAVIGATOR_NOTES_POPUP 5012
+#define IDM_NAVIGATOR_ANALYSIS_POPUP 5013
+// --- end of the navigator ---

@@ -19,15 +19,21 @@
 // The panel's window class.
 #define QV_NAVIGATOR_CLASS u"{A7B1D52A-CF9D-4EDC-8AA9-22425C50E9BD}"
 
-// Kept in the program options: the width follows every size change of the
-// panel (so a collapsed panel is stored with the grip's width).
+// Where the program options keep the navigator's settings: the width
+// (following every size change of the panel, so a collapsed panel is
+// stored with the grip's width), the height, and whether type nodes stand
+// in table order (on) or by title (off). An entry left null is kept by the
+// module itself (224, 200, on).
 struct NavigatorSettings
 {
-    uint32_t width = 224;
-    uint32_t height = 200;
-    // Type nodes in table order (on) or by title (off).
-    uint8_t sortByType = 1;
+    uint32_t* width;
+    uint32_t* height;
+    uint8_t* sortByType;
 };
+void SetNavigatorSettings(const NavigatorSettings& settings);
+uint32_t& NavigatorWidthSetting();
+uint32_t& NavigatorHeightSetting();
+bool NavigatorSortsByType();
 
 // Answers of the window-kind query (0x8014).
 constexpr LRESULT kNavigatorWindowKind = 11;
@@ -84,8 +90,6 @@ extern NavigatorPanelState Navigator;
 struct NavigatorServices
 {
     HWND (*MainWindow)();
-    // The program options' navigator settings; never null once wired.
-    NavigatorSettings* (*Settings)();
     int32_t (*ToolbarsHeight)();
     int32_t (*StatusBarHeight)();
     // The MDI client beside a panel of that width (-1: keep the inset).
@@ -101,11 +105,12 @@ struct NavigatorServices
     HMENU (*SparePopupMenu)();
     // The data window of the open document, shown; the window.
     HWND (*ShowDataWindow)();
+    // Tracks a pop-up menu at the screen point for the owner; null tracks
+    // it with the layer's TrackPopupMenu (tests look at the menu instead).
+    void (*TrackPopupMenu)(HMENU menu, int32_t x, int32_t y, HWND owner);
 };
 void SetNavigatorServices(const NavigatorServices& services);
 const NavigatorServices& GetNavigatorServices();
-// The settings in use: the wired ones, or the module's own defaults.
-NavigatorSettings& GetNavigatorSettings();
 
 // The frame's entries: creates the panel (or brings it to the top), and
 // destroys it. AnalysisNavigator is CreateNavigatorPanel.

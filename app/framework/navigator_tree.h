@@ -115,5 +115,3 @@ void ResetNavigator(bool clear);
 
 // The note shown by a tree item, or none.
 NotesItem* FindNotesItemByTreeItem(HTREEITEM item);
-// The node shown by a tree item, or none.
-SavedAnalysisNode* FindNodeByTreeItem(HTREEITEM item);

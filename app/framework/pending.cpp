@@ -10,11 +10,4 @@ void InitRichTextSplitterModule() {}
 // the navigator lands.
 void InitAnalysisNavigator() { InitSavedAnalysesModule(); }
 void RegisterAllRecallProcs() {}
-void AnalysisNavigator(HWND) {}
-void DestroyAnalysisNavigator() {}
-int32_t GetNavigatorPanelWidth() { return 0; }
-HWND GetNavigatorPanelWindow() { return nullptr; }
-void LayoutNavigatorPanel(bool) {}
-void ResetNavigator(bool) {}
-void ReloadNavigatorTitles() {}
 void SyncRichTextWindowOption() {}

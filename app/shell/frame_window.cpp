@@ -20,6 +20,8 @@
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
 #include "app/document/recovery_file.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/colours.h"
