@@ -2,13 +2,16 @@
 // beside the MDI client in a main window, its grip dragged and double
 // clicked, and the tree of fixed items, notes, type nodes and saved
 // analyses with its keys, label edits, deletes and context menus.
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/base/sorting.h"
+#include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
 #include "app/base/window_kinds.h"
 #include "app/document/document_windows.h"
@@ -29,6 +32,8 @@
 #include "tests/common/english_bundle.h"
 
 namespace {
+
+using qvtest::UiText;
 
 struct MenuEntry
 {
