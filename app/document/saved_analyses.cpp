@@ -31,6 +31,7 @@ constexpr uint64_t kMaxRunLengthRatio = 86;
 constexpr uint32_t kBlobPiece = 1u << 16;
 constexpr uint32_t kMaxOtherBlob = 0x7FFFFFF0u;
 
+SavedAnalysisListHooks g_hooks = {};
 uint32_t g_failAllocationAt = 0;
 uint32_t g_allocations = 0;
 
@@ -645,6 +646,11 @@ void FreeSavedAnalysis(SavedAnalysis*& item)
     Deallocate(item);
 }
 
+void SetSavedAnalysisListHooks(const SavedAnalysisListHooks& hooks)
+{
+    g_hooks = hooks;
+}
+
 void FreeSavedAnalysisList()
 {
     while (SavedAnalysisList) {
@@ -653,6 +659,7 @@ void FreeSavedAnalysisList()
         FreeSavedAnalysis(node->item);
         Deallocate(node);
     }
+    if (g_hooks.Freed) g_hooks.Freed();
 }
 
 bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item)
@@ -672,7 +679,9 @@ SavedAnalysisNode* AddSavedAnalysisAt(SavedAnalysisNode*& link, bool keepAsIs, b
     }
     node->item->reserved = 0;
     node->item->name[kSavedAnalysisNameCapacity - 1] = 0;
-    if (!keepAsIs) {
+    if (!keepAsIs && g_hooks.MakeNameUnique) {
+        g_hooks.MakeNameUnique(WideSpan(node->item->name), item.typeId);
+    } else if (!keepAsIs) {
         WCHAR base[kSavedAnalysisNameCapacity] = {};
         CopyString(WideSpan(base), WideView(node->item->name));
         const auto taken = [&](WideView name) {
@@ -691,6 +700,7 @@ SavedAnalysisNode* AddSavedAnalysisAt(SavedAnalysisNode*& link, bool keepAsIs, b
     if (pack && !node->item->packed) PackSavedAnalysisBlob(*node->item);
     node->next = link;
     link = node;
+    if (g_hooks.Listed) g_hooks.Listed(node, keepAsIs);
     return node;
 }
 

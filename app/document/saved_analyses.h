@@ -13,6 +13,7 @@
 // which takes them over when it is built.
 #pragma once
 
+#include "app/base/bounded_strings.h"
 #include "platform/common_controls.h"
 #include "platform/storage.h"
 
@@ -52,8 +53,25 @@ struct SavedAnalysisNode
     uint32_t folder;
     HTREEITEM navigatorEntry;
     SavedAnalysisNode* next;
+    // A folder node's title string id (its name is loaded from it); 0 for
+    // a saved analysis.
+    uint32_t title;
 };
 extern SavedAnalysisNode* SavedAnalysisList;
+
+// What the navigator's list adds to the loader. Filled by the program's
+// wiring; while empty, names are numbered here and no folder nodes are
+// made.
+struct SavedAnalysisListHooks
+{
+    // Makes the name unique among the listed items of the type.
+    void (*MakeNameUnique)(WideSpan name, uint32_t typeId);
+    // A node was linked in (keepName as the loader was given it).
+    void (*Listed)(SavedAnalysisNode* node, bool keepName);
+    // The whole list was freed.
+    void (*Freed)();
+};
+void SetSavedAnalysisListHooks(const SavedAnalysisListHooks& hooks);
 
 // Registers the stream with the document file; the list starts empty.
 void InitSavedAnalysesModule();

@@ -16,10 +16,10 @@
 // CloseAnalysisNavigator.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/common_controls.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 struct SavedAnalysis;
 struct SavedAnalysisNode;

@@ -8,9 +8,6 @@
 #include "platform/types.h"
 
 void InitRichTextSplitterModule();
-void InitAnalysisNavigator();
-// No procedure module has a registrar yet.
-void RegisterAllRecallProcs();
 void SyncRichTextWindowOption();
 // --- the results window ---
 // The report links are not built yet: a command link of a results window

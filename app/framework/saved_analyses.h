@@ -22,11 +22,11 @@
 // that.
 #pragma once
 
-#include <cstdint>
-
 #include "app/document/saved_analyses.h"
 #include "platform/common_controls.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 // What the list needs of the navigator's tree and of the frame. The
 // navigator fills it when its tree exists (and empties it when the tree

@@ -34,6 +34,7 @@
 #include "app/formula/value_stack.h"
 #include "app/formula/unit_conversion.h"
 #include "app/formula/checked_math.h"
+#include "app/framework/analysis_types.h"
 #include "app/framework/pending.h"
 #include "app/framework/results_window.h"
 // --- the report writer ---

@@ -39,6 +39,9 @@
 #include "app/base/fonts.h"
 #include "app/framework/dialog_report_view.h"
 #include "app/framework/results_window.h"
+// --- the saved analyses ---
+#include "app/framework/saved_analyses.h"
+// --- end of the saved analyses ---
 #include "app/worksheet/matching_outputs.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
@@ -619,6 +622,9 @@ void ConnectResultsWindow()
         UpdateFormatToolbar(mask, face, size, 1, bold, italic, underline, false, false, false, false);
     };
     results.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
+    // --- the saved analyses ---
+    results.RerunAnalysisAsNew = RerunAnalysisAsNew;
+    // --- end of the saved analyses ---
     SetResultsWindowServices(results);
     LendResultsWindowToReportWriter();
     LendDialogReportViewsToReportWriter();
@@ -800,4 +806,8 @@ void ConnectProgram()
     // --- the navigator ---
     ConnectNavigator();
     // --- end of the navigator ---
+    // --- the saved analyses ---
+    // The document's loader lists items under their type nodes.
+    InstallSavedAnalysisHooks();
+    // --- end of the saved analyses ---
 }

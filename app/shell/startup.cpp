@@ -19,6 +19,7 @@
 #include "app/document/pending.h"
 #include "app/document/recovery_dialog.h"
 #include "app/framework/pending.h"
+#include "app/framework/recall_registry.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/pending.h"

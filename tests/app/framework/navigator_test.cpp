@@ -76,6 +76,14 @@ void AnswerBox(int button)
     QvAnswerPress(button);
 }
 
+// The title of the type's row.
+std::u16string Title(uint32_t type)
+{
+    uint32_t row = 0;
+    if (!FindAnalysisType(type, row)) return {};
+    return UiText(AnalysisTypeTable[row].title);
+}
+
 SavedAnalysis Item(uint32_t type, const std::u16string& name, uint16_t kind = 0)
 {
     SavedAnalysis item{};
@@ -392,12 +400,12 @@ TEST_F(Navigator, ClosingThePanelKeepsTheListAndReopeningShowsIt)
     Add(60, u"Heights");
     ASSERT_NE(Panel(), nullptr);
     ResetNavigator(false);
-    Expand(Child(Fixed(5), UiText(287)));
-    EXPECT_EQ(Children(Child(Fixed(5), UiText(287))), std::vector<std::u16string>{UiText(257)});
+    Expand(Child(Fixed(5), Title(40)));
+    EXPECT_EQ(Children(Child(Fixed(5), Title(40))), std::vector<std::u16string>{Title(60)});
     DestroyAnalysisNavigator();
     ASSERT_NE(SavedAnalysisList, nullptr);
     ASSERT_NE(Panel(), nullptr);
-    HTREEITEM histogram = Child(Child(Fixed(5), UiText(287)), UiText(257));
+    HTREEITEM histogram = Child(Child(Fixed(5), Title(40)), Title(60));
     ASSERT_NE(histogram, nullptr);
     EXPECT_EQ(Children(histogram), std::vector<std::u16string>{u"Heights"});
 }
@@ -432,11 +440,11 @@ TEST_F(Navigator, TypeNodesInTableOrderWithSortingByTypeAndByTitleWithout)
         SCOPED_TRACE(byType);
         sortByType_ = byType ? 1 : 0;
         ASSERT_NE(Panel(), nullptr);
-        HTREEITEM plots = Child(Fixed(5), UiText(287));
+        HTREEITEM plots = Child(Fixed(5), Title(40));
         ASSERT_NE(plots, nullptr);
         Expand(plots);
         std::vector<std::u16string> expected;
-        for (uint32_t title : {257u, 261u, 632u, 20238u, 256u}) expected.push_back(UiText(title));
+        for (uint32_t type : {60u, 80u, 100u, 115u, 120u}) expected.push_back(Title(type));
         if (!byType) std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
             return CompareStringsNoCase(WideView(a.c_str()), WideView(b.c_str())) == kCompareLess;
         });
@@ -451,7 +459,7 @@ TEST_F(Navigator, SavedAnalysesSortByNameOnExpandOrF5AndANewOneStandsLast)
     Add(20, u"Alpha");
     ASSERT_NE(Panel(), nullptr);
     ResetNavigator(false);
-    HTREEITEM summary = Child(Fixed(5), UiText(263));
+    HTREEITEM summary = Child(Fixed(5), Title(20));
     ASSERT_NE(summary, nullptr);
     Expand(summary);
     EXPECT_EQ(Children(summary), (std::vector<std::u16string>{u"Alpha", u"beta"}));
@@ -470,7 +478,7 @@ TEST_F(Navigator, ListsFromElsewhereBuildWithoutLoss)
     Add(700, u"Unknown type");
     Add(60, longName);
     ASSERT_NE(Panel(), nullptr);
-    HTREEITEM histogram = Child(Child(Fixed(5), UiText(287)), UiText(257));
+    HTREEITEM histogram = Child(Child(Fixed(5), Title(40)), Title(60));
     ASSERT_NE(histogram, nullptr);
     Expand(histogram);
     EXPECT_EQ(Children(histogram), (std::vector<std::u16string>{longName, u"Same", u"Same"}));
@@ -489,7 +497,7 @@ TEST_F(Navigator, RenameStartsOnlyOnNamedItemsAndMarksTheDocument)
     ASSERT_NE(AddNotesItem(WideView(u"Memo")), nullptr);
     ASSERT_NE(Panel(), nullptr);
     ResetNavigator(false);
-    HTREEITEM type = Child(Fixed(5), UiText(263));
+    HTREEITEM type = Child(Fixed(5), Title(20));
     Expand(type);
     HTREEITEM mean = Child(type, u"Mean");
     ASSERT_NE(mean, nullptr);
@@ -553,7 +561,7 @@ TEST_F(Navigator, PasteGoesIntoARunningRenameAndNowhereElse)
     ASSERT_NE(Panel(), nullptr);
     HWND panel = GetNavigatorPanelWindow();
     ResetNavigator(false);
-    HTREEITEM type = Child(Fixed(5), UiText(263));
+    HTREEITEM type = Child(Fixed(5), Title(20));
     Expand(type);
     const char text[] = "Pasted";
     ASSERT_TRUE(OpenClipboard(nullptr));
@@ -587,9 +595,9 @@ TEST_F(Navigator, DeleteAsksForNamedItemsOnlyAndRemovesEmptiedFolders)
     ASSERT_NE(AddNotesItem(WideView(u"Memo")), nullptr);
     ASSERT_NE(Panel(), nullptr);
     ResetNavigator(false);
-    HTREEITEM plots = Child(Fixed(5), UiText(287));
+    HTREEITEM plots = Child(Fixed(5), Title(40));
     Expand(plots);
-    HTREEITEM histogram = Child(plots, UiText(257));
+    HTREEITEM histogram = Child(plots, Title(60));
     Expand(histogram);
     // Fixed items and type nodes: no question, nothing goes.
     for (HTREEITEM refused : {Fixed(1), Fixed(2), Fixed(5), plots, histogram}) {
@@ -625,7 +633,7 @@ TEST_F(Navigator, ContextMenusOfEachKindOfItem)
     Add(20, u"Mean");
     ASSERT_NE(Panel(), nullptr);
     ResetNavigator(false);
-    HTREEITEM summary = Child(Fixed(5), UiText(263));
+    HTREEITEM summary = Child(Fixed(5), Title(20));
     ASSERT_NE(summary, nullptr);
     // Over no item nothing opens.
     RightClick(nullptr);
@@ -681,7 +689,7 @@ TEST_F(Navigator, FolderMenuOffersExpandOrCollapseByState)
     Add(60, u"Heights");
     ASSERT_NE(Panel(), nullptr);
     ResetNavigator(false);
-    HTREEITEM plots = Child(Fixed(5), UiText(287));
+    HTREEITEM plots = Child(Fixed(5), Title(40));
     ASSERT_NE(plots, nullptr);
     RightClick(plots);
     Expand(plots);
@@ -722,7 +730,7 @@ TEST_F(Navigator, TextsFollowALanguageChangeWithTheSavedAnalysesExpanded)
     EXPECT_FALSE(Expanded(Fixed(5)));
     ReloadNavigatorTexts();
     EXPECT_TRUE(Expanded(Fixed(5)));
-    EXPECT_EQ(Children(Fixed(5)), std::vector<std::u16string>{UiText(287)});
+    EXPECT_EQ(Children(Fixed(5)), std::vector<std::u16string>{Title(40)});
     EXPECT_EQ(Text(Fixed(1)), UiText(IDS_NAVIGATOR_DATA));
 }
 
