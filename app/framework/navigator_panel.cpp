@@ -79,18 +79,17 @@ void LinkTreeToList(bool linked)
 }
 
 
-// The panel stays inside its parent: never narrower than the grip, never
-// wider than the parent's client less a margin of 10 pixels at 100 %, so
-// the grip can always be reached again.
+// The panel stays inside its parent: never narrower than the grip, and
+// a width beyond the parent's client becomes the client less a margin of
+// 10 pixels at 100 %, so the grip can always be reached again.
 int32_t ClampedWidth(HWND parent, int32_t width)
 {
-    int32_t widest = width;
     if (parent) {
         RECT client{};
         GetClientRect(parent, &client);
-        widest = client.right - client.left - MulDiv(10, ScalePercent(), 100);
+        const int32_t clientWidth = client.right - client.left;
+        if (width > clientWidth) width = clientWidth - MulDiv(10, ScalePercent(), 100);
     }
-    width = std::min(width, widest);
     return std::max(width, std::max<int32_t>(Navigator.gripWidth, 1));
 }
 

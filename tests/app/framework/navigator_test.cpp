@@ -186,10 +186,14 @@ protected:
         return reinterpret_cast<HTREEITEM>(
             SendMessageW(TreeWindow(), TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
     }
+    static HTREEITEM First(HTREEITEM parent)
+    {
+        return parent == TVI_ROOT ? Next(nullptr, TVGN_ROOT) : Next(parent, TVGN_CHILD);
+    }
     static std::vector<std::u16string> Children(HTREEITEM parent)
     {
         std::vector<std::u16string> texts;
-        for (HTREEITEM c = Next(parent, TVGN_CHILD); c; c = Next(c, TVGN_NEXT)) texts.push_back(Text(c));
+        for (HTREEITEM c = First(parent); c; c = Next(c, TVGN_NEXT)) texts.push_back(Text(c));
         return texts;
     }
     static std::u16string Text(HTREEITEM item)
@@ -205,7 +209,7 @@ protected:
     }
     static HTREEITEM Child(HTREEITEM parent, const std::u16string& text)
     {
-        for (HTREEITEM c = Next(parent, TVGN_CHILD); c; c = Next(c, TVGN_NEXT)) {
+        for (HTREEITEM c = First(parent); c; c = Next(c, TVGN_NEXT)) {
             if (Text(c) == text) return c;
         }
         return nullptr;
@@ -332,7 +336,8 @@ TEST_F(Navigator, GripCollapsesRestoresAndDragsWithinTheMainWindow)
         int32_t to;
         int32_t width;
     } drags[] = {
-        {300, 300},
+        // The grip was pressed one pixel left of the edge.
+        {300, 301},
         // Left of the grip's own width: as wide as the grip, never less.
         {-400, g},
         // Beyond the main window: the client less 10 pixels.
@@ -506,7 +511,7 @@ TEST_F(Navigator, RenameStartsOnlyOnNamedItemsAndMarksTheDocument)
         SetDocumentModified(false);
         Key(VK_F2);
         EXPECT_EQ(::Navigator.renameEdit, nullptr);
-        EXPECT_FALSE(IsDocumentModified());
+        EXPECT_FALSE(IsDataModified());
         EXPECT_EQ(SendMessageW(GetNavigatorPanelWindow(), kWindowKindMessage, 0, 0), kNavigatorWindowKind);
     }
     // F2 on a saved analysis: the box takes at most 254 characters; Esc
@@ -515,7 +520,7 @@ TEST_F(Navigator, RenameStartsOnlyOnNamedItemsAndMarksTheDocument)
     Key(VK_F2);
     HWND box = ::Navigator.renameEdit;
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(IsDocumentModified());
+    EXPECT_TRUE(IsDataModified());
     EXPECT_EQ(SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 254);
     EXPECT_EQ(SendMessageW(GetNavigatorPanelWindow(), kWindowKindMessage, 0, 0), kNavigatorRenameWindowKind);
     EXPECT_EQ(SendMessageW(box, kWindowKindMessage, 0, 0), kNavigatorRenameWindowKind);
