@@ -263,6 +263,9 @@ int32_t NavigatorIconId(int32_t image, COLORREF windowColour)
 
 void CreateNavigatorPanel(HWND parent)
 {
+    // The panel lives in a main window; without one there is nowhere to
+    // dock it.
+    if (!parent || !IsWindow(parent)) return;
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -292,7 +295,7 @@ void CreateNavigatorPanel(HWND parent)
     RECT client{};
     if (parent) GetClientRect(parent, &client);
     const int32_t clientWidth = client.right - client.left;
-    if (static_cast<int64_t>(width) > clientWidth) {
+    if (clientWidth > 0 && static_cast<int64_t>(width) > clientWidth) {
         width = static_cast<uint32_t>(std::max(clientWidth - MulDiv(10, ScalePercent(), 100), 0));
     }
     height = static_cast<uint32_t>(std::max<int32_t>(client.bottom - client.top - top, 0));

@@ -237,7 +237,8 @@ protected:
     static void RightClick(HTREEITEM item)
     {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
+        std::memcpy(&r, &item, sizeof item);
         POINT at{4, 4};
         if (item && SendMessageW(TreeWindow(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r))) {
             at = POINT{r.left + 2, (r.top + r.bottom) / 2};
