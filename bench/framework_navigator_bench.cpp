@@ -28,6 +28,7 @@ void Prepare()
                               nullptr);
     NavigatorServices services{};
     services.MainWindow = [] { return g_frame; };
+    services.ResizeMdiClient = [](int32_t, int32_t, int32_t) {};
     SetNavigatorServices(services);
 }
 

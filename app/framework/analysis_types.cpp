@@ -245,6 +245,8 @@ void ClearTypeTreeItems()
 void InitAnalysisNavigator()
 {
     InitSavedAnalysesModule();
+    // The document's loader lists its items under their type nodes: the
+    // list's own invariant, so it is set up with the list.
     InstallSavedAnalysisHooks();
     if (!g_exitRegistered) {
         g_exitRegistered = std::atexit(CloseAnalysisNavigator) == 0;

@@ -40,13 +40,6 @@ constexpr UINT kForwardedMessages[] = {WM_CUT,  WM_COPY, WM_PASTE, WM_CLEAR, WM_
 constexpr int32_t kWhiteIcons[8] = {6150, 6151, 6152, 6153, 6154, 6155, 6156, 6158};
 constexpr int32_t kOtherIcons[8] = {6113, 6114, 6115, 6116, 6117, 6118, 6119, 6130};
 
-HWND MainWindowOf(HWND panel)
-{
-    if (g_services.MainWindow) {
-        if (HWND main = g_services.MainWindow()) return main;
-    }
-    return panel ? GetParent(panel) : nullptr;
-}
 int32_t ToolbarsHeight() { return g_services.ToolbarsHeight ? g_services.ToolbarsHeight() : 0; }
 int32_t StatusBarHeight() { return g_services.StatusBarHeight ? g_services.StatusBarHeight() : 0; }
 int32_t ScalePercent()
@@ -134,7 +127,7 @@ LRESULT OnNotify(HWND window, WPARAM wParam, LPARAM lParam)
 {
     NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return DefWindowProcW(window, WM_NOTIFY, wParam, lParam);
-    if (header->code == NM_CUSTOMDRAW) {
+    if (header->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
         NMCUSTOMDRAW* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
         if (draw->dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
         if (draw->dwDrawStage == CDDS_ITEMPREPAINT) {
@@ -263,9 +256,9 @@ int32_t NavigatorIconId(int32_t image, COLORREF windowColour)
 
 void CreateNavigatorPanel(HWND parent)
 {
-    // The panel lives in a main window; without one there is nowhere to
-    // dock it.
-    if (!parent || !IsWindow(parent)) return;
+    // The panel lives in a main window that makes room for it beside the
+    // MDI client; without those it would only cover the workspace.
+    if (!parent || !IsWindow(parent) || !g_services.ResizeMdiClient) return;
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     HINSTANCE instance = GetModuleHandleW(nullptr);

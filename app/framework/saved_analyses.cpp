@@ -26,6 +26,14 @@ constexpr uint32_t kMaxNameNumber = 2147483646u;
 
 NavigatorTreeLink g_link = {};
 
+// Names are written through their 255 characters only, so the last unit
+// of the array stays the terminator.
+WideSpan NameSpan(SavedAnalysis& item)
+{
+    item.name[kSavedAnalysisNameLength] = 0;
+    return WideSpan(item.name, kSavedAnalysisNameLength);
+}
+
 HWND TreeWindow()
 {
     return g_link.NavigatorTreeWindow ? g_link.NavigatorTreeWindow() : nullptr;
@@ -270,7 +278,7 @@ void EnsureTypeNode(uint32_t typeId)
     std::memset(node, 0, sizeof(SavedAnalysisNode));
     std::memset(item, 0, sizeof(SavedAnalysis));
     item->typeId = entry.parentId;
-    LoadUiString(entry.title, WideSpan(item->name));
+    LoadUiString(entry.title, NameSpan(*item));
     node->item = item;
     node->folder = typeId;
     node->title = entry.title;
@@ -314,8 +322,15 @@ void MakeSavedAnalysisNameUnique(WideSpan name, uint32_t typeId)
             k = number;
     }
     if (k < 0) return;
+    // Written by hand: the formatter prints the largest integer, which
+    // stands for a missing one, as nothing.
+    WCHAR digits[12] = {};
+    uint32_t at = 11;
+    for (auto value = static_cast<uint32_t>(k + 1); at == 11 || value > 0; value /= 10)
+        digits[--at] = static_cast<WCHAR>(u'0' + value % 10);
     WCHAR suffix[16] = {};
-    FormatWithInt(WideSpan(suffix), WideView(u" (%i)"), static_cast<int32_t>(k + 1));
+    ConcatStrings(WideSpan(suffix), WideView(u" ("), WideView(digits + at, 11 - at));
+    AppendString(WideSpan(suffix), WideView(u")"));
     // Cut at the bound: a name that fills it gets nothing.
     const uint32_t room = name.capacity() > 0 ? name.capacity() - 1 : 0;
     if (n >= room) return;
@@ -363,7 +378,7 @@ void DuplicateSavedAnalysis(HTREEITEM treeItem)
     std::memset(item, 0, sizeof(SavedAnalysis));
     WCHAR prefix[32] = {};
     LoadUiString(IDS_SAVED_ANALYSIS_COPY_PREFIX, WideSpan(prefix));
-    ConcatStrings(WideSpan(item->name), WideView(prefix), WideView(old.name));
+    ConcatStrings(NameSpan(*item), WideView(prefix), WideView(old.name));
     item->id = NewSavedAnalysisId();
     item->typeId = old.typeId;
     item->auxiliary = old.auxiliary;
@@ -438,7 +453,7 @@ bool RenameNavigatorItem(HTREEITEM treeItem, WideView text)
     SavedAnalysisNode* node = FindSavedAnalysisNode(treeItem);
     if (!node || !node->item) return false;
     // Type nodes keep their titles; an empty text is a cancelled edit.
-    if (node->folder == 0 && text.length() > 0) CopyString(WideSpan(node->item->name), text);
+    if (node->folder == 0 && text.length() > 0) CopyString(NameSpan(*node->item), text);
     return true;
 }
 
@@ -468,7 +483,7 @@ HWND RecallSavedAnalysis(bool unpack, const SavedAnalysis* item, bool editAsNew)
         SetStatus(0);
     };
     copy->typeId = item->typeId;
-    CopyString(WideSpan(copy->name), WideView(item->name));
+    CopyString(NameSpan(*copy), WideView(item->name));
     copy->id = item->id;
     copy->kind = item->kind;
     copy->auxiliary = item->auxiliary;
@@ -502,5 +517,5 @@ void FreeSavedAnalysisNodes()
 void ReloadTypeNodeNames()
 {
     for (SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
-        if (node->title != 0 && node->item) LoadUiString(node->title, WideSpan(node->item->name));
+        if (node->title != 0 && node->item) LoadUiString(node->title, NameSpan(*node->item));
 }

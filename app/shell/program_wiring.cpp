@@ -806,8 +806,4 @@ void ConnectProgram()
     // --- the navigator ---
     ConnectNavigator();
     // --- end of the navigator ---
-    // --- the saved analyses ---
-    // The document's loader lists items under their type nodes.
-    InstallSavedAnalysisHooks();
-    // --- end of the saved analyses ---
 }

@@ -36,6 +36,7 @@ protected:
                                   nullptr, nullptr, nullptr);
         NavigatorServices services{};
         services.MainWindow = [] { return g_frame; };
+        services.ResizeMdiClient = [](int32_t, int32_t, int32_t) {};
         SetNavigatorServices(services);
     }
     void TearDown() override

@@ -120,7 +120,7 @@ TEST_F(SavedAnalyses, NewNamesAreNumberedOneAboveTheHighestOfTheirType)
         {{u"Mean"}, 20, u"Mean", u"Mean (1)"},
         {{u"MEAN"}, 20, u"mean", u"mean (1)"},
         {{u"Mean", u"Mean (3)"}, 20, u"Mean", u"Mean (4)"},
-        {{u"Mean (3)"}, 20, u"Mean", u"Mean"}, // only a number, no plain name
+        {{u"Mean (3)"}, 20, u"Mean", u"Mean (4)"}, // a number counts without the plain name
         {{u"Mean", u"Mean (3)"}, 25, u"Mean", u"Mean"}, // other types do not count
         {{u"Mean", u"Mean (x)", u"Mean ()", u"Mean(5)"}, 20, u"Mean", u"Mean (1)"},
         {{u"Mean", u"Mean (2147483646)"}, 20, u"Mean", u"Mean (2147483647)"},
