@@ -32,26 +32,31 @@ void Prepare()
     SetNavigatorServices(services);
 }
 
+void AddTenThousand()
+{
+    static uint8_t blob[kTestBlobSize] = {};
+    for (int i = 0; i < 10000; ++i) {
+        SavedAnalysis item{};
+        item.typeId = kTypes[i % 10];
+        // A tenth of the names repeat, so numbering has work to do.
+        const char16_t* name = i % 10 == 0 ? u"Mean" : u"Analysis";
+        std::memcpy(item.name, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
+        item.blob = blob;
+        item.blobSize = kTestBlobSize;
+        item.id = NewSavedAnalysisId();
+        AddSavedAnalysis(&item);
+    }
+}
+
 void AddBuildAndSort(benchmark::State& state)
 {
     Prepare();
-    static uint8_t blob[kTestBlobSize] = {};
     for (auto _ : state) {
         state.PauseTiming();
         DestroyAnalysisNavigator();
         ClearNavigator(true);
         state.ResumeTiming();
-        for (int i = 0; i < 10000; ++i) {
-            SavedAnalysis item{};
-            item.typeId = kTypes[i % 10];
-            // A tenth of the names repeat, so numbering has work to do.
-            const char16_t* name = i % 10 == 0 ? u"Mean" : u"Analysis";
-            std::memcpy(item.name, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
-            item.blob = blob;
-            item.blobSize = kTestBlobSize;
-            item.id = NewSavedAnalysisId();
-            AddSavedAnalysis(&item);
-        }
+        AddTenThousand();
         CreateNavigatorPanel(g_frame);
         SortWholeNavigator();
         benchmark::DoNotOptimize(GetNavigatorPanelWindow());
@@ -60,5 +65,25 @@ void AddBuildAndSort(benchmark::State& state)
     ClearNavigator(true);
 }
 BENCHMARK(AddBuildAndSort)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The tree's share alone: the panel made (the tree built from the list)
+// and sorted whole over a list of 10,000.
+void BuildAndSort(benchmark::State& state)
+{
+    Prepare();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DestroyAnalysisNavigator();
+        ClearNavigator(true);
+        AddTenThousand();
+        state.ResumeTiming();
+        CreateNavigatorPanel(g_frame);
+        SortWholeNavigator();
+        benchmark::DoNotOptimize(GetNavigatorPanelWindow());
+    }
+    DestroyAnalysisNavigator();
+    ClearNavigator(true);
+}
+BENCHMARK(BuildAndSort)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
