@@ -2182,6 +2182,29 @@
 #define IDS_LINK_STANDARDISE 20606
 #define IDS_LINK_VALUES_LABEL 20607
 // --- end of the report links ---
+
+// --- the navigator ---
+// The panel's title and icon, the fixed items' texts, the expand and
+// collapse entries of its context menus, the delete question, and the
+// pop-up menus of the fixed items, the notes and the saved analyses. The
+// tree's icons: 6150.. for white windows, 6113.. for others.
+#define IDS_NAVIGATOR_TITLE 104
+#define IDS_NAVIGATOR_DATA 295
+#define IDS_NAVIGATOR_NOTES 103
+#define IDS_NAVIGATOR_SAVED_ANALYSES 31
+#define IDS_NAVIGATOR_EXPAND 651
+#define IDS_NAVIGATOR_COLLAPSE 652
+#define IDS_NAVIGATOR_CONFIRM_DELETE 905
+#define IDS_NAVIGATOR_EXPAND_NOTES 2613
+#define IDS_NAVIGATOR_COLLAPSE_NOTES 2614
+#define IDS_NAVIGATOR_NEW_NOTES 2615
+#define IDI_NAVIGATOR 6112
+#define IDI_NAVIGATOR_FIRST_OTHER 6113
+#define IDI_NAVIGATOR_FIRST_WHITE 6150
+#define IDM_NAVIGATOR_FIXED_POPUP 5011
+#define IDM_NAVIGATOR_NOTES_POPUP 5012
+#define IDM_NAVIGATOR_ANALYSIS_POPUP 5013
+// --- end of the navigator ---
 // --- the analysis-type table and the saved analyses ---
 #define IDS_ANALYSIS_TYPE_SUMMARY_STATISTICS 22600
 #define IDS_ANALYSIS_TYPE_OUTLIER_DETECTION 22601

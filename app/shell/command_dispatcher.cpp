@@ -15,6 +15,8 @@
 // --- the variables and filters dialogs ---
 #include "app/document/variables_dialog.h"
 // --- end of the variables and filters dialogs ---
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 // --- the one-variable and option dialogs ---
 #include "app/framework/one_variable_dialog.h"

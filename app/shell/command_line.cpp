@@ -18,6 +18,8 @@
 #include "app/document/document_save.h"
 #include "app/document/pending.h"
 #include "app/document/recovery_file.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/document_commands.h"

@@ -10,6 +10,8 @@
 #include "app/document/modified_flags.h"
 #include "app/document/procedure_options.h"
 #include "app/document/recent_commands.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/file_dialogs.h"

@@ -20,6 +20,8 @@
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
 #include "app/document/recovery_file.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 // --- the report links ---
 #include "app/framework/results_window.h"
@@ -163,13 +165,18 @@ LRESULT OnDocumentOpenQuery(LPARAM lParam)
     return static_cast<LPARAM>(SumUpperCharCodes(WideView(RecoveryFileName))) == lParam ? 1 : 0;
 }
 
+// The navigator panel opens with the frame once the frame's own layout
+// and its reference picture allow for it; until then it opens from its
+// View command only (a seam: set it true to dock it at start-up).
+constexpr bool kNavigatorDockedAtStartUp = false;
+
 void ApplyModeView(int32_t mode)
 {
     ShowToolbar(0, Options.ShowStandardToolbar[mode] != 0);
     ShowToolbar(1, Options.ShowFormatToolbar[mode] != 0);
     ShowToolbar(2, CurrentDisplayScheme().SingleRowToolbars[mode] != 0);
-    if (Options.ShowNavigatorPanel[mode]) AnalysisNavigator(MainWindow);
-    else DestroyAnalysisNavigator();
+    if (Options.ShowNavigatorPanel[mode] && kNavigatorDockedAtStartUp) AnalysisNavigator(MainWindow);
+    else if (!Options.ShowNavigatorPanel[mode]) DestroyAnalysisNavigator();
     LayoutFramePanes(MainWindow, false);
 }
 
@@ -442,7 +449,7 @@ void LayoutFramePanes(HWND frame, bool create)
     if (create) CreatePanePanel(frame);
     const int32_t toolbarHeight = GetToolbarsHeight();
     if (create) {
-        if (Options.ShowNavigatorPanel[FullScreenMode]) AnalysisNavigator(frame);
+        if (Options.ShowNavigatorPanel[FullScreenMode] && kNavigatorDockedAtStartUp) AnalysisNavigator(frame);
         CreateMdiClient(frame, GetNavigatorPanelWidth(), toolbarHeight, statusHeight);
     } else {
         LayoutNavigatorPanel(false);

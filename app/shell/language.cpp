@@ -7,6 +7,8 @@
 #include "app/base/string_compare.h"
 #include "app/base/system_wrappers.h"
 #include "app/base/ui_strings.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/menus.h"
@@ -235,7 +237,7 @@ void SetLanguages(int32_t interfaceLanguage, int32_t reportLanguage)
     WriteSettingInt(WideView(u"ReportsLanguage"), reportLanguage);
     if (InterfaceLanguageCode == before) return;
     if (MainWindow) BuildMainMenus(MainWindow);
-    ReloadNavigatorTitles();
+    ReloadNavigatorTexts();
 }
 
 void UseReportLanguage(bool interfaceLanguage)

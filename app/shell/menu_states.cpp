@@ -8,6 +8,8 @@
 #include "app/document/command_states.h"
 #include "app/document/data_selection.h"
 #include "app/document/document_windows.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"

@@ -27,6 +27,8 @@
 // --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
 // --- end of the variables and filters dialogs ---
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 // --- the report writer ---
 #include "app/framework/report_writer.h"
@@ -91,6 +93,7 @@
 #include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
+#include "app/shell/mdi_client.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
 #include "app/shell/format_spreadsheet_dialog.h"
@@ -245,9 +248,9 @@ void ConnectWorksheetToDocument()
     hooks.SetDocumentModified = SetDocumentModified;
     hooks.ClearSelection = ClearSelection;
     hooks.CloseAllNotes = CloseAllNotes;
-    // Until the navigator is built, clearing the document frees the list
-    // of saved analyses it would show.
-    hooks.RebuildNavigator = FreeSavedAnalysisList;
+    // Clearing the document frees the list of saved analyses; the
+    // navigator's tree is left with its five fixed items.
+    hooks.RebuildNavigator = [] { ClearNavigator(true); };
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     // A cleared worksheet is a new document: no file of its own, no
     // summary, times or case identification carried over from the last.
@@ -521,9 +524,31 @@ void ConnectNotesWindow()
     hooks.CreateRichTextWindow = [](HWND client, int32_t, int32_t helpTopic, NotesItem* note, int32_t, int32_t) {
         return CreateRichTextWindow(client, helpTopic, note);
     };
+    hooks.InsertNavigatorTreeItem = InsertNavigatorTreeItem;
     SetNotesFrameworkHooks(hooks);
 }
 // --- end of the notes window ---
+// --- the navigator ---
+// The panel sits in the main window between the toolbars and the status
+// bar, beside the MDI client; its settings are the options'.
+void ConnectNavigator()
+{
+    NavigatorServices services{};
+    services.MainWindow = [] { return MainWindow; };
+    services.ToolbarsHeight = GetToolbarsHeight;
+    services.StatusBarHeight = GetStatusBarHeight;
+    services.ResizeMdiClient = ResizeMdiClient;
+    services.ScalePercent = [] { return static_cast<int32_t>(ScreenScalePercent); };
+    services.RightToLeftUi = [] { return RightToLeftUi != 0; };
+    services.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    services.ShowMenuItemHint = ShowMenuItemHint;
+    services.ShowHelpTopic = ShowHelpTopic;
+    services.SparePopupMenu = SharedPopupMenu;
+    services.ShowDataWindow = [] { return ShowDataWindow(WideView(AppRecord.DocumentPath), false); };
+    SetNavigatorServices(services);
+    SetNavigatorSettings({&Options.NavigatorWidth, &Options.NavigatorValue, &Options.NavigatorFlag});
+}
+// --- end of the navigator ---
 // --- the import frame ---
 // What the readers and writers of foreign files ask of the frame: the text
 // file type dialog, the note of the file the data came from, the title an
@@ -874,4 +899,7 @@ void ConnectProgram()
         if (CreateHistoryList(kHistoryListExpressions, false)) AddHistoryEntry(kHistoryListExpressions, text, 0, false);
     }});
     // --- end of the single-variable dialog's commands ---
+    // --- the navigator ---
+    ConnectNavigator();
+    // --- end of the navigator ---
 }

@@ -52,6 +52,14 @@ constexpr ResourceInventoryEntry kInventory[] = {
     {Icon, IDI_DATA_WINDOW, kShared},
     {Icon, IDI_DATA_FILE, kShared},
     {Icon, IDI_PRINT_CANCEL, kShared},
+    // --- the navigator ---
+    {Menu, IDM_NAVIGATOR_FIXED_POPUP, kInterface},
+    {Menu, IDM_NAVIGATOR_NOTES_POPUP, kInterface},
+    {Menu, IDM_NAVIGATOR_ANALYSIS_POPUP, kInterface},
+    {Icon, IDI_NAVIGATOR, kShared},
+    {Icon, IDI_NAVIGATOR_FIRST_OTHER, kShared},
+    {Icon, IDI_NAVIGATOR_FIRST_WHITE, kShared},
+    // --- end of the navigator ---
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/base/icon_buttons.h"
 #include "app/base/small_utilities.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"

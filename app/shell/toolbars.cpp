@@ -9,6 +9,8 @@
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
+#include "app/framework/navigator_panel.h"
+#include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/colours.h"
