@@ -2,12 +2,13 @@
 // the reader gives them (control words whole, character words and \uN
 // drawn once, destinations skipped), the bounds hostile text meets, the
 // line layout of a drawn rich label, the order of its runs right to left,
-// and ink boxes against a scan of the label drawn on a bitmap.
+// and ink boxes against the ink search of the label drawn on a bitmap.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/graphs/bitmaps.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/rich_text.h"
@@ -231,21 +232,13 @@ TEST(RichTextAppend, TextSavedByTheControlReadsAsTheControlShowsIt)
 
 // --- Drawing -------------------------------------------------------------
 
-// The box of the ink of a canvas as the off-screen measuring gives it: the
-// outermost rows and columns left out, margins (-1, -1, +2, +3).
+// The box of the ink of a canvas, found by the graphs' own ink search
+// that every picture export uses.
 bool ScanCanvas(const Canvas& canvas, RECT& box)
 {
-    int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-    for (int32_t y = 1; y < canvas.height - 1; ++y)
-        for (int32_t x = 1; x < canvas.width - 1; ++x)
-            if ((GetPixel(canvas.dc, x, y) & 0xFFFFFF) != 0xFFFFFF) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0) return false;
-    box = RECT{left - 1, top - 1, right + 2, bottom + 3};
+    RECT found{};
+    if (!FindInkBoundsOnWhite(canvas.dc, canvas.bitmap, canvas.width, canvas.height, found)) return false;
+    box = found;
     return true;
 }
 
