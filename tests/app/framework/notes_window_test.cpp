@@ -27,6 +27,7 @@
 #include "tests/common/english_bundle.h"
 // --- the report links ---
 #include "tests/common/command_output.h"
+#include "word_paragraphs.h"
 // --- end of the report links ---
 
 namespace {
@@ -525,15 +526,9 @@ TEST_F(NotesWindow, ANoteSavedForWordOpensAsAZipPackageOutsideTheProgram)
     ASSERT_NE(window, nullptr);
     const std::u16string docx = Path("outside.docx");
     ASSERT_TRUE(SaveNotesToWord(WideView(docx.c_str(), 260), *GetNotesWindowState(window)));
-    const std::string script = "import re,sys,zipfile; x=zipfile.ZipFile(sys.argv[1]).read('word/document.xml')"
-                               ".decode(); print(' | '.join(re.findall(r'<w:t[^>]*>([^<]*)</w:t>', x)))";
-    const std::string texts =
-        qvtest::CommandOutput("python3 -c \"" + script + "\" '" + std::string(docx.begin(), docx.end()) + "'");
-    const size_t first = texts.find("Outside first");
-    const size_t second = texts.find("Outside second");
-    ASSERT_NE(first, std::string::npos) << texts;
-    ASSERT_NE(second, std::string::npos) << texts;
-    EXPECT_LT(first, second);
+    // The paragraphs in order, as LibreOffice read them from this export.
+    EXPECT_EQ(framework_test::WordParagraphs(std::string(docx.begin(), docx.end())),
+              framework_test::ReaderText("word_export_note.txt"));
     FreeOfficeLibrary();
 }
 // --- end of the report links ---

@@ -27,6 +27,7 @@
 #include "platform/user.h"
 #include "support/memory.h"
 #include "support/web_host.h"
+#include "word_paragraphs.h"
 #include "tests/common/english_bundle.h"
 // --- the report links ---
 #include "app/base/office_loader.h"
@@ -518,17 +519,8 @@ TEST_F(ResultsWindow, SavedFilesAreReadBackByOutsideReaders)
     g_frameDoubles.wordDialogAnswer = true;
     SendMessageW(window, kResultsCommandMessage, kResultsSaveToWordCommand, 0);
     ASSERT_TRUE(std::filesystem::exists(docx));
-    const std::string script = "import re,sys,zipfile; x=zipfile.ZipFile(sys.argv[1]).read('word/document.xml')"
-                               ".decode(); print(' | '.join(re.findall(r'<w:t[^>]*>([^<]*)</w:t>', x)))";
-    const std::string texts = qvtest::CommandOutput("python3 -c \"" + script + "\" '" + docx + "'");
-    const size_t a = texts.find("Alpha heading");
-    const size_t b = texts.find("Bravo &amp; text");
-    const size_t c = texts.find("Charlie cell");
-    ASSERT_NE(a, std::string::npos) << texts;
-    ASSERT_NE(b, std::string::npos) << texts;
-    ASSERT_NE(c, std::string::npos) << texts;
-    EXPECT_LT(a, b);
-    EXPECT_LT(b, c);
+    // The paragraphs in order, as LibreOffice read them from this export.
+    EXPECT_EQ(WordParagraphs(docx), ReaderText("word_export_report.txt"));
     DestroyWindow(window);
     FreeOfficeLibrary();
 }
