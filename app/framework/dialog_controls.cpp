@@ -105,7 +105,10 @@ int32_t ChoicePositionOf(int32_t method, int32_t value)
     return -1;
 }
 
-// The check boxes of the option block and their bits of Choice.
+// The check boxes of the option block and their bits of Choice. Bit n is
+// worth 2^n, so 7101 stands for 2 and 7108 for 256; bit 0 belongs to no
+// box. The dialogs' read-back on OK sums the same values, so what OK
+// stores checks the same boxes when the dialog opens again.
 constexpr int32_t kBlockBoxes[] = {7101, 7102, 7103, 7104, 7105, 7106, 7108};
 constexpr int32_t kBlockBoxBits[] = {1, 2, 3, 4, 5, 6, 8};
 constexpr int32_t kAllSidesBox = 7107; // bit 7, kinds 15 and 27
@@ -119,7 +122,7 @@ constexpr int32_t kClusteredGraphKind = 26;
 constexpr int32_t kClusteredVariablesKind = 27;
 constexpr int32_t kVariablesGraphKind = 15;
 
-constexpr uint32_t Bit(int32_t n) { return 1u << (n - 1); }
+constexpr uint32_t Bit(int32_t n) { return 1u << n; }
 
 bool UsesAllSidesBox(int32_t kind) { return kind == kVariablesGraphKind || kind == kClusteredVariablesKind; }
 

@@ -148,7 +148,8 @@ int32_t GetFiveChoiceCombo(HWND dialog, int32_t controlId);
 // The option block's controls.
 constexpr int32_t kOptionBlockCombo = 7145;
 // Shows the option block from Flag1, Flag2, Option1, Option2 and Choice;
-// with disabled set its method and check boxes are greyed.
+// with disabled set its method and check boxes are greyed. Choice holds
+// 2 for 7101, 4 for 7102, ... 64 for 7106, 128 for 7107 and 256 for 7108.
 void InitOptionBlock(HWND dialog, int32_t dialogKind, bool disabled);
 // After every click on a check box of the block (id 0 from InitOptionBlock):
 // the exclusive boxes of kinds 26 and 27 and the method's enabling.

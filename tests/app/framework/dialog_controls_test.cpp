@@ -288,9 +288,9 @@ protected:
 
 TEST_F(OptionBlock, OpeningShowsTheStoredMethodChoiceAndBoxes)
 {
-    // Method 2 with value 7 stands at position 5; bits 3 and 8 check 7103
+    // Method 2 with value 7 stands at position 5; 8 and 256 check 7103
     // and 7108.
-    Open(12, 2, 7, (1u << 2) | (1u << 7));
+    Open(12, 2, 7, 8u | 256u);
     EXPECT_TRUE(Checked(7050));
     EXPECT_FALSE(Checked(7049));
     EXPECT_TRUE(Checked(7103));
@@ -319,7 +319,7 @@ TEST_F(OptionBlock, StoredValuesOutOfRangeAreLimitedOrLeaveNoSelection)
         {1, 2147483647, 1, u"<none>"},  {2, -3, 2, u"<none>"},
     };
     for (const Case& c : cases) {
-        Open(11, c.method, c.value, 1u << 2);
+        Open(11, c.method, c.value, 8u);
         EXPECT_EQ(GetDialogInt(ProcedureField::Option1), c.shownMethod);
         EXPECT_EQ(Checked(7049), c.shownMethod == 1);
         EXPECT_EQ(Checked(7050), c.shownMethod == 2);
@@ -331,7 +331,7 @@ TEST_F(OptionBlock, StoredValuesOutOfRangeAreLimitedOrLeaveNoSelection)
 
 TEST_F(OptionBlock, SwitchingTheMethodKeepsOnlyTheSharedChoices)
 {
-    Open(11, 1, 6, 1u << 2);
+    Open(11, 1, 6, 8u);
     EXPECT_EQ(SelectedText(kOptionBlockCombo), qvtest::UiText(593));
     FillOptionBlockCombo(dialog_, 2);
     EXPECT_EQ(SelectedText(kOptionBlockCombo), qvtest::UiText(593)); // range, position 7
@@ -353,7 +353,7 @@ TEST_F(OptionBlock, SwitchingTheMethodKeepsOnlyTheSharedChoices)
 
 TEST_F(OptionBlock, TheMethodIsEnabledOnlyWithABoxThatUsesIt)
 {
-    Open(11, 1, 0, 1u << 0); // 7101 only
+    Open(11, 1, 0, 2u); // 7101 only
     EXPECT_FALSE(MethodEnabled());
     for (int id : {7103, 7104, 7105, 7108}) {
         Click(11, id, true);
@@ -363,7 +363,7 @@ TEST_F(OptionBlock, TheMethodIsEnabledOnlyWithABoxThatUsesIt)
     }
     // A disabled block greys its boxes, but the method still follows them.
     SetDialogInt(ProcedureField::OptionBlockMethod, -1);
-    SetDialogInt(ProcedureField::Choice, 1 << 3);
+    SetDialogInt(ProcedureField::Choice, 16); // 7104
     InitOptionBlock(dialog_, 11, true);
     EXPECT_FALSE(Enabled(7101));
     EXPECT_FALSE(Enabled(7108));
@@ -372,7 +372,7 @@ TEST_F(OptionBlock, TheMethodIsEnabledOnlyWithABoxThatUsesIt)
 
 TEST_F(OptionBlock, Kind26Box7104ExcludesTheOthers)
 {
-    Open(26, 1, 0, (1u << 0) | (1u << 2)); // 7101 and 7103
+    Open(26, 1, 0, 2u | 8u); // 7101 and 7103
     Click(26, 7104, true);
     EXPECT_TRUE(Checked(7104));
     for (int id : {7101, 7102, 7103, 7105, 7106, 7108}) EXPECT_FALSE(Checked(id)) << id;
@@ -385,7 +385,7 @@ TEST_F(OptionBlock, Kind26Box7104ExcludesTheOthers)
     EXPECT_TRUE(Checked(7102));
     // Kind 11 has no exclusive box.
     DestroyWindow(dialog_);
-    Open(11, 1, 0, 1u << 0);
+    Open(11, 1, 0, 2u);
     Click(11, 7104, true);
     EXPECT_TRUE(Checked(7101));
     EXPECT_TRUE(Checked(7104));
@@ -393,7 +393,7 @@ TEST_F(OptionBlock, Kind26Box7104ExcludesTheOthers)
 
 TEST_F(OptionBlock, Kind27Box7107StandsAloneAndKeepsBit7InStep)
 {
-    Open(27, 1, 0, 0xABCD0000u | (1u << 0) | (1u << 7));
+    Open(27, 1, 0, 0xABCD0000u | 2u | 256u);
     EXPECT_TRUE(Checked(7101));
     Check(8502, true);
     Click(27, 7107, true);
@@ -402,23 +402,23 @@ TEST_F(OptionBlock, Kind27Box7107StandsAloneAndKeepsBit7InStep)
     EXPECT_TRUE(Checked(7042));
     EXPECT_FALSE(Enabled(7042));
     EXPECT_EQ(GetDialogFlag(ProcedureField::Flag(3)), 1);
-    EXPECT_EQ(static_cast<uint32_t>(GetDialogInt(ProcedureField::Choice)), 0xABCD0000u | (1u << 6));
+    EXPECT_EQ(static_cast<uint32_t>(GetDialogInt(ProcedureField::Choice)), 0xABCD0000u | 128u);
     Click(27, 7101, true);
     EXPECT_FALSE(Checked(7107));
     EXPECT_TRUE(Enabled(7042));
-    EXPECT_EQ(static_cast<uint32_t>(GetDialogInt(ProcedureField::Choice)) & (1u << 6), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(GetDialogInt(ProcedureField::Choice)) & 128u, 0u);
 }
 
 TEST_F(OptionBlock, KindsWithTheSeventhBoxShowFlag2AndBit7)
 {
     SetDialogFlag(ProcedureField::Flag(1), 1);
     SetDialogFlag(ProcedureField::Flag(2), 1);
-    Open(15, 1, 0, 1u << 6);
+    Open(15, 1, 0, 128u);
     EXPECT_TRUE(Checked(7040));
     EXPECT_TRUE(Checked(7041));
     EXPECT_TRUE(Checked(7107));
     DestroyWindow(dialog_);
-    Open(12, 1, 0, 1u << 6);
+    Open(12, 1, 0, 128u);
     EXPECT_TRUE(Checked(7040));
     EXPECT_FALSE(Checked(7041));
     EXPECT_FALSE(Checked(7107));

@@ -899,7 +899,7 @@ TEST_F(VariablesDialog, F7InTheAnalysesOfVarianceTakesEachKindsOwnFields)
            false);
     EXPECT_FALSE(RunVariablesDialog(8, eight.entries));
 
-    // Kind 12 takes the option block back (Choice 3: the first two boxes)
+    // Kind 12 takes the option block back (Choice 3: 7101, bit 0 has no box)
     // but not kind 26's third name, which its template lacks, nor a Flag4
     // kind 26 never stored.
     Buffers twelve;
@@ -908,7 +908,7 @@ TEST_F(VariablesDialog, F7InTheAnalysesOfVarianceTakesEachKindsOwnFields)
                EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7043));
                EXPECT_EQ(BlockBoxes(d), 0) << "Choice 0 checks none";
                F7(d);
-               EXPECT_NE(BlockBoxes(d), 0) << "the block is set up again from the stored choice";
+               EXPECT_EQ(BlockBoxes(d), 1) << "the block is set up again from the stored choice";
                EXPECT_FALSE(IsChecked(d, IDC_VARS_BOX_7043));
            }},
            false);
@@ -960,6 +960,34 @@ TEST_F(VariablesDialog, F7InTheAnalysesOfVarianceTakesEachKindsOwnFields)
            false);
     EXPECT_FALSE(RunVariablesDialog(12, again.entries));
     EXPECT_EQ(GetDialogInt(F::Choice), 4);
+}
+
+TEST_F(VariablesDialog, AnOptionBlockBoxCheckedOnOkIsCheckedWhenTheDialogOpensAgain)
+{
+    // The multiple comparison graph: the box checked on OK, the value OK
+    // stores in Choice for it, and the same box alone on opening again.
+    const struct {
+        int id;
+        int32_t stored;
+    } boxes[] = {{7101, 2}, {7102, 4}, {7103, 8}, {7104, 16}, {7105, 32}, {7106, 64}, {7108, 256}};
+    for (auto box : boxes) {
+        SCOPED_TRACE(box.id);
+        Buffers b;
+        b.Put(1, u"Weight");
+        b.Put(2, u"Height");
+        const int alone = 1 << (box.id - 7101);
+        Answer(IDD_VARS_MULTIPLE_COMPARISON, {[&](HWND d) {
+                   EXPECT_EQ(BlockBoxes(d), 0);
+                   Click(d, box.id, true);
+                   EXPECT_EQ(BlockBoxes(d), alone);
+               }});
+        ASSERT_TRUE(RunVariablesDialog(12, b.entries));
+        EXPECT_EQ(b.entries.Choice, box.stored);
+
+        Answer(IDD_VARS_MULTIPLE_COMPARISON, {[&](HWND d) { EXPECT_EQ(BlockBoxes(d), alone); }});
+        ASSERT_TRUE(RunVariablesDialog(12, b.entries));
+        EXPECT_EQ(b.entries.Choice, box.stored) << "a second OK stores the same";
+    }
 }
 
 TEST_F(VariablesDialog, F7InTheFrequencyKindsShowsTheChartAndTheKappaChoices)
