@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 SavedAnalysisNode* SavedAnalysisList = nullptr;
@@ -32,6 +33,18 @@ constexpr uint32_t kBlobPiece = 1u << 16;
 constexpr uint32_t kMaxOtherBlob = 0x7FFFFFF0u;
 
 SavedAnalysisListHooks g_hooks = {};
+
+// The saved analyses by id. A document made elsewhere can hold one id
+// more than once: the entry then counts them and leaves the first in list
+// order to a walk, which it remembers until the id is linked or unlinked
+// again.
+struct IdEntry
+{
+    SavedAnalysisNode* node;
+    uint32_t count;
+};
+std::unordered_map<uint32_t, IdEntry> g_ids;
+uint32_t g_listChanges = 0;
 uint32_t g_failAllocationAt = 0;
 uint32_t g_allocations = 0;
 
@@ -659,7 +672,46 @@ void FreeSavedAnalysisList()
         FreeSavedAnalysis(node->item);
         Deallocate(node);
     }
+    g_ids.clear();
+    ++g_listChanges;
     if (g_hooks.Freed) g_hooks.Freed();
+}
+
+void IndexSavedAnalysisNode(SavedAnalysisNode* node)
+{
+    if (!node || node->folder != 0 || !node->item) return;
+    IdEntry& entry = g_ids[node->item->id];
+    entry.node = entry.count == 0 ? node : nullptr;
+    ++entry.count;
+}
+
+void UnindexSavedAnalysisNode(const SavedAnalysisNode* node)
+{
+    if (!node || node->folder != 0 || !node->item) return;
+    const auto found = g_ids.find(node->item->id);
+    if (found == g_ids.end()) return;
+    if (found->second.count <= 1) {
+        g_ids.erase(found);
+        return;
+    }
+    --found->second.count;
+    found->second.node = nullptr;
+}
+
+SavedAnalysisNode* FindSavedAnalysisWithId(uint32_t id)
+{
+    const auto found = g_ids.find(id);
+    if (found == g_ids.end()) return nullptr;
+    if (found->second.node) return found->second.node;
+    for (SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+        if (node->folder == 0 && node->item && SameSavedAnalysisId(node->item->id, id))
+            return found->second.node = node;
+    return nullptr;
+}
+
+uint32_t SavedAnalysisListChanges()
+{
+    return g_listChanges;
 }
 
 bool AddLoadedSavedAnalysis(bool keepAsIs, bool pack, const SavedAnalysis& item)
@@ -700,6 +752,8 @@ SavedAnalysisNode* AddSavedAnalysisAt(SavedAnalysisNode*& link, bool keepAsIs, b
     if (pack && !node->item->packed) PackSavedAnalysisBlob(*node->item);
     node->next = link;
     link = node;
+    IndexSavedAnalysisNode(node);
+    ++g_listChanges;
     if (g_hooks.Listed) g_hooks.Listed(node, keepAsIs);
     return node;
 }
@@ -708,10 +762,7 @@ uint32_t NewSavedAnalysisId()
 {
     for (;;) {
         const auto id = static_cast<uint32_t>(RandomUniform() * 4294967295.0);
-        bool taken = false;
-        for (const SavedAnalysisNode* node = SavedAnalysisList; node && !taken; node = node->next)
-            taken = !node->folder && node->item && node->item->id == id;
-        if (!taken) return id;
+        if (g_ids.find(id) == g_ids.end()) return id;
     }
 }
 

@@ -91,6 +91,17 @@ void FreeSavedAnalysis(SavedAnalysis*& item);
 
 // A random id that no item of the list carries (0 included).
 uint32_t NewSavedAnalysisId();
+// The first saved analysis of the list (type nodes aside) with the id, or
+// none. An index by id answers it, so an add does not walk the list.
+SavedAnalysisNode* FindSavedAnalysisWithId(uint32_t id);
+// The index follows every node this module links in or frees; a node that
+// another module links in or unlinks by hand is told to it here (after the
+// linking, before the freeing). Type nodes are not indexed.
+void IndexSavedAnalysisNode(SavedAnalysisNode* node);
+void UnindexSavedAnalysisNode(const SavedAnalysisNode* node);
+// Counts the nodes this module has linked in and the freeings of the whole
+// list, so that an index kept elsewhere can tell it has missed a change.
+uint32_t SavedAnalysisListChanges();
 bool SameSavedAnalysisId(uint32_t first, uint32_t second);
 // Packs the item's unpacked blob in place; false, with the blob left
 // unpacked, when it would not shrink or memory is short.

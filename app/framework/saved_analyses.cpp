@@ -13,7 +13,11 @@
 #include "platform/user.h"
 #include "support/memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -25,6 +29,11 @@ constexpr uint32_t kMaxOtherBlob = 0x7FFFFFF0u;
 constexpr uint32_t kMaxNameNumber = 2147483646u;
 
 NavigatorTreeLink g_link = {};
+
+// The index of names, below.
+void CountName(const SavedAnalysisNode* node, bool add);
+void LoaderListed(const SavedAnalysisNode* node);
+void ForgetNameIndex();
 
 // Names are written through their 255 characters only, so the last unit
 // of the array stays the terminator.
@@ -107,6 +116,8 @@ uint32_t UnlinkNode(SavedAnalysisNode* target)
             if (FindAnalysisType(target->folder, row) && AnalysisTypeTable[row].typeNode == target)
                 AnalysisTypeTable[row].typeNode = nullptr;
         }
+        UnindexSavedAnalysisNode(target);
+        CountName(target, false);
         const uint32_t typeId = target->item ? target->item->typeId : 0;
         FreeSavedAnalysis(target->item);
         Deallocate(target);
@@ -118,6 +129,7 @@ uint32_t UnlinkNode(SavedAnalysisNode* target)
 void Listed(SavedAnalysisNode* node, bool keepName)
 {
     if (!node || !node->item) return;
+    LoaderListed(node);
     EnsureTypeNode(node->item->typeId);
     if (TreeWindow() && g_link.InsertSavedAnalysisTreeItem) {
         g_link.InsertSavedAnalysisTreeItem(node);
@@ -207,6 +219,157 @@ bool ParseNameNumber(WideView digits, uint32_t length, uint32_t& number)
     return true;
 }
 
+// The names of the listed saved analyses, for numbering without a walk.
+// Each name counts under its type as itself (the name taken) and, when it
+// reads "base (n)", as number n of its base. Keys are the type and the
+// name folded to lower case; a name with a unit beyond ASCII is only
+// counted per type, and numbering under such a type (or of such a name)
+// walks the list, since the collation decides those. Names change through
+// the add, the duplicate and the rename here; the list's freeing and the
+// loader's links are seen through the hooks, and a change the hooks missed
+// (made while they were out) by the list's change count.
+struct NameEntry
+{
+    uint32_t taken = 0;
+    // Number n -> how many names of the base carry it.
+    std::map<uint32_t, uint32_t> numbers;
+};
+std::unordered_map<std::u16string, NameEntry> g_names;
+std::unordered_map<uint32_t, uint32_t> g_otherNames;
+uint32_t g_namesSeenChanges = 0;
+
+// The type and the name folded; false for a unit beyond ASCII.
+bool NameKey(uint32_t typeId, const WCHAR* name, uint32_t n, std::u16string& key)
+{
+    key.assign(2, u'\0');
+    key[0] = static_cast<char16_t>(typeId & 0xFFFFu);
+    key[1] = static_cast<char16_t>(typeId >> 16);
+    for (uint32_t i = 0; i < n; ++i) {
+        WCHAR c = name[i];
+        if (c >= 0x80) return false;
+        if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c + 32);
+        key.push_back(c);
+    }
+    return true;
+}
+
+// Whether the name reads "base (n)" with n a number, and the length of
+// its base (which may be empty).
+bool NumberedBase(const WCHAR* name, uint32_t length, uint32_t& base, uint32_t& number)
+{
+    if (length < 4 || name[length - 1] != u')') return false;
+    uint32_t open = length - 1;
+    while (open > 0 && name[open - 1] >= u'0' && name[open - 1] <= u'9')
+        --open;
+    // open is the first digit; "(" and " " stand before it.
+    if (open < 2 || name[open - 1] != u'(' || name[open - 2] != u' ') return false;
+    const uint32_t digits = length - 1 - open;
+    if (!ParseNameNumber(WideView(name + open, digits), digits, number)) return false;
+    base = open - 2;
+    return true;
+}
+
+void CountName(const SavedAnalysisNode* node, bool add)
+{
+    if (!node || node->folder != 0 || !node->item) return;
+    const SavedAnalysis& item = *node->item;
+    const WCHAR* name = item.name;
+    const uint32_t length = WideView(name).length();
+    std::u16string key;
+    if (!NameKey(item.typeId, name, length, key)) {
+        uint32_t& others = g_otherNames[item.typeId];
+        others = add ? others + 1 : others > 0 ? others - 1 : 0;
+        return;
+    }
+    uint32_t number = 0;
+    uint32_t base = 0;
+    const bool numbered = NumberedBase(name, length, base, number);
+    if (add) {
+        ++g_names[key].taken;
+        if (numbered) ++g_names[key.substr(0, 2 + base)].numbers[number];
+        return;
+    }
+    if (const auto found = g_names.find(key); found != g_names.end() && found->second.taken > 0)
+        --found->second.taken;
+    if (!numbered) return;
+    if (const auto found = g_names.find(key.substr(0, 2 + base)); found != g_names.end()) {
+        std::map<uint32_t, uint32_t>& numbers = found->second.numbers;
+        if (const auto at = numbers.find(number); at != numbers.end() && --at->second == 0)
+            numbers.erase(at);
+    }
+}
+
+void RebuildNameIndex()
+{
+    g_names.clear();
+    g_otherNames.clear();
+    for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+        CountName(node, true);
+    g_namesSeenChanges = SavedAnalysisListChanges();
+}
+
+// The list was freed with the hooks in place.
+void ForgetNameIndex()
+{
+    g_names.clear();
+    g_otherNames.clear();
+    g_namesSeenChanges = SavedAnalysisListChanges();
+}
+
+// The loader linked the node in with the hooks in place: when it is the
+// only change since the index was last in step, it is counted; otherwise
+// the next numbering rebuilds the index.
+void LoaderListed(const SavedAnalysisNode* node)
+{
+    if (g_namesSeenChanges + 1 != SavedAnalysisListChanges()) return;
+    CountName(node, true);
+    g_namesSeenChanges = SavedAnalysisListChanges();
+}
+
+// The highest number of "name (n)" under the type, 0 when only the name
+// itself is taken, -1 when neither; false when the index cannot tell.
+bool IndexedNameNumber(const WCHAR* name, uint32_t n, uint32_t typeId, int64_t& k)
+{
+    if (g_namesSeenChanges != SavedAnalysisListChanges()) RebuildNameIndex();
+    if (const auto others = g_otherNames.find(typeId);
+        others != g_otherNames.end() && others->second > 0)
+        return false;
+    std::u16string key;
+    if (!NameKey(typeId, name, n, key)) return false;
+    k = -1;
+    const auto found = g_names.find(key);
+    if (found == g_names.end()) return true;
+    if (found->second.taken > 0) k = 0;
+    if (!found->second.numbers.empty())
+        k = std::max<int64_t>(k, found->second.numbers.rbegin()->first);
+    return true;
+}
+
+// The same number found by a walk of the list, for names the index
+// leaves to the collation.
+int64_t WalkedNameNumber(const WCHAR* name, uint32_t n, uint32_t typeId)
+{
+    int64_t k = -1;
+    for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next) {
+        if (node->folder != 0 || !node->item || node->item->typeId != typeId) continue;
+        const WCHAR* other = node->item->name;
+        const uint32_t length = WideView(node->item->name).length();
+        if (length == n && NamesEqualNoCase(other, name, n)) {
+            if (k < 0) k = 0;
+            continue;
+        }
+        // "name (digits)"
+        if (length < n + 4 || other[n] != u' ' || other[n + 1] != u'(' || other[length - 1] != u')')
+            continue;
+        if (!NamesEqualNoCase(other, name, n)) continue;
+        uint32_t number = 0;
+        if (ParseNameNumber(WideView(other + n + 2, length - n - 3), length - n - 3, number) &&
+            number > k)
+            k = number;
+    }
+    return k;
+}
+
 void ShowDamaged()
 {
     ShowUiStringMessage(nullptr, IDS_SAVED_ANALYSIS_DAMAGED, MB_OK | MB_ICONEXCLAMATION);
@@ -253,7 +416,10 @@ void SetNavigatorTreeLink(const NavigatorTreeLink& link)
 
 void InstallSavedAnalysisHooks()
 {
-    SetSavedAnalysisListHooks({MakeSavedAnalysisNameUnique, Listed, ForgetRows});
+    SetSavedAnalysisListHooks({MakeSavedAnalysisNameUnique, Listed, [] {
+                                   ForgetRows();
+                                   ForgetNameIndex();
+                               }});
 }
 
 SavedAnalysisNode* FindSavedAnalysisNode(HTREEITEM item)
@@ -320,6 +486,8 @@ SavedAnalysisNode* AddSavedAnalysisNode(SavedAnalysis* item)
     node->item = item;
     node->next = SavedAnalysisList;
     SavedAnalysisList = node;
+    IndexSavedAnalysisNode(node);
+    CountName(node, true);
     return node;
 }
 
@@ -327,23 +495,7 @@ void MakeSavedAnalysisNameUnique(WideSpan name, uint32_t typeId)
 {
     const uint32_t n = name.length();
     int64_t k = -1;
-    for (const SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next) {
-        if (node->folder != 0 || !node->item || node->item->typeId != typeId) continue;
-        const WCHAR* other = node->item->name;
-        const uint32_t length = WideView(node->item->name).length();
-        if (length == n && NamesEqualNoCase(other, name.data(), n)) {
-            if (k < 0) k = 0;
-            continue;
-        }
-        // "name (digits)"
-        if (length < n + 4 || other[n] != u' ' || other[n + 1] != u'(' || other[length - 1] != u')')
-            continue;
-        if (!NamesEqualNoCase(other, name.data(), n)) continue;
-        uint32_t number = 0;
-        if (ParseNameNumber(WideView(other + n + 2, length - n - 3), length - n - 3, number) &&
-            number > k)
-            k = number;
-    }
+    if (!IndexedNameNumber(name.data(), n, typeId, k)) k = WalkedNameNumber(name.data(), n, typeId);
     if (k < 0) return;
     // Written by hand: the formatter prints the largest integer, which
     // stands for a missing one, as nothing.
@@ -368,10 +520,7 @@ void AddSavedAnalysis(const SavedAnalysis* item)
     if (!item) return;
     const CursorKind before = SetCursorKind(kHourglassCursor);
     SetDocumentModified(true);
-    SavedAnalysisNode* found = nullptr;
-    for (SavedAnalysisNode* node = SavedAnalysisList; node && !found; node = node->next)
-        if (node->folder == 0 && node->item && SameSavedAnalysisId(node->item->id, item->id))
-            found = node;
+    SavedAnalysisNode* found = FindSavedAnalysisWithId(item->id);
     if (found && !UnpackSavedAnalysisBlob(*found->item)) {
         // A listed blob that no longer unpacks is replaced by this one.
         DeleteTreeItem(found->navigatorEntry);
@@ -476,7 +625,11 @@ bool RenameNavigatorItem(HTREEITEM treeItem, WideView text)
     SavedAnalysisNode* node = FindSavedAnalysisNode(treeItem);
     if (!node || !node->item) return false;
     // Type nodes keep their titles; an empty text is a cancelled edit.
-    if (node->folder == 0 && text.length() > 0) CopyString(NameSpan(*node->item), text);
+    if (node->folder == 0 && text.length() > 0) {
+        CountName(node, false);
+        CopyString(NameSpan(*node->item), text);
+        CountName(node, true);
+    }
     return true;
 }
 

@@ -271,6 +271,123 @@ TEST_F(SavedAnalyses, FreeingTheListForgetsEveryRowsNode)
     }
 }
 
+// What the index of ids and names must answer, found by a plain walk: the
+// first listed item with the id, and "name (n)" one above the highest
+// number of the name among the type's items (ASCII letters in any case).
+SavedAnalysisNode* FirstWithId(uint32_t id)
+{
+    for (SavedAnalysisNode* node : SavedNodes())
+        if (node->item->id == id) return node;
+    return nullptr;
+}
+
+std::u16string Folded(std::u16string text)
+{
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return text;
+}
+
+std::u16string NumberedByWalk(const std::u16string& name, uint32_t typeId)
+{
+    int64_t k = -1;
+    const std::u16string base = Folded(name);
+    for (SavedAnalysisNode* node : SavedNodes()) {
+        if (node->item->typeId != typeId) continue;
+        const std::u16string other = Folded(node->item->name);
+        if (other == base) k = std::max<int64_t>(k, 0);
+        if (other.size() < base.size() + 4 ||
+            other.compare(0, base.size() + 2, base + u" (") != 0 || other.back() != u')')
+            continue;
+        const std::u16string digits = other.substr(base.size() + 2, other.size() - base.size() - 3);
+        if (digits.size() > 10 || digits.find_first_not_of(u"0123456789") != std::u16string::npos)
+            continue;
+        const int64_t number = std::stoll(std::string(digits.begin(), digits.end()));
+        if (number <= 2147483646) k = std::max(k, number);
+    }
+    if (k < 0) return name;
+    const std::string n = std::to_string(k + 1);
+    return name + u" (" + std::u16string(n.begin(), n.end()) + u")";
+}
+
+void ExpectIndexAgreesWithTheList(const char* step)
+{
+    SCOPED_TRACE(step);
+    for (SavedAnalysisNode* node : SavedNodes())
+        EXPECT_EQ(FindSavedAnalysisWithId(node->item->id), FirstWithId(node->item->id))
+            << node->item->id;
+    EXPECT_EQ(FindSavedAnalysisWithId(0xFEEDu), nullptr);
+    for (const uint32_t typeId : {20u, 60u}) {
+        for (const std::u16string probe : {u"Mean", u"MEAN", u"Mean (1)", u"Copy of Mean",
+                                           u"Gr\u00f6\u00dfe", u"Loaded", u"Other"}) {
+            WCHAR name[kSavedAnalysisNameCapacity] = {};
+            std::copy(probe.begin(), probe.end(), name);
+            MakeSavedAnalysisNameUnique(WideSpan(name), typeId);
+            EXPECT_EQ(std::u16string(name), NumberedByWalk(probe, typeId))
+                << typeId << " " << std::string(probe.begin(), probe.end());
+        }
+    }
+}
+
+TEST_F(SavedAnalyses, LookupsAndNumberingFollowEveryChangeOfTheList)
+{
+    Blob test = Marked(kTestBlobSize, 1);
+    Blob graph = Marked(kGraphBlobSize, 2);
+    const auto add = [](SavedAnalysis item) {
+        AddSavedAnalysis(&item);
+        SavedAnalysisNode* node = SavedNodes()[0];
+        node->navigatorEntry = TreeItem(0x1000 + item.id);
+        return node;
+    };
+    add(WindowItem(20, u"Mean", 0, test, 1));
+    add(WindowItem(20, u"Mean", 0, test, 2));
+    add(WindowItem(20, u"mean", 0, test, 3));
+    add(WindowItem(60, u"Mean", 1, graph, 4));
+    add(WindowItem(60, u"Mean", 1, graph, 5));
+    add(WindowItem(20, u"Gr\u00f6\u00dfe", 0, test, 6));
+    EXPECT_EQ(std::u16string(NodeWithId(3)->item->name), u"mean (2)");
+    EXPECT_EQ(std::u16string(NodeWithId(5)->item->name), u"Mean (1)");
+    ExpectIndexAgreesWithTheList("added");
+
+    ASSERT_TRUE(DeleteSavedAnalysisItem(TreeItem(0x1003)));
+    ASSERT_TRUE(DeleteSavedAnalysisItem(TreeItem(0x1004)));
+    ExpectIndexAgreesWithTheList("deleted");
+
+    ASSERT_TRUE(RenameNavigatorItem(TreeItem(0x1005), WideView(u"Mean (7)")));
+    ASSERT_TRUE(RenameNavigatorItem(TreeItem(0x1002), WideView(u"Other")));
+    ExpectIndexAgreesWithTheList("renamed");
+
+    DuplicateSavedAnalysis(TreeItem(0x1005));
+    DuplicateSavedAnalysis(TreeItem(0x1005));
+    ASSERT_EQ(std::u16string(SavedNodes()[0]->item->name), u"Copy of Mean (7)");
+    ExpectIndexAgreesWithTheList("duplicated");
+
+    // A document made elsewhere: one id twice, and items listed while the
+    // hooks were out (as the document-only loader lists them).
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, WindowItem(60, u"Loaded", 1, graph, 9)));
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, WindowItem(60, u"Loaded (4)", 1, graph, 9)));
+    SavedNodes()[0]->navigatorEntry = TreeItem(0x2009);
+    SetSavedAnalysisListHooks({});
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, WindowItem(60, u"Mean (12)", 1, graph, 10)));
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, WindowItem(20, u"Mean (30)", 0, test, 11)));
+    InstallSavedAnalysisHooks();
+    ExpectIndexAgreesWithTheList("loaded");
+    ASSERT_TRUE(DeleteSavedAnalysisItem(TreeItem(0x2009)));
+    EXPECT_EQ(std::u16string(FindSavedAnalysisWithId(9)->item->name), u"Loaded");
+    ExpectIndexAgreesWithTheList("one of an id twice deleted");
+
+    // The worksheet's clear-all, with the hooks in place and without.
+    FreeSavedAnalysisList();
+    ExpectIndexAgreesWithTheList("cleared");
+    add(WindowItem(60, u"Mean", 1, graph, 1));
+    SetSavedAnalysisListHooks({});
+    FreeSavedAnalysisList();
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, WindowItem(60, u"Other (3)", 1, graph, 2)));
+    InstallSavedAnalysisHooks();
+    ExpectIndexAgreesWithTheList("cleared without the hooks");
+    EXPECT_EQ(FindSavedAnalysisWithId(1), nullptr);
+}
+
 // --- recall ---
 
 struct RecallLog
