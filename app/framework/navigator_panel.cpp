@@ -354,6 +354,16 @@ int32_t GetNavigatorPanelWidth()
 
 HWND GetNavigatorPanelWindow() { return Navigator.panel && IsWindow(Navigator.panel) ? Navigator.panel : nullptr; }
 
+bool NavigatorTakesEditCommands()
+{
+    HWND panel = GetNavigatorPanelWindow();
+    if (!panel || GetLastActiveWindow() != panel) return false;
+    HWND focus = GetFocus();
+    if (!focus || focus == panel || IsChild(panel, focus)) return true;
+    HWND parent = GetParent(panel);
+    return !parent || !IsChild(parent, focus);
+}
+
 bool CreateNavigatorTree(HWND panel)
 {
     RECT client{};

@@ -123,6 +123,11 @@ void LayoutNavigatorPanel(bool alsoMdiClient);
 // The width setting while the panel exists, else 0.
 int32_t GetNavigatorPanelWidth();
 HWND GetNavigatorPanelWindow();
+// Whether the main window's edit commands and edit-state queries go to the
+// panel: it was the last active window, and the keyboard focus has not
+// moved on into another window of the main window since (a document window
+// holding the focus takes them even when it did not record its activation).
+bool NavigatorTakesEditCommands();
 
 LRESULT CALLBACK NavigatorPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // False (and the panel told to close) when the tree could not be made.

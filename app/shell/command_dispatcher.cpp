@@ -428,10 +428,13 @@ void Navigator(const FrameCommandCall& call)
 }
 void ToggleNavigator(const FrameCommandCall&)
 {
-    uint8_t& shown = Options.ShowNavigatorPanel[FullScreenMode];
-    if (shown) DestroyAnalysisNavigator();
+    // The panel on screen decides, not the setting: a setting read from an
+    // options file can be on while no panel is shown, and the first press
+    // must still show it.
+    const bool wasShown = GetNavigatorPanelWindow() != nullptr;
+    if (wasShown) DestroyAnalysisNavigator();
     else AnalysisNavigator(MainWindow);
-    shown = !shown;
+    Options.ShowNavigatorPanel[FullScreenMode] = wasShown ? 0 : 1;
 }
 void Format(const FrameCommandCall& call) { HandleFormatCommand(call.id, false, call.code == 1); }
 void FormatFont(const FrameCommandCall& call)
@@ -563,9 +566,8 @@ HWND EditTarget()
         if (focus && IsChild(CurrentDialogWindow, focus)) return focus;
         return CurrentDialogWindow;
     }
-    HWND last = GetLastActiveWindow();
     HWND navigator = GetNavigatorPanelWindow();
-    if (last && last == navigator) return last;
+    if (NavigatorTakesEditCommands()) return navigator;
     HWND child = MdiClientWindow ? reinterpret_cast<HWND>(SendMessageW(MdiClientWindow, WM_MDIGETACTIVE, 0, 0))
                                  : nullptr;
     if (!child) return nullptr;

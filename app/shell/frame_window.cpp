@@ -165,18 +165,13 @@ LRESULT OnDocumentOpenQuery(LPARAM lParam)
     return static_cast<LPARAM>(SumUpperCharCodes(WideView(RecoveryFileName))) == lParam ? 1 : 0;
 }
 
-// The navigator panel opens with the frame once the frame's own layout
-// and its reference picture allow for it; until then it opens from its
-// View command only (a seam: set it true to dock it at start-up).
-constexpr bool kNavigatorDockedAtStartUp = false;
-
 void ApplyModeView(int32_t mode)
 {
     ShowToolbar(0, Options.ShowStandardToolbar[mode] != 0);
     ShowToolbar(1, Options.ShowFormatToolbar[mode] != 0);
     ShowToolbar(2, CurrentDisplayScheme().SingleRowToolbars[mode] != 0);
-    if (Options.ShowNavigatorPanel[mode] && kNavigatorDockedAtStartUp) AnalysisNavigator(MainWindow);
-    else if (!Options.ShowNavigatorPanel[mode]) DestroyAnalysisNavigator();
+    if (Options.ShowNavigatorPanel[mode]) AnalysisNavigator(MainWindow);
+    else DestroyAnalysisNavigator();
     LayoutFramePanes(MainWindow, false);
 }
 
@@ -449,7 +444,7 @@ void LayoutFramePanes(HWND frame, bool create)
     if (create) CreatePanePanel(frame);
     const int32_t toolbarHeight = GetToolbarsHeight();
     if (create) {
-        if (Options.ShowNavigatorPanel[FullScreenMode] && kNavigatorDockedAtStartUp) AnalysisNavigator(frame);
+        if (Options.ShowNavigatorPanel[FullScreenMode]) AnalysisNavigator(frame);
         CreateMdiClient(frame, GetNavigatorPanelWidth(), toolbarHeight, statusHeight);
     } else {
         LayoutNavigatorPanel(false);

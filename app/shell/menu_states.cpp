@@ -203,8 +203,7 @@ void SetViewChecks(HMENU menu)
 
 void SetEditStates(HMENU menu, HWND window)
 {
-    HWND navigator = GetNavigatorPanelWindow();
-    HWND asked = navigator && GetLastActiveWindow() == navigator ? navigator : window;
+    HWND asked = NavigatorTakesEditCommands() ? GetNavigatorPanelWindow() : window;
     bool canCut = false, canCopy = false, canPaste = false, hasText = false, canUndo = false;
     bool hasSelection = false;
     int32_t undoKind = 0;

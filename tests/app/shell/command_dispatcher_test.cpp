@@ -9,6 +9,7 @@
 
 #include "app/base/dialog_runner.h"
 #include "app/document/recent_commands.h"
+#include "app/framework/navigator_panel.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/language.h"
@@ -507,6 +508,26 @@ TEST_F(Dispatcher, TheViewTogglesChangeOnlyTheModeAndSchemeInUse)
     DisplayProfileIndex = 0;
 }
 
+// The command follows the panel on screen: it shows the panel from the
+// first press even when the setting was left on by a panel that closed
+// itself.
+TEST_F(Dispatcher, TheNavigatorCommandShowsAndHidesThePanelFromTheFirstPress)
+{
+    ASSERT_NE(GetNavigatorPanelWindow(), nullptr) << "shown at start-up";
+    ASSERT_EQ(Options.ShowNavigatorPanel[0], 1);
+    Command(ID_VIEW_CONTENTS_BAR);
+    EXPECT_EQ(GetNavigatorPanelWindow(), nullptr);
+    EXPECT_EQ(Options.ShowNavigatorPanel[0], 0);
+    Command(ID_VIEW_CONTENTS_BAR);
+    EXPECT_NE(GetNavigatorPanelWindow(), nullptr);
+    EXPECT_EQ(Options.ShowNavigatorPanel[0], 1);
+    DestroyAnalysisNavigator();
+    ASSERT_EQ(Options.ShowNavigatorPanel[0], 1);
+    Command(ID_VIEW_CONTENTS_BAR);
+    EXPECT_NE(GetNavigatorPanelWindow(), nullptr);
+    EXPECT_EQ(Options.ShowNavigatorPanel[0], 1);
+}
+
 } // namespace
 
 namespace {
@@ -580,6 +601,23 @@ TEST_F(ChildCommands, EditCommandsReachTheWindowWithTheFocus)
     EXPECT_TRUE(Heard(kEditFamilyMessage, 1867));
     SendMessageW(MainWindow, WM_COMMAND, 2046, 0);
     EXPECT_TRUE(Heard(kChildCommandMessage, 2046));
+}
+
+// The navigator takes the edit commands while the focus is in it; once a
+// document window holds the focus they go there again, even from a window
+// that did not record its activation.
+TEST_F(ChildCommands, EditCommandsFollowTheFocusBetweenTheNavigatorAndADocument)
+{
+    HWND child = OpenChild(kDataWindowKind);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(GetNavigatorPanelWindow(), nullptr);
+    FocusNavigatorTree();
+    ASSERT_TRUE(IsChild(GetNavigatorPanelWindow(), GetFocus()));
+    SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
+    EXPECT_FALSE(Heard(WM_COPY, 0)) << "the navigator copies";
+    SetFocus(child);
+    SendMessageW(MainWindow, WM_COMMAND, 1805, 0);
+    EXPECT_TRUE(Heard(WM_COPY, 0));
 }
 
 TEST_F(ChildCommands, WithoutADocumentWindowForwardedCommandsDoNothing)

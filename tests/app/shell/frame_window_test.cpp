@@ -19,6 +19,7 @@
 #include "app/base/small_utilities.h"
 #include "app/document/modified_flags.h"
 #include "app/document/recovery_file.h"
+#include "app/framework/navigator_panel.h"
 #include "app/shell/application_record.h"
 #include "app/shell/mdi_client.h"
 #include "app/shell/status_bar.h"
@@ -262,7 +263,19 @@ TEST_F(Frame, TheMdiClientFillsTheClientAreaAndShowsTheWorkspaceColour)
     RECT mdi{};
     GetWindowRect(MdiClientWindow, &mdi);
     MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&mdi), 2);
-    EXPECT_EQ(mdi.left, client.left);
+    // A first start shows the navigator at the left edge below the
+    // toolbars, 224 pixels wide at 100 %; the workspace starts beside it.
+    HWND panel = GetNavigatorPanelWindow();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(IsWindowVisible(panel));
+    EXPECT_EQ(GetNavigatorPanelWidth(), 224);
+    RECT pane{};
+    GetWindowRect(panel, &pane);
+    MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&pane), 2);
+    EXPECT_EQ(pane.left, client.left);
+    EXPECT_EQ(pane.top, client.top + GetToolbarsHeight());
+    EXPECT_EQ(pane.right, client.left + GetNavigatorPanelWidth());
+    EXPECT_EQ(mdi.left, client.left + GetNavigatorPanelWidth());
     // The toolbars of a first start lie above the workspace.
     EXPECT_EQ(mdi.top, client.top + GetToolbarsHeight());
     EXPECT_EQ(mdi.right, client.right);
