@@ -212,7 +212,9 @@ TEST_F(ReportLinks, TheLinkValuesFileIsLaidOutWithItsOffsetsAndDocumentGeneratio
     EXPECT_EQ(h.OffsetA, 96u + 16);
     EXPECT_EQ(h.OffsetB, 96u + 16 + 32);
     EXPECT_EQ(std::u16string(h.NamePrefix, 5), u"MREGR");
-    EXPECT_EQ(h.Generation, WorksheetGeneration);
+    // The generation lies unaligned in the packed header: read by value.
+    const auto generation = h.Generation;
+    EXPECT_EQ(generation, WorksheetGeneration);
     uint32_t row2 = 0;
     std::memcpy(&row2, bytes.data() + 96 + 8, 4);
     EXPECT_EQ(row2, 2u);

@@ -138,6 +138,11 @@ TEST_F(CellClipboardOnDisplay, AnotherClientsTextPastesFromTheCurrentCell)
 {
     const std::string text = ReadFixture("spreadsheet_text.txt");
     ASSERT_FALSE(text.empty());
+    // What an earlier copy here left is let go first, so the text found
+    // below is the other client's and not still ours.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
     RunClient({"xclip", "-i", "-selection", "clipboard"}, text);
     // The desktop's text reaches the clipboard at its next opening.
     ASSERT_TRUE(qvtest::PumpUntil(
