@@ -241,10 +241,25 @@ void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
         shape.Offset(at.x, at.y);
         area = Combine(area, shape, RGN_AND);
     }
+    const bool bothWords = out.bitsPerPixel == 32 && p->pixels.bitsPerPixel == 32;
     for (const Band& band : area.Bands())
         for (int y = band.top; y < band.bottom; ++y)
-            for (const Span& s : band.spans)
+            for (const Span& s : band.spans) {
+                if (bothWords) {
+                    // The usual case, a row at a time: the picture is
+                    // composed again at every refresh of the display.
+                    const uint8_t* from = p->pixels.Row(y - at.y) + 4 * (s.left - at.x);
+                    uint8_t* to = out.Row(y) + 4 * s.left;
+                    for (int x = s.left; x < s.right; ++x, from += 4, to += 4) {
+                        uint32_t raw;
+                        std::memcpy(&raw, from, 4);
+                        raw |= 0xFF000000u;
+                        std::memcpy(to, &raw, 4);
+                    }
+                    continue;
+                }
                 for (int x = s.left; x < s.right; ++x) out.Set(x, y, p->pixels.Get(x - at.x, y - at.y) | 0xFF000000u);
+            }
     Region inner = Combine(area, Region::FromRect(at.x + g.client.left, at.y + g.client.top, at.x + g.client.right, at.y + g.client.bottom), RGN_AND);
     for (HWND child : ChildrenBackToFront(window)) {
         if (!IsWindowVisible(child)) continue;
