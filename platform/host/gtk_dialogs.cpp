@@ -374,7 +374,12 @@ bool ChoosePrint(qvplatform::PrintChooserRequest& request)
     GtkWidget* dialog = gtk_print_unix_dialog_new(request.kind == Request::Setup ? "Print Setup" : "Print", parent);
     GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
     GtkPrintSettings* settings = gtk_print_settings_new();
-    if (!qvplatform::EqualsIgnoreCase(request.printer, u"PDF File"))
+    // The layer's PDF printer is the desktop's file printer, which goes by
+    // its translated name; left unnamed, the dialog would start with no
+    // printer chosen and its Print button disabled.
+    if (qvplatform::EqualsIgnoreCase(request.printer, u"PDF File"))
+        gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
+    else
         gtk_print_settings_set_printer(settings, qvplatform::ToUtf8(request.printer).c_str());
     gtk_print_settings_set_n_copies(settings, std::max<int>(1, request.settings.dmCopies));
     if (request.range == PD_PAGENUMS) {

@@ -1,8 +1,10 @@
 // A results window on a real X server (run under Xvfb) with WebKit: a page
-// written by the report writer shows in the window's browser, and its
-// help link, clicked by another X client (xdotool), opens the report's help
-// topic. The window's picture is
-// kept for a look by eye (QV_SCREENSHOT_DIR, else the test's folder).
+// written by the report writer shows in the window's browser; its links,
+// clicked by another X client (xdotool), open the report's help topic,
+// fold a section away and print the page to the PDF printer. The window's
+// picture is kept for a look by eye (QV_SCREENSHOT_DIR, else the test's
+// folder).
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,6 +21,7 @@
 #include "app/framework/report_links.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
+#include "common/command_output.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "platform/browser_testing.h"
@@ -26,6 +29,9 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "app/base/page_setup.h"
+#include "app/base/sorting.h"
+#include "lang/resource_ids.h"
 #include "support/memory.h"
 #include "tests/platform/display/pump_until.h"
 
@@ -88,6 +94,26 @@ size_t PageColours(HWND window, HWND page, const std::string& path)
     return seen.size();
 }
 
+// The colour of the window's picture at a point of the page.
+COLORREF PagePixel(HWND window, HWND page, int x, int y, const std::string& path)
+{
+    QvHostFlush();
+    if (!QvSaveWindowPicture(window, Wide(path).c_str())) return CLR_INVALID;
+    HBITMAP picture = QvLoadBitmapFile(Wide(path).c_str());
+    if (!picture) return CLR_INVALID;
+    POINT p{x, y};
+    ClientToScreen(page, &p);
+    RECT windowRect{};
+    GetWindowRect(window, &windowRect);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const COLORREF c = GetPixel(dc, p.x - windowRect.left, p.y - windowRect.top);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return c;
+}
+
 class ResultsWindowOnDisplay : public testing::Test {
 protected:
     static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
@@ -98,6 +124,12 @@ protected:
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         SetUiStringLibrarySource(&english_);
+        // The page scripts of the collapsible headings come from the shared
+        // resources.
+        const std::string shared = std::string(QV_BIN_DIR) + "/qvshared64.dll";
+        savedShared_ = SharedResourceLibrary;
+        SharedResourceLibrary = LoadLibraryW(Wide(shared).c_str());
+        ASSERT_NE(SharedResourceLibrary, nullptr);
         InitResultsWindow();
         InitReportWriter();
         g_helpTopics.clear();
@@ -112,6 +144,10 @@ protected:
         SetReportWriterServices(writer);
         ResultsWindowServices results{};
         results.ShowHelpTopic = [](int32_t topic) { g_helpTopics.push_back(topic); };
+        results.ResultsPageSetup = [] {
+            static PageSetup setup = DefaultPageSetup(0);
+            return &setup;
+        };
         SetResultsWindowServices(results);
         LendResultsWindowToReportWriter();
     }
@@ -123,6 +159,8 @@ protected:
         SetResultsWindowServices({});
         SetReportWriterServices({});
         SetUiStringLibrarySource(nullptr);
+        if (SharedResourceLibrary) FreeLibrary(SharedResourceLibrary);
+        SharedResourceLibrary = savedShared_;
     }
 
     static HWND Report()
@@ -145,6 +183,7 @@ protected:
 
     static bool started_;
     HMODULE english_ = nullptr;
+    HMODULE savedShared_ = nullptr;
 };
 
 bool ResultsWindowOnDisplay::started_ = false;
@@ -168,6 +207,105 @@ TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsHelpLinkOpensTheTopic)
     ASSERT_EQ(g_helpTopics.size(), 1u);
     EXPECT_EQ(g_helpTopics[0], 164);
 
+    DestroyWindow(window);
+}
+
+TEST_F(ResultsWindowOnDisplay, TheHideLinkOfACollapsibleHeadingFoldsItsSectionAway)
+{
+    SavedAnalysis* analysis = nullptr;
+    ASSERT_TRUE(Allocate(analysis, sizeof(SavedAnalysis)));
+    *analysis = SavedAnalysis{};
+    ASSERT_TRUE(BeginReport(1100, 164, 0, analysis));
+    // The link of whichever heading shows stands at one place, the section
+    // below it is a green block.
+    WriteHtml("<style>a.showhide{position:absolute;left:20px;top:20px;width:200px;height:40px;display:block;"
+              "background:#3366cc;color:#ffffff}</style>");
+    WriteCollapsibleHeading(IDS_REPORT_SHOW_SECTION, WideView(u"section1"), true);
+    WriteHtml("<div id='section1' style='position:absolute;left:20px;top:100px;width:300px;height:200px;"
+              "background:#33cc66'>SECTION</div>");
+    ReportFiles none{};
+    HWND window = EndReport(0, none);
+    ASSERT_TRUE(window);
+    MoveWindow(window, 0, 0, 700, 520, TRUE);
+    ShowWindow(window, SW_SHOW);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_TRUE(page);
+    const char* keep = getenv("QV_SCREENSHOT_DIR");
+    const std::string folder = keep ? keep : testing::TempDir();
+    const COLORREF green = RGB(0x33, 0xCC, 0x66);
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, folder + "/section_shown.png") == green; },
+                                  20000));
+    ClickPage(page, 100, 40);
+    EXPECT_TRUE(qvtest::PumpUntil(
+        [&] { return PagePixel(window, page, 150, 200, folder + "/section_hidden.png") != green; }, 10000));
+    // The show link now stands where the hide link stood, and brings the
+    // section back.
+    ClickPage(page, 100, 40);
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, folder + "/section_again.png") == green; },
+                                  10000));
+    DestroyWindow(window);
+}
+
+TEST_F(ResultsWindowOnDisplay, ThePrintLinkPrintsThePageWithTheProgramsHeaderAndNoFooterLinks)
+{
+    WCHAR printer[256];
+    DWORD size = 256;
+    if (!GetDefaultPrinterW(printer, &size) || std::u16string(printer) != u"PDF File") {
+        GTEST_SKIP() << "the machine has a default print queue";
+    }
+    const std::string documents = qvtest::ConfigFolder() + "/printed_report";
+    qvtest::RemoveTree(documents);
+    qvtest::WriteFile(documents + "/.keep", "");
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    HWND window = Report();
+    ASSERT_TRUE(window);
+    MoveWindow(window, 0, 0, 700, 520, TRUE);
+    ShowWindow(window, SW_SHOW);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_TRUE(page);
+    const std::string picture = testing::TempDir() + "/results_print.png";
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return PageColours(window, page, picture) >= 4; }, 20000));
+    // The user presses Return in the desktop's print dialog (again while it
+    // is there: a busy machine may show it before it takes keys), which
+    // prints to the file printer it offers first.
+    const std::string script = "xdotool search --sync --name '^Print$' >/dev/null; "
+                               "while xdotool search --name '^Print$' >/dev/null; do "
+                               "xdotool search --name '^Print$' windowfocus --sync key Return; sleep 0.5; done";
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    pid_t presser = -1;
+    ASSERT_EQ(posix_spawnp(&presser, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ClickPage(page, 100, 40);
+    std::string pdf;
+    EXPECT_TRUE(qvtest::PumpUntil(
+        [&] {
+            pdf = qvtest::CommandOutput("ls '" + documents + "'/*.pdf 2>/dev/null | head -1");
+            while (!pdf.empty() && (pdf.back() == '\n' || pdf.back() == '\r')) pdf.pop_back();
+            return !pdf.empty();
+        },
+        30000));
+    kill(presser, SIGTERM);
+    int status = 0;
+    waitpid(presser, &status, 0);
+    ASSERT_FALSE(pdf.empty());
+    // The job is complete once the file is; give the writer a moment.
+    qvtest::PumpUntil([&] { return qvtest::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null").find("Pages:") != std::string::npos; },
+                      10000);
+    const std::string text = qvtest::CommandOutput("pdftotext -layout '" + pdf + "' -");
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::string year = std::to_string(now.wYear);
+    size_t pages = 0;
+    for (size_t start = 0, feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1) {
+        const std::string one = text.substr(start, feed - start);
+        ++pages;
+        EXPECT_NE(one.find("Quorvel - version"), std::string::npos) << one;
+        EXPECT_NE(one.find(year), std::string::npos) << one;
+    }
+    EXPECT_GE(pages, 2u) << text;
+    EXPECT_NE(text.find("Row 120 of the report"), std::string::npos) << text;
+    // The footer's links are for the screen only.
+    EXPECT_EQ(text.find("FOOTER-TEXT"), std::string::npos) << text;
+    unsetenv("XDG_DOCUMENTS_DIR");
     DestroyWindow(window);
 }
 
