@@ -14,6 +14,10 @@ using worksheet_test::Record;
 // Whole-cell mode. Patterns are upper case, as the command makes them:
 // '*' any run (none included) anywhere, '?' one character, a final '?'
 // also the end of the text, the cell's leading blanks skipped.
+// The rows of two non-empty texts were checked once against LibreOffice
+// Calc 7.4 (COUNTIF with wildcards, whole cells, case ignored): the same
+// answers, except AB? / AB and ABC / "   abc", which Calc does not match;
+// those two are this program's own rules above.
 TEST(MatchWholeCell, WildcardsAgainstTheWholeCell)
 {
     struct Case {
