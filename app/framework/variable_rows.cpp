@@ -298,7 +298,7 @@ bool RunCategoricalVariablesDialog(HWND owner)
 INT_PTR CALLBACK CategoricalVariablesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
-    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, -1, result)) return result;
+    if (RouteCommonDialogMessage(dialog, message, wParam, lParam, 0, result)) return result;
     switch (message) {
     case WM_INITDIALOG:
         FillCategoricalList(dialog);

@@ -43,11 +43,6 @@ void Type(HWND dialog, int id, std::u16string text)
     text.push_back(0);
     SetDlgItemTextW(dialog, id, text.data());
 }
-void Click(HWND dialog, int id, bool on)
-{
-    CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-}
 void PressOk(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 void PressF7(HWND dialog) { SendMessageW(dialog, kDialogF7Message, 0, 0); }
 void Scroll(HWND dialog, int code, int thumb = 0)
@@ -620,6 +615,7 @@ TEST_F(MultiVariables, RowsScrollOverTheSlotsAndKeepWhatWasTyped)
         EXPECT_EQ(ItemText(d, kFirstVariableRow + 2), u"Typed");
         Scroll(d, SB_LINEUP);
         EXPECT_EQ(ItemText(d, kFirstVariableRow + 3), u"Typed");
+        EXPECT_EQ(Slot(3), u"Typed") << "the scroll saved the typed row";
         // A slot below the shown rows becomes the last shown row.
         EXPECT_EQ(EnsureVariableRowVisible(d, 20), kFirstVariableRow + 5);
         EXPECT_EQ(VariableRows().first, 15);
@@ -632,7 +628,7 @@ TEST_F(MultiVariables, RowsScrollOverTheSlotsAndKeepWhatWasTyped)
         EXPECT_EQ(VariableRows().first, 0);
         EXPECT_EQ(ItemText(d, kFirstVariableRow), u"Kept");
     }, false);
-    EXPECT_EQ(Slot(3), u"Typed") << "Cancel keeps what the rows saved";
+    EXPECT_EQ(Slot(3), u"") << "F7 put back the stored list";
 }
 
 TEST_F(MultiVariables, TheMarkerDecidesHowManyRowsShow)
