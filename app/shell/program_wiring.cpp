@@ -172,6 +172,11 @@
 // --- end of the bitmaps and window capture ---
 // --- the single-variable dialog's commands ---
 #include "app/framework/variables_dialog_commands.h"
+// --- the multi-variable procedure dialog ---
+#include "app/document/expression_check.h"
+#include "app/framework/multi_variables_dialog.h"
+#include "app/framework/variable_rows.h"
+// --- end of the multi-variable procedure dialog ---
 #include "app/shell/history_lists.h"
 // --- end of the single-variable dialog's commands ---
 
@@ -724,8 +729,7 @@ void ConnectProgram()
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();
     // The expression check's help goes through the dialogs' record above;
-    // the multi-variable dialog's rows (ExpressionCheckServices) wait for
-    // their module.
+    // the multi-variable dialog's rows are wired with that dialog below.
     // --- end of the variables stream ---
     // --- the toolbars ---
     ConnectToolbars();
@@ -899,6 +903,15 @@ void ConnectProgram()
         if (CreateHistoryList(kHistoryListExpressions, false)) AddHistoryEntry(kHistoryListExpressions, text, 0, false);
     }});
     // --- end of the single-variable dialog's commands ---
+    // --- the multi-variable procedure dialog ---
+    // A failed check on a list name scrolls the dialog's rows to it; the
+    // stepwise methods start from the p-values of the program options.
+    SetExpressionCheckServices({[](HWND dialog, int32_t row) { return EnsureVariableRowVisible(dialog, row); }});
+    SetMultiVariablesDialogServices({[](double& enter, double& remove) {
+        enter = Options.StepwiseThresholds[0];
+        remove = Options.StepwiseThresholds[1];
+    }});
+    // --- end of the multi-variable procedure dialog ---
     // --- the navigator ---
     ConnectNavigator();
     // --- end of the navigator ---

@@ -28,6 +28,9 @@
 #include "app/framework/variables_dialog.h"
 #include "app/framework/variables_dialog_commands.h"
 #include "app/framework/variables_dialog_setup.h"
+// --- the multi-variable procedure dialog ---
+#include "app/framework/multi_variables_dialog.h"
+// --- end of the multi-variable procedure dialog ---
 // --- the report links ---
 #include "app/framework/report_links.h"
 // --- end of the report links ---
@@ -178,6 +181,9 @@ const WiredRecord kRecords[] = {
     // --- the bitmaps and window capture ---
     {"WindowCaptureServices", IsWindowCaptureServicesFilled},
     // --- end of the bitmaps and window capture ---
+    // --- the multi-variable procedure dialog ---
+    {"MultiVariablesDialogServices", IsMultiVariablesDialogServicesFilled},
+    // --- end of the multi-variable procedure dialog ---
 };
 
 // The records still waiting for the module that fills them. A record comes
@@ -188,9 +194,6 @@ const std::map<std::string, std::string> kWaiting = {
     // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", "the two-sample tests' shared selection (app/procedures)"},
     // --- end of the single-variable procedure dialog ---
-    // --- the expression check ---
-    {"ExpressionCheckServices", "the multi-variable dialog's scrolled rows (app/framework)"},
-    // --- end of the expression check ---
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
