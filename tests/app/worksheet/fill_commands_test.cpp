@@ -251,6 +251,9 @@ TEST_F(Fill, SeriesOfDates)
         // "2020-02-29" "2021-03-01" "2022-03-01"
         {"years from 29 February", 80048, 1, kSeriesOfYears, {80048, 80414, 80779, 0, 0, 0}},
     };
+    // Dates are kept as dates in a date column; elsewhere a date text is
+    // read as typed.
+    SetColumnType(0, kColumnDate);
     for (const Case& c : cases) {
         const int32_t rows = c.serials[3] == 0 ? 3 : 6;
         const std::u16string start = DateText(c.start);
@@ -258,7 +261,10 @@ TEST_F(Fill, SeriesOfDates)
         Series(c.start, c.increment, c.kind);
         Select(0, 0, 1, 0, rows);
         FillSelection(kFillSeries);
-        for (int32_t r = 1; r <= rows; ++r) EXPECT_EQ(SerialIn(0, r), c.serials[r - 1]) << c.what << ", row " << r;
+        for (int32_t r = 1; r <= rows; ++r) {
+            EXPECT_EQ(Value(0, r), c.serials[r - 1]) << c.what << ", row " << r;
+            EXPECT_EQ(SerialIn(0, r), c.serials[r - 1]) << c.what << ", row " << r;
+        }
     }
 }
 
