@@ -127,5 +127,30 @@ TEST_F(FillUndo, EachFillIsUndoneAsOneStep)
     }
 }
 
+// A step that cannot keep its copies offers nothing for undo; the fill is
+// still done.
+TEST_F(FillUndo, AJournalThatCannotRecordOffersNothing)
+{
+    FillSheet(4, 8);
+    for (const bool column : {false, true}) {
+        ClearUndoJournal();
+        FailUndoJournalFile(1);
+        if (column) {
+            Answer() = SeriesAnswer{};
+            Answer().formula = u"5";
+            Answer().firstRow = 9, Answer().lastRow = 12;
+            FillColumnCommand(nullptr);
+            EXPECT_FALSE(IsCellEmpty(2, 12));
+        } else {
+            SetSelection(0, 0, 1, 1, 9);
+            FillSelection(kFillDown);
+            EXPECT_FALSE(IsCellEmpty(1, 9));
+        }
+        int32_t code = 0;
+        EXPECT_FALSE(GetUndoOperation(code)) << (column ? "fill column" : "fill down");
+        FailUndoJournalFile(0);
+    }
+}
+
 } // namespace
 } // namespace document_test
