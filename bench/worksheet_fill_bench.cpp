@@ -2,6 +2,9 @@
 // cells of column D beside three columns of numbers, each text compiled and
 // stored, then every cell recalculated; ns_per_cell is the figure for the
 // whole fill, ns_per_store and ns_per_recalc its two halves.
+// FillColumnAsValues runs the Fill column command on the same formula over
+// rows 1 to 1,048,575 with the values-only setting: each row evaluated and
+// its result stored as a number.
 // bench/worksheet_formula_timing.py fills the same formula in LibreOffice
 // Calc; bench/machine_compile_timing.R evaluates it in R.
 #include <chrono>
@@ -12,6 +15,8 @@
 #include "bench/bench_sheet.h"
 
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/data_window.h"
+#include "app/worksheet/fill_commands.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
 
@@ -68,5 +73,36 @@ void FillFormulaDownAColumn(benchmark::State& state)
     }
 }
 BENCHMARK(FillFormulaDownAColumn)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void FillColumnAsValues(benchmark::State& state)
+{
+    DataWindowServices services{};
+    services.RunFillColumnDialog = [](int32_t& column, int32_t& first, int32_t& last, WideSpan formula,
+                                      bool& valuesOnly, bool& emptyOnly) {
+        column = 3;
+        first = 1;
+        last = kRows;
+        CopyString(formula, WideView(u"(A-B*2)/3+C^2>100"));
+        valuesOnly = true;
+        emptyOnly = false;
+        return true;
+    };
+    SetDataWindowServices(services);
+    int64_t cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillNumbers();
+        state.ResumeTiming();
+        FillColumnCommand(nullptr);
+        cells += kRows;
+    }
+    double value = 0;
+    RecalculateFormulaCell(true, 3, kRows, value);
+    benchmark::DoNotOptimize(value);
+    SetDataWindowServices(DataWindowServices{});
+    state.SetItemsProcessed(cells);
+    state.counters["ns_per_cell"] = NanosecondsPerItem(cells);
+}
+BENCHMARK(FillColumnAsValues)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -447,6 +447,10 @@ void ConnectDataWindow()
     services.RememberedFindText = [] { return WideSpan(AppRecord.FindText); };
     services.RememberedReplaceText = [] { return WideSpan(AppRecord.ReplaceText); };
     // --- end of the clipboard formats and find ---
+    // --- fill ---
+    services.RunFillColumnDialog = RunFillColumnDialog;
+    services.RunFillSeriesDialog = RunFillSeriesDialog;
+    // --- end of fill ---
     SetDataWindowServices(services);
 }
 // --- end of the data window ----------------------------------------------

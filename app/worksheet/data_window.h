@@ -225,6 +225,14 @@ struct DataWindowServices
     WideSpan (*RememberedFindText)();
     WideSpan (*RememberedReplaceText)();
     // --- end of the clipboard formats and find ---
+    // --- Fill ---
+    // The frame's Fill column dialog (the formula holds 264 units; OK
+    // accepts only a formula that compiles) and its Fill series dialog
+    // (start value, increment and series kind from the start text).
+    bool (*RunFillColumnDialog)(int32_t& column, int32_t& firstRow, int32_t& lastRow, WideSpan formula,
+                                bool& valuesOnly, bool& emptyOnly);
+    bool (*RunFillSeriesDialog)(WideView startText, double& startValue, double& increment, int32_t& kind);
+    // --- end of fill ---
 };
 void SetDataWindowServices(const DataWindowServices& services);
 // Whether the wiring has lent the table (any entry set).

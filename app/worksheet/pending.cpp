@@ -68,8 +68,6 @@ bool SortRowsCommand(HWND, int32_t kind)
     return false;
 }
 void ResetSortOrder() {}
-void FillColumnCommand(HWND) { CommandNotThereYet(1816); }
-void ResetFillColumnChoices() {}
 // --- the format spreadsheet dialog ---
 namespace {
 ColumnFormatter g_formatter = nullptr;
@@ -96,7 +94,6 @@ bool TransposeCells(HWND)
     return false;
 }
 void SummaryStatisticsCommand() { CommandNotThereYet(1886); }
-void FillSelection(int32_t kind) { CommandNotThereYet(static_cast<uint32_t>(1920 + kind)); }
 void SetExclusionMark(HWND, bool exclude) { CommandNotThereYet(exclude ? 1925 : 1926); }
 void GoToCellCommand(HWND) { CommandNotThereYet(1995); }
 void SaveWorksheetToWord() { CommandNotThereYet(2046); }

@@ -14,6 +14,9 @@
 #include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/find_replace.h"
 // --- end of the clipboard formats and find ---
+// --- Fill (its stand-ins went with this block) ---
+#include "app/worksheet/fill_commands.h"
+// --- end of fill ---
 
 // --- The data window's handlers that its later modules own ---------------
 // Grid painting, scrolling, keys, the current-cell frame, the in-cell
@@ -40,8 +43,6 @@ void SetSpreadsheetPrinter(SpreadsheetPrinter printer);
 // --- end of spreadsheet printing ---
 bool SortRowsCommand(HWND pane, int32_t kind);
 void ResetSortOrder();
-void FillColumnCommand(HWND pane);
-void ResetFillColumnChoices();
 void RunColumnFormatCommand(HWND pane);
 // --- the format spreadsheet dialog ---
 // Until the data window's commands land, its column format command opens
@@ -54,7 +55,6 @@ void SetColumnFormatter(ColumnFormatter formatter);
 // True when it changed the sheet (the undo journal is then reset).
 bool TransposeCells(HWND window);
 void SummaryStatisticsCommand();
-void FillSelection(int32_t kind);
 void SetExclusionMark(HWND pane, bool exclude);
 void GoToCellCommand(HWND pane);
 void SaveWorksheetToWord();

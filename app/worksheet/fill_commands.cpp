@@ -1,0 +1,305 @@
+#include "app/worksheet/fill_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/base/bounded_strings.h"
+#include "app/base/date_time.h"
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/sheet_dimensions.h"
+#include "app/base/sorting.h"
+#include "app/base/text_fields.h"
+#include "app/formula/formula_code.h"
+#include "app/formula/formula_compiler.h"
+#include "app/formula/formula_evaluation.h"
+#include "app/formula/math_error.h"
+#include "app/formula/value_stack.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/data_window.h"
+#include "app/worksheet/document_hooks.h"
+#include "app/worksheet/grid_paint.h"
+#include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
+
+namespace {
+
+constexpr CursorKind kArrowCursor = 0;
+constexpr CursorKind kHourglassCursor = 1;
+constexpr uint32_t kFillColumnCommandId = 1816;
+constexpr int32_t kSelectionOfColumns = 1;
+constexpr int32_t kSelectionOfRows = 2;
+
+FillColumnSettings g_choices = {true, true};
+
+const DataWindowServices& Services() { return DataWindowServicesTable(); }
+
+HWND Owner() { return WorksheetMainWindow; }
+
+void ShowNotThere(uint32_t commandId)
+{
+    if (Services().ShowCommandNotAvailable != nullptr) Services().ShowCommandNotAvailable(commandId);
+}
+
+// Opens the step; when it cannot record, no part of the fill is offered
+// for undo.
+bool OpenUndoStep(int32_t code, const int32_t (&values)[6])
+{
+    if (UndoJournal().RecordUndoStep(code, values)) return true;
+    const int32_t none[6] = {};
+    UndoJournal().RecordUndoStep(kUndoReset, none);
+    return false;
+}
+
+void FinishCellChanges(int32_t refreshPart)
+{
+    BumpChangeCounter();
+    if (IsWorksheetDocumentHooksFilled()) DocumentHooks().SetDocumentModified(true);
+    SetCursorKind(kArrowCursor);
+    RefreshGridPanes(refreshPart);
+}
+
+// A real step or count as an integer: truncated, and held inside the range
+// an int32_t takes, so that a huge increment cannot overflow the calendar
+// arithmetic.
+int32_t TruncatedInteger(double value)
+{
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(value), -2.0e9, 2.0e9));
+}
+
+void FillDown(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
+{
+    for (int32_t c = column1; c <= column2; ++c) {
+        CellRecord top;
+        const bool exists = ReadCellRecord(c, row1, top, false) && top.codeLength > 0;
+        for (int32_t r = row1 + 1; r <= row2; ++r) {
+            // Esc only keeps the window answering; the fill runs to its end.
+            PollThrottleStep();
+            if (!exists || !PutCellRecord(c, r, top.code, top.codeLength)) ClearCell(c, r);
+        }
+    }
+}
+
+void FillRight(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
+{
+    for (int32_t r = row1; r <= row2; ++r) {
+        FixedString<kCellTextCapacity> first;
+        uint16_t attributes = 0;
+        GetCellText(column1, r, first, attributes);
+        for (int32_t c = column1 + 1; c <= column2; ++c) {
+            PollThrottleStep();
+            // SetCellText trims its text in place: each cell gets a copy.
+            FixedString<kCellTextCapacity> text;
+            CopyString(text, WideView(first));
+            SetCellText(c, r, text);
+        }
+    }
+}
+
+// The cells of the block in the series' order: down each column, then on
+// into the next.
+template <typename WriteCell>
+void VisitSeriesCells(int32_t column1, int32_t row1, int32_t column2, int32_t row2, WriteCell write)
+{
+    for (int32_t c = column1; c <= column2; ++c)
+        for (int32_t r = row1; r <= row2; ++r) {
+            PollThrottleStep();
+            write(c, r);
+        }
+}
+
+void WriteSeries(int32_t column1, int32_t row1, int32_t column2, int32_t row2, double start,
+                 double increment, int32_t kind)
+{
+    double v = start;
+    switch (kind) {
+    case kSeriesOfNumbers:
+        VisitSeriesCells(column1, row1, column2, row2, [&](int32_t c, int32_t r) {
+            SetCellNumber(c, r, v, -1);
+            v += increment;
+        });
+        return;
+    case kSeriesOfLetters:
+        VisitSeriesCells(column1, row1, column2, row2, [&](int32_t c, int32_t r) {
+            WCHAR letter[2] = {static_cast<WCHAR>(static_cast<uint32_t>(TruncatedInteger(v)) & 0xFFFFu), 0};
+            SetCellText(c, r, WideSpan(letter));
+            v += increment;
+        });
+        return;
+    default: break;
+    }
+    int32_t day = 0, month = 0, year = 0;
+    SerialToDate(start, day, month, year);
+    const int32_t step = TruncatedInteger(increment);
+    const int32_t weekStep = TruncatedInteger(7.0 * increment);
+    double serial = start;
+    VisitSeriesCells(column1, row1, column2, row2, [&](int32_t c, int32_t r) {
+        WCHAR text[kNameCapacity] = {};
+        if (serial > 0.0 && serial <= kLastValidSerial) FormatDate(serial, WideSpan(text));
+        SetCellText(c, r, WideSpan(text));
+        switch (kind) {
+        case kSeriesOfDays: serial += increment; break;
+        case kSeriesOfWeeks: serial += weekStep; break;
+        case kSeriesOfMonths:
+            // Months past 2,000 years leave the calendar: the serial is 0.
+            month = static_cast<int32_t>(std::clamp<int64_t>(int64_t{month} + step, -40000, 40000));
+            serial = SeriesDateSerial(year, month, day);
+            break;
+        default:
+            year = static_cast<int32_t>(std::clamp<int64_t>(int64_t{year} + step, -40000, 40000));
+            serial = SeriesDateSerial(year, month, day);
+            break;
+        }
+    });
+}
+
+void FillWithSeries(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
+{
+    FixedString<kCellTextCapacity> startText;
+    double value = 0.0;
+    if (ParseEnteredValue(column1, row1, startText, value) <= kEnteredNothing) return;
+    if (Services().RunFillSeriesDialog == nullptr) {
+        ShowNotThere(ID_EDIT_FILL_SERIES);
+        return;
+    }
+    double start = 0.0, increment = 0.0;
+    int32_t kind = 0;
+    if (!Services().RunFillSeriesDialog(startText.view(), start, increment, kind)) return;
+    if (kind < kSeriesOfNumbers || kind > kSeriesOfYears) return;
+    SetCursorKind(kHourglassCursor);
+    const int32_t values[6] = {column1, row1, column2, row2, 0, 0};
+    OpenUndoStep(kUndoFillBlock, values);
+    BeginLongOperation(0, true);
+    WriteSeries(column1, row1, column2, row2, start, increment, kind);
+    EndLongOperation();
+    FinishCellChanges(kRefreshData);
+}
+
+} // namespace
+
+FillColumnSettings& FillColumnChoices() { return g_choices; }
+
+void ResetFillColumnChoices() { g_choices = {true, true}; }
+
+double SeriesDateSerial(int32_t year, int32_t month, int32_t day)
+{
+    // Whole years out of the month first, so that month lies in 1..12.
+    int64_t y = year;
+    int64_t m = month - 1;
+    y += m >= 0 ? m / 12 : -((11 - m) / 12);
+    m -= (m >= 0 ? m / 12 : -((11 - m) / 12)) * 12;
+    if (y < 1801 || y > 3000) return 0.0;
+    const double first = DateSerial(static_cast<int32_t>(y), static_cast<int32_t>(m + 1), 1);
+    if (first <= 0.0) return 0.0;
+    const double serial = first + std::clamp(day, 1, 31) - 1;
+    return serial <= kLastValidSerial ? serial : 0.0;
+}
+
+void FillSelection(int32_t mode)
+{
+    if (mode < kFillDown || mode > kFillSeries) return;
+    if (Services().GetSelection == nullptr) return;
+    int32_t kind = -1, column1 = 0, row1 = 0, column2 = 0, row2 = 0;
+    if (!Services().GetSelection(kind, column1, row1, column2, row2)) return;
+    if (column1 > column2) std::swap(column1, column2);
+    if (row1 > row2) std::swap(row1, row2);
+    column1 = std::clamp(column1, 0, kLastColumn);
+    column2 = std::clamp(column2, 0, kLastColumn);
+    row1 = std::clamp(row1, 0, kLastRow);
+    row2 = std::clamp(row2, 0, kLastRow);
+    if (column1 == column2 && row1 == row2) return;
+    if (mode == kFillDown && row1 == row2) return;
+    if (mode == kFillRight && column1 == column2) return;
+
+    UpdateUsedExtent();
+    if (kind == kSelectionOfColumns) row2 = std::max(row1, std::min(row2, LastUsedRow));
+    if (kind == kSelectionOfRows) column2 = std::max(column1, std::min(column2, LastUsedColumn));
+
+    if (mode == kFillSeries) {
+        FillWithSeries(column1, row1, column2, row2);
+        return;
+    }
+    SetCursorKind(kHourglassCursor);
+    const int32_t values[6] = {column1, row1, column2, row2, 0, 0};
+    OpenUndoStep(kUndoFillBlock, values);
+    BeginLongOperation(0, true);
+    if (mode == kFillDown) {
+        FillDown(column1, row1, column2, row2);
+    } else {
+        FillRight(column1, row1, column2, row2);
+    }
+    EndLongOperation();
+    FinishCellChanges(kRefreshData);
+}
+
+void FillColumnCommand(HWND)
+{
+    ClearMathError();
+    if (Services().RunFillColumnDialog == nullptr) {
+        ShowNotThere(kFillColumnCommandId);
+        return;
+    }
+    int32_t column = CurrentColumn();
+    UpdateUsedExtent();
+    int32_t firstRow = 1;
+    int32_t lastRow = std::max(LastUsedRow, 1);
+    WCHAR formula[kNameCapacity] = {};
+    GetColumnFillFormula(column, WideSpan(formula));
+    FillColumnSettings choices = g_choices;
+    if (!Services().RunFillColumnDialog(column, firstRow, lastRow, WideSpan(formula), choices.valuesOnly,
+                                        choices.emptyOnly))
+        return;
+    g_choices = choices;
+    formula[kNameCapacity - 1] = 0;
+    if (column < 0 || column > kLastColumn) return;
+    firstRow = std::clamp(firstRow, 1, kLastRow);
+    lastRow = std::clamp(lastRow, 1, kLastRow);
+    if (firstRow > lastRow) std::swap(firstRow, lastRow);
+
+    // Compiled once, for the formulas and as the check of the values: a
+    // formula that does not compile would otherwise be stored in every row
+    // as its literal text (or, as values, empty every cell). Nothing is
+    // written then; the user reads the compiler's message.
+    uint8_t code[kFormulaCodeCapacity] = {};
+    uint16_t length = 0;
+    if (!CompileFormula(0, column, firstRow, WideView(formula), code, kFormulaCodeCapacity, length) ||
+        length > kCellCodeMax) {
+        WCHAR marked[2 * kNameCapacity] = {};
+        WCHAR description[kNameCapacity] = {};
+        FormatExpressionError(WideView(formula), WideSpan(marked), WideSpan(description));
+        ShowWarningText(Owner(), WideView(description));
+        return;
+    }
+
+    SetCursorKind(kHourglassCursor);
+    const int32_t none[6] = {};
+    bool record = UndoJournal().RecordUndoStep(kUndoFillColumnCells, none);
+    SetColumnFillFormula(column, WideView(formula));
+    BeginLongOperation(0, true);
+    for (int32_t r = firstRow; r <= lastRow; ++r) {
+        PollThrottleStep();
+        if (choices.emptyOnly && !IsCellEmpty(column, r)) {
+            FixedString<kCellTextCapacity> present;
+            uint16_t attributes = 0;
+            GetCellText(column, r, present, attributes);
+            if (present.length() > 0) continue;
+        }
+        if (record && !UndoJournal().RecordCellForUndo(column, r)) {
+            UndoJournal().RecordUndoStep(kUndoReset, none);
+            record = false;
+        }
+        if (!choices.valuesOnly) {
+            PutCellRecord(column, r, code, length);
+            continue;
+        }
+        FixedString<kCellTextCapacity> result;
+        EvaluateFormulaText(column, r, WideView(formula), result, true);
+        if (VmResultKind == 0) result.units[0] = 0;
+        TrimLeadingSpaces(result);
+        SetCellText(column, r, result);
+    }
+    EndLongOperation();
+    FinishCellChanges(kRefreshAll);
+}
