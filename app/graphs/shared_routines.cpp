@@ -1,0 +1,3 @@
+#include "app/graphs/shared_routines.h"
+
+#include "app/graphs/graph_record.h"
