@@ -10,6 +10,8 @@ RightToLeftSource g_rightToLeft = nullptr;
 constexpr int32_t kCandidateSteps = 1024;
 // 1 + 5 x 2^-52: a minimum lying on a step is not cut to the step below.
 constexpr double kStartFactor = 1.000000000000001;
+// 10^-k is 0 from k = 324 on, below every positive range.
+constexpr int32_t kLongestBaseSearch = 330;
 // Past this minimum the labels need one more decimal than the step.
 constexpr double kLargeMinimum = 1e14;
 // Bounds closer than this are widened when a stored scale is kept.
@@ -71,15 +73,11 @@ GraphAxisFields ScaleOver(int32_t axis, bool logarithmic, int32_t wantedInterval
     if (n > kMaximumWantedIntervals) n = kMaximumWantedIntervals;
 
     // Base step b = 10^-k: the largest power of ten not above the range,
-    // never above 0.1. The range is positive and finite here, so the loop
-    // ends before b underflows (at most some 325 turns).
+    // never above 0.1. The range is positive and finite here, so the search
+    // ends before 10^-k underflows to 0 (at most some 325 turns).
     const double range = std::fabs(max - min);
-    double base = 0.1;
     int32_t k = 1;
-    while (range < base && base > 0) {
-        base /= 10;
-        ++k;
-    }
+    while (k < kLongestBaseSearch && range < std::pow(10.0, -k)) ++k;
 
     if (logarithmic) {
         fields.step = 1;
@@ -87,14 +85,14 @@ GraphAxisFields ScaleOver(int32_t axis, bool logarithmic, int32_t wantedInterval
         fields.minorTickCode = kNoMinorTicks;
     } else {
         // The first candidate with candidate x n >= range; the list ends at
-        // kCandidateSteps entries, where the last one stands.
-        double candidate = base;
-        double decade = base;
+        // kCandidateSteps entries, where the last one stands. Each power of
+        // ten is taken whole, so a step of 10^-9 is the double nearest it,
+        // not the product of nine divisions.
+        double candidate = 0;
         int32_t i = 0;
         for (; i < kCandidateSteps; ++i) {
             const int32_t multiple = i % 3;
-            if (multiple == 0 && i > 0) decade *= 10;
-            candidate = decade * (multiple == 0 ? 1 : multiple == 1 ? 2 : 5);
+            candidate = std::pow(10.0, i / 3 - k) * (multiple == 0 ? 1 : multiple == 1 ? 2 : 5);
             if (candidate * n >= range) break;
         }
         if (i == kCandidateSteps) i = kCandidateSteps - 1;
