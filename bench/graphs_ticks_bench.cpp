@@ -1,9 +1,8 @@
 // 10^5 data ranges, each given a nice scale, its tick table and the text of
 // every tick label, as the frame painter does for each axis of each paint
 // (goal: under 500 ms for all of them; some 250 ms on the shared build
-// machine). The ranges are random in magnitude
-// (10^-8 ... 10^8) and sign, a third with power-of-ten labels, a sixth on
-// logarithmic axes.
+// machine). The ranges are random in magnitude (10^-8 ... 10^8) and sign,
+// a third with power-of-ten labels, a sixth on logarithmic axes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
