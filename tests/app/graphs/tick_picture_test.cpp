@@ -198,4 +198,32 @@ TEST_F(TickPicture, ARichLabelOnTheScreenSetsTheLabelBand)
     EXPECT_GT(g_band.top, kPlotBottom);
 }
 
+int32_t g_widths[4] = {};
+
+void MeasureScene(DrawContext* context)
+{
+    SetUpPlot(context);
+    FixedString<kTickLabelBuffer> text;
+    // A power-of-ten label is measured as the rich text it is, far narrower
+    // than its source; a plain one as its line of text.
+    g_widths[0] = FormatTickLabel(false, kTickLabelYAxis, context, g_graph, 3, 0, 0, 0, 50000, 0, text,
+                                  kNoTickExponent);
+    int32_t height = 0;
+    MeasureText(context, text, g_widths[1], height);
+    g_widths[2] = DrawTickLabel(false, kTickLabelYAxis, context, g_graph, 3, 0, 0, 0, 50000, 0);
+    g_widths[3] = DrawTickLabel(false, kTickLabelFree, context, g_graph, 3, 0, 0, 0, 50, 0);
+}
+
+TEST_F(TickPicture, LabelsAreMeasuredInTheirOwnForm)
+{
+    ChooseAxes(0.3, 47, 0, 200000);
+    Canvas canvas(kWidth, kHeight);
+    ASSERT_TRUE(graph_pictures::Render(MeasureScene, table_, kOutputBitmap, canvas, "ticks-measure"));
+    EXPECT_GT(g_widths[0], 0);
+    EXPECT_LT(g_widths[0] * 4, g_widths[1]) << "the rich text, not its source";
+    EXPECT_EQ(g_widths[2], g_widths[0]);
+    EXPECT_GT(g_widths[3], 0);
+    EXPECT_LT(g_widths[3], g_widths[0]) << "\"50\" is narrower than \"0.5x10\" with its exponent";
+}
+
 } // namespace
