@@ -242,10 +242,9 @@ uint32_t ValidateAxis(GraphRecord& record, GraphAxis axis, uint32_t tickCountRep
     const double step = GetRecordDouble(record, at.step);
     const double start = GetRecordDouble(record, at.start);
     const double end = GetRecordDouble(record, at.end);
-    const bool zeroed = count == 0 && step == 0 && start == 0 && end == 0;
-    if (zeroed) return repairs; // a record no scale was chosen for yet
-    if (!IsUsableTickCount(count)) {
-        // Count 0: the axis is drawn, its tick table is not.
+    // Count 0 is an axis drawn without its tick table (a zeroed record, or
+    // one mended before); any other count outside 1..1000 becomes that.
+    if (count != 0 && !IsUsableTickCount(count)) {
         SetRecordInt32(record, at.tickCount, 0);
         repairs |= tickCountRepair;
     }

@@ -47,6 +47,9 @@ void FormatRegressionEquation(int32_t kind, double slope, double intercept, doub
         AppendNumber(text, quadratic);
         AppendString(text, u" x\u00B2");
     }
+    // The legend copies the text up to its terminator: a full buffer keeps
+    // one for it.
+    if (text.length() == text.capacity()) text.terminate(text.capacity() - 1);
 }
 
 int32_t PickLegendCorner(int32_t n, double xMinimum, double xMaximum, double yMinimum, double yMaximum,
