@@ -2307,3 +2307,12 @@
 #define IDS_SAVED_ANALYSIS_DAMAGED 22698
 #define IDS_SAVED_ANALYSIS_COPY_PREFIX 22699
 // --- end of the analysis-type table and the saved analyses ---
+// --- the graph record and the shared graph routines ---
+// The parts of a fitted regression equation in an info box.
+#define IDS_GRAPH_EQUATION_LOG_Y 270
+#define IDS_GRAPH_EQUATION_Y 271
+#define IDS_GRAPH_EQUATION_PLUS 272
+#define IDS_GRAPH_EQUATION_LOG_X 273
+#define IDS_GRAPH_EQUATION_X 274
+#define IDS_GRAPH_EQUATION_QUADRATIC_PLUS 275
+// --- end of the graph record and the shared graph routines ---

@@ -14,6 +14,7 @@
 // User-interface thread only (the remembered defaults are module state).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
@@ -133,7 +134,7 @@ constexpr uint8_t kLegendMaximumSymbolKind = 8;
 
 // The largest finite double: an unset bound, slot or position.
 constexpr uint64_t kGraphMissingBits = 0x7FEFFFFFFFFFFFFFull;
-extern const double kGraphMissingValue;
+inline constexpr double kGraphMissingValue = std::bit_cast<double>(kGraphMissingBits);
 
 // Scale kinds at 416 and 420.
 enum AxisScaleKindCode : int32_t {
