@@ -2398,3 +2398,12 @@
 #define IDS_MULTI_PARTIAL_DUPLICATE 20378
 #define IDS_MULTI_METHODS_DUPLICATE 21340
 // --- end of the multi-variable procedure dialog ---
+// --- the graph record and the shared graph routines ---
+// The parts of a fitted regression equation in an info box.
+#define IDS_GRAPH_EQUATION_LOG_Y 270
+#define IDS_GRAPH_EQUATION_Y 271
+#define IDS_GRAPH_EQUATION_PLUS 272
+#define IDS_GRAPH_EQUATION_LOG_X 273
+#define IDS_GRAPH_EQUATION_X 274
+#define IDS_GRAPH_EQUATION_QUADRATIC_PLUS 275
+// --- end of the graph record and the shared graph routines ---

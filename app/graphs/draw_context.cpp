@@ -152,6 +152,8 @@ int32_t PointsToFontHeight(HDC dc, int32_t points)
     return -MulDiv(points, dpi > 0 ? dpi : 96, 72);
 }
 
+const LOGFONTW& GetDefaultGraphFont() { return DefaultGraphFont(); }
+
 void SetDefaultGraphFont(const LOGFONTW& font)
 {
     g_defaultFont = font;

@@ -131,6 +131,7 @@ int32_t PointsToFontHeight(HDC dc, int32_t points);
 // Until the options give one it is 10-point Arial; the weight is kept
 // within 100..900.
 void SetDefaultGraphFont(const LOGFONTW& font);
+const LOGFONTW& GetDefaultGraphFont();
 
 // A zeroed context for the device context, with a copy of the 3,001 bytes
 // of the style table, the drawing size, the default graph font, line width

@@ -179,6 +179,9 @@
 // --- end of the multi-variable procedure dialog ---
 #include "app/shell/history_lists.h"
 // --- end of the single-variable dialog's commands ---
+// --- the axis scales and tick marks ---
+#include "app/graphs/axis_scale.h"
+// --- end of the axis scales and tick marks ---
 
 namespace {
 
@@ -919,4 +922,9 @@ void ConnectProgram()
     // --- the navigator ---
     ConnectNavigator();
     // --- end of the navigator ---
+    // --- the axis scales and tick marks ---
+    // A right-to-left interface mirrors the X axis and puts the Y ticks on
+    // the right, read live so a change of language reaches the next graph.
+    SetAxisRightToLeftSource([] { return RightToLeftUi != 0; });
+    // --- end of the axis scales and tick marks ---
 }
