@@ -196,16 +196,21 @@ void DrawGridLines(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32
     HGDIOBJ old = SelectObject(dc, pen);
     const int32_t top = g.band + g.pitch;
     const int32_t bottom = g.band + 2 * g.pitch + (lastRowDrawn - page.firstRow + 1) * g.pitch;
+    // All lines of the page go out as one figure list: a page with a
+    // stroke per line costs its printer far more than the lines.
+    std::vector<POINT> points;
     int32_t x = g.numbersWidth();
     for (int32_t c = page.firstColumn; c <= page.lastColumn; ++c) {
         x += ColumnPixels(g, c);
-        MoveToEx(dc, x, top, nullptr);
-        LineTo(dc, x, bottom);
+        points.push_back({x, top});
+        points.push_back({x, bottom});
     }
     for (int32_t y = top + g.pitch; y <= bottom; y += g.pitch) {
-        MoveToEx(dc, g.numbersWidth() + 1, y, nullptr);
-        LineTo(dc, x, y);
+        points.push_back({g.numbersWidth() + 1, y});
+        points.push_back({x, y});
     }
+    const std::vector<DWORD> counts(points.size() / 2, 2);
+    if (!counts.empty()) PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
     SelectObject(dc, old);
     DeleteObject(pen);
 }

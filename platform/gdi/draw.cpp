@@ -191,12 +191,16 @@ BOOL WINAPI PolyPolyline(HDC handle, const POINT* points, const DWORD* counts, D
     }
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
+    for (DWORD i = 0; i < polylines; ++i)
+        if (counts[i] < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    std::vector<std::vector<POINT>> lines;
+    lines.reserve(polylines);
     size_t at = 0;
     for (DWORD i = 0; i < polylines; ++i) {
-        if (counts[i] < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
-        StrokeLines(*d.dc, d.target, DevicePoints(*d.dc, points + at, counts[i]), false);
+        lines.push_back(DevicePoints(*d.dc, points + at, counts[i]));
         at += counts[i];
     }
+    StrokePolylines(*d.dc, d.target, lines);
     return TRUE;
 }
 
