@@ -178,6 +178,12 @@ void DrawFrame(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t l
     for (int32_t r = page.firstRow; r <= lastRowDrawn; ++r) {
         const int32_t y = g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch;
         DrawBox(dc, 0, y, numbers + 1, y + g.pitch + 1);
+    }
+    // The numbers after all their boxes: each lies well inside its own box,
+    // so the page is the same, and its texts go out together rather than
+    // one between every two boxes.
+    for (int32_t r = page.firstRow; r <= lastRowDrawn; ++r) {
+        const int32_t y = g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch;
         if (r >= 1 && r <= kLastNumberedRow) {
             WCHAR digits[16] = {};
             FormatWithInt(WideSpan(digits), WideView(u"%i"), r);
