@@ -175,13 +175,25 @@ void DrawFrame(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t l
     const int32_t numbers = g.numbersWidth();
     DrawBox(dc, 0, g.band, numbers + 1, g.band + g.pitch + 1);
     DrawBox(dc, 0, g.band + g.pitch, numbers + 1, g.band + 2 * g.pitch + 1);
+    // The data rows' boxes as the boxes above are drawn, but the insides
+    // first, then every outline in one call, then the numbers: no inside
+    // reaches another box's outline and each number lies well inside its
+    // own box, so the page is the same, and it gets one stroke and one run
+    // of texts where a box at a time gave it three pieces a row.
+    std::vector<POINT> outlines;
     for (int32_t r = page.firstRow; r <= lastRowDrawn; ++r) {
         const int32_t y = g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch;
-        DrawBox(dc, 0, y, numbers + 1, y + g.pitch + 1);
+        if (grey) {
+            const RECT inside{1, y + 1, numbers, y + g.pitch};
+            FillRect(dc, &inside, grey);
+        }
+        outlines.insert(outlines.end(), {{0, y}, {numbers, y}, {numbers, y + g.pitch}, {0, y + g.pitch}});
     }
-    // The numbers after all their boxes: each lies well inside its own box,
-    // so the page is the same, and its texts go out together rather than
-    // one between every two boxes.
+    const std::vector<INT> corners(outlines.size() / 4, 4);
+    if (!corners.empty()) {
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        PolyPolygon(dc, outlines.data(), corners.data(), static_cast<int>(corners.size()));
+    }
     for (int32_t r = page.firstRow; r <= lastRowDrawn; ++r) {
         const int32_t y = g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch;
         if (r >= 1 && r <= kLastNumberedRow) {

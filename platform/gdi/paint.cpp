@@ -495,19 +495,28 @@ void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points,
     }
 }
 
-void StrokePolylines(DcObject& dc, Target& target, const std::vector<std::vector<POINT>>& lines)
+void StrokePolylines(DcObject& dc, Target& target, const std::vector<std::vector<POINT>>& lines, bool closed)
 {
     if (!target.page) {
-        for (const std::vector<POINT>& line : lines) StrokeLines(dc, target, line, false);
+        for (const std::vector<POINT>& line : lines) StrokeLines(dc, target, line, closed);
         return;
     }
     PenObject* pen = FindPen(dc.state.pen);
     if (!pen || pen->Style() == PS_NULL) return;
-    // One path of many figures: each figure starts its dashes afresh, as
-    // each line drawn alone would, and the page gets one stroke for all.
+    // One path of many figures: each figure starts its dashes afresh and
+    // closes with its own join, as each drawn alone would, and the page
+    // gets one stroke for all.
     StrokeShape(dc, target, [&](cairo_t* cr) {
-        for (const std::vector<POINT>& line : lines)
-            if (line.size() >= 2) AddLinePath(cr, line, false);
+        for (const std::vector<POINT>& line : lines) {
+            if (line.size() < 2) continue;
+            if (!closed) {
+                AddLinePath(cr, line, false);
+                continue;
+            }
+            std::vector<POINT> figure = line;
+            figure.push_back(line.front());
+            AddLinePath(cr, figure, true);
+        }
     });
 }
 
