@@ -384,11 +384,25 @@ std::vector<int> CharacterAdvances(const ResolvedFont& f, WStringView text, int 
 
 std::string LayoutKey(const ResolvedFont& f, WStringView text)
 {
-    std::string key = f.family;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "|%d|%.6g|%d|%d%d%d%d", static_cast<int>(f.symbols), f.pixelSize,
-                  f.weight, f.italic, f.underline, f.strikeOut, f.fixedPitch);
-    key += numbers;
+    // The family, its end, the measures as they are held, then the text:
+    // asked for twice for every text drawn, so no number is formatted.
+    struct Measures {
+        double pixelSize;
+        int32_t symbols;
+        int32_t weight;
+        char flags[4];
+    } measures;
+    std::memset(&measures, 0, sizeof measures); // the padding is part of the key
+    measures.pixelSize = f.pixelSize;
+    measures.symbols = static_cast<int32_t>(f.symbols);
+    measures.weight = f.weight;
+    measures.flags[0] = f.italic, measures.flags[1] = f.underline, measures.flags[2] = f.strikeOut;
+    measures.flags[3] = f.fixedPitch;
+    std::string key;
+    key.reserve(f.family.size() + 1 + sizeof measures + text.size() * sizeof(char16_t));
+    key += f.family;
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&measures), sizeof measures);
     key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
     return key;
 }
