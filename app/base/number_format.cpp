@@ -379,13 +379,17 @@ void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destinati
     }
     // Automatic: nine decimals without their trailing zeros. The text always
     // holds the decimal symbol, so 100 is never cut to 1.
-    FixedString<512> work;
-    FormatRealFixed(value, 9, work);
-    uint32_t length = work.length();
-    while (length > 0 && work.units[length - 1] == u'0') --length;
-    if (length > 0 && work.units[length - 1] == NumberFormat.DecimalSymbol) --length;
-    work.units[length] = 0;
-    CopyString(destination, work);
+    // The work text is left unfilled: a number of at most 309 integer digits
+    // and nine decimals always ends well inside it, and only what it was
+    // given is read back. Most numbers of a sheet come this way.
+    WCHAR work[512];
+    work[511] = 0;
+    FormatRealFixed(value, 9, WideSpan(work));
+    uint32_t length = WideView(work).length();
+    while (length > 0 && work[length - 1] == u'0') --length;
+    if (length > 0 && work[length - 1] == NumberFormat.DecimalSymbol) --length;
+    work[length] = 0;
+    CopyString(destination, WideView(work, length + 1));
 }
 
 void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool group,

@@ -80,7 +80,9 @@ void ReenterCell(int32_t column, int32_t row, uint8_t type)
 {
     CellRecord record;
     if (!ReadCellRecord(column, row, record, false) || record.codeLength == 0) return;
-    WCHAR text[kCellTextCapacity] = {};
+    // Every way below ends the text before it is read.
+    WCHAR text[kCellTextCapacity];
+    text[0] = 0;
     if (record.code[0] == kNumberConstant && record.codeLength == kNumberConstantLength) {
         // A number keeps its value under every type but text.
         if (type != kColumnText) return;

@@ -175,9 +175,27 @@ void DrawFrame(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t l
     const int32_t numbers = g.numbersWidth();
     DrawBox(dc, 0, g.band, numbers + 1, g.band + g.pitch + 1);
     DrawBox(dc, 0, g.band + g.pitch, numbers + 1, g.band + 2 * g.pitch + 1);
+    // The data rows' boxes as the boxes above are drawn, but the insides
+    // first, then every outline in one call, then the numbers: no inside
+    // reaches another box's outline and each number lies well inside its
+    // own box, so the page is the same, and it gets one stroke and one run
+    // of texts where a box at a time gave it three pieces a row.
+    std::vector<POINT> outlines;
     for (int32_t r = page.firstRow; r <= lastRowDrawn; ++r) {
         const int32_t y = g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch;
-        DrawBox(dc, 0, y, numbers + 1, y + g.pitch + 1);
+        if (grey) {
+            const RECT inside{1, y + 1, numbers, y + g.pitch};
+            FillRect(dc, &inside, grey);
+        }
+        outlines.insert(outlines.end(), {{0, y}, {numbers, y}, {numbers, y + g.pitch}, {0, y + g.pitch}});
+    }
+    const std::vector<INT> corners(outlines.size() / 4, 4);
+    if (!corners.empty()) {
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        PolyPolygon(dc, outlines.data(), corners.data(), static_cast<int>(corners.size()));
+    }
+    for (int32_t r = page.firstRow; r <= lastRowDrawn; ++r) {
+        const int32_t y = g.band + 2 * g.pitch + (r - page.firstRow) * g.pitch;
         if (r >= 1 && r <= kLastNumberedRow) {
             WCHAR digits[16] = {};
             FormatWithInt(WideSpan(digits), WideView(u"%i"), r);
@@ -196,16 +214,21 @@ void DrawGridLines(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32
     HGDIOBJ old = SelectObject(dc, pen);
     const int32_t top = g.band + g.pitch;
     const int32_t bottom = g.band + 2 * g.pitch + (lastRowDrawn - page.firstRow + 1) * g.pitch;
+    // All lines of the page go out as one figure list: a page with a
+    // stroke per line costs its printer far more than the lines.
+    std::vector<POINT> points;
     int32_t x = g.numbersWidth();
     for (int32_t c = page.firstColumn; c <= page.lastColumn; ++c) {
         x += ColumnPixels(g, c);
-        MoveToEx(dc, x, top, nullptr);
-        LineTo(dc, x, bottom);
+        points.push_back({x, top});
+        points.push_back({x, bottom});
     }
     for (int32_t y = top + g.pitch; y <= bottom; y += g.pitch) {
-        MoveToEx(dc, g.numbersWidth() + 1, y, nullptr);
-        LineTo(dc, x, y);
+        points.push_back({g.numbersWidth() + 1, y});
+        points.push_back({x, y});
     }
+    const std::vector<DWORD> counts(points.size() / 2, 2);
+    if (!counts.empty()) PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
     SelectObject(dc, old);
     DeleteObject(pen);
 }

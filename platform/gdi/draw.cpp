@@ -191,12 +191,16 @@ BOOL WINAPI PolyPolyline(HDC handle, const POINT* points, const DWORD* counts, D
     }
     Drawing d = Begin(handle);
     if (!d.ok) return FALSE;
+    for (DWORD i = 0; i < polylines; ++i)
+        if (counts[i] < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    std::vector<std::vector<POINT>> lines;
+    lines.reserve(polylines);
     size_t at = 0;
     for (DWORD i = 0; i < polylines; ++i) {
-        if (counts[i] < 2) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
-        StrokeLines(*d.dc, d.target, DevicePoints(*d.dc, points + at, counts[i]), false);
+        lines.push_back(DevicePoints(*d.dc, points + at, counts[i]));
         at += counts[i];
     }
+    StrokePolylines(*d.dc, d.target, lines, false);
     return TRUE;
 }
 
@@ -230,11 +234,14 @@ BOOL WINAPI PolyPolygon(HDC handle, const POINT* points, const INT* counts, int 
         const Region area = PolygonRegion(shapes, d.dc->state.polyFillMode, drawable.Box());
         FillArea(*d.dc, d.target, area, *brush, d.dc->state.rop2);
     }
+    std::vector<std::vector<POINT>> outlines;
+    outlines.reserve(static_cast<size_t>(polygons));
     at = 0;
     for (int i = 0; i < polygons; ++i) {
-        StrokeLines(*d.dc, d.target, DevicePoints(*d.dc, points + at, static_cast<size_t>(counts[i])), true);
+        outlines.push_back(DevicePoints(*d.dc, points + at, static_cast<size_t>(counts[i])));
         at += static_cast<size_t>(counts[i]);
     }
+    StrokePolylines(*d.dc, d.target, outlines, true);
     return TRUE;
 }
 

@@ -423,6 +423,29 @@ void PatternArea(DcObject& dc, Target& target, const Region& area, const BrushOb
     });
 }
 
+// Adds a polyline through the pixel centres to the path: a pixel line runs
+// through x + 0.5. Segments reaching beyond what cairo's numbers hold are
+// cut to it; the figure breaks there, far outside any surface.
+void AddLinePath(cairo_t* cr, const std::vector<POINT>& line, bool closed)
+{
+    bool open = false, whole = true;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const double sx = line[i].x + 0.5, sy = line[i].y + 0.5, ex = line[i + 1].x + 0.5, ey = line[i + 1].y + 0.5;
+        double x0 = sx, y0 = sy, x1 = ex, y1 = ey;
+        if (!ClipToCairoRange(x0, y0, x1, y1)) {
+            whole = false;
+            if (std::isnan(x0)) {
+                open = false;
+                continue;
+            }
+        }
+        if (!open || x0 != sx || y0 != sy) cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+        open = x1 == ex && y1 == ey;
+    }
+    if (closed && whole) cairo_close_path(cr);
+}
+
 void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points, bool closed)
 {
     PenObject* pen = FindPen(dc.state.pen);
@@ -432,27 +455,7 @@ void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points,
     std::vector<POINT> line = points;
     if (closed) line.push_back(points.front());
     if (target.page || width > 1.5) {
-        StrokeShape(dc, target, [&](cairo_t* cr) {
-            // Pixel centres: a pixel line runs through x + 0.5. Segments
-            // reaching beyond what cairo's numbers hold are cut to it; the
-            // figure breaks there, far outside any surface.
-            bool open = false, whole = true;
-            for (size_t i = 0; i + 1 < line.size(); ++i) {
-                const double sx = line[i].x + 0.5, sy = line[i].y + 0.5, ex = line[i + 1].x + 0.5, ey = line[i + 1].y + 0.5;
-                double x0 = sx, y0 = sy, x1 = ex, y1 = ey;
-                if (!ClipToCairoRange(x0, y0, x1, y1)) {
-                    whole = false;
-                    if (std::isnan(x0)) {
-                        open = false;
-                        continue;
-                    }
-                }
-                if (!open || x0 != sx || y0 != sy) cairo_move_to(cr, x0, y0);
-                cairo_line_to(cr, x1, y1);
-                open = x1 == ex && y1 == ey;
-            }
-            if (closed && whole) cairo_close_path(cr);
-        });
+        StrokeShape(dc, target, [&](cairo_t* cr) { AddLinePath(cr, line, closed); });
         return;
     }
     const Region drawable = DrawableRegion(dc, target);
@@ -492,6 +495,31 @@ void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points,
     }
 }
 
+void StrokePolylines(DcObject& dc, Target& target, const std::vector<std::vector<POINT>>& lines, bool closed)
+{
+    if (!target.page) {
+        for (const std::vector<POINT>& line : lines) StrokeLines(dc, target, line, closed);
+        return;
+    }
+    PenObject* pen = FindPen(dc.state.pen);
+    if (!pen || pen->Style() == PS_NULL) return;
+    // One path of many figures: each figure starts its dashes afresh and
+    // closes with its own join, as each drawn alone would, and the page
+    // gets one stroke for all.
+    StrokeShape(dc, target, [&](cairo_t* cr) {
+        for (const std::vector<POINT>& line : lines) {
+            if (line.size() < 2) continue;
+            if (!closed) {
+                AddLinePath(cr, line, false);
+                continue;
+            }
+            std::vector<POINT> figure = line;
+            figure.push_back(line.front());
+            AddLinePath(cr, figure, true);
+        }
+    });
+}
+
 void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
 {
     PenObject* pen = FindPen(dc.state.pen);
@@ -505,9 +533,21 @@ void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
         cairo_save(cr);
         PenCairoStyle(cr, *pen, width);
         path(cr);
+        // The path's own extents widened by the pen's reach hold the
+        // stroke, whatever its caps and joins; the exact extents, which
+        // walk every dash of a dotted line, are asked for only when that
+        // box is not wholly drawable.
         double e[4];
-        cairo_stroke_extents(cr, &e[0], &e[1], &e[2], &e[3]);
-        if (!InsideOneRect(drawable, e[0], e[1], e[2], e[3])) {
+        cairo_path_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+        double spread = cairo_get_line_cap(cr) == CAIRO_LINE_CAP_SQUARE ? M_SQRT2 : 1.0;
+        if (cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER) spread = std::max(spread, cairo_get_miter_limit(cr));
+        const double reach = cairo_get_line_width(cr) / 2 * spread;
+        bool inside = InsideOneRect(drawable, e[0] - reach, e[1] - reach, e[2] + reach, e[3] + reach);
+        if (!inside) {
+            cairo_stroke_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+            inside = InsideOneRect(drawable, e[0], e[1], e[2], e[3]);
+        }
+        if (!inside) {
             cairo_new_path(cr);
             ClipPage(cr, drawable);
             path(cr);

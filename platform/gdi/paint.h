@@ -30,6 +30,9 @@ void PatternArea(DcObject& dc, Target& target, const Region& area, const BrushOb
 // Outlines with the selected pen. Points are device coordinates of pixels;
 // the last point of an open line is not drawn.
 void StrokeLines(DcObject& dc, Target& target, const std::vector<POINT>& points, bool closed);
+// Polylines, each as StrokeLines would draw it (closed or not); on a page
+// all of them are one stroke.
+void StrokePolylines(DcObject& dc, Target& target, const std::vector<std::vector<POINT>>& lines, bool closed);
 // Shapes cairo describes (ellipses, arcs); `path` builds the path in device
 // coordinates of pixel edges.
 using PathBuilder = std::function<void(cairo_t*)>;

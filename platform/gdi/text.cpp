@@ -384,50 +384,69 @@ std::vector<int> CharacterAdvances(const ResolvedFont& f, WStringView text, int 
 
 std::string LayoutKey(const ResolvedFont& f, WStringView text)
 {
-    std::string key = f.family;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "|%d|%.6g|%d|%d%d%d%d", static_cast<int>(f.symbols), f.pixelSize,
-                  f.weight, f.italic, f.underline, f.strikeOut, f.fixedPitch);
-    key += numbers;
+    // The family, its end, the measures as they are held, then the text:
+    // asked for twice for every text drawn, so no number is formatted.
+    struct Measures {
+        double pixelSize;
+        int32_t symbols;
+        int32_t weight;
+        char flags[4];
+    } measures;
+    std::memset(&measures, 0, sizeof measures); // the padding is part of the key
+    measures.pixelSize = f.pixelSize;
+    measures.symbols = static_cast<int32_t>(f.symbols);
+    measures.weight = f.weight;
+    measures.flags[0] = f.italic, measures.flags[1] = f.underline, measures.flags[2] = f.strikeOut;
+    measures.flags[3] = f.fixedPitch;
+    std::string key;
+    key.reserve(f.family.size() + 1 + sizeof measures + text.size() * sizeof(char16_t));
+    key += f.family;
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&measures), sizeof measures);
     key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
     return key;
 }
 
-// The layout that measured the last text the width cache had not seen: a
-// page draws each text right after measuring it, and most texts of a long
-// print are seen once, so drawing takes this layout rather than shaping
-// the text a second time.
-struct KeptLayout {
-    std::string key;
-    PangoLayout* layout = nullptr;
-};
-KeptLayout& LastMeasuredLayout()
+// Shaped layouts by font and text. A page draws each text right after
+// measuring it, and a sheet's texts come back (row numbers on every page
+// across, equal values in neighbouring cells): drawing takes the kept
+// layout rather than shaping the text again. A layout made under an older
+// state of the context lays itself out again when used, so a kept one is
+// never stale. Emptied when full.
+std::unordered_map<std::string, PangoLayout*>& KeptLayouts()
 {
-    static KeptLayout kept;
+    static std::unordered_map<std::string, PangoLayout*> kept;
     return kept;
 }
 
+// Keeps a reference of the caller's to the layout.
 void KeepMeasuredLayout(std::string key, PangoLayout* layout)
 {
-    KeptLayout& kept = LastMeasuredLayout();
-    if (kept.layout) g_object_unref(kept.layout);
-    kept.key = std::move(key);
-    kept.layout = layout;
+    constexpr size_t kMostLayouts = 2048;
+    auto& kept = KeptLayouts();
+    if (kept.size() >= kMostLayouts) {
+        for (auto& entry : kept) g_object_unref(entry.second);
+        kept.clear();
+    }
+    auto [at, added] = kept.try_emplace(std::move(key), layout);
+    if (!added) {
+        g_object_unref(at->second);
+        at->second = layout;
+    }
 }
 
-// The layout of the text in the measuring state, the kept one when it is
-// this text's; the caller owns it.
-PangoLayout* MeasuredLayout(const ResolvedFont& f, WStringView text)
+// The layout of the text in the measuring state, a kept one when there is
+// one; the caller owns a reference.
+PangoLayout* MeasuredLayout(const ResolvedFont& f, WStringView text, const std::string& key)
 {
-    KeptLayout& kept = LastMeasuredLayout();
-    if (kept.layout && kept.key == LayoutKey(f, text)) {
-        PangoLayout* layout = kept.layout;
-        kept.layout = nullptr;
-        kept.key.clear();
-        return layout;
-    }
-    return MakeLayout(f, text);
+    auto& kept = KeptLayouts();
+    if (const auto found = kept.find(key); found != kept.end()) return PANGO_LAYOUT(g_object_ref(found->second));
+    PangoLayout* layout = MakeLayout(f, text);
+    KeepMeasuredLayout(key, PANGO_LAYOUT(g_object_ref(layout)));
+    return layout;
 }
+
+PangoLayout* MeasuredLayout(const ResolvedFont& f, WStringView text) { return MeasuredLayout(f, text, LayoutKey(f, text)); }
 
 // Widths already measured, by font and text: a grid or a list draws the
 // same few hundred texts in the same fonts at every paint, and shaping
@@ -443,10 +462,10 @@ int CachedLayoutWidth(const ResolvedFont& f, WStringView text)
         const auto found = widths.find(key);
         if (found != widths.end()) return found->second;
     }
-    PangoLayout* layout = MakeLayout(f, text);
+    // Callers hold the text lock, which guards the kept layouts too.
+    PangoLayout* layout = MeasuredLayout(f, text, key);
     const int width = LayoutWidth(layout);
-    // Callers hold the text lock, which guards the kept layout too.
-    KeepMeasuredLayout(key, layout);
+    g_object_unref(layout);
     std::lock_guard guard(lock);
     if (widths.size() >= kMostWidths) widths.clear();
     widths.emplace(std::move(key), width);
