@@ -11,6 +11,7 @@
 #include "app/base/ui_strings.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/column_properties.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/entry_bar.h"
@@ -21,6 +22,7 @@
 #include "app/worksheet/row_sort.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
+#include "platform/menu.h"
 #include "platform/user.h"
 
 namespace {
@@ -163,7 +165,9 @@ void TakeCell(int32_t column, int32_t row, MovedCell& m)
         m.form = MovedCell::Form::Number;
         m.value = value;
     } else if (m.text.length() > 0) {
-        m.form = MovedCell::Form::Text;
+        // A text result stays text even when it reads as a number ("007").
+        m.form = MovedCell::Form::Code;
+        m.codeLength = BuildTextConstant(shown.source(), m.code);
     }
 }
 
@@ -177,10 +181,8 @@ void PutCell(int32_t column, int32_t row, MovedCell& m)
         ClearCell(column, row);
     } else {
         // A name moved to a data row keeps its apostrophe; into row 0 a
-        // cell goes as it is shown, and row 0 takes no apostrophe.
-        WideSpan text = m.text;
-        if (row == 0 && m.text.units[0] == u'\'') text = WideSpan(m.text.units + 1, kCellTextCapacity);
-        SetCellText(column, row, text);
+        // cell goes as it is shown (a name drops an apostrophe itself).
+        SetCellText(column, row, m.text);
     }
 }
 
@@ -209,6 +211,19 @@ void AppendSeparator(HMENU menu)
 {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ++g_addedMenuItems;
+}
+
+// Rows and columns past everything the sheet holds: deleting them would
+// move nothing, so the command leaves the document as it is.
+bool NothingToDelete(bool rows, int32_t first)
+{
+    UpdateUsedExtent();
+    if (rows) return first > LastUsedRow;
+    if (first > LastUsedColumn) return true;
+    if (first < LastUsedColumn || HasColumnFormula(first)) return false;
+    for (int32_t r = 0; r <= LastUsedRow; ++r)
+        if (!IsCellEmpty(first, r)) return false;
+    return true;
 }
 
 } // namespace
@@ -257,6 +272,9 @@ bool InsertDeleteCommand(HWND pane, int32_t command)
         column = b.c1;
         row = b.r1;
     }
+    if ((command == kDeleteRowsCommand || command == kDeleteColumnsCommand) &&
+        NothingToDelete(rowCommand, rowCommand ? row : column))
+        return false;
     switch (command) {
     case kInsertRowsCommand:
         OpenUndoStep(kUndoStepInsertRows, row, count, 0, 0);

@@ -82,7 +82,8 @@ void SetColumnFormatter(ColumnFormatter formatter);
 // (kUndoClear): the block limited to the used part, or the current cell.
 void DeleteCellContents(HWND pane, int32_t undoCode);
 // True when the sheet changed: a row command with whole columns selected,
-// or a column command with whole rows, does nothing.
+// a column command with whole rows, and a deletion of rows or columns past
+// all the sheet holds do nothing.
 bool InsertDeleteCommand(HWND pane, int32_t command);
 void SetExclusionMark(HWND pane, bool exclude);
 // Swaps the cells of a square block across its diagonal, after asking.

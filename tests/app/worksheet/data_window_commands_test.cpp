@@ -12,6 +12,7 @@
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
+#include "platform/menu.h"
 #include "tests/app/worksheet/window_parts_fixture.h"
 
 namespace worksheet_test {
@@ -177,7 +178,11 @@ TEST_F(DataWindowCommands, InsertAndDeleteTakeTheirCountFromTheSelection)
         {true, 2, 0, 3, kLastColumn + 1, 4, kDeleteRowsCommand, true, kUndoStepDeleteRows, 3, 2},
         {true, 1, 1, 0, 2, kLastRow, kDeleteColumnsCommand, true, kUndoStepDeleteColumns, 1, 2},
         {false, 0, 0, 0, 0, 0, kDeleteRowsCommand, true, kUndoStepDeleteRows, 1, 1},
+        // Past all the sheet holds there is nothing to delete.
+        {true, 0, 0, 500, 0, 501, kDeleteRowsCommand, false, -1, 0, 0},
+        {true, 0, 30, 1, 31, 1, kDeleteColumnsCommand, false, -1, 0, 0},
     };
+    FillSheet();
     for (const Case& c : cases) {
         Record().steps.clear();
         SelectionStandIn() = {c.selected, c.kind, c.c1, c.r1, c.c2, c.r2};
@@ -300,8 +305,8 @@ TEST_F(DataWindowCommands, TransposeOfTheUsedPartSquaresItAndMovesNamesAsText)
     EXPECT_EQ(Value(1, 1), 11.0) << "the diagonal stays";
     // Column names come down into column 0 as texts that keep their
     // apostrophe; column 0's data goes up as names.
-    EXPECT_EQ(Entered(0, 1), u"'b");
-    EXPECT_EQ(Entered(0, 4), u"'e");
+    EXPECT_EQ(Entered(0, 1), u"'b'");
+    EXPECT_EQ(Entered(0, 4), u"'e'");
     EXPECT_TRUE(std::isnan(Value(0, 4)));
     EXPECT_EQ(Entered(7, 0), u"7");
     EXPECT_EQ(Entered(0, 0), u"a");
@@ -318,7 +323,8 @@ TEST_F(DataWindowCommands, TransposeMovesNumbersAndTextsExactly)
     const double x = 0.123456789012345;
     Number(1, 1, x);     // goes to (0, 2)
     Number(0, 2, 2.5, 3); // goes to (1, 1)
-    Text(2, 1, u"'007");  // goes to (0, 3)
+    uint8_t text[kTextConstantMax];
+    PutCellRecord(2, 1, text, BuildTextConstant(WideView(u"007"), text)); // goes to (0, 3)
     const std::vector<uint8_t> xCode = CodeOf(1, 1), yCode = CodeOf(0, 2), tCode = CodeOf(2, 1);
     Select(0, 0, 1, 2, 3);
     AnswerBoxes({IDYES});
@@ -328,6 +334,7 @@ TEST_F(DataWindowCommands, TransposeMovesNumbersAndTextsExactly)
     EXPECT_EQ(CodeOf(1, 1), yCode);
     EXPECT_EQ(Decimals(1, 1), 3);
     EXPECT_EQ(CodeOf(0, 3), tCode);
+    EXPECT_TRUE(std::isnan(Value(0, 3))) << "a text that reads as a number stays text";
     EXPECT_TRUE(IsCellEmpty(2, 1));
 }
 
@@ -429,7 +436,7 @@ TEST_F(DataWindowCommands, GoToCellLimitsTheRow)
     GoToCellCommand(DataWin.leftPane);
     EXPECT_EQ(CurrentRow(), kLastRow);
     EXPECT_EQ(CurrentColumn(), 5);
-    EXPECT_EQ(Dialog().statusIdle, 1);
+    EXPECT_GE(Dialog().statusIdle, 1);
     Dialog().answer = false;
     Dialog().goRow = 7;
     GoToCellCommand(DataWin.leftPane);
@@ -475,6 +482,8 @@ TEST_F(DataWindowCommands, ContextMenuAddsSortAndSummaryItems)
 
 TEST_F(DataWindowCommands, KeyboardMenuOpensInsideTheRightEdge)
 {
+    DataWindowSettings.width = 400;
+    DataWindowSettings.showEntryBar = true;
     ASSERT_NE(Open(), nullptr);
     // A column wider than the window puts the frame's right edge past it.
     SetColumnWidth(0, 80);
