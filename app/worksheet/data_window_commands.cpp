@@ -351,7 +351,9 @@ bool TransposeCells(HWND window)
         ShowErrorMessage(window, kErrorNoRoom);
         return false;
     }
-    BeginLongOperation(0, true);
+    // Long, but it tells nothing in the status bar: only the hourglass.
+    SetCursorKind(1);
+    BeginLongOperation(kNoBusyIndication, true);
     MovedCell a, o;
     for (int32_t k = 0; k < d; ++k) {
         for (int32_t j = k + 1; j <= d; ++j) {
