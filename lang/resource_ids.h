@@ -2407,3 +2407,24 @@
 #define IDS_GRAPH_EQUATION_X 274
 #define IDS_GRAPH_EQUATION_QUADRATIC_PLUS 275
 // --- end of the graph record and the shared graph routines ---
+// --- the data window commands ---
+// The data window's context menu (its first 17 items; the sort and summary
+// items are added while it opens) and the texts of the added items.
+#define IDM_GRID_POPUP 5001
+#define ID_GRID_UNDO 1803
+#define ID_GRID_CUT 1804
+#define ID_GRID_COPY 1805
+#define ID_GRID_PASTE 1806
+#define ID_GRID_DELETE 1807
+#define ID_GRID_SELECT_ALL 1808
+#define ID_GRID_INSERT_ROWS 1809
+#define ID_GRID_DELETE_ROWS 1810
+#define ID_GRID_DELETE_COLUMNS 1811
+#define ID_GRID_INSERT_COLUMNS 1867
+#define ID_GRID_FORMAT_COLUMNS 1818
+#define ID_GRID_EXCLUDE 1925
+#define ID_GRID_INCLUDE 1926
+#define IDS_GRID_MENU_SUMMARY_STATISTICS 263
+#define IDS_GRID_MENU_SORT_ASCENDING 25245
+#define IDS_GRID_MENU_SORT_DESCENDING 25246
+// --- end of the data window commands ---

@@ -406,6 +406,16 @@ void ConnectDataWindow()
     // --- the format spreadsheet dialog ---
     SetColumnFormatter(RunFormatSpreadsheetDialog);
     // --- end of the format spreadsheet dialog ---
+    // --- the data window commands ---
+    // The dialogs of the sort and go-to commands and the grid's context menu.
+    {
+        DataCommandServices commands{};
+        commands.RunSortRowsDialog = RunSortRowsDialog;
+        commands.RunGoToCellDialog = RunGoToCellDialog;
+        commands.GridContextMenu = [] { return GetPopupMenu(IDM_GRID_POPUP); };
+        SetDataCommandServices(commands);
+    }
+    // --- end of the data window commands ---
     services.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;

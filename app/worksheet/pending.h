@@ -24,45 +24,10 @@
 // clipboard formats. They change nothing and report nothing done; a menu
 // command that reaches one tells the user that it is not there yet.
 
-// Undo codes of the clipboard messages.
-constexpr int32_t kUndoClear = 7;
-constexpr int32_t kUndoCut = 8;
+// --- The data window commands (their stand-ins went with this block) ---
+#include "app/worksheet/data_window_commands.h"
+// --- end of the data window commands ---
 
 // Commands.
-void ShowGridContextMenu(HWND window, int32_t x, int32_t y);
-bool InsertDeleteCommand(HWND pane, int32_t command);
-void PrintSpreadsheetCommand(HWND window);
-// --- spreadsheet printing ---
-// Until the data window's commands land, its Print hands the selected
-// block (clamped to the used part of the sheet) or the used part itself to
-// the frame's printing, which the wiring lends here; without it the command
-// says it is not there yet.
-using SpreadsheetPrinter = void (*)(HWND window, bool selection, int32_t firstColumn, int32_t firstRow,
-                                    int32_t lastColumn, int32_t lastRow);
-void SetSpreadsheetPrinter(SpreadsheetPrinter printer);
-// --- end of spreadsheet printing ---
-bool SortRowsCommand(HWND pane, int32_t kind);
-void ResetSortOrder();
-void RunColumnFormatCommand(HWND pane);
-// --- the format spreadsheet dialog ---
-// Until the data window's commands land, its column format command opens
-// the frame's Format spreadsheet dialog, which the wiring lends here: on
-// the column page for the selected columns, else on the page shown last
-// for the current column. True from the dialog repaints the grid.
-using ColumnFormatter = bool (*)(int32_t page, int32_t firstColumn, int32_t lastColumn);
-void SetColumnFormatter(ColumnFormatter formatter);
-// --- end of the format spreadsheet dialog ---
-// True when it changed the sheet (the undo journal is then reset).
-bool TransposeCells(HWND window);
 void SummaryStatisticsCommand();
-void SetExclusionMark(HWND pane, bool exclude);
-void GoToCellCommand(HWND pane);
 void SaveWorksheetToWord();
-void RecreateGridFont(HWND window);
-// Clipboard.
-void DeleteCellContents(HWND pane, int32_t undoCode);
-// Edit states: 1 cut, 2 copy.
-bool CanCutOrCopy(HWND pane, int32_t kind);
-int32_t GetSelectionShape();
-int32_t GetSelectionKindCode(HWND pane);
-bool IsCurrentCellExcluded(HWND pane);
