@@ -1,0 +1,168 @@
+// Procedures run headless on a worksheet: the program is started on the
+// headless host, a worksheet is built in the store from a small table of
+// columns, and a procedure runs as a script line does (its parameters
+// through SetScriptParameter, its keyword through DispatchScriptProcedure)
+// or as a menu command does (WM_COMMAND to the frame, the dialog answered
+// through the dialog manager's test hook). What the run showed is
+// captured: the page of every results window it opened (read from the
+// page file the window holds), the saved item of that window and its blob,
+// and the text of every message box. A captured page is parsed with
+// libxml2's HTML parser into tables of cell texts, and a captured item can
+// be re-run through the re-run handler filed under its type.
+//
+// The procedure tests and tests/tools/procedure-driver link this library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/saved_analyses.h"
+#include "platform/types.h"
+
+namespace procedure_harness {
+
+// One cell of a column: a number, a text or nothing. A text that looks
+// like a number is still a text cell.
+struct Cell
+{
+    enum class Kind { kEmpty, kNumber, kText };
+    Kind kind = Kind::kEmpty;
+    double number = 0.0;
+    std::u16string text;
+
+    static Cell Empty() { return {}; }
+    static Cell Number(double value) { return {Kind::kNumber, value, {}}; }
+    static Cell Text(std::u16string value) { return {Kind::kText, 0.0, std::move(value)}; }
+};
+
+// A worksheet column: its heading (row 0; empty: no heading) and its cells
+// from row 1 down.
+struct Column
+{
+    std::u16string name;
+    std::vector<Cell> cells;
+};
+// The cells of a column from numbers, kMissingReal giving an empty cell.
+Column NumberColumn(std::u16string name, const std::vector<double>& values);
+Column TextColumn(std::u16string name, const std::vector<std::u16string>& values);
+
+// A parsed report page: every table of the page in order, each a list of
+// rows of cell texts (th and td alike, entities decoded, runs of blanks,
+// no-break spaces included, made one blank and trimmed).
+struct PageTable
+{
+    std::vector<std::vector<std::u16string>> rows;
+};
+struct ParsedPage
+{
+    std::vector<PageTable> tables;
+    // The hrefs of every link, in page order.
+    std::vector<std::u16string> links;
+    // The first row of any table whose first cell is the label; none when
+    // no row has it.
+    const std::vector<std::u16string>* FindRow(const std::u16string& label) const;
+    // The cell after the label (the value of a label row); empty when the
+    // row or its second cell is missing.
+    std::u16string ValueOf(const std::u16string& label) const;
+    bool HasLink(const std::u16string& href) const;
+};
+// Parses HTML text; a page libxml2 cannot read gives no tables.
+ParsedPage ParsePage(const std::string& html);
+
+// A results window the run opened.
+struct CapturedPage
+{
+    HWND window = nullptr;
+    std::string pagePath;
+    std::string html;      // the page file's bytes as the window showed them
+    ParsedPage parsed;
+    // The window's saved item, copied (blob unpacked); none when the page
+    // keeps no saved analysis.
+    std::optional<SavedAnalysis> item;
+    std::vector<uint8_t> blob;
+};
+
+// What one run showed.
+struct RunCapture
+{
+    std::vector<CapturedPage> pages;
+    std::vector<std::u16string> messageBoxes;
+    // The last page, or none.
+    const CapturedPage* LastPage() const { return pages.empty() ? nullptr : &pages.back(); }
+};
+
+// A script parameter NAME=value.
+struct Parameter
+{
+    std::u16string name;
+    std::u16string value;
+};
+
+// What the test does inside the dialog a menu command opens (called with
+// the dialog's window, before the dialog is answered with OK); none: OK at
+// once.
+using DialogAction = std::function<void(HWND dialog)>;
+
+// The headless program. One per process at a time; Start and Stop bracket
+// it (the fixture below does it for each test).
+class Harness
+{
+public:
+    // Starts the program on the headless host; false when it did not
+    // start. Results windows and message boxes are captured from here on.
+    bool Start();
+    void Stop();
+    bool Started() const { return started_; }
+
+    // Clears the store and writes the columns from column 1 on.
+    bool BuildWorksheet(const std::vector<Column>& columns);
+    // Reads a CSV text into the store: the first line the headings, the
+    // separator ',' , numbers in the C locale, an empty field an empty cell
+    // and any other field a text.
+    bool BuildWorksheetFromCsv(const std::string& csv);
+    // The worksheet's cell as the data window shows it (the store's text).
+    std::u16string CellText(int32_t column, int32_t row) const;
+
+    // A procedure line: each parameter through SetScriptParameter, then the
+    // keyword through DispatchScriptProcedure; false when a parameter or the
+    // keyword was refused (the capture then holds what ran before).
+    bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
+    // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
+    bool RunLineText(const std::u16string& line, RunCapture& capture);
+    // A menu command sent to the frame as a click would; the dialog it opens
+    // is answered (action, then OK; or Cancel when cancel is true). Message
+    // boxes are answered with their default button and recorded.
+    void RunMenuCommand(uint32_t command, RunCapture& capture, DialogAction action = {}, bool cancel = false);
+    // The captured item re-run through the handler filed under its type
+    // (on a working copy, as the navigator does); false when no handler is
+    // filed or it showed no window.
+    bool Rerun(const SavedAnalysis& item, const std::vector<uint8_t>& blob, bool withDialog, RunCapture& capture);
+
+    // Closes every results window a run opened (their files go with them).
+    void CloseResultsWindows();
+
+private:
+    void BeginCapture(RunCapture& capture);
+    void EndCapture();
+    bool started_ = false;
+};
+
+// A test of a procedure: the program started before each test and stopped
+// after it.
+class ProcedureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    Harness harness;
+};
+
+// A texts as UTF-8, for messages of failed expectations.
+std::string Utf8(const std::u16string& text);
+
+} // namespace procedure_harness
