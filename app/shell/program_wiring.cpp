@@ -65,6 +65,13 @@
 #include "app/procedures/descriptive/studentized_range.h"
 // --- the P-value text ---
 #include "app/procedures/descriptive/p_value_text.h"
+// --- the summary statistics procedure ---
+#include "app/procedures/descriptive/summary_statistics_procedure.h"
+#include "app/framework/recall_registry.h"
+#include "app/script/script_procedures.h"
+#include "app/shell/command_dispatcher.h"
+#include "app/worksheet/pending.h"
+// --- end of the summary statistics procedure ---
 // --- end of the P-value text ---
 // --- the results page files ---
 #include "app/framework/page_files.h"
@@ -696,6 +703,29 @@ void ConnectReportLinks()
 
 } // namespace
 
+// --- the summary statistics procedure ---
+// Its remembered settings live in the options; the menu command, the
+// script keyword, the data window's selection command and the re-run of
+// its two saved types reach it from here.
+void RunSummaryStatisticsCommand(const ProcedureCommand&)
+{
+    RunSummaryStatistics(false);
+    CommandCompleted = LastSummaryDialogConfirmed();
+}
+
+void ConnectSummaryStatistics()
+{
+    SetSummaryStatisticsSettings({&Options.NormalityTest, &Options.SummaryTrimmedMeanOn, &Options.SummaryTrimPercent,
+                                  &Options.SummaryGeometricMeanOn, &Options.SummaryHarmonicMeanOn,
+                                  &Options.PercentileSet});
+    ReplaceProcedureEntry(ID_STATISTICS_SUMMARY_STATISTICS, RunSummaryStatisticsCommand);
+    RegisterScriptProcedure("SUMMARYSTATS", RunSummaryStatistics);
+    SetSelectionSummaryRunner(RunSelectionSummaryStatistics);
+    SetRecallRegistrar("RegisterSummaryStatistics", RegisterSummaryStatistics);
+}
+} // namespace
+// --- end of the summary statistics procedure ---
+
 void ConnectProgram()
 {
     ConnectBaseServices();
@@ -902,4 +932,7 @@ void ConnectProgram()
     // --- the navigator ---
     ConnectNavigator();
     // --- end of the navigator ---
+    // --- the summary statistics procedure ---
+    ConnectSummaryStatistics();
+    // --- end of the summary statistics procedure ---
 }

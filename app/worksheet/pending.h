@@ -53,7 +53,17 @@ void SetColumnFormatter(ColumnFormatter formatter);
 // --- end of the format spreadsheet dialog ---
 // True when it changed the sheet (the undo journal is then reset).
 bool TransposeCells(HWND window);
+// --- the summary statistics of the selection ---
+// Until the data window's commands land, its summary command hands the
+// selected block (whole columns from their heading row down to the last
+// used row, whole rows across the used columns) or, without a selection,
+// the current cell to the procedure, which the wiring lends here; without
+// it the command says it is not there yet.
+using SelectionSummaryRunner = void (*)(int32_t firstColumn, int32_t firstRow, int32_t lastColumn,
+                                        int32_t lastRow);
+void SetSelectionSummaryRunner(SelectionSummaryRunner runner);
 void SummaryStatisticsCommand();
+// --- end of the summary statistics of the selection ---
 void FillSelection(int32_t kind);
 void SetExclusionMark(HWND pane, bool exclude);
 void GoToCellCommand(HWND pane);
