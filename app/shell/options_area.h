@@ -196,13 +196,11 @@ struct OptionsArea
     uint32_t OfficeValue = 0;
     uint8_t ScatterFlag = 0;
     uint32_t ScatterValue = 2;
-    // Summary statistics (app/procedures/descriptive/
-    // summary_statistics_procedure.h): the trimmed mean and its percentage,
-    // the geometric and the harmonic mean.
-    uint8_t SummaryTrimmedMeanOn = 0;
-    uint8_t SummaryGeometricMeanOn = 0;
-    uint32_t SummaryTrimPercent = 10;
-    uint8_t SummaryHarmonicMeanOn = 0;
+    // Summary statistics: the trimmed mean (flag 0) and the geometric mean
+    // (flag 1) on, the trimmed percentage and the harmonic mean on.
+    uint8_t SummaryStatisticsFlags[2] = {0, 0};
+    uint32_t SummaryStatisticsValue = 10;
+    uint8_t SummaryStatisticsFlag2 = 0;
     uint32_t MultipleLineValue = 64;
     uint8_t MultipleLineFlags[2] = {0, 0};
     uint32_t MultipleLineValue2 = 1;

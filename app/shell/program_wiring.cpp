@@ -715,9 +715,12 @@ void RunSummaryStatisticsCommand(const ProcedureCommand&)
 
 void ConnectSummaryStatistics()
 {
-    SetSummaryStatisticsSettings({&Options.NormalityTest, &Options.SummaryTrimmedMeanOn, &Options.SummaryTrimPercent,
-                                  &Options.SummaryGeometricMeanOn, &Options.SummaryHarmonicMeanOn,
-                                  &Options.PercentileSet});
+    // The options hold the trimmed mean's switch and the geometric mean's
+    // in SummaryStatisticsFlags, the percentage in SummaryStatisticsValue
+    // and the harmonic mean's switch in SummaryStatisticsFlag2.
+    SetSummaryStatisticsSettings({&Options.NormalityTest, &Options.SummaryStatisticsFlags[0],
+                                  &Options.SummaryStatisticsValue, &Options.SummaryStatisticsFlags[1],
+                                  &Options.SummaryStatisticsFlag2, &Options.PercentileSet});
     ReplaceProcedureEntry(ID_STATISTICS_SUMMARY_STATISTICS, RunSummaryStatisticsCommand);
     RegisterScriptProcedure("SUMMARYSTATS", RunSummaryStatistics);
     SetSelectionSummaryRunner(RunSelectionSummaryStatistics);
