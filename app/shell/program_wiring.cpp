@@ -707,6 +707,7 @@ void ConnectReportLinks()
 // Its remembered settings live in the options; the menu command, the
 // script keyword, the data window's selection command and the re-run of
 // its two saved types reach it from here.
+namespace {
 void RunSummaryStatisticsCommand(const ProcedureCommand&)
 {
     RunSummaryStatistics(false);
