@@ -87,13 +87,16 @@ protected:
         p->groupOfValue = static_cast<uint8_t*>(std::calloc(n + 1, 1));
         for (int32_t i = 1; i <= n; ++i) p->groupOfValue[i] = kMixedGroup[(i - 1) % 3];
     }
-    void ExpectSection(const Expected& e, int32_t g)
+    // A category's k-th value is value first + 3 (k - 1) of all (first 0:
+    // all values), in row that + 100.
+    void ExpectSection(const Expected& e, int32_t g, int32_t first = 0)
     {
+        const auto row = [first](int32_t k) { return (first ? first + 3 * (k - 1) : k) + 100; };
         EXPECT_EQ(p->n, e.n);
         EXPECT_EQ(p->minimum[g], e.minimum);
-        EXPECT_EQ(p->minimumRow[g], e.minimumIndex + 100);
+        EXPECT_EQ(p->minimumRow[g], row(e.minimumIndex));
         EXPECT_EQ(p->maximum[g], e.maximum);
-        EXPECT_EQ(p->maximumRow[g], e.maximumIndex + 100);
+        EXPECT_EQ(p->maximumRow[g], row(e.maximumIndex));
         ExpectRel(p->mean, e.mean, "mean");
         ExpectRel(p->median, e.median, "median");
         ExpectRel(p->variance, e.variance, "variance");
@@ -148,7 +151,8 @@ TEST_F(SummaryProcedureTest, EachCategoryMatchesTapply)
     for (int32_t g = 1; g <= 3; ++g) {
         SCOPED_TRACE(g);
         ASSERT_TRUE(ComputeSummaryStatisticsOfGroup(*p, g));
-        ExpectSection(kByGroup[g - 1], g);
+        const int32_t first[3] = {2, 1, 3}; // a, b, c
+        ExpectSection(kByGroup[g - 1], g, first[g - 1]);
         // The trimmed mean describes all values only.
         EXPECT_EQ(p->trimmedMean, kMissingReal);
     }

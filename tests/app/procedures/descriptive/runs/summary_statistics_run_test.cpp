@@ -20,7 +20,7 @@
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
-#include "tests/app/procedures/harness/procedure_harness().h"
+#include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace {
 
@@ -302,7 +302,11 @@ ParsedPage SelectionPage(int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::st
     if (!window) return {};
     const ResultsWindowState* state = GetResultsWindowState(window);
     if (!state) return {};
-    std::ifstream in(Utf8(std::u16string(WideView(state->PagePath).view())), std::ios::binary);
+    // The program's paths keep the separators it was written for.
+    std::string path = Utf8(std::u16string(WideView(state->PagePath).view()));
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (html) *html = bytes.str();
