@@ -16,7 +16,10 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
+#include "app/document/recent_commands.h"
 #include "app/framework/results_window.h"
+#include "app/shell/command_dispatcher.h"
+#include "platform/menu.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
@@ -291,6 +294,42 @@ TEST_F(SummaryStatisticsRun, AStoredPercentageOfZeroRerunsWithTen)
     // The item the re-run keeps reads 10 where 0 was stored.
     EXPECT_EQ(rerun.LastPage()->blob[33052], 10);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
+}
+
+TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    // A script line's settings preset the dialog.
+    *GetSummaryStatisticsSettings().trimmedMeanOn = 1;
+    *GetSummaryStatisticsSettings().trimPercent = 20;
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+    });
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const ParsedPage& p = menu.LastPage()->parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(p.ValueOf(u"20% trimmed mean (13 values)"), Fmt(6.25));
+    int32_t code = 0, title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, static_cast<int32_t>(ID_STATISTICS_SUMMARY_STATISTICS));
+    harness().CloseResultsWindows();
+
+    RunCapture repeat;
+    QvTestAnswerPopupMenu(ID_STATISTICS_SUMMARY_STATISTICS);
+    harness().RunMenuCommand(kRecentCommandsMenuCommand, IDD_SUMMARY_STATISTICS, repeat);
+    ASSERT_NE(repeat.LastPage(), nullptr);
+    EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Arithmetic mean"), Fmt(6.45));
+    EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
+}
+
+TEST_F(SummaryStatisticsRun, ACancelledDialogRunsNothing)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, {}, true);
+    EXPECT_EQ(menu.LastPage(), nullptr);
+    EXPECT_FALSE(LastSummaryDialogConfirmed());
 }
 
 // The selection entry is the data window's; its page is read from the
