@@ -16,6 +16,7 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
+#include "app/base/long_operation.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/results_window.h"
 #include "app/shell/command_dispatcher.h"
@@ -204,10 +205,12 @@ TEST_F(SummaryStatisticsRun, InputWithoutNumbersGivesTheNoDataPage)
         {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}, u""},
         {"texts", TextColumn(u"X", {u"a", u"b"}), u""},
         {"filter selects nothing", NumberColumn(u"X", {1, 2, 3}), u"X>10"},
+        {"filter does not compile", NumberColumn(u"X", {1, 2, 3}), u"X>("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(harness().BuildWorksheet({c.x}));
+        const std::u16string before = harness().CellText(1, 1);
         std::vector<Parameter> line = {{u"VARIABLE", u"X"}};
         if (!c.filter.empty()) line.push_back({u"FILTER", c.filter});
         const CapturedPage& page = Line(line);
@@ -215,7 +218,7 @@ TEST_F(SummaryStatisticsRun, InputWithoutNumbersGivesTheNoDataPage)
         EXPECT_EQ(page.parsed.FindRow(u"Arithmetic mean"), nullptr);
         EXPECT_NE(page.html.find("X"), std::string::npos);
         EXPECT_FALSE(page.item.has_value());
-        EXPECT_EQ(harness().CellText(1, 1), c.x.cells[0].kind == Cell::Kind::kText ? u"a" : harness().CellText(1, 1));
+        EXPECT_EQ(harness().CellText(1, 1), before) << "the worksheet is left as it was";
         harness().CloseResultsWindows();
     }
 }
@@ -330,6 +333,19 @@ TEST_F(SummaryStatisticsRun, ACancelledDialogRunsNothing)
     harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, {}, true);
     EXPECT_EQ(menu.LastPage(), nullptr);
     EXPECT_FALSE(LastSummaryDialogConfirmed());
+}
+
+TEST_F(SummaryStatisticsRun, EscWhileTheValuesAreReadGivesNoReport)
+{
+    // Enough rows for the reader to look at the keyboard.
+    std::vector<double> x(10000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 97);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
+    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
+    EXPECT_EQ(page.window, nullptr);
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    LongOperation.CancelRequested = false;
 }
 
 // The selection entry is the data window's; its page is read from the
