@@ -1,12 +1,12 @@
 // The arguments of the script's procedure line being executed: what a
 // procedure's run entry reads when it is called with fromScript true.
 //
-// The record does not exist until the first procedure line of a script
-// (or a headless run) makes it; a run entry called with fromScript true
-// before that goes on with its empty parameter record. The script's
-// parameter setter (app/script/script_procedures.h) fills the record while
-// a line is parsed, and the dispatcher empties it again after the line's
-// run entry returns, so that no text or flag of one line reaches the next.
+// The record does not exist until the first parameter a script sets makes
+// it; a run entry called with fromScript true before that goes on with its
+// empty parameter record. The script's parameter setter
+// (app/script/script_procedures.h) fills it, and nothing empties it
+// between lines: a parameter holds for every later procedure until it is
+// set again.
 //
 // The record sits below the procedures so that every run entry can read
 // it; the parameters that set remembered settings write the options
@@ -53,8 +53,8 @@ ScriptArguments* EnsureScriptArguments();
 // text of the field goes); false, the field unchanged, when memory ran out.
 // field must point at one of the record's five text fields.
 bool SetScriptArgumentText(const ScriptText* ScriptArguments::*field, const WCHAR* units, uint32_t length);
-// Empties the record for the next line: texts gone, flags 0, the test
-// value 0 and CTRL_MEAN missing. The record stays.
+// Empties the record: texts gone, flags 0, the test value 0 and CTRL_MEAN
+// missing. The record stays. (A headless run starts each line from it.)
 void ClearScriptArguments();
 // Frees the record (the program's end, a test's tear-down); it is absent
 // again afterwards.

@@ -11,10 +11,19 @@
 // bootstrap) write those settings directly, so that they hold for later
 // runs and preset later dialogs.
 //
-// Names and word values are compared after conversion to upper case.
-// Booleans are "YES", "TRUE", "ON" or a number other than 0 for true and
-// "NO", "FALSE", "OFF" or 0 for false. A run entry dispatched here is
-// called with fromScript true and never opens a dialog.
+// A value is read as its parameter's kind, and a value that does not fit
+// its kind is never an error: one pair of matching quotes around it is
+// removed; a boolean is "YES", "TRUE" or "1" for true, "NO", "FALSE" or
+// "0" for false, ignoring case, else true exactly when it reads as the
+// number 1; an integer is the number plus 0.4999 truncated toward zero; a
+// text that is no number reads as 0; a word of a choice list matches when
+// the upper-case value begins with it, and no match gives the list's
+// fallback.
+//
+// The record is never emptied between lines: a parameter a script set for
+// one procedure holds for every later one until it is set again. A run
+// entry dispatched here is called with fromScript true and never opens a
+// dialog.
 #pragma once
 
 #include "app/base/bounded_strings.h"
@@ -33,12 +42,20 @@ struct ScriptSettingTargets
     uint32_t* trimPercent;         // "TRIMMEDMEANPERCENTAGE"; default 10
     uint8_t* geometricMeanOn;      // "GEOMETRICMEAN"
     uint8_t* harmonicMeanOn;       // "HARMONICMEAN"
-    uint32_t* outlierMethods;      // bit set: Grubbs 2, 4, 8 (1 for NO), Tukey 16, generalised ESD 32; default 16
+    // Bit set: "GRUBBS" sets bit 0..3 by its choice (NO 0, LEFT 1, RIGHT 2,
+    // DOUBLE 3), "OUTLIERSTUKEY" true bit 4, "GENERALIZEDESDTEST" true bit
+    // 5; no parameter clears a bit. Default 16.
+    uint32_t* outlierMethods;
     uint32_t* outlierLevelIndex;   // "GRUBBSALPHA", 0..7; default 1
     uint32_t* maxOutliers;         // "MAXOUTLIERS"; default 10
     uint16_t* rankCoefficients;    // "RANKCOEFFICIENTS": SPEARMAN 1, KENDALL 2, BOTH 3; default 1
-    uint32_t* rankBootstrap;       // [2] replications, seed; default 500, 978
+    // Replications and seed: "BOOTSTRAPLOOPS" and "RANDOMNRSEED" set all
+    // four procedures' pairs alike.
+    uint32_t* rankBootstrap;           // [2]; default 500, 978
+    uint32_t* referenceBootstrap;      // [2]; default 10000, 978
     uint32_t* responsivenessBootstrap; // [2]; default 1000, 978
+    int32_t* rocReplications;          // default 1000
+    int32_t* rocSeed;                  // default 978
     uint8_t* cvDuplicatesMethod;   // "CVFROMDUPLICATES"; default 1
 };
 // Points the parameters at the program's settings; a member left none
@@ -49,17 +66,11 @@ const ScriptSettingTargets& GetScriptSettingTargets();
 // Sets this module's own copies back to their defaults.
 void ResetOwnScriptSettings();
 
-enum class ScriptParameterResult
-{
-    kApplied,
-    kUnknownName,
-    kBadValue,    // a number parameter whose value is no number, or out of range: nothing changed
-    kOutOfMemory, // the record or a text could not be made: nothing changed
-};
-// One parameter of the procedure line. Makes the ScriptArguments record on
-// first use. "BOOTSTRAPLOOPS" and "RANDOMNRSEED" set the bootstrap of rank
-// correlation and of responsiveness, the two procedures that read them.
-ScriptParameterResult SetScriptParameter(WideView name, WideView value);
+// One parameter: its keyword (upper or lower case, with or without the
+// "P." a script writes before it) and its value text. Makes the
+// ScriptArguments record on first use. False, nothing stored, for a name
+// that is no parameter of these procedures or when memory ran out.
+bool SetScriptParameter(WideView name, WideView value);
 
 // A procedure's run entry as the dispatcher calls it.
 using ScriptProcedureEntry = void (*)(bool fromScript);
@@ -79,8 +90,9 @@ bool RegisterScriptProcedure(const char* keyword, ScriptProcedureEntry entry);
 // Whether the keyword is one of the language's procedure keywords (filled
 // or not) or a registered one.
 bool IsScriptProcedureKeyword(WideView keyword);
-// Runs the procedure filed under the keyword with fromScript true, after
-// making the ScriptArguments record if no parameter did; empties the
-// record's line fields afterwards whatever happened. The caller ends the
-// long operation, as after a menu command.
+// Runs the procedure filed under the keyword (ignoring case) with
+// fromScript true. The record is left as the line's parameters made it
+// (absent when no parameter was ever set, so the run goes on with its
+// empty parameter record). The caller ends the long operation, as after a
+// menu command.
 ScriptDispatchResult DispatchScriptProcedure(WideView keyword);

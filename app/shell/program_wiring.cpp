@@ -73,6 +73,10 @@
 #include "app/worksheet/pending.h"
 // --- end of the summary statistics procedure ---
 // --- end of the P-value text ---
+// --- the script's procedure lines ---
+#include "app/framework/option_dialogs.h"
+#include "app/script/script_procedures.h"
+// --- end of the script's procedure lines ---
 // --- the results page files ---
 #include "app/framework/page_files.h"
 // --- the procedure dialogs' shared controls and the percentile dialogs ---
@@ -227,6 +231,30 @@ void ConnectBaseServices()
     // --- the P-value text ---
     SetScientificSmallPValuesSource(&Options.ScientificSmallPValues);
     // --- end of the P-value text ---
+    // --- the script's procedure lines ---
+    // The parameters of remembered settings write the options themselves,
+    // so that a script's choice holds for later runs and later dialogs.
+    {
+        ScriptSettingTargets targets{};
+        targets.normalityTest = &Options.NormalityTest;
+        targets.tTestVariant = &Options.TTestFlag;
+        targets.trimmedMeanOn = &Options.SummaryStatisticsFlags[0];
+        targets.trimPercent = &Options.SummaryStatisticsValue;
+        targets.geometricMeanOn = &Options.SummaryStatisticsFlags[1];
+        targets.harmonicMeanOn = &Options.SummaryStatisticsFlag2;
+        targets.outlierMethods = &Options.OutlierSettings[0];
+        targets.outlierLevelIndex = &Options.OutlierSettings[1];
+        targets.maxOutliers = &Options.OutlierSettings[2];
+        targets.rankCoefficients = &Options.RankCorrelationFlag;
+        targets.rankBootstrap = Options.RankCorrelationBootstrap;
+        targets.referenceBootstrap = Options.ReferenceIntervalBootstrap;
+        targets.responsivenessBootstrap = Options.ResponsivenessBootstrap;
+        targets.rocReplications = &AdvancedRocOptions.Replications;
+        targets.rocSeed = &AdvancedRocOptions.Seed;
+        targets.cvDuplicatesMethod = &Options.CvDuplicatesFlag;
+        SetScriptSettingTargets(targets);
+    }
+    // --- end of the script's procedure lines ---
 
     // The dialog font follows the script of the interface language.
     dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };

@@ -55,3 +55,7 @@ double ReadBlobReal(const uint8_t* blob, uint32_t blobSize, uint32_t offset);
 SavedAnalysis* NewProcedureAnalysis(uint32_t typeId, uint32_t blobSize);
 // Sets the item's name, cut to 255 characters.
 void SetProcedureAnalysisName(SavedAnalysis& item, WideView name);
+
+// Tests: the allocation-th allocation of NewProcedureAnalysis from now on
+// (the item 1, its blob 2, ...) fails; 0 none.
+void FailProcedureAllocationAt(uint32_t allocation);

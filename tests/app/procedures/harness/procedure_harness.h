@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/number_format.h"
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
@@ -128,16 +129,20 @@ public:
     // The worksheet's cell as the data window shows it (the store's text).
     std::u16string CellText(int32_t column, int32_t row) const;
 
-    // A procedure line: each parameter through SetScriptParameter, then the
-    // keyword through DispatchScriptProcedure; false when a parameter or the
-    // keyword was refused (the capture then holds what ran before).
+    // A procedure line: the script's parameter record emptied (each line of
+    // a test starts as a script's first would), each parameter through
+    // SetScriptParameter, then the keyword through DispatchScriptProcedure;
+    // false when a parameter name or the keyword was refused (nothing runs
+    // then). Message boxes are recorded and answered with OK.
     bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
     // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
     bool RunLineText(const std::u16string& line, RunCapture& capture);
-    // A menu command sent to the frame as a click would; the dialog it opens
-    // is answered (action, then OK; or Cancel when cancel is true). Message
-    // boxes are answered with their default button and recorded.
-    void RunMenuCommand(uint32_t command, RunCapture& capture, DialogAction action = {}, bool cancel = false);
+    // A menu command sent to the frame as a click would. The dialog of the
+    // template id it opens (0: none expected) is answered: the action, then
+    // OK, or Cancel when cancel is true. Message boxes are recorded and
+    // answered with OK.
+    void RunMenuCommand(uint32_t command, uint32_t dialogTemplate, RunCapture& capture, DialogAction action = {},
+                        bool cancel = false);
     // The captured item re-run through the handler filed under its type
     // (on a working copy, as the navigator does); false when no handler is
     // filed or it showed no window.
@@ -150,16 +155,19 @@ private:
     void BeginCapture(RunCapture& capture);
     void EndCapture();
     bool started_ = false;
+    std::vector<HWND> opened_;
 };
 
-// A test of a procedure: the program started before each test and stopped
-// after it.
+// A test of a procedure. The program is started once for the whole test
+// program (a start costs more than most cases) and stopped after the last
+// test; each case builds its own worksheet, starts without script
+// parameters and closes the results windows it opened.
 class ProcedureTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
-    Harness harness;
+    static Harness& harness();
 };
 
 // A texts as UTF-8, for messages of failed expectations.

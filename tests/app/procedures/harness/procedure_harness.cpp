@@ -1,0 +1,604 @@
+#include "tests/app/procedures/harness/procedure_harness.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/base/bounded_strings.h"
+#include "app/base/module_exit.h"
+#include "app/base/number_format.h"
+#include "app/framework/analysis_types.h"
+#include "app/framework/report_writer.h"
+#include "app/framework/results_window.h"
+#include "app/framework/script_arguments.h"
+#include "app/script/script_procedures.h"
+#include "app/shell/command_line.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/language.h"
+#include "app/shell/program_entry.h"
+#include "app/shell/program_wiring.h"
+#include "app/shell/startup.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/worksheet_store.h"
+#include "platform/core.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
+#include "platform/host.h"
+#include "platform/user.h"
+#include "support/memory.h"
+
+namespace procedure_harness {
+namespace {
+
+// --- text ---
+
+std::u16string FromUtf8(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0xFFFD;
+        size_t length = 1;
+        if (c < 0x80) {
+            code = c;
+        } else if ((c >> 5) == 6 && i + 1 < text.size()) {
+            code = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+            length = 2;
+        } else if ((c >> 4) == 14 && i + 2 < text.size()) {
+            code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+            length = 3;
+        } else if ((c >> 3) == 30 && i + 3 < text.size()) {
+            code = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) |
+                   (text[i + 3] & 0x3F);
+            length = 4;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+        i += length;
+    }
+    return out;
+}
+
+// Blanks and no-break spaces made one blank, and trimmed.
+std::u16string Normalised(const std::u16string& text)
+{
+    std::u16string out;
+    bool blank = false;
+    for (char16_t c : text) {
+        const bool isBlank = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x00A0 || c == 0x3000;
+        if (isBlank) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += u' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// --- the page ---
+
+bool IsElement(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+std::u16string NodeText(const xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    std::u16string text = content ? FromUtf8(reinterpret_cast<const char*>(content)) : std::u16string();
+    xmlFree(content);
+    return Normalised(text);
+}
+
+void Walk(const xmlNode* node, ParsedPage& page, int table, std::vector<std::u16string>* row);
+
+void WalkChildren(const xmlNode* node, ParsedPage& page, int table, std::vector<std::u16string>* row)
+{
+    for (const xmlNode* child = node->children; child; child = child->next) Walk(child, page, table, row);
+}
+
+// A nested table in a cell is a table of its own; its text is also part of
+// the cell around it.
+void Walk(const xmlNode* node, ParsedPage& page, int table, std::vector<std::u16string>* row)
+{
+    if (node->type != XML_ELEMENT_NODE) return;
+    if (IsElement(node, "a")) {
+        xmlChar* href = xmlGetProp(node, reinterpret_cast<const xmlChar*>("href"));
+        if (href) page.links.push_back(FromUtf8(reinterpret_cast<const char*>(href)));
+        xmlFree(href);
+    }
+    if (IsElement(node, "table")) {
+        page.tables.emplace_back();
+        WalkChildren(node, page, static_cast<int>(page.tables.size()) - 1, nullptr);
+        return;
+    }
+    if (IsElement(node, "tr") && table >= 0) {
+        page.tables[table].rows.emplace_back();
+        const size_t index = page.tables[table].rows.size() - 1;
+        std::vector<std::u16string> cells;
+        WalkChildren(node, page, table, &cells);
+        page.tables[table].rows[index] = std::move(cells);
+        return;
+    }
+    if ((IsElement(node, "td") || IsElement(node, "th")) && row) {
+        row->push_back(NodeText(node));
+        WalkChildren(node, page, table, nullptr);
+        return;
+    }
+    WalkChildren(node, page, table, row);
+}
+
+// --- the run's capture ---
+
+RunCapture* g_capture = nullptr;
+std::vector<HWND> g_opened;
+ReportWindowSeams g_programSeams{};
+
+HWND CapturingResultsWindow(HWND parent, ReportState*& state, int32_t width, ReportFiles& files, bool smallIcon,
+                            bool tableRules)
+{
+    HWND window = g_programSeams.CreateResultsWindow
+                      ? g_programSeams.CreateResultsWindow(parent, state, width, files, smallIcon, tableRules)
+                      : nullptr;
+    if (window) g_opened.push_back(window);
+    return window;
+}
+
+void LookAtBox(HWND box, void*)
+{
+    WCHAR text[4096] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 4096);
+    if (g_capture) g_capture->messageBoxes.push_back(text);
+}
+
+DialogAction g_dialogAction;
+void RunDialogAction(HWND dialog, void*)
+{
+    if (g_dialogAction) g_dialogAction(dialog);
+}
+
+// Message boxes a run may show: each is looked at and answered with OK.
+constexpr int kBoxAnswers = 8;
+
+void AnswerBoxes()
+{
+    for (int i = 0; i < kBoxAnswers; ++i) {
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerCall(LookAtBox, nullptr);
+        QvAnswerPress(IDOK);
+    }
+}
+
+CapturedPage CapturePage(HWND window)
+{
+    CapturedPage page;
+    page.window = window;
+    ResultsWindowState* state = GetResultsWindowState(window);
+    if (!state) return page;
+    std::u16string path(WideView(state->PagePath).view());
+    page.pagePath = Utf8(path);
+    page.html = ReadWholeFile(page.pagePath);
+    page.parsed = ParsePage(page.html);
+    const SavedAnalysis* item = state->Report ? state->Report->Analysis : nullptr;
+    if (item) {
+        SavedAnalysis copy = *item;
+        copy.blob = nullptr;
+        page.item = copy;
+        if (item->blob) {
+            SavedAnalysis unpacked = *item;
+            unpacked.blob = nullptr;
+            if (Allocate(unpacked.blob, static_cast<int32_t>(item->blobSize))) {
+                std::memcpy(unpacked.blob, item->blob, item->blobSize);
+                if (!unpacked.packed || UnpackSavedAnalysisBlob(unpacked))
+                    page.blob.assign(unpacked.blob, unpacked.blob + unpacked.blobSize);
+                Deallocate(unpacked.blob);
+            }
+            page.item->blobSize = static_cast<uint32_t>(page.blob.size());
+            page.item->packed = false;
+        }
+    }
+    return page;
+}
+
+// --- CSV ---
+
+std::vector<std::string> SplitCsvLine(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+bool ReadNumber(const std::string& text, double& value)
+{
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(' ');
+    if (first == std::string::npos) return false;
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    if (*begin == '+') ++begin;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && stop == end;
+}
+
+} // namespace
+
+// --- the page ---
+
+const std::vector<std::u16string>* ParsedPage::FindRow(const std::u16string& label) const
+{
+    const std::u16string wanted = Normalised(label);
+    for (const PageTable& table : tables)
+        for (const auto& row : table.rows)
+            if (!row.empty() && row[0] == wanted) return &row;
+    return nullptr;
+}
+
+std::u16string ParsedPage::ValueOf(const std::u16string& label) const
+{
+    const auto* row = FindRow(label);
+    return row && row->size() > 1 ? (*row)[1] : std::u16string();
+}
+
+bool ParsedPage::HasLink(const std::u16string& href) const
+{
+    for (const std::u16string& link : links)
+        if (link == href) return true;
+    return false;
+}
+
+ParsedPage ParsePage(const std::string& html)
+{
+    ParsedPage page;
+    htmlDocPtr document = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                             HTML_PARSE_NONET);
+    if (!document) return page;
+    if (const xmlNode* root = xmlDocGetRootElement(document)) Walk(root, page, -1, nullptr);
+    xmlFreeDoc(document);
+    return page;
+}
+
+Column NumberColumn(std::u16string name, const std::vector<double>& values)
+{
+    Column column{std::move(name), {}};
+    for (double value : values) column.cells.push_back(value == kMissingReal ? Cell::Empty() : Cell::Number(value));
+    return column;
+}
+
+Column TextColumn(std::u16string name, const std::vector<std::u16string>& values)
+{
+    Column column{std::move(name), {}};
+    for (const std::u16string& value : values) column.cells.push_back(value.empty() ? Cell::Empty() : Cell::Text(value));
+    return column;
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// --- the program ---
+
+bool Harness::Start()
+{
+    if (started_) return true;
+    QvClearDialogAnswers();
+    const std::string folder = QV_BIN_DIR "/";
+    SetLanguageFolder(WideView(std::u16string(folder.begin(), folder.end())));
+    UseCommandLineText(u"quorvel");
+    SetStartupHooks({nullptr, [] { return false; }});
+    ConnectProgram();
+    RunModuleInitialisers(nullptr);
+    if (!StartApplication(GetModuleHandleW(nullptr)) || !MainWindow) return false;
+    QvHostRunPending();
+    // Every results window a run opens is noted, then made by the
+    // program's own window routine.
+    g_programSeams = GetReportWindowSeams();
+    ReportWindowSeams seams = g_programSeams;
+    seams.CreateResultsWindow = CapturingResultsWindow;
+    SetReportWindowSeams(seams);
+    started_ = true;
+    return true;
+}
+
+void Harness::Stop()
+{
+    if (!started_) return;
+    CloseResultsWindows();
+    SetReportWindowSeams(g_programSeams);
+    if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
+    QvHostRunPending();
+    RunModuleExits();
+    UseCommandLineText(nullptr);
+    QvClearDialogAnswers();
+    FreeScriptArguments();
+    started_ = false;
+}
+
+bool Harness::BuildWorksheet(const std::vector<Column>& columns)
+{
+    if (!IsWorksheetStoreReady()) return false;
+    ClearWorksheet(true);
+    int32_t column = 1;
+    for (const Column& source : columns) {
+        if (!source.name.empty()) SetColumnName(column, WideView(source.name));
+        int32_t row = 1;
+        for (const Cell& cell : source.cells) {
+            if (cell.kind == Cell::Kind::kNumber) {
+                SetCellNumber(column, row, cell.number, -1);
+            } else if (cell.kind == Cell::Kind::kText) {
+                // A text cell stays a text even when it reads as a number.
+                uint8_t code[kCellCodeMax + 16];
+                const uint16_t length = BuildTextConstant(WideView(cell.text), code);
+                if (!PutCellRecord(column, row, code, length)) return false;
+            }
+            ++row;
+        }
+        ++column;
+    }
+    UpdateUsedExtent();
+    StampDataChange();
+    return true;
+}
+
+bool Harness::BuildWorksheetFromCsv(const std::string& csv)
+{
+    std::istringstream in(csv);
+    std::string line;
+    std::vector<Column> columns;
+    bool heading = true;
+    size_t row = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line == "\r") {
+            if (heading) continue;
+        }
+        const std::vector<std::string> fields = SplitCsvLine(line);
+        if (heading) {
+            for (const std::string& name : fields) columns.push_back({FromUtf8(name), {}});
+            heading = false;
+            continue;
+        }
+        ++row;
+        for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
+            Column& column = columns[i];
+            column.cells.resize(row);
+            double value = 0.0;
+            if (fields[i].empty())
+                column.cells[row - 1] = Cell::Empty();
+            else if (ReadNumber(fields[i], value))
+                column.cells[row - 1] = Cell::Number(value);
+            else
+                column.cells[row - 1] = Cell::Text(FromUtf8(fields[i]));
+        }
+    }
+    return !heading && BuildWorksheet(columns);
+}
+
+std::u16string Harness::CellText(int32_t column, int32_t row) const
+{
+    WCHAR text[kNameCapacity] = {};
+    uint16_t attributes = 0;
+    GetCellText(column, row, WideSpan(text), attributes);
+    return text;
+}
+
+void Harness::BeginCapture(RunCapture& capture)
+{
+    capture = RunCapture{};
+    g_capture = &capture;
+    g_opened.clear();
+}
+
+void Harness::EndCapture()
+{
+    QvHostRunPending();
+    for (HWND window : g_opened)
+        if (IsWindow(window)) g_capture->pages.push_back(CapturePage(window));
+    opened_.insert(opened_.end(), g_opened.begin(), g_opened.end());
+    g_opened.clear();
+    g_capture = nullptr;
+    QvClearDialogAnswers();
+    UINT failed[16];
+    QvTakeFailedDialogs(failed, 16);
+}
+
+bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    // Each line of a test starts from no parameters, as if its script were
+    // the first.
+    ClearScriptArguments();
+    bool ok = true;
+    for (const Parameter& parameter : parameters)
+        ok = SetScriptParameter(WideView(parameter.name), WideView(parameter.value)) && ok;
+    if (ok) ok = DispatchScriptProcedure(WideView(keyword)) == ScriptDispatchResult::kRan;
+    EndCapture();
+    return ok;
+}
+
+bool Harness::RunLineText(const std::u16string& line, RunCapture& capture)
+{
+    // KEYWORD NAME=value NAME="a b" ...
+    size_t at = 0;
+    auto skipBlanks = [&] {
+        while (at < line.size() && (line[at] == u' ' || line[at] == u'\t')) ++at;
+    };
+    skipBlanks();
+    const size_t keywordStart = at;
+    while (at < line.size() && line[at] != u' ' && line[at] != u'\t') ++at;
+    const std::u16string keyword = line.substr(keywordStart, at - keywordStart);
+    std::vector<Parameter> parameters;
+    while (true) {
+        skipBlanks();
+        if (at >= line.size()) break;
+        const size_t nameStart = at;
+        while (at < line.size() && line[at] != u'=') ++at;
+        if (at >= line.size()) return false;
+        Parameter parameter{Normalised(line.substr(nameStart, at - nameStart)), {}};
+        ++at;
+        if (at < line.size() && line[at] == u'"') {
+            const size_t close = line.find(u'"', at + 1);
+            if (close == std::u16string::npos) return false;
+            parameter.value = line.substr(at, close + 1 - at);
+            at = close + 1;
+        } else {
+            const size_t valueStart = at;
+            while (at < line.size() && line[at] != u' ' && line[at] != u'\t') ++at;
+            parameter.value = line.substr(valueStart, at - valueStart);
+        }
+        parameters.push_back(std::move(parameter));
+    }
+    return !keyword.empty() && RunLine(keyword, parameters, capture);
+}
+
+void Harness::RunMenuCommand(uint32_t command, uint32_t dialogTemplate, RunCapture& capture, DialogAction action,
+                             bool cancel)
+{
+    BeginCapture(capture);
+    if (dialogTemplate != 0) {
+        QvAnswerDialog(dialogTemplate);
+        g_dialogAction = std::move(action);
+        QvAnswerCall(RunDialogAction, nullptr);
+        if (cancel)
+            QvAnswerCancel();
+        else
+            QvAnswerPress(IDOK);
+    }
+    AnswerBoxes();
+    SendMessageW(MainWindow, WM_COMMAND, command, 0);
+    EndCapture();
+    g_dialogAction = nullptr;
+}
+
+bool Harness::Rerun(const SavedAnalysis& item, const std::vector<uint8_t>& blob, bool withDialog, RunCapture& capture)
+{
+    uint32_t row = 0;
+    if (!FindAnalysisType(item.typeId, row) || !AnalysisTypeTable[row].recall) return false;
+    SavedAnalysis* copy = nullptr;
+    if (!Allocate(copy, sizeof(SavedAnalysis))) return false;
+    *copy = item;
+    copy->blob = nullptr;
+    copy->packed = false;
+    copy->blobSize = static_cast<uint32_t>(blob.size());
+    if (!blob.empty()) {
+        if (!Allocate(copy->blob, static_cast<int32_t>(blob.size()))) {
+            Deallocate(copy);
+            return false;
+        }
+        std::memcpy(copy->blob, blob.data(), blob.size());
+    }
+    BeginCapture(capture);
+    AnswerBoxes();
+    HWND window = AnalysisTypeTable[row].recall(copy, withDialog);
+    if (!window && copy) FreeSavedAnalysis(copy);
+    EndCapture();
+    return window != nullptr;
+}
+
+void Harness::CloseResultsWindows()
+{
+    for (HWND window : opened_)
+        if (IsWindow(window)) DestroyWindow(window);
+    opened_.clear();
+    QvHostRunPending();
+}
+
+// --- the fixture ---
+
+namespace {
+Harness& Shared()
+{
+    static Harness harness;
+    return harness;
+}
+// Stops the shared program after the last test, while the test program's
+// globals still stand.
+class SharedProgram : public ::testing::Environment
+{
+public:
+    void TearDown() override { Shared().Stop(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new SharedProgram);
+} // namespace
+
+Harness& ProcedureTest::harness() { return Shared(); }
+
+void ProcedureTest::SetUp()
+{
+    ASSERT_TRUE(Shared().Start());
+    FreeScriptArguments();
+}
+
+void ProcedureTest::TearDown()
+{
+    Shared().CloseResultsWindows();
+    FreeScriptArguments();
+}
+
+} // namespace procedure_harness
