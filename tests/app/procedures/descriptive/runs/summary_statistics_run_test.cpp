@@ -66,6 +66,31 @@ std::vector<Column> MixedSheet()
     return {x, g};
 }
 
+// The page file's bytes; the program's paths keep the separators it was
+// written for.
+std::string ReadPage(std::u16string path16)
+{
+    std::string path = Utf8(path16);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Reads again a captured page whose file the capture could not open.
+void Mend(RunCapture& capture)
+{
+    for (CapturedPage& page : capture.pages) {
+        if (!page.html.empty() || page.pagePath.empty()) continue;
+        std::u16string path;
+        for (unsigned char c : page.pagePath) path.push_back(c);
+        page.html = ReadPage(path);
+        page.parsed = ParsePage(page.html);
+    }
+}
+
 size_t CountRows(const ParsedPage& page, const std::u16string& label)
 {
     size_t count = 0;
@@ -90,6 +115,7 @@ protected:
     {
         capture = RunCapture{};
         EXPECT_TRUE(harness().RunLine(u"SUMMARYSTATS", parameters, capture));
+        Mend(capture);
         static const CapturedPage none;
         return capture.LastPage() ? *capture.LastPage() : none;
     }
@@ -293,6 +319,7 @@ TEST_F(SummaryStatisticsRun, AStoredPercentageOfZeroRerunsWithTen)
     blob[33093] = 1; // trimmed mean on
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(*page.item, blob, false, rerun));
+    Mend(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     // The item the re-run keeps reads 10 where 0 was stored.
     EXPECT_EQ(rerun.LastPage()->blob[33052], 10);
@@ -309,6 +336,7 @@ TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
     harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
     });
+    Mend(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     const ParsedPage& p = menu.LastPage()->parsed;
     EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
@@ -321,6 +349,7 @@ TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
     RunCapture repeat;
     QvTestAnswerPopupMenu(ID_STATISTICS_SUMMARY_STATISTICS);
     harness().RunMenuCommand(kRecentCommandsMenuCommand, IDD_SUMMARY_STATISTICS, repeat);
+    Mend(repeat);
     ASSERT_NE(repeat.LastPage(), nullptr);
     EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Arithmetic mean"), Fmt(6.45));
     EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
@@ -357,15 +386,9 @@ ParsedPage SelectionPage(int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::st
     if (!window) return {};
     const ResultsWindowState* state = GetResultsWindowState(window);
     if (!state) return {};
-    // The program's paths keep the separators it was written for.
-    std::string path = Utf8(std::u16string(WideView(state->PagePath).view()));
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (html) *html = bytes.str();
-    ParsedPage page = ParsePage(bytes.str());
+    const std::string bytes = ReadPage(std::u16string(WideView(state->PagePath).view()));
+    if (html) *html = bytes;
+    ParsedPage page = ParsePage(bytes);
     DestroyWindow(window);
     return page;
 }
@@ -437,6 +460,7 @@ TEST_F(SummaryStatisticsRun, ABlockItemRerunsFromItsBlob)
     const SavedAnalysis copy = item;
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(copy, blob, false, rerun));
+    Mend(rerun);
     DestroyWindow(window);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
