@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/base/long_operation.h"
@@ -19,6 +20,7 @@
 #include "app/script/script_errors.h"
 #include "app/script/script_names.h"
 #include "app/script/script_output.h"
+#include "app/script/script_procedures.h"
 #include "app/script/script_stop.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/data_window.h"
@@ -155,6 +157,41 @@ void NotBuiltStatement(ScriptBlock& block)
     }
 }
 
+// proc=KEYWORD; or proc KEYWORD; : the keyword read to the ";", its blanks
+// made one and a pair of quotes around it dropped, runs its procedure from
+// the script. A keyword no procedure has, and one whose procedure is not
+// built yet, stop the script as an unknown command, so none passes as done.
+void ProcStatement(ScriptBlock& block, int32_t passed)
+{
+    Pos() += passed;
+    NameString keyword;
+    ReadArgument(u";", keyword);
+    if (IsScriptRunDone()) return;
+    const WideSpan read = keyword;
+    std::u16string text;
+    bool blank = false;
+    for (char16_t c : read.view()) {
+        if (c == u' ' || c == u'\t') {
+            blank = !text.empty();
+            continue;
+        }
+        if (blank) text += u' ';
+        blank = false;
+        text += c;
+    }
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    if (!block.skip) {
+        if (DispatchScriptProcedure(WideView(std::u16string_view(text))) != ScriptDispatchResult::kRan) {
+            RaiseScriptError(kScriptErrorUnknownCommand, Pos());
+            return;
+        }
+    }
+    SkipBlanks(0);
+}
+
+void ProcKeyword(ScriptBlock& block) { ProcStatement(block, 5); }
+
 void Unrecognised(ScriptBlock& block)
 {
     Pos() = block.statementStart;
@@ -221,8 +258,8 @@ constexpr StatementTest kStatementTests[] = {
     {Test::Keyword, u"exit", ExitStatement},
     {Test::Literal, u"randomize(", NotBuiltStatement},
     {Test::Literal, u"trimvar(", NotBuiltStatement},
-    {Test::Keyword, u"proc", NotBuiltStatement},
-    {Test::Literal, u"proc=", NotBuiltStatement},
+    {Test::Keyword, u"proc", ProcKeyword},
+    {Test::Literal, u"proc=", ProcKeyword},
     {Test::Literal, u"proc2=", NotBuiltStatement},
     {Test::Literal, u"p.proc2=", NotBuiltStatement},
     // A call of a user function: none can be defined yet.

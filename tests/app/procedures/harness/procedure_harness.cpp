@@ -198,7 +198,11 @@ CapturedPage CapturePage(HWND window)
     page.window = window;
     ResultsWindowState* state = GetResultsWindowState(window);
     if (!state) return page;
+    // The program writes its paths with backslashes; the layer's files are
+    // the system's with slashes.
     std::u16string path(WideView(state->PagePath).view());
+    for (char16_t& c : path)
+        if (c == u'\\') c = u'/';
     page.pagePath = Utf8(path);
     page.html = ReadWholeFile(page.pagePath);
     page.parsed = ParsePage(page.html);
@@ -453,6 +457,8 @@ std::u16string Harness::CellText(int32_t column, int32_t row) const
 void Harness::BeginCapture(RunCapture& capture)
 {
     capture = RunCapture{};
+    UINT stale[32];
+    QvTakeFailedDialogs(stale, 32);
     g_capture = &capture;
     g_opened.clear();
 }
@@ -464,10 +470,11 @@ void Harness::EndCapture()
         if (IsWindow(window)) g_capture->pages.push_back(CapturePage(window));
     opened_.insert(opened_.end(), g_opened.begin(), g_opened.end());
     g_opened.clear();
+    UINT failed[32];
+    const UINT count = QvTakeFailedDialogs(failed, 32);
+    for (UINT i = 0; i < count && i < 32; ++i) g_capture->unansweredDialogs.push_back(failed[i]);
     g_capture = nullptr;
     QvClearDialogAnswers();
-    UINT failed[16];
-    QvTakeFailedDialogs(failed, 16);
 }
 
 bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)

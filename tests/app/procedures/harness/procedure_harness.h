@@ -93,6 +93,10 @@ struct RunCapture
 {
     std::vector<CapturedPage> pages;
     std::vector<std::u16string> messageBoxes;
+    // The template ids of the dialogs that opened without an answer (each
+    // ended at once): a script line's run must leave this empty, since a
+    // run from a script never opens a dialog.
+    std::vector<uint32_t> unansweredDialogs;
     // The last page, or none.
     const CapturedPage* LastPage() const { return pages.empty() ? nullptr : &pages.back(); }
 };

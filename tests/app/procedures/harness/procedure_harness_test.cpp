@@ -134,6 +134,7 @@ TEST_F(Harness, AProcedureLineOpensAPageWhoseRowsAreFoundByTheirLabels)
     EXPECT_EQ(page.parsed.FindRow(u"No such row"), nullptr);
     EXPECT_TRUE(page.parsed.HasLink(u"cmd:COUNTAGAIN"));
     EXPECT_TRUE(run.messageBoxes.empty());
+    EXPECT_TRUE(run.unansweredDialogs.empty());
 
     ASSERT_TRUE(page.item.has_value());
     EXPECT_EQ(page.item->typeId, kCountType);
@@ -198,6 +199,15 @@ TEST_F(Harness, AMenuCommandsDialogIsAnsweredAndItsPageCaptured)
     RunCapture cancelled;
     harness().RunMenuCommand(ID_STATISTICS_CORRELATION, QV_DIALOG_MESSAGE_BOX, cancelled, {}, true);
     EXPECT_TRUE(cancelled.pages.empty());
+
+    // With no dialog expected, the question is one of the message boxes:
+    // recorded and answered with OK.
+    RunCapture boxes;
+    harness().RunMenuCommand(ID_STATISTICS_CORRELATION, 0, boxes);
+    ASSERT_EQ(boxes.messageBoxes.size(), 1u);
+    EXPECT_EQ(boxes.messageBoxes[0], u"Count the weights?");
+    EXPECT_EQ(boxes.pages.size(), 1u);
+    EXPECT_TRUE(boxes.unansweredDialogs.empty());
     ASSERT_TRUE(ReplaceProcedureEntry(ID_STATISTICS_CORRELATION, nullptr));
 }
 
