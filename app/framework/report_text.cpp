@@ -380,6 +380,11 @@ void WriteCountRow(const char* opening, uint32_t labelId, int32_t n)
 } // namespace
 
 void SetReportTextServices(const ReportTextServices& services) { gServicesRecord.Set(services); }
+int32_t ReportValueForLanguage(int32_t defaultValue, WideView list)
+{
+    return g_services.ValueForReportLanguage(defaultValue, list);
+}
+
 bool IsReportTextServicesFilled() { return gServicesRecord.IsFilled(); }
 
 void DisableReportSpans() { ReportTextState().SpansEnabled = false; }

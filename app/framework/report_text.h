@@ -58,6 +58,9 @@ struct ReportTextServices {
     uint8_t (*SystemUiLanguage)();
 };
 void SetReportTextServices(const ReportTextServices& services);
+// GetValueForLanguage for the report language: the value the list gives
+// for it, else the default.
+int32_t ReportValueForLanguage(int32_t defaultValue, WideView list);
 bool IsReportTextServicesFilled();
 
 // --- The span flag -------------------------------------------------------

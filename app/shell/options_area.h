@@ -196,6 +196,8 @@ struct OptionsArea
     uint32_t OfficeValue = 0;
     uint8_t ScatterFlag = 0;
     uint32_t ScatterValue = 2;
+    // Summary statistics: the trimmed mean (flag 0) and the geometric mean
+    // (flag 1) on, the trimmed percentage and the harmonic mean on.
     uint8_t SummaryStatisticsFlags[2] = {0, 0};
     uint32_t SummaryStatisticsValue = 10;
     uint8_t SummaryStatisticsFlag2 = 0;

@@ -65,6 +65,13 @@
 #include "app/procedures/descriptive/studentized_range.h"
 // --- the P-value text ---
 #include "app/procedures/descriptive/p_value_text.h"
+// --- the summary statistics procedure ---
+#include "app/procedures/descriptive/summary_statistics_procedure.h"
+#include "app/framework/recall_registry.h"
+#include "app/script/script_procedures.h"
+#include "app/shell/command_dispatcher.h"
+#include "app/worksheet/pending.h"
+// --- end of the summary statistics procedure ---
 // --- end of the P-value text ---
 // --- the script's procedure lines ---
 #include "app/framework/option_dialogs.h"
@@ -746,6 +753,33 @@ void ConnectReportLinks()
 
 } // namespace
 
+// --- the summary statistics procedure ---
+// Its remembered settings live in the options; the menu command, the
+// script keyword, the data window's selection command and the re-run of
+// its two saved types reach it from here.
+namespace {
+void RunSummaryStatisticsCommand(const ProcedureCommand&)
+{
+    RunSummaryStatistics(false);
+    CommandCompleted = LastSummaryDialogConfirmed();
+}
+
+void ConnectSummaryStatistics()
+{
+    // The options hold the trimmed mean's switch and the geometric mean's
+    // in SummaryStatisticsFlags, the percentage in SummaryStatisticsValue
+    // and the harmonic mean's switch in SummaryStatisticsFlag2.
+    SetSummaryStatisticsSettings({&Options.NormalityTest, &Options.SummaryStatisticsFlags[0],
+                                  &Options.SummaryStatisticsValue, &Options.SummaryStatisticsFlags[1],
+                                  &Options.SummaryStatisticsFlag2, &Options.PercentileSet});
+    ReplaceProcedureEntry(ID_STATISTICS_SUMMARY_STATISTICS, RunSummaryStatisticsCommand);
+    RegisterScriptProcedure("SUMMARYSTATS", RunSummaryStatistics);
+    SetSelectionSummaryRunner(RunSelectionSummaryStatistics);
+    SetRecallRegistrar("RegisterSummaryStatistics", RegisterSummaryStatistics);
+}
+} // namespace
+// --- end of the summary statistics procedure ---
+
 void ConnectProgram()
 {
     ConnectBaseServices();
@@ -965,4 +999,7 @@ void ConnectProgram()
     // the right, read live so a change of language reaches the next graph.
     SetAxisRightToLeftSource([] { return RightToLeftUi != 0; });
     // --- end of the axis scales and tick marks ---
+    // --- the summary statistics procedure ---
+    ConnectSummaryStatistics();
+    // --- end of the summary statistics procedure ---
 }

@@ -495,7 +495,7 @@ void PrepareGridContextMenu(HMENU menu)
     Block b;
     if (GetBlock(b)) {
         AppendSeparator(menu);
-        AppendItem(menu, kGridMenuSummary, IDS_GRID_MENU_SUMMARY_STATISTICS);
+        AppendItem(menu, kGridMenuSummary, IDS_TITLE_SUMMARY_STATISTICS);
     }
 }
 

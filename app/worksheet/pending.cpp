@@ -21,5 +21,32 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-void SummaryStatisticsCommand() { CommandNotThereYet(1886); }
+// --- the summary statistics of the selection ---
+namespace {
+SelectionSummaryRunner g_selectionSummary = nullptr;
+}
+void SetSelectionSummaryRunner(SelectionSummaryRunner runner) { g_selectionSummary = runner; }
+void SummaryStatisticsCommand()
+{
+    if (g_selectionSummary == nullptr) {
+        CommandNotThereYet(1886);
+        return;
+    }
+    UpdateUsedExtent();
+    const DataWindowServices& services = DataWindowServicesTable();
+    int32_t kind = -1, c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (services.GetSelection == nullptr || !services.GetSelection(kind, c1, r1, c2, r2)) {
+        c1 = c2 = CurrentColumn();
+        r1 = r2 = CurrentRow();
+    } else if (kind == 1) {
+        // A whole column is named by its heading in row 0.
+        r1 = 0;
+        r2 = LastUsedRow;
+    } else if (kind == 2) {
+        c1 = 0;
+        c2 = LastUsedColumn;
+    }
+    g_selectionSummary(c1, r1, c2, r2);
+}
+// --- end of the summary statistics of the selection ---
 void SaveWorksheetToWord() { CommandNotThereYet(2046); }

@@ -29,5 +29,15 @@
 // --- end of the data window commands ---
 
 // Commands.
+// --- the summary statistics of the selection ---
+// Until the data window's commands land, its summary command hands the
+// selected block (whole columns from their heading row down to the last
+// used row, whole rows across the used columns) or, without a selection,
+// the current cell to the procedure, which the wiring lends here; without
+// it the command says it is not there yet.
+using SelectionSummaryRunner = void (*)(int32_t firstColumn, int32_t firstRow, int32_t lastColumn,
+                                        int32_t lastRow);
+void SetSelectionSummaryRunner(SelectionSummaryRunner runner);
 void SummaryStatisticsCommand();
+// --- end of the summary statistics of the selection ---
 void SaveWorksheetToWord();

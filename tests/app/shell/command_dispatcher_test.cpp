@@ -216,6 +216,9 @@ const std::set<uint32_t> kBuiltOptionsCommand = {ID_TOOLS_OPTIONS};
 // --- the case-control matching tool ---
 const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 // --- end of the case-control matching tool ---
+// --- the summary statistics procedure ---
+const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
+// --- end of the summary statistics procedure ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -233,6 +236,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the case-control matching tool ---
         if (kBuiltMatching.count(row.id)) continue;
         // --- end of the case-control matching tool ---
+        // --- the summary statistics procedure ---
+        if (kBuiltSummaryStatistics.count(row.id)) continue;
+        // --- end of the summary statistics procedure ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -86,8 +86,12 @@ std::u16string Normalised(const std::u16string& text)
     return out;
 }
 
-std::string ReadWholeFile(const std::string& path)
+std::string ReadWholeFile(const std::string& programPath)
 {
+    // The program's paths keep the separators it was written for.
+    std::string path = programPath;
+    for (char& c : path)
+        if (c == '\\') c = '/';
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

@@ -359,7 +359,9 @@ TEST_F(DataWindowTest, ACommandOfAModuleNotBuiltSaysSoAndChangesNothing)
     ASSERT_NE(window, nullptr);
     SetCellNumber(0, 1, 5.0, -1);
     AnswerBox(IDOK);
-    SendMessageW(window, kDataCommandMessage, 1886, 0);
+    // Saving the sheet for Word (the summary of the selection and
+    // Transpose are built now).
+    SendMessageW(window, kDataCommandMessage, 2046, 0);
     ASSERT_EQ(SeenBoxes().size(), 1u);
     EXPECT_NE(SeenBoxes()[0].find(u"not available yet"), std::u16string::npos);
     WCHAR text[32] = {};

@@ -1,0 +1,470 @@
+// Summary statistics run headless as a script line, a menu command, the
+// data window's selection command and a re-run of its saved items: every
+// cell of the report checked against R's values written with the report's
+// digit rule, the pages of bad input, the faults that must not come back
+// (a failed category section, shape rows without spread, a relative SD
+// without an SD) and the blobs the runs leave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/base/number_format.h"
+#include "app/framework/report_text.h"
+#include "app/procedures/descriptive/summary_statistics_procedure.h"
+#include "app/base/long_operation.h"
+#include "app/document/recent_commands.h"
+#include "app/framework/results_window.h"
+#include "app/shell/command_dispatcher.h"
+#include "platform/menu.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog_testing.h"
+#include "platform/user.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+
+namespace {
+
+using namespace procedure_harness;
+
+std::u16string Fmt(double x, int32_t digits = 4)
+{
+    WCHAR text[64] = {};
+    FormatSignificant(x, digits, text);
+    std::u16string s(text);
+    while (!s.empty() && s.back() == u' ') s.pop_back();
+    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
+    return s;
+}
+
+std::u16string Interval(double low, double high) { return Fmt(low) + u" to " + Fmt(high); }
+
+// x <- c(12.5, -3.25, 7, 7, 0, 15.75, 4.5, -1, 9.25, 7, 22, 3.5, 11, -6.5, 8)
+// in column X with a text after the third value and an empty cell after
+// the seventh, so value k stands in row k, k + 1 (k = 4..7) or k + 2.
+const std::vector<double> kMixed = {12.5, -3.25, 7, 7, 0, 15.75, 4.5, -1, 9.25, 7, 22, 3.5, 11, -6.5, 8};
+const char16_t* const kGroup[3] = {u"b", u"a", u"c"}; // g <- rep(c("b", "a", "c"), 5)
+
+std::vector<Column> MixedSheet()
+{
+    Column x{u"X", {}}, g{u"G", {}};
+    for (size_t k = 0; k < kMixed.size(); ++k) {
+        if (k == 3) {
+            x.cells.push_back(Cell::Text(u"n/a"));
+            g.cells.push_back(Cell::Text(u"a"));
+        }
+        if (k == 7) {
+            x.cells.push_back(Cell::Empty());
+            g.cells.push_back(Cell::Text(u"c"));
+        }
+        x.cells.push_back(Cell::Number(kMixed[k]));
+        g.cells.push_back(Cell::Text(kGroup[k % 3]));
+    }
+    return {x, g};
+}
+
+// The page file's bytes; the program's paths keep the separators it was
+// written for.
+std::string ReadPage(std::u16string path16)
+{
+    std::string path = Utf8(path16);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Reads again a captured page whose file the capture could not open.
+void Mend(RunCapture& capture)
+{
+    for (CapturedPage& page : capture.pages) {
+        if (!page.html.empty() || page.pagePath.empty()) continue;
+        std::u16string path;
+        for (unsigned char c : page.pagePath) path.push_back(c);
+        page.html = ReadPage(path);
+        page.parsed = ParsePage(page.html);
+    }
+}
+
+size_t CountRows(const ParsedPage& page, const std::u16string& label)
+{
+    size_t count = 0;
+    for (const PageTable& table : page.tables)
+        for (const auto& row : table.rows) count += !row.empty() && row[0] == label;
+    return count;
+}
+
+class SummaryStatisticsRun : public ProcedureTest {
+protected:
+    void SetUp() override
+    {
+        ProcedureTest::SetUp();
+        *GetSummaryStatisticsSettings().normalityTest = 3;
+        *GetSummaryStatisticsSettings().trimmedMeanOn = 0;
+        *GetSummaryStatisticsSettings().trimPercent = 10;
+        *GetSummaryStatisticsSettings().geometricMeanOn = 0;
+        *GetSummaryStatisticsSettings().harmonicMeanOn = 0;
+        *GetSummaryStatisticsSettings().percentileSet = 0xE970;
+    }
+    const CapturedPage& Line(const std::vector<Parameter>& parameters)
+    {
+        capture = RunCapture{};
+        EXPECT_TRUE(harness().RunLine(u"SUMMARYSTATS", parameters, capture));
+        Mend(capture);
+        static const CapturedPage none;
+        return capture.LastPage() ? *capture.LastPage() : none;
+    }
+    RunCapture capture;
+};
+
+TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    // length, min, max, mean, mean -+ qt(0.975, n - 1) * sd(x) / sqrt(n),
+    // median, var, sd, sd / mean (and * 100), sd / sqrt(n)
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(p.ValueOf(u"Lowest value"), Fmt(-6.5));
+    EXPECT_EQ(p.ValueOf(u"Highest value"), Fmt(22));
+    EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(6.45));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the mean"), Interval(2.3479828145442436, 10.552017185455757));
+    EXPECT_EQ(p.ValueOf(u"Median"), Fmt(7));
+    EXPECT_EQ(p.ValueOf(u"Variance"), Fmt(54.867857142857140));
+    EXPECT_EQ(p.ValueOf(u"Standard deviation"), Fmt(7.4072840598195731));
+    EXPECT_EQ(p.ValueOf(u"Relative standard deviation"),
+              Fmt(1.1484161333053602) + u" (" + Fmt(114.84161333053602, 2) + u"%)");
+    EXPECT_EQ(p.ValueOf(u"Standard error of the mean"), Fmt(1.9125525202872580));
+    // G1 and G2 written out (see the compute test) lead their cells.
+    EXPECT_EQ(p.ValueOf(u"Skewness").rfind(Fmt(0.22445926018774764), 0), 0u) << Utf8(p.ValueOf(u"Skewness"));
+    EXPECT_EQ(p.ValueOf(u"Kurtosis").rfind(Fmt(0.23375611236032423), 0), 0u) << Utf8(p.ValueOf(u"Kurtosis"));
+    // quantile(x, c(2.5, 5, 10, 25, 75, 90, 95, 97.5) / 100, type = 5)
+    const struct {
+        const char16_t* label;
+        double value;
+    } percentiles[] = {{u"2.5", -6.5}, {u"5", -5.6875}, {u"10", -3.25}, {u"25", 0.875},
+                       {u"75", 10.5625}, {u"90", 15.75}, {u"95", 20.4375}, {u"97.5", 22}};
+    for (const auto& row : percentiles) EXPECT_EQ(p.ValueOf(row.label), Fmt(row.value)) << Utf8(row.label);
+    // The extremes link to their worksheet rows (which.min 14, which.max 11,
+    // shifted by the text and the empty cell), and the box plot is offered.
+    EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?16"));
+    EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?13"));
+    EXPECT_TRUE(p.HasLink(u"cmd:BOXWHISKERPLOT"));
+    // The saved item is of type 20 and names the variable.
+    ASSERT_TRUE(page.item.has_value());
+    EXPECT_EQ(page.item->typeId, kSummaryStatisticsType);
+}
+
+TEST_F(SummaryStatisticsRun, EachSubgroupSectionEqualsTapply)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    // tapply(x, g, function(v) c(length(v), mean(v), median(v), sd(v)))
+    ASSERT_EQ(CountRows(p, u"Sample size"), 4u);
+    std::vector<std::u16string> means, sds;
+    for (const PageTable& table : p.tables)
+        for (const auto& row : table.rows) {
+            if (row.size() < 2) continue;
+            if (row[0] == u"Arithmetic mean") means.push_back(row[1]);
+            if (row[0] == u"Standard deviation") sds.push_back(row[1]);
+        }
+    ASSERT_EQ(means.size(), 4u);
+    EXPECT_EQ(means[1], Fmt(2.25));
+    EXPECT_EQ(means[2], Fmt(8.4));
+    EXPECT_EQ(means[3], Fmt(8.7));
+    ASSERT_EQ(sds.size(), 4u);
+    EXPECT_EQ(sds[1], Fmt(11.319231422671772));
+    EXPECT_EQ(sds[2], Fmt(3.2672618505409083));
+    EXPECT_EQ(sds[3], Fmt(4.4839993309544548));
+}
+
+TEST_F(SummaryStatisticsRun, AFailedCategoryComputeWritesNoSection)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    FailNextGroupBytesAllocation();
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(CountRows(page.parsed, u"Sample size"), 1u);
+    EXPECT_EQ(page.parsed.ValueOf(u"Sample size"), u"15");
+}
+
+TEST_F(SummaryStatisticsRun, SamplesWithoutSpreadShowNoShapeAndNoRelativeSd)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+    };
+    const Case cases[] = {{"all equal", {5, 5, 5}}, {"one huge value", {1e300}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", c.x)}));
+        const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
+        ASSERT_NE(page.window, nullptr);
+        const ParsedPage& p = page.parsed;
+        EXPECT_EQ(p.FindRow(u"Skewness"), nullptr);
+        EXPECT_EQ(p.FindRow(u"Kurtosis"), nullptr);
+        EXPECT_EQ(p.ValueOf(u"Variance"), u"");
+        EXPECT_EQ(p.ValueOf(u"Standard deviation"), u"");
+        EXPECT_EQ(p.ValueOf(u"Standard error of the mean"), u"");
+        EXPECT_NE(p.FindRow(u"Relative standard deviation"), nullptr);
+        EXPECT_EQ(p.ValueOf(u"Relative standard deviation"), u"");
+        EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(c.x[0]));
+        harness().CloseResultsWindows();
+    }
+}
+
+TEST_F(SummaryStatisticsRun, InputWithoutNumbersGivesTheNoDataPage)
+{
+    const struct {
+        const char* what;
+        Column x;
+        std::u16string filter;
+    } cases[] = {
+        {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}, u""},
+        {"texts", TextColumn(u"X", {u"a", u"b"}), u""},
+        {"filter selects nothing", NumberColumn(u"X", {1, 2, 3}), u"X>10"},
+        {"filter does not compile", NumberColumn(u"X", {1, 2, 3}), u"X>("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet({c.x}));
+        const std::u16string before = harness().CellText(1, 1);
+        std::vector<Parameter> line = {{u"VARIABLE", u"X"}};
+        if (!c.filter.empty()) line.push_back({u"FILTER", c.filter});
+        const CapturedPage& page = Line(line);
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(page.parsed.FindRow(u"Arithmetic mean"), nullptr);
+        EXPECT_NE(page.html.find("X"), std::string::npos);
+        EXPECT_FALSE(page.item.has_value());
+        EXPECT_EQ(harness().CellText(1, 1), before) << "the worksheet is left as it was";
+        harness().CloseResultsWindows();
+    }
+}
+
+TEST_F(SummaryStatisticsRun, LogOfANonPositiveValueGivesTheInvalidValuePage)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {3, 4, 0, 5})}));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"LOG", u"YES"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(page.parsed.FindRow(u"Sample size"), nullptr);
+    EXPECT_NE(page.html.find("3"), std::string::npos) << "names worksheet row 3";
+    EXPECT_FALSE(page.item.has_value());
+}
+
+TEST_F(SummaryStatisticsRun, LogOptionShowsBackTransformedLocation)
+{
+    // ly <- log10(y); 10^mean(ly), 10^median(ly), 10^quantile(ly, 0.25, type = 5)
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Y", {2.5, 3.1, 4.7, 1.2, 8.9, 3.1, 5.5, 2.2, 6.4, 7.3})}));
+    const CapturedPage& page = Line({{u"VARIABLE", u"Y"}, {u"LOG", u"YES"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Geometric mean"), Fmt(3.8314403723405741));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the geometric mean"), Interval(2.4542778734637958, 5.9813664481614071));
+    EXPECT_EQ(p.ValueOf(u"Median"), Fmt(std::pow(10.0, 0.58172977588499508)));
+    EXPECT_EQ(p.ValueOf(u"25"), Fmt(std::pow(10.0, 0.39794000867203760)));
+    EXPECT_EQ(p.FindRow(u"Variance"), nullptr);
+    EXPECT_EQ(p.FindRow(u"Standard deviation"), nullptr);
+}
+
+TEST_F(SummaryStatisticsRun, ScriptSettingsReachTheReportAndAreRemembered)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    const CapturedPage& page =
+        Line({{u"VARIABLE", u"X"}, {u"TRIMMEDMEANPERCENTAGE", u"20"}, {u"NORMALITYTEST", u"SHAPIROWILK"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().trimPercent, 20u);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().trimmedMeanOn, 1);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().normalityTest, 4);
+    // mean(x, trim = 20 / 200) with Yuen's interval (see the compute test).
+    EXPECT_EQ(page.parsed.ValueOf(u"20% trimmed mean (13 values)"), Fmt(6.25));
+    EXPECT_EQ(page.parsed.ValueOf(u"95% CI for the trimmed mean"), Interval(2.2014372189418472, 10.298562781058152));
+    EXPECT_NE(page.html.find("Shapiro-Wilk"), std::string::npos);
+    // The blob keeps what ran.
+    ASSERT_EQ(page.blob.size(), 33112u);
+    EXPECT_EQ(page.blob[33048], 4);
+    EXPECT_EQ(page.blob[33052], 20);
+    EXPECT_EQ(page.blob[33093], 1);
+}
+
+TEST_F(SummaryStatisticsRun, MoreThanThirtyTwoCategoriesKeepTheOverallSection)
+{
+    std::vector<double> x, g;
+    for (int i = 1; i <= 40; ++i) {
+        x.push_back(i);
+        g.push_back(i);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"G", g)}));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_FALSE(capture.messageBoxes.empty());
+    EXPECT_EQ(CountRows(page.parsed, u"Sample size"), 1u);
+    EXPECT_EQ(page.parsed.ValueOf(u"Sample size"), u"40");
+}
+
+TEST_F(SummaryStatisticsRun, AStoredPercentageOfZeroRerunsWithTen)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
+    ASSERT_TRUE(page.item.has_value());
+    std::vector<uint8_t> blob = page.blob;
+    std::memset(&blob[33052], 0, 4);
+    blob[33093] = 1; // trimmed mean on
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(*page.item, blob, false, rerun));
+    Mend(rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    // The item the re-run keeps reads 10 where 0 was stored.
+    EXPECT_EQ(rerun.LastPage()->blob[33052], 10);
+    EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
+}
+
+TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    // A script line's settings preset the dialog.
+    *GetSummaryStatisticsSettings().trimmedMeanOn = 1;
+    *GetSummaryStatisticsSettings().trimPercent = 20;
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+    });
+    Mend(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const ParsedPage& p = menu.LastPage()->parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(p.ValueOf(u"20% trimmed mean (13 values)"), Fmt(6.25));
+    int32_t code = 0, title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, static_cast<int32_t>(ID_STATISTICS_SUMMARY_STATISTICS));
+    harness().CloseResultsWindows();
+
+    RunCapture repeat;
+    QvTestAnswerPopupMenu(ID_STATISTICS_SUMMARY_STATISTICS);
+    harness().RunMenuCommand(kRecentCommandsMenuCommand, IDD_SUMMARY_STATISTICS, repeat);
+    Mend(repeat);
+    ASSERT_NE(repeat.LastPage(), nullptr);
+    EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Arithmetic mean"), Fmt(6.45));
+    EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
+}
+
+TEST_F(SummaryStatisticsRun, ACancelledDialogRunsNothing)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, {}, true);
+    EXPECT_EQ(menu.LastPage(), nullptr);
+    EXPECT_FALSE(LastSummaryDialogConfirmed());
+}
+
+TEST_F(SummaryStatisticsRun, EscWhileTheValuesAreReadGivesNoReport)
+{
+    // Enough rows for the reader to look at the keyboard.
+    std::vector<double> x(10000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 97);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
+    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
+    EXPECT_EQ(page.window, nullptr);
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    LongOperation.CancelRequested = false;
+}
+
+// The selection entry is the data window's; its page is read from the
+// results window it reports.
+ParsedPage SelectionPage(int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::string* html = nullptr)
+{
+    RunSelectionSummaryStatistics(c1, r1, c2, r2);
+    HWND window = LastSummaryStatisticsWindow();
+    if (!window) return {};
+    const ResultsWindowState* state = GetResultsWindowState(window);
+    if (!state) return {};
+    const std::string bytes = ReadPage(std::u16string(WideView(state->PagePath).view()));
+    if (html) *html = bytes;
+    ParsedPage page = ParsePage(bytes);
+    DestroyWindow(window);
+    return page;
+}
+
+TEST_F(SummaryStatisticsRun, SelectionOfAWholeColumnIsNamedByItsHeading)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    // The block reaches beyond the used rows and is cut to them.
+    std::string html;
+    const ParsedPage p = SelectionPage(1, 0, 1, 5000, &html);
+    EXPECT_EQ(p.ValueOf(u"Variable"), u"X");
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(6.45));
+    // No link context: neither the extremes nor the box plot link.
+    EXPECT_FALSE(p.HasLink(u"cmd:BOXWHISKERPLOT"));
+    EXPECT_EQ(html.find("SHOWXMINMAX"), std::string::npos);
+}
+
+TEST_F(SummaryStatisticsRun, SelectionOfABlockIsNamedByItsCorners)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    // Corners in any order: rows 1..3 of X hold 12.5, -3.25, 7.
+    const ParsedPage p = SelectionPage(1, 3, 1, 1);
+    const std::u16string title = p.ValueOf(u"Variable");
+    EXPECT_EQ(title.rfind(u"Cells ", 0), 0u) << Utf8(title);
+    EXPECT_NE(title.find(u" to "), std::u16string::npos) << Utf8(title);
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"3");
+    // mean(c(12.5, -3.25, 7))
+    EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(5.4166666666666667));
+}
+
+std::vector<std::u16string> g_boxes;
+void SeeBox(HWND box, void*)
+{
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    g_boxes.push_back(text);
+}
+
+TEST_F(SummaryStatisticsRun, ABlockWithoutNumbersSaysSo)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"T", {u"a", u"b"})}));
+    g_boxes.clear();
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(SeeBox, nullptr);
+    QvAnswerPress(IDOK);
+    RunSelectionSummaryStatistics(1, 1, 1, 2);
+    EXPECT_EQ(LastSummaryStatisticsWindow(), nullptr);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find(u"could not be calculated"), std::u16string::npos) << Utf8(g_boxes[0]);
+}
+
+TEST_F(SummaryStatisticsRun, ABlockItemRerunsFromItsBlob)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    RunSelectionSummaryStatistics(1, 0, 1, 100);
+    HWND window = LastSummaryStatisticsWindow();
+    ASSERT_NE(window, nullptr);
+    const ResultsWindowState* state = GetResultsWindowState(window);
+    ASSERT_TRUE(state && state->Report && state->Report->Analysis);
+    const SavedAnalysis& item = *state->Report->Analysis;
+    ASSERT_EQ(item.typeId, kSelectionSummaryType);
+    ASSERT_FALSE(item.packed);
+    const std::vector<uint8_t> blob(item.blob, item.blob + item.blobSize);
+    EXPECT_EQ(blob[33052], 1); // first column
+    EXPECT_EQ(blob[33056], 0); // first row
+    EXPECT_EQ(blob[33060], 1); // last column
+    EXPECT_EQ(blob[33064], 17); // last row, cut to the used rows
+    const SavedAnalysis copy = item;
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(copy, blob, false, rerun));
+    Mend(rerun);
+    DestroyWindow(window);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Variable"), u"X");
+}
+
+} // namespace
