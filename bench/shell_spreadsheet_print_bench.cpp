@@ -2,13 +2,15 @@
 // the print dialog (answered OK) and the print job of a test printer,
 // against drawing the same pages (the grid's boxes, the row numbers and
 // every cell's text, one text line per cell) straight to a cairo PDF
-// surface. Goal: the print within 1.5 times the bare drawing. Reported:
-// milliseconds per print.
+// surface: the pages the print made, each with its rows and columns, as
+// the print told them page by page. Goal: the print within 1.5 times the
+// bare drawing. Reported: milliseconds per print.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/base/ui_strings.h"
 #include "app/shell/colours.h"
@@ -30,6 +32,9 @@ constexpr int32_t kColumns = 10;
 constexpr int32_t kRows = 100000;
 HMODULE g_english = nullptr;
 const std::string kOutput = "/tmp/qv_spreadsheet_print_bench.pdf";
+// The pages of the last print, in the order it drew them.
+std::vector<SpreadsheetPage> g_pages;
+void NotePage(const SpreadsheetPage& page) { g_pages.push_back(page); }
 
 void Prepare()
 {
@@ -56,20 +61,31 @@ void Prepare()
 void BM_PrintToPdf(benchmark::State& state)
 {
     Prepare();
+    SetSpreadsheetPageObserver(NotePage);
     for (auto _ : state) {
+        g_pages.clear();
         QvAnswerDialog(IDD_PRINT_DATA);
         QvAnswerPress(IDOK);
         PrintSpreadsheet(nullptr, false, 0, 1, kColumns - 1, kRows);
     }
+    SetSpreadsheetPageObserver(nullptr);
+    state.counters["pages"] = static_cast<double>(g_pages.size());
     std::remove(kOutput.c_str());
 }
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The same pages at 300 dots per inch on A4 with the default margins: 55
-// rows a page, all 10 columns of width 10 across.
+// The same pages at 300 dots per inch on A4 with the default margins: the
+// row numbers and the cells of each page the print made (when the print has
+// not run, 55 rows a page with all 10 columns across).
 void BM_BareCairoPdf(benchmark::State& state)
 {
     Prepare();
+    std::vector<SpreadsheetPage> pages = g_pages;
+    if (pages.empty()) {
+        for (int first = 1; first <= kRows; first += 55)
+            pages.push_back(SpreadsheetPage{static_cast<int32_t>(pages.size() + 1), 1, 1, 0, kColumns - 1, first,
+                                            first + 54 < kRows ? first + 54 : kRows});
+    }
     constexpr double kPoint = 72.0 / 300.0;
     for (auto _ : state) {
         cairo_surface_t* surface = cairo_pdf_surface_create(kOutput.c_str(), 595.0, 842.0);
@@ -77,24 +93,24 @@ void BM_BareCairoPdf(benchmark::State& state)
         cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, 10.0);
         cairo_set_line_width(cr, kPoint);
-        const int rowsPerPage = 55;
-        for (int first = 1; first <= kRows; first += rowsPerPage) {
-            for (int r = first; r < first + rowsPerPage && r <= kRows; ++r) {
-                const double y = 60.0 + (r - first) * 13.0;
+        for (const SpreadsheetPage& page : pages) {
+            for (int r = page.firstRow; r <= page.lastRow; ++r) {
+                const double y = 60.0 + (r - page.firstRow) * 13.0;
                 cairo_rectangle(cr, 57.0, y, 40.0, 13.0);
                 char number[16];
                 std::snprintf(number, sizeof number, "%d", r);
                 cairo_move_to(cr, 60.0, y + 10.0);
                 cairo_show_text(cr, number);
-                for (int c = 0; c < kColumns; ++c) {
+                for (int c = page.firstColumn; c <= page.lastColumn; ++c) {
                     WCHAR text[64] = {};
                     bool excluded = false, fromFormula = false;
                     double value = 0;
                     EvaluateCell(true, true, c, r, excluded, fromFormula, value, WideSpan(text));
                     char utf8[64] = {};
                     for (int i = 0; i < 63 && text[i] != 0; ++i) utf8[i] = static_cast<char>(text[i]);
-                    cairo_rectangle(cr, 97.0 + c * 45.0, y, 45.0, 13.0);
-                    cairo_move_to(cr, 100.0 + c * 45.0, y + 10.0);
+                    const int k = c - page.firstColumn;
+                    cairo_rectangle(cr, 97.0 + k * 45.0, y, 45.0, 13.0);
+                    cairo_move_to(cr, 100.0 + k * 45.0, y + 10.0);
                     cairo_show_text(cr, utf8);
                 }
             }
@@ -104,6 +120,7 @@ void BM_BareCairoPdf(benchmark::State& state)
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
+    state.counters["pages"] = static_cast<double>(pages.size());
     std::remove(kOutput.c_str());
 }
 BENCHMARK(BM_BareCairoPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
