@@ -56,7 +56,7 @@ constexpr FixedTip kFixedTips[] = {
     {ID_FILE_OPEN, IDS_TIP_OPEN},
     {IDC_DIALOG_PRINT, IDS_TIP_PRINT},
     {ID_WINDOW_DATA_WINDOW, IDS_TIP_DATA_WINDOW},
-    {ID_EDIT_TRANSPOSE, IDS_TIP_TRANSPOSE},
+    {ID_EDIT_FORMAT_COLUMNS, IDS_TIP_FORMAT_COLUMNS},
     {ID_HELP_CONTENTS_AND_INDEX, IDS_TIP_HELP},
     {IDC_DIALOG_HELP, IDS_TIP_HELP},
     {ID_TOOLS_RECENT_COMMANDS, IDS_TIP_RECENT_COMMANDS},
@@ -74,7 +74,7 @@ constexpr FixedTip kFixedTips[] = {
 constexpr uint32_t kHintTips[] = {
     ID_FORMAT_BOLD,      ID_FORMAT_ITALIC,          ID_FORMAT_UNDERLINE,  ID_FORMAT_ALIGN_LEFT,
     ID_FORMAT_CENTRE,    ID_FORMAT_FONT_COLOUR,     ID_FORMAT_FONT_NAME,  ID_FORMAT_FONT_SIZE,
-    ID_FORMAT_CHARACTER_FORMAT, ID_EDIT_SELECT_EMPTY_CELLS,
+    ID_FORMAT_CHARACTER_FORMAT, ID_EDIT_GO_TO_CELL,
 };
 
 // The three number-format buttons say what they do to cells in the data
@@ -106,10 +106,10 @@ constexpr uint32_t kGraphEditCommands[] = {ID_FORMAT_BRING_TO_FRONT,  ID_FORMAT_
                                            ID_FORMAT_UNGROUP_OBJECTS, ID_FORMAT_LOCK_OBJECTS,
                                            ID_FORMAT_GRAPH_LEGEND};
 // The commands that act on the data window.
-constexpr uint32_t kDataCommands[] = {ID_EDIT_GO_TO_CELL,     ID_EDIT_SELECT_EMPTY_CELLS, ID_EDIT_CLEAR_CELLS,
-                                      ID_EDIT_SORT_ROWS,      ID_EDIT_TRANSPOSE,          ID_EDIT_FIND,
-                                      ID_EDIT_FIND_AND_REPLACE, ID_EDIT_INSERT_COLUMNS,   ID_EDIT_REMOVE_COLUMNS,
-                                      ID_EDIT_INSERT_ROWS,    ID_EDIT_REMOVE_ROWS,        ID_VIEW_SHOW_FORMULAS};
+constexpr uint32_t kDataCommands[] = {ID_EDIT_SORT_ROWS,        ID_EDIT_GO_TO_CELL,     ID_EDIT_TRANSPOSE,
+                                      ID_EDIT_FILL_COLUMN,      ID_EDIT_FORMAT_COLUMNS, ID_EDIT_FIND,
+                                      ID_EDIT_FIND_AND_REPLACE, ID_EDIT_INSERT_ROWS,    ID_EDIT_REMOVE_ROWS,
+                                      ID_EDIT_INSERT_COLUMNS,   ID_EDIT_REMOVE_COLUMNS, ID_VIEW_SHOW_FORMULAS};
 
 UINT Grey(bool enabled) { return enabled ? MF_ENABLED : MF_GRAYED; }
 
@@ -213,7 +213,7 @@ void SetEditStates(HMENU menu, HWND window)
     EnableCommand(menu, ID_EDIT_CUT, canCut);
     EnableCommand(menu, ID_EDIT_COPY, canCopy);
     EnableCommand(menu, ID_EDIT_PASTE, canPaste);
-    EnableCommand(menu, ID_EDIT_PASTE_SPECIAL, canPaste);
+    EnableCommand(menu, ID_EDIT_PASTE_AS_TEXT, canPaste);
     EnableCommand(menu, ID_EDIT_SELECT_ALL, hasText);
     EnableCommand(menu, ID_EDIT_DELETE, hasSelection);
     SetUndoMenuItem(menu, canUndo, undoKind);
@@ -255,11 +255,11 @@ void SetDataStates(HMENU menu, HWND window, int32_t kind, bool onBar)
     int32_t shape = -1, column1 = 0, row1 = 0, column2 = 0, row2 = 0;
     if (data && GetSelection(shape, column1, row1, column2, row2)) {
         if (shape == kSelectionColumns) {
-            EnableCommand(menu, ID_EDIT_INSERT_COLUMNS, false);
-            EnableCommand(menu, ID_EDIT_REMOVE_COLUMNS, false);
-        } else if (shape == kSelectionRows) {
             EnableCommand(menu, ID_EDIT_INSERT_ROWS, false);
             EnableCommand(menu, ID_EDIT_REMOVE_ROWS, false);
+        } else if (shape == kSelectionRows) {
+            EnableCommand(menu, ID_EDIT_INSERT_COLUMNS, false);
+            EnableCommand(menu, ID_EDIT_REMOVE_COLUMNS, false);
         }
     }
     if (onBar) SetDataViewMenuItem(data);

@@ -81,7 +81,7 @@ constexpr ToolbarButton kFormatButtons[] = {
     {21, ID_VIEW_ROW_NUMBERS, kPushButtonKind},
     {22, ID_VIEW_COLUMN_HEADERS, kPushButtonKind},
     kSeparator,
-    {23, ID_EDIT_TRANSPOSE, kPushButtonKind},
+    {23, ID_EDIT_FORMAT_COLUMNS, kPushButtonKind},
     kSeparator,
     {24, ID_FORMAT_ADD_GRAPH_TEXT, kPushButtonKind},
     {25, ID_HELP_CONTENTS_AND_INDEX, kPushButtonKind},

@@ -156,7 +156,7 @@ TEST_F(MenuStates, EachWindowKindGetsItsFileItemsAndCommands)
         EXPECT_EQ(Enabled(ID_FILE_PRINT_PREVIEW), row.preview);
         EXPECT_EQ(Enabled(ID_FORMAT_GRAPH_FORMAT), row.graph);
         EXPECT_EQ(EnabledAt(Format(), 11), row.graph);
-        EXPECT_EQ(Enabled(ID_EDIT_GO_TO_CELL), row.data);
+        EXPECT_EQ(Enabled(ID_EDIT_SORT_ROWS), row.data);
         EXPECT_EQ(EnabledAt(Edit(), 15), row.data);
         EXPECT_EQ(EnabledAt(Edit(), 16), row.data);
         EXPECT_EQ(Enabled(ID_VIEW_GRIDLINES), row.views);
@@ -217,7 +217,7 @@ TEST_F(MenuStates, TheEditItemsAndTheUndoLabelComeFromTheWindow)
     EXPECT_TRUE(Enabled(ID_EDIT_CUT));
     EXPECT_FALSE(Enabled(ID_EDIT_COPY));
     EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
-    EXPECT_TRUE(Enabled(ID_EDIT_PASTE_SPECIAL));
+    EXPECT_TRUE(Enabled(ID_EDIT_PASTE_AS_TEXT));
     EXPECT_TRUE(Enabled(ID_EDIT_SELECT_ALL)) << "32804";
     EXPECT_FALSE(Enabled(ID_EDIT_DELETE)) << "32851";
     EXPECT_EQ(GetMenuItemID(Edit(), 0), static_cast<UINT>(ID_EDIT_UNDO));
@@ -243,17 +243,38 @@ TEST_F(MenuStates, WholeColumnsAndWholeRowsGreyTheirOwnInsertAndRemove)
     ASSERT_NE(OpenChild(kDataWindowKind), nullptr);
     SetSelection(kSelectionColumns, 1, 0, 2, 0);
     OpenMenu();
-    EXPECT_FALSE(Enabled(ID_EDIT_INSERT_COLUMNS));
-    EXPECT_FALSE(Enabled(ID_EDIT_REMOVE_COLUMNS));
-    EXPECT_TRUE(Enabled(ID_EDIT_INSERT_ROWS));
-    EXPECT_TRUE(Enabled(ID_EDIT_REMOVE_ROWS));
+    EXPECT_FALSE(Enabled(ID_EDIT_INSERT_ROWS));
+    EXPECT_FALSE(Enabled(ID_EDIT_REMOVE_ROWS));
+    EXPECT_TRUE(Enabled(ID_EDIT_INSERT_COLUMNS));
+    EXPECT_TRUE(Enabled(ID_EDIT_REMOVE_COLUMNS));
 
     SetSelection(kSelectionRows, 0, 3, 0, 5);
     OpenMenu();
-    EXPECT_TRUE(Enabled(ID_EDIT_INSERT_COLUMNS));
-    EXPECT_TRUE(Enabled(ID_EDIT_REMOVE_COLUMNS));
-    EXPECT_FALSE(Enabled(ID_EDIT_INSERT_ROWS));
-    EXPECT_FALSE(Enabled(ID_EDIT_REMOVE_ROWS));
+    EXPECT_TRUE(Enabled(ID_EDIT_INSERT_ROWS));
+    EXPECT_TRUE(Enabled(ID_EDIT_REMOVE_ROWS));
+    EXPECT_FALSE(Enabled(ID_EDIT_INSERT_COLUMNS));
+    EXPECT_FALSE(Enabled(ID_EDIT_REMOVE_COLUMNS));
+}
+
+// The Edit menu names each command by what the data window does with its
+// id: a label over another command's id runs the wrong one.
+TEST_F(MenuStates, TheEditItemsNameTheCommandsTheDataWindowRuns)
+{
+    const struct {
+        UINT id;
+        const char16_t* text;
+    } items[] = {
+        {1809, u"Insert &rows"},      {1867, u"Insert &columns"},  {1810, u"Remove ro&ws"},
+        {1811, u"Remove c&olumns"},   {1815, u"&Sort rows..."},    {1816, u"Fill &column..."},
+        {1818, u"Format colu&mns..."}, {1863, u"Paste as te&xt"},  {1881, u"T&ranspose"},
+        {1921, u"Fill &down"},        {1922, u"Fill &right"},      {1923, u"Fill &series..."},
+        {1995, u"&Go to cell...\tCtrl+G"},
+    };
+    for (const auto& item : items) {
+        WCHAR text[128] = {};
+        GetMenuStringW(GetMenu(MainWindow), item.id, text, 128, MF_BYCOMMAND);
+        EXPECT_EQ(std::u16string(text), item.text) << item.id;
+    }
 }
 
 TEST_F(MenuStates, ALockedGraphGreysItsEditingCommandsButNotTheFormatDialog)
@@ -361,7 +382,7 @@ TEST_F(MenuStates, OddAnswersAndOddIdsOnlyGrey)
         HWND child = OpenChild(odd);
         ASSERT_NE(child, nullptr);
         OpenMenu();
-        EXPECT_FALSE(Enabled(ID_EDIT_GO_TO_CELL));
+        EXPECT_FALSE(Enabled(ID_EDIT_SORT_ROWS));
         EXPECT_FALSE(TextAt(Edit(), 0).empty()) << "an unknown undo kind says Undo";
         InitMenuStates(Edit());
         InitMenuStates(nullptr);
