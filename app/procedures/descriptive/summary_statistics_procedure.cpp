@@ -1,5 +1,6 @@
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -625,7 +626,9 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         entries.Flags[3] = p->trimmedMeanOn;
         entries.Flags[4] = p->geometricMeanOn;
         entries.Flags[5] = p->harmonicMeanOn;
-        entries.Choice = -1;
+        // The dialog's normality list shows and returns the choice slot;
+        // the first integer option carries the same kind for the record.
+        entries.Choice = p->normalityTest;
         entries.Options[0] = p->normalityTest;
         entries.Options[1] = entries.Options[2] = -1;
         entries.Options[3] = p->trimPercent;
@@ -643,7 +646,7 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         p->trimmedMeanOn = entries.Flags[3] != 0;
         p->geometricMeanOn = entries.Flags[4] != 0;
         p->harmonicMeanOn = entries.Flags[5] != 0;
-        p->normalityTest = entries.Options[0];
+        p->normalityTest = std::clamp(entries.Choice, 0, 5);
         p->trimPercent = entries.Options[3];
         *g_settings.normalityTest = static_cast<uint16_t>(p->normalityTest);
         *g_settings.trimmedMeanOn = p->trimmedMeanOn ? 1 : 0;

@@ -355,6 +355,28 @@ TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
     EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
 }
 
+// The dialog's normality list shows the remembered test, and the test
+// chosen there is the one the report runs and the one remembered.
+TEST_F(SummaryStatisticsRun, TheDialogsNormalityChoiceIsTheTestThatRuns)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    *GetSummaryStatisticsSettings().normalityTest = 3;
+    int shown = -1;
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [&shown](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+        shown = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PROC_FIVE_CHOICE, CB_GETCURSEL, 0, 0));
+        // Shapiro-Wilk heads the list.
+        SendDlgItemMessageW(dialog, IDC_PROC_FIVE_CHOICE, CB_SETCURSEL, 0, 0);
+    });
+    Mend(menu);
+    EXPECT_EQ(shown, 2) << "D'Agostino-Pearson is third in the list";
+    ASSERT_NE(menu.LastPage(), nullptr);
+    EXPECT_NE(menu.LastPage()->html.find("Shapiro-Wilk"), std::string::npos);
+    EXPECT_EQ(menu.LastPage()->html.find("D'Agostino"), std::string::npos);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().normalityTest, 4);
+}
+
 TEST_F(SummaryStatisticsRun, ACancelledDialogRunsNothing)
 {
     ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
