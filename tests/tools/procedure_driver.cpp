@@ -18,8 +18,16 @@
 
 #include <sys/stat.h>
 
-#include "tests/app/procedures/harness/procedure_harness.h"
+#include "leak_suppressions.h"
 #include "platform/testing.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+
+// The program's windows lay out their texts with the font libraries, which
+// keep their caches for the life of the process, as in the test programs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return kLeakSuppressions;
+}
 
 namespace {
 
