@@ -1,6 +1,7 @@
 #include "app/script/script_assignment.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "app/base/number_format.h"
@@ -12,6 +13,7 @@
 #include "app/script/script_code_cache.h"
 #include "app/script/script_names.h"
 #include "app/script/script_output.h"
+#include "app/script/script_procedures.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
@@ -230,6 +232,31 @@ bool StoreInVariable(const ScriptTarget& target, const AssignedValue& value)
     return true;
 }
 
+// A parameter takes the value as a text, which its reader reads as its
+// kind: a number in the shortest form that reads back the same, a matrix
+// or complex number as the expression was written. What the parameter
+// does not take is dropped without a word, as the line goes on either way.
+void StoreInParameter(const ScriptTarget& target, const AssignedValue& value)
+{
+    std::u16string text;
+    switch (value.kind) {
+    case kScriptNumber: {
+        char digits[32];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value.number);
+        if (error == std::errc()) text.assign(digits, end);
+        break;
+    }
+    case kScriptText: text = WideView(value.text).view(); break;
+    case kScriptComplex:
+    case kScriptMatrix:
+        text = WideView(value.formula).view();
+        if (!text.empty() && text.front() == u'=') text.erase(0, 1);
+        break;
+    default: break;
+    }
+    SetScriptParameter(WideView(target.name), WideView(std::u16string_view(text)));
+}
+
 void Store(const ScriptTarget& target, const AssignedValue& value)
 {
     switch (target.kind) {
@@ -243,12 +270,15 @@ void Store(const ScriptTarget& target, const AssignedValue& value)
             StoreInCell(static_cast<int32_t>(target.column), static_cast<int32_t>(target.row), value);
         break;
     case kTargetVariable: StoreInVariable(target, value); break;
+    case kTargetParameter: StoreInParameter(target, value); break;
     default: SetScriptErrorFlag(); break;
     }
 }
 
 void StepBy(const ScriptTarget& target, double step)
 {
+    // A parameter has no value to step.
+    if (target.kind == kTargetParameter) return;
     if (target.kind == kTargetCell || target.kind == kTargetColumn) {
         if (target.row == kWholeIndex || !CheckTargetCell(target.column, target.row, Pos())) return;
         const int32_t column = static_cast<int32_t>(target.column), row = static_cast<int32_t>(target.row);
@@ -382,11 +412,9 @@ namespace {
 bool ClassifyName(ScriptTarget& target)
 {
     const WideView name(target.name);
-    if ((name.at(0) == u'P' || name.at(0) == u'p') && name.at(1) == u'.' && IsLetter(name.at(2))) {
-        // Procedure parameters are not built yet: the run stops rather than
-        // let the assignment pass as done.
-        SetScriptErrorFlag();
-        return false;
+    if (IsScriptParameterName(name)) {
+        target.kind = kTargetParameter;
+        return true;
     }
     if (ScriptVariable* found = FindScriptVariable(name)) {
         target.kind = kTargetVariable;
@@ -519,7 +547,8 @@ bool ExecuteAssignment(ScriptBlock& block)
             Pos() = start;
             return false;
         }
-        const bool plain = target.kind != kTargetCell && Pos() > start && target.name[0] != 0;
+        const bool plain = target.kind != kTargetCell && target.kind != kTargetParameter && Pos() > start &&
+                           target.name[0] != 0;
         if (!SkipBlanks(0)) return true;
         const int32_t opPosition = Pos();
         op = At(Pos());

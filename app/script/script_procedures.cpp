@@ -158,15 +158,22 @@ bool SetBootstrap(size_t index, int64_t value)
     return true;
 }
 
-bool Apply(const std::u16string& name, std::u16string_view value)
+// Stores the parameter; or, when probe is set, stores nothing and tells
+// whether the name is one a store would take, so that the two never differ
+// in the names they know.
+bool Apply(const std::u16string& name, std::u16string_view value, bool probe = false)
 {
     using A = ScriptArguments;
-    ScriptArguments& record = *EnsureScriptArguments();
-    auto is = [&name](std::initializer_list<const char16_t*> names) {
+    bool known = false;
+    auto is = [&name, &known, probe](std::initializer_list<const char16_t*> names) {
         for (const char16_t* n : names)
-            if (name == n) return true;
+            if (name == n) {
+                known = true;
+                return !probe;
+            }
         return false;
     };
+    ScriptArguments* record = probe ? nullptr : EnsureScriptArguments();
     // The line's own texts, flags and numbers.
     if (is({u"VARIABLEX", u"VARIABLE1", u"VARIABLE", u"TIME"})) return SetText(&A::firstVariable, value);
     if (is({u"VARIABLEY", u"VARIABLE2", u"ENDPOINT"})) return SetText(&A::secondVariable, value);
@@ -174,27 +181,27 @@ bool Apply(const std::u16string& name, std::u16string_view value)
     if (is({u"FILTER", u"FILTERX", u"FILTER1"})) return SetText(&A::firstFilter, value);
     if (is({u"FILTER2", u"FILTERY"})) return SetText(&A::secondFilter, value);
     if (is({u"LOGX", u"LOGTRANSFORMATIONX", u"LOG", u"LOGTRANSFORMATION"})) {
-        record.firstLog = ReadBoolean(value);
+        record->firstLog = ReadBoolean(value);
         return true;
     }
     if (is({u"LOGY", u"LOGTRANSFORMATIONY"})) {
-        record.secondLog = ReadBoolean(value);
+        record->secondLog = ReadBoolean(value);
         return true;
     }
     if (is({u"PAIRED", u"COMPLETECASESONLY"})) {
-        record.paired = ReadBoolean(value);
+        record->paired = ReadBoolean(value);
         return true;
     }
     if (is({u"FIRSTMINUSSECOND"})) {
-        record.firstMinusSecond = ReadBoolean(value);
+        record->firstMinusSecond = ReadBoolean(value);
         return true;
     }
     if (is({u"TESTVALUE"})) {
-        record.testValue = ReadReal(value);
+        record->testValue = ReadReal(value);
         return true;
     }
     if (is({u"CTRL_MEAN"})) {
-        record.controlMean = ReadReal(value);
+        record->controlMean = ReadReal(value);
         return true;
     }
 
@@ -256,7 +263,7 @@ bool Apply(const std::u16string& name, std::u16string_view value)
         *t.cvDuplicatesMethod = static_cast<uint8_t>(ReadInteger(value));
         return true;
     }
-    return false;
+    return probe && known;
 }
 
 // The keyword table: the language's procedure keywords, each empty until
@@ -318,6 +325,13 @@ void SetScriptSettingTargets(const ScriptSettingTargets& targets)
 const ScriptSettingTargets& GetScriptSettingTargets() { return g_targets; }
 
 void ResetOwnScriptSettings() { g_own = OwnSettings{}; }
+
+bool IsScriptParameterName(WideView name)
+{
+    const std::u16string upper = Upper(name.view());
+    if (!upper.starts_with(u"P.")) return false;
+    return Apply(upper.substr(2), std::u16string_view(), true);
+}
 
 bool SetScriptParameter(WideView name, WideView value)
 {

@@ -71,6 +71,9 @@ void ResetOwnScriptSettings();
 // ScriptArguments record on first use. False, nothing stored, for a name
 // that is no parameter of these procedures or when memory ran out.
 bool SetScriptParameter(WideView name, WideView value);
+// Whether a script's assignment target names a parameter: "P." and a
+// name SetScriptParameter takes, in any case. Stores nothing.
+bool IsScriptParameterName(WideView name);
 
 // A procedure's run entry as the dispatcher calls it.
 using ScriptProcedureEntry = void (*)(bool fromScript);

@@ -56,6 +56,7 @@ int32_t g_ownPercentileSet = 0xE970;
 SummaryStatisticsSettings g_settings{&g_ownNormalityTest, &g_ownTrimmedMeanOn, &g_ownTrimPercent,
                                      &g_ownGeometricMeanOn, &g_ownHarmonicMeanOn, &g_ownPercentileSet};
 bool g_failGroupBytes = false;
+void (*g_sectionObserver)(int32_t category) = nullptr;
 bool g_dialogConfirmed = false;
 
 SummaryStatisticsParams* NewParams()
@@ -427,6 +428,8 @@ SummaryStatisticsSettings GetSummaryStatisticsSettings() { return g_settings; }
 
 void FailNextGroupBytesAllocation() { g_failGroupBytes = true; }
 
+void SetSummarySectionObserver(void (*observer)(int32_t category)) { g_sectionObserver = observer; }
+
 bool LastSummaryDialogConfirmed() { return g_dialogConfirmed; }
 
 HWND LastSummaryStatisticsWindow() { return g_lastWindow; }
@@ -688,8 +691,10 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
             WriteSummaryStatisticsReport(*p, 0);
             // A category whose pass failed (no group bytes, a stop) gets no
             // section: it would show the previous section's numbers.
-            for (int32_t g = 1; g <= p->groupCount && !Cancelled(); ++g)
+            for (int32_t g = 1; g <= p->groupCount && !Cancelled(); ++g) {
+                if (g_sectionObserver) g_sectionObserver(g);
                 if (ComputeSummaryStatisticsOfGroup(*p, g)) WriteSummaryStatisticsReport(*p, g);
+            }
             BeginReportFooter(p->tableWidth);
             if (p->linksAvailable) {
                 WriteHtml("<p><a href='cmd:BOXWHISKERPLOT'>");

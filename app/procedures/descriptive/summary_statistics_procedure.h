@@ -158,3 +158,7 @@ HWND LastSummaryStatisticsWindow();
 
 // For tests: the next allocation of the group bytes fails.
 void FailNextGroupBytesAllocation();
+// For tests: called with the category (1..) before each category's
+// section is computed, so that a test can press a key there; none calls
+// nothing.
+void SetSummarySectionObserver(void (*observer)(int32_t category));

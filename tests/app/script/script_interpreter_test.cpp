@@ -48,7 +48,7 @@ const RunCase kRuns[] = {
     {"CommentsAreSkipped", false, u"/* a \"b\" */ print 1; // print 2;\nprint 3; /* c */", u"13"},
     // A quote in a comment opens a string that the comment skipper passes.
     {"QuoteInComment", false, u"/* it's */ print 1; /* ' */ print 2;", u"2"},
-    {"ParameterTargetIsNotDone", false, u"P.FILTER = 1;", u"\n [*ERR*] \n"},
+    {"ParameterTargetIsStored", false, u"P.FILTER = 1; print 2;", u"2"},
     {"NotBuiltStatementStops", false, u"set precision 3;", u"\n [Error: Unknown command]\n"},
 };
 

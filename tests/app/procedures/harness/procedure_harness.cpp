@@ -15,6 +15,7 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/framework/script_arguments.h"
+#include "app/script/script_interpreter.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_line.h"
 #include "app/shell/frame_window.h"
@@ -490,6 +491,17 @@ bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter
     if (ok) ok = DispatchScriptProcedure(WideView(keyword)) == ScriptDispatchResult::kRan;
     EndCapture();
     return ok;
+}
+
+void Harness::RunScript(const std::u16string& text, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    ClearScriptArguments();
+    // The editor's text is the caller's and is changed in place.
+    std::u16string copy = text;
+    RunEditorScript(copy.data(), static_cast<int32_t>(copy.size()));
+    EndCapture();
 }
 
 bool Harness::RunLineText(const std::u16string& line, RunCapture& capture)

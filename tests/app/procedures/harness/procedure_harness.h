@@ -141,6 +141,11 @@ public:
     bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
     // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
     bool RunLineText(const std::u16string& line, RunCapture& capture);
+    // A whole script run as the script editor runs it, its parameter
+    // assignments and procedure lines going through the interpreter: the
+    // script's parameter record emptied first. Message boxes are recorded
+    // and answered with OK.
+    void RunScript(const std::u16string& text, RunCapture& capture);
     // A menu command sent to the frame as a click would. The dialog of the
     // template id it opens (0: none expected) is answered: the action, then
     // OK, or Cancel when cancel is true. Message boxes are recorded and

@@ -8,16 +8,23 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
+#include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/base/long_operation.h"
+#include "app/worksheet/worksheet_store.h"
+#include "app/document/document_save.h"
 #include "app/document/recent_commands.h"
+#include "app/document/saved_analyses.h"
 #include "app/framework/results_window.h"
 #include "app/shell/command_dispatcher.h"
 #include "platform/menu.h"
@@ -294,6 +301,117 @@ TEST_F(SummaryStatisticsRun, ScriptSettingsReachTheReportAndAreRemembered)
     EXPECT_EQ(page.blob[33093], 1);
 }
 
+// The same settings as the line above, set by assignments of a script
+// before its procedure line; one of them computed by an expression.
+TEST_F(SummaryStatisticsRun, AScriptsParameterAssignmentsReachTheProcedureItRuns)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    capture = RunCapture{};
+    harness().RunScript(u"P.VARIABLE = \"X\"; P.TRIMMEDMEANPERCENTAGE = 10 * 2;\nproc=SUMMARYSTATS;\n", capture);
+    Mend(capture);
+    ASSERT_NE(capture.LastPage(), nullptr);
+    EXPECT_TRUE(capture.unansweredDialogs.empty());
+    const ParsedPage& p = capture.LastPage()->parsed;
+    EXPECT_EQ(p.ValueOf(u"Variable"), u"X");
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(*GetSummaryStatisticsSettings().trimPercent, 20u);
+    // mean(x, trim = 20 / 200) with Yuen's interval (see the compute test).
+    EXPECT_EQ(p.ValueOf(u"20% trimmed mean (13 values)"), Fmt(6.25));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the trimmed mean"), Interval(2.2014372189418472, 10.298562781058152));
+}
+
+// A variable and a filter of the 263 characters a name slot holds, each
+// one number long enough to fill it (so the compiled code stays small) in
+// parentheses: cut by a character either no longer compiles, so 15 values
+// say that the whole text arrived; the filter keeps every value.
+TEST_F(SummaryStatisticsRun, TextsOfTheLongestLengthSurviveEveryRoadWhole)
+{
+    const std::u16string variable = u"(X+0." + std::u16string(256, u'0') + u"1)";
+    const std::u16string filter = u"(X>=-990." + std::u16string(252, u'0') + u"1)";
+    ASSERT_EQ(variable.size(), 263u);
+    ASSERT_EQ(filter.size(), 263u);
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    auto expectWhole = [&](const CapturedPage* page, const char* road) {
+        ASSERT_NE(page, nullptr) << road;
+        EXPECT_EQ(page->parsed.ValueOf(u"Sample size"), u"15") << road;
+        EXPECT_EQ(page->parsed.ValueOf(u"Variable"), variable) << road;
+        ASSERT_EQ(page->blob.size(), 33112u) << road;
+        WCHAR slot[kNameCapacity] = {};
+        ReadBlobName(page->blob.data(), 33112u, SummaryBlob::Variable, WideSpan(slot));
+        EXPECT_EQ(std::u16string(slot), variable) << road;
+        ReadBlobName(page->blob.data(), 33112u, SummaryBlob::Filter, WideSpan(slot));
+        EXPECT_EQ(std::u16string(slot), filter) << road;
+    };
+
+    const CapturedPage& line = Line({{u"VARIABLE", variable}, {u"FILTER", filter}});
+    expectWhole(&line, "script parameter");
+
+    RunCapture rerun;
+    ASSERT_TRUE(line.item.has_value());
+    ASSERT_TRUE(harness().Rerun(*line.item, line.blob, false, rerun));
+    Mend(rerun);
+    expectWhole(rerun.LastPage(), "re-run of the blob");
+    harness().CloseResultsWindows();
+
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [&](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, variable.c_str());
+        SetDlgItemTextW(dialog, IDC_PROC_CRITERION, filter.c_str());
+    });
+    Mend(menu);
+    expectWhole(menu.LastPage(), "dialog");
+}
+
+// The item a script line left, kept in the document, saved and opened
+// again: the blob that comes back re-runs to the same report.
+TEST_F(SummaryStatisticsRun, AKeptItemRerunsAfterTheDocumentIsSavedAndOpened)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}, {u"TRIMMEDMEANPERCENTAGE", u"20"}});
+    ASSERT_TRUE(page.item.has_value());
+    SavedAnalysis kept = *page.item;
+    std::vector<uint8_t> bytes = page.blob;
+    kept.blob = bytes.data();
+    kept.blobSize = static_cast<uint32_t>(bytes.size());
+    kept.packed = false;
+    FreeSavedAnalysisList();
+    ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, kept));
+    harness().CloseResultsWindows();
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qv-summary-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "kept.qv1").string();
+    const std::u16string path(file.begin(), file.end());
+    ASSERT_TRUE(SaveDocument(false, true, WideView(path)));
+    CloseDocumentFile();
+    FreeSavedAnalysisList();
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    CloseDocumentFile();
+    std::filesystem::remove_all(folder);
+
+    const SavedAnalysisNode* node = FindSavedAnalysisWithId(kept.id);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->item, nullptr);
+    // The list holds it packed; the list is freed below.
+    ASSERT_TRUE(UnpackSavedAnalysisBlob(*node->item));
+    const SavedAnalysis opened = *node->item;
+    const std::vector<uint8_t> openedBytes(opened.blob, opened.blob + opened.blobSize);
+    EXPECT_EQ(opened.typeId, kept.typeId);
+    EXPECT_EQ(openedBytes, bytes);
+
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(opened, openedBytes, false, rerun));
+    Mend(rerun);
+    FreeSavedAnalysisList();
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    const ParsedPage& p = rerun.LastPage()->parsed;
+    EXPECT_EQ(CountRows(p, u"Sample size"), 4u);
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
+    EXPECT_EQ(p.ValueOf(u"20% trimmed mean (13 values)"), Fmt(6.25));
+}
+
 TEST_F(SummaryStatisticsRun, MoreThanThirtyTwoCategoriesKeepTheOverallSection)
 {
     std::vector<double> x, g;
@@ -397,6 +515,45 @@ TEST_F(SummaryStatisticsRun, EscWhileTheValuesAreReadGivesNoReport)
     EXPECT_EQ(page.window, nullptr);
     EXPECT_TRUE(LongOperation.CancelRequested);
     LongOperation.CancelRequested = false;
+}
+
+int32_t g_escCategory = 0;
+int32_t g_lastSection = 0;
+void PressEscInSection(int32_t category)
+{
+    g_lastSection = category;
+    if (category == g_escCategory) PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// Esc pressed as the first, a middle or the last category's section is
+// computed: the sections already written are thrown away with the page.
+TEST_F(SummaryStatisticsRun, EscDuringAnyCategorySectionGivesNoReport)
+{
+    // Enough rows for each section's pass over the values to poll.
+    std::vector<double> x(12000), g(12000);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = static_cast<double>(i % 97);
+        g[i] = static_cast<double>(i % 3 + 1);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"G", g)}));
+    SetSummarySectionObserver(PressEscInSection);
+    struct Unhook {
+        ~Unhook() { SetSummarySectionObserver(nullptr); }
+    } unhook;
+    for (int32_t category : {1, 2, 3}) {
+        g_escCategory = category;
+        g_lastSection = 0;
+        const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+        EXPECT_EQ(page.window, nullptr) << "Esc in category " << category;
+        EXPECT_EQ(LastSummaryStatisticsWindow(), nullptr) << "Esc in category " << category;
+        EXPECT_EQ(g_lastSection, category) << "no section after the one Esc stopped";
+        LongOperation.CancelRequested = false;
+    }
+    // Without Esc the same run shows its three sections.
+    g_escCategory = 0;
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(CountRows(page.parsed, u"Sample size"), 4u);
 }
 
 // The selection entry is the data window's; its page is read from the
