@@ -53,7 +53,9 @@ void WidenEqualBounds(double& min, double& max)
 int32_t CountTicks(double start, double step, double max)
 {
     const double estimate = std::trunc(std::fabs(max - start) / step) + 1;
-    int32_t count = estimate >= kMaximumTickCount ? kMaximumTickCount : (estimate < 1 ? 1 : int32_t(estimate));
+    // NaN (an infinite span over an infinite step) fails both comparisons,
+    // so it is caught before the conversion to int.
+    int32_t count = !(estimate < kMaximumTickCount) ? kMaximumTickCount : (estimate < 1 ? 1 : int32_t(estimate));
     while (count < kMaximumTickCount && max > start + (count - 1) * step) ++count;
     return count;
 }
