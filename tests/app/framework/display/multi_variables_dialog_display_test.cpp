@@ -5,7 +5,6 @@
 // scroll bar, a refused duplicate whose balloon shows on a row scrolled into
 // view, and the categorical-variables dialog. Each keeps a picture for a
 // look by eye (QV_SCREENSHOT_DIR, else the test's folder).
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -35,75 +34,15 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/framework/display/dialog_player.h"
 #include "tests/app/worksheet/worksheet_fixture.h"
 #include "tests/platform/display/pump_until.h"
 
-extern char** environ;
-
 namespace {
 
+using namespace dialog_player;
+
 constexpr const WCHAR* kBalloon = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QvHostFlush();
-        QvHostRunPending();
-    }
-}
-
-pid_t Spawn(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
-}
-std::vector<pid_t> g_players;
-void PlayKeys(const std::vector<std::string>& arguments)
-{
-    const pid_t pid = Spawn(arguments);
-    if (pid > 0)
-        g_players.push_back(pid);
-    else
-        ADD_FAILURE() << "xdotool did not start";
-}
-UINT_PTR g_stuck = 0;
-int g_step = 0;
-void WaitForPlayers()
-{
-    if (g_stuck) KillTimer(nullptr, g_stuck);
-    g_stuck = 0;
-    for (pid_t pid : g_players) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    g_players.clear();
-}
-void EndStuckDialogLater()
-{
-    g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        g_stuck = 0;
-        if (HWND d = CurrentDialogWindow) {
-            ADD_FAILURE() << "the dialog was still open at step " << g_step;
-            EndDialog(d, 0);
-        }
-    });
-}
-
-bool Picture(HWND window, const std::string& name)
-{
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
-    const std::u16string wide(path.begin(), path.end());
-    return QvSaveWindowPicture(window, wide.c_str()) != FALSE;
-}
 
 HWND g_main = nullptr;
 bool g_saved = false;
@@ -114,25 +53,6 @@ int g_shownAfter = 0;
 int g_firstAfterClick = -1;
 int g_firstAfterKey = -1;
 int g_balloonRow = 0;
-int g_ticks = 0;
-int g_seenAt = 0;
-UINT_PTR g_playTimer = 0;
-constexpr int kRetryTicks = 25;
-
-void StartPlaying(TIMERPROC step)
-{
-    g_step = 0;
-    g_ticks = 0;
-    g_seenAt = 0;
-    g_playTimer = SetTimer(nullptr, 0, 200, step);
-    EndStuckDialogLater();
-}
-void StopPlaying()
-{
-    if (g_playTimer) KillTimer(nullptr, g_playTimer);
-    g_playTimer = 0;
-    WaitForPlayers();
-}
 
 // The dialog dragged at its lower edge by enough rows for all 24 to fit
 // above the marker: the sizing request lays the controls out, then the

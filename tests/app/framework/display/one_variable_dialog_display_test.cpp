@@ -3,7 +3,6 @@
 // user would press: typing the variable, Tab, F7 and Enter; type-3 limits
 // that do not decrease are refused with a balloon. Each keeps a picture for
 // a look by eye (QV_SCREENSHOT_DIR, else the test's folder).
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -31,103 +30,15 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/framework/display/dialog_player.h"
 #include "tests/app/worksheet/worksheet_fixture.h"
 #include "tests/platform/display/pump_until.h"
 
-extern char** environ;
-
 namespace {
 
+using namespace dialog_player;
+
 constexpr const WCHAR* kBalloon = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QvHostFlush();
-        QvHostRunPending();
-    }
-}
-
-pid_t Spawn(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
-}
-// Keys go through the dialog's own loop, so the player is not waited for
-// until the dialog has closed.
-std::vector<pid_t> g_players;
-void PlayKeys(const std::vector<std::string>& arguments)
-{
-    const pid_t pid = Spawn(arguments);
-    if (pid > 0)
-        g_players.push_back(pid);
-    else
-        ADD_FAILURE() << "xdotool did not start";
-}
-void ClickAt(HWND dialog, int32_t id)
-{
-    RECT r{};
-    GetWindowRect(GetDlgItem(dialog, id), &r);
-    const pid_t pid = Spawn({"mousemove", std::to_string((r.left + r.right) / 2),
-                             std::to_string((r.top + r.bottom) / 2), "click", "1"});
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    Settle();
-}
-UINT_PTR g_stuck = 0;
-int g_step = 0; // the input played so far
-void WaitForPlayers()
-{
-    if (g_stuck) KillTimer(nullptr, g_stuck);
-    g_stuck = 0;
-    for (pid_t pid : g_players) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    g_players.clear();
-}
-// A dialog the keys did not close is ended, so that the case fails rather
-// than waits for the test's time limit.
-void EndStuckDialogLater()
-{
-    g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        g_stuck = 0;
-        if (HWND d = CurrentDialogWindow) {
-            ADD_FAILURE() << "the dialog was still open at step " << g_step;
-            EndDialog(d, 0);
-        }
-    });
-}
-
-std::u16string PicturePath(const char* name)
-{
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
-    return std::u16string(path.begin(), path.end());
-}
-bool Picture(HWND window, const char* name) { return QvSaveWindowPicture(window, PicturePath(name).c_str()) != FALSE; }
-
-std::u16string ItemText(HWND dialog, int id)
-{
-    WCHAR text[kNameCapacity] = {};
-    GetDlgItemTextW(dialog, id, text, static_cast<int>(kNameCapacity));
-    return text;
-}
-
-bool FocusIn(HWND dialog, int id)
-{
-    HWND focus = GetFocus();
-    HWND control = GetDlgItem(dialog, id);
-    return focus != nullptr && (focus == control || GetParent(focus) == control);
-}
 
 HWND g_main = nullptr;
 bool g_saved = false;
@@ -139,41 +50,6 @@ bool g_balloonSaved = false;
 // since only the dialog's loop gives Tab, Enter and Esc their meaning.
 // Only the first click, which may reach a window not yet on the screen, is
 // played again.
-int g_ticks = 0;
-int g_seenAt = 0;
-UINT_PTR g_playTimer = 0;
-constexpr int kRetryTicks = 25;
-
-void StartPlaying(TIMERPROC step)
-{
-    g_step = 0;
-    g_ticks = 0;
-    g_seenAt = 0;
-    g_playTimer = SetTimer(nullptr, 0, 200, step);
-    EndStuckDialogLater();
-}
-void StopPlaying()
-{
-    if (g_playTimer) KillTimer(nullptr, g_playTimer);
-    g_playTimer = 0;
-    WaitForPlayers();
-}
-// The first step: a click on the control until done() shows its effect,
-// then a moment for the server to move the focus. True once it is time for
-// the keys.
-bool FirstClick(HWND dialog, int id, bool done)
-{
-    if (g_ticks < 3) return false;
-    if (!done) {
-        if (g_ticks % kRetryTicks == 3) {
-            Settle();
-            ClickAt(dialog, id);
-        }
-        return false;
-    }
-    if (g_seenAt == 0) g_seenAt = g_ticks;
-    return g_ticks >= g_seenAt + 3;
-}
 
 void PlaySummaryStatistics(HWND, UINT, UINT_PTR, DWORD)
 {

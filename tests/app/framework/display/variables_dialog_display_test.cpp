@@ -3,7 +3,6 @@
 // another X client clicks the first field and types a variable, and each
 // dialog keeps a picture for a look by eye (QV_SCREENSHOT_DIR, else the
 // test's folder) before Esc closes it.
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -31,81 +30,17 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/framework/display/dialog_player.h"
 #include "tests/app/worksheet/worksheet_fixture.h"
 #include "tests/platform/display/pump_until.h"
 
-extern char** environ;
-
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QvHostFlush();
-        QvHostRunPending();
-    }
-}
-
-pid_t Spawn(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
-}
-std::vector<pid_t> g_players;
-void PlayKeys(const std::vector<std::string>& arguments)
-{
-    const pid_t pid = Spawn(arguments);
-    if (pid > 0)
-        g_players.push_back(pid);
-    else
-        ADD_FAILURE() << "xdotool did not start";
-}
-void ClickAt(HWND dialog, int32_t id)
-{
-    RECT r{};
-    GetWindowRect(GetDlgItem(dialog, id), &r);
-    const pid_t pid = Spawn({"mousemove", std::to_string((r.left + r.right) / 2),
-                             std::to_string((r.top + r.bottom) / 2), "click", "1"});
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    Settle();
-}
-
-std::u16string ItemText(HWND dialog, int id)
-{
-    WCHAR text[kNameCapacity] = {};
-    GetDlgItemTextW(dialog, id, text, static_cast<int>(kNameCapacity));
-    return text;
-}
-bool FocusIn(HWND dialog, int id)
-{
-    HWND focus = GetFocus();
-    HWND control = GetDlgItem(dialog, id);
-    return focus != nullptr && (focus == control || GetParent(focus) == control);
-}
+using namespace dialog_player;
 
 HWND g_main = nullptr;
 const char* g_picture = nullptr;
 bool g_saved = false;
-int g_step = 0;
-int g_ticks = 0;
-int g_seenAt = 0;
-UINT_PTR g_playTimer = 0;
-UINT_PTR g_stuck = 0;
-
-bool Picture(HWND window, const char* name)
-{
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
-    const std::u16string wide(path.begin(), path.end());
-    return QvSaveWindowPicture(window, wide.c_str()) != FALSE;
-}
 
 // Under load X events come late: each step waits for the effect of the
 // one before; only the first click is played again.
@@ -203,28 +138,12 @@ TEST_F(VariablesOnDisplay, EachKindShowsItsControlsAndTakesTypedText)
         SCOPED_TRACE(k.kind);
         g_picture = k.picture;
         g_saved = false;
-        g_step = g_ticks = g_seenAt = 0;
-        g_playTimer = SetTimer(nullptr, 0, 200, PlayTyping);
-        g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            g_stuck = 0;
-            if (HWND d = CurrentDialogWindow) {
-                ADD_FAILURE() << "the dialog was still open at step " << g_step;
-                EndDialog(d, 0);
-            }
-        });
+        StartPlaying(PlayTyping);
         WCHAR names[11][kNameCapacity] = {};
         VariablesDialogEntries e;
         for (int i = 0; i < 11; ++i) e.Names[i] = WideSpan(names[i]);
         EXPECT_FALSE(RunVariablesDialog(k.kind, e)) << "Esc cancels";
-        KillTimer(nullptr, g_playTimer);
-        if (g_stuck) KillTimer(nullptr, g_stuck);
-        for (pid_t pid : g_players) {
-            int status = -1;
-            waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-        g_players.clear();
+        StopPlaying();
         EXPECT_EQ(g_step, 3);
         EXPECT_TRUE(g_saved);
     }
