@@ -24,6 +24,7 @@
 #include "app/base/number_format.h"
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
+#include "common/utf8.h"
 
 namespace procedure_harness {
 
@@ -179,7 +180,7 @@ protected:
     static Harness& harness();
 };
 
-// A texts as UTF-8, for messages of failed expectations.
-std::string Utf8(const std::u16string& text);
+// A text as UTF-8, for messages of failed expectations.
+using qvtest::Utf8;
 
 } // namespace procedure_harness
