@@ -6,6 +6,7 @@
 #include "app/base/number_parse.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
+#include "app/document/define_status.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
 #include "lang/resource_ids.h"
@@ -15,6 +16,7 @@
 #include "platform/user/control_state.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -157,6 +159,17 @@ int32_t IsVariableComboControl(int32_t dialogKind, int32_t controlId)
         (controlId >= 7501 && controlId <= 7524))
         return kVariableListKind;
     return 0;
+}
+
+void DefineRememberedStatus(int32_t kind, HWND owner, WideView name)
+{
+    uint32_t width = 0;
+    uint8_t* block = OptionBlock(ProcedureOptions, ProcedureField::StatusProperties, width);
+    if (!block) return;
+    VariableProperties properties{};
+    const uint32_t bytes = std::min<uint32_t>(width, static_cast<uint32_t>(sizeof(properties)));
+    std::memcpy(&properties, block, bytes);
+    if (RunDefineStatusDialog(kind, owner, name, properties)) std::memcpy(block, &properties, bytes);
 }
 
 void InitVariableCombo(HWND dialog, int32_t listKind, int32_t controlId, WideView text)

@@ -71,6 +71,10 @@ double GetDialogReal(uint16_t tag, uint32_t index = 0);
 void SetDialogReal(uint16_t tag, double value, uint32_t index = 0);
 void GetDialogText(uint16_t tag, WideSpan text, uint32_t index = 0);
 void SetDialogText(uint16_t tag, WideView text, uint32_t index = 0);
+// The status dialog for the named variable over the run's remembered
+// status properties: they are the caller's record, and on OK they keep
+// the codes chosen. Nothing when the record has no such field.
+void DefineRememberedStatus(int32_t kind, HWND owner, WideView name);
 
 // List kinds of a variable combo.
 constexpr int32_t kVariableListKind = 1;

@@ -10,7 +10,6 @@
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
-#include "app/document/define_status.h"
 #include "app/document/expression_check.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variable_dialog_services.h"
@@ -593,13 +592,7 @@ void DefineStatus(HWND dialog, int32_t kind)
 {
     NameString name;
     ReadText(dialog, IDC_MULTI_MAIN, name);
-    uint32_t width = 0;
-    uint8_t* block = OptionBlock(ProcedureOptions, F::StatusProperties, width);
-    if (!block) return;
-    VariableProperties properties{};
-    const uint32_t bytes = std::min<uint32_t>(width, static_cast<uint32_t>(sizeof(properties)));
-    std::memcpy(&properties, block, bytes);
-    if (RunDefineStatusDialog(kind, dialog, WideView(name), properties)) std::memcpy(block, &properties, bytes);
+    DefineRememberedStatus(kind, dialog, WideView(name));
 }
 
 void OpenSubgroup(HWND dialog)

@@ -6,7 +6,6 @@
 #include "app/base/service_record.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
-#include "app/document/define_status.h"
 #include "app/document/expression_check.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variable_dialog_services.h"
@@ -859,13 +858,7 @@ void DefineStatus(HWND dialog, int32_t kind)
     const int32_t field = kind == 51 ? C::Name1 + 1 : Id::Name7;
     NameString name;
     ReadText(dialog, field, name);
-    uint32_t width = 0;
-    uint8_t* block = OptionBlock(ProcedureOptions, F::StatusProperties, width);
-    if (!block) return;
-    VariableProperties properties{};
-    const uint32_t bytes = width < sizeof(properties) ? width : static_cast<uint32_t>(sizeof(properties));
-    std::memcpy(&properties, block, bytes);
-    if (RunDefineStatusDialog(kind, dialog, WideView(name), properties)) std::memcpy(block, &properties, bytes);
+    DefineRememberedStatus(kind, dialog, WideView(name));
 }
 
 void OpenSubgroup(HWND dialog, int32_t kind)
