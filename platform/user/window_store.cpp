@@ -2,7 +2,10 @@
 // procedures.
 #include "platform/user/window_store.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/core/last_error.h"
 #include "platform/user/mdi.h"
@@ -37,7 +40,22 @@ std::vector<Window*> g_creationOrder;
 constexpr int kMaxProcedureDepth = 1500;
 int g_procedureDepth = 0;
 
-uint64_t OwnPid() { return static_cast<uint64_t>(getpid()); }
+// Every handle is decoded against the process id, on every call that takes
+// a window: the id is asked of the system once (getpid is a system call)
+// and again in a child after fork, whose handles carry its own id.
+std::atomic<uint64_t> g_ownPid{0};
+void ForgetOwnPid() { g_ownPid.store(0, std::memory_order_relaxed); }
+uint64_t OwnPid()
+{
+    uint64_t pid = g_ownPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool hooked = pthread_atfork(nullptr, nullptr, ForgetOwnPid) == 0;
+        (void)hooked;
+        pid = static_cast<uint64_t>(getpid());
+        g_ownPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 HWND MakeHandle(uint32_t index, uint16_t generation)
 {

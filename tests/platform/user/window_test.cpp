@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -185,6 +188,29 @@ LRESULT CALLBACK SelfSendingProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         return SendMessageW(w, WM_USER, wp, lp) + 1;
     }
     return DefWindowProcW(w, m, wp, lp);
+}
+
+// A handle carries its process: in a child after fork the parent's
+// windows are no windows of the child's, and a window the child makes
+// carries the child's own mark (the process id is not kept across fork).
+TEST_F(Windows, AForkedChildKnowsNoneOfItsParentsWindows)
+{
+    HWND parents = TopLevel();
+    ASSERT_TRUE(IsWindow(parents));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = IsWindow(parents) ? 1 : 0;
+        HWND own = CreateWindowExW(0, u"STATIC", u"child", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        if (own == nullptr || !IsWindow(own)) failures |= 2;
+        if ((reinterpret_cast<uintptr_t>(own) >> 32) != static_cast<uintptr_t>(getpid())) failures |= 4;
+        _exit(failures);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the parent's window, 2: no own window, 4: the parent's mark";
+    EXPECT_TRUE(IsWindow(parents));
 }
 
 TEST_F(Windows, AProcedureRecursingWithoutEndIsStoppedWithAFailure)
