@@ -20,14 +20,6 @@ HCURSOR g_programCursors[3] = {};
 constexpr WORD kProgramCursorIds[3] = {IDCUR_CROSSHAIR_INSERT, IDCUR_CROSS_CELLS,
                                        IDCUR_ARROW_PLUS}; // kinds 19, 20, 21
 
-// One step of the shared throttle after a swap inside a sift: true when
-// the user pressed Esc.
-bool SwapAndPoll(SortItemSwap swap, void* context, uint32_t i, uint32_t j)
-{
-    swap(context, i, j);
-    return PollThrottleStep();
-}
-
 void ExitSortModule()
 {
     for (HCURSOR& cursor : g_programCursors) {
@@ -40,39 +32,9 @@ void ExitSortModule()
 
 bool HeapSortIndexed(uint32_t n, SortItemLess less, SortItemSwap swap, void* context)
 {
-    if (n <= 1) return true;
-    for (uint32_t k = n / 2; k >= 1; --k) {
-        uint32_t i = k;
-        for (;;) {
-            // 64 bits: 2i cannot wrap for any n of 32 bits.
-            uint64_t c = uint64_t{i} * 2;
-            if (c > n) break;
-            if (c < n && less(context, static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1))) ++c;
-            if (!less(context, i, static_cast<uint32_t>(c))) break;
-            if (SwapAndPoll(swap, context, i, static_cast<uint32_t>(c))) return false;
-            i = static_cast<uint32_t>(c);
-        }
-    }
-    uint32_t m = n;
-    do {
-        swap(context, 1, m);
-        --m;
-        uint32_t i = 1;
-        for (;;) {
-            uint64_t c = uint64_t{i} * 2;
-            if (c > m) break;
-            if (c < m && less(context, static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1))) ++c;
-            if (SwapAndPoll(swap, context, i, static_cast<uint32_t>(c))) return false;
-            i = static_cast<uint32_t>(c);
-        }
-        for (;;) {
-            const uint32_t p = i / 2;
-            if (p == 0 || !less(context, p, i)) break;
-            if (SwapAndPoll(swap, context, i, p)) return false;
-            i = p;
-        }
-    } while (m != 0);
-    return true;
+    return HeapSortIndexedWith(
+        n, [less, context](uint32_t i, uint32_t j) { return less(context, i, j); },
+        [swap, context](uint32_t i, uint32_t j) { swap(context, i, j); });
 }
 
 bool SortIntegers(int32_t* array, uint32_t n)

@@ -21,6 +21,55 @@ using SortItemSwap = void (*)(void* context, uint32_t i, uint32_t j);
 // Sorts items 1..n ascending (not stable). False when the user cancelled,
 // with the items partly sorted.
 bool HeapSortIndexed(uint32_t n, SortItemLess less, SortItemSwap swap, void* context);
+
+// The same sort with the order and the exchange known to the compiler, for
+// the sorts of many items whose callbacks would cost more than the work:
+// less(i, j) and swap(i, j) over item numbers, exactly the exchanges of
+// HeapSortIndexed (the items end in the same order, ties included), the
+// same polling after each exchange inside a sift.
+template <typename Less, typename Swap>
+bool HeapSortIndexedWith(uint32_t n, Less less, Swap swap)
+{
+    if (n <= 1) return true;
+    auto swapAndPoll = [&swap](uint32_t i, uint32_t j) {
+        swap(i, j);
+        return PollThrottleStep();
+    };
+    for (uint32_t k = n / 2; k >= 1; --k) {
+        uint32_t i = k;
+        for (;;) {
+            // 64 bits: 2i cannot wrap for any n of 32 bits.
+            uint64_t c = uint64_t{i} * 2;
+            if (c > n) break;
+            if (c < n && less(static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1))) ++c;
+            if (!less(i, static_cast<uint32_t>(c))) break;
+            if (swapAndPoll(i, static_cast<uint32_t>(c))) return false;
+            i = static_cast<uint32_t>(c);
+        }
+    }
+    // Sort-down: the new root goes down to a leaf without comparing it,
+    // then rises: fewer comparisons than sifting it down with two a level.
+    uint32_t m = n;
+    do {
+        swap(1, m);
+        --m;
+        uint32_t i = 1;
+        for (;;) {
+            uint64_t c = uint64_t{i} * 2;
+            if (c > m) break;
+            if (c < m && less(static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1))) ++c;
+            if (swapAndPoll(i, static_cast<uint32_t>(c))) return false;
+            i = static_cast<uint32_t>(c);
+        }
+        for (;;) {
+            const uint32_t p = i / 2;
+            if (p == 0 || !less(p, i)) break;
+            if (swapAndPoll(i, p)) return false;
+            i = p;
+        }
+    } while (m != 0);
+    return true;
+}
 // Sorts items[0..n) ascending by less(a, b) (true when a must stand before
 // b), stably: items that neither must precede keep their order. A
 // bottom-up merge sort on the items themselves, contiguous, through

@@ -98,15 +98,6 @@ void SwapPlanned(void* context, uint32_t i, uint32_t j)
     if (plan->groups != nullptr) Exchange(plan->groups, i, j);
 }
 
-// The most used sort has an exchange of its own, without the loop.
-void SwapWithRowsAndGroups(void* context, uint32_t i, uint32_t j)
-{
-    const SortPlan* plan = static_cast<const SortPlan*>(context);
-    Exchange(plan->key1, i, j);
-    Exchange(plan->rows, i, j);
-    Exchange(plan->groups, i, j);
-}
-
 void SwapValuesOnly(void* context, uint32_t i, uint32_t j)
 {
     Exchange(static_cast<const SortPlan*>(context)->key1, i, j);
@@ -192,10 +183,18 @@ bool SortWorkVector(int32_t v, int32_t n)
 {
     if (n < 2) return true;
     if (!ValidVector(v)) return false;
-    SortPlan plan = Plan(v);
-    plan.rows = WorkRowNumbers;
-    plan.groups = WorkGroupBytes;
-    return RunSort(plan, n, false, SwapWithRowsAndGroups);
+    // The most used sort, of up to a million values: its order and
+    // exchange inlined.
+    double* key = gVectors[v];
+    int32_t* rows = WorkRowNumbers;
+    uint8_t* groups = WorkGroupBytes;
+    return HeapSortIndexedWith(
+        static_cast<uint32_t>(n), [key](uint32_t i, uint32_t j) { return !(key[j] <= key[i]); },
+        [key, rows, groups](uint32_t i, uint32_t j) {
+            Exchange(key, i, j);
+            Exchange(rows, i, j);
+            Exchange(groups, i, j);
+        });
 }
 
 bool SortWorkVectorValuesOnly(int32_t v, int32_t n)
