@@ -15,11 +15,14 @@
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
+#include "app/framework/report_links.h"
+#include "app/framework/results_window.h"
 #include "app/procedures/descriptive/concordance_correlation_procedure.h"
 #include "app/procedures/descriptive/correlation_procedure.h"
 #include "app/procedures/descriptive/cv_duplicates_procedure.h"
 #include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/rank_correlation_procedure.h"
+#include "app/shell/language.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
@@ -281,6 +284,37 @@ TEST_F(CorrelationRuns, CorrelationFromTheMenuReRunAndChangedInTheDialog)
     EXPECT_EQ(std::u16string(changed.LastPage()->item->name), u"Y - X");
 }
 
+// The scatter diagram is not built yet: the link of every correlation
+// report answers with the box that says so, naming it.
+TEST_F(CorrelationRuns, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(PairSheet()));
+    for (const std::u16string keyword : {u"CORRELATION", u"RANKCORRELATION", u"CONCORDANCE"}) {
+        SCOPED_TRACE(Utf8(keyword));
+        const CapturedPage& page = Line(keyword, {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+        ASSERT_NE(page.window, nullptr);
+        ResultsWindowState* state = GetResultsWindowState(page.window);
+        ASSERT_NE(state, nullptr);
+        ASSERT_NE(state->ExtraFile[1][0], 0) << "the link context was written";
+        static std::u16string box;
+        box.clear();
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerCall(
+            [](HWND dialog, void*) {
+                WCHAR text[1024] = {};
+                GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
+                box = text;
+            },
+            nullptr);
+        QvAnswerPress(IDOK);
+        DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]),
+                           WideView(u"cmd:SCATTERPLOT"));
+        QvClearDialogAnswers();
+        EXPECT_NE(box.find(u"Scatter diagram"), std::u16string::npos) << Utf8(box);
+        harness().CloseResultsWindows();
+    }
+}
+
 // --- Rank correlation ---
 
 TEST_F(CorrelationRuns, RankCorrelationWithBothCoefficients)
@@ -432,6 +466,26 @@ TEST_F(CorrelationRuns, ConcordanceEqualsLin)
     }
 }
 
+TEST_F(CorrelationRuns, ConcordanceOfTheLogarithmsOfBoth)
+{
+    std::vector<double> y;
+    for (double v : kY) y.push_back(v * 1.1 + 0.3);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kY), NumberColumn(u"Y", y)}));
+    const CapturedPage& page = Line(
+        u"CONCORDANCE", {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}, {u"LOGX", u"YES"}, {u"LOGY", u"YES"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    // Lin's coefficient of log10(x) and log10(1.1 x + 0.3), written out in
+    // r/correlation_procedures.R.
+    EXPECT_EQ(p.ValueOf(u"Concordance Correlation Coefficient"), Fmt(0.8813404090189515, 4));
+    EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(0.69565882280435465, 0.95663312912281206, 4));
+    EXPECT_EQ(p.ValueOf(u"Pearson r (precision)"), Fmt(0.9940777021066296, 4));
+    EXPECT_EQ(p.ValueOf(u"Bias correction factor Cb (accuracy)"), Fmt(0.88659106541795729, 4));
+    ASSERT_EQ(page.blob.size(), 33112u);
+    EXPECT_EQ(page.blob[33092], 1);
+    EXPECT_EQ(page.blob[33093], 1);
+}
+
 TEST_F(CorrelationRuns, ConcordanceFromTheMenuAndReRun)
 {
     ASSERT_TRUE(harness().BuildWorksheet(PairSheet()));
@@ -455,6 +509,44 @@ TEST_F(CorrelationRuns, ConcordanceFromTheMenuAndReRun)
     Mend(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"95% CI"), Interval(0.50033766112063027, 0.88169288223684528, 4));
+}
+
+// The report language sets the tables' width (in 1/13 em): Rank
+// correlation 510 in Spanish, else 480; Concordance 480 in Russian, else
+// 440. Only the language's code counts, so its library need not exist.
+TEST_F(CorrelationRuns, TheReportLanguageSetsTheTableWidths)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(PairSheet()));
+    auto languageOf = [](const char16_t* wanted) {
+        for (uint32_t index = 1; index <= 14; ++index) {
+            WCHAR code[kLanguageCodeCapacity] = {};
+            GetLanguageCode(index, WideSpan(code));
+            if (std::u16string(code) == wanted) return static_cast<int32_t>(index);
+        }
+        return 0;
+    };
+    const int32_t spanish = languageOf(u"es"), russian = languageOf(u"ru");
+    ASSERT_GT(spanish, 1);
+    ASSERT_GT(russian, 1);
+    const int32_t kept = ReportLanguage;
+    const struct {
+        const char16_t* keyword;
+        int32_t language;
+        const char* width;
+    } cases[] = {
+        {u"RANKCORRELATION", spanish, "width: 39em"}, {u"RANKCORRELATION", russian, "width: 36em"},
+        {u"RANKCORRELATION", 1, "width: 36em"},       {u"CONCORDANCE", russian, "width: 36em"},
+        {u"CONCORDANCE", spanish, "width: 33em"},     {u"CONCORDANCE", 1, "width: 33em"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.keyword) + " " + std::to_string(c.language));
+        ReportLanguage = c.language;
+        const CapturedPage& page = Line(c.keyword, {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+        ReportLanguage = kept;
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_NE(page.html.find(c.width), std::string::npos);
+        harness().CloseResultsWindows();
+    }
 }
 
 // --- Coefficient of variation from duplicates ---
