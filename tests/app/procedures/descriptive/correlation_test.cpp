@@ -390,10 +390,20 @@ TEST_F(RankCorrelation, EscStopsTheBootstrapOfManyPairs)
         y[i] = x[i] + 0.1 * std::cos(1.3 * i);
     }
     double tau = 0, z = 0, p = 0, low = 0, high = 0;
+    {
+        EscWindow esc;
+        EXPECT_FALSE(ComputeKendallTauBootstrap(500, 978, kX, kY, kPairs, tau, z, p, low, high));
+        EXPECT_TRUE(LongOperation.CancelRequested);
+        EXPECT_EQ(tau, kMissingReal);
+    }
+    // The statistic of one resample polls too: the engine's calls stop.
+    LongOperation.CancelRequested = false;
     EscWindow esc;
-    EXPECT_FALSE(ComputeKendallTauBootstrap(500, 978, kX, kY, kPairs, tau, z, p, low, high));
+    bool ok = true;
+    double statistic = 9;
+    KendallTauStatistic(2, nullptr, x, y, kPairs, kPairs, ok, &statistic);
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(LongOperation.CancelRequested);
-    EXPECT_EQ(tau, kMissingReal);
 }
 
 } // namespace

@@ -626,6 +626,13 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
                              [](HWND dialog) {
                                  SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"A");
                                  SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"B");
+                                 // Each radio button is labelled with the method it runs.
+                                 WCHAR label[64] = {};
+                                 GetDlgItemTextW(dialog, IDC_VARS_BOX_7049, label, 64);
+                                 EXPECT_EQ(std::u16string(label), u"&Logarithmic");
+                                 GetDlgItemTextW(dialog, IDC_VARS_BOX_7050, label, 64);
+                                 EXPECT_EQ(std::u16string(label), u"&Root mean square");
+                                 // The standard deviation of the differences.
                                  CheckRadioButton(dialog, IDC_VARS_BOX_7049, IDC_VARS_BOX_7051, IDC_VARS_BOX_7051);
                              });
     Mend(menu);
@@ -643,6 +650,22 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
               Fmt(8.210979624684617, 4));
+    harness().CloseResultsWindows();
+
+    // The method chosen in the re-run's dialog (the logarithmic one, the
+    // first radio button) is written into the item.
+    RunCapture changed;
+    QvAnswerDialog(IDD_VARS_DUPLICATES_CV);
+    QvAnswerSetCheck(IDC_VARS_BOX_7051, BST_UNCHECKED);
+    QvAnswerSetCheck(IDC_VARS_BOX_7049, BST_CHECKED);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
+    Mend(changed);
+    ASSERT_NE(changed.LastPage(), nullptr);
+    EXPECT_EQ(changed.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
+              Fmt(9.8958366541131539, 4));
+    ASSERT_EQ(changed.LastPage()->blob.size(), 33112u);
+    EXPECT_EQ(changed.LastPage()->blob[33048], 1);
 }
 
 } // namespace
