@@ -75,6 +75,9 @@ qv_layer(qv_calculators               13 "the calculator procedures")
 qv_layer(qv_roc                       13 "the ROC and reliability procedures")
 qv_layer(qv_descriptive_summary       13 "the summary statistics procedure")
 qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures not built yet")
+# --- the correlation procedures ---
+qv_layer(qv_descriptive_correlation   13 "the procedures on two paired variables: correlation, rank and concordance correlation, CV from duplicates")
+# --- end of the correlation procedures ---
 qv_layer(qv_nonlinear_pending         13 "stand-ins of nonlinear procedures not built yet")
 qv_layer(qv_procedures                14 "gathers the procedure folders for the layers above")
 qv_layer(qv_script                    15 "the script language: runs procedures and reads files")

@@ -67,6 +67,12 @@
 #include "app/procedures/descriptive/p_value_text.h"
 // --- the summary statistics procedure ---
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
+// --- the correlation procedures ---
+#include "app/procedures/descriptive/concordance_correlation_procedure.h"
+#include "app/procedures/descriptive/correlation_procedure.h"
+#include "app/procedures/descriptive/cv_duplicates_procedure.h"
+#include "app/procedures/descriptive/rank_correlation_procedure.h"
+// --- end of the correlation procedures ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -780,6 +786,56 @@ void ConnectSummaryStatistics()
 } // namespace
 // --- end of the summary statistics procedure ---
 
+// --- the correlation procedures ---
+// The procedures on two paired variables: their menu commands, script
+// keywords and the re-run of their saved types.
+namespace {
+void RunCorrelationCommand(const ProcedureCommand&)
+{
+    RunCorrelation(false);
+    CommandCompleted = LastCorrelationDialogConfirmed();
+}
+
+void RunRankCorrelationCommand(const ProcedureCommand&)
+{
+    RunRankCorrelation(false);
+    CommandCompleted = LastRankCorrelationDialogConfirmed();
+}
+
+void RunConcordanceCommand(const ProcedureCommand&)
+{
+    RunConcordanceCorrelation(false);
+    CommandCompleted = LastConcordanceDialogConfirmed();
+}
+
+void RunCvDuplicatesCommand(const ProcedureCommand&)
+{
+    RunCoefficientOfVariationFromDuplicates(false);
+    CommandCompleted = LastCvDuplicatesDialogConfirmed();
+}
+
+void ConnectCorrelationProcedures()
+{
+    // The remembered choices are the options' own fields, which the
+    // script parameters write as well.
+    SetRankCorrelationSettings({&Options.RankCorrelationFlag, Options.RankCorrelationBootstrap});
+    SetCvDuplicatesMethodSetting(&Options.CvDuplicatesFlag);
+    ReplaceProcedureEntry(ID_STATISTICS_CORRELATION, RunCorrelationCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_RANK_CORRELATION, RunRankCorrelationCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT, RunConcordanceCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES, RunCvDuplicatesCommand);
+    RegisterScriptProcedure("CORRELATION", RunCorrelation);
+    RegisterScriptProcedure("RANKCORRELATION", RunRankCorrelation);
+    RegisterScriptProcedure("CONCORDANCE", RunConcordanceCorrelation);
+    RegisterScriptProcedure("CVFROMDUPLICATES", RunCoefficientOfVariationFromDuplicates);
+    SetRecallRegistrar("RegisterCorrelation", RegisterCorrelation);
+    SetRecallRegistrar("RegisterRankCorrelation", RegisterRankCorrelation);
+    SetRecallRegistrar("RegisterConcordanceCorrelation", RegisterConcordanceCorrelation);
+    SetRecallRegistrar("RegisterCoefficientOfVariationFromDuplicates", RegisterCoefficientOfVariationFromDuplicates);
+}
+} // namespace
+// --- end of the correlation procedures ---
+
 void ConnectProgram()
 {
     ConnectBaseServices();
@@ -1002,4 +1058,7 @@ void ConnectProgram()
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- end of the summary statistics procedure ---
+    // --- the correlation procedures ---
+    ConnectCorrelationProcedures();
+    // --- end of the correlation procedures ---
 }

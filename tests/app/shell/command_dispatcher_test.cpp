@@ -219,6 +219,11 @@ const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 // --- the summary statistics procedure ---
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
 // --- end of the summary statistics procedure ---
+// --- the correlation procedures ---
+const std::set<uint32_t> kBuiltCorrelation = {ID_STATISTICS_CORRELATION, ID_STATISTICS_RANK_CORRELATION,
+                                              ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT,
+                                              ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES};
+// --- end of the correlation procedures ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -239,6 +244,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the summary statistics procedure ---
         if (kBuiltSummaryStatistics.count(row.id)) continue;
         // --- end of the summary statistics procedure ---
+        // --- the correlation procedures ---
+        if (kBuiltCorrelation.count(row.id)) continue;
+        // --- end of the correlation procedures ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

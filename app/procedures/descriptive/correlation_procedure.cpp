@@ -1,0 +1,282 @@
+#include "app/procedures/descriptive/correlation_procedure.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "app/document/variables_list.h"
+#include "app/formula/checked_math.h"
+#include "app/formula/math_error.h"
+#include "app/framework/analysis_types.h"
+#include "app/framework/report_links.h"
+#include "app/framework/report_text.h"
+#include "app/framework/report_writer.h"
+#include "app/framework/script_arguments.h"
+#include "app/framework/short_reports.h"
+#include "app/framework/variables_dialog.h"
+#include "app/procedures/descriptive/correlation.h"
+#include "app/procedures/descriptive/probability.h"
+#include "app/procedures/descriptive/procedure_items.h"
+#include "app/statsupport/grouped_readers.h"
+#include "app/statsupport/work_vectors.h"
+#include "lang/resource_ids.h"
+
+namespace {
+
+constexpr int32_t kXVector = 1;
+constexpr int32_t kYVector = 2;
+constexpr int32_t kDigits = 4;
+constexpr double kSignificance = 0.05;
+
+bool g_dialogConfirmed = false;
+
+CorrelationParams* NewParams()
+{
+    void* memory = std::calloc(1, sizeof(CorrelationParams));
+    if (!memory) ShowOutOfMemoryError(nullptr);
+    return static_cast<CorrelationParams*>(memory);
+}
+
+void FreeParams(CorrelationParams*& params)
+{
+    std::free(params);
+    params = nullptr;
+}
+
+bool Cancelled() { return LongOperation.CancelRequested; }
+
+void WriteLabelCell(uint32_t labelId)
+{
+    WriteHtml("<tr><th scope='row' class='thll'>");
+    WriteUiLabel(kNormalText, labelId);
+    WriteHtml("</th><td class='r'>");
+}
+
+// Replaces elements 1..n of the vector by their base-10 logarithms; false
+// after the invalid-value page naming the variable and the worksheet row
+// of the first value the logarithm cannot take, or on a cancel.
+bool TakeLogarithms(int32_t vector, int32_t n, WideView name)
+{
+    double* v = GetWorkVector(vector);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (PollThrottleStep()) return false;
+        ClearMathError();
+        const double value = v[i];
+        v[i] = CheckedLog10(value);
+        if (!IsMathOk() || !(value > 0.0)) {
+            ClearMathError();
+            WriteInvalidRowReportFor(1, kCorrelationReportId, IDS_VARS_TITLE_CORRELATION, name, WideView(),
+                                     WorkRowNumbers[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoadFromBlob(const SavedAnalysis& item, CorrelationParams& p)
+{
+    ReadBlobName(item.blob, item.blobSize, CorrelationBlob::VariableX, p.variableX);
+    ReadBlobName(item.blob, item.blobSize, CorrelationBlob::VariableY, p.variableY);
+    ReadBlobName(item.blob, item.blobSize, CorrelationBlob::Filter, p.filter);
+    p.logX = ReadBlobFlag(item.blob, item.blobSize, CorrelationBlob::LogX) ? 1 : 0;
+    p.logY = ReadBlobFlag(item.blob, item.blobSize, CorrelationBlob::LogY) ? 1 : 0;
+}
+
+// Begins the report over the item (which it takes over), writes it and
+// shows it: the results window, or none.
+HWND ShowReport(CorrelationParams& p, SavedAnalysis* item)
+{
+    if (!BeginReport(kCorrelationReportId, kCorrelationHelpId, IDS_VARS_TITLE_CORRELATION, item)) return nullptr;
+    WriteCorrelationReport(p);
+    ReportFiles files{};
+    CopyString(files.Path[1], WideView(p.linkContextPath));
+    return EndReport(kCorrelationWidth, files);
+}
+
+} // namespace
+
+bool AskCorrelationVariables(CorrelationParams& p)
+{
+    VariablesDialogEntries entries{};
+    // The dialog asks for Y first, as every dialog of its family does.
+    entries.Names[0] = WideSpan(p.variableY);
+    entries.Names[1] = WideSpan(p.variableX);
+    entries.Names[8] = WideSpan(p.filter);
+    entries.Flags[0] = p.logY;
+    entries.Flags[1] = p.logX;
+    if (!RunVariablesDialog(kCorrelationDialogKind, entries)) return false;
+    p.logY = entries.Flags[0] != 0 ? 1 : 0;
+    p.logX = entries.Flags[1] != 0 ? 1 : 0;
+    return true;
+}
+
+bool ComputeCorrelation(CorrelationParams& p)
+{
+    BeginLongOperation(-1, true);
+    if (!ReadVariablePairByGroups(WideView(p.variableX), WideView(p.variableY), WideView(), WideView(p.filter),
+                                  WideView(), WideView(), kNoGroupLimit, kXVector, kYVector, 0, p.n, p.nSelected))
+        return false;
+    if (p.n < 3) {
+        ShortReportRow rows[8] = {};
+        rows[0] = {WideView(p.variableY), IDS_LABEL_VARIABLE_Y};
+        rows[1] = {WideView(p.variableX), IDS_LABEL_VARIABLE_X};
+        WriteNoDataReport(kCorrelationReportId, IDS_VARS_TITLE_CORRELATION, p.n, false, 0, rows,
+                          ShortReportRow{WideView(p.filter), IDS_LABEL_FILTER}, ShortReportRow{});
+        return false;
+    }
+    p.rLow = kMissingReal;
+    p.rHigh = kMissingReal;
+    if (p.logX && !TakeLogarithms(kXVector, p.n, WideView(p.variableX))) return false;
+    if (p.logY && !TakeLogarithms(kYVector, p.n, WideView(p.variableY))) return false;
+    double probability = kMissingReal;
+    if (ComputePearsonCorrelation(kXVector, kYVector, p.n, p.r, probability, p.rLow, p.rHigh)) {
+        if (std::fabs(p.r) != 1.0)
+            p.t = p.r * CheckedSqrt(static_cast<double>(p.n - 2)) / CheckedSqrt(1.0 - p.r * p.r);
+    } else {
+        if (Cancelled()) return false;
+        // No spread in a variable: there is no r to report, not an r of 0.
+        p.r = kMissingReal;
+    }
+    return !Cancelled();
+}
+
+void WriteCorrelationReport(CorrelationParams& p)
+{
+    BeginReportTable(kCorrelationWidth);
+    WriteVariableRows(120, IDS_LABEL_VARIABLE_Y, WideView(p.variableY), p.logY != 0, IDS_LABEL_VARIABLE_X,
+                      WideView(p.variableX), p.logX != 0, IDS_LABEL_FILTER, WideView(p.filter));
+    EndReportTable();
+
+    BeginReportTable(kCorrelationWidth);
+    WriteHtml("<tr><th scope='row' class='thll' width=180>");
+    WriteUiLabel(kNormalText, IDS_LABEL_SAMPLE_SIZE);
+    WriteHtml("</th><td class='r'>");
+    WriteUiText(p.n);
+    WriteHtml("</td></tr>");
+    if (p.n < 3 || p.r == kMissingReal) {
+        if (p.n >= 3) {
+            WriteHtml("<tr><td colspan=2 class='l'>");
+            WriteUiLabel(kWarningText, IDS_CORRELATION_NO_SPREAD);
+            WriteHtml("</td></tr>");
+        }
+        EndReportTable();
+        BeginReportFooter(kCorrelationWidth);
+        EndReportFooter(-1);
+        return;
+    }
+    WriteLabelCell(IDS_CORRELATION_R);
+    WriteNumberNowrap(p.r, kDigits);
+    WriteHtml("</td></tr>");
+    if (std::fabs(p.r) < 1.0) {
+        double probability = kMissingReal;
+        TTwoSidedProbability(p.n - 2, p.t, probability);
+        WriteHtml("<tr><th scope='row' class='thll'>");
+        WriteUiLabel(kNormalText, IDS_LABEL_SIGNIFICANCE_LEVEL);
+        WriteHtml("</th>");
+        WriteNumberCell(kSignificance, false, false, probability, kDigits, false, 0);
+        WriteHtml("</tr>");
+        if (p.n > 3 && p.rLow != kMissingReal) {
+            WriteLabelCell(IDS_CORRELATION_CI_R);
+            WriteConfidenceInterval(false, p.rLow, p.rHigh, kDigits);
+            WriteHtml("</td></tr>");
+        }
+    }
+    EndReportTable();
+
+    BeginReportFooter(kCorrelationWidth);
+    if (RegisterReportLinkContext(p.linkContextPath, WideView(p.variableX), WideView(p.variableY), nullptr,
+                                  WideView(p.filter), WideView(), WideView(), 0, 0, 0, -1, p.logX != 0,
+                                  p.logY != 0)) {
+        WriteHtml("<p><a href='cmd:SCATTERPLOT'>");
+        WriteUiStringHtml(IDS_VARS_TITLE_SCATTER);
+        WriteHtml("</a></p>");
+    }
+    EndReportFooter(-1);
+}
+
+void StoreCorrelationSettings(WideSpan name, uint8_t* blob, const CorrelationParams& p)
+{
+    const uint32_t size = kParameterAreaSize;
+    WriteBlobName(blob, size, CorrelationBlob::VariableX, WideView(p.variableX));
+    WriteBlobName(blob, size, CorrelationBlob::VariableY, WideView(p.variableY));
+    WriteBlobName(blob, size, CorrelationBlob::Filter, WideView(p.filter));
+    WriteBlobByte(blob, size, CorrelationBlob::LogX, p.logX ? 1 : 0);
+    WriteBlobByte(blob, size, CorrelationBlob::LogY, p.logY ? 1 : 0);
+    ComposeVariablePairTitle(name, WideView(p.variableY), p.logY != 0, WideView(p.variableX), p.logX != 0,
+                             WideView(), WideView(p.filter));
+}
+
+void NewCorrelationAnalysis(const CorrelationParams& p, SavedAnalysis*& item)
+{
+    item = NewProcedureAnalysis(kCorrelationType, kParameterAreaSize);
+    if (!item) return;
+    WCHAR name[kSavedAnalysisNameCapacity] = {};
+    StoreCorrelationSettings(name, item->blob, p);
+    SetProcedureAnalysisName(*item, WideView(name));
+}
+
+void RunCorrelation(bool fromScript)
+{
+    g_dialogConfirmed = false;
+    CorrelationParams* p = NewParams();
+    if (!p) return;
+    if (fromScript) {
+        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
+            CopyScriptText(p->variableX, arguments->firstVariable);
+            CopyScriptText(p->variableY, arguments->secondVariable);
+            CopyScriptText(p->filter, arguments->firstFilter);
+            p->logX = arguments->firstLog != 0 ? 1 : 0;
+            p->logY = arguments->secondLog != 0 ? 1 : 0;
+        }
+    } else {
+        if (!AskCorrelationVariables(*p)) {
+            FreeParams(p);
+            SetCursorKind(0);
+            return;
+        }
+        g_dialogConfirmed = true;
+    }
+    if (ComputeCorrelation(*p)) {
+        SavedAnalysis* item = nullptr;
+        NewCorrelationAnalysis(*p, item);
+        ShowReport(*p, item);
+    }
+    FreeParams(p);
+    SetCursorKind(0);
+}
+
+HWND RerunCorrelation(SavedAnalysis*& item, bool withDialog)
+{
+    g_dialogConfirmed = false;
+    if (!item || !item->blob) return nullptr;
+    CorrelationParams* p = NewParams();
+    if (!p) return nullptr;
+    LoadFromBlob(*item, *p);
+    HWND window = nullptr;
+    if (withDialog && !AskCorrelationVariables(*p)) {
+        FreeParams(p);
+        return nullptr;
+    }
+    g_dialogConfirmed = withDialog;
+    if (ComputeCorrelation(*p)) {
+        if (withDialog && item->blobSize >= kParameterAreaSize) {
+            WCHAR name[kSavedAnalysisNameCapacity] = {};
+            StoreCorrelationSettings(name, item->blob, *p);
+            SetProcedureAnalysisName(*item, WideView(name));
+        }
+        SavedAnalysis* handed = item;
+        item = nullptr; // the report owns it from here, or it is freed
+        window = ShowReport(*p, handed);
+    }
+    FreeParams(p);
+    SetCursorKind(0);
+    return window;
+}
+
+void RegisterCorrelation() { RegisterRecallProc(kCorrelationType, RerunCorrelation); }
+
+bool LastCorrelationDialogConfirmed() { return g_dialogConfirmed; }
