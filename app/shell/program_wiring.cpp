@@ -67,6 +67,9 @@
 #include "app/procedures/descriptive/p_value_text.h"
 // --- the summary statistics procedure ---
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
+// --- the one-sample t-test and the signed rank sum test ---
+#include "app/procedures/descriptive/one_sample_t_test.h"
+// --- end of the one-sample t-test and the signed rank sum test ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -780,6 +783,25 @@ void ConnectSummaryStatistics()
 } // namespace
 // --- end of the summary statistics procedure ---
 
+// --- the one-sample t-test and the signed rank sum test ---
+// The menu commands, the script keywords and the re-run of the saved
+// types; neither keeps options of its own.
+namespace {
+void RunOneSampleTTestCommand(const ProcedureCommand&)
+{
+    RunOneSampleTTest(false);
+    CommandCompleted = LastOneSampleTTestDialogConfirmed();
+}
+
+void ConnectOneSampleTests()
+{
+    ReplaceProcedureEntry(ID_STATISTICS_ONE_SAMPLE_T_TEST, RunOneSampleTTestCommand);
+    RegisterScriptProcedure("ONESAMPLE-T-TEST", RunOneSampleTTest);
+    SetRecallRegistrar("RegisterOneSampleTTest", RegisterOneSampleTTest);
+}
+} // namespace
+// --- end of the one-sample t-test and the signed rank sum test ---
+
 void ConnectProgram()
 {
     ConnectBaseServices();
@@ -1002,4 +1024,7 @@ void ConnectProgram()
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- end of the summary statistics procedure ---
+    // --- the one-sample t-test and the signed rank sum test ---
+    ConnectOneSampleTests();
+    // --- end of the one-sample t-test and the signed rank sum test ---
 }

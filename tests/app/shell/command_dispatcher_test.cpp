@@ -219,6 +219,9 @@ const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 // --- the summary statistics procedure ---
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
 // --- end of the summary statistics procedure ---
+// --- the one-sample t-test and the signed rank sum test ---
+const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST};
+// --- end of the one-sample t-test and the signed rank sum test ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -239,6 +242,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the summary statistics procedure ---
         if (kBuiltSummaryStatistics.count(row.id)) continue;
         // --- end of the summary statistics procedure ---
+        // --- the one-sample t-test and the signed rank sum test ---
+        if (kBuiltOneSampleTests.count(row.id)) continue;
+        // --- end of the one-sample t-test and the signed rank sum test ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
