@@ -2453,3 +2453,8 @@
 #define IDS_SUMMARY_POSITIVE_VALUES_NOTE 21404
 #define IDS_SUMMARY_TRIMMED_MEAN 21405
 // --- end of the summary statistics procedure ---
+// --- the rank-sum kernels ---
+#define IDS_LARGE_SAMPLE_APPROXIMATION 469
+#define IDS_RANK_SUM_TIES_CORRECTED 20241
+#define IDS_RANK_SUM_EXACT 20243
+// --- end of the rank-sum kernels ---
