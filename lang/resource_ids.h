@@ -2456,7 +2456,6 @@
 // --- the one-sample t-test and the signed rank sum test ---
 #define IDS_SIGNED_RANK_POSITIVE_DIFFERENCES 467
 #define IDS_SIGNED_RANK_NEGATIVE_DIFFERENCES 468
-#define IDS_SIGNED_RANK_LARGE_SAMPLE_Z 469
 #define IDS_SIGNED_RANK_TWO_TAILED_P 470
 #define IDS_SIGNED_RANK_TOO_FEW_DIFFERENCES 500
 #define IDS_SIGNED_RANK_SMALLER_RANK_SUM 501
@@ -2477,3 +2476,8 @@
 #define IDS_TTEST_LOG_TEST_VALUE_NOT_POSITIVE 21009
 #define IDS_SIGNED_RANK_HODGES_LEHMANN 21407
 // --- end of the one-sample t-test and the signed rank sum test ---
+// --- the rank-sum kernels ---
+#define IDS_LARGE_SAMPLE_APPROXIMATION 469
+#define IDS_RANK_SUM_TIES_CORRECTED 20241
+#define IDS_RANK_SUM_EXACT 20243
+// --- end of the rank-sum kernels ---
