@@ -69,6 +69,7 @@
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 // --- the one-sample t-test and the signed rank sum test ---
 #include "app/procedures/descriptive/one_sample_t_test.h"
+#include "app/procedures/descriptive/signed_rank_sum_test.h"
 // --- end of the one-sample t-test and the signed rank sum test ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
@@ -793,11 +794,20 @@ void RunOneSampleTTestCommand(const ProcedureCommand&)
     CommandCompleted = LastOneSampleTTestDialogConfirmed();
 }
 
+void RunSignedRankSumTestCommand(const ProcedureCommand&)
+{
+    RunSignedRankSumTest(false);
+    CommandCompleted = LastSignedRankSumTestDialogConfirmed();
+}
+
 void ConnectOneSampleTests()
 {
     ReplaceProcedureEntry(ID_STATISTICS_ONE_SAMPLE_T_TEST, RunOneSampleTTestCommand);
     RegisterScriptProcedure("ONESAMPLE-T-TEST", RunOneSampleTTest);
     SetRecallRegistrar("RegisterOneSampleTTest", RegisterOneSampleTTest);
+    ReplaceProcedureEntry(ID_STATISTICS_SIGNED_RANK_SUM_TEST, RunSignedRankSumTestCommand);
+    RegisterScriptProcedure("SIGNEDRANKSUMTEST", RunSignedRankSumTest);
+    SetRecallRegistrar("RegisterSignedRankSumTest", RegisterSignedRankSumTest);
 }
 } // namespace
 // --- end of the one-sample t-test and the signed rank sum test ---

@@ -220,7 +220,7 @@ const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
 // --- end of the summary statistics procedure ---
 // --- the one-sample t-test and the signed rank sum test ---
-const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST};
+const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST, ID_STATISTICS_SIGNED_RANK_SUM_TEST};
 // --- end of the one-sample t-test and the signed rank sum test ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)

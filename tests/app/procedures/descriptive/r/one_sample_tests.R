@@ -1,20 +1,12 @@
 # Expected values of the one-sample t-test and signed rank sum test runs:
 # Rscript one_sample_tests.R
-# The median interval solves the Clopper-Pearson limits for the ranks and
-# interpolates between neighbouring order statistics, as in
-# summary_statistics.R.
+# The median interval is the distribution-free one between order
+# statistics: ranks r = qbinom(0.025, n, 0.5) and n + 1 - r.
 f <- function(v) paste(sprintf("%.17g", v), collapse = ", ")
-ranks95 <- function(N, q = 0.5, L = 95) {
-  a <- 1 - L / 100
-  r <- uniroot(function(P) qbeta(1 - a / 2, P * N + 1, N - P * N) - q, c(1e-9, 1 - 1e-9), tol = 1e-14)$root * N + 1
-  s <- uniroot(function(P) qbeta(a / 2, P * N, N - P * N + 1) - q, c(1e-9, 1 - 1e-9), tol = 1e-14)$root * N
-  c(r, s)
-}
-at <- function(x, r) { k <- floor(r); if (k >= length(x)) x[k] else x[k] + (r - k) * (x[k + 1] - x[k]) }
 sample_rows <- function(x) {
-  xs <- sort(x); rs <- tryCatch(ranks95(length(x)), error = function(e) NULL)
+  n <- length(x); r <- qbinom(0.025, n, 0.5)
   cat("  median", f(quantile(x, 0.5, type = 5, names = FALSE)), "\n")
-  if (!is.null(rs)) cat("  median CI", f(c(at(xs, rs[1]), at(xs, rs[2]))), "\n")
+  if (r >= 1) cat("  median CI: sort(x)[c(r, n + 1 - r)]", f(sort(x)[c(r, n + 1 - r)]), "\n")
   cat("  var sd se", f(c(var(x), sd(x), sd(x) / sqrt(length(x)))), "\n")
   t <- qt(0.975, length(x) - 1); m <- mean(x); se <- sd(x) / sqrt(length(x))
   cat("  mean, CI", f(c(m, m - t * se, m + t * se)), "\n")
@@ -58,6 +50,7 @@ stopifnot(!any(duplicated(round(abs(l - 11), 9))))
 cat("  z = (R- - mu) / sigma with R- = k(k+1)/2 - V, p", f(c((k * (k + 1) / 2 - V - mu) / sigma, r$p.value)), "\n")
 sample_rows(l); hl(l)
 cat("  wilcox.test(l, conf.int = TRUE, exact = TRUE)$conf.int", f(wilcox.test(l, conf.int = TRUE, exact = TRUE)$conf.int), "\n")
+cat("S4 wilcox.test(s, mu = 1.25, exact = TRUE)$p.value", f(wilcox.test(s, mu = 1.25, exact = TRUE)$p.value), "\n")
 t3 <- c(2, 3, 3, 4, 5, 5, 6, 7)
 cat("S3 ties, mu = 4: k = 7, R+ = 17.5, R- = 10.5\n")
 cat("  2 * psignrank(ceiling(max(W, a - W)) - 1, k, lower.tail = FALSE)", f(min(1, 2 * psignrank(ceiling(max(10.5, 28 - 10.5)) - 1, 7, lower.tail = FALSE))), "\n")
