@@ -1,8 +1,5 @@
 #include "app/procedures/descriptive/one_sample_t_test.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
@@ -25,6 +22,9 @@
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 constexpr int32_t kValuesVector = 1;
@@ -32,6 +32,7 @@ constexpr int32_t kDigits = 4;
 constexpr int32_t kStatisticDigits = 5;
 
 bool g_dialogConfirmed = false;
+bool g_failLinkContext = false;
 HWND g_lastWindow = nullptr;
 
 OneSampleTTestParams* NewParams()
@@ -62,7 +63,10 @@ void WriteWideLabelCell(uint32_t labelId)
     WriteHtml("</th><td class='r'>");
 }
 
-void EndRow() { WriteHtml("</td></tr>"); }
+void EndRow()
+{
+    WriteHtml("</td></tr>");
+}
 
 void WriteNumberRow(uint32_t labelId, bool antilog, double x)
 {
@@ -107,7 +111,8 @@ void WriteSampleTable(const OneSampleTTestParams& p)
     WriteLabelCell(IDS_SUMMARY_HIGHEST_VALUE);
     WriteMinMaxLink(1, p.maximum, kDigits, p.linksAvailable, p.maximumRow);
     EndRow();
-    WriteNumberRow(antilog ? IDS_SUMMARY_GEOMETRIC_MEAN : IDS_SUMMARY_ARITHMETIC_MEAN, antilog, p.mean);
+    WriteNumberRow(antilog ? IDS_SUMMARY_GEOMETRIC_MEAN : IDS_SUMMARY_ARITHMETIC_MEAN, antilog,
+                   p.mean);
     const double t = TCriticalValue95(p.n - 1);
     WriteIntervalRow(IDS_LABEL_CI_MEAN, antilog, p.mean - t * p.se, p.mean + t * p.se);
     WriteNumberRow(IDS_SUMMARY_MEDIAN, antilog, p.median);
@@ -192,8 +197,8 @@ void WriteNoData(const OneSampleTTestParams& p)
     ShortReportRow rows[8] = {};
     rows[0] = {WideView(p.variable), IDS_LABEL_VARIABLE};
     const ShortReportRow filter{WideView(p.filter), IDS_LABEL_FILTER};
-    WriteNoDataReport(kOneSampleTTestReportId, IDS_TITLE_ONE_SAMPLE_T_TEST, p.n, false, 0, rows, filter,
-                      ShortReportRow{});
+    WriteNoDataReport(kOneSampleTTestReportId, IDS_TITLE_ONE_SAMPLE_T_TEST, p.n, false, 0, rows,
+                      filter, ShortReportRow{});
 }
 
 // Under the log option: the extremes of the values as read, then each
@@ -219,8 +224,8 @@ bool TakeLogarithms(OneSampleTTestParams& p)
         values[i] = CheckedLog10(x);
         if (!IsMathOk() || !(x > 0.0)) {
             ClearMathError();
-            WriteInvalidRowReportFor(1, kOneSampleTTestReportId, IDS_TITLE_ONE_SAMPLE_T_TEST, WideView(p.variable),
-                                     WideView(), WorkRowNumbers[i]);
+            WriteInvalidRowReportFor(1, kOneSampleTTestReportId, IDS_TITLE_ONE_SAMPLE_T_TEST,
+                                     WideView(p.variable), WideView(), WorkRowNumbers[i]);
             return false;
         }
     }
@@ -229,17 +234,28 @@ bool TakeLogarithms(OneSampleTTestParams& p)
 
 } // namespace
 
-bool LastOneSampleTTestDialogConfirmed() { return g_dialogConfirmed; }
+void FailNextOneSampleTTestLinkContext()
+{
+    g_failLinkContext = true;
+}
 
-HWND LastOneSampleTTestWindow() { return g_lastWindow; }
+bool LastOneSampleTTestDialogConfirmed()
+{
+    return g_dialogConfirmed;
+}
+
+HWND LastOneSampleTTestWindow()
+{
+    return g_lastWindow;
+}
 
 bool ComputeOneSampleTTest(OneSampleTTestParams& p)
 {
     SetCursorKind(1);
     BeginLongOperation(-1, true);
     int32_t firstNonPositive = -1;
-    if (!ReadVariableByGroups(WideView(p.variable), WideView(p.filter), WideView(), kNoGroupLimit, kValuesVector, p.n,
-                              firstNonPositive, p.nSelected, true))
+    if (!ReadVariableByGroups(WideView(p.variable), WideView(p.filter), WideView(), kNoGroupLimit,
+                              kValuesVector, p.n, firstNonPositive, p.nSelected, true))
         return false;
     p.minimum = p.maximum = p.median = p.variance = p.mean = p.sd = p.se = 0.0;
     if (p.n < 2) {
@@ -285,11 +301,16 @@ void WriteOneSampleTTestReport(OneSampleTTestParams& p)
 {
     p.tableWidth = ReportValueForLanguage(400, WideView(u"ru:500"));
     const WideView none;
-    p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
-                                                 WideView(p.filter), none, none, 0, 0, 0, -1, p.logTransform, false);
+    p.linksAvailable = false;
+    if (g_failLinkContext)
+        g_failLinkContext = false;
+    else
+        p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none,
+                                                     nullptr, WideView(p.filter), none, none, 0, 0,
+                                                     0, -1, p.logTransform, false);
     BeginReportTable(p.tableWidth);
-    WriteVariableRows(120, IDS_LABEL_VARIABLE, WideView(p.variable), false, 0, none, false, IDS_LABEL_FILTER,
-                      WideView(p.filter));
+    WriteVariableRows(120, IDS_LABEL_VARIABLE, WideView(p.variable), false, 0, none, false,
+                      IDS_LABEL_FILTER, WideView(p.filter));
     EndReportTable();
     if (p.logTransform) {
         BeginReportTable(p.tableWidth);
@@ -334,8 +355,8 @@ void NewOneSampleTTestAnalysis(const OneSampleTTestParams& p, SavedAnalysis*& it
     SetProcedureAnalysisName(*item, WideView(name));
 }
 
-bool ExecuteOneSampleTTest(bool showDialog, WideView variable, WideView filter, bool logTransform, double testValue,
-                           int32_t testValueDigits, SavedAnalysis* item)
+bool ExecuteOneSampleTTest(bool showDialog, WideView variable, WideView filter, bool logTransform,
+                           double testValue, int32_t testValueDigits, SavedAnalysis* item)
 {
     g_lastWindow = nullptr;
     OneSampleTTestParams* p = NewParams();
@@ -379,7 +400,8 @@ bool ExecuteOneSampleTTest(bool showDialog, WideView variable, WideView filter, 
     bool result = false;
     if (ComputeOneSampleTTest(*p)) {
         if (!item) NewOneSampleTTestAnalysis(*p, item);
-        if (BeginReport(kOneSampleTTestReportId, kOneSampleTTestHelpId, IDS_TITLE_ONE_SAMPLE_T_TEST, item)) {
+        if (BeginReport(kOneSampleTTestReportId, kOneSampleTTestHelpId, IDS_TITLE_ONE_SAMPLE_T_TEST,
+                        item)) {
             WriteOneSampleTTestReport(*p);
             ReportFiles files{};
             CopyString(files.Path[1], WideView(p->linkContextPath));
@@ -411,8 +433,8 @@ void RunOneSampleTTest(bool fromScript)
             testValue = arguments->testValue;
         }
     }
-    ExecuteOneSampleTTest(!fromScript, WideView(variable), WideView(filter), logTransform, testValue, digits,
-                          nullptr);
+    ExecuteOneSampleTTest(!fromScript, WideView(variable), WideView(filter), logTransform,
+                          testValue, digits, nullptr);
 }
 
 HWND RerunOneSampleTTest(SavedAnalysis*& item, bool withDialog)
@@ -430,8 +452,12 @@ HWND RerunOneSampleTTest(SavedAnalysis*& item, bool withDialog)
     const int32_t digits = ReadBlobInt32(blob, size, OneSampleTTestBlob::TestValueDigits);
     SavedAnalysis* handed = item;
     item = nullptr; // the report owns it from here, or it is freed
-    ExecuteOneSampleTTest(withDialog, WideView(variable), WideView(filter), logTransform, testValue, digits, handed);
+    ExecuteOneSampleTTest(withDialog, WideView(variable), WideView(filter), logTransform, testValue,
+                          digits, handed);
     return g_lastWindow;
 }
 
-void RegisterOneSampleTTest() { RegisterRecallProc(kOneSampleTTestType, RerunOneSampleTTest); }
+void RegisterOneSampleTTest()
+{
+    RegisterRecallProc(kOneSampleTTestType, RerunOneSampleTTest);
+}

@@ -12,12 +12,12 @@
 // saved analysis keeps its blob, laid out at the offsets below.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
+
+#include <cstddef>
+#include <cstdint>
 
 constexpr uint32_t kOneSampleTTestType = 302;
 constexpr int32_t kOneSampleTTestReportId = 1605;
@@ -25,15 +25,16 @@ constexpr int32_t kOneSampleTTestHelpId = 584;
 
 // Offsets of the blob (33,112 bytes, zero elsewhere).
 namespace OneSampleTTestBlob {
-constexpr uint32_t Variable = 0;          // 528 bytes, UTF-16, zero-padded
-constexpr uint32_t Filter = 528;          // 528 bytes
-constexpr uint32_t TestValue = 32976;     // f64
-constexpr uint32_t Reserved = 33048;      // i32, written as 0
+constexpr uint32_t Variable = 0;            // 528 bytes, UTF-16, zero-padded
+constexpr uint32_t Filter = 528;            // 528 bytes
+constexpr uint32_t TestValue = 32976;       // f64
+constexpr uint32_t Reserved = 33048;        // i32, written as 0
 constexpr uint32_t TestValueDigits = 33052; // i32
-constexpr uint32_t LogTransform = 33092;  // u8
+constexpr uint32_t LogTransform = 33092;    // u8
 } // namespace OneSampleTTestBlob
 
-struct OneSampleTTestParams {
+struct OneSampleTTestParams
+{
     double minimum, maximum; // untransformed
     double median;           // of the analysed values
     double variance, mean, sd, se;
@@ -82,3 +83,7 @@ void StoreOneSampleTTestSettings(WideSpan name, uint8_t* blob, const OneSampleTT
 bool LastOneSampleTTestDialogConfirmed();
 // The results window of the last run, or none.
 HWND LastOneSampleTTestWindow();
+
+// For tests: the next report finds its link context not written (the
+// extremes plain numbers, no box-and-whisker link).
+void FailNextOneSampleTTestLinkContext();

@@ -1,9 +1,5 @@
 #include "app/procedures/descriptive/signed_rank_sum_test.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
@@ -26,6 +22,10 @@
 #include "lang/resource_ids.h"
 #include "mathlib/qvmath.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 constexpr int32_t kValuesVector = 1;
@@ -37,6 +37,7 @@ constexpr int32_t kExactLimit = 20;
 constexpr int32_t kFewestDifferences = 4;
 
 bool g_dialogConfirmed = false;
+bool g_failLinkContext = false;
 
 SignedRankSumTestParams* NewParams()
 {
@@ -58,7 +59,10 @@ void WriteLabelCell(uint32_t labelId)
     WriteHtml("</th><td class='r'>");
 }
 
-void EndRow() { WriteHtml("</td></tr>"); }
+void EndRow()
+{
+    WriteHtml("</td></tr>");
+}
 
 void WriteIntervalRow(uint32_t labelId, double low, double high)
 {
@@ -117,8 +121,8 @@ void WriteNoData(const SignedRankSumTestParams& p)
     ShortReportRow rows[8] = {};
     rows[0] = {WideView(p.variable), IDS_LABEL_VARIABLE};
     const ShortReportRow filter{WideView(p.filter), IDS_LABEL_FILTER};
-    WriteNoDataReport(kSignedRankSumTestReportId, IDS_TITLE_SIGNED_RANK_SUM_TEST, p.n, false, 0, rows, filter,
-                      ShortReportRow{});
+    WriteNoDataReport(kSignedRankSumTestReportId, IDS_TITLE_SIGNED_RANK_SUM_TEST, p.n, false, 0,
+                      rows, filter, ShortReportRow{});
 }
 
 // The non-zero differences from the test value: |d| into vector 3, the
@@ -145,7 +149,8 @@ void WriteTestRows(const SignedRankCounts& counts, int32_t k)
 {
     double probability = kMissingReal;
     if (k <= kExactLimit) {
-        const double w = std::min(std::fabs(counts.rankSumPositive), std::fabs(counts.rankSumNegative));
+        const double w =
+            std::min(std::fabs(counts.rankSumPositive), std::fabs(counts.rankSumNegative));
         WriteLabelCell(IDS_SIGNED_RANK_SMALLER_RANK_SUM);
         WriteNumberNowrap(w, 2);
         EndRow();
@@ -170,7 +175,13 @@ void WriteTestRows(const SignedRankCounts& counts, int32_t k)
 
 } // namespace
 
-bool SumSignedRanks(const double* absolute, const double* signs, int32_t k, SignedRankCounts& counts)
+void FailNextSignedRankLinkContext()
+{
+    g_failLinkContext = true;
+}
+
+bool SumSignedRanks(const double* absolute, const double* signs, int32_t k,
+                    SignedRankCounts& counts)
 {
     counts = SignedRankCounts{};
     int32_t i = 1;
@@ -178,7 +189,8 @@ bool SumSignedRanks(const double* absolute, const double* signs, int32_t k, Sign
         // The run of equal absolute differences i..j shares the mean of
         // the ranks i..j.
         int32_t j = i;
-        while (j < k && absolute[j + 1] == absolute[i]) ++j;
+        while (j < k && absolute[j + 1] == absolute[i])
+            ++j;
         const double rank = (static_cast<double>(i) + static_cast<double>(j)) / 2.0;
         for (int32_t m = i; m <= j; ++m) {
             if (PollThrottleStep()) return false;
@@ -195,15 +207,18 @@ bool SumSignedRanks(const double* absolute, const double* signs, int32_t k, Sign
     return true;
 }
 
-bool LastSignedRankSumTestDialogConfirmed() { return g_dialogConfirmed; }
+bool LastSignedRankSumTestDialogConfirmed()
+{
+    return g_dialogConfirmed;
+}
 
 bool ComputeSignedRankSumTest(SignedRankSumTestParams& p)
 {
     SetCursorKind(1);
     BeginLongOperation(-1, true);
     int32_t firstNonPositive = -1;
-    if (!ReadVariableByGroups(WideView(p.variable), WideView(p.filter), WideView(), kNoGroupLimit, kValuesVector, p.n,
-                              firstNonPositive, p.nSelected, true))
+    if (!ReadVariableByGroups(WideView(p.variable), WideView(p.filter), WideView(), kNoGroupLimit,
+                              kValuesVector, p.n, firstNonPositive, p.nSelected, true))
         return false;
     p.minimum = p.maximum = p.median = p.variance = p.mean = p.sd = p.se = 0.0;
     p.hlMedian = p.hlLow = p.hlHigh = kMissingReal;
@@ -257,11 +272,16 @@ void WriteSignedRankSumTestReport(SignedRankSumTestParams& p)
 {
     p.reportWidth = ReportValueForLanguage(440, WideView(u"fr:480"));
     const WideView none;
-    p.linkContextOk = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
-                                                WideView(p.filter), none, none, 0, 0, 0, -1, false, false);
+    p.linkContextOk = false;
+    if (g_failLinkContext)
+        g_failLinkContext = false;
+    else
+        p.linkContextOk =
+            RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
+                                      WideView(p.filter), none, none, 0, 0, 0, -1, false, false);
     BeginReportTable(p.reportWidth);
-    WriteVariableRows(-1, IDS_LABEL_VARIABLE, WideView(p.variable), false, 0, none, false, IDS_LABEL_FILTER,
-                      WideView(p.filter));
+    WriteVariableRows(-1, IDS_LABEL_VARIABLE, WideView(p.variable), false, 0, none, false,
+                      IDS_LABEL_FILTER, WideView(p.filter));
     EndReportTable();
     WriteSampleTable(p);
     BeginHeading(2);
@@ -280,7 +300,8 @@ void WriteSignedRankSumTestReport(SignedRankSumTestParams& p)
     }
     if (!SortWorkVectorPairValuesOnly(kAbsoluteVector, kSignVector, k)) return;
     SignedRankCounts counts;
-    if (!SumSignedRanks(GetWorkVector(kAbsoluteVector), GetWorkVector(kSignVector), k, counts)) return;
+    if (!SumSignedRanks(GetWorkVector(kAbsoluteVector), GetWorkVector(kSignVector), k, counts))
+        return;
     WriteCountRow(IDS_SIGNED_RANK_POSITIVE_DIFFERENCES, counts.positive, true);
     WriteCountRow(IDS_SIGNED_RANK_NEGATIVE_DIFFERENCES, counts.negative, false);
     if (k < kFewestDifferences) {
@@ -355,7 +376,8 @@ HWND ExecuteSignedRankSumTest(bool showDialog, WideView variable, WideView filte
     HWND window = nullptr;
     if (ComputeSignedRankSumTest(*p)) {
         if (!item) NewSignedRankSumTestAnalysis(*p, item);
-        if (BeginReport(kSignedRankSumTestReportId, kSignedRankSumTestHelpId, IDS_TITLE_SIGNED_RANK_SUM_TEST, item)) {
+        if (BeginReport(kSignedRankSumTestReportId, kSignedRankSumTestHelpId,
+                        IDS_TITLE_SIGNED_RANK_SUM_TEST, item)) {
             WriteSignedRankSumTestReport(*p);
             ReportFiles files{};
             CopyString(files.Path[1], WideView(p->linkContextPath));
@@ -383,7 +405,8 @@ void RunSignedRankSumTest(bool fromScript)
             testValue = arguments->testValue;
         }
     }
-    ExecuteSignedRankSumTest(!fromScript, WideView(variable), WideView(filter), testValue, digits, nullptr);
+    ExecuteSignedRankSumTest(!fromScript, WideView(variable), WideView(filter), testValue, digits,
+                             nullptr);
 }
 
 HWND RerunSignedRankSumTest(SavedAnalysis*& item, bool withDialog)
@@ -399,7 +422,11 @@ HWND RerunSignedRankSumTest(SavedAnalysis*& item, bool withDialog)
     const int32_t digits = ReadBlobInt32(blob, size, SignedRankSumTestBlob::TestValueDigits);
     SavedAnalysis* handed = item;
     item = nullptr; // the report owns it from here, or it is freed
-    return ExecuteSignedRankSumTest(withDialog, WideView(variable), WideView(filter), testValue, digits, handed);
+    return ExecuteSignedRankSumTest(withDialog, WideView(variable), WideView(filter), testValue,
+                                    digits, handed);
 }
 
-void RegisterSignedRankSumTest() { RegisterRecallProc(kSignedRankSumTestType, RerunSignedRankSumTest); }
+void RegisterSignedRankSumTest()
+{
+    RegisterRecallProc(kSignedRankSumTestType, RerunSignedRankSumTest);
+}

@@ -14,12 +14,12 @@
 // record lives for one run; a saved analysis keeps its blob.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
+
+#include <cstddef>
+#include <cstdint>
 
 constexpr uint32_t kSignedRankSumTestType = 322;
 constexpr int32_t kSignedRankSumTestReportId = 1615;
@@ -33,7 +33,8 @@ constexpr uint32_t TestValue = 32976;       // f64
 constexpr uint32_t TestValueDigits = 33052; // i32
 } // namespace SignedRankSumTestBlob
 
-struct SignedRankSumTestParams {
+struct SignedRankSumTestParams
+{
     double minimum, maximum;
     double median;
     double variance, mean, sd, se;
@@ -53,14 +54,16 @@ struct SignedRankSumTestParams {
 };
 
 // The ranks of the non-zero differences, as the test table reports them.
-struct SignedRankCounts {
-    int32_t positive = 0, negative = 0; // k = positive + negative
+struct SignedRankCounts
+{
+    int32_t positive = 0, negative = 0;                  // k = positive + negative
     double rankSumPositive = 0.0, rankSumNegative = 0.0; // R+ and R-
 };
 // Ranks |d(1..k)| (vector absolute, ascending) with averaged ties and sums
 // them by sign (vector signs: 1 positive, 0 negative). False when the
 // user stopped.
-bool SumSignedRanks(const double* absolute, const double* signs, int32_t k, SignedRankCounts& counts);
+bool SumSignedRanks(const double* absolute, const double* signs, int32_t k,
+                    SignedRankCounts& counts);
 
 // Run entry: a menu command (fromScript false: the dialog first, test
 // value 0 shown with 1 decimal) or a script line (the variable, the filter
@@ -87,7 +90,12 @@ void WriteSignedRankSumRow(const SignedRankSumTestParams& params, uint32_t label
 // The saved item; left null when memory runs out.
 void NewSignedRankSumTestAnalysis(const SignedRankSumTestParams& params, SavedAnalysis*& item);
 // The settings into the blob and the item's name.
-void StoreSignedRankSumTestSettings(WideSpan name, uint8_t* blob, const SignedRankSumTestParams& params);
+void StoreSignedRankSumTestSettings(WideSpan name, uint8_t* blob,
+                                    const SignedRankSumTestParams& params);
 
 // Whether the last run confirmed its dialog.
 bool LastSignedRankSumTestDialogConfirmed();
+
+// For tests: the next report finds its link context not written (the
+// extremes plain numbers, no box-and-whisker link).
+void FailNextSignedRankLinkContext();

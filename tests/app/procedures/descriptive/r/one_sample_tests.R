@@ -55,3 +55,8 @@ t3 <- c(2, 3, 3, 4, 5, 5, 6, 7)
 cat("S3 ties, mu = 4: k = 7, R+ = 17.5, R- = 10.5\n")
 cat("  2 * psignrank(ceiling(max(W, a - W)) - 1, k, lower.tail = FALSE)", f(min(1, 2 * psignrank(ceiling(max(10.5, 28 - 10.5)) - 1, 7, lower.tail = FALSE))), "\n")
 hl(t3)
+cat("S5 1..200000: C, M, the C-th and (M - C + 1)-th Walsh average, their median\n")
+n <- 200000; C <- ceiling(n * (n + 1) / 4 - 1.959963984540054 * sqrt(n * (n + 1) * (2 * n + 1) / 24)); M <- n * (n + 1) / 2
+s <- 2:(2 * n); cnt <- ifelse(s <= n + 1, floor(s / 2), floor(s / 2) - (s - n - 1)); cum <- cumsum(cnt)
+kth <- function(k) s[which(cum >= k)[1]] / 2
+cat(" ", f(c(C, M, kth(C), kth(M - C + 1), (kth(M / 2) + kth(M / 2 + 1)) / 2)), "\n")

@@ -3,13 +3,7 @@
 // the report against R's values (tests/app/procedures/descriptive/r/
 // one_sample_tests.R) in the report's digit rule, the degenerate and
 // refused inputs, and the blob the runs leave.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
+#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
@@ -20,14 +14,22 @@
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace procedure_harness;
 
 std::u16string Trim(std::u16string s)
 {
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == u' ')
+        s.pop_back();
+    while (!s.empty() && s.front() == u' ')
+        s.erase(s.begin());
     return s;
 }
 
@@ -81,7 +83,8 @@ std::vector<Column> Sheet()
     return {x};
 }
 
-class OneSampleTTestRun : public ProcedureTest {
+class OneSampleTTestRun : public ProcedureTest
+{
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
@@ -136,7 +139,8 @@ TEST_F(OneSampleTTestRun, EveryCellEqualsR)
 TEST_F(OneSampleTTestRun, LogOptionTestsTheLogarithmsAndShowsTheRatio)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
-    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"4.5"}, {u"LOG", u"YES"}});
+    const CapturedPage& page =
+        Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"4.5"}, {u"LOG", u"YES"}});
     ASSERT_NE(page.window, nullptr);
     const ParsedPage& p = page.parsed;
     // lx <- log10(x); t.test(lx, mu = log10(4.5)); the location rows
@@ -170,7 +174,8 @@ TEST_F(OneSampleTTestRun, LogOptionTestsTheLogarithmsAndShowsTheRatio)
 
 TEST_F(OneSampleTTestRun, EdgeSamplesGiveTheirTests)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::vector<double> x;
         const char16_t* testValue;
@@ -206,7 +211,8 @@ TEST_F(OneSampleTTestRun, EdgeSamplesGiveTheirTests)
 TEST_F(OneSampleTTestRun, LogarithmsCentredOnTheTestValueGiveTheRatioOne)
 {
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {10, 100, 1000})}));
-    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"100"}, {u"LOG", u"YES"}});
+    const CapturedPage& page =
+        Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"100"}, {u"LOG", u"YES"}});
     ASSERT_NE(page.window, nullptr);
     const ParsedPage& p = page.parsed;
     EXPECT_EQ(p.ValueOf(u"Geometric mean"), Fmt(100));
@@ -238,15 +244,18 @@ TEST_F(OneSampleTTestRun, LogOptionRefusesATestValueNotAboveZero)
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     for (const char16_t* value : {u"-5", u"0"}) {
         SCOPED_TRACE(Utf8(value));
-        const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", value}, {u"LOG", u"YES"}});
+        const CapturedPage& page =
+            Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", value}, {u"LOG", u"YES"}});
         ASSERT_NE(page.window, nullptr);
         const ParsedPage& p = page.parsed;
         EXPECT_EQ(p.ValueOf(u"Test value"), value);
-        EXPECT_NE(p.FindRow(u"With log-transformed data the test value must be above 0: no t-test is made."),
-                  nullptr);
-        for (const char16_t* label : {u"Difference", u"95% CI", u"Degrees of freedom (DF)", u"Test statistic t",
-                                      u"Significance level", u"Logarithm of the test value",
-                                      u"Ratio to the test value"})
+        EXPECT_NE(
+            p.FindRow(
+                u"With log-transformed data the test value must be above 0: no t-test is made."),
+            nullptr);
+        for (const char16_t* label :
+             {u"Difference", u"95% CI", u"Degrees of freedom (DF)", u"Test statistic t",
+              u"Significance level", u"Logarithm of the test value", u"Ratio to the test value"})
             EXPECT_EQ(p.FindRow(label), nullptr) << Utf8(label);
         // The sample is still described.
         EXPECT_EQ(p.ValueOf(u"Sample size"), u"10");
@@ -256,7 +265,8 @@ TEST_F(OneSampleTTestRun, LogOptionRefusesATestValueNotAboveZero)
 
 TEST_F(OneSampleTTestRun, TooFewNumbersGiveTheNoDataPage)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         Column x;
     } cases[] = {
@@ -293,13 +303,14 @@ TEST_F(OneSampleTTestRun, TheMenuCommandAsksAndKeepsTheTypedDigits)
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     RunCapture menu;
     std::u16string shownValue;
-    harness().RunMenuCommand(ID_STATISTICS_ONE_SAMPLE_T_TEST, IDD_ONE_SAMPLE_T_TEST, menu, [&](HWND dialog) {
-        WCHAR text[64] = {};
-        GetDlgItemTextW(dialog, IDC_PROC_OPTION_1, text, 64);
-        shownValue = text;
-        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
-        SetDlgItemTextW(dialog, IDC_PROC_OPTION_1, u"4.50");
-    });
+    harness().RunMenuCommand(ID_STATISTICS_ONE_SAMPLE_T_TEST, IDD_ONE_SAMPLE_T_TEST, menu,
+                             [&](HWND dialog) {
+                                 WCHAR text[64] = {};
+                                 GetDlgItemTextW(dialog, IDC_PROC_OPTION_1, text, 64);
+                                 shownValue = text;
+                                 SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+                                 SetDlgItemTextW(dialog, IDC_PROC_OPTION_1, u"4.50");
+                             });
     EXPECT_EQ(std::stod(Utf8(shownValue)), 0.0) << "the menu starts at the test value 0";
     ASSERT_NE(menu.LastPage(), nullptr);
     const CapturedPage& page = *menu.LastPage();
@@ -316,7 +327,8 @@ TEST_F(OneSampleTTestRun, ACancelledDialogRunsNothing)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     RunCapture menu;
-    harness().RunMenuCommand(ID_STATISTICS_ONE_SAMPLE_T_TEST, IDD_ONE_SAMPLE_T_TEST, menu, {}, true);
+    harness().RunMenuCommand(ID_STATISTICS_ONE_SAMPLE_T_TEST, IDD_ONE_SAMPLE_T_TEST, menu, {},
+                             true);
     EXPECT_EQ(menu.LastPage(), nullptr);
     EXPECT_FALSE(LastOneSampleTTestDialogConfirmed());
 }
@@ -324,7 +336,8 @@ TEST_F(OneSampleTTestRun, ACancelledDialogRunsNothing)
 TEST_F(OneSampleTTestRun, ASavedItemRerunsFromItsBlobAndTheDialogRewritesIt)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
-    const CapturedPage& first = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"4.5"}, {u"LOG", u"YES"}});
+    const CapturedPage& first =
+        Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"4.5"}, {u"LOG", u"YES"}});
     ASSERT_TRUE(first.item.has_value());
     const SavedAnalysis item = *first.item;
     const std::vector<uint8_t> blob = first.blob;
@@ -362,6 +375,68 @@ TEST_F(OneSampleTTestRun, ASavedItemRerunsFromItsBlobAndTheDialogRewritesIt)
     EXPECT_EQ(BlobReal(page.blob, OneSampleTTestBlob::TestValue), 5.25);
     EXPECT_EQ(BlobInt32(page.blob, OneSampleTTestBlob::TestValueDigits), 2);
     EXPECT_EQ(page.blob[OneSampleTTestBlob::LogTransform], 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace procedure_harness;
+
+class OneSampleTTestEdges : public ProcedureTest {
+protected:
+    const CapturedPage& Line(const std::vector<Parameter>& parameters)
+    {
+        capture = RunCapture{};
+        EXPECT_TRUE(harness().RunLine(u"ONESAMPLE-T-TEST", parameters, capture));
+        static const CapturedPage none;
+        return capture.LastPage() ? *capture.LastPage() : none;
+    }
+    RunCapture capture;
+};
+
+TEST_F(OneSampleTTestEdges, WithoutALinkContextTheReportHasNoLinks)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {4.2, 5.1, 3.8, 6.0})}));
+    FailNextOneSampleTTestLinkContext();
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"4"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(page.parsed.ValueOf(u"Lowest value"), Fmt(3.8));
+    EXPECT_EQ(page.parsed.ValueOf(u"Highest value"), Fmt(6));
+    for (const std::u16string& link : page.parsed.links) {
+        EXPECT_EQ(link.rfind(u"cmd:SHOWXMINMAX", 0), std::u16string::npos) << Utf8(link);
+        EXPECT_NE(link, u"cmd:BOXWHISKERPLOT");
+    }
+}
+
+TEST_F(OneSampleTTestEdges, EscWhileTheValuesAreReadGivesNoReport)
+{
+    std::vector<double> x(10000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 89);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
+    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}});
+    EXPECT_EQ(page.window, nullptr);
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    LongOperation.CancelRequested = false;
+}
+
+// A million values run to their report: x = 1..10^6, mean (n + 1) / 2,
+// sd sqrt(n (n + 1) / 12).
+TEST_F(OneSampleTTestEdges, AMillionValuesRunToTheirReport)
+{
+    const int32_t n = 1000000;
+    std::vector<double> x(n);
+    for (int32_t i = 0; i < n; ++i) x[i] = i + 1;
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"500000.5"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"1000000");
+    EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(500000.5));
+    EXPECT_EQ(p.ValueOf(u"Standard deviation"), Fmt(std::sqrt(1e6 * 1000001.0 / 12.0)));
+    EXPECT_EQ(p.ValueOf(u"Difference"), Fmt(0));
+    EXPECT_EQ(p.ValueOf(u"Significance level"), PText(1));
 }
 
 } // namespace
