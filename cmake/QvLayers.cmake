@@ -85,6 +85,7 @@ qv_layer(qv_shell                     16 "the frame, start-up and the one place 
          HEADERS app/shell)
 qv_layer(quorvel                      17 "the program")
 qv_layer(make_sample_document         17 "the build's writer of the sample documents, over the program's own writer")
+qv_layer(make_rank_sum_table           0 "the build's counter of the exact rank-sum table: the standard library only")
 
 # Includes that go upward all the same, each as
 #   qv_layer_seam(<file> <header it includes> "why")
