@@ -74,6 +74,9 @@ qv_layer(qv_descriptive_tests         12 "the normality tests and the Pearson ke
 qv_layer(qv_calculators               13 "the calculator procedures")
 qv_layer(qv_roc                       13 "the ROC and reliability procedures")
 qv_layer(qv_descriptive_summary       13 "the summary statistics procedure")
+# --- the one-sample t-test and the signed rank sum test ---
+qv_layer(qv_descriptive_onesample     13 "the one-sample t-test and the signed rank sum test")
+# --- end of the one-sample t-test and the signed rank sum test ---
 qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures not built yet")
 # --- the correlation procedures ---
 qv_layer(qv_descriptive_correlation   13 "the procedures on two paired variables: correlation, rank and concordance correlation, CV from duplicates")
@@ -85,6 +88,7 @@ qv_layer(qv_shell                     16 "the frame, start-up and the one place 
          HEADERS app/shell)
 qv_layer(quorvel                      17 "the program")
 qv_layer(make_sample_document         17 "the build's writer of the sample documents, over the program's own writer")
+qv_layer(make_rank_sum_table           0 "the build's counter of the exact rank-sum table: the standard library only")
 
 # Includes that go upward all the same, each as
 #   qv_layer_seam(<file> <header it includes> "why")

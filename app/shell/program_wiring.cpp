@@ -73,6 +73,10 @@
 #include "app/procedures/descriptive/cv_duplicates_procedure.h"
 #include "app/procedures/descriptive/rank_correlation_procedure.h"
 // --- end of the correlation procedures ---
+// --- the one-sample t-test and the signed rank sum test ---
+#include "app/procedures/descriptive/one_sample_t_test.h"
+#include "app/procedures/descriptive/signed_rank_sum_test.h"
+// --- end of the one-sample t-test and the signed rank sum test ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -835,6 +839,33 @@ void ConnectCorrelationProcedures()
 }
 } // namespace
 // --- end of the correlation procedures ---
+// --- the one-sample t-test and the signed rank sum test ---
+// The menu commands, the script keywords and the re-run of the saved
+// types; neither keeps options of its own.
+namespace {
+void RunOneSampleTTestCommand(const ProcedureCommand&)
+{
+    RunOneSampleTTest(false);
+    CommandCompleted = LastOneSampleTTestDialogConfirmed();
+}
+
+void RunSignedRankSumTestCommand(const ProcedureCommand&)
+{
+    RunSignedRankSumTest(false);
+    CommandCompleted = LastSignedRankSumTestDialogConfirmed();
+}
+
+void ConnectOneSampleTests()
+{
+    ReplaceProcedureEntry(ID_STATISTICS_ONE_SAMPLE_T_TEST, RunOneSampleTTestCommand);
+    RegisterScriptProcedure("ONESAMPLE-T-TEST", RunOneSampleTTest);
+    SetRecallRegistrar("RegisterOneSampleTTest", RegisterOneSampleTTest);
+    ReplaceProcedureEntry(ID_STATISTICS_SIGNED_RANK_SUM_TEST, RunSignedRankSumTestCommand);
+    RegisterScriptProcedure("SIGNEDRANKSUMTEST", RunSignedRankSumTest);
+    SetRecallRegistrar("RegisterSignedRankSumTest", RegisterSignedRankSumTest);
+}
+} // namespace
+// --- end of the one-sample t-test and the signed rank sum test ---
 
 void ConnectProgram()
 {
@@ -1061,4 +1092,7 @@ void ConnectProgram()
     // --- the correlation procedures ---
     ConnectCorrelationProcedures();
     // --- end of the correlation procedures ---
+    // --- the one-sample t-test and the signed rank sum test ---
+    ConnectOneSampleTests();
+    // --- end of the one-sample t-test and the signed rank sum test ---
 }

@@ -2,7 +2,9 @@
 
 #include <cfloat>
 #include <cstdlib>
+#include <utility>
 
+#include "app/base/long_operation.h"
 #include "app/base/sorting.h"
 #include "app/statsupport/work_vectors.h"
 
@@ -24,6 +26,81 @@ float* gSingles = nullptr;
 // order only part of it.
 bool gRefused = false;
 uint32_t gFailAllocationIn = 0;
+
+// The own stores are sorted as plain arrays: an introspective quicksort
+// (Musser 1997) with the median of three, insertion sort below 16
+// elements and the heap sort where the partitions keep coming out lopsided.
+// The heap sort alone, through its item callbacks, takes minutes for the
+// 5 x 10^7 averages of 10^4 values: it jumps across the whole array at
+// every step. The order is the stores' own (less unless j <= i), every scan
+// stays inside its range whatever the values (NaN included), and a cancel
+// is taken once per exchange, as the heap sort takes it.
+template <typename T>
+bool StoreLess(T x, T y) { return !(y <= x); }
+
+template <typename T>
+bool InsertionSortRange(T* a, int64_t lo, int64_t hi)
+{
+    for (int64_t i = lo + 1; i <= hi; ++i) {
+        const T x = a[i];
+        int64_t j = i;
+        while (j > lo && StoreLess(x, a[j - 1])) {
+            a[j] = a[j - 1];
+            --j;
+        }
+        a[j] = x;
+        if (PollThrottleStep()) return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool SortStoreRange(T* a, int64_t lo, int64_t hi, int32_t depth, SortItemLess less, SortItemSwap swap)
+{
+    while (hi - lo > 16) {
+        if (depth-- == 0)
+            return HeapSortIndexed(static_cast<uint32_t>(hi - lo + 1), less, swap, a + (lo - 1));
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (StoreLess(a[mid], a[lo])) std::swap(a[mid], a[lo]);
+        if (StoreLess(a[hi], a[mid])) {
+            std::swap(a[hi], a[mid]);
+            if (StoreLess(a[mid], a[lo])) std::swap(a[mid], a[lo]);
+        }
+        const T pivot = a[mid];
+        int64_t i = lo;
+        int64_t j = hi;
+        for (;;) {
+            do ++i;
+            while (i < hi && StoreLess(a[i], pivot));
+            do --j;
+            while (j > lo && StoreLess(pivot, a[j]));
+            if (i >= j) break;
+            std::swap(a[i], a[j]);
+            if (PollThrottleStep()) return false;
+        }
+        // lo..j and j + 1..hi, both shorter than the range: the shorter
+        // is sorted first, the longer in this loop, so the depth of calls
+        // stays below log2 of the count.
+        if (j - lo < hi - j) {
+            if (!SortStoreRange(a, lo, j, depth, less, swap)) return false;
+            lo = j + 1;
+        } else {
+            if (!SortStoreRange(a, j + 1, hi, depth, less, swap)) return false;
+            hi = j;
+        }
+    }
+    return InsertionSortRange(a, lo, hi);
+}
+
+// Elements 1..n of the store.
+template <typename T>
+bool SortStore(T* a, uint32_t n, SortItemLess less, SortItemSwap swap)
+{
+    if (n < 2) return true;
+    int32_t depth = 0;
+    for (uint32_t k = n; k > 1; k >>= 1) depth += 2;
+    return SortStoreRange(a, 1, n, depth, less, swap);
+}
 
 template <typename T>
 T* TakeArray(uint64_t k)
@@ -75,7 +152,7 @@ bool PutDoubleStoreValue(uint32_t i, double x)
 bool SortDoubleStore(uint32_t n)
 {
     if (gRefused || n > gLimit) return false;
-    return HeapSortIndexed(n, DoubleStoreLess, SwapDoubleStoreValues, gDoubles);
+    return SortStore(gDoubles, n, DoubleStoreLess, SwapDoubleStoreValues);
 }
 
 double GetSingleStoreValue(uint32_t i) { return i <= gLimit ? static_cast<double>(gSingles[i]) : DBL_MAX; }
@@ -91,7 +168,7 @@ bool PutSingleStoreValue(uint32_t i, double x)
 bool SortSingleStore(uint32_t n)
 {
     if (gRefused || n > gLimit) return false;
-    return HeapSortIndexed(n, SingleStoreLess, SwapSingleStoreValues, gSingles);
+    return SortStore(gSingles, n, SingleStoreLess, SwapSingleStoreValues);
 }
 
 void UseWorkStore()

@@ -224,6 +224,9 @@ const std::set<uint32_t> kBuiltCorrelation = {ID_STATISTICS_CORRELATION, ID_STAT
                                               ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT,
                                               ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES};
 // --- end of the correlation procedures ---
+// --- the one-sample t-test and the signed rank sum test ---
+const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST, ID_STATISTICS_SIGNED_RANK_SUM_TEST};
+// --- end of the one-sample t-test and the signed rank sum test ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -247,6 +250,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the correlation procedures ---
         if (kBuiltCorrelation.count(row.id)) continue;
         // --- end of the correlation procedures ---
+        // --- the one-sample t-test and the signed rank sum test ---
+        if (kBuiltOneSampleTests.count(row.id)) continue;
+        // --- end of the one-sample t-test and the signed rank sum test ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -2,8 +2,10 @@
 // single store, and the answers that keep a median from a cut set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "app/statsupport/value_buffer.h"
 #include "app/statsupport/work_vectors.h"
@@ -82,6 +84,44 @@ TEST_F(ValueBufferTest, PutSortAndGetInEveryStore)
     ASSERT_EQ(ValueBufferKind(), kSingleStore);
     PutBufferedValue(1, 0.1);
     EXPECT_EQ(GetBufferedValue(1), 0.10000000149011612);
+}
+
+TEST_F(ValueBufferTest, OwnStoresSortEveryShapeOfInput)
+{
+    // Shapes that defeat a plain quicksort: sorted, reversed, all equal,
+    // few distinct values, an organ pipe; a NaN must not run a scan off.
+    const uint32_t n = 1124251;
+    const struct {
+        const char* what;
+        double (*value)(uint32_t i);
+    } shapes[] = {
+        {"ascending", [](uint32_t i) { return static_cast<double>(i); }},
+        {"descending", [](uint32_t i) { return -static_cast<double>(i); }},
+        {"equal", [](uint32_t) { return 2.5; }},
+        {"three values", [](uint32_t i) { return static_cast<double>(i % 3); }},
+        {"organ pipe", [](uint32_t i) { return static_cast<double>(i < n / 2 ? i : n - i); }},
+        {"scattered", [](uint32_t i) { return static_cast<double>((i * 7919u) % 1000u) / 8.0; }},
+    };
+    for (uint32_t fail : {0u, 1u}) {
+        for (const auto& shape : shapes) {
+            FailValueBufferAllocation(fail);
+            ASSERT_TRUE(OpenValueBuffer(1500, true));
+            std::vector<double> expected(n);
+            for (uint32_t i = 1; i <= n; ++i) {
+                PutBufferedValue(i, shape.value(i));
+                expected[i - 1] = GetBufferedValue(i);
+            }
+            std::sort(expected.begin(), expected.end());
+            ASSERT_TRUE(SortBufferedValues(n));
+            bool same = true;
+            for (uint32_t i = 1; i <= n; ++i) same = same && GetBufferedValue(i) == expected[i - 1];
+            EXPECT_TRUE(same) << shape.what << " store " << fail;
+        }
+    }
+    ASSERT_TRUE(OpenValueBuffer(1500, true));
+    for (uint32_t i = 1; i <= n; ++i) PutBufferedValue(i, i % 1000 == 0 ? NAN : static_cast<double>(n - i));
+    EXPECT_TRUE(SortBufferedValues(n));
+    CloseValueBuffer();
 }
 
 TEST_F(ValueBufferTest, ARefusedPutMakesTheSortFail)
