@@ -2453,3 +2453,9 @@
 #define IDS_SUMMARY_POSITIVE_VALUES_NOTE 21404
 #define IDS_SUMMARY_TRIMMED_MEAN 21405
 // --- end of the summary statistics procedure ---
+// --- the graph window ---
+#define IDS_GRAPH_SLIDER_LABEL_1 21290
+#define IDS_GRAPH_SLIDER_LABEL_2 21291
+#define IDS_GRAPH_STORE_CHANGES 21292
+#define IDS_GRAPH_UNDO_FAILED 21293
+// --- end of the graph window ---

@@ -8,22 +8,18 @@
 
 #include <cstdint>
 
+#include "app/base/edit_messages.h"
+#include "app/base/window_kinds.h"
 #include "app/graphs/graph_window.h"
 
-// Private messages.
+// Private messages besides the Edit menu's questions (edit_messages.h) and
+// the kind question (window_kinds.h).
 constexpr UINT kGraphCommandMessage = 32770;
 constexpr UINT kForgetSavedAnalysisMessage = 32771;
 constexpr UINT kFrameChildNotice = 32773;
 constexpr UINT kHelpTopicMessage = 32787;
-constexpr UINT kWindowKindMessage = 32788;
-constexpr UINT kSelectAllMessage = 32793;
 constexpr UINT kFormatToolbarMessage = 32798;
 constexpr UINT kGraphRecordMessage = 32799;
-constexpr UINT kEditStateMessage = 32801;
-constexpr UINT kObjectsOnClipboardMessage = 32802;
-constexpr UINT kCanUndoMessage = 32803;
-constexpr UINT kHasObjectsMessage = 32804;
-constexpr UINT kUndoKindMessage = 32805;
 constexpr UINT kHasSavedAnalysisMessage = 32809;
 constexpr UINT kDiscardCacheMessage = 32810;
 constexpr UINT kInfoReportClosedMessage = 32816;

@@ -9,9 +9,8 @@
 //   u32 length n of the compressed data
 //   n bytes, Zip of the record (11,632 bytes for kind 1, 1,304 otherwise)
 //
-// A push writes at the file's current position, so the space of popped and
-// dropped snapshots is reused while every snapshot still in the chain lies
-// before it. The file is made by the scratch-file service without a name,
+// A push writes where the popped or dropped snapshot began, so their space
+// is reused while every snapshot still in the chain lies before it. The file is made by the scratch-file service without a name,
 // so nobody else can open it, and it goes with the window or the process.
 //
 // The file is trusted to hold only what this stack wrote, but every read,
@@ -43,6 +42,9 @@ struct GraphUndoStack {
     // Offset of the newest snapshot, or -1 when the stack is empty.
     int32_t top;
     FileRecord* file;
+    // Where the next snapshot goes: the end of the newest one in the chain,
+    // which is where a popped or dropped snapshot began.
+    uint32_t next;
     // Set by the first failed file or decompression call: the stack is
     // empty from then on and takes no more snapshots.
     bool failed;

@@ -81,6 +81,9 @@ struct GraphViewState {
 // Every hit rectangle emptied.
 void ClearHitRectangles(GraphViewState& view);
 
+// Commands that can wait for a paint to end; further ones are dropped.
+constexpr uint8_t kDeferredCommandSlots = 8;
+
 // The per-window record, zero-filled at creation.
 struct GraphWindowState {
     GraphRecord* graph;
@@ -121,8 +124,10 @@ struct GraphWindowState {
     uint8_t paintDepth;
     uint8_t closeDeferred;
     uint8_t repaintDeferred;
+    // The cache was discarded during the paint: it goes when the paint ends.
+    uint8_t cacheStale;
     uint8_t deferredCount;
-    uint32_t deferredCommands[8];
+    uint32_t deferredCommands[kDeferredCommandSlots];
 };
 
 // What the window needs of the frame above it. Filled at start-up by the
@@ -157,6 +162,7 @@ struct GraphWindowServices {
     void (*ShowUndoFailed)(HWND window);
 };
 void SetGraphWindowServices(const GraphWindowServices& services);
+bool IsGraphWindowServicesFilled();
 const GraphWindowServices& GetGraphWindowServices();
 
 // The class name, kept the same for the life of the process (a reset of the
@@ -168,6 +174,10 @@ constexpr int32_t kSecondSizeTitle = 307;
 
 bool RegisterGraphWindowClass();
 
+// A zeroed graph record for a procedure to fill and hand to
+// CreateGraphWindow (which frees it with delete); none without memory.
+GraphRecord* NewGraphRecord();
+
 // Takes over *parameters, *graph and *item (each pointer is cleared) also
 // when it fails; the window, or none after the message of the failure.
 HWND CreateGraphWindow(int32_t graphType, int32_t helpTopic, int32_t titleId, GraphPaintProc paint,
@@ -177,6 +187,8 @@ HWND CreateGraphWindow(int32_t graphType, int32_t helpTopic, int32_t titleId, Gr
                        SavedAnalysis** item, bool recalled);
 
 GraphWindowState* GetGraphWindowState(HWND window);
+// The state CreateGraphWindow is making, taken once by WM_CREATE.
+GraphWindowState* TakeGraphWindowStateBeingCreated();
 int32_t GetGraphWindowType(const GraphWindowState* state);
 GraphRecord* GetGraphWindowRecord(const GraphWindowState* state);
 // True for a window of the graph window class.

@@ -4,4 +4,7 @@ void RegisterGraphObjectsClipboardFormat() {}
 void InitGraphObjectDialogs() {}
 void InitGraphPropertySheet() {}
 void InitElementFormatSheet() {}
-void InitGraphWindowModule() {}
+
+void DrawGraphObjectLayer(HWND, HDC, uint8_t) {}
+bool GraphWindowHasObjects(HWND) { return false; }
+void FreeWindowGraphObjects(HWND) {}

@@ -3,8 +3,17 @@
 // goes when its module lands.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/types.h"
+
 void RegisterGraphObjectsClipboardFormat();
 void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
-void InitGraphWindowModule();
+
+// The graph objects (text boxes and shapes a user adds to a graph) are not
+// built yet: a window has none, so there is nothing to draw, select or free.
+void DrawGraphObjectLayer(HWND window, HDC dc, uint8_t outputKind);
+bool GraphWindowHasObjects(HWND window);
+void FreeWindowGraphObjects(HWND window);
