@@ -60,7 +60,7 @@ void Pump(int ms)
 }
 
 // Runs a program to its end while the layer's messages are handled.
-int Run(const std::vector<std::string>& argv)
+int RunProgram(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -91,7 +91,7 @@ std::string Shot(const std::string& name)
     const std::string path = Folder() + "/" + name + ".png";
     const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
                              std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(Run({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
+    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
     return path;
 }
 
@@ -99,7 +99,7 @@ std::string Shot(const std::string& name)
 std::string Pixels(const std::string& path)
 {
     const std::string raw = path + ".rgb";
-    Run({"convert", path, "-depth", "8", "rgb:" + raw});
+    RunProgram({"convert", path, "-depth", "8", "rgb:" + raw});
     std::ifstream in(raw, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -141,7 +141,7 @@ protected:
     // The frame resized from outside, the graph window following it.
     static void ResizeFrame(int width, int height)
     {
-        EXPECT_EQ(Run({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test", "windowsize",
+        EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test", "windowsize",
                        std::to_string(width), std::to_string(height)}),
                   0);
         Pump(300);
@@ -176,7 +176,7 @@ TEST_F(GraphWindowOnDisplay, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
     POINT centre{client.right / 2, client.bottom / 2};
     ClientToScreen(g_graph, &centre);
     const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
-    Run({"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "4"});
+    RunProgram({"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "4"});
     Pump(200);
     EXPECT_LT(GetRecordInt32(*state->graph, kTextSizeOffset), size) << "the wheel forward makes the text larger";
     Shot("graph_window_3_wheel");
@@ -195,7 +195,7 @@ TEST_F(GraphWindowOnDisplay, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
     ResizeFrame(640, 520);
     SetFocus(g_graph);
     for (int i = 0; i < 8 && CanUndoGraph(state->undo); ++i) {
-        Run({"xdotool", "key", "--clearmodifiers", "ctrl+z"});
+        RunProgram({"xdotool", "key", "--clearmodifiers", "ctrl+z"});
         Pump(150);
     }
     EXPECT_FALSE(CanUndoGraph(state->undo)) << "every step was undone";
