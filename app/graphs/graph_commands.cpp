@@ -361,7 +361,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kSelectAllMessage:
         if (state->infoReportWindow) SendMessageW(state->infoReportWindow, message, wParam, lParam);
         return 0;
-    case kFormatToolbarMessage:
+    case kGraphFormatToolbarMessage:
         if (IsGraphPainting(state)) return 0;
         ApplyFormatToolbarCommand(window, state, static_cast<uint32_t>(wParam), lParam);
         return 0;

@@ -4,6 +4,7 @@
 // prompt on closing, and a close that arrives in the middle of a paint.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/graphs/graph_window.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
+#include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
 #include "platform/testing.h"
@@ -82,6 +84,7 @@ protected:
         InitGraphWindowModule();
         ResetGraphFormattingDefaults();
         ResetGraphRecordDefaults();
+        savedFont_ = GetDefaultGraphFont();
     }
     void TearDown() override
     {
@@ -89,6 +92,8 @@ protected:
         SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
+        // The font commands make their font the default of new graphs.
+        SetDefaultGraphFont(savedFont_);
         QvClearDialogAnswers();
         GdiplusShutdown(token_);
     }
@@ -127,6 +132,7 @@ protected:
 
     TestGraphParameters* parameters_ = nullptr;
     ULONG_PTR token_ = 0;
+    LOGFONTW savedFont_{};
 };
 
 SavedAnalysis* GraphItem()
@@ -307,14 +313,14 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         {"grid lines", kGraphCommandMessage, kCmdToggleGridLines, 0, true},
         {"graph option", kGraphCommandMessage, kCmdGraphTypeOption, 0, true},
         {"reset", kGraphCommandMessage, kCmdResetFormat, 0, true},
-        {"toolbar bold", kFormatToolbarMessage, kFormatBold, 1, true},
-        {"toolbar italic", kFormatToolbarMessage, kFormatItalic, 1, true},
-        {"toolbar underline", kFormatToolbarMessage, kFormatUnderline, 1, true},
-        {"toolbar shadow", kFormatToolbarMessage, kFormatShadow, 1, true},
-        {"toolbar size", kFormatToolbarMessage, kFormatSize, 24, true},
-        {"toolbar face", kFormatToolbarMessage, kFormatFace, reinterpret_cast<LPARAM>(face), true},
+        {"toolbar bold", kGraphFormatToolbarMessage, kFormatBold, 1, true},
+        {"toolbar italic", kGraphFormatToolbarMessage, kFormatItalic, 1, true},
+        {"toolbar underline", kGraphFormatToolbarMessage, kFormatUnderline, 1, true},
+        {"toolbar shadow", kGraphFormatToolbarMessage, kFormatShadow, 1, true},
+        {"toolbar size", kGraphFormatToolbarMessage, kFormatSize, 24, true},
+        {"toolbar face", kGraphFormatToolbarMessage, kFormatFace, reinterpret_cast<LPARAM>(face), true},
         {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0, true},
-        {"toolbar unknown", kFormatToolbarMessage, 1234, 1, false},
+        {"toolbar unknown", kGraphFormatToolbarMessage, 1234, 1, false},
         {"print", kGraphCommandMessage, kCmdPrintGraph, 0, false},
         {"format dialog", kGraphCommandMessage, kCmdFormatGraph, 0, false},
     };
@@ -361,7 +367,7 @@ TEST_F(GraphWindow, UndoThroughTheWindowGoesBackStepByStepToTheStart)
     GraphWindowState* state = GetGraphWindowState(window);
     const GraphRecord start = *state->graph;
     SendMessageW(window, kGraphCommandMessage, kCmdLargerText, 0);
-    SendMessageW(window, kFormatToolbarMessage, kFormatBold, 1);
+    SendMessageW(window, kGraphFormatToolbarMessage, kFormatBold, 1);
     SendMessageW(window, kGraphCommandMessage, kCmdToggleGridLines, 0);
     EXPECT_EQ(SendMessageW(window, kCanUndoMessage, 0, 0), 1);
     EXPECT_EQ(SendMessageW(window, kUndoOperationMessage, 0, 0), 50);
@@ -411,7 +417,7 @@ TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
         g_answer = c.answer;
         HWND window = Open(0, c.item ? GraphItem() : nullptr);
         GraphWindowState* state = GetGraphWindowState(window);
-        if (c.change) SendMessageW(window, kFormatToolbarMessage, kFormatItalic, 1);
+        if (c.change) SendMessageW(window, kGraphFormatToolbarMessage, kFormatItalic, 1);
         const GraphRecord edited = *state->graph;
         SendMessageW(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(g_questions.size(), c.asks ? 1u : 0u) << c.name;
@@ -430,7 +436,7 @@ TEST_F(GraphWindow, StoringCopiesTheRecordIntoTheItemsBlob)
     SavedAnalysis* item = GraphItem();
     HWND window = Open(0, item);
     GraphWindowState* state = GetGraphWindowState(window);
-    SendMessageW(window, kFormatToolbarMessage, kFormatBold, 1);
+    SendMessageW(window, kGraphFormatToolbarMessage, kFormatBold, 1);
     SendMessageW(window, kGraphCommandMessage, kCmdStoreAnalysis, 0);
     EXPECT_EQ(g_stored, 1);
     EXPECT_EQ(state->changedSinceStored, 0);
@@ -475,6 +481,78 @@ TEST_F(GraphWindow, ACancelledPaintLeavesNoHalfDrawnCache)
     Picture(window);
     EXPECT_EQ(state->cacheBitmap, nullptr);
     LongOperation.CancelRequested = false;
+    DestroyWindow(window);
+}
+
+// A stored record with damaged contents opens, is made drawable and
+// paints.
+TEST_F(GraphWindow, ARecalledRecordWithBadContentsIsMadeDrawableOnOpening)
+{
+    GraphRecord* graph = NewGraphRecord();
+    SetUpTestGraph(nullptr, graph);
+    std::memset(graph->bytes + kLabelText1Offset, 0x41, kLabelTextCapacity * 2);
+    SetRecordInt32(*graph, kLegendCountOffset, 100000);
+    SetRecordInt32(*graph, kXTickCountOffset, -7);
+    SetRecordInt32(*graph, kTextSizeOffset, -3);
+    SetRecordInt32(*graph, kSliderKindOffset, 77);
+    SetRecordInt32(*graph, kVersionStampOffset, 200000);
+    void* parameters = new TestGraphParameters{};
+    SavedAnalysis* item = nullptr;
+    HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters, nullptr,
+                                    nullptr, nullptr, SetUpTestGraph, &item, true);
+    ASSERT_NE(window, nullptr);
+    GraphWindowState* state = GetGraphWindowState(window);
+    EXPECT_LE(GetRecordInt32(*state->graph, kLegendCountOffset), kLegendMaximumEntries);
+    EXPECT_GT(GetRecordInt32(*state->graph, kTextSizeOffset), 0);
+    EXPECT_EQ(state->statusBar, nullptr);
+    EXPECT_EQ(GetRecordByte(*state->graph, kLabelText1Offset + 2 * (kLabelTextCapacity - 1)), 0) << "terminated";
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    Picture(window);
+    DestroyWindow(window);
+}
+
+// The window's screen picture of the test graph, held against a reference
+// reviewed by eye (QV_WRITE_REFERENCE writes it anew).
+TEST_F(GraphWindow, TheScreenPictureMatchesTheReference)
+{
+    HWND window = Open();
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetGraphWindowClientSize(window, w, h));
+    const std::vector<uint32_t> pixels = Picture(window);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
+    const std::string reference = std::string(QV_TEST_DATA_DIR) + "/graph_window_picture.png";
+    const std::u16string wide(reference.begin(), reference.end());
+    if (const char* write = std::getenv("QV_WRITE_REFERENCE"); write && *write) {
+        ASSERT_TRUE(QvSaveBitmapFile(bitmap, wide.c_str(), QV_IMAGE_PNG));
+    } else {
+        HBITMAP expected = QvLoadBitmapFile(wide.c_str());
+        ASSERT_NE(expected, nullptr) << reference;
+        HDC other = CreateCompatibleDC(nullptr);
+        HGDIOBJ oldOther = SelectObject(other, expected);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        int different = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (GetPixel(dc, x, y) != GetPixel(other, x, y) && ++different <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+        EXPECT_EQ(different, 0);
+        SelectObject(dc, old);
+        SelectObject(other, oldOther);
+        DeleteDC(other);
+        DeleteObject(expected);
+    }
+    DeleteObject(bitmap);
+    DeleteDC(dc);
     DestroyWindow(window);
 }
 

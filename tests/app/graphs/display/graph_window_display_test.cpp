@@ -187,7 +187,7 @@ TEST_F(GraphWindowOnDisplay, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
     Pump(200);
     Shot("graph_window_4_larger");
 
-    PostMessageW(g_graph, kFormatToolbarMessage, kFormatBold, 1);
+    PostMessageW(g_graph, kGraphFormatToolbarMessage, kFormatBold, 1);
     Pump(200);
     EXPECT_EQ(state->changedSinceStored, 1);
     Shot("graph_window_5_bold");
