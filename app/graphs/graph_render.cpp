@@ -82,6 +82,15 @@ void DropCache(GraphWindowState* state)
     state->cacheHeight = 0;
 }
 
+void CopyCache(HDC target, const GraphWindowState* state)
+{
+    HDC source = CreateCompatibleDC(target);
+    HGDIOBJ old = SelectObject(source, state->cacheBitmap);
+    BitBlt(target, 0, 0, state->cacheWidth, state->cacheHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
 } // namespace
 
 void DiscardGraphCache(GraphWindowState* state)
@@ -114,7 +123,16 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
     if (screenCache) {
         if (state->cacheBitmap && (state->cacheWidth != request.width || state->cacheHeight != request.height))
             DropCache(state);
-        if (!state->cacheBitmap) {
+        // A repaint of an unchanged graph is one copy. The view's metrics
+        // are still those of the rendering that made the cache: every
+        // change drops it.
+        if (state->cacheBitmap) {
+            CopyCache(request.dc, state);
+            ++g_cacheCopies;
+            DrawGraphObjectLayer(request.window, request.dc, request.outputKind);
+            return nullptr;
+        }
+        {
             memory = CreateCompatibleDC(request.dc);
             HBITMAP bitmap = memory ? CreateCompatibleBitmap(request.dc, request.width, request.height) : nullptr;
             if (bitmap) {
@@ -192,13 +210,6 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
         if (state->callbacks.paintAtPoint)
             state->callbacks.paintAtPoint(context, state->parameters, state->graph, &state->view, request.pointX,
                                           request.pointY);
-    } else if (screenCache && !freshCache && state->cacheBitmap) {
-        HDC source = CreateCompatibleDC(request.dc);
-        HGDIOBJ old = SelectObject(source, state->cacheBitmap);
-        BitBlt(request.dc, 0, 0, request.width, request.height, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
-        ++g_cacheCopies;
     } else {
         if (request.outputKind == kOutputBitmap)
             FillBackground(context, -1, -1, request.width + 2, request.height + 2, kBackgroundElement);
@@ -234,11 +245,7 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
             FillRect(request.dc, &all, brush);
             DeleteObject(brush);
         } else {
-            HDC source = CreateCompatibleDC(request.dc);
-            HGDIOBJ old = SelectObject(source, state->cacheBitmap);
-            BitBlt(request.dc, 0, 0, request.width, request.height, source, 0, 0, SRCCOPY);
-            SelectObject(source, old);
-            DeleteDC(source);
+            CopyCache(request.dc, state);
         }
     }
     if (!request.hitTest && !request.atPoint) DrawGraphObjectLayer(request.window, request.dc, request.outputKind);
