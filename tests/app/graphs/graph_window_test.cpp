@@ -484,6 +484,29 @@ TEST_F(GraphWindow, ACancelledPaintLeavesNoHalfDrawnCache)
     DestroyWindow(window);
 }
 
+TEST_F(GraphWindow, F5DrawsAfreshAndTheSliderDrivesTheRecordsValue)
+{
+    HWND window = Open(0, nullptr, 1);
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    GraphWindowState* state = GetGraphWindowState(window);
+    Picture(window);
+    HBITMAP cache = state->cacheBitmap;
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(SendMessageW(window, WM_KEYDOWN, VK_F5, 0), 0);
+    const uint32_t full = GraphFullPaintCount();
+    Picture(window);
+    EXPECT_EQ(GraphFullPaintCount(), full + 1) << "F5 dropped the cached picture";
+    EXPECT_FALSE(state->changedSinceStored);
+
+    HWND slider = GetDlgItem(state->statusBar, kGraphSliderId);
+    ASSERT_NE(slider, nullptr);
+    SendMessageW(slider, TBM_SETPOS, TRUE, 75);
+    SendMessageW(state->statusBar, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(GetRecordInt32(*state->graph, kSliderValueOffset), 75);
+    EXPECT_EQ(state->cacheBitmap, nullptr) << "the paint procedure reads the new value afresh";
+    DestroyWindow(window);
+}
+
 // A stored record with damaged contents opens, is made drawable and
 // paints.
 TEST_F(GraphWindow, ARecalledRecordWithBadContentsIsMadeDrawableOnOpening)
