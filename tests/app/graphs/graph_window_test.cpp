@@ -484,6 +484,44 @@ TEST_F(GraphWindow, ACancelledPaintLeavesNoHalfDrawnCache)
     DestroyWindow(window);
 }
 
+// The font dialog shows the graph's font at the current window size; a
+// choice becomes the graph's and the next new graph's, a cancel changes
+// nothing and leaves no snapshot.
+TEST_F(GraphWindow, TheFontDialogChangesTheGraphAndTheDefaultsOrNothing)
+{
+    static LONG shownHeight = 0;
+    static bool choose = false;
+    GraphWindowServices s = GetGraphWindowServices();
+    s.ChooseFontDialog = [](LOGFONTW& font) {
+        shownHeight = font.lfHeight;
+        if (!choose) return false;
+        font.lfHeight = -30;
+        const char16_t face[] = u"DejaVu Serif";
+        std::memcpy(font.lfFaceName, face, sizeof(face));
+        return true;
+    };
+    SetGraphWindowServices(s);
+    HWND window = Open();
+    GraphWindowState* state = GetGraphWindowState(window);
+    const GraphRecord before = *state->graph;
+    choose = false;
+    SendMessageW(window, kGraphCommandMessage, kCmdChooseFont, 0);
+    EXPECT_EQ(shownHeight, SizeCodeToFontHeight(nullptr, window, GetRecordInt32(before, kTextSizeOffset)));
+    EXPECT_EQ(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0);
+    EXPECT_FALSE(CanUndoGraph(state->undo));
+    EXPECT_EQ(state->changedSinceStored, 0);
+    choose = true;
+    SendMessageW(window, kGraphCommandMessage, kCmdChooseFont, 0);
+    const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
+    EXPECT_EQ(size, FontHeightToSizeCode(nullptr, window, 30));
+    EXPECT_EQ(GetGraphRecordDefaults().textSize, size);
+    EXPECT_EQ(std::u16string_view(GetDefaultGraphFont().lfFaceName), u"DejaVu Serif");
+    EXPECT_EQ(state->changedSinceStored, 1);
+    SendMessageW(window, WM_UNDO, 0, 0);
+    EXPECT_EQ(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0);
+    DestroyWindow(window);
+}
+
 TEST_F(GraphWindow, F5DrawsAfreshAndTheSliderDrivesTheRecordsValue)
 {
     HWND window = Open(0, nullptr, 1);
