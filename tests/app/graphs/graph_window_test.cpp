@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/long_operation.h"
@@ -520,6 +521,51 @@ TEST_F(GraphWindow, TheFontDialogChangesTheGraphAndTheDefaultsOrNothing)
     SendMessageW(window, WM_UNDO, 0, 0);
     EXPECT_EQ(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0);
     DestroyWindow(window);
+}
+
+std::vector<std::pair<UINT, WPARAM>> g_forwarded;
+LRESULT CALLBACK ReportWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= 32768 || message == WM_COPY) {
+        g_forwarded.emplace_back(message, wParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// While the graph's information page is open, printing, saving, Word,
+// copying and select-all go to it, and the wheel leaves the text alone.
+TEST_F(GraphWindow, AnOpenInformationPageTakesTheOutputCommandsAndStopsTheWheel)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ReportWindowProc;
+    wc.lpszClassName = u"QvTestReportWindow";
+    RegisterClassExW(&wc);
+    HWND report = CreateWindowExW(0, u"QvTestReportWindow", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = Open();
+    GraphWindowState* state = GetGraphWindowState(window);
+    state->infoReportWindow = report;
+    g_forwarded.clear();
+    const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
+    SendMessageW(window, kGraphCommandMessage, kCmdPrintGraph, 0);
+    SendMessageW(window, kGraphCommandMessage, kCmdSaveGraphAs, 0);
+    SendMessageW(window, kGraphCommandMessage, kCmdSaveToWord, 0);
+    SendMessageW(window, WM_COPY, 0, 0);
+    SendMessageW(window, kSelectAllMessage, 0, 0);
+    SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{kGraphCommandMessage, kCmdPrintGraph},
+                                                           {kGraphCommandMessage, kCmdSaveGraphAs},
+                                                           {kGraphCommandMessage, kCmdSaveToWord},
+                                                           {WM_COPY, 0},
+                                                           {kSelectAllMessage, 0}};
+    EXPECT_EQ(g_forwarded, expected);
+    EXPECT_TRUE(g_notAvailable.empty());
+    EXPECT_EQ(GetRecordInt32(*state->graph, kTextSizeOffset), size);
+    SendMessageW(window, kInfoReportClosedMessage, 0, 0);
+    EXPECT_EQ(state->infoReportWindow, nullptr);
+    DestroyWindow(window);
+    DestroyWindow(report);
 }
 
 TEST_F(GraphWindow, F5DrawsAfreshAndTheSliderDrivesTheRecordsValue)
