@@ -472,7 +472,18 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);
+        GraphMouseDown(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
         return 0;
+    case WM_LBUTTONUP:
+        GraphMouseUp(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        GraphMouseMove(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        GraphDoubleClick(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSELEAVE: GraphMouseLeave(window, state); return 0;
     default: return DefaultProc(window, message, wParam, lParam);
     }
 }

@@ -8,6 +8,7 @@
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
+#include "app/graphs/pending.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -19,7 +20,7 @@ constexpr intptr_t kGraphWindowKindCode = 4;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
 
-bool ObjectsSelected(HWND) { return false; } // the graph objects are not built yet
+bool ObjectsSelected(HWND window) { return GraphWindowHasSelectedObjects(window); }
 
 void PushWhole(GraphWindowState* state) { PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph); }
 

@@ -218,5 +218,6 @@ HWND CreateGraphStatusBar(HWND window, GraphWindowState* state);
 LRESULT CALLBACK GraphStatusBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int32_t MeasureStatusText(HWND statusBar, WideView text);
 
-// Module initialiser: registers nothing yet, clears the module state.
+// Module initialiser: clears the module state and makes the graph window's
+// client size the drawing contexts' size source.
 void InitGraphWindowModule();
