@@ -2504,3 +2504,9 @@
 #define IDS_RANK_SUM_TIES_CORRECTED 20241
 #define IDS_RANK_SUM_EXACT 20243
 // --- end of the rank-sum kernels ---
+// --- the graph window ---
+#define IDS_GRAPH_SLIDER_LABEL_1 21290
+#define IDS_GRAPH_SLIDER_LABEL_2 21291
+#define IDS_GRAPH_STORE_CHANGES 21292
+#define IDS_GRAPH_UNDO_FAILED 21293
+// --- end of the graph window ---

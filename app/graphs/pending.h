@@ -3,8 +3,28 @@
 // goes when its module lands.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/types.h"
+
 void RegisterGraphObjectsClipboardFormat();
 void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
-void InitGraphWindowModule();
+
+// The graph objects (text boxes and shapes a user adds to a graph) are not
+// built yet: a window has none, so there is nothing to draw, select or free.
+void DrawGraphObjectLayer(HWND window, HDC dc, uint8_t outputKind);
+bool GraphWindowHasObjects(HWND window);
+bool GraphWindowHasSelectedObjects(HWND window);
+void FreeWindowGraphObjects(HWND window);
+
+// Mouse editing in the graph window (selecting, dragging, drawing new
+// shapes, double-click formatting) is not built yet: presses, moves and
+// releases change nothing.
+struct GraphWindowState;
+void GraphMouseDown(HWND window, GraphWindowState* state, int32_t x, int32_t y);
+void GraphMouseMove(HWND window, GraphWindowState* state, int32_t x, int32_t y);
+void GraphMouseUp(HWND window, GraphWindowState* state, int32_t x, int32_t y);
+void GraphDoubleClick(HWND window, GraphWindowState* state, int32_t x, int32_t y);
+void GraphMouseLeave(HWND window, GraphWindowState* state);

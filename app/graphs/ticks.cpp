@@ -1,5 +1,7 @@
 #include "app/graphs/ticks.h"
 
+#include "app/graphs/graph_window.h"
+
 #include <cmath>
 
 #include "app/base/number_format.h"
@@ -237,7 +239,7 @@ int32_t FormatTickLabel(bool draw, int32_t axisKind, DrawContext* context, const
     const int32_t textSize = GetRecordInt32(graph, kTextSizeOffset);
     if (draw) {
         if (code == kXTickLabelElement)
-            DrawRichLabel(context, graph, nullptr, x, y, label);
+            DrawRichLabel(context, graph, static_cast<RECT*>(nullptr), x, y, label);
         else if (powerOfTen)
             DrawLabelText(context, alignment, textSize, x, y, label, code);
         else
@@ -369,4 +371,11 @@ void DrawYAxisTick(DrawContext* context, const GraphRecord& graph, int32_t y)
     }
     SetElementPen(context, 0, kTickWidthEntry);
     DrawLine(context, x1, y, x2, y, kTickColourCode);
+}
+
+void DrawRichLabel(DrawContext* context, const GraphRecord& graph, GraphViewState* view, int32_t x, int32_t y,
+                   WideView text)
+{
+    DrawRichLabel(context, graph, view ? &view->hitRectangles[kHitXTickBand] : static_cast<RECT*>(nullptr), x, y,
+                  text);
 }

@@ -12,6 +12,8 @@
 // User-interface thread only: the labels go through the drawing context.
 #pragma once
 
+struct GraphViewState;
+
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
@@ -102,6 +104,10 @@ void FormatAxisNumber(double value, bool logarithmic, bool thousandsSeparators, 
 // one is given: plot left to right, from a line below the plot bottom to
 // the X tick-label baseline.
 void DrawRichLabel(DrawContext* context, const GraphRecord& graph, RECT* tickLabelBand, int32_t x, int32_t y,
+                   WideView text);
+// The same with the X tick-label band of the graph window's view as the
+// rectangle (none without a view).
+void DrawRichLabel(DrawContext* context, const GraphRecord& graph, GraphViewState* view, int32_t x, int32_t y,
                    WideView text);
 
 // A tick mark below the plot at x, and left of the plot at y (right of it on

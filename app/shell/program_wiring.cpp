@@ -39,6 +39,16 @@
 #include "app/base/fonts.h"
 #include "app/framework/dialog_report_view.h"
 #include "app/framework/results_window.h"
+// --- the graph window ---
+#include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_undo.h"
+#include "app/graphs/graph_window.h"
+#include "app/shell/format_toolbar_link.h"
+#include "platform/dialog.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/shared_menus.h"
+#include "app/shell/status_bar.h"
+// --- end of the graph window ---
 // --- the saved analyses ---
 #include "app/framework/saved_analyses.h"
 // --- end of the saved analyses ---
@@ -139,6 +149,7 @@
 // --- end of the grid's colours ---
 // --- the format toolbar ---
 #include "app/shell/format_toolbar_link.h"
+#include "platform/dialog.h"
 // --- end of the format toolbar ---
 // --- the toolbars ---
 #include "app/shell/toolbars.h"
@@ -761,6 +772,55 @@ void ConnectReportLinks()
 }
 // --- end of the report links ---
 
+// --- the graph window ---
+// Graph windows are MDI children of the frame; their remembered sizes are
+// the options' two pairs, the fonts and the toolbar the frame's, and a
+// stored graph goes to the navigator's list of saved analyses.
+void ConnectGraphWindow()
+{
+    GraphWindowServices graphs{};
+    graphs.FrameWindow = [] { return MainWindow; };
+    graphs.MdiClient = [] { return MdiClientWindow; };
+    graphs.GetRememberedSize = [](int32_t pair, int32_t& width, int32_t& height) {
+        if (pair < 0 || pair > 1) return false;
+        width = static_cast<int32_t>(Options.GraphWindowSizes[2 * pair]);
+        height = static_cast<int32_t>(Options.GraphWindowSizes[2 * pair + 1]);
+        return true;
+    };
+    graphs.SetRememberedSize = [](int32_t pair, int32_t width, int32_t height) {
+        if (pair < 0 || pair > 1 || width <= 0 || height <= 0) return;
+        Options.GraphWindowSizes[2 * pair] = static_cast<uint32_t>(width);
+        Options.GraphWindowSizes[2 * pair + 1] = static_cast<uint32_t>(height);
+    };
+    graphs.ShowHelpTopic = ShowHelpTopic;
+    graphs.RightToLeftUi = [] { return RightToLeftUi != 0; };
+    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, bool bold, bool italic,
+                                    bool underline, bool shadow) {
+        UpdateFormatToolbar(mask, face, points, 1, bold, italic, underline, shadow, false, false, false);
+    };
+    graphs.ChooseFontDialog = [](LOGFONTW& font) {
+        COLORREF colour = static_cast<COLORREF>(-1);
+        return ChooseFontDialog(4, font, colour);
+    };
+    graphs.ShowCommandNotAvailable = ShowCommandNotAvailable;
+    graphs.TrackSharedPopupMenu = [](HWND window, int32_t kind, LPARAM position) {
+        TrackSharedPopupMenu(window, kind, position, false);
+    };
+    graphs.ShowMenuItemHint = [](WPARAM wParam, LPARAM lParam) { ShowMenuItemHint(wParam, lParam, 0); };
+    graphs.StoreSavedAnalysis = [](SavedAnalysis& item) { AddSavedAnalysis(&item); };
+    graphs.RerunSavedAnalysisCopy = RerunAnalysisAsNew;
+    graphs.AskSaveGraphChanges = [](HWND owner, WideView text, bool withCancel) {
+        return ShowMessageBox(owner, text, (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONWARNING);
+    };
+    graphs.ShowUndoFailed = [](HWND window) { ShowUiStringMessage(window, IDS_GRAPH_UNDO_FAILED, MB_ICONWARNING); };
+    SetGraphWindowServices(graphs);
+    SetGraphUndoPushedProc([] { ApplyCommandStates(false); });
+    DialogShellServices dialogs = GetDialogShellServices();
+    dialogs.GraphWindow = IsGraphWindow;
+    SetDialogShellServices(dialogs);
+}
+// --- end of the graph window ---
+
 } // namespace
 
 // --- the summary statistics procedure ---
@@ -1086,6 +1146,9 @@ void ConnectProgram()
     // the right, read live so a change of language reaches the next graph.
     SetAxisRightToLeftSource([] { return RightToLeftUi != 0; });
     // --- end of the axis scales and tick marks ---
+    // --- the graph window ---
+    ConnectGraphWindow();
+    // --- end of the graph window ---
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- end of the summary statistics procedure ---

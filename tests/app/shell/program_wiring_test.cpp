@@ -93,6 +93,9 @@
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
+// --- the graph window ---
+#include "app/graphs/graph_window.h"
+// --- end of the graph window ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
 #include "app/statsupport/statistical_tables.h"
@@ -141,6 +144,9 @@ const WiredRecord kRecords[] = {
     // --- end of the report writer ---
     // --- the results window ---
     {"ResultsWindowServices", IsResultsWindowServicesFilled},
+    // --- the graph window ---
+    {"GraphWindowServices", IsGraphWindowServicesFilled},
+    // --- end of the graph window ---
     // --- end of the results window ---
     // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},

@@ -1,0 +1,489 @@
+#include "app/graphs/graph_commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/base/ui_strings.h"
+#include "app/document/command_states.h"
+#include "app/document/document_windows.h"
+#include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_render.h"
+#include "app/graphs/graph_undo.h"
+#include "app/graphs/pending.h"
+#include "app/graphs/colour_schemes.h"
+#include "lang/resource_ids.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
+
+namespace {
+
+constexpr int32_t kSecondSizeHelpTopic = 203;
+constexpr LRESULT kGraphWindowKindAnswer = kGraphWindowKind;
+constexpr int32_t kHistogramType = 10;
+constexpr int32_t kNoGridType = 90;
+constexpr uint32_t kGraphBlobOffset = 33112;
+constexpr uint32_t kSecondGraphBlobOffset = 44744;
+constexpr uint32_t kQuestionCapacity = 260;
+
+const GraphWindowServices& Services() { return GetGraphWindowServices(); }
+
+// Commands whose routines belong to modules not built yet (printing,
+// export, the formatting dialogs, the graph objects, reference lines): the
+// user is told, nothing changes, and the command does not count as done.
+constexpr uint32_t kNotBuiltCommands[] = {
+    kCmdSaveGraphAs,   kCmdPrintGraph,       kCmdCaptureWindow,     kCmdFormatBackground, kCmdPrintYoudenPlots,
+    kCmdFormatGraph,   kCmdInfoBoxSheet,     kCmdInsertTextBox,     kCmdInsertLine,       kCmdInsertEllipse,
+    kCmdInsertRectangle, kCmdInsertBracket,  kCmdInsertRangeBar,    kCmdAddHorizontalLine, kCmdAddVerticalLine,
+    kCmdSaveToWord,
+};
+
+bool NotBuilt(uint32_t command)
+{
+    return std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
+           std::end(kNotBuiltCommands);
+}
+
+void TellNotBuilt(uint32_t command)
+{
+    if (Services().ShowCommandNotAvailable) Services().ShowCommandNotAvailable(command);
+}
+
+void NotifyFrame(WPARAM wParam, LPARAM lParam)
+{
+    HWND frame = Services().FrameWindow ? Services().FrameWindow() : nullptr;
+    if (frame) SendMessageW(frame, kFrameChildNotice, wParam, lParam);
+}
+
+void ReportUndoFailure(HWND window, GraphWindowState* state)
+{
+    if (TakeGraphUndoFailureNotice(state->undo) && Services().ShowUndoFailed) Services().ShowUndoFailed(window);
+}
+
+void ToggleGridLines(HWND window, GraphWindowState* state)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    uint8_t* table = GraphStyleTable(*state->graph);
+    table[1] = static_cast<uint8_t>(table[1] ^ kFrameGridLinesBit);
+    MarkGraphChanged(window, state);
+}
+
+void ToggleGraphTypeOption(HWND window, GraphWindowState* state)
+{
+    // The expression text of graph type 50 goes through the variable
+    // editor, which this window does not reach yet.
+    if (state->graphType == 50) {
+        TellNotBuilt(kCmdGraphTypeOption);
+        return;
+    }
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    SetRecordByte(*state->graph, kGraphTypeOptionOffset, GetRecordByte(*state->graph, kGraphTypeOptionOffset) ? 0 : 1);
+    MarkGraphChanged(window, state);
+}
+
+void ResetFormat(HWND window, GraphWindowState* state)
+{
+    GraphRecord& graph = *state->graph;
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, &graph);
+    const uint8_t hidden = GetRecordByte(graph, kLegendHiddenOffset);
+    const GraphAxisFields x = ReadGraphAxis(graph, GraphAxis::X);
+    uint8_t guid[kGraphGuidBytes];
+    std::memcpy(guid, graph.bytes + kGraphGuidOffset, kGraphGuidBytes);
+    std::memset(graph.bytes, 0, kGraphRecordBytes);
+    // The graph keeps its identity across a reset: its saved analysis and
+    // its objects are filed under it.
+    std::memcpy(graph.bytes + kGraphGuidOffset, guid, kGraphGuidBytes);
+    PrepareGraphRecord(state->graphType, graph, false);
+    SetRecordByte(graph, kLegendHiddenOffset, hidden);
+    if (state->graphType == kHistogramType) {
+        GraphAxisFields kept = ReadGraphAxis(graph, GraphAxis::X);
+        kept.step = x.step;
+        kept.start = x.start;
+        kept.end = x.end;
+        kept.tickCount = x.tickCount;
+        WriteGraphAxis(graph, GraphAxis::X, kept);
+    }
+    if (state->callbacks.setUpGraphRecord) state->callbacks.setUpGraphRecord(state->parameters, &graph);
+    MarkGraphChanged(window, state);
+}
+
+void Undo(HWND window, GraphWindowState* state)
+{
+    if (PopGraphUndo(state->undo, state->graph)) {
+        MarkGraphChanged(window, state);
+        return;
+    }
+    ReportUndoFailure(window, state);
+}
+
+void ForwardOrNotBuilt(GraphWindowState* state, uint32_t command)
+{
+    if (state->infoReportWindow) {
+        SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+        return;
+    }
+    TellNotBuilt(command);
+}
+
+// Closes unless the user keeps the window: true when it may close.
+bool ConfirmClose(HWND window, GraphWindowState* state)
+{
+    if (!state->savedAnalysis || !state->changedSinceStored) return true;
+    WCHAR question[kQuestionCapacity] = {};
+    LoadUiString(IDS_GRAPH_STORE_CHANGES, WideSpan(question));
+    std::u16string text(question);
+    WCHAR title[kQuestionCapacity] = {};
+    GetWindowTextW(window, title, kQuestionCapacity);
+    text += u"\r\n\r\n";
+    text += title;
+    if (text.size() > kQuestionCapacity) text.resize(kQuestionCapacity);
+    const int32_t answer =
+        Services().AskSaveGraphChanges ? Services().AskSaveGraphChanges(window, WideView(text), true) : IDNO;
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) SaveGraphAnalysis(window, state);
+    return true;
+}
+
+void DocumentClosing(HWND window, GraphWindowState* state)
+{
+    if (state->savedAnalysis && state->changedSinceStored) {
+        BringWindowToTop(window);
+        WCHAR question[kQuestionCapacity] = {};
+        LoadUiString(IDS_GRAPH_STORE_CHANGES, WideSpan(question));
+        if (Services().AskSaveGraphChanges &&
+            Services().AskSaveGraphChanges(window, WideView(std::u16string_view(question)), false) == IDYES)
+            SaveGraphAnalysis(window, state);
+    }
+    state->changedSinceStored = 0;
+}
+
+void Resize(HWND window, GraphWindowState* state, WPARAM kind)
+{
+    state->minimized = kind == SIZE_MINIMIZED ? 1 : 0;
+    if (kind == SIZE_RESTORED) {
+        RECT client{};
+        GetClientRect(window, &client);
+        const int32_t outerWidth = client.right + 2 * GetSystemMetrics(SM_CXFRAME);
+        const int32_t outerHeight = client.bottom + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+        // One pair is both read at creation and written here: the title
+        // decides which.
+        const int32_t pair = RememberedSizePair(state->titleId);
+        int32_t width = outerWidth, height = outerHeight;
+        if (Services().GetRememberedSize) Services().GetRememberedSize(pair, width, height);
+        if (Services().SetRememberedSize)
+            Services().SetRememberedSize(pair, BlendRememberedSize(width, outerWidth),
+                                         BlendRememberedSize(height, outerHeight));
+    }
+    if (kind != SIZE_MINIMIZED) UpdateGraphToolbar(window, state, false);
+    if (state->statusBar) SendMessageW(state->statusBar, WM_SIZE, 0, 0);
+    DiscardGraphCache(state);
+    DestroyChildWindows(window);
+    ApplyCommandStates(false);
+}
+
+void Destroy(HWND window, GraphWindowState* state)
+{
+    delete state->graph;
+    state->graph = nullptr;
+    FreeGraphUndoStack(state->undo);
+    FreeWindowGraphObjects(window);
+    if (state->valueBoxBackground) DeleteObject(state->valueBoxBackground);
+    if (state->view.paintObject) DeleteObject(state->view.paintObject);
+    DiscardGraphCache(state);
+    FreeGraphWindowRecords(state);
+    SetWindowLongPtrW(window, 0, 0);
+    delete state;
+}
+
+void Paint(HWND window, GraphWindowState* state)
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(window, &ps);
+    // Double buffered: the picture reaches the screen in one copy.
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC buffer = CreateCompatibleDC(dc);
+    HBITMAP bits = CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
+    if (buffer && bits) {
+        HGDIOBJ old = SelectObject(buffer, bits);
+        PaintGraphToDC(window, buffer, state);
+        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, buffer, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        SelectObject(buffer, old);
+    } else {
+        PaintGraphToDC(window, dc, state);
+    }
+    if (bits) DeleteObject(bits);
+    if (buffer) DeleteDC(buffer);
+    EndPaint(window, &ps);
+    UpdateGraphToolbar(window, state, false);
+}
+
+bool HandleKey(HWND window, GraphWindowState* state, WPARAM key)
+{
+    switch (key) {
+    case VK_F5:
+        DiscardGraphCache(state);
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+        break;
+    // Moving and deleting graph objects: the window has none yet.
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_DELETE: break;
+    default: return false;
+    }
+    UpdateGraphToolbar(window, state, false);
+    return true;
+}
+
+LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+int32_t BlendRememberedSize(int32_t remembered, int32_t size) { return remembered / 2 + size / 2; }
+
+bool CopyGraphToSavedAnalysis(GraphWindowState* state)
+{
+    SavedAnalysis* item = state ? state->savedAnalysis : nullptr;
+    if (!item || !state->graph) return false;
+    uint32_t offset = 0;
+    if (item->kind == 1)
+        offset = kGraphBlobOffset;
+    else if (item->kind == 2)
+        offset = kSecondGraphBlobOffset;
+    else
+        return true;
+    // A packed or short blob has no room where the record goes.
+    if (item->packed || !item->blob || item->blobSize < offset + kGraphRecordBytes) return false;
+    WriteGraphRecordBytes(*state->graph, item->blob + offset);
+    return true;
+}
+
+bool SaveGraphAnalysis(HWND, GraphWindowState* state)
+{
+    if (!state || !state->savedAnalysis) return false;
+    if (!CopyGraphToSavedAnalysis(state)) return false;
+    if (Services().StoreSavedAnalysis) Services().StoreSavedAnalysis(*state->savedAnalysis);
+    state->changedSinceStored = 0;
+    return true;
+}
+
+bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
+{
+    if (!state || !state->graph) return false;
+    if (IsGraphPainting(state)) {
+        if (state->deferredCount < kDeferredCommandSlots)
+            state->deferredCommands[state->deferredCount++] = command;
+        return false;
+    }
+    if (NotBuilt(command)) {
+        if (command == kCmdSaveGraphAs || command == kCmdPrintGraph || command == kCmdSaveToWord)
+            ForwardOrNotBuilt(state, command);
+        else
+            TellNotBuilt(command);
+        return false;
+    }
+    switch (command) {
+    case kCmdGraphInformation:
+        if (!state->callbacks.writeGraphInfo || state->infoReportWindow) return false;
+        state->infoReportWindow = state->callbacks.writeGraphInfo(window, state->parameters);
+        return true;
+    case kCmdToggleGridLines: ToggleGridLines(window, state); return true;
+    case kCmdStoreAnalysis: return SaveGraphAnalysis(window, state);
+    case kCmdGraphTypeOption: ToggleGraphTypeOption(window, state); return true;
+    case kCmdChooseFont: ChooseGraphFont(window, state); return true;
+    case kCmdLargerText: ChangeGraphTextSize(window, state, 1); return true;
+    case kCmdSmallerText: ChangeGraphTextSize(window, state, -1); return true;
+    case kCmdOpenCopy:
+        if (!state->savedAnalysis || !CopyGraphToSavedAnalysis(state)) return false;
+        if (!Services().RerunSavedAnalysisCopy) return false;
+        Services().RerunSavedAnalysisCopy(*state->savedAnalysis);
+        return true;
+    case kCmdRefreshToolbar: UpdateGraphToolbar(window, state, false); return true;
+    case kCmdResetFormat: ResetFormat(window, state); return true;
+    default: return false;
+    }
+}
+
+void RunDeferredGraphWork(HWND window, GraphWindowState* state)
+{
+    if (!state || IsGraphPainting(state)) return;
+    if (state->closeDeferred) {
+        state->closeDeferred = 0;
+        state->deferredCount = 0;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        return;
+    }
+    const uint8_t count = state->deferredCount;
+    uint32_t commands[kDeferredCommandSlots];
+    std::copy(state->deferredCommands, state->deferredCommands + count, commands);
+    state->deferredCount = 0;
+    for (uint8_t i = 0; i < count; ++i) PostMessageW(window, kGraphCommandMessage, commands[i], 0);
+    if (state->repaintDeferred) {
+        state->repaintDeferred = 0;
+        InvalidateRect(window, nullptr, FALSE);
+    }
+}
+
+LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(TakeGraphWindowStateBeingCreated()));
+        return DefaultProc(window, message, wParam, lParam);
+    }
+    GraphWindowState* state = reinterpret_cast<GraphWindowState*>(GetWindowLongPtrW(window, 0));
+    if (message == kWindowKindMessage) {
+        if (lParam) *reinterpret_cast<int32_t*>(lParam) = state ? state->graphType : 0;
+        return kGraphWindowKindAnswer;
+    }
+    if (message == WM_NCDESTROY) {
+        NotifyFrame(0, 0);
+        return DefaultProc(window, message, wParam, lParam);
+    }
+    if (!state || !state->graph) {
+        if (message >= kGraphCommandMessage && message <= kGraphTypeMessage) return 0;
+        return DefaultProc(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case kGraphCommandMessage: RunGraphCommand(window, state, static_cast<uint32_t>(wParam)); return 0;
+    case kForgetSavedAnalysisMessage:
+        if (state->savedAnalysis) FreeSavedAnalysis(state->savedAnalysis);
+        state->savedAnalysis = nullptr;
+        return 0;
+    case kHelpTopicMessage:
+        if (Services().ShowHelpTopic) Services().ShowHelpTopic(state->helpTopic);
+        return 1;
+    case kSelectAllMessage:
+        if (state->infoReportWindow) SendMessageW(state->infoReportWindow, message, wParam, lParam);
+        return 0;
+    case kGraphFormatToolbarMessage:
+        if (IsGraphPainting(state)) return 0;
+        ApplyFormatToolbarCommand(window, state, static_cast<uint32_t>(wParam), lParam);
+        return 0;
+    case kGraphRecordMessage:
+        if (lParam) *reinterpret_cast<GraphRecord**>(lParam) = state->graph;
+        return 0;
+    case kCanCopyMessage: return GraphWindowHasObjects(window) ? 2 : 1;
+    case kCanPasteMessage: return 0;
+    case kCanUndoMessage: return CanUndoGraph(state->undo) ? 1 : 0;
+    case kCanClearMessage:
+        if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
+        return GraphWindowHasObjects(window) ? 1 : 0;
+    case kUndoOperationMessage: return kGraphUndoKind;
+    case kHasSavedAnalysisMessage: return state->savedAnalysis ? 1 : 0;
+    case kDiscardCacheMessage:
+        DiscardGraphCache(state);
+        if (wParam != 1) InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case kInfoReportClosedMessage: state->infoReportWindow = nullptr; return 0;
+    case kDocumentClosingMessage: DocumentClosing(window, state); return 0;
+    case kPopupTextWindowMessage: state->popupTextWindow = reinterpret_cast<HWND>(lParam); return 0;
+    case kGridLinesStateMessage:
+        if (state->graphType == kNoGridType) return 0;
+        return (GraphStyleTable(*state->graph)[1] & kFrameGridLinesBit) ? 2 : 1;
+    case kBackgroundColourMessage: return static_cast<LRESULT>(GetPaletteColour(GraphStyleTable(*state->graph)[7]));
+    case kGraphTypeMessage: return state->graphType;
+    case WM_PAINT:
+        if (IsGraphPainting(state)) {
+            // A paint asked for from inside a paint waits for this one.
+            ValidateRect(window, nullptr);
+            state->repaintDeferred = 1;
+            return 0;
+        }
+        if (!GetUpdateRect(window, nullptr, FALSE)) return DefaultProc(window, message, wParam, lParam);
+        Paint(window, state);
+        RunDeferredGraphWork(window, state);
+        return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE:
+        Resize(window, state, wParam);
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_CLOSE:
+        if (IsGraphPainting(state)) {
+            state->closeDeferred = 1;
+            return 0;
+        }
+        if (!ConfirmClose(window, state)) return 0;
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_DESTROY:
+        Destroy(window, state);
+        return 0;
+    case WM_MDIACTIVATE:
+        NotifyFrame(reinterpret_cast<HWND>(lParam) == window ? 1 : 0, kGraphWindowKindAnswer);
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_SETFOCUS:
+        SetLastActiveWindow(window);
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_NCLBUTTONDOWN: {
+        const LRESULT result = DefaultProc(window, message, wParam, lParam);
+        SetFocus(window);
+        return result;
+    }
+    case WM_NCRBUTTONDOWN:
+        if (Services().TrackSharedPopupMenu) Services().TrackSharedPopupMenu(window, kGraphWindowKindAnswer, lParam);
+        return 0;
+    case WM_MENUSELECT:
+        if (Services().ShowMenuItemHint) Services().ShowMenuItemHint(wParam, lParam);
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_SYSCOMMAND: {
+        const uint32_t id = static_cast<uint32_t>(wParam & 0xFFFF);
+        if (id == kCmdOpenCopy || id == kCmdSaveGraphAs || id == kCmdPrintGraph) {
+            SendMessageW(window, kGraphCommandMessage, id, 0);
+            return 0;
+        }
+        return DefaultProc(window, message, wParam, lParam);
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case 3:
+            if (Services().ShowHelpTopic) Services().ShowHelpTopic(state->helpTopic);
+            return 0;
+        case 8507: RunGraphCommand(window, state, kCmdPrintGraph); return 0;
+        case kCmdSaveGraphAs: RunGraphCommand(window, state, kCmdSaveGraphAs); return 0;
+        default: return DefaultProc(window, message, wParam, lParam);
+        }
+    case WM_KEYDOWN:
+        if (HandleKey(window, state, wParam)) return 0;
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_CHAR:
+        if (wParam == VK_ESCAPE) {
+            state->dragMode = 0;
+            InvalidateRect(window, nullptr, FALSE);
+            UpdateGraphToolbar(window, state, false);
+            return 0;
+        }
+        return DefaultProc(window, message, wParam, lParam);
+    case WM_UNDO:
+        if (IsGraphPainting(state)) return 0;
+        Undo(window, state);
+        return 0;
+    case WM_COPY:
+        if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
+        TellNotBuilt(WM_COPY);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (state->infoReportWindow || IsGraphPainting(state)) return 0;
+        ChangeGraphTextSize(window, state, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1);
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        GraphMouseDown(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        GraphMouseUp(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        GraphMouseMove(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        GraphDoubleClick(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSELEAVE: GraphMouseLeave(window, state); return 0;
+    default: return DefaultProc(window, message, wParam, lParam);
+    }
+}

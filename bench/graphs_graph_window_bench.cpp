@@ -1,0 +1,97 @@
+// The graph window's test graph on a 640 x 480 window: a repaint from the
+// cached picture against a full rendering through the paint callback, and
+// a hit test over the graph (goal: a cached repaint well under a
+// millisecond, a hit test under 5 ms).
+#include <benchmark/benchmark.h>
+
+#include "app/document/document_windows.h"
+#include "app/graphs/colour_schemes.h"
+#include "app/graphs/graph_render.h"
+#include "app/graphs/graph_window.h"
+#include "platform/gdi.h"
+#include "platform/gdiplus.h"
+#include "platform/user.h"
+#include "tests/app/graphs/test_graph_procedure.h"
+
+namespace {
+
+struct Bench {
+    ULONG_PTR token = 0;
+    HWND frame = nullptr;
+    HWND client = nullptr;
+    HWND graph = nullptr;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    Bench()
+    {
+        Gdiplus::GdiplusStartupInput input;
+        GdiplusStartup(&token, &input, nullptr);
+        frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
+                                nullptr);
+        CLIENTCREATESTRUCT data{};
+        client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 880, 660, frame, nullptr, nullptr,
+                                 &data);
+        static HWND s_client = client;
+        s_client = client;
+        GraphWindowServices s{};
+        s.MdiClient = [] { return s_client; };
+        SetGraphWindowServices(s);
+        InitGraphWindowModule();
+        ResetGraphFormattingDefaults();
+        TestGraphParameters* parameters = nullptr;
+        graph = OpenTestGraph(parameters);
+        MoveWindow(graph, 0, 0, 640, 480, TRUE);
+        HDC screen = GetDC(graph);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, 700, 560);
+        SelectObject(dc, bitmap);
+        ReleaseDC(graph, screen);
+    }
+    ~Bench()
+    {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        DestroyWindow(frame);
+        GdiplusShutdown(token);
+    }
+};
+
+Bench& Shared()
+{
+    static Bench bench;
+    return bench;
+}
+
+void BM_RepaintFromCache(benchmark::State& state)
+{
+    Bench& b = Shared();
+    GraphWindowState* window = GetGraphWindowState(b.graph);
+    PaintGraphToDC(b.graph, b.dc, window);
+    for (auto _ : state) PaintGraphToDC(b.graph, b.dc, window);
+}
+BENCHMARK(BM_RepaintFromCache)->Unit(benchmark::kMicrosecond);
+
+void BM_FullRender(benchmark::State& state)
+{
+    Bench& b = Shared();
+    GraphWindowState* window = GetGraphWindowState(b.graph);
+    for (auto _ : state) {
+        DiscardGraphCache(window);
+        PaintGraphToDC(b.graph, b.dc, window);
+    }
+}
+BENCHMARK(BM_FullRender)->Unit(benchmark::kMicrosecond);
+
+void BM_HitTest(benchmark::State& state)
+{
+    Bench& b = Shared();
+    GraphWindowState* window = GetGraphWindowState(b.graph);
+    int32_t x = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HitTestGraph(b.graph, window, 100 + x, 240));
+        x = (x + 7) % 400;
+    }
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,206 @@
+// The graph window on a real X server (run under Xvfb): the test graph is
+// opened in a frame and driven by another X client (xdotool) as a user
+// would drive it: the frame resized, the wheel for larger text, the larger
+// and smaller commands, bold from the format toolbar, then Ctrl+Z until
+// nothing is left to undo. Screenshots of each step are taken with
+// ImageMagick's import and kept for a look by eye (QV_SCREENSHOT_DIR, else
+// the test's folder); the last one, at the first size again, equals the
+// first.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/base/ui_strings.h"
+#include "app/document/document_windows.h"
+#include "app/graphs/colour_schemes.h"
+#include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_render.h"
+#include "app/graphs/graph_undo.h"
+#include "app/graphs/graph_window.h"
+#include "platform/gdi.h"
+#include "platform/gdiplus.h"
+#include "platform/host.h"
+#include "platform/user.h"
+#include "tests/app/graphs/test_graph_procedure.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char16_t kFrameTitle[] = u"Quorvel graph window display test";
+HWND g_frame = nullptr;
+HWND g_client = nullptr;
+HWND g_graph = nullptr;
+
+// Handles the layer's messages for a while; Ctrl+Z becomes the Undo the
+// frame's accelerators would send to the active graph window.
+void Pump(int ms)
+{
+    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    while (static_cast<int32_t>(end - GetTickCount()) > 0) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && (GetKeyState(VK_CONTROL) & 0x8000) && g_graph) {
+            SendMessageW(g_graph, WM_UNDO, 0, 0);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, tick);
+}
+
+// Runs a program to its end while the layer's messages are handled.
+int RunProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) Pump(10);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Folder()
+{
+    const char* keep = getenv("QV_SCREENSHOT_DIR");
+    return keep ? keep : testing::TempDir();
+}
+
+// The graph window's client area on the screen, taken by import.
+std::string Shot(const std::string& name)
+{
+    QvHostFlush();
+    Pump(150);
+    QvHostFlush();
+    RECT client{};
+    GetClientRect(g_graph, &client);
+    POINT origin{0, 0};
+    ClientToScreen(g_graph, &origin);
+    const std::string path = Folder() + "/" + name + ".png";
+    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
+                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
+    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
+    return path;
+}
+
+// The pixels of a picture as text, compared by ImageMagick itself.
+std::string Pixels(const std::string& path)
+{
+    const std::string raw = path + ".rgb";
+    RunProgram({"convert", path, "-depth", "8", "rgb:" + raw});
+    std::ifstream in(raw, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class GraphWindowOnDisplay : public testing::Test {
+protected:
+    static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
+
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
+        Gdiplus::GdiplusStartupInput input;
+        GdiplusStartup(&token_, &input, nullptr);
+        g_frame = CreateWindowExW(0, u"STATIC", kFrameTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 520,
+                                  nullptr, nullptr, nullptr, nullptr);
+        CLIENTCREATESTRUCT data{};
+        RECT inside{};
+        GetClientRect(g_frame, &inside);
+        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, inside.right,
+                                   inside.bottom, g_frame, nullptr, nullptr, &data);
+        SetDocumentMdiClient(g_client);
+        GraphWindowServices s{};
+        s.FrameWindow = [] { return g_frame; };
+        s.MdiClient = [] { return g_client; };
+        SetGraphWindowServices(s);
+        InitGraphWindowModule();
+        ResetGraphFormattingDefaults();
+        ResetGraphRecordDefaults();
+    }
+    void TearDown() override
+    {
+        if (!started_) return;
+        DestroyWindow(g_frame);
+        g_frame = g_client = g_graph = nullptr;
+        SetDocumentMdiClient(nullptr);
+        SetGraphWindowServices({});
+        GdiplusShutdown(token_);
+    }
+    // The frame resized from outside, the graph window following it.
+    static void ResizeFrame(int width, int height)
+    {
+        EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test", "windowsize",
+                       std::to_string(width), std::to_string(height)}),
+                  0);
+        Pump(300);
+        RECT inside{};
+        GetClientRect(g_frame, &inside);
+        MoveWindow(g_client, 0, 0, inside.right, inside.bottom, TRUE);
+        Pump(100);
+    }
+
+    static bool started_;
+    ULONG_PTR token_ = 0;
+};
+
+bool GraphWindowOnDisplay::started_ = false;
+
+TEST_F(GraphWindowOnDisplay, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
+{
+    TestGraphParameters* parameters = nullptr;
+    g_graph = OpenTestGraph(parameters);
+    ASSERT_NE(g_graph, nullptr);
+    GraphWindowState* state = GetGraphWindowState(g_graph);
+    SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
+    Pump(300);
+    const std::string first = Shot("graph_window_1_opened");
+
+    ResizeFrame(760, 600);
+    const std::string resized = Shot("graph_window_2_resized");
+    EXPECT_NE(Pixels(resized), Pixels(first));
+
+    RECT client{};
+    GetClientRect(g_graph, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(g_graph, &centre);
+    const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
+    RunProgram({"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "4"});
+    Pump(200);
+    EXPECT_LT(GetRecordInt32(*state->graph, kTextSizeOffset), size) << "the wheel forward makes the text larger";
+    Shot("graph_window_3_wheel");
+
+    PostMessageW(g_graph, kGraphCommandMessage, kCmdLargerText, 0);
+    PostMessageW(g_graph, kGraphCommandMessage, kCmdLargerText, 0);
+    PostMessageW(g_graph, kGraphCommandMessage, kCmdSmallerText, 0);
+    Pump(200);
+    Shot("graph_window_4_larger");
+
+    PostMessageW(g_graph, kGraphFormatToolbarMessage, kFormatBold, 1);
+    Pump(200);
+    EXPECT_EQ(state->changedSinceStored, 1);
+    Shot("graph_window_5_bold");
+
+    ResizeFrame(640, 520);
+    SetFocus(g_graph);
+    for (int i = 0; i < 8 && CanUndoGraph(state->undo); ++i) {
+        RunProgram({"xdotool", "key", "--clearmodifiers", "ctrl+z"});
+        Pump(150);
+    }
+    EXPECT_FALSE(CanUndoGraph(state->undo)) << "every step was undone";
+    const std::string last = Shot("graph_window_6_undone");
+    EXPECT_EQ(Pixels(last), Pixels(first)) << "the last picture equals the first";
+}
+
+} // namespace
