@@ -86,8 +86,9 @@ double MedianOf(int64_t M, Kth kth)
 //
 // A Matrix gives Rows(), the first column First(i) and the end End(i)
 // (exclusive) of row i, Value(i, j) non-decreasing in j, and Boundaries(p,
-// strict, out): for every row the first column whose value is >= p (> p
-// when strict), found in one walk because the boundary moves one way from
+// below, through, countBelow, countThrough): for every row the first column
+// whose value is >= p (below) and > p (through), with the counts of values
+// before them, found in one walk because both boundaries move one way from
 // row to row.
 
 // A small generator for the pivots: the same sample gives the same
@@ -110,10 +111,11 @@ template <typename Matrix>
 SelectResult SelectKth(const Matrix& matrix, int64_t k, double& value)
 {
     const int64_t rows = matrix.Rows();
-    int64_t* lo = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * static_cast<size_t>(rows)));
-    int64_t* hi = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * static_cast<size_t>(rows)));
-    int64_t* below = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * static_cast<size_t>(rows)));
-    int64_t* through = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * static_cast<size_t>(rows)));
+    const size_t bytes = sizeof(int64_t) * static_cast<size_t>(rows);
+    int64_t* lo = static_cast<int64_t*>(std::malloc(bytes));
+    int64_t* hi = static_cast<int64_t*>(std::malloc(bytes));
+    int64_t* below = static_cast<int64_t*>(std::malloc(bytes));
+    int64_t* through = static_cast<int64_t*>(std::malloc(bytes));
     auto release = [&] {
         std::free(lo);
         std::free(hi);
@@ -126,20 +128,17 @@ SelectResult SelectKth(const Matrix& matrix, int64_t k, double& value)
     }
     // Candidates of row i are the columns lo[i]..hi[i] - 1; every value
     // left of them is below the answer, every value right of them above.
+    // left counts the values left of the candidates, active the candidates.
+    int64_t left = 0;
+    int64_t active = 0;
     for (int64_t i = 0; i < rows; ++i) {
         lo[i] = matrix.First(i);
         hi[i] = matrix.End(i);
+        active += hi[i] - lo[i];
     }
     uint64_t random = 0x5DEECE66Dull + static_cast<uint64_t>(k);
     SelectResult result = SelectResult::Found;
     for (;;) {
-        int64_t left = 0;
-        int64_t active = 0;
-        for (int64_t i = 0; i < rows; ++i) {
-            left += lo[i] - matrix.First(i);
-            active += hi[i] - lo[i];
-        }
-        const int64_t rank = k - left;  // 1..active
         if (active <= kGatherPerRow * rows + 64) {
             double* pool = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(active)));
             if (pool == nullptr) {
@@ -149,6 +148,7 @@ SelectResult SelectKth(const Matrix& matrix, int64_t k, double& value)
             int64_t t = 0;
             for (int64_t i = 0; i < rows; ++i)
                 for (int64_t j = lo[i]; j < hi[i]; ++j) pool[t++] = matrix.Value(i, j);
+            const int64_t rank = k - left;  // 1..active
             std::nth_element(pool, pool + (rank - 1), pool + active);
             value = pool[rank - 1];
             std::free(pool);
@@ -165,20 +165,26 @@ SelectResult SelectKth(const Matrix& matrix, int64_t k, double& value)
             }
             pick -= width;
         }
-        if (!matrix.Boundaries(pivot, false, below) || !matrix.Boundaries(pivot, true, through)) {
+        int64_t countBelow = 0;
+        int64_t countThrough = 0;
+        if (!matrix.Boundaries(pivot, below, through, countBelow, countThrough)) {
             result = SelectResult::Cancelled;
             break;
         }
-        int64_t countBelow = 0;
-        int64_t countThrough = 0;
-        for (int64_t i = 0; i < rows; ++i) {
-            countBelow += below[i] - matrix.First(i);
-            countThrough += through[i] - matrix.First(i);
-        }
         if (k <= countBelow) {
-            for (int64_t i = 0; i < rows; ++i) hi[i] = std::min(hi[i], below[i]);
+            active = 0;
+            for (int64_t i = 0; i < rows; ++i) {
+                hi[i] = std::min(hi[i], below[i]);
+                active += hi[i] - lo[i];
+            }
         } else if (k > countThrough) {
-            for (int64_t i = 0; i < rows; ++i) lo[i] = std::max(lo[i], through[i]);
+            left = 0;
+            active = 0;
+            for (int64_t i = 0; i < rows; ++i) {
+                lo[i] = std::max(lo[i], through[i]);
+                left += lo[i] - matrix.First(i);
+                active += hi[i] - lo[i];
+            }
         } else {
             value = pivot;
             break;
@@ -198,13 +204,18 @@ struct WalshMatrix {
     int64_t First(int64_t i) const { return i; }
     int64_t End(int64_t) const { return n; }
     double Value(int64_t i, int64_t j) const { return (a[i] + a[j]) / 2.0; }
-    bool Boundaries(double p, bool strict, int64_t* out) const
+    bool Boundaries(double p, int64_t* below, int64_t* through, int64_t& countBelow, int64_t& countThrough) const
     {
-        int64_t j = n;
+        int64_t jb = n;
+        int64_t jt = n;
         for (int64_t i = 0; i < n; ++i) {
             if (PollThrottleStep()) return false;
-            while (j > 0 && (strict ? !(Value(i, j - 1) <= p) : !(Value(i, j - 1) < p))) --j;
-            out[i] = std::max(i, j);
+            while (jb > 0 && !(Value(i, jb - 1) < p)) --jb;
+            while (jt > 0 && !(Value(i, jt - 1) <= p)) --jt;
+            below[i] = std::max(i, jb);
+            through[i] = std::max(i, jt);
+            countBelow += below[i] - i;
+            countThrough += through[i] - i;
         }
         return true;
     }
@@ -222,13 +233,18 @@ struct DifferenceMatrix {
     int64_t First(int64_t) const { return 0; }
     int64_t End(int64_t) const { return n2; }
     double Value(int64_t i, int64_t j) const { return y[j] - x[i]; }
-    bool Boundaries(double p, bool strict, int64_t* out) const
+    bool Boundaries(double p, int64_t* below, int64_t* through, int64_t& countBelow, int64_t& countThrough) const
     {
-        int64_t j = 0;
+        int64_t jb = 0;
+        int64_t jt = 0;
         for (int64_t i = 0; i < n1; ++i) {
             if (PollThrottleStep()) return false;
-            while (j < n2 && (strict ? Value(i, j) <= p : Value(i, j) < p)) ++j;
-            out[i] = j;
+            while (jb < n2 && Value(i, jb) < p) ++jb;
+            while (jt < n2 && Value(i, jt) <= p) ++jt;
+            below[i] = jb;
+            through[i] = jt;
+            countBelow += jb;
+            countThrough += jt;
         }
         return true;
     }
