@@ -1,6 +1,7 @@
 #include "app/procedures/descriptive/two_sample_t_tests.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -293,9 +294,10 @@ HWND WriteTTestReport(bool, SavedAnalysis* item)
         WriteResidualNormality(r);
     } else {
         BeginReportTable(r.tableWidth);
-        WriteHtml("<tr><td class='l'>");
-        WriteUiLabel(kNormalText, IDS_TTEST_RESIDUALS_TOO_MANY);
-        WriteHtml("</td></tr>");
+        // A sentence, not a label: it wraps within the table.
+        WriteHtml("<tr><td class='l'><p>");
+        WriteUiStringHtml(IDS_TTEST_RESIDUALS_TOO_MANY);
+        WriteHtml("</p></td></tr>");
         EndReportTable();
     }
     BeginReportFooter(r.tableWidth);
@@ -371,7 +373,12 @@ HWND WritePairedTTestReport(bool, SavedAnalysis* item)
         const long double e = d[i] - mean;
         squares += e * e;
     }
-    const double sd = CheckedSqrt(static_cast<double>(squares / (n - 1)));
+    double sd = CheckedSqrt(static_cast<double>(squares / (n - 1)));
+    // Equal differences come out of the subtraction (and of the logarithms
+    // of equal ratios) a few units in the last place apart; a spread that
+    // small is no spread, and a t of 10^15 built on it would be a plainly
+    // wrong result.
+    if (sd <= 64.0 * std::numeric_limits<double>::epsilon() * std::fabs(mean)) sd = 0.0;
     const double se = sd / std::sqrt(static_cast<double>(n));
     double low = mean, high = mean;
     double t = kMissingReal, p = kMissingReal;

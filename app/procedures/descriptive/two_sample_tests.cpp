@@ -510,9 +510,8 @@ bool ReadPairedSamples(int32_t reportId, uint32_t titleId)
         ShortReportRow rows[8] = {};
         rows[0] = {WideView(r.variable1), IDS_TWOSAMPLE_FIRST_VARIABLE};
         rows[1] = {WideView(r.variable2), IDS_TWOSAMPLE_SECOND_VARIABLE};
-        rows[2] = {WideView(r.filter1), IDS_LABEL_FILTER};
-        WriteNoDataReport(reportId, titleId, r.count1, true, 0, rows, ShortReportRow{WideView(r.filter2), IDS_LABEL_FILTER},
-                          ShortReportRow{});
+        WriteNoDataReport(reportId, titleId, r.count1, true, 0, rows, ShortReportRow{WideView(r.filter1), IDS_LABEL_FILTER},
+                          ShortReportRow{WideView(r.filter2), IDS_LABEL_FILTER});
         return false;
     }
     return true;
