@@ -92,7 +92,9 @@ void InitTwoSampleDialog(HWND dialog)
         CopyString(r.variable1, WideView(g_memory.variable1));
         CopyString(r.variable2, WideView(g_memory.variable2));
         CopyString(r.filter1, WideView(g_memory.filter1));
-        CopyString(r.filter2, WideView(g_memory.filter2));
+        // A dialog without the second filter's combo takes none: the one
+        // remembered from another test would select cases unseen.
+        if (HasFilter2(kind)) CopyString(r.filter2, WideView(g_memory.filter2));
         if (HasLogBox(kind)) logOn = g_memory.logTransform;
     }
     if (HasLogBox(kind)) CheckLog(dialog, logOn);
@@ -153,7 +155,7 @@ void AcceptTwoSampleDialog(HWND dialog)
     CopyString(g_memory.variable1, WideView(r.variable1));
     CopyString(g_memory.variable2, WideView(r.variable2));
     CopyString(g_memory.filter1, WideView(r.filter1));
-    CopyString(g_memory.filter2, WideView(r.filter2));
+    if (HasFilter2(kind)) CopyString(g_memory.filter2, WideView(r.filter2));
     g_memory.hasSelection = true;
     if (Blank(r.variable1)) {
         AlertProcedureField(dialog, IDC_TWOSAMPLE_VARIABLE1, IDS_VARS_NEED_SAMPLE_1);

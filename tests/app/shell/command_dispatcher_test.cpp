@@ -219,6 +219,10 @@ const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 // --- the summary statistics procedure ---
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
 // --- end of the summary statistics procedure ---
+// --- the two-sample tests ---
+const std::set<uint32_t> kBuiltTTests = {ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST,
+                                         ID_STATISTICS_PAIRED_SAMPLES_T_TEST};
+// --- end of the two-sample tests ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -239,6 +243,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the summary statistics procedure ---
         if (kBuiltSummaryStatistics.count(row.id)) continue;
         // --- end of the summary statistics procedure ---
+        // --- the two-sample tests ---
+        if (kBuiltTTests.count(row.id)) continue;
+        // --- end of the two-sample tests ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -190,6 +190,42 @@ TEST_F(TwoSampleRun, OneVariableUnderTwoFiltersEqualsR)
     EXPECT_EQ(page.blob[33092], 0);
 }
 
+TEST_F(TwoSampleRun, TheNormalityTestOfResidualsAndDifferences)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    // library(nortest); lillie.test(c(x - mean(x), y - mean(y)))$statistic
+    // and lillie.test(Y1 - X1)$statistic; both P above 0.10.
+    const struct {
+        const char16_t* keyword;
+        const char16_t* test;
+        bool section;
+        const char* statistic;
+        bool footnote;
+    } cases[] = {
+        {u"T-TEST", u"NONE", false, nullptr, false},
+        {u"T-TEST", u"KOLMOGOROVSMIRNOV", true, "D=0.1303", true},
+        {u"T-TEST", u"DAGOSTINOPEARSON", true, nullptr, false},
+        {u"PAIRED-T-TEST", u"NONE", false, nullptr, false},
+        {u"PAIRED-T-TEST", u"KOLMOGOROVSMIRNOV", true, "D=0.2091", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(std::u16string(c.keyword) + u" " + c.test));
+        const bool paired = std::u16string(c.keyword) == u"PAIRED-T-TEST";
+        std::vector<Parameter> line = paired ? std::vector<Parameter>{{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}}
+                                             : kOneVariableTwoFilters;
+        line.push_back({u"NORMALITYTEST", c.test});
+        const CapturedPage& page = Line(c.keyword, line);
+        ASSERT_NE(page.window, nullptr);
+        const char* heading = paired ? "Normality of the differences" : "Normal distribution of residuals";
+        EXPECT_EQ(Has(page, heading), c.section);
+        if (c.statistic) EXPECT_TRUE(Has(page, c.statistic));
+        EXPECT_EQ(Has(page, "<sup>a</sup>"), c.footnote);
+        EXPECT_EQ(Has(page, "Lilliefors"), c.footnote);
+        EXPECT_TRUE(page.parsed.HasLink(paired ? u"cmd:SAVEDIFFERENCES" : u"cmd:SAVERESIDUALS"));
+        harness().CloseResultsWindows();
+    }
+}
+
 TEST_F(TwoSampleRun, TheEqualVarianceWordChoosesTheTables)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
@@ -528,6 +564,24 @@ TEST_F(TwoSampleRun, TwoSamplesOf600000ValuesGiveTheFullTablesAndTheNote)
     EXPECT_FALSE(Has(page, "Normal distribution of residuals"));
 }
 
+TEST_F(TwoSampleRun, WithoutItsRecordEachEntrySaysMemoryRanOut)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    // The record freed stands for a start-up allocation that failed.
+    ExitTwoSampleTestsModule();
+    ASSERT_EQ(TwoSampleRecord(), nullptr);
+    RunCapture line;
+    harness().RunLine(u"T-TEST", kOneVariableTwoFilters, line);
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, 0, menu);
+    InitTwoSampleTestsModule();
+    EXPECT_EQ(line.LastPage(), nullptr);
+    EXPECT_EQ(line.messageBoxes.size(), 1u);
+    EXPECT_EQ(menu.LastPage(), nullptr);
+    EXPECT_EQ(menu.messageBoxes.size(), 1u);
+    EXPECT_TRUE(menu.unansweredDialogs.empty()) << "no dialog without a record";
+}
+
 // --- the menu commands ---
 
 TEST_F(TwoSampleRun, TheMenuDialogRunsTheTestAndRemembersItsChoices)
@@ -606,6 +660,35 @@ TEST_F(TwoSampleRun, EmptyNamesKeepTheDialogOpenWithTheirBalloonsAndF7RestoresTh
     EXPECT_EQ(shown2, u"Y1");
     EXPECT_TRUE(logShown);
     ASSERT_NE(repeat.LastPage(), nullptr);
+}
+
+TEST_F(TwoSampleRun, ARepeatedPairedTestTakesNoSecondFilterItsDialogCannotShow)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    RunCapture paired;
+    harness().RunMenuCommand(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, IDD_TWOSAMPLE_PAIRED_TTEST, paired, [](HWND d) {
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE1, u"X1");
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE2, u"Y1");
+    });
+    ASSERT_NE(paired.LastPage(), nullptr);
+    harness().CloseResultsWindows();
+    // The independent test's dialog leaves a second filter in the memory.
+    RunCapture independent;
+    harness().RunMenuCommand(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, IDD_TWOSAMPLE_TTEST, independent, [](HWND d) {
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE1, u"X1");
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE2, u"Y1");
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_FILTER1, u"X1>8");
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_FILTER2, u"X1<=8");
+    });
+    ASSERT_NE(independent.LastPage(), nullptr);
+    harness().CloseResultsWindows();
+    // Repeating the paired test shows the names and the first filter; the
+    // pairs are those of X1>8 alone (7 of them), not of both filters (none).
+    RunCapture repeat;
+    QvTestAnswerPopupMenu(ID_STATISTICS_PAIRED_SAMPLES_T_TEST);
+    harness().RunMenuCommand(kRecentCommandsMenuCommand, IDD_TWOSAMPLE_PAIRED_TTEST, repeat);
+    ASSERT_NE(repeat.LastPage(), nullptr);
+    EXPECT_EQ(Cell(repeat.LastPage()->parsed, u"Sample size", 1), u"7");
 }
 
 TEST_F(TwoSampleRun, ACancelledDialogRunsNothingAndTheRankTestsAreNotBuiltYet)
