@@ -484,6 +484,30 @@ TEST_F(TwoSampleRun, SavedItemsReRunAtTheirStoredSettings)
     }
 }
 
+TEST_F(TwoSampleRun, AReRunWithTheDialogKeepsWhatItsOkConfirmed)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const CapturedPage line = Line(u"T-TEST", kOneVariableTwoFilters);
+    ASSERT_TRUE(line.item.has_value());
+    // "90" heads the level list.
+    QvAnswerDialog(IDD_TWOSAMPLE_TTEST);
+    QvAnswerChooseItem(IDC_TWOSAMPLE_LEVEL, 0);
+    QvAnswerPress(IDOK);
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(*line.item, line.blob, true, rerun));
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    EXPECT_EQ(Cell(rerun.LastPage()->parsed, u"90% CI of the difference", 1),
+              Interval(1.2937539910557061, 6.1189444216427082));
+    ASSERT_EQ(rerun.LastPage()->blob.size(), 33112u);
+    EXPECT_EQ(rerun.LastPage()->blob[33060], 90) << "the item keeps the confirmed level";
+    harness().CloseResultsWindows();
+    // Cancelled, the re-run shows nothing.
+    QvAnswerDialog(IDD_TWOSAMPLE_TTEST);
+    QvAnswerCancel();
+    RunCapture cancelled;
+    EXPECT_FALSE(harness().Rerun(*line.item, line.blob, true, cancelled));
+}
+
 TEST_F(TwoSampleRun, TheSaveLinksWriteResidualsAndDifferencesIntoNewColumns)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
@@ -689,6 +713,47 @@ TEST_F(TwoSampleRun, ARepeatedPairedTestTakesNoSecondFilterItsDialogCannotShow)
     harness().RunMenuCommand(kRecentCommandsMenuCommand, IDD_TWOSAMPLE_PAIRED_TTEST, repeat);
     ASSERT_NE(repeat.LastPage(), nullptr);
     EXPECT_EQ(Cell(repeat.LastPage()->parsed, u"Sample size", 1), u"7");
+}
+
+TEST_F(TwoSampleRun, TheDialogsOfTheRankTestsAndTheFTestOpenAndRemember)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const struct {
+        const char* what;
+        void (*run)();
+        uint32_t templateId;
+        bool secondFilter, logBox;
+    } cases[] = {
+        {"Mann-Whitney", [] { RunMannWhitneyWilcoxonTest(false, false); }, IDD_TWOSAMPLE_MANN_WHITNEY, true, false},
+        {"Wilcoxon", [] { RunMannWhitneyWilcoxonTest(false, true); }, IDD_TWOSAMPLE_WILCOXON, false, false},
+        {"F-test", [] { RunFTest(false); }, IDD_TWOSAMPLE_FTEST, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QvClearDialogAnswers();
+        struct Seen {
+            bool secondFilter = false, logBox = false;
+        } seen;
+        QvAnswerDialog(c.templateId);
+        QvAnswerSetText(IDC_TWOSAMPLE_VARIABLE1, u"X1");
+        QvAnswerSetText(IDC_TWOSAMPLE_VARIABLE2, u"Y1");
+        QvAnswerCall(
+            [](HWND d, void* context) {
+                auto* s = static_cast<Seen*>(context);
+                s->secondFilter = GetDlgItem(d, IDC_TWOSAMPLE_FILTER2) != nullptr;
+                s->logBox = GetDlgItem(d, IDC_TWOSAMPLE_LOG) != nullptr;
+            },
+            &seen);
+        QvAnswerPress(IDOK);
+        c.run();
+        UINT failed[4] = {};
+        EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u);
+        EXPECT_EQ(seen.secondFilter, c.secondFilter);
+        EXPECT_EQ(seen.logBox, c.logBox);
+        EXPECT_TRUE(LastTwoSampleDialogConfirmed());
+        EXPECT_EQ(LastTwoSampleReportWindow(), nullptr) << "no report of its own yet";
+        EXPECT_EQ(std::u16string(TwoSampleMemory().variable2), u"Y1");
+    }
 }
 
 TEST_F(TwoSampleRun, ACancelledDialogRunsNothingAndTheRankTestsAreNotBuiltYet)
