@@ -36,7 +36,6 @@ constexpr int32_t kDialogSlot = 26;
 constexpr int32_t kProcedureDialogStatus = 1;
 constexpr int32_t kSample1Vector = 1;
 constexpr int32_t kSample2Vector = 2;
-constexpr int32_t kComboTextLimit = 254;
 constexpr int32_t kHelpIconImage = 25;
 
 struct KindRow {

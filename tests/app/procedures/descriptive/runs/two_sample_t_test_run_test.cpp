@@ -218,7 +218,9 @@ TEST_F(TwoSampleRun, TheNormalityTestOfResidualsAndDifferences)
         ASSERT_NE(page.window, nullptr);
         const char* heading = paired ? "Normality of the differences" : "Normal distribution of residuals";
         EXPECT_EQ(Has(page, heading), c.section);
-        if (c.statistic) EXPECT_TRUE(Has(page, c.statistic));
+        if (c.statistic) {
+            EXPECT_TRUE(Has(page, c.statistic));
+        }
         EXPECT_EQ(Has(page, "<sup>a</sup>"), c.footnote);
         EXPECT_EQ(Has(page, "Lilliefors"), c.footnote);
         EXPECT_TRUE(page.parsed.HasLink(paired ? u"cmd:SAVEDIFFERENCES" : u"cmd:SAVERESIDUALS"));
