@@ -81,6 +81,9 @@ qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures no
 # --- the correlation procedures ---
 qv_layer(qv_descriptive_correlation   13 "the procedures on two paired variables: correlation, rank and concordance correlation, CV from duplicates")
 # --- end of the correlation procedures ---
+# --- the two-sample tests ---
+qv_layer(qv_descriptive_twosample     13 "the two-sample tests module, its summary section, normality table and t-test reports")
+# --- end of the two-sample tests ---
 qv_layer(qv_nonlinear_pending         13 "stand-ins of nonlinear procedures not built yet")
 qv_layer(qv_procedures                14 "gathers the procedure folders for the layers above")
 qv_layer(qv_script                    15 "the script language: runs procedures and reads files")

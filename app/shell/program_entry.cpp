@@ -47,6 +47,7 @@
 #include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"
 #include "app/procedures/descriptive/pending.h"
+#include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/formula/model_parameters.h"
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"

@@ -87,6 +87,10 @@
 #include "app/procedures/descriptive/one_sample_t_test.h"
 #include "app/procedures/descriptive/signed_rank_sum_test.h"
 // --- end of the one-sample t-test and the signed rank sum test ---
+// --- the two-sample tests ---
+#include "app/procedures/descriptive/normality_table.h"
+#include "app/procedures/descriptive/two_sample_tests.h"
+// --- end of the two-sample tests ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -926,6 +930,36 @@ void ConnectOneSampleTests()
 }
 } // namespace
 // --- end of the one-sample t-test and the signed rank sum test ---
+// --- the two-sample tests ---
+// The t-tests' menu commands and keywords reach the module; the rank tests
+// and the F-test keep the frame's answer until their reports are built.
+// The remembered variant and normality test live in the options.
+namespace {
+void RunIndependentTTestCommand(const ProcedureCommand&)
+{
+    RunTTest(false, false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunPairedTTestCommand(const ProcedureCommand&)
+{
+    RunTTest(false, true);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void ConnectTwoSampleTests()
+{
+    SetTwoSampleTestSettings({&Options.TTestFlag, &Options.NormalityTest});
+    // English reports are language 1 as loaded.
+    SetNormalityReportsLanguageSource(&ReportLanguage, 1);
+    ReplaceProcedureEntry(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, RunIndependentTTestCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, RunPairedTTestCommand);
+    RegisterScriptProcedure("T-TEST", [](bool fromScript) { RunTTest(fromScript, false); });
+    RegisterScriptProcedure("PAIRED-T-TEST", [](bool fromScript) { RunTTest(fromScript, true); });
+    SetRecallRegistrar("RegisterTwoSampleTests", RegisterTwoSampleTests);
+}
+} // namespace
+// --- end of the two-sample tests ---
 
 void ConnectProgram()
 {
@@ -1151,6 +1185,9 @@ void ConnectProgram()
     // --- end of the graph window ---
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
+    // --- the two-sample tests ---
+    ConnectTwoSampleTests();
+    // --- end of the two-sample tests ---
     // --- end of the summary statistics procedure ---
     // --- the correlation procedures ---
     ConnectCorrelationProcedures();

@@ -147,7 +147,7 @@ void WriteTestRows(const OneSampleTTestParams& p, double d, double t)
     WriteHtml("<tr><th class='thtl' colspan=2>");
     WriteUiLabel(kNormalText, IDS_TTEST_BACK_TRANSFORMED);
     WriteHtml("</th></tr>");
-    WriteNumberRow(IDS_TTEST_RATIO, true, d);
+    WriteNumberRow(IDS_ONE_SAMPLE_RATIO, true, d);
     WriteIntervalRow(IDS_TTEST_CI_RATIO, true, d - t * p.se, d + t * p.se);
 }
 
@@ -177,7 +177,7 @@ void WriteTestTable(const OneSampleTTestParams& p)
         WritePlainNumberRow(IDS_TTEST_MEAN_OF_LOGS, p.mean, kDigits);
     }
     const double d = p.mean - tv;
-    WriteWideLabelCell(IDS_TTEST_DIFFERENCE);
+    WriteWideLabelCell(IDS_ONE_SAMPLE_DIFFERENCE);
     WriteNumberNowrap(d, kDigits);
     EndRow();
     if (p.sd == 0.0) {

@@ -1,3 +1,1 @@
 #include "app/procedures/descriptive/pending.h"
-
-void InitTwoSampleTestsModule() {}

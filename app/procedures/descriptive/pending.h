@@ -1,5 +1,3 @@
-// Stand-in for the module initialiser of the descriptive statistics and basic tests that is not built yet; it
-// goes when its module lands.
+// Stand-ins of the descriptive statistics modules that are not built yet;
+// each goes when its module lands.
 #pragma once
-
-void InitTwoSampleTestsModule();

@@ -167,7 +167,7 @@ void WriteTestRows(const SignedRankCounts& counts, int32_t k)
         probability = std::min(1.0, 2.0 * NormalTailProbability(z));
     }
     WriteHtml("<tr><th class='thll'>");
-    WriteUiLabel(kNormalText, IDS_SIGNED_RANK_TWO_TAILED_P);
+    WriteUiLabel(kNormalText, IDS_TWO_TAILED_P);
     WriteHtml("</th>");
     WriteNumberCell(kSignificanceLevel, true, true, probability, kDigits, false, 1);
     WriteHtml("</tr>");

@@ -227,6 +227,10 @@ const std::set<uint32_t> kBuiltCorrelation = {ID_STATISTICS_CORRELATION, ID_STAT
 // --- the one-sample t-test and the signed rank sum test ---
 const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST, ID_STATISTICS_SIGNED_RANK_SUM_TEST};
 // --- end of the one-sample t-test and the signed rank sum test ---
+// --- the two-sample tests ---
+const std::set<uint32_t> kBuiltTTests = {ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST,
+                                         ID_STATISTICS_PAIRED_SAMPLES_T_TEST};
+// --- end of the two-sample tests ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -253,6 +257,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the one-sample t-test and the signed rank sum test ---
         if (kBuiltOneSampleTests.count(row.id)) continue;
         // --- end of the one-sample t-test and the signed rank sum test ---
+        // --- the two-sample tests ---
+        if (kBuiltTTests.count(row.id)) continue;
+        // --- end of the two-sample tests ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

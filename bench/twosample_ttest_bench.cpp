@@ -1,0 +1,56 @@
+// The independent-samples t-test run headless as a script line on two
+// samples of 500,000 values (one variable under two criteria, so that the
+// residuals are kept too) with the D'Agostino-Pearson test of the
+// residuals: reading, the summary section, the tests, the residuals file
+// and the page. twosample_ttest_timing.R times t.test and var.test on the
+// same data.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/shell/options_area.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+
+namespace {
+
+using namespace procedure_harness;
+
+constexpr int32_t kN = 500000;
+
+void BM_IndependentTTestLine(benchmark::State& state)
+{
+    Harness harness;
+    if (!harness.Start()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    // The same values as the R script: x <- ((1:n) * 7919) %% 1000003 / 7,
+    // the first n in group 1 and the next n in group 2.
+    std::vector<double> w(2 * kN), g(2 * kN);
+    for (int32_t i = 0; i < 2 * kN; ++i) {
+        w[i] = static_cast<double>((static_cast<int64_t>(i + 1) * 7919) % 1000003) / 7.0;
+        g[i] = i < kN ? 1 : 2;
+    }
+    if (!harness.BuildWorksheet({NumberColumn(u"W", w), NumberColumn(u"G", g)})) {
+        state.SkipWithError("the worksheet was not built");
+        harness.Stop();
+        return;
+    }
+    Options.NormalityTest = 3;
+    Options.TTestFlag = 3;
+    for (auto _ : state) {
+        RunCapture capture;
+        harness.RunLine(u"T-TEST",
+                        {{u"VARIABLE1", u"W"}, {u"VARIABLE2", u"W"}, {u"FILTER", u"G=1"}, {u"FILTER2", u"G=2"}},
+                        capture);
+        benchmark::DoNotOptimize(capture.pages.size());
+        state.PauseTiming();
+        harness.CloseResultsWindows();
+        state.ResumeTiming();
+    }
+    harness.Stop();
+}
+BENCHMARK(BM_IndependentTTestLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
