@@ -2455,3 +2455,6 @@
 #define IDS_SUMMARY_POSITIVE_VALUES_NOTE 21404
 #define IDS_SUMMARY_TRIMMED_MEAN 21405
 // --- end of the summary statistics procedure ---
+// --- the trust question of documents with scripts ---
+#define IDS_SCRIPT_TRUST_QUESTION 29620
+// --- end of the trust question of documents with scripts ---

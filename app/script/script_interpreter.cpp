@@ -507,6 +507,8 @@ bool ExecuteBlock(bool skip, std::u16string_view endMark, bool& broke)
 
 ScriptRunState& CurrentScriptRun() { return *gRun; }
 
+bool IsScriptRunning() { return gRun != nullptr; }
+
 WCHAR ScriptCharAt(int32_t index)
 {
     return gRun != nullptr && index >= 0 && index < gRun->length ? gRun->text[index] : WCHAR(0);

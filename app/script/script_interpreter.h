@@ -80,6 +80,8 @@ bool RunScriptForFormula(WideView text, int32_t length, UserFunctionValue& resul
 // user stopped it, a break ended it or it failed.
 bool ExecuteBlock(bool skip, std::u16string_view endMark, bool& broke);
 
+// A run is going on (possibly a formula's nested one).
+bool IsScriptRunning();
 // The innermost run; every handler works on it.
 ScriptRunState& CurrentScriptRun();
 WCHAR ScriptCharAt(int32_t index);

@@ -9,6 +9,7 @@
 #include "app/matrix/matrix_value.h"
 #include "app/script/script_functions.h"
 #include "app/script/script_names.h"
+#include "app/script/script_trust.h"
 #include "app/worksheet/worksheet_store.h"
 
 namespace {
@@ -283,6 +284,7 @@ ScriptVariableServices WorkspaceVariableServices()
     variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
     variables.CallUserFunction = CallUserFunction;
     variables.RunScriptText = RunScriptText;
+    variables.ScriptBlockRefused = NoteScriptBlockRefused;
     return variables;
 }
 

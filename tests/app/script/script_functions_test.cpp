@@ -3,7 +3,15 @@
 // runs from crashing or passing a failure off as a value.
 #include "tests/app/script/script_fixture.h"
 
+#include <chrono>
+#include <thread>
+
+#include "app/formula/document_trust.h"
+#include "app/formula/script_calls.h"
 #include "app/script/script_functions.h"
+#include "app/script/script_trust.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
 #include "lang/resource_ids.h"
 #include "platform/user.h"
 
@@ -163,6 +171,112 @@ TEST_F(ScriptTest, ABlockThatWritesItsOwnCellFailsAndTheCellKeepsItsFormula)
     PutText(1, 1, u"=SCRIPT{ A1 = 5; return 1; }");
     EXPECT_EQ(CellValue(1, 1), 1.0);
     EXPECT_EQ(CellValue(0, 1), 5.0);
+}
+
+} // namespace
+} // namespace script_test
+
+namespace script_test {
+namespace {
+
+// A document read from a file: its blocks are refused until the user says
+// yes to the one question about it.
+class TrustTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        InitScriptTrustModule();
+        QvClearDialogAnswers();
+        previous = SheetDocument();
+        opened = OpenDocumentRecord(DocumentOrigin::ReadFromFile);
+        SetSheetDocument(opened);
+        PutText(0, 1, u"=SCRIPT{ return 2*3; }");
+    }
+    void TearDown() override
+    {
+        SetSheetDocument(previous);
+        CloseDocumentRecord(opened);
+        InitScriptTrustModule();
+        QvClearDialogAnswers();
+        ScriptTest::TearDown();
+    }
+    static void Answer(int button)
+    {
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerPress(button);
+    }
+    DocumentId previous = kNoDocument;
+    DocumentId opened = kNoDocument;
+};
+
+TEST_F(TrustTest, YesRunsTheDocumentsScripts)
+{
+    EXPECT_EQ(CellValue(0, 1), -12345.0);
+    Answer(IDYES);
+    EXPECT_TRUE(AskPendingScriptTrust());
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_TRUE(DocumentScriptsTrusted());
+    EXPECT_EQ(CellValue(0, 1), 6.0);
+}
+
+TEST_F(TrustTest, NoKeepsThemRefusedAndIsNotAskedAgain)
+{
+    EXPECT_EQ(CellValue(0, 1), -12345.0);
+    Answer(IDNO);
+    EXPECT_FALSE(AskPendingScriptTrust());
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    BumpChangeCounter();
+    EXPECT_EQ(CellValue(0, 1), -12345.0);
+    Answer(IDYES);
+    EXPECT_FALSE(AskPendingScriptTrust());
+    // The answer waits: no second question came.
+    EXPECT_EQ(QvPendingDialogAnswers(), 1u);
+    EXPECT_FALSE(DocumentScriptsTrusted());
+}
+
+TEST_F(TrustTest, TheQuestionComesFromTheMessageLoopAfterTheRun)
+{
+    EXPECT_EQ(CellValue(0, 1), -12345.0);
+    Answer(IDYES);
+    for (int i = 0; i < 200 && !DocumentScriptsTrusted(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(DocumentScriptsTrusted());
+    EXPECT_EQ(CellValue(0, 1), 6.0);
+}
+
+} // namespace
+} // namespace script_test
+
+namespace script_test {
+namespace {
+
+// Scripts that change the sheet while the sheet is being walked.
+TEST_F(ScriptTest, ABlockDeletingAColumnDuringARecalculation)
+{
+    for (int32_t row = 1; row <= 20; ++row) {
+        PutText(0, row, u"=ROW()");
+        PutText(2, row, u"=ROW()*2");
+        PutText(3, row, u"=ROW()*3");
+    }
+    PutText(1, 1, u"=SCRIPT{ delete COLUMN 2; return 1; }");
+    RecalculateSpreadsheet();
+    EXPECT_EQ(CellValue(1, 1), 1.0);
+    // Column D moved into C.
+    EXPECT_EQ(CellValue(2, 2), 6.0);
+}
+
+TEST_F(ScriptTest, ABlockClearingTheSheetDuringARead)
+{
+    PutText(0, 0, u"Age");
+    for (int32_t row = 1; row <= 10; ++row) PutText(0, row, std::u16string(1, char16_t(u'0' + row % 10)));
+    PutText(0, 5, u"=SCRIPT{ clear DATA; return 1; }");
+    Run(u"trimvar(Age, 20);");
+    EXPECT_NE(Console().text.find(u"[Error: Cell is being evaluated]"), std::u16string::npos);
+    EXPECT_FALSE(IsCellEmpty(0, 1));
 }
 
 } // namespace
