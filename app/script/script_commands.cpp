@@ -154,6 +154,25 @@ bool CellIsFree(int32_t column, int32_t row)
     return false;
 }
 
+// A worksheet cell is being evaluated (a statement's own expression has
+// no cell): the whole sheet must stay.
+bool SheetCellInEvaluation()
+{
+    if (!IsEvaluationRunning()) return false;
+    for (int32_t i = 1; i <= CellsInEvaluationCount && i <= kCellsInEvaluationMax; ++i) {
+        int32_t column = -1, row = -1;
+        if (GetCellInEvaluation(i, column, row) && column >= 0) return true;
+    }
+    return false;
+}
+
+bool WholeSheetIsFree()
+{
+    if (!SheetCellInEvaluation()) return true;
+    RaiseScriptError(kScriptErrorCellInEvaluation, Pos());
+    return false;
+}
+
 void NewDocumentFromScript()
 {
     // The running text is the caller's copy: the new document leaves it be.
@@ -325,10 +344,7 @@ void ExecuteDeleteStatement(ScriptBlock& block, int32_t mode, int32_t keywordLen
     case Target::All:
     case Target::Data:
         // The cells a formula is being evaluated for must stay.
-        if (IsEvaluationRunning()) {
-            RaiseScriptError(kScriptErrorCellInEvaluation, Pos());
-            return;
-        }
+        if (!WholeSheetIsFree()) return;
         if (target == Target::All) NewDocumentFromScript();
         else ClearWorksheet(false);
         break;
@@ -344,7 +360,7 @@ void ExecuteDeleteStatement(ScriptBlock& block, int32_t mode, int32_t keywordLen
         const bool moves = mode != kScriptClear;
         for (int32_t i = 1; IsEvaluationRunning() && i <= CellsInEvaluationCount && i <= kCellsInEvaluationMax; ++i) {
             int32_t c = 0, r = 0;
-            if (!GetCellInEvaluation(i, c, r)) continue;
+            if (!GetCellInEvaluation(i, c, r) || c < 0) continue;
             const int32_t at = column ? c : r;
             if (at == n || (moves && at > n)) {
                 RaiseScriptError(kScriptErrorCellInEvaluation, Pos());
@@ -420,10 +436,7 @@ void ExecuteDocumentStatement(ScriptBlock& block, int32_t mode, int32_t keywordL
     if (IsScriptRunDone()) return;
     switch (mode) {
     case kScriptRead:
-        if (IsEvaluationRunning()) {
-            RaiseScriptError(kScriptErrorCellInEvaluation, Pos());
-            return;
-        }
+        if (!WholeSheetIsFree()) return;
         if (gServices.OpenDocumentFile != nullptr && gServices.OpenDocumentFile(text)) {
             SetDocumentFileName(text);
             DocumentHasOwnFile = true;
@@ -468,10 +481,7 @@ void ExecuteImportStatement(ScriptBlock& block)
     StripQuotes(path);
     if (block.skip) return;
     // A new sheet would take the cells a formula is being evaluated for.
-    if (IsEvaluationRunning()) {
-        RaiseScriptError(kScriptErrorCellInEvaluation, Pos());
-        return;
-    }
+    if (!WholeSheetIsFree()) return;
     WriteConsoleText(WideView(u"Import file "));
     WriteConsoleText(path);
     WriteConsoleLineEnd();

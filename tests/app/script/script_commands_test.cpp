@@ -182,6 +182,16 @@ TEST_F(CommandTest, DeleteAllLeavesTheRunningTextAndFinishes)
     EXPECT_TRUE(IsCellEmpty(0, 1));
 }
 
+TEST_F(CommandTest, AFunctionCalledFromAStatementMayChangeTheWholeSheet)
+{
+    PutText(0, 1, u"1");
+    PutText(0, 2, u"2");
+    EXPECT_EQ(Run(u"function g() { delete ROW 1; return 1; } x = g(); print x;"), u"1");
+    EXPECT_EQ(CellValue(0, 1), 2.0);
+    EXPECT_EQ(Run(u"function h() { clear DATA; return 2; } x = h(); print x;"), u"2");
+    EXPECT_TRUE(IsCellEmpty(0, 1));
+}
+
 TEST_F(CommandTest, DeleteFileTakesTheQuotedPathWhole)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_script_delete";
