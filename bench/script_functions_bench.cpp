@@ -75,7 +75,11 @@ void BM_CellsCallingAFunction(benchmark::State& state)
         CopyString(text, WideView(u"=sq(A1)"));
         SetCellText(1, row, text);
     }
-    for (auto _ : state) RecalculateSpreadsheet();
+    for (auto _ : state) {
+        // Every cached result goes stale, so each cell runs its call again.
+        BumpChangeCounter();
+        RecalculateSpreadsheet();
+    }
     state.SetLabel("R 1e4 element calls of sq: 0.037 s");
 }
 BENCHMARK(BM_CellsCallingAFunction)->Unit(benchmark::kMillisecond)->Iterations(3);
