@@ -92,6 +92,8 @@
 #define ID_FILE_RECENT_FIRST 1701
 #define ID_FILE_RECENT_LAST 1720
 #define ID_FILE_NEW 1794
+// lParam of the New command a script sends: a new document, no question.
+#define ID_FILE_NEW_FROM_SCRIPT 123456
 #define ID_FILE_OPEN 1795
 #define ID_FILE_SAVE 1796
 #define ID_FILE_SAVE_AS 1797
@@ -2559,3 +2561,6 @@
 #define IDS_TWOSAMPLE_VARIANT_BOTH 21203
 #define IDS_TTEST_RESIDUALS_TOO_MANY 21204
 // --- end of the two-sample tests ---
+// --- the trust question of documents with scripts ---
+#define IDS_SCRIPT_TRUST_QUESTION 29620
+// --- end of the trust question of documents with scripts ---

@@ -77,6 +77,9 @@ struct ScriptVariableServices {
     // script language could not run it. A block that sets no result leaves
     // the record zeroed.
     bool (*RunScriptText)(WideView text, int32_t length, UserFunctionValue& result) = nullptr;
+    // A SCRIPT{ block was refused because its document is not trusted:
+    // the script language may ask the user, later, outside the evaluation.
+    void (*ScriptBlockRefused)() = nullptr;
 };
 void SetScriptVariableServices(const ScriptVariableServices& services);
 const ScriptVariableServices& GetScriptVariableServices();

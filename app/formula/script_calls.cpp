@@ -148,6 +148,7 @@ void RunScriptBlockOp(FormulaContext& context)
         SetMathError(kMathScriptBlockRefused);
         context.Fail();
         PushText(WideView());
+        if (const auto refused = GetScriptVariableServices().ScriptBlockRefused) refused();
         return;
     }
     UserFunctionValue result{};

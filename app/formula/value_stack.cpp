@@ -368,6 +368,14 @@ bool IsCellInEvaluation(int32_t column, int32_t row)
     return false;
 }
 
+bool GetCellInEvaluation(int32_t index, int32_t& column, int32_t& row)
+{
+    if (index < 1 || index > CellsInEvaluationCount || index > kCellsInEvaluationMax) return false;
+    column = gCells[index].column;
+    row = gCells[index].row;
+    return true;
+}
+
 void OrderIntPair(int32_t& a, int32_t& b)
 {
     if (a >= b) {

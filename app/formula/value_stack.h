@@ -118,6 +118,8 @@ extern uint8_t VmResultKind;
 extern int32_t CellsInEvaluationCount;
 void SetCellInEvaluation(int32_t index, int32_t column, int32_t row);
 bool IsCellInEvaluation(int32_t column, int32_t row);
+// The cell of entry index (1 to CellsInEvaluationCount); false outside.
+bool GetCellInEvaluation(int32_t index, int32_t& column, int32_t& row);
 void OrderIntPair(int32_t& a, int32_t& b);
 
 // The 32-bit integer part of a number: toward zero within the int32 range,

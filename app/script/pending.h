@@ -4,9 +4,5 @@
 
 #include "platform/types.h"
 
-void InitUserFunctionsModule();
-// The user functions a script-editor run defined for itself; there are none
-// until user functions are built.
-void FreeTemporaryUserFunctions();
 // The script window's command routine: empty, it answers false.
 bool HandleScriptWindowCommand(HWND window);

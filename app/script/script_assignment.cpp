@@ -7,10 +7,12 @@
 #include "app/base/number_format.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/formula/cell_address.h"
+#include "app/formula/formula_evaluation.h"
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value.h"
 #include "app/matrix/matrix_value_building.h"
 #include "app/script/script_code_cache.h"
+#include "app/script/script_errors.h"
 #include "app/script/script_names.h"
 #include "app/script/script_output.h"
 #include "app/script/script_procedures.h"
@@ -320,6 +322,11 @@ bool CheckTargetCell(int64_t column, int64_t row, int32_t position)
     }
     if (row < 0 || row > kLastRow) {
         RaiseScriptError(21, position);
+        return false;
+    }
+    // The formula being evaluated for the cell holds the cell's state.
+    if (IsEvaluationRunning() && IsCellInEvaluation(static_cast<int32_t>(column), static_cast<int32_t>(row))) {
+        RaiseScriptError(kScriptErrorCellInEvaluation, position);
         return false;
     }
     return true;

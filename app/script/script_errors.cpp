@@ -45,6 +45,7 @@ constexpr ErrorRow kMessages[] = {
     {37, u"Variable is not a matrix"},
     {kScriptErrorUnexpectedEnd, u"Unexpected end of script"},
     {kScriptErrorNestedTooDeeply, u"Script nested too deeply"},
+    {kScriptErrorCellInEvaluation, u"Cell is being evaluated"},
     {kScriptErrorUnknownCommand, u"Unknown command"},
 };
 

@@ -8,6 +8,9 @@
 #include "app/base/bounded_strings.h"
 
 constexpr int32_t kScriptErrorNestedTooDeeply = 41;
+// A statement of a run started by a formula would change the cell that
+// formula is being evaluated for.
+constexpr int32_t kScriptErrorCellInEvaluation = 42;
 constexpr int32_t kScriptErrorUnexpectedEnd = 40;
 constexpr int32_t kScriptErrorUnknownCommand = 999;
 constexpr int32_t kScriptCompilerErrorBase = 1000;

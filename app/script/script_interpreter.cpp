@@ -16,8 +16,10 @@
 #include "app/script/pending.h"
 #include "app/script/script_code_cache.h"
 #include "app/script/script_assignment.h"
+#include "app/script/script_commands.h"
 #include "app/script/script_control.h"
 #include "app/script/script_errors.h"
+#include "app/script/script_functions.h"
 #include "app/script/script_names.h"
 #include "app/script/script_output.h"
 #include "app/script/script_procedures.h"
@@ -41,7 +43,11 @@ ScriptRunState* gRun = nullptr;
 bool gDataChanged = false;
 uint8_t gLastKind = 0;
 int32_t gNesting = 0;
+int32_t gRunDepth = 0;
 uintptr_t gStackBase = 0;
+// Set when a nested run ended on an error it reported, so that the run
+// whose evaluation it failed does not report the same failure again.
+bool gNestedRunFailed = false;
 
 ScriptRunState& Run() { return *gRun; }
 int32_t& Pos() { return gRun->position; }
@@ -139,9 +145,9 @@ void LineComment(ScriptBlock&)
     while (!AtTextEnd() && At(Pos()) != u'\n' && At(Pos()) != u'\r') ++Pos();
 }
 
-// The statements of the data and settings commands, procedures and user
-// functions are not built yet: skipped, they are read to their ";"; run,
-// they stop the script as an unknown command, so none passes as done.
+// The statements of the procedures not built yet: skipped, they are read
+// to their ";"; run, they stop the script as an unknown command, so none
+// passes as done.
 void NotBuiltStatement(ScriptBlock& block)
 {
     if (!block.skip) {
@@ -192,6 +198,20 @@ void ProcStatement(ScriptBlock& block, int32_t passed)
 
 void ProcKeyword(ScriptBlock& block) { ProcStatement(block, 5); }
 
+void DeleteKeyword(ScriptBlock& b) { ExecuteDeleteStatement(b, kScriptDelete, 6); }
+void ClearKeyword(ScriptBlock& b) { ExecuteDeleteStatement(b, kScriptClear, 5); }
+void InsertKeyword(ScriptBlock& b) { ExecuteDeleteStatement(b, kScriptInsert, 6); }
+void ReadKeyword(ScriptBlock& b) { ExecuteDocumentStatement(b, kScriptRead, 4); }
+void SaveKeyword(ScriptBlock& b) { ExecuteDocumentStatement(b, kScriptSave, 4); }
+void ResetKeyword(ScriptBlock& b) { ExecuteDocumentStatement(b, kScriptReset, 5); }
+void RandomizeKeyword(ScriptBlock& b) { ExecuteRandomizeOrTrim(b, kScriptRandomize, 10); }
+void TrimKeyword(ScriptBlock& b) { ExecuteRandomizeOrTrim(b, kScriptTrimVariable, 8); }
+void ImportKeyword(ScriptBlock& b)
+{
+    Pos() += 7;
+    ExecuteImportStatement(b);
+}
+
 void Unrecognised(ScriptBlock& block)
 {
     Pos() = block.statementStart;
@@ -219,7 +239,7 @@ void Input(ScriptBlock& b) { ExecuteOutputStatement(b, kOutputInput, 5); }
 
 // --- the table of statement tests ----------------------------------------
 
-enum class Test : uint8_t { Literal, Keyword, Assignment, None };
+enum class Test : uint8_t { Literal, Keyword, Call, Assignment, None };
 
 struct StatementTest {
     Test test;
@@ -240,29 +260,29 @@ constexpr StatementTest kStatementTests[] = {
     {Test::Keyword, u"while", ExecuteWhileStatement},
     {Test::Keyword, u"do", ExecuteDoStatement},
     {Test::Keyword, u"loop", ExecuteLoopStatement},
-    {Test::Keyword, u"set", NotBuiltStatement},
-    {Test::Keyword, u"delete", NotBuiltStatement},
-    {Test::Keyword, u"read", NotBuiltStatement},
-    {Test::Keyword, u"save", NotBuiltStatement},
-    {Test::Keyword, u"reset", NotBuiltStatement},
+    {Test::Keyword, u"set", ExecuteSetStatement},
+    {Test::Keyword, u"delete", DeleteKeyword},
+    {Test::Keyword, u"read", ReadKeyword},
+    {Test::Keyword, u"save", SaveKeyword},
+    {Test::Keyword, u"reset", ResetKeyword},
     {Test::Keyword, u"vars", Vars},
     {Test::Keyword, u"beep", BeepStatement},
     {Test::Keyword, u"input", Input},
-    {Test::Keyword, u"clear", NotBuiltStatement},
-    {Test::Keyword, u"insert", NotBuiltStatement},
-    {Test::Keyword, u"new", NotBuiltStatement},
+    {Test::Keyword, u"clear", ClearKeyword},
+    {Test::Keyword, u"insert", InsertKeyword},
+    {Test::Keyword, u"new", ExecuteNewStatement},
     {Test::Literal, u"alert(", AlertStatement},
-    {Test::Keyword, u"import ", NotBuiltStatement},
-    {Test::Keyword, u"return", NotBuiltStatement},
-    {Test::Keyword, u"function", NotBuiltStatement},
+    {Test::Keyword, u"import ", ImportKeyword},
+    {Test::Keyword, u"return", ExecuteReturnStatement},
+    {Test::Keyword, u"function", ExecuteFunctionDefinition},
     {Test::Keyword, u"exit", ExitStatement},
-    {Test::Literal, u"randomize(", NotBuiltStatement},
-    {Test::Literal, u"trimvar(", NotBuiltStatement},
+    {Test::Literal, u"randomize(", RandomizeKeyword},
+    {Test::Literal, u"trimvar(", TrimKeyword},
     {Test::Keyword, u"proc", ProcKeyword},
     {Test::Literal, u"proc=", ProcKeyword},
     {Test::Literal, u"proc2=", NotBuiltStatement},
     {Test::Literal, u"p.proc2=", NotBuiltStatement},
-    // A call of a user function: none can be defined yet.
+    {Test::Call, u"", nullptr},
     {Test::Literal, u"/*", BlockComment},
     {Test::Literal, u"//", LineComment},
     {Test::Assignment, u"", nullptr},
@@ -308,6 +328,9 @@ void RunStatement(ScriptBlock& block)
         case Test::Keyword:
             if (!MatchKeyword(row.text)) continue;
             break;
+        case Test::Call:
+            if (!ExecuteFunctionCall(block)) continue;
+            return;
         case Test::Assignment:
             if (!ExecuteAssignment(block)) continue;
             return;
@@ -318,9 +341,11 @@ void RunStatement(ScriptBlock& block)
     }
 }
 
-void WriteRunOutcome()
+void WriteRunOutcome(bool nested)
 {
-    if (!ConsoleExists() || Run().ended) return;
+    if (!ConsoleExists() || Run().ended || Run().errorReported) return;
+    // A stop ends every run at once; the outermost says so.
+    if (Run().stopped && nested) return;
     if (Run().stopped) {
         WriteConsoleLineEnd();
         WriteConsoleText(WideView(StopRequested ? u"[Stop] button pressed" : u"[Esc] pressed"));
@@ -340,9 +365,13 @@ void WriteRunOutcome()
 
 // --- runs ------------------------------------------------------------------
 
-void RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& result)
+bool RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& result)
 {
-    if (text == nullptr || length <= 0) return;
+    if (text == nullptr || length <= 0) return true;
+    if (gRunDepth >= kMaxNestedScriptRuns || StackTooDeep()) {
+        if (gRun != nullptr) RaiseScriptError(kScriptErrorNestedTooDeeply, gRun->position);
+        return false;
+    }
     for (int32_t i = 0; i < length; ++i)
         if (text[i] == u'\t') text[i] = u' ';
     ScriptRunState state{};
@@ -361,11 +390,16 @@ void RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& res
         ForgetScriptCode();
     }
     gRun = &state;
+    ++gRunDepth;
     bool broke = false;
     ExecuteBlock(false, u"", broke);
-    WriteRunOutcome();
+    WriteRunOutcome(outer != nullptr);
+    --gRunDepth;
     gRun = outer;
     if (outermost) gStackBase = 0;
+    const bool completed = !state.errorFlag && !state.stopped;
+    if (!completed) gNestedRunFailed = true;
+    return completed;
 }
 
 void RunEditorScript(WCHAR* text, int32_t length)
@@ -403,14 +437,15 @@ void RunConsoleLine(WideView line)
     if (gDataChanged) RefreshDataWindow();
 }
 
-void RunScriptForFormula(WideView text, int32_t length, UserFunctionValue& result)
+bool RunScriptForFormula(WideView text, int32_t length, UserFunctionValue& result)
 {
-    StopRequested = false;
+    // A Stop pressed during the outer run's poll must reach the outer run.
+    if (gRun == nullptr) StopRequested = false;
     result = UserFunctionValue{};
     const int32_t n = length < 0 ? 0 : std::min<int32_t>(length, static_cast<int32_t>(text.length()));
     std::vector<WCHAR> copy(text.data(), text.data() + n);
     copy.push_back(0);
-    RunScript(false, copy.data(), n, result);
+    return RunScript(false, copy.data(), n, result);
 }
 
 // --- the executor ------------------------------------------------------------
@@ -472,6 +507,8 @@ bool ExecuteBlock(bool skip, std::u16string_view endMark, bool& broke)
 
 ScriptRunState& CurrentScriptRun() { return *gRun; }
 
+bool IsScriptRunning() { return gRun != nullptr; }
+
 WCHAR ScriptCharAt(int32_t index)
 {
     return gRun != nullptr && index >= 0 && index < gRun->length ? gRun->text[index] : WCHAR(0);
@@ -513,9 +550,22 @@ double EvaluateScriptText(WideView text, WideSpan out, bool format, bool quiet,
     // reference where it stands only from a data row, so the text is
     // evaluated as from row 1 of no column.
     double number = 0.0;
+    const bool nestedFailedBefore = gNestedRunFailed;
+    gNestedRunFailed = false;
     if (!EvaluateKeptCode(text, kScriptEvaluationRow, out, format, number, handle))
         number = EvaluateFormulaText(-1, kScriptEvaluationRow, text, out, format);
     gLastKind = VmResultKind;
+    const bool nestedFailed = gNestedRunFailed;
+    gNestedRunFailed = nestedFailedBefore;
+    if (gRun != nullptr && StopRequested) {
+        gRun->stopped = true;
+        return 0.0;
+    }
+    if (!quiet && gLastKind == 0 && nestedFailed && gRun != nullptr && !gRun->errorFlag) {
+        RaiseScriptError(kScriptMathErrorBase + GetMathErrorCode(), Pos());
+        gRun->errorReported = true;
+        return 0.0;
+    }
     if (!quiet) {
         if (CompileError.Failed) {
             RaiseScriptError(kScriptCompilerErrorBase + CompileError.Number, Pos());

@@ -22,7 +22,10 @@
 constexpr std::u16string_view kScriptExpressionMarker = u"<*kq71m-w3rb9*>";
 // Blocks nested deeper than this in all running scripts together end the
 // run with "Script nested too deeply" instead of exhausting the stack.
-constexpr int32_t kMaxScriptNesting = 512;
+constexpr int32_t kMaxScriptNesting = 1024;
+// Runs nested inside runs (user functions calling themselves, SCRIPT{
+// blocks of cells that scripts read): the same error past this depth.
+constexpr int32_t kMaxNestedScriptRuns = 256;
 // A number that cannot be an index or a count: NaN, infinities and values
 // beyond 32 bits read as this, never converted.
 constexpr int64_t kScriptIntegerOutOfRange = INT64_MAX;
@@ -46,6 +49,8 @@ struct ScriptRunState {
     // Different for every run, so that what one run kept about its text is
     // never taken for another's.
     uint64_t serial;
+    // The error came from a nested run that has reported it already.
+    bool errorReported;
 };
 
 // One executor call: whether it skips, the text that ends it (empty for the
@@ -61,16 +66,22 @@ struct ScriptBlock {
 
 // The three roads into a run. The editor's text stays the caller's (its
 // TABs become blanks in place).
-void RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& result);
+// true when the run ended by exit, by return or at the end of its text;
+// false when it ended on an error or a stop.
+bool RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& result);
 void RunEditorScript(WCHAR* text, int32_t length);
 // Cut at 1,024 characters.
 void RunConsoleLine(WideView line);
-void RunScriptForFormula(WideView text, int32_t length, UserFunctionValue& result);
+// A nested run of its own; only an outermost one forgets a Stop pressed
+// before it.
+bool RunScriptForFormula(WideView text, int32_t length, UserFunctionValue& result);
 
 // True when the block ended normally or a run flag ended it; false when the
 // user stopped it, a break ended it or it failed.
 bool ExecuteBlock(bool skip, std::u16string_view endMark, bool& broke);
 
+// A run is going on (possibly a formula's nested one).
+bool IsScriptRunning();
 // The innermost run; every handler works on it.
 ScriptRunState& CurrentScriptRun();
 WCHAR ScriptCharAt(int32_t index);

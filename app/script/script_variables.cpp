@@ -7,7 +7,9 @@
 #include "app/base/string_compare.h"
 #include "app/formula/formula_compiler.h"
 #include "app/matrix/matrix_value.h"
+#include "app/script/script_functions.h"
 #include "app/script/script_names.h"
+#include "app/script/script_trust.h"
 #include "app/worksheet/worksheet_store.h"
 
 namespace {
@@ -97,6 +99,11 @@ ScriptVariable* FindScriptVariable(WideView name)
 ScriptVariable* FindOrAddScriptVariable(WideView name)
 {
     if (ScriptVariable* found = FindScriptVariable(name)) return found;
+    return AddScriptVariable(name);
+}
+
+ScriptVariable* AddScriptVariable(WideView name)
+{
     if (name.length() == 0 || name.length() > kNameLength) return nullptr;
     VariableNode* node = new (std::nothrow) VariableNode{};
     if (node == nullptr) return nullptr;
@@ -252,6 +259,11 @@ WideView ScriptVariableName(const ScriptVariable* variable)
 
 uint64_t ScriptVariableListGeneration() { return gListGeneration; }
 
+uint32_t ScriptVariableListItem(const ScriptVariable* variable)
+{
+    return variable != nullptr ? NodeOf(variable)->listItem : 0;
+}
+
 void SetFormulaX(double x) { gFormulaX = x; }
 double GetFormulaX() { return gFormulaX; }
 
@@ -270,6 +282,9 @@ ScriptVariableServices WorkspaceVariableServices()
     variables.ClearScriptVariable = ClearScriptVariableValue;
     variables.FindOrAddScriptVariable = FindOrAddScriptVariable;
     variables.SetScriptVariableMatrix = SetScriptVariableMatrix;
+    variables.CallUserFunction = CallUserFunction;
+    variables.RunScriptText = RunScriptText;
+    variables.ScriptBlockRefused = NoteScriptBlockRefused;
     return variables;
 }
 
@@ -277,5 +292,6 @@ void AddScriptCompilerServices(FormulaCompilerServices& services)
 {
     services.FindScriptVariable = [](WideView name) { return FindScriptVariable(name) != nullptr; };
     services.IsValidVariableName = IsValidVariableName;
+    services.FindUserFunction = FindUserFunctionForCompiler;
     services.GetFormulaX = GetFormulaX;
 }

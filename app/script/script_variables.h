@@ -45,6 +45,12 @@ void ClearScriptVariableValue(ScriptVariable* variable);
 // By name: the value cleared, the variable kept; nil when there is none.
 ScriptVariable* ClearScriptVariable(WideView name);
 bool DeleteScriptVariable(WideView name);
+// A new variable at the head of the list, number 0.0, even when one of
+// that name exists (it then stands behind the new one); nil for an empty
+// name or when memory runs out. The workspace file's reader.
+ScriptVariable* AddScriptVariable(WideView name);
+// The identifier of the variable's row in the workspace list.
+uint32_t ScriptVariableListItem(const ScriptVariable* variable);
 void ClearAllScriptVariables();
 
 // The list in order, newest first.
@@ -59,9 +65,9 @@ void SetFormulaX(double x);
 double GetFormulaX();
 
 // What the formula language reads of the workspace, for the program's
-// wiring to hand over: the variables record, and the variable lookup, the
-// name rule and the X value added to the compiler's record. User functions
-// and SCRIPT{ blocks wait for their module.
+// wiring to hand over: the variables record with the user-function calls
+// and SCRIPT{ runs, and the variable lookup, the name rule, the function
+// lookup and the X value added to the compiler's record.
 struct FormulaCompilerServices;
 ScriptVariableServices WorkspaceVariableServices();
 void AddScriptCompilerServices(FormulaCompilerServices& services);

@@ -18,7 +18,7 @@ constexpr uint32_t kBusyCommandString = IDS_BUSY;
 constexpr uint32_t kRepeatLastCommand = ID_TOOLS_REPEAT_LAST_COMMAND;
 constexpr uint32_t kRecentCommandsMenuCommand = ID_TOOLS_RECENT_COMMANDS;
 // lParam of the New command sent by the script interpreter.
-constexpr LPARAM kScriptNewDocument = 123456;
+constexpr LPARAM kScriptNewDocument = ID_FILE_NEW_FROM_SCRIPT;
 
 enum class ArgumentKind : uint8_t {
     None,                  // the entry takes nothing

@@ -52,6 +52,7 @@
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"
 #include "app/script/pending.h"
+#include "app/script/script_functions.h"
 // --- the script console ---
 #include "app/script/script_console.h"
 // --- end of the script console ---

@@ -116,6 +116,10 @@
 #include "app/shell/history_lists.h"
 // --- end of the function plot's typed-equations history ---
 #include "app/script/script_variables.h"
+// --- the script's data and settings commands ---
+#include "app/script/script_commands.h"
+#include "app/shell/option_defaults.h"
+// --- end of the script's data and settings commands ---
 // --- the script console ---
 #include "app/script/script_frame_services.h"
 #include "app/shell/window_classes.h"
@@ -389,11 +393,26 @@ void ConnectFormulasToStatistics()
 }
 
 // What the formula language reads of the script language above it: the
-// workspace variables, the name rule and the X value. User functions and
-// SCRIPT{ blocks wait for their module.
+// workspace variables, the name rule, the X value, the user functions and
+// the runs of SCRIPT{ blocks.
 void ConnectFormulasToScripts()
 {
     SetScriptVariableServices(WorkspaceVariableServices());
+    // --- the script's data and settings commands ---
+    ScriptCommandServices commands = DocumentScriptCommandServices();
+    commands.ResetOptionsToDefaults = [] {
+        InitOptionDefaults();
+        return true;
+    };
+    commands.NewDocumentFromScript = [] {
+        if (MainWindow == nullptr) return false;
+        SendMessageW(MainWindow, WM_COMMAND, ID_FILE_NEW, ID_FILE_NEW_FROM_SCRIPT);
+        return true;
+    };
+    // The client background and the graphs' colour schemes wait for the
+    // frame and the graph framework to offer them.
+    SetScriptCommandServices(commands);
+    // --- end of the script's data and settings commands ---
     FormulaCompilerServices compiler = GetFormulaCompilerServices();
     AddScriptCompilerServices(compiler);
     SetFormulaCompilerServices(compiler);

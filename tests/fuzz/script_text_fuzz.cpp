@@ -16,6 +16,7 @@
 #include "app/formula/text_functions.h"
 #include "app/matrix/matrix_value.h"
 #include "app/script/console_services.h"
+#include "app/script/script_commands.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
@@ -56,6 +57,18 @@ void Prepare()
     };
     console.ConsoleExists = [] { return true; };
     SetConsoleServices(console);
+    // No document or file is opened, saved or deleted: the fakes answer.
+    ScriptCommandServices commands{};
+    commands.ResetOptionsToDefaults = [] { return true; };
+    commands.NewDocumentFromScript = [] {
+        ClearWorksheet(false);
+        return true;
+    };
+    commands.OpenDocumentFile = [](WideView path) { return path.length() % 2 == 0; };
+    commands.SaveDocument = [](WideView path) { return path.length() % 2 == 0; };
+    commands.OpenFileByType = [](WideView path) { return path.length() % 2 == 0; };
+    commands.DeleteFile = [](WideView path) { return path.length() % 2 == 0; };
+    SetScriptCommandServices(commands);
     InitLongOperationModule();
     InitScriptInterpreterModule();
 }
