@@ -2453,3 +2453,7 @@
 #define IDS_SUMMARY_POSITIVE_VALUES_NOTE 21404
 #define IDS_SUMMARY_TRIMMED_MEAN 21405
 // --- end of the summary statistics procedure ---
+// --- the OpenDocument spreadsheets and the worksheet page ---
+#define IDS_ODS_NOT_SPREADSHEET 21323
+#define IDR_ODS_TEMPLATE 8003
+// --- end of the OpenDocument spreadsheets and the worksheet page ---
