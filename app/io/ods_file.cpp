@@ -849,24 +849,30 @@ bool ExportOdsFile(WideView path)
     uint32_t templateSize = 0;
     if (!GetOdsTemplateForExport(templateBytes, templateSize)) return false;
     const std::u16string target(path.view());
-    WCHAR temp[kPathCapacity + 32] = {};
-    // The package is made beside the target and put in its place only when
-    // it is whole: a failure leaves the previous file as it was.
-    HANDLE file = QvCreateReplacement(reinterpret_cast<LPCWSTR>(target.c_str()), FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      temp, kPathCapacity + 32);
-    if (file == INVALID_HANDLE_VALUE) {
+    // The package is made under a free name beside the target and put in
+    // its place only when it is whole: a failure leaves the previous file
+    // as it was.
+    std::u16string temp;
+    for (int n = 1; n < 1000 && temp.empty(); ++n) {
+        std::u16string name = target + u".~qv";
+        for (const char digit : std::to_string(n)) name += static_cast<char16_t>(digit);
+        if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(name.c_str())) == INVALID_FILE_ATTRIBUTES) temp = name;
+    }
+    const WideView tempView{std::u16string_view(temp)};
+    FileRecord* file = temp.empty() ? nullptr : CreateWorkFile(tempView, FILE_ATTRIBUTE_NORMAL, false);
+    if (!file) {
         ShowFileCreateError(ImportOwnerWindow(), path);
         return false;
     }
-    DWORD written = 0;
-    if (!WriteFile(file, templateBytes, templateSize, &written, nullptr) || written != templateSize ||
-        !FlushFileBuffers(file)) {
-        QvAbandonReplacement(file, temp);
+    const bool templated = WriteFileBytes(file, templateBytes, templateSize) == templateSize;
+    if (!CloseDiskFile(file) || !templated) {
+        DeleteDiskFile(tempView);
         ShowNotCreated(path);
         return false;
     }
     BeginLongOperation(kExportingStatus, false);
-    ZipArchiveHandle member = createFileInZipFile(temp, reinterpret_cast<LPCWSTR>(u"content.xml"));
+    ZipArchiveHandle member =
+        createFileInZipFile(reinterpret_cast<LPCWSTR>(temp.c_str()), reinterpret_cast<LPCWSTR>(u"content.xml"));
     bool ok = member != nullptr;
     if (ok) {
         ContentSink sink(member);
@@ -876,12 +882,12 @@ bool ExportOdsFile(WideView path)
         ok = closeZipFile(member) == 0 && ok;
     }
     EndLongOperation();
-    if (!ok || !QvCommitReplacement(file, temp, reinterpret_cast<LPCWSTR>(target.c_str()))) {
-        if (!ok) QvAbandonReplacement(file, temp);
+    if (!ok || !MoveFileExW(reinterpret_cast<LPCWSTR>(temp.c_str()), reinterpret_cast<LPCWSTR>(target.c_str()),
+                            MOVEFILE_REPLACE_EXISTING)) {
+        DeleteDiskFile(tempView);
         ShowNotCreated(path);
         return false;
     }
-    CloseHandle(file);
     return true;
 }
 
