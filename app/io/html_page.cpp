@@ -215,7 +215,9 @@ void SendWorksheetToWord()
     WCHAR scratch[kPathCapacity + 1] = {};
     MakeUniqueTempPath(WideView(std::u16string_view(u"data")), WideView(std::u16string_view(u".html")),
                        WideSpan(scratch));
-    FileRecord* file = scratch[0] ? CreateScratchFile(WideView(scratch), true, false) : nullptr;
+    // The Word export opens the page by its name, so the scratch file is
+    // closed before it and removed afterwards on every path.
+    FileRecord* file = scratch[0] ? CreateScratchFile(WideView(scratch), false, false) : nullptr;
     if (!file) {
         EndLongOperation();
         ShowFileErrorMessage(IDS_FILE_NOT_CREATED, owner, WideView(), WideView(scratch));
@@ -223,13 +225,14 @@ void SendWorksheetToWord()
     }
     FixedString<kNameCapacity> title;
     LoadUiString(IDS_UNNAMED_DOCUMENT, title);
-    if (WriteWorksheetHtml(file, title)) {
+    bool written = WriteWorksheetHtml(file, title);
+    written = CloseDiskFile(file) && written;
+    if (written) {
         ExportPageToWordForExport(owner, append, dateStamp, WideSpan(target), WideView(scratch), portrait);
     } else {
         ShowFileErrorMessage(IDS_FILE_NOT_CREATED, owner, WideView(), WideView(scratch));
     }
-    // The scratch page goes with its close.
-    CloseDiskFile(file);
+    DeleteDiskFile(WideView(scratch));
     EndLongOperation();
 }
 

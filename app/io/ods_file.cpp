@@ -86,6 +86,7 @@ struct OdsReader {
     double Value = 0;
     std::string Text;
     uint64_t StagedCells = 0;
+    uint64_t MostCells = kMostOdsCells;
     bool OutsideNoted = false;
     bool TableEnded = false;
     bool StageFailed = false;
@@ -144,7 +145,7 @@ bool FinishCell(OdsReader& reader)
     const int64_t columns = std::min(lastColumn, kLastSheetColumn) - firstColumn + 1;
     if (rows <= 0 || columns <= 0) return true;
     reader.StagedCells += uint64_t(rows) * uint64_t(columns);
-    if (reader.StagedCells > kMostOdsCells) return Stop(reader.TooManyCells);
+    if (reader.StagedCells > reader.MostCells) return Stop(reader.TooManyCells);
     std::string shown;
     if (text) shown = reader.IsDate ? "'" + reader.Text : reader.Text;
     for (int64_t r = firstRow; r < firstRow + rows; ++r) {
@@ -361,11 +362,12 @@ int32_t ReadTable(XmlReader* reader, OdsReader& state)
 
 } // namespace
 
-int32_t ReadOdsContentForCheck(WideView contentPath)
+int32_t ReadOdsContentForCheck(WideView contentPath, uint64_t mostCells)
 {
     XmlReader* reader = OpenXmlFile(contentPath);
     if (!reader) return kXmlNoReader;
     OdsReader state;
+    state.MostCells = mostCells;
     state.Stage = CreateImportStage();
     int32_t status = kXmlOutOfMemory;
     if (state.Stage) status = ReadTable(reader, state);
@@ -591,7 +593,6 @@ namespace {
 std::string TextParagraphs(WideView text)
 {
     const std::u16string clean = CleanCellTextForXml(text);
-    FixedArray<char, 8> unit;
     std::string out = "<text:p>";
     size_t spaces = 0;
     bool afterText = false;
@@ -638,7 +639,6 @@ std::string TextParagraphs(WideView text)
         }
     }
     endSpaces();
-    (void)unit;
     out += "</text:p>";
     return out;
 }

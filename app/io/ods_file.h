@@ -39,8 +39,10 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/xml_reader.h"
 
-// The most cells one table may stage.
-constexpr uint64_t kMostOdsCells = 100000000;
+// The most cells one table may stage: a staged cell takes 24 bytes and the
+// staging array may double while it grows, so this keeps a whole table's
+// stage under about 2 GB, as the worksheet that takes it must be.
+constexpr uint64_t kMostOdsCells = 40000000;
 // The largest content.xml an import takes: the reader's file positions are
 // 32-bit.
 constexpr uint64_t kLargestOdsContent = 0x7FFFFFFF;
@@ -65,7 +67,7 @@ void ScanOdsTables(const char* bytes, size_t size, std::vector<OdsTableEntry>& t
 // a value of a date, time or date-and-time column; false for a value that
 // is no day.
 bool OdsDateValue(uint8_t columnType, double value, std::string& text);
-// Reads the first table of the content.xml file (from its current
-// position) into a stage that is then discarded: for the fuzz target.
+// Reads the first table of the content.xml file into a stage that is then
+// discarded, refusing more than mostCells cells: for the fuzz target.
 // Answers the reader's status.
-int32_t ReadOdsContentForCheck(WideView contentPath);
+int32_t ReadOdsContentForCheck(WideView contentPath, uint64_t mostCells);

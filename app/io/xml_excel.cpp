@@ -77,6 +77,12 @@ std::u16string CleanCellTextForXml(WideView text)
     return out;
 }
 
+void UseXlsxStage(ImportStage* stage)
+{
+    g_stage = stage;
+    g_stageFailed = false;
+}
+
 int32_t OpenOfficeWorkbook(WideView path, bool forWriting)
 {
     const OfficeEntryPoints& office = GetOfficeEntryPoints();

@@ -30,6 +30,8 @@
 #include "app/base/bounded_strings.h"
 #include "platform/office.h"
 
+struct ImportStage;
+
 bool ImportXlsxFile(WideView path);
 bool ExportXlsxFile(WideView path);
 // The callback of ForEachSelectedCell during an export; always true.
@@ -49,6 +51,9 @@ void ShowOfficeLibraryError(uint32_t messageId, int32_t code, WideView path);
 INT AddXlsxWorksheet(LPCWSTR name);
 INT PutXlsxTextCell(INT row, INT column, LPCWSTR text);
 INT PutXlsxValueCell(INT row, INT column, double value, INT kind);
+
+// For the tests: the stage the callbacks fill (null: none).
+void UseXlsxStage(ImportStage* stage);
 
 // A cell text as it goes into an XML-based file: carriage returns before a
 // line feed and every control character other than tab and line feed left

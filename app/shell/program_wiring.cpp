@@ -173,6 +173,7 @@
 #include "app/io/ods_file.h"
 #include "app/io/xml_excel.h"
 #include "lang/resource_ids.h"
+#include "platform/resources.h"
 // --- end of the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
 // --- the notes window ---
 #include "app/document/notes.h"

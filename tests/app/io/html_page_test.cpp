@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/base/ui_strings.h"
+#include "app/framework/word_export.h"
 #include "app/io/html_page.h"
 #include "app/io/io_services.h"
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/pending.h"
@@ -174,6 +176,23 @@ TEST_F(HtmlPage, AParserReadsTheCellTextsInOrder)
     EXPECT_EQ(status, 0);
 }
 
+bool OddRowsPass(int32_t row, uint16_t, const uint8_t*) { return row % 2 == 1; }
+
+TEST_F(HtmlPage, TheRowSelectionKeepsTheHeadings)
+{
+    WorksheetEvaluator evaluator = ConstantOnlyEvaluator();
+    evaluator.EvaluateCondition = OddRowsPass;
+    SetWorksheetEvaluator(evaluator);
+    InitHtmlPageModule();
+    Text(0, 0, u"v");
+    for (int32_t r = 1; r <= 4; ++r) Number(0, r, r);
+    const std::u16string path = qvtest::Wide(Path("sel.html"));
+    EXPECT_EQ(ExportFileByType(12, WideView(std::u16string_view(path)), false, WideView(std::u16string_view(u"=1"))),
+              1);
+    SetWorksheetEvaluator(ConstantOnlyEvaluator());
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", kCellTexts, Path("sel.html")}), "th v\ntd 1\ntd 3\n");
+}
+
 TEST_F(HtmlPage, ACraftedFontFaceNeverLeavesTheStyleSheet)
 {
     EXPECT_EQ(SafeFontFace(u"Liberation Sans-Narrow 2"), u"Liberation Sans-Narrow 2");
@@ -224,6 +243,38 @@ TEST_F(HtmlPage, SaveToWordHandsTheScratchPageToTheWordExport)
     EXPECT_FALSE(appendSeen);
     EXPECT_NE(handed.find("<h1>Untitled.qv1</h1>"), std::string::npos);
     EXPECT_NE(handed.find("<p>Head</p>"), std::string::npos);
+}
+
+// The whole road: the page goes through the program's Word export, and
+// python-docx reads the heading and the table's cells.
+TEST_F(HtmlPage, PythonDocxReadsTheWordDocumentsHeadingAndCells)
+{
+    static std::string target;
+    target = Path("sheet.docx");
+    ImportExportServices services{};
+    services.GetDataWindowLook = [](DataWindowLook& look) { look.FontFace = u"DejaVu Sans"; };
+    services.RunSaveToWordDialog = [](HWND, WideSpan path, bool& append, bool& dateStamp, bool& portrait) {
+        CopyString(path, WideView(std::u16string_view(qvtest::Wide(target))));
+        append = false;
+        dateStamp = false;
+        portrait = true;
+        return true;
+    };
+    services.ExportPageToWordDocument = ExportPageToWordDocument;
+    SetImportExportServices(services);
+    Text(0, 0, u"Name");
+    Text(1, 0, u"Value");
+    Text(0, 1, u"a<b");
+    Number(1, 1, 2.5);
+    SendWorksheetToWord();
+    const std::string read = RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, docx\n"
+         "d = docx.Document(sys.argv[1])\n"
+         "print([p.text for p in d.paragraphs if p.text.strip()])\n"
+         "print([[c.text for c in row.cells] for t in d.tables for row in t.rows])\n",
+         target});
+    EXPECT_EQ(read, "['Untitled.qv1']\n[['Name', 'Value'], ['a<b', '2.5']]\n");
 }
 
 } // namespace

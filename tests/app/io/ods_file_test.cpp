@@ -22,6 +22,7 @@
 #include "common/test_folder.h"
 #include "common/utf8.h"
 #include "lang/resource_ids.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"
@@ -313,6 +314,30 @@ TEST_F(OdsFile, TextsKeepSpacesTabsAndLineBreaksAndDropControlCharacters)
     EXPECT_EQ(Entered(0, 6), u"xy");
 }
 
+// The table's layout: a column element per used column and one repeating
+// the rest to 16,384, two empty rows as one repeated row element, empty
+// cells as one repeated cell, and "&" escaped.
+TEST_F(OdsFile, TheTablesColumnsRowsAndEscapes)
+{
+    Text(0, 0, u"a");
+    Text(2, 0, u"c");
+    Text(0, 3, u"R&D");
+    const std::string content = MakeOdsContent();
+    const std::string single = "<table:table-column table:style-name=\"co1\" table:default-cell-style-name=\"ce1\"/>";
+    EXPECT_NE(content.find(single + single + single +
+                           "<table:table-column table:style-name=\"co1\" table:number-columns-repeated=\"16381\" "
+                           "table:default-cell-style-name=\"ce1\"/>"),
+              std::string::npos);
+    EXPECT_NE(content.find("<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"2\">"
+                           "</table:table-row>"),
+              std::string::npos);
+    EXPECT_NE(content.find("<text:p>R&amp;D</text:p></table:table-cell><table:table-cell table:style-name=\"ce1\" "
+                           "table:number-columns-repeated=\"2\"/></table:table-row>"),
+              std::string::npos);
+    EXPECT_EQ(content.find('\n'), std::string::npos);
+    EXPECT_EQ(content.find('\r'), content.find("?>") + 2) << "one carriage return after the declaration";
+}
+
 // Hand-cut tables for the ways a row can spell its cells, each with the
 // cells they must give (column, row, entered text).
 TEST_F(OdsFile, CellsLandInTheirColumnsWhateverTheirMarkup)
@@ -479,6 +504,48 @@ TEST_F(OdsFile, AFailedPackageLeavesTheOldFileAndAGoodOneAnswersOne)
     EXPECT_EQ(RunProgram({"/bin/sh", "-c", "ls -A \"$1\" | grep -c -v -e '^keep.ods$' -e '^.keep$'", "sh", folder_}),
               "0\n")
         << "no temporary file left";
+}
+
+// LibreOffice's own package: every cell lands where LibreOffice's csv of
+// the same file puts it (libreoffice_book_ods_data.csv). Dates and times
+// are their texts as the file shows them; the csv writes times in its own
+// format (12:30:00 PM for the 12:30 shown).
+TEST_F(OdsFile, ALibreOfficePackageGivesTheCellsOfItsCsv)
+{
+    const std::string fixture = std::string(QV_TEST_DATA_DIR) + "/office/libreoffice_book.ods";
+    const struct {
+        int column, row;
+        std::u16string text;
+    } cells[] = {
+        {0, 0, u"Name"}, {1, 0, u"Value"}, {2, 0, u"Day"}, {3, 0, u"Time"}, {4, 0, u"Flag"},
+        {0, 1, u"rich bold text"}, {1, 1, u"2.5"}, {2, 1, u"2021-03-04"}, {3, 1, u"12:30"}, {4, 1, u"TRUE"},
+        {0, 2, u"commented"}, {1, 2, u"-0.125"}, {2, 2, u"1900-01-01"}, {3, 2, u"18:00"}, {4, 2, u"FALSE"},
+        {0, 3, u"merged"}, {1, 3, u""}, {2, 3, u"after merge"}, {3, 3, u""},
+        {0, 4, u"line one\nline two"}, {1, 4, u"a  b"}, {2, 4, u"7"}, {3, 4, u"7"}, {4, 4, u"7"},
+        {0, 5, u"1"}, {1, 5, u""}, {0, 6, u"1"}, {0, 7, u""},
+    };
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerChooseItem(kSheetList, 0);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(Import(fixture));
+    for (const auto& c : cells) EXPECT_EQ(Entered(c.column, c.row), c.text) << c.column << " " << c.row;
+    EXPECT_DOUBLE_EQ(Value(1, 2), -0.125);
+    // The second sheet, whose name needs its references resolved.
+    std::vector<OdsTableEntry> tables;
+    Reset();
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            WCHAR name[64] = {};
+            SendMessageW(GetDlgItem(dialog, kSheetList), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(name));
+            EXPECT_EQ(std::u16string(name), u"R&D \"1\"");
+        },
+        nullptr);
+    QvAnswerChooseItem(kSheetList, 1);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(Import(fixture));
+    EXPECT_EQ(Entered(0, 0), u"Second");
+    EXPECT_DOUBLE_EQ(Value(0, 1), 42);
 }
 
 } // namespace

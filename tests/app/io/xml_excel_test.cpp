@@ -14,6 +14,7 @@
 #include "app/base/date_time.h"
 #include "app/base/ui_strings.h"
 #include "app/io/excel_common.h"
+#include "app/io/import_stage.h"
 #include "app/io/io_services.h"
 #include "app/io/xml_excel.h"
 #include "app/worksheet/column_properties.h"
@@ -380,6 +381,64 @@ TEST_F(XmlExcel, TheDispatchReachesTheReaderAndTheWriter)
     ASSERT_TRUE(InitWorksheetStore());
     EXPECT_TRUE(OpenFileByType(WideView(std::u16string_view(path))));
     EXPECT_DOUBLE_EQ(Value(0, 1), 7);
+}
+
+// The library's value cells: serial 1 is 1 January 1900, 61 is 1 March
+// 1900 (day serials 36,160 and 36,219), 0.75 is 18:00, and a kind the
+// program does not know is left out.
+TEST_F(XmlExcel, ValueCellsByKind)
+{
+    ImportStage* stage = CreateImportStage();
+    ASSERT_NE(stage, nullptr);
+    UseXlsxStage(stage);
+    EXPECT_EQ(PutXlsxTextCell(0, 0, reinterpret_cast<LPCWSTR>(u"h")), 1);
+    EXPECT_EQ(PutXlsxValueCell(1, 0, 1, QV_CELL_DATE), 1);
+    EXPECT_EQ(PutXlsxValueCell(2, 0, 61, QV_CELL_DATE), 1);
+    EXPECT_EQ(PutXlsxValueCell(3, 0, 0.75, QV_CELL_TIME), 1);
+    EXPECT_EQ(PutXlsxValueCell(4, 0, 2.5, QV_CELL_NUMBER), 1);
+    EXPECT_EQ(PutXlsxValueCell(5, 0, 9, 7), 1);
+    UseXlsxStage(nullptr);
+    EXPECT_EQ(PutXlsxValueCell(6, 0, 9, QV_CELL_NUMBER), 0) << "no import under way";
+    ASSERT_TRUE(CommitImportStage(stage, WideView(std::u16string_view(u"book.xlsx"))));
+    EXPECT_EQ(Entered(0, 1), DateText(36160));
+    EXPECT_EQ(Entered(0, 2), DateText(36219));
+    FixedString<kNameCapacity> eighteen;
+    FormatTime(0.75 + 9e-12, eighteen);
+    EXPECT_EQ(Entered(0, 3), std::u16string(eighteen.view()));
+    EXPECT_DOUBLE_EQ(Value(0, 4), 2.5);
+    EXPECT_EQ(Entered(0, 5), u"");
+}
+
+// LibreOffice's own workbook: the cells of its csv
+// (libreoffice_book_xlsx_data.csv); its dates and times come as the
+// worksheet's own date and time texts.
+TEST_F(XmlExcel, ALibreOfficeWorkbookGivesTheCellsOfItsCsv)
+{
+    const std::string fixture = std::string(QV_TEST_DATA_DIR) + "/office/libreoffice_book.xlsx";
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerChooseItem(kSheetList, 0);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(Import(fixture));
+    FixedString<kNameCapacity> halfPastTwelve, six;
+    FormatTime(12.5 / 24 + 9e-12, halfPastTwelve);
+    FormatTime(0.75 + 9e-12, six);
+    const struct {
+        int column, row;
+        std::u16string text;
+    } cells[] = {
+        {0, 0, u"Name"}, {1, 0, u"Value"}, {4, 0, u"Flag"},
+        {0, 1, u"rich bold text"}, {1, 1, u"2.5"}, {2, 1, DateText(kSerial4Mar2021)},
+        {3, 1, std::u16string(halfPastTwelve.view())}, {4, 1, u"TRUE"},
+        // LibreOffice writes the days before 1 March 1900 one serial later than
+        // the workbook's 1900 system counts them (its own day 2 for 1
+        // January 1900), which it alone reads back as 1 January.
+        {0, 2, u"commented"}, {1, 2, u"-0.125"}, {2, 2, DateText(kSerial1Jan1900 + 1)},
+        {3, 2, std::u16string(six.view())}, {4, 2, u"FALSE"},
+        {0, 3, u"merged"}, {1, 3, u""}, {2, 3, u"after merge"},
+        {0, 4, u"line one\nline two"}, {1, 4, u"a  b"}, {2, 4, u"7"}, {4, 4, u"7"},
+        {0, 5, u"1"}, {0, 6, u"1"}, {0, 7, u""},
+    };
+    for (const auto& c : cells) EXPECT_EQ(Entered(c.column, c.row), c.text) << c.column << " " << c.row;
 }
 
 } // namespace
