@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,13 @@ protected:
         WorksheetTest::TearDown();
     }
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    // Run by hand with QV_OFFICE_PEER_COPY=folder to hand the file to
+    // LibreOffice; data/office/ holds the csv it made of it.
+    void CopyForPeer(const std::string& name, const std::string& as) const
+    {
+        if (const char* peer = std::getenv("QV_OFFICE_PEER_COPY"))
+            qvtest::WriteFile(std::string(peer) + "/" + as, qvtest::ReadFile(Path(name)));
+    }
     bool Export(const std::string& path)
     {
         const std::u16string wide = qvtest::Wide(path);
@@ -234,6 +242,11 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
     Number(3, 2, 0.5 + 0.5 / 24);
     Number(0, 5, 9);
     ASSERT_TRUE(Export(Path("book.ods")));
+    CopyForPeer("book.ods", "our_book_en.ods");
+    UseLocale(u',', u'.', u';');
+    ASSERT_TRUE(Export(Path("book_de.ods")));
+    CopyForPeer("book_de.ods", "our_book_de.ods");
+    UseLocale(u'.', u',', u',');
     const std::vector<std::string> cells = Lines(RunProgram({"/usr/bin/python3", "-c", kReadCells, Path("book.ods")}));
     const std::vector<std::string> expected = {
         "Sheet1",

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +135,13 @@ protected:
         WorksheetTest::TearDown();
     }
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    // Run by hand with QV_OFFICE_PEER_COPY=folder to hand the file to
+    // LibreOffice; data/office/ holds the csv it made of it.
+    void CopyForPeer(const std::string& name, const std::string& as) const
+    {
+        if (const char* peer = std::getenv("QV_OFFICE_PEER_COPY"))
+            qvtest::WriteFile(std::string(peer) + "/" + as, qvtest::ReadFile(Path(name)));
+    }
     static std::u16string W(const std::string& path) { return qvtest::Wide(path); }
     bool Export(const std::string& path)
     {
@@ -228,6 +236,11 @@ TEST_F(XmlExcel, DateAndTimeColumnsBecomeTheWorkbooksDatesAndTimes)
     Number(1, 1, 0.5);
     Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
     ASSERT_TRUE(Export(Path("dates.xlsx")));
+    CopyForPeer("dates.xlsx", "our_dates_en.xlsx");
+    UseLocale(u',', u'.', u';');
+    ASSERT_TRUE(Export(Path("dates_de.xlsx")));
+    CopyForPeer("dates_de.xlsx", "our_dates_de.xlsx");
+    UseLocale(u'.', u',', u',');
     const std::vector<std::string> lines = PeerCells(Path("dates.xlsx"));
     const std::vector<std::string> expected = {
         "['Sheet1']",
