@@ -3,6 +3,7 @@
 // crafted font face, and a failed write leaving the old file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,21 @@ TEST_F(HtmlPage, PythonDocxReadsTheWordDocumentsHeadingAndCells)
          "print([[c.text for c in row.cells] for t in d.tables for row in t.rows])\n",
          target});
     EXPECT_EQ(read, "['Untitled.qv1']\n[['Name', 'Value'], ['a<b', '2.5']]\n");
+    // Run by hand with QV_OFFICE_PEER_COPY=folder to hand the document to
+    // LibreOffice Writer; data/office/worksheet_in_word.pdf is the PDF it
+    // made of it.
+    if (const char* peer = std::getenv("QV_OFFICE_PEER_COPY"))
+        qvtest::WriteFile(std::string(peer) + "/worksheet_in_word.docx", qvtest::ReadFile(target));
+}
+
+// The document as LibreOffice Writer laid it out once (committed PDF):
+// pdftotext finds the heading and every cell.
+TEST_F(HtmlPage, TheWordDocumentAsLibreOfficePrintedIt)
+{
+    const std::string text =
+        RunProgram({"pdftotext", std::string(QV_TEST_DATA_DIR) + "/office/worksheet_in_word.pdf", "-"});
+    for (const char* expected : {"Untitled.qv1", "Name", "Value", "a<b", "2.5"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 } // namespace
