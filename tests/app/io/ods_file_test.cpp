@@ -444,6 +444,20 @@ TEST_F(OdsFile, TwoTablesAskAndTheSecondIsReadWithItsNameResolved)
     EXPECT_EQ(Entered(0, 0), u"2");
 }
 
+TEST_F(OdsFile, TheChoiceOffersTheFirst256Tables)
+{
+    std::string tables;
+    for (int i = 0; i < 300; ++i) tables += Table("T" + std::to_string(i), "");
+    const std::string path = Package("many.ods", tables);
+    static LRESULT offered = 0;
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerCall([](HWND dialog, void*) { offered = SendMessageW(GetDlgItem(dialog, kSheetList), LB_GETCOUNT, 0, 0); },
+                 nullptr);
+    QvAnswerPress(IDCANCEL);
+    EXPECT_FALSE(Import(path));
+    EXPECT_EQ(offered, 256);
+}
+
 TEST_F(OdsFile, AReadOnlyFileImports)
 {
     const std::string path = Package("readonly.ods", Table("S", "<table:table-row><table:table-cell><text:p>r</text:p>"
