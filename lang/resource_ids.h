@@ -2564,3 +2564,7 @@
 // --- the trust question of documents with scripts ---
 #define IDS_SCRIPT_TRUST_QUESTION 29620
 // --- end of the trust question of documents with scripts ---
+// --- the OpenDocument spreadsheets and the worksheet page ---
+#define IDS_ODS_NOT_SPREADSHEET 21323
+#define IDR_ODS_TEMPLATE 8003
+// --- end of the OpenDocument spreadsheets and the worksheet page ---

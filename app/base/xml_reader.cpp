@@ -14,6 +14,7 @@ struct XmlReader {
     XmlNode* Open;
     XmlCallback Callback;
     std::string Message;
+    bool TextEvents;
 };
 
 namespace {
@@ -73,6 +74,31 @@ void FinishText(std::string& text)
         text[out++] = text[i++];
     }
     text.resize(out);
+}
+
+void AppendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool IsXmlCharacter(uint32_t code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
 class Parser {
@@ -226,7 +252,19 @@ int32_t Parser::OpenDelimiter()
             return Fail(kXmlBadDeclaration, "Found '<!' but expected '<!--'.");
         }
     }
-    if (reader_.Open) {
+    if (reader_.Open && reader_.TextEvents) {
+        if (!pending_.empty()) {
+            DecodeXmlText(pending_, reader_.Open->Data);
+            const bool go = Report(kXmlText, reader_.Open);
+            reader_.Open->Data.clear();
+            if (!go) {
+                // The "<" just read belongs to no tag now.
+                pending_.clear();
+                stopped_ = true;
+                return kXmlOk;
+            }
+        }
+    } else if (reader_.Open) {
         FinishText(pending_);
         reader_.Open->Data += pending_;
     }
@@ -369,7 +407,9 @@ int32_t Parser::Run()
         const char which = window[delimiter];
         MoveToPending(delimiter);
         Drop(1);
-        DropLeadingSpace();
+        // Spaces after a ">" are character data, which the text events
+        // report as they stand.
+        if (which == '<' || !reader_.TextEvents) DropLeadingSpace();
         status = which == '<' ? OpenDelimiter() : CloseDelimiter();
         expectOpen_ = !expectOpen_;
     }
@@ -406,6 +446,60 @@ XmlReader* OpenXmlFile(WideView name)
     XmlReader* reader = CreateXmlReader(file);
     if (!reader) CloseDiskFile(file);
     return reader;
+}
+
+void DecodeXmlText(std::string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const size_t semicolon = text.find(';', i);
+        if (semicolon == std::string_view::npos || semicolon - i > 12) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+        if (name == "lt") out += '<';
+        else if (name == "gt") out += '>';
+        else if (name == "amp") out += '&';
+        else if (name == "quot") out += '"';
+        else if (name == "apos") out += '\'';
+        else if (name.size() >= 2 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            uint32_t code = 0;
+            bool digits = name.size() > (hex ? 2u : 1u);
+            for (size_t k = hex ? 2 : 1; k < name.size() && digits; ++k) {
+                const char c = name[k];
+                uint32_t digit = 0;
+                if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+                else if (hex && c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+                else if (hex && c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+                else digits = false;
+                code = code * (hex ? 16 : 10) + digit;
+                if (code > 0x10FFFF) digits = false;
+            }
+            if (!digits) {
+                out += text[i++];
+                continue;
+            }
+            if (IsXmlCharacter(code)) AppendUtf8(out, code);
+        } else {
+            out += text[i++];
+            continue;
+        }
+        i = semicolon + 1;
+    }
+}
+
+bool SetXmlTextEvents(XmlReader* reader, bool on)
+{
+    if (!reader) return false;
+    reader->TextEvents = on;
+    return true;
 }
 
 bool SetXmlCallback(XmlReader* reader, uint32_t userValue, XmlCallback callback)

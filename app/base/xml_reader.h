@@ -50,6 +50,9 @@ enum XmlEvent : uint32_t {
     kXmlEmptyElement = 2,
     kXmlProcessingInstruction = 3,
     kXmlComment = 4,
+    // Only with SetXmlTextEvents: a piece of character data of the current
+    // element, in document order between its children's events.
+    kXmlText = 5,
 };
 
 enum XmlStatus : int32_t {
@@ -85,6 +88,13 @@ XmlReader* CreateXmlReader(FileRecord* file);
 // False when there is no reader. Without a callback the reading only checks
 // the file.
 bool SetXmlCallback(XmlReader* reader, uint32_t userValue, XmlCallback callback);
+// With on, character data is reported as it stands, in document order:
+// each piece between two tags of an open element comes as a kXmlText event
+// whose node's Data holds that piece alone, untrimmed, with the entities
+// "&lt;", "&gt;", "&amp;", "&quot;", "&apos;" and the character references
+// decoded (a reference to a character XML cannot hold is dropped). Data is
+// then not collected on the nodes. Off by default.
+bool SetXmlTextEvents(XmlReader* reader, bool on);
 // Reads the file from its current position to its end: an XmlStatus. A
 // callback that answers false ends the reading with kXmlOk when no element
 // is open, otherwise with kXmlUnclosed (the node just reported included).
@@ -97,6 +107,10 @@ FileRecord* GetXmlReaderFile(XmlReader* reader);
 // Closes the file, frees every node still open and the reader, and clears
 // the reference; nothing happens for null.
 void CloseXmlFile(XmlReader*& reader);
+
+// Decodes the entities and character references of XML character data
+// into out (see SetXmlTextEvents); anything that is no reference stays.
+void DecodeXmlText(std::string_view text, std::string& out);
 
 // The fixed text for a missing reader, freed at exit.
 void InitXmlModule();

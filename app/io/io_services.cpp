@@ -76,3 +76,32 @@ void GetDataWindowLookForExport(DataWindowLook& look)
     if (g_services.GetDataWindowLook != nullptr) g_services.GetDataWindowLook(look);
 }
 // --- end of the data window's look ---
+
+// --- the spreadsheet and page exports ---
+void GetCellColoursForExport(COLORREF colours[5])
+{
+    for (int i = 0; i < 5; ++i) colours[i] = 0;
+    if (g_services.GetCellColours != nullptr) g_services.GetCellColours(colours);
+}
+
+bool GetOdsTemplateForExport(const uint8_t*& bytes, uint32_t& size)
+{
+    bytes = nullptr;
+    size = 0;
+    if (g_services.GetOdsTemplate == nullptr) return Unavailable();
+    return g_services.GetOdsTemplate(bytes, size) && bytes && size;
+}
+
+bool RunSaveToWordForExport(HWND owner, WideSpan target, bool& append, bool& dateStamp, bool& portrait)
+{
+    if (g_services.RunSaveToWordDialog == nullptr) return Unavailable();
+    return g_services.RunSaveToWordDialog(owner, target, append, dateStamp, portrait);
+}
+
+bool ExportPageToWordForExport(HWND owner, bool append, bool withDate, WideSpan wordPath, WideView pageFile,
+                               bool portrait)
+{
+    if (g_services.ExportPageToWordDocument == nullptr) return Unavailable();
+    return g_services.ExportPageToWordDocument(owner, append, withDate, false, wordPath, pageFile, portrait);
+}
+// --- end of the spreadsheet and page exports ---

@@ -197,6 +197,13 @@
 // --- the Lotus worksheet reader and writer ---
 #include "app/io/lotus_file.h"
 // --- end of the Lotus worksheet reader and writer ---
+// --- the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
+#include "app/io/html_page.h"
+#include "app/io/ods_file.h"
+#include "app/io/xml_excel.h"
+#include "lang/resource_ids.h"
+#include "platform/resources.h"
+// --- end of the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
 // --- the notes window ---
 #include "app/document/notes.h"
 #include "app/framework/notes_window.h"
@@ -678,6 +685,28 @@ void ConnectImportExport()
         look.RowHeight = look.FontSize * 1.275;
     };
     // --- end of the data window's look ---
+    // --- the spreadsheet and page exports ---
+    services.GetCellColours = [](COLORREF colours[5]) {
+        for (int i = 0; i < kCellColourCount && i < 5; ++i) colours[i] = CellColours[i];
+    };
+    services.GetOdsTemplate = [](const uint8_t*& bytes, uint32_t& size) {
+        HRSRC found = FindResourceW(SharedResourceLibrary, MAKEINTRESOURCEW(IDR_ODS_TEMPLATE),
+                                    MAKEINTRESOURCEW(RT_QV_SHARED_FILE));
+        if (!found) return false;
+        bytes = static_cast<const uint8_t*>(LockResource(LoadResource(SharedResourceLibrary, found)));
+        size = SizeofResource(SharedResourceLibrary, found);
+        return bytes != nullptr && size > 0;
+    };
+    services.RunSaveToWordDialog = [](HWND owner, WideSpan target, bool& append, bool& dateStamp, bool& portrait) {
+        if (!RunSaveToWordDialog(owner)) return false;
+        CopyStringTerminated(target, WideView(AppRecord.WordExportFile));
+        append = Options.WordDocumentChoices[0] != 0;
+        portrait = Options.WordDocumentChoices[1] == 0;
+        dateStamp = Options.WordDocumentChoices[2] != 0;
+        return true;
+    };
+    services.ExportPageToWordDocument = ExportPageToWordDocument;
+    // --- end of the spreadsheet and page exports ---
     SetImportExportServices(services);
 }
 // --- end of the import frame ---
@@ -1133,6 +1162,14 @@ void ConnectProgram()
     // worksheet's file dispatch.
     InitLotusFileModule();
     // --- end of the Lotus worksheet reader and writer ---
+    // --- the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
+    // Workbooks (.xlsx, .xlsm) and OpenDocument spreadsheets (.ods) open and
+    // are exported, and the worksheet is saved as a page (.htm, .html) and
+    // sent to Word, through the worksheet's file dispatch.
+    InitXmlExcelModule();
+    InitOdsFileModule();
+    InitHtmlPageModule();
+    // --- end of the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
     // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,

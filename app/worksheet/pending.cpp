@@ -49,4 +49,17 @@ void SummaryStatisticsCommand()
     g_selectionSummary(c1, r1, c2, r2);
 }
 // --- end of the summary statistics of the selection ---
-void SaveWorksheetToWord() { CommandNotThereYet(2046); }
+// --- the worksheet to Word ---
+namespace {
+WorksheetToWordSender g_toWord = nullptr;
+}
+void SetWorksheetToWordSender(WorksheetToWordSender sender) { g_toWord = sender; }
+void SaveWorksheetToWord()
+{
+    if (g_toWord == nullptr) {
+        CommandNotThereYet(2046);
+        return;
+    }
+    g_toWord();
+}
+// --- end of the worksheet to Word ---

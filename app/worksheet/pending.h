@@ -40,4 +40,10 @@ using SelectionSummaryRunner = void (*)(int32_t firstColumn, int32_t firstRow, i
 void SetSelectionSummaryRunner(SelectionSummaryRunner runner);
 void SummaryStatisticsCommand();
 // --- end of the summary statistics of the selection ---
+// --- the worksheet to Word ---
+// The data window's Save to Word runs the sender the page export lends
+// here; without it the command says it is not there yet.
+using WorksheetToWordSender = void (*)();
+void SetWorksheetToWordSender(WorksheetToWordSender sender);
 void SaveWorksheetToWord();
+// --- end of the worksheet to Word ---

@@ -488,13 +488,18 @@ std::string ColumnName(INT column)
 
 bool ValidCell(INT row, INT column) { return row >= 0 && row < kMostRows && column >= 0 && column < kMostColumns; }
 
-const char kContentTypes[] =
+const char kContentTypesHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Override PartName=\"/xl/workbook.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" ";
+// The main part's type: readers refuse a macro-enabled workbook (.xlsm)
+// that announces the plain one, and the other way round.
+const char kPlainWorkbookType[] =
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+const char kMacroWorkbookType[] = "ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>";
+const char kContentTypesTail[] =
     "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
     "<Override PartName=\"/xl/styles.xml\" "
@@ -698,7 +703,8 @@ bool SheetAndStringsXml(const WriteWorkbook& book, std::string& sheet, std::stri
     for (const std::string* text : stringList) {
         table.Start("si");
         table.Start("t");
-        if (!text->empty() && (text->front() == ' ' || text->back() == ' ' || text->find_first_of("\n\t") != std::string::npos))
+        if (!text->empty() && (text->front() == ' ' || text->back() == ' ' || text->find_first_of("\n\t") != std::string::npos ||
+                                 text->find("  ") != std::string::npos))
             table.Attribute("xml:space", "preserve");
         table.Text(*text);
         table.End();
@@ -706,6 +712,24 @@ bool SheetAndStringsXml(const WriteWorkbook& book, std::string& sheet, std::stri
     }
     table.End();
     return table.Finish(strings);
+}
+
+bool IsMacroWorkbookPath(const WString& path)
+{
+    if (path.size() < 5) return false;
+    const WString tail = path.substr(path.size() - 5);
+    static const char16_t kExtension[] = u".xlsm";
+    for (size_t i = 0; i < 5; ++i) {
+        const char16_t c = tail[i] >= u'A' && tail[i] <= u'Z' ? static_cast<char16_t>(tail[i] - u'A' + u'a') : tail[i];
+        if (c != kExtension[i]) return false;
+    }
+    return true;
+}
+
+std::string ContentTypesFor(const WString& path)
+{
+    return std::string(kContentTypesHead) + (IsMacroWorkbookPath(path) ? kMacroWorkbookType : kPlainWorkbookType) +
+           kContentTypesTail;
 }
 
 bool WriteWholeWorkbook(WriteWorkbook& book)
@@ -718,7 +742,7 @@ bool WriteWholeWorkbook(WriteWorkbook& book)
     const std::string rootRelations = RelationsPart({{"officeDocument", "xl/workbook.xml"}});
     const std::string workbookRelations = RelationsPart(
         {{"worksheet", "worksheets/sheet1.xml"}, {"styles", "styles.xml"}, {"sharedStrings", "sharedStrings.xml"}});
-    return book.writer.Add("[Content_Types].xml", kContentTypes) && book.writer.Add("_rels/.rels", rootRelations) &&
+    return book.writer.Add("[Content_Types].xml", ContentTypesFor(book.path)) && book.writer.Add("_rels/.rels", rootRelations) &&
            book.writer.Add("xl/workbook.xml", workbook) && book.writer.Add("xl/_rels/workbook.xml.rels", workbookRelations) &&
            book.writer.Add("xl/styles.xml", styles) && book.writer.Add("xl/sharedStrings.xml", strings) &&
            book.writer.Add("xl/worksheets/sheet1.xml", sheet) && book.writer.Commit();

@@ -1,6 +1,7 @@
 // Packs files of a folder into a zip archive at build time (the slide
 // template of the shared resources): zip_package <archive> <folder>
-// <entry>... Entries are written in the order given, deflated, dated
+// <entry>... Entries are written in the order given, deflated ("mimetype"
+// stored), dated
 // 1980-01-01 so that the same files always make the same archive.
 #include <cstdio>
 #include <fstream>
@@ -30,8 +31,11 @@ bool AddEntry(zipFile archive, const std::string& folder, const std::string& ent
     zip_fileinfo info = {};
     info.tmz_date.tm_year = 1980;
     info.tmz_date.tm_mday = 1;
-    if (zipOpenNewFileInZip(archive, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION) != ZIP_OK)
+    // An OpenDocument package's "mimetype" is stored, not deflated, so that
+    // its type can be read at a fixed place of the file.
+    const bool stored = entry == "mimetype";
+    if (zipOpenNewFileInZip(archive, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                            stored ? 0 : Z_DEFAULT_COMPRESSION) != ZIP_OK)
         return false;
     const bool written = bytes.empty() || zipWriteInFileInZip(archive, bytes.data(),
                                                               static_cast<unsigned>(bytes.size())) == ZIP_OK;

@@ -10,6 +10,7 @@
 #include "app/base/module_exit.h"
 #include "app/base/xml_reader.h"
 #include "common/storage_fixture.h"
+#include "common/test_folder.h"
 #include "platform/peer_process.h"
 
 namespace {
@@ -262,3 +263,47 @@ TEST_F(XmlReaderTest, ADocumentSavedByLibreOfficeGivesTheCellTextsXmllintFinds)
 }
 
 } // namespace
+
+// With text events the character data comes between the children's events
+// as it stands: untrimmed, every entity and character reference decoded.
+TEST_F(XmlReaderTest, TextEventsComeInDocumentOrderUntrimmed)
+{
+    const std::string path = Path("text_events.xml");
+    qvtest::WriteFile(path, "<p> a <s/>b&amp;&lt;&quot;&apos;&#233;&#x3A3;&#1;<i>x</i> \n</p>");
+    XmlReader* reader = OpenXmlFile(WideView(qvtest::Wide(path)));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(SetXmlCallback(reader, 77, Record));
+    ASSERT_TRUE(SetXmlTextEvents(reader, true));
+    EXPECT_EQ(ParseXml(reader), kXmlOk);
+    CloseXmlFile(reader);
+    const std::vector<Event> expected = {
+        {kXmlElementStart, "p", ""},
+        {kXmlText, "p", " a "},
+        {kXmlEmptyElement, "s", ""},
+        // &#1; is no character XML may hold: left out.
+        {kXmlText, "p", "b&<\"'\xc3\xa9\xce\xa3"},
+        {kXmlElementStart, "i", ""},
+        {kXmlText, "i", "x"},
+        {kXmlElementEnd, "i", ""},
+        {kXmlText, "p", " \n"},
+        {kXmlElementEnd, "p", ""},
+    };
+    EXPECT_EQ(recorder_.events, expected);
+    EXPECT_FALSE(SetXmlTextEvents(nullptr, true));
+}
+
+TEST_F(XmlReaderTest, DecodingLeavesWhatIsNoReference)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"&amp;amp;", "&amp;"}, {"a & b", "a & b"}, {"&#xZZ;", "&#xZZ;"}, {"&#99999999;", "&#99999999;"},
+        {"&unknown;", "&unknown;"}, {"&#65;&#x42;", "AB"}, {"&", "&"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        DecodeXmlText(c.in, out);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}

@@ -353,17 +353,16 @@ TEST_F(DataWindowTest, AnswersTheFramesQuestionsAndForwardsThemWhileTyping)
     DataWin.entryEditing = false;
 }
 
-TEST_F(DataWindowTest, ACommandOfAModuleNotBuiltSaysSoAndChangesNothing)
+TEST_F(DataWindowTest, SaveToWordAsksForTheDocumentAndACancelChangesNothing)
 {
     HWND window = Open();
     ASSERT_NE(window, nullptr);
     SetCellNumber(0, 1, 5.0, -1);
-    AnswerBox(IDOK);
-    // Saving the sheet for Word (the summary of the selection and
-    // Transpose are built now).
+    // Saving the sheet for Word opens the save-to-Word dialog (3240).
+    QvAnswerDialog(3240);
+    QvAnswerPress(IDCANCEL);
     SendMessageW(window, kDataCommandMessage, 2046, 0);
-    ASSERT_EQ(SeenBoxes().size(), 1u);
-    EXPECT_NE(SeenBoxes()[0].find(u"not available yet"), std::u16string::npos);
+    EXPECT_TRUE(SeenBoxes().empty());
     WCHAR text[32] = {};
     uint16_t attributes = 0;
     GetCellText(0, 1, WideSpan(text), attributes);

@@ -1,0 +1,457 @@
+// Office Open XML workbooks through the Office library: what openpyxl reads
+// of our files (values, texts, widths, the bold header, dates), workbooks
+// openpyxl wrote read by us, round trips, and every failing road of an
+// import or export leaving the document or the old file as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/base/date_time.h"
+#include "app/base/ui_strings.h"
+#include "app/io/excel_common.h"
+#include "app/io/import_stage.h"
+#include "app/io/io_services.h"
+#include "app/io/xml_excel.h"
+#include "app/worksheet/column_properties.h"
+#include "app/worksheet/file_dispatch.h"
+#include "app/worksheet/worksheet_fixture.h"
+#include "app/worksheet/worksheet_store.h"
+#include "common/english_bundle.h"
+#include "common/test_folder.h"
+#include "common/utf8.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
+#include "platform/peer_process.h"
+#include "platform/testing.h"
+
+namespace {
+
+using qvtest::RunProgram;
+using worksheet_test::WorksheetTest;
+
+constexpr UINT kSelectWorksheetDialog = 3054;
+constexpr int kSheetList = 7046;
+
+// Every cell openpyxl reads, as "row column kind value" (kind: the Python
+// type name; floats as repr), then the widths it finds and whether row 1
+// is bold.
+constexpr char kReadCells[] = R"(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+sheet = book.worksheets[0]
+print(book.sheetnames)
+for row in sheet.iter_rows():
+    for cell in row:
+        if cell.value is None:
+            continue
+        v = cell.value
+        text = repr(v) if not isinstance(v, str) else v.encode('unicode_escape').decode()
+        print(cell.row - 1, cell.column - 1, type(v).__name__, text)
+for key in sorted(sheet.column_dimensions.keys()):
+    d = sheet.column_dimensions[key]
+    if d.width:
+        print('width', key, d.width)
+print('bold', all(c.font.b for c in sheet[1] if c.value is not None))
+)";
+
+// A workbook written by openpyxl: two sheets, the second with a number, a
+// text, dates of 1 January 1900 (serial 1) and 1 March 1900 (61), a time of
+// 18:00 (0.75), a date with a time, and a boolean.
+constexpr char kWriteBook[] = R"(
+import sys, datetime, openpyxl
+book = openpyxl.Workbook()
+first = book.active
+first.title = 'First'
+first['A1'] = 'one'
+second = book.create_sheet('R&D "1"')
+second['A1'] = 'Name'
+second['B1'] = 'When'
+second['A2'] = 2.5
+second['B2'] = datetime.datetime(1900, 1, 1)
+second['B3'] = datetime.datetime(1900, 3, 1)
+second['C2'] = datetime.time(18, 0)
+second['C3'] = datetime.datetime(2021, 3, 4, 12, 30)
+second['A3'] = 'a<b & c'
+second['D2'] = True
+book.save(sys.argv[1])
+)";
+
+std::u16string& ShownMessage()
+{
+    static std::u16string text;
+    return text;
+}
+void AnswerMessageBox()
+{
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(
+        [](HWND box, void*) {
+            WCHAR text[1024] = {};
+            GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 1024);
+            ShownMessage() = text;
+        },
+        nullptr);
+    QvAnswerPress(IDOK);
+}
+
+std::u16string DateText(double serial)
+{
+    FixedString<kNameCapacity> text;
+    FormatDate(serial, text);
+    return std::u16string(text.view());
+}
+
+class XmlExcel : public WorksheetTest {
+protected:
+    void SetUp() override
+    {
+        WorksheetTest::SetUp();
+        english_ = qvtest::LoadEnglishBundle();
+        ASSERT_NE(english_, nullptr);
+        SetUiStringLibrarySource(&english_);
+        ImportExportServices services{};
+        services.SetImportedFromFile = [](WideView) {};
+        SetImportExportServices(services);
+        QvClearDialogAnswers();
+        ShownMessage().clear();
+        folder_ = qvtest::ConfigFolder() + "/xml_excel_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        qvtest::WriteFile(folder_ + "/.keep", "");
+    }
+    void TearDown() override
+    {
+        QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+        QvClearDialogAnswers();
+        SetImportExportServices(ImportExportServices{});
+        SetUiStringLibrarySource(nullptr);
+        FreeLibrary(english_);
+        WorksheetTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    // Run by hand with QV_OFFICE_PEER_COPY=folder to hand the file to
+    // LibreOffice; data/office/ holds the csv it made of it.
+    void CopyForPeer(const std::string& name, const std::string& as) const
+    {
+        if (const char* peer = std::getenv("QV_OFFICE_PEER_COPY"))
+            qvtest::WriteFile(std::string(peer) + "/" + as, qvtest::ReadFile(Path(name)));
+    }
+    static std::u16string W(const std::string& path) { return qvtest::Wide(path); }
+    bool Export(const std::string& path)
+    {
+        const std::u16string wide = W(path);
+        return ExportXlsxFile(WideView(std::u16string_view(wide)));
+    }
+    bool Import(const std::string& path)
+    {
+        const std::u16string wide = W(path);
+        return ImportXlsxFile(WideView(std::u16string_view(wide)));
+    }
+    static std::vector<std::string> Lines(const std::string& out)
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(out.substr(start, end - start));
+        return lines;
+    }
+    static std::vector<std::string> PeerCells(const std::string& path)
+    {
+        return Lines(RunProgram({"/usr/bin/python3", "-c", kReadCells, path}));
+    }
+    void FillDocument()
+    {
+        Number(0, 1, 42.0);
+        Text(1, 0, u"keep");
+    }
+    void ExpectDocumentKept(const char* what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_DOUBLE_EQ(Value(0, 1), 42.0);
+        EXPECT_EQ(Entered(1, 0), u"keep");
+    }
+
+    HMODULE english_ = nullptr;
+    std::string folder_;
+};
+
+TEST_F(XmlExcel, OpenpyxlReadsOurValuesTextsWidthsAndBoldHeader)
+{
+    Text(0, 0, u"Value");
+    Text(1, 0, u"Name");
+    Number(0, 1, 2.5);
+    Number(0, 2, 0.1 + 0.2);
+    Number(0, 3, -1e-300);
+    Text(1, 1, u"a<b & \"c\"");
+    Text(1, 2, u"a  b\tc");
+    Text(1, 3, u"Zo\u00eb \u03a3");
+    SetColumnWidth(0, 15);
+    SetColumnWidth(1, 30);
+    ASSERT_TRUE(Export(Path("cells.xlsx")));
+    const std::vector<std::string> expected = {
+        "['Sheet1']",
+        "0 0 str Value",
+        "0 1 str Name",
+        "1 0 float 2.5",
+        "1 1 str a<b & \"c\"",
+        "2 0 float 0.30000000000000004",
+        "2 1 str a  b\\tc",
+        "3 0 float -1e-300",
+        "3 1 str Zo\\xeb \\u03a3",
+        "width A 15.0",
+        "width B 30.0",
+        "bold True",
+    };
+    EXPECT_EQ(PeerCells(Path("cells.xlsx")), expected);
+}
+
+// Day serials of the calendar dates (1 January 1801 is day 1), from
+// Python: (date(y, m, d) - date(1801, 1, 1)).days + 1.
+constexpr double kSerial1Jan1900 = 36160;
+constexpr double kSerial28Feb1900 = 36218;
+constexpr double kSerial1Mar1900 = 36219;
+constexpr double kSerial31Dec2099 = 109208;
+constexpr double kSerial4Mar2021 = 80417;
+constexpr double kSerial15Jun1850 = 18063;
+
+TEST_F(XmlExcel, DateAndTimeColumnsBecomeTheWorkbooksDatesAndTimes)
+{
+    Text(0, 0, u"Day");
+    Text(1, 0, u"Time");
+    Text(2, 0, u"Stamp");
+    SetColumnType(0, kColumnDate);
+    SetColumnType(1, kColumnTime);
+    SetColumnType(2, kColumnDateTime);
+    Number(0, 1, kSerial1Jan1900);
+    Number(0, 2, kSerial28Feb1900);
+    Number(0, 3, kSerial1Mar1900);
+    Number(0, 4, kSerial31Dec2099);
+    Number(0, 5, kSerial15Jun1850);
+    Number(1, 1, 0.5);
+    Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
+    ASSERT_TRUE(Export(Path("dates.xlsx")));
+    CopyForPeer("dates.xlsx", "our_dates_en.xlsx");
+    UseLocale(u',', u'.', u';');
+    ASSERT_TRUE(Export(Path("dates_de.xlsx")));
+    CopyForPeer("dates_de.xlsx", "our_dates_de.xlsx");
+    UseLocale(u'.', u',', u',');
+    const std::vector<std::string> lines = PeerCells(Path("dates.xlsx"));
+    const std::vector<std::string> expected = {
+        "['Sheet1']",
+        "0 0 str Day",
+        "0 1 str Time",
+        "0 2 str Stamp",
+        "1 0 datetime datetime.datetime(1900, 1, 1, 0, 0)",
+        "1 1 time datetime.time(12, 0)",
+        "1 2 datetime datetime.datetime(2021, 3, 4, 12, 30)",
+        "2 0 datetime datetime.datetime(1900, 2, 28, 0, 0)",
+        "3 0 datetime datetime.datetime(1900, 3, 1, 0, 0)",
+        "4 0 datetime datetime.datetime(2099, 12, 31, 0, 0)",
+        // Before the workbook's first day: the display text.
+        "5 0 str 06.15.1850",
+        "width A 10.0",
+        "width B 10.0",
+        "width C 10.0",
+        "bold True",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(XmlExcel, AMacroWorkbookPathGetsTheMacroWorkbookType)
+{
+    Text(0, 0, u"x");
+    Number(0, 1, 1);
+    ASSERT_TRUE(Export(Path("book.xlsm")));
+    const std::string types = RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, zipfile, openpyxl\n"
+         "z = zipfile.ZipFile(sys.argv[1])\n"
+         "print('macroEnabled.main' in z.read('[Content_Types].xml').decode())\n"
+         "z.close()\n"
+         "print(openpyxl.load_workbook(sys.argv[1], keep_vba=True).active['A2'].value)\n",
+         Path("book.xlsm")});
+    EXPECT_EQ(types, "True\n1\n");
+}
+
+TEST_F(XmlExcel, ARoundTripKeepsNumbersBitForBitAndTextsExactly)
+{
+    const double numbers[] = {0.1 + 0.2, 1.0 / 3.0, -1e-300, 123456789012345.0, 5e-324};
+    const std::u16string texts[] = {u"a  b", u"tab\there", u"two\nlines", u" lead", u"a<b&c"};
+    Text(0, 0, u"n");
+    Text(1, 0, u"t");
+    for (int i = 0; i < 5; ++i) {
+        Number(0, i + 1, numbers[i]);
+        SetColumnType(1, kColumnText);
+        Text(1, i + 1, texts[i]);
+    }
+    ASSERT_TRUE(Export(Path("round.xlsx")));
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    ASSERT_TRUE(InitWorksheetStore());
+    ASSERT_TRUE(Import(Path("round.xlsx")));
+    for (int i = 0; i < 5; ++i) {
+        double got = Value(0, i + 1);
+        EXPECT_EQ(std::memcmp(&got, &numbers[i], sizeof got), 0) << i;
+        EXPECT_EQ(Entered(1, i + 1), texts[i]) << i;
+    }
+}
+
+TEST_F(XmlExcel, ControlCharactersAreLeftOutOfLabels)
+{
+    const struct {
+        std::u16string in;
+        std::u16string out;
+    } cases[] = {
+        {u"a\u0001b", u"ab"},
+        {u"a\r\nb", u"a\nb"},
+        {u"a\rb", u"a\nb"},
+        {u"\tx\n", u"\tx\n"},
+        {std::u16string(263, u'&'), std::u16string(263, u'&')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CleanCellTextForXml(WideView(std::u16string_view(c.in))), c.out);
+    }
+    Text(0, 0, u"h");
+    SetColumnType(0, kColumnText);
+    Text(0, 1, u"x\u0001y");
+    Text(0, 2, std::u16string(263, u'&'));
+    ASSERT_TRUE(Export(Path("control.xlsx")));
+    const std::vector<std::string> lines = PeerCells(Path("control.xlsx"));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "1 0 str xy");
+    EXPECT_EQ(lines[3], "2 0 str " + std::string(263, '&'));
+}
+
+TEST_F(XmlExcel, WeReadAWorkbookThatOpenpyxlWrote)
+{
+    RunProgram({"/usr/bin/python3", "-c", kWriteBook, Path("peer.xlsx")});
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerChooseItem(kSheetList, 1);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(Import(Path("peer.xlsx")));
+    EXPECT_EQ(Entered(0, 0), u"Name");
+    EXPECT_EQ(Entered(1, 0), u"When");
+    EXPECT_DOUBLE_EQ(Value(0, 1), 2.5);
+    EXPECT_EQ(Entered(0, 2), u"a<b & c");
+    // Serial 1 is 1 January 1900, serial 61 is 1 March 1900.
+    EXPECT_EQ(Entered(1, 1), DateText(kSerial1Jan1900));
+    EXPECT_EQ(Entered(1, 2), DateText(kSerial1Mar1900));
+    FixedString<kNameCapacity> eighteen;
+    FormatTime(0.75 + 9e-12, eighteen);
+    EXPECT_EQ(Entered(2, 1), std::u16string(eighteen.view()));
+    EXPECT_NE(Entered(2, 1).find(u"18"), std::u16string::npos);
+}
+
+TEST_F(XmlExcel, EveryFailingImportLeavesTheDocumentAsItWas)
+{
+    qvtest::WriteFile(Path("not_a_zip.xlsx"), "plain text, not a package");
+    RunProgram({"/usr/bin/python3", "-c", kWriteBook, Path("two.xlsx")});
+    FillDocument();
+    AnswerMessageBox();
+    EXPECT_FALSE(Import(Path("missing.xlsx")));
+    EXPECT_NE(ShownMessage().find(u"missing.xlsx"), std::u16string::npos);
+    ExpectDocumentKept("a missing file");
+    AnswerMessageBox();
+    EXPECT_FALSE(Import(Path("not_a_zip.xlsx")));
+    ExpectDocumentKept("not a package");
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerPress(IDCANCEL);
+    EXPECT_FALSE(Import(Path("two.xlsx")));
+    ExpectDocumentKept("a cancelled choice");
+}
+
+TEST_F(XmlExcel, AFailedReplaceAnswersFalseAndKeepsTheOldFile)
+{
+    Text(0, 0, u"old");
+    ASSERT_TRUE(Export(Path("keep.xlsx")));
+    const std::string before = qvtest::ReadFile(Path("keep.xlsx"));
+    Text(0, 0, u"new");
+    QvFailFileCall(QV_FAULT_MOVEFILEEX, 1);
+    AnswerMessageBox();
+    EXPECT_FALSE(Export(Path("keep.xlsx")));
+    EXPECT_EQ(qvtest::ReadFile(Path("keep.xlsx")), before);
+    // A folder that does not exist cannot take the workbook.
+    AnswerMessageBox();
+    EXPECT_FALSE(Export(Path("no/such/folder.xlsx")));
+    EXPECT_NE(ShownMessage().find(u"folder.xlsx"), std::u16string::npos);
+}
+
+TEST_F(XmlExcel, TheDispatchReachesTheReaderAndTheWriter)
+{
+    InitXmlExcelModule();
+    Text(0, 0, u"x");
+    Number(0, 1, 7);
+    const std::u16string path = W(Path("dispatch.xlsx"));
+    EXPECT_EQ(ExportFileByType(2, WideView(std::u16string_view(path)), false, WideView()), 1);
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    ASSERT_TRUE(InitWorksheetStore());
+    EXPECT_TRUE(OpenFileByType(WideView(std::u16string_view(path))));
+    EXPECT_DOUBLE_EQ(Value(0, 1), 7);
+}
+
+// The library's value cells: serial 1 is 1 January 1900, 61 is 1 March
+// 1900 (day serials 36,160 and 36,219), 0.75 is 18:00, and a kind the
+// program does not know is left out.
+TEST_F(XmlExcel, ValueCellsByKind)
+{
+    ImportStage* stage = CreateImportStage();
+    ASSERT_NE(stage, nullptr);
+    UseXlsxStage(stage);
+    EXPECT_EQ(PutXlsxTextCell(0, 0, reinterpret_cast<LPCWSTR>(u"h")), 1);
+    EXPECT_EQ(PutXlsxValueCell(1, 0, 1, QV_CELL_DATE), 1);
+    EXPECT_EQ(PutXlsxValueCell(2, 0, 61, QV_CELL_DATE), 1);
+    EXPECT_EQ(PutXlsxValueCell(3, 0, 0.75, QV_CELL_TIME), 1);
+    EXPECT_EQ(PutXlsxValueCell(4, 0, 2.5, QV_CELL_NUMBER), 1);
+    EXPECT_EQ(PutXlsxValueCell(5, 0, 9, 7), 1);
+    UseXlsxStage(nullptr);
+    EXPECT_EQ(PutXlsxValueCell(6, 0, 9, QV_CELL_NUMBER), 0) << "no import under way";
+    ASSERT_TRUE(CommitImportStage(stage, WideView(std::u16string_view(u"book.xlsx"))));
+    EXPECT_EQ(Entered(0, 1), DateText(36160));
+    EXPECT_EQ(Entered(0, 2), DateText(36219));
+    FixedString<kNameCapacity> eighteen;
+    FormatTime(0.75 + 9e-12, eighteen);
+    EXPECT_EQ(Entered(0, 3), std::u16string(eighteen.view()));
+    EXPECT_DOUBLE_EQ(Value(0, 4), 2.5);
+    EXPECT_EQ(Entered(0, 5), u"");
+}
+
+// LibreOffice's own workbook: the cells of its csv
+// (libreoffice_book_xlsx_data.csv); its dates and times come as the
+// worksheet's own date and time texts.
+TEST_F(XmlExcel, ALibreOfficeWorkbookGivesTheCellsOfItsCsv)
+{
+    const std::string fixture = std::string(QV_TEST_DATA_DIR) + "/office/libreoffice_book.xlsx";
+    QvAnswerDialog(kSelectWorksheetDialog);
+    QvAnswerChooseItem(kSheetList, 0);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(Import(fixture));
+    FixedString<kNameCapacity> halfPastTwelve, six;
+    FormatTime(12.5 / 24 + 9e-12, halfPastTwelve);
+    FormatTime(0.75 + 9e-12, six);
+    const struct {
+        int column, row;
+        std::u16string text;
+    } cells[] = {
+        {0, 0, u"Name"}, {1, 0, u"Value"}, {4, 0, u"Flag"},
+        {0, 1, u"rich bold text"}, {1, 1, u"2.5"}, {2, 1, DateText(kSerial4Mar2021)},
+        {3, 1, std::u16string(halfPastTwelve.view())}, {4, 1, u"TRUE"},
+        // LibreOffice writes the days before 1 March 1900 one serial later than
+        // the workbook's 1900 system counts them (its own day 2 for 1
+        // January 1900), which it alone reads back as 1 January.
+        {0, 2, u"commented"}, {1, 2, u"-0.125"}, {2, 2, DateText(kSerial1Jan1900 + 1)},
+        {3, 2, std::u16string(six.view())}, {4, 2, u"FALSE"},
+        {0, 3, u"merged"}, {1, 3, u""}, {2, 3, u"after merge"},
+        {0, 4, u"line one\nline two"}, {1, 4, u"a  b"}, {2, 4, u"7"}, {4, 4, u"7"},
+        {0, 5, u"1"}, {0, 6, u"1"}, {0, 7, u""},
+    };
+    for (const auto& c : cells) EXPECT_EQ(Entered(c.column, c.row), c.text) << c.column << " " << c.row;
+}
+
+} // namespace
