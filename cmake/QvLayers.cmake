@@ -74,6 +74,9 @@ qv_layer(qv_descriptive_tests         12 "the normality tests and the Pearson ke
 qv_layer(qv_calculators               13 "the calculator procedures")
 qv_layer(qv_roc                       13 "the ROC and reliability procedures")
 qv_layer(qv_descriptive_summary       13 "the summary statistics procedure")
+# --- the outlier detection procedure ---
+qv_layer(qv_descriptive_outliers      13 "the outlier detection procedure")
+# --- end of the outlier detection procedure ---
 qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures not built yet")
 qv_layer(qv_nonlinear_pending         13 "stand-ins of nonlinear procedures not built yet")
 qv_layer(qv_procedures                14 "gathers the procedure folders for the layers above")

@@ -67,6 +67,9 @@
 #include "app/procedures/descriptive/p_value_text.h"
 // --- the summary statistics procedure ---
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
+// --- the outlier detection procedure ---
+#include "app/procedures/descriptive/outlier_detection_procedure.h"
+// --- end of the outlier detection procedure ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -780,6 +783,27 @@ void ConnectSummaryStatistics()
 } // namespace
 // --- end of the summary statistics procedure ---
 
+// --- the outlier detection procedure ---
+// Its remembered methods, level and count live in OutlierSettings, where
+// the script's parameters write them too.
+namespace {
+void RunOutlierDetectionCommand(const ProcedureCommand&)
+{
+    RunOutlierDetection(false);
+    CommandCompleted = LastOutlierDialogConfirmed();
+}
+
+void ConnectOutlierDetection()
+{
+    SetOutlierDetectionSettings({&Options.NormalityTest, &Options.OutlierSettings[0], &Options.OutlierSettings[1],
+                                 &Options.OutlierSettings[2]});
+    ReplaceProcedureEntry(ID_STATISTICS_OUTLIER_DETECTION, RunOutlierDetectionCommand);
+    RegisterScriptProcedure("OUTLIERS", RunOutlierDetection);
+    SetRecallRegistrar("RegisterOutlierDetection", RegisterOutlierDetection);
+}
+} // namespace
+// --- end of the outlier detection procedure ---
+
 void ConnectProgram()
 {
     ConnectBaseServices();
@@ -1002,4 +1026,7 @@ void ConnectProgram()
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- end of the summary statistics procedure ---
+    // --- the outlier detection procedure ---
+    ConnectOutlierDetection();
+    // --- end of the outlier detection procedure ---
 }
