@@ -68,7 +68,8 @@ void StartParams(OutlierDetectionParams& p)
     p.normalityTest = *g_settings.normalityTest;
     p.outlierMethods = static_cast<int32_t>(*g_settings.outlierMethods);
     p.outlierLevelIndex = static_cast<int32_t>(*g_settings.levelIndex);
-    p.maxOutliers = static_cast<int32_t>(std::min<uint32_t>(*g_settings.maxOutliers, 2147483647u));
+    // The options keep the count as it was typed, a negative one too.
+    p.maxOutliers = static_cast<int32_t>(*g_settings.maxOutliers);
     p.logTransform = false;
 }
 

@@ -190,7 +190,7 @@ TEST_F(OutlierDetectionRun, LogOptionJudgesLogsAndListsTheValues)
     EXPECT_EQ(MethodCell(p, kEsd05), u"9.8");
     EXPECT_EQ(p.ValueOf(u"Outside"), u"9.8");
     EXPECT_EQ(p.ValueOf(u"Far out"), u"No outliers found");
-    EXPECT_NE(page.html.find("Logarithmic transformation"), std::string::npos);
+    EXPECT_NE(p.FindRow(u"Logarithmic transformation"), nullptr);
 }
 
 TEST_F(OutlierDetectionRun, BadInput)
@@ -254,7 +254,10 @@ TEST_F(OutlierDetectionRun, TwoValuesAndOutOfRangeCounts)
     EXPECT_EQ(two.parsed.ValueOf(u"Outside"), u"No outliers found");
     harness().CloseResultsWindows();
 
-    // The largest count typed on 20 values, and counts of 0 or below.
+    // The largest count typed on 20 values, and counts of 0 or below. With
+    // y <- c(10 + (1:19 %% 5) * 0.1, 30) Rosner's steps written out in R
+    // (as in outlier_detection_test.cpp) for k = 18 = n - 2 find the last
+    // significant step at 16: the first 16 candidates are listed.
     std::vector<double> y;
     for (int32_t i = 1; i <= 19; ++i) y.push_back(10 + (i % 5) * 0.1);
     y.push_back(30);
@@ -262,7 +265,7 @@ TEST_F(OutlierDetectionRun, TwoValuesAndOutOfRangeCounts)
     const struct {
         const char16_t* count;
         const char16_t* cell;
-    } counts[] = {{u"2147483647", u"30"}, {u"0", u"No outliers found"}, {u"-4", u"No outliers found"}};
+    } counts[] = {{u"2147483647", u"10 10 10 10.2 10.2 10.2 10.2 10.3 10.3 10.3 10.3 10.4 10.4 10.4 10.4 30"}, {u"0", u"No outliers found"}, {u"-4", u"No outliers found"}};
     for (const auto& c : counts) {
         const CapturedPage& page = Line({{u"VARIABLE", u"Y"}, {u"GENERALIZEDESDTEST", u"YES"}, {u"MAXOUTLIERS", c.count}});
         ASSERT_NE(page.window, nullptr) << Utf8(c.count);
@@ -297,11 +300,13 @@ TEST_F(OutlierDetectionRun, MenuDialogAndRerun)
     int32_t shownMethods = 0;
     RunCapture again;
     harness().RunMenuCommand(ID_STATISTICS_OUTLIER_DETECTION, IDD_OUTLIER_DETECTION, again, [&](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
         for (int32_t k = 1; k <= 5; ++k)
             if (SendDlgItemMessageW(dialog, IDC_PROC_GROUP_A_FIRST + k, BM_GETCHECK, 0, 0) == BST_CHECKED)
                 shownMethods |= 1 << k;
     });
     EXPECT_EQ(shownMethods, 8 | 16 | 32);
+    EXPECT_TRUE(again.unansweredDialogs.empty());
 
     // The re-run of the blob gives the same page.
     RunCapture rerun;
