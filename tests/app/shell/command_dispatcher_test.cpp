@@ -219,6 +219,9 @@ const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 // --- the summary statistics procedure ---
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
 // --- end of the summary statistics procedure ---
+// --- the outlier detection procedure ---
+const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
+// --- end of the outlier detection procedure ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -239,6 +242,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the summary statistics procedure ---
         if (kBuiltSummaryStatistics.count(row.id)) continue;
         // --- end of the summary statistics procedure ---
+        // --- the outlier detection procedure ---
+        if (kBuiltOutlierDetection.count(row.id)) continue;
+        // --- end of the outlier detection procedure ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
