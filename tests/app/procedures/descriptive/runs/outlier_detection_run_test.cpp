@@ -275,6 +275,17 @@ TEST_F(OutlierDetectionRun, TwoValuesAndOutOfRangeCounts)
     }
 }
 
+TEST_F(OutlierDetectionRun, AFailedEsdAllocationSaysSoAndShowsNone)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX)}));
+    FailNextEsdAllocation();
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"GENERALIZEDESDTEST", u"YES"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(MethodCell(page.parsed, kEsd05), u"No outliers found");
+    EXPECT_EQ(capture.messageBoxes.size(), 1u);
+    EXPECT_EQ(page.parsed.ValueOf(u"Far out"), u"9.8") << "the other methods still report";
+}
+
 TEST_F(OutlierDetectionRun, MenuDialogAndRerun)
 {
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX)}));
