@@ -77,6 +77,9 @@ qv_layer(qv_descriptive_summary       13 "the summary statistics procedure")
 # --- the one-sample t-test and the signed rank sum test ---
 qv_layer(qv_descriptive_onesample     13 "the one-sample t-test and the signed rank sum test")
 # --- end of the one-sample t-test and the signed rank sum test ---
+# --- the outlier detection procedure ---
+qv_layer(qv_descriptive_outliers      13 "the outlier detection procedure")
+# --- end of the outlier detection procedure ---
 qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures not built yet")
 # --- the correlation procedures ---
 qv_layer(qv_descriptive_correlation   13 "the procedures on two paired variables: correlation, rank and concordance correlation, CV from duplicates")

@@ -2568,3 +2568,31 @@
 #define IDS_ODS_NOT_SPREADSHEET 21323
 #define IDR_ODS_TEMPLATE 8003
 // --- end of the OpenDocument spreadsheets and the worksheet page ---
+// --- the analysis-of-variance section ---
+#define IDS_ANOVA_HEADING 461
+#define IDS_ANOVA_REGRESSION 463
+#define IDS_ANOVA_RESIDUAL 464
+#define IDS_ANOVA_F_RATIO 465
+#define IDS_ANOVA_NOT_COMPUTED 466
+#define IDS_ANOVA_SOURCE 20503
+#define IDS_ANOVA_SUM_OF_SQUARES 20504
+#define IDS_ANOVA_MEAN_SQUARE 20505
+#define IDS_ANOVA_TOTAL 20519
+#define IDS_ANOVA_REGRESSION_AND_RESIDUAL 20597
+#define IDS_ANOVA_CORRECTED_TOTAL 20598
+#define IDS_ANOVA_UNCORRECTED_TOTAL 20599
+// --- end of the analysis-of-variance section ---
+// --- the outlier detection procedure ---
+#define IDS_TITLE_OUTLIER_DETECTION 20334
+#define IDS_OUTLIER_TESTS_HEADING 20840
+#define IDS_OUTLIER_GRUBBS_SMALLEST 20841
+#define IDS_OUTLIER_GRUBBS_LARGEST 20842
+#define IDS_OUTLIER_GRUBBS_TWO_SIDED 20843
+#define IDS_OUTLIER_TUKEY 20844
+#define IDS_OUTLIER_ESD 20845
+#define IDS_OUTLIER_LEVEL_FIRST 20846
+#define IDS_OUTLIER_LEVEL_LAST 20853
+#define IDS_OUTLIER_TUKEY_OUTSIDE 20860
+#define IDS_OUTLIER_TUKEY_FAR_OUT 20861
+#define IDS_OUTLIER_NONE 20862
+// --- end of the outlier detection procedure ---

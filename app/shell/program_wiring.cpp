@@ -91,6 +91,9 @@
 #include "app/procedures/descriptive/normality_table.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 // --- end of the two-sample tests ---
+// --- the outlier detection procedure ---
+#include "app/procedures/descriptive/outlier_detection_procedure.h"
+// --- end of the outlier detection procedure ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -1008,6 +1011,26 @@ void ConnectTwoSampleTests()
 }
 } // namespace
 // --- end of the two-sample tests ---
+// --- the outlier detection procedure ---
+// Its remembered methods, level and count live in OutlierSettings, where
+// the script's parameters write them too.
+namespace {
+void RunOutlierDetectionCommand(const ProcedureCommand&)
+{
+    RunOutlierDetection(false);
+    CommandCompleted = LastOutlierDialogConfirmed();
+}
+
+void ConnectOutlierDetection()
+{
+    SetOutlierDetectionSettings({&Options.NormalityTest, &Options.OutlierSettings[0], &Options.OutlierSettings[1],
+                                 &Options.OutlierSettings[2]});
+    ReplaceProcedureEntry(ID_STATISTICS_OUTLIER_DETECTION, RunOutlierDetectionCommand);
+    RegisterScriptProcedure("OUTLIERS", RunOutlierDetection);
+    SetRecallRegistrar("RegisterOutlierDetection", RegisterOutlierDetection);
+}
+} // namespace
+// --- end of the outlier detection procedure ---
 
 void ConnectProgram()
 {
@@ -1251,4 +1274,7 @@ void ConnectProgram()
     // --- the one-sample t-test and the signed rank sum test ---
     ConnectOneSampleTests();
     // --- end of the one-sample t-test and the signed rank sum test ---
+    // --- the outlier detection procedure ---
+    ConnectOutlierDetection();
+    // --- end of the outlier detection procedure ---
 }

@@ -115,3 +115,58 @@ double FisherExactTestOfCounts(double a, double b, double c, double d)
     if (!ComputeFisherExactTest(table, 2, total, p)) return kErrorValue;
     return p;
 }
+
+namespace {
+
+bool IsProportion(double x) { return x >= 0.0 && x <= 1.0; }
+
+bool SizesKnown(int32_t nPositive, int32_t nNegative)
+{
+    return nPositive > 0 && nNegative > 0 && nPositive != kUnknownCaseCount && nNegative != kUnknownCaseCount;
+}
+
+// The interval of the logit of the value with standard error s, mapped back.
+void LogitInterval(double value, double s, double& low, double& high)
+{
+    if (!std::isfinite(s)) return;
+    const double logit = std::log(value / (1.0 - value));
+    const double lowExp = std::exp(logit - 1.96 * s);
+    const double highExp = std::exp(logit + 1.96 * s);
+    low = lowExp / (1.0 + lowExp);
+    high = std::isinf(highExp) ? 1.0 : highExp / (1.0 + highExp);
+}
+
+} // namespace
+
+void ComputePositivePredictiveValue(double prevalence, double sensitivity, double specificity, int32_t nPositive,
+                                    int32_t nNegative, double& value, double& low, double& high)
+{
+    value = low = high = kErrorValue;
+    // Outside 0..1 the formula gives numbers that look like values.
+    if (!IsProportion(prevalence) || !IsProportion(sensitivity) || !IsProportion(specificity)) return;
+    if (sensitivity == 0.0 && specificity == 1.0) return;
+    const double truePositive = sensitivity * prevalence;
+    const double denominator = truePositive + (1.0 - specificity) * (1.0 - prevalence);
+    if (!(denominator > 0.0)) return;
+    value = std::clamp(truePositive / denominator, 0.0, 1.0);
+    if (!SizesKnown(nPositive, nNegative) || value == 0.0 || value == 1.0) return;
+    const double s = std::sqrt((1.0 - sensitivity) / sensitivity / nPositive +
+                               specificity / (1.0 - specificity) / nNegative);
+    LogitInterval(value, s, low, high);
+}
+
+void ComputeNegativePredictiveValue(double prevalence, double sensitivity, double specificity, int32_t nPositive,
+                                    int32_t nNegative, double& value, double& low, double& high)
+{
+    value = low = high = kErrorValue;
+    if (!IsProportion(prevalence) || !IsProportion(sensitivity) || !IsProportion(specificity)) return;
+    if (sensitivity == 1.0 && specificity == 0.0) return;
+    const double trueNegative = specificity * (1.0 - prevalence);
+    const double denominator = (1.0 - sensitivity) * prevalence + trueNegative;
+    if (!(denominator > 0.0)) return;
+    value = std::clamp(trueNegative / denominator, 0.0, 1.0);
+    if (!SizesKnown(nPositive, nNegative) || value == 0.0 || value == 1.0) return;
+    const double s = std::sqrt(sensitivity / (1.0 - sensitivity) / nPositive +
+                               (1.0 - specificity) / specificity / nNegative);
+    LogitInterval(value, s, low, high);
+}

@@ -231,6 +231,9 @@ const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST
 const std::set<uint32_t> kBuiltTTests = {ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST,
                                          ID_STATISTICS_PAIRED_SAMPLES_T_TEST};
 // --- end of the two-sample tests ---
+// --- the outlier detection procedure ---
+const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
+// --- end of the outlier detection procedure ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -260,6 +263,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the two-sample tests ---
         if (kBuiltTTests.count(row.id)) continue;
         // --- end of the two-sample tests ---
+        // --- the outlier detection procedure ---
+        if (kBuiltOutlierDetection.count(row.id)) continue;
+        // --- end of the outlier detection procedure ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -1,0 +1,685 @@
+#include "app/procedures/descriptive/outlier_detection_procedure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/base/small_utilities.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "app/document/procedure_options.h"
+#include "app/document/variables_list.h"
+#include "app/formula/checked_math.h"
+#include "app/formula/math_error.h"
+#include "app/framework/analysis_types.h"
+#include "app/framework/one_variable_dialog.h"
+#include "app/framework/report_links.h"
+#include "app/framework/report_text.h"
+#include "app/framework/report_writer.h"
+#include "app/framework/script_arguments.h"
+#include "app/framework/short_reports.h"
+#include "app/procedures/descriptive/normality_tests.h"
+#include "app/procedures/descriptive/probability.h"
+#include "app/procedures/descriptive/procedure_items.h"
+#include "app/procedures/descriptive/summary_statistics.h"
+#include "app/statsupport/grouped_readers.h"
+#include "app/statsupport/order_statistics.h"
+#include "app/statsupport/work_vectors.h"
+#include "lang/resource_ids.h"
+
+namespace {
+
+constexpr int32_t kValuesVector = 1;
+constexpr int32_t kRawSortedVector = 9;
+constexpr int32_t kDigits = 4;
+constexpr int32_t kGrubbsBits = OutlierMethod::GrubbsSmallest | OutlierMethod::GrubbsLargest |
+                                OutlierMethod::GrubbsTwoSided;
+// The running sum of squares of the ESD steps is formed afresh once it
+// has fallen below this share of its value when last formed: the
+// subtractions have then cost about three digits.
+constexpr double kRecentreShare = 1.0 / 1024.0;
+
+uint16_t g_ownNormalityTest = 3;
+uint32_t g_ownMethods = OutlierMethod::Tukey;
+uint32_t g_ownLevelIndex = 1;
+uint32_t g_ownMaxOutliers = 10;
+OutlierDetectionSettings g_settings{&g_ownNormalityTest, &g_ownMethods, &g_ownLevelIndex, &g_ownMaxOutliers};
+bool g_failEsdAllocation = false;
+bool g_dialogConfirmed = false;
+HWND g_lastWindow = nullptr;
+
+bool Stopped() { return PollThrottleStep() || LongOperation.CancelRequested; }
+
+OutlierDetectionParams* NewParams()
+{
+    void* memory = std::calloc(1, sizeof(OutlierDetectionParams));
+    if (!memory) ShowOutOfMemoryError(nullptr);
+    return static_cast<OutlierDetectionParams*>(memory);
+}
+
+// The record as the run entry starts it: the remembered settings, the log
+// option off.
+void StartParams(OutlierDetectionParams& p)
+{
+    p.normalityTest = *g_settings.normalityTest;
+    p.outlierMethods = static_cast<int32_t>(*g_settings.outlierMethods);
+    p.outlierLevelIndex = static_cast<int32_t>(*g_settings.levelIndex);
+    // The options keep the count as it was typed, a negative one too.
+    p.maxOutliers = static_cast<int32_t>(*g_settings.maxOutliers);
+    p.logTransform = false;
+}
+
+void StoreRememberedSettings(const OutlierDetectionParams& p)
+{
+    *g_settings.normalityTest = static_cast<uint16_t>(p.normalityTest);
+    *g_settings.outlierMethods = static_cast<uint32_t>(p.outlierMethods);
+    *g_settings.levelIndex = static_cast<uint32_t>(p.outlierLevelIndex);
+    *g_settings.maxOutliers = static_cast<uint32_t>(p.maxOutliers);
+}
+
+void EndRow() { WriteHtml("</td></tr>"); }
+
+// The critical t of a two-sided tail probability p; false without one.
+bool CriticalT(double p, int32_t df, double& t)
+{
+    if (df < 1) return false;
+    bool ok = false;
+    t = TTwoSidedCriticalValue(p, df, ok);
+    return ok && std::isfinite(t);
+}
+
+// Mean and SD (divisor m - 1) of x[l..h] in two passes.
+void RangeMeanAndSd(const double* x, int32_t l, int32_t h, double& mean, double& sd)
+{
+    const int32_t m = h - l + 1;
+    double sum = 0.0;
+    for (int32_t i = l; i <= h; ++i) sum += x[i];
+    mean = sum / m;
+    double ss = 0.0;
+    for (int32_t i = l; i <= h; ++i) ss += (x[i] - mean) * (x[i] - mean);
+    sd = m > 1 ? std::sqrt(ss / (m - 1)) : 0.0;
+}
+
+void WriteNoData(const OutlierDetectionParams& p)
+{
+    ShortReportRow rows[8] = {};
+    rows[0] = {WideView(p.variable), IDS_LABEL_VARIABLE};
+    const ShortReportRow filter{WideView(p.filter), IDS_LABEL_FILTER};
+    WriteNoDataReport(kOutlierDetectionReportId, IDS_TITLE_OUTLIER_DETECTION, p.n, false, 0, rows, filter,
+                      ShortReportRow{});
+}
+
+void RunNormalityTest(OutlierDetectionParams& p, bool skewnessTested, bool kurtosisTested)
+{
+    p.normalityP = kMissingReal;
+    p.normalityText1[0] = p.normalityText2[0] = 0;
+    double prob = kMissingReal;
+    switch (p.normalityTest) {
+    case kNormalityChiSquared: {
+        double low = p.minimum, high = p.maximum;
+        if (p.logTransform) {
+            low = CheckedLog10(low);
+            high = CheckedLog10(high);
+        }
+        TestNormalityChiSquared(kValuesVector, p.n, p.mean, p.sd, low, high, prob, p.normalityText1,
+                                p.normalityText2);
+        break;
+    }
+    case kNormalityKolmogorovSmirnov:
+        TestNormalityKolmogorovSmirnov(kValuesVector, true, p.n, p.mean, p.sd, prob, p.normalityText1,
+                                       p.normalityText2);
+        break;
+    case kNormalityDAgostinoPearson:
+        TestNormalityDAgostinoPearson(p.n, p.sd, skewnessTested ? p.skewnessZ : 0.0,
+                                      kurtosisTested ? p.kurtosisZ : 0.0, prob, p.normalityText1,
+                                      p.normalityText2);
+        break;
+    case kNormalityShapiroWilk:
+        TestNormalityShapiroWilk(kValuesVector, true, p.n, p.sd, prob, p.normalityText1, p.normalityText2);
+        break;
+    case kNormalityShapiroFrancia:
+        TestNormalityShapiroFrancia(kValuesVector, true, p.n, p.sd, prob, p.normalityText1, p.normalityText2);
+        break;
+    default: return;
+    }
+    p.normalityP = prob;
+}
+
+void WriteShapeRow(uint32_t labelId, double statistic, double p)
+{
+    WriteHtml("<tr><th scope='row' class='thll'>");
+    WriteUiLabel(kNormalText, labelId);
+    WriteHtml("</th>");
+    WriteRightCell(kSignificanceLevel, p);
+    WriteNumberNowrap(statistic, kDigits);
+    if (p != kMissingReal) {
+        WriteHtml(" ");
+        WriteValueText(true, false, p, kDigits, true);
+    }
+    EndRow();
+}
+
+void WriteNone() { WriteUiLabel(kResultText, IDS_OUTLIER_NONE); }
+
+void WriteSampleTable(OutlierDetectionParams& p)
+{
+    const bool antilog = p.logTransform;
+    BeginReportTable(kOutlierReportWidth);
+    WriteOutlierStatisticRow(IDS_LABEL_SAMPLE_SIZE);
+    WriteUiText(p.n);
+    EndRow();
+    WriteOutlierStatisticRow(IDS_SUMMARY_LOWEST_VALUE);
+    WriteMinMaxLink(1, p.minimum, kDigits, p.linksAvailable, p.minimumRow);
+    EndRow();
+    WriteOutlierStatisticRow(IDS_SUMMARY_HIGHEST_VALUE);
+    WriteMinMaxLink(1, p.maximum, kDigits, p.linksAvailable, p.maximumRow);
+    EndRow();
+    WriteOutlierStatisticRow(antilog ? IDS_SUMMARY_GEOMETRIC_MEAN : IDS_SUMMARY_ARITHMETIC_MEAN);
+    WriteFormattedNumberNowrap(antilog, p.mean, kDigits);
+    EndRow();
+    if (p.maximum == p.minimum) {
+        EndReportTable();
+        return;
+    }
+    WriteOutlierStatisticRow(IDS_SUMMARY_MEDIAN);
+    WriteFormattedNumberNowrap(antilog, p.median, kDigits);
+    EndRow();
+    if (!antilog) {
+        WriteOutlierStatisticRow(IDS_SUMMARY_STANDARD_DEVIATION);
+        WriteNumberNowrap(p.sd, kDigits);
+        EndRow();
+    }
+    if (!IsAlmostZero(p.sd) && p.n > 2) {
+        WriteShapeRow(IDS_SUMMARY_SKEWNESS, p.skewness, p.skewnessP);
+        if (p.n > 3) WriteShapeRow(IDS_SUMMARY_KURTOSIS, p.kurtosis, p.kurtosisP);
+    }
+    if (p.normalityTest > 0 && p.normalityTest <= 5) {
+        WriteHtml("<tr><th scope='row' class='thll'>");
+        WriteUiLabel(kNormalText, static_cast<uint32_t>(IDS_NORMALITY_TITLE_CHI_SQUARED + p.normalityTest - 1));
+        if (p.normalityTest == 2) WriteHtml("<sup>a</sup>");
+        WriteHtml("<br>");
+        WriteUiLabel(kNormalText, IDS_SUMMARY_NORMALITY);
+        WriteHtml("</th>");
+        WriteRightCell(kSignificanceLevel, p.normalityP);
+        WriteReportText(kResultText, WideView(p.normalityText1));
+        if (p.normalityText2[0] != 0) {
+            WriteHtml("<br>");
+            WriteReportText(kResultText, WideView(p.normalityText2));
+        }
+        EndRow();
+    }
+    EndReportTable();
+    if (p.normalityTest == 2) {
+        WriteHtml("<p class='small'>&nbsp;<sup>a</sup> ");
+        WriteUiStringHtml(IDS_LILLIEFORS_NOTE);
+        WriteHtml("</p>");
+    }
+}
+
+// The body of a run and a re-run once the record holds the settings:
+// compute, the saved item, the page. The item handed in (a re-run's) is
+// the page's from here, or freed.
+HWND ComputeAndReport(OutlierDetectionParams& p, SavedAnalysis* item)
+{
+    if (!ComputeOutlierDetection(p)) {
+        FreeSavedAnalysis(item);
+        return nullptr;
+    }
+    if (!item) NewOutlierDetectionAnalysis(p, item);
+    if (!BeginReport(kOutlierDetectionReportId, kOutlierDetectionHelpId, IDS_TITLE_OUTLIER_DETECTION, item))
+        return nullptr;
+    const WideView none;
+    p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
+                                                 WideView(p.filter), none, none, 0, -1, -1, -1, p.logTransform,
+                                                 false);
+    WriteOutlierDetectionReport(p);
+    ReportFiles files{};
+    CopyString(files.Path[1], WideView(p.linkContextPath));
+    return EndReport(kOutlierReportWidth, files);
+}
+
+} // namespace
+
+void SetOutlierDetectionSettings(const OutlierDetectionSettings& s)
+{
+    g_settings.normalityTest = s.normalityTest ? s.normalityTest : &g_ownNormalityTest;
+    g_settings.outlierMethods = s.outlierMethods ? s.outlierMethods : &g_ownMethods;
+    g_settings.levelIndex = s.levelIndex ? s.levelIndex : &g_ownLevelIndex;
+    g_settings.maxOutliers = s.maxOutliers ? s.maxOutliers : &g_ownMaxOutliers;
+}
+
+OutlierDetectionSettings GetOutlierDetectionSettings() { return g_settings; }
+
+double OutlierSignificanceLevel(int32_t index)
+{
+    static const double kLevels[8] = {0.1, 0.05, 0.025, 0.01, 0.005, 0.001, 0.0005, 0.0001};
+    return index >= 0 && index < 8 ? kLevels[index] : 0.05;
+}
+
+void FailNextEsdAllocation() { g_failEsdAllocation = true; }
+
+bool LastOutlierDialogConfirmed() { return g_dialogConfirmed; }
+
+HWND LastOutlierDetectionWindow() { return g_lastWindow; }
+
+bool ComputeGrubbsOutlier(const double* x, int32_t n, double mean, double sd, int32_t methods, double alpha,
+                          GrubbsResult& result)
+{
+    result = GrubbsResult{0, kMissingReal, kMissingReal};
+    if (n < 3 || !(sd > 0.0)) return false;
+    const bool twoSided = !(methods & OutlierMethod::GrubbsSmallest) && !(methods & OutlierMethod::GrubbsLargest);
+    const double p = twoSided ? alpha / n : 2.0 * alpha / n;
+    double t = 0.0;
+    if (!CriticalT(p, n - 2, t)) return false;
+    result.critical = (n - 1) / std::sqrt(static_cast<double>(n)) * std::sqrt(t * t / (n - 2 + t * t));
+    const double low = std::fabs(x[1] - mean) / sd;
+    const double high = std::fabs(x[n] - mean) / sd;
+    int32_t end = n;
+    if (methods & OutlierMethod::GrubbsSmallest) end = 1;
+    else if (methods & OutlierMethod::GrubbsLargest) end = n;
+    else end = low > high ? 1 : n;
+    result.statistic = end == 1 ? low : high;
+    if (result.statistic > result.critical) result.position = end;
+    return true;
+}
+
+bool ComputeGeneralizedEsd(const double* x, int32_t n, double alpha, int32_t maxOutliers, EsdResult& result)
+{
+    result = EsdResult{};
+    // The loop stops when two values remain: more steps than n - 2 are
+    // never taken, whatever the count asked for.
+    const int32_t steps = std::min(maxOutliers, n - 2);
+    if (steps <= 0) return true;
+    if (g_failEsdAllocation) {
+        g_failEsdAllocation = false;
+        return false;
+    }
+    try {
+        result.steps.reserve(static_cast<size_t>(steps) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    int32_t l = 1, h = n;
+    // Sums of the deviations from a shift c over x[l..h], formed afresh
+    // (c the range's mean) when the sum of squares has lost its digits.
+    double c = 0.0, s = 0.0, q = 0.0, qFormed = 0.0;
+    auto form = [&] {
+        double sd = 0.0;
+        RangeMeanAndSd(x, l, h, c, sd);
+        s = 0.0;
+        q = 0.0;
+        for (int32_t i = l; i <= h; ++i) {
+            const double d = x[i] - c;
+            s += d;
+            q += d * d;
+        }
+        qFormed = q;
+    };
+    form();
+    for (int32_t i = 1; i <= steps && h - l + 1 >= 3; ++i) {
+        if (Stopped()) return false;
+        const int32_t m = h - l + 1;
+        if (q < qFormed * kRecentreShare) form();
+        const double mean = c + s / m;
+        const double sd = CheckedSqrt((q - s * s / m) / (m - 1));
+        if (!(sd > 0.0)) break;
+        int32_t position = h;
+        if (std::fabs(mean - x[l]) > std::fabs(mean - x[h])) position = l;
+        const double value = x[position];
+        const double r = std::fabs(mean - value) / sd;
+        double t = 0.0;
+        double lambda = kMissingReal;
+        if (CriticalT(alpha / (n - i + 1), n - i - 1, t))
+            lambda = t * (n - i) / std::sqrt((n - i - 1 + t * t) * (n - i + 1.0));
+        result.steps.push_back({position, r, lambda});
+        if (lambda != kMissingReal && r > lambda) result.count = i;
+        if (position == l) ++l;
+        else --h;
+        const double d = value - c;
+        s -= d;
+        q -= d * d;
+        if (q < 0.0) q = 0.0;
+    }
+    return true;
+}
+
+bool AskOutlierDetectionVariables(OutlierDetectionParams& p)
+{
+    OneVariableEntries entries{};
+    CopyString(entries.Variable, WideView(p.variable));
+    CopyString(entries.Criterion, WideView(p.filter));
+    entries.Flags[1] = p.logTransform;
+    entries.Choice = p.normalityTest;
+    // The dialog opens with the outlier options last confirmed in it; the
+    // remembered settings serve until it was first confirmed.
+    const bool remembered = GetOptionByte(ProcedureOptions, OneVariableMemoryField::Remembered) != 0 &&
+                            GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption4) != 0;
+    entries.Options[3] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption4)
+                                    : p.outlierMethods;
+    entries.Options[0] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption1)
+                                    : p.outlierLevelIndex;
+    entries.Options[1] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption2)
+                                    : p.maxOutliers;
+    entries.Options[2] = -1;
+    if (!RunOneVariableDialog(kOutlierDetectionKind, entries)) return false;
+    CopyString(p.variable, WideView(entries.Variable));
+    CopyString(p.filter, WideView(entries.Criterion));
+    p.logTransform = entries.Flags[1] != 0;
+    p.normalityTest = std::clamp(entries.Choice, 0, 5);
+    p.outlierMethods = entries.Options[3];
+    p.outlierLevelIndex = std::clamp(entries.Options[0], 0, 7);
+    p.maxOutliers = entries.Options[1];
+    StoreRememberedSettings(p);
+    return true;
+}
+
+bool ComputeOutlierDetection(OutlierDetectionParams& p)
+{
+    BeginLongOperation(-1, true);
+    int32_t firstNonPositive = -1, selected = 0;
+    if (!ReadVariableByGroups(WideView(p.variable), WideView(p.filter), WideView(), 32, kValuesVector, p.n,
+                              firstNonPositive, selected, true))
+        return false;
+    p.median = p.minimum = p.maximum = p.p25 = p.p75 = 0.0;
+    p.variance = p.mean = p.sd = p.skewness = p.kurtosis = p.skewnessZ = p.kurtosisZ = 0.0;
+    p.skewnessP = p.kurtosisP = p.normalityP = kMissingReal;
+    if (p.n < 2) {
+        WriteNoData(p);
+        return false;
+    }
+    if (!SortWorkVector(kValuesVector, p.n) || LongOperation.CancelRequested) return false;
+    SaveRowNumbers(p.n);
+    CopyWorkVector(kValuesVector, kRawSortedVector, p.n);
+    double* x = GetWorkVector(kValuesVector);
+    const int32_t n = p.n;
+    p.minimum = x[1];
+    p.maximum = x[n];
+    p.minimumRow = SavedRowNumbers[1];
+    p.maximumRow = SavedRowNumbers[n];
+    if (p.logTransform) {
+        for (int32_t i = 1; i <= n; ++i) {
+            if (Stopped()) return false;
+            ClearMathError();
+            const double value = x[i];
+            x[i] = CheckedLog10(value);
+            if (!IsMathOk() || !(value > 0.0)) {
+                ClearMathError();
+                WriteInvalidRowReportFor(1, kOutlierDetectionReportId, IDS_TITLE_OUTLIER_DETECTION,
+                                         WideView(p.variable), WideView(), SavedRowNumbers[i]);
+                return false;
+            }
+        }
+    }
+    double sum = 0.0;
+    for (int32_t i = 1; i <= n; ++i) sum += x[i];
+    p.mean = sum / n;
+    if (p.maximum == p.minimum) return true;
+    double s2 = 0.0, s3 = 0.0, s4 = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (Stopped()) return false;
+        const double d = x[i] - p.mean;
+        s2 += d * d;
+        s3 += d * d * d;
+        s4 += d * d * d * d;
+    }
+    p.variance = s2 / (n - 1);
+    p.sd = CheckedSqrt(p.variance);
+    bool skewnessTested = false, kurtosisTested = false;
+    if (p.sd > 0.0) {
+        SummaryStatisticsRecord record{};
+        record.n = n;
+        record.workSum = s2;
+        record.skewness = s3;
+        record.kurtosis = s4;
+        record.skewnessP = record.kurtosisP = kMissingReal;
+        ComputeSkewnessTest(record);
+        ComputeKurtosisTest(record);
+        if (n >= 3) p.skewness = record.skewness;
+        if (n >= 4) p.kurtosis = record.kurtosis;
+        skewnessTested = record.skewnessTestDone;
+        kurtosisTested = record.kurtosisTestDone;
+        if (skewnessTested) {
+            p.skewnessZ = record.skewnessZ;
+            p.skewnessP = record.skewnessP;
+        }
+        if (kurtosisTested) {
+            p.kurtosisZ = record.kurtosisZ;
+            p.kurtosisP = record.kurtosisP;
+        }
+    }
+    WorkVectorPercentile(kValuesVector, n, 25.0, p.p25);
+    WorkVectorPercentile(kValuesVector, n, 75.0, p.p75);
+    WorkVectorPercentile(kValuesVector, n, 50.0, p.median);
+    RunNormalityTest(p, skewnessTested, kurtosisTested);
+    return !LongOperation.CancelRequested;
+}
+
+void WriteOutlierStatisticRow(uint32_t labelId)
+{
+    WriteHtml("<tr><th scope='row' class='thll'>");
+    WriteUiLabel(kNormalText, labelId);
+    WriteHtml("</th><td class='r'>");
+}
+
+void WriteOutlierTestHeading(uint32_t methodStringId, int32_t levelIndex)
+{
+    WriteUiLabel(kNormalText, methodStringId);
+    WriteHtml(" ");
+    const int32_t index = levelIndex >= 0 && levelIndex < 8 ? levelIndex : 1;
+    WriteUiLabel(kNormalText, static_cast<uint32_t>(IDS_OUTLIER_LEVEL_FIRST + index));
+}
+
+void WriteOutlierValue(const OutlierDetectionParams& p, int32_t position)
+{
+    WriteMinMaxLink(1, GetWorkValue(kRawSortedVector, position), -1, p.linksAvailable, SavedRowNumbers[position]);
+    WriteHtml(" ");
+}
+
+void WriteGrubbsOutlier(OutlierDetectionParams& p)
+{
+    GrubbsResult result{};
+    const double alpha = OutlierSignificanceLevel(p.outlierLevelIndex);
+    if (!ComputeGrubbsOutlier(GetWorkVector(kValuesVector), p.n, p.mean, p.sd, p.outlierMethods & kGrubbsBits, alpha,
+                              result))
+        return;
+    if (result.position > 0) WriteOutlierValue(p, result.position);
+    else WriteNone();
+}
+
+void WriteTukeyOutliers(OutlierDetectionParams& p)
+{
+    const double* x = GetWorkVector(kValuesVector);
+    const double iqr = p.p75 - p.p25;
+    const double innerLow = p.p25 - 1.5 * iqr, innerHigh = p.p75 + 1.5 * iqr;
+    const double outerLow = p.p25 - 3.0 * iqr, outerHigh = p.p75 + 3.0 * iqr;
+    for (int32_t row = 0; row < 2; ++row) {
+        WriteHtml(row == 0 ? "<tr><th class='thll' width=50>" : "<tr><th class='thll'>");
+        WriteUiLabel(kNormalText, row == 0 ? IDS_OUTLIER_TUKEY_OUTSIDE : IDS_OUTLIER_TUKEY_FAR_OUT);
+        WriteHtml("</th><td class='l'>");
+        bool any = false;
+        for (int32_t i = 1; i <= p.n; ++i) {
+            const bool farOut = x[i] < outerLow || x[i] > outerHigh;
+            const bool outside = (x[i] < innerLow || x[i] > innerHigh) && !farOut;
+            if (row == 0 ? outside : farOut) {
+                WriteOutlierValue(p, i);
+                any = true;
+            }
+        }
+        if (!any) WriteNone();
+        EndRow();
+    }
+}
+
+void WriteGeneralizedEsdOutliers(OutlierDetectionParams& p)
+{
+    EsdResult result;
+    if (p.maxOutliers > 0 &&
+        !ComputeGeneralizedEsd(GetWorkVector(kValuesVector), p.n, OutlierSignificanceLevel(p.outlierLevelIndex),
+                               p.maxOutliers, result)) {
+        if (!LongOperation.CancelRequested) ShowOutOfMemoryError(nullptr);
+        result.count = 0;
+    }
+    if (result.count == 0) {
+        WriteNone();
+        return;
+    }
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < result.count; ++i) positions.push_back(result.steps[static_cast<size_t>(i)].position);
+    std::sort(positions.begin(), positions.end());
+    for (int32_t position : positions) WriteOutlierValue(p, position);
+}
+
+void WriteOutlierTestsSection(OutlierDetectionParams& p)
+{
+    BeginHeading(2);
+    WriteUiStringHtml(IDS_OUTLIER_TESTS_HEADING);
+    EndHeading();
+    const int32_t methods = p.outlierMethods;
+    if (methods & kGrubbsBits) {
+        const uint32_t heading = (methods & OutlierMethod::GrubbsSmallest)  ? IDS_OUTLIER_GRUBBS_SMALLEST
+                                 : (methods & OutlierMethod::GrubbsLargest) ? IDS_OUTLIER_GRUBBS_LARGEST
+                                                                            : IDS_OUTLIER_GRUBBS_TWO_SIDED;
+        BeginReportTable(kOutlierReportWidth);
+        WriteHtml("<tr><th class='thtl'>");
+        WriteOutlierTestHeading(heading, p.outlierLevelIndex);
+        WriteHtml("</th></tr><tr><td>");
+        WriteGrubbsOutlier(p);
+        EndRow();
+        EndReportTable();
+    }
+    if (methods & OutlierMethod::Tukey) {
+        BeginReportTable(kOutlierReportWidth);
+        WriteHtml("<tr><th class='thtl' colspan=2>");
+        WriteUiLabel(kNormalText, IDS_OUTLIER_TUKEY);
+        WriteHtml("</th></tr>");
+        WriteTukeyOutliers(p);
+        EndReportTable();
+    }
+    if (methods & OutlierMethod::GeneralizedEsd) {
+        BeginReportTable(kOutlierReportWidth);
+        WriteHtml("<tr><th class='thtl'>");
+        WriteOutlierTestHeading(IDS_OUTLIER_ESD, p.outlierLevelIndex);
+        WriteHtml("</th></tr><tr><td>");
+        WriteGeneralizedEsdOutliers(p);
+        EndRow();
+        EndReportTable();
+    }
+}
+
+void WriteOutlierDetectionReport(OutlierDetectionParams& p)
+{
+    BeginReportTable(kOutlierReportWidth);
+    WriteVariableRows(100, IDS_LABEL_VARIABLE, WideView(p.variable), false, 0, WideView(), false, IDS_LABEL_FILTER,
+                      WideView(p.filter));
+    EndReportTable();
+    if (p.logTransform) {
+        BeginReportTable(kOutlierReportWidth);
+        WriteHtml("<tr><td class='l'>");
+        WriteUiLabel(kNormalText, IDS_SUMMARY_LOG_TRANSFORMATION);
+        WriteHtml("</td></tr>");
+        EndReportTable();
+    }
+    WriteSampleTable(p);
+    const bool allEqual = p.maximum == p.minimum;
+    if (!allEqual) WriteOutlierTestsSection(p);
+    BeginReportFooter(kOutlierReportWidth);
+    if (p.linksAvailable && !allEqual) {
+        WriteHtml("<p><a href='cmd:BOXWHISKERPLOT'>");
+        WriteUiStringHtml(IDS_LINK_BOX_AND_WHISKER);
+        WriteHtml("</a></p>");
+    }
+    EndReportFooter(-1);
+}
+
+void FreeOutlierDetectionRecords(OutlierDetectionParams*& p)
+{
+    std::free(p);
+    p = nullptr;
+}
+
+void StoreOutlierDetectionSettings(WideSpan name, uint8_t* blob, const OutlierDetectionParams& p)
+{
+    const uint32_t size = kParameterAreaSize;
+    WriteBlobName(blob, size, OutlierBlob::Variable, WideView(p.variable));
+    WriteBlobName(blob, size, OutlierBlob::Filter, WideView(p.filter));
+    WriteBlobInt32(blob, size, OutlierBlob::NormalityTest, p.normalityTest);
+    WriteBlobInt32(blob, size, OutlierBlob::MaxOutliers, p.maxOutliers);
+    WriteBlobInt32(blob, size, OutlierBlob::LevelIndex, p.outlierLevelIndex);
+    WriteBlobInt32(blob, size, OutlierBlob::Methods, p.outlierMethods);
+    WriteBlobByte(blob, size, OutlierBlob::LogTransform, p.logTransform ? 1 : 0);
+    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+}
+
+void NewOutlierDetectionAnalysis(const OutlierDetectionParams& p, SavedAnalysis*& item)
+{
+    item = NewProcedureAnalysis(kOutlierDetectionType, kParameterAreaSize);
+    if (!item) return;
+    WCHAR name[kSavedAnalysisNameCapacity] = {};
+    StoreOutlierDetectionSettings(name, item->blob, p);
+    SetProcedureAnalysisName(*item, WideView(name));
+}
+
+void RunOutlierDetection(bool fromScript)
+{
+    g_dialogConfirmed = false;
+    g_lastWindow = nullptr;
+    OutlierDetectionParams* p = NewParams();
+    if (!p) return;
+    StartParams(*p);
+    const ScriptArguments* arguments = fromScript ? CurrentScriptArguments() : nullptr;
+    if (arguments) {
+        p->logTransform = arguments->firstLog != 0;
+        CopyScriptText(p->variable, arguments->firstVariable);
+        CopyScriptText(p->filter, arguments->firstFilter);
+    }
+    if (!fromScript) {
+        if (!AskOutlierDetectionVariables(*p)) {
+            FreeOutlierDetectionRecords(p);
+            return;
+        }
+        g_dialogConfirmed = true;
+    }
+    g_lastWindow = ComputeAndReport(*p, nullptr);
+    FreeOutlierDetectionRecords(p);
+    SetCursorKind(0);
+}
+
+HWND RerunOutlierDetection(SavedAnalysis*& item, bool withDialog)
+{
+    g_dialogConfirmed = false;
+    g_lastWindow = nullptr;
+    if (!item || !item->blob || item->blobSize < kParameterAreaSize) return nullptr;
+    OutlierDetectionParams* p = NewParams();
+    if (!p) return nullptr;
+    const uint8_t* blob = item->blob;
+    const uint32_t size = item->blobSize;
+    ReadBlobName(blob, size, OutlierBlob::Variable, p->variable);
+    ReadBlobName(blob, size, OutlierBlob::Filter, p->filter);
+    p->logTransform = ReadBlobFlag(blob, size, OutlierBlob::LogTransform);
+    p->normalityTest = ReadBlobInt32(blob, size, OutlierBlob::NormalityTest);
+    p->maxOutliers = ReadBlobInt32(blob, size, OutlierBlob::MaxOutliers);
+    p->outlierLevelIndex = ReadBlobInt32(blob, size, OutlierBlob::LevelIndex);
+    p->outlierMethods = ReadBlobInt32(blob, size, OutlierBlob::Methods);
+    if (withDialog) {
+        if (!AskOutlierDetectionVariables(*p)) {
+            FreeOutlierDetectionRecords(p);
+            return nullptr;
+        }
+        g_dialogConfirmed = true;
+        WCHAR name[kSavedAnalysisNameCapacity] = {};
+        StoreOutlierDetectionSettings(name, item->blob, *p);
+        SetProcedureAnalysisName(*item, WideView(name));
+    }
+    SavedAnalysis* handed = item;
+    item = nullptr; // the report owns it from here, or it is freed
+    g_lastWindow = ComputeAndReport(*p, handed);
+    FreeOutlierDetectionRecords(p);
+    SetCursorKind(0);
+    return g_lastWindow;
+}
+
+void RegisterOutlierDetection() { RegisterRecallProc(kOutlierDetectionType, RerunOutlierDetection); }
