@@ -34,18 +34,9 @@ constexpr double kNormalPoint = 1.959964;
 
 bool g_dialogConfirmed = false;
 
-ConcordanceCorrelationParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(ConcordanceCorrelationParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<ConcordanceCorrelationParams*>(memory);
-}
+ConcordanceCorrelationParams* NewParams() { return NewProcedureParams<ConcordanceCorrelationParams>(); }
 
-void FreeParams(ConcordanceCorrelationParams*& params)
-{
-    std::free(params);
-    params = nullptr;
-}
+void FreeParams(ConcordanceCorrelationParams*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 

@@ -34,18 +34,9 @@ constexpr double kSignificance = 0.05;
 
 bool g_dialogConfirmed = false;
 
-CorrelationParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(CorrelationParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<CorrelationParams*>(memory);
-}
+CorrelationParams* NewParams() { return NewProcedureParams<CorrelationParams>(); }
 
-void FreeParams(CorrelationParams*& params)
-{
-    std::free(params);
-    params = nullptr;
-}
+void FreeParams(CorrelationParams*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 

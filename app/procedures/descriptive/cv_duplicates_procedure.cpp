@@ -34,18 +34,9 @@ bool g_dialogConfirmed = false;
 
 using Params = CoefficientOfVariationFromDuplicatesParams;
 
-Params* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(Params));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<Params*>(memory);
-}
+Params* NewParams() { return NewProcedureParams<Params>(); }
 
-void FreeParams(Params*& params)
-{
-    std::free(params);
-    params = nullptr;
-}
+void FreeParams(Params*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 

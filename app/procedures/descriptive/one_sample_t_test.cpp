@@ -35,18 +35,9 @@ bool g_dialogConfirmed = false;
 bool g_failLinkContext = false;
 HWND g_lastWindow = nullptr;
 
-OneSampleTTestParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(OneSampleTTestParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<OneSampleTTestParams*>(memory);
-}
+OneSampleTTestParams* NewParams() { return NewProcedureParams<OneSampleTTestParams>(); }
 
-void FreeParams(OneSampleTTestParams*& params)
-{
-    std::free(params);
-    params = nullptr;
-}
+void FreeParams(OneSampleTTestParams*& params) { FreeProcedureParams(params); }
 
 void WriteLabelCell(uint32_t labelId)
 {

@@ -54,12 +54,7 @@ HWND g_lastWindow = nullptr;
 
 bool Stopped() { return PollThrottleStep() || LongOperation.CancelRequested; }
 
-OutlierDetectionParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(OutlierDetectionParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<OutlierDetectionParams*>(memory);
-}
+OutlierDetectionParams* NewParams() { return NewProcedureParams<OutlierDetectionParams>(); }
 
 // The record as the run entry starts it: the remembered settings, the log
 // option off.

@@ -1,5 +1,6 @@
 #include "app/procedures/descriptive/procedure_items.h"
 
+#include "app/base/messages.h"
 #include "support/memory.h"
 
 #include <cstring>
@@ -150,4 +151,11 @@ void FailProcedureAllocationAt(uint32_t allocation)
 {
     g_failAllocationAt = allocation;
     g_allocations = 0;
+}
+
+void* AllocateProcedureRecord(size_t bytes)
+{
+    void* memory = std::calloc(1, bytes);
+    if (!memory) ShowOutOfMemoryError(nullptr);
+    return memory;
 }

@@ -17,6 +17,25 @@
 #include "app/framework/script_arguments.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+
+// A procedure's run record: zeroed, as the procedures expect of their
+// plain records; none, after the out-of-memory message, when memory ran
+// out. FreeProcedureParams frees it and clears the pointer.
+void* AllocateProcedureRecord(size_t bytes);
+template <typename T>
+T* NewProcedureParams()
+{
+    static_assert(std::is_trivially_copyable_v<T>, "a run record is plain data");
+    return static_cast<T*>(AllocateProcedureRecord(sizeof(T)));
+}
+template <typename T>
+void FreeProcedureParams(T*& params)
+{
+    std::free(params);
+    params = nullptr;
+}
 
 // A name slot of a blob: 263 UTF-16 characters and the terminator, padded
 // with zero bytes.

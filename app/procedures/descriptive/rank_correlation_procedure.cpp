@@ -36,18 +36,9 @@ uint32_t g_ownBootstrap[2] = {kDefaultRankReplications, kDefaultRankSeed};
 RankCorrelationSettings g_settings{&g_ownCoefficients, g_ownBootstrap};
 bool g_dialogConfirmed = false;
 
-RankCorrelationParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(RankCorrelationParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<RankCorrelationParams*>(memory);
-}
+RankCorrelationParams* NewParams() { return NewProcedureParams<RankCorrelationParams>(); }
 
-void FreeParams(RankCorrelationParams*& params)
-{
-    std::free(params);
-    params = nullptr;
-}
+void FreeParams(RankCorrelationParams*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 

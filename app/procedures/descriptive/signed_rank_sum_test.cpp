@@ -39,18 +39,9 @@ constexpr int32_t kFewestDifferences = 4;
 bool g_dialogConfirmed = false;
 bool g_failLinkContext = false;
 
-SignedRankSumTestParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(SignedRankSumTestParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<SignedRankSumTestParams*>(memory);
-}
+SignedRankSumTestParams* NewParams() { return NewProcedureParams<SignedRankSumTestParams>(); }
 
-void FreeParams(SignedRankSumTestParams*& params)
-{
-    std::free(params);
-    params = nullptr;
-}
+void FreeParams(SignedRankSumTestParams*& params) { FreeProcedureParams(params); }
 
 void WriteLabelCell(uint32_t labelId)
 {

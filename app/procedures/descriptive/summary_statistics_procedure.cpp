@@ -59,12 +59,7 @@ bool g_failGroupBytes = false;
 void (*g_sectionObserver)(int32_t category) = nullptr;
 bool g_dialogConfirmed = false;
 
-SummaryStatisticsParams* NewParams()
-{
-    void* memory = std::calloc(1, sizeof(SummaryStatisticsParams));
-    if (!memory) ShowOutOfMemoryError(nullptr);
-    return static_cast<SummaryStatisticsParams*>(memory);
-}
+SummaryStatisticsParams* NewParams() { return NewProcedureParams<SummaryStatisticsParams>(); }
 
 void FreeParams(SummaryStatisticsParams*& params)
 {
