@@ -378,7 +378,8 @@ TEST_F(RankSumKernels, SelectionGivesTheBufferedNumbers)
     EXPECT_LT(buffered.estimate, buffered.high);
 
     const std::vector<double> x = Sample(1500, 3);
-    const std::vector<double> y = Sample(1500, 4);
+    // One more for the odd count of differences below.
+    const std::vector<double> y = Sample(1501, 4);
     FailValueBufferAllocation(0);
     const Estimates bufferedTwo = two(x, y, 1500, 1500);
     FailValueBufferAllocation(2);
@@ -420,8 +421,8 @@ TEST_F(RankSumKernels, LargeSampleBeyondThirtyTwoBitCounts)
     // The median has at most half of them below it and at most half above.
     std::vector<double> x(100001, 0.0);
     std::vector<double> y(50001, 0.0);
-    for (int32_t i = 1; i <= 100000; ++i) x[i] = std::ldexp(static_cast<double>((i * 7919) % 100003), -4);
-    for (int32_t j = 1; j <= 50000; ++j) y[j] = std::ldexp(static_cast<double>((j * 104729) % 50021), -3) + 8.0;
+    for (int32_t i = 1; i <= 100000; ++i) x[i] = std::ldexp(static_cast<double>((int64_t{i} * 7919) % 100003), -4);
+    for (int32_t j = 1; j <= 50000; ++j) y[j] = std::ldexp(static_cast<double>((int64_t{j} * 104729) % 50021), -3) + 8.0;
     ASSERT_TRUE(ComputeTwoSampleHodgesLehmann(x.data(), y.data(), 100000, 50000, estimate, low, high));
     std::vector<double> xs(x.begin() + 1, x.end());
     std::sort(xs.begin(), xs.end());
