@@ -90,6 +90,11 @@ protected:
     {
         if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
         QvHostRunPending();
+        // The main window's end posts the quit message; left in the queue it
+        // would end the next test's first modal loop before it shows.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         RunModuleExits();
         UseCommandLineText(nullptr);
         EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "every answer was used";
