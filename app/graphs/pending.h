@@ -45,3 +45,15 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 GraphContextMenuRequest LastGraphContextMenuRequest();
 uint32_t GraphContextMenuRequestCount();
 
+// The graph objects a saved analysis keeps with its graph are not built
+// yet: a window opened from a stored analysis asks for those filed under
+// its item's id and kind, and none come back (false: nothing restored).
+struct GraphObjectsRestoreRequest {
+    HWND window;
+    uint32_t itemId;
+    uint16_t kind;
+};
+bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind);
+// What the last request named and how many arrived, for tests.
+GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest();
+uint32_t GraphObjectsRestoreRequestCount();

@@ -669,6 +669,62 @@ TEST_F(GraphWindow, ARecalledRecordWithBadContentsIsMadeDrawableOnOpening)
 
 // The window's screen picture of the test graph, held against a reference
 // reviewed by eye (QV_WRITE_REFERENCE writes it anew).
+// Only a window opened from a stored analysis asks for the graph objects
+// filed under its item; none come back yet and it opens all the same.
+TEST_F(GraphWindow, ARecalledGraphAsksForTheObjectsStoredUnderItsItem)
+{
+    struct Case {
+        const char* name;
+        bool recalled;
+        bool withItem;
+        bool asks;
+    } cases[] = {
+        {"recalled with an item", true, true, true},
+        {"recalled without an item", true, false, false},
+        {"a new run with an item", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphRecord* graph = NewGraphRecord();
+        SetUpTestGraph(nullptr, graph);
+        void* parameters = new TestGraphParameters{};
+        SavedAnalysis* item = c.withItem ? GraphItem() : nullptr;
+        if (item) {
+            item->id = 4711;
+            item->kind = 2;
+        }
+        const uint32_t count = GraphObjectsRestoreRequestCount();
+        HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters,
+                                        nullptr, nullptr, nullptr, SetUpTestGraph, &item, c.recalled);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(GraphObjectsRestoreRequestCount(), count + (c.asks ? 1u : 0u));
+        if (c.asks) {
+            const GraphObjectsRestoreRequest request = LastGraphObjectsRestoreRequest();
+            EXPECT_EQ(request.window, window);
+            EXPECT_EQ(request.itemId, 4711u);
+            EXPECT_EQ(request.kind, 2);
+        }
+        EXPECT_FALSE(GraphWindowHasObjects(window));
+        DestroyWindow(window);
+    }
+}
+
+// The picture saved under a value box goes with the window.
+TEST_F(GraphWindow, ClosingFreesTheValueBoxBackground)
+{
+    HWND window = Open();
+    GraphWindowState* state = GetGraphWindowState(window);
+    EXPECT_EQ(state->valueBoxBackground, nullptr) << "no value box on show at opening";
+    HDC screen = GetDC(window);
+    HBITMAP saved = CreateCompatibleBitmap(screen, 40, 16);
+    ReleaseDC(window, screen);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(GetObjectType(saved), static_cast<DWORD>(OBJ_BITMAP));
+    state->valueBoxBackground = saved;
+    DestroyWindow(window);
+    EXPECT_EQ(GetObjectType(saved), 0u);
+}
+
 TEST_F(GraphWindow, TheScreenPictureMatchesTheReference)
 {
     HWND window = Open();
