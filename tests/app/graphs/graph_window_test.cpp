@@ -534,6 +534,40 @@ TEST_F(GraphWindow, ACancelledPaintLeavesNoHalfDrawnCache)
     DestroyWindow(window);
 }
 
+// Stop during the repaint that follows an edit stops the drawing, not the
+// edit: the graph keeps its change and its snapshot, so Undo still takes
+// it back.
+TEST_F(GraphWindow, AnEditWhoseRepaintIsCancelledKeepsItsChangeAndItsUndo)
+{
+    HWND window = Open();
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    GraphWindowState* state = GetGraphWindowState(window);
+    Picture(window);
+    const std::vector<uint8_t> before(state->graph->bytes, state->graph->bytes + kGraphRecordBytes);
+    const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
+    static int32_t cancelledPaints = 0;
+    cancelledPaints = 0;
+    const GraphPaintProc paint = state->callbacks.paint;
+    state->callbacks.paint = [](DrawContext* context, void* p, GraphRecord* g, GraphViewState* v) {
+        PaintTestGraph(context, p, g, v);
+        ++cancelledPaints;
+        LongOperation.CancelRequested = true;
+    };
+    SendMessageW(window, kGraphCommandMessage, kCmdLargerText, 0);
+    if (cancelledPaints == 0) Picture(window);
+    LongOperation.CancelRequested = false;
+    state->callbacks.paint = paint;
+    EXPECT_GT(cancelledPaints, 0);
+    EXPECT_EQ(state->cacheBitmap, nullptr) << "the half-drawn picture is not kept";
+    EXPECT_NE(GetRecordInt32(*state->graph, kTextSizeOffset), size);
+    EXPECT_EQ(state->changedSinceStored, 1);
+    ASSERT_TRUE(CanUndoGraph(state->undo));
+    SendMessageW(window, WM_UNDO, 0, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), state->graph->bytes));
+    EXPECT_FALSE(CanUndoGraph(state->undo));
+    DestroyWindow(window);
+}
+
 // The font dialog shows the graph's font at the current window size; a
 // choice becomes the graph's and the next new graph's, a cancel changes
 // nothing and leaves no snapshot.
