@@ -238,6 +238,30 @@ bool HandleKey(HWND window, GraphWindowState* state, WPARAM key)
     return true;
 }
 
+// A right click asks for the menu of the element under the pointer; from
+// the keyboard (x = -1) there is no pointer, so no element, and the menu
+// goes a third of the way into the window.
+void ContextMenu(HWND window, GraphWindowState* state, LPARAM lParam)
+{
+    BringWindowToTop(window);
+    state->contextPoint = POINT{10, 20};
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    int32_t element = 0;
+    if (screen.x == -1) {
+        RECT client{};
+        GetClientRect(window, &client);
+        screen = POINT{client.right / 3, client.bottom / 3};
+        ClientToScreen(window, &screen);
+    } else {
+        POINT client = screen;
+        ScreenToClient(window, &client);
+        element = HitTestGraph(window, state, MirrorClientX(window, client.x), client.y);
+        // The add-reference-line commands of the menu start at this point.
+        state->contextPoint = client;
+    }
+    ShowGraphContextMenu(window, screen.x, screen.y, state, element);
+}
+
 LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcW(window, message, wParam, lParam);
@@ -465,6 +489,11 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COPY:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
         TellNotBuilt(WM_COPY);
+        return 0;
+    case WM_CONTEXTMENU:
+        // The hit test is a rendering of its own: not in the middle of one.
+        if (IsGraphPainting(state)) return 0;
+        ContextMenu(window, state, lParam);
         return 0;
     case WM_MOUSEWHEEL:
         if (state->infoReportWindow || IsGraphPainting(state)) return 0;

@@ -12,6 +12,7 @@
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
+#include "app/graphs/pending.h"
 #include "lang/resource_ids.h"
 #include "platform/com.h"
 #include "platform/common_controls.h"
@@ -160,6 +161,10 @@ HWND CreateGraphWindow(int32_t graphType, int32_t helpTopic, int32_t titleId, Gr
     }
     const int32_t slider = GetRecordInt32(*record, kSliderKindOffset);
     if (slider == 1 || slider == 2) state->statusBar = CreateGraphStatusBar(window, state);
+    // The objects a user added to a stored graph come back with it; the
+    // window works with none when they cannot be had.
+    if (recalled && state->savedAnalysis)
+        RestoreWindowGraphObjects(window, state->savedAnalysis->id, state->savedAnalysis->kind);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetFocus(window);

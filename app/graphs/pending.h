@@ -28,3 +28,32 @@ void GraphMouseMove(HWND window, GraphWindowState* state, int32_t x, int32_t y);
 void GraphMouseUp(HWND window, GraphWindowState* state, int32_t x, int32_t y);
 void GraphDoubleClick(HWND window, GraphWindowState* state, int32_t x, int32_t y);
 void GraphMouseLeave(HWND window, GraphWindowState* state);
+
+// The graph's context menus (the element menus and the window's general
+// menu) are not built yet. A right click names the element under the
+// pointer (0 for none, the window's client point already mirrored for a
+// right-to-left interface); the user is told the menu is not available and
+// nothing changes.
+struct GraphContextMenuRequest {
+    HWND window;
+    int32_t screenX;
+    int32_t screenY;
+    int32_t element;
+};
+void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWindowState* state, int32_t element);
+// What the last request named and how many arrived, for tests.
+GraphContextMenuRequest LastGraphContextMenuRequest();
+uint32_t GraphContextMenuRequestCount();
+
+// The graph objects a saved analysis keeps with its graph are not built
+// yet: a window opened from a stored analysis asks for those filed under
+// its item's id and kind, and none come back (false: nothing restored).
+struct GraphObjectsRestoreRequest {
+    HWND window;
+    uint32_t itemId;
+    uint16_t kind;
+};
+bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind);
+// What the last request named and how many arrived, for tests.
+GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest();
+uint32_t GraphObjectsRestoreRequestCount();

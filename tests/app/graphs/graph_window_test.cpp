@@ -4,6 +4,7 @@
 // prompt on closing, and a close that arrives in the middle of a paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
+#include "app/graphs/pending.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
@@ -296,6 +298,53 @@ TEST_F(GraphWindow, AHitTestFindsTheElementUnderThePointWithoutTheCache)
     DestroyWindow(window);
 }
 
+// A right click asks for the menu of the element under the pointer (none
+// over empty space or from the keyboard); the menus are not there yet, so
+// the user is told and the graph stays as it was.
+TEST_F(GraphWindow, ARightClickAsksForTheMenuOfTheElementUnderThePointerAndChangesNothing)
+{
+    HWND window = Open();
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    GraphWindowState* state = GetGraphWindowState(window);
+    Picture(window);
+    const POINT p = TestSeriesPoint(state->view, 2);
+    const POINT q = TestSeriesPoint(state->view, 3);
+    struct Case {
+        const char* name;
+        POINT client;
+        bool keyboard;
+        int32_t element;
+    } cases[] = {
+        {"series", {(p.x + q.x) / 2, (p.y + q.y) / 2}, false, kTestSeriesCode},
+        {"frame", {state->view.plot.left, (state->view.plot.top + state->view.plot.bottom) / 2}, false, kTestFrameCode},
+        {"empty space", {2, 2}, false, 0},
+        {"keyboard", {0, 0}, true, 0},
+    };
+    const std::vector<uint8_t> before(state->graph->bytes, state->graph->bytes + kGraphRecordBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_notAvailable.clear();
+        const uint32_t count = GraphContextMenuRequestCount();
+        POINT screen = c.client;
+        ClientToScreen(window, &screen);
+        const LPARAM at = c.keyboard ? MAKELPARAM(0xFFFF, 0xFFFF) : MAKELPARAM(screen.x, screen.y);
+        SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), at);
+        ASSERT_EQ(GraphContextMenuRequestCount(), count + 1);
+        const GraphContextMenuRequest request = LastGraphContextMenuRequest();
+        EXPECT_EQ(request.window, window);
+        EXPECT_EQ(request.element, c.element);
+        if (!c.keyboard) {
+            EXPECT_EQ(request.screenX, screen.x);
+            EXPECT_EQ(request.screenY, screen.y);
+        }
+        EXPECT_EQ(g_notAvailable, std::vector<uint32_t>{WM_CONTEXTMENU});
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), state->graph->bytes));
+        EXPECT_EQ(state->changedSinceStored, 0);
+        EXPECT_FALSE(CanUndoGraph(state->undo));
+    }
+    DestroyWindow(window);
+}
+
 // Every command that changes the graph marks it changed, so that closing
 // asks to store it; an unavailable one changes nothing.
 TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
@@ -485,6 +534,40 @@ TEST_F(GraphWindow, ACancelledPaintLeavesNoHalfDrawnCache)
     DestroyWindow(window);
 }
 
+// Stop during the repaint that follows an edit stops the drawing, not the
+// edit: the graph keeps its change and its snapshot, so Undo still takes
+// it back.
+TEST_F(GraphWindow, AnEditWhoseRepaintIsCancelledKeepsItsChangeAndItsUndo)
+{
+    HWND window = Open();
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    GraphWindowState* state = GetGraphWindowState(window);
+    Picture(window);
+    const std::vector<uint8_t> before(state->graph->bytes, state->graph->bytes + kGraphRecordBytes);
+    const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
+    static int32_t cancelledPaints = 0;
+    cancelledPaints = 0;
+    const GraphPaintProc paint = state->callbacks.paint;
+    state->callbacks.paint = [](DrawContext* context, void* p, GraphRecord* g, GraphViewState* v) {
+        PaintTestGraph(context, p, g, v);
+        ++cancelledPaints;
+        LongOperation.CancelRequested = true;
+    };
+    SendMessageW(window, kGraphCommandMessage, kCmdLargerText, 0);
+    if (cancelledPaints == 0) Picture(window);
+    LongOperation.CancelRequested = false;
+    state->callbacks.paint = paint;
+    EXPECT_GT(cancelledPaints, 0);
+    EXPECT_EQ(state->cacheBitmap, nullptr) << "the half-drawn picture is not kept";
+    EXPECT_NE(GetRecordInt32(*state->graph, kTextSizeOffset), size);
+    EXPECT_EQ(state->changedSinceStored, 1);
+    ASSERT_TRUE(CanUndoGraph(state->undo));
+    SendMessageW(window, WM_UNDO, 0, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), state->graph->bytes));
+    EXPECT_FALSE(CanUndoGraph(state->undo));
+    DestroyWindow(window);
+}
+
 // The font dialog shows the graph's font at the current window size; a
 // choice becomes the graph's and the next new graph's, a cancel changes
 // nothing and leaves no snapshot.
@@ -620,6 +703,62 @@ TEST_F(GraphWindow, ARecalledRecordWithBadContentsIsMadeDrawableOnOpening)
 
 // The window's screen picture of the test graph, held against a reference
 // reviewed by eye (QV_WRITE_REFERENCE writes it anew).
+// Only a window opened from a stored analysis asks for the graph objects
+// filed under its item; none come back yet and it opens all the same.
+TEST_F(GraphWindow, ARecalledGraphAsksForTheObjectsStoredUnderItsItem)
+{
+    struct Case {
+        const char* name;
+        bool recalled;
+        bool withItem;
+        bool asks;
+    } cases[] = {
+        {"recalled with an item", true, true, true},
+        {"recalled without an item", true, false, false},
+        {"a new run with an item", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphRecord* graph = NewGraphRecord();
+        SetUpTestGraph(nullptr, graph);
+        void* parameters = new TestGraphParameters{};
+        SavedAnalysis* item = c.withItem ? GraphItem() : nullptr;
+        if (item) {
+            item->id = 4711;
+            item->kind = 2;
+        }
+        const uint32_t count = GraphObjectsRestoreRequestCount();
+        HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters,
+                                        nullptr, nullptr, nullptr, SetUpTestGraph, &item, c.recalled);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(GraphObjectsRestoreRequestCount(), count + (c.asks ? 1u : 0u));
+        if (c.asks) {
+            const GraphObjectsRestoreRequest request = LastGraphObjectsRestoreRequest();
+            EXPECT_EQ(request.window, window);
+            EXPECT_EQ(request.itemId, 4711u);
+            EXPECT_EQ(request.kind, 2);
+        }
+        EXPECT_FALSE(GraphWindowHasObjects(window));
+        DestroyWindow(window);
+    }
+}
+
+// The picture saved under a value box goes with the window.
+TEST_F(GraphWindow, ClosingFreesTheValueBoxBackground)
+{
+    HWND window = Open();
+    GraphWindowState* state = GetGraphWindowState(window);
+    EXPECT_EQ(state->valueBoxBackground, nullptr) << "no value box on show at opening";
+    HDC screen = GetDC(window);
+    HBITMAP saved = CreateCompatibleBitmap(screen, 40, 16);
+    ReleaseDC(window, screen);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(GetObjectType(saved), static_cast<DWORD>(OBJ_BITMAP));
+    state->valueBoxBackground = saved;
+    DestroyWindow(window);
+    EXPECT_EQ(GetObjectType(saved), 0u);
+}
+
 TEST_F(GraphWindow, TheScreenPictureMatchesTheReference)
 {
     HWND window = Open();
