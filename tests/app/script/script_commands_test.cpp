@@ -10,6 +10,7 @@
 #include "app/base/file_layer.h"
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
+#include "app/formula/function_library.h"
 #include "app/script/script_commands.h"
 #include "app/script/script_functions.h"
 #include "app/worksheet/cell_access.h"
@@ -268,6 +269,27 @@ TEST_F(CommandTest, RandomizeSeedsTheGenerator)
     for (std::u16string_view bad : {u"randomize(-1);", u"randomize(4294967294);", u"randomize(\"a\");"})
         EXPECT_NE(Run(bad).find(u"[Error: Invalid argument]"), std::u16string::npos);
     EXPECT_EQ(Run(u"randomize(4294967293);"), u"");
+}
+
+// RNDUNIFORM and RNDBINOMIAL draw from the numeric library's own generators;
+// randomize seeds those as well, so a whole run repeats.
+TEST_F(CommandTest, RandomizeRepeatsTheVariates)
+{
+    RegisterFormulaFunctions();
+    const std::u16string draws =
+        u"randomize(5); p = RNDUNIFORM(0, 1); q = RNDUNIFORM(0, 1); "
+        u"n = RNDNORMAL(10, 2); k = RNDBINOMIAL(20, 0.4);";
+    EXPECT_EQ(Run(draws), u"");
+    const double p = Number(u"p"), q = Number(u"q"), n = Number(u"n"), k = Number(u"k");
+    EXPECT_NE(p, q);
+    Run(u"x = RNDUNIFORM(0, 1); y = RNDBINOMIAL(20, 0.4);");
+    EXPECT_EQ(Run(draws), u"");
+    EXPECT_EQ(Number(u"p"), p);
+    EXPECT_EQ(Number(u"q"), q);
+    EXPECT_EQ(Number(u"n"), n);
+    EXPECT_EQ(Number(u"k"), k);
+    Run(u"randomize(6); v = RNDUNIFORM(0, 1);");
+    EXPECT_NE(Number(u"v"), p);
 }
 
 TEST_F(CommandTest, TrimvarExcludesTheLowestAndHighest)
