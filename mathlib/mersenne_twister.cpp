@@ -84,6 +84,8 @@ uint32_t MTRndCard(uint32_t n)
     return Next(mtState) % n;
 }
 
+void SeedLoadTimeTwister(uint32_t seed) { Seed(loadTimeTwister, seed); }
+
 uint32_t LoadTimeTwisterNext()
 {
     if (!scriptedLoadTimeOutputs.empty()) {

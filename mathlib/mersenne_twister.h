@@ -12,6 +12,9 @@ QVMATH_API int MTRandomize(uint32_t seed);
 QVMATH_API double MTRndReal();
 QVMATH_API uint32_t MTRndCard(uint32_t n);
 
+// Seeds the load-time twister again, as the reference generator's seed
+// function does.
+void SeedLoadTimeTwister(uint32_t seed);
 // The next output of the load-time twister.
 uint32_t LoadTimeTwisterNext();
 // Two outputs y1, y2 as (y1 + 2^32 y2) / 2^64, which can round up to 1.

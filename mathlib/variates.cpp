@@ -34,16 +34,23 @@ bool mwcCreated = false;
 MwcState mwc;
 std::deque<uint32_t> scriptedMwc;
 
-void CreateMwcState()
+// The words made from a 32-bit value: the tick count on first use, or the
+// seed a caller asks for.
+void SeedMwcState(uint32_t value)
 {
-    if (mwcCreated) return;
     mwc.w = 521288629u;
     mwc.z = 362436069u;
-    const int32_t t = static_cast<int32_t>(TickCount());
+    const int32_t t = static_cast<int32_t>(value);
     const int32_t u = t >> 16;  // arithmetic: keeps the sign
     if (u != 0) mwc.w = static_cast<uint32_t>(u);
     if (t != 0) mwc.z = static_cast<uint32_t>(t);
     mwcCreated = true;
+}
+
+void CreateMwcState()
+{
+    if (mwcCreated) return;
+    SeedMwcState(TickCount());
 }
 
 uint32_t MwcStep()
@@ -280,6 +287,15 @@ double RndBinomial(double n, double p)
     }
     if (p != pp) result = count - result;
     return result;
+}
+
+int RndRandomize(uint32_t seed)
+{
+    // The binomial draws from the load-time twister: seeding it too makes
+    // every variate repeat after the same seed.
+    SeedMwcState(seed);
+    SeedLoadTimeTwister(seed);
+    return 1;
 }
 
 void DropMwcStateForTesting()

@@ -20,6 +20,10 @@ QVMATH_API double RndF(double df1, double df2);
 QVMATH_API double RndWeibull(double shape, double scale);
 QVMATH_API double RndPoisson(double lambda);
 QVMATH_API double RndBinomial(double n, double p);
+// Seeds the multiply-with-carry generator as its first use would with a tick
+// count equal to seed, and the load-time twister with seed, so that every
+// variate above repeats its sequence after the same seed. Answers 1.
+QVMATH_API int RndRandomize(uint32_t seed);
 
 // ln(n!), 0 for negative n.
 double LogFactorial(double n);

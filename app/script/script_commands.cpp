@@ -30,6 +30,7 @@
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/variable_trimming.h"
 #include "app/worksheet/worksheet_store.h"
+#include "mathlib/variates.h"
 #include "platform/user.h"
 
 bool ScriptAutoCalculation = true;
@@ -549,7 +550,11 @@ void ExecuteRandomizeOrTrim(ScriptBlock& block, int32_t mode, int32_t keywordLen
             RaiseScriptError(6, Pos());
             return;
         }
-        SeedRandom(static_cast<uint32_t>(std::trunc(seed)) + 1u);
+        const uint32_t value = static_cast<uint32_t>(std::trunc(seed)) + 1u;
+        SeedRandom(value);
+        // RNDUNIFORM and the other variates draw from the numeric library's
+        // own generators: a script asking for a repeatable run means them too.
+        RndRandomize(value);
         return;
     }
     const WCHAR separatorStops[2] = {NumberFormat.ListSeparator, 0};

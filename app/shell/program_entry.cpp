@@ -56,6 +56,8 @@
 // --- the script console ---
 #include "app/script/script_console.h"
 // --- end of the script console ---
+#include "app/script/script_commands.h"
+#include "app/script/script_trust.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
 #include "app/shell/context_help.h"
@@ -140,6 +142,8 @@ const ModuleInitialiser ModuleInitialisers[kModuleInitialiserCount] = {
     {"InitConsoleModule", InitConsoleModule},
     {"InitScriptInterpreterModule", InitScriptInterpreterModule},
     {"InitUserFunctionsModule", InitUserFunctionsModule},
+    {"InitScriptCommandsModule", InitScriptCommandsModule},
+    {"InitScriptTrustModule", InitScriptTrustModule},
     {"InitUnitTables", InitUnitTables},
     {"InitSampleSizeModule", InitSampleSizeModule},
     {"InitControlsModule", InitControlsModule},

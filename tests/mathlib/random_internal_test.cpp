@@ -123,6 +123,34 @@ TEST_F(RandomTest, MultiplyWithCarrySeededFromTheTick)
     }
 }
 
+TEST_F(RandomTest, RndRandomizeRepeatsEveryVariate)
+{
+    // The seed stands for the tick count of the first use: the hand-worked
+    // rows above hold again with the clock elsewhere.
+    tick = 99;
+    EXPECT_EQ(RndRandomize(0x12345678u), 1);
+    for (uint32_t x : {241952832u, 232593663u, 1106823546u}) {
+        EXPECT_EQ(RndUniform(), x * 2.328306435996595e-10);
+    }
+    // The binomial's twister takes the same seed as the reference generator.
+    RndRandomize(5);
+    std::mt19937 reference(5);
+    EXPECT_EQ(LoadTimeTwisterNext(), reference());
+
+    // A drawn-from state is reset: the same seed gives the same draws of
+    // both generators again.
+    const auto draws = [] {
+        RndRandomize(4242);
+        return std::vector<double>{RndUniform(), RndNormal(0, 1), RndGamma(0.5, 2),
+                                   RndPoisson(40), RndBinomial(100, 0.3), RndBinomial(5, 0.5)};
+    };
+    const std::vector<double> first = draws();
+    tick = 12345;
+    EXPECT_EQ(draws(), first);
+    RndRandomize(4243);
+    EXPECT_NE(RndUniform(), first[0]);
+}
+
 TEST_F(RandomTest, UniformKeepsZeroAndStaysBelowOne)
 {
     ScriptMwcForTesting({0, 4294967295u});

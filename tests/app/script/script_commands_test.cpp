@@ -6,14 +6,27 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "app/base/date_time.h"
 #include "app/base/file_layer.h"
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
+#include "app/formula/function_library.h"
+#include "app/formula/script_calls.h"
+#include "app/io/field_selection.h"
+#include "app/io/io_services.h"
+#include "app/io/text_file.h"
 #include "app/script/script_commands.h"
 #include "app/script/script_functions.h"
 #include "app/worksheet/cell_access.h"
+#include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/row_operations.h"
+#include "common/english_bundle.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_testing.h"
+#include "platform/testing.h"
 
 namespace script_test {
 namespace {
@@ -83,6 +96,15 @@ protected:
         StoreDefaultColumnWidth = savedWidth;
         SetScriptCommandServices(ScriptCommandServices{});
         DocumentHasOwnFile = false;
+        // What the cases through the real importer and save change: an
+        // imported file's cells are untrusted, and the others start from a
+        // trusted document as the process does.
+        QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+        QvClearDialogAnswers();
+        SetDocumentScriptsTrusted(true);
+        SetDataFileFormats({});
+        SetImportExportServices(ImportExportServices{});
+        SetUiStringLibrarySource(nullptr);
         ScriptTest::TearDown();
     }
     int8_t savedDecimals = 0;
@@ -252,6 +274,73 @@ TEST_F(CommandTest, ImportTurnsColumnsIntoVectors)
     EXPECT_EQ(RealElements(weight->matrix)[1], kMissingReal);
 }
 
+// The whole road through the text importer on a small file: its type is
+// taken as detected and every column is chosen.
+TEST_F(CommandTest, ImportThroughTheTextImporter)
+{
+    HMODULE english = qvtest::LoadEnglishBundle();
+    ASSERT_NE(english, nullptr);
+    SetUiStringLibrarySource(&english);
+    ImportExportServices io{};
+    io.RunTextFileTypeDialog = [](int32_t&, WCHAR&) { return true; };
+    io.SetImportedFromFile = [](WideView) {};
+    SetImportExportServices(io);
+    InitImportVariablesDialog();
+    InitTextFileModule();
+    SetScriptCommandServices(DocumentScriptCommandServices());
+    QvClearDialogAnswers();
+    QvAnswerDialog(IDD_IMPORT_VARIABLES);
+    QvAnswerPress(IDC_IMPORT_SELECT_ALL);
+    QvAnswerPress(IDOK);
+
+    const std::string file = QV_TEST_DATA_DIR "/people.csv";
+    const std::u16string path(file.begin(), file.end());
+    EXPECT_EQ(Run(u"import \"" + path + u"\";"), u"Import file " + path + u"\nSUCCESS\nAge\nWeight\n");
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the column choice was shown";
+    const ScriptVariable* age = FindScriptVariable(WideView(u"Age"));
+    const ScriptVariable* weight = FindScriptVariable(WideView(u"Weight"));
+    ASSERT_NE(age, nullptr);
+    ASSERT_NE(weight, nullptr);
+    ASSERT_EQ(age->kind, kScriptMatrix);
+    ASSERT_EQ(age->matrix->rows, 2);
+    EXPECT_EQ(RealElements(age->matrix)[0], 30.0);
+    EXPECT_EQ(RealElements(age->matrix)[1], 41.0);
+    ASSERT_EQ(weight->matrix->rows, 2);
+    EXPECT_EQ(RealElements(weight->matrix)[0], 70.5);
+    EXPECT_EQ(RealElements(weight->matrix)[1], kMissingReal);
+}
+
+// The document's own save, failed by the platform's write: the statement
+// does not pass and the file on the disk keeps what the first save wrote.
+TEST_F(CommandTest, ASaveTheDiskRefusesSetsTheFlag)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvel_script_save_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "saved.qv1";
+    InitDocumentFileModule();
+    SetScriptCommandServices(DocumentScriptCommandServices());
+    SetDocumentFileName(WideView(std::u16string_view(file.u16string())));
+    DocumentHasOwnFile = true;
+    PutText(0, 0, u"12");
+    EXPECT_EQ(Run(u"save \"\";"), u"");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto before = std::filesystem::file_size(file);
+
+    PutText(0, 1, u"34");
+    QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerPress(IDOK);
+    EXPECT_NE(Run(u"save \"\";").find(kFlag), std::u16string::npos);
+    EXPECT_EQ(QvFailFileCall(QV_FAULT_WRITEFILE, 0), 0u) << "the write was reached";
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the failure was shown";
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+
+    CloseDocumentFile();
+    SetDocumentFileName(WideView(u""));
+    std::filesystem::remove_all(folder);
+}
+
 // RND draws from the formula language's generator, which randomize seeds.
 TEST_F(CommandTest, RandomizeSeedsTheGenerator)
 {
@@ -268,6 +357,27 @@ TEST_F(CommandTest, RandomizeSeedsTheGenerator)
     for (std::u16string_view bad : {u"randomize(-1);", u"randomize(4294967294);", u"randomize(\"a\");"})
         EXPECT_NE(Run(bad).find(u"[Error: Invalid argument]"), std::u16string::npos);
     EXPECT_EQ(Run(u"randomize(4294967293);"), u"");
+}
+
+// RNDUNIFORM and RNDBINOMIAL draw from the numeric library's own generators;
+// randomize seeds those as well, so a whole run repeats.
+TEST_F(CommandTest, RandomizeRepeatsTheVariates)
+{
+    RegisterFormulaFunctions();
+    const std::u16string draws =
+        u"randomize(5); p = RNDUNIFORM(0, 1); q = RNDUNIFORM(0, 1); "
+        u"n = RNDNORMAL(10, 2); k = RNDBINOMIAL(20, 0.4);";
+    EXPECT_EQ(Run(draws), u"");
+    const double p = Number(u"p"), q = Number(u"q"), n = Number(u"n"), k = Number(u"k");
+    EXPECT_NE(p, q);
+    Run(u"x = RNDUNIFORM(0, 1); y = RNDBINOMIAL(20, 0.4);");
+    EXPECT_EQ(Run(draws), u"");
+    EXPECT_EQ(Number(u"p"), p);
+    EXPECT_EQ(Number(u"q"), q);
+    EXPECT_EQ(Number(u"n"), n);
+    EXPECT_EQ(Number(u"k"), k);
+    Run(u"randomize(6); v = RNDUNIFORM(0, 1);");
+    EXPECT_NE(Number(u"v"), p);
 }
 
 TEST_F(CommandTest, TrimvarExcludesTheLowestAndHighest)
