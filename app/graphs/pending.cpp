@@ -49,3 +49,11 @@ bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind)
 
 GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest() { return g_lastRestore; }
 uint32_t GraphObjectsRestoreRequestCount() { return g_restoreCount; }
+
+// --- the frame painters' layer of graph objects ---
+void DrawGraphObjectsBehind(DrawContext*, GraphRecord&, GraphViewState*) {}
+// --- end of the frame painters' layer of graph objects ---
+
+// --- the pop-up text window ---
+HWND CreatePopupTextWindow(HWND, int32_t, int32_t, WideView) { return nullptr; }
+// --- end of the pop-up text window ---

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
 void RegisterGraphObjectsClipboardFormat();
@@ -57,3 +58,20 @@ bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind);
 // What the last request named and how many arrived, for tests.
 GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest();
 uint32_t GraphObjectsRestoreRequestCount();
+
+// --- the frame painters' layer of graph objects ---
+// The frame painters draw the window's graph objects that lie behind the
+// graph before the frame. The graph objects are not built yet: a window
+// has none, so nothing is drawn.
+struct DrawContext;
+struct GraphRecord;
+struct GraphViewState;
+void DrawGraphObjectsBehind(DrawContext* context, GraphRecord& graph, GraphViewState* view);
+// --- end of the frame painters' layer of graph objects ---
+
+// --- the pop-up text window ---
+// The pop-up window that shows a data point's case label beside the mouse
+// is not built yet: none is made (the caller's hit search still answers
+// which row it found).
+HWND CreatePopupTextWindow(HWND parent, int32_t x, int32_t y, WideView text);
+// --- end of the pop-up text window ---

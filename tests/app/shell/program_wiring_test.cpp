@@ -95,6 +95,9 @@
 #include "app/shell/language.h"
 // --- the graph window ---
 #include "app/graphs/graph_window.h"
+// --- the fit lines and smoothers ---
+#include "app/graphs/fit_lines.h"
+// --- end of the fit lines and smoothers ---
 // --- end of the graph window ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
@@ -190,6 +193,9 @@ const WiredRecord kRecords[] = {
     // --- the multi-variable procedure dialog ---
     {"MultiVariablesDialogServices", IsMultiVariablesDialogServicesFilled},
     // --- end of the multi-variable procedure dialog ---
+    // --- the fit lines and smoothers ---
+    {"PlotFunctionServices", IsPlotFunctionServicesFilled},
+    // --- end of the fit lines and smoothers ---
 };
 
 // The records still waiting for the module that fills them. A record comes
