@@ -349,16 +349,16 @@ void DrawFunctionCurve(DrawContext* context, const GraphRecord& graph, int32_t c
                        const FormulaCode& code, uint16_t codeLength)
 {
     const double xStart = GetRecordDouble(graph, kXStartOffset);
-    const double xEnd = GetRecordDouble(graph, kXEndOffset);
-    const double range = UsableAxisRange(xStart, xEnd);
+    const double range = UsableAxisRange(xStart, GetRecordDouble(graph, kXEndOffset));
     const int64_t columns = static_cast<int64_t>(context->clipRight) - context->clipLeft + 1;
     // Ten samples per pixel column; a plot of no width, or a range that is
     // no number, takes the default count.
     double dx = columns > 0 ? range / (static_cast<double>(columns) * kSamplesPerPixel) : 0;
     if (!(dx != 0) || !std::isfinite(dx)) dx = range / kDefaultFunctionSamples;
     if (!(dx != 0) || !std::isfinite(dx)) return;
+    // The end of the range as the frame widened it.
     const double origin = xStart - kMarginSteps * dx;
-    const double stopAt = xEnd + kMarginSteps * dx;
+    const double stopAt = xStart + range + kMarginSteps * dx;
     const DeviceMap map = MapOf(context, graph);
     const int64_t rightLimit = static_cast<int64_t>(context->clipRight) + kPastRightEdge;
 
