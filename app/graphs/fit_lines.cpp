@@ -353,12 +353,20 @@ void DrawFunctionCurve(DrawContext* context, const GraphRecord& graph, int32_t c
     const int64_t columns = static_cast<int64_t>(context->clipRight) - context->clipLeft + 1;
     // Ten samples per pixel column; a plot of no width, or a range that is
     // no number, takes the default count.
-    double dx = columns > 0 ? range / (static_cast<double>(columns) * kSamplesPerPixel) : 0;
-    if (!(dx != 0) || !std::isfinite(dx)) dx = range / kDefaultFunctionSamples;
-    if (!(dx != 0) || !std::isfinite(dx)) return;
+    int64_t samples = columns > 0 ? columns * kSamplesPerPixel : 0;
+    double dx = samples > 0 ? range / static_cast<double>(samples) : 0;
+    if (!(dx != 0) || !std::isfinite(dx)) {
+        samples = kDefaultFunctionSamples;
+        dx = range / kDefaultFunctionSamples;
+    }
     // The end of the range as the frame widened it.
     const double origin = xStart - kMarginSteps * dx;
     const double stopAt = xStart + range + kMarginSteps * dx;
+    if (!(dx != 0) || !std::isfinite(dx) || !std::isfinite(origin) || !std::isfinite(stopAt)) return;
+    // Where x is too large for its step to move it, the count of samples
+    // ends the curve: one half step for each failed sample, two for each
+    // other.
+    const int64_t mostHalfSteps = 2 * (samples + 2 * kMarginSteps + 2);
     const DeviceMap map = MapOf(context, graph);
     const int64_t rightLimit = static_cast<int64_t>(context->clipRight) + kPastRightEdge;
 
@@ -368,7 +376,7 @@ void DrawFunctionCurve(DrawContext* context, const GraphRecord& graph, int32_t c
     double previousY = 0;
     int32_t previousPy = 0;
     // x advances in half steps, counted, so that it always moves on.
-    for (int64_t halfSteps = 0;;) {
+    for (int64_t halfSteps = 0; halfSteps <= mostHalfSteps;) {
         const double x = origin + static_cast<double>(halfSteps) * (dx / 2);
         if ((x - stopAt) * dx > 0) break;
         if (PollThrottleStep()) return;

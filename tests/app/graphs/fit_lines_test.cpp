@@ -395,6 +395,10 @@ TEST_F(FitLines, TheCurveStopsPastTheAxisEndWhateverTheStep)
         {"a zero range", 700, 0, 0, 6010 + 41},
         // A mirrored axis runs its samples the other way.
         {"a mirrored axis", 700, 10, 0, 6010 + 41},
+        // Unset bounds, widened as 0 ... 1 but starting at the largest
+        // double, where a step no longer moves x: the count of samples ends
+        // the curve, two more than it would have.
+        {"unset axis bounds", 700, kGraphMissingValue, kGraphMissingValue, 6010 + 43},
     };
     for (const Case& c : cases) {
         WriteGraphAxis(g_graph, GraphAxis::X, GraphAxisFields{0, 10, 1, c.xStart, c.xEnd, 0, 11, 0, kScaleLinear});
