@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/base/sorting.h"
+#include "app/graphs/axis_scale.h"
 #include "app/graphs/category_elements.h"
 #include "app/graphs/element_styles.h"
 #include "app/graphs/fit_lines.h"
@@ -240,6 +241,19 @@ TEST_F(FramePicture, EachGraphOnABitmapMatchesItsReference)
         ASSERT_TRUE(graph_pictures::Render(p.scene, table(), kOutputBitmap, canvas, p.name)) << p.name;
         EXPECT_EQ(graph_pictures::CompareWithReference(canvas, p.reference), 0) << p.name;
     }
+}
+
+// A right-to-left interface: the X axis runs from the right, the Y axis,
+// its labels and its title stand on the right, and a box docked beside the
+// plot goes to its left.
+TEST_F(FramePicture, TheScatterOfARightToLeftInterfaceMatchesItsReference)
+{
+    SetAxisRightToLeftSource([] { return true; });
+    Prepare("scatter");
+    SetRecordByte(g_graph, kLegendPlacementOffset, kInfoBoxRight);
+    Canvas canvas(kWidth, kHeight);
+    ASSERT_TRUE(graph_pictures::Render(ScatterScene, table(), kOutputBitmap, canvas, "scatter-rtl"));
+    EXPECT_EQ(graph_pictures::CompareWithReference(canvas, "frame_scatter_rtl.png"), 0);
 }
 
 TEST_F(FramePicture, EveryOutputDrawsTheSameGraphs)
