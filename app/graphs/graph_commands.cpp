@@ -374,7 +374,12 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefaultProc(window, message, wParam, lParam);
     }
     switch (message) {
-    case kGraphCommandMessage: RunGraphCommand(window, state, static_cast<uint32_t>(wParam)); return 0;
+    case kGraphCommandMessage:
+        RunGraphCommand(window, state, static_cast<uint32_t>(wParam));
+        // An edit whose snapshot could not be written is still made, but
+        // the user learns at once that undo has stopped.
+        ReportUndoFailure(window, state);
+        return 0;
     case kForgetSavedAnalysisMessage:
         if (state->savedAnalysis) FreeSavedAnalysis(state->savedAnalysis);
         state->savedAnalysis = nullptr;
@@ -388,6 +393,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kGraphFormatToolbarMessage:
         if (IsGraphPainting(state)) return 0;
         ApplyFormatToolbarCommand(window, state, static_cast<uint32_t>(wParam), lParam);
+        ReportUndoFailure(window, state);
         return 0;
     case kGraphRecordMessage:
         if (lParam) *reinterpret_cast<GraphRecord**>(lParam) = state->graph;
@@ -498,6 +504,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOUSEWHEEL:
         if (state->infoReportWindow || IsGraphPainting(state)) return 0;
         ChangeGraphTextSize(window, state, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1);
+        ReportUndoFailure(window, state);
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);

@@ -443,6 +443,40 @@ TEST_F(GraphWindow, AFailingUndoFileTellsTheUserOnceAndOffersNoMoreUndo)
     DestroyWindow(window);
 }
 
+// A snapshot that cannot be written does not stop the edit, but undo stops
+// there and the user is told at once, once, whichever edit met the fault.
+TEST_F(GraphWindow, AnEditWhoseSnapshotCannotBeWrittenTellsTheUserAtOnce)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Case cases[] = {
+        {"larger text", kGraphCommandMessage, kCmdLargerText, 0},
+        {"toolbar bold", kGraphFormatToolbarMessage, kFormatBold, 1},
+        {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0},
+    };
+    for (const Case& c : cases) {
+        g_undoFailures = 0;
+        HWND window = Open();
+        GraphWindowState* state = GetGraphWindowState(window);
+        const GraphRecord before = *state->graph;
+        QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+        SendMessageW(window, c.message, c.wParam, c.lParam);
+        QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+        EXPECT_NE(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0) << c.name << ": the edit is made";
+        EXPECT_EQ(state->changedSinceStored, 1) << c.name;
+        EXPECT_EQ(g_undoFailures, 1) << c.name << ": told at once";
+        EXPECT_EQ(SendMessageW(window, kCanUndoMessage, 0, 0), 0) << c.name;
+        SendMessageW(window, kGraphCommandMessage, kCmdToggleGridLines, 0);
+        SendMessageW(window, WM_UNDO, 0, 0);
+        EXPECT_EQ(g_undoFailures, 1) << c.name << ": told once";
+        DestroyWindow(window);
+    }
+}
+
 TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
 {
     struct Case {
