@@ -667,6 +667,63 @@ TEST_F(MultiVariables, TheMarkerDecidesHowManyRowsShow)
     }, false);
 }
 
+// Grown until all 24 rows show, each kind's dialog keeps its controls
+// clear of the rows and inside its window.
+HWND g_main = nullptr;
+
+TEST_F(MultiVariables, AllTwentyFourRowsShowClearOfTheOtherControlsInEachKind)
+{
+    // Dialogs over a frame with its client area are laid out when they grow.
+    g_main = CreateWindowExW(0, u"STATIC", u"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 1400, nullptr, nullptr,
+                             nullptr, nullptr);
+    CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 900, 1400, g_main, nullptr, nullptr, nullptr);
+    DialogShellServices shell = GetDialogShellServices();
+    shell.MainWindow = [] { return g_main; };
+    SetDialogShellServices(shell);
+    for (uint32_t k = 0; k < MultiVariablesDialogKindCount(); ++k) {
+        const int32_t kind = MultiVariablesDialogKindAt(k).kind;
+        if (kind == 37) continue; // one row, never laid out again
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(InitProcedureOptions());
+        Run(kind, [&](HWND d) {
+            RECT first{}, second{};
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow), &first);
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow + 1), &second);
+            RECT r{};
+            GetWindowRect(d, &r);
+            r.bottom += (kVariableRowCount - VariableRows().shown) * (second.top - first.top) + 2;
+            SendMessageW(d, WM_SIZING, WMSZ_BOTTOM, reinterpret_cast<LPARAM>(&r));
+            SetWindowPos(d, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+            ASSERT_EQ(VariableRows().shown, 24);
+            RECT rows{};
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow), &rows);
+            RECT last{};
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow + 23), &last);
+            rows.bottom = last.bottom;
+            RECT client{};
+            GetClientRect(d, &client);
+            MapWindowPoints(d, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                const int id = GetDlgCtrlID(child);
+                if (!IsWindowVisible(child) || (id >= kFirstVariableRow && id < kFirstVariableRow + 24) ||
+                    id == kVariableRowsScrollBar || id == kVariableRowsMarker)
+                    continue;
+                RECT c{};
+                GetWindowRect(child, &c);
+                const bool over = c.left < rows.right && rows.left < c.right && c.top < rows.bottom && rows.top < c.bottom;
+                EXPECT_FALSE(over) << "control " << id << " lies over the rows";
+                EXPECT_TRUE(c.left >= client.left && c.right <= client.right && c.top >= client.top &&
+                            c.bottom <= client.bottom)
+                    << "control " << id << " leaves the window";
+            }
+        }, false);
+    }
+    shell.MainWindow = nullptr;
+    SetDialogShellServices(shell);
+    DestroyWindow(g_main);
+    g_main = nullptr;
+}
+
 // --- the categorical dialog ---
 
 TEST_F(MultiVariables, TheCategoricalDialogListsTheNamedSlotsAndMarksThem)
