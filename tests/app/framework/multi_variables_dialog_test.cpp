@@ -899,6 +899,57 @@ void StoreEveryBlockField()
     PutStoredInt(32464, 3);
 }
 
+// A repeated command's snapshot from a document made elsewhere: names that
+// fill their slots without an end, a method of 9 and options far outside
+// their lists. The dialog opens on it, shows every name cut at 263 units
+// and selects nothing past a list.
+TEST_F(MultiVariables, ARepeatedSnapshotWithForeignValuesOpensWithinItsLists)
+{
+    const struct {
+        int32_t kind;
+        std::function<void(HWND)> check;
+    } cases[] = {
+        {14, [](HWND d) {
+             EXPECT_EQ(ItemText(d, IDC_MULTI_MAIN).size(), 263u);
+             EXPECT_EQ(GetComboSelection(d, IDC_MULTI_METHOD), 0);
+         }},
+        {32, [](HWND d) {
+             EXPECT_TRUE(IsChecked(d, IDC_MULTI_LINE_MOVING)) << "option 11 of 77 held at 2";
+             EXPECT_FALSE(IsChecked(d, IDC_MULTI_LINE_AVERAGE));
+         }},
+        {35, [](HWND d) {
+             EXPECT_TRUE(IsChecked(d, IDC_MULTI_ICC_ABSOLUTE));
+             EXPECT_FALSE(IsChecked(d, IDC_MULTI_ICC_CONSISTENCY));
+         }},
+        {41, [](HWND d) {
+             for (int id : {IDC_MULTI_BOX_7040, IDC_MULTI_BOX_7041, IDC_MULTI_BOX_7042}) EXPECT_FALSE(IsChecked(d, id));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(InitProcedureOptions());
+        for (uint32_t at : {652u, 4348u, 4348u + 528u * 23})
+            for (uint32_t i = 0; i < 528; i += 2) ProcedureOptions[at + i] = 'W', ProcedureOptions[at + i + 1] = 0;
+        PutStoredInt(120, 9);
+        PutStoredInt(19148, 9);
+        PutStoredInt(19156, 77);
+        g_recalling = true;
+        WCHAR mine[kNameCapacity] = u"Weight";
+        WideSpan list[1] = {WideSpan(mine)};
+        MultiVariablesEntries entries;
+        entries.List = list;
+        entries.LastListed = 0;
+        EXPECT_FALSE(Open(c.kind, entries, [&](HWND d) {
+            EXPECT_EQ(ItemText(d, kFirstVariableRow).size(), 263u) << "the first row";
+            Scroll(d, SB_BOTTOM);
+            EXPECT_EQ(ItemText(d, kFirstVariableRow + VariableRows().shown - 1).size(), 263u) << "the last row";
+            c.check(d);
+        }, false));
+        EXPECT_EQ(std::u16string(mine), u"Weight") << "Cancel hands nothing back";
+        EXPECT_EQ(Slot(23).size(), 263u);
+    }
+}
+
 TEST_F(MultiVariables, F7RestoresWhatItsKindsTableNamesAndNothingMore)
 {
     std::u16string general, survival, dot;
