@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/dialog_keyboard.h"
 #include "app/base/long_operation.h"
 #include "app/document/document_windows.h"
 #include "app/graphs/colour_schemes.h"
@@ -208,6 +209,34 @@ TEST_F(GraphWindow, TheStatusBarComesOnlyWithSliderKindsOneAndTwo)
         }
         DestroyWindow(window);
     }
+}
+
+// The status bar's background is white inside a one-pixel outline in the
+// interface's frame colour.
+TEST_F(GraphWindow, TheStatusBarIsWhiteInsideAnOutlineOfTheFrameColour)
+{
+    DialogShellServices shell{};
+    shell.FaceColour = [] { return RGB(10, 120, 200); };
+    SetDialogShellServices(shell);
+    HWND window = Open(0, nullptr, 1);
+    HWND bar = GetGraphWindowState(window)->statusBar;
+    ASSERT_NE(bar, nullptr);
+    RECT client{};
+    GetClientRect(bar, &client);
+    HDC screen = GetDC(bar);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(SendMessageW(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 120, 200));
+    EXPECT_EQ(GetPixel(dc, client.right - 1, client.bottom / 2), RGB(10, 120, 200));
+    EXPECT_EQ(GetPixel(dc, client.right / 2, client.bottom / 2), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(bar, screen);
+    DestroyWindow(window);
+    SetDialogShellServices({});
 }
 
 TEST_F(GraphWindow, TheRememberedSizeIsReadAndWrittenUnderOnePairAndClamped)
