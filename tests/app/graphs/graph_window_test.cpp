@@ -13,6 +13,7 @@
 
 #include "app/base/dialog_keyboard.h"
 #include "app/base/long_operation.h"
+#include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
@@ -22,6 +23,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/pending.h"
+#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
@@ -30,6 +32,7 @@
 #include "platform/testing.h"
 #include "platform/common_controls.h"
 #include "support/memory.h"
+#include "common/english_bundle.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 
 namespace {
@@ -102,9 +105,9 @@ protected:
         GdiplusShutdown(token_);
     }
 
-    HWND Open(int32_t titleId = 0, SavedAnalysis* item = nullptr, int32_t slider = 0)
+    HWND Open(int32_t titleId = 0, SavedAnalysis* item = nullptr, int32_t slider = 0, int32_t graphType = 1)
     {
-        HWND window = OpenTestGraph(parameters_, titleId, item, slider);
+        HWND window = OpenTestGraph(parameters_, titleId, item, slider, graphType);
         EXPECT_NE(window, nullptr);
         return window;
     }
@@ -418,6 +421,53 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         DestroyWindow(window);
     }
     EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdPrintGraph, kCmdFormatGraph}));
+}
+
+// Graph type 50 keeps the expression it plots: its option command edits it
+// in the expression editor; OK stores the new text as an edit Undo takes
+// back, Cancel changes nothing and leaves no snapshot.
+void TypeExpression(HWND editor, void* text)
+{
+    SetDlgItemTextW(editor, IDC_EDITOR_EXPRESSION, static_cast<const WCHAR*>(text));
+    SendMessageW(editor, WM_COMMAND, MAKEWPARAM(IDC_EDITOR_EXPRESSION, EN_CHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(editor, IDC_EDITOR_EXPRESSION)));
+}
+
+TEST_F(GraphWindow, TheFunctionGraphsOptionEditsItsExpression)
+{
+    static WCHAR typed[] = u"2*x+1";
+    HMODULE english = qvtest::LoadEnglishBundle();
+    ASSERT_NE(english, nullptr);
+    SetUiStringLibrarySource(&english);
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        HWND window = Open(0, nullptr, 0, 50);
+        GraphWindowState* state = GetGraphWindowState(window);
+        SetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity, u"x^2");
+        const GraphRecord before = *state->graph;
+        QvAnswerDialog(IDD_PLOT_EDITOR);
+        QvAnswerCall(TypeExpression, typed);
+        if (ok)
+            QvAnswerPress(IDOK);
+        else
+            QvAnswerCancel();
+        SendMessageW(window, kGraphCommandMessage, kCmdGraphTypeOption, 0);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the editor opened";
+        WCHAR expression[kShortTextCapacity] = {};
+        GetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity, WideSpan(expression));
+        EXPECT_EQ(std::u16string(expression), ok ? u"2*x+1" : u"x^2");
+        EXPECT_EQ(GetRecordByte(*state->graph, kGraphTypeOptionOffset), 0) << "no option byte for this type";
+        EXPECT_EQ(state->changedSinceStored, ok ? 1 : 0);
+        EXPECT_EQ(CanUndoGraph(state->undo), ok);
+        if (ok) {
+            SendMessageW(window, WM_UNDO, 0, 0);
+            EXPECT_EQ(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0);
+        }
+        EXPECT_TRUE(g_notAvailable.empty());
+        DestroyWindow(window);
+    }
+    SetUiStringLibrarySource(nullptr);
+    FreeLibrary(english);
 }
 
 TEST_F(GraphWindow, TextSizeStepsStopAtTheEndsOfTheRange)
