@@ -15,6 +15,7 @@
 #include "app/base/long_operation.h"
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
+#include "app/graphs/bitmaps.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_commands.h"
@@ -28,6 +29,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
+#include "platform/metafile.h"
 #include "platform/user.h"
 #include "platform/testing.h"
 #include "platform/common_controls.h"
@@ -309,6 +311,129 @@ TEST_F(GraphWindow, CachedAndUncachedPaintsGiveOnePictureAndAChangeDiscardsTheCa
     const uint32_t before = GraphFullPaintCount();
     Picture(window);
     EXPECT_EQ(GraphFullPaintCount(), before + 1);
+    DestroyWindow(window);
+}
+
+// A white 32-bit bitmap to render or play into, and the box of its ink.
+struct WhiteBitmap {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int32_t width, height;
+    WhiteBitmap(int32_t w, int32_t h) : width(w), height(h)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~WhiteBitmap()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    RECT Ink() const
+    {
+        RECT box{};
+        EXPECT_TRUE(FindInkBoundsOnWhite(dc, bitmap, width, height, box)) << "something was drawn";
+        return box;
+    }
+};
+
+void ExpectNear(const RECT& got, const RECT& want, const char* what)
+{
+    EXPECT_NEAR(got.left, want.left, 3) << what;
+    EXPECT_NEAR(got.top, want.top, 3) << what;
+    EXPECT_NEAR(got.right, want.right, 3) << what;
+    EXPECT_NEAR(got.bottom, want.bottom, 3) << what;
+}
+
+// Bitmaps, both metafiles and a metafile recorded through GDI+ all come from
+// the one rendering routine and show the same graph; a rendering of no
+// size or at a point of a graph that paints no point draws nothing; none
+// of them makes or drops the screen's cached picture.
+TEST_F(GraphWindow, EveryOutputKindRendersTheSameGraphThroughOneRoutine)
+{
+    HWND window = Open();
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    GraphWindowState* state = GetGraphWindowState(window);
+    Picture(window);
+    const HBITMAP cache = state->cacheBitmap;
+    ASSERT_NE(cache, nullptr);
+    constexpr int32_t w = 400, h = 300;
+    const auto request = [&](HDC dc, uint8_t kind) {
+        RenderRequest r{};
+        r.window = window;
+        r.dc = dc;
+        r.colour = true;
+        r.outputKind = kind;
+        r.width = w;
+        r.height = h;
+        return r;
+    };
+    int32_t hit = 0;
+    WhiteBitmap drawn(w, h);
+    int32_t paints = parameters_->paintCount;
+    EXPECT_EQ(RenderGraph(request(drawn.dc, kOutputBitmap), state, hit), nullptr);
+    EXPECT_EQ(parameters_->paintCount, paints + 1);
+    const RECT ink = drawn.Ink();
+    EXPECT_GT(ink.right - ink.left, w / 2);
+
+    HDC emf = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(emf, nullptr);
+    RenderGraph(request(emf, kOutputEmf), state, hit);
+    HENHMETAFILE enhanced = CloseEnhMetaFile(emf);
+    ASSERT_NE(enhanced, nullptr);
+    WhiteBitmap playedEmf(w, h);
+    RECT frame{0, 0, w, h};
+    // The metafile's frame is what was drawn: played into the place it came from.
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(enhanced, sizeof header, &header);
+    frame = RECT{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
+    PlayEnhMetaFile(playedEmf.dc, enhanced, &frame);
+    DeleteEnhMetaFile(enhanced);
+    ExpectNear(playedEmf.Ink(), ink, "EMF");
+
+    HDC wmf = CreateMetaFileW(nullptr);
+    ASSERT_NE(wmf, nullptr);
+    RenderGraph(request(wmf, kOutputWmf), state, hit);
+    HMETAFILE windows = CloseMetaFile(wmf);
+    ASSERT_NE(windows, nullptr);
+    WhiteBitmap playedWmf(w, h);
+    PlayMetaFile(playedWmf.dc, windows);
+    DeleteMetaFile(windows);
+    ExpectNear(playedWmf.Ink(), ink, "WMF");
+
+    WhiteBitmap reference(w, h);
+    HANDLE recorded = RenderGraph(request(reference.dc, kOutputEmfPlus), state, hit);
+    ASSERT_NE(recorded, nullptr) << "a GDI+ recording in memory hands back its metafile";
+    WhiteBitmap playedPlus(w, h);
+    GetEnhMetaFileHeader(static_cast<HENHMETAFILE>(recorded), sizeof header, &header);
+    frame = RECT{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
+    PlayEnhMetaFile(playedPlus.dc, static_cast<HENHMETAFILE>(recorded), &frame);
+    DeleteEnhMetaFile(static_cast<HENHMETAFILE>(recorded));
+    ExpectNear(playedPlus.Ink(), ink, "EMF+");
+
+    paints = parameters_->paintCount;
+    RenderRequest none = request(drawn.dc, kOutputBitmap);
+    none.width = 0;
+    EXPECT_EQ(RenderGraph(none, state, hit), nullptr);
+    RenderRequest atPoint = request(drawn.dc, kOutputScreen);
+    atPoint.atPoint = true;
+    atPoint.pointX = 100;
+    atPoint.pointY = 100;
+    RenderGraph(atPoint, state, hit);
+    EXPECT_EQ(parameters_->paintCount, paints) << "neither ran the paint callback";
+    EXPECT_EQ(state->cacheBitmap, cache) << "the screen's cached picture is untouched";
     DestroyWindow(window);
 }
 
