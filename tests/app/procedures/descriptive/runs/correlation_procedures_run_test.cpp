@@ -518,6 +518,20 @@ TEST_F(CorrelationRuns, ConcordanceEqualsLin)
     }
 }
 
+// A variable without variance has no rho_c: the report shows the
+// variables and n only, without footer or link.
+TEST_F(CorrelationRuns, ConcordanceWithoutSpreadShowsTheCountOnly)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {1, 2, 3, 4}), NumberColumn(u"Y", {5, 5, 5, 5})}));
+    const CapturedPage& page = Line(u"CONCORDANCE", {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"4");
+    EXPECT_EQ(p.FindRow(u"Concordance Correlation Coefficient"), nullptr);
+    EXPECT_EQ(p.FindRow(u"Pearson r (precision)"), nullptr);
+    EXPECT_FALSE(p.HasLink(u"cmd:SCATTERPLOT"));
+}
+
 TEST_F(CorrelationRuns, ConcordanceOfTheLogarithmsOfBoth)
 {
     std::vector<double> y;
