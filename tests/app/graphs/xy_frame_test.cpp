@@ -16,6 +16,7 @@
 #include "app/graphs/axis_scale.h"
 #include "app/graphs/element_styles.h"
 #include "app/graphs/graph_window.h"
+#include "app/graphs/info_box.h"
 #include "app/graphs/svg_writer.h"
 #include "app/graphs/xy_frame.h"
 #include "frame_fixtures.h"
@@ -43,6 +44,9 @@ FrameAxisSwitches g_x{true, true, false};
 FrameAxisSwitches g_y{true, true, false};
 int32_t g_aspectMode = 0;
 GraphViewState g_view{};
+// The forest plots' row labels.
+InfoBoxLabel g_rows[2];
+int32_t g_rowCount = 0;
 
 std::string SvgColour(COLORREF colour)
 {
@@ -54,7 +58,7 @@ std::string SvgColour(COLORREF colour)
 void FrameScene(DrawContext* context)
 {
     context->colourFlag = 1;
-    FrameLayoutArguments layout{g_aspectMode, 0, 0, 0, 0, nullptr, 0};
+    FrameLayoutArguments layout{g_aspectMode, 0, 0, 0, g_rowCount, g_rowCount > 0 ? g_rows : nullptr, 0};
     PaintGraphFrame(g_graphType, context, g_graph, &g_view, g_x, g_y, layout);
     g_result.plot = RECT{context->clipLeft, context->clipTop, context->clipRight, context->clipBottom};
     g_result.xScale = context->xScale;
@@ -78,6 +82,7 @@ protected:
         g_x = {true, true, false};
         g_y = {true, true, false};
         g_aspectMode = 0;
+        g_rowCount = 0;
         g_view = GraphViewState{};
     }
     std::vector<SvgElement> Draw(const std::string& name, int32_t width = kWidth, int32_t height = kHeight)
@@ -232,6 +237,27 @@ TEST_F(XyFrame, CrowdedXLabelsAreThinnedSoThatNoneOverlap)
     for (const SvgElement& e : frame_fixtures::Only(Draw("frame-slanted", 420, 300), "text"))
         if (e.numbers[1] > g_result.plot.bottom) ++slanted;
     EXPECT_GE(slanted, 41);
+}
+
+TEST_F(XyFrame, APlotSqueezedToNoWidthStillDrawsEveryLabel)
+{
+    // A forest plot whose row label is wider than the drawing: the plot is
+    // held at 40 units, and the inset frame's axis offset (1,200 / 60 = 20
+    // each side) leaves the labels a band of no width to be spread over.
+    g_graphType = 1830;
+    SetFrameFlags(kFrameInsetBit);
+    SetRecordByte(g_graph, kAxisOffsetOffset, 1);
+    for (auto& row : g_rows)
+        for (uint32_t k = 0; k < kInfoBoxLabelCapacity - 1; ++k) row[k] = u'W';
+    g_rowCount = 1;
+    int32_t labels = 0;
+    for (const SvgElement& e : frame_fixtures::Only(Draw("frame-squeezed", 1200, 600), "text"))
+        if (IsXLabel(e)) ++labels;
+    EXPECT_EQ(labels, 6);
+    EXPECT_EQ(g_result.axisInset, 20);
+    // The band: 40 units less the offset each side, and the data area 2u
+    // inside it.
+    EXPECT_EQ(g_result.plot.right - g_result.plot.left, 0 - 4 * g_result.tickUnit);
 }
 
 TEST_F(XyFrame, ReferenceLinesAtTheAxisEndsAreDrawnAndThoseBeyondThemNot)
