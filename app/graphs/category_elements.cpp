@@ -34,14 +34,9 @@ int32_t Entry(const DrawContext* context, int32_t code)
     return context->styleTable[code];
 }
 
-int32_t Clamped(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kDeviceCoordinateLimit, kDeviceCoordinateLimit));
-}
-
 int32_t DeviceY(int32_t plotBottom, double yStart, double yScale, double v)
 {
-    return Clamped(static_cast<int64_t>(plotBottom) - DeviceUnits((v - yStart) * yScale + 0.5));
+    return ClampDeviceUnits(static_cast<int64_t>(plotBottom) - DeviceUnits((v - yStart) * yScale + 0.5));
 }
 
 int32_t DeviceY(const DrawContext* context, const GraphRecord& graph, double v)
@@ -84,7 +79,7 @@ bool WalkStackedMarkers(int32_t offset, int32_t n, int32_t x, int32_t width, con
             for (int32_t t = 1; t <= k; ++t) {
                 const int32_t index = i - k + t;
                 const double w = value(index);
-                const int32_t xt = Clamped(start + DeviceUnits((t - 1) * step));
+                const int32_t xt = ClampDeviceUnits(start + DeviceUnits((t - 1) * step));
                 const int32_t yt = DeviceY(plotBottom, yStart, yScale, w);
                 const bool outlier = highlight && low != kGraphMissingValue && (w < low || w > high);
                 if (place(index, xt, yt, outlier)) return true;
@@ -102,9 +97,9 @@ void DrawBoxWhiskerElement(DrawContext* context, const GraphRecord& graph, int32
                            double centre, double boxHigh, int32_t series)
 {
     const bool notches = notched && notchLow != kGraphMissingValue && notchHigh != kGraphMissingValue;
-    const int32_t w = Clamped(3 * static_cast<int64_t>(width) / 4);
-    const int32_t left = Clamped(static_cast<int64_t>(x) - w / 2);
-    const int32_t right = Clamped(static_cast<int64_t>(x) + w / 2);
+    const int32_t w = ClampDeviceUnits(3 * static_cast<int64_t>(width) / 4);
+    const int32_t left = ClampDeviceUnits(static_cast<int64_t>(x) - w / 2);
+    const int32_t right = ClampDeviceUnits(static_cast<int64_t>(x) + w / 2);
     const int32_t q = w / 4;
     const int32_t yLE = DeviceY(context, graph, lowEnd);
     const int32_t yHE = DeviceY(context, graph, highEnd);
@@ -126,27 +121,27 @@ void DrawBoxWhiskerElement(DrawContext* context, const GraphRecord& graph, int32
     const int32_t fill = plain ? kBoxFill : 2300 + series;
 
     BeginGdiGroup(context, left, yLE, right, yHE);
-    const int32_t capLeft = Clamped(static_cast<int64_t>(x) - q);
-    const int32_t capRight = Clamped(static_cast<int64_t>(x) + q + 1);
+    const int32_t capLeft = ClampDeviceUnits(static_cast<int64_t>(x) - q);
+    const int32_t capRight = ClampDeviceUnits(static_cast<int64_t>(x) + q + 1);
     DrawLineEx(context, capLeft, yLE, capRight, yLE, lineColour, true);
     DrawLineEx(context, capLeft, yHE, capRight, yHE, lineColour, true);
     DrawLineEx(context, x, yLE, x, yBL, lineColour, true);
     DrawLineEx(context, x, yBH, x, yHE, lineColour, true);
     if (!notches) {
-        DrawStyledShape(context, false, left, yBH, Clamped(static_cast<int64_t>(right) + 1),
-                        Clamped(static_cast<int64_t>(yBL) + 1), plain ? 0 : 2500 + series, plain ? kBoxOutline : -1,
+        DrawStyledShape(context, false, left, yBH, ClampDeviceUnits(static_cast<int64_t>(right) + 1),
+                        ClampDeviceUnits(static_cast<int64_t>(yBL) + 1), plain ? 0 : 2500 + series, plain ? kBoxOutline : -1,
                         patternEntry, fill, plain ? kBoxLineWidthEntry : 2400 + series);
         POINT outline[7] = {{left, yC}, {left, yBH}, {right, yBH}, {right, yBL}, {left, yBL}, {left, yC}, {right, yC}};
         DrawPolyline(context, outline, 7, lineColour);
     } else {
         const POINT p0{capLeft, yC};
-        const POINT p5{Clamped(static_cast<int64_t>(x) + q), yC};
+        const POINT p5{ClampDeviceUnits(static_cast<int64_t>(x) + q), yC};
         POINT outline[12] = {p0,           {left, yNH},  {left, yBH},  {right, yBH}, {right, yNH}, p5,
                              {right, yNL}, {right, yBL}, {left, yBL},  {left, yNL},  p0,           p5};
         POINT fillPoints[12];
         for (int32_t i = 0; i < 12; ++i) {
             fillPoints[i] = outline[i];
-            if (IsAxisRightToLeft()) fillPoints[i].x = Clamped(static_cast<int64_t>(context->drawingWidth) - outline[i].x);
+            if (IsAxisRightToLeft()) fillPoints[i].x = ClampDeviceUnits(static_cast<int64_t>(context->drawingWidth) - outline[i].x);
         }
         FillPolygon(context, 12, fillPoints, patternEntry, fill);
         DrawPolyline(context, outline, 12, lineColour);
@@ -165,9 +160,9 @@ void DrawErrorBar(DrawContext* context, int32_t x, int32_t, int32_t lowY, int32_
     SetElementPen(context, 0, kErrorBarWidthEntry);
     const int32_t lw = GetDeviceLineWidth(context);
     const int32_t low = std::min(lowY, context->clipBottom);
-    const int32_t capLeft = Clamped(static_cast<int64_t>(x) - c);
-    const int32_t capRight = Clamped(static_cast<int64_t>(x) + c + lw / 2 - 1);
-    BeginGdiGroup(context, capLeft, std::min(low, highY), Clamped(static_cast<int64_t>(x) + c), std::max(low, highY));
+    const int32_t capLeft = ClampDeviceUnits(static_cast<int64_t>(x) - c);
+    const int32_t capRight = ClampDeviceUnits(static_cast<int64_t>(x) + c + lw / 2 - 1);
+    BeginGdiGroup(context, capLeft, std::min(low, highY), ClampDeviceUnits(static_cast<int64_t>(x) + c), std::max(low, highY));
     DrawLine(context, x, low, x, highY, code);
     DrawLine(context, capLeft, highY, capRight, highY, code);
     if (lowY <= context->clipBottom) DrawLine(context, capLeft, lowY, capRight, lowY, code);
@@ -178,13 +173,13 @@ void DrawSideErrorBar(DrawContext* context, const GraphRecord& graph, int32_t k,
                       double high, int32_t colour)
 {
     const int64_t plotWidth = static_cast<int64_t>(context->clipRight) - context->clipLeft;
-    const int32_t c = Clamped(plotWidth / 50);
+    const int32_t c = ClampDeviceUnits(plotWidth / 50);
     int64_t x = context->clipLeft + plotWidth / 20;
     if (k != 0) {
         SetElementPen(context, 0, kErrorBarWidthEntry);
         x += 2 * static_cast<int64_t>(GetDeviceLineWidth(context)) * k;
     }
-    DrawErrorBar(context, Clamped(x), DeviceY(context, graph, centre), DeviceY(context, graph, low),
+    DrawErrorBar(context, ClampDeviceUnits(x), DeviceY(context, graph, centre), DeviceY(context, graph, low),
                  DeviceY(context, graph, high), c, colour, 0);
 }
 
@@ -194,7 +189,7 @@ void DrawHorizontalTick(DrawContext* context, int32_t x, int32_t y, int32_t half
     if (factor < 1 || factor > 25) factor = kMarkLengthDefault;
     const int64_t h = MulDiv(halfLength, factor, kMarkLengthDefault);
     const int64_t lw = GetDeviceLineWidth(context);
-    DrawLine(context, Clamped(x - h + lw), y, Clamped(x + h - lw), y, colour);
+    DrawLine(context, ClampDeviceUnits(x - h + lw), y, ClampDeviceUnits(x + h - lw), y, colour);
 }
 
 void DrawCategoryMarker(DrawContext* context, int32_t x, int32_t y, int32_t series)
@@ -212,7 +207,7 @@ void DrawBoxOrBar(DrawContext* context, const GraphRecord& graph, int32_t kind, 
     const int32_t edge = upward ? context->clipBottom : context->clipTop;
     auto deviceY = [&](double v) {
         const int64_t offset = DeviceUnits((v - first) * context->yScale + 0.5);
-        return Clamped(edge - offset);
+        return ClampDeviceUnits(edge - offset);
     };
     int32_t baseY;
     if (y.scaleKind == kScaleLogarithmic && upward) {
@@ -228,13 +223,13 @@ void DrawBoxOrBar(DrawContext* context, const GraphRecord& graph, int32_t kind, 
     const int32_t valueY = deviceY(value);
     int32_t halfWidth;
     if (kind == 0) {
-        halfWidth = Clamped(static_cast<int64_t>(width) * 4 / 10);
+        halfWidth = ClampDeviceUnits(static_cast<int64_t>(width) * 4 / 10);
         category = 0;
     } else {
-        halfWidth = Clamped((static_cast<int64_t>(width) - ScaleMarkerSize(context, 2)) / 2);
+        halfWidth = ClampDeviceUnits((static_cast<int64_t>(width) - ScaleMarkerSize(context, 2)) / 2);
     }
-    DrawPatternRectangle(context, Clamped(static_cast<int64_t>(x) - halfWidth), baseY,
-                         Clamped(static_cast<int64_t>(x) + halfWidth), valueY, category);
+    DrawPatternRectangle(context, ClampDeviceUnits(static_cast<int64_t>(x) - halfWidth), baseY,
+                         ClampDeviceUnits(static_cast<int64_t>(x) + halfWidth), valueY, category);
 }
 
 void DrawStackedMarkers(DrawContext* context, const GraphRecord& graph, int32_t offset, int32_t n, int32_t x,
@@ -285,6 +280,6 @@ bool ShowPointInfoPopup(HWND window, const GraphRecord& graph, const GraphViewSt
     rowOut = row;
     NameString text;
     GetCaseLabel(row, text);
-    popupOut = CreatePopupTextWindow(window, mouseX, Clamped(static_cast<int64_t>(mouseY) + 1), text);
+    popupOut = CreatePopupTextWindow(window, mouseX, ClampDeviceUnits(static_cast<int64_t>(mouseY) + 1), text);
     return true;
 }

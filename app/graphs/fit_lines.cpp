@@ -35,18 +35,13 @@ constexpr int32_t kPastRightEdge = 10;
 // A jump this large between two samples is a pole.
 constexpr int64_t kPoleJump = 10000000;
 
-int32_t Clamped(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kDeviceCoordinateLimit, kDeviceCoordinateLimit));
-}
-
 struct DeviceMap {
     int32_t left, bottom;
     double xStart, yStart, xScale, yScale;
     POINT operator()(double x, double y) const
     {
-        return POINT{Clamped(static_cast<int64_t>(left) + DeviceUnits((x - xStart) * xScale + 0.5)),
-                     Clamped(static_cast<int64_t>(bottom) - DeviceUnits((y - yStart) * yScale + 0.5))};
+        return POINT{ClampDeviceUnits(static_cast<int64_t>(left) + DeviceUnits((x - xStart) * xScale + 0.5)),
+                     ClampDeviceUnits(static_cast<int64_t>(bottom) - DeviceUnits((y - yStart) * yScale + 0.5))};
     }
 };
 

@@ -57,11 +57,6 @@ void DrawSelectionMarks(DrawContext* context, const RECT& box, bool bordered)
                              kSelectionBlack);
 }
 
-int32_t Clamped(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kDeviceCoordinateLimit, kDeviceCoordinateLimit));
-}
-
 } // namespace
 
 // --- the block ----------------------------------------------------------
@@ -189,8 +184,8 @@ void PlaceGraphInfoBox(DrawContext* context, const GraphRecord& graph, int32_t& 
     case kInfoBoxBottom: top = context->frameBottomExtent + lineHeight / 2; break;
     default: break;
     }
-    x = Clamped(std::max<int64_t>(left, 0));
-    y = Clamped(std::max<int64_t>(top, 0));
+    x = ClampDeviceUnits(std::max<int64_t>(left, 0));
+    y = ClampDeviceUnits(std::max<int64_t>(top, 0));
 }
 
 bool GetInfoBoxTextLine(const LegendSpec& spec, int32_t index, WideSpan line)

@@ -55,11 +55,6 @@ void ShrinkToAspect(PlotEdges& e, double xRange, double yRange, double& xScale, 
     }
 }
 
-int32_t Clamped(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kDeviceCoordinateLimit, kDeviceCoordinateLimit));
-}
-
 void MeasureYLabels(DrawContext* context, const GraphRecord& graph, const TickTableEntry* table,
                     PlotAreaMeasures& measures)
 {
@@ -194,10 +189,10 @@ void LayoutPlotArea(int32_t graphType, DrawContext* context, GraphRecord& graph,
     e.right += measures.leftOffset;
     e.top += measures.topOffset;
     e.bottom += measures.topOffset;
-    context->clipLeft = Clamped(e.left);
-    context->clipRight = Clamped(e.right);
-    context->clipTop = Clamped(e.top);
-    context->clipBottom = Clamped(e.bottom);
+    context->clipLeft = ClampDeviceUnits(e.left);
+    context->clipRight = ClampDeviceUnits(e.right);
+    context->clipTop = ClampDeviceUnits(e.top);
+    context->clipBottom = ClampDeviceUnits(e.bottom);
 }
 
 void LayoutGraphInfoBox(DrawContext* context, GraphRecord& graph, uint8_t kind, int32_t count,
@@ -283,20 +278,20 @@ void LayoutGraphInfoBox(DrawContext* context, GraphRecord& graph, uint8_t kind, 
     const int64_t boxWidth = content + 3 * static_cast<int64_t>(aw);
     const int64_t boxHeight = static_cast<int64_t>(lh) * (rows + (hasTitle ? 2 : 1)) - lh / 2;
     switch (spec.placement) {
-    case kInfoBoxRight: rightLimit = Clamped(context->drawingWidth - boxWidth - margin); break;
+    case kInfoBoxRight: rightLimit = ClampDeviceUnits(context->drawingWidth - boxWidth - margin); break;
     case kInfoBoxLeft:
-        leftOffset = Clamped(boxWidth + margin);
-        rightLimit = Clamped(context->drawingWidth - boxWidth - margin);
+        leftOffset = ClampDeviceUnits(boxWidth + margin);
+        rightLimit = ClampDeviceUnits(context->drawingWidth - boxWidth - margin);
         break;
     case kInfoBoxTop:
-        topOffset = Clamped(boxHeight + margin);
-        bottomLimit = Clamped(context->drawingHeight - boxHeight - margin);
+        topOffset = ClampDeviceUnits(boxHeight + margin);
+        bottomLimit = ClampDeviceUnits(context->drawingHeight - boxHeight - margin);
         break;
-    case kInfoBoxBottom: bottomLimit = Clamped(context->drawingHeight - boxHeight - margin); break;
+    case kInfoBoxBottom: bottomLimit = ClampDeviceUnits(context->drawingHeight - boxHeight - margin); break;
     default: break;
     }
-    context->infoBoxWidth = Clamped(boxWidth);
-    context->infoBoxHeight = Clamped(boxHeight);
+    context->infoBoxWidth = ClampDeviceUnits(boxWidth);
+    context->infoBoxHeight = ClampDeviceUnits(boxHeight);
     context->infoBoxSymbolWidth = symbolWidth;
     SelectGraphTextFont(context, graph);
 }

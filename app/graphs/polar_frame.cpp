@@ -45,32 +45,7 @@ constexpr uint8_t kCloseTicksBit = 4;
 
 int32_t Round(double value) { return DeviceUnits(value + 0.5); }
 
-int32_t Clamped(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kDeviceCoordinateLimit, kDeviceCoordinateLimit));
-}
-
 bool Between(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
-
-std::unique_ptr<TickTableEntry[]> MakeTickTable(const GraphAxisFields& axis, bool logarithmic)
-{
-    if (!IsUsableTickCount(axis.tickCount)) return nullptr;
-    std::unique_ptr<TickTableEntry[]> table(new (std::nothrow) TickTableEntry[axis.tickCount + 1]);
-    if (table && !BuildTickTable(table.get(), logarithmic, axis.start, axis.step, axis.tickCount, axis.decimals))
-        table.reset();
-    return table;
-}
-
-bool ReferencePosition(const GraphRecord& graph, uint32_t offset, bool logarithmic, double& v)
-{
-    v = GetRecordDouble(graph, offset);
-    if (v == kGraphMissingValue || !std::isfinite(v)) return false;
-    if (logarithmic) {
-        if (!(v > 0)) return false;
-        v = std::log10(v);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -103,8 +78,8 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         SetTextRotation(context, 0);
 
         std::unique_ptr<TickTableEntry[]> xTable, yTable;
-        if (xSwitches.show) xTable = MakeTickTable(xAxis, xSwitches.logarithmic);
-        if (ySwitches.show) yTable = MakeTickTable(yAxis, ySwitches.logarithmic);
+        if (xSwitches.show) xTable = MakeFrameTickTable(xAxis, xSwitches.logarithmic);
+        if (ySwitches.show) yTable = MakeFrameTickTable(yAxis, ySwitches.logarithmic);
 
         PlotAreaMeasures measures{};
         LayoutPlotArea(graphType, context, graph, xSwitches.show, ySwitches.show, xTable.get(), yTable.get(),
@@ -120,8 +95,8 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         int64_t frameLeft = pl;
         int64_t frameBottom = pb;
         if (screen) {
-            view->frameLeftExtent = Clamped(pl);
-            view->frameBottomExtent = Clamped(pb);
+            view->frameLeftExtent = ClampDeviceUnits(pl);
+            view->frameBottomExtent = ClampDeviceUnits(pb);
         }
         if (pr < pl + kSmallestPlot) {
             pr = pl + kSmallestPlot;
@@ -132,17 +107,17 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             t = 2;
         }
         context->tickUnit = t;
-        context->clipLeft = Clamped(pl);
-        context->clipRight = Clamped(pr);
-        context->clipTop = Clamped(pt);
-        context->clipBottom = Clamped(pb);
+        context->clipLeft = ClampDeviceUnits(pl);
+        context->clipRight = ClampDeviceUnits(pr);
+        context->clipTop = ClampDeviceUnits(pt);
+        context->clipBottom = ClampDeviceUnits(pb);
 
         if (titleLines > 0 && drawing)
-            DrawLabelText(context, kTextAlignCentre, textSize, Clamped(pl + (pr - pl) / 2),
-                          Clamped(pt - L / 4 - static_cast<int64_t>(L) * (titleLines - 1)), title, kTitleColour);
+            DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits(pl + (pr - pl) / 2),
+                          ClampDeviceUnits(pt - L / 4 - static_cast<int64_t>(L) * (titleLines - 1)), title, kTitleColour);
 
         const double scale = static_cast<double>(pr - pl - 4 * t) / range;
-        context->tickLabelLine = Clamped(pb - DeviceUnits(0.5 - xAxis.start * scale) + L / 2);
+        context->tickLabelLine = ClampDeviceUnits(pb - DeviceUnits(0.5 - xAxis.start * scale) + L / 2);
         const int64_t P = Round(scale * (0 - xAxis.start)) + 2 * t;
         const int64_t Q = Round(scale * (0 - xAxis.start)) + 2 * t;
         const int64_t cx = pl + P, cy = pb - Q;
@@ -151,18 +126,18 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         if (drawing) {
             SetElementPen(context, 0, kFrameWidthEntry);
             const bool filled = GraphStyleTable(graph)[kPlotBackground] != GraphStyleTable(graph)[kGraphBackground];
-            DrawCircle(context, Clamped(cx), Clamped(cy), Clamped(radius), kCircleOutline, filled ? kPlotBackground : -1);
+            DrawCircle(context, ClampDeviceUnits(cx), ClampDeviceUnits(cy), ClampDeviceUnits(radius), kCircleOutline, filled ? kPlotBackground : -1);
             if ((flags & kRingsBit) != 0 && xAxis.tickCount > 1 && IsUsableTickCount(xAxis.tickCount)) {
                 SetElementPen(context, kRingStyleEntry, kRingWidthEntry);
                 const int32_t lineWidth = GetDeviceLineWidth(context);
                 for (int32_t i = 1; i <= xAxis.tickCount - 1; ++i) {
                     const int64_t ring = Round(scale * (i - 1) * xAxis.step / 2) - lineWidth;
-                    DrawCircle(context, Clamped(cx), Clamped(cy), Clamped(ring), kRingColour, -1);
+                    DrawCircle(context, ClampDeviceUnits(cx), ClampDeviceUnits(cy), ClampDeviceUnits(ring), kRingColour, -1);
                 }
             }
             SetElementPen(context, kAxisStyleEntry, kAxisWidthEntry);
-            DrawLine(context, Clamped(cx), Clamped(pb - 2 * t), Clamped(cx), Clamped(pt + 2 * t), kAxisColour);
-            DrawLine(context, Clamped(pl + 2 * t), Clamped(cy), Clamped(pr - 2 * t), Clamped(cy), kAxisColour);
+            DrawLine(context, ClampDeviceUnits(cx), ClampDeviceUnits(pb - 2 * t), ClampDeviceUnits(cx), ClampDeviceUnits(pt + 2 * t), kAxisColour);
+            DrawLine(context, ClampDeviceUnits(pl + 2 * t), ClampDeviceUnits(cy), ClampDeviceUnits(pr - 2 * t), ClampDeviceUnits(cy), kAxisColour);
         }
 
         if (xSwitches.show && xTable) {
@@ -176,44 +151,44 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             }
             for (int32_t i = 1; i <= xAxis.tickCount; i += stride) {
                 const int64_t x = pl + Round((i - 1) * xAxis.step * scale) + 2 * t;
-                DrawTickLabel(drawing, kTickLabelXAxis, context, graph, kTextAlignCentre, Clamped(x),
+                DrawTickLabel(drawing, kTickLabelXAxis, context, graph, kTextAlignCentre, ClampDeviceUnits(x),
                               context->tickLabelLine, xAxis.decimals, std::fabs(xTable[i].value), kRadiusLabelColour);
             }
         }
         frameBottom = pb + L + L / 4;
-        if (screen) view->frameBottomExtent = Clamped(frameBottom);
+        if (screen) view->frameBottomExtent = ClampDeviceUnits(frameBottom);
 
         if (drawing && xSwitches.show)
             for (uint32_t slot = 0; slot < kReferenceValueSlots; ++slot) {
                 double v = 0;
-                if (!ReferencePosition(graph, kXReferenceValuesOffset + 8 * slot, xSwitches.logarithmic, v) ||
+                if (!ReferenceLinePosition(graph, kXReferenceValuesOffset + 8 * slot, xSwitches.logarithmic, v) ||
                     !Between(v, xAxis.start, xAxis.end))
                     continue;
                 const int64_t x = pl + Round((v - xAxis.start) * scale) + 2 * t;
                 SetElementPen(context, kReferenceStyleEntry, kReferenceWidthEntry);
-                DrawLine(context, Clamped(x), Clamped(pb - 2 * t), Clamped(x), Clamped(pt + 2 * t + 1), kReferenceColour);
+                DrawLine(context, ClampDeviceUnits(x), ClampDeviceUnits(pb - 2 * t), ClampDeviceUnits(x), ClampDeviceUnits(pt + 2 * t + 1), kReferenceColour);
             }
         if (ySwitches.show) {
             const double yScale = static_cast<double>(pb - pt - 4 * t) / range;
             if (drawing)
                 for (uint32_t slot = 0; slot < kReferenceValueSlots; ++slot) {
                     double v = 0;
-                    if (!ReferencePosition(graph, kYReferenceValuesOffset + 8 * slot, ySwitches.logarithmic, v) ||
+                    if (!ReferenceLinePosition(graph, kYReferenceValuesOffset + 8 * slot, ySwitches.logarithmic, v) ||
                         !Between(v, yAxis.start, yAxis.end))
                         continue;
                     const int64_t y = pb - Round((v - yAxis.start) * yScale) - 2 * t;
                     SetElementPen(context, kReferenceStyleEntry, kReferenceWidthEntry);
-                    DrawLine(context, Clamped(pl + 2 * t), Clamped(y), Clamped(pr - 2 * t), Clamped(y),
+                    DrawLine(context, ClampDeviceUnits(pl + 2 * t), ClampDeviceUnits(y), ClampDeviceUnits(pr - 2 * t), ClampDeviceUnits(y),
                              kReferenceColour);
                 }
             frameLeft = pl;
-            if (screen) view->frameLeftExtent = Clamped(pl);
+            if (screen) view->frameLeftExtent = ClampDeviceUnits(pl);
         }
 
         if (xTitleLines > 0) {
             const int64_t y = pb + L / 2 + 2 * L + measures.extraSpace;
             if (drawing)
-                DrawLabelText(context, kTextAlignCentre, textSize, Clamped((pl + pr) / 2), Clamped(y), xTitle,
+                DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits((pl + pr) / 2), ClampDeviceUnits(y), xTitle,
                               kXTitleColour);
             frameBottom = y + static_cast<int64_t>(L) * (xTitleLines - 1);
         }
@@ -221,7 +196,7 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         if (yTitleLines > 0) {
             const int64_t x = pl - W - measures.widestYLabel - static_cast<int64_t>(L) * (yTitleLines - 1);
             if (drawing)
-                DrawLabelText(context, kTextAlignCentre, textSize, Clamped(x), Clamped((pt + pb) / 2), yTitle,
+                DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits(x), ClampDeviceUnits((pt + pb) / 2), yTitle,
                               kYTitleColour);
             frameLeft = x - L;
         }
@@ -231,15 +206,15 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         pr -= 2 * t;
         pt += 2 * t;
         pb -= 2 * t;
-        context->clipLeft = Clamped(pl);
-        context->clipRight = Clamped(pr);
-        context->clipTop = Clamped(pt);
-        context->clipBottom = Clamped(pb);
+        context->clipLeft = ClampDeviceUnits(pl);
+        context->clipRight = ClampDeviceUnits(pr);
+        context->clipTop = ClampDeviceUnits(pt);
+        context->clipBottom = ClampDeviceUnits(pb);
         context->xScale = static_cast<double>(pr - pl) / range;
         context->yScale = context->xScale;
-        context->frameLeftExtent = Clamped(frameLeft);
-        context->frameBottomExtent = Clamped(frameBottom);
-        context->frameRightEdge = Clamped(pr);
+        context->frameLeftExtent = ClampDeviceUnits(frameLeft);
+        context->frameBottomExtent = ClampDeviceUnits(frameBottom);
+        context->frameRightEdge = ClampDeviceUnits(pr);
 
         if (screen && drawing) {
             view->xScale = context->xScale;

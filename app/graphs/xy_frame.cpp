@@ -49,11 +49,6 @@ constexpr int32_t kMostMinorTicks = 9;
 
 int32_t Round(double value) { return DeviceUnits(value + 0.5); }
 
-int32_t Clamped(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kDeviceCoordinateLimit, kDeviceCoordinateLimit));
-}
-
 bool Between(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 
 void Grow(RECT& r, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -65,29 +60,6 @@ void Grow(RECT& r, int32_t left, int32_t top, int32_t right, int32_t bottom)
 }
 
 bool IsEmpty(const RECT& r) { return r.left > r.right || r.top > r.bottom; }
-
-// An axis' tick table for one pass, or none.
-std::unique_ptr<TickTableEntry[]> MakeTickTable(const GraphAxisFields& axis, bool logarithmic)
-{
-    if (!IsUsableTickCount(axis.tickCount)) return nullptr;
-    std::unique_ptr<TickTableEntry[]> table(new (std::nothrow) TickTableEntry[axis.tickCount + 1]);
-    if (table && !BuildTickTable(table.get(), logarithmic, axis.start, axis.step, axis.tickCount, axis.decimals))
-        table.reset();
-    return table;
-}
-
-// The reference value of a slot as it lies on the axis, or false for an
-// empty slot or one a logarithmic axis cannot show.
-bool ReferencePosition(const GraphRecord& graph, uint32_t offset, bool logarithmic, double& v)
-{
-    v = GetRecordDouble(graph, offset);
-    if (v == kGraphMissingValue || !std::isfinite(v)) return false;
-    if (logarithmic) {
-        if (!(v > 0)) return false;
-        v = std::log10(v);
-    }
-    return true;
-}
 
 struct Titles {
     FixedString<kLabelTextCapacity> graph, x, y;
@@ -136,6 +108,26 @@ int32_t LabelStride(int32_t count, int32_t size, int32_t length)
 
 } // namespace
 
+std::unique_ptr<TickTableEntry[]> MakeFrameTickTable(const GraphAxisFields& axis, bool logarithmic)
+{
+    if (!IsUsableTickCount(axis.tickCount)) return nullptr;
+    std::unique_ptr<TickTableEntry[]> table(new (std::nothrow) TickTableEntry[axis.tickCount + 1]);
+    if (table && !BuildTickTable(table.get(), logarithmic, axis.start, axis.step, axis.tickCount, axis.decimals))
+        table.reset();
+    return table;
+}
+
+bool ReferenceLinePosition(const GraphRecord& graph, uint32_t offset, bool logarithmic, double& value)
+{
+    value = GetRecordDouble(graph, offset);
+    if (value == kGraphMissingValue || !std::isfinite(value)) return false;
+    if (logarithmic) {
+        if (!(value > 0)) return false;
+        value = std::log10(value);
+    }
+    return true;
+}
+
 void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph, GraphViewState* view,
                      FrameAxisSwitches xSwitches, FrameAxisSwitches ySwitches, const FrameLayoutArguments& layout)
 {
@@ -182,9 +174,9 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         }
 
         std::unique_ptr<TickTableEntry[]> xTable, yTable;
-        if (xSwitches.show) xTable = MakeTickTable(xAxis, xSwitches.logarithmic);
+        if (xSwitches.show) xTable = MakeFrameTickTable(xAxis, xSwitches.logarithmic);
         if (ySwitches.show) {
-            yTable = MakeTickTable(yAxis, ySwitches.logarithmic);
+            yTable = MakeFrameTickTable(yAxis, ySwitches.logarithmic);
             if (yTable && GetRecordByte(graph, kYAxisReversedOffset) != 0)
                 for (int32_t i = 1; i <= yAxis.tickCount; ++i) {
                     double r = yAxis.end - yTable[i].value;
@@ -218,8 +210,8 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         int64_t frameBottom = b;
         if (forest) frameLeft -= widestY;
         if (screen) {
-            v.frameLeftExtent = Clamped(l);
-            v.frameBottomExtent = Clamped(b);
+            v.frameLeftExtent = ClampDeviceUnits(l);
+            v.frameBottomExtent = ClampDeviceUnits(b);
         }
         if (inset) {
             L0 += 2 * u;
@@ -239,13 +231,13 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         }
         context->tickUnit = u;
         // The primitives clip to the plot rectangle while the frame draws.
-        context->clipLeft = Clamped(l);
-        context->clipRight = Clamped(r);
-        context->clipTop = Clamped(t);
-        context->clipBottom = Clamped(b);
+        context->clipLeft = ClampDeviceUnits(l);
+        context->clipRight = ClampDeviceUnits(r);
+        context->clipTop = ClampDeviceUnits(t);
+        context->clipBottom = ClampDeviceUnits(b);
 
         if (drawing && !openAxes && GraphStyleTable(graph)[kPlotBackground] != GraphStyleTable(graph)[kGraphBackground])
-            DrawRectangle(context, Clamped(L0), Clamped(T0), Clamped(R0), Clamped(B0), kPlotBackground, -1);
+            DrawRectangle(context, ClampDeviceUnits(L0), ClampDeviceUnits(T0), ClampDeviceUnits(R0), ClampDeviceUnits(B0), kPlotBackground, -1);
 
         // The graph title.
         if (titles.graphLines > 0) {
@@ -255,27 +247,27 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                 const int64_t y = (t + b) / 2;
                 frameLeft = x - L;
                 v.hitRectangles[kHitGraphTitle] =
-                    RECT{L / 4, Clamped(std::min<int64_t>(t, y - w / 2)), Clamped(L / 2 + int64_t(L) * titles.graphLines),
-                         Clamped(std::max<int64_t>(b, y + w / 2))};
+                    RECT{L / 4, ClampDeviceUnits(std::min<int64_t>(t, y - w / 2)), ClampDeviceUnits(L / 2 + int64_t(L) * titles.graphLines),
+                         ClampDeviceUnits(std::max<int64_t>(b, y + w / 2))};
                 if (drawing) {
                     SetTextRotation(context, kRotationUp);
-                    DrawLabelText(context, kTextAlignCentre, textSize, Clamped(x), Clamped(y), titles.graph,
+                    DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits(x), ClampDeviceUnits(y), titles.graph,
                                   kYTitleColour);
                     SetTextRotation(context, 0);
                 }
             } else {
                 const int64_t x = (l + r) / 2;
                 const int64_t y = t - L / 4 - static_cast<int64_t>(L) * (titles.graphLines - 1);
-                v.hitRectangles[kHitGraphTitle] = RECT{Clamped(x - w / 2 - W), Clamped(y - L), Clamped(x + w / 2 + W),
-                                                       Clamped(y - L + int64_t(L) * titles.graphLines)};
+                v.hitRectangles[kHitGraphTitle] = RECT{ClampDeviceUnits(x - w / 2 - W), ClampDeviceUnits(y - L), ClampDeviceUnits(x + w / 2 + W),
+                                                       ClampDeviceUnits(y - L + int64_t(L) * titles.graphLines)};
                 if (drawing)
-                    DrawLabelText(context, kTextAlignCentre, textSize, Clamped(x), Clamped(y), titles.graph,
+                    DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits(x), ClampDeviceUnits(y), titles.graph,
                                   kTitleColour);
             }
         }
 
         const int64_t baseline = b + L + L / 4;
-        context->tickLabelLine = Clamped(baseline);
+        context->tickLabelLine = ClampDeviceUnits(baseline);
         const int64_t anchorX = rightToLeft ? r + W / 2 : l - W / 2;
         const int64_t lo = l + o, ro = r - o, to = t + o, bo = b - o;
 
@@ -302,11 +294,11 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                 const bool skipGrid = inset && o == 0 && (i == 1 || (i == count && !openAxes));
                 if (grid && !skipGrid) {
                     SetElementPen(context, kGridStyleEntry, kGridWidthEntry);
-                    DrawLine(context, Clamped(x), Clamped(b - 2 * u + 1), Clamped(x), Clamped(t + 1 + (inset ? 2 * u : 0)),
+                    DrawLine(context, ClampDeviceUnits(x), ClampDeviceUnits(b - 2 * u + 1), ClampDeviceUnits(x), ClampDeviceUnits(t + 1 + (inset ? 2 * u : 0)),
                              kGridColour);
                 }
                 SetElementPen(context, 0, kMajorTickWidthEntry);
-                DrawLine(context, Clamped(x), Clamped(b - 1), Clamped(x), Clamped(b - 2 * u + (inset ? 0 : u / 3)),
+                DrawLine(context, ClampDeviceUnits(x), ClampDeviceUnits(b - 1), ClampDeviceUnits(x), ClampDeviceUnits(b - 2 * u + (inset ? 0 : u / 3)),
                          kMajorTickColour);
                 if (i < count && ro - lo > 100) {
                     const int32_t minors = xSwitches.logarithmic ? 8 : xMinor;
@@ -315,12 +307,12 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                                                                 : (i - 1) * xAxis.step + j * xAxis.step / (xMinor + 1);
                         const int64_t xm = xAt(at);
                         SetElementPen(context, 0, kMinorTickWidthEntry);
-                        DrawLine(context, Clamped(xm), Clamped(inset ? B0 : b - 1), Clamped(xm), Clamped(b - u),
+                        DrawLine(context, ClampDeviceUnits(xm), ClampDeviceUnits(inset ? B0 : b - 1), ClampDeviceUnits(xm), ClampDeviceUnits(b - u),
                                  kMinorTickColour);
                         if (xSwitches.logarithmic && grid) {
                             SetElementPen(context, kGridStyleEntry, kGridWidthEntry);
-                            DrawLine(context, Clamped(xm), Clamped(inset ? B0 - 1 : b - u - 1), Clamped(xm),
-                                     Clamped(to + 1), kGridColour);
+                            DrawLine(context, ClampDeviceUnits(xm), ClampDeviceUnits(inset ? B0 - 1 : b - u - 1), ClampDeviceUnits(xm),
+                                     ClampDeviceUnits(to + 1), kGridColour);
                         }
                     }
                 }
@@ -331,8 +323,8 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                     rotation == kRotationSlant
                         ? 1
                         : LabelStride(count, rotation == 0 ? measures.widestXLabel : GetTextAscent(context),
-                                      Clamped(ro - lo));
-                RECT band{Clamped(lo), Clamped(bo + 4 * L / 5 - (inset ? 0 : L / 4 + u)), Clamped(ro), Clamped(baseline)};
+                                      ClampDeviceUnits(ro - lo));
+                RECT band{ClampDeviceUnits(lo), ClampDeviceUnits(bo + 4 * L / 5 - (inset ? 0 : L / 4 + u)), ClampDeviceUnits(ro), ClampDeviceUnits(baseline)};
                 FixedString<kTickLabelBuffer> text;
                 for (int32_t i = 1; i <= count; i += stride) {
                     int64_t x = xAt((i - 1) * xAxis.step);
@@ -343,12 +335,12 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                     int32_t w = 0, h = 0;
                     MeasureLabelText(context, textSize, text, w, h);
                     if (rotation == 0)
-                        Grow(band, Clamped(x - w / 2), Clamped(baseline - h), Clamped(x + w / 2), Clamped(baseline));
+                        Grow(band, ClampDeviceUnits(x - w / 2), ClampDeviceUnits(baseline - h), ClampDeviceUnits(x + w / 2), ClampDeviceUnits(baseline));
                     else
-                        Grow(band, Clamped(x - w), Clamped(baseline - h), Clamped(x + h), Clamped(baseline + w));
+                        Grow(band, ClampDeviceUnits(x - w), ClampDeviceUnits(baseline - h), ClampDeviceUnits(x + h), ClampDeviceUnits(baseline + w));
                     if (drawing)
-                        FormatTickLabel(true, kTickLabelXAxis, context, graph, kTextAlignCentre, Clamped(x),
-                                        Clamped(baseline), xAxis.decimals, xTable[i].value, kXTickLabelElement, text,
+                        FormatTickLabel(true, kTickLabelXAxis, context, graph, kTextAlignCentre, ClampDeviceUnits(x),
+                                        ClampDeviceUnits(baseline), xAxis.decimals, xTable[i].value, kXTickLabelElement, text,
                                         xTable[i].exponent);
                 }
                 band.left -= W / 2;
@@ -358,16 +350,16 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         }
         if (xSwitches.show) {
             frameBottom = bo + L + L / 4;
-            if (screen) v.frameBottomExtent = Clamped(frameBottom);
+            if (screen) v.frameBottomExtent = ClampDeviceUnits(frameBottom);
             if (drawing)
                 for (uint32_t slot = 0; slot < kReferenceValueSlots; ++slot) {
                     double value = 0;
-                    if (!ReferencePosition(graph, kXReferenceValuesOffset + 8 * slot, xSwitches.logarithmic, value) ||
+                    if (!ReferenceLinePosition(graph, kXReferenceValuesOffset + 8 * slot, xSwitches.logarithmic, value) ||
                         !Between(value, xAxis.start, xAxis.end))
                         continue;
                     const int64_t x = lo + Round((value - xAxis.start) * sx) + 2 * u;
                     SetElementPen(context, kReferenceStyleEntry, kReferenceWidthEntry);
-                    DrawLine(context, Clamped(x), Clamped(bo - 2 * u), Clamped(x), Clamped(to + 1 + 2 * u),
+                    DrawLine(context, ClampDeviceUnits(x), ClampDeviceUnits(bo - 2 * u), ClampDeviceUnits(x), ClampDeviceUnits(to + 1 + 2 * u),
                              kReferenceColour);
                 }
         }
@@ -378,7 +370,7 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         if (ySwitches.show && yTable) {
             const int32_t count = yAxis.tickCount;
             const bool grid = ySwitches.gridLines && gridAllowed;
-            const int32_t stride = LabelStride(count, GetTextAscent(context), Clamped(bo - to));
+            const int32_t stride = LabelStride(count, GetTextAscent(context), ClampDeviceUnits(bo - to));
             int32_t widest = 0;
             for (int32_t i = count; i >= 1; --i) {
                 int64_t y = yAt((i - 1) * yAxis.step);
@@ -388,14 +380,14 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                     if (grid && !skipGrid) {
                         const int64_t x2 = rightToLeft ? r - 2 * u + 1 : inset ? r - 2 * u - 1 : r - 1;
                         SetElementPen(context, kGridStyleEntry, kGridWidthEntry);
-                        DrawLine(context, Clamped(l + 2 * u - 1), Clamped(y), Clamped(x2), Clamped(y), kGridColour);
+                        DrawLine(context, ClampDeviceUnits(l + 2 * u - 1), ClampDeviceUnits(y), ClampDeviceUnits(x2), ClampDeviceUnits(y), kGridColour);
                     }
                     SetElementPen(context, 0, kMajorTickWidthEntry);
                     if (rightToLeft)
-                        DrawLine(context, Clamped(inset ? r - 2 : r - 1), Clamped(y), Clamped(r - 2 * u), Clamped(y),
+                        DrawLine(context, ClampDeviceUnits(inset ? r - 2 : r - 1), ClampDeviceUnits(y), ClampDeviceUnits(r - 2 * u), ClampDeviceUnits(y),
                                  kMajorTickColour);
                     else
-                        DrawLine(context, Clamped(l), Clamped(y), Clamped(l + 2 * u - (inset ? 0 : 1)), Clamped(y),
+                        DrawLine(context, ClampDeviceUnits(l), ClampDeviceUnits(y), ClampDeviceUnits(l + 2 * u - (inset ? 0 : 1)), ClampDeviceUnits(y),
                                  kMajorTickColour);
                     if (i < count && bo - to > 80) {
                         const int32_t minors = ySwitches.logarithmic ? 8 : yMinor;
@@ -406,41 +398,41 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                             const int64_t ym = yAt(at);
                             SetElementPen(context, 0, kMinorTickWidthEntry);
                             if (rightToLeft)
-                                DrawLine(context, Clamped(inset ? R0 : r - u), Clamped(ym), Clamped(inset ? R0 + u : r),
-                                         Clamped(ym), kMinorTickColour);
+                                DrawLine(context, ClampDeviceUnits(inset ? R0 : r - u), ClampDeviceUnits(ym), ClampDeviceUnits(inset ? R0 + u : r),
+                                         ClampDeviceUnits(ym), kMinorTickColour);
                             else
-                                DrawLine(context, Clamped(inset ? L0 : l), Clamped(ym), Clamped(l + u), Clamped(ym),
+                                DrawLine(context, ClampDeviceUnits(inset ? L0 : l), ClampDeviceUnits(ym), ClampDeviceUnits(l + u), ClampDeviceUnits(ym),
                                          kMinorTickColour);
                             if (ySwitches.logarithmic && grid) {
                                 SetElementPen(context, kGridStyleEntry, kGridWidthEntry);
-                                DrawLine(context, Clamped(inset ? L0 + 1 : l + u + 1), Clamped(ym), Clamped(ro - 1),
-                                         Clamped(ym), kGridColour);
+                                DrawLine(context, ClampDeviceUnits(inset ? L0 + 1 : l + u + 1), ClampDeviceUnits(ym), ClampDeviceUnits(ro - 1),
+                                         ClampDeviceUnits(ym), kGridColour);
                             }
                         }
                     }
                 }
                 if ((i - 1) % stride != 0) continue;
                 const int32_t alignment = rightToLeft ? kTextAlignLeft : kTextAlignRight;
-                const int32_t w = DrawTickLabel(drawing, kTickLabelYAxis, context, graph, alignment, Clamped(anchorX),
-                                                Clamped(y + L / 2), yAxis.decimals, yTable[i].value,
+                const int32_t w = DrawTickLabel(drawing, kTickLabelYAxis, context, graph, alignment, ClampDeviceUnits(anchorX),
+                                                ClampDeviceUnits(y + L / 2), yAxis.decimals, yTable[i].value,
                                                 kYTickLabelColour);
                 widest = std::max(widest, w);
             }
             v.hitRectangles[kHitYTickBand] =
-                rightToLeft ? RECT{Clamped(anchorX), Clamped(to), Clamped(anchorX + widest), Clamped(bo)}
-                            : RECT{Clamped(anchorX - widest), Clamped(to), Clamped(anchorX), Clamped(bo)};
+                rightToLeft ? RECT{ClampDeviceUnits(anchorX), ClampDeviceUnits(to), ClampDeviceUnits(anchorX + widest), ClampDeviceUnits(bo)}
+                            : RECT{ClampDeviceUnits(anchorX - widest), ClampDeviceUnits(to), ClampDeviceUnits(anchorX), ClampDeviceUnits(bo)};
             frameLeft = lo - widest;
-            if (screen) v.frameLeftExtent = Clamped(frameLeft);
+            if (screen) v.frameLeftExtent = ClampDeviceUnits(frameLeft);
         }
         if (ySwitches.show && drawing)
             for (uint32_t slot = 0; slot < kReferenceValueSlots; ++slot) {
                 double value = 0;
-                if (!ReferencePosition(graph, kYReferenceValuesOffset + 8 * slot, ySwitches.logarithmic, value) ||
+                if (!ReferenceLinePosition(graph, kYReferenceValuesOffset + 8 * slot, ySwitches.logarithmic, value) ||
                     !Between(value, yAxis.start, yAxis.end))
                     continue;
                 const int64_t y = yAt(value - yAxis.start);
                 SetElementPen(context, kReferenceStyleEntry, kReferenceWidthEntry);
-                DrawLine(context, Clamped(lo + 2 * u), Clamped(y), Clamped(ro - 2 * u), Clamped(y), kReferenceColour);
+                DrawLine(context, ClampDeviceUnits(lo + 2 * u), ClampDeviceUnits(y), ClampDeviceUnits(ro - 2 * u), ClampDeviceUnits(y), kReferenceColour);
             }
 
         // The frame: a box, or the two open axis lines.
@@ -452,17 +444,17 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
                 const int64_t top = inset ? T0 - u : T0;
                 const int64_t farEnd = rightToLeft ? L0 : (inset ? R0 + u : R0);
                 if (context->outputKind == kOutputWmf || context->outputKind == kOutputEmf) {
-                    POINT corner[3] = {{Clamped(axisX), Clamped(top)},
-                                       {Clamped(axisX), Clamped(B0 - 1)},
-                                       {Clamped(farEnd), Clamped(B0 - 1)}};
+                    POINT corner[3] = {{ClampDeviceUnits(axisX), ClampDeviceUnits(top)},
+                                       {ClampDeviceUnits(axisX), ClampDeviceUnits(B0 - 1)},
+                                       {ClampDeviceUnits(farEnd), ClampDeviceUnits(B0 - 1)}};
                     DrawPolyline(context, corner, -3, kFrameLine);
                 } else {
-                    DrawLine(context, Clamped(axisX), Clamped(top), Clamped(axisX), Clamped(B0 - 1), -kFrameLine);
-                    DrawLine(context, Clamped(L0 - h), Clamped(B0 - 1),
-                             Clamped((inset && !rightToLeft ? R0 + u : R0) + h), Clamped(B0 - 1), -kFrameLine);
+                    DrawLine(context, ClampDeviceUnits(axisX), ClampDeviceUnits(top), ClampDeviceUnits(axisX), ClampDeviceUnits(B0 - 1), -kFrameLine);
+                    DrawLine(context, ClampDeviceUnits(L0 - h), ClampDeviceUnits(B0 - 1),
+                             ClampDeviceUnits((inset && !rightToLeft ? R0 + u : R0) + h), ClampDeviceUnits(B0 - 1), -kFrameLine);
                 }
             } else {
-                DrawRectangle(context, Clamped(L0), Clamped(T0), Clamped(R0), Clamped(B0), -1, kFrameLine);
+                DrawRectangle(context, ClampDeviceUnits(L0), ClampDeviceUnits(T0), ClampDeviceUnits(R0), ClampDeviceUnits(B0), -1, kFrameLine);
             }
         }
         if (graphType == kClusteredMultipleVariablesGraphType ||
@@ -480,14 +472,14 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             if (titles.xLines > 0) {
                 const int32_t w = LabelWidth(context, textSize, titles.x);
                 if (drawing)
-                    DrawLabelText(context, kTextAlignCentre, textSize, Clamped(x), Clamped(y), titles.x, kXTitleColour);
+                    DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits(x), ClampDeviceUnits(y), titles.x, kXTitleColour);
                 frameBottom = y + static_cast<int64_t>(L) * (titles.xLines + 1) - 2 * L;
                 v.hitRectangles[kHitXAxisTitle] =
-                    RECT{Clamped(std::min<int64_t>(lo, x - w / 2)), Clamped(y - L), Clamped(std::max<int64_t>(ro, x + w / 2)),
-                         Clamped(y - L + int64_t(L) * titles.xLines)};
+                    RECT{ClampDeviceUnits(std::min<int64_t>(lo, x - w / 2)), ClampDeviceUnits(y - L), ClampDeviceUnits(std::max<int64_t>(ro, x + w / 2)),
+                         ClampDeviceUnits(y - L + int64_t(L) * titles.xLines)};
             } else {
                 v.hitRectangles[kHitXAxisTitle] =
-                    RECT{Clamped(lo), Clamped(y - 2 * L + 2 * L / 3), Clamped(ro), Clamped(y - 2 * L + 5 * L / 4)};
+                    RECT{ClampDeviceUnits(lo), ClampDeviceUnits(y - 2 * L + 2 * L / 3), ClampDeviceUnits(ro), ClampDeviceUnits(y - 2 * L + 5 * L / 4)};
             }
 
             // The Y-axis title, upright along the axis.
@@ -500,11 +492,11 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             SetTextRotation(context, kRotationUp);
             if (titles.yLines > 0) {
                 if (drawing)
-                    DrawLabelText(context, kTextAlignCentre, textSize, Clamped(x), Clamped(y), titles.y, kYTitleColour);
+                    DrawLabelText(context, kTextAlignCentre, textSize, ClampDeviceUnits(x), ClampDeviceUnits(y), titles.y, kYTitleColour);
                 frameLeft = x - L;
             }
-            RECT hit{Clamped(x - L), Clamped(std::min<int64_t>(to, y - w / 2)),
-                     Clamped(x + static_cast<int64_t>(L) * (lines - 1)), Clamped(std::max<int64_t>(bo, y + w / 2))};
+            RECT hit{ClampDeviceUnits(x - L), ClampDeviceUnits(std::min<int64_t>(to, y - w / 2)),
+                     ClampDeviceUnits(x + static_cast<int64_t>(L) * (lines - 1)), ClampDeviceUnits(std::max<int64_t>(bo, y + w / 2))};
             if (titles.yLines == 0) {
                 hit.left -= L / 4;
                 hit.right += L / 2;
@@ -517,10 +509,10 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
 
         // The inner data area and its scales.
         const int64_t ld = lo + 2 * u, td = to + 2 * u, rd = ro - 2 * u, bd = bo - 2 * u;
-        context->clipLeft = Clamped(ld);
-        context->clipTop = Clamped(td);
-        context->clipRight = Clamped(rd);
-        context->clipBottom = Clamped(bd);
+        context->clipLeft = ClampDeviceUnits(ld);
+        context->clipTop = ClampDeviceUnits(td);
+        context->clipRight = ClampDeviceUnits(rd);
+        context->clipBottom = ClampDeviceUnits(bd);
         context->xScale = static_cast<double>(rd - ld) / xRange;
         context->yScale = static_cast<double>(bd - td) / yRange;
         int64_t frameRight = rd;
@@ -532,10 +524,10 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             const int64_t x1 = ld + 2 * (rd - ld) / 7;
             const int64_t x2 = rd - 2 * (rd - ld) / 7;
             if (drawing) {
-                DrawRichLabel(context, graph, view, Clamped(x1), Clamped(baseline), titles.x);
-                DrawXAxisTick(context, graph, Clamped(x1));
-                DrawRichLabel(context, graph, view, Clamped(x2), Clamped(baseline), titles.y);
-                DrawXAxisTick(context, graph, Clamped(x2));
+                DrawRichLabel(context, graph, view, ClampDeviceUnits(x1), ClampDeviceUnits(baseline), titles.x);
+                DrawXAxisTick(context, graph, ClampDeviceUnits(x1));
+                DrawRichLabel(context, graph, view, ClampDeviceUnits(x2), ClampDeviceUnits(baseline), titles.y);
+                DrawXAxisTick(context, graph, ClampDeviceUnits(x2));
             }
             int32_t w = 0, h1 = 0, h2 = 0;
             MeasureLabelText(context, textSize, titles.x, w, h1);
@@ -543,9 +535,9 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             frameBottom = std::max<int64_t>(frameBottom, baseline + std::max(h1, h2) - L);
         }
 
-        context->frameLeftExtent = Clamped(frameLeft);
-        context->frameBottomExtent = Clamped(frameBottom);
-        context->frameRightEdge = Clamped(frameRight);
+        context->frameLeftExtent = ClampDeviceUnits(frameLeft);
+        context->frameBottomExtent = ClampDeviceUnits(frameBottom);
+        context->frameRightEdge = ClampDeviceUnits(frameRight);
 
         if (screen && drawing) {
             v.xScale = context->xScale;
@@ -563,7 +555,7 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
             } else {
                 if (title.top == kEmptyHitLow) {
                     title.top = L / 4;
-                    title.bottom = Clamped(td - 2 * u - L / 4);
+                    title.bottom = ClampDeviceUnits(td - 2 * u - L / 4);
                 }
                 title.left = std::min<LONG>(title.left, context->clipLeft);
                 title.right = std::max<LONG>(title.right, context->clipRight);

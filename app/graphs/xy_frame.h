@@ -25,10 +25,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/info_box.h"
+#include "app/graphs/ticks.h"
 
 struct GraphViewState;
 
@@ -59,3 +61,13 @@ struct FrameLayoutArguments {
 void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph, GraphViewState* view,
                      FrameAxisSwitches x, FrameAxisSwitches y, const FrameLayoutArguments& layout);
 
+
+// Shared with the polar frame.
+// An axis' tick table for one pass (count + 1 entries), or none when the
+// count is not usable or no memory is left: the axis is then drawn without
+// ticks and labels.
+std::unique_ptr<TickTableEntry[]> MakeFrameTickTable(const GraphAxisFields& axis, bool logarithmic);
+// The reference value in the slot at the offset as it lies on the axis
+// (its logarithm on a logarithmic axis); false for an empty slot, and for a
+// value a logarithmic axis cannot show.
+bool ReferenceLinePosition(const GraphRecord& graph, uint32_t offset, bool logarithmic, double& value);

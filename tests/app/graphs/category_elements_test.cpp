@@ -261,7 +261,9 @@ TEST_F(CategoryElements, TheMouseFindsTheMarkersWhereTheyAreDrawn)
         const bool hit = ShowPointInfoPopup(nullptr, g_graph, view, 0, 5, 300, 30, kFiveEqual, true, false, 0, 0,
                                             c.mouseX, Y(7), rows, row, popup);
         EXPECT_EQ(hit, c.hit) << c.mouseX;
-        if (c.hit) EXPECT_EQ(row, c.row) << c.mouseX;
+        if (c.hit) {
+            EXPECT_EQ(row, c.row) << c.mouseX;
+        }
         EXPECT_EQ(popup, nullptr) << "the pop-up window is not built yet";
     }
     int32_t row = -1;

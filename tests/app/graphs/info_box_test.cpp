@@ -255,10 +255,11 @@ TEST_F(InfoBox, ASelectedBoxShowsCornerSquaresAndWithoutABorderADashedOutline)
         int32_t grey = 0;
         for (int32_t x = g_box.left + 4; x < g_box.right - 4; ++x)
             if (GetPixel(canvas.dc, x, g_box.top) == RGB(128, 128, 128)) ++grey;
-        if (bordered)
+        if (bordered) {
             EXPECT_EQ(grey, 0);
-        else
+        } else {
             EXPECT_GT(grey, 4);
+        }
     }
 }
 

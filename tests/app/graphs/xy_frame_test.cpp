@@ -161,10 +161,11 @@ TEST_F(XyFrame, TheScalesPutTheAxisEndsOnTheDataAreaEdges)
         EXPECT_GT(p.bottom - p.top, 200) << c.what;
         // The frame's outer limits lie outside the data area (its "left" on
         // the side of the Y axis).
-        if (c.rightToLeft)
+        if (c.rightToLeft) {
             EXPECT_GT(g_result.frameLeft, p.right) << c.what;
-        else
+        } else {
             EXPECT_LT(g_result.frameLeft, p.left) << c.what;
+        }
         EXPECT_GT(g_result.frameBottom, p.bottom) << c.what;
         EXPECT_EQ(g_result.frameRight, p.right) << c.what;
     }
@@ -378,10 +379,11 @@ TEST_F(XyFrame, AHistogramOfOneClassDrawsItAcrossTheWholeAxis)
             if (IsXLabel(e)) {
                 ++labels;
                 // The one class spans the axis: its label stands in the middle.
-                if (c.x.tickCount == 1)
+                if (c.x.tickCount == 1) {
                     EXPECT_NEAR(e.numbers[0], (g_result.plot.left + g_result.plot.right) / 2.0, 2) << c.what;
-                else
+                } else {
                     EXPECT_LE(e.numbers[0], g_result.plot.right) << c.what;
+                }
             }
         EXPECT_EQ(labels, c.x.tickCount) << c.what;
     }
