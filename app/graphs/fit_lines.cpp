@@ -346,8 +346,8 @@ void DrawFunctionCurve(DrawContext* context, const GraphRecord& graph, int32_t c
     const double xStart = GetRecordDouble(graph, kXStartOffset);
     const double range = UsableAxisRange(xStart, GetRecordDouble(graph, kXEndOffset));
     const int64_t columns = static_cast<int64_t>(context->clipRight) - context->clipLeft + 1;
-    // Ten samples per pixel column; a plot of no width, or a range that is
-    // no number, takes the default count.
+    // Ten samples per pixel column; a plot of no width, or a step too small
+    // or too large to be a number, takes the default count.
     int64_t samples = columns > 0 ? columns * kSamplesPerPixel : 0;
     double dx = samples > 0 ? range / static_cast<double>(samples) : 0;
     if (!(dx != 0) || !std::isfinite(dx)) {
