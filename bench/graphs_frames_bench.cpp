@@ -1,8 +1,8 @@
 // A scatter diagram of a million points with its axes, grid, titles and
 // info box, as a paint callback draws it: the XY frame, the markers placed
 // by the frame's scales and the box, on a 1,200 x 900 bitmap and into an SVG
-// file. bench/graphs_frames_timing.R times R's png() and svg() devices on
-// the same plot, run by hand beside this bench.
+// file, and the frame and box alone. bench/graphs_frames_timing.R times R's
+// png() and svg() devices on the same plot, run by hand beside this bench.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -105,7 +105,7 @@ void PrepareGraph(GraphRecord& graph)
 
 InfoBoxLabel g_labels[2];
 
-void Paint(DrawContext* context, GraphRecord& graph, const Data& data, std::vector<POINT>& points)
+void Paint(DrawContext* context, GraphRecord& graph, const Data& data, std::vector<POINT>& points, int32_t count)
 {
     context->colourFlag = 1;
     GetRecordFont(graph, kGraphFontOffset, context->fontDescription);
@@ -114,14 +114,14 @@ void Paint(DrawContext* context, GraphRecord& graph, const Data& data, std::vect
     PaintGraphFrame(0, context, graph, nullptr, {true, true, false}, {true, true, false}, layout);
     const double xStart = GetRecordDouble(graph, kXStartOffset);
     const double yStart = GetRecordDouble(graph, kYStartOffset);
-    for (int32_t i = 0; i < kPoints; ++i)
+    for (int32_t i = 0; i < count; ++i)
         points[i] = POINT{context->clipLeft + DeviceUnits((data.x[i] - xStart) * context->xScale + 0.5),
                           context->clipBottom - DeviceUnits((data.y[i] - yStart) * context->yScale + 0.5)};
-    DrawMarkers(context, points.data(), kPoints, 500, 600);
+    if (count > 0) DrawMarkers(context, points.data(), count, 500, 600);
     DrawGraphInfoBox(context, graph, nullptr);
 }
 
-void BM_MillionPointScatter(benchmark::State& state, uint8_t kind)
+void BM_Scatter(benchmark::State& state, uint8_t kind, int32_t count)
 {
     Session session;
     const Data data;
@@ -144,14 +144,17 @@ void BM_MillionPointScatter(benchmark::State& state, uint8_t kind)
         DrawContext* context = nullptr;
         CreateDrawContext(nullptr, context, surface.dc, GraphStyleTable(graph), kWidth, kHeight);
         context->outputKind = kind;
-        Paint(context, graph, data, points);
+        Paint(context, graph, data, points, count);
         FreeDrawContext(context);
         if (kind == kOutputSvg) EndSvgFile();
     }
     std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK_CAPTURE(BM_MillionPointScatter, Bitmap, kOutputBitmap)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MillionPointScatter, Svg, kOutputSvg)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scatter, MillionPointsBitmap, kOutputBitmap, kPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scatter, MillionPointsSvg, kOutputSvg, kPoints)->Unit(benchmark::kMillisecond);
+// The frame and the box alone: what the frames add to the points.
+BENCHMARK_CAPTURE(BM_Scatter, FrameAndBoxBitmap, kOutputBitmap, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scatter, FrameAndBoxSvg, kOutputSvg, 0)->Unit(benchmark::kMillisecond);
 
 } // namespace
