@@ -268,6 +268,23 @@ void TrackLeave(HWND tabs)
     gEditor.trackingLeave = TrackMouseEvent(&track) != 0;
 }
 
+// The console's next echo starts a line of its own, as after a console
+// line: the run's output may have ended within a line.
+void EndConsoleLine()
+{
+    HWND output = ConsoleOutputPane();
+    if (output == nullptr) return;
+    const int n = GetWindowTextLengthW(output);
+    if (n <= 0) return;
+    WCHAR last[2] = {};
+    TEXTRANGEW range{};
+    range.chrg.cpMin = n - 1;
+    range.chrg.cpMax = n;
+    range.lpstrText = last;
+    SendMessageW(output, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    if (last[0] != u'\r') WriteConsoleLineEnd();
+}
+
 void EditorDestroyed()
 {
     FreeAllScripts();
@@ -359,6 +376,8 @@ ScriptDocument* FirstScriptDocument() { return gEditor.head; }
 ScriptDocument* NewScript(WideView name)
 {
     if (gEditor.tabs == nullptr) return nullptr;
+    // The tab left keeps what was typed into it.
+    StoreEditorText();
     ScriptDocument* document = NewDocument();
     if (document == nullptr) return nullptr;
     if (name.length() > 0) CopyString(WideSpan(document->name), name);
@@ -700,6 +719,8 @@ void RunCurrentScript()
     WriteConsoleText(WideView(std::u16string_view(u"> ")));
     WriteConsoleText(WideView(document->name));
     WriteConsoleLineEnd();
+    // The echo shows while the script runs: the run's polling repaints.
+    if (HWND output = ConsoleOutputPane()) InvalidateRect(output, nullptr, FALSE);
     const uint64_t destroyedBefore = gEditor.destroyed;
     gEditor.running = true;
     RunEditorScript(copy.data(), static_cast<int32_t>(text.size()));
@@ -707,6 +728,7 @@ void RunCurrentScript()
     // The window may have been closed during the run (its close dispatched
     // by the run's polling): nothing of it is touched then.
     if (gEditor.destroyed != destroyedBefore) return;
+    EndConsoleLine();
     EnableScriptStopButton(false);
     FocusConsoleInput();
 }
@@ -828,6 +850,8 @@ LRESULT CALLBACK ScriptTabsProc(HWND window, UINT message, WPARAM wParam, LPARAM
         TrackTabCloseButtons(-1, -1, false, false);
         break;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // A second press in the same place, quickly, is a double click.
         if (gEditor.editor != nullptr) SetFocus(gEditor.editor);
         TrackTabCloseButtons(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true, false);
         break;

@@ -632,6 +632,11 @@ void EnableScriptStopButton(bool enable)
 {
     if (gWindow.window == nullptr) return;
     if (HWND stop = GetDlgItem(gWindow.window, kStopScriptButton)) EnableWindow(stop, enable ? TRUE : FALSE);
+    // A run's last output waits in the console until its pane is next
+    // asked anything: the repaint at the end of the run puts it in.
+    if (!enable) {
+        if (HWND output = ConsoleOutputPane()) InvalidateRect(output, nullptr, FALSE);
+    }
 }
 
 void FocusClickedPane(HWND window, POINT at)
