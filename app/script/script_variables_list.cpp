@@ -1,6 +1,7 @@
 #include "app/script/script_variables_list.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/base/edit_messages.h"
 #include "app/base/number_format.h"
@@ -24,6 +25,15 @@ struct WorkspaceList {
     uint32_t lastItem = 0;
 };
 WorkspaceList gList;
+
+// A changed value waits here until the list is next asked anything
+// (painted, read): a script that assigns in a loop then costs the list one
+// text per row and repaint, not one per assignment. By row identifier: the
+// variable whose value the row is to show, null when none waits; and the
+// identifiers waiting, in the order they came.
+std::vector<const ScriptVariable*> gWaiting;
+std::vector<uint32_t> gWaitingItems;
+bool gShowing = false;
 
 void AddColumn(HWND list, int32_t column, uint32_t heading, int32_t width)
 {
@@ -57,7 +67,31 @@ void Forget(HWND window)
 {
     if (window != gList.window) return;
     gList.window = nullptr;
+    gWaiting.clear();
+    gWaitingItems.clear();
     if (LastFocusedScriptControl == window) LastFocusedScriptControl = nullptr;
+}
+
+void SetValueText(uint32_t item, const ScriptVariable* variable)
+{
+    NameString text;
+    FormatWorkspaceValue(variable, text);
+    SetWorkspaceRowValue(item, text);
+}
+
+void ShowWaitingValues()
+{
+    if (gShowing || gWaitingItems.empty()) return;
+    gShowing = true;
+    std::vector<uint32_t> items;
+    items.swap(gWaitingItems);
+    for (const uint32_t item : items) {
+        const ScriptVariable* variable = item < gWaiting.size() ? gWaiting[item] : nullptr;
+        if (variable == nullptr) continue;
+        gWaiting[item] = nullptr;
+        SetValueText(item, variable);
+    }
+    gShowing = false;
 }
 
 } // namespace
@@ -99,8 +133,13 @@ void FillWorkspaceList()
         const uint32_t item = InsertRowAt(index, ScriptVariableName(v));
         SetScriptVariableListItem(v, item);
         if (item == 0) continue;
+        NameString text;
+        FormatWorkspaceValue(v, text);
+        LVITEMW cell{};
+        cell.iSubItem = 1;
+        cell.pszText = text.data();
+        SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
         ++index;
-        ShowWorkspaceValue(v);
     }
 }
 
@@ -139,6 +178,7 @@ void SetWorkspaceRowValue(uint32_t item, WideView value)
 
 void DeleteWorkspaceRow(uint32_t item)
 {
+    if (item < gWaiting.size()) gWaiting[item] = nullptr;
     const int32_t row = FindWorkspaceRow(item);
     if (row >= 0) SendMessageW(gList.window, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
 }
@@ -168,13 +208,17 @@ void ShowWorkspaceValue(const ScriptVariable* variable)
     if (gList.window == nullptr || variable == nullptr) return;
     const uint32_t item = ScriptVariableListItem(variable);
     if (item == 0) return;
-    NameString text;
-    FormatWorkspaceValue(variable, text);
-    SetWorkspaceRowValue(item, text);
+    if (item >= gWaiting.size()) gWaiting.resize(static_cast<size_t>(item) + 1, nullptr);
+    if (gWaiting[item] != nullptr) return;
+    gWaiting[item] = variable;
+    gWaitingItems.push_back(item);
+    // The first value waiting asks for the repaint that shows them all.
+    if (gWaitingItems.size() == 1) InvalidateRect(gList.window, nullptr, FALSE);
 }
 
 LRESULT CALLBACK WorkspaceListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message != WM_NCDESTROY && message != WM_DESTROY) ShowWaitingValues();
     switch (message) {
     case kCanCutMessage:
     case kCanCopyMessage:
@@ -204,4 +248,10 @@ LRESULT CALLBACK WorkspaceListProc(HWND window, UINT message, WPARAM wParam, LPA
     return CallWindowProcW(gList.previous, window, message, wParam, lParam);
 }
 
-void InitWorkspaceListModule() { gList = WorkspaceList{}; }
+void InitWorkspaceListModule()
+{
+    gList = WorkspaceList{};
+    gWaiting.clear();
+    gWaitingItems.clear();
+    gShowing = false;
+}

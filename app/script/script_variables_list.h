@@ -36,7 +36,9 @@ void DeleteWorkspaceRow(uint32_t item);
 
 // The value column of the variable's row as the variable's kind shows it:
 // a text as it stands, a number in the number formatter's kind 3, a matrix
-// and a complex number in their text forms; a cleared value is empty.
+// and a complex number in their text forms; a cleared value is empty. The
+// text is put in when the list is next painted or read, so a loop of
+// assignments costs the list one text per row and repaint.
 void ShowWorkspaceValue(const ScriptVariable* variable);
 // The text of the value column for the variable (at most 263 units).
 void FormatWorkspaceValue(const ScriptVariable* variable, WideSpan text);
