@@ -110,7 +110,7 @@ HWND CreateScriptFileList(HWND parent, WideView title)
     CopyString(caption, title);
     HWND list = CreateWindowExW(0, WC_LISTVIEWW, caption.data(),
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | LVS_REPORT |
-                                    LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS,
+                                    LVS_NOCOLUMNHEADER,
                                 0, 0, client.right, client.bottom, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListControlId)),
                                 GetModuleHandleW(nullptr), nullptr);

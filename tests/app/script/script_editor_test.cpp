@@ -436,11 +436,19 @@ TEST_F(ScriptEditor, ALoopEndsWithStopEscOrTheWindowsClose)
         // running on.
         ReplaceEditorText(u"x = 0; while (x < 1000000) { x++; }");
         if (c.during == During::Close) AnswerBox(IDNO);
-        // The Run button's command, as its click sends it; the player's
-        // message waits for the run's polling.
-        PostMessageW(player, WM_SIZE, 0x5A5A, 0);
-        SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kRunScriptButton, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(window_, kRunScriptButton)));
+        // A click on Run: the player's message is posted as the button is
+        // let go, so that it waits for the run's polling (the queue's posted
+        // messages would otherwise go before the click).
+        HWND run = GetDlgItem(window_, kRunScriptButton);
+        RECT r{};
+        GetWindowRect(run, &r);
+        QvHostClick(QV_MOUSE_LEFT, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+            if (msg.message == WM_LBUTTONUP) PostMessageW(player, WM_SIZE, 0x5A5A, 0);
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
         QvHostRunPending();
         EXPECT_TRUE(gPlayed);
         EXPECT_TRUE(gStopEnabled);
