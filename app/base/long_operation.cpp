@@ -17,11 +17,21 @@ LongOperationDisplay g_display = {};
 constexpr UINT kTreeViewFirst = 4352;
 constexpr UINT kTreeViewLast = 4432;
 
+// A press on the Stop button reaches the button, which then sends its
+// command: the one click a running computation listens to.
+bool IsStopButtonClick(const MSG& msg)
+{
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONUP && msg.message != WM_MOUSEMOVE) return false;
+    return msg.hwnd != nullptr && static_cast<uint32_t>(GetDlgCtrlID(msg.hwnd)) == kStopCommand &&
+           IsWindowEnabled(msg.hwnd);
+}
+
 // Messages that keep the windows painted, movable and sized while a
 // computation runs.
 bool IsServedDuringPoll(const MSG& msg)
 {
     if (msg.message >= kTreeViewFirst && msg.message <= kTreeViewLast) return true;
+    if (IsStopButtonClick(msg)) return true;
     switch (msg.message) {
     case WM_NCLBUTTONUP: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED:
     case WM_MOUSEHOVER: case WM_MOUSELEAVE: case WM_NCMOUSEMOVE: case WM_PARENTNOTIFY:

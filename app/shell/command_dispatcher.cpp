@@ -21,7 +21,7 @@
 // --- the one-variable and option dialogs ---
 #include "app/framework/one_variable_dialog.h"
 // --- end of the one-variable and option dialogs ---
-#include "app/script/pending.h"
+#include "app/script/script_window.h"
 #include "app/shell/application_record.h"
 #include "app/shell/format_toolbar_link.h"
 #include "app/shell/web_pages.h"

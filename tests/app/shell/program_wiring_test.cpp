@@ -98,6 +98,9 @@
 // --- end of the graph window ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
+// --- the script window ---
+#include "app/script/script_window.h"
+// --- end of the script window ---
 #include "app/statsupport/statistical_tables.h"
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
@@ -172,6 +175,9 @@ const WiredRecord kRecords[] = {
     // --- the script console ---
     {"ScriptFrameServices", IsScriptFrameServicesFilled},
     // --- end of the script console ---
+    // --- the script window ---
+    {"ScriptWindowServices", IsScriptWindowServicesFilled},
+    // --- end of the script window ---
     // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
     // --- end of the single-variable procedure dialog ---
