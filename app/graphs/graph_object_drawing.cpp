@@ -142,6 +142,36 @@ void SetLineEntries(DrawContext* c, const GraphObject& o)
     c->styleTable[kObjectStyleCode] = Low(o.lineStyle);
 }
 
+void DrawLabelInk(DrawContext* context, const intptr_t (&values)[8], int32_t code)
+{
+    DrawLabelText(context, static_cast<int32_t>(values[2]), static_cast<int32_t>(values[3]),
+                  static_cast<int32_t>(values[4]), static_cast<int32_t>(values[5]),
+                  WideView(reinterpret_cast<const WCHAR*>(values[0]), static_cast<uint32_t>(values[1])), code);
+}
+
+// The ink box of the label at (x, y), as GetLabelInkBox gives it, found on
+// a bitmap only as large as the label can reach from its anchor at any
+// rotation and alignment, not one of the whole drawing: every object's
+// layout takes one, so their cost is what drawing many objects costs.
+RECT LabelInkBox(DrawContext* c, int32_t alignment, int32_t sizeCode, WideView text, int32_t x, int32_t y)
+{
+    RECT box{x, y, x, y};
+    if (text.length() == 0 || CountLabelTextLines(text) < 1) return box;
+    int32_t w = 0, h = 0;
+    MeasureLabelText(c, sizeCode, text, w, h);
+    const int64_t reach = int64_t(std::max(0, w)) + std::max(0, h) + 2 * int64_t(GetTextLineHeight(c)) + 8;
+    if (2 * reach >= int64_t(c->drawingWidth) + c->drawingHeight) {
+        GetLabelInkBox(c, alignment, sizeCode, text, x, y, box);
+        return box;
+    }
+    const int32_t r = static_cast<int32_t>(reach);
+    const intptr_t values[8] = {reinterpret_cast<intptr_t>(text.data()), static_cast<intptr_t>(text.capacity()),
+                                alignment, sizeCode, r, r, r, r};
+    DrawOffscreenInkBox(c, 2 * r + 1, 2 * r + 1, DrawLabelInk, values, box);
+    Shift(box, x - r, y - r);
+    return box;
+}
+
 void DrawTextObject(DrawContext* c, const GraphRecord& graph, GraphObject& o, bool screen, bool layoutOnly,
                     int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
@@ -184,8 +214,7 @@ void DrawTextObject(DrawContext* c, const GraphRecord& graph, GraphObject& o, bo
         else
             tx = (x1 + x2) / 2 - ((n - 2) * lh) / 2;
     }
-    RECT ink{};
-    GetLabelInkBox(c, a, o.sizeCode, text, tx, ty, ink);
+    RECT ink = LabelInkBox(c, a, o.sizeCode, text, tx, ty);
     // The ink moves with the anchor: each shift below moves both.
     const auto shift = [&](int32_t ddx, int32_t ddy) {
         tx += ddx;
@@ -453,8 +482,7 @@ void LayoutGraphObject(HWND window, const GraphRecord& graph, const GraphViewSta
     if (atPoint) {
         if (object.alignment < kObjectAlignLeft || object.alignment > kObjectAlignRight)
             object.alignment = kObjectAlignCentre;
-        RECT ink{};
-        GetLabelInkBox(c, object.alignment, object.sizeCode, GraphObjectText(object), x, y, ink);
+        RECT ink = LabelInkBox(c, object.alignment, object.sizeCode, GraphObjectText(object), x, y);
         object.textBox = ink;
         Grow(ink, object.margin);
         object.deviceRect = ink;
