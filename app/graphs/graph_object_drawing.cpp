@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/element_styles.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "app/document/document_streams.h"
 #include "app/graphs/axis_scale.h"
