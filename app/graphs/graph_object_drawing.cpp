@@ -77,11 +77,17 @@ struct Plot {
 
 Plot ScreenPlot(const GraphViewState& view) { return Plot{view.plot.left, view.plot.right, view.plot.bottom, view.plot.top}; }
 
+// An object's device points lie within a quarter of the device coordinate
+// range: far off any drawing still, and with room for every sum, margin
+// and text offset its layout adds to them.
+constexpr int32_t kObjectPointLimit = kDeviceCoordinateLimit / 4;
+
 void DevicePoints(const GraphRecord& graph, const Plot& p, const GraphObject& o, int32_t& x1, int32_t& y1, int32_t& x2,
                   int32_t& y2)
 {
     GraphToDevice(graph, p.left, p.right, p.bottom, p.top, o.x1, o.y1, x1, y1);
     GraphToDevice(graph, p.left, p.right, p.bottom, p.top, o.x2, o.y2, x2, y2);
+    for (int32_t* v : {&x1, &y1, &x2, &y2}) *v = std::clamp(*v, -kObjectPointLimit, kObjectPointLimit);
 }
 
 uint8_t Low(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
@@ -97,6 +103,16 @@ void DrawCornerHandles(DrawContext* context, const RECT& box)
     DrawHandle(context, box.right - 1, box.top);
     DrawHandle(context, box.left, box.bottom - 1);
     DrawHandle(context, box.right - 1, box.bottom - 1);
+}
+
+// Whether the rectangle reaches into the drawing (or the few pixels round
+// it that a pen or a handle may still paint into).
+bool MeetsDrawing(const DrawContext* c, const RECT& r)
+{
+    constexpr int32_t kReach = 64;
+    const RECT o = Ordered(r);
+    return o.right >= -kReach && o.bottom >= -kReach && o.left <= c->drawingWidth + kReach &&
+           o.top <= c->drawingHeight + kReach;
 }
 
 // The drawing state an object changes on a context it shares with the
@@ -256,24 +272,25 @@ void DrawTextObject(DrawContext* c, const GraphRecord& graph, GraphObject& o, bo
         }
     }
     if (layoutOnly) return;
+    // What lies wholly off the drawing is not drawn: text so far off
+    // would not stay there on every output.
+    const bool shapeShows = MeetsDrawing(c, box);
     SetElementPen(c, kObjectStyleCode, kObjectWidthCode);
     const int32_t fill = ColourOrNone(c, kObjectFillCode);
     const int32_t outline = ColourOrNone(c, kObjectOutlineCode);
-    if (bracket) {
-        // A bracket without an outline colour shows its text only.
-        if (outline != -1) {
-            SetArrowStyles(c, o.startArrow, o.endArrow);
-            POINT points[4];
-            BracketPoints(o.rotation, box, points);
-            DrawPolyline(c, points, 4, kObjectOutlineCode);
-            SetArrowStyles(c, 0, 0);
-        }
-    } else {
+    // A bracket without an outline colour shows its text only.
+    if (shapeShows && bracket && outline != -1) {
+        SetArrowStyles(c, o.startArrow, o.endArrow);
+        POINT points[4];
+        BracketPoints(o.rotation, box, points);
+        DrawPolyline(c, points, 4, kObjectOutlineCode);
+        SetArrowStyles(c, 0, 0);
+    } else if (shapeShows && !bracket) {
         DrawStyledShape(c, o.kind == kObjectEllipse, box.left, box.top, box.right, box.bottom, kObjectStyleCode, outline,
                         kObjectPatternCode, fill, kObjectWidthCode);
     }
-    DrawLabelText(c, a, o.sizeCode, tx, ty, text, kObjectTextCode);
-    if (o.selected && c->outputKind != kOutputSvg) DrawCornerHandles(c, Ordered(box));
+    if (MeetsDrawing(c, ink)) DrawLabelText(c, a, o.sizeCode, tx, ty, text, kObjectTextCode);
+    if (shapeShows && o.selected && c->outputKind != kOutputSvg) DrawCornerHandles(c, Ordered(box));
 }
 
 void DrawLineObject(DrawContext* c, GraphObject& o, bool screen, bool layoutOnly, int32_t x1, int32_t y1, int32_t x2,

@@ -321,6 +321,36 @@ TEST_F(GraphObjectDrawing, TurningABoxExchangesItsWidthAndHeightAroundItsCentre)
     EXPECT_EQ(line->x1, lineX1) << "a line does not turn";
 }
 
+// Points from a document or the clipboard may lie anywhere: the object is
+// laid out far off the picture, never wrapped round onto it.
+TEST_F(GraphObjectDrawing, AnObjectFarOffTheGraphStaysFarOff)
+{
+    HWND window = Open();
+    const Pixels blank = Picture(window);
+    for (uint8_t kind : {kObjectTextBox, kObjectBracket, kObjectRangeBar, kObjectLine}) {
+        SCOPED_TRACE(int(kind));
+        GraphObject* o = NewGraphObject();
+        SetGraphObjectDefaults(*o, window, Graph(window), kind);
+        o->x1 = -1e300;
+        o->y1 = 1e12;
+        o->x2 = -1e299;
+        o->y2 = -1e12;
+        o->selected = 0;
+        AppendLiveGraphObject(o);
+        const Pixels p = Picture(window);
+        int32_t changed = 0, firstX = -1, firstY = -1;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                if (p.at(x, y) != blank.at(x, y) && changed++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(changed, 0) << "nothing of it on the picture, yet at " << firstX << "," << firstY;
+        EXPECT_LT(o->deviceRect.right, 0);
+        FreeWindowGraphObjects(window);
+    }
+}
+
 // Objects in front of the graph are drawn over the cached picture; those
 // behind it are part of it.
 TEST_F(GraphObjectDrawing, OnlyObjectsBehindTheGraphReachTheCachedPicture)
