@@ -513,7 +513,11 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         default: return DefaultProc(window, message, wParam, lParam);
         }
     case WM_KEYDOWN:
-        if (HandleKey(window, state, wParam)) return 0;
+        if (HandleKey(window, state, wParam)) {
+            // The arrows and Delete edit objects with their snapshots.
+            ReportUndoFailure(window, state);
+            return 0;
+        }
         return DefaultProc(window, message, wParam, lParam);
     case WM_CHAR:
         if (wParam == VK_ESCAPE) {
