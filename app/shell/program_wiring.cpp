@@ -41,6 +41,7 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/shell/format_toolbar_link.h"
@@ -337,6 +338,8 @@ void ConnectWorksheetToDocument()
     // Clearing the document frees the list of saved analyses; the
     // navigator's tree is left with its five fixed items.
     hooks.RebuildNavigator = [] { ClearNavigator(true); };
+    // The saved analyses' graph objects go with them.
+    hooks.FreeGraphObjects = FreeStoredGraphObjects;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     // A cleared worksheet is a new document: no file of its own, no
     // summary, times or case identification carried over from the last.
@@ -898,9 +901,9 @@ void ConnectGraphWindow()
     };
     graphs.ShowHelpTopic = ShowHelpTopic;
     graphs.RightToLeftUi = [] { return RightToLeftUi != 0; };
-    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, bool bold, bool italic,
-                                    bool underline, bool shadow) {
-        UpdateFormatToolbar(mask, face, points, 1, bold, italic, underline, shadow, false, false, false);
+    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, int32_t alignment, bool bold,
+                                    bool italic, bool underline, bool shadow) {
+        UpdateFormatToolbar(mask, face, points, alignment, bold, italic, underline, shadow, false, false, false);
     };
     graphs.ChooseFontDialog = [](LOGFONTW& font) {
         COLORREF colour = static_cast<COLORREF>(-1);
@@ -919,6 +922,13 @@ void ConnectGraphWindow()
     graphs.ShowUndoFailed = [](HWND window) { ShowUiStringMessage(window, IDS_GRAPH_UNDO_FAILED, MB_ICONWARNING); };
     SetGraphWindowServices(graphs);
     SetGraphUndoPushedProc([] { ApplyCommandStates(false); });
+    // --- the graph objects ---
+    // Undo hands the objects' snapshots back to them; the saved analyses
+    // take their stored objects along when deleted or duplicated, and
+    // clearing the document frees them all.
+    SetGraphObjectUndoProc(ApplyGraphObjectUndo);
+    SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
+    // --- end of the graph objects ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);

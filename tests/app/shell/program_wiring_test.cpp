@@ -96,6 +96,9 @@
 // --- the graph window ---
 #include "app/graphs/graph_window.h"
 // --- end of the graph window ---
+// --- the graph objects ---
+#include "app/framework/saved_analyses.h"
+// --- end of the graph objects ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
 // --- the script window ---
@@ -150,6 +153,9 @@ const WiredRecord kRecords[] = {
     // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
     // --- end of the graph window ---
+    // --- the graph objects ---
+    {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
+    // --- end of the graph objects ---
     // --- end of the results window ---
     // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},
