@@ -625,11 +625,12 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         entries.Flags[4] = p->geometricMeanOn;
         entries.Flags[5] = p->harmonicMeanOn;
         // The dialog's normality list shows and returns the choice slot;
-        // the first integer option carries the same kind for the record.
+        // its percentiles dialog shows the percentage trimmed as Option3
+        // and the three means' switches as Flag4..Flag6.
         entries.Choice = p->normalityTest;
         entries.Options[0] = p->normalityTest;
-        entries.Options[1] = entries.Options[2] = -1;
-        entries.Options[3] = p->trimPercent;
+        entries.Options[1] = entries.Options[3] = -1;
+        entries.Options[2] = p->trimPercent;
         entries.Options[4] = entries.Options[5] = 0;
         if (!RunOneVariableDialog(kSummaryStatisticsKind, entries)) {
             FreeParams(p);
@@ -645,7 +646,7 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         p->geometricMeanOn = entries.Flags[4] != 0;
         p->harmonicMeanOn = entries.Flags[5] != 0;
         p->normalityTest = std::clamp(entries.Choice, 0, 5);
-        p->trimPercent = entries.Options[3];
+        p->trimPercent = entries.Options[2];
         *g_settings.normalityTest = static_cast<uint16_t>(p->normalityTest);
         *g_settings.trimmedMeanOn = p->trimmedMeanOn ? 1 : 0;
         *g_settings.trimPercent = static_cast<uint32_t>(p->trimPercent);

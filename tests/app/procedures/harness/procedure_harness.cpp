@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/long_operation.h"
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
 #include "app/framework/analysis_types.h"
@@ -451,17 +452,71 @@ void Harness::EndCapture()
     QvClearDialogAnswers();
 }
 
-bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
+namespace {
+
+constexpr int32_t kPollBudget = 5000;
+
+// Takes the empty messages and key presses left for the frame out of its
+// queue; answers how many empty ones there were.
+int32_t DrainFrameQueue()
 {
-    BeginCapture(capture);
-    AnswerBoxes();
-    // Each line of a test starts from no parameters, as if its script were
-    // the first.
+    int32_t empty = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, LongOperationWindow, WM_NULL, WM_NULL, PM_REMOVE)) ++empty;
+    while (PeekMessageW(&msg, LongOperationWindow, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    }
+    return empty;
+}
+
+// Each line of a test starts from no parameters, as if its script were the
+// first.
+bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
     ClearScriptArguments();
     bool ok = true;
     for (const Parameter& parameter : parameters)
         ok = SetScriptParameter(WideView(parameter.name), WideView(parameter.value)) && ok;
     if (ok) ok = DispatchScriptProcedure(WideView(keyword)) == ScriptDispatchResult::kRan;
+    return ok;
+}
+
+} // namespace
+
+bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    const bool ok = DispatchLine(keyword, parameters);
+    EndCapture();
+    return ok;
+}
+
+int32_t Harness::CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
+    RunCapture capture;
+    BeginCapture(capture);
+    AnswerBoxes();
+    DrainFrameQueue();
+    for (int32_t i = 0; i < kPollBudget; ++i) PostMessageW(LongOperationWindow, WM_NULL, 0, 0);
+    const bool ok = DispatchLine(keyword, parameters);
+    const int32_t left = DrainFrameQueue();
+    EndLongOperation();
+    EndCapture();
+    CloseResultsWindows();
+    return ok ? kPollBudget - left : -1;
+}
+
+bool Harness::RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
+                                   int32_t poll, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    DrainFrameQueue();
+    for (int32_t i = 1; i < poll; ++i) PostMessageW(LongOperationWindow, WM_NULL, 0, 0);
+    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    const bool ok = DispatchLine(keyword, parameters);
+    DrainFrameQueue();
+    EndLongOperation();
     EndCapture();
     return ok;
 }
