@@ -362,42 +362,105 @@ TEST_F(SummaryStatisticsRun, SamplesWithoutSpreadShowNoShapeAndNoRelativeSd)
     }
 }
 
+// Every cell of the first columns as the data window shows it, headings
+// included.
+std::vector<std::u16string> SheetTexts(Harness& harness)
+{
+    std::vector<std::u16string> texts;
+    for (int32_t column = 1; column <= 3; ++column)
+        for (int32_t row = 0; row <= 20; ++row) texts.push_back(harness.CellText(column, row));
+    return texts;
+}
+
 TEST_F(SummaryStatisticsRun, InputWithoutNumbersGivesTheNoDataPage)
 {
     const struct {
         const char* what;
         Column x;
-        std::u16string filter;
+        std::u16string variable, filter;
     } cases[] = {
-        {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}, u""},
-        {"texts", TextColumn(u"X", {u"a", u"b"}), u""},
-        {"filter selects nothing", NumberColumn(u"X", {1, 2, 3}), u"X>10"},
-        {"filter does not compile", NumberColumn(u"X", {1, 2, 3}), u"X>("},
+        {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}, u"X", u""},
+        {"texts", TextColumn(u"X", {u"a", u"b"}), u"X", u""},
+        {"all missing", NumberColumn(u"X", {1, -2, 4}), u"SQRT(X-10)", u""},
+        {"filter selects nothing", NumberColumn(u"X", {1, 2, 3}), u"X", u"X>10"},
+        // The reader reads nothing of a text that does not compile.
+        {"filter does not compile", NumberColumn(u"X", {1, 2, 3}), u"X", u"X>("},
+        {"variable does not compile", NumberColumn(u"X", {1, 2, 3}), u"X+*2", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(harness().BuildWorksheet({c.x}));
-        const std::u16string before = harness().CellText(1, 1);
-        std::vector<Parameter> line = {{u"VARIABLE", u"X"}};
+        ASSERT_TRUE(harness().BuildWorksheet({c.x, TextColumn(u"T", {u"t1", u"t2"})}));
+        const std::vector<std::u16string> before = SheetTexts(harness());
+        std::vector<Parameter> line = {{u"VARIABLE", c.variable}};
         if (!c.filter.empty()) line.push_back({u"FILTER", c.filter});
         const CapturedPage& page = Line(line);
         ASSERT_NE(page.window, nullptr);
-        EXPECT_EQ(page.parsed.FindRow(u"Arithmetic mean"), nullptr);
-        EXPECT_NE(page.html.find("X"), std::string::npos);
+        const ParsedPage& p = page.parsed;
+        EXPECT_EQ(p.FindRow(u"Arithmetic mean"), nullptr);
+        EXPECT_EQ(p.ValueOf(u"Variable"), c.variable);
+        if (c.filter.empty()) {
+            EXPECT_EQ(p.FindRow(u"Filter"), nullptr);
+            EXPECT_EQ(p.ValueOf(u"Cases with usable data:"), u"0");
+        } else {
+            EXPECT_EQ(p.ValueOf(u"Filter"), c.filter);
+            EXPECT_EQ(p.ValueOf(u"Cases with usable data that meet the filter:"), u"0");
+        }
         EXPECT_FALSE(page.item.has_value());
-        EXPECT_EQ(harness().CellText(1, 1), before) << "the worksheet is left as it was";
+        EXPECT_TRUE(capture.messageBoxes.empty());
+        EXPECT_EQ(SheetTexts(harness()), before) << "the worksheet is left as it was";
         harness().CloseResultsWindows();
     }
 }
 
+// One value: its extremes, mean, median and percentiles; no interval of
+// the mean, and blank spread with no shape rows.
+TEST_F(SummaryStatisticsRun, OneValueGivesTheReportOfOneValue)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {1, -2, 0, 4})}));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"FILTER", u"X>3"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"1");
+    for (const char16_t* label : {u"Lowest value", u"Highest value", u"Arithmetic mean", u"Median", u"2.5", u"97.5"})
+        EXPECT_EQ(p.ValueOf(label), Fmt(4)) << Utf8(label);
+    EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?4"));
+    ASSERT_NE(p.FindRow(u"95% CI for the mean"), nullptr);
+    EXPECT_EQ(p.ValueOf(u"95% CI for the mean"), u"");
+    for (const char16_t* label : {u"Variance", u"Standard deviation", u"Relative standard deviation",
+                                  u"Standard error of the mean"}) {
+        ASSERT_NE(p.FindRow(label), nullptr) << Utf8(label);
+        EXPECT_EQ(p.ValueOf(label), u"") << Utf8(label);
+    }
+    EXPECT_EQ(p.FindRow(u"Skewness"), nullptr);
+    EXPECT_EQ(p.FindRow(u"Kurtosis"), nullptr);
+    EXPECT_EQ(p.FindRow(u"95% CI for the median"), nullptr);
+}
+
+// Under the log option the first value the logarithm cannot take names
+// itself by its worksheet row; nothing is reported and nothing kept.
 TEST_F(SummaryStatisticsRun, LogOfANonPositiveValueGivesTheInvalidValuePage)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {3, 4, 0, 5})}));
-    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"LOG", u"YES"}});
-    ASSERT_NE(page.window, nullptr);
-    EXPECT_EQ(page.parsed.FindRow(u"Sample size"), nullptr);
-    EXPECT_NE(page.html.find("3"), std::string::npos) << "names worksheet row 3";
-    EXPECT_FALSE(page.item.has_value());
+    const struct {
+        const char* what;
+        std::vector<double> x;
+        const char16_t* row;
+    } cases[] = {
+        {"zero in row 3", {3, 4, 0, 5}, u"3"},
+        {"the first of two, row 2", {3, -1, 0, 5}, u"2"},
+        {"in the last row", {3, 4, 5, -0.5}, u"4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", c.x)}));
+        const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"LOG", u"YES"}});
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(page.parsed.FindRow(u"Sample size"), nullptr);
+        EXPECT_EQ(page.parsed.ValueOf(u"Variable:"), u"X");
+        EXPECT_EQ(page.parsed.ValueOf(u"Row:"), c.row);
+        EXPECT_NE(page.html.find("logarithmic transformation needs values greater than 0"), std::string::npos);
+        EXPECT_FALSE(page.item.has_value());
+        harness().CloseResultsWindows();
+    }
 }
 
 TEST_F(SummaryStatisticsRun, LogOptionShowsBackTransformedLocation)
@@ -790,9 +853,9 @@ TEST_F(SummaryStatisticsRun, SelectionOfABlockIsNamedByItsCorners)
     ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
     // Corners in any order: rows 1..3 of X hold 12.5, -3.25, 7.
     const ParsedPage p = SelectionPage(1, 3, 1, 1);
-    const std::u16string title = p.ValueOf(u"Variable");
-    EXPECT_EQ(title.rfind(u"Cells ", 0), 0u) << Utf8(title);
-    EXPECT_NE(title.find(u" to "), std::u16string::npos) << Utf8(title);
+    // UI string 586, the corner names as the data window's headers and row
+    // numbers give them (X stands in column 1, B), and UI string 51.
+    EXPECT_EQ(p.ValueOf(u"Variable"), u"Cells B1 to B3");
     EXPECT_EQ(p.ValueOf(u"Sample size"), u"3");
     // mean(c(12.5, -3.25, 7))
     EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(5.4166666666666667));
