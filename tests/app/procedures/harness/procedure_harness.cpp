@@ -454,20 +454,6 @@ void Harness::EndCapture()
 
 namespace {
 
-constexpr int32_t kPollBudget = 5000;
-
-// Takes the empty messages and key presses left for the frame out of its
-// queue; answers how many empty ones there were.
-int32_t DrainFrameQueue()
-{
-    int32_t empty = 0;
-    MSG msg;
-    while (PeekMessageW(&msg, LongOperationWindow, WM_NULL, WM_NULL, PM_REMOVE)) ++empty;
-    while (PeekMessageW(&msg, LongOperationWindow, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
-    }
-    return empty;
-}
-
 // Each line of a test starts from no parameters, as if its script were the
 // first.
 bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& parameters)
@@ -496,26 +482,26 @@ int32_t Harness::CountLinePolls(const std::u16string& keyword, const std::vector
     RunCapture capture;
     BeginCapture(capture);
     AnswerBoxes();
-    DrainFrameQueue();
-    for (int32_t i = 0; i < kPollBudget; ++i) PostMessageW(LongOperationWindow, WM_NULL, 0, 0);
+    const uint64_t before = LongOperationPollCount();
     const bool ok = DispatchLine(keyword, parameters);
-    const int32_t left = DrainFrameQueue();
+    const uint64_t polls = LongOperationPollCount() - before;
     EndLongOperation();
     EndCapture();
     CloseResultsWindows();
-    return ok ? kPollBudget - left : -1;
+    return ok ? static_cast<int32_t>(polls) : -1;
 }
 
 bool Harness::RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
-                                   int32_t poll, RunCapture& capture)
+                                   int32_t poll, RunCapture& capture, int32_t& pollsAfter)
 {
     BeginCapture(capture);
     AnswerBoxes();
-    DrainFrameQueue();
-    for (int32_t i = 1; i < poll; ++i) PostMessageW(LongOperationWindow, WM_NULL, 0, 0);
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    const uint64_t before = LongOperationPollCount();
+    PressEscAtPoll(static_cast<uint64_t>(poll));
     const bool ok = DispatchLine(keyword, parameters);
-    DrainFrameQueue();
+    PressEscAtPoll(0);
+    const int64_t made = static_cast<int64_t>(LongOperationPollCount() - before);
+    pollsAfter = made > poll ? static_cast<int32_t>(made - poll) : 0;
     EndLongOperation();
     EndCapture();
     return ok;

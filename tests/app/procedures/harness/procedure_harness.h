@@ -140,17 +140,15 @@ public:
     // false when a parameter name or the keyword was refused (nothing runs
     // then). Message boxes are recorded and answered with OK.
     bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
-    // The polls for Esc that a procedure line makes: a long operation's
-    // throttled poll takes one message from the frame's queue, so the line
-    // is run behind that many empty messages and what it left tells how
-    // many it took (at most 5,000). The line's window is closed.
+    // The polls for Esc that a procedure line makes (the long operation's
+    // count of them); the line's window is closed.
     int32_t CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters);
-    // The line run with Esc pressed at its poll-th poll (1: the first), as
-    // a user's key reaches the poll that comes after it; whatever the line
-    // left of the queue is taken out again and the long operation ended,
-    // as the script runner ends it.
+    // The line run with Esc answered at its poll-th poll (1: the first),
+    // with the count of the polls made after that one (a computation that
+    // stops at once makes none); the long operation is ended afterwards, as
+    // the script runner ends it.
     bool RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
-                              int32_t poll, RunCapture& capture);
+                              int32_t poll, RunCapture& capture, int32_t& pollsAfter);
     // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
     bool RunLineText(const std::u16string& line, RunCapture& capture);
     // A whole script run as the script editor runs it, its parameter
