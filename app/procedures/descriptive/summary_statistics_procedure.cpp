@@ -56,6 +56,7 @@ int32_t g_ownPercentileSet = 0xE970;
 SummaryStatisticsSettings g_settings{&g_ownNormalityTest, &g_ownTrimmedMeanOn, &g_ownTrimPercent,
                                      &g_ownGeometricMeanOn, &g_ownHarmonicMeanOn, &g_ownPercentileSet};
 bool g_failGroupBytes = false;
+bool g_failLinkContext = false;
 void (*g_sectionObserver)(int32_t category) = nullptr;
 bool g_dialogConfirmed = false;
 
@@ -423,6 +424,8 @@ SummaryStatisticsSettings GetSummaryStatisticsSettings() { return g_settings; }
 
 void FailNextGroupBytesAllocation() { g_failGroupBytes = true; }
 
+void FailNextSummaryLinkContext() { g_failLinkContext = true; }
+
 void SetSummarySectionObserver(void (*observer)(int32_t category)) { g_sectionObserver = observer; }
 
 bool LastSummaryDialogConfirmed() { return g_dialogConfirmed; }
@@ -681,9 +684,14 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         if (!item) NewSummaryStatisticsAnalysis(*p, item);
         if (BeginReport(kSummaryStatisticsReportId, kSummaryStatisticsHelpId, IDS_TITLE_SUMMARY_STATISTICS, item)) {
             const WideView none;
-            p->linksAvailable = RegisterReportLinkContext(p->linkContextPath, WideView(p->variable), none, nullptr,
-                                                          WideView(p->filter), none, WideView(p->groupVariable), 0,
-                                                          -1, -1, -1, p->logTransform, false);
+            p->linksAvailable = false;
+            if (g_failLinkContext)
+                g_failLinkContext = false;
+            else
+                p->linksAvailable = RegisterReportLinkContext(p->linkContextPath, WideView(p->variable), none,
+                                                              nullptr, WideView(p->filter), none,
+                                                              WideView(p->groupVariable), 0, -1, -1, -1,
+                                                              p->logTransform, false);
             WriteSummaryStatisticsReport(*p, 0);
             // A category whose pass failed (no group bytes, a stop) gets no
             // section: it would show the previous section's numbers.

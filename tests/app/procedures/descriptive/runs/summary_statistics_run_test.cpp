@@ -171,6 +171,26 @@ TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)
     EXPECT_EQ(page.item->typeId, kSummaryStatisticsType);
 }
 
+// Without its link context a type-20 report keeps its values but shows
+// neither the extremes' links nor the box-and-whisker link, in any section.
+TEST_F(SummaryStatisticsRun, WithoutALinkContextTheReportHasNoLinks)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    FailNextSummaryLinkContext();
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(CountRows(page.parsed, u"Sample size"), 4u);
+    EXPECT_EQ(page.parsed.ValueOf(u"Lowest value"), Fmt(-6.5));
+    EXPECT_EQ(page.parsed.ValueOf(u"Highest value"), Fmt(22));
+    for (const std::u16string& link : page.parsed.links) {
+        EXPECT_EQ(link.rfind(u"cmd:SHOWXMINMAX", 0), std::u16string::npos) << Utf8(link);
+        EXPECT_NE(link, u"cmd:BOXWHISKERPLOT");
+    }
+    // The next run writes its context again.
+    const CapturedPage& again = Line({{u"VARIABLE", u"X"}});
+    EXPECT_TRUE(again.parsed.HasLink(u"cmd:BOXWHISKERPLOT"));
+}
+
 TEST_F(SummaryStatisticsRun, EachSubgroupSectionEqualsTapply)
 {
     ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
