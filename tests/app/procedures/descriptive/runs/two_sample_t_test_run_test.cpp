@@ -581,6 +581,50 @@ TEST_F(TwoSampleRun, TheSaveLinksWriteResidualsAndDifferencesIntoNewColumns)
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(7, static_cast<int32_t>(k + 1)))), kY1[k] - kX1[k], 1e-8) << k;
 }
 
+std::vector<std::u16string> g_boxTexts;
+void LookAtBox(HWND box, void*)
+{
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    g_boxTexts.push_back(text);
+}
+
+// The graph links are written as they will act; until the graphs exist a
+// click says that the graph is not there yet, and nothing else happens.
+TEST_F(TwoSampleRun, TheGraphLinksSayTheirGraphIsNotBuiltYet)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const struct {
+        const char16_t* keyword;
+        std::vector<Parameter> line;
+        const char16_t* link;
+    } cases[] = {
+        {u"T-TEST", kOneVariableTwoFilters, u"cmd:DATACOMPPLOT"},
+        {u"PAIRED-T-TEST", {{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}}, u"cmd:MULTVARPLOT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.link));
+        const CapturedPage& page = Line(c.keyword, c.line);
+        ASSERT_NE(page.window, nullptr);
+        ASSERT_TRUE(page.parsed.HasLink(c.link));
+        ResultsWindowState* state = GetResultsWindowState(page.window);
+        ASSERT_NE(state, nullptr);
+        const std::vector<std::u16string> before = {harness().CellText(5, 0), harness().CellText(5, 1)};
+        g_boxTexts.clear();
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerCall(LookAtBox, nullptr);
+        QvAnswerPress(IDOK);
+        WCHAR url[64] = {};
+        std::memcpy(url, c.link, std::char_traits<char16_t>::length(c.link) * 2);
+        DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]), WideView(url));
+        ASSERT_EQ(g_boxTexts.size(), 1u);
+        EXPECT_NE(g_boxTexts[0].find(u"not available"), std::u16string::npos) << Utf8(g_boxTexts[0]);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+        EXPECT_EQ((std::vector<std::u16string>{harness().CellText(5, 0), harness().CellText(5, 1)}), before);
+        harness().CloseResultsWindows();
+    }
+}
+
 TEST_F(TwoSampleRun, MoreResidualsThanAColumnHoldsGiveTheTestsAndANote)
 {
     // The capacity shrunk to the fixture's size minus one stands for two
