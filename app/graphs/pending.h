@@ -8,17 +8,9 @@
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
-void RegisterGraphObjectsClipboardFormat();
 void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
-
-// The graph objects (text boxes and shapes a user adds to a graph) are not
-// built yet: a window has none, so there is nothing to draw, select or free.
-void DrawGraphObjectLayer(HWND window, HDC dc, uint8_t outputKind);
-bool GraphWindowHasObjects(HWND window);
-bool GraphWindowHasSelectedObjects(HWND window);
-void FreeWindowGraphObjects(HWND window);
 
 // Mouse editing in the graph window (selecting, dragging, drawing new
 // shapes, double-click formatting) is not built yet: presses, moves and
@@ -45,29 +37,6 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 // What the last request named and how many arrived, for tests.
 GraphContextMenuRequest LastGraphContextMenuRequest();
 uint32_t GraphContextMenuRequestCount();
-
-// The graph objects a saved analysis keeps with its graph are not built
-// yet: a window opened from a stored analysis asks for those filed under
-// its item's id and kind, and none come back (false: nothing restored).
-struct GraphObjectsRestoreRequest {
-    HWND window;
-    uint32_t itemId;
-    uint16_t kind;
-};
-bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind);
-// What the last request named and how many arrived, for tests.
-GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest();
-uint32_t GraphObjectsRestoreRequestCount();
-
-// --- the frame painters' layer of graph objects ---
-// The frame painters draw the window's graph objects that lie behind the
-// graph before the frame. The graph objects are not built yet: a window
-// has none, so nothing is drawn.
-struct DrawContext;
-struct GraphRecord;
-struct GraphViewState;
-void DrawGraphObjectsBehind(DrawContext* context, GraphRecord& graph, GraphViewState* view);
-// --- end of the frame painters' layer of graph objects ---
 
 // --- the pop-up text window ---
 // The pop-up window that shows a data point's case label beside the mouse

@@ -7,10 +7,10 @@
 #include <new>
 
 #include "app/graphs/element_styles.h"
+#include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
-#include "app/graphs/pending.h"
 #include "app/graphs/plot_layout.h"
 #include "app/graphs/rich_text.h"
 #include "app/graphs/shapes.h"
@@ -52,6 +52,8 @@ bool Between(double v, double a, double b) { return (a <= v && v <= b) || (b <= 
 void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph, GraphViewState* view,
                      FrameAxisSwitches xSwitches, FrameAxisSwitches ySwitches, const FrameLayoutArguments& layout)
 {
+    GraphViewState scratch{};
+    const GraphViewState& v = view != nullptr ? *view : scratch;
     const bool screen = context->outputKind == kOutputScreen && view != nullptr;
     const uint8_t flags = GraphStyleTable(graph)[1];
     const int32_t textSize = GetRecordInt32(graph, kTextSizeOffset);
@@ -74,7 +76,7 @@ void PaintPolarFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
 
     for (int32_t pass = 1; pass <= 2; ++pass) {
         const bool drawing = pass == 2;
-        if (drawing && context->hitTestFlag == 0) DrawGraphObjectsBehind(context, graph, view);
+        if (drawing && context->hitTestFlag == 0) DrawGraphObjectLayer(context, context->dc, graph, v, true);
         SetTextRotation(context, 0);
 
         std::unique_ptr<TickTableEntry[]> xTable, yTable;

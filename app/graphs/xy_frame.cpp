@@ -8,10 +8,10 @@
 
 #include "app/graphs/axis_scale.h"
 #include "app/graphs/element_styles.h"
+#include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
-#include "app/graphs/pending.h"
 #include "app/graphs/plot_layout.h"
 #include "app/graphs/rich_text.h"
 #include "app/graphs/shapes.h"
@@ -162,7 +162,7 @@ void PaintGraphFrame(int32_t graphType, DrawContext* context, GraphRecord& graph
         context->clipBottom = entryBottom;
         context->axisInset = 0;
         ClearHitRectangles(v);
-        if (drawing && context->hitTestFlag == 0) DrawGraphObjectsBehind(context, graph, view);
+        if (drawing && context->hitTestFlag == 0) DrawGraphObjectLayer(context, context->dc, graph, v, true);
 
         // Graph type 220 wants whole lines under its X title; the others
         // extra room below the labels.
