@@ -548,12 +548,19 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
             cairo_clip(cr);
         }
         cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
-        cairo_translate(cr, x, y);
-        if (radians != 0) cairo_rotate(cr, -radians);
-        if (whole) {
+        if (whole && radians == 0) {
+            // Moved to rather than translated: the context keeps its
+            // matrix, and with it the font cairo has made for it.
+            cairo_move_to(cr, x, y + top);
+            pango_cairo_show_layout(cr, whole->layout);
+        } else if (whole) {
+            cairo_translate(cr, x, y);
+            cairo_rotate(cr, -radians);
             cairo_move_to(cr, 0, top);
             pango_cairo_show_layout(cr, whole->layout);
         } else {
+            cairo_translate(cr, x, y);
+            if (radians != 0) cairo_rotate(cr, -radians);
             double pen = 0;
             for (size_t i = 0; i < text.size(); ++i) {
                 PangoLayout* layout = MakeLayout(f, text.substr(i, 1));
