@@ -103,11 +103,11 @@ bool ReadBackPlainDigits(WideView text, double& value)
     return true;
 }
 
-// The text a number keeps in a text column: the text it showed when that
-// reads back as the very same number, else the shortest text that does.
-void NumberAsText(double value, uint8_t decimals, WideSpan text)
+// The text a number keeps in a text column: the text it showed (given)
+// when that reads back as the very same number, else the shortest text
+// that does.
+void KeepReadableText(double value, WideSpan text)
 {
-    FormatReal(2, value, decimals, text);
     double back = 0;
     bool ok = ReadBackPlainDigits(text.view(), back);
     if (!ok) back = TextToReal(1, text.view(), ok);
@@ -115,18 +115,58 @@ void NumberAsText(double value, uint8_t decimals, WideSpan text)
     FormatRealRoundTrip(value, text);
 }
 
-void ReenterCell(int32_t column, int32_t row, uint8_t type)
+void NumberAsText(double value, uint8_t decimals, WideSpan text)
+{
+    FormatReal(2, value, decimals, text);
+    KeepReadableText(value, text);
+}
+
+// The number cells of a column waiting for their texts: formatted a few at
+// a time, side by side.
+struct PendingNumbers {
+    int32_t column = 0;
+    int32_t count = 0;
+    int32_t rows[kShownRealLanes] = {};
+    double values[kShownRealLanes] = {};
+    int32_t decimals[kShownRealLanes] = {};
+
+    void Flush()
+    {
+        if (count == 0) return;
+        WCHAR texts[kShownRealLanes][kCellTextCapacity];
+        WideSpan spans[kShownRealLanes] = {WideSpan(texts[0]), WideSpan(texts[1]), WideSpan(texts[2]),
+                                           WideSpan(texts[3])};
+        FormatShownReals(values, decimals, count, spans);
+        for (int32_t k = 0; k < count; ++k) {
+            KeepReadableText(values[k], spans[k]);
+            if (texts[k][0] == 0 || ReplaceNumberWithText(column, rows[k], WideView(texts[k]))) continue;
+            // Not a number node after all: the general way in.
+            uint16_t attributes = 0;
+            GetCellAttributes(column, rows[k], attributes);
+            SetCellText(column, rows[k], spans[k]);
+            attributes = static_cast<uint16_t>(attributes & ~kAttrDerivedExclusion);
+            if (attributes != 0) SetCellAttributes(column, rows[k], attributes);
+        }
+        count = 0;
+    }
+    void Add(int32_t row, double value, uint8_t shownDecimals)
+    {
+        rows[count] = row;
+        values[count] = value;
+        decimals[count] = shownDecimals;
+        if (++count == kShownRealLanes) Flush();
+    }
+};
+
+void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numbers)
 {
     // A number keeps its value under every type but text, where it is
     // given its text in place.
     double number = 0;
     uint8_t numberDecimals = 0;
     if (ReadCellNumber(column, row, number, numberDecimals)) {
-        if (type != kColumnText) return;
-        WCHAR shown[kCellTextCapacity];
-        shown[0] = 0;
-        NumberAsText(number, numberDecimals, WideSpan(shown));
-        if (shown[0] == 0 || ReplaceNumberWithText(column, row, WideView(shown))) return;
+        if (type == kColumnText) numbers.Add(row, number, numberDecimals);
+        return;
     }
     CellRecord record;
     if (!ReadCellRecord(column, row, record, false) || record.codeLength == 0) return;
@@ -349,11 +389,14 @@ void ApplyColumnFormat(FormatSpreadsheetRecord& r)
         SetColumnType(c, r.type);
         SetColumnFormula(c, WideView(r.formula));
         if (stopped || oldType == r.type || LastUsedRow < 1) continue;
+        PendingNumbers numbers;
+        numbers.column = c;
         for (int32_t row = 1; row <= LastUsedRow; ++row) {
-            ReenterCell(c, row, r.type);
+            ReenterCell(c, row, r.type, numbers);
             // Esc stops the re-entry, never half-way through a column.
             if (!stopped && PollThrottleStep()) stopped = true;
         }
+        numbers.Flush();
     }
     SetCursorKind(previousCursor);
 }
