@@ -6,7 +6,9 @@
 // the column letters in their boxes, the row numbers in grey boxes, the
 // dotted grid lines and every cell's text, one text line per cell). Goal:
 // the print within 1.5 times the bare drawing. Reported: milliseconds per
-// print.
+// print. Run with --benchmark_repetitions=3
+// --benchmark_enable_random_interleaving=true on a shared machine, so that
+// both meet the same load.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -60,16 +62,20 @@ void Prepare()
     SpreadsheetPageSetup = DefaultPageSetup(kPageSetupSpreadsheet);
 }
 
+// One print of the sheet, its pages noted.
+void PrintOnce()
+{
+    g_pages.clear();
+    QvAnswerDialog(IDD_PRINT_DATA);
+    QvAnswerPress(IDOK);
+    PrintSpreadsheet(nullptr, false, 0, 1, kColumns - 1, kRows);
+}
+
 void BM_PrintToPdf(benchmark::State& state)
 {
     Prepare();
     SetSpreadsheetPageObserver(NotePage);
-    for (auto _ : state) {
-        g_pages.clear();
-        QvAnswerDialog(IDD_PRINT_DATA);
-        QvAnswerPress(IDOK);
-        PrintSpreadsheet(nullptr, false, 0, 1, kColumns - 1, kRows);
-    }
+    for (auto _ : state) PrintOnce();
     SetSpreadsheetPageObserver(nullptr);
     state.counters["pages"] = static_cast<double>(g_pages.size());
     std::remove(kOutput.c_str());
@@ -77,17 +83,17 @@ void BM_PrintToPdf(benchmark::State& state)
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same pages at 300 dots per inch on A4 with the default margins: the
-// row numbers and the cells of each page the print made (when the print has
-// not run, 55 rows a page with all 10 columns across).
+// rows and columns of each page the print made (a print runs first, untimed,
+// when none has yet, so that the two can run in either order).
 void BM_BareCairoPdf(benchmark::State& state)
 {
     Prepare();
-    std::vector<SpreadsheetPage> pages = g_pages;
-    if (pages.empty()) {
-        for (int first = 1; first <= kRows; first += 55)
-            pages.push_back(SpreadsheetPage{static_cast<int32_t>(pages.size() + 1), 1, 1, 0, kColumns - 1, first,
-                                            first + 54 < kRows ? first + 54 : kRows});
+    if (g_pages.empty()) {
+        SetSpreadsheetPageObserver(NotePage);
+        PrintOnce();
+        SetSpreadsheetPageObserver(nullptr);
     }
+    const std::vector<SpreadsheetPage> pages = g_pages;
     constexpr double kPoint = 72.0 / 300.0;
     // The grid's dots as the print's dotted pen makes them: three pixels
     // on, three off, at the printer's resolution.
