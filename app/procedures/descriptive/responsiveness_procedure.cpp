@@ -1,8 +1,5 @@
 #include "app/procedures/descriptive/responsiveness_procedure.h"
 
-#include <cmath>
-#include <limits>
-
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/base/sorting.h"
@@ -24,6 +21,9 @@
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr int32_t kFirstVector = 1;
@@ -39,9 +39,15 @@ uint8_t g_ownFirstMinusSecond = 0;
 ResponsivenessSettings g_settings{&g_ownPaired, g_ownBootstrap, &g_ownFirstMinusSecond};
 bool g_dialogConfirmed = false;
 
-bool Cancelled() { return LongOperation.CancelRequested; }
+bool Cancelled()
+{
+    return LongOperation.CancelRequested;
+}
 
-int32_t IndexCount(const ResponsivenessParams& p) { return p.pairedSamples ? 3 : 2; }
+int32_t IndexCount(const ResponsivenessParams& p)
+{
+    return p.pairedSamples ? 3 : 2;
+}
 
 ResponsivenessParams* NewParams()
 {
@@ -68,8 +74,8 @@ void WriteNoData(const ResponsivenessParams& p, int32_t count, bool first, bool 
     int32_t k = 0;
     if (first) rows[k++] = {WideView(p.variable1), IDS_RESPONSIVENESS_VARIABLE_1};
     if (second) rows[k++] = {WideView(p.variable2), IDS_RESPONSIVENESS_VARIABLE_2};
-    WriteNoDataReport(kResponsivenessReportId, IDS_ADVANCED_TITLE_RESPONSIVENESS, count, false, 0, rows,
-                      ShortReportRow{WideView(p.filter), IDS_LABEL_FILTER}, ShortReportRow{});
+    WriteNoDataReport(kResponsivenessReportId, IDS_ADVANCED_TITLE_RESPONSIVENESS, count, false, 0,
+                      rows, ShortReportRow{WideView(p.filter), IDS_LABEL_FILTER}, ShortReportRow{});
 }
 
 void BeginRow(uint32_t labelId, const char* head = "<tr><th scope='row' class='thll'>")
@@ -116,7 +122,8 @@ void WriteIndexRow(uint32_t labelId, double estimate, double low, double high, b
 
 HWND ShowReport(ResponsivenessParams& p, SavedAnalysis* item)
 {
-    if (!BeginReport(kResponsivenessReportId, kResponsivenessHelpId, IDS_ADVANCED_TITLE_RESPONSIVENESS, item))
+    if (!BeginReport(kResponsivenessReportId, kResponsivenessHelpId,
+                     IDS_ADVANCED_TITLE_RESPONSIVENESS, item))
         return nullptr;
     WriteResponsivenessReport(p);
     ReportFiles files{};
@@ -128,7 +135,8 @@ HWND ShowReport(ResponsivenessParams& p, SavedAnalysis* item)
 // their mean d; a spread of a few units in the last place of the
 // differences is none (equal differences come out of the subtraction
 // that way). False when the user stopped.
-bool SdOfDifferences(const double* x, const double* y, uint32_t n, bool firstMinusSecond, double d, double& sd)
+bool SdOfDifferences(const double* x, const double* y, uint32_t n, bool firstMinusSecond, double d,
+                     double& sd)
 {
     sd = kMissingReal;
     if (n < 2) return true;
@@ -152,14 +160,24 @@ void SetResponsivenessSettings(const ResponsivenessSettings& settings)
 {
     g_settings.paired = settings.paired ? settings.paired : &g_ownPaired;
     g_settings.bootstrap = settings.bootstrap ? settings.bootstrap : g_ownBootstrap;
-    g_settings.firstMinusSecond = settings.firstMinusSecond ? settings.firstMinusSecond : &g_ownFirstMinusSecond;
+    g_settings.firstMinusSecond =
+        settings.firstMinusSecond ? settings.firstMinusSecond : &g_ownFirstMinusSecond;
 }
 
-ResponsivenessSettings GetResponsivenessSettings() { return g_settings; }
+ResponsivenessSettings GetResponsivenessSettings()
+{
+    return g_settings;
+}
 
-void FreeResponsivenessRecords(ResponsivenessParams*& params) { FreeProcedureParams(params); }
+void FreeResponsivenessRecords(ResponsivenessParams*& params)
+{
+    FreeProcedureParams(params);
+}
 
-bool LastResponsivenessDialogConfirmed() { return g_dialogConfirmed; }
+bool LastResponsivenessDialogConfirmed()
+{
+    return g_dialogConfirmed;
+}
 
 bool AskResponsivenessVariables(ResponsivenessParams& p)
 {
@@ -184,8 +202,8 @@ bool AskResponsivenessVariables(ResponsivenessParams& p)
     return true;
 }
 
-void ComputeResponsivenessStatistics(uint8_t phase, void* context, const double* x, const double* y, uint32_t n1,
-                                     uint32_t n2, bool& ok, double* statistics)
+void ComputeResponsivenessStatistics(uint8_t phase, void* context, const double* x, const double* y,
+                                     uint32_t n1, uint32_t n2, bool& ok, double* statistics)
 {
     ResponsivenessParams& p = *static_cast<ResponsivenessParams*>(context);
     ok = true;
@@ -196,10 +214,12 @@ void ComputeResponsivenessStatistics(uint8_t phase, void* context, const double*
         ok = false;
         return;
     }
-    double mean1 = 0, variance1 = 0, sd1 = 0, mean2 = 0, variance2 = 0, sd2 = 0, se = 0, low = 0, high = 0;
+    double mean1 = 0, variance1 = 0, sd1 = 0, mean2 = 0, variance2 = 0, sd2 = 0, se = 0, low = 0,
+           high = 0;
     if (!ComputeArrayMeanAndSd(x, static_cast<int32_t>(n1), mean1, variance1, sd1, se, low, high) ||
         !ComputeArrayMeanAndSd(y, static_cast<int32_t>(n2), mean2, variance2, sd2, se, low, high) ||
-        mean1 == kMissingReal || mean2 == kMissingReal || sd1 == kMissingReal || sd2 == kMissingReal) {
+        mean1 == kMissingReal || mean2 == kMissingReal || sd1 == kMissingReal ||
+        sd2 == kMissingReal) {
         ok = false;
         return;
     }
@@ -245,9 +265,9 @@ bool ComputeResponsiveness(ResponsivenessParams& p)
     BeginLongOperation(kNoBusyIndication, true);
     int32_t selected = 0;
     if (p.pairedSamples) {
-        if (!ReadVariablePairByGroups(WideView(p.variable1), WideView(p.variable2), WideView(), WideView(p.filter),
-                                      WideView(), WideView(), kNoGroupLimit, kFirstVector, kSecondVector, 0, p.n1,
-                                      selected))
+        if (!ReadVariablePairByGroups(WideView(p.variable1), WideView(p.variable2), WideView(),
+                                      WideView(p.filter), WideView(), WideView(), kNoGroupLimit,
+                                      kFirstVector, kSecondVector, 0, p.n1, selected))
             return false;
         p.n2 = p.n1;
         if (p.n1 < kFewestValues) {
@@ -256,15 +276,15 @@ bool ComputeResponsiveness(ResponsivenessParams& p)
         }
     } else {
         int32_t nonPositive = -1;
-        if (!ReadVariableByGroups(WideView(p.variable1), WideView(p.filter), WideView(), kNoGroupLimit, kFirstVector,
-                                  p.n1, nonPositive, selected, true))
+        if (!ReadVariableByGroups(WideView(p.variable1), WideView(p.filter), WideView(),
+                                  kNoGroupLimit, kFirstVector, p.n1, nonPositive, selected, true))
             return false;
         if (p.n1 < kFewestValues) {
             WriteNoData(p, p.n1, true, false);
             return false;
         }
-        if (!ReadVariableByGroups(WideView(p.variable2), WideView(p.filter), WideView(), kNoGroupLimit, kSecondVector,
-                                  p.n2, nonPositive, selected, true))
+        if (!ReadVariableByGroups(WideView(p.variable2), WideView(p.filter), WideView(),
+                                  kNoGroupLimit, kSecondVector, p.n2, nonPositive, selected, true))
             return false;
         if (p.n2 < kFewestValues) {
             WriteNoData(p, p.n2, false, true);
@@ -275,11 +295,13 @@ bool ComputeResponsiveness(ResponsivenessParams& p)
     for (int32_t j = 0; j < 4; ++j)
         p.estimates[j] = p.centres[j] = p.lowerLimits[j] = p.upperLimits[j] = kMissingReal;
     // A count stored below 0 runs no resamples.
-    const uint32_t replications = p.bootstrapReplications > 0 ? static_cast<uint32_t>(p.bootstrapReplications) : 0u;
-    if (!RunBootstrap(kLevel, replications, static_cast<uint32_t>(p.bootstrapSeed), ComputeResponsivenessStatistics,
-                      &p, GetWorkVector(kFirstVector), GetWorkVector(kSecondVector), p.pairedSamples,
-                      static_cast<uint32_t>(p.n1), static_cast<uint32_t>(p.n2), static_cast<uint32_t>(k),
-                      p.estimates, p.centres, p.lowerLimits, p.upperLimits)) {
+    const uint32_t replications =
+        p.bootstrapReplications > 0 ? static_cast<uint32_t>(p.bootstrapReplications) : 0u;
+    if (!RunBootstrap(kLevel, replications, static_cast<uint32_t>(p.bootstrapSeed),
+                      ComputeResponsivenessStatistics, &p, GetWorkVector(kFirstVector),
+                      GetWorkVector(kSecondVector), p.pairedSamples, static_cast<uint32_t>(p.n1),
+                      static_cast<uint32_t>(p.n2), static_cast<uint32_t>(k), p.estimates, p.centres,
+                      p.lowerLimits, p.upperLimits)) {
         // Statistics the observed data do not give: every index a dash.
         for (int32_t j = 0; j < 4; ++j)
             p.estimates[j] = p.centres[j] = p.lowerLimits[j] = p.upperLimits[j] = kMissingReal;
@@ -290,12 +312,13 @@ bool ComputeResponsiveness(ResponsivenessParams& p)
 void WriteResponsivenessReport(ResponsivenessParams& p)
 {
     const int32_t width = kResponsivenessWidth;
-    p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable1), WideView(p.variable2),
-                                                 nullptr, WideView(p.filter), WideView(), WideView(), 0, 0, 0, -1,
-                                                 false, false);
+    p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable1),
+                                                 WideView(p.variable2), nullptr, WideView(p.filter),
+                                                 WideView(), WideView(), 0, 0, 0, -1, false, false);
     BeginReportTable(width);
-    WriteVariableRows(-1, IDS_RESPONSIVENESS_VARIABLE_1, WideView(p.variable1), false, IDS_RESPONSIVENESS_VARIABLE_2,
-                      WideView(p.variable2), false, IDS_LABEL_FILTER, WideView(p.filter));
+    WriteVariableRows(-1, IDS_RESPONSIVENESS_VARIABLE_1, WideView(p.variable1), false,
+                      IDS_RESPONSIVENESS_VARIABLE_2, WideView(p.variable2), false, IDS_LABEL_FILTER,
+                      WideView(p.filter));
     EndReportTable();
 
     BeginReportTable(width);
@@ -317,7 +340,8 @@ void WriteResponsivenessReport(ResponsivenessParams& p)
     BeginReportTable(width);
     WriteHtml("<tr><th class='thll' width=300>");
     WriteUiLabel(kNormalText, IDS_TTEST_DIFFERENCE);
-    WriteHtml(p.firstMinusSecond ? " (X<sub>1</sub> &#8722; X<sub>2</sub>)" : " (X<sub>2</sub> &#8722; X<sub>1</sub>)");
+    WriteHtml(p.firstMinusSecond ? " (X<sub>1</sub> &#8722; X<sub>2</sub>)"
+                                 : " (X<sub>2</sub> &#8722; X<sub>1</sub>)");
     WriteHtml("</th><td class='r'>");
     WriteNumberNowrap(p.meanDifference, kDigits);
     WriteHtml("</td></tr>");
@@ -335,15 +359,15 @@ void WriteResponsivenessReport(ResponsivenessParams& p)
     WriteHtml(" <sup>a</sup></th></tr>");
     // A first measurement without spread has no effect size: the 0 its
     // resamples carried is no estimate.
-    WriteIndexRow(IDS_RESPONSIVENESS_EFFECT_SIZE, p.estimates[kEffectSizeIndex], p.lowerLimits[kEffectSizeIndex],
-                  p.upperLimits[kEffectSizeIndex], p.sd1 != 0.0);
+    WriteIndexRow(IDS_RESPONSIVENESS_EFFECT_SIZE, p.estimates[kEffectSizeIndex],
+                  p.lowerLimits[kEffectSizeIndex], p.upperLimits[kEffectSizeIndex], p.sd1 != 0.0);
     WriteIndexRow(IDS_RESPONSIVENESS_SMD, p.estimates[kStandardizedMeanDifferenceIndex],
-                  p.lowerLimits[kStandardizedMeanDifferenceIndex], p.upperLimits[kStandardizedMeanDifferenceIndex],
-                  true);
+                  p.lowerLimits[kStandardizedMeanDifferenceIndex],
+                  p.upperLimits[kStandardizedMeanDifferenceIndex], true);
     if (p.pairedSamples)
         WriteIndexRow(IDS_RESPONSIVENESS_SRM, p.estimates[kStandardizedResponseMeanIndex],
-                      p.lowerLimits[kStandardizedResponseMeanIndex], p.upperLimits[kStandardizedResponseMeanIndex],
-                      true);
+                      p.lowerLimits[kStandardizedResponseMeanIndex],
+                      p.upperLimits[kStandardizedResponseMeanIndex], true);
     EndReportTable();
     WriteFootnoteParagraph(u'a', true, p.bootstrapReplications, p.bootstrapSeed);
 
@@ -366,8 +390,8 @@ void StoreResponsivenessSettings(WideSpan name, uint8_t* blob, const Responsiven
     WriteBlobInt32(blob, size, ResponsivenessBlob::Seed, p.bootstrapSeed);
     WriteBlobByte(blob, size, ResponsivenessBlob::Paired, p.pairedSamples ? 1 : 0);
     WriteBlobByte(blob, size, ResponsivenessBlob::FirstMinusSecond, p.firstMinusSecond ? 1 : 0);
-    ComposeVariablePairTitle(name, WideView(p.variable2), false, WideView(p.variable1), false, WideView(),
-                             WideView(p.filter));
+    ComposeVariablePairTitle(name, WideView(p.variable2), false, WideView(p.variable1), false,
+                             WideView(), WideView(p.filter));
 }
 
 void NewResponsivenessAnalysis(const ResponsivenessParams& p, SavedAnalysis*& item)
@@ -449,4 +473,7 @@ HWND RerunResponsiveness(SavedAnalysis*& item, bool withDialog)
     return window;
 }
 
-void RegisterResponsiveness() { RegisterRecallProc(kResponsivenessType, RerunResponsiveness); }
+void RegisterResponsiveness()
+{
+    RegisterRecallProc(kResponsivenessType, RerunResponsiveness);
+}

@@ -11,11 +11,11 @@
 // for one run; a saved analysis keeps its blob.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 constexpr uint32_t kResponsivenessType = 535;
 constexpr int32_t kResponsivenessDialogKind = 40;
@@ -32,13 +32,14 @@ namespace ResponsivenessBlob {
 constexpr uint32_t Variable1 = 0; // 528 bytes each, UTF-16, zero-padded
 constexpr uint32_t Variable2 = 528;
 constexpr uint32_t Filter = 1056;
-constexpr uint32_t Replications = 33048;    // i32
-constexpr uint32_t Seed = 33052;            // i32
-constexpr uint32_t Paired = 33092;          // u8
+constexpr uint32_t Replications = 33048;     // i32
+constexpr uint32_t Seed = 33052;             // i32
+constexpr uint32_t Paired = 33092;           // u8
 constexpr uint32_t FirstMinusSecond = 33093; // u8
 } // namespace ResponsivenessBlob
 
-struct ResponsivenessParams {
+struct ResponsivenessParams
+{
     double mean1, variance1, sd1;
     double mean2, variance2, sd2;
     double meanDifference; // mean1 - mean2 under firstMinusSecond, else mean2 - mean1
@@ -66,7 +67,8 @@ struct ResponsivenessParams {
 // seed of the bootstrap (1000, 978) and the direction (default second
 // minus first). Lent by the program's options at start-up; until then the
 // module's own copies.
-struct ResponsivenessSettings {
+struct ResponsivenessSettings
+{
     uint8_t* paired;
     uint32_t* bootstrap; // [0] replications, [1] seed
     uint8_t* firstMinusSecond;
@@ -88,8 +90,8 @@ bool ComputeResponsiveness(ResponsivenessParams& params);
 // the indices in the order above (the third 0 when not paired). The
 // observed data (phase 0) also fill the record's means, SDs and
 // differences.
-void ComputeResponsivenessStatistics(uint8_t phase, void* context, const double* x, const double* y, uint32_t n1,
-                                     uint32_t n2, bool& ok, double* statistics);
+void ComputeResponsivenessStatistics(uint8_t phase, void* context, const double* x, const double* y,
+                                     uint32_t n1, uint32_t n2, bool& ok, double* statistics);
 void WriteResponsivenessReport(ResponsivenessParams& params);
 void NewResponsivenessAnalysis(const ResponsivenessParams& params, SavedAnalysis*& item);
 void StoreResponsivenessSettings(WideSpan name, uint8_t* blob, const ResponsivenessParams& params);

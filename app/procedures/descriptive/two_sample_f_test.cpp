@@ -1,7 +1,5 @@
 #include "app/procedures/descriptive/two_sample_f_test.h"
 
-#include <utility>
-
 #include "app/base/bounded_strings.h"
 #include "app/base/number_format.h"
 #include "app/base/sorting.h"
@@ -13,6 +11,8 @@
 #include "app/procedures/descriptive/two_sample_summary_section.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "lang/resource_ids.h"
+
+#include <utility>
 
 namespace {
 
@@ -45,9 +45,11 @@ HWND WriteFTestReport(bool, SavedAnalysis* item)
         SetCursorKind(0);
         return nullptr;
     }
-    if (!BeginTwoSampleReport(kFTestReportId, kFTestHelpId, IDS_TITLE_FTEST, kFTestSavedKind, item)) return nullptr;
+    if (!BeginTwoSampleReport(kFTestReportId, kFTestHelpId, IDS_TITLE_FTEST, kFTestSavedKind, item))
+        return nullptr;
     RegisterTwoSampleLinkContext(2, -1, -1, 0);
-    if (!WriteTwoSampleSummarySection(true, IDS_TITLE_FTEST, g_stats1, g_stats2)) return EndTwoSampleReport();
+    if (!WriteTwoSampleSummarySection(true, IDS_TITLE_FTEST, g_stats1, g_stats2))
+        return EndTwoSampleReport();
     // The variances of the logarithms under the log option.
     double var1 = g_stats1.variance, var2 = g_stats2.variance;
     int32_t n1 = r.count1, n2 = r.count2;
@@ -55,7 +57,8 @@ HWND WriteFTestReport(bool, SavedAnalysis* item)
     WriteUiStringHtml(IDS_TITLE_FTEST);
     EndHeading();
     BeginReportTable(r.tableWidth);
-    if (n1 < 2 || n2 < 2 || IsAlmostZero(var1) || var2 == 0.0 || var1 == kMissingReal || var2 == kMissingReal) {
+    if (n1 < 2 || n2 < 2 || IsAlmostZero(var1) || var2 == 0.0 || var1 == kMissingReal ||
+        var2 == kMissingReal) {
         WriteHtml("<tr><td class='l'>");
         WriteUiLabel(kWarningText, IDS_TWOSAMPLE_TOO_FEW_VALUES);
         WriteHtml("</td></tr>");

@@ -7,10 +7,10 @@
 // Work vectors: 1 and 2 the samples; 3 the summary section's scratch.
 #pragma once
 
-#include <cstdint>
-
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 constexpr int32_t kFTestReportId = 1640;
 constexpr int32_t kFTestHelpId = 178;

@@ -1,9 +1,5 @@
 #include "app/procedures/descriptive/two_sample_rank_tests.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
@@ -20,6 +16,10 @@
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
 #include "mathlib/qvmath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -40,7 +40,10 @@ int32_t g_capacityForTests = 0;
 SummaryStatisticsRecord g_stats1{};
 SummaryStatisticsRecord g_stats2{};
 
-TwoSampleTestRecord& Record() { return *TwoSampleRecord(); }
+TwoSampleTestRecord& Record()
+{
+    return *TwoSampleRecord();
+}
 
 void WriteHeading(uint32_t id)
 {
@@ -56,7 +59,10 @@ void BeginLabelRow(uint32_t labelId, bool first = false)
     WriteHtml("</th><td class='r'>");
 }
 
-void EndRow() { WriteHtml("</td></tr>"); }
+void EndRow()
+{
+    WriteHtml("</td></tr>");
+}
 
 void WriteNumberRow(uint32_t labelId, double x, int32_t digits, bool first = false)
 {
@@ -213,18 +219,23 @@ int32_t RankTestCapacity()
     return g_capacityForTests > 0 ? g_capacityForTests : kWorkVectorHighestIndex - 1;
 }
 
-void SetRankTestCapacityForTests(int32_t capacity) { g_capacityForTests = capacity; }
+void SetRankTestCapacityForTests(int32_t capacity)
+{
+    g_capacityForTests = capacity;
+}
 
 HWND WriteMannWhitneyReport(bool, SavedAnalysis* item)
 {
     TwoSampleTestRecord& r = Record();
     r.valuesFilePath[0] = r.linkContextPath[0] = 0;
-    if (!ReadIndependentSamples(kMannWhitneyReportId, IDS_TITLE_MANN_WHITNEY, false, true)) return Abandon(item);
-    if (!BeginTwoSampleReport(kMannWhitneyReportId, kMannWhitneyHelpId, IDS_TITLE_MANN_WHITNEY, kMannWhitneySavedKind,
-                              item))
+    if (!ReadIndependentSamples(kMannWhitneyReportId, IDS_TITLE_MANN_WHITNEY, false, true))
+        return Abandon(item);
+    if (!BeginTwoSampleReport(kMannWhitneyReportId, kMannWhitneyHelpId, IDS_TITLE_MANN_WHITNEY,
+                              kMannWhitneySavedKind, item))
         return nullptr;
     RegisterTwoSampleLinkContext(2, -1, -1, 0);
-    if (!WriteTwoSampleSummarySection(false, IDS_TITLE_MANN_WHITNEY, g_stats1, g_stats2)) return EndMannWhitney();
+    if (!WriteTwoSampleSummarySection(false, IDS_TITLE_MANN_WHITNEY, g_stats1, g_stats2))
+        return EndMannWhitney();
     if (r.count1 < 2 || r.count2 < 2) {
         WriteHeading(IDS_TITLE_MANN_WHITNEY);
         BeginReportTable(r.tableWidth);
@@ -246,12 +257,13 @@ HWND WriteMannWhitneyReport(bool, SavedAnalysis* item)
     int32_t method = 0;
     bool exact = false;
     WCHAR pText[kNameCapacity] = {};
-    const int32_t result = ComputeMannWhitneyTest(kCombinedVector, kCodeVector, r.count1, r.count2, meanRank1,
-                                                  meanRank2, U, z, p, method, pText, exact);
+    const int32_t result =
+        ComputeMannWhitneyTest(kCombinedVector, kCodeVector, r.count1, r.count2, meanRank1,
+                               meanRank2, U, z, p, method, pText, exact);
     if (result == kRankSumCancelled) return EndMannWhitney();
     double estimate = kMissingReal, low = kMissingReal, high = kMissingReal;
-    if (!ComputeTwoSampleHodgesLehmann(GetWorkVector(kSample1Vector), GetWorkVector(kSample2Vector), r.count1,
-                                       r.count2, estimate, low, high))
+    if (!ComputeTwoSampleHodgesLehmann(GetWorkVector(kSample1Vector), GetWorkVector(kSample2Vector),
+                                       r.count1, r.count2, estimate, low, high))
         return EndMannWhitney();
     WriteHodgesLehmannTable(estimate, low, high);
 
@@ -273,10 +285,12 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
     r.valuesFilePath[0] = r.linkContextPath[0] = 0;
     if (!ReadPairedSamples(kWilcoxonReportId, IDS_TITLE_WILCOXON)) return Abandon(item);
     const int32_t n = r.count1;
-    if (!BeginTwoSampleReport(kWilcoxonReportId, kWilcoxonHelpId, IDS_TITLE_WILCOXON, kWilcoxonSavedKind, item))
+    if (!BeginTwoSampleReport(kWilcoxonReportId, kWilcoxonHelpId, IDS_TITLE_WILCOXON,
+                              kWilcoxonSavedKind, item))
         return nullptr;
     RegisterTwoSampleLinkContext(128, -1, -1, 1);
-    if (!WriteTwoSampleSummarySection(false, kWilcoxonHeaderStyle, g_stats1, g_stats2)) return EndTwoSampleReport();
+    if (!WriteTwoSampleSummarySection(false, kWilcoxonHeaderStyle, g_stats1, g_stats2))
+        return EndTwoSampleReport();
     if (n < 2) {
         WriteHeading(IDS_WILCOXON_HEADING);
         BeginReportTable(r.tableWidth);
@@ -301,7 +315,8 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
     }
     // The median of the Walsh averages of every difference, zeros included.
     double estimate = kMissingReal, low = kMissingReal, high = kMissingReal;
-    if (!ComputeOneSampleHodgesLehmann(differences, n, estimate, low, high)) return EndTwoSampleReport();
+    if (!ComputeOneSampleHodgesLehmann(differences, n, estimate, low, high))
+        return EndTwoSampleReport();
     WriteHodgesLehmannTable(estimate, low, high);
 
     WriteHeading(IDS_WILCOXON_HEADING);

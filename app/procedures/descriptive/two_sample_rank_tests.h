@@ -14,10 +14,10 @@
 // values of the non-zero differences.
 #pragma once
 
-#include <cstdint>
-
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
+
+#include <cstdint>
 
 constexpr int32_t kMannWhitneyReportId = 1620;
 constexpr int32_t kMannWhitneyHelpId = 176;
