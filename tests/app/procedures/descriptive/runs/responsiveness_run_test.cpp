@@ -67,6 +67,11 @@ std::vector<Column> Sheet()
             NumberColumn(u"K7", {7, 7, 7, 7, 7, 7}),
             NumberColumn(u"P3", {15, 18, 14, 21, 17, 19, 16, 20, 13, 22}),
             NumberColumn(u"Two", {1, 2}),
+            // b - a is 0.3 to a few units in the last place: sd(b - a) is
+            // 2.0e-16 in R, which would make a standardized response mean
+            // of 1.5e15.
+            NumberColumn(u"A", {1.1, 2.7, 3.3, 4.9, 5.2}),
+            NumberColumn(u"B", {1.4, 3.0, 3.6, 5.2, 5.5}),
             TextColumn(u"Words", {u"one", u"two", u"three", u"four"})};
 }
 
@@ -243,8 +248,9 @@ TEST_F(ResponsivenessRun, IndicesThatDoNotExistShowADash)
         EXPECT_TRUE(Limits(Index(p, kSrm).interval, low, high));
         harness().CloseResultsWindows();
     }
-    // Both SDs 0, or every difference the same: no index at all.
-    for (const std::vector<Parameter>& line : {Pair(u"K", u"K7"), Pair(u"P", u"P3")}) {
+    // Both SDs 0, or every difference the same (also when the subtraction
+    // leaves them a few units in the last place apart): no index at all.
+    for (const std::vector<Parameter>& line : {Pair(u"K", u"K7"), Pair(u"P", u"P3"), Pair(u"A", u"B")}) {
         const CapturedPage& page = Line(line);
         ASSERT_NE(page.window, nullptr);
         const ParsedPage& p = page.parsed;
