@@ -89,13 +89,14 @@ ft("F2", a, b)
 x <- c(2.1, 3.5, 4.4, 4.4, 0.7, 5.2, 1.9)
 cat("F3 log10\n"); ft("F3", log10(x), log10(y))
 cat("  10^mean(log10) of x and y", f(c(10^mean(log10(x)), 10^mean(log10(y)))), "\n")
-# 600,000 against 500,000 values: x <- 1:600000, y <- 0:499999 + 2.5.
-n1 <- 600000; n2 <- 500000; x <- as.numeric(1:n1); y <- (0:(n2 - 1)) + 2.5
+# 600,000 against 500,000 values with ties: the differences y - x take
+# few values, so their order statistics come from their counts.
+x <- as.numeric(rep(1:50, times = 12000)); y <- rep(1:40, times = 12500) + 0.5
 mw("M4", x, y, FALSE)
-# y - x takes the values t + 2.5, t = j - i; the k-th smallest by counting.
-cnt <- function(t) { j <- 0:(n2 - 1); sum(pmax(0, n1 - pmax(1, j - t) + 1)) }
-kth <- function(k) { lo <- -n1; hi <- n2 - 1
-  while (lo < hi) { mid <- floor((lo + hi) / 2); if (cnt(mid) >= k) hi <- mid else lo <- mid + 1 }
-  lo + 2.5 }
-M <- n1 * n2; C <- ceiling(M / 2 - 1.959963984540054 * sqrt(M * (n1 + n2 + 1) / 12))
+tx <- table(x); ty <- table(y)
+d <- outer(as.numeric(names(ty)), as.numeric(names(tx)), "-"); counts <- outer(as.vector(ty), as.vector(tx))
+byValue <- tapply(as.vector(counts), as.vector(d), sum)
+values <- as.numeric(names(byValue)); below <- cumsum(as.vector(byValue))
+kth <- function(k) values[which(below >= k)[1]]
+M <- as.numeric(length(x)) * length(y); C <- ceiling(M / 2 - 1.959963984540054 * sqrt(M * (length(x) + length(y) + 1) / 12))
 cat("  HL median", f((kth(M / 2) + kth(M / 2 + 1)) / 2), "; C-th smallest and largest", f(c(kth(C), kth(M - C + 1))), "\n")

@@ -315,31 +315,29 @@ TEST_F(RankTestRun, SamplesTooManyForTheRankTestGetTheWarningAndNoTest)
 
 // Two samples of 600,000 and 500,000 values, more than one worksheet column
 // together: both are ranked in the one vector, which holds two columns end
-// to end, and nothing is written past it. x <- 1:600000, y <- 0:499999 +
-// 2.5 (no ties); rank(c(x, y)); wilcox.test(y, x, exact = FALSE, correct =
-// FALSE); the differences y - x are t + 2.5 for t = j - i, whose order
-// statistics R counts without forming them (rank_and_f_tests.R).
+// to end, and nothing is written past it. x <- rep(1:50, times = 12000),
+// y <- rep(1:40, times = 12500) + 0.5; rank(c(x, y)); wilcox.test(y, x,
+// exact = FALSE, correct = FALSE), the tie-corrected z written out; the
+// differences y - x counted by their values (rank_and_f_tests.R).
 TEST_F(RankTestRun, SamplesOfSixAndFiveHundredThousandValues)
 {
     const int32_t n1 = 600000, n2 = 500000;
     std::vector<double> x(n1), y(n2);
-    for (int32_t i = 0; i < n1; ++i)
-        x[i] = i + 1;
-    for (int32_t j = 0; j < n2; ++j)
-        y[j] = j + 2.5;
+    for (int32_t i = 0; i < n1; ++i) x[i] = i % 50 + 1;
+    for (int32_t j = 0; j < n2; ++j) y[j] = j % 40 + 1.5;
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
     const CapturedPage& page = Line(u"MANN-WHITNEY", Pair(u"X", u"Y"));
     ASSERT_NE(page.window, nullptr);
     const ParsedPage& p = page.parsed;
     EXPECT_EQ(p.FindRow(u"Sample size")->at(1), u"600000");
     EXPECT_EQ(p.FindRow(u"Sample size")->at(2), u"500000");
-    EXPECT_EQ(p.ValueOf(u"Average rank of first group"), Fmt(591665.91666666744));
-    EXPECT_EQ(p.ValueOf(u"Average rank of second group"), Fmt(500002));
-    EXPECT_EQ(p.ValueOf(u"Mann-Whitney U"), Fmt(125000750000.0, 2));
-    EXPECT_EQ(p.ValueOf(kLargeZ), Fmt(150.75108109551005, 3));
+    EXPECT_EQ(p.ValueOf(u"Average rank of first group"), Fmt(595000.5));
+    EXPECT_EQ(p.ValueOf(u"Average rank of second group"), Fmt(496000.5));
+    EXPECT_EQ(p.ValueOf(u"Mann-Whitney U"), Fmt(123000000000.0, 2));
+    EXPECT_EQ(p.ValueOf(kTiesZ), Fmt(162.82611584924649, 3));
     EXPECT_EQ(p.ValueOf(kP), PText(0));
-    EXPECT_EQ(p.ValueOf(u"Hodges-Lehmann median difference"), Fmt(-49998.5));
-    EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(-50648.5, -49348.5));
+    EXPECT_EQ(p.ValueOf(u"Hodges-Lehmann median difference"), Fmt(-4.5));
+    EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(-4.5, -4.5));
 }
 
 TEST_F(RankTestRun, WilcoxonOfTenPairsIsExact)
