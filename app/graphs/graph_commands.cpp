@@ -6,6 +6,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
+#include "app/document/variable_editor.h"
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
@@ -67,16 +68,27 @@ void ToggleGridLines(HWND window, GraphWindowState* state)
     MarkGraphChanged(window, state);
 }
 
+constexpr int32_t kFunctionGraphType = 50;
+
+// The option of the graph types that have one; for graph type 50 its
+// expression, edited in the expression editor as a plotted function. A
+// cancelled editor changes nothing and leaves no snapshot.
 void ToggleGraphTypeOption(HWND window, GraphWindowState* state)
 {
-    // The expression text of graph type 50 goes through the variable
-    // editor, which this window does not reach yet.
-    if (state->graphType == 50) {
-        TellNotBuilt(kCmdGraphTypeOption);
-        return;
-    }
     PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
-    SetRecordByte(*state->graph, kGraphTypeOptionOffset, GetRecordByte(*state->graph, kGraphTypeOptionOffset) ? 0 : 1);
+    if (state->graphType == kFunctionGraphType) {
+        WCHAR expression[kShortTextCapacity] = {};
+        GetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity, WideSpan(expression));
+        if (!OpenVariableEditor(window, kEditorPlot, WideSpan(expression))) {
+            DropGraphUndoSnapshot(state->undo);
+            return;
+        }
+        SetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity,
+                      WideView(std::u16string_view(expression)));
+    } else {
+        SetRecordByte(*state->graph, kGraphTypeOptionOffset,
+                      GetRecordByte(*state->graph, kGraphTypeOptionOffset) ? 0 : 1);
+    }
     MarkGraphChanged(window, state);
 }
 
@@ -374,7 +386,12 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefaultProc(window, message, wParam, lParam);
     }
     switch (message) {
-    case kGraphCommandMessage: RunGraphCommand(window, state, static_cast<uint32_t>(wParam)); return 0;
+    case kGraphCommandMessage:
+        RunGraphCommand(window, state, static_cast<uint32_t>(wParam));
+        // An edit whose snapshot could not be written is still made, but
+        // the user learns at once that undo has stopped.
+        ReportUndoFailure(window, state);
+        return 0;
     case kForgetSavedAnalysisMessage:
         if (state->savedAnalysis) FreeSavedAnalysis(state->savedAnalysis);
         state->savedAnalysis = nullptr;
@@ -388,6 +405,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kGraphFormatToolbarMessage:
         if (IsGraphPainting(state)) return 0;
         ApplyFormatToolbarCommand(window, state, static_cast<uint32_t>(wParam), lParam);
+        ReportUndoFailure(window, state);
         return 0;
     case kGraphRecordMessage:
         if (lParam) *reinterpret_cast<GraphRecord**>(lParam) = state->graph;
@@ -498,6 +516,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOUSEWHEEL:
         if (state->infoReportWindow || IsGraphPainting(state)) return 0;
         ChangeGraphTextSize(window, state, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1);
+        ReportUndoFailure(window, state);
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);

@@ -1,4 +1,4 @@
-// procedure-driver DATA.csv LINES OUTPUT-FOLDER
+// procedure-driver [--pictures] DATA.csv LINES OUTPUT-FOLDER
 //
 // Runs each procedure line of LINES headless on the worksheet read from
 // DATA.csv (the first line the headings) and writes the page of every
@@ -7,8 +7,12 @@
 // whole procedure can be checked against R by hand. Lines are written as
 // a script's: KEYWORD NAME=value NAME="a value"; blank lines and lines
 // beginning with # are skipped. Message boxes a line showed are printed.
+// With --pictures the program runs on the display (DISPLAY, for example
+// under tests/platform/display/run-under-xvfb) instead, and each results
+// window is also pictured as its browser draws the page, NNN-KEYWORD.png,
+// for a look by eye.
 // The exit status is 0 when every line ran, 1 when some did not, 2 when
-// the program, the data or the folder failed.
+// the program, the data, the display or the folder failed.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +23,12 @@
 #include <sys/stat.h>
 
 #include "leak_suppressions.h"
+#include "platform/gdi_files.h"
+#include "platform/host.h"
 #include "platform/testing.h"
+#include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/platform/display/pump_until.h"
 
 // The program's windows lay out their texts with the font libraries, which
 // keep their caches for the life of the process, as in the test programs.
@@ -70,12 +78,31 @@ std::string FileWord(const std::string& keyword)
     return word.empty() ? std::string("line") : word;
 }
 
+// The picture of a results window once its page has been drawn: the
+// browser loads the page after the window shows, so the loop waits a
+// while for it first.
+bool SaveWindowPicture(HWND window, const std::filesystem::path& target)
+{
+    // The frame as large as the screen, the window as large as the frame.
+    if (HWND frame = GetAncestor(window, GA_ROOT); frame && frame != window) ShowWindow(frame, SW_SHOWMAXIMIZED);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    qvtest::PumpUntil([] { return false; }, 3000);
+    QvHostFlush();
+    const std::string path = target.string();
+    return QvSaveWindowPicture(window, std::u16string(path.begin(), path.end()).c_str()) != FALSE;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool pictures = argc > 1 && std::string(argv[1]) == "--pictures";
+    if (pictures) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: procedure-driver DATA.csv LINES OUTPUT-FOLDER\n");
+        std::fprintf(stderr, "usage: procedure-driver [--pictures] DATA.csv LINES OUTPUT-FOLDER\n");
         return 2;
     }
     // A configuration folder of its own: a run never touches the user's.
@@ -85,6 +112,10 @@ int main(int argc, char** argv)
     setenv("QV_CONFIG_HOME", folder.c_str(), 1);
     setenv("TZ", "UTC", 0);
     QvProcessStart(argc, argv);
+    if (pictures && !QvStartDisplayHost()) {
+        std::fprintf(stderr, "no display to picture the results windows on\n");
+        return 2;
+    }
 
     bool ok = false;
     const std::string csv = ReadAll(argv[1], ok);
@@ -158,6 +189,15 @@ int main(int argc, char** argv)
                     status = 2;
                 } else {
                     std::printf("line %d: %s\n", number, target.c_str());
+                }
+                if (pictures) {
+                    const std::filesystem::path picture = std::filesystem::path(argv[3]) / (name + ".png");
+                    if (SaveWindowPicture(run.pages[k].window, picture)) {
+                        std::printf("line %d: %s\n", number, picture.c_str());
+                    } else {
+                        std::fprintf(stderr, "cannot picture %s\n", picture.c_str());
+                        status = 2;
+                    }
                 }
             }
             harness.CloseResultsWindows();

@@ -72,7 +72,8 @@ void FreeTestGraphParameters(void* parameters)
     delete static_cast<TestGraphParameters*>(parameters);
 }
 
-HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId, SavedAnalysis* item, int32_t sliderKind)
+HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId, SavedAnalysis* item, int32_t sliderKind,
+                   int32_t graphType)
 {
     parameters = new TestGraphParameters{};
     GraphRecord* graph = NewGraphRecord();
@@ -81,6 +82,6 @@ HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId, SavedAnaly
     SetRecordInt32(*graph, kSliderValueOffset, 40);
     void* handed = parameters;
     SavedAnalysis* handedItem = item;
-    return CreateGraphWindow(1, 100, titleId, PaintTestGraph, &handed, &graph, FreeTestGraphParameters, nullptr,
+    return CreateGraphWindow(graphType, 100, titleId, PaintTestGraph, &handed, &graph, FreeTestGraphParameters, nullptr,
                              nullptr, nullptr, SetUpTestGraph, &handedItem, false);
 }
