@@ -100,3 +100,10 @@ values <- as.numeric(names(byValue)); below <- cumsum(as.vector(byValue))
 kth <- function(k) values[which(below >= k)[1]]
 M <- as.numeric(length(x)) * length(y); C <- ceiling(M / 2 - 1.959963984540054 * sqrt(M * (length(x) + length(y) + 1) / 12))
 cat("  HL median", f((kth(M / 2) + kth(M / 2 + 1)) / 2), "; C-th smallest and largest", f(c(kth(C), kth(M - C + 1))), "\n")
+# Wilcoxon with ties above 20 differences: the untied z on the averaged
+# ranks, written out (wilcox.test would correct the variance for the ties).
+d6 <- c(1, 1, 2, 2, 3, -3, 4, 5, 5, 6, -6, 7, 8, 8, 9, 10, -10, 11, 12, 12, 13, -14, 15, 16)
+m <- length(d6); rk <- rank(abs(d6)); mu <- m * (m + 1) / 4; s <- sqrt(m * (m + 1) * (2 * m + 1) / 24)
+z <- (sum(rk[d6 < 0]) - mu) / s
+cat("W6 24 tied differences: z = (R- - mu) / sigma", f(z), "; 2 * pnorm(-abs(z))", f(2 * pnorm(-abs(z))), "\n")
+hl1(d6, 82)

@@ -110,6 +110,24 @@ std::vector<double> W3y()
     return y;
 }
 
+// W6: 24 pairs whose differences are tied in runs.
+std::vector<double> W6x()
+{
+    std::vector<double> x;
+    for (int i = 1; i <= 24; ++i)
+        x.push_back(100 + i);
+    return x;
+}
+std::vector<double> W6y()
+{
+    const double d[24] = {1, 1, 2, 2,  3,   -3, 4,  5,  5,  6,   -6, 7,
+                          8, 8, 9, 10, -10, 11, 12, 12, 13, -14, 15, 16};
+    std::vector<double> y = W6x();
+    for (int i = 0; i < 24; ++i)
+        y[i] += d[i];
+    return y;
+}
+
 std::vector<Column> Sheet()
 {
     Column w{u"W", {}}, g{u"G", {}};
@@ -134,7 +152,8 @@ std::vector<Column> Sheet()
             NumberColumn(u"X4", {5, 6, 7, 8}), NumberColumn(u"Y4", {6, 5, 9, 6}),
             // Two of five differences non-zero.
             NumberColumn(u"X5", {4, 4, 4, 4, 4}), NumberColumn(u"Y5", {4, 6, 4, 3, 4}),
-            NumberColumn(u"T1", {3, 3, 3}), NumberColumn(u"T2", {3, 3}), NumberColumn(u"S1", {5}),
+            NumberColumn(u"X6", W6x()), NumberColumn(u"Y6", W6y()), NumberColumn(u"T1", {3, 3, 3}),
+            NumberColumn(u"T2", {3, 3}), NumberColumn(u"S1", {5}),
             TextColumn(u"Words", {u"one", u"two", u"three"})};
 }
 
@@ -323,8 +342,10 @@ TEST_F(RankTestRun, SamplesOfSixAndFiveHundredThousandValues)
 {
     const int32_t n1 = 600000, n2 = 500000;
     std::vector<double> x(n1), y(n2);
-    for (int32_t i = 0; i < n1; ++i) x[i] = i % 50 + 1;
-    for (int32_t j = 0; j < n2; ++j) y[j] = j % 40 + 1.5;
+    for (int32_t i = 0; i < n1; ++i)
+        x[i] = i % 50 + 1;
+    for (int32_t j = 0; j < n2; ++j)
+        y[j] = j % 40 + 1.5;
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
     const CapturedPage& page = Line(u"MANN-WHITNEY", Pair(u"X", u"Y"));
     ASSERT_NE(page.window, nullptr);
@@ -412,6 +433,10 @@ TEST_F(RankTestRun, WilcoxonExactUpToTwentyDifferencesAndTheNormalZAbove)
          12},
         {"25 differences", Pair(u"X3", u"Y3"), 18, 7, kLargeZ.c_str(), -2.4081686025067985, 6,
          0.016032774821640516, 8, 1.5, 13.5},
+        // Ties above 20 differences: the untied z on the averaged ranks,
+        // written out; 2 * pnorm(-abs(z)).
+        {"24 tied differences", Pair(u"X6", u"Y6"), 20, 4, kLargeZ.c_str(), -2.7285714285714286, 6,
+         0.0063609312666151165, 5.5, 2, 8.5},
         // Differences 1, -1, 2, -2: equal rank sums, P capped at 1 (the
         // numeric library's sum over the sign patterns gives 1.125); no
         // interval for 4 pairs.
