@@ -129,16 +129,17 @@ struct Choice
     const char16_t* word;
     int32_t number;
 };
+// The word whole, compared in upper case: any other text (a longer word
+// that begins with one of them too) is the fallback.
 template <size_t N>
 int32_t ReadChoice(std::u16string_view text, const Choice (&words)[N], int32_t fallback)
 {
     const std::u16string upper = Upper(Trimmed(text));
     for (const Choice& choice : words)
-        if (std::u16string_view(upper).starts_with(choice.word)) return choice.number;
+        if (upper == choice.word) return choice.number;
     return fallback;
 }
 
-// The lists in matching order: a word that begins another stands after it.
 constexpr Choice kNormalityTests[] = {{u"NONE", 0},        {u"CHISQUARED", 1},  {u"KOLMOGOROVSMIRNOV", 2},
                                       {u"DAGOSTINOPEARSON", 3}, {u"SHAPIROWILK", 4}, {u"SHAPIROFRANCIA", 5}};
 constexpr Choice kRankCoefficients[] = {{u"SPEARMAN", 1}, {u"KENDALL", 2}, {u"BOTH", 3}};

@@ -163,11 +163,9 @@ TEST_F(GraphWindowOnFrame, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
     EXPECT_LT(afterWheel, size) << "the wheel forward makes the text larger";
     Shot(graph, "graph_on_frame_3_wheel");
 
-    // The View menu from the keyboard: larger text twice (the frame's item
-    // at the larger-text command is the second of its items with the letter
-    // R, chosen with Enter), then smaller text once (its item's letter H).
-    const std::vector<std::vector<std::string>> menuKeys = {
-        {"alt+v", "r", "r", "Return"}, {"alt+v", "r", "r", "Return"}, {"alt+v", "h"}};
+    // The View menu from the keyboard: larger text twice (its item's
+    // letter G), then smaller text once (its item's letter X).
+    const std::vector<std::vector<std::string>> menuKeys = {{"alt+v", "g"}, {"alt+v", "g"}, {"alt+v", "x"}};
     for (const auto& keys : menuKeys) {
         // One client sends all the keys: the menu runs a loop of its own
         // until its item is chosen.
