@@ -62,8 +62,7 @@ std::vector<Column> Sheet()
             NumberColumn(u"Q", {14, 18, 12, 21, 15, 20, 16, 19, 13, 22}),
             NumberColumn(u"R",
                          {15.5, 18.2, 13.1, 20.4, 16.8, 19.9, 14.7, 17.3, 21.6, 12.9, 18.8, 16.1}),
-            NumberColumn(u"K", {5, 5, 5, 5, 5, 5}),
-            NumberColumn(u"V", {6, 9, 7, 11, 8, 10}),
+            NumberColumn(u"K", {5, 5, 5, 5, 5, 5}), NumberColumn(u"V", {6, 9, 7, 11, 8, 10}),
             NumberColumn(u"K7", {7, 7, 7, 7, 7, 7}),
             NumberColumn(u"P3", {15, 18, 14, 21, 17, 19, 16, 20, 13, 22}),
             NumberColumn(u"Two", {1, 2}),
@@ -250,7 +249,8 @@ TEST_F(ResponsivenessRun, IndicesThatDoNotExistShowADash)
     }
     // Both SDs 0, or every difference the same (also when the subtraction
     // leaves them a few units in the last place apart): no index at all.
-    for (const std::vector<Parameter>& line : {Pair(u"K", u"K7"), Pair(u"P", u"P3"), Pair(u"A", u"B")}) {
+    for (const std::vector<Parameter>& line :
+         {Pair(u"K", u"K7"), Pair(u"P", u"P3"), Pair(u"A", u"B")}) {
         const CapturedPage& page = Line(line);
         ASSERT_NE(page.window, nullptr);
         const ParsedPage& p = page.parsed;
@@ -329,6 +329,46 @@ TEST_F(ResponsivenessRun, EscDuringTheBootstrapGivesNoReportAndEndsAHugeCount)
     EXPECT_EQ(jackknifeSeen, 3) << "the three indices reached the resamples";
     EXPECT_TRUE(LongOperation.CancelRequested);
     LongOperation.CancelRequested = false;
+}
+
+// Esc at any poll of a run, paired or not, gives no report and no poll
+// follows it: the reads, the statistics of the data, the jackknife and the
+// resamples all stop there. Behind the last poll the run shows its report.
+TEST_F(ResponsivenessRun, EscAtThePollsOfARunGivesNoReport)
+{
+    std::vector<double> x(400), y(400);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = 50.0 + static_cast<double>((i * 7919) % 1009) / 10.0;
+        y[i] = x[i] + static_cast<double>((i * 104729) % 113) / 10.0;
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    for (const char16_t* paired : {u"YES", u"NO"}) {
+        SCOPED_TRACE(Utf8(paired));
+        const std::vector<Parameter> line =
+            Pair(u"X", u"Y", {{u"PAIRED", paired}, {u"BOOTSTRAPLOOPS", u"100"}});
+        const int32_t polls = harness().CountLinePolls(u"RESPONSIVENESS", line);
+        ASSERT_GT(polls, 100);
+        std::vector<int32_t> at;
+        for (int32_t k = 0; k < 20; ++k)
+            at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 5) / 20));
+        for (int32_t k = polls - 4; k <= polls; ++k)
+            at.push_back(k);
+        for (int32_t poll : at) {
+            RunCapture stopped;
+            int32_t after = -1;
+            ASSERT_TRUE(
+                harness().RunLineWithEscAtPoll(u"RESPONSIVENESS", line, poll, stopped, after));
+            EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
+            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
+            harness().CloseResultsWindows();
+        }
+        RunCapture full;
+        int32_t after = -1;
+        ASSERT_TRUE(
+            harness().RunLineWithEscAtPoll(u"RESPONSIVENESS", line, polls + 1, full, after));
+        EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
+        harness().CloseResultsWindows();
+    }
 }
 
 TEST_F(ResponsivenessRun, TheMenuDialogWithItsBootstrapOptions)

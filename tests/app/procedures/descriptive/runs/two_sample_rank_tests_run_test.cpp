@@ -12,6 +12,7 @@
 #include "app/framework/results_window.h"
 #include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
+#include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "app/procedures/descriptive/rank_sum_table.h"
 #include "app/procedures/descriptive/two_sample_rank_tests.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
@@ -525,6 +526,74 @@ TEST_F(RankTestRun, EscWhileTheDifferencesAreFormedGivesNoReport)
         EXPECT_EQ(page.window, nullptr);
         EXPECT_TRUE(LongOperation.CancelRequested);
         LongOperation.CancelRequested = false;
+    }
+}
+
+// Twenty polls spread over a run and its last ten, or every poll of a
+// short run.
+std::vector<int32_t> PollsToStopAt(int32_t polls)
+{
+    std::vector<int32_t> at;
+    if (polls <= 60) {
+        for (int32_t k = 1; k <= polls; ++k)
+            at.push_back(k);
+        return at;
+    }
+    for (int32_t k = 0; k < 20; ++k)
+        at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 10) / 20));
+    for (int32_t k = polls - 9; k <= polls; ++k)
+        at.push_back(k);
+    return at;
+}
+
+// Esc at any poll of the three tests gives no report, and no poll follows
+// it: the reads, the summary section, the combined sample and its ranks,
+// the Hodges-Lehmann estimates (stored and by selection), the differences
+// and their signed ranks all stop there. Behind the last poll the line
+// runs to its report.
+TEST_F(RankTestRun, EscAtThePollsOfEachTestGivesNoReport)
+{
+    // 300 values each: 90,000 differences in the value buffer, and a
+    // thousand polls.
+    std::vector<double> x(300), y(300);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = 1.0 + static_cast<double>((i * 7919) % 1009) / 10.0;
+        y[i] = 2.0 + static_cast<double>((i * 104729) % 1013) / 10.0;
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    const struct
+    {
+        const char16_t* keyword;
+        bool selection;
+    } lines[] = {{u"MANN-WHITNEY", false},
+                 {u"MANN-WHITNEY", true},
+                 {u"WILCOXON", false},
+                 {u"WILCOXON", true},
+                 {u"F-TEST", false}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(Utf8(l.keyword) + (l.selection ? " selection" : ""));
+        ForceHodgesLehmannSelection(l.selection);
+        struct Unforce
+        {
+            ~Unforce() { ForceHodgesLehmannSelection(false); }
+        } unforce;
+        const int32_t polls = harness().CountLinePolls(l.keyword, Pair(u"X", u"Y"));
+        ASSERT_GT(polls, 0);
+        for (int32_t poll : PollsToStopAt(polls)) {
+            RunCapture stopped;
+            int32_t after = -1;
+            ASSERT_TRUE(
+                harness().RunLineWithEscAtPoll(l.keyword, Pair(u"X", u"Y"), poll, stopped, after));
+            EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
+            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
+            harness().CloseResultsWindows();
+        }
+        RunCapture full;
+        int32_t after = -1;
+        ASSERT_TRUE(
+            harness().RunLineWithEscAtPoll(l.keyword, Pair(u"X", u"Y"), polls + 1, full, after));
+        EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
+        harness().CloseResultsWindows();
     }
 }
 
