@@ -21,9 +21,11 @@
 #include "app/script/script_interpreter.h"
 #include "app/script/script_parameters.h"
 #include "app/script/script_procedures.h"
+#include "app/script/script_trust.h"
 #include "lang/resource_ids.h"
 #include "app/base/ui_strings.h"
 #include "app/shell/command_line.h"
+#include "app/shell/document_commands.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/program_entry.h"
@@ -447,6 +449,11 @@ void Harness::Stop()
     g_trustDocuments = false;
     if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
     QvHostRunPending();
+    // The frame's end posts the quit message, which would end the first
+    // dialog of a program started again in this process.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     RunModuleExits();
     UseCommandLineText(nullptr);
     QvClearDialogAnswers();
@@ -585,12 +592,32 @@ bool Harness::RunScript(const std::u16string& text, RunCapture& capture)
     // The editor's text is the caller's and is changed in place.
     std::u16string copy = text;
     capture.ranToEnd = RunEditorScript(copy.data(), static_cast<int32_t>(copy.size()));
+    // The question about a document's scripts that the run raised, which
+    // the program asks once it is idle, is asked now, while its answer
+    // waits.
+    AskPendingScriptTrust();
     capture.console = g_console;
     EndCapture();
     return capture.ranToEnd;
 }
 
 void Harness::TrustDocuments(bool trusted) { g_trustDocuments = trusted; }
+
+bool Harness::OpenDocument(const std::u16string& path, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    // The text import asks for the file's kind and the columns: its
+    // defaults, and every column.
+    QvAnswerDialog(IDD_TEXT_FILE_TYPE);
+    QvAnswerPress(IDOK);
+    QvAnswerDialog(IDD_IMPORT_VARIABLES);
+    QvAnswerPress(IDC_IMPORT_SELECT_ALL);
+    QvAnswerPress(IDOK);
+    capture.ranToEnd = OpenDocumentByPath(WideView(std::u16string_view(path)));
+    EndCapture();
+    return capture.ranToEnd;
+}
 
 bool Harness::RunEntry(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
 {

@@ -155,6 +155,12 @@ public:
     // boxes are recorded and answered with their default button; the
     // console is captured. True when the script ran to its end or exit.
     bool RunScript(const std::u16string& text, RunCapture& capture);
+    // Opens the file as the program opens one (its own documents as the
+    // document, any other type through its reader, the text import's
+    // dialogs taking their defaults and every column); message boxes are
+    // recorded and answered with their default button. False when it could
+    // not be read.
+    bool OpenDocument(const std::u16string& path, RunCapture& capture);
     // The keyword's run entry called as the procedure statement calls it,
     // its parameters set as the input statement sets them, without the
     // interpreter around it: for a key pressed beforehand that is to reach
