@@ -102,6 +102,7 @@
 // --- end of the P-value text ---
 // --- the script's procedure lines ---
 #include "app/framework/option_dialogs.h"
+#include "app/graphs/colour_schemes.h"
 #include "app/script/parameter_values.h"
 #include "app/script/script_parameters.h"
 #include "app/script/script_procedures.h"
@@ -541,8 +542,13 @@ void ConnectFormulasToScripts()
         SendMessageW(MainWindow, WM_COMMAND, ID_FILE_NEW, ID_FILE_NEW_FROM_SCRIPT);
         return true;
     };
-    // The client background and the graphs' colour schemes wait for the
-    // frame and the graph framework to offer them.
+    commands.SetClientBackground = SetMdiBackgroundColour;
+    // The named colour schemes back to the built-in four.
+    commands.ResetGraphColourSchemes = [] {
+        FreeColourSchemeList();
+        RegisterBuiltInColourSchemes();
+        return true;
+    };
     SetScriptCommandServices(commands);
     // --- end of the script's data and settings commands ---
     FormulaCompilerServices compiler = GetFormulaCompilerServices();

@@ -309,11 +309,13 @@ TEST_F(Driver, ALoopingScriptIsStoppedByTheTimeBudget)
 // lets it run.
 TEST_F(Driver, ADocumentsScriptsRunOnlyWithTheUsersYes)
 {
-    const std::string script = Script("read_cell.qvrs", "x = A1;\nprint x;");
+    const std::string script = Script("read_cell.qvrs", "y = CELL(0, 1);\nx = A1;\nprint x;");
     const DriverRun untrusted = Drive(Document("script_cell.qv1"), script, "untrusted");
     EXPECT_EQ(untrusted.status, 1) << untrusted.console;
     EXPECT_EQ(untrusted.console.find("6"), std::string::npos) << untrusted.console;
     EXPECT_EQ(untrusted.messages.rfind("[No] ", 0), 0u) << untrusted.messages;
+    EXPECT_EQ(std::count(untrusted.messages.begin(), untrusted.messages.end(), '['), 1)
+        << "asked once, however often the cell was refused: " << untrusted.messages;
     EXPECT_NE(untrusted.messages.find("script_cell.qv1"), std::string::npos)
         << "the question names the document: " << untrusted.messages;
 

@@ -11,6 +11,9 @@
 
 #include "app/base/settings_key.h"
 #include "app/framework/option_dialogs.h"
+#include "app/graphs/colour_schemes.h"
+#include "app/shell/frame_window.h"
+#include "platform/gdi.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/script/script_parameters.h"
 #include "app/shell/command_dispatcher.h"
@@ -155,6 +158,30 @@ TEST_F(ScriptRoad, EverySettingAParameterWritesIsTheOptionsOwnField)
     EXPECT_EQ(std::u16string(Options.GraphFont.face), u"Times New Roman");
     EXPECT_EQ(Options.GraphStyleWord, 2361);
     ASSERT_TRUE(harness().RunScript(u"P.ALPHA = 0.05; P.GRAPHFONT = \"Arial\"; P.GRAPHFONTSIZE = 9;", script));
+}
+
+// The frame's background and the graphs' named colour schemes, which the
+// set and reset statements reach through the program's wiring.
+TEST_F(ScriptRoad, TheBackgroundAndTheColourSchemesFollowTheStatements)
+{
+    RunCapture script;
+    auto classBrush = [] { return reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(MdiClientWindow, GCLP_HBRBACKGROUND)); };
+    ASSERT_TRUE(harness().RunScript(u"set BACKGROUND BLACK; print 1;", script));
+    EXPECT_EQ(script.console, u"1") << "no error flag";
+    EXPECT_EQ(classBrush(), GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(harness().RunScript(u"set BACKGROUND GRAY;", script));
+    EXPECT_EQ(classBrush(), GetStockObject(GRAY_BRUSH));
+    ASSERT_TRUE(harness().RunScript(u"set BACKGROUND DEFAULT;", script));
+    EXPECT_EQ(classBrush(), reinterpret_cast<HGDIOBJ>(GetSysColorBrush(COLOR_APPWORKSPACE)));
+
+    ColourSchemeEntry first{};
+    ASSERT_TRUE(GetColourSchemeAt(0, first));
+    ASSERT_TRUE(DeleteColourScheme(first.Name));
+    uint8_t table[kElementStyleTableSize];
+    EXPECT_FALSE(FindColourScheme(first.Name, kColourSchemeNameCapacity, table));
+    ASSERT_TRUE(harness().RunScript(u"reset \"GRAPHCOLORS\"; print 2;", script));
+    EXPECT_EQ(script.console, u"2");
+    EXPECT_TRUE(FindColourScheme(first.Name, kColourSchemeNameCapacity, table)) << "the built-in scheme is back";
 }
 
 } // namespace
