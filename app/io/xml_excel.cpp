@@ -129,7 +129,10 @@ INT PutXlsxValueCell(INT row, INT column, double value, INT kind)
     case QV_CELL_DATE: {
         const double serial =
             value + (value < kSpreadsheetMarch1900 ? kShiftBeforeMarch1900 : kShiftFromMarch1900);
-        FormatDate(serial, text);
+        // A day with a time of day keeps its time, as the data window
+        // shows a date-and-time cell.
+        if (std::isfinite(serial) && serial - std::floor(serial) > 1e-9) FormatDateTime(serial + kTimeNudge, text);
+        else FormatDate(serial, text);
         staged = StageImportedText(g_stage, column, row, text);
         break;
     }
