@@ -569,6 +569,15 @@ TEST_F(OdsFile, EveryFailingImportLeavesTheDocumentAsItWas)
     AnswerMessageBox();
     EXPECT_FALSE(Import(huge));
     ExpectDocumentKept("too many cells");
+    // A content.xml past the bound on its inflated size is refused with the
+    // out-of-memory message, before it is written out.
+    SetLargestOdsContentForTests(1000);
+    const std::string large = Package("large.ods", Table("S", std::string(2000, ' ')));
+    AnswerMessageBox();
+    EXPECT_FALSE(Import(large));
+    SetLargestOdsContentForTests(0);
+    EXPECT_NE(ShownMessage().find(u"memory"), std::u16string::npos) << std::string(ShownMessage().begin(), ShownMessage().end());
+    ExpectDocumentKept("content too large");
 }
 
 TEST_F(OdsFile, RepetitionsPastTheSheetAreClampedAndNotedOnce)
