@@ -600,13 +600,30 @@ TEST_F(OdsFile, AFailedPackageLeavesTheOldFileAndAGoodOneAnswersOne)
     EXPECT_EQ(ExportFileByType(13, WideView(std::u16string_view(path)), false, WideView()), 1);
     const std::string before = qvtest::ReadFile(Path("keep.ods"));
     Text(0, 0, u"new");
-    for (const UINT call : {UINT(QV_FAULT_MOVEFILEEX), UINT(QV_FAULT_WRITEFILE)}) {
-        QvFailFileCall(call, 1);
+    QvFailFileCall(QV_FAULT_MOVEFILEEX, 1);
+    AnswerMessageBox();
+    EXPECT_FALSE(Export(Path("keep.ods")));
+    QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+    EXPECT_EQ(qvtest::ReadFile(Path("keep.ods")), before);
+    // Every write of the package failed in turn: the template's, the new
+    // member's, the archive's directory.
+    int failures = 0;
+    for (UINT n = 1; n < 50; ++n) {
+        QvFailFileCall(QV_FAULT_WRITEFILE, n);
         AnswerMessageBox();
-        EXPECT_FALSE(Export(Path("keep.ods"))) << call;
-        QvFailFileCall(call, 0);
-        EXPECT_EQ(qvtest::ReadFile(Path("keep.ods")), before) << call;
+        const bool exported = Export(Path("keep.ods"));
+        const bool struck = QvFailFileCall(QV_FAULT_WRITEFILE, 0) == 0;
+        if (!struck) {
+            // Fewer writes than n: the export ran whole.
+            QvClearDialogAnswers();
+            EXPECT_TRUE(exported);
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(exported) << "write " << n;
+        EXPECT_EQ(qvtest::ReadFile(Path("keep.ods")), before) << "write " << n;
     }
+    EXPECT_GE(failures, 3);
     RunProgram({"/bin/sh", "-c", "ls -A \"$1\" | grep -v '^keep.ods$' | grep -v '^.keep$' || true", "sh", folder_});
     EXPECT_EQ(RunProgram({"/bin/sh", "-c", "ls -A \"$1\" | grep -c -v -e '^keep.ods$' -e '^.keep$'", "sh", folder_}),
               "0\n")
