@@ -6,6 +6,7 @@
 // them; and every setting a parameter names is the options' own field.
 #include "tests/app/procedures/harness/procedure_harness.h"
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -182,6 +183,19 @@ TEST_F(ScriptRoad, TheBackgroundAndTheColourSchemesFollowTheStatements)
     ASSERT_TRUE(harness().RunScript(u"reset \"GRAPHCOLORS\"; print 2;", script));
     EXPECT_EQ(script.console, u"2");
     EXPECT_TRUE(FindColourScheme(first.Name, kColourSchemeNameCapacity, table)) << "the built-in scheme is back";
+
+    // COLORSCHEME 0 to 3 takes the built-in scheme of that number as the
+    // table new graphs start from.
+    uint8_t* defaults = DefaultStyleTables[ContrastMode == 1 ? 1 : 0];
+    std::vector<uint8_t> saved(defaults, defaults + kElementStyleTableSize);
+    ASSERT_TRUE(CopyScriptColourScheme(3, table));
+    ASSERT_TRUE(harness().RunScript(u"P.COLORSCHEME = 3;", script));
+    EXPECT_TRUE(std::equal(table, table + kElementStyleTableSize, defaults));
+    ASSERT_TRUE(CopyScriptColourScheme(0, table));
+    ASSERT_TRUE(harness().RunScript(u"P.COLORSCHEME = 0; P.DISPLAYGRID = 1; P.OUTSIDETICKMARKS = 0;", script));
+    EXPECT_TRUE(std::equal(table + 2, table + kElementStyleTableSize, defaults + 2));
+    EXPECT_EQ(defaults[1] & 5, 1) << "the grid bit set, the tick bit cleared";
+    std::copy(saved.begin(), saved.end(), defaults);
 }
 
 } // namespace
