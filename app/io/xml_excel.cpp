@@ -47,13 +47,16 @@ constexpr double kTimeNudge = 9e-12;
 ImportStage* g_stage = nullptr;
 bool g_stageFailed = false;
 
+// What each code of the library means, in the user's words: a file that
+// is not there, one in use, and a package that is not a sound workbook
+// (or lacks the sheet asked for).
 uint32_t DetailTextFor(int32_t code)
 {
     switch (code) {
-    case QV_OFFICE_NO_FILE: return IDS_STORAGE_INVALID_NAME;
-    case QV_OFFICE_DAMAGED: return IDS_STORAGE_FILE_NOT_FOUND;
+    case QV_OFFICE_NO_FILE: return IDS_STORAGE_FILE_NOT_FOUND;
+    case QV_OFFICE_DAMAGED: return IDS_NOT_DIF_XLSX_OR_SYLK;
     case QV_OFFICE_LOCKED: return IDS_STORAGE_LOCKED;
-    case QV_OFFICE_BAD_SHEET: return IDS_STORAGE_OUT_OF_MEMORY;
+    case QV_OFFICE_BAD_SHEET: return IDS_NOT_DIF_XLSX_OR_SYLK;
     default: return 0;
     }
 }

@@ -30,7 +30,7 @@ struct ScriptTarget {
     ScriptVariable* variable;
     uint64_t generation;
     // The code of a procedure parameter target (app/script/script_parameters.h).
-    uint32_t parameterCode;
+    uint32_t parameterCode; // a ParameterCode
 };
 
 void ResetScriptTarget(ScriptTarget& target);

@@ -747,7 +747,7 @@ bool Store(const KeywordRow& row, ScriptArguments& record)
 
 } // namespace
 
-uint32_t GetParameterCode(WideView name)
+ParameterCode GetParameterCode(WideView name)
 {
     std::u16string upper;
     for (char16_t c : name.view()) {
@@ -761,13 +761,13 @@ uint32_t GetParameterCode(WideView name)
     return 0;
 }
 
-bool IsParameterName(WideView name, uint32_t& code)
+bool IsParameterName(WideView name, ParameterCode& code)
 {
     code = GetParameterCode(name);
     return code != 0;
 }
 
-bool SetScriptParameter(uint32_t code, WideView valueText, double valueNumber, WideView rightHandText)
+bool SetScriptParameter(ParameterCode code, WideView valueText, double valueNumber, WideView rightHandText)
 {
     ScriptArguments* record = EnsureScriptArguments();
     if (!record) return false;

@@ -22,13 +22,19 @@
 
 #include "app/base/bounded_strings.h"
 
+// A parameter keyword's number: 1000 to 8020, grouped by hundreds (texts;
+// graphs; descriptive statistics, tests and regression; lists; tables,
+// survival and meta-analysis; ...; program settings 7000 to 7036); 0 for a
+// name that is no parameter.
+using ParameterCode = uint32_t;
+
 // The largest double: the value number when none was given (the input
 // statement), so that the text is read as a number.
 constexpr double kNoParameterNumber = 1.7976931348623157e308;
 
 // The code of a parameter name, 0 when it is none.
-uint32_t GetParameterCode(WideView name);
-bool IsParameterName(WideView name, uint32_t& code);
+ParameterCode GetParameterCode(WideView name);
+bool IsParameterName(WideView name, ParameterCode& code);
 
 // Stores one parameter: the value text (at most 263 characters, one pair
 // of matching quotes around it removed), the value number
@@ -37,7 +43,7 @@ bool IsParameterName(WideView name, uint32_t& code);
 // alone). True when stored; false when the code has no handler
 // (IMPORTSQLTABLE), when the argument record cannot be made or when a
 // program setting the value names cannot be reached.
-bool SetScriptParameter(uint32_t code, WideView valueText, double valueNumber, WideView rightHandText);
+bool SetScriptParameter(ParameterCode code, WideView valueText, double valueNumber, WideView rightHandText);
 
 // The readers of the value being stored (the one SetScriptParameter is
 // working on); outside a store they read an empty value.

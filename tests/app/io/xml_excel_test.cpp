@@ -415,9 +415,12 @@ TEST_F(XmlExcel, EveryFailingImportLeavesTheDocumentAsItWas)
     AnswerMessageBox();
     EXPECT_FALSE(Import(Path("missing.xlsx")));
     EXPECT_NE(ShownMessage().find(u"missing.xlsx"), std::u16string::npos);
+    EXPECT_NE(ShownMessage().find(u"could not be found"), std::u16string::npos)
+        << "the reason the library gave: " << qvtest::Utf8(ShownMessage());
     ExpectDocumentKept("a missing file");
     AnswerMessageBox();
     EXPECT_FALSE(Import(Path("not_a_zip.xlsx")));
+    EXPECT_NE(ShownMessage().find(u"damaged"), std::u16string::npos) << qvtest::Utf8(ShownMessage());
     ExpectDocumentKept("not a package");
     QvAnswerDialog(kSelectWorksheetDialog);
     QvAnswerPress(IDCANCEL);
