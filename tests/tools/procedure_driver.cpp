@@ -30,6 +30,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 {
     return kLeakSuppressions;
 }
+// Under the sanitizers the standard error keeps the driver's own line alone.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 
 namespace {
 
