@@ -67,7 +67,12 @@ void BM_RepaintFromCache(benchmark::State& state)
     Bench& b = Shared();
     GraphWindowState* window = GetGraphWindowState(b.graph);
     PaintGraphToDC(b.graph, b.dc, window);
+    const uint32_t full = GraphFullPaintCount();
     for (auto _ : state) PaintGraphToDC(b.graph, b.dc, window);
+    // The share of repaints that ran the paint callback: 0 when every one
+    // was a copy of the cache.
+    state.counters["painted"] =
+        benchmark::Counter(static_cast<double>(GraphFullPaintCount() - full) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RepaintFromCache)->Unit(benchmark::kMicrosecond);
 

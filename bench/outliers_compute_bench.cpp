@@ -2,7 +2,8 @@
 // them: the sort, the two-sided Grubbs test, the Tukey quartiles and the
 // generalized ESD test with 10 steps; and the simple regression fit of a
 // straight line, a parabola and an auto-weighted line on 10^6 pairs.
-// outliers_compute_timing.R times R on the same data.
+// outliers_compute_timing.R times R on the same data; procedures_outliers_line_bench
+// times the whole OUTLIERS line.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -238,9 +238,9 @@
 #define ID_TOOLS_PERCENTILE_RANKS 1938
 #define ID_TESTS_DIAGNOSTIC_TEST 1939
 #define ID_TOOLS_COLLAPSE_ALL 1940
-#define ID_VIEW_GRIDLINES 1941
-#define ID_VIEW_ROW_NUMBERS 1942
-#define ID_VIEW_COLUMN_HEADERS 1943
+#define ID_VIEW_FONT 1941
+#define ID_VIEW_LARGER_TEXT 1942
+#define ID_VIEW_SMALLER_TEXT 1943
 #define ID_STATISTICS_FRIEDMAN_TEST 1944
 #define ID_TOOLS_POWER_TRANSFORMATION 1945
 #define ID_TESTS_RATE 1946
@@ -848,9 +848,9 @@
 #define IDS_TIP_PRINT 1502
 #define IDS_TIP_DATA_WINDOW 1503
 #define IDS_TIP_FORMAT_COLUMNS 1505
-#define IDS_TIP_GRIDLINES 1507
-#define IDS_TIP_ROW_NUMBERS 1511
-#define IDS_TIP_COLUMN_HEADERS 1512
+#define IDS_TIP_FONT 1507
+#define IDS_TIP_LARGER_TEXT 1511
+#define IDS_TIP_SMALLER_TEXT 1512
 #define IDS_TIP_CUT 1513
 #define IDS_TIP_COPY 1514
 #define IDS_TIP_PASTE 1515
@@ -1376,6 +1376,24 @@
 // The "clear" entry of the console's pane menu.
 #define ID_SCRIPT_CONSOLE_CLEAR 2081
 // --- end of the script console ---
+// --- the script window ---
+// The column headings of the script file list and the workspace list.
+#define IDS_SCRIPT_NAME_COLUMN 20630
+#define IDS_SCRIPT_VALUE_COLUMN 20633
+// The entries of the panes' menus.
+#define IDS_SCRIPT_MENU_CLOSE_ALL 27001
+#define IDS_SCRIPT_MENU_CLEAR 27002
+#define IDS_SCRIPT_MENU_OPEN 27003
+#define IDS_SCRIPT_MENU_DELETE 27004
+// The question before deleting script files, and what went wrong.
+#define IDS_SCRIPT_DELETE_QUESTION 27005
+#define IDS_SCRIPT_DELETE_SEVERAL_QUESTION 27007
+#define IDS_SCRIPT_NOT_DELETED 27008
+#define IDS_SCRIPT_NOT_READ 27009
+#define IDS_SCRIPT_NOT_SAVED 27010
+#define IDS_SCRIPT_PATH_TOO_LONG 27011
+#define IDS_SCRIPT_WINDOW_TITLE 27012
+// --- end of the script window ---
 // --- the information dialogs ---
 // The about box, the document properties, the newer-format notice, the
 // citation and the run-time notice share one procedure.
@@ -1661,15 +1679,15 @@
 #define IDS_ERROR_BARS_P2_5_P97_5 20239
 // The percentiles dialog: its levels read as a number and one character.
 #define IDD_PERCENTILES 3118
-#define IDS_PERCENTILE_LEVEL_FIRST 20100
-#define IDS_PERCENTILE_LEVEL_LAST 20107
+#define IDS_TRIM_PERCENTAGE_FIRST 20100
+#define IDS_TRIM_PERCENTAGE_LAST 20107
 #define IDC_PCT_FIRST_BOX 7197
 #define IDC_PCT_LAST_BOX 7216
-#define IDC_PCT_INTERVALS 7049
-#define IDC_PCT_LEVEL 7050
-#define IDC_PCT_BACK_MEAN 7051
-#define IDC_PCT_BACK_PERCENTILES 7307
-#define IDC_PCT_RANKS_OF 7038
+#define IDC_PCT_TRIMMED_MEAN 7049
+#define IDC_PCT_TRIM_PERCENTAGE 7050
+#define IDC_PCT_GEOMETRIC_MEAN 7051
+#define IDC_PCT_HARMONIC_MEAN 7307
+#define IDC_PCT_SUBGROUP 7038
 // The reference-interval graph dialog.
 #define IDD_REFERENCE_GRAPH 3186
 #define IDS_REFERENCE_GRAPH_NO_LIMITS 20240

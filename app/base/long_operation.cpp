@@ -12,16 +12,28 @@ HWND LongOperationWindow = nullptr;
 namespace {
 
 LongOperationDisplay g_display = {};
+uint64_t g_pollCount = 0;
+uint64_t g_escAtPoll = 0;
 
 // The tree-view control's notification and message range.
 constexpr UINT kTreeViewFirst = 4352;
 constexpr UINT kTreeViewLast = 4432;
+
+// A press on the Stop button reaches the button, which then sends its
+// command: the one click a running computation listens to.
+bool IsStopButtonClick(const MSG& msg)
+{
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONUP && msg.message != WM_MOUSEMOVE) return false;
+    return msg.hwnd != nullptr && static_cast<uint32_t>(GetDlgCtrlID(msg.hwnd)) == kStopCommand &&
+           IsWindowEnabled(msg.hwnd);
+}
 
 // Messages that keep the windows painted, movable and sized while a
 // computation runs.
 bool IsServedDuringPoll(const MSG& msg)
 {
     if (msg.message >= kTreeViewFirst && msg.message <= kTreeViewLast) return true;
+    if (IsStopButtonClick(msg)) return true;
     switch (msg.message) {
     case WM_NCLBUTTONUP: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED:
     case WM_MOUSEHOVER: case WM_MOUSELEAVE: case WM_NCMOUSEMOVE: case WM_PARENTNOTIFY:
@@ -71,6 +83,11 @@ void BeginLongOperation(int32_t kind, bool stopAllowed)
 
 bool PollCancel(HWND window)
 {
+    ++g_pollCount;
+    if (g_escAtPoll != 0 && --g_escAtPoll == 0) {
+        LongOperation.CancelRequested = true;
+        return true;
+    }
     MSG msg;
     if (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_COMMAND) {
@@ -112,3 +129,7 @@ void InitLongOperationModule()
     LongOperation.PollThrottle[0] = 1;
     LongOperation.PollThrottle[1] = 1;
 }
+
+uint64_t LongOperationPollCount() { return g_pollCount; }
+
+void PressEscAtPoll(uint64_t poll) { g_escAtPoll = poll; }

@@ -816,6 +816,12 @@ INT_PTR CALLBACK MultiVariablesDialogProc(HWND dialog, UINT message, WPARAM wPar
         if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, kVariableRowsScrollBar))
             ScrollVariableRows(dialog, LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)));
         return TRUE;
+    case WM_MOUSEWHEEL:
+        // The wheel that reaches the dialog (from the scroll bar, a button,
+        // the dialog itself; a focused row's list takes its own) moves the
+        // rows. The dot plot has its one row only.
+        if (Kind() != 37) WheelVariableRows(dialog, GET_WHEEL_DELTA_WPARAM(wParam));
+        return TRUE;
     case kDialogF7Message: RestoreMultiVariablesSelection(dialog); return TRUE;
     default: return FALSE;
     }

@@ -216,6 +216,21 @@ void ScrollVariableRows(HWND dialog, int32_t code, int32_t thumb)
     ShowVariableRows(dialog);
 }
 
+void WheelVariableRows(HWND dialog, int32_t delta)
+{
+    const int32_t notches = delta / WHEEL_DELTA;
+    if (notches == 0) return;
+    UINT lines = 3;
+    if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) lines = 3;
+    // A page a notch when the system asks for pages; never more than all
+    // the slots, so the product below stays small.
+    const int32_t perNotch = lines == WHEEL_PAGESCROLL
+                                 ? g_rows.shown
+                                 : static_cast<int32_t>(std::min<UINT>(lines, kVariableRowCount));
+    const int32_t step = std::clamp(notches, -kVariableRowCount, kVariableRowCount) * perNotch;
+    ScrollVariableRows(dialog, SB_THUMBPOSITION, g_rows.first - step);
+}
+
 int32_t EnsureVariableRowVisible(HWND dialog, int32_t slot)
 {
     if (slot < 0 || slot >= kVariableRowCount) return -1;

@@ -49,6 +49,10 @@ void ScrollVariableRowsToTop(HWND dialog);
 void SaveVisibleRows(HWND dialog);
 // One scroll-bar request (SB_ codes); the rows are saved before they move.
 void ScrollVariableRows(HWND dialog, int32_t code, int32_t thumb);
+// The mouse wheel over the rows (a wheel delta, positive away from the
+// user): the system's wheel lines per notch of 120, a page when it asks for
+// pages, up for a positive delta; the rows are saved before they move.
+void WheelVariableRows(HWND dialog, int32_t delta);
 // The row control that shows the slot, scrolling it into view (as the first
 // row when it lies above, as the last when below); the rows are not saved
 // first. -1 for a slot outside 0..23.

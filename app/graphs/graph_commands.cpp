@@ -6,12 +6,17 @@
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
+#include "app/document/variable_editor.h"
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
+#include "app/graphs/graph_object_drawing.h"
+#include "app/graphs/graph_objects.h"
+#include "app/graphs/graph_objects_stream.h"
 #include "app/graphs/pending.h"
 #include "app/graphs/colour_schemes.h"
 #include "lang/resource_ids.h"
+#include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -67,16 +72,27 @@ void ToggleGridLines(HWND window, GraphWindowState* state)
     MarkGraphChanged(window, state);
 }
 
+constexpr int32_t kFunctionGraphType = 50;
+
+// The option of the graph types that have one; for graph type 50 its
+// expression, edited in the expression editor as a plotted function. A
+// cancelled editor changes nothing and leaves no snapshot.
 void ToggleGraphTypeOption(HWND window, GraphWindowState* state)
 {
-    // The expression text of graph type 50 goes through the variable
-    // editor, which this window does not reach yet.
-    if (state->graphType == 50) {
-        TellNotBuilt(kCmdGraphTypeOption);
-        return;
-    }
     PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
-    SetRecordByte(*state->graph, kGraphTypeOptionOffset, GetRecordByte(*state->graph, kGraphTypeOptionOffset) ? 0 : 1);
+    if (state->graphType == kFunctionGraphType) {
+        WCHAR expression[kShortTextCapacity] = {};
+        GetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity, WideSpan(expression));
+        if (!OpenVariableEditor(window, kEditorPlot, WideSpan(expression))) {
+            DropGraphUndoSnapshot(state->undo);
+            return;
+        }
+        SetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity,
+                      WideView(std::u16string_view(expression)));
+    } else {
+        SetRecordByte(*state->graph, kGraphTypeOptionOffset,
+                      GetRecordByte(*state->graph, kGraphTypeOptionOffset) ? 0 : 1);
+    }
     MarkGraphChanged(window, state);
 }
 
@@ -218,20 +234,31 @@ void Paint(HWND window, GraphWindowState* state)
     UpdateGraphToolbar(window, state, false);
 }
 
+// The arrow keys move the selected graph objects by a pixel (the other way
+// across in a right-to-left interface); Delete deletes them. Both with undo.
+void MoveObjectsByKey(HWND window, GraphWindowState* state, int32_t dx, int32_t dy)
+{
+    if (!GraphWindowHasObjects(window, true)) return;
+    MoveSelectedGraphObjects(window, state->undo, *state->graph, state->view, 0, dx, dy);
+    state->changedSinceStored = 1;
+}
+
 bool HandleKey(HWND window, GraphWindowState* state, WPARAM key)
 {
+    const int32_t s = Services().RightToLeftUi && Services().RightToLeftUi() ? -1 : 1;
     switch (key) {
     case VK_F5:
         DiscardGraphCache(state);
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
         break;
-    // Moving and deleting graph objects: the window has none yet.
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_DELETE: break;
+    case VK_LEFT: MoveObjectsByKey(window, state, -s, 0); break;
+    case VK_RIGHT: MoveObjectsByKey(window, state, s, 0); break;
+    case VK_UP: MoveObjectsByKey(window, state, 0, -1); break;
+    case VK_DOWN: MoveObjectsByKey(window, state, 0, 1); break;
+    case VK_DELETE:
+        if (DeleteSelectedGraphObjects(window, state->undo)) state->changedSinceStored = 1;
+        break;
     default: return false;
     }
     UpdateGraphToolbar(window, state, false);
@@ -288,11 +315,13 @@ bool CopyGraphToSavedAnalysis(GraphWindowState* state)
     return true;
 }
 
-bool SaveGraphAnalysis(HWND, GraphWindowState* state)
+bool SaveGraphAnalysis(HWND window, GraphWindowState* state)
 {
     if (!state || !state->savedAnalysis) return false;
     if (!CopyGraphToSavedAnalysis(state)) return false;
     if (Services().StoreSavedAnalysis) Services().StoreSavedAnalysis(*state->savedAnalysis);
+    // The objects go with the graph, replacing those stored before.
+    StoreWindowGraphObjects(window, state->savedAnalysis->id, state->savedAnalysis->kind);
     state->changedSinceStored = 0;
     return true;
 }
@@ -374,7 +403,12 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefaultProc(window, message, wParam, lParam);
     }
     switch (message) {
-    case kGraphCommandMessage: RunGraphCommand(window, state, static_cast<uint32_t>(wParam)); return 0;
+    case kGraphCommandMessage:
+        RunGraphCommand(window, state, static_cast<uint32_t>(wParam));
+        // An edit whose snapshot could not be written is still made, but
+        // the user learns at once that undo has stopped.
+        ReportUndoFailure(window, state);
+        return 0;
     case kForgetSavedAnalysisMessage:
         if (state->savedAnalysis) FreeSavedAnalysis(state->savedAnalysis);
         state->savedAnalysis = nullptr;
@@ -383,17 +417,24 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (Services().ShowHelpTopic) Services().ShowHelpTopic(state->helpTopic);
         return 1;
     case kSelectAllMessage:
-        if (state->infoReportWindow) SendMessageW(state->infoReportWindow, message, wParam, lParam);
+        if (state->infoReportWindow) {
+            SendMessageW(state->infoReportWindow, message, wParam, lParam);
+            return 0;
+        }
+        SetGraphObjectsSelected(window, nullptr, true);
+        UpdateWindow(window);
+        UpdateGraphToolbar(window, state, false);
         return 0;
     case kGraphFormatToolbarMessage:
         if (IsGraphPainting(state)) return 0;
         ApplyFormatToolbarCommand(window, state, static_cast<uint32_t>(wParam), lParam);
+        ReportUndoFailure(window, state);
         return 0;
     case kGraphRecordMessage:
         if (lParam) *reinterpret_cast<GraphRecord**>(lParam) = state->graph;
         return 0;
-    case kCanCopyMessage: return GraphWindowHasObjects(window) ? 2 : 1;
-    case kCanPasteMessage: return 0;
+    case kCanCopyMessage: return GraphWindowHasObjects(window, true) ? 2 : 1;
+    case kCanPasteMessage: return IsClipboardFormatAvailable(GraphObjectsClipboardFormat()) ? 1 : 0;
     case kCanUndoMessage: return CanUndoGraph(state->undo) ? 1 : 0;
     case kCanClearMessage:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
@@ -472,10 +513,15 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         default: return DefaultProc(window, message, wParam, lParam);
         }
     case WM_KEYDOWN:
-        if (HandleKey(window, state, wParam)) return 0;
+        if (HandleKey(window, state, wParam)) {
+            // The arrows and Delete edit objects with their snapshots.
+            ReportUndoFailure(window, state);
+            return 0;
+        }
         return DefaultProc(window, message, wParam, lParam);
     case WM_CHAR:
         if (wParam == VK_ESCAPE) {
+            SetGraphObjectsSelected(window, nullptr, false);
             state->dragMode = 0;
             InvalidateRect(window, nullptr, FALSE);
             UpdateGraphToolbar(window, state, false);
@@ -488,7 +534,18 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_COPY:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
-        TellNotBuilt(WM_COPY);
+        if (IsGraphPainting(state)) return 0;
+        // The selected objects, else the graph as a picture, whose copy is
+        // not built yet.
+        if (GraphWindowHasObjects(window, true)) CopyGraphObjects(window, *state->graph, state->view);
+        else TellNotBuilt(WM_COPY);
+        return 0;
+    case WM_PASTE:
+        if (IsGraphPainting(state)) return 0;
+        if (PasteGraphObjects(window, *state->graph, state->view)) {
+            state->changedSinceStored = 1;
+            UpdateGraphToolbar(window, state, false);
+        }
         return 0;
     case WM_CONTEXTMENU:
         // The hit test is a rendering of its own: not in the middle of one.
@@ -498,6 +555,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOUSEWHEEL:
         if (state->infoReportWindow || IsGraphPainting(state)) return 0;
         ChangeGraphTextSize(window, state, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1);
+        ReportUndoFailure(window, state);
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);

@@ -10,7 +10,7 @@
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_fonts.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/shapes.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
@@ -82,6 +82,22 @@ void DropCache(GraphWindowState* state)
     state->cacheHeight = 0;
 }
 
+// The objects in front of the graph, over what the screen shows: never
+// part of the cache, so selecting and moving them keeps it.
+void DrawFrontObjects(const RenderRequest& request, GraphWindowState* state)
+{
+    DrawContext* context = nullptr;
+    CreateDrawContext(request.window, context, request.dc, GraphStyleTable(*state->graph), request.width,
+                      request.height);
+    if (!context) return;
+    context->colourFlag = request.colour ? 1 : 0;
+    context->outputKind = kOutputScreen;
+    context->textShadowFlag = GetRecordByte(*state->graph, kTextShadowOffset);
+    GetRecordFont(*state->graph, kGraphFontOffset, context->fontDescription);
+    DrawGraphObjectLayer(context, request.dc, *state->graph, state->view, false);
+    FreeDrawContext(context);
+}
+
 void CopyCache(HDC target, const GraphWindowState* state)
 {
     HDC source = CreateCompatibleDC(target);
@@ -129,7 +145,7 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
         if (state->cacheBitmap) {
             CopyCache(request.dc, state);
             ++g_cacheCopies;
-            DrawGraphObjectLayer(request.window, request.dc, request.outputKind);
+            DrawFrontObjects(request, state);
             return nullptr;
         }
         {
@@ -217,6 +233,10 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
             FillBackground(context, 0, 0, request.width, request.height, kBackgroundElement);
         state->callbacks.paint(context, state->parameters, state->graph, &state->view);
         if (request.outputKind == kOutputScreen && !request.hitTest) ++g_fullPaints;
+        // Off the screen the objects in front go into the same picture; the
+        // screen draws them over the cached one below.
+        if (request.outputKind != kOutputScreen && !request.hitTest)
+            DrawGraphObjectLayer(context, target, *state->graph, state->view, false);
     }
     // The window may have lost its records to nothing here: a close that
     // arrived during the paint waits for the bracket to end.
@@ -248,7 +268,7 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
             CopyCache(request.dc, state);
         }
     }
-    if (!request.hitTest && !request.atPoint) DrawGraphObjectLayer(request.window, request.dc, request.outputKind);
+    if (request.outputKind == kOutputScreen && !request.hitTest && !request.atPoint) DrawFrontObjects(request, state);
     // An edit or resize served during the paint made this picture old.
     if (state->cacheStale && state->paintDepth == 1) DropCache(state);
     return result;

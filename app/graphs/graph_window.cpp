@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/base/dialog_keyboard.h"
 #include "app/base/messages.h"
 #include "app/base/service_record.h"
 #include "app/base/sorting.h"
@@ -12,7 +13,7 @@
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_objects.h"
 #include "lang/resource_ids.h"
 #include "platform/com.h"
 #include "platform/common_controls.h"
@@ -333,7 +334,9 @@ LRESULT CALLBACK GraphStatusBarProc(HWND window, UINT message, WPARAM wParam, LP
         GetClientRect(window, &client);
         HDC dc = reinterpret_cast<HDC>(wParam);
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+        // Outlined in the interface's frame colour, as the icon bars are.
+        const DialogShellServices& shell = GetDialogShellServices();
+        HPEN pen = CreatePen(PS_SOLID, 1, shell.FaceColour ? shell.FaceColour() : GetSysColor(COLOR_BTNFACE));
         HGDIOBJ oldPen = SelectObject(dc, pen);
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         Rectangle(dc, client.left, client.top, client.right, client.bottom);

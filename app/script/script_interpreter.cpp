@@ -13,7 +13,6 @@
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value.h"
 #include "app/script/console_services.h"
-#include "app/script/pending.h"
 #include "app/script/script_code_cache.h"
 #include "app/script/script_assignment.h"
 #include "app/script/script_commands.h"

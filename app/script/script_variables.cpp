@@ -10,6 +10,7 @@
 #include "app/script/script_functions.h"
 #include "app/script/script_names.h"
 #include "app/script/script_trust.h"
+#include "app/script/script_variables_list.h"
 #include "app/worksheet/worksheet_store.h"
 
 namespace {
@@ -28,22 +29,16 @@ static_assert(offsetof(VariableNode, value) == 0);
 VariableNode* gHead = nullptr;
 double gFormulaX = 0.0;
 uint64_t gListGeneration = 1;
-// The workspace list view of the script window; the window does not exist
-// yet, so every row operation does nothing.
-HWND gListView = nullptr;
-uint32_t gNextListItem = 0;
 
 const VariableNode* NodeOf(const ScriptVariable* variable)
 {
     return reinterpret_cast<const VariableNode*>(variable);
 }
 
-uint32_t InsertListRow(WideView)
-{
-    if (gListView == nullptr) return 0;
-    return ++gNextListItem;
-}
-void DeleteListRow(uint32_t) {}
+// The variable's row in the workspace list of the script window; nothing
+// while the window is closed.
+uint32_t InsertListRow(WideView name) { return InsertWorkspaceRow(name); }
+void DeleteListRow(uint32_t item) { DeleteWorkspaceRow(item); }
 
 // Names are compared ignoring case by the locale; two plain ASCII names
 // need no collation for that.
@@ -132,6 +127,7 @@ void SetScriptVariableValue(ScriptVariable* variable, double number, WideView te
     } else {
         variable->kind = kScriptNumber;
     }
+    ShowWorkspaceValue(variable);
     BumpChangeCounter();
 }
 
@@ -148,6 +144,7 @@ void SetScriptVariableText(ScriptVariable* variable, WideView text)
     variable->number = kMissingReal;
     CopyString(WideSpan(variable->text), text);
     variable->kind = kScriptText;
+    ShowWorkspaceValue(variable);
     BumpChangeCounter();
 }
 
@@ -167,6 +164,7 @@ bool SetScriptVariableMatrix(ScriptVariable* variable, const MatrixValue* matrix
     variable->state = stamp;
     variable->linkedColumn = column;
     variable->linkedRow = row;
+    ShowWorkspaceValue(variable);
     if (stamp == 0) BumpChangeCounter();
     return true;
 }
@@ -180,6 +178,7 @@ bool AdoptScriptVariableMatrix(ScriptVariable* variable, MatrixValue* matrix)
     variable->number = 0.0;
     variable->kind = kScriptMatrix;
     Unlink(variable);
+    ShowWorkspaceValue(variable);
     BumpChangeCounter();
     return true;
 }
@@ -188,6 +187,7 @@ void NoteScriptVariableMatrixChanged(ScriptVariable* variable)
 {
     if (variable == nullptr) return;
     Unlink(variable);
+    ShowWorkspaceValue(variable);
     BumpChangeCounter();
 }
 
@@ -199,6 +199,7 @@ void SetScriptVariableComplex(ScriptVariable* variable, const ComplexNumber& com
     variable->number = 0.0;
     variable->complex = complex;
     variable->kind = kScriptComplex;
+    ShowWorkspaceValue(variable);
     BumpChangeCounter();
 }
 
@@ -209,6 +210,7 @@ void ClearScriptVariableValue(ScriptVariable* variable)
     Unlink(variable);
     variable->number = kMissingReal;
     variable->kind = kScriptText;
+    ShowWorkspaceValue(variable);
 }
 
 ScriptVariable* ClearScriptVariable(WideView name)
@@ -264,6 +266,11 @@ uint32_t ScriptVariableListItem(const ScriptVariable* variable)
     return variable != nullptr ? NodeOf(variable)->listItem : 0;
 }
 
+void SetScriptVariableListItem(ScriptVariable* variable, uint32_t item)
+{
+    if (variable != nullptr) reinterpret_cast<VariableNode*>(variable)->listItem = item;
+}
+
 void SetFormulaX(double x) { gFormulaX = x; }
 double GetFormulaX() { return gFormulaX; }
 
@@ -271,8 +278,6 @@ void InitScriptVariables()
 {
     ClearAllScriptVariables();
     gFormulaX = 0.0;
-    gListView = nullptr;
-    gNextListItem = 0;
 }
 
 ScriptVariableServices WorkspaceVariableServices()

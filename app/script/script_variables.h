@@ -51,6 +51,8 @@ bool DeleteScriptVariable(WideView name);
 ScriptVariable* AddScriptVariable(WideView name);
 // The identifier of the variable's row in the workspace list.
 uint32_t ScriptVariableListItem(const ScriptVariable* variable);
+// The workspace list's own: the identifier of the row it gave the variable.
+void SetScriptVariableListItem(ScriptVariable* variable, uint32_t item);
 void ClearAllScriptVariables();
 
 // The list in order, newest first.

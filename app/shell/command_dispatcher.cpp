@@ -21,7 +21,7 @@
 // --- the one-variable and option dialogs ---
 #include "app/framework/one_variable_dialog.h"
 // --- end of the one-variable and option dialogs ---
-#include "app/script/pending.h"
+#include "app/script/script_window.h"
 #include "app/shell/application_record.h"
 #include "app/shell/format_toolbar_link.h"
 #include "app/shell/web_pages.h"
@@ -527,7 +527,7 @@ const FrameCommand kFrameCommands[] = {
     {ID_TOOLS_EXPAND_ALL, ID_TOOLS_EXPAND_ALL, Navigator, kNavigatorExpandAllMessage},
     {ID_VIEW_ZOOM_OUT, ID_VIEW_FIT_IN_WINDOW, ForwardToChild, 0},
     {ID_TOOLS_COLLAPSE_ALL, ID_TOOLS_COLLAPSE_ALL, Navigator, 0},
-    {ID_VIEW_GRIDLINES, ID_VIEW_COLUMN_HEADERS, ForwardToChild, 0},
+    {ID_VIEW_FONT, ID_VIEW_SMALLER_TEXT, ForwardToChild, 0},
     {ID_FORMAT_BOLD, ID_FORMAT_DECREASE_DECIMALS, Format, 0},
     {ID_FORMAT_FONT_COLOUR, ID_FORMAT_FONT_COLOUR, Format, 0},
     {ID_FORMAT_FONT_NAME, ID_FORMAT_FONT_SIZE, FormatFont, 0},

@@ -144,7 +144,9 @@ constexpr KindRow kKinds[] = {
         kWordDocument),
     Row(kSaveOwnDataFile, true, IDS_FILE_DIALOG_EXPORT_DATA, 1, 1, 1, u"", false, false, true, kOwnDataFile),
     Row(kOpenScript, false, IDS_FILE_DIALOG_OPEN_SCRIPT, 1, 1, 1, u"", false, false, false, kScripts),
-    Row(kSaveScript, true, IDS_FILE_DIALOG_SAVE_SCRIPT, 1, 1, 1, u"", false, false, true, kScripts),
+    // A name typed without an extension becomes a script file the list
+    // of the scripts folder shows.
+    Row(kSaveScript, true, IDS_FILE_DIALOG_SAVE_SCRIPT, 1, 1, 1, u"qvrs", false, false, true, kScripts),
     Row(kSaveWorkbook, true, IDS_FILE_DIALOG_EXPORT_DATA, 1, 3, 1, u"", false, false, true, kWorkbook),
 };
 // Kind 5, and every kind not in the table: a save dialog without filters,

@@ -62,9 +62,9 @@ constexpr FixedTip kFixedTips[] = {
     {ID_TOOLS_RECENT_COMMANDS, IDS_TIP_RECENT_COMMANDS},
     {ID_VIEW_CONTENTS_BAR, IDS_TIP_CONTENTS_BAR},
     {ID_VIEW_ZOOM_IN, IDS_TIP_ZOOM},
-    {ID_VIEW_GRIDLINES, IDS_TIP_GRIDLINES},
-    {ID_VIEW_ROW_NUMBERS, IDS_TIP_ROW_NUMBERS},
-    {ID_VIEW_COLUMN_HEADERS, IDS_TIP_COLUMN_HEADERS},
+    {ID_VIEW_FONT, IDS_TIP_FONT},
+    {ID_VIEW_LARGER_TEXT, IDS_TIP_LARGER_TEXT},
+    {ID_VIEW_SMALLER_TEXT, IDS_TIP_SMALLER_TEXT},
     {ID_FORMAT_ADD_GRAPH_TEXT, IDS_TIP_ADD_GRAPH_TEXT},
     {ID_TOOLS_CLOSE_WINDOW, IDS_CLOSE_WINDOW_WORDS},
     {IDC_LABEL_SYMBOL_BUTTON, IDS_TIP_INSERT_SYMBOL},
@@ -401,9 +401,9 @@ void InitMenuStates(HMENU menu)
     SetGraphStates(menu, window, kind, onBar);
     SetDataStates(menu, window, kind, onBar);
     const bool views = kind != kNoWindowKind && kind != kNavigatorPanelKind && kind != kNavigatorTreeKind;
-    EnableCommand(menu, ID_VIEW_GRIDLINES, views);
-    EnableCommand(menu, ID_VIEW_ROW_NUMBERS, views);
-    EnableCommand(menu, ID_VIEW_COLUMN_HEADERS, views);
+    EnableCommand(menu, ID_VIEW_FONT, views);
+    EnableCommand(menu, ID_VIEW_LARGER_TEXT, views);
+    EnableCommand(menu, ID_VIEW_SMALLER_TEXT, views);
     SetFillStates(menu, window, onBar);
 }
 

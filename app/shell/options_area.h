@@ -275,6 +275,8 @@ struct OptionsArea
     uint8_t ScriptWindowFlag = 0;
     uint32_t ScriptWindowValue = 0;
     uint32_t ScriptWindowLayout[3] = {25, 50, 25}; // percentages of the panes
+    // Stored when the script window closes; none (length 0) at first.
+    WINDOWPLACEMENT ScriptWindowPlacement{};
 
     // The custom date and time separators of the program's regional
     // settings; 0 takes the system's character.

@@ -216,6 +216,9 @@ constexpr OptionRecord kCatalogue[] = {
     FixedFolder(334, AppRecord.DefaultDataFolder, AppRecord.DocumentFolder),
     FixedFolder(335, AppRecord.DefaultGraphFolder, AppRecord.CurrentGraphFolder),
     FixedFolder(336, AppRecord.DefaultResultsFolder, AppRecord.CurrentResultsFolder),
+    // The scripts folder of the script window (empty: the documents
+    // folder's Quorvel\Scripts, made when the window opens).
+    Text(337, AppRecord.CurrentScriptFolder),
     Text(350, AppRecord.WordExportFile),
     Text(360, AppRecord.BackgroundPicture),
     // Fonts; the data window keeps its own at the screen's resolution.
@@ -255,7 +258,7 @@ constexpr OptionRecord kCatalogue[] = {
     Held(902, 1),
     // The script window.
     Value(910, O.ScriptWindowFlag),
-    Held(911, kPlacementLength),
+    Placement(911, O.ScriptWindowPlacement),
     Values(912, &O.ScriptWindowLayout[0], 1),
     Values(913, &O.ScriptWindowLayout[1], 1),
     Values(914, &O.ScriptWindowLayout[2], 1),

@@ -43,6 +43,7 @@
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_window.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/pending.h"
 #include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"
@@ -51,13 +52,13 @@
 #include "app/formula/model_parameters.h"
 #include "app/procedures/nonlinear/pending.h"
 #include "app/procedures/roc/pending.h"
-#include "app/script/pending.h"
 #include "app/script/script_functions.h"
 // --- the script console ---
 #include "app/script/script_console.h"
 // --- end of the script console ---
 #include "app/script/script_commands.h"
 #include "app/script/script_trust.h"
+#include "app/script/script_window.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
 #include "app/shell/context_help.h"
@@ -144,6 +145,7 @@ const ModuleInitialiser ModuleInitialisers[kModuleInitialiserCount] = {
     {"InitUserFunctionsModule", InitUserFunctionsModule},
     {"InitScriptCommandsModule", InitScriptCommandsModule},
     {"InitScriptTrustModule", InitScriptTrustModule},
+    {"InitScriptWindowModule", InitScriptWindowModule},
     {"InitUnitTables", InitUnitTables},
     {"InitSampleSizeModule", InitSampleSizeModule},
     {"InitControlsModule", InitControlsModule},

@@ -12,7 +12,7 @@
 constexpr int kExitNormal = 0;
 constexpr int kExitOtherFailure = 1;
 
-constexpr uint32_t kModuleInitialiserCount = 81;
+constexpr uint32_t kModuleInitialiserCount = 82;
 struct ModuleInitialiser {
     const char* name;
     void (*initialise)();

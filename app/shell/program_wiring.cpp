@@ -41,6 +41,7 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/shell/format_toolbar_link.h"
@@ -48,6 +49,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/status_bar.h"
+#include "app/shell/web_pages.h"
 // --- end of the graph window ---
 // --- the saved analyses ---
 #include "app/framework/saved_analyses.h"
@@ -128,6 +130,9 @@
 // --- end of the script's data and settings commands ---
 // --- the script console ---
 #include "app/script/script_frame_services.h"
+// --- the script window ---
+#include "app/script/script_window.h"
+// --- end of the script window ---
 #include "app/shell/window_classes.h"
 // --- end of the script console ---
 #include "app/shell/application_record.h"
@@ -456,6 +461,8 @@ void ConnectWorksheetToDocument()
     // Clearing the document frees the list of saved analyses; the
     // navigator's tree is left with its five fixed items.
     hooks.RebuildNavigator = [] { ClearNavigator(true); };
+    // The saved analyses' graph objects go with them.
+    hooks.FreeGraphObjects = FreeStoredGraphObjects;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     // A cleared worksheet is a new document: no file of its own, no
     // summary, times or case identification carried over from the last.
@@ -767,6 +774,51 @@ void ConnectNotesWindow()
     SetNotesFrameworkHooks(hooks);
 }
 // --- end of the notes window ---
+// --- the script window ---
+// The window is an MDI child of the frame: its classes are the frame's
+// (the splitters with the system's resize cursors), its dialogs, font
+// dialog, pop-up menu, format toolbar, web page and status text the
+// frame's; its splitters, placement and maximised state are kept with the
+// options and its folder in the application record.
+void ConnectScriptWindow()
+{
+    ScriptWindowServices services{};
+    services.FrameWindow = [] { return MainWindow; };
+    services.RegisterWindowClass = [](WideView className, WNDPROC procedure, HBRUSH background, LPCWSTR cursor) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        if (cursor == IDC_ARROW) return RegisterWindowClass(className, instance, 0, 0, 0, 0, procedure, background, 0);
+        // The resize cursors are the system's, not the shared library's.
+        const std::u16string name(className.view());
+        WNDCLASSW wc{};
+        if (GetClassInfoW(instance, name.c_str(), &wc)) return true;
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, cursor);
+        wc.hbrBackground = background;
+        wc.lpszClassName = name.c_str();
+        return RegisterClassW(&wc) != 0;
+    };
+    services.SharedPopupMenu = SharedPopupMenu;
+    services.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points) {
+        UpdateFormatToolbar(mask, face, points, 0, false, false, false, false, false, false, false);
+    };
+    services.RunFileDialog = [](HWND owner, int32_t kind, WideSpan folder, WideSpan path) {
+        uint32_t filterIndex = 1;
+        return RunFileDialog(owner, kind, folder, path, filterIndex);
+    };
+    services.ChooseFontDialog = [](LOGFONTW& font) {
+        COLORREF colour = static_cast<COLORREF>(-1);
+        return ChooseFontDialog(kScriptFontKind, font, colour);
+    };
+    services.OpenWebLink = RunCommandHelpLink;
+    services.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    services.PaneProportions = [] { return Options.ScriptWindowLayout; };
+    services.WindowPlacement = [] { return &Options.ScriptWindowPlacement; };
+    services.Maximised = [] { return &Options.ScriptWindowFlag; };
+    services.ScriptsFolder = [] { return WideSpan(AppRecord.CurrentScriptFolder); };
+    SetScriptWindowServices(services);
+}
+// --- end of the script window ---
 // --- the navigator ---
 // The panel sits in the main window between the toolbars and the status
 // bar, beside the MDI client; its settings are the options'.
@@ -977,9 +1029,9 @@ void ConnectGraphWindow()
     };
     graphs.ShowHelpTopic = ShowHelpTopic;
     graphs.RightToLeftUi = [] { return RightToLeftUi != 0; };
-    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, bool bold, bool italic,
-                                    bool underline, bool shadow) {
-        UpdateFormatToolbar(mask, face, points, 1, bold, italic, underline, shadow, false, false, false);
+    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, int32_t alignment, bool bold,
+                                    bool italic, bool underline, bool shadow) {
+        UpdateFormatToolbar(mask, face, points, alignment, bold, italic, underline, shadow, false, false, false);
     };
     graphs.ChooseFontDialog = [](LOGFONTW& font) {
         COLORREF colour = static_cast<COLORREF>(-1);
@@ -998,6 +1050,13 @@ void ConnectGraphWindow()
     graphs.ShowUndoFailed = [](HWND window) { ShowUiStringMessage(window, IDS_GRAPH_UNDO_FAILED, MB_ICONWARNING); };
     SetGraphWindowServices(graphs);
     SetGraphUndoPushedProc([] { ApplyCommandStates(false); });
+    // --- the graph objects ---
+    // Undo hands the objects' snapshots back to them; the saved analyses
+    // take their stored objects along when deleted or duplicated, and
+    // clearing the document frees them all.
+    SetGraphObjectUndoProc(ApplyGraphObjectUndo);
+    SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
+    // --- end of the graph objects ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
@@ -1337,9 +1396,12 @@ void ConnectProgram()
     scripts.ApplyCommandStates = ApplyCommandStates;
     scripts.ShowHelpTopic = ShowHelpTopic;
     scripts.ScriptFontSetting = []() -> StoredFont& { return Options.ScriptFont; };
-    // The Stop button waits for the script window that holds it.
+    scripts.EnableStopButton = EnableScriptStopButton;
     SetScriptFrameServices(scripts);
     // --- end of the script console ---
+    // --- the script window ---
+    ConnectScriptWindow();
+    // --- end of the script window ---
     // --- the procedure dialogs' shared controls and the percentile dialogs ---
     // The two-list picker lists the variables the way every variable combo
     // does, and the percentiles dialog keeps its choice in the options.

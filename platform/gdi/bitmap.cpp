@@ -238,6 +238,33 @@ BOOL Transfer(DcObject& dc, int x, int y, int w, int h, const BlitSource* source
     if (source) convert.emplace(*source->pixels, px, source->bk, dc.state.textColour, dc.state.bkColour);
     const bool usesSource = source && (kind != BlitKind::Rop || RopUsesSource(code));
     const bool usesPattern = kind == BlitKind::Rop && RopUsesPattern(code);
+    // A plain copy at its own size between pixels of one format moves whole
+    // rows: the pixels the loop below would set, one span at a time (16-bit
+    // pixels take the loop, which keeps their unused top bit clear).
+    constexpr unsigned kSourceCopy = 0xCC;
+    if (kind == BlitKind::Rop && code == kSourceCopy && source && convert->same &&
+        (px.bitsPerPixel == 8 || px.bitsPerPixel == 24 || px.bitsPerPixel == 32) &&
+        !mirrorX && !mirrorY && sw == dw && sh == dh && sx == std::floor(sx) && sy == std::floor(sy)) {
+        const int bytes = px.bitsPerPixel / 8;
+        const int ox = static_cast<int>(sx) - d.left;
+        const int oy = static_cast<int>(sy) - d.top;
+        for (const Band& band : area.Bands())
+            for (int yy = band.top; yy < band.bottom; ++yy) {
+                const int spy = yy + oy;
+                if (spy < 0 || spy >= source->height) continue;
+                const uint8_t* from = source->pixels->Row(spy + source->origin.y);
+                uint8_t* to = px.Row(yy + target.origin.y);
+                for (const Span& s : band.spans) {
+                    const int left = std::max(s.left, -ox);
+                    const int right = std::min(s.right, source->width - ox);
+                    if (left >= right) continue;
+                    std::memcpy(to + static_cast<size_t>(left + target.origin.x) * bytes,
+                                from + static_cast<size_t>(left + ox + source->origin.x) * bytes,
+                                static_cast<size_t>(right - left) * bytes);
+                }
+            }
+        return TRUE;
+    }
     for (const Band& band : area.Bands())
         for (int yy = band.top; yy < band.bottom; ++yy)
             for (const Span& s : band.spans)

@@ -1,5 +1,5 @@
 // procedure-driver --document FILE --script FILE.qvrs --out FOLDER
-//                  [--trust-document] [--time-budget SECONDS]
+//                  [--trust-document] [--time-budget SECONDS] [--pictures]
 //
 // Runs a script on a document with the headless program, as the script
 // window's Run button runs it, and writes into FOLDER what the run showed:
@@ -7,7 +7,11 @@
 // window (graph-NNN.png) and messages.txt (each message box with the button
 // that answered it: its default one). The document stays untrusted unless
 // --trust-document gives the user's yes to the question about its scripts;
-// a script still running after the time budget (60 seconds) gets Esc.
+// a script still running after the time budget (60 seconds) gets Esc. With
+// --pictures the program runs on the display instead (DISPLAY, for example
+// under tests/platform/display/run-under-xvfb) and each results window is
+// also pictured as its browser draws the page (page-NNN.png), for a look by
+// eye; the time budget is then not kept.
 //
 // Exit status: 0 when the script ran to its end or exit, 1 when it stopped
 // on a script error or a stop, 2 when the document or the script could not
@@ -21,6 +25,7 @@
 #include <string>
 
 #include "leak_suppressions.h"
+#include "platform/host.h"
 #include "platform/testing.h"
 #include "tests/app/procedures/harness/procedure_driver_core.h"
 
@@ -40,7 +45,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: procedure-driver --document FILE --script FILE.qvrs --out FOLDER [--trust-document] "
-    "[--time-budget SECONDS]\n";
+    "[--time-budget SECONDS] [--pictures]\n";
 
 bool ParseArguments(int argc, char** argv, procedure_harness::DriverRequest& request)
 {
@@ -55,6 +60,8 @@ bool ParseArguments(int argc, char** argv, procedure_harness::DriverRequest& req
             request.out = argv[++i];
         } else if (argument == "--trust-document") {
             request.trustDocument = true;
+        } else if (argument == "--pictures") {
+            request.pictures = true;
         } else if (argument == "--time-budget" && hasValue) {
             char* end = nullptr;
             request.timeBudgetSeconds = std::strtod(argv[++i], &end);
@@ -91,6 +98,11 @@ int main(int argc, char** argv)
     setenv("QV_CONFIG_HOME", folder.c_str(), 1);
     setenv("TZ", "UTC", 0);
     QvProcessStart(argc, argv);
+    if (request.pictures && !QvStartDisplayHost()) {
+        std::fprintf(stderr, "no display to picture the results windows on\n");
+        std::filesystem::remove_all(folder, error);
+        return procedure_harness::kDriverCannotRead;
+    }
 
     int status = procedure_harness::kDriverCannotRead;
     std::string why;

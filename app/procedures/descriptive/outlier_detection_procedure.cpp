@@ -49,6 +49,9 @@ uint32_t g_ownLevelIndex = 1;
 uint32_t g_ownMaxOutliers = 10;
 OutlierDetectionSettings g_settings{&g_ownNormalityTest, &g_ownMethods, &g_ownLevelIndex, &g_ownMaxOutliers};
 bool g_failEsdAllocation = false;
+bool g_failLinkContext = false;
+// A re-run's dialog shows the options of its item.
+bool g_dialogOfItem = false;
 bool g_dialogConfirmed = false;
 HWND g_lastWindow = nullptr;
 
@@ -228,9 +231,13 @@ HWND ComputeAndReport(OutlierDetectionParams& p, SavedAnalysis* item)
     if (!BeginReport(kOutlierDetectionReportId, kOutlierDetectionHelpId, IDS_TITLE_OUTLIER_DETECTION, item))
         return nullptr;
     const WideView none;
-    p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
-                                                 WideView(p.filter), none, none, 0, -1, -1, -1, p.logTransform,
-                                                 false);
+    p.linksAvailable = false;
+    if (g_failLinkContext)
+        g_failLinkContext = false;
+    else
+        p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
+                                                     WideView(p.filter), none, none, 0, -1, -1, -1,
+                                                     p.logTransform, false);
     WriteOutlierDetectionReport(p);
     ReportFiles files{};
     CopyString(files.Path[1], WideView(p.linkContextPath));
@@ -256,6 +263,8 @@ double OutlierSignificanceLevel(int32_t index)
 }
 
 void FailNextEsdAllocation() { g_failEsdAllocation = true; }
+
+void FailNextOutlierLinkContext() { g_failLinkContext = true; }
 
 bool LastOutlierDialogConfirmed() { return g_dialogConfirmed; }
 
@@ -350,8 +359,10 @@ bool AskOutlierDetectionVariables(OutlierDetectionParams& p)
     entries.Flags[1] = p.logTransform;
     entries.Choice = p.normalityTest;
     // The dialog opens with the outlier options last confirmed in it; the
-    // remembered settings serve until it was first confirmed.
-    const bool remembered = GetOptionByte(ProcedureOptions, OneVariableMemoryField::Remembered) != 0 &&
+    // remembered settings serve until it was first confirmed. A re-run's
+    // shows its item's own, which OK would otherwise replace unseen.
+    const bool remembered = !g_dialogOfItem &&
+                            GetOptionByte(ProcedureOptions, OneVariableMemoryField::Remembered) != 0 &&
                             GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption4) != 0;
     entries.Options[3] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption4)
                                     : p.outlierMethods;
@@ -660,7 +671,10 @@ HWND RerunOutlierDetection(SavedAnalysis*& item, bool withDialog)
     p->outlierLevelIndex = ReadBlobInt32(blob, size, OutlierBlob::LevelIndex);
     p->outlierMethods = ReadBlobInt32(blob, size, OutlierBlob::Methods);
     if (withDialog) {
-        if (!AskOutlierDetectionVariables(*p)) {
+        g_dialogOfItem = true;
+        const bool confirmed = AskOutlierDetectionVariables(*p);
+        g_dialogOfItem = false;
+        if (!confirmed) {
             FreeOutlierDetectionRecords(p);
             return nullptr;
         }

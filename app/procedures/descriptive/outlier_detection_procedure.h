@@ -119,6 +119,9 @@ struct EsdResult {
 bool ComputeGeneralizedEsd(const double* x, int32_t n, double alpha, int32_t maxOutliers, EsdResult& result);
 // For tests: the next allocation of the ESD arrays fails.
 void FailNextEsdAllocation();
+// For tests: the next report finds its link context not written (the
+// listed values and the extremes plain numbers, no box-and-whisker link).
+void FailNextOutlierLinkContext();
 
 // --- The run ---------------------------------------------------------------
 // Menu command (fromScript false, dialog first) or script line (the

@@ -5,6 +5,8 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/sorting.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -126,6 +128,27 @@ TEST_F(LongOperations, EscStopsTheLoopAtTheNextPoll)
     EXPECT_EQ(CurrentCursorKind(), 0);
 }
 
+// The test aid: polls are counted, and the poll asked for answers as Esc
+// does, once, without taking a message.
+TEST_F(LongOperations, TheCountedPollAskedForAnswersAsEsc)
+{
+    BeginLongOperation(1, false);
+    const uint64_t before = LongOperationPollCount();
+    PostMessageW(frame_, WM_USER, 0, 0);
+    PressEscAtPoll(3);
+    EXPECT_FALSE(PollCancel(frame_));
+    EXPECT_FALSE(PollCancel(frame_));
+    EXPECT_EQ(Queued(), 0) << "the first poll took the message";
+    PostMessageW(frame_, WM_USER, 0, 0);
+    EXPECT_TRUE(PollCancel(frame_));
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    EXPECT_EQ(Queued(), 1) << "the answered poll took nothing";
+    EXPECT_FALSE(PollCancel(frame_)) << "only once";
+    EXPECT_EQ(LongOperationPollCount() - before, 4u);
+    EndLongOperation();
+    PressEscAtPoll(0);
+}
+
 TEST_F(LongOperations, OnlyPaintingSizingAndTheCaptionAreServed)
 {
     BeginLongOperation(1, false);
@@ -169,6 +192,35 @@ TEST_F(LongOperations, TheStopCommandSetsTheScriptFlagAndGoesOn)
     EXPECT_EQ(Shown().stops, 1);
     EXPECT_FALSE(LongOperation.CancelRequested);
     EndLongOperation();
+}
+
+// The one click a poll lets through: on an enabled Stop button, which then
+// sends its command; the same click on another button, or on the Stop
+// button while it is disabled, is dropped.
+TEST_F(LongOperations, AClickOnTheStopButtonReachesIt)
+{
+    struct Case {
+        int id;
+        bool enabled;
+        bool clicked;
+    } cases[] = {{static_cast<int>(kStopCommand), true, true},
+                 {static_cast<int>(kStopCommand), false, false},
+                 {100, true, false}};
+    for (const Case& c : cases) {
+        HWND button = CreateWindowExW(0, u"Button", u"Stop", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 24,
+                                      frame_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), nullptr, nullptr);
+        EnableWindow(button, c.enabled ? TRUE : FALSE);
+        Drain();
+        Handled().clear();
+        BeginLongOperation(27, true);
+        PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_FALSE(PollCancel(frame_));
+        EXPECT_FALSE(PollCancel(frame_));
+        EndLongOperation();
+        EXPECT_EQ(Handled(), c.clicked ? std::vector<UINT>{WM_COMMAND} : std::vector<UINT>{}) << c.id << c.enabled;
+        DestroyWindow(button);
+    }
 }
 
 TEST_F(LongOperations, TheStopHintAppearsOnceAfterTenSecondsAcrossATickWrap)

@@ -6,6 +6,7 @@
 // categorical-variables dialog.
 #include "app/framework/multi_variables_dialog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -408,9 +409,17 @@ TEST_F(MultiVariables, MultipleRegressionAndLogisticRegressionShareTheirSelectio
 
 TEST_F(MultiVariables, TheSingleVariableDialogOfKind51RecallsTheSameDependentVariable)
 {
-    SetList({u"Height"});
-    SetDialogText(F::Name(2), u"Weight");
-    StoreMultiVariablesSelection(14);
+    // OK in the multiple regression dialog, as its user would confirm it.
+    WCHAR dependent14[kNameCapacity] = u"Weight";
+    WCHAR listed[kNameCapacity] = u"Height";
+    WideSpan list[1] = {WideSpan(listed)};
+    MultiVariablesEntries entries;
+    entries.Main = WideSpan(dependent14);
+    entries.List = list;
+    entries.LastListed = 0;
+    entries.Reals[0] = 0.05;
+    entries.Reals[1] = 0.1;
+    ASSERT_TRUE(Open(14, entries, [](HWND) {}));
     SetDialogText(F::Name(2), u"");
     SetDialogInt(F::DialogKind, 51);
     QvAnswerDialog(IDD_VARS_PROBIT);
@@ -658,6 +667,63 @@ TEST_F(MultiVariables, TheMarkerDecidesHowManyRowsShow)
     }, false);
 }
 
+// Grown until all 24 rows show, each kind's dialog keeps its controls
+// clear of the rows and inside its window.
+HWND g_main = nullptr;
+
+TEST_F(MultiVariables, AllTwentyFourRowsShowClearOfTheOtherControlsInEachKind)
+{
+    // Dialogs over a frame with its client area are laid out when they grow.
+    g_main = CreateWindowExW(0, u"STATIC", u"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 1400, nullptr, nullptr,
+                             nullptr, nullptr);
+    CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 900, 1400, g_main, nullptr, nullptr, nullptr);
+    DialogShellServices shell = GetDialogShellServices();
+    shell.MainWindow = [] { return g_main; };
+    SetDialogShellServices(shell);
+    for (uint32_t k = 0; k < MultiVariablesDialogKindCount(); ++k) {
+        const int32_t kind = MultiVariablesDialogKindAt(k).kind;
+        if (kind == 37) continue; // one row, never laid out again
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(InitProcedureOptions());
+        Run(kind, [&](HWND d) {
+            RECT first{}, second{};
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow), &first);
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow + 1), &second);
+            RECT r{};
+            GetWindowRect(d, &r);
+            r.bottom += (kVariableRowCount - VariableRows().shown) * (second.top - first.top) + 2;
+            SendMessageW(d, WM_SIZING, WMSZ_BOTTOM, reinterpret_cast<LPARAM>(&r));
+            SetWindowPos(d, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+            ASSERT_EQ(VariableRows().shown, 24);
+            RECT rows{};
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow), &rows);
+            RECT last{};
+            GetWindowRect(GetDlgItem(d, kFirstVariableRow + 23), &last);
+            rows.bottom = last.bottom;
+            RECT client{};
+            GetClientRect(d, &client);
+            MapWindowPoints(d, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                const int id = GetDlgCtrlID(child);
+                if (!IsWindowVisible(child) || (id >= kFirstVariableRow && id < kFirstVariableRow + 24) ||
+                    id == kVariableRowsScrollBar || id == kVariableRowsMarker)
+                    continue;
+                RECT c{};
+                GetWindowRect(child, &c);
+                const bool over = c.left < rows.right && rows.left < c.right && c.top < rows.bottom && rows.top < c.bottom;
+                EXPECT_FALSE(over) << "control " << id << " lies over the rows";
+                EXPECT_TRUE(c.left >= client.left && c.right <= client.right && c.top >= client.top &&
+                            c.bottom <= client.bottom)
+                    << "control " << id << " leaves the window";
+            }
+        }, false);
+    }
+    shell.MainWindow = nullptr;
+    SetDialogShellServices(shell);
+    DestroyWindow(g_main);
+    g_main = nullptr;
+}
+
 // --- the categorical dialog ---
 
 TEST_F(MultiVariables, TheCategoricalDialogListsTheNamedSlotsAndMarksThem)
@@ -694,6 +760,478 @@ TEST_F(MultiVariables, TheCategoricalDialogListsTheNamedSlotsAndMarksThem)
     EXPECT_FALSE(GetVariableSelectFlag(u"Unknown"));
     EXPECT_EQ(FindVariable(u"Unknown"), nullptr);
     EXPECT_EQ(GetDialogFlag(F::Flag(1)), 1);
+}
+
+
+// --- the wheel ---
+
+TEST_F(MultiVariables, TheWheelMovesTheRowsByTheSystemsLinesAndKeepsWhatWasTyped)
+{
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 24; ++i) names.push_back(u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+    SetList(names);
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0);
+    const auto wheel = [](HWND d, int delta) {
+        SendMessageW(d, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<int16_t>(delta))), 0);
+    };
+    Run(39, [&](HWND d) {
+        ASSERT_EQ(VariableRows().shown, 6);
+        Type(d, kFirstVariableRow, u"Typed");
+        // Each row: a wheel delta (negative toward the user) and the first
+        // shown slot after it.
+        const struct {
+            int delta;
+            int32_t first;
+        } steps[] = {{-120, 3}, {-240, 9}, {120, 6}, {-60, 6}, {-1200, 18}, {12000, 0}};
+        for (const auto& step : steps) {
+            wheel(d, step.delta);
+            EXPECT_EQ(VariableRows().first, step.first) << "after " << step.delta;
+            EXPECT_EQ(ItemText(d, kFirstVariableRow), step.first == 0 ? u"Typed" : names[step.first]);
+        }
+        EXPECT_EQ(Slot(0), u"Typed") << "the wheel saved the typed row";
+        // A system that scrolls by pages turns a notch into a page.
+        SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, WHEEL_PAGESCROLL, nullptr, 0);
+        wheel(d, -120);
+        EXPECT_EQ(VariableRows().first, 6);
+    }, false);
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0);
+    // The dot plot's one row does not move.
+    SetList({u"Weight"});
+    Run(37, [&](HWND d) {
+        wheel(d, -120);
+        EXPECT_EQ(VariableRows().first, 0);
+        EXPECT_EQ(ItemText(d, kFirstVariableRow), u"Weight");
+    }, false);
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, lines, nullptr, 0);
+}
+
+// --- F7 restores its kind's fields and nothing more ---
+
+// The dialog fields of the record, each as text, by name.
+std::vector<std::pair<std::string, std::u16string>> DialogFieldsNow()
+{
+    std::vector<std::pair<std::string, std::u16string>> fields;
+    const auto number = [](double v) {
+        const std::string s = std::to_string(v);
+        return std::u16string(s.begin(), s.end());
+    };
+    fields.emplace_back("second", Field(F::Name(1)));
+    fields.emplace_back("main", Field(F::Name(2)));
+    fields.emplace_back("third", Field(1144));
+    std::u16string list;
+    for (uint32_t i = 0; i < 24; ++i) list += Slot(i) + u"|";
+    fields.emplace_back("list", list);
+    fields.emplace_back("filter", Field(F::Name9));
+    fields.emplace_back("extra", Field(F::Name11));
+    for (int n = 1; n <= 8; ++n) fields.emplace_back("flag" + std::to_string(n), number(GetDialogFlag(F::Flag(n))));
+    fields.emplace_back("method", number(GetDialogInt(F::Choice)));
+    for (int n = 1; n <= 3; ++n) fields.emplace_back("option" + std::to_string(n), number(GetDialogInt(F::Option(n))));
+    for (int n = 1; n <= 3; ++n) fields.emplace_back("real" + std::to_string(n), number(GetDialogReal(F::Value(n))));
+    return fields;
+}
+
+void PutStoredName(uint32_t at, std::u16string_view text)
+{
+    std::memset(ProcedureOptions + at, 0, 528);
+    for (size_t i = 0; i < text.size(); ++i) {
+        ProcedureOptions[at + 2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+        ProcedureOptions[at + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+    }
+}
+void PutStoredInt(uint32_t at, int32_t v)
+{
+    for (int b = 0; b < 4; ++b) ProcedureOptions[at + b] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b));
+}
+void PutStoredReal(uint32_t at, double v)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, 8);
+    for (int b = 0; b < 8; ++b) ProcedureOptions[at + b] = static_cast<uint8_t>(bits >> (8 * b));
+}
+std::u16string Numbered(std::u16string_view prefix, int i)
+{
+    const std::string n = std::to_string(i);
+    return std::u16string(prefix) + std::u16string(n.begin(), n.end());
+}
+
+// Every field of the three blocks holds a value of its own, every flag set.
+void StoreEveryBlockField()
+{
+    ProcedureOptions[42736] = 1;
+    for (uint32_t at : {42738u, 43266u, 56994u, 57522u, 58050u, 58578u, 59106u}) PutStoredName(at, Numbered(u"G", at));
+    for (int i = 0; i < 24; ++i) PutStoredName(44322 + 528 * i, Numbered(u"L", i));
+    for (uint32_t at = 59696; at <= 59705; ++at) ProcedureOptions[at] = 1;
+    ProcedureOptions[59728] = ProcedureOptions[59729] = 1;
+    PutStoredInt(59636, 2);  // options 9 and 10 of kinds 15 and 27
+    PutStoredInt(59640, 12);
+    PutStoredInt(59644, 1);  // the intraclass model and type
+    PutStoredInt(59648, 2);
+    PutStoredInt(59652, 10); // element mask
+    PutStoredInt(59656, 2);  // method
+    PutStoredInt(59708, 2);  // the line graph's option 11, 9 and 10
+    PutStoredInt(59712, 5);
+    PutStoredInt(59716, 6);
+    PutStoredInt(59724, 3);  // five-choice
+    PutStoredReal(59664, 0.02);
+    PutStoredReal(59672, 0.2);
+    PutStoredReal(59680, 0.3);
+    PutStoredReal(59688, 0.01);
+
+    ProcedureOptions[66200] = 1;
+    PutStoredName(66202, u"S66202");
+    PutStoredName(66730, u"S66730");
+    PutStoredName(67258, u"S67258");
+    for (int i = 0; i < 24; ++i) PutStoredName(68314 + 528 * i, Numbered(u"T", i));
+    PutStoredInt(80988, 3);
+    PutStoredReal(80992, 0.03);
+    PutStoredReal(81000, 0.3);
+    ProcedureOptions[81010] = 1;
+
+    ProcedureOptions[30248] = 1;
+    PutStoredName(30250, u"G30250");
+    PutStoredName(30778, u"G30778");
+    ProcedureOptions[31841] = 1;
+    ProcedureOptions[32478] = 1;
+    PutStoredInt(32456, 10);
+    PutStoredInt(32460, 2);
+    PutStoredInt(32464, 3);
+}
+
+// A repeated command's snapshot from a document made elsewhere: names that
+// fill their slots without an end, a method of 9 and options far outside
+// their lists. The dialog opens on it, shows every name cut at 263 units
+// and selects nothing past a list.
+TEST_F(MultiVariables, ARepeatedSnapshotWithForeignValuesOpensWithinItsLists)
+{
+    const struct {
+        int32_t kind;
+        std::function<void(HWND)> check;
+    } cases[] = {
+        {14, [](HWND d) {
+             EXPECT_EQ(ItemText(d, IDC_MULTI_MAIN).size(), 263u);
+             EXPECT_EQ(GetComboSelection(d, IDC_MULTI_METHOD), 0);
+         }},
+        {32, [](HWND d) {
+             EXPECT_TRUE(IsChecked(d, IDC_MULTI_LINE_MOVING)) << "option 11 of 77 held at 2";
+             EXPECT_FALSE(IsChecked(d, IDC_MULTI_LINE_AVERAGE));
+         }},
+        {35, [](HWND d) {
+             EXPECT_TRUE(IsChecked(d, IDC_MULTI_ICC_ABSOLUTE));
+             EXPECT_FALSE(IsChecked(d, IDC_MULTI_ICC_CONSISTENCY));
+         }},
+        {41, [](HWND d) {
+             for (int id : {IDC_MULTI_BOX_7040, IDC_MULTI_BOX_7041, IDC_MULTI_BOX_7042}) EXPECT_FALSE(IsChecked(d, id));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(InitProcedureOptions());
+        for (uint32_t at : {652u, 4348u, 4348u + 528u * 23})
+            for (uint32_t i = 0; i < 528; i += 2) ProcedureOptions[at + i] = 'W', ProcedureOptions[at + i + 1] = 0;
+        PutStoredInt(120, 9);
+        PutStoredInt(19148, 9);
+        PutStoredInt(19156, 77);
+        g_recalling = true;
+        WCHAR mine[kNameCapacity] = u"Weight";
+        WideSpan list[1] = {WideSpan(mine)};
+        MultiVariablesEntries entries;
+        entries.List = list;
+        entries.LastListed = 0;
+        EXPECT_FALSE(Open(c.kind, entries, [&](HWND d) {
+            EXPECT_EQ(ItemText(d, kFirstVariableRow).size(), 263u) << "the first row";
+            Scroll(d, SB_BOTTOM);
+            EXPECT_EQ(ItemText(d, kFirstVariableRow + VariableRows().shown - 1).size(), 263u) << "the last row";
+            c.check(d);
+        }, false));
+        EXPECT_EQ(std::u16string(mine), u"Weight") << "Cancel hands nothing back";
+        EXPECT_EQ(Slot(23).size(), 263u);
+    }
+}
+
+TEST_F(MultiVariables, F7RestoresWhatItsKindsTableNamesAndNothingMore)
+{
+    std::u16string general, survival, dot;
+    for (int i = 0; i < 24; ++i) general += Numbered(u"L", i) + u"|";
+    for (int i = 0; i < 24; ++i) survival += Numbered(u"T", i) + u"|";
+    dot = u"G30250|";
+    for (int i = 1; i < 24; ++i) dot += Numbered(u"P", i) + u"|";
+    using Want = std::vector<std::pair<std::string, std::u16string>>;
+    const struct {
+        int32_t kind;
+        Want want;
+    } cases[] = {
+        {14, {{"main", u"G42738"}, {"list", general}, {"filter", u"G58578"}, {"real1", u"0.020000"},
+              {"real2", u"0.200000"}, {"method", u"2.000000"}, {"extra", u"G59106"}, {"flag1", u"1.000000"},
+              {"flag2", u"1.000000"}, {"option2", u"3.000000"}}},
+        {22, {{"main", u"G42738"}, {"list", general}, {"filter", u"G58578"}, {"real1", u"0.020000"},
+              {"real2", u"0.200000"}, {"method", u"2.000000"}, {"real3", u"0.300000"}, {"flag2", u"1.000000"},
+              {"flag3", u"1.000000"}}},
+        {15, {{"list", general}, {"flag3", u"1.000000"}}},
+        {27, {{"list", general}, {"filter", u"G58578"}, {"main", u"G58050"}, {"option1", u"2.000000"},
+              {"option2", u"12.000000"}, {"flag1", u"1.000000"}, {"flag2", u"1.000000"}, {"method", u"10.000000"}}},
+        {32, {{"list", general}, {"filter", u"G58578"}, {"main", u"G58050"}, {"flag1", u"1.000000"},
+              {"flag2", u"1.000000"}, {"flag3", u"1.000000"}, {"option1", u"5.000000"}, {"option2", u"6.000000"},
+              {"option3", u"2.000000"}, {"method", u"10.000000"}}},
+        {33, {{"list", general}, {"flag1", u"1.000000"}, {"main", u"G58050"}}},
+        {34, {{"list", general}, {"filter", u"G58578"}, {"main", u"G42738"}, {"second", u"G56994"},
+              {"third", u"G57522"}, {"option2", u"3.000000"}}},
+        {35, {{"list", general}, {"filter", u"G58578"}, {"option1", u"1.000000"}, {"option2", u"2.000000"}}},
+        {36, {{"list", general}, {"filter", u"G58578"}, {"real1", u"0.010000"}}},
+        {38, {{"list", general}, {"filter", u"G58578"}, {"real1", u"0.010000"}}},
+        {39, {{"list", general}, {"filter", u"G58578"}, {"flag1", u"1.000000"}}},
+        {40, {{"main", u"G42738"}, {"second", u"G43266"}, {"flag1", u"1.000000"}, {"flag2", u"1.000000"},
+              {"list", general}}},
+        {31, {{"list", survival}, {"second", u"S66202"}, {"main", u"S66730"}, {"filter", u"S67258"},
+              {"real1", u"0.030000"}, {"real2", u"0.300000"}, {"method", u"3.000000"}, {"flag3", u"1.000000"}}},
+        {37, {{"list", dot}, {"filter", u"G30778"}, {"flag1", u"1.000000"}, {"method", u"10.000000"},
+              {"option1", u"2.000000"}, {"option2", u"3.000000"}}},
+        {41, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(InitProcedureOptions());
+        StoreEveryBlockField();
+        // The dialog's own values, none of them a stored one.
+        SetDialogText(F::Name(1), u"Psecond");
+        SetDialogText(F::Name(2), u"Pmain");
+        SetDialogText(1144, u"Pthird");
+        SetDialogText(F::Name9, u"Pfilter");
+        SetDialogText(F::Name11, u"Pextra");
+        for (uint32_t i = 0; i < 24; ++i) {
+            const std::u16string name = Numbered(u"P", static_cast<int>(i));
+            SetDialogText(F::NameList, WideView(std::u16string_view(name)), i);
+        }
+        std::vector<std::pair<std::string, std::u16string>> before, after;
+        Run(c.kind, [&](HWND d) {
+            before = DialogFieldsNow();
+            PressF7(d);
+            after = DialogFieldsNow();
+        }, false);
+        ASSERT_EQ(before.size(), after.size());
+        Want changed;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i].second != before[i].second) changed.push_back(after[i]);
+        Want want = c.want;
+        std::sort(want.begin(), want.end());
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, want);
+    }
+}
+
+// --- OK stores the confirmed values at the block's offsets ---
+
+// The confirmed entries of one call: 24 list slots and the two names.
+struct Caller {
+    WCHAR names[2][kNameCapacity] = {};
+    WCHAR main[kNameCapacity] = {};
+    WCHAR filter[kNameCapacity] = {};
+    WCHAR extra[kNameCapacity] = {};
+    WCHAR listed[24][kNameCapacity] = {};
+    WideSpan list[24];
+    MultiVariablesEntries e;
+    Caller()
+    {
+        e.Names[0] = WideSpan(names[0]);
+        e.Names[1] = WideSpan(names[1]);
+        e.LastName = 1;
+        e.Main = WideSpan(main);
+        e.Filter = WideSpan(filter);
+        e.Extra = WideSpan(extra);
+        for (int i = 0; i < 24; ++i) list[i] = WideSpan(listed[i]);
+        e.List = list;
+        e.LastListed = 23;
+    }
+    static void Put(WideSpan to, std::u16string_view text) { CopyString(to, WideView(text)); }
+    void List(const std::vector<std::u16string>& names)
+    {
+        for (size_t i = 0; i < names.size(); ++i) Put(list[i], names[i]);
+    }
+    std::vector<std::u16string> Listed() const
+    {
+        std::vector<std::u16string> out;
+        for (const auto& slot : listed) out.emplace_back(slot);
+        return out;
+    }
+};
+
+// The Part's table of what OK stores, by offset, from the confirmed values.
+void ExpectStored(int32_t kind, const Caller& c, Bytes& b)
+{
+    const MultiVariablesEntries& e = c.e;
+    const std::vector<std::u16string> list = c.Listed();
+    switch (kind) {
+    case 14:
+    case 22:
+        b.U8(42736, 1); b.Name(42738, c.main); b.List(44322, list); b.Name(58578, c.filter);
+        b.I32(59656, e.Method); b.F64(59664, e.Reals[0]); b.F64(59672, e.Reals[1]);
+        if (kind == 14) {
+            b.Name(59106, c.extra); b.U8(59704, e.Flags[0]); b.U8(59705, e.Flags[1]); b.I32(59724, e.Options[1]);
+        } else {
+            b.F64(59680, e.Reals[2]); b.U8(59701, e.Flags[0]); b.U8(59728, e.Flags[1]); b.U8(59729, e.Flags[2]);
+        }
+        return;
+    case 15:
+    case 27:
+    case 32:
+        b.U8(42736, 1);
+        if (kind != 15) b.Name(58050, c.main);
+        b.List(44322, list); b.Name(58578, c.filter); b.U8(59696, e.Flags[0]); b.U8(59697, e.Flags[1]);
+        b.I32(59652, e.Method);
+        if (kind == 32) {
+            b.U8(59703, e.Flags[2]); b.I32(59712, e.Options[0]); b.I32(59716, e.Options[1]); b.I32(59708, e.Options[2]);
+        } else {
+            b.I32(59636, e.Options[0]); b.I32(59640, e.Options[1]);
+            if (kind == 15) b.U8(59698, e.Flags[2]);
+        }
+        return;
+    case 33:
+        b.U8(42736, 1); b.List(44322, list); b.Name(58050, c.main); b.Name(58578, c.filter); b.U8(59696, e.Flags[0]);
+        return;
+    case 34:
+        b.U8(42736, 1); b.List(44322, list); b.Name(58578, c.filter); b.Name(42738, c.main);
+        b.Name(56994, c.names[0]); b.Name(57522, c.names[1]); b.I32(59724, e.Options[1]);
+        return;
+    case 35:
+        b.U8(42736, 1); b.List(44322, list); b.Name(58578, c.filter); b.I32(59644, e.Options[0]);
+        b.I32(59648, e.Options[1]);
+        return;
+    case 36:
+    case 38:
+    case 39:
+        b.U8(42736, 1); b.List(44322, list); b.Name(58578, c.filter);
+        if (kind == 39) b.U8(59702, e.Flags[0]);
+        else b.F64(59688, e.Reals[0]);
+        return;
+    case 40:
+        b.U8(42736, 1); b.List(44322, list); b.Name(42738, c.main); b.Name(43266, c.names[0]);
+        b.U8(59699, e.Flags[0]); b.U8(59700, e.Flags[1]);
+        return;
+    case 31:
+        b.U8(66200, 1); b.Name(66202, c.names[0]); b.Name(66730, c.main); b.Name(67258, c.filter);
+        b.List(68314, list); b.I32(80988, e.Method); b.F64(80992, e.Reals[0]); b.F64(81000, e.Reals[1]);
+        b.U8(81010, e.Flags[2]); b.U8(59701, e.Flags[0]);
+        return;
+    case 37:
+        b.U8(30248, 1); b.Name(30250, list[0]); b.Name(30778, c.filter); b.U8(31841, e.Flags[0]); b.U8(32478, 1);
+        b.I32(32456, e.Method); b.I32(32460, e.Options[0]); b.I32(32464, e.Options[1]);
+        return;
+    default: return;
+    }
+}
+
+TEST_F(MultiVariables, OkInEachKindStoresTheConfirmedValuesAtTheBlocksOffsets)
+{
+    // What a user gives each kind so that its checks pass.
+    const struct {
+        int32_t kind;
+        std::function<void(Caller&)> fill;
+    } cases[] = {
+        {14, [](Caller& c) {
+             Caller::Put(c.e.Main, u"Weight"); c.List({u"Height", u"Group"}); Caller::Put(c.e.Filter, u"Group>0");
+             Caller::Put(c.e.Extra, u"Height"); c.e.Method = 2; c.e.Reals[0] = 0.05; c.e.Reals[1] = 0.1;
+             c.e.Flags[0] = 1; c.e.Options[1] = 2;
+         }},
+        {22, [](Caller& c) {
+             Caller::Put(c.e.Main, u"Weight"); c.List({u"Height"}); c.e.Method = 1; c.e.Reals[0] = 0.05;
+             c.e.Reals[1] = 0.1; c.e.Reals[2] = 0.4; c.e.Options[0] = 2; c.e.Flags[0] = c.e.Flags[1] = 1;
+         }},
+        {15, [](Caller& c) { c.List({u"Weight", u"Height"}); c.e.Method = 8; c.e.Options[0] = 1; }},
+        {27, [](Caller& c) { Caller::Put(c.e.Main, u"Group"); c.List({u"Weight"}); c.e.Method = 8; }},
+        {32, [](Caller& c) {
+             Caller::Put(c.e.Main, u"Group"); c.List({u"Weight", u"Height"}); c.e.Options[0] = 5; c.e.Options[1] = 3;
+             c.e.Options[2] = 2; c.e.Flags[0] = 1;
+         }},
+        {33, [](Caller& c) { Caller::Put(c.e.Main, u"Group"); c.List({u"Weight", u"Height"}); c.e.Flags[0] = 1; }},
+        {34, [](Caller& c) {
+             Caller::Put(c.e.Main, u"Weight"); Caller::Put(c.e.Names[0], u"Group"); c.List({u"Height"});
+             c.e.Options[1] = 2;
+         }},
+        {35, [](Caller& c) { c.List({u"Weight", u"Height"}); c.e.Options[0] = 1; c.e.Options[1] = 2; }},
+        {36, [](Caller& c) { c.List({u"Weight", u"Height"}); c.e.Reals[0] = 0.05; Caller::Put(c.e.Filter, u"Group>0"); }},
+        {38, [](Caller& c) { c.List({u"Weight"}); c.e.Reals[0] = 0.01; }},
+        {39, [](Caller& c) { c.List({u"Weight", u"Height"}); c.e.Flags[0] = 1; }},
+        {40, [](Caller& c) {
+             Caller::Put(c.e.Main, u"Weight"); Caller::Put(c.e.Names[0], u"Height"); c.List({u"Group"});
+             c.e.Flags[0] = 1;
+         }},
+        {31, [](Caller& c) {
+             Caller::Put(c.e.Names[0], u"Weight"); Caller::Put(c.e.Main, u"Height"); c.List({u"Group"});
+             c.e.Method = 1; c.e.Reals[0] = 0.05; c.e.Reals[1] = 0.1; c.e.Flags[0] = 1; c.e.Flags[2] = 1;
+         }},
+        {37, [](Caller& c) { c.List({u"Weight"}); c.e.Method = 8; Caller::Put(c.e.Filter, u"Group>0"); }},
+        {41, [](Caller& c) { c.List({u"Weight", u"Height"}); }},
+    };
+    // The dialog's working fields end at the variable properties; the rest
+    // of the record is the blocks and what other dialogs keep.
+    constexpr uint32_t kBeyondDialogFields = 19192 + 1032;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_TRUE(InitProcedureOptions());
+        Caller c;
+        k.fill(c);
+        Bytes expected;
+        ASSERT_TRUE(Open(k.kind, c.e, [](HWND) {}));
+        ExpectStored(k.kind, c, expected);
+        int64_t difference = -1;
+        for (uint32_t i = kBeyondDialogFields; i < kProcedureOptionsSize && difference < 0; ++i)
+            if (expected.record[i] != ProcedureOptions[i]) difference = i;
+        EXPECT_EQ(difference, -1);
+    }
+}
+
+// --- names of the longest length ---
+
+TEST_F(MultiVariables, TwentyFourNamesOfTheLongestLengthKeepEveryUnit)
+{
+    // Sums that compile, 263 units each: Weight, 127 times +0, then +01 ... +23.
+    std::vector<std::u16string> names;
+    std::u16string zeros;
+    for (int i = 0; i < 127; ++i) zeros += u"+0";
+    for (int i = 1; i <= 23; ++i) {
+        const std::u16string n = Numbered(u"", i);
+        names.push_back(u"Weight" + zeros + u"+" + (i < 10 ? u"0" + n : n));
+    }
+    // The 24th from the caller is 300 units long: its first 263 take part.
+    const std::u16string longer = u"Weight" + zeros + u"+00" + std::u16string(37, u'9');
+    ASSERT_EQ(longer.size(), 300u);
+    names.push_back(longer.substr(0, 263));
+    for (const auto& n : names) ASSERT_EQ(n.size(), 263u);
+
+    std::vector<std::vector<WCHAR>> buffers(24);
+    std::vector<WideSpan> list;
+    for (int i = 0; i < 24; ++i) {
+        const std::u16string& text = i < 23 ? names[i] : longer;
+        buffers[i].assign(text.begin(), text.end());
+        buffers[i].resize(i < 23 ? kNameCapacity : 400, 0);
+        list.emplace_back(buffers[i].data(), static_cast<uint32_t>(buffers[i].size()));
+    }
+    MultiVariablesEntries entries;
+    entries.List = list.data();
+    entries.LastListed = 23;
+    ASSERT_TRUE(Open(39, entries, [&](HWND d) {
+        for (uint32_t i = 0; i < 24; ++i) EXPECT_EQ(Slot(i), names[i]) << i;
+        EXPECT_EQ(ItemText(d, kFirstVariableRow), names[0]) << "the row shows the whole name";
+        Scroll(d, SB_BOTTOM);
+        EXPECT_EQ(ItemText(d, kFirstVariableRow + 5), names[23]);
+        Scroll(d, SB_TOP);
+        EXPECT_EQ(Slot(23), names[23]) << "saving the rows keeps every unit";
+        EXPECT_EQ(ItemText(d, kFirstVariableRow + 1), names[1]);
+    }));
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(std::u16string(buffers[i].data()), names[i]) << i;
+
+    // The categorical dialog lists each of them whole.
+    QvAnswerDialog(IDD_MULTI_CATEGORICAL);
+    std::vector<LRESULT> lengths;
+    Inside([&](HWND d) {
+        const LRESULT count = SendDlgItemMessageW(d, IDC_MULTI_CATEGORICAL_LIST, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i)
+            lengths.push_back(SendDlgItemMessageW(d, IDC_MULTI_CATEGORICAL_LIST, LB_GETTEXTLEN, i, 0));
+    });
+    QvAnswerCancel();
+    EXPECT_FALSE(RunCategoricalVariablesDialog(nullptr));
+    EXPECT_EQ(lengths, std::vector<LRESULT>(24, 263));
 }
 
 } // namespace

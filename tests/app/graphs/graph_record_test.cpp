@@ -289,7 +289,9 @@ TEST_F(GraphRecordTest, StampFromANewerProgramGetsNoUpgradeAndKeepsIt)
         EXPECT_EQ(GetRecordInt32(r, kVersionStampOffset), c.stampAfter);
         EXPECT_EQ(GetRecordDouble(r, kXReferenceValuesOffset), 4.0);
         EXPECT_EQ(GetRecordInt32(r, kXLabelRotationOffset), 450);
-        if (c.stamp >= kRunningVersion) EXPECT_EQ(Bytes(), before);
+        if (c.stamp >= kRunningVersion) {
+            EXPECT_EQ(Bytes(), before);
+        }
     }
 }
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/base/file_layer.h"
+#include "app/base/temp_paths.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/graph_undo.h"
 #include "platform/files.h"
@@ -47,6 +51,36 @@ protected:
     }
     GraphUndoStack* stack_ = nullptr;
 };
+
+// The names in the work folder, where scratch files are made.
+std::set<std::string> WorkFolderNames()
+{
+    WCHAR folder[kNameCapacity] = {};
+    GetTempFolder(WideSpan(folder));
+    // The layer's paths end their folders with a backslash.
+    std::string path;
+    for (const char16_t* c = folder; *c; ++c) path += *c == u'\\' ? '/' : static_cast<char>(*c);
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error))
+        names.insert(entry.path().filename().string());
+    EXPECT_FALSE(error) << path << ": " << error.message();
+    return names;
+}
+
+// The snapshots live in a file nobody can open by a name: none appears in
+// the work folder while the stack holds them, and none is left after.
+TEST_F(GraphUndo, TheSnapshotsFileHasNoNameInTheWorkFolder)
+{
+    const std::set<std::string> before = WorkFolderNames();
+    GraphUndoStack* stack = CreateGraphUndoStack();
+    ASSERT_NE(stack, nullptr);
+    const GraphRecord a = Patterned(3);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(PushGraphUndo(stack, kUndoWholeRecord, nullptr, &a));
+    EXPECT_EQ(WorkFolderNames(), before);
+    FreeGraphUndoStack(stack);
+    EXPECT_EQ(WorkFolderNames(), before);
+}
 
 TEST_F(GraphUndo, FiftySnapshotsComeBackByteEqualInReverseOrder)
 {

@@ -11,24 +11,31 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/dialog_keyboard.h"
 #include "app/base/long_operation.h"
+#include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
+#include "app/graphs/bitmaps.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/pending.h"
+#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
+#include "platform/metafile.h"
 #include "platform/user.h"
 #include "platform/testing.h"
 #include "platform/common_controls.h"
 #include "support/memory.h"
+#include "common/english_bundle.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 
 namespace {
@@ -85,6 +92,7 @@ protected:
         s.ShowUndoFailed = [](HWND) { ++g_undoFailures; };
         SetGraphWindowServices(s);
         InitGraphWindowModule();
+        RegisterGraphObjectsClipboardFormat();
         ResetGraphFormattingDefaults();
         ResetGraphRecordDefaults();
         savedFont_ = GetDefaultGraphFont();
@@ -92,6 +100,7 @@ protected:
     void TearDown() override
     {
         DestroyWindow(g_frame);
+        FreeStoredGraphObjects();
         SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
@@ -101,9 +110,9 @@ protected:
         GdiplusShutdown(token_);
     }
 
-    HWND Open(int32_t titleId = 0, SavedAnalysis* item = nullptr, int32_t slider = 0)
+    HWND Open(int32_t titleId = 0, SavedAnalysis* item = nullptr, int32_t slider = 0, int32_t graphType = 1)
     {
-        HWND window = OpenTestGraph(parameters_, titleId, item, slider);
+        HWND window = OpenTestGraph(parameters_, titleId, item, slider, graphType);
         EXPECT_NE(window, nullptr);
         return window;
     }
@@ -210,6 +219,34 @@ TEST_F(GraphWindow, TheStatusBarComesOnlyWithSliderKindsOneAndTwo)
     }
 }
 
+// The status bar's background is white inside a one-pixel outline in the
+// interface's frame colour.
+TEST_F(GraphWindow, TheStatusBarIsWhiteInsideAnOutlineOfTheFrameColour)
+{
+    DialogShellServices shell{};
+    shell.FaceColour = [] { return RGB(10, 120, 200); };
+    SetDialogShellServices(shell);
+    HWND window = Open(0, nullptr, 1);
+    HWND bar = GetGraphWindowState(window)->statusBar;
+    ASSERT_NE(bar, nullptr);
+    RECT client{};
+    GetClientRect(bar, &client);
+    HDC screen = GetDC(bar);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(SendMessageW(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 120, 200));
+    EXPECT_EQ(GetPixel(dc, client.right - 1, client.bottom / 2), RGB(10, 120, 200));
+    EXPECT_EQ(GetPixel(dc, client.right / 2, client.bottom / 2), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(bar, screen);
+    DestroyWindow(window);
+    SetDialogShellServices({});
+}
+
 TEST_F(GraphWindow, TheRememberedSizeIsReadAndWrittenUnderOnePairAndClamped)
 {
     // Title 307 uses the second pair both ways; a reopen takes the size the
@@ -277,6 +314,129 @@ TEST_F(GraphWindow, CachedAndUncachedPaintsGiveOnePictureAndAChangeDiscardsTheCa
     const uint32_t before = GraphFullPaintCount();
     Picture(window);
     EXPECT_EQ(GraphFullPaintCount(), before + 1);
+    DestroyWindow(window);
+}
+
+// A white 32-bit bitmap to render or play into, and the box of its ink.
+struct WhiteBitmap {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int32_t width, height;
+    WhiteBitmap(int32_t w, int32_t h) : width(w), height(h)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~WhiteBitmap()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    RECT Ink() const
+    {
+        RECT box{};
+        EXPECT_TRUE(FindInkBoundsOnWhite(dc, bitmap, width, height, box)) << "something was drawn";
+        return box;
+    }
+};
+
+void ExpectNear(const RECT& got, const RECT& want, const char* what)
+{
+    EXPECT_NEAR(got.left, want.left, 3) << what;
+    EXPECT_NEAR(got.top, want.top, 3) << what;
+    EXPECT_NEAR(got.right, want.right, 3) << what;
+    EXPECT_NEAR(got.bottom, want.bottom, 3) << what;
+}
+
+// Bitmaps, both metafiles and a metafile recorded through GDI+ all come from
+// the one rendering routine and show the same graph; a rendering of no
+// size or at a point of a graph that paints no point draws nothing; none
+// of them makes or drops the screen's cached picture.
+TEST_F(GraphWindow, EveryOutputKindRendersTheSameGraphThroughOneRoutine)
+{
+    HWND window = Open();
+    MoveWindow(window, 0, 0, 420, 340, TRUE);
+    GraphWindowState* state = GetGraphWindowState(window);
+    Picture(window);
+    const HBITMAP cache = state->cacheBitmap;
+    ASSERT_NE(cache, nullptr);
+    constexpr int32_t w = 400, h = 300;
+    const auto request = [&](HDC dc, uint8_t kind) {
+        RenderRequest r{};
+        r.window = window;
+        r.dc = dc;
+        r.colour = true;
+        r.outputKind = kind;
+        r.width = w;
+        r.height = h;
+        return r;
+    };
+    int32_t hit = 0;
+    WhiteBitmap drawn(w, h);
+    int32_t paints = parameters_->paintCount;
+    EXPECT_EQ(RenderGraph(request(drawn.dc, kOutputBitmap), state, hit), nullptr);
+    EXPECT_EQ(parameters_->paintCount, paints + 1);
+    const RECT ink = drawn.Ink();
+    EXPECT_GT(ink.right - ink.left, w / 2);
+
+    HDC emf = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(emf, nullptr);
+    RenderGraph(request(emf, kOutputEmf), state, hit);
+    HENHMETAFILE enhanced = CloseEnhMetaFile(emf);
+    ASSERT_NE(enhanced, nullptr);
+    WhiteBitmap playedEmf(w, h);
+    RECT frame{0, 0, w, h};
+    // The metafile's frame is what was drawn: played into the place it came from.
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(enhanced, sizeof header, &header);
+    frame = RECT{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
+    PlayEnhMetaFile(playedEmf.dc, enhanced, &frame);
+    DeleteEnhMetaFile(enhanced);
+    ExpectNear(playedEmf.Ink(), ink, "EMF");
+
+    HDC wmf = CreateMetaFileW(nullptr);
+    ASSERT_NE(wmf, nullptr);
+    RenderGraph(request(wmf, kOutputWmf), state, hit);
+    HMETAFILE windows = CloseMetaFile(wmf);
+    ASSERT_NE(windows, nullptr);
+    WhiteBitmap playedWmf(w, h);
+    PlayMetaFile(playedWmf.dc, windows);
+    DeleteMetaFile(windows);
+    ExpectNear(playedWmf.Ink(), ink, "WMF");
+
+    WhiteBitmap reference(w, h);
+    HANDLE recorded = RenderGraph(request(reference.dc, kOutputEmfPlus), state, hit);
+    ASSERT_NE(recorded, nullptr) << "a GDI+ recording in memory hands back its metafile";
+    WhiteBitmap playedPlus(w, h);
+    GetEnhMetaFileHeader(static_cast<HENHMETAFILE>(recorded), sizeof header, &header);
+    frame = RECT{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
+    PlayEnhMetaFile(playedPlus.dc, static_cast<HENHMETAFILE>(recorded), &frame);
+    DeleteEnhMetaFile(static_cast<HENHMETAFILE>(recorded));
+    ExpectNear(playedPlus.Ink(), ink, "EMF+");
+
+    paints = parameters_->paintCount;
+    RenderRequest none = request(drawn.dc, kOutputBitmap);
+    none.width = 0;
+    EXPECT_EQ(RenderGraph(none, state, hit), nullptr);
+    RenderRequest atPoint = request(drawn.dc, kOutputScreen);
+    atPoint.atPoint = true;
+    atPoint.pointX = 100;
+    atPoint.pointY = 100;
+    RenderGraph(atPoint, state, hit);
+    EXPECT_EQ(parameters_->paintCount, paints) << "neither ran the paint callback";
+    EXPECT_EQ(state->cacheBitmap, cache) << "the screen's cached picture is untouched";
     DestroyWindow(window);
 }
 
@@ -391,6 +551,53 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
     EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdPrintGraph, kCmdFormatGraph}));
 }
 
+// Graph type 50 keeps the expression it plots: its option command edits it
+// in the expression editor; OK stores the new text as an edit Undo takes
+// back, Cancel changes nothing and leaves no snapshot.
+void TypeExpression(HWND editor, void* text)
+{
+    SetDlgItemTextW(editor, IDC_EDITOR_EXPRESSION, static_cast<const WCHAR*>(text));
+    SendMessageW(editor, WM_COMMAND, MAKEWPARAM(IDC_EDITOR_EXPRESSION, EN_CHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(editor, IDC_EDITOR_EXPRESSION)));
+}
+
+TEST_F(GraphWindow, TheFunctionGraphsOptionEditsItsExpression)
+{
+    static WCHAR typed[] = u"2*x+1";
+    HMODULE english = qvtest::LoadEnglishBundle();
+    ASSERT_NE(english, nullptr);
+    SetUiStringLibrarySource(&english);
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        HWND window = Open(0, nullptr, 0, 50);
+        GraphWindowState* state = GetGraphWindowState(window);
+        SetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity, u"x^2");
+        const GraphRecord before = *state->graph;
+        QvAnswerDialog(IDD_PLOT_EDITOR);
+        QvAnswerCall(TypeExpression, typed);
+        if (ok)
+            QvAnswerPress(IDOK);
+        else
+            QvAnswerCancel();
+        SendMessageW(window, kGraphCommandMessage, kCmdGraphTypeOption, 0);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the editor opened";
+        WCHAR expression[kShortTextCapacity] = {};
+        GetRecordText(*state->graph, kExpressionTextOffset, kShortTextCapacity, WideSpan(expression));
+        EXPECT_EQ(std::u16string(expression), ok ? u"2*x+1" : u"x^2");
+        EXPECT_EQ(GetRecordByte(*state->graph, kGraphTypeOptionOffset), 0) << "no option byte for this type";
+        EXPECT_EQ(state->changedSinceStored, ok ? 1 : 0);
+        EXPECT_EQ(CanUndoGraph(state->undo), ok);
+        if (ok) {
+            SendMessageW(window, WM_UNDO, 0, 0);
+            EXPECT_EQ(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0);
+        }
+        EXPECT_TRUE(g_notAvailable.empty());
+        DestroyWindow(window);
+    }
+    SetUiStringLibrarySource(nullptr);
+    FreeLibrary(english);
+}
+
 TEST_F(GraphWindow, TextSizeStepsStopAtTheEndsOfTheRange)
 {
     HWND window = Open();
@@ -441,6 +648,40 @@ TEST_F(GraphWindow, AFailingUndoFileTellsTheUserOnceAndOffersNoMoreUndo)
     EXPECT_EQ(g_undoFailures, 1);
     EXPECT_EQ(SendMessageW(window, kCanUndoMessage, 0, 0), 0);
     DestroyWindow(window);
+}
+
+// A snapshot that cannot be written does not stop the edit, but undo stops
+// there and the user is told at once, once, whichever edit met the fault.
+TEST_F(GraphWindow, AnEditWhoseSnapshotCannotBeWrittenTellsTheUserAtOnce)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Case cases[] = {
+        {"larger text", kGraphCommandMessage, kCmdLargerText, 0},
+        {"toolbar bold", kGraphFormatToolbarMessage, kFormatBold, 1},
+        {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0},
+    };
+    for (const Case& c : cases) {
+        g_undoFailures = 0;
+        HWND window = Open();
+        GraphWindowState* state = GetGraphWindowState(window);
+        const GraphRecord before = *state->graph;
+        QvFailFileCall(QV_FAULT_WRITEFILE, 1);
+        SendMessageW(window, c.message, c.wParam, c.lParam);
+        QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+        EXPECT_NE(std::memcmp(before.bytes, state->graph->bytes, kGraphRecordBytes), 0) << c.name << ": the edit is made";
+        EXPECT_EQ(state->changedSinceStored, 1) << c.name;
+        EXPECT_EQ(g_undoFailures, 1) << c.name << ": told at once";
+        EXPECT_EQ(SendMessageW(window, kCanUndoMessage, 0, 0), 0) << c.name;
+        SendMessageW(window, kGraphCommandMessage, kCmdToggleGridLines, 0);
+        SendMessageW(window, WM_UNDO, 0, 0);
+        EXPECT_EQ(g_undoFailures, 1) << c.name << ": told once";
+        DestroyWindow(window);
+    }
 }
 
 TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
@@ -703,19 +944,37 @@ TEST_F(GraphWindow, ARecalledRecordWithBadContentsIsMadeDrawableOnOpening)
 
 // The window's screen picture of the test graph, held against a reference
 // reviewed by eye (QV_WRITE_REFERENCE writes it anew).
-// Only a window opened from a stored analysis asks for the graph objects
-// filed under its item; none come back yet and it opens all the same.
-TEST_F(GraphWindow, ARecalledGraphAsksForTheObjectsStoredUnderItsItem)
+// Only a window opened from a stored analysis takes the graph objects
+// filed under its item's id and kind, in the order they were stored; it
+// opens with none when the item has none.
+TEST_F(GraphWindow, ARecalledGraphTakesTheObjectsStoredUnderItsItem)
 {
+    const auto file = [](uint32_t id, uint16_t kind, double x) {
+        GraphObject* o = NewGraphObject();
+        ASSERT_NE(o, nullptr);
+        o->analysisId = id;
+        o->itemKind = kind;
+        o->kind = kObjectRectangle;
+        o->x1 = x;
+        AppendStoredGraphObject(o);
+    };
+    // The stored order is the reverse of the window's: these come back as
+    // 0.1, 0.2.
+    file(4711, 2, 0.2);
+    file(4711, 1, 0.9);
+    file(99, 2, 0.8);
+    file(4711, 2, 0.1);
     struct Case {
         const char* name;
         bool recalled;
         bool withItem;
-        bool asks;
+        uint32_t id;
+        std::vector<double> objects;
     } cases[] = {
-        {"recalled with an item", true, true, true},
-        {"recalled without an item", true, false, false},
-        {"a new run with an item", false, true, false},
+        {"recalled with an item", true, true, 4711, {0.1, 0.2}},
+        {"recalled, nothing filed under the item", true, true, 5, {}},
+        {"recalled without an item", true, false, 4711, {}},
+        {"a new run with an item", false, true, 4711, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -724,23 +983,25 @@ TEST_F(GraphWindow, ARecalledGraphAsksForTheObjectsStoredUnderItsItem)
         void* parameters = new TestGraphParameters{};
         SavedAnalysis* item = c.withItem ? GraphItem() : nullptr;
         if (item) {
-            item->id = 4711;
+            item->id = c.id;
             item->kind = 2;
         }
-        const uint32_t count = GraphObjectsRestoreRequestCount();
         HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters,
                                         nullptr, nullptr, nullptr, SetUpTestGraph, &item, c.recalled);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(GraphObjectsRestoreRequestCount(), count + (c.asks ? 1u : 0u));
-        if (c.asks) {
-            const GraphObjectsRestoreRequest request = LastGraphObjectsRestoreRequest();
-            EXPECT_EQ(request.window, window);
-            EXPECT_EQ(request.itemId, 4711u);
-            EXPECT_EQ(request.kind, 2);
+        std::vector<double> shown;
+        for (const GraphObject* o = LiveGraphObjects(); o; o = o->next) {
+            if (o->owner != window) continue;
+            EXPECT_EQ(o->analysisId, 0u);
+            shown.push_back(o->x1);
         }
-        EXPECT_FALSE(GraphWindowHasObjects(window));
+        EXPECT_EQ(shown, c.objects);
         DestroyWindow(window);
+        EXPECT_FALSE(GraphWindowHasObjects(window)) << "closing frees them";
     }
+    uint32_t stored = 0;
+    for (const GraphObject* o = StoredGraphObjects(); o; o = o->next) ++stored;
+    EXPECT_EQ(stored, 4u) << "the stored list keeps its own";
 }
 
 // The picture saved under a value box goes with the window.

@@ -1,6 +1,7 @@
 #include "tests/app/graphs/test_graph_procedure.h"
 
 #include "app/base/long_operation.h"
+#include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
@@ -39,6 +40,8 @@ void PaintTestGraph(DrawContext* context, void* parameters, GraphRecord* graph, 
     view->xScale = (view->plot.right - view->plot.left) / 10.0;
     view->yScale = (view->plot.bottom - view->plot.top) / 10.0;
     const RECT& p = view->plot;
+    // As a frame painter does: the objects behind the graph first.
+    DrawGraphObjectLayer(context, context->dc, *graph, *view, true);
     DrawLine(context, p.left, p.bottom, p.right, p.bottom, kTestFrameCode);
     DrawLine(context, p.left, p.top, p.left, p.bottom, kTestFrameCode);
     DrawLine(context, p.left, p.top, p.right, p.top, kTestFrameCode);
@@ -72,7 +75,8 @@ void FreeTestGraphParameters(void* parameters)
     delete static_cast<TestGraphParameters*>(parameters);
 }
 
-HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId, SavedAnalysis* item, int32_t sliderKind)
+HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId, SavedAnalysis* item, int32_t sliderKind,
+                   int32_t graphType)
 {
     parameters = new TestGraphParameters{};
     GraphRecord* graph = NewGraphRecord();
@@ -81,6 +85,6 @@ HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId, SavedAnaly
     SetRecordInt32(*graph, kSliderValueOffset, 40);
     void* handed = parameters;
     SavedAnalysis* handedItem = item;
-    return CreateGraphWindow(1, 100, titleId, PaintTestGraph, &handed, &graph, FreeTestGraphParameters, nullptr,
+    return CreateGraphWindow(graphType, 100, titleId, PaintTestGraph, &handed, &graph, FreeTestGraphParameters, nullptr,
                              nullptr, nullptr, SetUpTestGraph, &handedItem, false);
 }

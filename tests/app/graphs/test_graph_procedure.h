@@ -1,8 +1,8 @@
 // A graph procedure for the tests of the graph window: it fills a
-// GraphRecord with a title and an axis block, and paints a background
-// band, a frame, a series with markers and the title, each with its own
-// element code so that a hit test can find it. A delay per paint stands
-// for a long drawing loop that polls for Stop.
+// GraphRecord with a title and an axis block, and paints the graph objects
+// behind the graph, a frame, a series with markers and the title, each
+// with its own element code so that a hit test can find it. A delay per
+// paint stands for a long drawing loop that polls for Stop.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,8 @@ extern int32_t g_testGraphFreed;
 void SetUpTestGraph(void* parameters, GraphRecord* graph);
 void PaintTestGraph(DrawContext* context, void* parameters, GraphRecord* graph, GraphViewState* view);
 void FreeTestGraphParameters(void* parameters);
-// A new test graph window (title id as given, graph type 1).
+// A new test graph window (title id and graph type as given).
 HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId = 0, SavedAnalysis* item = nullptr,
-                   int32_t sliderKind = 0);
+                   int32_t sliderKind = 0, int32_t graphType = 1);
 // The device point of series point i (of the five) in the view's plot.
 POINT TestSeriesPoint(const GraphViewState& view, int32_t i);

@@ -219,6 +219,22 @@ TEST_F(FileDialogs, OnlyTheWordDocumentIsSavedOverAnExistingFileWithoutAQuestion
     }
 }
 
+// A script saved under a bare name is a script file; a name typed with an
+// extension of its own keeps it.
+TEST_F(FileDialogs, AScriptNameWithoutAnExtensionBecomesAScriptFile)
+{
+    const std::pair<const char16_t*, const char*> cases[] = {{u"mine", "mine.qvrs"}, {u"mine.txt", "mine.txt"}};
+    for (const auto& [typed, saved] : cases) {
+        QvAnswerDialog(QV_DIALOG_SAVE_FILE);
+        QvAnswerSetText(edt1, typed);
+        QvAnswerPress(IDOK);
+        name_[0] = 0;
+        Put(WideSpan(folder_), Wide(linuxFolder_ + "/"));
+        ASSERT_TRUE(RunFileDialog(MainWindow, kSaveScript, WideSpan(folder_), WideSpan(name_), filterIndex_));
+        EXPECT_EQ(std::u16string(name_), Wide(linuxFolder_ + "/" + saved));
+    }
+}
+
 TEST_F(FileDialogs, APathLongerThanAFieldIsRefusedWithAMessageNeverCut)
 {
     // Just beyond 260 characters, and beyond any buffer the dialog is given.

@@ -159,7 +159,7 @@ TEST_F(MenuStates, EachWindowKindGetsItsFileItemsAndCommands)
         EXPECT_EQ(Enabled(ID_EDIT_SORT_ROWS), row.data);
         EXPECT_EQ(EnabledAt(Edit(), 15), row.data);
         EXPECT_EQ(EnabledAt(Edit(), 16), row.data);
-        EXPECT_EQ(Enabled(ID_VIEW_GRIDLINES), row.views);
+        EXPECT_EQ(Enabled(ID_VIEW_FONT), row.views);
         if (child) SendMessageW(MdiClientWindow, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
         g_answers.clear();
     }
@@ -172,7 +172,7 @@ TEST_F(MenuStates, AWindowThatAnswersNothingIsKindZeroButStillAWindow)
     EXPECT_TRUE(Enabled(ID_WINDOW_TILE)) << "a document window is there";
     EXPECT_FALSE(EnabledAt(FileMenu, 7));
     EXPECT_EQ(TextAt(FileMenu, 7), Ui(IDS_MENU_EXPORT_DOCUMENT));
-    EXPECT_FALSE(Enabled(ID_VIEW_GRIDLINES));
+    EXPECT_FALSE(Enabled(ID_VIEW_FONT));
     EXPECT_FALSE(Enabled(ID_EDIT_CUT));
     EXPECT_EQ(TextAt(Edit(), 0), Ui(IDS_UNDO));
 }

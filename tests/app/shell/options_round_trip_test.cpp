@@ -356,7 +356,7 @@ TEST_F(OptionsRoundTrip, HeldRecordsAreWrittenBackAsTheyWereRead)
 {
     RestoreDefaults();
     const uint8_t block[] = {0xDE, 0xAD, 0xBE, 0xEF};
-    ASSERT_TRUE(HoldOptionRecord(911, block, sizeof block)); // not the usual length: still kept
+    ASSERT_TRUE(HoldOptionRecord(900, block, sizeof block)); // not the usual length: still kept
     Bytes saved = BuildOptionsBytes();
     for (int run = 0; run < 2; ++run) {
         RestoreDefaults();
@@ -366,7 +366,7 @@ TEST_F(OptionsRoundTrip, HeldRecordsAreWrittenBackAsTheyWereRead)
         saved = BuildOptionsBytes();
     }
     std::span<const uint8_t> held;
-    ASSERT_TRUE(FindHeldOptionRecord(911, held));
+    ASSERT_TRUE(FindHeldOptionRecord(900, held));
     EXPECT_EQ(Bytes(held.begin(), held.end()), Bytes(std::begin(block), std::end(block)));
     EXPECT_FALSE(FindHeldOptionRecord(644, held));
 }

@@ -50,7 +50,7 @@ const char* const kStartupOrder[kModuleInitialiserCount] = {
     "InitSamplesComparisonTableModule", "InitResultsWindow", "InitGraphObjectDialogs",
     "InitGraphPropertySheet", "InitElementFormatSheet", "InitGraphWindowModule", "InitConsoleModule",
     "InitScriptInterpreterModule", "InitUserFunctionsModule", "InitScriptCommandsModule",
-    "InitScriptTrustModule", "InitUnitTables", "InitSampleSizeModule",
+    "InitScriptTrustModule", "InitScriptWindowModule", "InitUnitTables", "InitSampleSizeModule",
     "InitControlsModule", "InitWelcomeModule", "InitFileDialogModule", "InitFileModule",
     "InitImportVariablesDialog", "InitXmlModule", "InitWorksheetStoreModule",
     "InitVariablesListModule", "InitEditModule", "InitStatusBarModule", "InitLongOperationModule",

@@ -96,8 +96,14 @@
 // --- the graph window ---
 #include "app/graphs/graph_window.h"
 // --- end of the graph window ---
+// --- the graph objects ---
+#include "app/framework/saved_analyses.h"
+// --- end of the graph objects ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
+// --- the script window ---
+#include "app/script/script_window.h"
+// --- end of the script window ---
 #include "app/statsupport/statistical_tables.h"
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
@@ -147,6 +153,9 @@ const WiredRecord kRecords[] = {
     // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
     // --- end of the graph window ---
+    // --- the graph objects ---
+    {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
+    // --- end of the graph objects ---
     // --- end of the results window ---
     // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},
@@ -172,6 +181,9 @@ const WiredRecord kRecords[] = {
     // --- the script console ---
     {"ScriptFrameServices", IsScriptFrameServicesFilled},
     // --- end of the script console ---
+    // --- the script window ---
+    {"ScriptWindowServices", IsScriptWindowServicesFilled},
+    // --- end of the script window ---
     // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
     // --- end of the single-variable procedure dialog ---

@@ -2,6 +2,9 @@
 // tables against their definitions, and inversions that undo themselves.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "gdi_fixture.h"
 
 using qvtest::Canvas;
@@ -327,4 +330,56 @@ TEST(RasterOperations, OverlappingCopiesWithinOneBitmap)
     // Moving rows 0..4 down by one must not smear the first row downwards.
     ASSERT_TRUE(BitBlt(canvas.dc, 0, 1, 1, 5, canvas.dc, 0, 0, SRCCOPY));
     for (int y = 1; y < 6; ++y) EXPECT_EQ(GetPixel(canvas.dc, 0, y), RGB((y - 1) * 40, 0, 0)) << y;
+}
+
+// Copies at their own size in 32, 24 and 16 bits, with the destination
+// clipped and the source rectangle partly outside the source:
+// each pixel is the source's pixel it lies over, and a pixel with no source
+// or outside the clip keeps what it had.
+TEST(RasterOperations, PlainCopiesTakeEachPixelFromTheSourcePixelUnderIt)
+{
+    struct Case {
+        const char* name;
+        int bpp;
+        int xd, yd, w, h, xs, ys;
+        RECT clip;
+    };
+    const Case cases[] = {
+        {"whole", 32, 0, 0, 13, 9, 0, 0, {0, 0, 40, 40}},
+        {"offsets", 32, 5, 3, 10, 7, 2, 1, {0, 0, 40, 40}},
+        {"source partly outside", 32, 4, 4, 12, 12, -3, 5, {0, 0, 40, 40}},
+        {"clipped", 32, 1, 1, 20, 15, 0, 0, {3, 2, 9, 11}},
+        {"24 bits", 24, 2, 6, 11, 5, 1, 2, {0, 0, 40, 40}},
+        {"16 bits", 16, 7, 2, 9, 9, 4, -2, {8, 0, 13, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas source(13, 9, c.bpp);
+        Canvas dest(24, 20, c.bpp);
+        const size_t sourceStride = ((13 * c.bpp + 31) / 32) * 4;
+        const size_t destStride = ((24 * c.bpp + 31) / 32) * 4;
+        auto* from = static_cast<uint8_t*>(source.bits);
+        auto* to = static_cast<uint8_t*>(dest.bits);
+        for (size_t i = 0; i < sourceStride * 9; ++i) from[i] = static_cast<uint8_t>(i * 7 + 3);
+        for (size_t i = 0; i < destStride * 20; ++i) to[i] = static_cast<uint8_t>(200 - i % 97);
+        std::vector<uint8_t> expected(to, to + destStride * 20);
+        const int bytes = c.bpp / 8;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool inside = x >= c.xd && x < c.xd + c.w && y >= c.yd && y < c.yd + c.h && x >= c.clip.left &&
+                                    x < c.clip.right && y >= c.clip.top && y < c.clip.bottom;
+                const int sx = c.xs + x - c.xd, sy = c.ys + y - c.yd;
+                if (!inside || sx < 0 || sy < 0 || sx >= 13 || sy >= 9) continue;
+                std::memcpy(&expected[y * destStride + x * bytes], &from[sy * sourceStride + sx * bytes], bytes);
+                // A 16-bit pixel holds 15 bits of colour; the top one stays clear.
+                if (c.bpp == 16) expected[y * destStride + x * bytes + 1] &= 0x7F;
+            }
+        HRGN clip = CreateRectRgn(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        SelectClipRgn(dest.dc, clip);
+        DeleteObject(clip);
+        ASSERT_TRUE(BitBlt(dest.dc, c.xd, c.yd, c.w, c.h, source.dc, c.xs, c.ys, SRCCOPY));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 24 * bytes; ++x)
+                ASSERT_EQ(to[y * destStride + x], expected[y * destStride + x]) << "row " << y << " byte " << x;
+    }
 }

@@ -1,8 +1,8 @@
 // The multi-variable dialog on a real X server (run under Xvfb): the
 // regression, Cox regression and multiple line graph dialogs as they open
 // (six rows) and grown until all 24 rows show, the rows scrolled by a click
-// of another X client (xdotool) on the scroll bar and by the keys of the
-// scroll bar, a refused duplicate whose balloon shows on a row scrolled into
+// of another X client (xdotool) on the scroll bar, by the keys of the
+// scroll bar and by the wheel, a refused duplicate whose balloon shows on a row scrolled into
 // view, and the categorical-variables dialog. Each keeps a picture for a
 // look by eye (QV_SCREENSHOT_DIR, else the test's folder).
 #include <sys/wait.h>
@@ -52,6 +52,7 @@ bool g_grow = false;
 int g_shownAfter = 0;
 int g_firstAfterClick = -1;
 int g_firstAfterKey = -1;
+int g_firstAfterWheel = -1;
 int g_balloonRow = 0;
 
 // The dialog dragged at its lower edge by enough rows for all 24 to fit
@@ -91,7 +92,8 @@ void PlayLook(HWND, UINT, UINT_PTR, DWORD)
 }
 
 // Kind 39 with 24 names: a click on the scroll bar's lower end, then the
-// scroll bar's End key, then Enter refused on the duplicate in slot 20.
+// scroll bar's End key, a notch of the wheel over the rows, then Enter
+// refused on the duplicate in slot 20.
 void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND d = CurrentDialogWindow;
@@ -116,6 +118,20 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         g_firstAfterKey = VariableRows().first;
         Settle();
         Picture(d, "multi_variables_scrolled_on_display.png");
+        ScrollVariableRowsToTop(d);
+        // One notch of the wheel toward the user over the rows, the bar
+        // still holding the focus.
+        RECT rows{};
+        GetWindowRect(GetDlgItem(d, kFirstVariableRow + 2), &rows);
+        PlayKeys({"mousemove", std::to_string((rows.left + rows.right) / 2), std::to_string((rows.top + rows.bottom) / 2),
+                  "click", "5"});
+        g_seenAt = g_ticks;
+        g_step = 5;
+    } else if (g_step == 5) {
+        if (VariableRows().first == 0 && g_ticks < g_seenAt + kRetryTicks) return;
+        g_firstAfterWheel = VariableRows().first;
+        Settle();
+        Picture(d, "multi_variables_wheeled_on_display.png");
         ScrollVariableRowsToTop(d);
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         g_seenAt = 0;
@@ -248,6 +264,7 @@ TEST_F(MultiVariablesOnDisplay, RowsScrollByTheBarAndARefusedRowComesIntoView)
     StopPlaying();
     EXPECT_GT(g_firstAfterClick, 0) << "the click on the bar scrolled the rows";
     EXPECT_EQ(g_firstAfterKey, 18) << "End shows the last slots";
+    EXPECT_EQ(g_firstAfterWheel, 3) << "a notch of the wheel moves the rows by three";
     EXPECT_EQ(g_balloonRow, 15) << "slot 20 scrolled in as the last shown row";
     EXPECT_TRUE(g_balloonSaved);
 }

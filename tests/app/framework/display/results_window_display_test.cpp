@@ -33,6 +33,7 @@
 #include "app/base/sorting.h"
 #include "lang/resource_ids.h"
 #include "support/memory.h"
+#include "support/web_host.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
@@ -207,6 +208,36 @@ TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsHelpLinkOpensTheTopic)
     ASSERT_EQ(g_helpTopics.size(), 1u);
     EXPECT_EQ(g_helpTopics[0], 164);
 
+    DestroyWindow(window);
+}
+
+TEST_F(ResultsWindowOnDisplay, TheSameHelpLinkOnAPageFromOutsideThePrivateFoldersDoesNothing)
+{
+    HWND window = Report();
+    ASSERT_TRUE(window);
+    MoveWindow(window, 0, 0, 700, 520, TRUE);
+    ShowWindow(window, SW_SHOW);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_TRUE(page);
+    const std::string shown = testing::TempDir() + "/foreign_shown.png";
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return PageColours(window, page, shown) >= 4; }, 20000));
+    // A page of the user's own files, with the report's help link at the
+    // same place, shown in the same window.
+    const std::string foreign = qvtest::WriteFile(
+        qvtest::ConfigFolder() + "/foreign/report.html",
+        "<html><head><title>Foreign</title></head><!--Quorvel--><body>"
+        "<a href='cmd:HELP' style='position:absolute;left:20px;top:80px;width:200px;height:40px;"
+        "display:block;background:#cc3333'>HELP-LINK</a></body></html>");
+    ResultsWindowState* state = GetResultsWindowState(window);
+    ASSERT_TRUE(state && state->Host);
+    ASSERT_EQ(EmbeddedWebControlNavigate2(state->Host, Wide(foreign).c_str()), 1);
+    const COLORREF red = RGB(0xCC, 0x33, 0x33);
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] { return PagePixel(window, page, 100, 100, testing::TempDir() + "/foreign_page.png") == red; }, 20000));
+    ClickPage(page, 100, 100);
+    // Long enough for the own page's click to have opened its topic.
+    qvtest::PumpUntil([] { return !g_helpTopics.empty(); }, 3000);
+    EXPECT_TRUE(g_helpTopics.empty());
     DestroyWindow(window);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "platform/display/pump_until.h"
 
 namespace procedure_harness {
 namespace {
@@ -116,6 +117,21 @@ std::set<HWND> GraphWindows()
     return windows;
 }
 
+// The picture of a results window once its page has been drawn: the
+// browser loads the page after the window shows, so the loop waits a while
+// for it first.
+bool SaveResultsPicture(HWND window, const std::filesystem::path& target)
+{
+    if (!window || !IsWindow(window)) return false;
+    // The frame as large as the screen, the window as large as the frame.
+    if (HWND frame = GetAncestor(window, GA_ROOT); frame && frame != window) ShowWindow(frame, SW_SHOWMAXIMIZED);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    qvtest::PumpUntil([] { return false; }, 3000);
+    QvHostFlush();
+    const std::u16string path = Widen(target.string());
+    return QvSaveWindowPicture(window, reinterpret_cast<LPCWSTR>(path.c_str())) != FALSE;
+}
+
 std::string Numbered(const char* kind, size_t n, const char* extension)
 {
     char name[64];
@@ -181,16 +197,20 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
     g_escPressed = false;
     g_deadline = std::chrono::steady_clock::now() +
                  std::chrono::milliseconds(static_cast<int64_t>(request.timeBudgetSeconds * 1000));
-    QvInstallHost(&kBudgetHost);
+    // The display host stays in place for pictures; the headless one gives
+    // way to the fake user who keeps the budget.
+    if (!request.pictures) QvInstallHost(&kBudgetHost);
     RunCapture run;
     const bool ranToEnd = harness.RunScript(script, run);
-    QvInstallHost(nullptr);
+    if (!request.pictures) QvInstallHost(nullptr);
     harness.TrustDocuments(false);
 
     const std::filesystem::path out(request.out);
     bool written = WriteBytes(out / "console.txt", Utf8(run.console));
-    for (size_t k = 0; k < run.pages.size(); ++k)
+    for (size_t k = 0; k < run.pages.size(); ++k) {
         written = WriteBytes(out / Numbered("page", k + 1, "html"), run.pages[k].html) && written;
+        if (request.pictures) written = SaveResultsPicture(run.pages[k].window, out / Numbered("page", k + 1, "png")) && written;
+    }
     size_t graphs = 0;
     for (HWND window : GraphWindows()) {
         if (before.count(window)) continue;

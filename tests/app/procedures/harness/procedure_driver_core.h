@@ -27,6 +27,9 @@ struct DriverRequest {
     std::string out;
     bool trustDocument = false;
     double timeBudgetSeconds = 60.0;
+    // On the display host: each results window pictured as page-NNN.png
+    // once its browser has drawn the page (the time budget is not kept).
+    bool pictures = false;
 };
 
 // Exit statuses.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/long_operation.h"
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
 #include "app/framework/analysis_types.h"
@@ -551,12 +552,38 @@ void Harness::EndCapture()
     QvClearDialogAnswers();
 }
 
+namespace {
+
+// The keyword's run entry called as the procedure statement calls it, with
+// the parameters set as the input statement sets them: each line of a test
+// starts from no parameters, as if its script were the first. False when
+// a parameter was refused or the keyword has no entry.
+bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
+    const ScriptProcedureRow* row = FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
+    const ScriptProcedureEntry entry = row ? GetScriptRunEntry(row->entry) : nullptr;
+    if (!entry) return false;
+    ClearScriptArguments();
+    bool ok = true;
+    for (const Parameter& parameter : parameters) {
+        const std::u16string name = u"P." + parameter.name;
+        const WideView value(std::u16string_view(parameter.value));
+        ok = SetScriptParameter(GetParameterCode(WideView(std::u16string_view(name))), value, kNoParameterNumber,
+                                value) &&
+             ok;
+    }
+    if (ok) entry(true, row->argument);
+    return ok;
+}
+
+} // namespace
+
 bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
 {
     // The line as a script writes it: each parameter assigned, then the
-    // procedure statement.
-    // A value too long for an expression of the language (a text of 263
-    // characters in its quotes) is typed instead, for an input statement.
+    // procedure statement. A value too long for an expression of the
+    // language (a text of 263 characters in its quotes) is typed instead,
+    // for an input statement.
     std::u16string text;
     g_consoleInput.clear();
     for (const Parameter& parameter : parameters) {
@@ -579,6 +606,36 @@ bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter
     const bool ran = RunScript(text, capture);
     g_consoleInput.clear();
     return ran;
+}
+
+int32_t Harness::CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
+    RunCapture capture;
+    BeginCapture(capture);
+    AnswerBoxes();
+    const uint64_t before = LongOperationPollCount();
+    const bool ok = DispatchLine(keyword, parameters);
+    const uint64_t polls = LongOperationPollCount() - before;
+    EndLongOperation();
+    EndCapture();
+    CloseResultsWindows();
+    return ok ? static_cast<int32_t>(polls) : -1;
+}
+
+bool Harness::RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
+                                   int32_t poll, RunCapture& capture, int32_t& pollsAfter)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    const uint64_t before = LongOperationPollCount();
+    PressEscAtPoll(static_cast<uint64_t>(poll));
+    const bool ok = DispatchLine(keyword, parameters);
+    PressEscAtPoll(0);
+    const int64_t made = static_cast<int64_t>(LongOperationPollCount() - before);
+    pollsAfter = made > poll ? static_cast<int32_t>(made - poll) : 0;
+    EndLongOperation();
+    EndCapture();
+    return ok;
 }
 
 bool Harness::RunScript(const std::u16string& text, RunCapture& capture)
@@ -621,27 +678,11 @@ bool Harness::OpenDocument(const std::u16string& path, RunCapture& capture)
 
 bool Harness::RunEntry(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
 {
-    const ScriptProcedureRow* row = FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
-    const ScriptProcedureEntry entry = row ? GetScriptRunEntry(row->entry) : nullptr;
-    if (!entry) {
-        capture = RunCapture{};
-        return false;
-    }
     BeginCapture(capture);
     AnswerBoxes();
-    ClearScriptArguments();
-    bool ok = true;
-    for (const Parameter& parameter : parameters) {
-        const std::u16string name = u"P." + parameter.name;
-        const WideView value(std::u16string_view(parameter.value));
-        ok = SetScriptParameter(GetParameterCode(WideView(std::u16string_view(name))), value, kNoParameterNumber,
-                                value) &&
-             ok;
-    }
-    if (ok) entry(true, row->argument);
-    capture.ranToEnd = ok;
+    capture.ranToEnd = DispatchLine(keyword, parameters);
     EndCapture();
-    return ok;
+    return capture.ranToEnd;
 }
 
 bool Harness::RunLineText(const std::u16string& line, RunCapture& capture)

@@ -147,6 +147,17 @@ public:
     // does; false when the script stopped (an unknown keyword, a procedure
     // not built yet) or a value cannot be quoted.
     bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
+    // The polls for Esc that a procedure line makes (the long operation's
+    // count of them), its run entry called as RunEntry calls it, without the
+    // interpreter's own polls around it; the line's window is closed.
+    int32_t CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters);
+    // The line's run entry called as RunEntry calls it, with Esc answered
+    // at its poll-th poll (1: the first),
+    // with the count of the polls made after that one (a computation that
+    // stops at once makes none); the long operation is ended afterwards, as
+    // the script runner ends it.
+    bool RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
+                              int32_t poll, RunCapture& capture, int32_t& pollsAfter);
     // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
     bool RunLineText(const std::u16string& line, RunCapture& capture);
     // A whole script run as the script editor's Run button runs it, its

@@ -24,6 +24,8 @@ lin <- function(x, y) {
 cat("lin", lin(x, y), "\n")
 cat("lin y=x+5", lin(x, x + 5), "\n")
 cat("lin log", lin(log10(y), log10(y * 1.1 + 0.3)), "\n")
+cat("lin x logy", lin(x, log10(y)), "\n")
+e <- epi.ccc(x, log10(y), ci = "z-transform"); cat("ccc x logy", e$rho.c$est, e$rho.c$lower, e$rho.c$upper, "\n")
 # y = (x - mean x)^2 on symmetric x: r = 0.
 xs <- c(-2, -1, 0, 1, 2); ys <- xs^2
 n <- 5; sxy <- cov(xs, ys) * 4 / 5; d <- mean(xs) - mean(ys)

@@ -19,6 +19,7 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/procedures/descriptive/anova_table.h"
+#include "app/procedures/descriptive/probability.h"
 #include "lang/resource_ids.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
@@ -98,6 +99,11 @@ TEST_F(AnovaTableRun, SectionCellsEqualR)
                                                                  Fmt(c.residualSs / 8, c.digits)}));
         EXPECT_EQ(p.ValueOf(u"F-ratio"), Fmt(c.f, c.digits));
         EXPECT_EQ(p.ValueOf(u"Significance level"), c.pText);
+        // The cell shows 4 digits; the upper tail it is written from is
+        // pf(F, 1, 8, lower.tail = FALSE) to 1e-8.
+        double upper = 0.0;
+        ASSERT_TRUE(FProbability(false, 1, 8, (c.modelSs / 1) / (c.residualSs / 8), upper));
+        EXPECT_NEAR(upper, c.p, 1e-8 * c.p);
     }
 }
 

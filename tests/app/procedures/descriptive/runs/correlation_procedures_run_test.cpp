@@ -426,6 +426,58 @@ TEST_F(CorrelationRuns, RankCorrelationFromTheMenu)
     EXPECT_NE(menu.LastPage()->html.find("500 replications, random-number seed 978"), std::string::npos);
 }
 
+// A re-run through the dialog opens it with the item's coefficients and
+// bootstrap settings and writes what was confirmed into the same item.
+TEST_F(CorrelationRuns, RankCorrelationReRunsDialogWritesIntoTheItem)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(PairSheet()));
+    const CapturedPage& page = Line(u"RANKCORRELATION", {{u"VARIABLEX", u"X"},
+                                                         {u"VARIABLEY", u"Y"},
+                                                         {u"RANKCOEFFICIENTS", u"BOTH"},
+                                                         {u"BOOTSTRAPLOOPS", u"600"},
+                                                         {u"RANDOMNRSEED", u"31"}});
+    ASSERT_TRUE(page.item.has_value());
+    const SavedAnalysis item = *page.item;
+    const std::vector<uint8_t> blob = page.blob;
+    harness().CloseResultsWindows();
+    // Other remembered settings, which the re-run must not take.
+    *GetRankCorrelationSettings().coefficients = 2;
+    GetRankCorrelationSettings().bootstrap[0] = 500;
+    GetRankCorrelationSettings().bootstrap[1] = 978;
+
+    static bool bothShown = false;
+    bothShown = false;
+    QvAnswerDialog(IDD_VARS_RANK_CORRELATION);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            bothShown = IsDlgButtonChecked(dialog, IDC_VARS_BOX_7040) == BST_CHECKED &&
+                        IsDlgButtonChecked(dialog, IDC_VARS_BOX_7041) == BST_CHECKED;
+        },
+        nullptr);
+    QvAnswerSetCheck(IDC_VARS_BOX_7041, BST_UNCHECKED); // Spearman only
+    QvAnswerPress(IDOK);
+    RunCapture changed;
+    ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
+    QvClearDialogAnswers();
+    EXPECT_TRUE(bothShown);
+    Mend(changed);
+    ASSERT_NE(changed.LastPage(), nullptr);
+    const CapturedPage& rerun = *changed.LastPage();
+    EXPECT_EQ(rerun.parsed.ValueOf(u"Spearman's coefficient of rank correlation (rho)"), Fmt(0.90476190476190499, 3));
+    EXPECT_EQ(rerun.parsed.FindRow(u"Kendall's tau"), nullptr);
+    ASSERT_EQ(rerun.blob.size(), 33112u);
+    int32_t stored[4] = {};
+    std::memcpy(&stored[0], &rerun.blob[33048], 4);
+    std::memcpy(&stored[1], &rerun.blob[33052], 4);
+    std::memcpy(&stored[2], &rerun.blob[33056], 4);
+    std::memcpy(&stored[3], &rerun.blob[33084], 4);
+    EXPECT_EQ(stored[0], 1);
+    EXPECT_EQ(stored[1], 600);
+    EXPECT_EQ(stored[2], 31);
+    EXPECT_EQ(stored[3], 2);
+    EXPECT_EQ(rerun.item->id, item.id);
+}
+
 // --- Concordance correlation ---
 
 TEST_F(CorrelationRuns, ConcordanceEqualsLin)
@@ -464,6 +516,20 @@ TEST_F(CorrelationRuns, ConcordanceEqualsLin)
         EXPECT_EQ(page.item->typeId, kConcordanceCorrelationType);
         harness().CloseResultsWindows();
     }
+}
+
+// A variable without variance has no rho_c: the report shows the
+// variables and n only, without footer or link.
+TEST_F(CorrelationRuns, ConcordanceWithoutSpreadShowsTheCountOnly)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {1, 2, 3, 4}), NumberColumn(u"Y", {5, 5, 5, 5})}));
+    const CapturedPage& page = Line(u"CONCORDANCE", {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"4");
+    EXPECT_EQ(p.FindRow(u"Concordance Correlation Coefficient"), nullptr);
+    EXPECT_EQ(p.FindRow(u"Pearson r (precision)"), nullptr);
+    EXPECT_FALSE(p.HasLink(u"cmd:SCATTERPLOT"));
 }
 
 TEST_F(CorrelationRuns, ConcordanceOfTheLogarithmsOfBoth)
@@ -509,6 +575,40 @@ TEST_F(CorrelationRuns, ConcordanceFromTheMenuAndReRun)
     Mend(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"95% CI"), Interval(0.50033766112063027, 0.88169288223684528, 4));
+}
+
+// The dialog of a re-run takes the logarithm of Y: the same item keeps
+// the flag and its name says so.
+TEST_F(CorrelationRuns, ConcordanceReRunsDialogWritesIntoTheItem)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(PairSheet()));
+    const CapturedPage& page = Line(u"CONCORDANCE", {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+    ASSERT_TRUE(page.item.has_value());
+    const SavedAnalysis item = *page.item;
+    const std::vector<uint8_t> blob = page.blob;
+    harness().CloseResultsWindows();
+    QvAnswerDialog(IDD_VARS_CORRELATION);
+    QvAnswerSetCheck(IDC_VARS_BOX_7040, BST_CHECKED); // log Y
+    QvAnswerPress(IDOK);
+    RunCapture changed;
+    ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
+    QvClearDialogAnswers();
+    Mend(changed);
+    ASSERT_NE(changed.LastPage(), nullptr);
+    const CapturedPage& rerun = *changed.LastPage();
+    const ParsedPage& p = rerun.parsed;
+    // Lin's coefficient of x and log10(y) with the 1.959964 point
+    // (r/correlation_procedures.R); epiR::epi.ccc(x, log10(y)) agrees in
+    // these digits.
+    EXPECT_EQ(p.ValueOf(u"Concordance Correlation Coefficient"), Fmt(0.16805837099993867, 4));
+    EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(-0.00035319565236932956, 0.32719976512165477, 4));
+    EXPECT_EQ(p.ValueOf(u"Pearson r (precision)"), Fmt(0.78318527182677378, 4));
+    EXPECT_EQ(p.ValueOf(u"Bias correction factor Cb (accuracy)"), Fmt(0.21458316064593985, 4));
+    ASSERT_EQ(rerun.blob.size(), 33112u);
+    EXPECT_EQ(rerun.blob[33092], 0);
+    EXPECT_EQ(rerun.blob[33093], 1);
+    EXPECT_EQ(rerun.item->id, item.id);
+    EXPECT_NE(std::u16string(rerun.item->name).find(u"(log)"), std::u16string::npos);
 }
 
 // The report language sets the tables' width (in 1/13 em): Rank

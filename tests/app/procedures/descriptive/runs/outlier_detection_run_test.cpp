@@ -19,6 +19,7 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
+#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
@@ -57,6 +58,13 @@ bool HasTable(const ParsedPage& p, const std::u16string& heading)
 }
 
 bool StartsWith(const std::u16string& s, const std::u16string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::u16string PText(double p)
+{
+    WCHAR text[64] = {};
+    FormatPValue(true, false, p, 4, text);
+    return std::u16string(text);
+}
 
 class OutlierDetectionRun : public ProcedureTest {
 protected:
@@ -327,6 +335,154 @@ TEST_F(OutlierDetectionRun, MenuDialogAndRerun)
     const std::vector<PageTable>& second = rerun.LastPage()->parsed.tables;
     ASSERT_EQ(second.size(), first.size());
     for (size_t t = 0; t < first.size(); ++t) EXPECT_EQ(second[t].rows, first[t].rows) << "table " << t;
+}
+
+// The normality test chosen by the script line heads a row of its own:
+// the test's title over "Result", the conclusion and its P, shaded below
+// 0.05; the Kolmogorov-Smirnov title carries the mark of the Lilliefors
+// note under the table.
+TEST_F(OutlierDetectionRun, TheNormalityTestOfTheScriptLine)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX)}));
+    const struct {
+        const char16_t* test;
+        bool log;
+        const char16_t* label;
+        double w, p; // kMissingReal: not checked here
+        bool note;
+    } cases[] = {
+        // shapiro.test(x), shapiro.test(log10(x)): W and P
+        {u"SHAPIROWILK", false, u"Shapiro-Wilk test for Normal distribution Result", 0.68848260226686508,
+         0.00018765454298250281, false},
+        {u"SHAPIROWILK", true, u"Shapiro-Wilk test for Normal distribution Result", 0.87205446855146629,
+         0.0361720980995461, false},
+        {u"KOLMOGOROVSMIRNOV", false, u"Kolmogorov-Smirnov test for Normal distributiona Result", kMissingReal,
+         kMissingReal, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.test) + (c.log ? " log" : ""));
+        std::vector<Parameter> line = {{u"VARIABLE", u"X"}, {u"NORMALITYTEST", c.test}};
+        if (c.log) line.push_back({u"LOG", u"YES"});
+        const CapturedPage& page = Line(line);
+        ASSERT_NE(page.window, nullptr);
+        const ParsedPage& p = page.parsed;
+        ASSERT_NE(p.FindRow(c.label), nullptr);
+        const std::u16string cell = p.ValueOf(c.label);
+        if (c.p != kMissingReal) {
+            EXPECT_EQ(cell, u"W=" + Fmt(c.w) + u" reject Normality (" + PText(c.p) + u")");
+        }
+        EXPECT_EQ(page.html.find("Lilliefors significance correction") != std::string::npos, c.note);
+        // Remembered as the procedures' shared test, and kept in the blob.
+        EXPECT_EQ(*GetOutlierDetectionSettings().normalityTest, c.note ? 2 : 4);
+        EXPECT_EQ(ReadBlobInt32(page.blob.data(), 33112u, OutlierBlob::NormalityTest), c.note ? 2 : 4);
+        harness().CloseResultsWindows();
+    }
+}
+
+// Few values: the skewness row from n = 3 without its test (D'Agostino's
+// needs 8), the kurtosis row from n = 4 with Anscombe and Glynn's.
+TEST_F(OutlierDetectionRun, TheShapeRowsOfSmallSamples)
+{
+    const struct {
+        std::vector<double> x;
+        double g1, g2, kurtosisP; // kMissingReal: no row
+    } cases[] = {
+        // G1 <- n/((n-1)*(n-2)) * sum(d^3)/sd(x)^3;
+        // G2 <- n*(n+1)/((n-1)*(n-2)*(n-3)) * sum(d^4)/sd(x)^4 - 3*(n-1)^2/((n-2)*(n-3));
+        // the Anscombe-Glynn z of G2 written out, P = 2 * pnorm(-abs(z)).
+        {{2.0, 3.5, 8.4}, 1.3490011341807999, kMissingReal, kMissingReal},
+        {{2.0, 3.5, 3.1, 8.4, 4.2}, 1.6510769345784051, 3.1811394477259611, 0.12538101102871665},
+        {{2.0, 3.5, 3.1, 8.4, 4.2, 3.8, 2.9}, 2.0020552555618885, 4.6991720814598086, 0.021789118813241831},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x.size());
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", c.x)}));
+        const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
+        ASSERT_NE(page.window, nullptr);
+        const ParsedPage& p = page.parsed;
+        EXPECT_EQ(p.ValueOf(u"Skewness"), Fmt(c.g1));
+        if (c.g2 == kMissingReal) {
+            EXPECT_EQ(p.FindRow(u"Kurtosis"), nullptr);
+        } else {
+            EXPECT_EQ(p.ValueOf(u"Kurtosis"), Fmt(c.g2) + u" (" + PText(c.kurtosisP) + u")");
+        }
+        harness().CloseResultsWindows();
+    }
+}
+
+// Without a link context the values the methods list are plain numbers:
+// no row links, no box-and-whisker link.
+TEST_F(OutlierDetectionRun, WithoutALinkContextTheValuesAreNotLinks)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX)}));
+    FailNextOutlierLinkContext();
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"GRUBBS", u"DOUBLE"}, {u"GENERALIZEDESDTEST", u"YES"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(MethodCell(page.parsed, kGrubbs2), u"9.8");
+    EXPECT_EQ(MethodCell(page.parsed, kEsd05), u"5.9 9.8");
+    EXPECT_EQ(page.parsed.ValueOf(u"Far out"), u"9.8");
+    for (const std::u16string& link : page.parsed.links) {
+        EXPECT_EQ(link.rfind(u"cmd:SHOWXMINMAX", 0), std::u16string::npos) << Utf8(link);
+        EXPECT_NE(link, u"cmd:BOXWHISKERPLOT");
+    }
+}
+
+// A re-run through the dialog opens it with the item's own options and
+// writes what was confirmed back into the same item, renamed.
+TEST_F(OutlierDetectionRun, AReRunsDialogWritesItsChangesIntoTheItem)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX), NumberColumn(u"Y", {5, -9, 2, 20, 4, 6, 14, 5, 6, 8})}));
+    const CapturedPage& first =
+        Line({{u"VARIABLE", u"X"}, {u"GRUBBS", u"DOUBLE"}, {u"GENERALIZEDESDTEST", u"YES"}, {u"MAXOUTLIERS", u"5"}});
+    ASSERT_TRUE(first.item.has_value());
+    const SavedAnalysis item = *first.item;
+    const std::vector<uint8_t> blob = first.blob;
+    harness().CloseResultsWindows();
+    // The dialog last confirmed other options: Tukey alone, 7 at most.
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_OUTLIER_DETECTION, IDD_OUTLIER_DETECTION, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+        for (int32_t k = 1; k <= 5; ++k)
+            SendDlgItemMessageW(dialog, IDC_PROC_GROUP_A_FIRST + k, BM_SETCHECK, k == 4 ? BST_CHECKED : BST_UNCHECKED,
+                                0);
+        SetDlgItemTextW(dialog, IDC_PROC_WHOLE_NUMBER, u"7");
+    });
+    ASSERT_NE(menu.LastPage(), nullptr);
+    harness().CloseResultsWindows();
+
+    static int32_t shown = 0;
+    static std::u16string shownCount;
+    shown = 0;
+    shownCount.clear();
+    QvAnswerDialog(IDD_OUTLIER_DETECTION);
+    QvAnswerCall(
+        [](HWND dialog, void*) {
+            for (int32_t k = 1; k <= 5; ++k)
+                if (SendDlgItemMessageW(dialog, IDC_PROC_GROUP_A_FIRST + k, BM_GETCHECK, 0, 0) == BST_CHECKED)
+                    shown |= 1 << k;
+            WCHAR text[32] = {};
+            GetDlgItemTextW(dialog, IDC_PROC_WHOLE_NUMBER, text, 32);
+            shownCount = text;
+        },
+        nullptr);
+    QvAnswerSetText(IDC_PROC_VARIABLE, u"Y");
+    QvAnswerSetCheck(IDC_PROC_GROUP_A_FIRST + 3, BST_UNCHECKED); // Grubbs off
+    QvAnswerPress(IDOK);
+    RunCapture changed;
+    ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
+    QvClearDialogAnswers();
+    EXPECT_EQ(shown, 8 | 16 | 32);
+    EXPECT_EQ(shownCount, u"5");
+    ASSERT_NE(changed.LastPage(), nullptr);
+    const CapturedPage& page = *changed.LastPage();
+    EXPECT_EQ(page.parsed.ValueOf(u"Far out"), u"-9");
+    EXPECT_FALSE(HasTable(page.parsed, kGrubbs2));
+    ASSERT_EQ(page.blob.size(), 33112u);
+    EXPECT_EQ(ReadBlobInt32(page.blob.data(), 33112u, OutlierBlob::Methods), 16 | 32);
+    EXPECT_EQ(ReadBlobInt32(page.blob.data(), 33112u, OutlierBlob::MaxOutliers), 5);
+    EXPECT_EQ(page.blob[0], 'Y');
+    ASSERT_TRUE(page.item.has_value());
+    EXPECT_EQ(std::u16string(page.item->name), u"Y");
 }
 
 } // namespace

@@ -1,3 +1,0 @@
-#include "app/script/pending.h"
-
-bool HandleScriptWindowCommand(HWND) { return false; }

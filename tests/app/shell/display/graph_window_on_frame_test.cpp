@@ -1,0 +1,209 @@
+// A graph window in the program's own frame on a real X server (run under
+// Xvfb): the frame is started on the desktop host, the test graph opens in
+// its MDI client, and another X client (xdotool) drives it as a user would:
+// the frame resized, the wheel over the graph for larger text, the View
+// menu's larger and smaller text by the keyboard, Bold on the format
+// toolbar clicked, then Ctrl+Z until nothing is left to undo. The graph's
+// client area is taken from the screen by ImageMagick's import at each step
+// into the build folder for review; the last picture, at the first size
+// again, equals the first.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_undo.h"
+#include "app/graphs/graph_window.h"
+#include "app/shell/frame_window.h"
+#include "app/shell/splash_screen.h"
+#include "app/shell/toolbars.h"
+#include "lang/resource_ids.h"
+#include "platform/host.h"
+#include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/app/shell/shell_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+// The program's own loop: the frame's accelerators and the MDI keys first.
+void Pump(int ms)
+{
+    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    while (static_cast<int32_t>(end - GetTickCount()) > 0) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+        if (PreTranslateLoopMessage(&msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, tick);
+}
+
+int RunProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) Pump(10);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QvHostFlush();
+        Pump(60);
+    }
+}
+
+// The graph window's client area on the screen.
+std::string Shot(HWND graph, const std::string& name)
+{
+    Settle();
+    RECT client{};
+    GetClientRect(graph, &client);
+    POINT origin{0, 0};
+    ClientToScreen(graph, &origin);
+    const std::string path = std::string(QV_PICTURE_DIR) + "/" + name + ".png";
+    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
+                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
+    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
+    return path;
+}
+
+// The whole frame on the screen, for a look by eye.
+void FrameShot(const std::string& name)
+{
+    Settle();
+    RECT r{};
+    GetWindowRect(MainWindow, &r);
+    const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                             std::to_string(std::max<LONG>(r.left, 0)) + "+" + std::to_string(std::max<LONG>(r.top, 0));
+    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage",
+                          std::string(QV_PICTURE_DIR) + "/" + name + ".png"}),
+              0);
+}
+
+std::string Pixels(const std::string& path)
+{
+    const std::string raw = path + ".rgb";
+    RunProgram({"convert", path, "-depth", "8", "rgb:" + raw});
+    std::ifstream in(raw, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The centre of a window on the screen, as xdotool's arguments.
+std::vector<std::string> CentreOf(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2)};
+}
+
+class GraphWindowOnFrame : public qvtest::StartedProgram {
+protected:
+    static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
+        StartedProgram::SetUp();
+        CloseSplashScreen(false);
+        ShowWindow(MainWindow, SW_SHOW);
+        SetWindowTextW(MainWindow, u"Quorvel graph window on the frame");
+        Settle();
+    }
+    void ResizeFrame(int width, int height)
+    {
+        EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window on the frame",
+                              "windowsize", std::to_string(width), std::to_string(height)}),
+                  0);
+        Pump(400);
+    }
+    static bool started_;
+};
+bool GraphWindowOnFrame::started_ = false;
+
+TEST_F(GraphWindowOnFrame, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
+{
+    ResizeFrame(800, 620);
+    TestGraphParameters* parameters = nullptr;
+    HWND graph = OpenTestGraph(parameters);
+    ASSERT_NE(graph, nullptr);
+    GraphWindowState* state = GetGraphWindowState(graph);
+    SendMessageW(MdiClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(graph), 0);
+    Settle();
+    const GraphRecord start = *state->graph;
+    const std::string first = Shot(graph, "graph_on_frame_1_opened");
+    FrameShot("graph_on_frame_0_frame");
+
+    ResizeFrame(900, 700);
+    const std::string resized = Shot(graph, "graph_on_frame_2_resized");
+    EXPECT_NE(Pixels(resized), Pixels(first)) << "the graph follows the frame";
+
+    // The wheel forward over the graph: larger text, a smaller size code.
+    const int32_t size = GetRecordInt32(*state->graph, kTextSizeOffset);
+    std::vector<std::string> wheel{"xdotool", "mousemove"};
+    for (const std::string& a : CentreOf(graph)) wheel.push_back(a);
+    wheel.insert(wheel.end(), {"click", "4"});
+    RunProgram(wheel);
+    Pump(300);
+    const int32_t afterWheel = GetRecordInt32(*state->graph, kTextSizeOffset);
+    EXPECT_LT(afterWheel, size) << "the wheel forward makes the text larger";
+    Shot(graph, "graph_on_frame_3_wheel");
+
+    // The View menu from the keyboard: larger text twice (its item's
+    // letter G), then smaller text once (its item's letter X).
+    const std::vector<std::vector<std::string>> menuKeys = {{"alt+v", "g"}, {"alt+v", "g"}, {"alt+v", "x"}};
+    for (const auto& keys : menuKeys) {
+        // One client sends all the keys: the menu runs a loop of its own
+        // until its item is chosen.
+        std::vector<std::string> argv{"xdotool", "key", "--clearmodifiers", "--delay", "150"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        RunProgram(argv);
+        Pump(300);
+    }
+    const int32_t afterMenu = GetRecordInt32(*state->graph, kTextSizeOffset);
+    EXPECT_LT(afterMenu, afterWheel) << "two steps larger and one smaller";
+    Shot(graph, "graph_on_frame_4_menu");
+
+    // Bold on the format toolbar, clicked.
+    HWND bold = GetDlgItem(FormatToolbarPanel(), ID_FORMAT_BOLD);
+    ASSERT_NE(bold, nullptr) << "the format toolbar shows its Bold button";
+    std::vector<std::string> click{"xdotool", "mousemove"};
+    for (const std::string& a : CentreOf(bold)) click.push_back(a);
+    click.insert(click.end(), {"click", "1"});
+    RunProgram(click);
+    Pump(300);
+    LOGFONTW font{};
+    GetRecordFont(*state->graph, kGraphFontOffset, font);
+    EXPECT_EQ(font.lfWeight, 700) << "the graph's font became bold";
+    EXPECT_EQ(state->changedSinceStored, 1);
+    Shot(graph, "graph_on_frame_5_bold");
+
+    // Back to the first size, then Ctrl+Z until nothing is left to undo.
+    ResizeFrame(800, 620);
+    SetFocus(graph);
+    for (int i = 0; i < 10 && CanUndoGraph(state->undo); ++i) {
+        RunProgram({"xdotool", "key", "--clearmodifiers", "ctrl+z"});
+        Pump(250);
+    }
+    EXPECT_FALSE(CanUndoGraph(state->undo)) << "every step was undone";
+    EXPECT_EQ(std::memcmp(start.bytes, state->graph->bytes, kGraphRecordBytes), 0) << "the record is the first";
+    const std::string last = Shot(graph, "graph_on_frame_6_undone");
+    EXPECT_EQ(Pixels(last), Pixels(first)) << "the last picture equals the first";
+    DestroyWindow(graph);
+}
+
+} // namespace
