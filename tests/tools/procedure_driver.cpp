@@ -11,7 +11,8 @@
 // --pictures the program runs on the display instead (DISPLAY, for example
 // under tests/platform/display/run-under-xvfb) and each results window is
 // also pictured as its browser draws the page (page-NNN.png), for a look by
-// eye; the time budget is then not kept.
+// eye; a sheet that is no .qv1 is then read as CSV (the text import's
+// dialogs would wait for a user), and the time budget is not kept.
 //
 // Exit status: 0 when the script ran to its end or exit, 1 when it stopped
 // on a script error or a stop, 2 when the document or the script could not

@@ -187,7 +187,14 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
     // start.
     harness.TrustDocuments(request.trustDocument);
     RunCapture opening;
-    if (!harness.OpenDocument(Widen(request.document), opening)) {
+    // On the display nobody answers the text import's dialogs: a sheet
+    // that is no document of ours is read as CSV by the harness itself.
+    const bool ownDocument = request.document.size() >= 4 &&
+                             (request.document.compare(request.document.size() - 4, 4, ".qv1") == 0 ||
+                              request.document.compare(request.document.size() - 4, 4, ".QV1") == 0);
+    const bool opened = request.pictures && !ownDocument ? harness.BuildWorksheetFromCsv(documentBytes)
+                                                         : harness.OpenDocument(Widen(request.document), opening);
+    if (!opened) {
         harness.TrustDocuments(false);
         why = "cannot open the document " + request.document;
         return kDriverCannotRead;
