@@ -239,6 +239,9 @@
 // --- end of the single-variable dialog's commands ---
 // --- the axis scales and tick marks ---
 #include "app/graphs/axis_scale.h"
+// --- the fit lines and smoothers ---
+#include "app/graphs/fit_lines.h"
+// --- end of the fit lines and smoothers ---
 // --- end of the axis scales and tick marks ---
 
 namespace {
@@ -1456,6 +1459,11 @@ void ConnectProgram()
     // --- the graph window ---
     ConnectGraphWindow();
     // --- end of the graph window ---
+    // --- the fit lines and smoothers ---
+    // A function curve sets the X of its formula through the script
+    // language's workspace, where the compiled code reads it.
+    SetPlotFunctionServices({SetFormulaX});
+    // --- end of the fit lines and smoothers ---
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- the two-sample tests ---
