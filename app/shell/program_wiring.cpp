@@ -93,6 +93,9 @@
 #include "app/procedures/descriptive/normality_table.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 // --- end of the two-sample tests ---
+// --- the responsiveness procedure ---
+#include "app/procedures/descriptive/responsiveness_procedure.h"
+// --- end of the responsiveness procedure ---
 // --- the outlier detection procedure ---
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
 // --- end of the outlier detection procedure ---
@@ -1176,9 +1179,8 @@ void ConnectOneSampleTests()
 } // namespace
 // --- end of the one-sample t-test and the signed rank sum test ---
 // --- the two-sample tests ---
-// The t-tests' menu commands and keywords reach the module; the rank tests
-// and the F-test keep the frame's answer until their reports are built.
-// The remembered variant and normality test live in the options.
+// The menu commands and keywords of the five tests reach the module. The
+// remembered variant and normality test live in the options.
 namespace {
 void RunIndependentTTestCommand(const ProcedureCommand&)
 {
@@ -1192,6 +1194,24 @@ void RunPairedTTestCommand(const ProcedureCommand&)
     CommandCompleted = LastTwoSampleDialogConfirmed();
 }
 
+void RunMannWhitneyCommand(const ProcedureCommand&)
+{
+    RunMannWhitneyWilcoxonTest(false, false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunWilcoxonCommand(const ProcedureCommand&)
+{
+    RunMannWhitneyWilcoxonTest(false, true);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunFTestCommand(const ProcedureCommand&)
+{
+    RunFTest(false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
 void ConnectTwoSampleTests()
 {
     SetTwoSampleTestSettings({&Options.TTestFlag, &Options.NormalityTest});
@@ -1200,10 +1220,37 @@ void ConnectTwoSampleTests()
     ReplaceProcedureEntry(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, RunIndependentTTestCommand);
     ReplaceProcedureEntry(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, RunPairedTTestCommand);
     SetScriptRunEntry(ScriptRunEntry::TTest, [](bool fromScript, int32_t paired) { RunTTest(fromScript, paired != 0); });
+    ReplaceProcedureEntry(ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, RunMannWhitneyCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, RunWilcoxonCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_F_TEST, RunFTestCommand);
+    SetScriptRunEntry(ScriptRunEntry::MannWhitneyWilcoxonTest,
+                      [](bool fromScript, int32_t paired) { RunMannWhitneyWilcoxonTest(fromScript, paired != 0); });
+    SetScriptRunEntry(ScriptRunEntry::FTest, [](bool fromScript, int32_t) { RunFTest(fromScript); });
     SetRecallRegistrar("RegisterTwoSampleTests", RegisterTwoSampleTests);
 }
 } // namespace
 // --- end of the two-sample tests ---
+// --- the responsiveness procedure ---
+// Its remembered paired flag, bootstrap replications and seed and the
+// direction of the difference live in the options, where the script's
+// parameters write them too.
+namespace {
+void RunResponsivenessCommand(const ProcedureCommand&)
+{
+    RunResponsiveness(false);
+    CommandCompleted = LastResponsivenessDialogConfirmed();
+}
+
+void ConnectResponsiveness()
+{
+    SetResponsivenessSettings(
+        {&Options.ResponsivenessFlag, Options.ResponsivenessBootstrap, &Options.ResponsivenessBootstrapFlag});
+    ReplaceProcedureEntry(ID_STATISTICS_RESPONSIVENESS, RunResponsivenessCommand);
+    SetScriptRunEntry(ScriptRunEntry::Responsiveness, [](bool fromScript, int32_t) { RunResponsiveness(fromScript); });
+    SetRecallRegistrar("RegisterResponsiveness", RegisterResponsiveness);
+}
+} // namespace
+// --- end of the responsiveness procedure ---
 // --- the outlier detection procedure ---
 // Its remembered methods, level and count live in OutlierSettings, where
 // the script's parameters write them too.
@@ -1468,6 +1515,7 @@ void ConnectProgram()
     ConnectSummaryStatistics();
     // --- the two-sample tests ---
     ConnectTwoSampleTests();
+    ConnectResponsiveness();
     // --- end of the two-sample tests ---
     // --- end of the summary statistics procedure ---
     // --- the correlation procedures ---

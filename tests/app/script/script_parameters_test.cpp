@@ -306,6 +306,7 @@ TEST_F(ScriptParameters, SettingsKeywordsWriteTheirSettingsWithTheirWidths)
         {u"ICCTYPE", u"CONSISTENCY", 0, {S::IccType}, 1},
         {u"PAIRED", u"NO", 0, {S::ResponsivenessPaired, S::MultipleLineCompleteCases}, 0},
         {u"COMPLETECASESONLY", u"YES", 0, {S::ResponsivenessPaired, S::MultipleLineCompleteCases}, 1},
+        {u"FIRSTMINUSSECOND", u"YES", 0, {S::ResponsivenessFirstMinusSecond}, 1},
         {u"MULTILINEGRAPHTYPE", u"NO", 0, {S::MultipleLineType}, 0},
         {u"MULTILINEGRAPHTYPE", u"YES", 0, {S::MultipleLineType}, 64},
         {u"CVFROMDUPLICATES", u"2", 2, {S::CvDuplicatesMethod}, 2},
@@ -321,6 +322,33 @@ TEST_F(ScriptParameters, SettingsKeywordsWriteTheirSettingsWithTheirWidths)
         for (S setting : c.settings)
             EXPECT_EQ(ReadScriptSetting(setting), c.stored)
                 << std::string(c.keyword.begin(), c.keyword.end()) << " " << std::string(c.text.begin(), c.text.end());
+    }
+}
+
+// Responsiveness remembers its paired flag and the direction of the
+// difference: every form of a boolean reaches them, and a later line sets
+// them back either way.
+TEST_F(ScriptParameters, TheResponsivenessFlagsTakeEveryBooleanBothWays)
+{
+    struct Case {
+        std::u16string_view text;
+        uint8_t flag;
+    };
+    const Case cases[] = {{u"YES", 1}, {u"yes", 1}, {u"True", 1}, {u"1", 1},  {u"\"YES\"", 1}, {u"NO", 0},
+                          {u"false", 0}, {u"0", 0},  {u"2", 0},    {u"-1", 0}, {u"maybe", 0},     {u"", 0}};
+    for (const Case& c : cases) {
+        const std::string shown(c.text.begin(), c.text.end());
+        for (std::u16string_view paired : {u"PAIRED", u"COMPLETECASESONLY"}) {
+            ASSERT_TRUE(Input(paired, c.flag ? u"NO" : u"YES"));
+            ASSERT_TRUE(Input(paired, c.text));
+            EXPECT_EQ(ReadScriptSetting(S::ResponsivenessPaired), c.flag) << shown;
+        }
+        ASSERT_TRUE(Input(u"FIRSTMINUSSECOND", c.flag ? u"NO" : u"YES"));
+        ASSERT_TRUE(Input(u"FIRSTMINUSSECOND", c.text));
+        EXPECT_EQ(ReadScriptSetting(S::ResponsivenessFirstMinusSecond), c.flag) << shown;
+        ASSERT_TRUE(Input(u"PAIRED", c.flag ? u"NO" : u"YES"));
+        EXPECT_EQ(ReadScriptSetting(S::ResponsivenessPaired), c.flag ? 0 : 1) << shown;
+        EXPECT_EQ(ReadScriptSetting(S::ResponsivenessFirstMinusSecond), c.flag) << "PAIRED leaves the direction alone";
     }
 }
 
