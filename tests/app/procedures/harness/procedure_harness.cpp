@@ -15,6 +15,7 @@
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
 #include "app/framework/analysis_types.h"
+#include "app/framework/report_links.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/framework/script_arguments.h"
@@ -45,38 +46,6 @@ namespace procedure_harness {
 namespace {
 
 // --- text ---
-
-std::u16string FromUtf8(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t code = 0xFFFD;
-        size_t length = 1;
-        if (c < 0x80) {
-            code = c;
-        } else if ((c >> 5) == 6 && i + 1 < text.size()) {
-            code = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-            length = 2;
-        } else if ((c >> 4) == 14 && i + 2 < text.size()) {
-            code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-            length = 3;
-        } else if ((c >> 3) == 30 && i + 3 < text.size()) {
-            code = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) |
-                   (text[i + 3] & 0x3F);
-            length = 4;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-        i += length;
-    }
-    return out;
-}
 
 // Blanks and no-break spaces made one blank, and trimmed.
 std::u16string Normalised(const std::u16string& text)
@@ -364,6 +333,40 @@ bool ReadNumber(const std::string& text, double& value)
 }
 
 } // namespace
+
+// --- text ---
+
+std::u16string FromUtf8(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0xFFFD;
+        size_t length = 1;
+        if (c < 0x80) {
+            code = c;
+        } else if ((c >> 5) == 6 && i + 1 < text.size()) {
+            code = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+            length = 2;
+        } else if ((c >> 4) == 14 && i + 2 < text.size()) {
+            code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+            length = 3;
+        } else if ((c >> 3) == 30 && i + 3 < text.size()) {
+            code = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) |
+                   (text[i + 3] & 0x3F);
+            length = 4;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+        i += length;
+    }
+    return out;
+}
 
 // --- the page ---
 
@@ -770,6 +773,37 @@ void Harness::CloseResultsWindows()
         if (IsWindow(window)) DestroyWindow(window);
     opened_.clear();
     QvHostRunPending();
+}
+
+// --- links ---
+
+void ClickPageLink(const CapturedPage& page, std::u16string_view url)
+{
+    ResultsWindowState* state = GetResultsWindowState(page.window);
+    if (!state) return;
+    WCHAR text[256] = {};
+    CopyString(WideSpan(text), WideView(url));
+    DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]), WideView(text));
+}
+
+namespace {
+std::vector<std::u16string> g_linkBoxes;
+void ReadLinkBox(HWND box, void*)
+{
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    g_linkBoxes.push_back(text);
+}
+} // namespace
+
+std::vector<std::u16string> ClickPageLinkAnsweringBox(const CapturedPage& page, std::u16string_view url)
+{
+    g_linkBoxes.clear();
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(ReadLinkBox, nullptr);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, url);
+    return g_linkBoxes;
 }
 
 // --- the fixture ---

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -216,5 +217,16 @@ protected:
 
 // A text as UTF-8, for messages of failed expectations.
 using qvtest::Utf8;
+// UTF-8 bytes as UTF-16: a byte that starts no whole sequence gives
+// U+FFFD.
+std::u16string FromUtf8(const std::string& text);
+
+// A link of the page clicked as its browser passes the click on, with the
+// page's link files.
+void ClickPageLink(const CapturedPage& page, std::u16string_view url);
+// The same with the one message box the click may show answered OK: the
+// texts of the boxes answered (at most one). An answer no box used stays
+// registered.
+std::vector<std::u16string> ClickPageLinkAnsweringBox(const CapturedPage& page, std::u16string_view url);
 
 } // namespace procedure_harness

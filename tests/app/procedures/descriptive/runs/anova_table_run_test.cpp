@@ -22,20 +22,11 @@
 #include "app/procedures/descriptive/probability.h"
 #include "lang/resource_ids.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
-
-std::u16string Fmt(double x, int32_t digits)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
 
 class AnovaTableRun : public ProcedureTest {
 protected:

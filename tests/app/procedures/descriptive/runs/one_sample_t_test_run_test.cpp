@@ -8,15 +8,14 @@
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/one_sample_t_test.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -25,51 +24,7 @@ namespace {
 
 using namespace procedure_harness;
 
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-
-std::u16string Interval(double low, double high, int32_t digits = 4)
-{
-    return Fmt(low, digits) + u" to " + Fmt(high, digits);
-}
-
-std::u16string PText(double p)
-{
-    WCHAR text[64] = {};
-    FormatPValue(false, true, p, 4, text);
-    std::u16string s;
-    // The page makes each run of blanks one.
-    for (WCHAR c : std::u16string(text))
-        if (c != u' ' || s.empty() || s.back() != u' ') s.push_back(c);
-    return Trim(s);
-}
-
-int32_t BlobInt32(const std::vector<uint8_t>& blob, size_t offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, blob.data() + offset, 4);
-    return v;
-}
-
-double BlobReal(const std::vector<uint8_t>& blob, size_t offset)
-{
-    double v = 0;
-    std::memcpy(&v, blob.data() + offset, 8);
-    return v;
-}
+std::u16string PText(double p) { return PValueCell(false, p); }
 
 // x <- c(4.2, 5.1, 3.8, 6.0, 5.5, 4.9, 7.2, 3.1, 5.8, 4.4), after a text
 // in row 3, so value k (k >= 3) stands in row k + 1.
@@ -450,21 +405,6 @@ namespace {
 using namespace procedure_harness;
 
 class OneSampleEsc : public ProcedureTest {};
-
-// The polls a test stops at: every one of a short run; of a long one
-// twenty spread over it and the last ten, which fall in the loops after
-// the Hodges-Lehmann estimate.
-std::vector<int32_t> PollsToStopAt(int32_t polls)
-{
-    std::vector<int32_t> at;
-    if (polls <= 60) {
-        for (int32_t k = 1; k <= polls; ++k) at.push_back(k);
-        return at;
-    }
-    for (int32_t k = 0; k < 20; ++k) at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 10) / 20));
-    for (int32_t k = polls - 9; k <= polls; ++k) at.push_back(k);
-    return at;
-}
 
 // Esc at any poll of either test's run, with and without the log option,
 // gives no report, and no poll follows it: every loop of the read, the

@@ -9,7 +9,6 @@
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
-#include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
 #include "app/procedures/descriptive/procedure_items.h"
@@ -20,6 +19,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cstdint>
 #include <cstring>
@@ -30,25 +30,6 @@
 namespace {
 
 using namespace procedure_harness;
-
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-bool Has(const CapturedPage& page, const char* text)
-{
-    return page.html.find(text) != std::string::npos;
-}
 
 const std::u16string kEffectSize = u"Effect size";
 const std::u16string kSmd = u"Standardized mean difference";
@@ -468,24 +449,11 @@ TEST_F(ResponsivenessRun, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     const CapturedPage& page = Line(Pair(u"P", u"Q"));
     ASSERT_NE(page.window, nullptr);
-    ResultsWindowState* state = GetResultsWindowState(page.window);
-    ASSERT_NE(state, nullptr);
-    static std::u16string box;
-    box.clear();
-    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
-    QvAnswerCall(
-        [](HWND dialog, void*) {
-            WCHAR text[1024] = {};
-            GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
-            box = text;
-        },
-        nullptr);
-    QvAnswerPress(IDOK);
-    WCHAR url[] = u"cmd:SCATTERPLOT";
-    DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]),
-                       WideView(url));
+    ASSERT_NE(GetResultsWindowState(page.window), nullptr);
+    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT");
     QvClearDialogAnswers();
-    EXPECT_NE(box.find(u"Scatter diagram"), std::u16string::npos) << Utf8(box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"Scatter diagram"), std::u16string::npos) << Utf8(boxes[0]);
 }
 
 } // namespace
