@@ -65,18 +65,6 @@ std::u16string Normalised(const std::u16string& text)
     return out;
 }
 
-std::string ReadWholeFile(const std::string& programPath)
-{
-    // The program's paths keep the separators it was written for.
-    std::string path = programPath;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // --- the page ---
 
 bool IsElement(const xmlNode* node, const char* name)
@@ -266,7 +254,7 @@ CapturedPage CapturePage(HWND window)
     for (char16_t& c : path)
         if (c == u'\\') c = u'/';
     page.pagePath = Utf8(path);
-    page.html = ReadWholeFile(page.pagePath);
+    page.html = ReadPageFile(page.pagePath);
     page.parsed = ParsePage(page.html);
     const SavedAnalysis* item = state->Report ? state->Report->Analysis : nullptr;
     if (item) {
@@ -369,6 +357,18 @@ std::u16string FromUtf8(const std::string& text)
 }
 
 // --- the page ---
+
+std::string ReadPageFile(const std::string& programPath)
+{
+    // The program's paths keep the separators it was written for.
+    std::string path = programPath;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 const std::vector<std::u16string>* ParsedPage::FindRow(const std::u16string& label) const
 {
@@ -837,6 +837,24 @@ void ProcedureTest::TearDown()
 {
     Shared().CloseResultsWindows();
     FreeScriptArguments();
+}
+
+void ProcedureTest::ExpectEscStopsAtPolls(const std::u16string& keyword, const std::vector<Parameter>& line,
+                                          int32_t polls, const std::vector<int32_t>& at)
+{
+    for (int32_t poll : at) {
+        RunCapture stopped;
+        int32_t after = -1;
+        ASSERT_TRUE(Shared().RunLineWithEscAtPoll(keyword, line, poll, stopped, after));
+        EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
+        EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
+        Shared().CloseResultsWindows();
+    }
+    RunCapture full;
+    int32_t after = -1;
+    ASSERT_TRUE(Shared().RunLineWithEscAtPoll(keyword, line, polls + 1, full, after));
+    EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
+    Shared().CloseResultsWindows();
 }
 
 } // namespace procedure_harness

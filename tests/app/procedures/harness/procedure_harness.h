@@ -76,6 +76,9 @@ struct ParsedPage
 };
 // Parses HTML text; a page libxml2 cannot read gives no tables.
 ParsedPage ParsePage(const std::string& html);
+// The bytes of a page file named by a path as the program writes it (its
+// separators may be backslashes); none when it cannot be read.
+std::string ReadPageFile(const std::string& programPath);
 
 // A results window the run opened.
 struct CapturedPage
@@ -213,6 +216,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
     static Harness& harness();
+    // Esc at each poll of `at` (of the line's `polls`) gives no report and
+    // no poll after it; behind the last poll the line runs to its report.
+    // The windows of each run are closed.
+    static void ExpectEscStopsAtPolls(const std::u16string& keyword, const std::vector<Parameter>& line,
+                                      int32_t polls, const std::vector<int32_t>& at);
 };
 
 // A text as UTF-8, for messages of failed expectations.

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,18 +112,7 @@ inline std::vector<int32_t> PollsToStopAt(int32_t polls)
     return at;
 }
 
-// The page file's bytes; the program's paths keep the separators it was
-// written for.
-inline std::string ReadPageFile(const std::u16string& path16)
-{
-    std::string path = Utf8(path16);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+inline std::string ReadPageFile(const std::u16string& path) { return ReadPageFile(Utf8(path)); }
 
 // Reads again each captured page whose file the capture could not open.
 inline void ReadMissedPages(RunCapture& capture)

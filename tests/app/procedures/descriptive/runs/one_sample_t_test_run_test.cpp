@@ -438,18 +438,7 @@ TEST_F(OneSampleEsc, EscAtThePollsOfARunGivesNoReport)
         ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
         const int32_t polls = harness().CountLinePolls(l.keyword, l.line);
         ASSERT_GT(polls, 5);
-        for (int32_t poll : PollsToStopAt(polls)) {
-            RunCapture capture;
-            int32_t after = -1;
-            ASSERT_TRUE(harness().RunLineWithEscAtPoll(l.keyword, l.line, poll, capture, after));
-            EXPECT_TRUE(capture.pages.empty()) << "Esc at poll " << poll << " of " << polls;
-            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
-            harness().CloseResultsWindows();
-        }
-        RunCapture capture;
-        int32_t after = -1;
-        ASSERT_TRUE(harness().RunLineWithEscAtPoll(l.keyword, l.line, polls + 1, capture, after));
-        EXPECT_EQ(capture.pages.size(), 1u) << "no Esc before the report";
+        ASSERT_NO_FATAL_FAILURE(ExpectEscStopsAtPolls(l.keyword, l.line, polls, PollsToStopAt(polls)));
     }
 }
 

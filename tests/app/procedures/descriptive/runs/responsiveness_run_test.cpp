@@ -336,21 +336,7 @@ TEST_F(ResponsivenessRun, EscAtThePollsOfARunGivesNoReport)
             at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 5) / 20));
         for (int32_t k = polls - 4; k <= polls; ++k)
             at.push_back(k);
-        for (int32_t poll : at) {
-            RunCapture stopped;
-            int32_t after = -1;
-            ASSERT_TRUE(
-                harness().RunLineWithEscAtPoll(u"RESPONSIVENESS", line, poll, stopped, after));
-            EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
-            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
-            harness().CloseResultsWindows();
-        }
-        RunCapture full;
-        int32_t after = -1;
-        ASSERT_TRUE(
-            harness().RunLineWithEscAtPoll(u"RESPONSIVENESS", line, polls + 1, full, after));
-        EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
-        harness().CloseResultsWindows();
+        ASSERT_NO_FATAL_FAILURE(ExpectEscStopsAtPolls(u"RESPONSIVENESS", line, polls, at));
     }
 }
 

@@ -534,21 +534,7 @@ TEST_F(RankTestRun, EscAtThePollsOfEachTestGivesNoReport)
         } unforce;
         const int32_t polls = harness().CountLinePolls(l.keyword, Pair(u"X", u"Y"));
         ASSERT_GT(polls, 0);
-        for (int32_t poll : PollsToStopAt(polls)) {
-            RunCapture stopped;
-            int32_t after = -1;
-            ASSERT_TRUE(
-                harness().RunLineWithEscAtPoll(l.keyword, Pair(u"X", u"Y"), poll, stopped, after));
-            EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
-            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
-            harness().CloseResultsWindows();
-        }
-        RunCapture full;
-        int32_t after = -1;
-        ASSERT_TRUE(
-            harness().RunLineWithEscAtPoll(l.keyword, Pair(u"X", u"Y"), polls + 1, full, after));
-        EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
-        harness().CloseResultsWindows();
+        ASSERT_NO_FATAL_FAILURE(ExpectEscStopsAtPolls(l.keyword, Pair(u"X", u"Y"), polls, PollsToStopAt(polls)));
     }
 }
 
