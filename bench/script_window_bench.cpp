@@ -12,22 +12,14 @@
 #include "app/base/enhanced_edit.h"
 #include "app/base/icon_buttons.h"
 #include "app/base/long_operation.h"
-#include "app/base/number_format.h"
 #include "app/document/document_windows.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_sheet.h"
-#include "app/formula/machine_services.h"
-#include "app/formula/text_functions.h"
 #include "app/script/script_console.h"
 #include "app/script/script_frame_services.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
 #include "app/script/script_variables_list.h"
 #include "app/script/script_window.h"
-#include "app/worksheet/cell_access.h"
-#include "app/worksheet/document_hooks.h"
-#include "app/worksheet/formula_cells.h"
-#include "app/worksheet/worksheet_store.h"
+#include "bench_script.h"
 #include "platform/gdiplus.h"
 
 namespace {
@@ -53,22 +45,7 @@ void Prepare()
     static bool done = false;
     if (done) return;
     done = true;
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ListSeparator = u',';
-    SetWorksheetDocumentHooks(WorksheetDocumentHooks{});
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    ConnectFormulaMachine();
-    SetFormulaMachineSheet(WorksheetMachineSheet());
-    SetTextFunctionServices(WorksheetTextFunctionServices());
-    SetFormulaSheetServices(WorksheetSheetServices());
-    FormulaCompilerServices compiler = GetFormulaCompilerServices();
-    AddWorksheetCompilerServices(compiler);
-    AddScriptCompilerServices(compiler);
-    SetFormulaCompilerServices(compiler);
-    SetScriptVariableServices(WorkspaceVariableServices());
-    InitLongOperationModule();
-    InitScriptInterpreterModule();
+    bench_script::StartScriptLanguage();
     InitEditModule();
     InitIconButtonModule();
     ScriptFrameServices frame{};
