@@ -21,24 +21,12 @@
 #include "app/script/script_window.h"
 #include "bench_script.h"
 #include "platform/gdiplus.h"
+#include "tests/app/script/script_window_classes.h"
 
 namespace {
 
 HWND gFrame = nullptr;
 WCHAR gFolder[kPathCapacity + 1] = {};
-
-bool RegisterForBench(WideView className, WNDPROC procedure, HBRUSH background, LPCWSTR cursor)
-{
-    const std::u16string name(className.view());
-    WNDCLASSW wc{};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name.c_str(), &wc)) return true;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, cursor);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    return RegisterClassW(&wc) != 0;
-}
 
 void Prepare()
 {
@@ -49,9 +37,7 @@ void Prepare()
     InitEditModule();
     InitIconButtonModule();
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = [](WideView className, WNDPROC procedure, HBRUSH background) {
-        return RegisterForBench(className, procedure, background, IDC_ARROW);
-    };
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     SetScriptFrameServices(frame);
     InitConsoleModule();
     InitScriptWindowModule();
@@ -71,7 +57,7 @@ void Prepare()
     CopyString(WideSpan(gFolder), WideView(std::u16string_view(std::u16string(folder.begin(), folder.end()))));
     ScriptWindowServices services{};
     services.FrameWindow = [] { return gFrame; };
-    services.RegisterWindowClass = RegisterForBench;
+    services.RegisterWindowClass = script_test::RegisterWindowClassOnce;
     services.ScriptsFolder = [] { return WideSpan(gFolder); };
     SetScriptWindowServices(services);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../script_fixture.h"
+#include "../script_window_classes.h"
 #include "app/base/enhanced_edit.h"
 #include "app/script/script_console.h"
 #include "app/script/script_frame_services.h"
@@ -43,18 +44,6 @@ std::u16string TextOf(HWND w)
     return text;
 }
 
-bool RegisterForTest(WideView className, WNDPROC procedure, HBRUSH background)
-{
-    const std::u16string name(className.view());
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    return RegisterClassW(&wc) != 0;
-}
-
 LRESULT CALLBACK HolderProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE) {
@@ -71,7 +60,7 @@ TEST_F(ConsoleOnTheDisplay, LinesTypedAndRecalledRunAsTheUserSeesThem)
     if (!QvStartDisplayHost()) GTEST_SKIP() << "no display (run under xvfb-run)";
     InitEditModule();
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = RegisterForTest;
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     SetScriptFrameServices(frame);
     InitConsoleModule();
     ULONG_PTR token = 0;
