@@ -250,6 +250,7 @@ int32_t SelectedScriptFileCount()
 LRESULT CALLBACK ScriptFileListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const WNDPROC previous = gList.previous;
+    FollowListPaneFocus(window, message);
     switch (message) {
     case kScriptMenuCommandMessage:
         if (LOWORD(wParam) == kOpenScriptFilesCommand) OpenSelectedScripts();
@@ -267,16 +268,6 @@ LRESULT CALLBACK ScriptFileListProc(HWND window, UINT message, WPARAM wParam, LP
     case kCanPasteMessage:
     case kCanUndoMessage:
         return 0;
-    case WM_SETFOCUS:
-        LastFocusedScriptControl = window;
-        RedrawInParent(window);
-        break;
-    case WM_KILLFOCUS:
-        RedrawInParent(window);
-        break;
-    case WM_LBUTTONDOWN:
-        SetFocus(window);
-        break;
     case WM_NCDESTROY:
         if (LastFocusedScriptControl == window) LastFocusedScriptControl = nullptr;
         if (gList.window == window) gList.window = nullptr;

@@ -219,6 +219,7 @@ void ShowWorkspaceValue(const ScriptVariable* variable)
 LRESULT CALLBACK WorkspaceListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_NCDESTROY && message != WM_DESTROY) ShowWaitingValues();
+    FollowListPaneFocus(window, message);
     switch (message) {
     case kCanCutMessage:
     case kCanCopyMessage:
@@ -227,16 +228,6 @@ LRESULT CALLBACK WorkspaceListProc(HWND window, UINT message, WPARAM wParam, LPA
     case kCanClearMessage:
     case kCanSelectAllMessage:
         return 0;
-    case WM_SETFOCUS:
-        LastFocusedScriptControl = window;
-        RedrawInParent(window);
-        break;
-    case WM_KILLFOCUS:
-        RedrawInParent(window);
-        break;
-    case WM_LBUTTONDOWN:
-        SetFocus(window);
-        break;
     case WM_NCDESTROY: {
         const WNDPROC previous = gList.previous;
         Forget(window);

@@ -26,3 +26,21 @@ void RedrawInParent(HWND pane)
     const RECT strip{area.left, area.top - kPaneCaptionHeight, client.right, area.top};
     InvalidateRect(parent, &strip, TRUE);
 }
+
+void FollowListPaneFocus(HWND pane, UINT message)
+{
+    switch (message) {
+    case WM_SETFOCUS:
+        LastFocusedScriptControl = pane;
+        RedrawInParent(pane);
+        break;
+    case WM_KILLFOCUS:
+        RedrawInParent(pane);
+        break;
+    case WM_LBUTTONDOWN:
+        SetFocus(pane);
+        break;
+    default:
+        break;
+    }
+}

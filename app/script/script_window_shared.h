@@ -21,3 +21,9 @@ void RecreateScriptFont();
 // Invalidates the strip of kPaneCaptionHeight pixels directly above the
 // pane in its parent, from the pane's left edge to the parent's right.
 void RedrawInParent(HWND pane);
+// What a list pane does with the focus and the mouse, for its window
+// procedure to call with each message: the pane that takes the focus
+// becomes LastFocusedScriptControl, its caption strip is redrawn as it
+// takes and loses the focus, and a click with the left button gives it the
+// focus. The message still goes on to the list's own procedure.
+void FollowListPaneFocus(HWND pane, UINT message);
