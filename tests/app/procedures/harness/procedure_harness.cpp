@@ -857,4 +857,14 @@ void ProcedureTest::ExpectEscStopsAtPolls(const std::u16string& keyword, const s
     Shared().CloseResultsWindows();
 }
 
+void ProcedureTest::ExpectEscBeforeTheEntryStopsIt(const std::u16string& keyword, const std::vector<Parameter>& line)
+{
+    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    RunCapture direct;
+    EXPECT_TRUE(Shared().RunEntry(keyword, line, direct));
+    EXPECT_TRUE(direct.pages.empty());
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    LongOperation.CancelRequested = false;
+}
+
 } // namespace procedure_harness

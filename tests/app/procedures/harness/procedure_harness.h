@@ -221,6 +221,11 @@ protected:
     // The windows of each run are closed.
     static void ExpectEscStopsAtPolls(const std::u16string& keyword, const std::vector<Parameter>& line,
                                       int32_t polls, const std::vector<int32_t>& at);
+    // Esc pressed before the line's run entry is called as the procedure
+    // statement calls it, without the script's own poll before it, reaches
+    // the procedure: the entry answers, no report shows and the stop is
+    // seen (then taken back).
+    static void ExpectEscBeforeTheEntryStopsIt(const std::u16string& keyword, const std::vector<Parameter>& line);
 };
 
 // A text as UTF-8, for messages of failed expectations.

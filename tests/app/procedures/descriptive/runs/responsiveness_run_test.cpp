@@ -6,7 +6,6 @@
 // that do not exist, the seed's reproducible intervals, the footnote and
 // the pages of bad input. The BCa limits themselves are the bootstrap
 // engine's, measured against R in its own tests.
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
@@ -302,16 +301,10 @@ TEST_F(ResponsivenessRun, EscDuringTheBootstrapGivesNoReportAndEndsAHugeCount)
     SetBootstrapInspectorForTesting([](const BootstrapInspection& i) {
         if (i.Phase == 1) ++jackknifeSeen;
     });
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's bootstrap: its run entry is called as
-    // the statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"RESPONSIVENESS", Pair(u"P", u"Q", {{u"BOOTSTRAPLOOPS", u"2147483647"}}), direct));
+    // The key reaches the procedure's bootstrap.
+    ExpectEscBeforeTheEntryStopsIt(u"RESPONSIVENESS", Pair(u"P", u"Q", {{u"BOOTSTRAPLOOPS", u"2147483647"}}));
     SetBootstrapInspectorForTesting(nullptr);
-    EXPECT_TRUE(direct.pages.empty());
     EXPECT_EQ(jackknifeSeen, 3) << "the three indices reached the resamples";
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
 }
 
 // Esc at any poll of a run, paired or not, gives no report and no poll

@@ -5,7 +5,6 @@
 // few differences, the no-data page, and the test value the one-variable
 // dialog remembers between this test and the one-sample t-test.
 #include "app/base/dialog_keyboard.h"
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/signed_rank_sum_test.h"
@@ -314,14 +313,8 @@ TEST_F(SignedRankSumTestEdges, EscWhileTheValuesAreReadGivesNoReport)
     std::vector<double> x(10000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 89);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's reader: its run entry is called as the
-    // statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"SIGNEDRANKSUMTEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}, direct));
-    EXPECT_TRUE(direct.pages.empty());
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
+    // The key reaches the procedure's reader.
+    ExpectEscBeforeTheEntryStopsIt(u"SIGNEDRANKSUMTEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}});
 }
 
 // 200,000 values give 2 * 10^10 Walsh averages, far more than any buffer

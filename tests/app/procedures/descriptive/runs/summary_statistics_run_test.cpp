@@ -738,14 +738,8 @@ TEST_F(SummaryStatisticsRun, EscWhileTheValuesAreReadGivesNoReport)
     std::vector<double> x(10000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 97);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's reader: its run entry is called as the
-    // statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}}, direct));
-    EXPECT_TRUE(direct.pages.empty());
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
+    // The key reaches the procedure's reader.
+    ExpectEscBeforeTheEntryStopsIt(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}});
 }
 
 int32_t g_escCategory = 0;

@@ -4,7 +4,6 @@
 // (tests/app/procedures/descriptive/r/rank_and_f_tests.R), the exact and
 // the approximate P with their labels, ties, zero differences, the pages
 // of bad input, the graph links and samples of half a million values.
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
@@ -490,14 +489,8 @@ TEST_F(RankTestRun, EscWhileTheDifferencesAreFormedGivesNoReport)
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
     for (const char16_t* keyword : {u"MANN-WHITNEY", u"WILCOXON"}) {
         SCOPED_TRACE(Utf8(keyword));
-        PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-        // The key reaches the procedure's reader: its run entry is called as
-        // the statement calls it, without the script's own poll before it.
-        RunCapture direct;
-        EXPECT_TRUE(harness().RunEntry(keyword, Pair(u"X", u"Y"), direct));
-        EXPECT_TRUE(direct.pages.empty());
-        EXPECT_TRUE(LongOperation.CancelRequested);
-        LongOperation.CancelRequested = false;
+        // The key reaches the procedure's reader.
+        ExpectEscBeforeTheEntryStopsIt(keyword, Pair(u"X", u"Y"));
     }
 }
 
