@@ -293,15 +293,10 @@ TEST_F(CorrelationRuns, RankCorrelationWithBothCoefficients)
     EXPECT_NE(page.html.find("600 replications, random-number seed 31"), std::string::npos);
     EXPECT_TRUE(p.HasLink(u"cmd:SCATTERPLOT"));
     ASSERT_EQ(page.blob.size(), 33112u);
-    int32_t stored[4] = {};
-    std::memcpy(&stored[0], &page.blob[33048], 4);
-    std::memcpy(&stored[1], &page.blob[33052], 4);
-    std::memcpy(&stored[2], &page.blob[33056], 4);
-    std::memcpy(&stored[3], &page.blob[33084], 4);
-    EXPECT_EQ(stored[0], 3);
-    EXPECT_EQ(stored[1], 600);
-    EXPECT_EQ(stored[2], 31);
-    EXPECT_EQ(stored[3], 2);
+    EXPECT_EQ(BlobInt32(page.blob, 33048), 3);
+    EXPECT_EQ(BlobInt32(page.blob, 33052), 600);
+    EXPECT_EQ(BlobInt32(page.blob, 33056), 31);
+    EXPECT_EQ(BlobInt32(page.blob, 33084), 2);
     const SavedAnalysis item = *page.item;
     std::vector<uint8_t> blob = page.blob;
     harness().CloseResultsWindows();
@@ -410,15 +405,10 @@ TEST_F(CorrelationRuns, RankCorrelationReRunsDialogWritesIntoTheItem)
     EXPECT_EQ(rerun.parsed.ValueOf(u"Spearman's coefficient of rank correlation (rho)"), Fmt(0.90476190476190499, 3));
     EXPECT_EQ(rerun.parsed.FindRow(u"Kendall's tau"), nullptr);
     ASSERT_EQ(rerun.blob.size(), 33112u);
-    int32_t stored[4] = {};
-    std::memcpy(&stored[0], &rerun.blob[33048], 4);
-    std::memcpy(&stored[1], &rerun.blob[33052], 4);
-    std::memcpy(&stored[2], &rerun.blob[33056], 4);
-    std::memcpy(&stored[3], &rerun.blob[33084], 4);
-    EXPECT_EQ(stored[0], 1);
-    EXPECT_EQ(stored[1], 600);
-    EXPECT_EQ(stored[2], 31);
-    EXPECT_EQ(stored[3], 2);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33048), 1);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33052), 600);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33056), 31);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33084), 2);
     EXPECT_EQ(rerun.item->id, item.id);
 }
 
@@ -630,9 +620,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesByEachMethod)
         else
             EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(c.low, c.high, 4));
         ASSERT_EQ(page.blob.size(), 33112u);
-        int32_t method = -1;
-        std::memcpy(&method, &page.blob[33048], 4);
-        EXPECT_EQ(method, c.method[0] == u'0' ? 0 : c.method[0] == u'1' ? 1 : 2);
+        EXPECT_EQ(BlobInt32(page.blob, 33048), c.method[0] == u'0' ? 0 : c.method[0] == u'1' ? 1 : 2);
         harness().CloseResultsWindows();
     }
     EXPECT_EQ(*GetCvDuplicatesMethodSetting(), 5);

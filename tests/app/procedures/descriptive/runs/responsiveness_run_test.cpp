@@ -165,11 +165,8 @@ TEST_F(ResponsivenessRun, PairedIndicesInBothDirectionsEqualR)
         EXPECT_EQ(page.item->typeId, 535u);
         EXPECT_EQ(std::u16string(page.item->name), u"Q - P");
         ASSERT_EQ(page.blob.size(), 33112u);
-        int32_t replications = 0, seed = 0;
-        std::memcpy(&replications, &page.blob[33048], 4);
-        std::memcpy(&seed, &page.blob[33052], 4);
-        EXPECT_EQ(replications, 1000);
-        EXPECT_EQ(seed, 978);
+        EXPECT_EQ(BlobInt32(page.blob, 33048), 1000);
+        EXPECT_EQ(BlobInt32(page.blob, 33052), 978);
         EXPECT_EQ(page.blob[33092], 1);
         EXPECT_EQ(page.blob[33093], c.sign < 0 ? 1 : 0);
         EXPECT_EQ(Options.ResponsivenessBootstrapFlag, c.sign < 0 ? 1 : 0)
