@@ -229,16 +229,7 @@ void FreeScriptFileItem(LPARAM item) { delete reinterpret_cast<ScriptFileItem*>(
 
 void AddScriptFileColumn(uint32_t headingId, int32_t column, int32_t width)
 {
-    if (gList.window == nullptr) return;
-    NameString heading;
-    LoadUiString(headingId, heading);
-    LVCOLUMNW c{};
-    c.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    c.fmt = LVCFMT_LEFT;
-    c.cx = width;
-    c.pszText = heading.data();
-    c.iSubItem = column;
-    SendMessageW(gList.window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+    if (gList.window != nullptr) AddListPaneColumn(gList.window, column, headingId, width);
 }
 
 int32_t SelectedScriptFileCount()

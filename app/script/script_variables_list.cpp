@@ -5,7 +5,6 @@
 
 #include "app/base/edit_messages.h"
 #include "app/base/number_format.h"
-#include "app/base/ui_strings.h"
 #include "app/matrix/complex_number.h"
 #include "app/matrix/matrix_value_text.h"
 #include "app/script/script_variables.h"
@@ -34,19 +33,6 @@ WorkspaceList gList;
 std::vector<const ScriptVariable*> gWaiting;
 std::vector<uint32_t> gWaitingItems;
 bool gShowing = false;
-
-void AddColumn(HWND list, int32_t column, uint32_t heading, int32_t width)
-{
-    NameString text;
-    LoadUiString(heading, text);
-    LVCOLUMNW c{};
-    c.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    c.fmt = LVCFMT_LEFT;
-    c.cx = width;
-    c.pszText = text.data();
-    c.iSubItem = column;
-    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
-}
 
 uint32_t InsertRowAt(int32_t index, WideView name)
 {
@@ -111,8 +97,8 @@ HWND CreateWorkspaceListView(HWND parent, WideView caption)
     if (list == nullptr) return nullptr;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT,
                  LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    AddColumn(list, 0, IDS_SCRIPT_NAME_COLUMN, std::min<int32_t>(client.right / 2, kNameColumnLimit));
-    AddColumn(list, 1, IDS_SCRIPT_VALUE_COLUMN, kValueColumnWidth);
+    AddListPaneColumn(list, 0, IDS_SCRIPT_NAME_COLUMN, std::min<int32_t>(client.right / 2, kNameColumnLimit));
+    AddListPaneColumn(list, 1, IDS_SCRIPT_VALUE_COLUMN, kValueColumnWidth);
     gList.window = list;
     gList.previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WorkspaceListProc)));
