@@ -58,6 +58,15 @@ void Forget(HWND window)
     if (LastFocusedScriptControl == window) LastFocusedScriptControl = nullptr;
 }
 
+// The value column of the row at the index.
+void SetValueCell(int32_t index, NameString& text)
+{
+    LVITEMW cell{};
+    cell.iSubItem = 1;
+    cell.pszText = text.data();
+    SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+}
+
 void SetValueText(uint32_t item, const ScriptVariable* variable)
 {
     NameString text;
@@ -121,10 +130,7 @@ void FillWorkspaceList()
         if (item == 0) continue;
         NameString text;
         FormatWorkspaceValue(v, text);
-        LVITEMW cell{};
-        cell.iSubItem = 1;
-        cell.pszText = text.data();
-        SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+        SetValueCell(index, text);
         ++index;
     }
 }
@@ -156,10 +162,7 @@ void SetWorkspaceRowValue(uint32_t item, WideView value)
     if (row < 0) return;
     NameString text;
     CopyString(text, value);
-    LVITEMW cell{};
-    cell.iSubItem = 1;
-    cell.pszText = text.data();
-    SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    SetValueCell(row, text);
 }
 
 void DeleteWorkspaceRow(uint32_t item)
