@@ -65,6 +65,19 @@ inline std::vector<double> SpreadValues(int32_t n)
     return x;
 }
 
+// The two-sample benchmarks' sheet: W holds SpreadValues(2 n), the first n
+// in group 1 of G and the next n in group 2; the line takes the two groups
+// as two samples of one variable.
+inline std::vector<Column> TwoGroupsSheet(int32_t n)
+{
+    std::vector<double> g(2 * static_cast<size_t>(n));
+    for (int32_t i = 0; i < 2 * n; ++i)
+        g[i] = i < n ? 1 : 2;
+    return {NumberColumn(u"W", SpreadValues(2 * n)), NumberColumn(u"G", g)};
+}
+inline const std::vector<Parameter> kTwoGroupsLine = {
+    {u"VARIABLE1", u"W"}, {u"VARIABLE2", u"W"}, {u"FILTER", u"G=1"}, {u"FILTER2", u"G=2"}};
+
 // Times the line as a user's script runs it (or, with `entry`, its run
 // entry called directly with the same parameters); the benchmark is
 // skipped when a run gives no report.

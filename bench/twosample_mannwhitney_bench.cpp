@@ -21,16 +21,9 @@ void BM_MannWhitneyLine(benchmark::State& state)
 {
     // The values of the R script: w <- ((1:(2 n)) * 7919) %% 1000003 / 7,
     // the first n in group 1 and the next n in group 2 (no ties).
-    const std::vector<double> w = SpreadValues(2 * kN);
-    std::vector<double> g(2 * kN);
-    for (int32_t i = 0; i < 2 * kN; ++i)
-        g[i] = i < kN ? 1 : 2;
-    Harness* harness = StartedWithSheet(state, "twosample_mannwhitney_bench",
-                                        {NumberColumn(u"W", w), NumberColumn(u"G", g)});
+    Harness* harness = StartedWithSheet(state, "twosample_mannwhitney_bench", TwoGroupsSheet(kN));
     if (!harness) return;
-    TimeLine(
-        state, *harness, u"MANN-WHITNEY",
-        {{u"VARIABLE1", u"W"}, {u"VARIABLE2", u"W"}, {u"FILTER", u"G=1"}, {u"FILTER2", u"G=2"}});
+    TimeLine(state, *harness, u"MANN-WHITNEY", kTwoGroupsLine);
 }
 BENCHMARK(BM_MannWhitneyLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -22,18 +22,11 @@ void BM_IndependentTTestLine(benchmark::State& state)
 {
     // The same values as the R script: x <- ((1:n) * 7919) %% 1000003 / 7,
     // the first n in group 1 and the next n in group 2.
-    const std::vector<double> w = SpreadValues(2 * kN);
-    std::vector<double> g(2 * kN);
-    for (int32_t i = 0; i < 2 * kN; ++i)
-        g[i] = i < kN ? 1 : 2;
-    Harness* harness = StartedWithSheet(state, "twosample_ttest_bench",
-                                        {NumberColumn(u"W", w), NumberColumn(u"G", g)});
+    Harness* harness = StartedWithSheet(state, "twosample_ttest_bench", TwoGroupsSheet(kN));
     if (!harness) return;
     Options.NormalityTest = 3;
     Options.TTestFlag = 3;
-    TimeLine(
-        state, *harness, u"T-TEST",
-        {{u"VARIABLE1", u"W"}, {u"VARIABLE2", u"W"}, {u"FILTER", u"G=1"}, {u"FILTER2", u"G=2"}});
+    TimeLine(state, *harness, u"T-TEST", kTwoGroupsLine);
 }
 BENCHMARK(BM_IndependentTTestLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
