@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
@@ -13,7 +14,9 @@
 #include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_objects_stream.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_menus.h"
+#include "app/graphs/graph_mouse.h"
+#include "app/graphs/reference_lines.h"
 #include "app/graphs/colour_schemes.h"
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr int32_t kSecondSizeHelpTopic = 203;
 constexpr LRESULT kGraphWindowKindAnswer = kGraphWindowKind;
 constexpr int32_t kHistogramType = 10;
+constexpr int32_t kBackgroundElement = 7;
 constexpr int32_t kNoGridType = 90;
 constexpr uint32_t kGraphBlobOffset = 33112;
 constexpr uint32_t kSecondGraphBlobOffset = 44744;
@@ -33,13 +37,11 @@ constexpr uint32_t kQuestionCapacity = 260;
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
 
 // Commands whose routines belong to modules not built yet (printing,
-// export, the formatting dialogs, the graph objects, reference lines): the
-// user is told, nothing changes, and the command does not count as done.
+// export, the formatting dialogs): the user is told, nothing changes, and
+// the command does not count as done.
 constexpr uint32_t kNotBuiltCommands[] = {
-    kCmdSaveGraphAs,   kCmdPrintGraph,       kCmdCaptureWindow,     kCmdFormatBackground, kCmdPrintYoudenPlots,
-    kCmdFormatGraph,   kCmdInfoBoxSheet,     kCmdInsertTextBox,     kCmdInsertLine,       kCmdInsertEllipse,
-    kCmdInsertRectangle, kCmdInsertBracket,  kCmdInsertRangeBar,    kCmdAddHorizontalLine, kCmdAddVerticalLine,
-    kCmdSaveToWord,
+    kCmdSaveGraphAs, kCmdPrintGraph,   kCmdCaptureWindow, kCmdPrintYoudenPlots,
+    kCmdFormatGraph, kCmdInfoBoxSheet, kCmdSaveToWord,
 };
 
 bool NotBuilt(uint32_t command)
@@ -124,7 +126,11 @@ void ResetFormat(HWND window, GraphWindowState* state)
 
 void Undo(HWND window, GraphWindowState* state)
 {
+    // Which part of the graph is selected is the window's business, not an
+    // edit: undo leaves the legend's selection as it is.
+    const uint8_t selected = GetRecordByte(*state->graph, kLegendSelectedOffset);
     if (PopGraphUndo(state->undo, state->graph)) {
+        SetRecordByte(*state->graph, kLegendSelectedOffset, selected);
         MarkGraphChanged(window, state);
         return;
     }
@@ -198,6 +204,8 @@ void Resize(HWND window, GraphWindowState* state, WPARAM kind)
 
 void Destroy(HWND window, GraphWindowState* state)
 {
+    CancelGraphDrag(window, state);
+    EraseValueBox(nullptr, state);
     delete state->graph;
     state->graph = nullptr;
     FreeGraphUndoStack(state->undo);
@@ -265,28 +273,29 @@ bool HandleKey(HWND window, GraphWindowState* state, WPARAM key)
     return true;
 }
 
-// A right click asks for the menu of the element under the pointer; from
-// the keyboard (x = -1) there is no pointer, so no element, and the menu
-// goes a third of the way into the window.
-void ContextMenu(HWND window, GraphWindowState* state, LPARAM lParam)
+// An insertion tool: the next press in the window draws its shape. A graph
+// that allows no insertion takes none.
+bool ChooseInsertionTool(HWND window, GraphWindowState* state, int32_t tool)
 {
-    BringWindowToTop(window);
-    state->contextPoint = POINT{10, 20};
-    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    int32_t element = 0;
-    if (screen.x == -1) {
-        RECT client{};
-        GetClientRect(window, &client);
-        screen = POINT{client.right / 3, client.bottom / 3};
-        ClientToScreen(window, &screen);
-    } else {
-        POINT client = screen;
-        ScreenToClient(window, &client);
-        element = HitTestGraph(window, state, MirrorClientX(window, client.x), client.y);
-        // The add-reference-line commands of the menu start at this point.
-        state->contextPoint = client;
-    }
-    ShowGraphContextMenu(window, screen.x, screen.y, state, element);
+    if (!GetGraphMenuStates(*state->graph).insertion) return false;
+    CancelGraphDrag(window, state);
+    state->insertionTool = tool;
+    SetCursorKind(kInsertionCursorKind);
+    return true;
+}
+
+// Commands 2005 and 2006: a reference line at the point where the context
+// menu was opened (one fifth into the plot from the keyboard).
+bool AddLineAtContextPoint(HWND window, GraphWindowState* state, bool horizontal)
+{
+    const GraphMenuStates states = GetGraphMenuStates(*state->graph);
+    if (!(horizontal ? states.horizontalLines : states.verticalLines)) return false;
+    DiscardGraphCache(state);
+    if (!AddReferenceLine(window, state->undo, *state->graph, state->view, horizontal,
+                          MirrorClientX(window, state->contextPoint.x), state->contextPoint.y))
+        return false;
+    state->changedSinceStored = 1;
+    return true;
 }
 
 LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -359,6 +368,16 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return true;
     case kCmdRefreshToolbar: UpdateGraphToolbar(window, state, false); return true;
     case kCmdResetFormat: ResetFormat(window, state); return true;
+    case kCmdFormatBackground:
+        return ShowElementMenu(window, true, kBackgroundElement, 0, 0, 0, 0, state);
+    case kCmdInsertTextBox: return ChooseInsertionTool(window, state, kToolTextBox);
+    case kCmdInsertLine: return ChooseInsertionTool(window, state, kToolLine);
+    case kCmdInsertEllipse: return ChooseInsertionTool(window, state, kToolEllipse);
+    case kCmdInsertRectangle: return ChooseInsertionTool(window, state, kToolRectangle);
+    case kCmdInsertBracket: return ChooseInsertionTool(window, state, kToolBracket);
+    case kCmdInsertRangeBar: return ChooseInsertionTool(window, state, kToolRangeBar);
+    case kCmdAddHorizontalLine: return AddLineAtContextPoint(window, state, true);
+    case kCmdAddVerticalLine: return AddLineAtContextPoint(window, state, false);
     default: return false;
     }
 }
@@ -521,8 +540,9 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefaultProc(window, message, wParam, lParam);
     case WM_CHAR:
         if (wParam == VK_ESCAPE) {
+            CancelGraphDrag(window, state);
+            state->insertionTool = kToolNone;
             SetGraphObjectsSelected(window, nullptr, false);
-            state->dragMode = 0;
             InvalidateRect(window, nullptr, FALSE);
             UpdateGraphToolbar(window, state, false);
             return 0;
@@ -550,7 +570,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CONTEXTMENU:
         // The hit test is a rendering of its own: not in the middle of one.
         if (IsGraphPainting(state)) return 0;
-        ContextMenu(window, state, lParam);
+        ShowGraphContextMenu(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), state);
         return 0;
     case WM_MOUSEWHEEL:
         if (state->infoReportWindow || IsGraphPainting(state)) return 0;
@@ -571,6 +591,11 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         GraphDoubleClick(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
         return 0;
     case WM_MOUSELEAVE: GraphMouseLeave(window, state); return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse in the middle of a drag: the drag
+        // is given up.
+        if (reinterpret_cast<HWND>(lParam) != window) CancelGraphDrag(window, state);
+        return 0;
     default: return DefaultProc(window, message, wParam, lParam);
     }
 }

@@ -1,34 +1,43 @@
 #include "app/graphs/pending.h"
 
 #include "app/graphs/graph_window.h"
+#include "app/base/pending.h"
+#include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "platform/user.h"
 
 void InitGraphObjectDialogs() {}
 void InitGraphPropertySheet() {}
 void InitElementFormatSheet() {}
 
-void GraphMouseDown(HWND, GraphWindowState*, int32_t, int32_t) {}
-void GraphMouseMove(HWND, GraphWindowState*, int32_t, int32_t) {}
-void GraphMouseUp(HWND, GraphWindowState*, int32_t, int32_t) {}
-void GraphDoubleClick(HWND, GraphWindowState*, int32_t, int32_t) {}
-void GraphMouseLeave(HWND, GraphWindowState*) {}
-
-namespace {
-GraphContextMenuRequest g_lastContextMenu{};
-uint32_t g_contextMenuCount = 0;
-} // namespace
-
-void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWindowState*, int32_t element)
-{
-    g_lastContextMenu = GraphContextMenuRequest{window, screenX, screenY, element};
-    ++g_contextMenuCount;
-    const GraphWindowServices& services = GetGraphWindowServices();
-    if (services.ShowCommandNotAvailable) services.ShowCommandNotAvailable(WM_CONTEXTMENU);
-}
-
-GraphContextMenuRequest LastGraphContextMenuRequest() { return g_lastContextMenu; }
-uint32_t GraphContextMenuRequestCount() { return g_contextMenuCount; }
-
 // --- the pop-up text window ---
 HWND CreatePopupTextWindow(HWND, int32_t, int32_t, WideView) { return nullptr; }
 // --- end of the pop-up text window ---
+// --- the graph formatting dialogs ---
+namespace {
+void TellDialogNotBuilt(uint32_t nameId)
+{
+    WCHAR name[kElementTextCapacity] = {};
+    LoadUiString(nameId, WideSpan(name));
+    ShowNotAvailableYet(WideView(std::u16string_view(name)));
+}
+} // namespace
+
+bool RunElementPropertiesDialog(HWND, ElementDialogRequest* request)
+{
+    if (request) TellDialogNotBuilt(IDS_GRAPH_ELEMENT_DIALOG_NAME);
+    return false;
+}
+
+bool RunGraphObjectFormatSheet(HWND, GraphUndoStack*, const GraphRecord&, const GraphViewState&, GraphObject* object)
+{
+    if (object) TellDialogNotBuilt(IDS_GRAPH_OBJECT_SHEET_NAME);
+    return false;
+}
+
+bool RunFormatGraphDialog(int32_t, HWND, int32_t)
+{
+    TellDialogNotBuilt(IDS_GRAPH_FORMAT_DIALOG_NAME);
+    return false;
+}
+// --- end of the graph formatting dialogs ---

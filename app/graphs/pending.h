@@ -6,37 +6,13 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "app/graphs/element_style_table.h"
+#include "app/graphs/graph_record.h"
 #include "platform/types.h"
 
 void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
-
-// Mouse editing in the graph window (selecting, dragging, drawing new
-// shapes, double-click formatting) is not built yet: presses, moves and
-// releases change nothing.
-struct GraphWindowState;
-void GraphMouseDown(HWND window, GraphWindowState* state, int32_t x, int32_t y);
-void GraphMouseMove(HWND window, GraphWindowState* state, int32_t x, int32_t y);
-void GraphMouseUp(HWND window, GraphWindowState* state, int32_t x, int32_t y);
-void GraphDoubleClick(HWND window, GraphWindowState* state, int32_t x, int32_t y);
-void GraphMouseLeave(HWND window, GraphWindowState* state);
-
-// The graph's context menus (the element menus and the window's general
-// menu) are not built yet. A right click names the element under the
-// pointer (0 for none, the window's client point already mirrored for a
-// right-to-left interface); the user is told the menu is not available and
-// nothing changes.
-struct GraphContextMenuRequest {
-    HWND window;
-    int32_t screenX;
-    int32_t screenY;
-    int32_t element;
-};
-void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWindowState* state, int32_t element);
-// What the last request named and how many arrived, for tests.
-GraphContextMenuRequest LastGraphContextMenuRequest();
-uint32_t GraphContextMenuRequestCount();
 
 // --- the pop-up text window ---
 // The pop-up window that shows a data point's case label beside the mouse
@@ -44,3 +20,52 @@ uint32_t GraphContextMenuRequestCount();
 // which row it found).
 HWND CreatePopupTextWindow(HWND parent, int32_t x, int32_t y, WideView text);
 // --- end of the pop-up text window ---
+// --- the graph formatting dialogs ---
+// The element properties dialog, the graph object's format sheet and the
+// Format graph dialog are not built yet. The graph window's element menus
+// and its double click reach them through these three: each tells the user
+// that the dialog is not available yet and answers as a cancelled dialog
+// does, so the graph, its objects and the undo stack stay as they were.
+struct GraphObject;
+struct GraphUndoStack;
+struct GraphViewState;
+
+// The request the element properties dialog edits: the element's codes
+// into its copy of the style table, the values it shows, its texts.
+constexpr int32_t kElementNotOffered = 2147483647;
+constexpr uint32_t kElementTextCapacity = 264;
+struct ElementDialogRequest {
+    int32_t graphType;
+    int32_t helpId;
+    // The number of the value field (kGraphMissingValue: none).
+    double value;
+    GraphAxisFields axis;
+    // Codes into the style table (kElementNotOffered: not offered).
+    int32_t lineColour;
+    int32_t lineStyle;
+    int32_t lineWidth;
+    int32_t fillPattern;
+    int32_t fillColour;
+    int32_t markerSymbol;
+    int32_t markerSize;
+    int32_t extraCode;
+    int32_t rotationMode;
+    int32_t pageKind;
+    int32_t optionState;
+    int32_t rotation;
+    WCHAR text1[kElementTextCapacity];
+    uint8_t optionBit;
+    uint8_t elementKind;
+    WCHAR caption[kElementTextCapacity];
+    WCHAR optionCaption[kElementTextCapacity];
+    WCHAR valueCaption[kElementTextCapacity];
+    WCHAR text2[kElementTextCapacity];
+    uint8_t styleTable[kElementStyleTableSize];
+};
+bool RunElementPropertiesDialog(HWND owner, ElementDialogRequest* request);
+bool RunGraphObjectFormatSheet(HWND window, GraphUndoStack* undo, const GraphRecord& graph,
+                               const GraphViewState& view, GraphObject* object);
+// Opening page 1 colours, 3 labels, 2 axes; focus 2 the X title, 3 the Y
+// title, else the graph title.
+bool RunFormatGraphDialog(int32_t openingPage, HWND window, int32_t focusItem);
+// --- end of the graph formatting dialogs ---
