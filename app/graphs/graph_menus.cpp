@@ -554,6 +554,9 @@ bool ShowElementMenu(HWND window, bool direct, int32_t elementCode, int32_t clie
             found.code = kReferenceLineElement;
         } else {
             found.code = HitTestGraph(window, state, clientX, clientY);
+            // A line drawn with a negative code is the element of its
+            // magnitude (the sign only keeps it out of the series blocks).
+            if (found.code < 0 && found.code != INT32_MIN) found.code = -found.code;
         }
     } else {
         found.code = elementCode;
