@@ -255,6 +255,27 @@ TEST_F(RightClicks, CopyAnEmptyChoiceAndACancelledDialogChangeNothing)
     EXPECT_EQ(state->changedSinceStored, 0);
 }
 
+// A right click on the Y axis's labels opens the axis's own menu, whose
+// Format item opens the element dialog (over empty space the same answer
+// reaches the general menu, which has no such item).
+TEST_F(RightClicks, TheYAxisLabelsOpenTheAxisMenu)
+{
+    HWND window = Open();
+    GraphWindowState* state = State(window);
+    const RECT plot = Plot(window);
+    const RECT labels = View(window).hitRectangles[kHitYTickBand];
+    const POINT six{(labels.left + labels.right) / 2,
+                    plot.bottom - static_cast<LONG>((6.0 - GetRecordDouble(Graph(window), kYStartOffset)) *
+                                                        View(window).yScale + 0.5)};
+    EXPECT_EQ(HitTestGraph(window, state, six.x, six.y), 248);
+    TakeMessageBoxes();
+    RightClick(window, six, kElementFormat);
+    EXPECT_EQ(TakeMessageBoxes(), 1u) << "the Y axis's dialog";
+    RightClick(window, POINT{plot.right - 20, plot.top + 12}, kElementFormat);
+    EXPECT_EQ(TakeMessageBoxes(), 0u) << "the general menu";
+    EXPECT_FALSE(CanUndoGraph(state->undo));
+}
+
 // Over empty space the general menu opens, and its reference-line commands
 // start where it was opened; from the keyboard they start a fifth into the
 // plot.
