@@ -296,11 +296,39 @@ TEST_F(GraphWindowOnFrame, EditedWithTheMouseItGoesBackToItsFirstPictureByUndo)
     undo();
     same("freeing the legend");
 
+    // Several clients in one run, for what happens while a button is held
+    // or a menu runs its own loop.
+    const auto at = [&](POINT p) { return screen(p)[0] + " " + screen(p)[1]; };
+    const std::string pictures = std::string(QV_PICTURE_DIR) + "/";
+    const auto frameCrop = [&] {
+        RECT r{};
+        GetWindowRect(MainWindow, &r);
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+               std::to_string(std::max<LONG>(r.left, 0)) + "+" + std::to_string(std::max<LONG>(r.top, 0));
+    };
+    const auto graphCrop = [&] {
+        RECT client{};
+        GetClientRect(graph, &client);
+        POINT origin{0, 0};
+        ClientToScreen(graph, &origin);
+        return std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" + std::to_string(origin.x) +
+               "+" + std::to_string(origin.y);
+    };
+    const auto script = [&](const std::string& commands) {
+        EXPECT_EQ(RunProgram({"sh", "-c", commands}), 0) << commands;
+        Pump(300);
+    };
+
     // A reference line from the left margin into the plot, then out again.
     plot = state->view.plot;
     const int32_t middle = (plot.top + plot.bottom) / 2;
     const int32_t lineX = plot.left + (plot.right - plot.left) * 3 / 5;
-    drag(POINT{plot.left - 1, middle}, POINT{lineX, middle});
+    // The line is drawn as the user drags it, with its value beside it:
+    // pictured with the button still down.
+    script("xdotool mousemove " + at(POINT{plot.left - 1, middle}) + " mousedown 1 sleep 0.1 mousemove " +
+           at(POINT{(plot.left + lineX) / 2, middle}) + " sleep 0.1 mousemove " + at(POINT{lineX, middle}) +
+           " sleep 0.4; import -window root -crop " + graphCrop() + " +repage " + pictures +
+           "graph_editing_05a_reference_line_dragged.png; xdotool mouseup 1");
     EXPECT_NE(GetRecordDouble(*state->graph, kXReferenceValuesOffset), kGraphMissingValue) << "a line was drawn";
     Shot(graph, "graph_editing_05_reference_line");
     drag(POINT{lineX, middle - 40}, POINT{plot.left - 60, middle - 40});
@@ -314,18 +342,6 @@ TEST_F(GraphWindowOnFrame, EditedWithTheMouseItGoesBackToItsFirstPictureByUndo)
     // The line tool from the general context menu (its letter W), then the
     // line drawn across the plot. The menu runs a loop of its own until its
     // item is chosen: one client clicks and types.
-    const auto at = [&](POINT p) { return screen(p)[0] + " " + screen(p)[1]; };
-    const std::string pictures = std::string(QV_PICTURE_DIR) + "/";
-    const auto frameCrop = [&] {
-        RECT r{};
-        GetWindowRect(MainWindow, &r);
-        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-               std::to_string(std::max<LONG>(r.left, 0)) + "+" + std::to_string(std::max<LONG>(r.top, 0));
-    };
-    const auto script = [&](const std::string& commands) {
-        EXPECT_EQ(RunProgram({"sh", "-c", commands}), 0) << commands;
-        Pump(300);
-    };
     script("xdotool mousemove " + at(POINT{plot.right - 20, plot.top + 12}) + " click 3 sleep 0.6 key w");
     EXPECT_EQ(state->insertionTool, kToolLine);
     drag(POINT{plot.left + 40, plot.bottom - 40}, POINT{plot.left + 200, plot.top + 60});
