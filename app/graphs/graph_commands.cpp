@@ -7,7 +7,10 @@
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
 #include "app/document/variable_editor.h"
+#include "app/graphs/bitmaps.h"
+#include "app/graphs/graph_export.h"
 #include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/pending.h"
@@ -28,14 +31,13 @@ constexpr uint32_t kQuestionCapacity = 260;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
 
-// Commands whose routines belong to modules not built yet (printing,
-// export, the formatting dialogs, the graph objects, reference lines): the
-// user is told, nothing changes, and the command does not count as done.
+// Commands whose routines belong to modules not built yet (the formatting
+// dialogs, the graph objects, reference lines): the user is told, nothing
+// changes, and the command does not count as done.
 constexpr uint32_t kNotBuiltCommands[] = {
-    kCmdSaveGraphAs,   kCmdPrintGraph,       kCmdCaptureWindow,     kCmdFormatBackground, kCmdPrintYoudenPlots,
-    kCmdFormatGraph,   kCmdInfoBoxSheet,     kCmdInsertTextBox,     kCmdInsertLine,       kCmdInsertEllipse,
-    kCmdInsertRectangle, kCmdInsertBracket,  kCmdInsertRangeBar,    kCmdAddHorizontalLine, kCmdAddVerticalLine,
-    kCmdSaveToWord,
+    kCmdFormatBackground, kCmdFormatGraph,     kCmdInfoBoxSheet,      kCmdInsertTextBox,   kCmdInsertLine,
+    kCmdInsertEllipse,    kCmdInsertRectangle, kCmdInsertBracket,     kCmdInsertRangeBar,  kCmdAddHorizontalLine,
+    kCmdAddVerticalLine,
 };
 
 bool NotBuilt(uint32_t command)
@@ -127,13 +129,23 @@ void Undo(HWND window, GraphWindowState* state)
     ReportUndoFailure(window, state);
 }
 
-void ForwardOrNotBuilt(GraphWindowState* state, uint32_t command)
+// While the graph's report is open, saving, printing and Word go to it.
+bool ForwardToReport(GraphWindowState* state, uint32_t command)
 {
-    if (state->infoReportWindow) {
-        SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    if (!state->infoReportWindow) return false;
+    SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    return true;
+}
+
+void CopyGraph(HWND window, GraphWindowState* state)
+{
+    // Selected graph objects are copied as objects, which are not built
+    // yet; without a selection the graph goes as a picture.
+    if (GraphWindowHasSelectedObjects(window)) {
+        TellNotBuilt(WM_COPY);
         return;
     }
-    TellNotBuilt(command);
+    CopyGraphToClipboard(window, state);
 }
 
 // Closes unless the user keeps the window: true when it may close.
@@ -318,13 +330,15 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return false;
     }
     if (NotBuilt(command)) {
-        if (command == kCmdSaveGraphAs || command == kCmdPrintGraph || command == kCmdSaveToWord)
-            ForwardOrNotBuilt(state, command);
-        else
-            TellNotBuilt(command);
+        TellNotBuilt(command);
         return false;
     }
     switch (command) {
+    case kCmdSaveGraphAs: return ForwardToReport(state, command) || SaveGraphAs(window, state);
+    case kCmdPrintGraph: return ForwardToReport(state, command) || PrintGraph(window, state, false);
+    case kCmdSaveToWord: return ForwardToReport(state, command) || SaveGraphToWord(window, state);
+    case kCmdCaptureWindow: return CaptureWindowToFile(window);
+    case kCmdPrintYoudenPlots: return PrintYoudenPlotsCommand(window, state);
     case kCmdGraphInformation:
         if (!state->callbacks.writeGraphInfo || state->infoReportWindow) return false;
         state->infoReportWindow = state->callbacks.writeGraphInfo(window, state->parameters);
@@ -506,7 +520,8 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_COPY:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
-        TellNotBuilt(WM_COPY);
+        if (IsGraphPainting(state)) return 0;
+        CopyGraph(window, state);
         return 0;
     case WM_CONTEXTMENU:
         // The hit test is a rendering of its own: not in the middle of one.

@@ -96,6 +96,10 @@
 // --- the graph window ---
 #include "app/graphs/graph_window.h"
 // --- end of the graph window ---
+// --- the graph output ---
+#include "app/graphs/graph_export.h"
+#include "app/graphs/graph_print.h"
+// --- end of the graph output ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
 // --- the script window ---
@@ -150,6 +154,10 @@ const WiredRecord kRecords[] = {
     // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
     // --- end of the graph window ---
+    // --- the graph output ---
+    {"GraphExportServices", IsGraphExportServicesFilled},
+    {"GraphPrintServices", IsGraphPrintServicesFilled},
+    // --- end of the graph output ---
     // --- end of the results window ---
     // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},
