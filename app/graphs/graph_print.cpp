@@ -418,7 +418,10 @@ INT_PTR CALLBACK PrintYoudenDialogProc(HWND dialog, UINT message, WPARAM wParam,
         case IDC_YOUDEN_PRINT_DISPLAYED:
         case IDC_YOUDEN_PRINT_WINDOW:
         case IDC_YOUDEN_PRINT_EVERY_CASE:
-        case IDC_YOUDEN_PRINT_ONE_CASE: EnableYoudenChoices(dialog); return TRUE;
+        case IDC_YOUDEN_PRINT_ONE_CASE:
+            CheckRadioButton(dialog, IDC_YOUDEN_PRINT_DISPLAYED, IDC_YOUDEN_PRINT_ONE_CASE, LOWORD(wParam));
+            EnableYoudenChoices(dialog);
+            return TRUE;
         case IDOK:
             if (AcceptYoudenDialog(dialog)) EndDialog(dialog, 1);
             return TRUE;

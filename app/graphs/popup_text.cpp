@@ -115,12 +115,13 @@ std::vector<std::u16string> SplitPopupText(WideView text)
     std::vector<std::u16string> lines;
     const std::u16string_view all = text.view();
     size_t start = 0;
-    WCHAR line[kPopupLineLength + 1];
+    // The last unit is never written: every line read is terminated.
+    WCHAR line[kPopupLineLength + 1] = {};
     // Line n of the text is line 0 of what follows its n-th carriage
     // return: one pass over the text, whatever the number of lines.
     while (start <= all.size()) {
         const std::u16string_view rest = all.substr(start);
-        if (!GetNthTextLine(WideView(rest), 0, WideSpan(line))) break;
+        if (!GetNthTextLine(WideView(rest), 0, WideSpan(line, kPopupLineLength))) break;
         lines.emplace_back(WideView(line).view());
         const size_t end = rest.find(u'\r');
         if (end == std::u16string_view::npos) break;
