@@ -18,9 +18,13 @@ public:
     // the clipboard (null when there is none), for the desktop to offer as
     // HTML.
     virtual void PublishHtml(const std::string* htmlFormat) { (void)htmlFormat; }
-    // Right after PublishHtml, last for the same change: the CF_DIB data on
-    // the clipboard (a packed DIB: header, colours, bits; null when there is
-    // none), for the desktop to offer as an image.
+    // Right after PublishHtml: the enhanced metafile on the clipboard (its
+    // bytes; null when there is none), for the desktop to offer as EMF.
+    virtual void PublishMetafile(const std::string* emf) { (void)emf; }
+    // Right after PublishMetafile, last for the same change: the CF_DIB
+    // data on the clipboard, or else the CF_BITMAP made into one (a packed
+    // DIB: header, colours, bits; null when there is neither), for the
+    // desktop to offer as an image.
     virtual void PublishImage(const std::string* packedDib) { (void)packedDib; }
     // At OpenClipboard: true, with the text, when another desktop program
     // has put text on the clipboard since this process last published.
