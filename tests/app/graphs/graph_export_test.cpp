@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,30 @@ TEST_F(GraphExport, TheMetafilesPlayBackAsTheBitmapShowsTheGraph)
         std::u16string description(header.nDescription, u'\0');
         std::memcpy(description.data(), bytes.data() + header.offDescription, header.nDescription * 2);
         EXPECT_EQ(description, std::u16string(u"Quorvel graph\0\0", 15));
+    }
+}
+
+// The EMF and EMF+ files of the graph that LibreOffice was shown once:
+// peers/graph_export.emf and peers/graph_export_emfplus.emf, which
+// "soffice --headless --convert-to png" drew as peers/*.libreoffice.png
+// (reviewed beside our bitmap: the same graph, frame, series, markers and
+// title, on a Draw page of its own). They still play back with our player
+// as the bitmap shows.
+TEST_F(GraphExport, TheMetafilesLibreOfficeWasShownPlayAsTheBitmap)
+{
+    if (const char* write = std::getenv("QV_WRITE_REFERENCE"); write && *write) {
+        HWND window = OpenGraph();
+        const std::string peers = std::string(QV_TEST_DATA_DIR) + "/peers";
+        ASSERT_TRUE(SaveAs(window, kGraphFileEmf, peers + "/graph_export.emf"));
+        ASSERT_TRUE(SaveAs(window, kGraphFileEmfPlus, peers + "/graph_export_emfplus.emf"));
+        GTEST_SKIP() << "fixtures written: show them to soffice --headless --convert-to png";
+    }
+    Canvas bitmap(1200, 900);
+    Load(std::string(QV_TEST_DATA_DIR) + "/graph_export_picture.png", bitmap);
+    for (const char* file : {"peers/graph_export.emf", "peers/graph_export_emfplus.emf"}) {
+        Canvas played(1200, 900);
+        ASSERT_TRUE(graph_pictures::PlayFixture(file, played)) << file;
+        EXPECT_LT(graph_pictures::InkMismatch(bitmap, played, 3), 0.06) << file;
     }
 }
 
