@@ -16,7 +16,7 @@
 #include "platform/gdiplus.h"
 #include "platform/testing.h"
 #include "platform/user.h"
-#include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/app/graphs/scatter_test_graph.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ struct Bench {
         SetGraphExportServices(exports);
         InitGraphWindowModule();
         ResetGraphFormattingDefaults();
-        TestGraphParameters* parameters = nullptr;
-        graph = OpenTestGraph(parameters);
+        graph = OpenScatterTestGraph();
         MoveWindow(graph, 0, 0, 640, 480, TRUE);
         const std::string home = QvConfigHome();
         folder = std::u16string(home.begin(), home.end()) + u"/";

@@ -12,6 +12,8 @@ HWND LongOperationWindow = nullptr;
 namespace {
 
 LongOperationDisplay g_display = {};
+uint64_t g_pollCount = 0;
+uint64_t g_escAtPoll = 0;
 
 // The tree-view control's notification and message range.
 constexpr UINT kTreeViewFirst = 4352;
@@ -81,6 +83,11 @@ void BeginLongOperation(int32_t kind, bool stopAllowed)
 
 bool PollCancel(HWND window)
 {
+    ++g_pollCount;
+    if (g_escAtPoll != 0 && --g_escAtPoll == 0) {
+        LongOperation.CancelRequested = true;
+        return true;
+    }
     MSG msg;
     if (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_COMMAND) {
@@ -122,3 +129,7 @@ void InitLongOperationModule()
     LongOperation.PollThrottle[0] = 1;
     LongOperation.PollThrottle[1] = 1;
 }
+
+uint64_t LongOperationPollCount() { return g_pollCount; }
+
+void PressEscAtPoll(uint64_t poll) { g_escAtPoll = poll; }

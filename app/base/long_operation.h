@@ -47,6 +47,12 @@ bool PollCancel(HWND window);
 void EndLongOperation();
 void InitLongOperationModule();
 
+// For tests: how many polls there were since the program started, and a
+// poll to come (1: the next one, 0: none) that answers as Esc does, so a
+// test can stop a computation at each of its polls in turn.
+uint64_t LongOperationPollCount();
+void PressEscAtPoll(uint64_t poll);
+
 // One step of a polling loop: true when the loop must stop (Esc). Polls
 // once every 4,096 steps of the operation.
 inline bool PollThrottleStep()

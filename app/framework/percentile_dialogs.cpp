@@ -18,14 +18,15 @@ int32_t* PercentileSetSource = &OwnPercentileSet;
 
 constexpr int32_t kMissingInteger = 2147483647;
 
-// The percentiles dialog's controls besides the 20 boxes.
-constexpr int32_t kIntervalsBox = 7049;     // Flag4
-constexpr int32_t kLevelCombo = 7050;       // Option3
-constexpr int32_t kBackMeanBox = 7051;      // Flag5, with Flag2 only
-constexpr int32_t kBackPercentilesBox = 7307; // Flag6, with Flag2 only
-constexpr int32_t kRanksCombo = 7038;       // Name11
-constexpr uint32_t kFirstLevelString = IDS_PERCENTILE_LEVEL_FIRST;
-constexpr uint32_t kLevelStrings = IDS_PERCENTILE_LEVEL_LAST - IDS_PERCENTILE_LEVEL_FIRST + 1;
+// The percentiles dialog's controls besides the 20 boxes: the options of
+// the summary statistics that go with the percentiles.
+constexpr int32_t kTrimmedMeanBox = 7049;      // Flag4
+constexpr int32_t kTrimPercentageCombo = 7050; // Option3, the percentage trimmed
+constexpr int32_t kGeometricMeanBox = 7051;    // Flag5, without the log (Flag2) only
+constexpr int32_t kHarmonicMeanBox = 7307;     // Flag6, without the log (Flag2) only
+constexpr int32_t kSubgroupCombo = 7038;       // Name11, the grouping variable
+constexpr uint32_t kFirstTrimPercentageString = IDS_TRIM_PERCENTAGE_FIRST;
+constexpr uint32_t kTrimPercentageStrings = IDS_TRIM_PERCENTAGE_LAST - IDS_TRIM_PERCENTAGE_FIRST + 1;
 
 // The graph dialog's boxes and their bits of Option3, in bit order.
 constexpr int32_t kGraphBox = 7040;
@@ -68,8 +69,8 @@ void RunWithHelpId(HWND owner, DLGPROC procedure, int32_t templateId, int32_t he
 
 // --- The percentiles dialog ----------------------------------------------
 
-// The first level whose text begins with the text of Option3 (an empty
-// text for the missing integer, which the first level begins with).
+// The first percentage whose text begins with the text of Option3 (an
+// empty text for the missing integer, which the first one begins with).
 void SelectLevel(HWND dialog)
 {
     const int32_t level = GetDialogInt(ProcedureField::Option(3));
@@ -90,27 +91,30 @@ void SelectLevel(HWND dialog)
     // CB_FINDSTRING matches a prefix ignoring case; -1 (before the first
     // entry) searches the whole list from the top.
     const LRESULT found =
-        SendDlgItemMessageW(dialog, kLevelCombo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix));
-    SendDlgItemMessageW(dialog, kLevelCombo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        SendDlgItemMessageW(dialog, kTrimPercentageCombo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix));
+    SendDlgItemMessageW(dialog, kTrimPercentageCombo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
 }
 
 void InitPercentilesDialog(HWND dialog)
 {
     const uint32_t set = static_cast<uint32_t>(GetPercentileSet());
     for (int32_t i = 0; i < kPercentileBoxes; ++i) Check(dialog, kFirstPercentileBox + i, (set & Bit(i)) != 0);
-    Check(dialog, kIntervalsBox, GetDialogFlag(ProcedureField::Flag(4)) != 0);
-    Check(dialog, kBackMeanBox, GetDialogFlag(ProcedureField::Flag(5)) != 0);
-    Check(dialog, kBackPercentilesBox, GetDialogFlag(ProcedureField::Flag(6)) != 0);
+    Check(dialog, kTrimmedMeanBox, GetDialogFlag(ProcedureField::Flag(4)) != 0);
+    Check(dialog, kGeometricMeanBox, GetDialogFlag(ProcedureField::Flag(5)) != 0);
+    Check(dialog, kHarmonicMeanBox, GetDialogFlag(ProcedureField::Flag(6)) != 0);
+    // The geometric and the harmonic mean describe the values as they
+    // are: under the log transformation the mean row is the geometric
+    // mean already and neither is computed.
     const bool transformed = GetDialogFlag(ProcedureField::Flag(2)) != 0;
-    Enable(dialog, kBackMeanBox, transformed);
-    Enable(dialog, kBackPercentilesBox, transformed);
-    SendDlgItemMessageW(dialog, kLevelCombo, CB_RESETCONTENT, 0, 0);
-    for (uint32_t i = 0; i < kLevelStrings; ++i) AddUiStringToCombo(dialog, kLevelCombo, kFirstLevelString + i);
+    Enable(dialog, kGeometricMeanBox, !transformed);
+    Enable(dialog, kHarmonicMeanBox, !transformed);
+    SendDlgItemMessageW(dialog, kTrimPercentageCombo, CB_RESETCONTENT, 0, 0);
+    for (uint32_t i = 0; i < kTrimPercentageStrings; ++i) AddUiStringToCombo(dialog, kTrimPercentageCombo, kFirstTrimPercentageString + i);
     SelectLevel(dialog);
     WCHAR name[kNameCapacity] = {};
     GetDialogText(ProcedureField::Name11, WideSpan(name));
-    InitVariableCombo(dialog, kVariableListKind, kRanksCombo, WideView(name));
-    EnhanceExpressionCombo(dialog, kRanksCombo, kVariableExpressionKind, true);
+    InitVariableCombo(dialog, kVariableListKind, kSubgroupCombo, WideView(name));
+    EnhanceExpressionCombo(dialog, kSubgroupCombo, kVariableExpressionKind, true);
 }
 
 void AcceptPercentilesDialog(HWND dialog)
@@ -119,19 +123,19 @@ void AcceptPercentilesDialog(HWND dialog)
     for (int32_t i = 0; i < kPercentileBoxes; ++i)
         if (Checked(dialog, kFirstPercentileBox + i)) set |= Bit(i);
     *PercentileSetSource = static_cast<int32_t>(set);
-    SetDialogFlag(ProcedureField::Flag(4), Checked(dialog, kIntervalsBox) ? 1 : 0);
-    SetDialogFlag(ProcedureField::Flag(5), Checked(dialog, kBackMeanBox) ? 1 : 0);
-    SetDialogFlag(ProcedureField::Flag(6), Checked(dialog, kBackPercentilesBox) ? 1 : 0);
-    // The levels read "95%": the number before the last character.
+    SetDialogFlag(ProcedureField::Flag(4), Checked(dialog, kTrimmedMeanBox) ? 1 : 0);
+    SetDialogFlag(ProcedureField::Flag(5), Checked(dialog, kGeometricMeanBox) ? 1 : 0);
+    SetDialogFlag(ProcedureField::Flag(6), Checked(dialog, kHarmonicMeanBox) ? 1 : 0);
+    // The percentages read "10%": the number before the last character.
     WCHAR text[kNameCapacity] = {};
-    GetDlgItemTextW(dialog, kLevelCombo, text, static_cast<int>(kNameCapacity));
+    GetDlgItemTextW(dialog, kTrimPercentageCombo, text, static_cast<int>(kNameCapacity));
     const uint32_t length = StringLength(WideView(text));
     if (length >= 2) {
         bool ok = false;
         const int32_t level = TextToInteger(WideView(text, length - 1), ok);
         if (ok) SetDialogInt(ProcedureField::Option(3), level);
     }
-    GetDlgItemTextW(dialog, kRanksCombo, text, static_cast<int>(kNameCapacity));
+    GetDlgItemTextW(dialog, kSubgroupCombo, text, static_cast<int>(kNameCapacity));
     SetDialogText(ProcedureField::Name11, WideView(text));
     EndDialog(dialog, 1);
 }
@@ -219,7 +223,7 @@ INT_PTR CALLBACK PercentilesDialogProc(HWND dialog, UINT message, WPARAM wParam,
     if (message != WM_COMMAND) return FALSE;
     const int32_t id = LOWORD(wParam);
     if (HIWORD(wParam) == CBN_DROPDOWN) {
-        if (id == kRanksCombo) RefreshVariableCombo(dialog, id);
+        if (id == kSubgroupCombo) RefreshVariableCombo(dialog, id);
         return TRUE;
     }
     if (HandleCommonCommand(dialog, id)) return TRUE;

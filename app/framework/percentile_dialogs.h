@@ -11,11 +11,14 @@
 // changes nothing.
 //
 // Percentiles dialog: boxes 7197 + i show bit i (0..19) of PercentileSet;
-// 7049, 7051 and 7307 show Flag4, Flag5 and Flag6, the last two enabled only
-// when Flag2 (the summary dialog's 7041, which it stores before opening
-// this) is set; the combo 7050 shows Option3 as the level whose text
-// begins with it; the variable combo 7038 shows Name11. It checks nothing:
-// a level that is not a number followed by one character leaves Option3.
+// 7049, 7051 and 7307 show Flag4, Flag5 and Flag6 (the summary's trimmed,
+// geometric and harmonic means), the last two enabled only while Flag2
+// (the summary dialog's log transformation 7041, which it stores before
+// opening this) is clear, since under the log neither mean is computed;
+// the combo 7050 shows Option3 (the percentage trimmed) as the entry whose
+// text begins with it; the variable combo 7038 shows Name11 (the grouping
+// variable). It checks nothing: an entry that is not a number followed by
+// one character leaves Option3.
 //
 // Graph dialog: eight boxes for bits 1 to 8 of Option3 (7040 the graph
 // itself, 7041 and 7042 the two kinds of limits, 7043 the robust limits

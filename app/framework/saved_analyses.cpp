@@ -3,6 +3,7 @@
 #include "app/base/messages.h"
 #include "app/base/pending.h"
 #include "app/base/run_length.h"
+#include "app/base/service_record.h"
 #include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
@@ -29,6 +30,8 @@ constexpr uint32_t kMaxOtherBlob = 0x7FFFFFF0u;
 constexpr uint32_t kMaxNameNumber = 2147483646u;
 
 NavigatorTreeLink g_link = {};
+constinit ServiceRecord<SavedAnalysisGraphObjects> g_graphObjectsRecord{};
+constinit const SavedAnalysisGraphObjects& g_graphObjects = g_graphObjectsRecord.Get();
 
 // The index of names, below.
 void CountName(const SavedAnalysisNode* node, bool add);
@@ -109,8 +112,10 @@ uint32_t UnlinkNode(SavedAnalysisNode* target)
     for (SavedAnalysisNode** link = &SavedAnalysisList; *link; link = &(*link)->next) {
         if (*link != target) continue;
         *link = target->next;
-        // The graph objects of a saved analysis would go here with it;
-        // until the graph framework lands none are stored.
+        // The graph objects filed under a saved analysis go with it, of
+        // every item kind.
+        if (target->folder == 0 && target->item && g_graphObjects.DeleteGraphObjectsOfAnalysis)
+            g_graphObjects.DeleteGraphObjectsOfAnalysis(target->item->id, kEverySavedAnalysisKind);
         if (target->folder != 0) {
             uint32_t row = 0;
             if (FindAnalysisType(target->folder, row) && AnalysisTypeTable[row].typeNode == target)
@@ -414,6 +419,9 @@ void SetNavigatorTreeLink(const NavigatorTreeLink& link)
     g_link = link;
 }
 
+void SetSavedAnalysisGraphObjects(const SavedAnalysisGraphObjects& link) { g_graphObjectsRecord.Set(link); }
+bool IsSavedAnalysisGraphObjectsFilled() { return g_graphObjectsRecord.IsFilled(); }
+
 void InstallSavedAnalysisHooks()
 {
     SetSavedAnalysisListHooks({MakeSavedAnalysisNameUnique, Listed, [] {
@@ -565,14 +573,16 @@ void DuplicateSavedAnalysis(HTREEITEM treeItem)
         }
         item->blobSize = old.blobSize;
     }
-    // The graph objects of the old id would be copied to the new one here;
-    // until the graph framework lands none are stored.
+    const uint32_t oldId = old.id;
+    const uint32_t newId = item->id;
     SavedAnalysisNode* copy = AddSavedAnalysisNode(item);
     if (!copy) {
         FreeSavedAnalysis(item);
         ShowOutOfMemoryError(nullptr);
         return;
     }
+    // The copy has the graph objects of its original.
+    if (g_graphObjects.CopyGraphObjectsOfAnalysis) g_graphObjects.CopyGraphObjectsOfAnalysis(oldId, newId);
     if (TreeWindow() && g_link.InsertSavedAnalysisTreeItem) {
         g_link.InsertSavedAnalysisTreeItem(copy);
         ShowAndSelect(copy->navigatorEntry);

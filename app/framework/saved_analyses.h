@@ -48,6 +48,24 @@ struct NavigatorTreeLink
 };
 void SetNavigatorTreeLink(const NavigatorTreeLink& link);
 
+// What the list asks of the graph objects filed under its analyses (the
+// graph framework, which lies above this library). Filled by the program's
+// wiring; while empty nothing is filed under an analysis, so deleting and
+// duplicating one leave no objects to remove or copy.
+struct SavedAnalysisGraphObjects
+{
+    // Removes the objects filed under the analysis with the item kind;
+    // kind 32767 is every item kind.
+    void (*DeleteGraphObjectsOfAnalysis)(uint32_t id, uint16_t kind);
+    // Files a copy of every object of the old id, whatever its item kind,
+    // under the new id.
+    void (*CopyGraphObjectsOfAnalysis)(uint32_t oldId, uint32_t newId);
+};
+// Every item kind of an analysis.
+constexpr uint16_t kEverySavedAnalysisKind = 32767;
+void SetSavedAnalysisGraphObjects(const SavedAnalysisGraphObjects& link);
+bool IsSavedAnalysisGraphObjectsFilled();
+
 // The longest name a saved analysis has, in characters (without the zero).
 constexpr int32_t kSavedAnalysisNameLength = kSavedAnalysisNameCapacity - 1;
 // The status text shown while a saved analysis is re-run.

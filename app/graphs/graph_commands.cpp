@@ -13,9 +13,13 @@
 #include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
+#include "app/graphs/graph_object_drawing.h"
+#include "app/graphs/graph_objects.h"
+#include "app/graphs/graph_objects_stream.h"
 #include "app/graphs/pending.h"
 #include "app/graphs/colour_schemes.h"
 #include "lang/resource_ids.h"
+#include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -137,12 +141,12 @@ bool ForwardToReport(GraphWindowState* state, uint32_t command)
     return true;
 }
 
+// The selected graph objects as objects; without a selection the graph
+// as a picture.
 void CopyGraph(HWND window, GraphWindowState* state)
 {
-    // Selected graph objects are copied as objects, which are not built
-    // yet; without a selection the graph goes as a picture.
-    if (GraphWindowHasSelectedObjects(window)) {
-        TellNotBuilt(WM_COPY);
+    if (GraphWindowHasObjects(window, true)) {
+        CopyGraphObjects(window, *state->graph, state->view);
         return;
     }
     CopyGraphToClipboard(window, state);
@@ -242,20 +246,31 @@ void Paint(HWND window, GraphWindowState* state)
     UpdateGraphToolbar(window, state, false);
 }
 
+// The arrow keys move the selected graph objects by a pixel (the other way
+// across in a right-to-left interface); Delete deletes them. Both with undo.
+void MoveObjectsByKey(HWND window, GraphWindowState* state, int32_t dx, int32_t dy)
+{
+    if (!GraphWindowHasObjects(window, true)) return;
+    MoveSelectedGraphObjects(window, state->undo, *state->graph, state->view, 0, dx, dy);
+    state->changedSinceStored = 1;
+}
+
 bool HandleKey(HWND window, GraphWindowState* state, WPARAM key)
 {
+    const int32_t s = Services().RightToLeftUi && Services().RightToLeftUi() ? -1 : 1;
     switch (key) {
     case VK_F5:
         DiscardGraphCache(state);
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
         break;
-    // Moving and deleting graph objects: the window has none yet.
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_DELETE: break;
+    case VK_LEFT: MoveObjectsByKey(window, state, -s, 0); break;
+    case VK_RIGHT: MoveObjectsByKey(window, state, s, 0); break;
+    case VK_UP: MoveObjectsByKey(window, state, 0, -1); break;
+    case VK_DOWN: MoveObjectsByKey(window, state, 0, 1); break;
+    case VK_DELETE:
+        if (DeleteSelectedGraphObjects(window, state->undo)) state->changedSinceStored = 1;
+        break;
     default: return false;
     }
     UpdateGraphToolbar(window, state, false);
@@ -312,11 +327,13 @@ bool CopyGraphToSavedAnalysis(GraphWindowState* state)
     return true;
 }
 
-bool SaveGraphAnalysis(HWND, GraphWindowState* state)
+bool SaveGraphAnalysis(HWND window, GraphWindowState* state)
 {
     if (!state || !state->savedAnalysis) return false;
     if (!CopyGraphToSavedAnalysis(state)) return false;
     if (Services().StoreSavedAnalysis) Services().StoreSavedAnalysis(*state->savedAnalysis);
+    // The objects go with the graph, replacing those stored before.
+    StoreWindowGraphObjects(window, state->savedAnalysis->id, state->savedAnalysis->kind);
     state->changedSinceStored = 0;
     return true;
 }
@@ -414,7 +431,13 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (Services().ShowHelpTopic) Services().ShowHelpTopic(state->helpTopic);
         return 1;
     case kSelectAllMessage:
-        if (state->infoReportWindow) SendMessageW(state->infoReportWindow, message, wParam, lParam);
+        if (state->infoReportWindow) {
+            SendMessageW(state->infoReportWindow, message, wParam, lParam);
+            return 0;
+        }
+        SetGraphObjectsSelected(window, nullptr, true);
+        UpdateWindow(window);
+        UpdateGraphToolbar(window, state, false);
         return 0;
     case kGraphFormatToolbarMessage:
         if (IsGraphPainting(state)) return 0;
@@ -424,8 +447,8 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kGraphRecordMessage:
         if (lParam) *reinterpret_cast<GraphRecord**>(lParam) = state->graph;
         return 0;
-    case kCanCopyMessage: return GraphWindowHasObjects(window) ? 2 : 1;
-    case kCanPasteMessage: return 0;
+    case kCanCopyMessage: return GraphWindowHasObjects(window, true) ? 2 : 1;
+    case kCanPasteMessage: return IsClipboardFormatAvailable(GraphObjectsClipboardFormat()) ? 1 : 0;
     case kCanUndoMessage: return CanUndoGraph(state->undo) ? 1 : 0;
     case kCanClearMessage:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
@@ -504,10 +527,15 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         default: return DefaultProc(window, message, wParam, lParam);
         }
     case WM_KEYDOWN:
-        if (HandleKey(window, state, wParam)) return 0;
+        if (HandleKey(window, state, wParam)) {
+            // The arrows and Delete edit objects with their snapshots.
+            ReportUndoFailure(window, state);
+            return 0;
+        }
         return DefaultProc(window, message, wParam, lParam);
     case WM_CHAR:
         if (wParam == VK_ESCAPE) {
+            SetGraphObjectsSelected(window, nullptr, false);
             state->dragMode = 0;
             InvalidateRect(window, nullptr, FALSE);
             UpdateGraphToolbar(window, state, false);
@@ -522,6 +550,13 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
         if (IsGraphPainting(state)) return 0;
         CopyGraph(window, state);
+        return 0;
+    case WM_PASTE:
+        if (IsGraphPainting(state)) return 0;
+        if (PasteGraphObjects(window, *state->graph, state->view)) {
+            state->changedSinceStored = 1;
+            UpdateGraphToolbar(window, state, false);
+        }
         return 0;
     case WM_CONTEXTMENU:
         // The hit test is a rendering of its own: not in the middle of one.

@@ -8,7 +8,8 @@
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_object_drawing.h"
+#include "app/graphs/graph_objects.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -20,7 +21,7 @@ constexpr intptr_t kGraphWindowKindCode = 4;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
 
-bool ObjectsSelected(HWND window) { return GraphWindowHasSelectedObjects(window); }
+bool ObjectsSelected(HWND window) { return GraphWindowHasObjects(window, true); }
 
 void PushWhole(GraphWindowState* state) { PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph); }
 
@@ -113,7 +114,11 @@ void ChangeGraphTextSize(HWND window, GraphWindowState* state, int32_t step)
     if (!state || !state->graph) return;
     GraphRecord& graph = *state->graph;
     DiscardGraphCache(state);
-    if (ObjectsSelected(window)) return;
+    if (ObjectsSelected(window)) {
+        if (StepGraphObjectTextSize(window, state->undo, step)) MarkGraphChanged(window, state);
+        UpdateGraphToolbar(window, state, true);
+        return;
+    }
     PushWhole(state);
     bool changed = false;
     if (IsInfoBoxSelected(graph)) {
@@ -139,7 +144,17 @@ void ChooseGraphFont(HWND window, GraphWindowState* state)
 {
     if (!state || !state->graph || !Services().ChooseFontDialog) return;
     GraphRecord& graph = *state->graph;
-    if (ObjectsSelected(window)) return;
+    if (ObjectsSelected(window)) {
+        LOGFONTW font{};
+        int32_t size = 0;
+        if (!GetSelectedObjectFont(window, font, size)) return;
+        if (size == 0) size = GetRecordInt32(graph, kTextSizeOffset);
+        font.lfHeight = SizeCodeToFontHeight(nullptr, window, size);
+        if (!Services().ChooseFontDialog(font)) return;
+        const int32_t chosen = FontHeightToSizeCode(nullptr, window, std::abs(font.lfHeight));
+        if (SetSelectedObjectFont(window, state->undo, font, chosen)) MarkGraphChanged(window, state);
+        return;
+    }
     const bool box = IsInfoBoxSelected(graph);
     LOGFONTW font{};
     int32_t size = 0;
@@ -166,8 +181,6 @@ void ChooseGraphFont(HWND window, GraphWindowState* state)
     MarkGraphChanged(window, state);
 }
 
-bool ApplyFormatCommand(HWND, GraphWindowState*, uint32_t, intptr_t) { return false; }
-
 bool ApplyInfoBoxFontCommand(GraphRecord& graph, HWND window, uint32_t command, intptr_t value)
 {
     LOGFONTW font{};
@@ -188,7 +201,8 @@ void ApplyFormatToolbarCommand(HWND window, GraphWindowState* state, uint32_t co
     if (!state || !state->graph) return;
     GraphRecord& graph = *state->graph;
     if (ObjectsSelected(window)) {
-        if (ApplyFormatCommand(window, state, command, value)) MarkGraphChanged(window, state);
+        if (ApplyFormatCommand(window, state->undo, command, value)) MarkGraphChanged(window, state);
+        SetFocus(window);
         return;
     }
     PushWhole(state);
@@ -230,15 +244,25 @@ void ApplyFormatToolbarCommand(HWND window, GraphWindowState* state, uint32_t co
 void UpdateSelectionToolbar(HWND window, GraphWindowState* state)
 {
     if (!state || !state->graph || !Services().UpdateFormatToolbar) return;
-    if (!IsInfoBoxSelected(*state->graph)) return;
-    LOGFONTW font{};
-    int32_t size = 0;
-    GetInfoBoxFont(*state->graph, font, size);
+    if (IsInfoBoxSelected(*state->graph)) {
+        LOGFONTW font{};
+        int32_t size = 0;
+        GetInfoBoxFont(*state->graph, font, size);
+        SetCommandStatesForWindow(kGraphWindowKindCode, true, true);
+        const int32_t points = GraphFontHeightToPoints(SizeCodeToFontHeight(nullptr, window, size));
+        Services().UpdateFormatToolbar(kToolbarFace | kToolbarSize | kToolbarBold | kToolbarItalic | kToolbarUnderline,
+                                       WideView(std::u16string_view(font.lfFaceName)), points, 1,
+                                       font.lfWeight >= kBoldWeight, font.lfItalic != 0, font.lfUnderline != 0, false);
+        return;
+    }
+    SelectedObjectFormat format{};
+    if (!GetSelectedObjectFormat(window, format)) return;
     SetCommandStatesForWindow(kGraphWindowKindCode, true, true);
-    const int32_t points = GraphFontHeightToPoints(SizeCodeToFontHeight(nullptr, window, size));
-    Services().UpdateFormatToolbar(kToolbarFace | kToolbarSize | kToolbarBold | kToolbarItalic | kToolbarUnderline,
-                                   WideView(std::u16string_view(font.lfFaceName)), points,
-                                   font.lfWeight >= kBoldWeight, font.lfItalic != 0, font.lfUnderline != 0, false);
+    const int32_t points = GraphFontHeightToPoints(SizeCodeToFontHeight(nullptr, window, format.sizeCode));
+    Services().UpdateFormatToolbar(
+        kToolbarFace | kToolbarSize | kToolbarBold | kToolbarItalic | kToolbarUnderline | kToolbarAlignment,
+        WideView(std::u16string_view(format.face)), points, format.alignment, format.bold, format.italic,
+        format.underline, false);
 }
 
 void UpdateGraphToolbar(HWND window, GraphWindowState* state, bool sizeOnly)
@@ -257,7 +281,7 @@ void UpdateGraphToolbar(HWND window, GraphWindowState* state, bool sizeOnly)
     const uint32_t mask =
         sizeOnly ? (kToolbarFace | kToolbarSize)
                  : (kToolbarFace | kToolbarSize | kToolbarBold | kToolbarItalic | kToolbarUnderline | kToolbarShadow);
-    Services().UpdateFormatToolbar(mask, WideView(std::u16string_view(font.lfFaceName)), points,
+    Services().UpdateFormatToolbar(mask, WideView(std::u16string_view(font.lfFaceName)), points, 1,
                                    font.lfWeight >= kBoldWeight, font.lfItalic != 0, font.lfUnderline != 0,
                                    GetRecordByte(*state->graph, kTextShadowOffset) != 0);
 }

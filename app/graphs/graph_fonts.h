@@ -16,6 +16,9 @@ enum FormatToolbarCommand : uint32_t {
     kFormatBold = 1950,
     kFormatItalic = 1951,
     kFormatUnderline = 1952,
+    kFormatAlignLeft = 1955,
+    kFormatAlignCentre = 1956,
+    kFormatAlignRight = 1957,
     kFormatFace = 1960,
     kFormatSize = 1961,
     kFormatShadow = 1983,
@@ -28,6 +31,7 @@ constexpr uint32_t kToolbarBold = 0x04;
 constexpr uint32_t kToolbarItalic = 0x08;
 constexpr uint32_t kToolbarUnderline = 0x10;
 constexpr uint32_t kToolbarShadow = 0x20;
+constexpr uint32_t kToolbarAlignment = 0x80;
 
 // Points of a LOGFONT height on the screen, and back (72 points an inch at
 // the screen's vertical resolution).
@@ -47,9 +51,6 @@ void UpdateGraphToolbar(HWND window, GraphWindowState* state, bool sizeOnly);
 void UpdateSelectionToolbar(HWND window, GraphWindowState* state);
 // Empty info-box font fields (face, size) from the graph's.
 void CopyDefaultFontToInfoBox(GraphRecord& graph);
-// A toolbar command on the selected graph objects; false while the graph
-// objects are not built (nothing changes).
-bool ApplyFormatCommand(HWND window, GraphWindowState* state, uint32_t command, intptr_t value);
 // A toolbar command on the info box's font fields; false for a command it
 // does not know.
 bool ApplyInfoBoxFontCommand(GraphRecord& graph, HWND window, uint32_t command, intptr_t value);

@@ -11,7 +11,7 @@
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_fonts.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/popup_text.h"
 #include "app/graphs/shapes.h"
 #include "platform/gdi.h"
@@ -84,6 +84,22 @@ void DropCache(GraphWindowState* state)
     state->cacheHeight = 0;
 }
 
+// The objects in front of the graph, over what the screen shows: never
+// part of the cache, so selecting and moving them keeps it.
+void DrawFrontObjects(const RenderRequest& request, GraphWindowState* state)
+{
+    DrawContext* context = nullptr;
+    CreateDrawContext(request.window, context, request.dc, GraphStyleTable(*state->graph), request.width,
+                      request.height);
+    if (!context) return;
+    context->colourFlag = request.colour ? 1 : 0;
+    context->outputKind = kOutputScreen;
+    context->textShadowFlag = GetRecordByte(*state->graph, kTextShadowOffset);
+    GetRecordFont(*state->graph, kGraphFontOffset, context->fontDescription);
+    DrawGraphObjectLayer(context, request.dc, *state->graph, state->view, false);
+    FreeDrawContext(context);
+}
+
 void CopyCache(HDC target, const GraphWindowState* state)
 {
     HDC source = CreateCompatibleDC(target);
@@ -143,7 +159,7 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
         if (state->cacheBitmap) {
             CopyCache(request.dc, state);
             ++g_cacheCopies;
-            DrawGraphObjectLayer(request.window, request.dc, request.outputKind);
+            DrawFrontObjects(request, state);
             return nullptr;
         }
         {
@@ -234,9 +250,16 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
             FillBackground(context, 0, 0, request.width, request.height, kBackgroundElement);
         state->callbacks.paint(context, state->parameters, state->graph, &state->view);
         if (request.outputKind == kOutputScreen && !request.hitTest) ++g_fullPaints;
-        if (request.outputKind != kOutputScreen && !request.hitTest && state->graph && state->popupTextWindow)
-            DrawPopupIntoGraph(context, request.window, state->popupTextWindow,
-                               GetRecordInt32(*state->graph, kTextSizeOffset), PopupArea(request.window, context, screenPlot));
+        // Off the screen the objects in front go into the same picture; the
+        // screen draws them over the cached one below. A pop-up box shown
+        // over the window comes last, over both.
+        if (request.outputKind != kOutputScreen && !request.hitTest) {
+            DrawGraphObjectLayer(context, target, *state->graph, state->view, false);
+            if (state->graph && state->popupTextWindow)
+                DrawPopupIntoGraph(context, request.window, state->popupTextWindow,
+                                   GetRecordInt32(*state->graph, kTextSizeOffset),
+                                   PopupArea(request.window, context, screenPlot));
+        }
     }
     // The window may have lost its records to nothing here: a close that
     // arrived during the paint waits for the bracket to end.
@@ -268,7 +291,7 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
             CopyCache(request.dc, state);
         }
     }
-    if (!request.hitTest && !request.atPoint) DrawGraphObjectLayer(request.window, request.dc, request.outputKind);
+    if (request.outputKind == kOutputScreen && !request.hitTest && !request.atPoint) DrawFrontObjects(request, state);
     // An edit or resize served during the paint made this picture old.
     if (state->cacheStale && state->paintDepth == 1) DropCache(state);
     return result;

@@ -15,7 +15,7 @@
 #include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_objects.h"
 #include "lang/resource_ids.h"
 #include "platform/com.h"
 #include "platform/common_controls.h"

@@ -143,9 +143,9 @@ struct GraphWindowServices {
     void (*ShowHelpTopic)(int32_t topic);
     bool (*RightToLeftUi)();
     // The frame's format toolbar: the fields of the mask (the bits of the
-    // frame's format toolbar link).
-    void (*UpdateFormatToolbar)(uint32_t mask, WideView face, int32_t points, bool bold, bool italic,
-                                bool underline, bool shadow);
+    // frame's format toolbar link); alignment 1 left, 2 right, 3 centre.
+    void (*UpdateFormatToolbar)(uint32_t mask, WideView face, int32_t points, int32_t alignment, bool bold,
+                                bool italic, bool underline, bool shadow);
     // The font dialog (kind 4, no colour); true with the chosen font.
     bool (*ChooseFontDialog)(LOGFONTW& font);
     // The notice that a command's routine is not built yet.

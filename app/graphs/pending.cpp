@@ -3,15 +3,9 @@
 #include "app/graphs/graph_window.h"
 #include "platform/user.h"
 
-void RegisterGraphObjectsClipboardFormat() {}
 void InitGraphObjectDialogs() {}
 void InitGraphPropertySheet() {}
 void InitElementFormatSheet() {}
-
-void DrawGraphObjectLayer(HWND, HDC, uint8_t) {}
-bool GraphWindowHasObjects(HWND) { return false; }
-bool GraphWindowHasSelectedObjects(HWND) { return false; }
-void FreeWindowGraphObjects(HWND) {}
 
 void GraphMouseDown(HWND, GraphWindowState*, int32_t, int32_t) {}
 void GraphMouseMove(HWND, GraphWindowState*, int32_t, int32_t) {}
@@ -34,18 +28,3 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 
 GraphContextMenuRequest LastGraphContextMenuRequest() { return g_lastContextMenu; }
 uint32_t GraphContextMenuRequestCount() { return g_contextMenuCount; }
-
-namespace {
-GraphObjectsRestoreRequest g_lastRestore{};
-uint32_t g_restoreCount = 0;
-} // namespace
-
-bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind)
-{
-    g_lastRestore = GraphObjectsRestoreRequest{window, itemId, kind};
-    ++g_restoreCount;
-    return false;
-}
-
-GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest() { return g_lastRestore; }
-uint32_t GraphObjectsRestoreRequestCount() { return g_restoreCount; }

@@ -7,17 +7,9 @@
 
 #include "platform/types.h"
 
-void RegisterGraphObjectsClipboardFormat();
 void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
-
-// The graph objects (text boxes and shapes a user adds to a graph) are not
-// built yet: a window has none, so there is nothing to draw, select or free.
-void DrawGraphObjectLayer(HWND window, HDC dc, uint8_t outputKind);
-bool GraphWindowHasObjects(HWND window);
-bool GraphWindowHasSelectedObjects(HWND window);
-void FreeWindowGraphObjects(HWND window);
 
 // Mouse editing in the graph window (selecting, dragging, drawing new
 // shapes, double-click formatting) is not built yet: presses, moves and
@@ -44,16 +36,3 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 // What the last request named and how many arrived, for tests.
 GraphContextMenuRequest LastGraphContextMenuRequest();
 uint32_t GraphContextMenuRequestCount();
-
-// The graph objects a saved analysis keeps with its graph are not built
-// yet: a window opened from a stored analysis asks for those filed under
-// its item's id and kind, and none come back (false: nothing restored).
-struct GraphObjectsRestoreRequest {
-    HWND window;
-    uint32_t itemId;
-    uint16_t kind;
-};
-bool RestoreWindowGraphObjects(HWND window, uint32_t itemId, uint16_t kind);
-// What the last request named and how many arrived, for tests.
-GraphObjectsRestoreRequest LastGraphObjectsRestoreRequest();
-uint32_t GraphObjectsRestoreRequestCount();

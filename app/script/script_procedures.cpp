@@ -28,6 +28,8 @@ struct OwnSettings
     uint32_t rankBootstrap[2] = {500, 978};
     uint32_t referenceBootstrap[2] = {10000, 978};
     uint32_t responsivenessBootstrap[2] = {1000, 978};
+    uint8_t responsivenessPaired = 1;
+    uint8_t responsivenessFirstMinusSecond = 0;
     int32_t rocReplications = 1000;
     int32_t rocSeed = 978;
     uint8_t cvDuplicatesMethod = 1;
@@ -50,6 +52,8 @@ ScriptSettingTargets OwnTargets()
     t.rankBootstrap = g_own.rankBootstrap;
     t.referenceBootstrap = g_own.referenceBootstrap;
     t.responsivenessBootstrap = g_own.responsivenessBootstrap;
+    t.responsivenessPaired = &g_own.responsivenessPaired;
+    t.responsivenessFirstMinusSecond = &g_own.responsivenessFirstMinusSecond;
     t.rocReplications = &g_own.rocReplications;
     t.rocSeed = &g_own.rocSeed;
     t.cvDuplicatesMethod = &g_own.cvDuplicatesMethod;
@@ -125,16 +129,17 @@ struct Choice
     const char16_t* word;
     int32_t number;
 };
+// The word whole, compared in upper case: any other text (a longer word
+// that begins with one of them too) is the fallback.
 template <size_t N>
 int32_t ReadChoice(std::u16string_view text, const Choice (&words)[N], int32_t fallback)
 {
     const std::u16string upper = Upper(Trimmed(text));
     for (const Choice& choice : words)
-        if (std::u16string_view(upper).starts_with(choice.word)) return choice.number;
+        if (upper == choice.word) return choice.number;
     return fallback;
 }
 
-// The lists in matching order: a word that begins another stands after it.
 constexpr Choice kNormalityTests[] = {{u"NONE", 0},        {u"CHISQUARED", 1},  {u"KOLMOGOROVSMIRNOV", 2},
                                       {u"DAGOSTINOPEARSON", 3}, {u"SHAPIROWILK", 4}, {u"SHAPIROFRANCIA", 5}};
 constexpr Choice kRankCoefficients[] = {{u"SPEARMAN", 1}, {u"KENDALL", 2}, {u"BOTH", 3}};
@@ -188,12 +193,16 @@ bool Apply(const std::u16string& name, std::u16string_view value, bool probe = f
         record->secondLog = ReadBoolean(value);
         return true;
     }
+    // Responsiveness keeps both as remembered settings; the line keeps
+    // them too, for the procedures that read the line's flags.
     if (is({u"PAIRED", u"COMPLETECASESONLY"})) {
         record->paired = ReadBoolean(value);
+        *g_targets.responsivenessPaired = record->paired;
         return true;
     }
     if (is({u"FIRSTMINUSSECOND"})) {
         record->firstMinusSecond = ReadBoolean(value);
+        *g_targets.responsivenessFirstMinusSecond = record->firstMinusSecond;
         return true;
     }
     if (is({u"TESTVALUE"})) {
@@ -317,6 +326,9 @@ void SetScriptSettingTargets(const ScriptSettingTargets& targets)
     g_targets.rankBootstrap = pick(targets.rankBootstrap, own.rankBootstrap);
     g_targets.referenceBootstrap = pick(targets.referenceBootstrap, own.referenceBootstrap);
     g_targets.responsivenessBootstrap = pick(targets.responsivenessBootstrap, own.responsivenessBootstrap);
+    g_targets.responsivenessPaired = pick(targets.responsivenessPaired, own.responsivenessPaired);
+    g_targets.responsivenessFirstMinusSecond =
+        pick(targets.responsivenessFirstMinusSecond, own.responsivenessFirstMinusSecond);
     g_targets.rocReplications = pick(targets.rocReplications, own.rocReplications);
     g_targets.rocSeed = pick(targets.rocSeed, own.rocSeed);
     g_targets.cvDuplicatesMethod = pick(targets.cvDuplicatesMethod, own.cvDuplicatesMethod);

@@ -43,6 +43,7 @@
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_window.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/pending.h"
 #include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"

@@ -41,6 +41,7 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/shell/format_toolbar_link.h"
@@ -92,6 +93,9 @@
 #include "app/procedures/descriptive/normality_table.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 // --- end of the two-sample tests ---
+// --- the responsiveness procedure ---
+#include "app/procedures/descriptive/responsiveness_procedure.h"
+// --- end of the responsiveness procedure ---
 // --- the outlier detection procedure ---
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
 // --- end of the outlier detection procedure ---
@@ -235,6 +239,9 @@
 // --- end of the single-variable dialog's commands ---
 // --- the axis scales and tick marks ---
 #include "app/graphs/axis_scale.h"
+// --- the fit lines and smoothers ---
+#include "app/graphs/fit_lines.h"
+// --- end of the fit lines and smoothers ---
 // --- end of the axis scales and tick marks ---
 // --- the graph output ---
 #include "app/base/memory_fill.h"
@@ -307,6 +314,8 @@ void ConnectBaseServices()
         targets.rankBootstrap = Options.RankCorrelationBootstrap;
         targets.referenceBootstrap = Options.ReferenceIntervalBootstrap;
         targets.responsivenessBootstrap = Options.ResponsivenessBootstrap;
+        targets.responsivenessPaired = &Options.ResponsivenessFlag;
+        targets.responsivenessFirstMinusSecond = &Options.ResponsivenessBootstrapFlag;
         targets.rocReplications = &AdvancedRocOptions.Replications;
         targets.rocSeed = &AdvancedRocOptions.Seed;
         targets.cvDuplicatesMethod = &Options.CvDuplicatesFlag;
@@ -344,6 +353,8 @@ void ConnectWorksheetToDocument()
     // Clearing the document frees the list of saved analyses; the
     // navigator's tree is left with its five fixed items.
     hooks.RebuildNavigator = [] { ClearNavigator(true); };
+    // The saved analyses' graph objects go with them.
+    hooks.FreeGraphObjects = FreeStoredGraphObjects;
     hooks.UpdateDocumentTitle = UpdateDocumentTitle;
     // A cleared worksheet is a new document: no file of its own, no
     // summary, times or case identification carried over from the last.
@@ -905,9 +916,9 @@ void ConnectGraphWindow()
     };
     graphs.ShowHelpTopic = ShowHelpTopic;
     graphs.RightToLeftUi = [] { return RightToLeftUi != 0; };
-    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, bool bold, bool italic,
-                                    bool underline, bool shadow) {
-        UpdateFormatToolbar(mask, face, points, 1, bold, italic, underline, shadow, false, false, false);
+    graphs.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t points, int32_t alignment, bool bold,
+                                    bool italic, bool underline, bool shadow) {
+        UpdateFormatToolbar(mask, face, points, alignment, bold, italic, underline, shadow, false, false, false);
     };
     graphs.ChooseFontDialog = [](LOGFONTW& font) {
         COLORREF colour = static_cast<COLORREF>(-1);
@@ -926,6 +937,13 @@ void ConnectGraphWindow()
     graphs.ShowUndoFailed = [](HWND window) { ShowUiStringMessage(window, IDS_GRAPH_UNDO_FAILED, MB_ICONWARNING); };
     SetGraphWindowServices(graphs);
     SetGraphUndoPushedProc([] { ApplyCommandStates(false); });
+    // --- the graph objects ---
+    // Undo hands the objects' snapshots back to them; the saved analyses
+    // take their stored objects along when deleted or duplicated, and
+    // clearing the document frees them all.
+    SetGraphObjectUndoProc(ApplyGraphObjectUndo);
+    SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
+    // --- end of the graph objects ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
@@ -1109,9 +1127,8 @@ void ConnectOneSampleTests()
 } // namespace
 // --- end of the one-sample t-test and the signed rank sum test ---
 // --- the two-sample tests ---
-// The t-tests' menu commands and keywords reach the module; the rank tests
-// and the F-test keep the frame's answer until their reports are built.
-// The remembered variant and normality test live in the options.
+// The menu commands and keywords of the five tests reach the module. The
+// remembered variant and normality test live in the options.
 namespace {
 void RunIndependentTTestCommand(const ProcedureCommand&)
 {
@@ -1125,6 +1142,24 @@ void RunPairedTTestCommand(const ProcedureCommand&)
     CommandCompleted = LastTwoSampleDialogConfirmed();
 }
 
+void RunMannWhitneyCommand(const ProcedureCommand&)
+{
+    RunMannWhitneyWilcoxonTest(false, false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunWilcoxonCommand(const ProcedureCommand&)
+{
+    RunMannWhitneyWilcoxonTest(false, true);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunFTestCommand(const ProcedureCommand&)
+{
+    RunFTest(false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
 void ConnectTwoSampleTests()
 {
     SetTwoSampleTestSettings({&Options.TTestFlag, &Options.NormalityTest});
@@ -1134,10 +1169,37 @@ void ConnectTwoSampleTests()
     ReplaceProcedureEntry(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, RunPairedTTestCommand);
     RegisterScriptProcedure("T-TEST", [](bool fromScript) { RunTTest(fromScript, false); });
     RegisterScriptProcedure("PAIRED-T-TEST", [](bool fromScript) { RunTTest(fromScript, true); });
+    ReplaceProcedureEntry(ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, RunMannWhitneyCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, RunWilcoxonCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_F_TEST, RunFTestCommand);
+    RegisterScriptProcedure("MANN-WHITNEY", [](bool fromScript) { RunMannWhitneyWilcoxonTest(fromScript, false); });
+    RegisterScriptProcedure("WILCOXON", [](bool fromScript) { RunMannWhitneyWilcoxonTest(fromScript, true); });
+    RegisterScriptProcedure("F-TEST", RunFTest);
     SetRecallRegistrar("RegisterTwoSampleTests", RegisterTwoSampleTests);
 }
 } // namespace
 // --- end of the two-sample tests ---
+// --- the responsiveness procedure ---
+// Its remembered paired flag, bootstrap replications and seed and the
+// direction of the difference live in the options, where the script's
+// parameters write them too.
+namespace {
+void RunResponsivenessCommand(const ProcedureCommand&)
+{
+    RunResponsiveness(false);
+    CommandCompleted = LastResponsivenessDialogConfirmed();
+}
+
+void ConnectResponsiveness()
+{
+    SetResponsivenessSettings(
+        {&Options.ResponsivenessFlag, Options.ResponsivenessBootstrap, &Options.ResponsivenessBootstrapFlag});
+    ReplaceProcedureEntry(ID_STATISTICS_RESPONSIVENESS, RunResponsivenessCommand);
+    RegisterScriptProcedure("RESPONSIVENESS", RunResponsiveness);
+    SetRecallRegistrar("RegisterResponsiveness", RegisterResponsiveness);
+}
+} // namespace
+// --- end of the responsiveness procedure ---
 // --- the outlier detection procedure ---
 // Its remembered methods, level and count live in OutlierSettings, where
 // the script's parameters write them too.
@@ -1395,10 +1457,16 @@ void ConnectProgram()
     // --- the graph output ---
     ConnectGraphOutput();
     // --- end of the graph output ---
+    // --- the fit lines and smoothers ---
+    // A function curve sets the X of its formula through the script
+    // language's workspace, where the compiled code reads it.
+    SetPlotFunctionServices({SetFormulaX});
+    // --- end of the fit lines and smoothers ---
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- the two-sample tests ---
     ConnectTwoSampleTests();
+    ConnectResponsiveness();
     // --- end of the two-sample tests ---
     // --- end of the summary statistics procedure ---
     // --- the correlation procedures ---

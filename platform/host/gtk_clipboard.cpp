@@ -4,7 +4,10 @@
 // program's "HTML Format" is offered as text/html, its device-independent
 // bitmaps and bitmaps as images (image/png and the other forms GTK writes)
 // and its enhanced metafiles as image/emf; an image another program offers
-// becomes a device-independent bitmap.
+// becomes a device-independent bitmap. Every other format registered by
+// name is offered under its name as a target of its own, and what another
+// program offers under such a name comes back as that format, byte for
+// byte.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "platform/gdi/pixels.h"
@@ -162,6 +166,8 @@ public:
         if (htmlFormat) html_ = HtmlOfRecord(*htmlFormat);
     }
 
+    void PublishNamed(const std::vector<qvplatform::NamedClipboardData>& formats) override { named_ = formats; }
+
     void PublishMetafile(const std::string* emf) override
     {
         metafile_.reset();
@@ -173,7 +179,7 @@ public:
         GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
         if (image_) g_object_unref(image_);
         image_ = packedDib ? PixbufOfDib(*packedDib) : nullptr;
-        if (!text_ && !html_ && !image_ && !metafile_) {
+        if (!text_ && !html_ && !image_ && !metafile_ && named_.empty()) {
             // What this process offered is withdrawn; another program's
             // text is left alone.
             if (published_) gtk_clipboard_clear(board);
@@ -190,9 +196,13 @@ public:
             gtk_target_list_add(list, gdk_atom_intern_static_string("image/x-emf"), 0, kMetafile);
         }
         if (image_) gtk_target_list_add_image_targets(list, kImage, TRUE);
+        for (size_t i = 0; i < named_.size(); ++i) {
+            const std::string name = qvplatform::ToUtf8(named_[i].name);
+            gtk_target_list_add(list, gdk_atom_intern(name.c_str(), FALSE), 0, kNamed + static_cast<guint>(i));
+        }
         gint count = 0;
         GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
-        gtk_clipboard_set_with_data(board, targets, static_cast<guint>(count), Give, nullptr, this);
+        owning_ = gtk_clipboard_set_with_data(board, targets, static_cast<guint>(count), Give, Cleared, this) != FALSE;
         gtk_target_table_free(targets, count);
         gtk_target_list_unref(list);
         published_ = text_ ? *text_ : std::u16string();
@@ -212,6 +222,52 @@ public:
         return !packedDib.empty();
     }
 
+    // Asked at every opening while another program holds the clipboard, as
+    // the text is: the display's own note of the owner is not up to date
+    // while the layer waits on the clipboard, the clipboard's loss of what
+    // it offered is.
+    bool FetchNamed(const std::vector<std::u16string>& names,
+                    std::vector<qvplatform::NamedClipboardData>& formats) override
+    {
+        formats.clear();
+        if (owning_) {
+            // What this process offers is already on the layer's clipboard.
+            fetchedNamed_.clear();
+            return false;
+        }
+        if (names.empty()) return false;
+        GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        GdkAtom* targets = nullptr;
+        gint count = 0;
+        if (gtk_clipboard_wait_for_targets(board, &targets, &count)) {
+            for (gint t = 0; t < count; ++t) {
+                gchar* offered = gdk_atom_name(targets[t]);
+                if (!offered) continue;
+                const std::u16string name = qvplatform::FromUtf8(offered);
+                g_free(offered);
+                for (const std::u16string& wanted : names) {
+                    if (!qvplatform::EqualsIgnoreCase(wanted, name)) continue;
+                    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(board, targets[t])) {
+                        const gint length = gtk_selection_data_get_length(data);
+                        const guchar* bytes = gtk_selection_data_get_data(data);
+                        if (length > 0 && bytes)
+                            formats.push_back(
+                                {wanted, std::string(reinterpret_cast<const char*>(bytes), size_t(length))});
+                        gtk_selection_data_free(data);
+                    }
+                    break;
+                }
+            }
+            g_free(targets);
+        }
+        // Only a change replaces what the layer's clipboard holds.
+        bool changed = formats.size() != fetchedNamed_.size();
+        for (size_t i = 0; !changed && i < formats.size(); ++i)
+            changed = formats[i].name != fetchedNamed_[i].name || formats[i].bytes != fetchedNamed_[i].bytes;
+        fetchedNamed_ = formats;
+        return changed;
+    }
+
     GtkClipboardBridge()
     {
         g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(OwnerChanged), this);
@@ -219,6 +275,8 @@ public:
 
     ~GtkClipboardBridge() override
     {
+        // What the clipboard would call back with this bridge goes first.
+        if (owning_) gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
         g_signal_handlers_disconnect_by_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), this);
         if (image_) g_object_unref(image_);
     }
@@ -248,6 +306,8 @@ private:
     static constexpr guint kHtml = 2;
     static constexpr guint kImage = 3;
     static constexpr guint kMetafile = 4;
+    // Named formats take the infos from here on, one each.
+    static constexpr guint kNamed = 16;
 
     // The clipboard changed hands; a window of this process owns it when
     // the change was our own.
@@ -255,6 +315,10 @@ private:
     {
         static_cast<GtkClipboardBridge*>(self)->foreignOwner_ = event->owner_change.owner == nullptr;
     }
+
+    // What this process offered is gone: another program took the
+    // clipboard, or it was cleared.
+    static void Cleared(GtkClipboard*, gpointer self) { static_cast<GtkClipboardBridge*>(self)->owning_ = false; }
 
     // Another program asks for what we offer.
     static void Give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer self)
@@ -270,6 +334,10 @@ private:
                                    static_cast<gint>(bridge->metafile_->size()));
         } else if (info == kImage && bridge->image_) {
             gtk_selection_data_set_pixbuf(selection, bridge->image_);
+        } else if (info >= kNamed && info - kNamed < bridge->named_.size()) {
+            const std::string& bytes = bridge->named_[info - kNamed].bytes;
+            gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                                   reinterpret_cast<const guchar*>(bytes.data()), static_cast<gint>(bytes.size()));
         } else if (info == kText && bridge->text_) {
             const std::string utf8 = qvplatform::ToUtf8(*bridge->text_);
             gtk_selection_data_set_text(selection, utf8.c_str(), static_cast<gint>(utf8.size()));
@@ -280,8 +348,11 @@ private:
     std::optional<std::string> html_;
     std::optional<std::string> metafile_;
     std::optional<std::u16string> published_;
+    std::vector<qvplatform::NamedClipboardData> named_;
     GdkPixbuf* image_ = nullptr;
+    std::vector<qvplatform::NamedClipboardData> fetchedNamed_;
     bool foreignOwner_ = false;
+    bool owning_ = false;
 };
 
 GtkClipboardBridge* g_bridge = nullptr;

@@ -172,12 +172,23 @@ QV_EXTERN_C BOOL WINAPI OpenClipboard(HWND owner)
     g_clipboard.openOwner = owner;
     std::u16string desktopText;
     std::string desktopImage;
+    std::vector<NamedClipboardData> desktopNamed;
     const bool text = g_bridge && g_bridge->Fetch(desktopText);
     const bool image = g_bridge && g_bridge->FetchImage(desktopImage);
-    if (text || image) {
-        // Another program's text and image replace what this process had
-        // put there.
+    const bool named = g_bridge && g_bridge->FetchNamed(g_clipboard.names, desktopNamed);
+    if (text || image || named) {
+        // Another program's text, image and named formats replace what this
+        // process had put there.
         ClearEntries();
+        for (const NamedClipboardData& data : desktopNamed) {
+            if (data.bytes.empty()) continue;
+            for (size_t i = 0; i < g_clipboard.names.size(); ++i) {
+                if (!EqualsIgnoreCase(g_clipboard.names[i], data.name)) continue;
+                if (HGLOBAL block = BlockOf(data.bytes.data(), data.bytes.size()))
+                    g_clipboard.entries.push_back(Entry{static_cast<UINT>(kFirstRegistered + i), block, false});
+                break;
+            }
+        }
         if (text) {
             if (HGLOBAL block = BlockOf(desktopText.c_str(), (desktopText.size() + 1) * 2))
                 g_clipboard.entries.push_back(Entry{CF_UNICODETEXT, block, false});
@@ -216,6 +227,19 @@ QV_EXTERN_C BOOL WINAPI CloseClipboard(void)
             }
         }
         g_bridge->PublishHtml(html && html->data ? &htmlBytes : nullptr);
+        std::vector<NamedClipboardData> named;
+        for (const Entry& entry : g_clipboard.entries) {
+            if (entry.format < kFirstRegistered || entry.format - kFirstRegistered >= g_clipboard.names.size() ||
+                !entry.data || &entry == html)
+                continue;
+            const SIZE_T size = GlobalSize(entry.data);
+            const char* bytes = static_cast<const char*>(GlobalLock(entry.data));
+            if (!bytes) continue;
+            named.push_back(NamedClipboardData{g_clipboard.names[entry.format - kFirstRegistered],
+                                               std::string(bytes, size)});
+            GlobalUnlock(entry.data);
+        }
+        g_bridge->PublishNamed(named);
         const Entry* emf = FindEntry(CF_ENHMETAFILE);
         std::string emfBytes;
         if (emf && emf->data) gdi::ClipboardPictureBytes(CF_ENHMETAFILE, emf->data, emfBytes);

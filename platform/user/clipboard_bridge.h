@@ -3,10 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
 namespace qvplatform {
+
+// The data of a clipboard format registered by name.
+struct NamedClipboardData {
+    std::u16string name;
+    std::string bytes;
+};
 
 class ClipboardBridge {
 public:
@@ -18,7 +25,12 @@ public:
     // the clipboard (null when there is none), for the desktop to offer as
     // HTML.
     virtual void PublishHtml(const std::string* htmlFormat) { (void)htmlFormat; }
-    // Right after PublishHtml: the enhanced metafile on the clipboard (its
+    // Right after PublishHtml, for the same change: the data of every
+    // format registered by name that is on the clipboard ("HTML Format"
+    // aside, which goes as HTML), for the desktop to offer under the
+    // format's name.
+    virtual void PublishNamed(const std::vector<NamedClipboardData>& formats) { (void)formats; }
+    // Right after PublishNamed: the enhanced metafile on the clipboard (its
     // bytes; null when there is none), for the desktop to offer as EMF.
     virtual void PublishMetafile(const std::string* emf) { (void)emf; }
     // Right after PublishMetafile, last for the same change: the CF_DIB
@@ -32,6 +44,15 @@ public:
     // At OpenClipboard, after Fetch: true, with a packed DIB, when another
     // desktop program has put an image on the clipboard since.
     virtual bool FetchImage(std::string& packedDib) { (void)packedDib; return false; }
+    // At OpenClipboard, after FetchImage: the data another desktop program
+    // offers under any of the registered names (none while this process
+    // holds the clipboard); true when that changed since the last call.
+    virtual bool FetchNamed(const std::vector<std::u16string>& names, std::vector<NamedClipboardData>& formats)
+    {
+        (void)names;
+        (void)formats;
+        return false;
+    }
 };
 
 // Installed by a display host at start-up; null removes it.

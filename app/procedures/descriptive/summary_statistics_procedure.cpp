@@ -56,6 +56,7 @@ int32_t g_ownPercentileSet = 0xE970;
 SummaryStatisticsSettings g_settings{&g_ownNormalityTest, &g_ownTrimmedMeanOn, &g_ownTrimPercent,
                                      &g_ownGeometricMeanOn, &g_ownHarmonicMeanOn, &g_ownPercentileSet};
 bool g_failGroupBytes = false;
+bool g_failLinkContext = false;
 void (*g_sectionObserver)(int32_t category) = nullptr;
 bool g_dialogConfirmed = false;
 
@@ -423,6 +424,8 @@ SummaryStatisticsSettings GetSummaryStatisticsSettings() { return g_settings; }
 
 void FailNextGroupBytesAllocation() { g_failGroupBytes = true; }
 
+void FailNextSummaryLinkContext() { g_failLinkContext = true; }
+
 void SetSummarySectionObserver(void (*observer)(int32_t category)) { g_sectionObserver = observer; }
 
 bool LastSummaryDialogConfirmed() { return g_dialogConfirmed; }
@@ -625,11 +628,12 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         entries.Flags[4] = p->geometricMeanOn;
         entries.Flags[5] = p->harmonicMeanOn;
         // The dialog's normality list shows and returns the choice slot;
-        // the first integer option carries the same kind for the record.
+        // its percentiles dialog shows the percentage trimmed as Option3
+        // and the three means' switches as Flag4..Flag6.
         entries.Choice = p->normalityTest;
         entries.Options[0] = p->normalityTest;
-        entries.Options[1] = entries.Options[2] = -1;
-        entries.Options[3] = p->trimPercent;
+        entries.Options[1] = entries.Options[3] = -1;
+        entries.Options[2] = p->trimPercent;
         entries.Options[4] = entries.Options[5] = 0;
         if (!RunOneVariableDialog(kSummaryStatisticsKind, entries)) {
             FreeParams(p);
@@ -645,7 +649,7 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         p->geometricMeanOn = entries.Flags[4] != 0;
         p->harmonicMeanOn = entries.Flags[5] != 0;
         p->normalityTest = std::clamp(entries.Choice, 0, 5);
-        p->trimPercent = entries.Options[3];
+        p->trimPercent = entries.Options[2];
         *g_settings.normalityTest = static_cast<uint16_t>(p->normalityTest);
         *g_settings.trimmedMeanOn = p->trimmedMeanOn ? 1 : 0;
         *g_settings.trimPercent = static_cast<uint32_t>(p->trimPercent);
@@ -680,9 +684,14 @@ bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filte
         if (!item) NewSummaryStatisticsAnalysis(*p, item);
         if (BeginReport(kSummaryStatisticsReportId, kSummaryStatisticsHelpId, IDS_TITLE_SUMMARY_STATISTICS, item)) {
             const WideView none;
-            p->linksAvailable = RegisterReportLinkContext(p->linkContextPath, WideView(p->variable), none, nullptr,
-                                                          WideView(p->filter), none, WideView(p->groupVariable), 0,
-                                                          -1, -1, -1, p->logTransform, false);
+            p->linksAvailable = false;
+            if (g_failLinkContext)
+                g_failLinkContext = false;
+            else
+                p->linksAvailable = RegisterReportLinkContext(p->linkContextPath, WideView(p->variable), none,
+                                                              nullptr, WideView(p->filter), none,
+                                                              WideView(p->groupVariable), 0, -1, -1, -1,
+                                                              p->logTransform, false);
             WriteSummaryStatisticsReport(*p, 0);
             // A category whose pass failed (no group bytes, a stop) gets no
             // section: it would show the previous section's numbers.

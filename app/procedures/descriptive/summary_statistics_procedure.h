@@ -158,6 +158,9 @@ HWND LastSummaryStatisticsWindow();
 
 // For tests: the next allocation of the group bytes fails.
 void FailNextGroupBytesAllocation();
+// For tests: the next type-20 report finds its link context not written
+// (the extremes plain numbers, no box-and-whisker link).
+void FailNextSummaryLinkContext();
 // For tests: called with the category (1..) before each category's
 // section is computed, so that a test can press a key there; none calls
 // nothing.

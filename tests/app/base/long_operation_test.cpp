@@ -128,6 +128,27 @@ TEST_F(LongOperations, EscStopsTheLoopAtTheNextPoll)
     EXPECT_EQ(CurrentCursorKind(), 0);
 }
 
+// The test aid: polls are counted, and the poll asked for answers as Esc
+// does, once, without taking a message.
+TEST_F(LongOperations, TheCountedPollAskedForAnswersAsEsc)
+{
+    BeginLongOperation(1, false);
+    const uint64_t before = LongOperationPollCount();
+    PostMessageW(frame_, WM_USER, 0, 0);
+    PressEscAtPoll(3);
+    EXPECT_FALSE(PollCancel(frame_));
+    EXPECT_FALSE(PollCancel(frame_));
+    EXPECT_EQ(Queued(), 0) << "the first poll took the message";
+    PostMessageW(frame_, WM_USER, 0, 0);
+    EXPECT_TRUE(PollCancel(frame_));
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    EXPECT_EQ(Queued(), 1) << "the answered poll took nothing";
+    EXPECT_FALSE(PollCancel(frame_)) << "only once";
+    EXPECT_EQ(LongOperationPollCount() - before, 4u);
+    EndLongOperation();
+    PressEscAtPoll(0);
+}
+
 TEST_F(LongOperations, OnlyPaintingSizingAndTheCaptionAreServed)
 {
     BeginLongOperation(1, false);

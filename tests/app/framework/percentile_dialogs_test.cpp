@@ -34,25 +34,25 @@ void LookAtPercentiles(HWND dialog, void* context)
     seen.helpId = g_helpId;
     for (int i = 0; i < kPercentileBoxes; ++i)
         if (IsDlgButtonChecked(dialog, kFirstPercentileBox + i) == BST_CHECKED) seen.checked |= 1u << i;
-    for (int id : {IDC_PCT_INTERVALS, IDC_PCT_BACK_MEAN, IDC_PCT_BACK_PERCENTILES}) {
+    for (int id : {IDC_PCT_TRIMMED_MEAN, IDC_PCT_GEOMETRIC_MEAN, IDC_PCT_HARMONIC_MEAN}) {
         (IsWindowEnabled(GetDlgItem(dialog, id)) ? seen.enabled : seen.disabled).push_back(id);
     }
     WCHAR text[kNameCapacity] = {};
-    const LRESULT at = SendDlgItemMessageW(dialog, IDC_PCT_LEVEL, CB_GETCURSEL, 0, 0);
-    if (at >= 0) SendDlgItemMessageW(dialog, IDC_PCT_LEVEL, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    const LRESULT at = SendDlgItemMessageW(dialog, IDC_PCT_TRIM_PERCENTAGE, CB_GETCURSEL, 0, 0);
+    if (at >= 0) SendDlgItemMessageW(dialog, IDC_PCT_TRIM_PERCENTAGE, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
     seen.level = at >= 0 ? std::u16string(text) : u"<none>";
 }
 
 void DropDownRanks(HWND dialog, void* context)
 {
     Seen& seen = *static_cast<Seen*>(context);
-    SetDlgItemTextW(dialog, IDC_PCT_RANKS_OF, u"?ab");
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PCT_RANKS_OF, CBN_DROPDOWN),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_PCT_RANKS_OF)));
-    const LRESULT count = SendDlgItemMessageW(dialog, IDC_PCT_RANKS_OF, CB_GETCOUNT, 0, 0);
+    SetDlgItemTextW(dialog, IDC_PCT_SUBGROUP, u"?ab");
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PCT_SUBGROUP, CBN_DROPDOWN),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_PCT_SUBGROUP)));
+    const LRESULT count = SendDlgItemMessageW(dialog, IDC_PCT_SUBGROUP, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         WCHAR text[kNameCapacity] = {};
-        SendDlgItemMessageW(dialog, IDC_PCT_RANKS_OF, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        SendDlgItemMessageW(dialog, IDC_PCT_SUBGROUP, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
         seen.ranksList.emplace_back(text);
     }
 }
@@ -110,10 +110,10 @@ TEST_F(PercentileDialogs, PercentilesOpenWithTheSetTheFlagsAndTheLevel)
         const char16_t* level;
     };
     const Case cases[] = {
-        {0, 2147483647, u"50%"}, // the empty text's prefix search finds the first
-        {1, 95, u"95%"},
-        {1, 7, u"75%"},
-        {0, 3, u"<none>"},
+        {0, 2147483647, u"5%"}, // the empty text's prefix search finds the first
+        {1, 20, u"20%"},
+        {1, 1, u"10%"},
+        {0, 7, u"<none>"},
         {0, -5, u"<none>"},
     };
     for (const Case& c : cases) {
@@ -127,11 +127,12 @@ TEST_F(PercentileDialogs, PercentilesOpenWithTheSetTheFlagsAndTheLevel)
         ASSERT_TRUE(seen.open);
         EXPECT_EQ(seen.checked & 0xFFFFF, 59760u);
         EXPECT_EQ(seen.level, c.level) << c.option3;
-        const std::vector<int> both = {IDC_PCT_BACK_MEAN, IDC_PCT_BACK_PERCENTILES};
+        const std::vector<int> both = {IDC_PCT_GEOMETRIC_MEAN, IDC_PCT_HARMONIC_MEAN};
+        // Under the log transformation neither mean is computed.
         if (c.flag2) {
-            EXPECT_EQ(seen.enabled, (std::vector<int>{IDC_PCT_INTERVALS, IDC_PCT_BACK_MEAN, IDC_PCT_BACK_PERCENTILES}));
-        } else {
             EXPECT_EQ(seen.disabled, both);
+        } else {
+            EXPECT_EQ(seen.enabled, (std::vector<int>{IDC_PCT_TRIMMED_MEAN, IDC_PCT_GEOMETRIC_MEAN, IDC_PCT_HARMONIC_MEAN}));
         }
         EXPECT_EQ(seen.helpId, kPercentilesHelpId);
         EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), c.option3); // Cancel wrote nothing
@@ -142,23 +143,23 @@ TEST_F(PercentileDialogs, PercentilesOpenWithTheSetTheFlagsAndTheLevel)
 
 TEST_F(PercentileDialogs, AcceptingWritesTheSetTheFlagsTheLevelAndTheName)
 {
-    SetDialogFlag(ProcedureField::Flag(2), 1);
+    SetDialogFlag(ProcedureField::Flag(2), 0);
     QvAnswerDialog(IDD_PERCENTILES);
     // Clear the eight defaults, check the first and the last.
     for (int id : {7201, 7202, 7203, 7205, 7208, 7210, 7211, 7212}) QvAnswerSetCheck(id, BST_UNCHECKED);
     QvAnswerSetCheck(7197, BST_CHECKED);
     QvAnswerSetCheck(7216, BST_CHECKED);
-    QvAnswerSetCheck(IDC_PCT_INTERVALS, BST_CHECKED);
-    QvAnswerSetCheck(IDC_PCT_BACK_PERCENTILES, BST_CHECKED);
-    QvAnswerChooseItem(IDC_PCT_LEVEL, 7); // "99%"
-    QvAnswerSetText(IDC_PCT_RANKS_OF, u"LOG(Age) + ?");
+    QvAnswerSetCheck(IDC_PCT_TRIMMED_MEAN, BST_CHECKED);
+    QvAnswerSetCheck(IDC_PCT_HARMONIC_MEAN, BST_CHECKED);
+    QvAnswerChooseItem(IDC_PCT_TRIM_PERCENTAGE, 7); // "50%"
+    QvAnswerSetText(IDC_PCT_SUBGROUP, u"LOG(Age) + ?");
     QvAnswerPress(IDOK);
     RunPercentilesDialog(nullptr);
     EXPECT_EQ(percentileSet_, (1 << 0) | (1 << 19));
     EXPECT_EQ(GetDialogFlag(ProcedureField::Flag(4)), 1);
     EXPECT_EQ(GetDialogFlag(ProcedureField::Flag(5)), 0);
     EXPECT_EQ(GetDialogFlag(ProcedureField::Flag(6)), 1);
-    EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), 99);
+    EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), 50);
     WCHAR name[kNameCapacity] = {};
     GetDialogText(ProcedureField::Name11, WideSpan(name));
     EXPECT_EQ(std::u16string(name), u"LOG(Age) + ?");
@@ -188,7 +189,7 @@ TEST_F(PercentileDialogs, ALevelThatIsNoNumberAndOneCharacterLeavesOption3)
     for (const Case& c : cases) {
         SetDialogInt(ProcedureField::Option(3), 41);
         QvAnswerDialog(IDD_PERCENTILES);
-        QvAnswerSetText(IDC_PCT_LEVEL, c.typed);
+        QvAnswerSetText(IDC_PCT_TRIM_PERCENTAGE, c.typed);
         QvAnswerPress(IDOK);
         RunPercentilesDialog(nullptr);
         EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), c.option3) << (&c - cases);
@@ -222,7 +223,7 @@ protected:
     void SetUp() override
     {
         PercentileDialogs::SetUp();
-        SetDialogFlag(ProcedureField::Flag(2), 1);
+        SetDialogFlag(ProcedureField::Flag(2), 0);
         SetDialogFlag(ProcedureField::Flag(5), 1);
         SetDialogInt(ProcedureField::Option(3), 0x00000102);
         SetDialogText(ProcedureField::Name11, WideView(u"old name"));
@@ -251,18 +252,18 @@ protected:
 TEST_F(RecordBytes, AnAcceptedPercentilesDialogWritesFlags4To6Option3AndName11)
 {
     QvAnswerDialog(IDD_PERCENTILES);
-    QvAnswerSetCheck(IDC_PCT_INTERVALS, BST_CHECKED);
-    QvAnswerSetCheck(IDC_PCT_BACK_MEAN, BST_UNCHECKED);
-    QvAnswerSetCheck(IDC_PCT_BACK_PERCENTILES, BST_CHECKED);
-    QvAnswerChooseItem(IDC_PCT_LEVEL, 4); // "90%"
-    QvAnswerSetText(IDC_PCT_RANKS_OF, u"Age");
+    QvAnswerSetCheck(IDC_PCT_TRIMMED_MEAN, BST_CHECKED);
+    QvAnswerSetCheck(IDC_PCT_GEOMETRIC_MEAN, BST_UNCHECKED);
+    QvAnswerSetCheck(IDC_PCT_HARMONIC_MEAN, BST_CHECKED);
+    QvAnswerChooseItem(IDC_PCT_TRIM_PERCENTAGE, 4); // "25%"
+    QvAnswerSetText(IDC_PCT_SUBGROUP, u"Age");
     QvAnswerPress(IDOK);
     RunPercentilesDialog(nullptr);
     std::vector<uint8_t> expected = before_;
     Poke(expected, 19139, 1, 1);  // Flag4
     Poke(expected, 19140, 0, 1);  // Flag5
     Poke(expected, 19141, 1, 1);  // Flag6
-    Poke(expected, 19156, 90, 4); // Option3
+    Poke(expected, 19156, 25, 4); // Option3
     PokeName(expected, 18604, u"Age");
     ExpectRecord(expected);
 }
@@ -284,8 +285,8 @@ TEST_F(RecordBytes, AnAcceptedGraphDialogWritesOption3Only)
 TEST_F(RecordBytes, CancelLeavesEveryByte)
 {
     QvAnswerDialog(IDD_PERCENTILES);
-    QvAnswerSetCheck(IDC_PCT_INTERVALS, BST_CHECKED);
-    QvAnswerSetText(IDC_PCT_RANKS_OF, u"Age");
+    QvAnswerSetCheck(IDC_PCT_TRIMMED_MEAN, BST_CHECKED);
+    QvAnswerSetText(IDC_PCT_SUBGROUP, u"Age");
     QvAnswerSetCheck(7197, BST_CHECKED);
     QvAnswerCancel();
     RunPercentilesDialog(nullptr);

@@ -226,6 +226,37 @@ TEST_F(SavedAnalyses, DuplicatingCopiesUnderANewIdAndACopyName)
               u"Copy of " + longName.substr(0, kSavedAnalysisNameLength - 8));
 }
 
+// The graph objects filed under an analysis go with it when it is deleted
+// (every item kind) and are copied to its duplicate's new id; type nodes
+// have none.
+std::vector<std::string> g_objectCalls;
+
+TEST_F(SavedAnalyses, DeletingAndDuplicatingTakeTheGraphObjectsAlong)
+{
+    g_objectCalls.clear();
+    SetSavedAnalysisGraphObjects({[](uint32_t id, uint16_t kind) {
+                                      g_objectCalls.push_back("delete " + std::to_string(id) + " " +
+                                                              std::to_string(kind));
+                                  },
+                                  [](uint32_t oldId, uint32_t newId) {
+                                      g_objectCalls.push_back("copy " + std::to_string(oldId) + " " +
+                                                              std::to_string(newId == oldId ? 0 : 1));
+                                  }});
+    Blob blob = Marked(kGraphBlobSize, 2);
+    SavedAnalysis item = WindowItem(60, u"G", 1, blob, 31);
+    AddSavedAnalysis(&item);
+    NodeWithId(31)->navigatorEntry = TreeItem(0x31);
+    DuplicateSavedAnalysis(TreeItem(0x31));
+    const uint32_t copyId = SavedNodes()[0]->item->id;
+    SavedNodes()[0]->navigatorEntry = TreeItem(0x32);
+    ASSERT_TRUE(DeleteSavedAnalysisItem(TreeItem(0x31)));
+    ASSERT_TRUE(DeleteSavedAnalysisItem(TreeItem(0x32)));
+    SetSavedAnalysisGraphObjects({});
+    EXPECT_EQ(g_objectCalls, (std::vector<std::string>{"copy 31 1", "delete 31 32767",
+                                                       "delete " + std::to_string(copyId) + " 32767"}))
+        << "the emptied type nodes have no objects";
+}
+
 TEST_F(SavedAnalyses, RenamesCutAtTheBoundAndLeaveTypeNodesAlone)
 {
     Blob blob = Marked(kTestBlobSize, 1);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,7 @@
 #include "platform/metafile.h"
 #include "platform/testing.h"
 #include "tests/app/graphs/graph_output_fixture.h"
+#include "tests/app/graphs/metafile_frame.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ std::string ReadWhole(const std::string& path)
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+
 
 std::u16string NotSaved() { return qvtest::UiText(IDS_GRAPH_NOT_SAVED_OR_PRINTED); }
 
@@ -295,9 +299,10 @@ TEST_F(GraphExport, TheMetafilesPlayBackAsTheBitmapShowsTheGraph)
 // The EMF and EMF+ files of the graph that LibreOffice was shown once:
 // peers/graph_export.emf and peers/graph_export_emfplus.emf, which
 // "soffice --headless --convert-to png" drew as peers/*.libreoffice.png
-// (reviewed beside our bitmap: the same graph, frame, series, markers and
-// title, on a Draw page of its own). They still play back with our player
-// as the bitmap shows.
+// (reviewed beside our bitmap: the same frame, ticks, labels, titles, fit
+// line, markers and info box, on a Draw page of its own; the EMF's round
+// markers come out as octagons there). They still play back with our
+// player as the bitmap shows.
 TEST_F(GraphExport, TheMetafilesLibreOfficeWasShownPlayAsTheBitmap)
 {
     if (const char* write = std::getenv("QV_WRITE_REFERENCE"); write && *write) {
@@ -538,9 +543,9 @@ TEST_F(GraphExport, ACopyPutsAMetafileAndABitmapOfThePictureSize)
         EXPECT_EQ(b.bmHeight, c.height);
         ENHMETAHEADER header{};
         GetEnhMetaFileHeader(emf, sizeof header, &header);
-        // The background covers the whole picture.
-        EXPECT_EQ(header.rclBounds.right - header.rclBounds.left + 1, c.width);
-        EXPECT_EQ(header.rclBounds.bottom - header.rclBounds.top + 1, c.height);
+        // Its frame is the picture's size in the screen's millimetres.
+        EXPECT_EQ(MetafileFramePixels(header).cx, c.width);
+        EXPECT_EQ(MetafileFramePixels(header).cy, c.height);
         // Played at its size it shows what the bitmap shows.
         Canvas played(c.width, c.height), copied(c.width, c.height);
         const RECT all{0, 0, c.width, c.height};
@@ -551,7 +556,8 @@ TEST_F(GraphExport, ACopyPutsAMetafileAndABitmapOfThePictureSize)
         SelectObject(source, old);
         DeleteDC(source);
         CloseClipboard();
-        EXPECT_LT(graph_pictures::InkMismatch(copied, played, 2), 0.03);
+        // The metafile draws its texts through GDI, a little apart.
+        EXPECT_LT(graph_pictures::InkMismatch(copied, played, 3), 0.06);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/gdiplus.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/app/graphs/scatter_test_graph.h"
 
 namespace graph_output {
 
@@ -218,7 +219,9 @@ void GraphOutput::TearDown()
 
 HWND GraphOutput::OpenGraph(int32_t width, int32_t height)
 {
-    HWND window = OpenTestGraph(parameters_);
+    // Shown, so that the window paints as on the screen.
+    ShowWindow(frame_, SW_SHOW);
+    HWND window = OpenScatterTestGraph();
     EXPECT_NE(window, nullptr);
     MoveWindow(window, 0, 0, width, height, TRUE);
     UpdateWindow(window);

@@ -1,5 +1,5 @@
 // What the tests of graph export, printing and the pop-up text share: a
-// frame with its MDI client and the test graph in it, the export and print
+// frame with its MDI client and the fixture graph (a scatter diagram) in it, the export and print
 // services of the frame played by the test (the settings, the dialogs'
 // answers, the slide service, the print jobs on the layer's PDF test
 // printer), the English strings, message boxes looked at and answered, and
@@ -75,7 +75,7 @@ class GraphOutput : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // The test graph at that outer size.
+    // The fixture graph, a scatter diagram, at that outer size.
     HWND OpenGraph(int32_t width = 420, int32_t height = 340);
     // The next message box is looked at and answered with OK.
     static void AnswerMessageBox();
@@ -86,7 +86,6 @@ protected:
     static std::string Folder(const std::string& name);
     HWND frame_ = nullptr;
     HWND client_ = nullptr;
-    TestGraphParameters* parameters_ = nullptr;
 
 private:
     ULONG_PTR token_ = 0;

@@ -20,6 +20,7 @@
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
@@ -91,6 +92,7 @@ protected:
         s.ShowUndoFailed = [](HWND) { ++g_undoFailures; };
         SetGraphWindowServices(s);
         InitGraphWindowModule();
+        RegisterGraphObjectsClipboardFormat();
         ResetGraphFormattingDefaults();
         ResetGraphRecordDefaults();
         savedFont_ = GetDefaultGraphFont();
@@ -98,6 +100,7 @@ protected:
     void TearDown() override
     {
         DestroyWindow(g_frame);
+        FreeStoredGraphObjects();
         SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
@@ -941,19 +944,37 @@ TEST_F(GraphWindow, ARecalledRecordWithBadContentsIsMadeDrawableOnOpening)
 
 // The window's screen picture of the test graph, held against a reference
 // reviewed by eye (QV_WRITE_REFERENCE writes it anew).
-// Only a window opened from a stored analysis asks for the graph objects
-// filed under its item; none come back yet and it opens all the same.
-TEST_F(GraphWindow, ARecalledGraphAsksForTheObjectsStoredUnderItsItem)
+// Only a window opened from a stored analysis takes the graph objects
+// filed under its item's id and kind, in the order they were stored; it
+// opens with none when the item has none.
+TEST_F(GraphWindow, ARecalledGraphTakesTheObjectsStoredUnderItsItem)
 {
+    const auto file = [](uint32_t id, uint16_t kind, double x) {
+        GraphObject* o = NewGraphObject();
+        ASSERT_NE(o, nullptr);
+        o->analysisId = id;
+        o->itemKind = kind;
+        o->kind = kObjectRectangle;
+        o->x1 = x;
+        AppendStoredGraphObject(o);
+    };
+    // The stored order is the reverse of the window's: these come back as
+    // 0.1, 0.2.
+    file(4711, 2, 0.2);
+    file(4711, 1, 0.9);
+    file(99, 2, 0.8);
+    file(4711, 2, 0.1);
     struct Case {
         const char* name;
         bool recalled;
         bool withItem;
-        bool asks;
+        uint32_t id;
+        std::vector<double> objects;
     } cases[] = {
-        {"recalled with an item", true, true, true},
-        {"recalled without an item", true, false, false},
-        {"a new run with an item", false, true, false},
+        {"recalled with an item", true, true, 4711, {0.1, 0.2}},
+        {"recalled, nothing filed under the item", true, true, 5, {}},
+        {"recalled without an item", true, false, 4711, {}},
+        {"a new run with an item", false, true, 4711, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -962,23 +983,25 @@ TEST_F(GraphWindow, ARecalledGraphAsksForTheObjectsStoredUnderItsItem)
         void* parameters = new TestGraphParameters{};
         SavedAnalysis* item = c.withItem ? GraphItem() : nullptr;
         if (item) {
-            item->id = 4711;
+            item->id = c.id;
             item->kind = 2;
         }
-        const uint32_t count = GraphObjectsRestoreRequestCount();
         HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters,
                                         nullptr, nullptr, nullptr, SetUpTestGraph, &item, c.recalled);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(GraphObjectsRestoreRequestCount(), count + (c.asks ? 1u : 0u));
-        if (c.asks) {
-            const GraphObjectsRestoreRequest request = LastGraphObjectsRestoreRequest();
-            EXPECT_EQ(request.window, window);
-            EXPECT_EQ(request.itemId, 4711u);
-            EXPECT_EQ(request.kind, 2);
+        std::vector<double> shown;
+        for (const GraphObject* o = LiveGraphObjects(); o; o = o->next) {
+            if (o->owner != window) continue;
+            EXPECT_EQ(o->analysisId, 0u);
+            shown.push_back(o->x1);
         }
-        EXPECT_FALSE(GraphWindowHasObjects(window));
+        EXPECT_EQ(shown, c.objects);
         DestroyWindow(window);
+        EXPECT_FALSE(GraphWindowHasObjects(window)) << "closing frees them";
     }
+    uint32_t stored = 0;
+    for (const GraphObject* o = StoredGraphObjects(); o; o = o->next) ++stored;
+    EXPECT_EQ(stored, 4u) << "the stored list keeps its own";
 }
 
 // The picture saved under a value box goes with the window.

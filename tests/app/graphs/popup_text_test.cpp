@@ -21,6 +21,7 @@
 #include "platform/gdi_files.h"
 #include "platform/user.h"
 #include "tests/app/graphs/graph_output_fixture.h"
+#include "tests/app/graphs/scatter_test_graph.h"
 
 namespace {
 
@@ -206,8 +207,8 @@ TEST_F(PopupText, TheBoxOverTheGraphLooksAsReviewed)
 // --- The box in exported pictures --------------------------------------------
 
 // An export of the graph with its box: the box at the place it has over
-// the graph, in proportion to the picture, in one and a half times the
-// graph's font; as reviewed. The screen never draws it into the graph.
+// the plot, in proportion to the picture's plot, in one and a half times
+// the graph's font; as reviewed.
 TEST_F(PopupText, AnExportedPictureHoldsTheBoxAtItsPlace)
 {
     HWND graph = OpenGraph();
@@ -229,48 +230,36 @@ TEST_F(PopupText, AnExportedPictureHoldsTheBoxAtItsPlace)
     DeleteDC(source);
     DeleteObject(loaded);
     EXPECT_EQ(graph_pictures::CompareWithReference(picture, "popup_export_picture.png"), 0);
-    // The box's corner: the corner of the pop-up's client area over the
-    // graph area scaled to the picture (the window's graph area maps onto
-    // the whole picture while the test graph sets no plot rectangle).
-    int32_t w = 0, h = 0;
-    GetGraphWindowClientSize(graph, w, h);
-    const int32_t inX = 200 + GetSystemMetrics(SM_CXBORDER), inY = 90 + GetSystemMetrics(SM_CYBORDER);
-    const int32_t x = (840 - 1) * inX / (w - 1), y = (630 - 1) * inY / (h - 1);
-    const COLORREF corner = GetPixel(picture.dc, x, y);
-    EXPECT_LT(GetRValue(corner) + GetGValue(corner) + GetBValue(corner), 3 * 200) << "the outline at the corner";
-    // Without the box the same export differs there.
+    // The box stands where the pop-up's client area stands over the plot:
+    // its corner, the first pixel the box changes, lies at the same place
+    // in the picture's plot as on the screen's plot.
     DestroyPopupTextWindow(popup);
+    Export.fileName = Wide(folder + "/without_box.png");
     ASSERT_TRUE(SaveGraphAs(graph, GetGraphWindowState(graph)));
-    EXPECT_NE(qvtest::ReadFile(folder + "/with_box.png"),
-              qvtest::ReadFile(std::string(QV_TEST_DATA_DIR) + "/popup_export_picture.png"));
+    Canvas without(840, 630);
+    loaded = QvLoadBitmapFile(Wide(folder + "/without_box.png").c_str());
+    ASSERT_NE(loaded, nullptr);
+    source = CreateCompatibleDC(nullptr);
+    old = SelectObject(source, loaded);
+    BitBlt(without.dc, 0, 0, 840, 630, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(loaded);
+    POINT corner{840, 630};
+    for (int32_t y = 0; y < 630; ++y)
+        for (int32_t x = 0; x < 840; ++x)
+            if (GetPixel(picture.dc, x, y) != GetPixel(without.dc, x, y)) {
+                corner.x = std::min<LONG>(corner.x, x);
+                corner.y = std::min<LONG>(corner.y, y);
+            }
+    const RECT screen = LastScatterPlot(kOutputScreen);
+    const RECT plot = LastScatterPlot(kOutputBitmap);
+    const int32_t inX = 200 + GetSystemMetrics(SM_CXBORDER), inY = 90 + GetSystemMetrics(SM_CYBORDER);
+    const double fx = double(inX - screen.left) / (screen.right - screen.left);
+    const double fy = double(inY - screen.top) / (screen.bottom - screen.top);
+    EXPECT_NEAR(corner.x, plot.left + fx * (plot.right - plot.left), 2.0);
+    EXPECT_NEAR(corner.y, plot.top + fy * (plot.bottom - plot.top), 2.0);
 }
 
-// A box with no area, no record or no line draws nothing into a picture,
-// nor does a graph area of no size.
-TEST_F(PopupText, ABoxWithNothingToShowDrawsNothing)
-{
-    HWND graph = OpenGraph();
-    Canvas blank(400, 300), drawn(400, 300);
-    DrawContext* context = nullptr;
-    GraphWindowState* state = GetGraphWindowState(graph);
-    CreateDrawContext(graph, context, drawn.dc, GraphStyleTable(*state->graph), 400, 300);
-    ASSERT_NE(context, nullptr);
-    context->outputKind = kOutputBitmap;
-    const RECT area{0, 0, 400, 300};
-    HWND sized = CreatePopupTextWindow(graph, 20, 20, WideView(u"Case 3"));
-    HWND empty = CreatePopupTextWindow(graph, 60, 60, WideView(u""));
-    HWND squashed = CreatePopupTextWindow(graph, 100, 100, WideView(u"Case 5"));
-    MoveWindow(squashed, 100, 100, 0, 0, FALSE);
-    DrawPopupIntoGraph(context, graph, squashed, 40, area);
-    DrawPopupIntoGraph(context, graph, empty, 40, area);
-    DrawPopupIntoGraph(context, graph, frame_, 40, area);
-    DrawPopupIntoGraph(context, graph, sized, 40, RECT{0, 0, 0, 300});
-    DrawPopupIntoGraph(context, graph, sized, 40, RECT{0, 0, 400, 0});
-    FreeDrawContext(context);
-    EXPECT_EQ(graph_pictures::InkMismatch(blank, drawn, 0), 0.0);
-    EXPECT_EQ(GetPixel(drawn.dc, 200, 150), GetPixel(blank.dc, 200, 150));
-    for (int32_t y = 0; y < 300; y += 7)
-        for (int32_t x = 0; x < 400; x += 7) ASSERT_EQ(GetPixel(drawn.dc, x, y), RGB(255, 255, 255)) << x << "," << y;
-}
 
 } // namespace

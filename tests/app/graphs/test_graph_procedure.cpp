@@ -1,6 +1,7 @@
 #include "tests/app/graphs/test_graph_procedure.h"
 
 #include "app/base/long_operation.h"
+#include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
@@ -39,6 +40,8 @@ void PaintTestGraph(DrawContext* context, void* parameters, GraphRecord* graph, 
     view->xScale = (view->plot.right - view->plot.left) / 10.0;
     view->yScale = (view->plot.bottom - view->plot.top) / 10.0;
     const RECT& p = view->plot;
+    // As a frame painter does: the objects behind the graph first.
+    DrawGraphObjectLayer(context, context->dc, *graph, *view, true);
     DrawLine(context, p.left, p.bottom, p.right, p.bottom, kTestFrameCode);
     DrawLine(context, p.left, p.top, p.left, p.bottom, kTestFrameCode);
     DrawLine(context, p.left, p.top, p.right, p.top, kTestFrameCode);

@@ -1,8 +1,8 @@
 // A graph procedure for the tests of the graph window: it fills a
-// GraphRecord with a title and an axis block, and paints a background
-// band, a frame, a series with markers and the title, each with its own
-// element code so that a hit test can find it. A delay per paint stands
-// for a long drawing loop that polls for Stop.
+// GraphRecord with a title and an axis block, and paints the graph objects
+// behind the graph, a frame, a series with markers and the title, each
+// with its own element code so that a hit test can find it. A delay per
+// paint stands for a long drawing loop that polls for Stop.
 #pragma once
 
 #include <cstdint>

@@ -111,6 +111,11 @@ TEST_F(ScriptProcedures, BooleansAreTheWordsOrTheNumberOne)
         EXPECT_EQ(CurrentScriptArguments()->paired, c.flag);
         ASSERT_TRUE(Set(u"FIRSTMINUSSECOND", c.value));
         EXPECT_EQ(CurrentScriptArguments()->firstMinusSecond, c.flag);
+        // Responsiveness remembers both flags as settings.
+        EXPECT_EQ(*Settings().responsivenessPaired, c.flag);
+        EXPECT_EQ(*Settings().responsivenessFirstMinusSecond, c.flag);
+        ASSERT_TRUE(Set(u"PAIRED", c.flag ? u"NO" : u"YES"));
+        EXPECT_EQ(*Settings().responsivenessPaired, c.flag ? 0 : 1);
     }
 }
 
@@ -124,7 +129,7 @@ TEST_F(ScriptProcedures, TheTestValueAndControlMeanAreReals)
     EXPECT_EQ(CurrentScriptArguments()->testValue, 0.0) << "a text that is no number reads as 0";
 }
 
-TEST_F(ScriptProcedures, ChoiceWordsMatchByTheirBeginningAndElseGiveTheFallback)
+TEST_F(ScriptProcedures, ChoiceWordsMatchWholeAndElseGiveTheFallback)
 {
     struct Case {
         const char16_t* name;
@@ -140,6 +145,10 @@ TEST_F(ScriptProcedures, ChoiceWordsMatchByTheirBeginningAndElseGiveTheFallback)
         {u"EQUALVARIANCE", u"BOTH", 3},           {u"EQUALVARIANCE", u"SOMETIMES", 2},
         {u"RANKCOEFFICIENTS", u"SPEARMAN", 1},    {u"RANKCOEFFICIENTS", u"KENDALL", 2},
         {u"RANKCOEFFICIENTS", u"BOTH", 3},        {u"RANKCOEFFICIENTS", u"PEARSON", 0},
+        // A word that only begins with one of them is another word.
+        {u"EQUALVARIANCE", u"NOPE", 2},           {u"EQUALVARIANCE", u"NONE", 2},
+        {u"EQUALVARIANCE", u" both ", 3},         {u"NORMALITYTEST", u"SHAPIROWILKS", 0},
+        {u"RANKCOEFFICIENTS", u"BOTHWAYS", 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Set(c.name, c.value));

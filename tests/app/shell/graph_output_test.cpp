@@ -27,7 +27,8 @@
 #include "platform/metafile.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
-#include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/app/graphs/metafile_frame.h"
+#include "tests/app/graphs/scatter_test_graph.h"
 #include "tests/app/graphs/youden_test_graph.h"
 
 namespace {
@@ -77,8 +78,7 @@ protected:
     }
     HWND OpenGraph()
     {
-        TestGraphParameters* parameters = nullptr;
-        HWND window = OpenTestGraph(parameters);
+        HWND window = OpenScatterTestGraph();
         EXPECT_NE(window, nullptr);
         MoveWindow(window, 0, 0, 420, 340, TRUE);
         return window;
@@ -148,8 +148,8 @@ TEST_F(GraphOutputInTheFrame, ASlideHoldsTheMetafileAndItsThumbnail)
     ASSERT_NE(emf, nullptr);
     ENHMETAHEADER header{};
     GetEnhMetaFileHeader(emf, sizeof header, &header);
-    EXPECT_EQ(header.rclBounds.right - header.rclBounds.left + 1, 800);
-    EXPECT_EQ(header.rclBounds.bottom - header.rclBounds.top + 1, 600);
+    EXPECT_EQ(MetafileFramePixels(header).cx, 800);
+    EXPECT_EQ(MetafileFramePixels(header).cy, 600);
     DeleteEnhMetaFile(emf);
     std::filesystem::remove(folder_ + "/thumbnail.jpeg");
     std::filesystem::remove(folder_ + "/slide.emf");
@@ -192,7 +192,7 @@ TEST_F(GraphOutputInTheFrame, ACopyWithoutOfficeIsEightHundredBySixHundred)
     ASSERT_NE(bitmap, nullptr);
     ENHMETAHEADER header{};
     GetEnhMetaFileHeader(emf, sizeof header, &header);
-    EXPECT_EQ(header.rclBounds.right - header.rclBounds.left + 1, 800);
+    EXPECT_EQ(MetafileFramePixels(header).cx, 800);
     BITMAP b{};
     GetObjectW(bitmap, sizeof b, &b);
     EXPECT_EQ(b.bmWidth, 800);

@@ -95,7 +95,13 @@
 #include "app/shell/language.h"
 // --- the graph window ---
 #include "app/graphs/graph_window.h"
+// --- the fit lines and smoothers ---
+#include "app/graphs/fit_lines.h"
+// --- end of the fit lines and smoothers ---
 // --- end of the graph window ---
+// --- the graph objects ---
+#include "app/framework/saved_analyses.h"
+// --- end of the graph objects ---
 // --- the graph output ---
 #include "app/graphs/graph_export.h"
 #include "app/graphs/graph_print.h"
@@ -154,6 +160,9 @@ const WiredRecord kRecords[] = {
     // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
     // --- end of the graph window ---
+    // --- the graph objects ---
+    {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
+    // --- end of the graph objects ---
     // --- the graph output ---
     {"GraphExportServices", IsGraphExportServicesFilled},
     {"GraphPrintServices", IsGraphPrintServicesFilled},
@@ -204,6 +213,9 @@ const WiredRecord kRecords[] = {
     // --- the multi-variable procedure dialog ---
     {"MultiVariablesDialogServices", IsMultiVariablesDialogServicesFilled},
     // --- end of the multi-variable procedure dialog ---
+    // --- the fit lines and smoothers ---
+    {"PlotFunctionServices", IsPlotFunctionServicesFilled},
+    // --- end of the fit lines and smoothers ---
 };
 
 // The records still waiting for the module that fills them. A record comes

@@ -753,6 +753,48 @@ TEST_F(DisplayHost, AnImageCopiedInTheProgramIsPastedAsPngInAnotherClientAndTheR
     close(owner.out);
 }
 
+// A format registered by name goes to the desktop as a target of that
+// name, its bytes as they are; bytes another client offers under the name
+// come back as the format.
+TEST_F(DisplayHost, AFormatRegisteredByNameIsOfferedUnderItsNameAndTakenFromAnotherClient)
+{
+    HWND frame = Show(Frame(50, 50, 200, 120));
+    const UINT format = RegisterClipboardFormatW(u"Quorvel Test Records");
+    const std::string bytes("\x01\x00\xFFrecord\x00\x7F", 11);
+    ASSERT_TRUE(OpenClipboard(frame));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    SetClipboardData(format, block);
+    CloseClipboard();
+    Settle();
+    const std::string targets = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
+    EXPECT_NE(targets.find("Quorvel Test Records\n"), std::string::npos) << targets;
+    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "Quorvel Test Records"}), bytes);
+
+    const std::string file = qvtest::ConfigFolder() + "/offered.records";
+    const std::string theirs("from another client\x00\x02", 21);
+    qvtest::WriteFile(file, theirs);
+    Child owner = Start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "Quorvel Test Records", file});
+    ASSERT_GT(owner.pid, 0);
+    std::string got;
+    PumpUntil([&] {
+        if (!OpenClipboard(frame)) return false;
+        if (HANDLE data = GetClipboardData(format)) {
+            got.assign(static_cast<const char*>(GlobalLock(data)), GlobalSize(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        // Until the other client owns the clipboard, it holds our own.
+        return got == theirs;
+    });
+    EXPECT_EQ(got, theirs);
+    kill(owner.pid, SIGTERM);
+    waitpid(owner.pid, nullptr, 0);
+    close(owner.out);
+}
+
 TEST_F(DisplayHost, AChangeOfTheMonitorsRefreshesTheScreensMetricsAndTellsTheWindows)
 {
     Show(Frame(40, 40, 200, 120));

@@ -229,10 +229,10 @@ void PlayPercentiles(HWND, UINT, UINT_PTR, DWORD)
         PlayKeys({"key", "--delay", "80", "Tab", "space"});
         g_step = 1;
     } else if (g_step == 1 && Checked(d, kFirstPercentileBox + 1)) {
-        ClickAt(d, IDC_PCT_RANKS_OF);
+        ClickAt(d, IDC_PCT_SUBGROUP);
         PlayKeys({"type", "--delay", "40", "Weight"});
         g_step = 2;
-    } else if (g_step == 2 && ItemText(d, IDC_PCT_RANKS_OF) == u"Weight") {
+    } else if (g_step == 2 && ItemText(d, IDC_PCT_SUBGROUP) == u"Weight") {
         g_pictureSaved = QvSaveWindowPicture(d, PicturePath("percentiles_dialog_on_display.png").c_str()) != FALSE;
         // Enter in the field presses the default button.
         PlayKeys({"key", "Return"});
@@ -242,8 +242,8 @@ void PlayPercentiles(HWND, UINT, UINT_PTR, DWORD)
 
 TEST_F(PercentilesOnDisplay, TabAndTypingFillTheFieldsAndEnterAcceptsThem)
 {
-    SetDialogFlag(ProcedureField::Flag(2), 1);
-    SetDialogInt(ProcedureField::Option(3), 95);
+    SetDialogFlag(ProcedureField::Flag(2), 0);
+    SetDialogInt(ProcedureField::Option(3), 20);
     g_pictureSaved = false;
     StartPlaying(PlayPercentiles);
     RunPercentilesDialog(g_main);
@@ -252,7 +252,7 @@ TEST_F(PercentilesOnDisplay, TabAndTypingFillTheFieldsAndEnterAcceptsThem)
     GetDialogText(ProcedureField::Name11, WideSpan(name));
     EXPECT_EQ(std::u16string(name), u"Weight");
     EXPECT_EQ(percentileSet_, kDefaultPercentileSet | 0x3);
-    EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), 95);
+    EXPECT_EQ(GetDialogInt(ProcedureField::Option(3)), 20);
     EXPECT_TRUE(g_pictureSaved);
 }
 

@@ -27,7 +27,8 @@
 #include "platform/host.h"
 #include "platform/metafile.h"
 #include "platform/user.h"
-#include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/app/graphs/metafile_frame.h"
+#include "tests/app/graphs/scatter_test_graph.h"
 
 extern char** environ;
 
@@ -138,8 +139,7 @@ bool GraphOutputOnDisplay::started_ = false;
 
 TEST_F(GraphOutputOnDisplay, ACopyIsOfferedToTheDesktopAsAMetafileAndAPicture)
 {
-    TestGraphParameters* parameters = nullptr;
-    HWND graph = OpenTestGraph(parameters);
+    HWND graph = OpenScatterTestGraph();
     ASSERT_NE(graph, nullptr);
     Pump(200);
     SendMessageW(graph, WM_COPY, 0, 0);
@@ -170,15 +170,14 @@ TEST_F(GraphOutputOnDisplay, ACopyIsOfferedToTheDesktopAsAMetafileAndAPicture)
     ASSERT_NE(metafile, nullptr) << emf.size() << " bytes";
     ENHMETAHEADER header{};
     GetEnhMetaFileHeader(metafile, sizeof header, &header);
-    EXPECT_EQ(header.rclBounds.right - header.rclBounds.left + 1, 800);
-    EXPECT_EQ(header.rclBounds.bottom - header.rclBounds.top + 1, 600);
+    EXPECT_EQ(MetafileFramePixels(header).cx, 800);
+    EXPECT_EQ(MetafileFramePixels(header).cy, 600);
     DeleteEnhMetaFile(metafile);
 }
 
 TEST_F(GraphOutputOnDisplay, ThePopupBoxStandsOverTheGraph)
 {
-    TestGraphParameters* parameters = nullptr;
-    HWND graph = OpenTestGraph(parameters);
+    HWND graph = OpenScatterTestGraph();
     ASSERT_NE(graph, nullptr);
     SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(graph), 0);
     Pump(300);

@@ -16,6 +16,7 @@
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"
+#include "tests/app/procedures/descriptive/summary_thousands_fixture.h"
 
 namespace {
 
@@ -155,6 +156,82 @@ TEST_F(SummaryProcedureTest, EachCategoryMatchesTapply)
         ExpectSection(kByGroup[g - 1], g, first[g - 1]);
         // The trimmed mean describes all values only.
         EXPECT_EQ(p->trimmedMean, kMissingReal);
+    }
+}
+
+// The fixture of a few thousand rows as the reader leaves it: the numbers
+// in row order with their worksheet rows, the categories a, b, c as 1, 2,
+// 3. Every statistic the record keeps for each of the four sections equals
+// R's to 1e-10 relative; the percentiles and their intervals (order
+// statistics) are read as the report reads them.
+TEST_F(SummaryProcedureTest, AFewThousandRowsInFourSectionsMatchR)
+{
+    std::vector<double> x;
+    std::vector<int32_t> rows;
+    std::vector<uint8_t> groups;
+    int32_t row = 0;
+    for (const summary_thousands::Row& r : summary_thousands::Rows()) {
+        ++row;
+        if (r.kind != summary_thousands::Row::kNumber) continue;
+        x.push_back(r.value);
+        rows.push_back(row);
+        groups.push_back(static_cast<uint8_t>(r.category - 'a' + 1));
+    }
+    const int32_t n = static_cast<int32_t>(x.size());
+    for (int32_t i = 1; i <= n; ++i) {
+        SetWorkValue(1, i, x[i - 1]);
+        WorkRowNumbers[i] = rows[i - 1];
+    }
+    p->n = n;
+    p->groupCount = 3;
+    p->groupOfValue = static_cast<uint8_t*>(std::calloc(n + 1, 1));
+    for (int32_t i = 1; i <= n; ++i) p->groupOfValue[i] = groups[i - 1];
+    p->normalityTest = 3;
+    p->trimmedMeanOn = true;
+    p->trimPercent = 10;
+    const double percent[8] = {2.5, 5, 10, 25, 75, 90, 95, 97.5};
+    for (int32_t g = 0; g <= 3; ++g) {
+        const summary_thousands::ExpectedSection& e = summary_thousands::kThousands[g];
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(ComputeSummaryStatisticsOfGroup(*p, g));
+        EXPECT_EQ(p->n, e.n);
+        EXPECT_EQ(p->minimum[g], e.minimum);
+        EXPECT_EQ(p->minimumRow[g], e.minimumRow);
+        EXPECT_EQ(p->maximum[g], e.maximum);
+        EXPECT_EQ(p->maximumRow[g], e.maximumRow);
+        ExpectRel(p->mean, e.mean, "mean");
+        ExpectRel(p->median, e.median, "median");
+        ExpectRel(p->variance, e.variance, "variance");
+        ExpectRel(p->sd, e.sd, "sd");
+        ExpectRel(p->se, e.se, "se");
+        ExpectRel(p->sd / p->mean, e.relativeSd, "relative sd");
+        ExpectRel(p->skewness, e.skewness, "skewness");
+        ExpectRel(p->skewnessP, e.skewnessP, "skewness P");
+        ExpectRel(p->kurtosis, e.kurtosis, "kurtosis");
+        ExpectRel(p->kurtosisP, e.kurtosisP, "kurtosis P");
+        ExpectRel(p->normalityP, e.normalityP, "D'Agostino-Pearson P");
+        double low = 0, high = 0;
+        ASSERT_TRUE(ComputePercentileCI(3, 95, 50.0, p->n, false, low, high));
+        EXPECT_EQ(low, e.medianLow);
+        EXPECT_EQ(high, e.medianHigh);
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(percent[k]);
+            double value = 0;
+            WorkVectorPercentile(3, p->n, percent[k], value);
+            ExpectRel(value, e.percentile[k], "percentile");
+            ASSERT_TRUE(ComputePercentileCI(3, 95, percent[k], p->n, false, low, high));
+            EXPECT_EQ(low, e.percentileLow[k]);
+            EXPECT_EQ(high, e.percentileHigh[k]);
+        }
+        if (g == 0) {
+            const summary_thousands::Trimmed& t = summary_thousands::kTrimmed10;
+            EXPECT_EQ(p->trimmedCount, t.kept);
+            ExpectRel(p->trimmedMean, t.mean, "trimmed mean");
+            ExpectRel(p->trimmedLow, t.low, "trimmed low");
+            ExpectRel(p->trimmedHigh, t.high, "trimmed high");
+        } else {
+            EXPECT_EQ(p->trimmedMean, kMissingReal);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/long_operation.h"
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
 #include "app/framework/analysis_types.h"
@@ -451,17 +452,57 @@ void Harness::EndCapture()
     QvClearDialogAnswers();
 }
 
-bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
+namespace {
+
+// Each line of a test starts from no parameters, as if its script were the
+// first.
+bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& parameters)
 {
-    BeginCapture(capture);
-    AnswerBoxes();
-    // Each line of a test starts from no parameters, as if its script were
-    // the first.
     ClearScriptArguments();
     bool ok = true;
     for (const Parameter& parameter : parameters)
         ok = SetScriptParameter(WideView(parameter.name), WideView(parameter.value)) && ok;
     if (ok) ok = DispatchScriptProcedure(WideView(keyword)) == ScriptDispatchResult::kRan;
+    return ok;
+}
+
+} // namespace
+
+bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    const bool ok = DispatchLine(keyword, parameters);
+    EndCapture();
+    return ok;
+}
+
+int32_t Harness::CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
+    RunCapture capture;
+    BeginCapture(capture);
+    AnswerBoxes();
+    const uint64_t before = LongOperationPollCount();
+    const bool ok = DispatchLine(keyword, parameters);
+    const uint64_t polls = LongOperationPollCount() - before;
+    EndLongOperation();
+    EndCapture();
+    CloseResultsWindows();
+    return ok ? static_cast<int32_t>(polls) : -1;
+}
+
+bool Harness::RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
+                                   int32_t poll, RunCapture& capture, int32_t& pollsAfter)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    const uint64_t before = LongOperationPollCount();
+    PressEscAtPoll(static_cast<uint64_t>(poll));
+    const bool ok = DispatchLine(keyword, parameters);
+    PressEscAtPoll(0);
+    const int64_t made = static_cast<int64_t>(LongOperationPollCount() - before);
+    pollsAfter = made > poll ? static_cast<int32_t>(made - poll) : 0;
+    EndLongOperation();
     EndCapture();
     return ok;
 }

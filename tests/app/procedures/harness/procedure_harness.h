@@ -140,6 +140,15 @@ public:
     // false when a parameter name or the keyword was refused (nothing runs
     // then). Message boxes are recorded and answered with OK.
     bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
+    // The polls for Esc that a procedure line makes (the long operation's
+    // count of them); the line's window is closed.
+    int32_t CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters);
+    // The line run with Esc answered at its poll-th poll (1: the first),
+    // with the count of the polls made after that one (a computation that
+    // stops at once makes none); the long operation is ended afterwards, as
+    // the script runner ends it.
+    bool RunLineWithEscAtPoll(const std::u16string& keyword, const std::vector<Parameter>& parameters,
+                              int32_t poll, RunCapture& capture, int32_t& pollsAfter);
     // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
     bool RunLineText(const std::u16string& line, RunCapture& capture);
     // A whole script run as the script editor runs it, its parameter

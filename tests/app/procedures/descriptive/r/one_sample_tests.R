@@ -60,3 +60,9 @@ n <- 200000; C <- ceiling(n * (n + 1) / 4 - 1.959963984540054 * sqrt(n * (n + 1)
 s <- 2:(2 * n); cnt <- ifelse(s <= n + 1, floor(s / 2), floor(s / 2) - (s - n - 1)); cum <- cumsum(cnt)
 kth <- function(k) s[which(cum >= k)[1]] / 2
 cat(" ", f(c(C, M, kth(C), kth(M - C + 1), (kth(M / 2) + kth(M / 2 + 1)) / 2)), "\n")
+x6 <- c(12.5, 9, 15, 11, 8.5, 14.5, 10, 14, 7.5, 16, 12, 9, 12.5, 10, 14, 8, 13.5, 15.5, 9.5, 12.5,
+        11.5, 10, 13.5, 8, 15, 16.5, 9, 13, 11, 11)
+cat("S6 ties, k >= 21: the untied z of the mean ranks against 11\n")
+d <- x6 - 11; d <- d[d != 0]; k <- length(d); r <- rank(abs(d))
+mu <- k * (k + 1) / 4; sigma <- sqrt(k * (k + 1) * (2 * k + 1) / 24); z <- (sum(r[d < 0]) - mu) / sigma
+cat("  k, positive, negative, z, 2 * pnorm(-abs(z))", f(c(k, sum(d > 0), sum(d < 0), z, 2 * pnorm(-abs(z)))), "\n")

@@ -9,6 +9,7 @@
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/one_sample_t_test.h"
 #include "app/procedures/descriptive/p_value_text.h"
+#include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
@@ -437,6 +438,76 @@ TEST_F(OneSampleTTestEdges, AMillionValuesRunToTheirReport)
     EXPECT_EQ(p.ValueOf(u"Standard deviation"), Fmt(std::sqrt(1e6 * 1000001.0 / 12.0)));
     EXPECT_EQ(p.ValueOf(u"Difference"), Fmt(0));
     EXPECT_EQ(p.ValueOf(u"Significance level"), PText(1));
+}
+
+} // namespace
+
+namespace {
+
+using namespace procedure_harness;
+
+class OneSampleEsc : public ProcedureTest {};
+
+// The polls a test stops at: every one of a short run; of a long one
+// twenty spread over it and the last ten, which fall in the loops after
+// the Hodges-Lehmann estimate.
+std::vector<int32_t> PollsToStopAt(int32_t polls)
+{
+    std::vector<int32_t> at;
+    if (polls <= 60) {
+        for (int32_t k = 1; k <= polls; ++k) at.push_back(k);
+        return at;
+    }
+    for (int32_t k = 0; k < 20; ++k) at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 10) / 20));
+    for (int32_t k = polls - 9; k <= polls; ++k) at.push_back(k);
+    return at;
+}
+
+// Esc at any poll of either test's run, with and without the log option,
+// gives no report, and no poll follows it: every loop of the read, the
+// logarithms, the sort, the sums, the Hodges-Lehmann estimate (in work
+// vector 3 at 700 values, in an array of its own at 1,450, and by
+// selection) and the ranks of the differences stops there, and nothing
+// after it starts. Behind the last poll the line runs to its report.
+TEST_F(OneSampleEsc, EscAtThePollsOfARunGivesNoReport)
+{
+    const struct {
+        const char16_t* keyword;
+        size_t n;
+        bool selection; // the Hodges-Lehmann estimate by selection
+        std::vector<Parameter> line;
+    } lines[] = {
+        {u"ONESAMPLE-T-TEST", 12000, false, {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}},
+        {u"ONESAMPLE-T-TEST", 12000, false, {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}, {u"LOG", u"YES"}}},
+        {u"SIGNEDRANKSUMTEST", 700, false, {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}},
+        {u"SIGNEDRANKSUMTEST", 1450, false, {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}},
+        {u"SIGNEDRANKSUMTEST", 700, true, {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(Utf8(l.keyword) + " " + std::to_string(l.n) + (l.line.size() > 2 ? " LOG" : "") +
+                     (l.selection ? " selection" : ""));
+        ForceHodgesLehmannSelection(l.selection);
+        struct Unforce {
+            ~Unforce() { ForceHodgesLehmannSelection(false); }
+        } unforce;
+        std::vector<double> x(l.n);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = 1.0 + static_cast<double>((i * 7919) % 1009) / 10.0;
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
+        const int32_t polls = harness().CountLinePolls(l.keyword, l.line);
+        ASSERT_GT(polls, 5);
+        for (int32_t poll : PollsToStopAt(polls)) {
+            RunCapture capture;
+            int32_t after = -1;
+            ASSERT_TRUE(harness().RunLineWithEscAtPoll(l.keyword, l.line, poll, capture, after));
+            EXPECT_TRUE(capture.pages.empty()) << "Esc at poll " << poll << " of " << polls;
+            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
+            harness().CloseResultsWindows();
+        }
+        RunCapture capture;
+        int32_t after = -1;
+        ASSERT_TRUE(harness().RunLineWithEscAtPoll(l.keyword, l.line, polls + 1, capture, after));
+        EXPECT_EQ(capture.pages.size(), 1u) << "no Esc before the report";
+    }
 }
 
 } // namespace

@@ -180,6 +180,19 @@ TEST_F(SignedRankSumTestRun, DifferencesAndTheirTests)
          u"Smaller total of ranks",
          Fmt(10.5, 2),
          0.57812500000000011},
+        // Thirty values against 11, three of them equal to it, and ties among
+        // the rest: k = 27, the untied z of the mean ranks, (R- - mu) /
+        // sigma with mu = k(k + 1)/4 and sigma = sqrt(k(k + 1)(2k + 1)/24),
+        // and 2 * pnorm(-abs(z)) (one_sample_tests.R, S6)
+        {"ties, large sample",
+         {12.5, 9, 15, 11, 8.5, 14.5, 10, 14, 7.5, 16, 12, 9, 12.5, 10, 14, 8, 13.5, 15.5, 9.5, 12.5,
+          11.5, 10, 13.5, 8, 15, 16.5, 9, 13, 11, 11},
+         u"11",
+         u"16",
+         u"11",
+         u"z statistic (large sample approximation)",
+         Fmt(-1.5135749373285392, 6),
+         0.13013368168806846},
         // differences 1, -1, 2: fewer than four
         {"three differences", {5, 3, 6}, u"4", u"2", u"1", nullptr, u"", 0},
         // no difference at all
@@ -232,6 +245,7 @@ TEST_F(SignedRankSumTestRun, TooFewNumbersGiveTheNoDataPage)
         Column x;
     } cases[] = {
         {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}},
+        {"all missing", NumberColumn(u"X", {kMissingReal, kMissingReal})},
         {"texts", TextColumn(u"X", {u"a", u"b"})},
         {"one value", NumberColumn(u"X", {7})},
     };

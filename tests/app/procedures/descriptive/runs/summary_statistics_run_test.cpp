@@ -18,6 +18,8 @@
 
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
+#include "app/procedures/descriptive/normality_tests.h"
+#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/base/long_operation.h"
@@ -31,6 +33,7 @@
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
+#include "tests/app/procedures/descriptive/summary_thousands_fixture.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace {
@@ -168,6 +171,26 @@ TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)
     EXPECT_EQ(page.item->typeId, kSummaryStatisticsType);
 }
 
+// Without its link context a type-20 report keeps its values but shows
+// neither the extremes' links nor the box-and-whisker link, in any section.
+TEST_F(SummaryStatisticsRun, WithoutALinkContextTheReportHasNoLinks)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    FailNextSummaryLinkContext();
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(CountRows(page.parsed, u"Sample size"), 4u);
+    EXPECT_EQ(page.parsed.ValueOf(u"Lowest value"), Fmt(-6.5));
+    EXPECT_EQ(page.parsed.ValueOf(u"Highest value"), Fmt(22));
+    for (const std::u16string& link : page.parsed.links) {
+        EXPECT_EQ(link.rfind(u"cmd:SHOWXMINMAX", 0), std::u16string::npos) << Utf8(link);
+        EXPECT_NE(link, u"cmd:BOXWHISKERPLOT");
+    }
+    // The next run writes its context again.
+    const CapturedPage& again = Line({{u"VARIABLE", u"X"}});
+    EXPECT_TRUE(again.parsed.HasLink(u"cmd:BOXWHISKERPLOT"));
+}
+
 TEST_F(SummaryStatisticsRun, EachSubgroupSectionEqualsTapply)
 {
     ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
@@ -191,6 +214,137 @@ TEST_F(SummaryStatisticsRun, EachSubgroupSectionEqualsTapply)
     EXPECT_EQ(sds[1], Fmt(11.319231422671772));
     EXPECT_EQ(sds[2], Fmt(3.2672618505409083));
     EXPECT_EQ(sds[3], Fmt(4.4839993309544548));
+}
+
+// --- a worksheet of a few thousand rows, every cell of every section ---
+
+// The sheet of the shared fixture: numbers, texts and empty cells in X,
+// the categories in G.
+std::vector<Column> ThousandsSheet()
+{
+    Column x{u"X", {}}, g{u"G", {}};
+    for (const summary_thousands::Row& row : summary_thousands::Rows()) {
+        if (row.kind == summary_thousands::Row::kText)
+            x.cells.push_back(Cell::Text(u"n/a"));
+        else if (row.kind == summary_thousands::Row::kEmpty)
+            x.cells.push_back(Cell::Empty());
+        else
+            x.cells.push_back(Cell::Number(row.value));
+        g.cells.push_back(Cell::Text(std::u16string(1, static_cast<char16_t>(row.category))));
+    }
+    return {x, g};
+}
+
+// Every row of the page whose first cell is the label, in page order.
+std::vector<std::vector<std::u16string>> RowsOf(const ParsedPage& page, const std::u16string& label)
+{
+    std::vector<std::vector<std::u16string>> rows;
+    for (const PageTable& table : page.tables)
+        for (const auto& row : table.rows)
+            if (!row.empty() && row[0] == label) rows.push_back(row);
+    return rows;
+}
+
+std::u16string PText(double p)
+{
+    WCHAR text[64] = {};
+    FormatPValue(true, false, p, 4, text);
+    return std::u16string(text);
+}
+
+std::u16string Conclusion(double p)
+{
+    WCHAR text[kNameCapacity] = {};
+    FormatNormalityConclusion(p, WideView(), text);
+    std::u16string s;
+    // The page makes each run of blanks one.
+    for (WCHAR c : std::u16string(text))
+        if (c != u' ' || s.empty() || s.back() != u' ') s.push_back(c);
+    return s;
+}
+
+using summary_thousands::ExpectedSection;
+using summary_thousands::kThousands;
+
+TEST_F(SummaryStatisticsRun, EveryCellOfAFewThousandRowsInFourSectionsEqualsR)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(ThousandsSheet()));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}, {u"TRIMMEDMEANPERCENTAGE", u"10"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    auto cell = [&p](const std::u16string& label, size_t section, size_t column = 1) -> std::u16string {
+        const auto rows = RowsOf(p, label);
+        if (section >= rows.size() || column >= rows[section].size()) return u"(none)";
+        return rows[section][column];
+    };
+    ASSERT_EQ(RowsOf(p, u"Sample size").size(), 4u);
+    const std::u16string percentLabel[8] = {u"2.5", u"5", u"10", u"25", u"75", u"90", u"95", u"97.5"};
+    for (size_t s = 0; s < 4; ++s) {
+        const ExpectedSection& e = kThousands[s];
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(cell(u"Sample size", s), qvtest::Wide(std::to_string(e.n)));
+        EXPECT_EQ(cell(u"Lowest value", s), Fmt(e.minimum));
+        EXPECT_EQ(cell(u"Highest value", s), Fmt(e.maximum));
+        EXPECT_EQ(cell(u"Arithmetic mean", s), Fmt(e.mean));
+        EXPECT_EQ(cell(u"95% CI for the mean", s), Interval(e.meanLow, e.meanHigh));
+        EXPECT_EQ(cell(u"Median", s), Fmt(e.median));
+        EXPECT_EQ(cell(u"95% CI for the median", s), Interval(e.medianLow, e.medianHigh));
+        EXPECT_EQ(cell(u"Variance", s), Fmt(e.variance));
+        EXPECT_EQ(cell(u"Standard deviation", s), Fmt(e.sd));
+        EXPECT_EQ(cell(u"Relative standard deviation", s),
+                  Fmt(e.relativeSd) + u" (" + Fmt(100 * e.relativeSd, 2) + u"%)");
+        EXPECT_EQ(cell(u"Standard error of the mean", s), Fmt(e.se));
+        EXPECT_EQ(cell(u"Skewness", s), Fmt(e.skewness) + u" (" + PText(e.skewnessP) + u")");
+        EXPECT_EQ(cell(u"Kurtosis", s), Fmt(e.kurtosis) + u" (" + PText(e.kurtosisP) + u")");
+        EXPECT_EQ(cell(u"D'Agostino-Pearson test for Normal distribution Result", s), Conclusion(e.normalityP));
+        for (size_t k = 0; k < 8; ++k) {
+            SCOPED_TRACE(Utf8(percentLabel[k]));
+            EXPECT_EQ(cell(percentLabel[k], s, 1), Fmt(e.percentile[k]));
+            EXPECT_EQ(cell(percentLabel[k], s, 2), Interval(e.percentileLow[k], e.percentileHigh[k]));
+        }
+        // The extremes link to the first of their equal values' rows.
+        EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?" + qvtest::Wide(std::to_string(e.minimumRow))));
+        EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?" + qvtest::Wide(std::to_string(e.maximumRow))));
+    }
+    // The trimmed mean describes all values only.
+    const summary_thousands::Trimmed& t = summary_thousands::kTrimmed10;
+    const auto trimmed = RowsOf(p, u"10% trimmed mean (" + qvtest::Wide(std::to_string(t.kept)) + u" values)");
+    ASSERT_EQ(trimmed.size(), 1u);
+    EXPECT_EQ(trimmed[0][1], Fmt(t.mean));
+    EXPECT_EQ(RowsOf(p, u"95% CI for the trimmed mean").size(), 1u);
+    EXPECT_EQ(cell(u"95% CI for the trimmed mean", 0), Interval(t.low, t.high));
+    // The sections are headed by their categories.
+    for (const char* category : {"a", "b", "c"}) {
+        const std::string heading = std::string("<span class='result'>G</span><span class='result'> = </span>") +
+                                    "<span class='result'>" + category + "</span></h2>";
+        EXPECT_NE(page.html.find(heading), std::string::npos) << heading;
+    }
+}
+
+// The expression X+40 keeps every value above 0: the geometric and the
+// harmonic mean with their intervals (r/summary_statistics_report.R:
+// 10^(mean(ly) -+ t sd(ly) / sqrt(n)) and 1 / (mean(iy) +- t sd(iy) /
+// sqrt(n)) of ly <- log10(x + 40), iy <- 1 / (x + 40)).
+TEST_F(SummaryStatisticsRun, GeometricAndHarmonicMeansOfAFewThousandRowsEqualR)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(ThousandsSheet()));
+    const CapturedPage& page =
+        Line({{u"VARIABLE", u"X+40"}, {u"GEOMETRICMEAN", u"YES"}, {u"HARMONICMEAN", u"YES"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"2350");
+    EXPECT_EQ(p.ValueOf(u"Geometric mean"), Fmt(38.439727451856143));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the geometric mean"), Interval(38.023164835670755, 38.860853717962655));
+    EXPECT_EQ(p.ValueOf(u"Harmonic mean"), Fmt(36.951134414471625));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the harmonic mean"), Interval(36.483185158131803, 37.431243885844111));
+    // The same values with their negatives: no geometric or harmonic mean,
+    // the star and its note instead.
+    const CapturedPage& raw = Line({{u"VARIABLE", u"X"}, {u"GEOMETRICMEAN", u"YES"}, {u"HARMONICMEAN", u"YES"}});
+    ASSERT_NE(raw.window, nullptr);
+    EXPECT_EQ(raw.parsed.ValueOf(u"Geometric mean"), u"(*)");
+    EXPECT_EQ(raw.parsed.ValueOf(u"Harmonic mean"), u"(*)");
+    EXPECT_EQ(raw.parsed.FindRow(u"95% CI for the geometric mean"), nullptr);
+    EXPECT_NE(raw.html.find("*&nbsp;"), std::string::npos) << "the star's note";
 }
 
 TEST_F(SummaryStatisticsRun, AFailedCategoryComputeWritesNoSection)
@@ -228,42 +382,105 @@ TEST_F(SummaryStatisticsRun, SamplesWithoutSpreadShowNoShapeAndNoRelativeSd)
     }
 }
 
+// Every cell of the first columns as the data window shows it, headings
+// included.
+std::vector<std::u16string> SheetTexts(Harness& harness)
+{
+    std::vector<std::u16string> texts;
+    for (int32_t column = 1; column <= 3; ++column)
+        for (int32_t row = 0; row <= 20; ++row) texts.push_back(harness.CellText(column, row));
+    return texts;
+}
+
 TEST_F(SummaryStatisticsRun, InputWithoutNumbersGivesTheNoDataPage)
 {
     const struct {
         const char* what;
         Column x;
-        std::u16string filter;
+        std::u16string variable, filter;
     } cases[] = {
-        {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}, u""},
-        {"texts", TextColumn(u"X", {u"a", u"b"}), u""},
-        {"filter selects nothing", NumberColumn(u"X", {1, 2, 3}), u"X>10"},
-        {"filter does not compile", NumberColumn(u"X", {1, 2, 3}), u"X>("},
+        {"empty column", Column{u"X", {Cell::Empty(), Cell::Empty()}}, u"X", u""},
+        {"texts", TextColumn(u"X", {u"a", u"b"}), u"X", u""},
+        {"all missing", NumberColumn(u"X", {1, -2, 4}), u"SQRT(X-10)", u""},
+        {"filter selects nothing", NumberColumn(u"X", {1, 2, 3}), u"X", u"X>10"},
+        // The reader reads nothing of a text that does not compile.
+        {"filter does not compile", NumberColumn(u"X", {1, 2, 3}), u"X", u"X>("},
+        {"variable does not compile", NumberColumn(u"X", {1, 2, 3}), u"X+*2", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(harness().BuildWorksheet({c.x}));
-        const std::u16string before = harness().CellText(1, 1);
-        std::vector<Parameter> line = {{u"VARIABLE", u"X"}};
+        ASSERT_TRUE(harness().BuildWorksheet({c.x, TextColumn(u"T", {u"t1", u"t2"})}));
+        const std::vector<std::u16string> before = SheetTexts(harness());
+        std::vector<Parameter> line = {{u"VARIABLE", c.variable}};
         if (!c.filter.empty()) line.push_back({u"FILTER", c.filter});
         const CapturedPage& page = Line(line);
         ASSERT_NE(page.window, nullptr);
-        EXPECT_EQ(page.parsed.FindRow(u"Arithmetic mean"), nullptr);
-        EXPECT_NE(page.html.find("X"), std::string::npos);
+        const ParsedPage& p = page.parsed;
+        EXPECT_EQ(p.FindRow(u"Arithmetic mean"), nullptr);
+        EXPECT_EQ(p.ValueOf(u"Variable"), c.variable);
+        if (c.filter.empty()) {
+            EXPECT_EQ(p.FindRow(u"Filter"), nullptr);
+            EXPECT_EQ(p.ValueOf(u"Cases with usable data:"), u"0");
+        } else {
+            EXPECT_EQ(p.ValueOf(u"Filter"), c.filter);
+            EXPECT_EQ(p.ValueOf(u"Cases with usable data that meet the filter:"), u"0");
+        }
         EXPECT_FALSE(page.item.has_value());
-        EXPECT_EQ(harness().CellText(1, 1), before) << "the worksheet is left as it was";
+        EXPECT_TRUE(capture.messageBoxes.empty());
+        EXPECT_EQ(SheetTexts(harness()), before) << "the worksheet is left as it was";
         harness().CloseResultsWindows();
     }
 }
 
+// One value: its extremes, mean, median and percentiles; no interval of
+// the mean, and blank spread with no shape rows.
+TEST_F(SummaryStatisticsRun, OneValueGivesTheReportOfOneValue)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {1, -2, 0, 4})}));
+    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"FILTER", u"X>3"}});
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"1");
+    for (const char16_t* label : {u"Lowest value", u"Highest value", u"Arithmetic mean", u"Median", u"2.5", u"97.5"})
+        EXPECT_EQ(p.ValueOf(label), Fmt(4)) << Utf8(label);
+    EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?4"));
+    ASSERT_NE(p.FindRow(u"95% CI for the mean"), nullptr);
+    EXPECT_EQ(p.ValueOf(u"95% CI for the mean"), u"");
+    for (const char16_t* label : {u"Variance", u"Standard deviation", u"Relative standard deviation",
+                                  u"Standard error of the mean"}) {
+        ASSERT_NE(p.FindRow(label), nullptr) << Utf8(label);
+        EXPECT_EQ(p.ValueOf(label), u"") << Utf8(label);
+    }
+    EXPECT_EQ(p.FindRow(u"Skewness"), nullptr);
+    EXPECT_EQ(p.FindRow(u"Kurtosis"), nullptr);
+    EXPECT_EQ(p.FindRow(u"95% CI for the median"), nullptr);
+}
+
+// Under the log option the first value the logarithm cannot take names
+// itself by its worksheet row; nothing is reported and nothing kept.
 TEST_F(SummaryStatisticsRun, LogOfANonPositiveValueGivesTheInvalidValuePage)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {3, 4, 0, 5})}));
-    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"LOG", u"YES"}});
-    ASSERT_NE(page.window, nullptr);
-    EXPECT_EQ(page.parsed.FindRow(u"Sample size"), nullptr);
-    EXPECT_NE(page.html.find("3"), std::string::npos) << "names worksheet row 3";
-    EXPECT_FALSE(page.item.has_value());
+    const struct {
+        const char* what;
+        std::vector<double> x;
+        const char16_t* row;
+    } cases[] = {
+        {"zero in row 3", {3, 4, 0, 5}, u"3"},
+        {"the first of two, row 2", {3, -1, 0, 5}, u"2"},
+        {"in the last row", {3, 4, 5, -0.5}, u"4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", c.x)}));
+        const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"LOG", u"YES"}});
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(page.parsed.FindRow(u"Sample size"), nullptr);
+        EXPECT_EQ(page.parsed.ValueOf(u"Variable:"), u"X");
+        EXPECT_EQ(page.parsed.ValueOf(u"Row:"), c.row);
+        EXPECT_NE(page.html.find("logarithmic transformation needs values greater than 0"), std::string::npos);
+        EXPECT_FALSE(page.item.has_value());
+        harness().CloseResultsWindows();
+    }
 }
 
 TEST_F(SummaryStatisticsRun, LogOptionShowsBackTransformedLocation)
@@ -299,6 +516,71 @@ TEST_F(SummaryStatisticsRun, ScriptSettingsReachTheReportAndAreRemembered)
     EXPECT_EQ(page.blob[33048], 4);
     EXPECT_EQ(page.blob[33052], 20);
     EXPECT_EQ(page.blob[33093], 1);
+}
+
+// What a script line remembered, the next menu run's percentiles dialog
+// shows (the trimmed mean, its percentage and the other two means), and
+// what is chosen there is what the report runs with and what is kept.
+struct PercentilesShown {
+    bool open = false, trimmed = false, geometric = false, harmonic = false, meansEnabled = false;
+    std::u16string percentage;
+};
+void LookAtPercentiles(HWND dialog, void* context)
+{
+    auto& shown = *static_cast<PercentilesShown*>(context);
+    shown.open = true;
+    shown.trimmed = IsDlgButtonChecked(dialog, IDC_PCT_TRIMMED_MEAN) == BST_CHECKED;
+    shown.geometric = IsDlgButtonChecked(dialog, IDC_PCT_GEOMETRIC_MEAN) == BST_CHECKED;
+    shown.harmonic = IsDlgButtonChecked(dialog, IDC_PCT_HARMONIC_MEAN) == BST_CHECKED;
+    shown.meansEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_PCT_GEOMETRIC_MEAN)) &&
+                         IsWindowEnabled(GetDlgItem(dialog, IDC_PCT_HARMONIC_MEAN));
+    WCHAR text[64] = {};
+    GetDlgItemTextW(dialog, IDC_PCT_TRIM_PERCENTAGE, text, 64);
+    shown.percentage = text;
+}
+
+TEST_F(SummaryStatisticsRun, AScriptsSettingsShowInTheNextMenuDialogAndItsChoicesRun)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
+    const CapturedPage& line =
+        Line({{u"VARIABLE", u"X"}, {u"TRIMMEDMEANPERCENTAGE", u"20"}, {u"GEOMETRICMEAN", u"YES"}});
+    ASSERT_NE(line.window, nullptr);
+    harness().CloseResultsWindows();
+
+    PercentilesShown shown;
+    QvAnswerDialog(IDD_PERCENTILES);
+    QvAnswerCall(LookAtPercentiles, &shown);
+    QvAnswerChooseItem(IDC_PCT_TRIM_PERCENTAGE, 6); // "40%"
+    QvAnswerSetCheck(IDC_PCT_GEOMETRIC_MEAN, BST_UNCHECKED);
+    QvAnswerSetCheck(IDC_PCT_HARMONIC_MEAN, BST_CHECKED);
+    QvAnswerPress(IDOK);
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROC_PERCENTILES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_PROC_PERCENTILES)));
+    });
+    Mend(menu);
+    ASSERT_TRUE(shown.open);
+    EXPECT_TRUE(shown.trimmed);
+    EXPECT_EQ(shown.percentage, u"20%");
+    EXPECT_TRUE(shown.geometric);
+    EXPECT_FALSE(shown.harmonic);
+    EXPECT_TRUE(shown.meansEnabled) << "without the log transformation";
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const ParsedPage& p = menu.LastPage()->parsed;
+    // x as in MixedSheet: mean(x, trim = 40 / 200), h = 9, Yuen's interval
+    // from the winsorized sample and qt(0.975, h - 1).
+    EXPECT_EQ(p.ValueOf(u"40% trimmed mean (9 values)"), Fmt(6.3611111111111107));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the trimmed mean"), Interval(1.8950709406940218, 10.827151281528199));
+    EXPECT_EQ(p.FindRow(u"Geometric mean"), nullptr);
+    EXPECT_EQ(p.ValueOf(u"Harmonic mean"), u"(*)") << "the data hold values below 0";
+    EXPECT_EQ(*GetSummaryStatisticsSettings().trimPercent, 40u);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().trimmedMeanOn, 1);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().geometricMeanOn, 0);
+    EXPECT_EQ(*GetSummaryStatisticsSettings().harmonicMeanOn, 1);
+    ASSERT_EQ(menu.LastPage()->blob.size(), 33112u);
+    EXPECT_EQ(menu.LastPage()->blob[SummaryBlob::TrimPercent], 40);
 }
 
 // The same settings as the line above, set by assignments of a script
@@ -591,9 +873,9 @@ TEST_F(SummaryStatisticsRun, SelectionOfABlockIsNamedByItsCorners)
     ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
     // Corners in any order: rows 1..3 of X hold 12.5, -3.25, 7.
     const ParsedPage p = SelectionPage(1, 3, 1, 1);
-    const std::u16string title = p.ValueOf(u"Variable");
-    EXPECT_EQ(title.rfind(u"Cells ", 0), 0u) << Utf8(title);
-    EXPECT_NE(title.find(u" to "), std::u16string::npos) << Utf8(title);
+    // UI string 586, the corner names as the data window's headers and row
+    // numbers give them (X stands in column 1, B), and UI string 51.
+    EXPECT_EQ(p.ValueOf(u"Variable"), u"Cells B1 to B3");
     EXPECT_EQ(p.ValueOf(u"Sample size"), u"3");
     // mean(c(12.5, -3.25, 7))
     EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(5.4166666666666667));

@@ -401,7 +401,8 @@ TEST_F(TwoSampleRun, BadInputGivesTheNoDataOrInvalidValuePage)
         {"texts only", u"T-TEST", {{u"VARIABLE1", u"G"}, {u"VARIABLE2", u"W"}}, "G", nullptr},
         {"filter does not compile", u"T-TEST", With(kOneVariableTwoFilters, {{u"FILTER", u"G=("}}), "W", nullptr},
         {"log of a negative value in sample 1", u"T-TEST",
-         With(kOneVariableTwoFilters, {{u"LOG", u"YES"}}), "3", nullptr},
+         With(kOneVariableTwoFilters, {{u"LOG", u"YES"}}), "Row:</span></p></th><td class='l'><p><span class='result'>3<",
+         nullptr},
         {"no pairs", u"PAIRED-T-TEST", {{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}, {u"FILTER", u"X1>100"}},
          "X1&gt;100", nullptr},
     };
@@ -418,19 +419,44 @@ TEST_F(TwoSampleRun, BadInputGivesTheNoDataOrInvalidValuePage)
     }
 }
 
-TEST_F(TwoSampleRun, PairedLogOfZeroNamesTheVariableAndItsRow)
+// Under the log option the invalid-value page names the first value 0 or
+// below: of sample 1 before any of sample 2, and for the paired test the
+// first pair that holds one (rows 1, 3, 5, 7 pass the filter K=1).
+TEST_F(TwoSampleRun, LogOfAValueNotAboveZeroNamesTheVariableAndTheFirstRow)
 {
-    // Pair 3 stands in row 7 because the filter leaves rows 1, 3, 5, 7.
-    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", {1, 9, 2, 9, 3, 9, 4, 9}),
-                                          NumberColumn(u"B", {5, 9, 6, 9, 0, 9, 8, 9}),
-                                          NumberColumn(u"K", {1, 0, 1, 0, 1, 0, 1, 0})}));
-    const CapturedPage& page = Line(
-        u"PAIRED-T-TEST", {{u"VARIABLE1", u"A"}, {u"VARIABLE2", u"B"}, {u"FILTER", u"K=1"}, {u"LOG", u"YES"}});
-    ASSERT_NE(page.window, nullptr);
-    EXPECT_EQ(page.parsed.FindRow(u"Mean difference"), nullptr);
-    EXPECT_TRUE(Has(page, "7"));
-    EXPECT_TRUE(Has(page, ">B<"));
-    EXPECT_FALSE(page.item.has_value());
+    const std::vector<double> k = {1, 0, 1, 0, 1, 0, 1, 0};
+    const struct {
+        const char* what;
+        const char16_t* keyword;
+        std::vector<double> a, b;
+        const char16_t* variable;
+        const char16_t* row;
+    } cases[] = {
+        {"sample 1 before an earlier row of sample 2", u"T-TEST", {1, 2, -1, 4, 0}, {0, 3, 4}, u"A", u"3"},
+        {"sample 2 alone, its first", u"T-TEST", {1, 2, 3}, {4, 0, -2}, u"B", u"2"},
+        {"the pair of row 5", u"PAIRED-T-TEST", {1, 9, 2, 9, 3, 9, 4, 9}, {5, 9, 6, 9, 0, 9, 8, 9}, u"B", u"5"},
+        {"the first pair, whichever side", u"PAIRED-T-TEST", {1, 9, 2, 9, 3, 9, -4, 9}, {5, 9, 6, 9, 0, 9, 8, 9},
+         u"B", u"5"},
+        {"the first pair, sample 1's side", u"PAIRED-T-TEST", {1, 9, 0, 9, 3, 9, 4, 9}, {5, 9, 6, 9, 0, 9, 8, 9},
+         u"A", u"3"},
+        // Rows 2, 4, 6, 8 fail the filter: their zeros are not read.
+        {"a zero the filter leaves out", u"PAIRED-T-TEST", {1, 0, 2, 0, 3, 0, -4, 0}, {5, 0, 6, 0, 7, 0, 8, 0},
+         u"A", u"7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", c.a), NumberColumn(u"B", c.b), NumberColumn(u"K", k)}));
+        std::vector<Parameter> line = {{u"VARIABLE1", u"A"}, {u"VARIABLE2", u"B"}, {u"LOG", u"YES"}};
+        if (std::u16string(c.keyword) == u"PAIRED-T-TEST") line.push_back({u"FILTER", u"K=1"});
+        const CapturedPage& page = Line(c.keyword, line);
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(page.parsed.FindRow(u"Sample size"), nullptr);
+        EXPECT_EQ(page.parsed.ValueOf(u"Variable:"), c.variable);
+        EXPECT_EQ(page.parsed.ValueOf(u"Row:"), c.row);
+        EXPECT_TRUE(Has(page, "logarithmic transformation needs values greater than 0"));
+        EXPECT_FALSE(page.item.has_value());
+        harness().CloseResultsWindows();
+    }
 }
 
 TEST_F(TwoSampleRun, SavedItemsReRunAtTheirStoredSettings)
@@ -460,13 +486,19 @@ TEST_F(TwoSampleRun, SavedItemsReRunAtTheirStoredSettings)
         EXPECT_EQ(Cell(p, u"Test statistic t", 1), Fmt(2.705812555078754, 3)) << "the level leaves t alone";
         harness().CloseResultsWindows();
     }
-    // The saved kind picks the test; the reports of kinds 2..4 are not
-    // built, and a kind this module does not know re-runs to nothing.
+    // The saved kind picks the test, and a kind this module does not know
+    // re-runs to nothing.
     const struct {
         int32_t kind;
         uint32_t type;
         bool shows;
-    } kinds[] = {{0, 305, true}, {1, 310, true}, {2, 325, false}, {3, 330, false}, {4, 340, false}, {7, 305, false}};
+        const char* title;
+    } kinds[] = {{0, 305, true, "Independent samples t-test"},
+                 {1, 310, true, "Paired samples t-test"},
+                 {2, 325, true, "Mann-Whitney test (independent samples)"},
+                 {3, 330, true, "Wilcoxon test (paired samples)"},
+                 {4, 340, true, "F-test for two variances"},
+                 {7, 305, false, nullptr}};
     // The pairs of X1 and Y1 suit every kind.
     std::vector<uint8_t> pairs = line.blob;
     const uint32_t size = static_cast<uint32_t>(pairs.size());
@@ -482,6 +514,12 @@ TEST_F(TwoSampleRun, SavedItemsReRunAtTheirStoredSettings)
         item.typeId = k.type;
         RunCapture rerun;
         EXPECT_EQ(harness().Rerun(item, blob, false, rerun), k.shows);
+        if (k.title) {
+            ASSERT_NE(rerun.LastPage(), nullptr);
+            EXPECT_TRUE(Has(*rerun.LastPage(), k.title));
+            ASSERT_TRUE(rerun.LastPage()->item.has_value());
+            EXPECT_EQ(rerun.LastPage()->item->typeId, k.type);
+        }
         harness().CloseResultsWindows();
     }
 }
@@ -553,6 +591,50 @@ TEST_F(TwoSampleRun, TheSaveLinksWriteResidualsAndDifferencesIntoNewColumns)
     // Each difference in its pair's row.
     for (size_t k = 0; k < kX1.size(); ++k)
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(7, static_cast<int32_t>(k + 1)))), kY1[k] - kX1[k], 1e-8) << k;
+}
+
+std::vector<std::u16string> g_boxTexts;
+void LookAtBox(HWND box, void*)
+{
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    g_boxTexts.push_back(text);
+}
+
+// The graph links are written as they will act; until the graphs exist a
+// click says that the graph is not there yet, and nothing else happens.
+TEST_F(TwoSampleRun, TheGraphLinksSayTheirGraphIsNotBuiltYet)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const struct {
+        const char16_t* keyword;
+        std::vector<Parameter> line;
+        const char16_t* link;
+    } cases[] = {
+        {u"T-TEST", kOneVariableTwoFilters, u"cmd:DATACOMPPLOT"},
+        {u"PAIRED-T-TEST", {{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}}, u"cmd:MULTVARPLOT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.link));
+        const CapturedPage& page = Line(c.keyword, c.line);
+        ASSERT_NE(page.window, nullptr);
+        ASSERT_TRUE(page.parsed.HasLink(c.link));
+        ResultsWindowState* state = GetResultsWindowState(page.window);
+        ASSERT_NE(state, nullptr);
+        const std::vector<std::u16string> before = {harness().CellText(5, 0), harness().CellText(5, 1)};
+        g_boxTexts.clear();
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerCall(LookAtBox, nullptr);
+        QvAnswerPress(IDOK);
+        WCHAR url[64] = {};
+        std::memcpy(url, c.link, std::char_traits<char16_t>::length(c.link) * 2);
+        DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]), WideView(url));
+        ASSERT_EQ(g_boxTexts.size(), 1u);
+        EXPECT_NE(g_boxTexts[0].find(u"not available"), std::u16string::npos) << Utf8(g_boxTexts[0]);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+        EXPECT_EQ((std::vector<std::u16string>{harness().CellText(5, 0), harness().CellText(5, 1)}), before);
+        harness().CloseResultsWindows();
+    }
 }
 
 TEST_F(TwoSampleRun, MoreResidualsThanAColumnHoldsGiveTheTestsAndANote)
@@ -753,24 +835,31 @@ TEST_F(TwoSampleRun, TheDialogsOfTheRankTestsAndTheFTestOpenAndRemember)
         EXPECT_EQ(seen.secondFilter, c.secondFilter);
         EXPECT_EQ(seen.logBox, c.logBox);
         EXPECT_TRUE(LastTwoSampleDialogConfirmed());
-        EXPECT_EQ(LastTwoSampleReportWindow(), nullptr) << "no report of its own yet";
+        // The OK ran the test's report.
+        HWND window = LastTwoSampleReportWindow();
+        EXPECT_NE(window, nullptr);
+        if (window) DestroyWindow(window);
         EXPECT_EQ(std::u16string(TwoSampleMemory().variable2), u"Y1");
     }
 }
 
-TEST_F(TwoSampleRun, ACancelledDialogRunsNothingAndTheRankTestsAreNotBuiltYet)
+TEST_F(TwoSampleRun, ACancelledDialogRunsNothing)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
-    RunCapture menu;
-    harness().RunMenuCommand(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, IDD_TWOSAMPLE_TTEST, menu, {}, true);
-    EXPECT_EQ(menu.LastPage(), nullptr);
-    EXPECT_FALSE(LastTwoSampleDialogConfirmed());
-    for (uint32_t command : {ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES,
-                             ID_STATISTICS_F_TEST}) {
-        RunCapture other;
-        harness().RunMenuCommand(command, 0, other);
-        EXPECT_EQ(other.LastPage(), nullptr);
-        EXPECT_EQ(other.messageBoxes.size(), 1u) << "the not-available answer";
+    const struct {
+        uint32_t command, templateId;
+    } cases[] = {{ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, IDD_TWOSAMPLE_TTEST},
+                 {ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, IDD_TWOSAMPLE_MANN_WHITNEY},
+                 {ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, IDD_TWOSAMPLE_WILCOXON},
+                 {ID_STATISTICS_F_TEST, IDD_TWOSAMPLE_FTEST}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        RunCapture menu;
+        harness().RunMenuCommand(c.command, c.templateId, menu, {}, true);
+        EXPECT_EQ(menu.LastPage(), nullptr);
+        EXPECT_TRUE(menu.messageBoxes.empty());
+        EXPECT_TRUE(menu.unansweredDialogs.empty());
+        EXPECT_FALSE(LastTwoSampleDialogConfirmed());
     }
 }
 
