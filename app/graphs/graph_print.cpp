@@ -112,6 +112,14 @@ void PrintCasePages(YoudenJob& job, const std::vector<YoudenPlotPage>& plots)
     }
 }
 
+// Ends the job; one that printed no page (its windows went while the
+// dialog was open) is discarded, not printed blank.
+void EndYoudenJob(YoudenJob& job)
+{
+    if (job.pages == 0 && g_services.CancelPrintJob) g_services.CancelPrintJob();
+    EndJob(job.dc);
+}
+
 bool BeginYoudenJob(HWND owner, YoudenJob& job, WideView documentName)
 {
     job = YoudenJob{};
@@ -144,7 +152,7 @@ bool PrintOneCase(HWND owner, int32_t caseId, const std::map<int32_t, std::vecto
     YoudenJob job{};
     if (!BeginYoudenJob(owner, job, WideView(label))) return false;
     PrintCasePages(job, found->second);
-    EndJob(job.dc);
+    EndYoudenJob(job);
     return true;
 }
 
@@ -156,7 +164,7 @@ bool PrintEveryCase(HWND owner, const std::map<int32_t, std::vector<YoudenPlotPa
     if (!separate) {
         if (!BeginYoudenJob(owner, job, WideView(u""))) return false;
         for (const auto& [caseId, pages] : plots) PrintCasePages(job, pages);
-        EndJob(job.dc);
+        EndYoudenJob(job);
         return true;
     }
     int32_t jobs = 0;
@@ -168,7 +176,7 @@ bool PrintEveryCase(HWND owner, const std::map<int32_t, std::vector<YoudenPlotPa
         // A cancelled dialog ends the whole printing.
         if (!BeginYoudenJob(owner, job, WideView(label))) break;
         PrintCasePages(job, pages);
-        EndJob(job.dc);
+        EndYoudenJob(job);
         ++jobs;
     }
     return jobs > 0;

@@ -96,6 +96,7 @@ void FillPrintServices()
                                int32_t& pageHeight, RECT& graph, HDC& dc) {
         ++Print.dialogs;
         Print.documentNames.emplace_back(documentName.view());
+        if (Print.closeDuringDialog) DestroyWindow(Print.closeDuringDialog);
         if (!Print.dialogOk) return false;
         colour = true;
         pageWidth = Print.pageWidth;

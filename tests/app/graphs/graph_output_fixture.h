@@ -68,6 +68,8 @@ struct PrintSide {
     int32_t pauses = 0;
     uint32_t dpi = 300;
     bool cancelled = false;
+    // A window the dialog closes while it is open, as a user might.
+    HWND closeDuringDialog = nullptr;
 };
 extern PrintSide Print;
 

@@ -246,6 +246,21 @@ TEST_F(GraphPrint, OneCaseIsAJobOfItsPlotsFromEveryWindow)
     EXPECT_EQ(Print.jobs, 0);
 }
 
+// A window that goes while the print dialog is open takes its plots with
+// it: a job left with nothing to print is discarded, never a blank page.
+TEST_F(GraphPrint, AJobLeftWithNothingToPrintIsDiscarded)
+{
+    TestYoudenParameters *first = nullptr, *second = nullptr;
+    HWND a = OpenYouden({3, 7}, first);
+    HWND b = OpenYouden({20}, second);
+    Print.closeDuringDialog = b;
+    ASSERT_TRUE(PrintYoudenPlots(a, 20));
+    EXPECT_EQ(Print.jobs, 1);
+    EXPECT_TRUE(Print.cancelled);
+    EXPECT_EQ(Print.pagesPerJob, std::vector<int32_t>{0});
+    EXPECT_TRUE(first->printedPositions.empty());
+}
+
 // --- The Youden print dialog ------------------------------------------------
 
 constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
