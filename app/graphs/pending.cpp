@@ -10,9 +10,6 @@ void InitGraphObjectDialogs() {}
 void InitGraphPropertySheet() {}
 void InitElementFormatSheet() {}
 
-// --- the pop-up text window ---
-HWND CreatePopupTextWindow(HWND, int32_t, int32_t, WideView) { return nullptr; }
-// --- end of the pop-up text window ---
 // --- the graph formatting dialogs ---
 namespace {
 void TellDialogNotBuilt(uint32_t nameId)

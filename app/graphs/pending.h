@@ -14,12 +14,6 @@ void InitGraphObjectDialogs();
 void InitGraphPropertySheet();
 void InitElementFormatSheet();
 
-// --- the pop-up text window ---
-// The pop-up window that shows a data point's case label beside the mouse
-// is not built yet: none is made (the caller's hit search still answers
-// which row it found).
-HWND CreatePopupTextWindow(HWND parent, int32_t x, int32_t y, WideView text);
-// --- end of the pop-up text window ---
 // --- the graph formatting dialogs ---
 // The element properties dialog, the graph object's format sheet and the
 // Format graph dialog are not built yet. The graph window's element menus

@@ -501,7 +501,7 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         }
         DestroyWindow(window);
     }
-    EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdPrintGraph, kCmdFormatGraph}));
+    EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdFormatGraph}));
 }
 
 // Graph type 50 keeps the expression it plots: its option command edits it
