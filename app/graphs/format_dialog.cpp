@@ -150,31 +150,32 @@ void SetFieldFormat(HWND richEdit, DWORD mask, DWORD effects, LONG offset)
 
 // --- Small pieces of the pages --------------------------------------------------
 
-void ReadLabelInto(HWND field, uint32_t offset, bool& toldPlain)
+LabelTextKind ReadLabelInto(HWND field, uint32_t offset)
 {
-    if (g_state == nullptr || field == nullptr) return;
+    if (g_state == nullptr || field == nullptr) return LabelTextKind::Empty;
     WCHAR text[kLabelTextCapacity] = {};
-    if (ReadLabelEditText(field, WideSpan(text), kLabelCapacity) == LabelTextKind::Plain) toldPlain = false;
+    const LabelTextKind kind = ReadLabelEditText(field, WideSpan(text), kLabelCapacity);
     SetRecordText(g_state->working, offset, kLabelTextCapacity, WideView(text));
+    return kind;
 }
 
 constexpr uint32_t kLabelOffsets[3] = {kLabelText1Offset, kLabelText2Offset, kLabelText3Offset};
 constexpr int32_t kLabelFields[3] = {IDC_LABEL_TITLE, IDC_LABEL_X_TITLE, IDC_LABEL_Y_TITLE};
 
-// The label page's memory of a label that had to be stored as plain text
-// and that the user has not been shown yet; the field it came from.
-bool g_plainTold = true;
-int32_t g_plainField = 0;
+// The label page's memory of the fields kept as plain text, and of a field
+// that became so since the page last checked itself: the user is shown
+// that once more before the dialog closes.
+bool g_storedPlain[3] = {};
+int32_t g_untoldField = 0;
 
 void ReadLabelField(HWND page, int32_t index)
 {
-    bool told = true;
-    ReadLabelInto(GetDlgItem(page, kLabelFields[index]), kLabelOffsets[index], told);
-    if (!told) {
-        g_plainTold = false;
-        g_plainField = kLabelFields[index];
+    const bool plain = ReadLabelInto(GetDlgItem(page, kLabelFields[index]), kLabelOffsets[index]) == LabelTextKind::Plain;
+    if (plain && !g_storedPlain[index]) {
+        g_untoldField = kLabelFields[index];
         AlertDialogItem(page, kLabelFields[index], IDS_LABEL_STORED_AS_PLAIN_TEXT, kLabelFields[index]);
     }
+    g_storedPlain[index] = plain;
 }
 
 void ReadAllLabels(HWND page)
@@ -787,7 +788,8 @@ INT_PTR CALLBACK LabelPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
     case WM_INITDIALOG: {
         if (s == nullptr) return TRUE;
         SetDialogHelpId(kLabelPageHelp);
-        g_plainTold = true;
+        g_untoldField = 0;
+        for (bool& plain : g_storedPlain) plain = false;
         if (s->graphType == kDataComparisonGraph) {
             SetDlgItemTextW(page, IDC_LABEL_TITLE_CAPTION, u"Vertical axis");
             WCHAR caption[kNameCapacity] = {};
@@ -865,18 +867,16 @@ INT_PTR CALLBACK LabelPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
         if (s != nullptr) ReadAllLabels(page);
         // A label that lost its formatting keeps the user on the page once,
         // so that the notice is seen before the dialog closes.
-        if (!g_plainTold) {
-            g_plainTold = true;
-            AlertDialogItem(page, g_plainField, IDS_LABEL_STORED_AS_PLAIN_TEXT, g_plainField);
+        if (g_untoldField != 0) {
+            AlertDialogItem(page, g_untoldField, IDS_LABEL_STORED_AS_PLAIN_TEXT, g_untoldField);
+            g_untoldField = 0;
             return AnswerCheckPage(page, false);
         }
         return AnswerCheckPage(page, true);
     }
     case WM_DESTROY:
-        if (s != nullptr) {
-            bool told = true;
-            for (int32_t i = 0; i < 3; ++i) ReadLabelInto(GetDlgItem(page, kLabelFields[i]), kLabelOffsets[i], told);
-        }
+        if (s != nullptr)
+            for (int32_t i = 0; i < 3; ++i) ReadLabelInto(GetDlgItem(page, kLabelFields[i]), kLabelOffsets[i]);
         FocusedLabelEdit = nullptr;
         return TRUE;
     default: return FALSE;

@@ -414,6 +414,43 @@ TEST_F(FormatDialog, ABoldButtonBoldsTheSelectionAndShowsPressedForBoldText)
     EXPECT_EQ(std::u16string(plain), u"Test graph");
 }
 
+// A label that lost its formatting for its length is shown to the user
+// before the dialog closes: the first OK stays on the page with the notice,
+// the second closes, and every character is kept.
+TEST_F(FormatDialog, ALabelKeptAsPlainTextIsToldBeforeTheDialogCloses)
+{
+    HWND window = Open();
+    std::u16string typed;
+    for (int i = 0; i < 150; ++i) typed += static_cast<char16_t>(u'a' + i % 26);
+    bool shown = false;
+    g_inside = [&](HWND) {
+        HWND page = Page();
+        HWND title = GetDlgItem(page, IDC_LABEL_TITLE);
+        SetWindowTextW(title, typed.c_str());
+        for (int i = 0; i < 150; i += 2) {
+            SendMessageW(title, EM_SETSEL, static_cast<WPARAM>(i), i + 1);
+            ApplyLabelFormatButton(title, IDC_LABEL_BOLD, true);
+        }
+        SendMessageW(title, EM_SETMODIFY, TRUE, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_LABEL_TITLE, EN_KILLFOCUS), reinterpret_cast<LPARAM>(title));
+        shown = TakeBalloon(page, IDC_LABEL_TITLE, IDS_LABEL_STORED_AS_PLAIN_TEXT).matches;
+    };
+    QvAnswerDialog(IDD_FORMAT_GRAPH);
+    QvAnswerCall(CallInside, nullptr);
+    QvAnswerPress(IDOK);
+    QvAnswerCall([](HWND, void*) {
+        EXPECT_NE(OpenFormatGraphState(), nullptr) << "the first OK stays";
+        EXPECT_NE(FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr), nullptr) << "with the notice";
+        DropBalloons();
+    }, nullptr);
+    QvAnswerPress(IDOK);
+    EXPECT_TRUE(ShowFormatGraphDialog(kOpenLabelPage, window, RenderGraph, 0));
+    EXPECT_TRUE(shown) << "told at once, when the field was left";
+    WCHAR text[kLabelTextCapacity] = {};
+    GetRecordText(Record(window), kLabelText1Offset, kLabelTextCapacity, WideSpan(text));
+    EXPECT_EQ(std::u16string(text), typed);
+}
+
 // --- the axis page -----------------------------------------------------------------
 
 struct AxisCase {
