@@ -1,6 +1,8 @@
 // The results window: a 200 KB report from CreateResultsWindow to the page
 // shown (the creation waits for the browser's navigation-complete event),
-// goal under 1 s; and SaveResultsPage of a 5 MB page as a Web page.
+// goal under 1 s; and SaveResultsPage of a 5 MB page as a Web page. With
+// DISPLAY set (run under xvfb-run) the windows are the desktop's and the
+// page is WebKit's; without, the headless host's browser model.
 #include "app/framework/page_files.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/user.h"
 
 namespace {
@@ -22,6 +25,7 @@ std::u16string g_target;
 void Prepare()
 {
     if (g_frame) return;
+    if (std::getenv("DISPLAY") != nullptr && !QvStartDisplayHost()) std::fprintf(stderr, "no display: headless\n");
     InitResultsWindow();
     InitReportWriter();
     g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,

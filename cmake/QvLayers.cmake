@@ -85,8 +85,11 @@ qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures no
 qv_layer(qv_descriptive_correlation   13 "the procedures on two paired variables: correlation, rank and concordance correlation, CV from duplicates")
 # --- end of the correlation procedures ---
 # --- the two-sample tests ---
-qv_layer(qv_descriptive_twosample     13 "the two-sample tests module, its summary section, normality table and t-test reports")
+qv_layer(qv_descriptive_twosample     13 "the two-sample tests module, its summary section, normality table and the reports of the t-tests, rank tests and F-test")
 # --- end of the two-sample tests ---
+# --- the responsiveness procedure ---
+qv_layer(qv_descriptive_responsiveness 13 "the responsiveness procedure: standardized indices of change with bootstrap intervals")
+# --- end of the responsiveness procedure ---
 qv_layer(qv_nonlinear_pending         13 "stand-ins of nonlinear procedures not built yet")
 qv_layer(qv_procedures                14 "gathers the procedure folders for the layers above")
 qv_layer(qv_script                    15 "the script language: runs procedures and reads files")

@@ -4,6 +4,7 @@
 // operations are done in double precision and in the order written here.
 #include "app/base/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -390,6 +391,101 @@ void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destinati
     if (length > 0 && work[length - 1] == NumberFormat.DecimalSymbol) --length;
     work[length] = 0;
     CopyString(destination, WideView(work, length + 1));
+}
+
+void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts)
+{
+    // The numbers FormatReal writes in plain digits with at most 20
+    // decimals go side by side; the others, and all of them past the
+    // lanes, go through FormatReal one by one.
+    struct Lane {
+        int32_t index;
+        double value;
+        int64_t n;        // integer digits
+        int32_t decimals; // written
+        bool automatic;   // nine decimals, trailing zeros dropped
+        bool negative;
+    };
+    Lane lanes[kShownRealLanes];
+    int32_t used = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const double value = values[i];
+        int32_t d = decimals[i];
+        if (d == 255) d = 0;
+        else if (d == 254) d = -1;
+        const double a = std::fabs(value);
+        const bool plain = i < kShownRealLanes && value != kMissingReal && value != -kMissingReal &&
+                           std::isfinite(value) && value != 0 && a <= 1e14 && !(1e-18 < a && a < 1e-8) && d <= 20;
+        if (!plain) {
+            FormatReal(2, value, decimals[i], texts[i]);
+            continue;
+        }
+        Lane& lane = lanes[used++];
+        lane.index = i;
+        lane.automatic = d < 0;
+        lane.decimals = d < 0 ? 9 : d;
+        lane.negative = value < 0;
+        // The rounding of FormatRealFixed, in its order.
+        double v = lane.negative ? -value : value;
+        v = v + HalfOfLastDecimal(lane.decimals);
+        if (lane.decimals > 0 && lane.decimals < 15) v = v + 1e-16;
+        lane.value = v;
+        lane.n = 1;
+    }
+    if (used == 0) return;
+    // The loops run over every lane, an unused one on a value of 1 whose
+    // digits nobody reads, so that the lanes' values stay in registers and
+    // no step waits on a branch.
+    double v[kShownRealLanes];
+    int64_t n[kShownRealLanes];
+    int64_t total[kShownRealLanes];
+    for (int32_t l = 0; l < kShownRealLanes; ++l) {
+        v[l] = l < used ? lanes[l].value : 1.0;
+        n[l] = 1;
+    }
+    for (bool scaling = true; scaling;) {
+        scaling = false;
+        for (int32_t l = 0; l < kShownRealLanes; ++l) {
+            const bool big = v[l] >= 10;
+            v[l] = big ? v[l] / 10 : v[l];
+            n[l] += big ? 1 : 0;
+            scaling = scaling || big;
+        }
+    }
+    int64_t longest = 0;
+    for (int32_t l = 0; l < kShownRealLanes; ++l) {
+        total[l] = n[l] + (l < used ? lanes[l].decimals : 0);
+        longest = std::max(longest, total[l]);
+    }
+    // Every lane's digits, integer part then decimals, with FormatRealFixed's
+    // limits of significance: 14 integer positions, the 15th on in zeros.
+    WCHAR digits[kShownRealLanes][40];
+    for (int64_t j = 0; j < longest; ++j)
+        for (int32_t l = 0; l < kShownRealLanes; ++l) {
+            const bool significant = j < n[l] ? j + 1 < 15 : j < 15;
+            const WCHAR digit = DigitOf(v[l]);
+            digits[l][j] = significant ? digit : u'0';
+            v[l] = (v[l] - WholePart(v[l])) * 10;
+        }
+    for (int32_t l = 0; l < used; ++l) lanes[l].n = n[l];
+    const WCHAR decimal = NumberFormat.DecimalSymbol;
+    for (int32_t l = 0; l < used; ++l) {
+        const Lane& lane = lanes[l];
+        WCHAR text[48];
+        uint32_t length = 0;
+        if (lane.negative) text[length++] = u'-';
+        for (int64_t j = 0; j < lane.n; ++j) text[length++] = digits[l][j];
+        if (lane.decimals > 0) {
+            text[length++] = decimal;
+            for (int64_t j = lane.n; j < lane.n + lane.decimals; ++j) text[length++] = digits[l][j];
+        }
+        if (lane.automatic) {
+            while (length > 0 && text[length - 1] == u'0') --length;
+            if (length > 0 && text[length - 1] == decimal) --length;
+        }
+        text[length] = 0;
+        CopyString(texts[lane.index], WideView(text, length + 1));
+    }
 }
 
 void FormatRealGrouped(double value, int32_t decimals, bool trimZeros, bool group,

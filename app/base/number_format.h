@@ -40,6 +40,12 @@ void LoadNumberFormatSettings();
 void InitStringModule();
 
 void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destination);
+// FormatReal(2, values[i], decimals[i], texts[i]) for up to kShownRealLanes
+// numbers at once, the same texts unit for unit: the digit loops of the
+// numbers run side by side, which the processor overlaps, where one number's
+// loop waits on each of its own steps.
+constexpr int32_t kShownRealLanes = 4;
+void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts);
 void FormatRealFixed(double value, int32_t decimals, WideSpan destination);
 // decimals bounds the mantissa decimals from above and never pads.
 void FormatRealExponent(double value, int32_t decimals, WideSpan destination);

@@ -74,6 +74,13 @@ int32_t DeviceUnits(double value)
     return static_cast<int32_t>(value);
 }
 
+int32_t ClampDeviceUnits(int64_t value)
+{
+    if (value >= kDeviceCoordinateLimit) return kDeviceCoordinateLimit;
+    if (value <= -kDeviceCoordinateLimit) return -kDeviceCoordinateLimit;
+    return static_cast<int32_t>(value);
+}
+
 bool IsExportOutput(const DrawContext* context)
 {
     const uint8_t kind = context->outputKind;

@@ -94,6 +94,9 @@ constexpr int32_t kDeviceCoordinateLimit = 1073741823;
 // The one conversion of a double into a device coordinate: truncated
 // toward zero and held within +-kDeviceCoordinateLimit; NaN gives 0.
 int32_t DeviceUnits(double value);
+// The same for a position worked out in 64-bit integers (the sum of
+// coordinates and offsets): held within +-kDeviceCoordinateLimit.
+int32_t ClampDeviceUnits(int64_t value);
 
 // True for the metafile outputs (WMF, EMF, EMF+).
 bool IsExportOutput(const DrawContext* context);

@@ -28,6 +28,8 @@ struct OwnSettings
     uint32_t rankBootstrap[2] = {500, 978};
     uint32_t referenceBootstrap[2] = {10000, 978};
     uint32_t responsivenessBootstrap[2] = {1000, 978};
+    uint8_t responsivenessPaired = 1;
+    uint8_t responsivenessFirstMinusSecond = 0;
     int32_t rocReplications = 1000;
     int32_t rocSeed = 978;
     uint8_t cvDuplicatesMethod = 1;
@@ -50,6 +52,8 @@ ScriptSettingTargets OwnTargets()
     t.rankBootstrap = g_own.rankBootstrap;
     t.referenceBootstrap = g_own.referenceBootstrap;
     t.responsivenessBootstrap = g_own.responsivenessBootstrap;
+    t.responsivenessPaired = &g_own.responsivenessPaired;
+    t.responsivenessFirstMinusSecond = &g_own.responsivenessFirstMinusSecond;
     t.rocReplications = &g_own.rocReplications;
     t.rocSeed = &g_own.rocSeed;
     t.cvDuplicatesMethod = &g_own.cvDuplicatesMethod;
@@ -189,12 +193,16 @@ bool Apply(const std::u16string& name, std::u16string_view value, bool probe = f
         record->secondLog = ReadBoolean(value);
         return true;
     }
+    // Responsiveness keeps both as remembered settings; the line keeps
+    // them too, for the procedures that read the line's flags.
     if (is({u"PAIRED", u"COMPLETECASESONLY"})) {
         record->paired = ReadBoolean(value);
+        *g_targets.responsivenessPaired = record->paired;
         return true;
     }
     if (is({u"FIRSTMINUSSECOND"})) {
         record->firstMinusSecond = ReadBoolean(value);
+        *g_targets.responsivenessFirstMinusSecond = record->firstMinusSecond;
         return true;
     }
     if (is({u"TESTVALUE"})) {
@@ -318,6 +326,9 @@ void SetScriptSettingTargets(const ScriptSettingTargets& targets)
     g_targets.rankBootstrap = pick(targets.rankBootstrap, own.rankBootstrap);
     g_targets.referenceBootstrap = pick(targets.referenceBootstrap, own.referenceBootstrap);
     g_targets.responsivenessBootstrap = pick(targets.responsivenessBootstrap, own.responsivenessBootstrap);
+    g_targets.responsivenessPaired = pick(targets.responsivenessPaired, own.responsivenessPaired);
+    g_targets.responsivenessFirstMinusSecond =
+        pick(targets.responsivenessFirstMinusSecond, own.responsivenessFirstMinusSecond);
     g_targets.rocReplications = pick(targets.rocReplications, own.rocReplications);
     g_targets.rocSeed = pick(targets.rocSeed, own.rocSeed);
     g_targets.cvDuplicatesMethod = pick(targets.cvDuplicatesMethod, own.cvDuplicatesMethod);

@@ -54,6 +54,11 @@ struct ScriptSettingTargets
     uint32_t* rankBootstrap;           // [2]; default 500, 978
     uint32_t* referenceBootstrap;      // [2]; default 10000, 978
     uint32_t* responsivenessBootstrap; // [2]; default 1000, 978
+    // "PAIRED" (also "COMPLETECASESONLY") and "FIRSTMINUSSECOND": the two
+    // remembered flags of responsiveness, defaults 1 and 0; the line's
+    // arguments keep them as well.
+    uint8_t* responsivenessPaired;
+    uint8_t* responsivenessFirstMinusSecond;
     int32_t* rocReplications;          // default 1000
     int32_t* rocSeed;                  // default 978
     uint8_t* cvDuplicatesMethod;   // "CVFROMDUPLICATES"; default 1

@@ -65,26 +65,115 @@ int32_t ReadNumber(HWND page, int32_t edit)
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The text a number keeps in a text column: the text it showed when that
-// reads back as the very same number, else the shortest text that does.
-void NumberAsText(double value, uint8_t decimals, WideSpan text)
+// What a text of a sign, digits and at most one decimal symbol reads back
+// as, had without the parser where that is exact: a whole number of units
+// of the last decimal up to 2^53 and at most 22 decimals make one correctly
+// rounded division, which is what the parser's correctly rounded reading
+// gives. False for any other text, which the parser then reads.
+bool ReadBackPlainDigits(WideView text, double& value)
 {
-    FormatReal(2, value, decimals, text);
-    bool ok = false;
-    const double back = TextToReal(1, text.view(), ok);
+    static constexpr double kTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kExact = uint64_t{1} << 53;
+    const WCHAR decimal = NumberFormat.DecimalSymbol;
+    if ((decimal >= u'0' && decimal <= u'9') || decimal == u'-') return false;
+    const uint32_t length = text.length();
+    uint32_t i = text.at(0) == u'-' ? 1 : 0;
+    const bool negative = i == 1;
+    uint64_t units = 0;
+    int32_t digits = 0;
+    int32_t decimals = -1;
+    for (; i < length; ++i) {
+        const WCHAR c = text.at(i);
+        if (c >= u'0' && c <= u'9') {
+            if (units > kExact / 10) return false;
+            units = units * 10 + static_cast<uint64_t>(c - u'0');
+            ++digits;
+            if (decimals >= 0) ++decimals;
+        } else if (c == decimal && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || decimals == 0 || decimals > 22 || units > kExact) return false;
+    double v = static_cast<double>(units);
+    if (decimals > 0) v = v / kTens[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+// The text a number keeps in a text column: the text it showed (given)
+// when that reads back as the very same number, else the shortest text
+// that does.
+void KeepReadableText(double value, WideSpan text)
+{
+    double back = 0;
+    bool ok = ReadBackPlainDigits(text.view(), back);
+    if (!ok) back = TextToReal(1, text.view(), ok);
     if (ok && SameBits(back, value)) return;
     FormatRealRoundTrip(value, text);
 }
 
-void ReenterCell(int32_t column, int32_t row, uint8_t type)
+void NumberAsText(double value, uint8_t decimals, WideSpan text)
 {
+    FormatReal(2, value, decimals, text);
+    KeepReadableText(value, text);
+}
+
+// The number cells of a column waiting for their texts: formatted a few at
+// a time, side by side.
+struct PendingNumbers {
+    int32_t column = 0;
+    int32_t count = 0;
+    int32_t rows[kShownRealLanes] = {};
+    double values[kShownRealLanes] = {};
+    int32_t decimals[kShownRealLanes] = {};
+
+    void Flush()
+    {
+        if (count == 0) return;
+        WCHAR texts[kShownRealLanes][kCellTextCapacity];
+        WideSpan spans[kShownRealLanes] = {WideSpan(texts[0]), WideSpan(texts[1]), WideSpan(texts[2]),
+                                           WideSpan(texts[3])};
+        FormatShownReals(values, decimals, count, spans);
+        for (int32_t k = 0; k < count; ++k) {
+            KeepReadableText(values[k], spans[k]);
+            if (texts[k][0] == 0 || ReplaceNumberWithText(column, rows[k], WideView(texts[k]))) continue;
+            // Not a number node after all: the general way in.
+            uint16_t attributes = 0;
+            GetCellAttributes(column, rows[k], attributes);
+            SetCellText(column, rows[k], spans[k]);
+            attributes = static_cast<uint16_t>(attributes & ~kAttrDerivedExclusion);
+            if (attributes != 0) SetCellAttributes(column, rows[k], attributes);
+        }
+        count = 0;
+    }
+    void Add(int32_t row, double value, uint8_t shownDecimals)
+    {
+        rows[count] = row;
+        values[count] = value;
+        decimals[count] = shownDecimals;
+        if (++count == kShownRealLanes) Flush();
+    }
+};
+
+void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numbers)
+{
+    // A number keeps its value under every type but text, where it is
+    // given its text in place.
+    double number = 0;
+    uint8_t numberDecimals = 0;
+    if (ReadCellNumber(column, row, number, numberDecimals)) {
+        if (type == kColumnText) numbers.Add(row, number, numberDecimals);
+        return;
+    }
     CellRecord record;
     if (!ReadCellRecord(column, row, record, false) || record.codeLength == 0) return;
     // Every way below ends the text before it is read.
     WCHAR text[kCellTextCapacity];
     text[0] = 0;
     if (record.code[0] == kNumberConstant && record.codeLength == kNumberConstantLength) {
-        // A number keeps its value under every type but text.
         if (type != kColumnText) return;
         double value = 0;
         std::memcpy(&value, record.code + 2, sizeof value);
@@ -300,11 +389,14 @@ void ApplyColumnFormat(FormatSpreadsheetRecord& r)
         SetColumnType(c, r.type);
         SetColumnFormula(c, WideView(r.formula));
         if (stopped || oldType == r.type || LastUsedRow < 1) continue;
+        PendingNumbers numbers;
+        numbers.column = c;
         for (int32_t row = 1; row <= LastUsedRow; ++row) {
-            ReenterCell(c, row, r.type);
+            ReenterCell(c, row, r.type, numbers);
             // Esc stops the re-entry, never half-way through a column.
             if (!stopped && PollThrottleStep()) stopped = true;
         }
+        numbers.Flush();
     }
     SetCursorKind(previousCursor);
 }

@@ -94,6 +94,9 @@
 #include "app/procedures/descriptive/normality_table.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 // --- end of the two-sample tests ---
+// --- the responsiveness procedure ---
+#include "app/procedures/descriptive/responsiveness_procedure.h"
+// --- end of the responsiveness procedure ---
 // --- the outlier detection procedure ---
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
 // --- end of the outlier detection procedure ---
@@ -237,6 +240,9 @@
 // --- end of the single-variable dialog's commands ---
 // --- the axis scales and tick marks ---
 #include "app/graphs/axis_scale.h"
+// --- the fit lines and smoothers ---
+#include "app/graphs/fit_lines.h"
+// --- end of the fit lines and smoothers ---
 // --- end of the axis scales and tick marks ---
 
 namespace {
@@ -302,6 +308,8 @@ void ConnectBaseServices()
         targets.rankBootstrap = Options.RankCorrelationBootstrap;
         targets.referenceBootstrap = Options.ReferenceIntervalBootstrap;
         targets.responsivenessBootstrap = Options.ResponsivenessBootstrap;
+        targets.responsivenessPaired = &Options.ResponsivenessFlag;
+        targets.responsivenessFirstMinusSecond = &Options.ResponsivenessBootstrapFlag;
         targets.rocReplications = &AdvancedRocOptions.Replications;
         targets.rocSeed = &AdvancedRocOptions.Seed;
         targets.cvDuplicatesMethod = &Options.CvDuplicatesFlag;
@@ -1047,9 +1055,8 @@ void ConnectOneSampleTests()
 } // namespace
 // --- end of the one-sample t-test and the signed rank sum test ---
 // --- the two-sample tests ---
-// The t-tests' menu commands and keywords reach the module; the rank tests
-// and the F-test keep the frame's answer until their reports are built.
-// The remembered variant and normality test live in the options.
+// The menu commands and keywords of the five tests reach the module. The
+// remembered variant and normality test live in the options.
 namespace {
 void RunIndependentTTestCommand(const ProcedureCommand&)
 {
@@ -1063,6 +1070,24 @@ void RunPairedTTestCommand(const ProcedureCommand&)
     CommandCompleted = LastTwoSampleDialogConfirmed();
 }
 
+void RunMannWhitneyCommand(const ProcedureCommand&)
+{
+    RunMannWhitneyWilcoxonTest(false, false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunWilcoxonCommand(const ProcedureCommand&)
+{
+    RunMannWhitneyWilcoxonTest(false, true);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
+void RunFTestCommand(const ProcedureCommand&)
+{
+    RunFTest(false);
+    CommandCompleted = LastTwoSampleDialogConfirmed();
+}
+
 void ConnectTwoSampleTests()
 {
     SetTwoSampleTestSettings({&Options.TTestFlag, &Options.NormalityTest});
@@ -1072,10 +1097,37 @@ void ConnectTwoSampleTests()
     ReplaceProcedureEntry(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, RunPairedTTestCommand);
     RegisterScriptProcedure("T-TEST", [](bool fromScript) { RunTTest(fromScript, false); });
     RegisterScriptProcedure("PAIRED-T-TEST", [](bool fromScript) { RunTTest(fromScript, true); });
+    ReplaceProcedureEntry(ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, RunMannWhitneyCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, RunWilcoxonCommand);
+    ReplaceProcedureEntry(ID_STATISTICS_F_TEST, RunFTestCommand);
+    RegisterScriptProcedure("MANN-WHITNEY", [](bool fromScript) { RunMannWhitneyWilcoxonTest(fromScript, false); });
+    RegisterScriptProcedure("WILCOXON", [](bool fromScript) { RunMannWhitneyWilcoxonTest(fromScript, true); });
+    RegisterScriptProcedure("F-TEST", RunFTest);
     SetRecallRegistrar("RegisterTwoSampleTests", RegisterTwoSampleTests);
 }
 } // namespace
 // --- end of the two-sample tests ---
+// --- the responsiveness procedure ---
+// Its remembered paired flag, bootstrap replications and seed and the
+// direction of the difference live in the options, where the script's
+// parameters write them too.
+namespace {
+void RunResponsivenessCommand(const ProcedureCommand&)
+{
+    RunResponsiveness(false);
+    CommandCompleted = LastResponsivenessDialogConfirmed();
+}
+
+void ConnectResponsiveness()
+{
+    SetResponsivenessSettings(
+        {&Options.ResponsivenessFlag, Options.ResponsivenessBootstrap, &Options.ResponsivenessBootstrapFlag});
+    ReplaceProcedureEntry(ID_STATISTICS_RESPONSIVENESS, RunResponsivenessCommand);
+    RegisterScriptProcedure("RESPONSIVENESS", RunResponsiveness);
+    SetRecallRegistrar("RegisterResponsiveness", RegisterResponsiveness);
+}
+} // namespace
+// --- end of the responsiveness procedure ---
 // --- the outlier detection procedure ---
 // Its remembered methods, level and count live in OutlierSettings, where
 // the script's parameters write them too.
@@ -1330,10 +1382,16 @@ void ConnectProgram()
     // --- the graph window ---
     ConnectGraphWindow();
     // --- end of the graph window ---
+    // --- the fit lines and smoothers ---
+    // A function curve sets the X of its formula through the script
+    // language's workspace, where the compiled code reads it.
+    SetPlotFunctionServices({SetFormulaX});
+    // --- end of the fit lines and smoothers ---
     // --- the summary statistics procedure ---
     ConnectSummaryStatistics();
     // --- the two-sample tests ---
     ConnectTwoSampleTests();
+    ConnectResponsiveness();
     // --- end of the two-sample tests ---
     // --- end of the summary statistics procedure ---
     // --- the correlation procedures ---

@@ -274,6 +274,10 @@ void DrawRow(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t row
              const COLORREF (&colours)[kCellColourCount], CellFonts& fonts)
 {
     int32_t x = g.numbersWidth();
+    // A row's cells mostly share one font: it is selected when it changes,
+    // and the one before the row is back at its end.
+    HGDIOBJ before = nullptr;
+    HFONT selected = nullptr;
     for (int32_t c = page.firstColumn; c <= page.lastColumn; ++c) {
         const int32_t w = ColumnPixels(g, c);
         WCHAR text[kCellTextCapacity] = {};
@@ -286,7 +290,11 @@ void DrawRow(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t row
         if (text[0] != 0) {
             int32_t alignment = 0;
             HFONT font = fonts.Get(c, row, alignment);
-            HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+            if (font && font != selected) {
+                HGDIOBJ previous = SelectObject(dc, font);
+                if (before == nullptr) before = previous;
+                selected = font;
+            }
             SetTextColor(dc, TextColour(colour, colours, c, row, type, excluded, fromFormula));
             const RECT clip{x + g.charWidth / 2, y + g.cellMargin, x + w - g.charWidth / 2, y + g.cellMargin + g.pitch};
             int32_t at = x + g.charWidth / 2;
@@ -301,10 +309,10 @@ void DrawRow(HDC dc, const Geometry& g, const SpreadsheetPage& page, int32_t row
             SetTextAlign(dc, align | TA_TOP);
             ExtTextOutW(dc, at, y + g.cellMargin + 1, ETO_CLIPPED, &clip, text,
                         static_cast<UINT>(StringLength(text)), nullptr);
-            if (old) SelectObject(dc, old);
         }
         x += w;
     }
+    if (before) SelectObject(dc, before);
 }
 
 void DrawPage(HDC dc, const Geometry& g, const SpreadsheetPage& page, bool colour, CellFonts& fonts)

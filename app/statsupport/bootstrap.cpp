@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/random_numbers.h"
@@ -18,6 +19,7 @@ BootstrapInspector Inspector = nullptr;
 // The working state of one run; everything is given back by EndBootstrap.
 struct BootstrapState {
     std::vector<double*> Replicates;  // one per statistic
+    int32_t Room = 0;                 // the values each replicate array holds
     double* ResampleX = nullptr;
     double* ResampleY = nullptr;
     int32_t ArraysTaken = 0;
@@ -48,6 +50,34 @@ bool AllFinite(const double* s, uint32_t K)
     }
     return true;
 }
+
+// The replicate arrays are taken for the jackknife and the first resamples
+// and grow as accepted resamples arrive, so that a replication count far
+// beyond what memory holds runs until the user stops it.
+constexpr int32_t kFirstRoom = 65536;
+// Every array index stays within int32, the real arrays' count.
+constexpr int32_t kMostRoom = 0x7FFFFFF0 / 2;
+
+// Room for one value more than count in every replicate array; false when
+// an array cannot grow.
+bool MakeRoom(BootstrapState& state, int32_t count)
+{
+    if (count < state.Room) return true;
+    if (state.Room >= kMostRoom) return false;
+    const int32_t room = state.Room > kMostRoom / 2 ? kMostRoom : 2 * state.Room;
+    for (double*& array : state.Replicates) {
+        double* larger = TakeArray(state, room);
+        if (!larger) return false;
+        for (int32_t i = 1; i <= count; ++i) larger[i] = array[i];
+        FreeRealArray(&array);
+        array = larger;
+    }
+    state.Room = room;
+    return true;
+}
+
+// The user pressed Esc (a statistic or a sort polled); the run gives up.
+bool Stopped() { return LongOperation.CancelRequested; }
 
 // x without its element `left` (1-based) into target.
 void CopyWithout(const double* x, uint32_t n, uint32_t left, double* target)
@@ -113,15 +143,16 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
     if (K == 0 || !estimates || !centres || !lows || !highs) return EndBootstrap(state, false);
     for (uint32_t j = 0; j < K; ++j) centres[j] = lows[j] = highs[j] = kMissingReal;
     if (!y) paired = true;
-    // Every array index stays within int32, the real arrays' count.
-    constexpr uint32_t kMost = 0x7FFFFFF0u / 2;
-    if (!statistic || !x || n1 == 0 || n1 > kMost || B > kMost ||
-        (!paired && (n2 == 0 || n2 > kMost)) || (paired && y && n2 != n1)) {
+    constexpr uint32_t kMost = kMostRoom;
+    if (!statistic || !x || n1 == 0 || n1 > kMost || (!paired && (n2 == 0 || n2 > kMost)) ||
+        (paired && y && n2 != n1)) {
         return EndBootstrap(state, false);
     }
     const double fraction = level / 100.0;
     const uint32_t jackknifeCount = paired ? n1 : n1 + n2;
-    const int32_t room = int32_t(B > jackknifeCount ? B : jackknifeCount);
+    const uint32_t first = B < uint32_t(kFirstRoom) ? B : uint32_t(kFirstRoom);
+    const int32_t room = int32_t(first > jackknifeCount ? first : jackknifeCount);
+    state.Room = room;
     state.Replicates.assign(K, nullptr);
     for (uint32_t j = 0; j < K; ++j) {
         state.Replicates[j] = TakeArray(state, room);
@@ -140,7 +171,7 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
     std::vector<double> s(K, 0.0);
     bool ok = true;
     statistic(0, context, x, y, n1, y ? n2 : 0, ok, s.data());
-    if (!ok || !AllFinite(s.data(), K)) return EndBootstrap(state, false);
+    if (Stopped() || !ok || !AllFinite(s.data(), K)) return EndBootstrap(state, false);
     for (uint32_t j = 0; j < K; ++j) estimates[j] = s[j];
 
     std::vector<double> sums(K, 0.0);
@@ -164,6 +195,7 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
             }
             ok = true;
             statistic(1, context, rx, ry, n1 - 1, y ? m2 - 1 : 0, ok, s.data());
+            if (Stopped()) return EndBootstrap(state, false);
             if (accept(ok)) {
                 for (uint32_t j = 0; j < K; ++j) sums[j] += s[j];
             }
@@ -175,6 +207,7 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
             if (i > 1) rx[i - 1] = x[i - 1];
             ok = true;
             statistic(1, context, rx, ry, n1 - 1, n2, ok, s.data());
+            if (Stopped()) return EndBootstrap(state, false);
             if (accept(ok)) {
                 for (uint32_t j = 0; j < K; ++j) sums[j] += s[j];
             }
@@ -185,6 +218,7 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
             if (i > 1) ry[i - 1] = y[i - 1];
             ok = true;
             statistic(1, context, rx, ry, n1, n2 - 1, ok, s.data());
+            if (Stopped()) return EndBootstrap(state, false);
             if (accept(ok)) {
                 for (uint32_t j = 0; j < K; ++j) sums[j] += s[j];
             }
@@ -198,7 +232,7 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
 
     std::vector<double> below(K, 0.0);
     c = 0;
-    for (uint32_t b = 1; b <= B; ++b) {
+    for (uint64_t b = 1; b <= B; ++b) {
         if (paired) {
             for (uint32_t i = 1; i <= n1; ++i) {
                 const uint32_t r = RandomOneToN(n1);
@@ -211,6 +245,8 @@ bool RunBootstrap(double level, uint32_t B, uint32_t seed, BootstrapStatisticPro
         }
         ok = true;
         statistic(2, context, rx, ry, n1, m2, ok, s.data());
+        if (Stopped()) return EndBootstrap(state, false);
+        if (ok && AllFinite(s.data(), K) && !MakeRoom(state, c)) return EndBootstrap(state, false);
         if (!accept(ok)) continue;
         for (uint32_t j = 0; j < K; ++j) {
             if (s[j] == estimates[j]) below[j] += 0.5;

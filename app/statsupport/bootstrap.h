@@ -26,9 +26,14 @@ using BootstrapStatisticProc = void (*)(uint8_t phase, void* context, const doub
 // A nil y runs paired (paired callers pass n2 = n1). K statistics in each
 // of the four output arrays. False, estimates not written and the other
 // outputs kMissingReal, for K = 0, n1 = 0, an unpaired call with n2 = 0,
-// more values or resamples than an array holds, working arrays not had, or
-// the data rejected by the statistic. With no accepted resample (B = 0
-// among them) the centres and limits are kMissingReal and the run is true.
+// more values than an array holds, working arrays not had, or the data
+// rejected by the statistic. The replicate arrays grow as resamples are
+// accepted, so any B runs as long as memory lasts (an array that cannot
+// grow ends the run with false). The engine does not poll, but it reads
+// the long operation's cancel flag after every call of the statistic (which
+// may poll): once Esc was pressed the run ends with false. With no accepted
+// resample (B = 0 among them) the centres and limits are kMissingReal and
+// the run is true.
 // The statistic is never called with an empty sample: a jackknife of one
 // value is skipped (acceleration 0). The generator is re-seeded from the
 // clock on every exit.

@@ -288,6 +288,34 @@ void SetCellText(int32_t column, int32_t row, WideSpan text)
     PutCellRecord(column, row, code, length);
 }
 
+bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
+{
+    const uint32_t n = text.length();
+    if (row < 1 || !IsInSheet(column, row) || n == 0 || n > kCellTextMax) return false;
+    CellNode** slot = CellSlot(column, row);
+    if (slot == nullptr || *slot == nullptr || !IsNumberNode(*slot)) return false;
+    // The record as PutCellRecord makes it for a text constant; only the
+    // header and the code are read from it.
+    CellRecord record;
+    record.cachedValue = 0.0;
+    record.stamp = kStampNever;
+    record.cachedKind = kCachedNumber;
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    record.resultGeneration = 0;
+    record.attributes = static_cast<uint16_t>(NodeAttributes(*slot) & ~kAttrExcludedByReference);
+    record.codeLength = BuildTextConstant(text, record.code);
+    CellNode* node = NewCellNode(record);
+    if (node == nullptr) return false;
+    // The cell was there, so the used extent holds it; a text constant
+    // holds no reference for the formula index to know of.
+    CellNode* previous = *slot;
+    *slot = node;
+    FreeCellNode(previous);
+    Modified();
+    return true;
+}
+
 void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
 {
     if (!IsInSheet(column, row)) {
@@ -400,6 +428,18 @@ bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withCo
         record.resultGeneration = 0;
         record.attributes |= kAttrFromColumnFormula;
     }
+    return true;
+}
+
+bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimals)
+{
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node) || !IsNumberNode(node)) return false;
+    CellRecord record;
+    record.codeLength = 0;
+    CopyCellNodeToRecord(node, record);
+    value = record.cachedValue;
+    decimals = static_cast<uint8_t>(record.codeLength);
     return true;
 }
 

@@ -26,9 +26,18 @@ void StorePastedText(int32_t column, int32_t row, WideSpan text);
 void SetColumnName(int32_t column, WideView text);
 void ClearCell(int32_t column, int32_t row);
 void SetCellAttributes(int32_t column, int32_t row, uint16_t word);
+// A cell below row 0 that holds a number takes the text (1..263 units) as
+// its text constant, as SetCellText stores a text in a text column, and
+// keeps its attributes. False, with the cell unchanged, for a cell that
+// holds no number, row 0, another length, or when memory runs out. A
+// column's type change turns its numbers into texts this way.
+bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text);
 
 // Reading.
 bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withColumnFormula);
+// The number the cell holds and its decimals (kAutomaticDecimalsByte for
+// automatic), without building its record; false for any other content.
+bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimals);
 void GetCellText(int32_t column, int32_t row, WideSpan text, uint16_t& attributes);
 bool GetCellAttributes(int32_t column, int32_t row, uint16_t& word);
 bool IsCellEmpty(int32_t column, int32_t row);

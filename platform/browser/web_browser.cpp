@@ -1145,7 +1145,14 @@ LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return DefWindowProcW(page, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
-    case WM_LBUTTONDOWN: SetFocus(page); return 0;
+    case WM_LBUTTONDOWN:
+        // A click the desktop's view took comes here after it: the windows
+        // the page lies in come forward as for a click the layer delivers
+        // (a results window behind another document window, say).
+        SendMessageW(page, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(GetAncestor(page, GA_ROOT)),
+                     MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+        SetFocus(page);
+        return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:

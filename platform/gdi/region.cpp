@@ -175,6 +175,15 @@ bool Region::operator==(const Region& other) const
 Region Combine(const Region& a, const Region& b, int mode)
 {
     if (mode == RGN_COPY) return a;
+    // Two rectangles meet in a rectangle: the common case of a clip and a
+    // text's box, had without the band walk (which gives the same).
+    if (mode == RGN_AND && a.bands_.size() == 1 && b.bands_.size() == 1 && a.bands_[0].spans.size() == 1 &&
+        b.bands_[0].spans.size() == 1) {
+        const Band& x = a.bands_[0];
+        const Band& y = b.bands_[0];
+        return Region::FromRect(std::max(x.spans[0].left, y.spans[0].left), std::max(x.top, y.top),
+                                std::min(x.spans[0].right, y.spans[0].right), std::min(x.bottom, y.bottom));
+    }
     std::vector<int> ys;
     for (const Band& band : a.bands_) ys.insert(ys.end(), {band.top, band.bottom});
     for (const Band& band : b.bands_) ys.insert(ys.end(), {band.top, band.bottom});

@@ -412,76 +412,87 @@ std::string LayoutKey(const ResolvedFont& f, WStringView text)
 // across, equal values in neighbouring cells): drawing takes the kept
 // layout rather than shaping the text again. A layout made under an older
 // state of the context lays itself out again when used, so a kept one is
-// never stale. Emptied when full.
-std::unordered_map<std::string, PangoLayout*>& KeptLayouts()
+// never stale; its baseline and ink box, which a page asks for at every
+// text, are kept beside it for the state of the context they were had in.
+// Emptied when full.
+struct KeptLayout {
+    PangoLayout* layout = nullptr;
+    guint contextSerial = 0;
+    double baseline = 0; // in pixels from the top
+    PangoRectangle ink{};
+};
+
+std::unordered_map<std::string, KeptLayout>& KeptLayouts()
 {
-    static std::unordered_map<std::string, PangoLayout*> kept;
+    static std::unordered_map<std::string, KeptLayout> kept;
     return kept;
 }
 
-// Keeps a reference of the caller's to the layout.
-void KeepMeasuredLayout(std::string key, PangoLayout* layout)
+void MeasureKeptLayout(KeptLayout& kept)
+{
+    kept.contextSerial = pango_context_get_serial(Context());
+    kept.baseline = pango_layout_get_baseline(kept.layout) / static_cast<double>(PANGO_SCALE);
+    pango_layout_get_extents(kept.layout, &kept.ink, nullptr);
+}
+
+// The kept layout of the text in the measuring state, made when there is
+// none; it stays the cache's (valid until the next text is measured).
+KeptLayout& MeasuredLayout(const ResolvedFont& f, WStringView text, const std::string& key)
 {
     constexpr size_t kMostLayouts = 2048;
     auto& kept = KeptLayouts();
+    if (const auto found = kept.find(key); found != kept.end()) {
+        if (found->second.contextSerial != pango_context_get_serial(Context())) MeasureKeptLayout(found->second);
+        return found->second;
+    }
     if (kept.size() >= kMostLayouts) {
-        for (auto& entry : kept) g_object_unref(entry.second);
+        for (auto& entry : kept) g_object_unref(entry.second.layout);
         kept.clear();
     }
-    auto [at, added] = kept.try_emplace(std::move(key), layout);
-    if (!added) {
-        g_object_unref(at->second);
-        at->second = layout;
-    }
+    KeptLayout& entry = kept[key];
+    entry.layout = MakeLayout(f, text);
+    MeasureKeptLayout(entry);
+    return entry;
 }
-
-// The layout of the text in the measuring state, a kept one when there is
-// one; the caller owns a reference.
-PangoLayout* MeasuredLayout(const ResolvedFont& f, WStringView text, const std::string& key)
-{
-    auto& kept = KeptLayouts();
-    if (const auto found = kept.find(key); found != kept.end()) return PANGO_LAYOUT(g_object_ref(found->second));
-    PangoLayout* layout = MakeLayout(f, text);
-    KeepMeasuredLayout(key, PANGO_LAYOUT(g_object_ref(layout)));
-    return layout;
-}
-
-PangoLayout* MeasuredLayout(const ResolvedFont& f, WStringView text) { return MeasuredLayout(f, text, LayoutKey(f, text)); }
 
 // Widths already measured, by font and text: a grid or a list draws the
 // same few hundred texts in the same fonts at every paint, and shaping
 // each again costs more than drawing it. The cache is emptied when full.
-int CachedLayoutWidth(const ResolvedFont& f, WStringView text)
+int CachedLayoutWidth(const ResolvedFont& f, WStringView text, const std::string& key)
 {
     static std::mutex lock;
     static std::unordered_map<std::string, int> widths;
     constexpr size_t kMostWidths = 8192;
-    std::string key = LayoutKey(f, text);
     {
         std::lock_guard guard(lock);
         const auto found = widths.find(key);
         if (found != widths.end()) return found->second;
     }
     // Callers hold the text lock, which guards the kept layouts too.
-    PangoLayout* layout = MeasuredLayout(f, text, key);
-    const int width = LayoutWidth(layout);
-    g_object_unref(layout);
+    const int width = LayoutWidth(MeasuredLayout(f, text, key).layout);
     std::lock_guard guard(lock);
     if (widths.size() >= kMostWidths) widths.clear();
-    widths.emplace(std::move(key), width);
+    widths.emplace(key, width);
     return width;
+}
+
+int TextWidth(const ResolvedFont& f, WStringView text, int extra, const std::string& key)
+{
+    if (text.empty()) return 0;
+    return CachedLayoutWidth(f, text, key) + extra * static_cast<int>(text.size());
 }
 
 int TextWidth(const ResolvedFont& f, WStringView text, int extra)
 {
     if (text.empty()) return 0;
-    return CachedLayoutWidth(f, text) + extra * static_cast<int>(text.size());
+    return TextWidth(f, text, extra, LayoutKey(f, text));
 }
 
 // Draws the text with its top-left reference at device (x, y) (before the
 // alignment is applied by the caller) into the target.
+// key: the text's layout key when the caller has made it, else nil.
 void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metrics& m, double x, double y,
-                WStringView text, const std::vector<int>* advances)
+                WStringView text, const std::vector<int>* advances, const std::string* key)
 {
     const COLORREF colour = dc.state.textColour;
     const double radians = f.angle * M_PI / 180;
@@ -515,17 +526,17 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
         // wider than its measure and cut by its clip.
         cairo_t* cr = target.page;
         const Region drawable = DrawableRegion(dc, target);
-        PangoLayout* whole = advances ? nullptr : MeasuredLayout(f, text);
+        KeptLayout* whole = nullptr;
+        if (!advances) whole = &MeasuredLayout(f, text, key ? *key : LayoutKey(f, text));
         double top = 0;
         bool clip = true;
         if (whole) {
-            top = m.ascent - pango_layout_get_baseline(whole) / static_cast<double>(PANGO_SCALE);
+            top = m.ascent - whole->baseline;
             // Most texts of a page lie wholly inside what may be drawn:
             // those go out without a clip of their own, which would cost
             // the page a clip and a text object for every cell.
             if (radians == 0) {
-                PangoRectangle ink;
-                pango_layout_get_extents(whole, &ink, nullptr);
+                const PangoRectangle& ink = whole->ink;
                 const double left = x + ink.x / double(PANGO_SCALE), right = left + ink.width / double(PANGO_SCALE);
                 const double upper = y + top + ink.y / double(PANGO_SCALE), lower = upper + ink.height / double(PANGO_SCALE);
                 clip = ink.width > 0 && ink.height > 0 && !InsideOneRect(drawable, left, upper, right, lower);
@@ -537,13 +548,19 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
             cairo_clip(cr);
         }
         cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
-        cairo_translate(cr, x, y);
-        if (radians != 0) cairo_rotate(cr, -radians);
-        if (whole) {
+        if (whole && radians == 0) {
+            // Moved to rather than translated: the context keeps its
+            // matrix, and with it the font cairo has made for it.
+            cairo_move_to(cr, x, y + top);
+            pango_cairo_show_layout(cr, whole->layout);
+        } else if (whole) {
+            cairo_translate(cr, x, y);
+            cairo_rotate(cr, -radians);
             cairo_move_to(cr, 0, top);
-            pango_cairo_show_layout(cr, whole);
-            g_object_unref(whole);
+            pango_cairo_show_layout(cr, whole->layout);
         } else {
+            cairo_translate(cr, x, y);
+            if (radians != 0) cairo_rotate(cr, -radians);
             double pen = 0;
             for (size_t i = 0; i < text.size(); ++i) {
                 PangoLayout* layout = MakeLayout(f, text.substr(i, 1));
@@ -624,6 +641,7 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
         m = FontMetrics(f);
     }
     std::vector<int> advances;
+    std::string key; // made once for measuring and drawing
     int width = 0;
     if (spacing) {
         const double scale = LogicalToDeviceLength(*dc, 1);
@@ -632,7 +650,8 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
     } else {
         std::lock_guard guard(TextLock());
         if (dc->state.charExtra) advances = CharacterAdvances(f, text, SaturateToInt(LogicalToDeviceLength(*dc, dc->state.charExtra)));
-        width = advances.empty() ? TextWidth(f, text, 0) : SumOfAdvances(advances);
+        if (advances.empty() && !text.empty()) key = LayoutKey(f, text);
+        width = advances.empty() ? TextWidth(f, text, 0, key) : SumOfAdvances(advances);
     }
     const bool updateCp = (dc->state.textAlign & TA_UPDATECP) != 0;
     const POINT start = updateCp ? dc->state.position : POINT{x, y};
@@ -662,7 +681,8 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
         const double radians = f.angle * M_PI / 180;
         const double rx = dx * std::cos(radians) + dy * std::sin(radians);
         const double ry = -dx * std::sin(radians) + dy * std::cos(radians);
-        RenderText(*dc, target, f, m, p.x + rx, p.y + ry, text, advances.empty() ? nullptr : &advances);
+        RenderText(*dc, target, f, m, p.x + rx, p.y + ry, text, advances.empty() ? nullptr : &advances,
+                   key.empty() ? nullptr : &key);
     }
     dc->state.clip = saved.clip;
     if (updateCp) {

@@ -448,6 +448,24 @@ RECT VisiblePart(HWND page)
     return visible;
 }
 
+// Whether a window above the page covers part of `visible`: at each level
+// from the page up to its top-level window, a shown sibling before it in the
+// z-order (another document window over a results window, say).
+bool IsPartlyCovered(HWND page, const RECT& visible)
+{
+    for (HWND w = page; w && (GetWindowLongW(w, GWL_STYLE) & WS_CHILD); w = GetParent(w)) {
+        for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+            if (!IsWindowVisible(above)) continue;
+            RECT r{};
+            GetWindowRect(above, &r);
+            const RECT cut{std::max(r.left, visible.left), std::max(r.top, visible.top), std::min(r.right, visible.right),
+                           std::min(r.bottom, visible.bottom)};
+            if (cut.left < cut.right && cut.top < cut.bottom) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void PlaceWebViews(HWND top, GtkOverlay* overlay)
@@ -466,7 +484,13 @@ void PlaceWebViews(HWND top, GtkOverlay* overlay)
         RECT r{};
         GetWindowRect(page, &r);
         const RECT visible = VisiblePart(page);
-        const bool shown = IsWindowVisible(page) && visible.right > visible.left && visible.bottom > visible.top;
+        // The desktop's view lies over the whole top-level window, above what
+        // the layer draws. While a window covers part of the page, the view
+        // steps aside and the page shows the engine's last picture, which the
+        // layer draws under the windows over it; a click brings the page's
+        // window forward and the view back.
+        const bool shown = IsWindowVisible(page) && visible.right > visible.left && visible.bottom > visible.top &&
+                           !IsPartlyCovered(page, visible);
         const RECT want = shown ? RECT{visible.left - topRect.left, visible.top - topRect.top,
                                        visible.right - topRect.left, visible.bottom - topRect.top}
                                 : RECT{0, 0, 0, 0};

@@ -412,7 +412,13 @@ LRESULT DefaultDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_CTLCOLORLISTBOX: return ControlColour(wParam, COLOR_WINDOW);
     case WM_SETFOCUS: RestoreFocus(dialog, *s); return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) s->savedFocus = GetFocus();
+        // The focus the dialog had when another window took over comes back
+        // with the activation (after a nested dialog or a message box, say).
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            s->savedFocus = GetFocus();
+        } else if (!HIWORD(wParam) && s->savedFocus && IsChild(dialog, s->savedFocus)) {
+            MoveFocus(dialog, s->savedFocus);
+        }
         return 0;
     case WM_NCDESTROY: return Forget(dialog, wParam, lParam);
     default: return DefWindowProcW(dialog, message, wParam, lParam);

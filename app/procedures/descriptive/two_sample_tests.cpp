@@ -23,6 +23,8 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/descriptive/procedure_items.h"
+#include "app/procedures/descriptive/two_sample_f_test.h"
+#include "app/procedures/descriptive/two_sample_rank_tests.h"
 #include "app/procedures/descriptive/two_sample_t_tests.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
@@ -444,6 +446,9 @@ void InitTwoSampleTestsModule()
     g_memory.graphOption1 = -1;
     g_reports[0] = WriteTTestReport;
     g_reports[1] = WritePairedTTestReport;
+    g_reports[2] = WriteMannWhitneyReport;
+    g_reports[3] = WriteWilcoxonReport;
+    g_reports[4] = WriteFTestReport;
 }
 
 void ExitTwoSampleTestsModule()

@@ -137,8 +137,7 @@ bool BeginTwoSampleReport(int32_t reportId, int32_t helpId, uint32_t titleId, in
 void RegisterTwoSampleLinkContext(int32_t n1, int32_t n2, int32_t n3, int32_t n4);
 // Step 9: EndReport with the record's files.
 HWND EndTwoSampleReport();
-// The report procedure of a saved kind (0..4); the t-tests' are filed at
-// start-up, the others by their modules. A kind without one runs nothing:
-// its dialog's OK and its re-run give none.
+// The report procedure of a saved kind (0..4), each filed at start-up. A
+// kind without one runs nothing: its dialog's OK and its re-run give none.
 void SetTwoSampleReportProcedure(int32_t savedKind, TwoSampleReportProcedure procedure);
 TwoSampleReportProcedure GetTwoSampleReportProcedure(int32_t savedKind);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,55 @@ std::u16string Digits(double value, uint32_t digits, bool belowOne)
     FixedString<600> out;
     ConvertRealToDigits(value, digits, belowOne, out);
     return std::u16string(out.view());
+}
+
+// The numbers formatted side by side come out as FormatReal writes each:
+// edge values, every decimals setting and random numbers of every size, in
+// groups of one to six (past four the rest go one by one), under both
+// decimal symbols.
+TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
+{
+    std::vector<double> values = {1,       -1,      0.5,     9.9999999995, 99999.999999999, 0.1 + 0.2,
+                                  1e14,    -1e14,   1e14 + 1, 1e-8,        9.99e-9,         1e-18,
+                                  0,       -0.0,    123456.789, 2.5,       0.0000000004,    3.14159,
+                                  kMissingReal, std::numeric_limits<double>::infinity(), 1e300, 7.25e-5};
+    uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const double mantissa = static_cast<double>(next()) / static_cast<double>(1ull << 53);
+        const int exponent = static_cast<int>(next() % 40) - 22;
+        const double value = mantissa * std::pow(10.0, exponent) * (next() % 2 ? 1 : -1);
+        values.push_back(value);
+        values.push_back(std::round(value * 100) / 100);
+    }
+    const int32_t settings[] = {-1, 0, 1, 2, 5, 9, 14, 15, 20, 21, 254, 255, -7};
+    for (const WCHAR symbol : {u'.', u','}) {
+        NumberFormat.DecimalSymbol = symbol;
+        size_t at = 0;
+        for (size_t round = 0; at < values.size(); ++round) {
+            const int32_t count = static_cast<int32_t>(round % 6) + 1;
+            double group[6] = {};
+            int32_t decimals[6] = {};
+            FixedString<64> texts[6];
+            WideSpan spans[6] = {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]};
+            for (int32_t k = 0; k < count; ++k) {
+                group[k] = values[(at + static_cast<size_t>(k)) % values.size()];
+                decimals[k] = settings[(round + static_cast<size_t>(k)) % std::size(settings)];
+            }
+            FormatShownReals(group, decimals, count, spans);
+            for (int32_t k = 0; k < count; ++k) {
+                FixedString<64> expected;
+                FormatReal(2, group[k], decimals[k], expected);
+                ASSERT_EQ(texts[k].view(), expected.view())
+                    << group[k] << " with " << decimals[k] << " decimals, lane " << k << " of " << count;
+            }
+            at += static_cast<size_t>(count);
+        }
+    }
+    NumberFormat.DecimalSymbol = u'.';
 }
 
 TEST_F(NumberTexts, ConvertRealToDigitsKeepsAFixedCountOfDigits)

@@ -19,14 +19,32 @@ namespace {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// The pixels of a bitmap, top row first, each 0x00RRGGBB, in one read: a
+// pixel at a time through GetPixel is slow under the sanitizers.
+std::vector<uint32_t> Pixels(HDC dc, HBITMAP bitmap, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) != height)
+        ADD_FAILURE() << "the pixels cannot be read";
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
 std::vector<bool> Ink(const Canvas& canvas)
 {
-    std::vector<bool> ink(size_t(canvas.width) * canvas.height);
-    for (int32_t y = 0; y < canvas.height; ++y)
-        for (int32_t x = 0; x < canvas.width; ++x) {
-            const COLORREF c = GetPixel(canvas.dc, x, y);
-            ink[size_t(y) * canvas.width + x] = GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 255 - 160;
-        }
+    const std::vector<uint32_t> pixels = Pixels(canvas.dc, canvas.bitmap, canvas.width, canvas.height);
+    std::vector<bool> ink(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t c = pixels[i];
+        ink[i] = ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 255 - 160;
+    }
     return ink;
 }
 
@@ -229,15 +247,18 @@ int32_t CompareWithReference(Canvas& canvas, const std::string& referenceName)
         ADD_FAILURE() << "no reference " << reference;
         return -1;
     }
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, expected);
+    BITMAP size{};
+    GetObjectW(expected, sizeof size, &size);
     int32_t different = 0;
-    for (int32_t y = 0; y < canvas.height; ++y)
-        for (int32_t x = 0; x < canvas.width; ++x)
-            if (GetPixel(dc, x, y) != GetPixel(canvas.dc, x, y)) ++different;
-    SelectObject(dc, old);
+    if (size.bmWidth != canvas.width || size.bmHeight != canvas.height) {
+        different = canvas.width * canvas.height;
+    } else {
+        const std::vector<uint32_t> want = Pixels(canvas.dc, expected, canvas.width, canvas.height);
+        const std::vector<uint32_t> got = Pixels(canvas.dc, canvas.bitmap, canvas.width, canvas.height);
+        for (size_t i = 0; i < want.size(); ++i)
+            if (want[i] != got[i]) ++different;
+    }
     DeleteObject(expected);
-    DeleteDC(dc);
     if (different) Save(canvas, qvtest::ConfigFolder() + "/actual-" + referenceName);
     return different;
 }

@@ -111,6 +111,11 @@ TEST_F(ScriptProcedures, BooleansAreTheWordsOrTheNumberOne)
         EXPECT_EQ(CurrentScriptArguments()->paired, c.flag);
         ASSERT_TRUE(Set(u"FIRSTMINUSSECOND", c.value));
         EXPECT_EQ(CurrentScriptArguments()->firstMinusSecond, c.flag);
+        // Responsiveness remembers both flags as settings.
+        EXPECT_EQ(*Settings().responsivenessPaired, c.flag);
+        EXPECT_EQ(*Settings().responsivenessFirstMinusSecond, c.flag);
+        ASSERT_TRUE(Set(u"PAIRED", c.flag ? u"NO" : u"YES"));
+        EXPECT_EQ(*Settings().responsivenessPaired, c.flag ? 0 : 1);
     }
 }
 

@@ -231,6 +231,11 @@ const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST
 const std::set<uint32_t> kBuiltTTests = {ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST,
                                          ID_STATISTICS_PAIRED_SAMPLES_T_TEST};
 // --- end of the two-sample tests ---
+// --- the rank tests, the F-test and responsiveness ---
+const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES,
+                                                ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, ID_STATISTICS_F_TEST,
+                                                ID_STATISTICS_RESPONSIVENESS};
+// --- end of the rank tests, the F-test and responsiveness ---
 // --- the outlier detection procedure ---
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 // --- end of the outlier detection procedure ---
@@ -263,6 +268,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         // --- the two-sample tests ---
         if (kBuiltTTests.count(row.id)) continue;
         // --- end of the two-sample tests ---
+        // --- the rank tests, the F-test and responsiveness ---
+        if (kBuiltRankAndFTests.count(row.id)) continue;
+        // --- end of the rank tests, the F-test and responsiveness ---
         // --- the outlier detection procedure ---
         if (kBuiltOutlierDetection.count(row.id)) continue;
         // --- end of the outlier detection procedure ---

@@ -280,6 +280,50 @@ TEST_F(FormatDialog, ATypeChangeKeepsNumbersBitForBitFormulasAndReadsTextsAgain)
     EXPECT_TRUE(number);
 }
 
+// Each number's text in a text column: the shown text where it reads back
+// as the same double, else the shortest that does; back in a general
+// column every number is the same to the bit.
+TEST_F(FormatDialog, ATypeChangeGivesEachNumberATextThatReadsBackToIt)
+{
+    struct Case {
+        double value;
+        int32_t decimals;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0.1 + 0.2, -1, u"0.30000000000000004"}, // shown 0.3 is another double
+        {123456.789, 2, u"123456.789"},          // shown 123456.79
+        {2.5, 3, u"2.500"},                      // the shown text reads back
+        {-0.0, -1, u"-0"},                       // shown 0 is +0
+        {1.0000000005, -1, u"1.0000000005"},     // shown 1.000000001
+        {0.000001, -1, u"0.000001"},
+        {-7.25, -1, u"-7.25"},
+        {1234567890123.5, 1, u"1234567890123.5"},
+    };
+    int32_t row = 1;
+    for (const Case& c : cases) SetCellNumber(0, row++, c.value, c.decimals);
+    UpdateUsedExtent();
+    FormatSpreadsheetRecord r = RecordFor(0, 0);
+    r.type = kColumnText;
+    ApplyColumnFormat(r);
+    row = 1;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(IsTextConstant(0, row)) << row;
+        EXPECT_EQ(CellText(0, row), std::u16string(c.text)) << row;
+        ++row;
+    }
+    r.type = kColumnGeneral;
+    ApplyColumnFormat(r);
+    row = 1;
+    for (const Case& c : cases) {
+        bool number = false;
+        const double back = StoredNumber(0, row, number);
+        EXPECT_TRUE(number) << row;
+        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << row;
+        ++row;
+    }
+}
+
 TEST_F(FormatDialog, UndoAfterATypeChangeGivesTheCellsBack)
 {
     SetColumnType(0, kColumnText);

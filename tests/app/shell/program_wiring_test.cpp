@@ -96,6 +96,9 @@
 // --- the graph window ---
 #include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_window.h"
+// --- the fit lines and smoothers ---
+#include "app/graphs/fit_lines.h"
+// --- end of the fit lines and smoothers ---
 // --- end of the graph window ---
 // --- the graph objects ---
 #include "app/framework/saved_analyses.h"
@@ -206,6 +209,9 @@ const WiredRecord kRecords[] = {
     // --- the multi-variable procedure dialog ---
     {"MultiVariablesDialogServices", IsMultiVariablesDialogServicesFilled},
     // --- end of the multi-variable procedure dialog ---
+    // --- the fit lines and smoothers ---
+    {"PlotFunctionServices", IsPlotFunctionServicesFilled},
+    // --- end of the fit lines and smoothers ---
 };
 
 // The records still waiting for the module that fills them. A record comes

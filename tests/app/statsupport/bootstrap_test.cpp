@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/formula/random_numbers.h"
 #include "app/statsupport/bootstrap.h"
@@ -329,3 +330,74 @@ TEST(BootstrapTest, WorkingArraysNotHadEndTheRunBeforeAnyCall)
 }
 
 }  // namespace
+
+namespace {
+
+// Presses Esc, as a poll of the statistic would record it, on its
+// stopAt-th call.
+struct Stopper {
+    int calls = 0;
+    int stopAt = 0;
+};
+
+void StoppingStatistic(uint8_t, void* context, const double* x, const double*, uint32_t n1, uint32_t,
+                       bool& ok, double* s)
+{
+    Stopper& stopper = *static_cast<Stopper*>(context);
+    s[0] = Mean(x, n1);
+    ok = true;
+    if (++stopper.calls == stopper.stopAt) LongOperation.CancelRequested = true;
+}
+
+}  // namespace
+
+TEST(BootstrapTest, EscEndsTheRunAfterTheCallThatSawIt)
+{
+    // The data, then the 30 jackknife samples, then the resamples: Esc in
+    // any of them ends the run with false and no further call, even with
+    // more resamples than memory would hold at once.
+    for (int stopAt : {1, 7, 31, 32, 100000}) {
+        SCOPED_TRACE(stopAt);
+        Stopper stopper;
+        stopper.stopAt = stopAt;
+        std::vector<double> est(1, -3), cen(1, -3), low(1, -3), high(1, -3);
+        const bool ok = RunBootstrap(95, 0xFFFFFFFFu, 8, StoppingStatistic, &stopper, kX.data(), nullptr, true,
+                                     30, 30, 1, est.data(), cen.data(), low.data(), high.data());
+        LongOperation.CancelRequested = false;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(stopper.calls, stopAt);
+        EXPECT_EQ(low[0], kMissingReal);
+    }
+}
+
+TEST(BootstrapTest, MoreResamplesThanTheFirstArraysHoldKeepEveryReplicate)
+{
+    // 70,000 resamples outgrow the replicate arrays taken at the start: the
+    // replicates the limits come from are those drawn, in order, and the
+    // limits follow from them as from any others.
+    Seen.clear();
+    SetBootstrapInspectorForTesting(Keep);
+    Outcome r = Bootstrap(MeanStatistic, nullptr, true, 70000, 77);
+    SetBootstrapInspectorForTesting(nullptr);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(Seen.size(), 1u);
+    std::vector<double> replicates = Seen[0].replicates;
+    ASSERT_EQ(replicates.size(), 70000u);
+    // The seed's first draws, as in LimitsFollowFromTheReplicatesAsInR.
+    EXPECT_NEAR(replicates[0], 3.8800000000000008, 1e-12);
+    EXPECT_NEAR(replicates[1], 4.3166666666666664, 1e-12);
+    std::vector<double> array(replicates.size() + 2, 0.0);
+    std::copy(replicates.begin(), replicates.end(), array.begin() + 1);
+    double centre = 0, low = 0, high = 0;
+    ComputeBcaLimits(0.95, array.data(), 70000, Seen[0].acceleration, Seen[0].below, centre, low, high);
+    EXPECT_EQ(r.lows[0], low);
+    EXPECT_EQ(r.centres[0], centre);
+    EXPECT_EQ(r.highs[0], high);
+    // The replicate array (first), the resample array, then the larger
+    // replicate array: when that cannot be had the run ends with false.
+    FailBootstrapArrayForTesting(3);
+    r = Bootstrap(MeanStatistic, nullptr, true, 70000, 77);
+    FailBootstrapArrayForTesting(0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.lows[0], kMissingReal);
+}

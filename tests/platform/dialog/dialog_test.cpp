@@ -109,6 +109,38 @@ TEST_F(Dialogs, AModalDialogRunsItsInitialisationAndReturnsTheEndDialogValue)
     EXPECT_EQ(QvTakeFailedDialogs(nullptr, 0), 0u);
 }
 
+TEST_F(Dialogs, AfterANestedDialogTheFocusIsBackWhereItWas)
+{
+    // OK opens a second dialog over the first (as a check that finds a
+    // mistake does); once it is gone, the keys reach the first again.
+    TemplateWriter outer = Form();
+    TemplateWriter inner = Form();
+    bool opened = false;
+    g_proc = [&](HWND d, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+        if (m == WM_INITDIALOG) return TRUE;
+        if (m == WM_COMMAND && LOWORD(wp) == IDOK && !opened) {
+            opened = true;
+            DialogBoxIndirectParamW(nullptr, inner.Get(), d, TestDialogProc, 0);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    HWND owner = CreateWindowExW(0, u"QvTestButton", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 400, 300, nullptr, nullptr, nullptr, nullptr);
+    Snapshot snap;
+    QvAnswerDialog(QV_DIALOG_IN_MEMORY);
+    QvAnswerPress(IDOK);
+    QvAnswerCall(RecordFocus, &snap);
+    QvAnswerPress(IDCANCEL);
+    QvAnswerDialog(QV_DIALOG_IN_MEMORY);
+    QvAnswerPress(IDCANCEL);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, outer.Get(), owner, TestDialogProc, 0), IDCANCEL);
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(snap.focus.size(), 1u);
+    EXPECT_EQ(snap.focus[0], kName) << "the edit that had the focus when the second dialog opened";
+    DestroyWindow(owner);
+}
+
 TEST_F(Dialogs, TheFocusRuleOfInitDialog)
 {
     // TRUE: the first tab stop gets the focus. FALSE after SetFocus: the

@@ -196,6 +196,53 @@ TEST_F(BrowserOnDisplay, WebKitShowsTheReportRunsItsScriptAndItsCommandLinkReach
     EXPECT_EQ(GET_Y_LPARAM(host.messages()[0].lParam), right.y);
 }
 
+LRESULT CALLBACK CoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN) SetWindowLongPtrW(window, GWLP_USERDATA, 1);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(BrowserOnDisplay, AWindowOverThePageShowsAndTakesTheClicksWhereItLies)
+{
+    BrowserHost host;
+    ASSERT_TRUE(Open(host, own_));
+    ASSERT_TRUE(ScreenShows(host, 100, 40, RGB(0xFF, 0xFF, 0xFF))) << "the page's link";
+    // Give the engine's picture of the page time to follow what it shows.
+    ASSERT_TRUE(PumpUntil([&] { return PicturePixel(host.owner(), host.page(), 300, 300) == RGB(0x33, 0x66, 0xCC); }, 20000));
+    // A window of the same owner over the link, above the page, as another
+    // document window lies over a results window.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = CoverProc;
+    wc.hbrBackground = CreateSolidBrush(RGB(0xCC, 0x33, 0x33));
+    wc.lpszClassName = u"QvTestCover";
+    RegisterClassExW(&wc);
+    RECT pageRect{};
+    GetWindowRect(host.page(), &pageRect);
+    POINT corner{pageRect.left, pageRect.top};
+    ScreenToClient(host.owner(), &corner);
+    HWND cover = CreateWindowExW(0, u"QvTestCover", u"", WS_CHILD | WS_VISIBLE, corner.x + 60, corner.y + 10, 150, 80,
+                                 host.owner(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(cover);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    UpdateWindow(cover);
+    EXPECT_TRUE(ScreenShows(host, 100, 40, RGB(0xCC, 0x33, 0x33))) << "the window over the page, not the page";
+    EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC))) << "the page where nothing covers it";
+    host.messages().clear();
+    Click(OnScreen(host.page(), 100, 40));
+    EXPECT_TRUE(PumpUntil([&] { return GetWindowLongPtrW(cover, GWLP_USERDATA) == 1; }, 10000)) << "the click is the cover's";
+    PumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(host.messages().empty()) << "the link under the cover was not followed";
+
+    // Gone again, the whole page shows and its link answers.
+    DestroyWindow(cover);
+    EXPECT_TRUE(ScreenShows(host, 100, 40, RGB(0xFF, 0xFF, 0xFF)));
+    Click(OnScreen(host.page(), 100, 40));
+    EXPECT_TRUE(PumpUntil([&] { return !host.messages().empty(); }, 10000));
+    UnregisterClassW(u"QvTestCover", nullptr);
+    DeleteObject(wc.hbrBackground);
+}
+
 TEST_F(BrowserOnDisplay, KeysReachThePageThroughTheMessageLoop)
 {
     WCHAR temp[MAX_PATH];

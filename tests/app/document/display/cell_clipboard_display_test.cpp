@@ -1,6 +1,11 @@
 // On the desktop: a block copied by the data window's Copy comes out of
 // another client (xclip) as the committed text, and a text another client
 // puts on the clipboard is pasted cell for cell from the current cell.
+// Both texts were held once against LibreOffice Calc 7.4 under Xvfb:
+// copied_block.txt imported with its tab filter gives the cells of
+// copied_block_calc.csv (its csv export, committed), and the block x, 10 /
+// α, empty / -2.5, end copied in Calc comes out of xclip as
+// spreadsheet_text.txt byte for byte.
 #include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/data_window.h"
 #include "common/utf8.h"
@@ -14,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -132,6 +138,23 @@ TEST_F(CellClipboardOnDisplay, ABlockCopiedHereIsTheCommittedText)
     SetSelection(0, 0, 1, 2, 3);
     ASSERT_TRUE(CopyCells(nullptr));
     EXPECT_EQ(RunClient({"xclip", "-o", "-selection", "clipboard"}), ReadFixture("copied_block.txt"));
+    // The cells Calc read from that text are the ones shown here.
+    std::istringstream calc(ReadFixture("copied_block_calc.csv"));
+    std::string line;
+    for (int32_t row = 1; std::getline(calc, line); ++row) {
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+            else if (c == '"') quoted = !quoted;
+            else if (c == ',' && !quoted) fields.emplace_back();
+            else fields.back() += c;
+        }
+        ASSERT_EQ(fields.size(), 3u) << line;
+        for (int32_t column = 0; column < 3; ++column)
+            EXPECT_EQ(fields[static_cast<size_t>(column)], Utf8(Shown(column, row))) << column << "," << row;
+    }
 }
 
 TEST_F(CellClipboardOnDisplay, AnotherClientsTextPastesFromTheCurrentCell)

@@ -486,13 +486,19 @@ TEST_F(TwoSampleRun, SavedItemsReRunAtTheirStoredSettings)
         EXPECT_EQ(Cell(p, u"Test statistic t", 1), Fmt(2.705812555078754, 3)) << "the level leaves t alone";
         harness().CloseResultsWindows();
     }
-    // The saved kind picks the test; the reports of kinds 2..4 are not
-    // built, and a kind this module does not know re-runs to nothing.
+    // The saved kind picks the test, and a kind this module does not know
+    // re-runs to nothing.
     const struct {
         int32_t kind;
         uint32_t type;
         bool shows;
-    } kinds[] = {{0, 305, true}, {1, 310, true}, {2, 325, false}, {3, 330, false}, {4, 340, false}, {7, 305, false}};
+        const char* title;
+    } kinds[] = {{0, 305, true, "Independent samples t-test"},
+                 {1, 310, true, "Paired samples t-test"},
+                 {2, 325, true, "Mann-Whitney test (independent samples)"},
+                 {3, 330, true, "Wilcoxon test (paired samples)"},
+                 {4, 340, true, "F-test for two variances"},
+                 {7, 305, false, nullptr}};
     // The pairs of X1 and Y1 suit every kind.
     std::vector<uint8_t> pairs = line.blob;
     const uint32_t size = static_cast<uint32_t>(pairs.size());
@@ -508,6 +514,12 @@ TEST_F(TwoSampleRun, SavedItemsReRunAtTheirStoredSettings)
         item.typeId = k.type;
         RunCapture rerun;
         EXPECT_EQ(harness().Rerun(item, blob, false, rerun), k.shows);
+        if (k.title) {
+            ASSERT_NE(rerun.LastPage(), nullptr);
+            EXPECT_TRUE(Has(*rerun.LastPage(), k.title));
+            ASSERT_TRUE(rerun.LastPage()->item.has_value());
+            EXPECT_EQ(rerun.LastPage()->item->typeId, k.type);
+        }
         harness().CloseResultsWindows();
     }
 }
@@ -823,24 +835,31 @@ TEST_F(TwoSampleRun, TheDialogsOfTheRankTestsAndTheFTestOpenAndRemember)
         EXPECT_EQ(seen.secondFilter, c.secondFilter);
         EXPECT_EQ(seen.logBox, c.logBox);
         EXPECT_TRUE(LastTwoSampleDialogConfirmed());
-        EXPECT_EQ(LastTwoSampleReportWindow(), nullptr) << "no report of its own yet";
+        // The OK ran the test's report.
+        HWND window = LastTwoSampleReportWindow();
+        EXPECT_NE(window, nullptr);
+        if (window) DestroyWindow(window);
         EXPECT_EQ(std::u16string(TwoSampleMemory().variable2), u"Y1");
     }
 }
 
-TEST_F(TwoSampleRun, ACancelledDialogRunsNothingAndTheRankTestsAreNotBuiltYet)
+TEST_F(TwoSampleRun, ACancelledDialogRunsNothing)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
-    RunCapture menu;
-    harness().RunMenuCommand(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, IDD_TWOSAMPLE_TTEST, menu, {}, true);
-    EXPECT_EQ(menu.LastPage(), nullptr);
-    EXPECT_FALSE(LastTwoSampleDialogConfirmed());
-    for (uint32_t command : {ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES,
-                             ID_STATISTICS_F_TEST}) {
-        RunCapture other;
-        harness().RunMenuCommand(command, 0, other);
-        EXPECT_EQ(other.LastPage(), nullptr);
-        EXPECT_EQ(other.messageBoxes.size(), 1u) << "the not-available answer";
+    const struct {
+        uint32_t command, templateId;
+    } cases[] = {{ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, IDD_TWOSAMPLE_TTEST},
+                 {ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, IDD_TWOSAMPLE_MANN_WHITNEY},
+                 {ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, IDD_TWOSAMPLE_WILCOXON},
+                 {ID_STATISTICS_F_TEST, IDD_TWOSAMPLE_FTEST}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        RunCapture menu;
+        harness().RunMenuCommand(c.command, c.templateId, menu, {}, true);
+        EXPECT_EQ(menu.LastPage(), nullptr);
+        EXPECT_TRUE(menu.messageBoxes.empty());
+        EXPECT_TRUE(menu.unansweredDialogs.empty());
+        EXPECT_FALSE(LastTwoSampleDialogConfirmed());
     }
 }
 
