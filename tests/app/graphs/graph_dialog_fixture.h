@@ -1,5 +1,6 @@
-// What the tests of the graph formatting dialogs share: the test graph in a
-// frame on the headless host with the English bundle, the dialogs answered
+// What the tests of the graph formatting dialogs share: the test graph (as
+// the frame painter draws it) in a frame on the headless host with the
+// English bundle, the dialogs answered
 // through the dialog test hook, and small helpers to switch tabs, read the
 // balloon a check showed and hold a window's picture against a reference.
 #pragma once
@@ -32,7 +33,8 @@
 #include "platform/gdiplus.h"
 #include "platform/resources.h"
 #include "platform/user.h"
-#include "tests/app/graphs/test_graph_procedure.h"
+#include "app/base/number_format.h"
+#include "tests/app/graphs/framed_test_graph.h"
 
 namespace graph_dialogs_test {
 
@@ -197,6 +199,9 @@ protected:
         RegisterBuiltInColourSchemes();
         ResetGraphRecordDefaults();
         savedFont_ = GetDefaultGraphFont();
+        // The tick labels as the pictures were reviewed, whatever the locale.
+        savedNumbers_ = NumberFormat;
+        NumberFormat = {u'.', 0, u','};
     }
     void TearDown() override
     {
@@ -209,6 +214,7 @@ protected:
         SetGraphDialogServices({});
         ResetGraphRecordDefaults();
         SetDefaultGraphFont(savedFont_);
+        NumberFormat = savedNumbers_;
         FreeColourSchemeList();
         QvClearDialogAnswers();
         g_inside = nullptr;
@@ -222,7 +228,7 @@ protected:
 
     HWND Open(int32_t graphType = 1)
     {
-        HWND window = OpenTestGraph(parameters_, 0, nullptr, 0, graphType);
+        HWND window = OpenFramedTestGraph(parameters_, graphType);
         EXPECT_NE(window, nullptr);
         if (window) windows_.push_back(window);
         return window;
@@ -237,6 +243,7 @@ protected:
     HMODULE savedShared_ = nullptr;
     ULONG_PTR token_ = 0;
     LOGFONTW savedFont_{};
+    NumberFormatSettings savedNumbers_{};
 };
 
 } // namespace graph_dialogs_test

@@ -1,5 +1,5 @@
 // The Format graph dialog on a real X server (run under Xvfb), opened by the
-// test graph's Format command and driven by another X client (xdotool) as a
+// Format command of the test graph (drawn by the frame painter) and driven by another X client (xdotool) as a
 // user would drive it: a colour scheme picked with the keys, the Axes tab
 // clicked, an axis end typed, OK clicked; then the same edits cancelled
 // after the preview drew them. Pictures of each step and of the graph are
@@ -17,6 +17,7 @@
 
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_runner.h"
+#include "app/base/number_format.h"
 #include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
@@ -33,7 +34,7 @@
 #include "platform/host.h"
 #include "platform/user.h"
 #include "tests/app/framework/display/dialog_player.h"
-#include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/app/graphs/framed_test_graph.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
@@ -198,7 +199,8 @@ protected:
         InitGraphFormatting();
         RegisterBuiltInColourSchemes();
         ResetGraphRecordDefaults();
-        g_graph = OpenTestGraph(g_parameters);
+        NumberFormat = {u'.', 0, u','};
+        g_graph = OpenFramedTestGraph(g_parameters);
         ASSERT_NE(g_graph, nullptr);
         SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
         qvtest::PumpUntil([] { return false; }, 300);
