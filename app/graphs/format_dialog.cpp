@@ -300,10 +300,13 @@ void ReadFontFaceFromEdit(HWND page)
     WriteGraphFontFace(g_state->working, WideView(face));
 }
 
+// The points the font page shows.
+int32_t g_shownPoints = 0;
+
 bool ReadFontSizeText(WideView text)
 {
     int32_t code = 0;
-    if (!PointsTextToSizeCode(g_state->graphWindow, text, code)) return false;
+    if (!PointsTextToSizeCode(g_state->graphWindow, text, g_shownPoints, code)) return false;
     SetRecordInt32(g_state->working, kTextSizeOffset, code);
     return true;
 }
@@ -1055,12 +1058,13 @@ void SetFontSample(HWND page, int32_t sampleId, const LOGFONTW& font, HFONT& sam
     InvalidateRect(sample, nullptr, TRUE);
 }
 
-bool PointsTextToSizeCode(HWND graphWindow, WideView text, int32_t& sizeCode)
+bool PointsTextToSizeCode(HWND graphWindow, WideView text, int32_t& shownPoints, int32_t& sizeCode)
 {
     bool ok = false;
     const int32_t points = TextToInteger(text, ok);
     // A size the screen cannot show is no size.
-    if (!ok || points < 1 || points > 500) return false;
+    if (!ok || points < 1 || points > 500 || points == shownPoints) return false;
+    shownPoints = points;
     sizeCode = FontHeightToSizeCode(nullptr, graphWindow, PointsToFontHeight(nullptr, points));
     return true;
 }
@@ -1085,7 +1089,8 @@ INT_PTR CALLBACK FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM)
         LOGFONTW font{};
         GetRecordFont(s->working, kGraphFontOffset, font);
         SetDlgItemTextW(page, IDC_FONT_FACE, font.lfFaceName);
-        SetDialogItemInt(page, IDC_FONT_SIZE, SizeCodeToPoints(s->graphWindow, GetRecordInt32(s->working, kTextSizeOffset)));
+        g_shownPoints = SizeCodeToPoints(s->graphWindow, GetRecordInt32(s->working, kTextSizeOffset));
+        SetDialogItemInt(page, IDC_FONT_SIZE, g_shownPoints);
         Check(page, IDC_FONT_BOLD, font.lfWeight == kBoldWeight);
         Check(page, IDC_FONT_ITALIC, font.lfItalic != 0);
         Check(page, IDC_FONT_SHADOW, GetRecordByte(s->working, kTextShadowOffset) != 0);

@@ -165,8 +165,10 @@ constexpr char16_t kFontSampleText[] = u"AaBbYyZz\r\n0123456789";
 void SetFontSample(HWND page, int32_t sampleId, const LOGFONTW& font, HFONT& sampleFont);
 // The typed or chosen size in points as a size code at the window's
 // drawing size; false for a text that is not a whole number of 1..500
-// points.
-bool PointsTextToSizeCode(HWND graphWindow, WideView text, int32_t& sizeCode);
+// points, and for the points the field shows already (shownPoints, which
+// a new size replaces): a size the user left alone is not converted back,
+// so it never drifts by the rounding of points.
+bool PointsTextToSizeCode(HWND graphWindow, WideView text, int32_t& shownPoints, int32_t& sizeCode);
 int32_t SizeCodeToPoints(HWND graphWindow, int32_t sizeCode);
 INT_PTR CALLBACK FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -263,7 +263,7 @@ void ReadObjectSize(HWND page, bool fromList)
         GetDlgItemTextW(page, IDC_FONT_SIZE, text, static_cast<int>(kNameCapacity));
     }
     int32_t code = 0;
-    if (PointsTextToSizeCode(s->graphWindow, WideView(text), code)) s->working.sizeCode = code;
+    if (PointsTextToSizeCode(s->graphWindow, WideView(text), s->shownPoints, code)) s->working.sizeCode = code;
 }
 
 // The object's place among its window's objects, 1 the first.
@@ -502,7 +502,8 @@ INT_PTR CALLBACK ObjectFontPageProc(HWND page, UINT message, WPARAM wParam, LPAR
         s->working.font.lfFaceName[LF_FACESIZE - 1] = 0;
         SetDlgItemTextW(page, IDC_FONT_FACE, s->working.font.lfFaceName);
         const int32_t code = s->working.sizeCode > 0 ? s->working.sizeCode : s->graphTextSize;
-        SetDialogItemInt(page, IDC_FONT_SIZE, SizeCodeToPoints(s->graphWindow, code));
+        s->shownPoints = SizeCodeToPoints(s->graphWindow, code);
+        SetDialogItemInt(page, IDC_FONT_SIZE, s->shownPoints);
         SetDlgItemTextW(page, IDC_FONT_SAMPLE, kFontSampleText);
         SetFontSample(page, IDC_FONT_SAMPLE, s->working.font, s->sampleFont);
         ShowWindow(page, SW_SHOW);

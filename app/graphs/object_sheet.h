@@ -30,6 +30,8 @@ struct ObjectSheetState {
     uint8_t styleTable[kElementStyleTableSize];
     // The graph's text size, for an object that takes the graph's.
     int32_t graphTextSize;
+    // The points the font page shows.
+    int32_t shownPoints;
     // The label field's last read gave plain text (the user was told).
     bool textStoredPlain;
 };

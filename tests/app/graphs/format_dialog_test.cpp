@@ -740,6 +740,22 @@ TEST_F(FormatDialog, ATypedPointSizeBecomesTheSizeCodeOfTheWindow)
     EXPECT_EQ(SizeCodeToPoints(window, code), 20) << "the code reads back as the points typed";
 }
 
+// The page shows the size in whole points: a size the user leaves alone is
+// not converted back, which would move it by the rounding of points.
+TEST_F(FormatDialog, LeavingTheFontPageUntouchedKeepsTheRecord)
+{
+    HWND window = Open();
+    SetRecordInt32(Record(window), kTextSizeOffset, 2043);
+    const GraphRecord before = Record(window);
+    Run(window, 0, [](HWND dialog) {
+        ASSERT_TRUE(SwitchTab(dialog, kFontPage));
+        SendMessageW(Page(), WM_COMMAND, MAKEWPARAM(IDC_FONT_SIZE, CBN_KILLFOCUS), 0);
+        SendMessageW(Page(), WM_COMMAND, MAKEWPARAM(IDC_FONT_FACE, CBN_KILLFOCUS), 0);
+    }, true);
+    EXPECT_EQ(GetRecordInt32(Record(window), kTextSizeOffset), 2043);
+    EXPECT_EQ(std::memcmp(before.bytes, Record(window).bytes, kGraphRecordBytes), 0);
+}
+
 // --- the pictures of the pages -------------------------------------------------------------
 
 TEST_F(FormatDialog, EachPageLooksAsReviewed)

@@ -284,8 +284,13 @@ TEST_F(ObjectSheet, TheFontPageTakesATypedFaceAndKeepsASizeThatIsNoNumber)
         SetDlgItemTextW(page, IDC_FONT_FACE, u"DejaVu Serif");
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_FONT_FACE, CBN_KILLFOCUS), 0);
     }, true);
-    EXPECT_EQ(box->sizeCode, 2400);
+    EXPECT_EQ(box->sizeCode, 2400) << "the points shown, left alone, are not converted back";
     EXPECT_EQ(std::u16string(box->font.lfFaceName), u"DejaVu Serif");
+    Run(box, [](HWND) {
+        SetDlgItemTextW(Page(), IDC_FONT_SIZE, u"20");
+        SendMessageW(Page(), WM_COMMAND, MAKEWPARAM(IDC_FONT_SIZE, CBN_KILLFOCUS), 0);
+    }, true);
+    EXPECT_EQ(SizeCodeToPoints(window_, box->sizeCode), 20);
 }
 
 TEST_F(ObjectSheet, ThePagesLookAsReviewed)
