@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
@@ -23,6 +23,7 @@
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -124,8 +125,11 @@ constexpr int32_t kBackgroundHelpId = 724;
 // keyboard: its colour into the record's style table.
 void FormatBackground(HWND window, GraphWindowState* state)
 {
-    auto* request = new (std::nothrow) ElementPropertiesRequest;
-    if (request == nullptr) return;
+    ElementPropertiesRequest* request = nullptr;
+    if (Allocate(request, static_cast<int32_t>(sizeof(ElementPropertiesRequest))) == nullptr) {
+        ShowOutOfMemoryError(window);
+        return;
+    }
     InitElementPropertiesRequest(*request, *state->graph, state->graphType);
     request->elementKind = kBackgroundElementKind;
     request->helpId = kBackgroundHelpId;
@@ -138,7 +142,7 @@ void FormatBackground(HWND window, GraphWindowState* state)
     } else {
         DropGraphUndoSnapshot(state->undo);
     }
-    delete request;
+    Deallocate(request);
 }
 
 void ResetFormat(HWND window, GraphWindowState* state)

@@ -178,7 +178,7 @@ TEST_F(LabelFields, TheTemplatesControlIsReplacedInPlace)
     EXPECT_EQ(SendMessageW(made, EM_GETEVENTMASK, 0, 0), ENM_CHANGE | ENM_SELCHANGE);
 }
 
-void PickFirstSymbol(HWND dialog, void*)
+void PickASymbol(HWND dialog, void*)
 {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_SYMBOL_FIRST_CELL + 33, BN_CLICKED), 0);
 }
@@ -188,7 +188,7 @@ TEST_F(LabelFields, TypingGoesOnInTheDialogFaceAfterASymbol)
     Type(u"p ");
     SendMessageW(field_, EM_SETSEL, 2, 2);
     QvAnswerDialog(IDD_INSERT_SYMBOL);
-    QvAnswerCall(PickFirstSymbol, nullptr);
+    QvAnswerCall(PickASymbol, nullptr);
     InsertLabelSymbol(parent_, field_);
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
     SendMessageW(field_, WM_CHAR, u'q', 0);
