@@ -280,8 +280,11 @@ TEST_F(ElementDialog, ThePagesLookAsReviewed)
         uint8_t kind;
         int32_t pageKind;
     };
-    const Picture pictures[] = {{"element_line_page", 2, 0},   {"element_marker_page", 8, 0},
-                                {"element_area_page", 5, 0},   {"element_axis_page", 1, 1}};
+    const Picture pictures[] = {{"element_text_page", 1, 0},    {"element_line_page", 2, 0},
+                                {"element_outline_page", 3, 0}, {"element_bar_page", 4, 0},
+                                {"element_area_page", 5, 0},    {"element_box_page", 6, 0},
+                                {"element_colour_page", 7, 0},  {"element_marker_page", 8, 0},
+                                {"element_label_page", 9, 0},   {"element_axis_page", 1, 1}};
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name);
         InitElementPropertiesRequest(R(), Record(window_), 1);
@@ -295,6 +298,11 @@ TEST_F(ElementDialog, ThePagesLookAsReviewed)
         R().markerSymbol = 512;
         R().markerSize = p.kind == 2 ? 175 : kElementNotOffered;
         R().optionState = p.kind == 8 ? kElementOptionOff : kElementOptionNone;
+        if (p.kind == 6) {
+            CopyString(WideSpan(R().optionCaption), WideView(std::u16string_view(u"Open axes")));
+            R().optionBit = 1;
+        }
+        CopyString(WideSpan(R().text2), WideView(std::u16string_view(u"Reference range")));
         R().styleTable[1000] = 5;
         R().axis = GraphAxisFields{0, 9, 2, 0, 10, 0, 6, 1, kScaleLinear};
         CopyString(WideSpan(R().caption), WideView(std::u16string_view(u"Series")));
