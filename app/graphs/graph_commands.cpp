@@ -8,9 +8,12 @@
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
 #include "app/document/variable_editor.h"
+#include "app/graphs/bitmaps.h"
 #include "app/graphs/element_dialog.h"
 #include "app/graphs/format_dialog.h"
+#include "app/graphs/graph_export.h"
 #include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_object_drawing.h"
@@ -37,13 +40,12 @@ constexpr uint32_t kQuestionCapacity = 260;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
 
-// Commands whose routines belong to modules not built yet (printing,
-// export, the insertion tools, reference lines): the user is told, nothing
-// changes, and the command does not count as done.
+// Commands whose routines belong to modules not built yet (the insertion
+// tools, reference lines): the user is told, nothing changes, and the
+// command does not count as done.
 constexpr uint32_t kNotBuiltCommands[] = {
-    kCmdSaveGraphAs,     kCmdPrintGraph,    kCmdCaptureWindow,  kCmdPrintYoudenPlots,  kCmdInsertTextBox,
-    kCmdInsertLine,      kCmdInsertEllipse, kCmdInsertRectangle, kCmdInsertBracket,    kCmdInsertRangeBar,
-    kCmdAddHorizontalLine, kCmdAddVerticalLine, kCmdSaveToWord,
+    kCmdInsertTextBox, kCmdInsertLine,     kCmdInsertEllipse,     kCmdInsertRectangle,
+    kCmdInsertBracket, kCmdInsertRangeBar, kCmdAddHorizontalLine, kCmdAddVerticalLine,
 };
 
 bool NotBuilt(uint32_t command)
@@ -180,13 +182,23 @@ void Undo(HWND window, GraphWindowState* state)
     ReportUndoFailure(window, state);
 }
 
-void ForwardOrNotBuilt(GraphWindowState* state, uint32_t command)
+// While the graph's report is open, saving, printing and Word go to it.
+bool ForwardToReport(GraphWindowState* state, uint32_t command)
 {
-    if (state->infoReportWindow) {
-        SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    if (!state->infoReportWindow) return false;
+    SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    return true;
+}
+
+// The selected graph objects as objects; without a selection the graph
+// as a picture.
+void CopyGraph(HWND window, GraphWindowState* state)
+{
+    if (GraphWindowHasObjects(window, true)) {
+        CopyGraphObjects(window, *state->graph, state->view);
         return;
     }
-    TellNotBuilt(command);
+    CopyGraphToClipboard(window, state);
 }
 
 // Closes unless the user keeps the window: true when it may close.
@@ -384,13 +396,15 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return false;
     }
     if (NotBuilt(command)) {
-        if (command == kCmdSaveGraphAs || command == kCmdPrintGraph || command == kCmdSaveToWord)
-            ForwardOrNotBuilt(state, command);
-        else
-            TellNotBuilt(command);
+        TellNotBuilt(command);
         return false;
     }
     switch (command) {
+    case kCmdSaveGraphAs: return ForwardToReport(state, command) || SaveGraphAs(window, state);
+    case kCmdPrintGraph: return ForwardToReport(state, command) || PrintGraph(window, state, false);
+    case kCmdSaveToWord: return ForwardToReport(state, command) || SaveGraphToWord(window, state);
+    case kCmdCaptureWindow: return CaptureWindowToFile(window);
+    case kCmdPrintYoudenPlots: return PrintYoudenPlotsCommand(window, state);
     case kCmdGraphInformation:
         if (!state->callbacks.writeGraphInfo || state->infoReportWindow) return false;
         state->infoReportWindow = state->callbacks.writeGraphInfo(window, state->parameters);
@@ -588,10 +602,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COPY:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
         if (IsGraphPainting(state)) return 0;
-        // The selected objects, else the graph as a picture, whose copy is
-        // not built yet.
-        if (GraphWindowHasObjects(window, true)) CopyGraphObjects(window, *state->graph, state->view);
-        else TellNotBuilt(WM_COPY);
+        CopyGraph(window, state);
         return 0;
     case WM_PASTE:
         if (IsGraphPainting(state)) return 0;

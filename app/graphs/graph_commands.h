@@ -2,7 +2,7 @@
 // graph type, what can be undone), the graph commands of the menus and
 // toolbars, keyboard, wheel, painting, the store prompt on closing and the
 // freeing of the records. Commands whose routines live in modules not built
-// yet (printing, export, the insertion tools) tell the user so through the
+// yet (the insertion tools, reference lines) tell the user so through the
 // frame's not-available notice and change nothing.
 #pragma once
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
 // Mouse editing in the graph window (selecting, dragging, drawing new
@@ -32,10 +31,3 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 // What the last request named and how many arrived, for tests.
 GraphContextMenuRequest LastGraphContextMenuRequest();
 uint32_t GraphContextMenuRequestCount();
-
-// --- the pop-up text window ---
-// The pop-up window that shows a data point's case label beside the mouse
-// is not built yet: none is made (the caller's hit search still answers
-// which row it found).
-HWND CreatePopupTextWindow(HWND parent, int32_t x, int32_t y, WideView text);
-// --- end of the pop-up text window ---

@@ -549,7 +549,7 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         }
         DestroyWindow(window);
     }
-    EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdPrintGraph}));
+    EXPECT_TRUE(g_notAvailable.empty());
     QvClearDialogAnswers();
 }
 

@@ -103,6 +103,10 @@
 // --- the graph objects ---
 #include "app/framework/saved_analyses.h"
 // --- end of the graph objects ---
+// --- the graph output ---
+#include "app/graphs/graph_export.h"
+#include "app/graphs/graph_print.h"
+// --- end of the graph output ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
 // --- the script window ---
@@ -163,6 +167,10 @@ const WiredRecord kRecords[] = {
     // --- the graph objects ---
     {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
     // --- end of the graph objects ---
+    // --- the graph output ---
+    {"GraphExportServices", IsGraphExportServicesFilled},
+    {"GraphPrintServices", IsGraphPrintServicesFilled},
+    // --- end of the graph output ---
     // --- end of the results window ---
     // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},
