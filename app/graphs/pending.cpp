@@ -3,10 +3,6 @@
 #include "app/graphs/graph_window.h"
 #include "platform/user.h"
 
-void InitGraphObjectDialogs() {}
-void InitGraphPropertySheet() {}
-void InitElementFormatSheet() {}
-
 void GraphMouseDown(HWND, GraphWindowState*, int32_t, int32_t) {}
 void GraphMouseMove(HWND, GraphWindowState*, int32_t, int32_t) {}
 void GraphMouseUp(HWND, GraphWindowState*, int32_t, int32_t) {}

@@ -1,15 +1,10 @@
-// Stand-ins for the graph framework's modules that are not built yet: their
-// initialisers hold their slots in the start-up order and do nothing; each
+// Stand-ins for the graph framework's modules that are not built yet; each
 // goes when its module lands.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/types.h"
-
-void InitGraphObjectDialogs();
-void InitGraphPropertySheet();
-void InitElementFormatSheet();
 
 // Mouse editing in the graph window (selecting, dragging, drawing new
 // shapes, double-click formatting) is not built yet: presses, moves and

@@ -41,6 +41,7 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
@@ -1073,6 +1074,11 @@ void ConnectGraphWindow()
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
+    // --- the graph formatting dialogs ---
+    // Their font pages list the installed families and the standard sizes
+    // as the frame's format toolbar does.
+    SetGraphDialogServices({FillFontNameCombo, FillFontSizeCombo});
+    // --- end of the graph formatting dialogs ---
 }
 // --- end of the graph window ---
 // --- the graph output ---
