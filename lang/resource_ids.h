@@ -187,7 +187,7 @@
 #define ID_STATISTICS_F_TEST 1882
 #define ID_HELP_SUPPORT 1883
 #define ID_STATISTICS_PASSING_BABLOK_REGRESSION 1884
-#define ID_FORMAT_GRAPH_FORMAT 1885
+#define ID_FORMAT_GRAPH_INFORMATION 1885
 #define ID_FORMAT_GRAPH_AXES 1886
 #define ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE 1887
 #define ID_TOOLS_OPTIONS 1888
@@ -256,7 +256,7 @@
 #define ID_FORMAT_FONT_COLOUR 1959
 #define ID_FORMAT_FONT_NAME 1960
 #define ID_FORMAT_FONT_SIZE 1961
-#define ID_FORMAT_ADD_GRAPH_TEXT 1962
+#define ID_FORMAT_GRAPH_FORMAT 1962
 #define ID_VIEW_STANDARD_TOOLBAR 1963
 #define ID_VIEW_FORMAT_TOOLBAR 1964
 #define ID_VIEW_REFRESH 1965
@@ -857,7 +857,7 @@
 #define IDS_TIP_CANNOT_UNDO 1516
 #define IDS_TIP_ZOOM 1517
 #define IDS_TIP_CONTENTS_BAR 1518
-#define IDS_TIP_ADD_GRAPH_TEXT 1519
+#define IDS_TIP_FORMAT_GRAPH 1519
 #define IDS_TIP_CANNOT_COPY 1520
 #define IDS_TIP_CANNOT_CUT 1521
 #define IDS_TIP_PASTE_CELLS 1522
@@ -2531,18 +2531,15 @@
 #define IDS_GRAPH_UNDO_FAILED 21293
 // --- end of the graph window ---
 // --- the graph window's editing ---
-// The status hints of the drags, the names of the formatting dialogs not
-// built yet, the general context menu of graph windows with the items of
-// the graph types, and the element menus: their items, the names of the
-// elements and their second actions.
+// The status hints of the drags, the general context menu of graph windows
+// with the items of the graph types, and the element menus: their items,
+// the names of the elements and their second actions (the background's
+// name is the element dialog's).
 #define IDM_GRAPH_POPUP 5003
 #define IDS_GRAPH_DRAG_INFO_BOX_HINT 20220
 #define IDS_GRAPH_DRAG_REFERENCE_LINE_HINT 20244
 #define IDS_GRAPH_MOVE_OBJECT_HINT 20245
 #define IDS_GRAPH_RESIZE_OBJECT_HINT 20246
-#define IDS_GRAPH_ELEMENT_DIALOG_NAME 21294
-#define IDS_GRAPH_OBJECT_SHEET_NAME 21295
-#define IDS_GRAPH_FORMAT_DIALOG_NAME 21296
 #define IDS_GRAPH_MENU_INFORMATION 700
 #define IDS_GRAPH_MENU_CURVE_OPTION 701
 #define IDS_GRAPH_MENU_YOUDEN_PRINT 702
@@ -2567,7 +2564,6 @@
 #define IDS_ELEMENT_REFERENCE_LINE 25262
 #define IDS_ELEMENT_VALUE 25263
 #define IDS_ELEMENT_DELETE_REFERENCE_LINE 25264
-#define IDS_ELEMENT_BACKGROUND 25265
 #define IDS_ELEMENT_TEXT 25266
 #define IDS_ELEMENT_AXIS 25267
 #define IDS_ELEMENT_X_AXIS 25268
@@ -2719,6 +2715,163 @@
 #define IDS_OUTLIER_TUKEY_FAR_OUT 20861
 #define IDS_OUTLIER_NONE 20862
 // --- end of the outlier detection procedure ---
+// --- the graph formatting dialogs ---
+// The Format graph dialog and its five pages, the save-scheme dialog; the
+// element properties dialog and its pages; the info box sheet and the
+// graph-object sheet with theirs. Every sheet's tabs are control 7306.
+#define IDD_FORMAT_GRAPH 3104
+#define IDD_GRAPH_COLOUR_PAGE 3010
+#define IDD_GRAPH_LABEL_PAGE 3012
+#define IDD_GRAPH_AXIS_PAGE 3013
+#define IDD_SAVE_COLOUR_SCHEME 3059
+#define IDD_GRAPH_FONT_PAGE 3105
+#define IDD_GRAPH_FRAME_PAGE 3237
+#define IDD_ELEMENT_PROPERTIES 3192
+#define IDD_ELEMENT_BAR_PAGE 3090
+#define IDD_ELEMENT_BOX_PAGE 3091
+#define IDD_ELEMENT_LINE_PAGE 3092
+#define IDD_ELEMENT_OUTLINE_PAGE 3093
+#define IDD_ELEMENT_COLOUR_PAGE 3094
+#define IDD_ELEMENT_MARKER_PAGE 3095
+#define IDD_ELEMENT_TEXT_PAGE 3096
+#define IDD_ELEMENT_AXIS_PAGE 3097
+#define IDD_ELEMENT_LABEL_PAGE 3098
+#define IDD_ELEMENT_AREA_PAGE 3099
+#define IDD_INFO_BOX_GENERAL_PAGE 3172
+#define IDD_INFO_BOX_ENTRIES_PAGE 3173
+#define IDD_INFO_BOX_STYLE_PAGE 3174
+#define IDD_INFO_BOX_SHEET 3175
+#define IDD_OBJECT_SHEET 3189
+#define IDD_OBJECT_TEXT_PAGE 3190
+#define IDD_OBJECT_BOX_PAGE 3191
+#define IDD_OBJECT_FONT_PAGE 3193
+#define IDD_OBJECT_LINE_PAGE 3194
+#define IDD_OBJECT_BRACKET_PAGE 3195
+#define IDD_OBJECT_RANGE_BAR_PAGE 3236
+#define IDC_GRAPH_SHEET_TABS 7306
+// The Format graph dialog.
+#define IDC_FORMAT_PREVIEW 7062
+#define IDC_FORMAT_PREVIEW_ON 7063
+// The colour scheme page and the save-scheme dialog.
+#define IDC_SCHEME_NAME 7058
+#define IDC_SCHEME_MAKE_DEFAULT 7064
+#define IDC_SCHEME_SAVE_NAME 7141
+#define IDC_SCHEME_DELETE 7142
+#define IDC_SCHEME_RESTORE 7143
+#define IDC_SCHEME_SAVE 7161
+// The frame options page.
+#define IDC_FRAME_GRID_LINES 7140
+#define IDC_FRAME_THOUSANDS 7157
+#define IDC_FRAME_POWERS_OF_TEN 7381
+#define IDC_FRAME_AXIS_OFFSET 7382
+#define IDC_FRAME_OPEN_AXES 7417
+#define IDC_FRAME_INSET 7418
+// The label fields and their buttons (the label page and the object text
+// page); the symbol button is IDC_LABEL_SYMBOL_BUTTON.
+#define IDC_LABEL_TITLE 7075
+#define IDC_LABEL_X_TITLE 7076
+#define IDC_LABEL_Y_TITLE 7077
+#define IDC_LABEL_TITLE_CAPTION 7419
+#define IDC_LABEL_X_CAPTION 7420
+#define IDC_LABEL_Y_CAPTION 7421
+#define IDC_LABEL_BOLD 1950
+#define IDC_LABEL_ITALIC 1951
+#define IDC_LABEL_UNDERLINE 1952
+#define IDC_LABEL_SUBSCRIPT 1953
+#define IDC_LABEL_SUPERSCRIPT 1954
+#define IDC_LABEL_ALIGN_LEFT 1955
+#define IDC_LABEL_ALIGN_CENTRE 1956
+#define IDC_LABEL_ALIGN_RIGHT 1957
+// The axis pages (the element dialog's has one axis in the X fields).
+#define IDC_AXIS_X_CAPTION 7081
+#define IDC_AXIS_X_START 7082
+#define IDC_AXIS_X_END 7083
+#define IDC_AXIS_X_STEP 7084
+#define IDC_AXIS_X_MINOR 7085
+#define IDC_AXIS_Y_CAPTION 7086
+#define IDC_AXIS_Y_START 7087
+#define IDC_AXIS_Y_END 7088
+#define IDC_AXIS_Y_STEP 7089
+#define IDC_AXIS_Y_MINOR 7090
+#define IDC_AXIS_START_CAPTION 32013
+#define IDC_AXIS_END_CAPTION 32014
+#define IDC_AXIS_STEP_CAPTION 32015
+// The font pages.
+#define IDC_FONT_FACE 7049
+#define IDC_FONT_SIZE 7050
+#define IDC_FONT_BOLD 7051
+#define IDC_FONT_ITALIC 7307
+#define IDC_FONT_SHADOW 7330
+#define IDC_FONT_SAMPLE 7333
+// The element pages and the graph-object pages.
+#define IDC_ELEMENT_LINE_COLOUR 7608
+#define IDC_ELEMENT_LINE_WIDTH 7609
+#define IDC_ELEMENT_FILL_COLOUR 7610
+#define IDC_ELEMENT_FILL_PATTERN 7611
+#define IDC_ELEMENT_LINE_STYLE 7612
+#define IDC_ELEMENT_MARKER 7613
+#define IDC_ELEMENT_OPTION 7614
+#define IDC_ELEMENT_VALUE 7615
+#define IDC_ELEMENT_VALUE_CAPTION 7616
+#define IDC_ELEMENT_ROTATION 7619
+#define IDC_ELEMENT_TEXT_COLOUR 7620
+#define IDC_ELEMENT_ORIENTATION 7621
+#define IDC_ELEMENT_LINE_START 7622
+#define IDC_ELEMENT_LINE_END 7623
+#define IDC_ELEMENT_MARKER_SIZE_CAPTION 7624
+#define IDC_ELEMENT_MARKER_SIZE 7625
+#define IDC_ELEMENT_SYMBOL_SIZE_SPIN 7402
+#define IDC_ELEMENT_SYMBOL_SIZE 7407
+#define IDC_ELEMENT_TEXT 32002
+#define IDC_ELEMENT_LABEL_TEXT 8573
+// The info box sheet; the entries are 7198 to 7221.
+#define IDC_INFO_BORDER_COLOUR 7550
+#define IDC_INFO_FILL_COLOUR 7551
+#define IDC_INFO_SHOWN 7552
+#define IDC_INFO_TEXT_MODE 7553
+#define IDC_INFO_FREE_TEXT 7554
+#define IDC_INFO_TITLE 7555
+#define IDC_INFO_FIRST_ENTRY 7198
+// The reserved names of the colour scheme list.
+#define IDS_SCHEME_CURRENT_GRAPH 64
+#define IDS_SCHEME_DEFAULT_COLOURS 65
+#define IDS_AXIS_X_LOGARITHMIC 90
+#define IDS_AXIS_Y_LOGARITHMIC 91
+// The data comparison graph's label captions.
+#define IDS_LABEL_FIRST_SAMPLE 2723
+#define IDS_LABEL_SECOND_SAMPLE 2724
+#define IDS_OBJECT_TAB_FORMAT 19081
+#define IDS_OBJECT_TAB_TEXT 19082
+#define IDS_OBJECT_TAB_FONT 19083
+#define IDS_INFO_TAB_GENERAL 19111
+#define IDS_INFO_TAB_ENTRIES 19112
+#define IDS_INFO_TAB_BOX 19113
+#define IDS_ELEMENT_TAB_AXIS 19131
+#define IDS_ELEMENT_TAB_FORMAT 19132
+#define IDS_ELEMENT_TAB_SECOND 19133
+#define IDS_ELEMENT_TAB_TEXT 19134
+#define IDS_FORMAT_TAB_COLOURS 19151
+#define IDS_FORMAT_TAB_LABELS 19152
+#define IDS_FORMAT_TAB_AXES 19153
+#define IDS_FORMAT_TAB_FONT 19154
+#define IDS_FORMAT_TAB_OPTIONS 19155
+// The first item of the colour lists that offer no colour.
+#define IDS_COLOUR_NONE 19502
+#define IDS_AXIS_MINOR_TICKS_RANGE 20463
+#define IDS_AXIS_END_NOT_ABOVE_START 20464
+#define IDS_AXIS_STEP_NOT_POSITIVE 20465
+#define IDS_AXIS_STEP_TOO_LARGE 20466
+#define IDS_AXIS_START_EQUALS_END 21368
+#define IDS_AXIS_TOO_MANY_TICKS 21369
+#define IDS_LABEL_STORED_AS_PLAIN_TEXT 21380
+#define IDS_ELEMENT_OPTION_ALL_SERIES 21385
+#define IDS_AXIS_LOG_START 25230
+#define IDS_AXIS_LOG_END 25231
+#define IDS_AXIS_LOG_STEP 25232
+#define IDS_AXIS_TWO_PI 25235
+// The element names of the element properties dialog's title.
+#define IDS_ELEMENT_BACKGROUND 25265
+// --- end of the graph formatting dialogs ---
 // --- the graph output ---
 #define IDS_SAVING_GRAPH_METAFILE 2679
 #define IDS_GRAPH_METAFILE_DESCRIPTION 2680

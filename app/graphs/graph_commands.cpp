@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/base/messages.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
 #include "app/document/variable_editor.h"
 #include "app/graphs/bitmaps.h"
+#include "app/graphs/element_dialog.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_export.h"
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/graph_print.h"
@@ -21,10 +24,12 @@
 #include "app/graphs/graph_mouse.h"
 #include "app/graphs/reference_lines.h"
 #include "app/graphs/colour_schemes.h"
+#include "app/graphs/info_box_sheet.h"
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -38,25 +43,6 @@ constexpr uint32_t kSecondGraphBlobOffset = 44744;
 constexpr uint32_t kQuestionCapacity = 260;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
-
-// Commands whose routines belong to modules not built yet (the formatting
-// dialogs): the user is told, nothing changes, and the command does not
-// count as done.
-constexpr uint32_t kNotBuiltCommands[] = {
-    kCmdFormatGraph,
-    kCmdInfoBoxSheet,
-};
-
-bool NotBuilt(uint32_t command)
-{
-    return std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
-           std::end(kNotBuiltCommands);
-}
-
-void TellNotBuilt(uint32_t command)
-{
-    if (Services().ShowCommandNotAvailable) Services().ShowCommandNotAvailable(command);
-}
 
 void NotifyFrame(WPARAM wParam, LPARAM lParam)
 {
@@ -99,6 +85,23 @@ void ToggleGraphTypeOption(HWND window, GraphWindowState* state)
                       GetRecordByte(*state->graph, kGraphTypeOptionOffset) ? 0 : 1);
     }
     MarkGraphChanged(window, state);
+}
+
+// The Format graph dialog at the page of the command (the axis page, or the
+// page last confirmed): one undo step when the user confirms, none when he
+// cancels.
+void FormatGraph(HWND window, GraphWindowState* state, int32_t openingPage)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (ShowFormatGraphDialog(openingPage, window, RenderGraph, 0)) MarkGraphChanged(window, state);
+    else DropGraphUndoSnapshot(state->undo);
+}
+
+void EditInfoBox(HWND window, GraphWindowState* state)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (OpenInfoBoxPropertySheet(-1, window, state)) MarkGraphChanged(window, state);
+    else DropGraphUndoSnapshot(state->undo);
 }
 
 void ResetFormat(HWND window, GraphWindowState* state)
@@ -356,10 +359,6 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
             state->deferredCommands[state->deferredCount++] = command;
         return false;
     }
-    if (NotBuilt(command)) {
-        TellNotBuilt(command);
-        return false;
-    }
     switch (command) {
     case kCmdSaveGraphAs: return ForwardToReport(state, command) || SaveGraphAs(window, state);
     case kCmdPrintGraph: return ForwardToReport(state, command) || PrintGraph(window, state, false);
@@ -383,6 +382,9 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return true;
     case kCmdRefreshToolbar: UpdateGraphToolbar(window, state, false); return true;
     case kCmdResetFormat: ResetFormat(window, state); return true;
+    case kCmdFormatGraph: FormatGraph(window, state, 0); return true;
+    case kCmdFormatAxes: FormatGraph(window, state, kOpenAxisPage); return true;
+    case kCmdInfoBoxSheet: EditInfoBox(window, state); return true;
     case kCmdFormatBackground:
         return ShowElementMenu(window, true, kBackgroundElement, 0, 0, 0, 0, state);
     case kCmdInsertTextBox: return ChooseInsertionTool(window, state, kToolTextBox);

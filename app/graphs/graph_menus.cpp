@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "app/base/ui_strings.h"
+#include "app/base/messages.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_object_drawing.h"
@@ -14,10 +14,12 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/info_box_edit.h"
+#include "app/graphs/object_sheet.h"
 #include "app/graphs/reference_lines.h"
 #include "lang/resource_ids.h"
 #include "platform/menu.h"
 #include "platform/user.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -69,14 +71,18 @@ void SetText(WCHAR (&field)[kElementTextCapacity], uint32_t id) { LoadText(id, W
 
 bool InRange(int32_t c, int32_t low, int32_t high) { return c >= low && c <= high; }
 
-// "%s" of the pattern replaced by the text.
+// "%s" of the pattern replaced by the element's name as it reads inside a
+// sentence: "Markers" becomes "markers", "Y axis" stays.
 std::u16string WithName(uint32_t patternId, WideView name)
 {
     WCHAR pattern[kElementTextCapacity] = {};
     LoadText(patternId, WideSpan(pattern));
     std::u16string out(pattern);
+    std::u16string inner(name.view());
+    if (inner.size() > 1 && inner[0] >= u'A' && inner[0] <= u'Z' && inner[1] >= u'a' && inner[1] <= u'z')
+        inner[0] = static_cast<char16_t>(inner[0] - u'A' + u'a');
     const size_t at = out.find(u"%s");
-    if (at != std::u16string::npos) out.replace(at, 2, name.view());
+    if (at != std::u16string::npos) out.replace(at, 2, inner);
     return out;
 }
 
@@ -220,11 +226,11 @@ CommandOutcome RunElementCommand(HWND window, GraphWindowState* state, uint32_t 
         if (code == kGraphObjectElement) {
             DropGraphUndoSnapshot(state->undo);
             GraphObject* object = FindGraphObject(window, found.object.id);
-            if (object && RunGraphObjectFormatSheet(window, state->undo, graph, state->view, object))
+            if (object && OpenGraphObjectFormatSheet(window, state->undo, graph, state->view, object))
                 MarkGraphChanged(window, state);
             return CommandOutcome::OwnSteps;
         }
-        if (!RunElementPropertiesDialog(window, &request)) return CommandOutcome::Unchanged;
+        if (!ShowElementPropertiesDialog(window, &request)) return CommandOutcome::Unchanged;
         ApplyElementRequest(code, request, *state);
         return CommandOutcome::Changed;
     default: return CommandOutcome::Unchanged;
@@ -244,13 +250,7 @@ GraphMenuStates GetGraphMenuStates(const GraphRecord& graph)
 
 void InitElementRequest(ElementRequest& request, const GraphWindowState& state)
 {
-    std::memset(&request, 0, sizeof(request));
-    request.graphType = state.graphType;
-    request.value = kGraphMissingValue;
-    request.lineColour = request.lineStyle = request.lineWidth = kElementNotOffered;
-    request.fillPattern = request.fillColour = kElementNotOffered;
-    request.markerSymbol = request.markerSize = request.extraCode = kElementNotOffered;
-    std::memcpy(request.styleTable, GraphStyleTable(*state.graph), kElementStyleTableSize);
+    InitElementPropertiesRequest(request, *state.graph, state.graphType);
 }
 
 bool DescribeGraphElement(int32_t c, const GraphWindowState& state, ElementRequest& r, WideSpan second)
@@ -527,8 +527,11 @@ bool ShowElementMenu(HWND window, bool direct, int32_t elementCode, int32_t clie
 {
     if (!state || !state->graph || IsGraphPainting(state)) return false;
     GraphRecord& graph = *state->graph;
-    auto* request = new (std::nothrow) ElementRequest;
-    if (!request) return false;
+    ElementRequest* request = nullptr;
+    if (Allocate(request, static_cast<int32_t>(sizeof(ElementRequest))) == nullptr) {
+        ShowOutOfMemoryError(window);
+        return false;
+    }
     InitElementRequest(*request, *state);
     WCHAR second[kElementTextCapacity] = {};
     FoundElement found;
@@ -563,7 +566,7 @@ bool ShowElementMenu(HWND window, bool direct, int32_t elementCode, int32_t clie
     }
     if (!known) known = found.code > 0 && DescribeGraphElement(found.code, *state, *request, WideSpan(second));
     if (!known) {
-        delete request;
+        Deallocate(request);
         return false;
     }
     uint32_t command = kElementFormat;
@@ -581,7 +584,7 @@ bool ShowElementMenu(HWND window, bool direct, int32_t elementCode, int32_t clie
         case CommandOutcome::OwnSteps: break;
         }
     }
-    delete request;
+    Deallocate(request);
     return true;
 }
 

@@ -20,12 +20,12 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "app/graphs/element_dialog.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/graph_window.h"
-#include "app/graphs/pending.h"
 
 // The request the element dialog edits.
-using ElementRequest = ElementDialogRequest;
+using ElementRequest = ElementPropertiesRequest;
 
 // Element codes of the window's own elements, besides the style table's.
 constexpr int32_t kInfoBoxElement = 16000;

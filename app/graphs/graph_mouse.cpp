@@ -10,6 +10,7 @@
 #include "app/base/service_record.h"
 #include "app/base/sorting.h"
 #include "app/graphs/draw_context.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/graph_menus.h"
@@ -18,8 +19,8 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/info_box_edit.h"
+#include "app/graphs/object_sheet.h"
 #include "app/graphs/reference_lines.h"
-#include "app/graphs/pending.h"
 #include "lang/resource_ids.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -36,12 +37,10 @@ constexpr int32_t kFeedbackColourIndex = 7;
 constexpr int32_t kValueBoxPoints = 9;
 constexpr uint32_t kCoordinatesCapacity = 128;
 constexpr uint32_t kNumberCapacity = 64;
-// The element request's text capacity for the Format graph dialog's zones.
+// The fields the Format graph dialog's label page focuses.
 constexpr int32_t kFocusGraphTitle = 1;
 constexpr int32_t kFocusXTitle = 2;
 constexpr int32_t kFocusYTitle = 3;
-constexpr int32_t kOpenColourPage = 1;
-constexpr int32_t kOpenLabelPage = 3;
 
 const GraphEditServices& Edit() { return g_services.Get(); }
 
@@ -181,7 +180,10 @@ void RectangleOutline(HDC dc, HWND window, const RECT& r, bool ellipse)
 }
 
 // Opens the Format graph dialog at a page; true when the user confirmed.
-bool FormatGraphAt(HWND window, int32_t page, int32_t focus) { return RunFormatGraphDialog(page, window, focus); }
+bool FormatGraphAt(HWND window, int32_t page, int32_t focus)
+{
+    return ShowFormatGraphDialog(page, window, RenderGraph, focus);
+}
 
 // The Format graph dialog of the zone around the plot the point lies in
 // (page and field); false for a point in none of them.
@@ -676,7 +678,7 @@ void GraphDoubleClick(HWND window, GraphWindowState* state, int32_t x, int32_t y
     if (SelectGraphObjectAt(window, graph, state->view, x, y, false, hit)) {
         // The sheet pushes its own step when the user confirms.
         if (GraphObject* object = FindGraphObject(window, hit.id);
-            object && RunGraphObjectFormatSheet(window, state->undo, graph, state->view, object))
+            object && OpenGraphObjectFormatSheet(window, state->undo, graph, state->view, object))
             MarkGraphChanged(window, state);
         return;
     }

@@ -68,7 +68,7 @@ constexpr FixedTip kFixedTips[] = {
     {ID_VIEW_FONT, IDS_TIP_FONT},
     {ID_VIEW_LARGER_TEXT, IDS_TIP_LARGER_TEXT},
     {ID_VIEW_SMALLER_TEXT, IDS_TIP_SMALLER_TEXT},
-    {ID_FORMAT_ADD_GRAPH_TEXT, IDS_TIP_ADD_GRAPH_TEXT},
+    {ID_FORMAT_GRAPH_FORMAT, IDS_TIP_FORMAT_GRAPH},
     {ID_TOOLS_CLOSE_WINDOW, IDS_CLOSE_WINDOW_WORDS},
     {IDC_LABEL_SYMBOL_BUTTON, IDS_TIP_INSERT_SYMBOL},
 };
@@ -97,7 +97,7 @@ constexpr DataTip kDataTips[] = {
 constexpr uint32_t kWindowCommands[] = {ID_WINDOW_CASCADE,   ID_WINDOW_TILE,  ID_WINDOW_ARRANGE_ICONS,
                                         ID_WINDOW_CLOSE_ALL, ID_FILE_PRINT,   ID_FILE_EXPORT};
 // The commands that act on a graph window.
-constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_FORMAT,       ID_FORMAT_ADD_GRAPH_TEXT,
+constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_INFORMATION,  ID_FORMAT_GRAPH_FORMAT,
                                        ID_FORMAT_GRAPH_LEGEND,       ID_FORMAT_RESET_GRAPH_FORMAT,
                                        ID_FORMAT_ADD_TEXT_BOX,       ID_FORMAT_ADD_LINE,
                                        ID_FORMAT_ADD_ELLIPSE,        ID_FORMAT_ADD_RECTANGLE,

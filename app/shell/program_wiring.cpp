@@ -41,6 +41,7 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
@@ -1085,6 +1086,11 @@ void ConnectGraphWindow()
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
+    // --- the graph formatting dialogs ---
+    // Their font pages list the installed families and the standard sizes
+    // as the frame's format toolbar does.
+    SetGraphDialogServices({FillFontNameCombo, FillFontSizeCombo});
+    // --- end of the graph formatting dialogs ---
 }
 // --- end of the graph window ---
 // --- the graph output ---

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,29 @@ struct Recorded {
     bool rightToLeft = false;
 };
 inline Recorded g_recorded;
+
+// The call that runs inside the next dialog answered.
+inline std::function<void(HWND)> g_inside;
+inline void CallInside(HWND dialog, void*)
+{
+    if (g_inside) g_inside(dialog);
+}
+// Answers the next dialog of the template: the call, then OK or Cancel.
+inline void AnswerDialog(UINT templateId, std::function<void(HWND)> inside, bool ok)
+{
+    g_inside = std::move(inside);
+    QvAnswerDialog(templateId);
+    QvAnswerCall(CallInside, nullptr);
+    if (ok) QvAnswerPress(IDOK);
+    else QvAnswerCancel();
+}
+// The dialogs that opened without an answer since the last call.
+inline std::vector<UINT> TakeUnansweredDialogs()
+{
+    UINT ids[16] = {};
+    const UINT n = QvTakeFailedDialogs(ids, 16);
+    return std::vector<UINT>(ids, ids + std::min<UINT>(n, 16));
+}
 inline HWND g_frame = nullptr;
 inline HWND g_client = nullptr;
 inline HMENU g_generalBar = nullptr;
@@ -134,6 +160,7 @@ protected:
         SetGraphEditServices({});
         ResetGraphRecordDefaults();
         QvClearDialogAnswers();
+        g_inside = nullptr;
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
         GdiplusShutdown(token_);
@@ -199,16 +226,6 @@ protected:
         std::vector<uint8_t> bytes(g.bytes, g.bytes + kGraphRecordBytes);
         bytes[kLegendSelectedOffset] = 0;
         return bytes;
-    }
-    // The message boxes that opened since the last call (the test answers
-    // none, so each is recorded as failed).
-    static uint32_t TakeMessageBoxes()
-    {
-        UINT ids[16] = {};
-        const UINT n = QvTakeFailedDialogs(ids, 16);
-        uint32_t boxes = 0;
-        for (UINT i = 0; i < n && i < 16; ++i) boxes += ids[i] == QV_DIALOG_MESSAGE_BOX ? 1 : 0;
-        return boxes;
     }
     static std::u16string LastLiteral()
     {

@@ -48,7 +48,7 @@ TEST_F(GraphMenus, TheElementTableGivesEachElementItsNameCodesAndValues)
     };
 
     ASSERT_TRUE(describe(612));
-    EXPECT_EQ(Caption(*request), u"markers");
+    EXPECT_EQ(Caption(*request), u"Markers");
     EXPECT_EQ(request->elementKind, 8);
     EXPECT_EQ(request->lineColour, 612);
     EXPECT_EQ(request->markerSymbol, 512);
@@ -61,7 +61,7 @@ TEST_F(GraphMenus, TheElementTableGivesEachElementItsNameCodesAndValues)
     EXPECT_EQ(request->axis.end, ReadGraphAxis(Graph(window), GraphAxis::Y).end);
     SetRecordInt32(Graph(window), kYScaleKindOffset, kScaleNotSet);
     ASSERT_TRUE(describe(248));
-    EXPECT_EQ(Caption(*request), u"axis") << "without a Y scale the generic name";
+    EXPECT_EQ(Caption(*request), u"Axis") << "without a Y scale the generic name";
     EXPECT_EQ(request->pageKind, 0);
     EXPECT_EQ(request->axis.end, 0) << "and no axis values";
     SetRecordInt32(Graph(window), kYScaleKindOffset, kScaleLinear);
@@ -178,10 +178,14 @@ TEST_F(GraphMenus, TheElementMenuNamesTheElementInItsFormatItem)
         if (expected[i].first != 0) EXPECT_EQ(ItemText(menu, static_cast<int>(i)), expected[i].second) << i;
     }
     DestroyMenu(menu);
-    HMENU plain = BuildElementMenu(7, WideView(u"background"), WideView(u""), false);
+    // The name reads in the sentence as in running text.
+    HMENU plain = BuildElementMenu(7, WideView(u"Background"), WideView(u""), false);
     ASSERT_EQ(GetMenuItemCount(plain), 1);
     EXPECT_EQ(ItemText(plain, 0), u"F&ormat background...");
     DestroyMenu(plain);
+    HMENU axis = BuildElementMenu(1, WideView(u"Y axis"), WideView(u""), false);
+    EXPECT_EQ(ItemText(axis, 0), u"F&ormat Y axis...");
+    DestroyMenu(axis);
 }
 
 class RightClicks : public GraphEditing {
@@ -233,8 +237,8 @@ TEST_F(RightClicks, TheSecondActionOfAnElementIsOneUndoStep)
     EXPECT_FALSE(CanUndoGraph(state->undo)) << "and no whole-record step was left";
 }
 
-// Copy, an empty choice and a cancelled (here: not yet built) element
-// dialog change nothing and leave no undo step.
+// Copy, an empty choice and a cancelled element dialog change nothing and
+// leave no undo step.
 TEST_F(RightClicks, CopyAnEmptyChoiceAndACancelledDialogChangeNothing)
 {
     HWND window = Open();
@@ -246,18 +250,45 @@ TEST_F(RightClicks, CopyAnEmptyChoiceAndACancelledDialogChangeNothing)
     const std::vector<uint8_t> start = Bytes(window);
     RightClick(window, POINT{plot.left + 50, plot.top + 40}, kElementCopyObjects);
     RightClick(window, POINT{plot.left + 50, plot.top + 40}, 0);
-    TakeMessageBoxes();
-    const POINT point = ScatterPoint(state, 0, 6);
-    RightClick(window, point, kElementFormat);
-    EXPECT_EQ(TakeMessageBoxes(), 1u) << "the element dialog says it is not built yet";
+    AnswerDialog(IDD_ELEMENT_PROPERTIES, nullptr, false);
+    RightClick(window, ScatterPoint(state, 0, 6), kElementFormat);
+    EXPECT_TRUE(TakeUnansweredDialogs().empty()) << "the element dialog opened and was cancelled";
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
     EXPECT_EQ(Bytes(window), start);
     EXPECT_FALSE(CanUndoGraph(state->undo));
     EXPECT_EQ(state->changedSinceStored, 0);
 }
 
+// Confirmed, the element dialog's choice goes into the graph as one undo
+// step: a marker series' colour.
+TEST_F(RightClicks, AConfirmedElementDialogIsOneUndoStep)
+{
+    HWND window = Open();
+    GraphWindowState* state = State(window);
+    const std::vector<uint8_t> start = Bytes(window);
+    const POINT marker = ScatterPoint(state, 0, 6);
+    const int32_t code = HitTestGraph(window, state, marker.x, marker.y);
+    ASSERT_TRUE(code >= 600 && code <= 699) << code;
+    AnswerDialog(IDD_ELEMENT_PROPERTIES, [](HWND) {
+        ElementDialogState* open = OpenElementDialogState();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(std::u16string(open->request.caption), u"Markers");
+        SendDlgItemMessageW(open->page, IDC_ELEMENT_LINE_COLOUR, CB_SETCURSEL, 5, 0);
+        SendMessageW(open->page, WM_COMMAND, MAKEWPARAM(IDC_ELEMENT_LINE_COLOUR, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(open->page, IDC_ELEMENT_LINE_COLOUR)));
+    }, true);
+    RightClick(window, marker, kElementFormat);
+    EXPECT_EQ(GraphStyleTable(Graph(window))[code], 5);
+    EXPECT_EQ(state->changedSinceStored, 1);
+    EXPECT_TRUE(Undo(window));
+    EXPECT_EQ(Bytes(window), start);
+    EXPECT_FALSE(CanUndoGraph(state->undo));
+}
+
 // A right click on the Y axis's labels opens the axis's own menu, whose
-// Format item opens the element dialog (over empty space the same answer
-// reaches the general menu, which has no such item).
+// Format item opens the element dialog on the Y axis with its axis page
+// (over empty space the same answer reaches the general menu, which has no
+// such item).
 TEST_F(RightClicks, TheYAxisLabelsOpenTheAxisMenu)
 {
     HWND window = Open();
@@ -268,11 +299,19 @@ TEST_F(RightClicks, TheYAxisLabelsOpenTheAxisMenu)
                     plot.bottom - static_cast<LONG>((6.0 - GetRecordDouble(Graph(window), kYStartOffset)) *
                                                         View(window).yScale + 0.5)};
     EXPECT_EQ(HitTestGraph(window, state, six.x, six.y), 248);
-    TakeMessageBoxes();
+    bool opened = false;
+    AnswerDialog(IDD_ELEMENT_PROPERTIES, [&opened](HWND) {
+        const ElementDialogState* open = OpenElementDialogState();
+        ASSERT_NE(open, nullptr);
+        opened = true;
+        EXPECT_EQ(std::u16string(open->request.caption), u"Y axis");
+        EXPECT_EQ(open->request.pageKind, 2);
+    }, false);
     RightClick(window, six, kElementFormat);
-    EXPECT_EQ(TakeMessageBoxes(), 1u) << "the Y axis's dialog";
+    EXPECT_TRUE(opened) << "the Y axis's dialog";
+    QvClearDialogAnswers();
     RightClick(window, POINT{plot.right - 20, plot.top + 12}, kElementFormat);
-    EXPECT_EQ(TakeMessageBoxes(), 0u) << "the general menu";
+    EXPECT_TRUE(TakeUnansweredDialogs().empty()) << "the general menu opens no dialog";
     EXPECT_FALSE(CanUndoGraph(state->undo));
 }
 

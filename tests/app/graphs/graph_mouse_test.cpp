@@ -13,6 +13,8 @@
 
 #include "app/base/number_format.h"
 #include "app/document/saved_analyses.h"
+#include "app/graphs/element_dialog.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/info_box.h"
@@ -445,43 +447,66 @@ TEST_F(GraphMouse, AWindowCollapsedToNoPlotGivesNoValuesAndStoresNone)
     EXPECT_FALSE(CanUndoGraph(state->undo));
 }
 
-// A double click on an object opens only its format sheet, and leaves no
-// undo step when the sheet is not confirmed; on the legend, the legend's
-// sheet; above the plot, the Format graph dialog.
+// A double click opens the sheet or dialog of what lies under it: a graph
+// object's format sheet only, the legend's sheet, the Format graph dialog
+// at the label page on the graph title above the plot, on the Y title left
+// of it and on the X title below it, at its colours right of it; and on a
+// series, the series' element dialog. Cancelled, none leaves an undo step
+// or a change behind.
 TEST_F(GraphMouse, ADoubleClickOpensTheSheetOfWhatLiesUnderIt)
 {
     HWND window = Open();
     GraphWindowState* state = State(window);
     const RECT plot = Plot(window);
-    CreateGraphObject(window, state->undo, Graph(window), state->view, kObjectRectangle, plot.left + 20,
-                      plot.top + 20, plot.left + 90, plot.top + 70);
-    Repaint(window);
-    // Only the creation is on the stack.
-    ASSERT_TRUE(CanUndoGraph(state->undo));
-    SendMessageW(window, WM_UNDO, 0, 0);
-    ASSERT_FALSE(CanUndoGraph(state->undo));
     CreateGraphObject(window, nullptr, Graph(window), state->view, kObjectRectangle, plot.left + 20, plot.top + 20,
                       plot.left + 90, plot.top + 70);
     Repaint(window);
-    state->changedSinceStored = 0;
-    TakeMessageBoxes();
     const auto doubleClick = [&](POINT p) {
         SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        Pump();
     };
-    doubleClick(POINT{plot.left + 50, plot.top + 45});
-    EXPECT_EQ(TakeMessageBoxes(), 1u) << "the object's sheet is not built yet";
-    EXPECT_FALSE(CanUndoGraph(state->undo)) << "no snapshot left behind";
-    EXPECT_EQ(state->changedSinceStored, 0);
-
-    g_recorded.notAvailable.clear();
-    doubleClick(Centre(InfoBox(window)));
-    EXPECT_EQ(g_recorded.notAvailable, std::vector<uint32_t>{kCmdInfoBoxSheet});
-    EXPECT_FALSE(CanUndoGraph(state->undo));
-
-    doubleClick(POINT{(plot.left + plot.right) / 2, plot.top - 12});
-    EXPECT_EQ(TakeMessageBoxes(), 1u) << "the Format graph dialog is not built yet";
-    EXPECT_FALSE(CanUndoGraph(state->undo));
-    EXPECT_EQ(state->changedSinceStored, 0);
+    struct Case {
+        const char* name;
+        POINT at;
+        UINT templateId;
+        int32_t page;   // the Format dialog's page, -1 for another dialog
+        int32_t focus;  // its focus item
+    };
+    const GraphViewState& v = View(window);
+    const int32_t across = (plot.left + plot.right) / 2 + 7;
+    const int32_t along = plot.top + 5;
+    const Case cases[] = {
+        {"an object", {plot.left + 50, plot.top + 45}, IDD_OBJECT_SHEET, -1, 0},
+        {"the legend", {(InfoBox(window).left + InfoBox(window).right) / 2, (InfoBox(window).top + InfoBox(window).bottom) / 2},
+         IDD_INFO_BOX_SHEET, -1, 0},
+        {"above the plot", {across, plot.top - 12}, IDD_FORMAT_GRAPH, kLabelPage, 1},
+        {"left of the frame", {v.frameLeftExtent - 3, along}, IDD_FORMAT_GRAPH, kLabelPage, 3},
+        {"below the frame", {across, v.frameBottomExtent + 3}, IDD_FORMAT_GRAPH, kLabelPage, 2},
+        {"right of the plot", {plot.right + 3, along}, IDD_FORMAT_GRAPH, kColourPage, 0},
+        {"a series", ScatterPoint(state, 1, 3), IDD_ELEMENT_PROPERTIES, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool opened = false;
+        int32_t page = -1, focus = -1;
+        AnswerDialog(c.templateId, [&](HWND) {
+            opened = true;
+            if (const FormatGraphState* format = OpenFormatGraphState()) {
+                page = format->pageIndex;
+                focus = format->focusItem;
+            }
+        }, false);
+        doubleClick(c.at);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(TakeUnansweredDialogs().empty()) << "no other dialog opened";
+        QvClearDialogAnswers();
+        if (c.page >= 0) {
+            EXPECT_EQ(page, c.page);
+            EXPECT_EQ(focus, c.focus);
+        }
+        EXPECT_FALSE(CanUndoGraph(state->undo)) << "no snapshot left behind";
+        EXPECT_EQ(state->changedSinceStored, 0);
+    }
 }
 
 } // namespace

@@ -94,6 +94,7 @@
 #include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
 // --- the graph window ---
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_window.h"
 // --- the fit lines and smoothers ---
 #include "app/graphs/fit_lines.h"
@@ -166,6 +167,9 @@ const WiredRecord kRecords[] = {
     {"GraphEditServices", IsGraphEditServicesFilled},
     // --- end of the graph window's editing ---
     // --- end of the graph window ---
+    // --- the graph formatting dialogs ---
+    {"GraphDialogServices", IsGraphDialogServicesFilled},
+    // --- end of the graph formatting dialogs ---
     // --- the graph objects ---
     {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
     // --- end of the graph objects ---
