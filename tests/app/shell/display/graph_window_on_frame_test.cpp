@@ -216,8 +216,8 @@ TEST_F(GraphWindowOnFrame, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
 // undone by Ctrl+Z: the legend dragged beyond the top of the plot (docked
 // there) and into the middle (free), a reference line drawn from the left
 // margin and dragged out again, a line drawn with the line tool of the
-// general context menu, the Y axis's element menu and its Format item,
-// and the wheel for larger text. The pointer coordinates over a data point
+// general context menu and given an arrow in its format sheet, the Y
+// axis's element menu and its dialog, and the wheel for larger text. The pointer coordinates over a data point
 // stand in the status bar. The pictures go to the build folder; after the
 // last undo the picture is the first again.
 TEST_F(GraphWindowOnFrame, EditedWithTheMouseItGoesBackToItsFirstPictureByUndo)
@@ -344,9 +344,25 @@ TEST_F(GraphWindowOnFrame, EditedWithTheMouseItGoesBackToItsFirstPictureByUndo)
     // item is chosen: one client clicks and types.
     script("xdotool mousemove " + at(POINT{plot.right - 20, plot.top + 12}) + " click 3 sleep 0.6 key w");
     EXPECT_EQ(state->insertionTool, kToolLine);
-    drag(POINT{plot.left + 40, plot.bottom - 40}, POINT{plot.left + 200, plot.top + 60});
-    EXPECT_EQ(CountWindowGraphObjects(graph), 1u);
+    const POINT lineStart{plot.left + 40, plot.bottom - 40};
+    const POINT lineEnd{plot.left + 200, plot.top + 60};
+    drag(lineStart, lineEnd);
+    ASSERT_EQ(CountWindowGraphObjects(graph), 1u);
     Shot(graph, "graph_editing_07_line");
+    // A double click on the line opens its format sheet: an arrow at its
+    // end (the End list, letter E, one item down), then OK.
+    const POINT lineMiddle{(lineStart.x + lineEnd.x) / 2, (lineStart.y + lineEnd.y) / 2};
+    script("xdotool mousemove " + at(lineMiddle) + " click --repeat 2 --delay 90 1 sleep 0.8; import -window root " +
+           "-crop " + frameCrop() + " +repage " + pictures + "graph_editing_07a_line_sheet.png; " +
+           "xdotool key alt+e sleep 0.2 key Down sleep 0.3 key Return");
+    GraphObject* line = nullptr;
+    for (GraphObject* o = LiveGraphObjects(); o; o = o->next)
+        if (o->owner == graph) line = o;
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(line->endArrow, 0) << "the line has an arrow at its end";
+    Shot(graph, "graph_editing_07b_line_with_arrow");
+    undo();
+    EXPECT_EQ(line->endArrow, 0) << "the arrow is undone";
     undo();
     EXPECT_EQ(CountWindowGraphObjects(graph), 0u);
 
