@@ -175,7 +175,9 @@ TEST_F(GraphMenus, TheElementMenuNamesTheElementInItsFormatItem)
     ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), expected[i].first) << i;
-        if (expected[i].first != 0) EXPECT_EQ(ItemText(menu, static_cast<int>(i)), expected[i].second) << i;
+        if (expected[i].first != 0) {
+            EXPECT_EQ(ItemText(menu, static_cast<int>(i)), expected[i].second) << i;
+        }
     }
     DestroyMenu(menu);
     // The name reads in the sentence as in running text.
@@ -391,7 +393,9 @@ TEST_F(GraphMenus, TheGeneralMenuOffersWhatTheGraphAllows)
         EXPECT_EQ(enabled(kCmdAddVerticalLine), c.vertical);
         EXPECT_EQ(enabled(kCmdAddHorizontalLine), c.insertion);
         EXPECT_FALSE(enabled(kCmdGraphInformation)) << "the test graph writes no information page";
-        if (c.checked) EXPECT_TRUE(GetMenuState(menu, kCmdGraphTypeOption, MF_BYCOMMAND) & MF_CHECKED);
+        if (c.checked) {
+            EXPECT_TRUE(GetMenuState(menu, kCmdGraphTypeOption, MF_BYCOMMAND) & MF_CHECKED);
+        }
         DestroyWindow(window);
     }
 }

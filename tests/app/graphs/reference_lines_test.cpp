@@ -349,7 +349,9 @@ TEST_F(ReferenceLines, ACollapsedPlotGivesNoValuesAndStoresNone)
     int32_t x = 49, y = 40;
     RECT r{};
     bool isNew = false;
-    if (Hit(x, y, r, value, isNew)) EXPECT_FALSE(DropReferenceLine(nullptr, undo_, graph_, view_, 49, 50, 40, 40));
+    if (Hit(x, y, r, value, isNew)) {
+        EXPECT_FALSE(DropReferenceLine(nullptr, undo_, graph_, view_, 49, 50, 40, 40));
+    }
     EXPECT_EQ(Bytes(), before);
     EXPECT_FALSE(CanUndoGraph(undo_));
 }
