@@ -239,6 +239,46 @@ TEST_F(RightClicks, TheSecondActionOfAnElementIsOneUndoStep)
     EXPECT_FALSE(CanUndoGraph(state->undo)) << "and no whole-record step was left";
 }
 
+// A reference line's value typed in its dialog: on the axis the line moves
+// there; off the axis, or no number, the line goes; each is one undo step.
+TEST_F(RightClicks, AValueTypedForAReferenceLineMovesItOrOffTheAxisRemovesIt)
+{
+    struct Case {
+        const char* typed;
+        double stored;
+    } cases[] = {
+        {"7.25", 7.25},
+        {"12", kGraphMissingValue},
+        {"-1", kGraphMissingValue},
+        {"many", kGraphMissingValue},
+    };
+    HWND window = Open();
+    GraphWindowState* state = State(window);
+    GraphRecord& graph = Graph(window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetRecordDouble(graph, kXReferenceValuesOffset, 3.0);
+        DiscardGraphCache(state);
+        Repaint(window);
+        const std::vector<uint8_t> before = Bytes(window);
+        const RECT plot = Plot(window);
+        const int32_t lineX = plot.left + static_cast<int32_t>(std::trunc(0.5 + 3.0 * View(window).xScale));
+        const std::string typed = c.typed;
+        AnswerDialog(IDD_ELEMENT_PROPERTIES, [typed](HWND) {
+            const ElementDialogState* open = OpenElementDialogState();
+            ASSERT_NE(open, nullptr);
+            EXPECT_EQ(std::u16string(open->request.caption), u"Reference line");
+            const std::u16string text(typed.begin(), typed.end());
+            SetDlgItemTextW(open->page, IDC_ELEMENT_VALUE, text.c_str());
+        }, true);
+        RightClick(window, POINT{lineX, plot.top + 40}, kElementFormat);
+        EXPECT_EQ(GetRecordDouble(graph, kXReferenceValuesOffset), c.stored);
+        EXPECT_TRUE(Undo(window));
+        EXPECT_EQ(Bytes(window), before) << "one step";
+        EXPECT_FALSE(CanUndoGraph(state->undo));
+    }
+}
+
 // Copy, an empty choice and a cancelled element dialog change nothing and
 // leave no undo step.
 TEST_F(RightClicks, CopyAnEmptyChoiceAndACancelledDialogChangeNothing)
