@@ -69,8 +69,6 @@ int32_t GraphFontHeightToPoints(int32_t height)
     return MulDiv(std::abs(height), 72, dpi > 0 ? dpi : 96);
 }
 
-bool IsInfoBoxSelected(const GraphRecord& graph) { return GetRecordByte(graph, kLegendSelectedOffset) != 0; }
-
 void CopyDefaultFontToInfoBox(GraphRecord& graph)
 {
     LOGFONTW box{};

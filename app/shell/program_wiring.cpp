@@ -42,6 +42,7 @@
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/format_dialog.h"
+#include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
@@ -1071,6 +1072,17 @@ void ConnectGraphWindow()
     SetGraphObjectUndoProc(ApplyGraphObjectUndo);
     SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
     // --- end of the graph objects ---
+    // --- the graph window's editing ---
+    // The drags' hints and the pointer coordinates go to the frame's status
+    // bar; the outlines take a standard colour; the general context menu is
+    // the one the menu module keeps.
+    GraphEditServices editing{};
+    editing.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    editing.SetStatusLiteral = ShowStatusMessage;
+    editing.GetStandardColor = GetStandardColor;
+    editing.GraphContextMenu = [] { return GetPopupMenu(IDM_GRAPH_POPUP); };
+    SetGraphEditServices(editing);
+    // --- end of the graph window's editing ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);

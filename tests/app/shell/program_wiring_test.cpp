@@ -99,6 +99,9 @@
 // --- the fit lines and smoothers ---
 #include "app/graphs/fit_lines.h"
 // --- end of the fit lines and smoothers ---
+// --- the graph window's editing ---
+#include "app/graphs/graph_mouse.h"
+// --- end of the graph window's editing ---
 // --- end of the graph window ---
 // --- the graph objects ---
 #include "app/framework/saved_analyses.h"
@@ -160,6 +163,9 @@ const WiredRecord kRecords[] = {
     {"ResultsWindowServices", IsResultsWindowServicesFilled},
     // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
+    // --- the graph window's editing ---
+    {"GraphEditServices", IsGraphEditServicesFilled},
+    // --- end of the graph window's editing ---
     // --- end of the graph window ---
     // --- the graph formatting dialogs ---
     {"GraphDialogServices", IsGraphDialogServicesFilled},
