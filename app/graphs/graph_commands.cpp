@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/base/messages.h"
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
 #include "app/document/variable_editor.h"
+#include "app/graphs/bitmaps.h"
+#include "app/graphs/element_dialog.h"
+#include "app/graphs/format_dialog.h"
+#include "app/graphs/graph_export.h"
 #include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_object_drawing.h"
@@ -15,10 +21,12 @@
 #include "app/graphs/graph_objects_stream.h"
 #include "app/graphs/pending.h"
 #include "app/graphs/colour_schemes.h"
+#include "app/graphs/info_box_sheet.h"
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -32,14 +40,12 @@ constexpr uint32_t kQuestionCapacity = 260;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
 
-// Commands whose routines belong to modules not built yet (printing,
-// export, the formatting dialogs, the graph objects, reference lines): the
-// user is told, nothing changes, and the command does not count as done.
+// Commands whose routines belong to modules not built yet (the insertion
+// tools, reference lines): the user is told, nothing changes, and the
+// command does not count as done.
 constexpr uint32_t kNotBuiltCommands[] = {
-    kCmdSaveGraphAs,   kCmdPrintGraph,       kCmdCaptureWindow,     kCmdFormatBackground, kCmdPrintYoudenPlots,
-    kCmdFormatGraph,   kCmdInfoBoxSheet,     kCmdInsertTextBox,     kCmdInsertLine,       kCmdInsertEllipse,
-    kCmdInsertRectangle, kCmdInsertBracket,  kCmdInsertRangeBar,    kCmdAddHorizontalLine, kCmdAddVerticalLine,
-    kCmdSaveToWord,
+    kCmdInsertTextBox, kCmdInsertLine,     kCmdInsertEllipse,     kCmdInsertRectangle,
+    kCmdInsertBracket, kCmdInsertRangeBar, kCmdAddHorizontalLine, kCmdAddVerticalLine,
 };
 
 bool NotBuilt(uint32_t command)
@@ -96,6 +102,51 @@ void ToggleGraphTypeOption(HWND window, GraphWindowState* state)
     MarkGraphChanged(window, state);
 }
 
+// The Format graph dialog at the page of the command (the axis page, or the
+// page last confirmed): one undo step when the user confirms, none when he
+// cancels.
+void FormatGraph(HWND window, GraphWindowState* state, int32_t openingPage)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (ShowFormatGraphDialog(openingPage, window, RenderGraph, 0)) MarkGraphChanged(window, state);
+    else DropGraphUndoSnapshot(state->undo);
+}
+
+void EditInfoBox(HWND window, GraphWindowState* state)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (OpenInfoBoxPropertySheet(-1, window, state)) MarkGraphChanged(window, state);
+    else DropGraphUndoSnapshot(state->undo);
+}
+
+constexpr int32_t kBackgroundElement = 7;
+constexpr uint8_t kBackgroundElementKind = 7;
+constexpr int32_t kBackgroundHelpId = 724;
+
+// The element properties dialog of the graph's background, from the
+// keyboard: its colour into the record's style table.
+void FormatBackground(HWND window, GraphWindowState* state)
+{
+    ElementPropertiesRequest* request = nullptr;
+    if (Allocate(request, static_cast<int32_t>(sizeof(ElementPropertiesRequest))) == nullptr) {
+        ShowOutOfMemoryError(window);
+        return;
+    }
+    InitElementPropertiesRequest(*request, *state->graph, state->graphType);
+    request->elementKind = kBackgroundElementKind;
+    request->helpId = kBackgroundHelpId;
+    request->lineColour = kBackgroundElement;
+    LoadUiString(IDS_ELEMENT_BACKGROUND, WideSpan(request->caption));
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (ShowElementPropertiesDialog(window, request)) {
+        std::memcpy(GraphStyleTable(*state->graph), request->styleTable, kElementStyleTableSize);
+        MarkGraphChanged(window, state);
+    } else {
+        DropGraphUndoSnapshot(state->undo);
+    }
+    Deallocate(request);
+}
+
 void ResetFormat(HWND window, GraphWindowState* state)
 {
     GraphRecord& graph = *state->graph;
@@ -131,13 +182,23 @@ void Undo(HWND window, GraphWindowState* state)
     ReportUndoFailure(window, state);
 }
 
-void ForwardOrNotBuilt(GraphWindowState* state, uint32_t command)
+// While the graph's report is open, saving, printing and Word go to it.
+bool ForwardToReport(GraphWindowState* state, uint32_t command)
 {
-    if (state->infoReportWindow) {
-        SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    if (!state->infoReportWindow) return false;
+    SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    return true;
+}
+
+// The selected graph objects as objects; without a selection the graph
+// as a picture.
+void CopyGraph(HWND window, GraphWindowState* state)
+{
+    if (GraphWindowHasObjects(window, true)) {
+        CopyGraphObjects(window, *state->graph, state->view);
         return;
     }
-    TellNotBuilt(command);
+    CopyGraphToClipboard(window, state);
 }
 
 // Closes unless the user keeps the window: true when it may close.
@@ -335,13 +396,15 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return false;
     }
     if (NotBuilt(command)) {
-        if (command == kCmdSaveGraphAs || command == kCmdPrintGraph || command == kCmdSaveToWord)
-            ForwardOrNotBuilt(state, command);
-        else
-            TellNotBuilt(command);
+        TellNotBuilt(command);
         return false;
     }
     switch (command) {
+    case kCmdSaveGraphAs: return ForwardToReport(state, command) || SaveGraphAs(window, state);
+    case kCmdPrintGraph: return ForwardToReport(state, command) || PrintGraph(window, state, false);
+    case kCmdSaveToWord: return ForwardToReport(state, command) || SaveGraphToWord(window, state);
+    case kCmdCaptureWindow: return CaptureWindowToFile(window);
+    case kCmdPrintYoudenPlots: return PrintYoudenPlotsCommand(window, state);
     case kCmdGraphInformation:
         if (!state->callbacks.writeGraphInfo || state->infoReportWindow) return false;
         state->infoReportWindow = state->callbacks.writeGraphInfo(window, state->parameters);
@@ -359,6 +422,10 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return true;
     case kCmdRefreshToolbar: UpdateGraphToolbar(window, state, false); return true;
     case kCmdResetFormat: ResetFormat(window, state); return true;
+    case kCmdFormatGraph: FormatGraph(window, state, 0); return true;
+    case kCmdFormatAxes: FormatGraph(window, state, kOpenAxisPage); return true;
+    case kCmdInfoBoxSheet: EditInfoBox(window, state); return true;
+    case kCmdFormatBackground: FormatBackground(window, state); return true;
     default: return false;
     }
 }
@@ -535,10 +602,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COPY:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
         if (IsGraphPainting(state)) return 0;
-        // The selected objects, else the graph as a picture, whose copy is
-        // not built yet.
-        if (GraphWindowHasObjects(window, true)) CopyGraphObjects(window, *state->graph, state->view);
-        else TellNotBuilt(WM_COPY);
+        CopyGraph(window, state);
         return 0;
     case WM_PASTE:
         if (IsGraphPainting(state)) return 0;

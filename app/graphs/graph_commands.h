@@ -2,8 +2,8 @@
 // graph type, what can be undone), the graph commands of the menus and
 // toolbars, keyboard, wheel, painting, the store prompt on closing and the
 // freeing of the records. Commands whose routines live in modules not built
-// yet (printing, export, dialogs, the insertion tools) tell the user so through
-// the frame's not-available notice and change nothing.
+// yet (the insertion tools, reference lines) tell the user so through the
+// frame's not-available notice and change nothing.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,7 @@ enum GraphCommand : uint32_t {
     kCmdSaveGraphAs = 1798,
     kCmdPrintGraph = 1801,
     kCmdGraphInformation = 1885,
+    kCmdFormatAxes = 1886,
     kCmdToggleGridLines = 1891,
     kCmdStoreAnalysis = 1904,
     kCmdCaptureWindow = 1924,

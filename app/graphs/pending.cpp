@@ -3,10 +3,6 @@
 #include "app/graphs/graph_window.h"
 #include "platform/user.h"
 
-void InitGraphObjectDialogs() {}
-void InitGraphPropertySheet() {}
-void InitElementFormatSheet() {}
-
 void GraphMouseDown(HWND, GraphWindowState*, int32_t, int32_t) {}
 void GraphMouseMove(HWND, GraphWindowState*, int32_t, int32_t) {}
 void GraphMouseUp(HWND, GraphWindowState*, int32_t, int32_t) {}
@@ -28,7 +24,3 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 
 GraphContextMenuRequest LastGraphContextMenuRequest() { return g_lastContextMenu; }
 uint32_t GraphContextMenuRequestCount() { return g_contextMenuCount; }
-
-// --- the pop-up text window ---
-HWND CreatePopupTextWindow(HWND, int32_t, int32_t, WideView) { return nullptr; }
-// --- end of the pop-up text window ---

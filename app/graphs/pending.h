@@ -1,16 +1,10 @@
-// Stand-ins for the graph framework's modules that are not built yet: their
-// initialisers hold their slots in the start-up order and do nothing; each
+// Stand-ins for the graph framework's modules that are not built yet; each
 // goes when its module lands.
 #pragma once
 
 #include <cstdint>
 
-#include "app/base/bounded_strings.h"
 #include "platform/types.h"
-
-void InitGraphObjectDialogs();
-void InitGraphPropertySheet();
-void InitElementFormatSheet();
 
 // Mouse editing in the graph window (selecting, dragging, drawing new
 // shapes, double-click formatting) is not built yet: presses, moves and
@@ -37,10 +31,3 @@ void ShowGraphContextMenu(HWND window, int32_t screenX, int32_t screenY, GraphWi
 // What the last request named and how many arrived, for tests.
 GraphContextMenuRequest LastGraphContextMenuRequest();
 uint32_t GraphContextMenuRequestCount();
-
-// --- the pop-up text window ---
-// The pop-up window that shows a data point's case label beside the mouse
-// is not built yet: none is made (the caller's hit search still answers
-// which row it found).
-HWND CreatePopupTextWindow(HWND parent, int32_t x, int32_t y, WideView text);
-// --- end of the pop-up text window ---

@@ -65,7 +65,7 @@ constexpr FixedTip kFixedTips[] = {
     {ID_VIEW_FONT, IDS_TIP_FONT},
     {ID_VIEW_LARGER_TEXT, IDS_TIP_LARGER_TEXT},
     {ID_VIEW_SMALLER_TEXT, IDS_TIP_SMALLER_TEXT},
-    {ID_FORMAT_ADD_GRAPH_TEXT, IDS_TIP_ADD_GRAPH_TEXT},
+    {ID_FORMAT_GRAPH_FORMAT, IDS_TIP_FORMAT_GRAPH},
     {ID_TOOLS_CLOSE_WINDOW, IDS_CLOSE_WINDOW_WORDS},
     {IDC_LABEL_SYMBOL_BUTTON, IDS_TIP_INSERT_SYMBOL},
 };
@@ -94,11 +94,11 @@ constexpr DataTip kDataTips[] = {
 constexpr uint32_t kWindowCommands[] = {ID_WINDOW_CASCADE,   ID_WINDOW_TILE,  ID_WINDOW_ARRANGE_ICONS,
                                         ID_WINDOW_CLOSE_ALL, ID_FILE_PRINT,   ID_FILE_EXPORT};
 // The commands that act on a graph window.
-constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_FORMAT,   ID_FORMAT_ADD_GRAPH_TEXT,
-                                       ID_FORMAT_GRAPH_LEGEND,   ID_FORMAT_GRAPH_OPTIONS,
-                                       ID_FORMAT_EDIT_GRAPH_TEXT, ID_FORMAT_SEND_TO_BACK,
-                                       ID_FORMAT_ALIGN_OBJECTS,  ID_FORMAT_GROUP_OBJECTS,
-                                       ID_FORMAT_UNGROUP_OBJECTS, ID_FORMAT_LOCK_OBJECTS};
+constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_INFORMATION, ID_FORMAT_GRAPH_FORMAT,
+                                       ID_FORMAT_GRAPH_LEGEND,      ID_FORMAT_GRAPH_OPTIONS,
+                                       ID_FORMAT_EDIT_GRAPH_TEXT,   ID_FORMAT_SEND_TO_BACK,
+                                       ID_FORMAT_ALIGN_OBJECTS,     ID_FORMAT_GROUP_OBJECTS,
+                                       ID_FORMAT_UNGROUP_OBJECTS,   ID_FORMAT_LOCK_OBJECTS};
 // The graph commands a locked graph refuses.
 constexpr uint32_t kGraphEditCommands[] = {ID_FORMAT_BRING_TO_FRONT,  ID_FORMAT_DELETE_GRAPH_OBJECTS,
                                            ID_FORMAT_EDIT_GRAPH_TEXT, ID_FORMAT_SEND_TO_BACK,

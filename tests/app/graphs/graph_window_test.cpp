@@ -532,7 +532,8 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0, true},
         {"toolbar unknown", kGraphFormatToolbarMessage, 1234, 1, false},
         {"print", kGraphCommandMessage, kCmdPrintGraph, 0, false},
-        {"format dialog", kGraphCommandMessage, kCmdFormatGraph, 0, false},
+        // No answer for the dialog: it is cancelled, and leaves no step.
+        {"format dialog cancelled", kGraphCommandMessage, kCmdFormatGraph, 0, false},
     };
     for (const Case& c : cases) {
         HWND window = Open();
@@ -548,7 +549,8 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         }
         DestroyWindow(window);
     }
-    EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdPrintGraph, kCmdFormatGraph}));
+    EXPECT_TRUE(g_notAvailable.empty());
+    QvClearDialogAnswers();
 }
 
 // Graph type 50 keeps the expression it plots: its option command edits it

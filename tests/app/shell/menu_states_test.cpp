@@ -154,7 +154,7 @@ TEST_F(MenuStates, EachWindowKindGetsItsFileItemsAndCommands)
         EXPECT_EQ(EnabledAt(FileMenu, 10), row.fileItems);
         EXPECT_EQ(Enabled(ID_WINDOW_CASCADE), row.child);
         EXPECT_EQ(Enabled(ID_FILE_PRINT_PREVIEW), row.preview);
-        EXPECT_EQ(Enabled(ID_FORMAT_GRAPH_FORMAT), row.graph);
+        EXPECT_EQ(Enabled(ID_FORMAT_GRAPH_INFORMATION), row.graph);
         EXPECT_EQ(EnabledAt(Format(), 11), row.graph);
         EXPECT_EQ(Enabled(ID_EDIT_SORT_ROWS), row.data);
         EXPECT_EQ(EnabledAt(Edit(), 15), row.data);
@@ -299,7 +299,7 @@ TEST_F(MenuStates, ALockedGraphGreysItsEditingCommandsButNotTheFormatDialog)
                         ID_FORMAT_UNGROUP_OBJECTS, ID_FORMAT_LOCK_OBJECTS, ID_FORMAT_GRAPH_LEGEND}) {
         EXPECT_FALSE(Enabled(id)) << id;
     }
-    EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_FORMAT));
+    EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_INFORMATION));
     EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_OPTIONS));
     EXPECT_TRUE(EnabledAt(Format(), 11));
 }
