@@ -41,6 +41,8 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/format_dialog.h"
+#include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
@@ -246,6 +248,13 @@
 #include "app/graphs/fit_lines.h"
 // --- end of the fit lines and smoothers ---
 // --- end of the axis scales and tick marks ---
+// --- the graph output ---
+#include "app/base/memory_fill.h"
+#include "app/graphs/graph_export.h"
+#include "app/graphs/graph_print.h"
+#include "app/shell/graph_print_dialog.h"
+#include "app/shell/window_classes.h"
+// --- end of the graph output ---
 
 namespace {
 
@@ -1063,11 +1072,98 @@ void ConnectGraphWindow()
     SetGraphObjectUndoProc(ApplyGraphObjectUndo);
     SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
     // --- end of the graph objects ---
+    // --- the graph window's editing ---
+    // The drags' hints and the pointer coordinates go to the frame's status
+    // bar; the outlines take a standard colour; the general context menu is
+    // the one the menu module keeps.
+    GraphEditServices editing{};
+    editing.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    editing.SetStatusLiteral = ShowStatusMessage;
+    editing.GetStandardColor = GetStandardColor;
+    editing.GraphContextMenu = [] { return GetPopupMenu(IDM_GRAPH_POPUP); };
+    SetGraphEditServices(editing);
+    // --- end of the graph window's editing ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
+    // --- the graph formatting dialogs ---
+    // Their font pages list the installed families and the standard sizes
+    // as the frame's format toolbar does.
+    SetGraphDialogServices({FillFontNameCombo, FillFontSizeCombo});
+    // --- end of the graph formatting dialogs ---
 }
 // --- end of the graph window ---
+// --- the graph output ---
+// Graphs are saved through the frame's graph file dialog from the graph
+// folder, at the size, resolution and header the options keep; copied at
+// the size the installed Office takes; put into the Word document of the
+// save-to-Word dialog; made into a slide from the shared library's
+// template; and printed through the frame's graph print dialog and print
+// jobs, whose colour and orientation the options keep.
+void ConnectGraphOutput()
+{
+    GraphExportServices exports{};
+    exports.RunGraphFileDialog = [](HWND owner, WideSpan fileName, uint32_t& filterIndex) {
+        return RunFileDialog(owner, kExportGraphFile, WideSpan(AppRecord.CurrentGraphFolder), fileName, filterIndex);
+    };
+    exports.SetExportReferenceSize = [](int32_t width, int32_t height) {
+        GraphRecordedSize[0] = width;
+        GraphRecordedSize[1] = height;
+    };
+    exports.GetExportSize = [](int64_t& width, int64_t& height) {
+        width = Options.ExportGraphPixels[0];
+        height = Options.ExportGraphPixels[1];
+    };
+    exports.GetExportResolution = [] {
+        return static_cast<int32_t>(std::min<uint32_t>(Options.ExportResolution, INT32_MAX));
+    };
+    exports.PlaceableMetafileHeader = [] { return Options.PlaceableMetafileHeader != 0; };
+    exports.GetClipboardPictureSize = [] { return Options.GraphExportSizeRule; };
+    exports.GetImageFilterIndex = [] { return Options.WindowCaptureFilterIndex; };
+    exports.SetImageFilterIndex = [](uint32_t index) { Options.WindowCaptureFilterIndex = index; };
+    exports.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    exports.RunSaveToWordDialog = [](HWND owner, WideSpan document, bool& append, bool& withDate, bool& portrait) {
+        if (!RunSaveToWordDialog(owner)) return false;
+        CopyStringTerminated(document, WideView(AppRecord.WordExportFile));
+        append = Options.WordDocumentChoices[0] != 0;
+        portrait = Options.WordDocumentChoices[1] == 0;
+        withDate = Options.WordDocumentChoices[2] != 0;
+        return true;
+    };
+    exports.GetOfficeVersion = GetOfficeVersion;
+    exports.WriteGraphSlide = ExportGraphToPowerPoint;
+    SetGraphExportServices(exports);
+
+    GraphPrintServices printing{};
+    printing.RunGraphPrintDialog = [](HWND graphWindow, bool colourAllowed, WideView documentName, bool& colour,
+                                      int32_t& pageWidth, int32_t& pageHeight, RECT& graph, HDC& dc) {
+        bool inColour = Options.GraphPrintFlags[0] != 0;
+        bool portrait = Options.GraphPrintFlags[1] != 0;
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        if (!RunGraphPrintDialog(graphWindow, colourAllowed, inColour, portrait, pageWidth, pageHeight, left, top,
+                                 right, bottom, dc, documentName))
+            return false;
+        Options.GraphPrintFlags[0] = inColour ? 1 : 0;
+        Options.GraphPrintFlags[1] = portrait ? 1 : 0;
+        colour = inColour;
+        graph = RECT{left, top, right, bottom};
+        return true;
+    };
+    printing.StartPrintJob = StartPrintJob;
+    printing.NextPrintPage = NextPrintPage;
+    printing.EndPrintJob = EndPrintJob;
+    printing.PrintJobCancelled = [] { return PrintCancelled; };
+    printing.CancelPrintJob = [] {
+        PrintCancelled = true;
+        ClosePrintCancelBox();
+    };
+    printing.GetPrinterName = [](WideSpan name) { CopyString(name, WideView(PrinterName)); };
+    printing.GetSeparateCaseJobs = [] { return Options.YoudenSeparatePrintJobs != 0; };
+    printing.SetSeparateCaseJobs = [](bool separate) { Options.YoudenSeparatePrintJobs = separate ? 1 : 0; };
+    printing.Pause = BusyWait;
+    SetGraphPrintServices(printing);
+}
+// --- end of the graph output ---
 
 } // namespace
 
@@ -1506,6 +1602,9 @@ void ConnectProgram()
     // --- the graph window ---
     ConnectGraphWindow();
     // --- end of the graph window ---
+    // --- the graph output ---
+    ConnectGraphOutput();
+    // --- end of the graph output ---
     // --- the fit lines and smoothers ---
     // A function curve sets the X of its formula through the script
     // language's workspace, where the compiled code reads it.
