@@ -158,8 +158,7 @@ TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsHelpLinkOpensTheTopic)
     ShowWindow(window, SW_SHOW);
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    const std::string picture = std::string(keep ? keep : testing::TempDir()) + "/results_window.png";
+    const std::string picture = qvtest::KeptPicturePath("results_window.png");
     // Not blank: the link blocks, the text and the background all show.
     EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(window, page, picture) >= 4; }, 20000))
         << qvtest::PageColours(window, page, picture);
@@ -222,18 +221,19 @@ TEST_F(ResultsWindowOnDisplay, TheHideLinkOfACollapsibleHeadingFoldsItsSectionAw
     ShowWindow(window, SW_SHOW);
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    const std::string folder = keep ? keep : testing::TempDir();
+    const std::string shown = qvtest::KeptPicturePath("section_shown.png");
+    const std::string hidden = qvtest::KeptPicturePath("section_hidden.png");
+    const std::string again = qvtest::KeptPicturePath("section_again.png");
     const COLORREF green = RGB(0x33, 0xCC, 0x66);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, folder + "/section_shown.png") == green; },
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, shown) == green; },
                                   20000));
     ClickPage(page, 100, 40);
     EXPECT_TRUE(qvtest::PumpUntil(
-        [&] { return PagePixel(window, page, 150, 200, folder + "/section_hidden.png") != green; }, 10000));
+        [&] { return PagePixel(window, page, 150, 200, hidden) != green; }, 10000));
     // The show link now stands where the hide link stood, and brings the
     // section back.
     ClickPage(page, 100, 40);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, folder + "/section_again.png") == green; },
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, again) == green; },
                                   10000));
     DestroyWindow(window);
 }

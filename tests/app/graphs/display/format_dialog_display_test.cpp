@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -28,6 +27,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "common/english_bundle.h"
+#include "common/test_folder.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
 #include "platform/gdiplus.h"
@@ -60,12 +60,6 @@ int RunProgram(const std::vector<std::string>& argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Folder()
-{
-    const char* keep = std::getenv("QV_SCREENSHOT_DIR");
-    return keep && *keep ? keep : testing::TempDir();
-}
-
 // The graph window's client area as the X server shows it.
 void ShootGraph(const std::string& name)
 {
@@ -77,7 +71,9 @@ void ShootGraph(const std::string& name)
     ClientToScreen(g_graph, &origin);
     const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
                              std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", Folder() + "/" + name + ".png"}), 0);
+    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage",
+                          qvtest::KeptPicturePath(name + ".png")}),
+              0);
 }
 
 FormatGraphState* State() { return OpenFormatGraphState(); }

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/popup_text.h"
+#include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
@@ -85,12 +85,6 @@ std::string Capture(const std::vector<std::string>& argv)
     return text;
 }
 
-std::string Folder()
-{
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    return keep ? keep : testing::TempDir();
-}
-
 class GraphOutputOnDisplay : public testing::Test {
 protected:
     static void SetUpTestSuite() { started_ = QvStartDisplayHost() != FALSE; }
@@ -151,7 +145,7 @@ TEST_F(GraphOutputOnDisplay, ACopyIsOfferedToTheDesktopAsAMetafileAndAPicture)
     const std::string png = Capture({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    const std::string kept = Folder() + "/graph_copy_from_desktop.png";
+    const std::string kept = qvtest::KeptPicturePath("graph_copy_from_desktop.png");
     FILE* file = fopen(kept.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(png.data(), 1, png.size(), file);
@@ -196,7 +190,8 @@ TEST_F(GraphOutputOnDisplay, ThePopupBoxStandsOverTheGraph)
     EXPECT_LE(box.right, origin.x + client.right) << "near the right edge it ends at the point";
     const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
                              std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    Capture({"import", "-window", "root", "-crop", crop, "+repage", Folder() + "/graph_popup_on_display.png"});
+    Capture({"import", "-window", "root", "-crop", crop, "+repage",
+             qvtest::KeptPicturePath("graph_popup_on_display.png")});
     DestroyPopupTextWindow(popup);
 }
 

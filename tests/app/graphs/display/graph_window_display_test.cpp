@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +24,7 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
+#include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/host.h"
@@ -72,12 +72,6 @@ int RunProgram(const std::vector<std::string>& argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Folder()
-{
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    return keep ? keep : testing::TempDir();
-}
-
 // The graph window's client area on the screen, taken by import.
 std::string Shot(const std::string& name)
 {
@@ -88,7 +82,7 @@ std::string Shot(const std::string& name)
     GetClientRect(g_graph, &client);
     POINT origin{0, 0};
     ClientToScreen(g_graph, &origin);
-    const std::string path = Folder() + "/" + name + ".png";
+    const std::string path = qvtest::KeptPicturePath(name + ".png");
     const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
                              std::to_string(origin.x) + "+" + std::to_string(origin.y);
     EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
