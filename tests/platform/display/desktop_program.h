@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ struct DesktopRun {
 
 // Runs the program (found on the PATH) for at most `ms` milliseconds; with
 // `input`, that text is its standard input, else it shares this process's.
+// The hook sees each message of the layer first, as the test's own loop
+// would.
 inline DesktopRun RunDesktopProgram(const std::vector<std::string>& argv, int ms = 10000,
-                                    const std::string* input = nullptr)
+                                    const std::string* input = nullptr, const MessageHook& hook = {})
 {
     DesktopRun run;
     int outPipe[2];
@@ -78,7 +81,7 @@ inline DesktopRun RunDesktopProgram(const std::vector<std::string>& argv, int ms
                 drain();
                 return waitpid(pid, &run.status, WNOHANG) == pid;
             },
-            ms);
+            ms, hook);
     }
     drain();
     close(outPipe[0]);
@@ -97,6 +100,52 @@ inline DesktopRun RunXdotool(const std::vector<std::string>& arguments, int ms =
 inline std::string DesktopProgramOutput(const std::vector<std::string>& argv)
 {
     return RunDesktopProgram(argv).output;
+}
+
+// The part of a rectangle of the screen that lies on it, as ImageMagick's
+// -crop spells it (WxH+X+Y); empty when none of it does.
+inline std::string ScreenCrop(RECT area)
+{
+    area.right = std::min<LONG>(area.right, GetSystemMetrics(SM_CXSCREEN));
+    area.bottom = std::min<LONG>(area.bottom, GetSystemMetrics(SM_CYSCREEN));
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    if (area.right <= area.left || area.bottom <= area.top) return {};
+    return std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) + "+" +
+           std::to_string(area.left) + "+" + std::to_string(area.top);
+}
+
+// The window's client area in screen coordinates.
+inline RECT ClientAreaOnScreen(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+// A rectangle of the screen taken by ImageMagick's import into a PNG file;
+// what lies off the screen is left out, and a rectangle wholly off it is
+// not taken.
+inline DesktopRun ImportScreenArea(const RECT& area, const std::string& path, const MessageHook& hook = {})
+{
+    const std::string crop = ScreenCrop(area);
+    if (crop.empty()) return {};
+    return RunDesktopProgram({"import", "-window", "root", "-crop", crop, "+repage", path}, 10000, nullptr, hook);
+}
+
+// The window's client area as the screen shows it, taken by import.
+inline DesktopRun ImportClientArea(HWND window, const std::string& path, const MessageHook& hook = {})
+{
+    return ImportScreenArea(ClientAreaOnScreen(window), path, hook);
+}
+
+// The pixels of a picture file as ImageMagick's convert reads them (8-bit
+// RGB, no header): two pictures look alike when their pixels are equal.
+inline std::string PicturePixels(const std::string& path, const MessageHook& hook = {})
+{
+    return RunDesktopProgram({"convert", path, "-depth", "8", "rgb:-"}, 10000, nullptr, hook).output;
 }
 
 } // namespace qvtest

@@ -4,11 +4,7 @@
 // clicked, an axis end typed, OK clicked; then the same edits cancelled
 // after the preview drew them. Pictures of each step and of the graph are
 // kept for a look by eye (QV_SCREENSHOT_DIR, else the test's folder).
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,9 +31,8 @@
 #include "platform/user.h"
 #include "tests/app/framework/display/dialog_player.h"
 #include "tests/app/graphs/framed_test_graph.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,32 +43,12 @@ HWND g_client = nullptr;
 HWND g_graph = nullptr;
 bool g_picturesTaken[3] = {};
 
-int RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The graph window's client area as the X server shows it.
 void ShootGraph(const std::string& name)
 {
     QvHostFlush();
     qvtest::PumpUntil([] { return false; }, 300);
-    RECT client{};
-    GetClientRect(g_graph, &client);
-    POINT origin{0, 0};
-    ClientToScreen(g_graph, &origin);
-    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
-                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage",
-                          qvtest::KeptPicturePath(name + ".png")}),
-              0);
+    EXPECT_TRUE(qvtest::ImportClientArea(g_graph, qvtest::KeptPicturePath(name + ".png"))) << name;
 }
 
 FormatGraphState* State() { return OpenFormatGraphState(); }

@@ -3,11 +3,6 @@
 // (xclip) lists an enhanced metafile and a picture and hands over both at
 // the copy's size; the box over the graph is pictured with ImageMagick's
 // import for a look by eye (QV_SCREENSHOT_DIR, else the test's folder).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,61 +24,15 @@
 #include "platform/user.h"
 #include "tests/app/graphs/metafile_frame.h"
 #include "tests/app/graphs/scatter_test_graph.h"
-
-extern char** environ;
+#include "tests/platform/display/desktop_program.h"
+#include "tests/platform/display/pump_until.h"
 
 namespace {
 
 HWND g_frame = nullptr;
 HWND g_client = nullptr;
 
-void Pump(int ms)
-{
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-    while (static_cast<int32_t>(end - GetTickCount()) > 0) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, tick);
-}
-
-// Runs a program to its end while the layer's messages are handled (the
-// program's clipboard answers through them), and answers what it wrote.
-std::string Capture(const std::vector<std::string>& argv)
-{
-    int out[2];
-    if (pipe(out) != 0) return {};
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    if (spawned != 0) {
-        close(out[0]);
-        return text;
-    }
-    int status = 0;
-    char buffer[65536];
-    for (int i = 0; i < 1000; ++i) {
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        Pump(10);
-    }
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    return text;
-}
+void Pump(int ms) { qvtest::PumpUntil([] { return false; }, ms); }
 
 class GraphOutputOnDisplay : public testing::Test {
 protected:
@@ -138,11 +87,11 @@ TEST_F(GraphOutputOnDisplay, ACopyIsOfferedToTheDesktopAsAMetafileAndAPicture)
     Pump(200);
     SendMessageW(graph, WM_COPY, 0, 0);
     Pump(200);
-    const std::string targets = Capture({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
+    const std::string targets = qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
     for (const char* target : {"image/emf", "image/x-emf", "image/png"})
         EXPECT_NE(targets.find(std::string(target) + "\n"), std::string::npos) << target << " in\n" << targets;
 
-    const std::string png = Capture({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
+    const std::string png = qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     const std::string kept = qvtest::KeptPicturePath("graph_copy_from_desktop.png");
@@ -158,7 +107,7 @@ TEST_F(GraphOutputOnDisplay, ACopyIsOfferedToTheDesktopAsAMetafileAndAPicture)
     EXPECT_EQ(b.bmHeight, 600);
     DeleteObject(picture);
 
-    const std::string emf = Capture({"xclip", "-o", "-selection", "clipboard", "-t", "image/emf"});
+    const std::string emf = qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard", "-t", "image/emf"});
     HENHMETAFILE metafile =
         SetEnhMetaFileBits(static_cast<UINT>(emf.size()), reinterpret_cast<const BYTE*>(emf.data()));
     ASSERT_NE(metafile, nullptr) << emf.size() << " bytes";
@@ -188,10 +137,7 @@ TEST_F(GraphOutputOnDisplay, ThePopupBoxStandsOverTheGraph)
     POINT origin{0, 0};
     ClientToScreen(graph, &origin);
     EXPECT_LE(box.right, origin.x + client.right) << "near the right edge it ends at the point";
-    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
-                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    Capture({"import", "-window", "root", "-crop", crop, "+repage",
-             qvtest::KeptPicturePath("graph_popup_on_display.png")});
+    qvtest::ImportClientArea(graph, qvtest::KeptPicturePath("graph_popup_on_display.png"));
     DestroyPopupTextWindow(popup);
 }
 

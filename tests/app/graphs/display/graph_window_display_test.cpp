@@ -6,11 +6,6 @@
 // ImageMagick's import and kept for a look by eye (QV_SCREENSHOT_DIR, else
 // the test's folder); the last one, at the first size again, equals the
 // first.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,8 +25,8 @@
 #include "platform/host.h"
 #include "platform/user.h"
 #include "tests/app/graphs/test_graph_procedure.h"
-
-extern char** environ;
+#include "tests/platform/display/desktop_program.h"
+#include "tests/platform/display/pump_until.h"
 
 namespace {
 
@@ -40,36 +35,22 @@ HWND g_frame = nullptr;
 HWND g_client = nullptr;
 HWND g_graph = nullptr;
 
-// Handles the layer's messages for a while; Ctrl+Z becomes the Undo the
-// frame's accelerators would send to the active graph window.
-void Pump(int ms)
+// Ctrl+Z becomes the Undo the frame's accelerators would send to the
+// active graph window.
+bool UndoKey(MSG& msg)
 {
-    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    while (static_cast<int32_t>(end - GetTickCount()) > 0) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && (GetKeyState(VK_CONTROL) & 0x8000) && g_graph) {
-            SendMessageW(g_graph, WM_UNDO, 0, 0);
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, tick);
+    if (msg.message != WM_KEYDOWN || msg.wParam != 'Z' || !(GetKeyState(VK_CONTROL) & 0x8000) || !g_graph) return false;
+    SendMessageW(g_graph, WM_UNDO, 0, 0);
+    return true;
 }
 
+// Handles the layer's messages for a while.
+void Pump(int ms) { qvtest::PumpUntil([] { return false; }, ms, UndoKey); }
+
 // Runs a program to its end while the layer's messages are handled.
-int RunProgram(const std::vector<std::string>& argv)
+bool RunProgram(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) Pump(10);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return qvtest::RunDesktopProgram(argv, 10000, nullptr, UndoKey).Succeeded();
 }
 
 // The graph window's client area on the screen, taken by import.
@@ -78,25 +59,12 @@ std::string Shot(const std::string& name)
     QvHostFlush();
     Pump(150);
     QvHostFlush();
-    RECT client{};
-    GetClientRect(g_graph, &client);
-    POINT origin{0, 0};
-    ClientToScreen(g_graph, &origin);
     const std::string path = qvtest::KeptPicturePath(name + ".png");
-    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
-                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
+    EXPECT_TRUE(qvtest::ImportClientArea(g_graph, path, UndoKey)) << name;
     return path;
 }
 
-// The pixels of a picture as text, compared by ImageMagick itself.
-std::string Pixels(const std::string& path)
-{
-    const std::string raw = path + ".rgb";
-    RunProgram({"convert", path, "-depth", "8", "rgb:" + raw});
-    std::ifstream in(raw, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Pixels(const std::string& path) { return qvtest::PicturePixels(path, UndoKey); }
 
 class GraphWindowOnDisplay : public testing::Test {
 protected:
@@ -135,9 +103,8 @@ protected:
     // The frame resized from outside, the graph window following it.
     static void ResizeFrame(int width, int height)
     {
-        EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test", "windowsize",
-                       std::to_string(width), std::to_string(height)}),
-                  0);
+        EXPECT_TRUE(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test",
+                                "windowsize", std::to_string(width), std::to_string(height)}));
         Pump(300);
         RECT inside{};
         GetClientRect(g_frame, &inside);

@@ -38,16 +38,7 @@ void Settle()
 // screen is left out.
 bool TakePicture(int x, int y, int width, int height, const std::string& name)
 {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    width = std::min(x + width, screenWidth) - std::max(x, 0);
-    height = std::min(y + height, screenHeight) - std::max(y, 0);
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    if (width <= 0 || height <= 0) return false;
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                             std::to_string(y);
-    return qvtest::RunDesktopProgram({"import", "-window", "root", "-crop", crop, "+repage", QV_PICTURE_DIR "/" + name})
-        .Succeeded();
+    return qvtest::ImportScreenArea({x, y, x + width, y + height}, QV_PICTURE_DIR "/" + name).Succeeded();
 }
 
 bool TakePicture(HWND window, const std::string& name)
