@@ -35,11 +35,10 @@
 #include "platform/user.h"
 #include "app/base/number_format.h"
 #include "tests/app/graphs/framed_test_graph.h"
+#include "tests/app/graphs/graph_test_frame.h"
 
 namespace graph_dialogs_test {
 
-inline HWND g_frame = nullptr;
-inline HWND g_client = nullptr;
 inline std::vector<uint32_t> g_notAvailable;
 
 // The call that runs inside the open dialog.
@@ -181,16 +180,8 @@ protected:
             SetIconStrip(bytes, bytes ? SizeofResource(SharedResourceLibrary, found) : 0);
             SetIconSize(16, 16);
         }
-        g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                  nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_notAvailable.clear();
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         s.ShowCommandNotAvailable = [](uint32_t id) { g_notAvailable.push_back(id); };
         SetGraphWindowServices(s);
         InitGraphWindowModule();
@@ -207,9 +198,8 @@ protected:
     {
         DropBalloons();
         for (HWND w : windows_) DestroyWindow(w);
-        DestroyWindow(g_frame);
+        qvtest::CloseGraphTestFrame();
         FreeStoredGraphObjects();
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         SetGraphDialogServices({});
         ResetGraphRecordDefaults();

@@ -33,6 +33,7 @@
 #include "platform/menu.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/scatter_test_graph.h"
 
 namespace graph_editing_test {
@@ -69,15 +70,13 @@ inline std::vector<UINT> TakeUnansweredDialogs()
     const UINT n = QvTakeFailedDialogs(ids, 16);
     return std::vector<UINT>(ids, ids + std::min<UINT>(n, 16));
 }
-inline HWND g_frame = nullptr;
-inline HWND g_client = nullptr;
 inline HMENU g_generalBar = nullptr;
 
 // The program's frame passes menu commands to the active document window.
 inline LRESULT CALLBACK TestFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && g_client) {
-        HWND active = reinterpret_cast<HWND>(SendMessageW(g_client, WM_MDIGETACTIVE, 0, 0));
+    if (message == WM_COMMAND && qvtest::GraphTestClient()) {
+        HWND active = reinterpret_cast<HWND>(SendMessageW(qvtest::GraphTestClient(), WM_MDIGETACTIVE, 0, 0));
         if (active) SendMessageW(active, kGraphCommandMessage, LOWORD(wParam), 0);
         return 0;
     }
@@ -109,16 +108,8 @@ protected:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = u"QvGraphEditingFrame";
         RegisterClassW(&wc);
-        g_frame = CreateWindowExW(0, u"QvGraphEditingFrame", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
-                                  nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_recorded = Recorded{};
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame({u"QvGraphEditingFrame", u"", true});
         s.GetRememberedSize = [](int32_t, int32_t& w, int32_t& h) {
             w = 560;
             h = 440;
@@ -149,13 +140,11 @@ protected:
     {
         for (HWND w : windows_)
             if (IsWindow(w)) DestroyWindow(w);
-        DestroyWindow(g_frame);
-        g_frame = g_client = nullptr;
+        qvtest::CloseGraphTestFrame();
         if (g_generalBar) DestroyMenu(g_generalBar);
         g_generalBar = nullptr;
         FreeStoredGraphObjects();
         SetGraphObjectUndoProc(nullptr);
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         SetGraphEditServices({});
         ResetGraphRecordDefaults();

@@ -21,12 +21,11 @@
 #include "platform/dialog_testing.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 
 namespace graph_objects_test {
 
-inline HWND g_frame = nullptr;
-inline HWND g_client = nullptr;
 inline bool g_rightToLeft = false;
 
 class GraphObjectWindows : public testing::Test {
@@ -35,16 +34,8 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                  nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_rightToLeft = false;
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         s.GetRememberedSize = [](int32_t, int32_t& w, int32_t& h) {
             w = 512;
             h = 420;
@@ -63,11 +54,10 @@ protected:
     {
         for (HWND w : windows_)
             if (IsWindow(w)) DestroyWindow(w);
-        DestroyWindow(g_frame);
+        qvtest::CloseGraphTestFrame();
         FreeStoredGraphObjects();
         FailGraphObjectAllocationsAfter(-1);
         SetGraphObjectUndoProc(nullptr);
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
         QvClearDialogAnswers();

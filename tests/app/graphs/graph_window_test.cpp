@@ -35,12 +35,11 @@
 #include "platform/common_controls.h"
 #include "support/memory.h"
 #include "common/english_bundle.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 
 namespace {
 
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 int32_t g_sizes[2][2] = {{512, 420}, {400, 300}};
 std::vector<uint32_t> g_notAvailable;
 std::vector<std::u16string> g_questions;
@@ -54,12 +53,6 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                  nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_sizes[0][0] = 512;
         g_sizes[0][1] = 420;
         g_sizes[1][0] = 400;
@@ -70,9 +63,7 @@ protected:
         g_stored = 0;
         g_undoFailures = 0;
         g_testGraphFreed = 0;
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         s.GetRememberedSize = [](int32_t pair, int32_t& w, int32_t& h) {
             w = g_sizes[pair][0];
             h = g_sizes[pair][1];
@@ -98,9 +89,8 @@ protected:
     }
     void TearDown() override
     {
-        DestroyWindow(g_frame);
+        qvtest::CloseGraphTestFrame();
         FreeStoredGraphObjects();
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
         // The font commands make their font the default of new graphs.

@@ -31,6 +31,7 @@
 #include "platform/user.h"
 #include "tests/app/framework/display/dialog_player.h"
 #include "tests/app/graphs/framed_test_graph.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
@@ -38,8 +39,6 @@ namespace {
 
 using namespace dialog_player;
 
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 HWND g_graph = nullptr;
 bool g_picturesTaken[3] = {};
 
@@ -149,20 +148,11 @@ protected:
         SetUiStringLibrarySource(&english_);
         const std::string shared = std::string(QV_BIN_DIR) + "/qvshared64.dll";
         SharedResourceLibrary = LoadLibraryW(std::u16string(shared.begin(), shared.end()).c_str());
-        g_frame = CreateWindowExW(0, u"STATIC", u"Quorvel format dialog display test",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 660, nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        RECT inside{};
-        GetClientRect(g_frame, &inside);
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, inside.right,
-                                   inside.bottom, g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s =
+            qvtest::OpenGraphTestFrame({u"STATIC", u"Quorvel format dialog display test", true, 900, 660, 0, 0});
         SetGraphWindowServices(s);
         DialogShellServices shell{};
-        shell.MainWindow = [] { return g_frame; };
+        shell.MainWindow = [] { return qvtest::GraphTestFrameWindow(); };
         SetDialogShellServices(shell);
         ResetDialogRunner();
         ClearDialogPositions();
@@ -173,7 +163,7 @@ protected:
         NumberFormat = {u'.', 0, u','};
         g_graph = OpenFramedTestGraph(g_parameters);
         ASSERT_NE(g_graph, nullptr);
-        SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
+        SendMessageW(qvtest::GraphTestClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
         qvtest::PumpUntil([] { return false; }, 300);
         WCHAR name[kNameCapacity] = {};
         LoadUiString(IDS_SCHEME_CURRENT_GRAPH, WideSpan(name));
@@ -182,9 +172,8 @@ protected:
     void TearDown() override
     {
         if (!started_) return;
-        DestroyWindow(g_frame);
-        g_frame = g_client = g_graph = nullptr;
-        SetDocumentMdiClient(nullptr);
+        qvtest::CloseGraphTestFrame();
+        g_graph = nullptr;
         SetGraphWindowServices({});
         SetDialogShellServices({});
         FreeColourSchemeList();

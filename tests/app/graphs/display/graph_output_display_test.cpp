@@ -22,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/metafile.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/metafile_frame.h"
 #include "tests/app/graphs/scatter_test_graph.h"
 #include "tests/platform/display/desktop_program.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 
 void Pump(int ms) { qvtest::PumpUntil([] { return false; }, ms); }
 
@@ -43,17 +42,8 @@ protected:
         if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", u"Quorvel graph output display test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  0, 0, 640, 520, nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        RECT inside{};
-        GetClientRect(g_frame, &inside);
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, inside.right,
-                                   inside.bottom, g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
-        GraphWindowServices windows{};
-        windows.FrameWindow = [] { return g_frame; };
-        windows.MdiClient = [] { return g_client; };
+        GraphWindowServices windows =
+            qvtest::OpenGraphTestFrame({u"STATIC", u"Quorvel graph output display test", true, 640, 520, 0, 0});
         SetGraphWindowServices(windows);
         // No Office is installed here: a copy is 800 x 600.
         GraphExportServices exports{};
@@ -67,9 +57,7 @@ protected:
     void TearDown() override
     {
         if (!started_) return;
-        DestroyWindow(g_frame);
-        g_frame = g_client = nullptr;
-        SetDocumentMdiClient(nullptr);
+        qvtest::CloseGraphTestFrame();
         SetGraphWindowServices({});
         SetGraphExportServices({});
         GdiplusShutdown(token_);
@@ -122,7 +110,7 @@ TEST_F(GraphOutputOnDisplay, ThePopupBoxStandsOverTheGraph)
 {
     HWND graph = OpenScatterTestGraph();
     ASSERT_NE(graph, nullptr);
-    SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(graph), 0);
+    SendMessageW(qvtest::GraphTestClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(graph), 0);
     Pump(300);
     RECT client{};
     GetClientRect(graph, &client);

@@ -24,6 +24,7 @@
 #include "platform/gdiplus.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 #include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr char16_t kFrameTitle[] = u"Quorvel graph window display test";
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 HWND g_graph = nullptr;
 
 // Ctrl+Z becomes the Undo the frame's accelerators would send to the
@@ -75,17 +74,7 @@ protected:
         if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", kFrameTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 520,
-                                  nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        RECT inside{};
-        GetClientRect(g_frame, &inside);
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, inside.right,
-                                   inside.bottom, g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame({u"STATIC", kFrameTitle, true, 640, 520, 0, 0});
         SetGraphWindowServices(s);
         InitGraphWindowModule();
         ResetGraphFormattingDefaults();
@@ -94,9 +83,8 @@ protected:
     void TearDown() override
     {
         if (!started_) return;
-        DestroyWindow(g_frame);
-        g_frame = g_client = g_graph = nullptr;
-        SetDocumentMdiClient(nullptr);
+        qvtest::CloseGraphTestFrame();
+        g_graph = nullptr;
         SetGraphWindowServices({});
         GdiplusShutdown(token_);
     }
@@ -107,8 +95,8 @@ protected:
                                 "windowsize", std::to_string(width), std::to_string(height)}));
         Pump(300);
         RECT inside{};
-        GetClientRect(g_frame, &inside);
-        MoveWindow(g_client, 0, 0, inside.right, inside.bottom, TRUE);
+        GetClientRect(qvtest::GraphTestFrameWindow(), &inside);
+        MoveWindow(qvtest::GraphTestClient(), 0, 0, inside.right, inside.bottom, TRUE);
         Pump(100);
     }
 
@@ -124,7 +112,7 @@ TEST_F(GraphWindowOnDisplay, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
     g_graph = OpenTestGraph(parameters);
     ASSERT_NE(g_graph, nullptr);
     GraphWindowState* state = GetGraphWindowState(g_graph);
-    SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
+    SendMessageW(qvtest::GraphTestClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
     Pump(300);
     const std::string first = Shot("graph_window_1_opened");
 
