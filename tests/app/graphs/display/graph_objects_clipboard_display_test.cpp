@@ -29,12 +29,12 @@
 #include "platform/user.h"
 #include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
 
 namespace {
-
 
 struct Child {
     pid_t pid = -1;
@@ -65,24 +65,9 @@ Child Start(const std::vector<std::string>& argv)
 // (xclip asks it for the clipboard); its output.
 std::string RunClient(const std::vector<std::string>& argv)
 {
-    Child child = Start(argv);
-    EXPECT_GT(child.pid, 0) << argv[0];
-    std::string output;
-    int status = -1;
-    const auto drain = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(child.out, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    };
-    qvtest::PumpUntil(
-        [&] {
-            drain();
-            return child.pid <= 0 || waitpid(child.pid, &status, WNOHANG) == child.pid;
-        },
-        10000);
-    drain();
-    close(child.out);
-    return output;
+    const qvtest::DesktopRun run = qvtest::RunDesktopProgram(argv);
+    EXPECT_TRUE(run.started) << argv[0];
+    return run.output;
 }
 
 class GraphObjectsOnTheDesktop : public testing::Test {

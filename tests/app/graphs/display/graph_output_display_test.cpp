@@ -30,7 +30,6 @@
 
 namespace {
 
-
 void Pump(int ms) { qvtest::PumpUntil([] { return false; }, ms); }
 
 class GraphOutputOnDisplay : public testing::Test {
