@@ -22,6 +22,7 @@
 #include "app/graphs/xy_frame.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -55,30 +56,6 @@ struct Data {
             x[i] = 10 * next();
             y[i] = x[i] + 2 * (next() + next() + next() - 1.5);
         }
-    }
-};
-
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
 };
 
@@ -136,7 +113,7 @@ void BM_Scatter(benchmark::State& state, uint8_t kind, int32_t count)
     // 0.375 x 12 = 4.5 pixels, ours of size 12 on this drawing 5.
     GraphStyleTable(graph)[500] = kMarkerHollowCircle;
     GraphStyleTable(graph)[kMarkerSizeEntry] = 12;
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-frames-bench.svg";
     const std::u16string svg(path.begin(), path.end());
     for (auto _ : state) {

@@ -15,6 +15,7 @@
 #include "app/graphs/svg_writer.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -46,30 +47,6 @@ std::vector<POINT> Scatter()
     return points;
 }
 
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 std::u16string SvgPath()
 {
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-bench.svg";
@@ -82,7 +59,7 @@ void BM_MillionMarkers(benchmark::State& state, uint8_t kind, int32_t symbol)
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     const std::vector<POINT> points = Scatter();
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     const std::u16string svg = SvgPath();
     for (auto _ : state) {
         if (kind == kOutputSvg) BeginSvgFile(WideView(svg.data(), static_cast<uint32_t>(svg.size())), kWidth, kHeight);

@@ -13,6 +13,7 @@
 #include "app/graphs/rich_text.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -29,30 +30,6 @@ struct Session {
         ResetGraphFormattingDefaults();
     }
     ~Session() { GdiplusShutdown(token); }
-};
-
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
 };
 
 const std::u16string kHeader =
@@ -75,7 +52,7 @@ void BM_RepaintFiftyRichLabels(benchmark::State& state)
     Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     const std::vector<std::u16string> labels = Labels();
     for (auto _ : state) {
         DrawContext* context = nullptr;
@@ -98,7 +75,7 @@ void BM_InkBoxOfLongLabel(benchmark::State& state, bool rich)
     Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     std::u16string body;
     while (body.size() < 200) body += u"Mean of the differences ";
     body.resize(200);

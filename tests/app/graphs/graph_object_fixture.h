@@ -23,6 +23,7 @@
 #include "platform/user.h"
 #include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace graph_objects_test {
 
@@ -126,22 +127,12 @@ protected:
     {
         Pixels p;
         GetGraphWindowClientSize(window, p.width, p.height);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = p.width;
-        info.bmiHeader.biHeight = -p.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
         HDC screen = GetDC(window);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        PaintGraphToDC(window, dc, GetGraphWindowState(window));
-        p.bits.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + p.width * p.height);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        {
+            const qvtest::MemoryBitmap picture(p.width, p.height, screen);
+            PaintGraphToDC(window, picture.dc, GetGraphWindowState(window));
+            p.bits.assign(picture.bits, picture.bits + p.width * p.height);
+        }
         ReleaseDC(window, screen);
         return p;
     }

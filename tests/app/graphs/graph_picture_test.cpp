@@ -16,6 +16,7 @@
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/metafile.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -24,32 +25,9 @@ constexpr int kHeight = 160;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Canvas()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        RECT all{0, 0, kWidth, kHeight};
-        FillRect(dc, &all, white);
-        DeleteObject(white);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+// A white picture of the test's size.
+struct Canvas : qvtest::MemoryBitmap {
+    Canvas() : MemoryBitmap(kWidth, kHeight) { Fill(RGB(255, 255, 255)); }
 };
 
 // The fixture graph: a background, a frame, a filled area, a series line, a

@@ -37,6 +37,7 @@
 #include "common/english_bundle.h"
 #include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -111,22 +112,13 @@ protected:
     {
         int32_t w = 0, h = 0;
         EXPECT_TRUE(GetGraphWindowClientSize(window, w, h));
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
         HDC screen = GetDC(window);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        PaintGraphToDC(window, dc, GetGraphWindowState(window));
-        std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        std::vector<uint32_t> pixels;
+        {
+            const qvtest::MemoryBitmap picture(w, h, screen);
+            PaintGraphToDC(window, picture.dc, GetGraphWindowState(window));
+            pixels.assign(picture.bits, picture.bits + w * h);
+        }
         ReleaseDC(window, screen);
         return pixels;
     }
@@ -307,32 +299,8 @@ TEST_F(GraphWindow, CachedAndUncachedPaintsGiveOnePictureAndAChangeDiscardsTheCa
 }
 
 // A white 32-bit bitmap to render or play into, and the box of its ink.
-struct WhiteBitmap {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    int32_t width, height;
-    WhiteBitmap(int32_t w, int32_t h) : width(w), height(h)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        RECT all{0, 0, w, h};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~WhiteBitmap()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+struct WhiteBitmap : qvtest::MemoryBitmap {
+    WhiteBitmap(int32_t w, int32_t h) : MemoryBitmap(w, h) { Fill(RGB(255, 255, 255)); }
     RECT Ink() const
     {
         RECT box{};
