@@ -20,6 +20,7 @@
 #include "app/graphs/shared_routines.h"
 #include "app/graphs/svg_writer.h"
 #include "app/graphs/xy_frame.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "tests/common/memory_bitmap.h"
@@ -29,17 +30,6 @@ namespace {
 constexpr int32_t kWidth = 1200;
 constexpr int32_t kHeight = 900;
 constexpr int32_t kPoints = 1000000;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
 
 // The same points as the R script: x uniform on 0 ... 10, y = x plus noise
 // of a sum of three uniforms, from one linear congruential generator.
@@ -100,7 +90,7 @@ void Paint(DrawContext* context, GraphRecord& graph, const Data& data, std::vect
 
 void BM_Scatter(benchmark::State& state, uint8_t kind, int32_t count)
 {
-    Session session;
+    bench_graphs::Session session;
     const Data data;
     std::vector<POINT> points(kPoints);
     GraphRecord graph{};

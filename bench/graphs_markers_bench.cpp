@@ -13,6 +13,7 @@
 #include "app/graphs/draw_context.h"
 #include "app/graphs/markers.h"
 #include "app/graphs/svg_writer.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "tests/common/memory_bitmap.h"
@@ -22,17 +23,6 @@ namespace {
 constexpr int32_t kWidth = 1200;
 constexpr int32_t kHeight = 900;
 constexpr int32_t kPoints = 1000000;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
 
 std::vector<POINT> Scatter()
 {
@@ -55,7 +45,7 @@ std::u16string SvgPath()
 
 void BM_MillionMarkers(benchmark::State& state, uint8_t kind, int32_t symbol)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     const std::vector<POINT> points = Scatter();
@@ -83,7 +73,7 @@ BENCHMARK_CAPTURE(BM_MillionMarkers, SvgHollowDiamond, kOutputSvg, kMarkerHollow
 
 void BM_MillionMarkersHitTest(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     const std::vector<POINT> points = Scatter();

@@ -11,6 +11,7 @@
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/rich_text.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "tests/common/memory_bitmap.h"
@@ -20,17 +21,6 @@ namespace {
 constexpr int32_t kWidth = 1000;
 constexpr int32_t kHeight = 700;
 constexpr int32_t kSizeCode = 2400;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
 
 const std::u16string kHeader =
     u"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 DejaVu Sans;}{\\f1\\fnil\\fcharset2 Symbol;}}"
@@ -49,7 +39,7 @@ std::vector<std::u16string> Labels()
 
 void BM_RepaintFiftyRichLabels(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     qvtest::MemoryBitmap surface(kWidth, kHeight);
@@ -72,7 +62,7 @@ BENCHMARK(BM_RepaintFiftyRichLabels)->Unit(benchmark::kMillisecond);
 
 void BM_InkBoxOfLongLabel(benchmark::State& state, bool rich)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     qvtest::MemoryBitmap surface(kWidth, kHeight);
