@@ -16,6 +16,7 @@
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/metafile.h"
+#include "tests/app/graphs/drawing_fixture.h"
 #include "tests/common/memory_bitmap.h"
 
 namespace {
@@ -51,16 +52,8 @@ void DrawFixture(DrawContext* context)
     DrawTextGdiplus(context->dc, g, u"Quorvel 12.5", 125, 8, 2, 0.0f, GetElementColour(context, -3));
 }
 
-class GraphPicture : public testing::Test {
+class GraphPicture : public GraphDrawingTest {
 protected:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
-    }
-    void TearDown() override { GdiplusShutdown(token_); }
     void DrawOnBitmap(Canvas& canvas)
     {
         DrawContext* context = nullptr;
@@ -70,8 +63,6 @@ protected:
         DrawFixture(context);
         FreeDrawContext(context);
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
 };
 
 TEST_F(GraphPicture, BitmapMatchesTheReference)
