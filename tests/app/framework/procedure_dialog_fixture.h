@@ -28,6 +28,7 @@
 #include "app/framework/procedure_dialog_services.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/formula_cells.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
@@ -43,23 +44,9 @@ inline int32_t g_helpId = 0;
 inline bool g_recalling = false;
 inline int g_accepted = 0;
 
-// What a test does inside the open dialog.
-inline std::vector<std::function<void(HWND)>>& Insides()
-{
-    static std::vector<std::function<void(HWND)>> calls;
-    return calls;
-}
-inline void RunInside(HWND dialog, void* context)
-{
-    const size_t index = reinterpret_cast<size_t>(context);
-    if (index < Insides().size() && Insides()[index]) Insides()[index](dialog);
-}
-// Adds a call to the answer being registered.
-inline void Inside(std::function<void(HWND)> call)
-{
-    Insides().push_back(std::move(call));
-    QvAnswerCall(RunInside, reinterpret_cast<void*>(Insides().size() - 1));
-}
+// Adds a call to the answer being registered: it runs inside the open
+// dialog.
+inline void Inside(std::function<void(HWND)> call) { qvtest::AnswerCall(std::move(call)); }
 
 inline std::u16string ItemText(HWND dialog, int id)
 {
@@ -134,8 +121,7 @@ protected:
         SetDialogValueServices({EvaluateExpressionText});
         SetOptionDialogDefaults();
         ResetDialogRunner();
-        QvClearDialogAnswers();
-        Insides().clear();
+        qvtest::ForgetDialogAnswers();
         LongOperation.CancelRequested = false;
         // The columns the tests' expressions name.
         Text(0, 0, u"Weight");
@@ -147,8 +133,7 @@ protected:
         EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "a dialog that was expected did not open";
         UINT failed[8] = {};
         EXPECT_EQ(QvTakeFailedDialogs(failed, 8), 0u) << "a dialog went unanswered: " << failed[0];
-        QvClearDialogAnswers();
-        Insides().clear();
+        qvtest::ForgetDialogAnswers();
         SetProcedureDialogServices({});
         SetDialogShellServices({});
         SetVariableDialogServices({});

@@ -423,7 +423,8 @@ TEST_F(FormatDialog, ALabelKeptAsPlainTextIsToldBeforeTheDialogCloses)
     std::u16string typed;
     for (int i = 0; i < 150; ++i) typed += static_cast<char16_t>(u'a' + i % 26);
     bool shown = false;
-    g_inside = [&](HWND) {
+    QvAnswerDialog(IDD_FORMAT_GRAPH);
+    qvtest::AnswerCall([&](HWND) {
         HWND page = Page();
         HWND title = GetDlgItem(page, IDC_LABEL_TITLE);
         SetWindowTextW(title, typed.c_str());
@@ -434,9 +435,7 @@ TEST_F(FormatDialog, ALabelKeptAsPlainTextIsToldBeforeTheDialogCloses)
         SendMessageW(title, EM_SETMODIFY, TRUE, 0);
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_LABEL_TITLE, EN_KILLFOCUS), reinterpret_cast<LPARAM>(title));
         shown = TakeBalloon(page, IDC_LABEL_TITLE, IDS_LABEL_STORED_AS_PLAIN_TEXT).matches;
-    };
-    QvAnswerDialog(IDD_FORMAT_GRAPH);
-    QvAnswerCall(CallInside, nullptr);
+    });
     QvAnswerPress(IDOK);
     QvAnswerCall([](HWND, void*) {
         EXPECT_NE(OpenFormatGraphState(), nullptr) << "the first OK stays";

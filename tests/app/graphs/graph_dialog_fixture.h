@@ -23,6 +23,7 @@
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/graph_window.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
 #include "lang/resource_ids.h"
@@ -41,20 +42,10 @@ namespace graph_dialogs_test {
 
 inline std::vector<uint32_t> g_notAvailable;
 
-// The call that runs inside the open dialog.
-inline std::function<void(HWND)> g_inside;
-inline void CallInside(HWND dialog, void*)
-{
-    if (g_inside) g_inside(dialog);
-}
 // Answers the next dialog of the template: the call, then OK (or Cancel).
 inline void Answer(UINT templateId, std::function<void(HWND)> inside, bool ok)
 {
-    g_inside = std::move(inside);
-    QvAnswerDialog(templateId);
-    QvAnswerCall(CallInside, nullptr);
-    if (ok) QvAnswerPress(IDOK);
-    else QvAnswerCancel();
+    qvtest::AnswerDialog(templateId, std::move(inside), ok);
 }
 
 // Moves a sheet to the tab as the tab control tells its dialog; false when
@@ -206,8 +197,7 @@ protected:
         SetDefaultGraphFont(savedFont_);
         NumberFormat = savedNumbers_;
         FreeColourSchemeList();
-        QvClearDialogAnswers();
-        g_inside = nullptr;
+        qvtest::ForgetDialogAnswers();
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
         SetIconStrip(nullptr, 0);

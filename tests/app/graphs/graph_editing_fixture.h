@@ -26,6 +26,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/reference_lines.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
@@ -48,21 +49,8 @@ struct Recorded {
 };
 inline Recorded g_recorded;
 
-// The call that runs inside the next dialog answered.
-inline std::function<void(HWND)> g_inside;
-inline void CallInside(HWND dialog, void*)
-{
-    if (g_inside) g_inside(dialog);
-}
 // Answers the next dialog of the template: the call, then OK or Cancel.
-inline void AnswerDialog(UINT templateId, std::function<void(HWND)> inside, bool ok)
-{
-    g_inside = std::move(inside);
-    QvAnswerDialog(templateId);
-    QvAnswerCall(CallInside, nullptr);
-    if (ok) QvAnswerPress(IDOK);
-    else QvAnswerCancel();
-}
+using qvtest::AnswerDialog;
 // The dialogs that opened without an answer since the last call.
 inline std::vector<UINT> TakeUnansweredDialogs()
 {
@@ -148,8 +136,7 @@ protected:
         SetGraphWindowServices({});
         SetGraphEditServices({});
         ResetGraphRecordDefaults();
-        QvClearDialogAnswers();
-        g_inside = nullptr;
+        qvtest::ForgetDialogAnswers();
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
         GdiplusShutdown(token_);
