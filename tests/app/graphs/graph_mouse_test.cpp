@@ -30,18 +30,6 @@ namespace {
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-SavedAnalysis* GraphItem()
-{
-    SavedAnalysis* item = nullptr;
-    Allocate(item, sizeof(SavedAnalysis));
-    *item = SavedAnalysis{};
-    Allocate(item->blob, kGraphBlobSize);
-    std::memset(item->blob, 0, kGraphBlobSize);
-    item->blobSize = kGraphBlobSize;
-    item->kind = 1;
-    return item;
-}
-
 uint32_t ObjectCount(HWND window) { return CountWindowGraphObjects(window); }
 
 GraphObject* OnlyObject(HWND window)
@@ -113,7 +101,7 @@ TEST_F(GraphMouse, AClickOnTheLegendWithoutAMoveChangesNothing)
     for (const bool move : {false, true}) {
         SCOPED_TRACE(move ? "dragged" : "clicked");
         g_recorded.questions.clear();
-        HWND window = Open(ScatterTestOptions{1, false, GraphItem()});
+        HWND window = Open(ScatterTestOptions{1, false, NewTestGraphItem()});
         const POINT grip = Centre(InfoBox(window));
         const POINT to = move ? POINT{grip.x - 40, grip.y + 5} : grip;
         Drag(window, grip, to, move ? 3 : 0);

@@ -128,18 +128,6 @@ protected:
     LOGFONTW savedFont_{};
 };
 
-SavedAnalysis* GraphItem()
-{
-    SavedAnalysis* item = nullptr;
-    Allocate(item, sizeof(SavedAnalysis));
-    *item = SavedAnalysis{};
-    Allocate(item->blob, kGraphBlobSize);
-    std::memset(item->blob, 0, kGraphBlobSize);
-    item->blobSize = kGraphBlobSize;
-    item->kind = 1;
-    return item;
-}
-
 TEST_F(GraphWindow, CreationGivesAZeroGuidAFreshOneAndKeepsItAcrossAReset)
 {
     HWND window = Open();
@@ -170,7 +158,7 @@ TEST_F(GraphWindow, AFailedCreationFreesTheRecordsOnceAndClearsThePointers)
     QvAnswerPress(IDOK);
     void* parameters = new TestGraphParameters{};
     GraphRecord* graph = NewGraphRecord();
-    SavedAnalysis* item = GraphItem();
+    SavedAnalysis* item = NewTestGraphItem();
     HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters, nullptr,
                                     nullptr, nullptr, SetUpTestGraph, &item, false);
     EXPECT_EQ(window, nullptr);
@@ -618,7 +606,7 @@ TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
         g_questions.clear();
         g_stored = 0;
         g_answer = c.answer;
-        HWND window = Open(0, c.item ? GraphItem() : nullptr);
+        HWND window = Open(0, c.item ? NewTestGraphItem() : nullptr);
         GraphWindowState* state = GetGraphWindowState(window);
         if (c.change) SendMessageW(window, kGraphFormatToolbarMessage, kFormatItalic, 1);
         const GraphRecord edited = *state->graph;
@@ -636,7 +624,7 @@ TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
 
 TEST_F(GraphWindow, StoringCopiesTheRecordIntoTheItemsBlob)
 {
-    SavedAnalysis* item = GraphItem();
+    SavedAnalysis* item = NewTestGraphItem();
     HWND window = Open(0, item);
     GraphWindowState* state = GetGraphWindowState(window);
     SendMessageW(window, kGraphFormatToolbarMessage, kFormatBold, 1);
@@ -893,7 +881,7 @@ TEST_F(GraphWindow, ARecalledGraphTakesTheObjectsStoredUnderItsItem)
         GraphRecord* graph = NewGraphRecord();
         SetUpTestGraph(nullptr, graph);
         void* parameters = new TestGraphParameters{};
-        SavedAnalysis* item = c.withItem ? GraphItem() : nullptr;
+        SavedAnalysis* item = c.withItem ? NewTestGraphItem() : nullptr;
         if (item) {
             item->id = c.id;
             item->kind = 2;
