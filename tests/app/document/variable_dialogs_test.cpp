@@ -14,6 +14,7 @@
 #include "app/document/variables_dialog.h"
 #include "app/document/variables_list.h"
 #include "app/worksheet/cell_access.h"
+#include "common/balloons.h"
 #include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
@@ -602,7 +603,7 @@ protected:
     // The balloon the dialog shows points at the box of that id.
     static void ExpectBalloonAt(HWND dialog, int id)
     {
-        HWND balloon = FindWindowExW(nullptr, nullptr, u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+        HWND balloon = qvtest::FindBalloon();
         ASSERT_NE(balloon, nullptr) << "no balloon";
         RECT at{}, box{};
         GetWindowRect(balloon, &at);

@@ -28,6 +28,7 @@
 #include "app/framework/procedure_dialog_services.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/formula_cells.h"
+#include "common/balloons.h"
 #include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
@@ -57,34 +58,15 @@ inline std::u16string ItemText(HWND dialog, int id)
 inline bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 inline bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
+using qvtest::SeenBalloon;
 
 // The balloon that is open, taken away; whether it is the one the string
 // makes at the control (the same place and size), or none when stringId is
 // 0.
-struct SeenBalloon {
-    bool shown = false;
-    bool matches = false;
-};
 inline SeenBalloon TakeBalloon(HWND dialog, int control, uint32_t stringId)
 {
-    SeenBalloon seen;
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    seen.shown = balloon != nullptr;
-    if (!balloon) return seen;
-    RECT at{};
-    GetWindowRect(balloon, &at);
-    DestroyWindow(balloon);
-    if (stringId == 0) return seen;
-    AlertProcedureField(dialog, control, stringId);
-    HWND reference = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    if (!reference) return seen;
-    RECT expected{};
-    GetWindowRect(reference, &expected);
-    DestroyWindow(reference);
-    seen.matches = at.left == expected.left && at.top == expected.top && at.right == expected.right &&
-                   at.bottom == expected.bottom;
-    return seen;
+    if (stringId == 0) return qvtest::TakeBalloon({});
+    return qvtest::TakeBalloon([&] { AlertProcedureField(dialog, control, stringId); });
 }
 
 class ProcedureDialogTest : public worksheet_test::WorksheetTest {

@@ -14,6 +14,7 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/rich_text.h"
+#include "common/balloons.h"
 #include "tests/app/graphs/graph_dialog_fixture.h"
 
 namespace {
@@ -439,7 +440,7 @@ TEST_F(FormatDialog, ALabelKeptAsPlainTextIsToldBeforeTheDialogCloses)
     QvAnswerPress(IDOK);
     QvAnswerCall([](HWND, void*) {
         EXPECT_NE(OpenFormatGraphState(), nullptr) << "the first OK stays";
-        EXPECT_NE(FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr), nullptr) << "with the notice";
+        EXPECT_NE(qvtest::FindBalloon(), nullptr) << "with the notice";
         DropBalloons();
     }, nullptr);
     QvAnswerPress(IDOK);
@@ -562,7 +563,7 @@ TEST_F(FormatDialog, TheWholeStepRuleOfTheRocGraphsAllowsTenthsAndKeepsItsSettin
         EXPECT_FALSE(Enabled(Page(), IDC_AXIS_Y_END));
         SetDlgItemTextW(Page(), IDC_AXIS_Y_STEP, u"0.3");
         EXPECT_EQ(CheckPage(Page()), 1);
-        EXPECT_EQ(FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr), nullptr);
+        EXPECT_EQ(qvtest::FindBalloon(), nullptr);
         EXPECT_EQ(ReadGraphAxis(Working(), GraphAxis::Y).step, 0.2);
     }, false);
     // Tenths fit eight times into 0.1..0.9, though the quotient is not

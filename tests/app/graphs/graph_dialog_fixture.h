@@ -23,6 +23,7 @@
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/graph_window.h"
+#include "common/balloons.h"
 #include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
@@ -119,32 +120,11 @@ inline int32_t CheckPage(HWND page) { return static_cast<int32_t>(SendMessageW(p
 
 // The balloon a check showed: whether there was one, and whether it is the
 // balloon of the string at the control (compared with one shown for it).
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-struct SeenBalloon {
-    bool shown = false;
-    bool matches = false;
-};
+using qvtest::DropBalloons;
+using qvtest::SeenBalloon;
 inline SeenBalloon TakeBalloon(HWND page, int32_t control, uint32_t stringId)
 {
-    SeenBalloon seen;
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    seen.shown = balloon != nullptr;
-    if (!balloon) return seen;
-    RECT at{};
-    GetWindowRect(balloon, &at);
-    DestroyWindow(balloon);
-    AlertDialogItem(page, control, static_cast<int32_t>(stringId), control);
-    HWND reference = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    if (!reference) return seen;
-    RECT expected{};
-    GetWindowRect(reference, &expected);
-    DestroyWindow(reference);
-    seen.matches = std::memcmp(&at, &expected, sizeof at) == 0;
-    return seen;
-}
-inline void DropBalloons()
-{
-    while (HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr)) DestroyWindow(balloon);
+    return qvtest::TakeBalloon([&] { AlertDialogItem(page, control, static_cast<int32_t>(stringId), control); });
 }
 
 inline std::string Reference(const char* name) { return std::string(QV_TEST_DATA_DIR) + "/" + name + ".png"; }

@@ -18,6 +18,7 @@
 #include "app/document/variables_list.h"
 #include "app/framework/dialog_controls.h"
 #include "app/framework/percentile_dialogs.h"
+#include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
@@ -34,8 +35,6 @@ extern char** environ;
 namespace {
 
 using qvtest::RunXdotool;
-
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 // Starts xdotool without waiting for it: keys must reach the dialog
 // through its own loop, which gives Tab, Enter and Esc their meaning in a
@@ -258,7 +257,7 @@ void PlayRefusedGraph(HWND, UINT, UINT_PTR, DWORD)
         PlayKeys({"key", "Return"});
         g_step = 1;
     } else if (g_step == 1) {
-        if (HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr)) {
+        if (HWND balloon = qvtest::FindBalloon()) {
             g_balloonSaved =
                 QvSaveWindowPicture(balloon, PicturePath("reference_graph_balloon_on_display.png").c_str()) != FALSE;
             QvSaveWindowPicture(d, PicturePath("reference_graph_dialog_on_display.png").c_str());

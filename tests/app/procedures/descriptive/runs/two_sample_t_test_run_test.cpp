@@ -21,6 +21,7 @@
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/options_area.h"
+#include "common/balloons.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/menu.h"
@@ -685,7 +686,7 @@ TEST_F(TwoSampleRun, EmptyNamesKeepTheDialogOpenWithTheirBalloonsAndF7RestoresTh
     RunCapture menu;
     harness().RunMenuCommand(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, IDD_TWOSAMPLE_PAIRED_TTEST, menu, [&](HWND d) {
         auto balloon = [] {
-            HWND b = FindWindowExW(nullptr, nullptr, u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+            HWND b = qvtest::FindBalloon();
             if (b) DestroyWindow(b);
             return b != nullptr;
         };
