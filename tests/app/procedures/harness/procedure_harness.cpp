@@ -839,6 +839,18 @@ void ProcedureTest::TearDown()
     FreeScriptArguments();
 }
 
+void ProcedureTest::RunIntoCapture(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
+    capture = RunCapture{};
+    EXPECT_TRUE(Shared().RunLine(keyword, parameters, capture));
+}
+
+const CapturedPage& ProcedureTest::LastCapturedPage() const
+{
+    static const CapturedPage none;
+    return capture.LastPage() ? *capture.LastPage() : none;
+}
+
 void ProcedureTest::ExpectEscStopsAtPolls(const std::u16string& keyword, const std::vector<Parameter>& line,
                                           int32_t polls, const std::vector<int32_t>& at)
 {

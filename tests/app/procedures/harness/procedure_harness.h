@@ -226,6 +226,11 @@ protected:
     // the procedure: the entry answers, no report shows and the stop is
     // seen (then taken back).
     static void ExpectEscBeforeTheEntryStopsIt(const std::u16string& keyword, const std::vector<Parameter>& line);
+    // Runs the line into a fresh `capture`, which it expects to run.
+    void RunIntoCapture(const std::u16string& keyword, const std::vector<Parameter>& parameters);
+    // The capture's last page, or an empty page when the run showed none.
+    const CapturedPage& LastCapturedPage() const;
+    RunCapture capture;
 };
 
 // A text as UTF-8, for messages of failed expectations.

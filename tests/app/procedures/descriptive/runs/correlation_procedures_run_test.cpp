@@ -56,14 +56,11 @@ protected:
     }
     const CapturedPage& Line(const std::u16string& keyword, const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(keyword, parameters, capture));
+        RunIntoCapture(keyword, parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
         ReadMissedPages(capture);
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 // --- Correlation ---

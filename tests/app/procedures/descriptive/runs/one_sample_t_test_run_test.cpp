@@ -43,13 +43,10 @@ class OneSampleTTestRun : public ProcedureTest
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"ONESAMPLE-T-TEST", parameters, capture));
+        RunIntoCapture(u"ONESAMPLE-T-TEST", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(OneSampleTTestRun, EveryCellEqualsR)
@@ -342,12 +339,9 @@ class OneSampleTTestEdges : public ProcedureTest {
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"ONESAMPLE-T-TEST", parameters, capture));
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"ONESAMPLE-T-TEST", parameters);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(OneSampleTTestEdges, WithoutALinkContextTheReportHasNoLinks)

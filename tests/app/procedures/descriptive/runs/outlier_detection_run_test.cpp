@@ -64,12 +64,9 @@ protected:
     }
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"OUTLIERS", parameters, capture));
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"OUTLIERS", parameters);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 const std::u16string kGrubbs2 = u"Grubbs test, two-sided (alpha = 0.05)";

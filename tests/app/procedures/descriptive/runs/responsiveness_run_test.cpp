@@ -98,13 +98,10 @@ protected:
     }
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"RESPONSIVENESS", parameters, capture));
+        RunIntoCapture(u"RESPONSIVENESS", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 std::vector<Parameter> Pair(const char16_t* first, const char16_t* second,

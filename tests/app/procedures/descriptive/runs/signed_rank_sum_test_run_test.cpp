@@ -37,13 +37,10 @@ class SignedRankSumTestRun : public ProcedureTest
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"SIGNEDRANKSUMTEST", parameters, capture));
+        RunIntoCapture(u"SIGNEDRANKSUMTEST", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(SignedRankSumTestRun, TheExactTestEqualsR)
@@ -286,12 +283,9 @@ class SignedRankSumTestEdges : public ProcedureTest {
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"SIGNEDRANKSUMTEST", parameters, capture));
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"SIGNEDRANKSUMTEST", parameters);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(SignedRankSumTestEdges, WithoutALinkContextTheReportHasNoLinks)

@@ -84,13 +84,10 @@ protected:
     }
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"SUMMARYSTATS", parameters, capture));
+        RunIntoCapture(u"SUMMARYSTATS", parameters);
         ReadMissedPages(capture);
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)

@@ -53,13 +53,10 @@ class FTestRun : public ProcedureTest
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"F-TEST", parameters, capture));
+        RunIntoCapture(u"F-TEST", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 std::vector<Parameter> Pair(const char16_t* first, const char16_t* second, bool log = false)

@@ -103,13 +103,10 @@ protected:
     }
     const CapturedPage& Line(const std::u16string& keyword, const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(keyword, parameters, capture));
+        RunIntoCapture(keyword, parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(TwoSampleRun, OneVariableUnderTwoFiltersEqualsR)
