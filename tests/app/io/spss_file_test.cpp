@@ -29,7 +29,7 @@
 #include "platform/peer_process.h"
 #include "platform/spssio.h"
 #include "platform/testing.h"
-#include "tests/app/io/day_serials.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"
 #include "platform/testing.h"
-#include "tests/app/io/day_serials.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 
@@ -190,17 +190,7 @@ TEST_F(XlsExport, XlrdReadsTheCellsAtTheirPlacesWithTheirWidths)
 
 TEST_F(XlsExport, DateAndTimeColumnsBecomeTheWorkbooksDateCells)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    Number(0, 1, kSerial1Jan1900);
-    Number(0, 2, kSerial28Feb1900);
-    Number(0, 3, kSerial1Mar1900);
-    Number(0, 4, kSerial31Dec2099);
-    Number(0, 5, kSerial15Jun1850); // before the workbook's first day: its text
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(2, 1, kSerial29Feb2024 + 0.75);
     ASSERT_TRUE(ExportXlsFile(At(Path("dates.xls"))));

@@ -31,7 +31,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"
 #include "platform/testing.h"
-#include "tests/app/io/day_serials.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 
@@ -215,17 +215,7 @@ TEST_F(XmlExcel, OpenpyxlReadsOurValuesTextsWidthsAndBoldHeader)
 
 TEST_F(XmlExcel, DateAndTimeColumnsBecomeTheWorkbooksDatesAndTimes)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    Number(0, 1, kSerial1Jan1900);
-    Number(0, 2, kSerial28Feb1900);
-    Number(0, 3, kSerial1Mar1900);
-    Number(0, 4, kSerial31Dec2099);
-    Number(0, 5, kSerial15Jun1850);
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
     ASSERT_TRUE(Export(Path("dates.xlsx")));
@@ -485,14 +475,7 @@ TEST_F(XmlExcel, ValueCellsByKind)
 // data window showed them.
 TEST_F(XmlExcel, OurDatesReadBackAsTheDataWindowShowedThem)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    const double days[] = {kSerial1Jan1900, kSerial28Feb1900, kSerial1Mar1900, kSerial31Dec2099, kSerial15Jun1850};
-    for (int i = 0; i < 5; ++i) Number(0, i + 1, days[i]);
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(1, 2, 0.75);
     Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
