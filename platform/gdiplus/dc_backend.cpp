@@ -265,6 +265,9 @@ protected:
 class DcBackend : public CairoBackend {
 public:
     explicit DcBackend(HDC dc) : dc_(dc) {}
+    ~DcBackend() override { DropDirectContext(); }
+    DcBackend(const DcBackend&) = delete;
+    DcBackend& operator=(const DcBackend&) = delete;
 
     Status LendDc(HDC& dc) override
     {
@@ -291,8 +294,8 @@ public:
 private:
     // Draws an opaque shape through a stamp where that gives cairo's own
     // pixels: on 32-bit pixels of a context whose drawable part and clip are
-    // single boxes that hold the shape's whole reach, so that cairo would
-    // not have clipped it. False sends the call on to cairo.
+    // single boxes that hold the stamp's reach, so that the clip leaves the
+    // shape's edges alone. False sends the call on to cairo.
     bool Stamped(const DrawState& state, const PathData& path, ShapeStyle style, ARGB colour, const PenData* pen)
     {
         using namespace qvplatform::gdi;
@@ -380,11 +383,16 @@ private:
         const RECT box = drawable.Box();
         // Device (x, y) is surface (x + shift.x, y + shift.y).
         double sx = target.origin.x, sy = target.origin.y;
+        bool kept = false;
         if (!cr) {
             if (!pixels) return Win32Error;
             if (direct) {
-                surface = cairo_image_surface_create_for_data(pixels->bits, CAIRO_FORMAT_RGB24, pixels->width, pixels->height,
-                                                              pixels->stride);
+                cr = DirectContext(*pixels);
+                if (!cr) return OutOfMemory;
+                kept = true;
+                // GDI may have drawn on the pixels since.
+                cairo_surface_mark_dirty(directSurface_);
+                cairo_save(cr);
             } else {
                 // Other depths are drawn on a copy of the touched box and
                 // written back through the buffer's own colour mapping.
@@ -393,11 +401,11 @@ private:
                 sx = -box.left;
                 sy = -box.top;
             }
-            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            if (surface && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
                 cairo_surface_destroy(surface);
                 return OutOfMemory;
             }
-            cr = cairo_create(surface);
+            if (surface) cr = cairo_create(surface);
         } else {
             cairo_save(cr);
         }
@@ -406,7 +414,7 @@ private:
         // the size of points instead of dots.
         cairo_matrix_t base;
         cairo_matrix_init_identity(&base);
-        if (!surface) cairo_get_matrix(cr, &base);
+        if (target.page) cairo_get_matrix(cr, &base);
         cairo_set_matrix(cr, &base);
         cairo_new_path(cr);
         for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left + sx, r.top + sy, r.right - r.left, r.bottom - r.top);
@@ -416,15 +424,57 @@ private:
         if (surface) {
             cairo_destroy(cr);
             cairo_surface_flush(surface);
-            if (!direct) CopyOut(*pixels, surface, box, target.origin);
+            CopyOut(*pixels, surface, box, target.origin);
             cairo_surface_destroy(surface);
         } else {
             cairo_restore(cr);
+            if (kept) {
+                cairo_surface_flush(directSurface_);
+                // A context in error draws nothing more: the next call
+                // starts a fresh one, as a context of its own would.
+                if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) DropDirectContext();
+            }
         }
         return Ok;
     }
 
+    // The context over 32-bit pixels drawn on last, kept while the pixels
+    // are the same: a call saves its state on it and restores it after.
+    cairo_t* DirectContext(const qvplatform::gdi::PixelBuffer& pixels)
+    {
+        if (directCr_ && directBits_ == pixels.bits && directWidth_ == pixels.width &&
+            directHeight_ == pixels.height && directStride_ == pixels.stride)
+            return directCr_;
+        DropDirectContext();
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(pixels.bits, CAIRO_FORMAT_RGB24, pixels.width, pixels.height, pixels.stride);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        directSurface_ = surface;
+        directCr_ = cairo_create(surface);
+        directBits_ = pixels.bits;
+        directWidth_ = pixels.width;
+        directHeight_ = pixels.height;
+        directStride_ = pixels.stride;
+        return directCr_;
+    }
+
+    void DropDirectContext()
+    {
+        if (directCr_) cairo_destroy(directCr_);
+        if (directSurface_) cairo_surface_destroy(directSurface_);
+        directCr_ = nullptr;
+        directSurface_ = nullptr;
+        directBits_ = nullptr;
+    }
+
     StampCache stamps_;
+    cairo_t* directCr_ = nullptr;
+    cairo_surface_t* directSurface_ = nullptr;
+    const uint8_t* directBits_ = nullptr;
+    int directWidth_ = 0, directHeight_ = 0, directStride_ = 0;
 
     static void CopyIn(const gdi::PixelBuffer& pixels, cairo_surface_t* surface, const RECT& box, POINT origin)
     {

@@ -39,11 +39,14 @@ struct Run {
 struct Stamp {
     std::vector<int32_t> key;
     uint64_t hash = 0;
-    // The reach: from the pixel corner the path is kept relative to.
+    // The mask: from the pixel corner the path is kept relative to, wide
+    // enough for all cairo reckons the shape may touch.
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
+    // The box of the covered pixels in the mask.
+    RECT ink{};
     // False when the mask showed coverage on its border, so that the reach
     // may not have held the whole shape: such a path always goes to cairo.
     bool usable = false;
@@ -217,6 +220,7 @@ void Rasterize(Stamp& stamp, const ShapeStyle& style, const std::vector<PathOp>&
         const uint8_t* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         bool border = false;
+        RECT ink{stamp.width, stamp.height, 0, 0};
         for (int y = 0; y < stamp.height; ++y) {
             const uint8_t* row = data + static_cast<size_t>(y) * stride;
             for (int x = 0; x < stamp.width;) {
@@ -231,11 +235,14 @@ void Rasterize(Stamp& stamp, const ShapeStyle& style, const std::vector<PathOp>&
                 const bool whole = row[start] == 255;
                 while (x < stamp.width && row[x] != 0 && (row[x] == 255) == whole) ++x;
                 if (x == stamp.width) border = true;
+                ink = RECT{std::min<LONG>(ink.left, start), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x),
+                           std::max<LONG>(ink.bottom, y + 1)};
                 stamp.runs.push_back({y, start, x - start, stamp.coverage.size(), whole});
                 if (!whole) stamp.coverage.insert(stamp.coverage.end(), row + start, row + x);
             }
         }
         stamp.usable = !border;
+        if (ink.left < ink.right) stamp.ink = ink;
     }
     cairo_surface_destroy(surface);
 }
@@ -368,7 +375,17 @@ bool StampCache::Find(const ShapeStyle& style, const PathData& path, const cairo
     placed.stamp = found;
     placed.x = cornerX + found->left;
     placed.y = cornerY + found->top;
-    placed.reach = RECT{placed.x, placed.y, placed.x + found->width, placed.y + found->height};
+    // Where the outline cairo scan-converts lies: within the points' box (a
+    // curve keeps inside its control points), and for a stroke half its
+    // width beyond on each axis (butt caps; a miter only at upright joins),
+    // with an eighth of a pixel for the flattening of curves. The pixels
+    // written lie within it all the same.
+    const int32_t spread = style.stroke ? static_cast<int32_t>(std::ceil(style.width * 128.0)) + 32 : 0;
+    const RECT& ink = found->ink;
+    placed.reach = RECT{std::min<LONG>(((minX - spread) >> 8) - 1, placed.x + ink.left),
+                        std::min<LONG>(((minY - spread) >> 8) - 1, placed.y + ink.top),
+                        std::max<LONG>(((maxX + spread + 255) >> 8) + 1, placed.x + ink.right),
+                        std::max<LONG>(((maxY + spread + 255) >> 8) + 1, placed.y + ink.bottom)};
     return true;
 }
 
@@ -379,6 +396,16 @@ void DrawStamp(const PlacedStamp& placed, uint32_t colour, uint8_t* bits, int st
     ++g_drawn;
     const Stamp& stamp = *placed.stamp;
     const uint8_t* coverage = stamp.coverage.data();
+    // The rows are asked for all at once, so that a stamp far from the last
+    // waits for memory once rather than once a row.
+    if (!stamp.runs.empty()) {
+        const RECT& r = placed.reach;
+        for (LONG y = r.top + 1; y < r.bottom - 1; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(bits + static_cast<ptrdiff_t>(y) * stride);
+            __builtin_prefetch(row + r.left + 1, 1);
+            __builtin_prefetch(row + r.right - 2, 1);
+        }
+    }
     for (const Run& run : stamp.runs) {
         auto* d = reinterpret_cast<uint32_t*>(bits + static_cast<ptrdiff_t>(placed.y + run.row) * stride) + placed.x +
                   run.x;

@@ -10,9 +10,10 @@
 // the fixed path relative to a pixel corner, never by the shape's
 // parameters: two calls share a stamp only when cairo would have been given
 // the same path. The composite repeats the arithmetic of cairo's span filler
-// for an opaque colour, and a stamp is used only where cairo would not have
-// clipped the shape: its reach (cairo's own conservative estimate of what a
-// shape may touch) must lie inside one clipping box.
+// for an opaque colour. A stamp is used only where a clip cannot change what
+// cairo covers: the outline cairo scan-converts, and one pixel more all
+// round, lies inside one clipping box on whole pixels (the surface's own
+// bounds among them), so that clipping leaves every edge of it as it is.
 #pragma once
 
 #include <cairo.h>
@@ -43,8 +44,8 @@ struct ShapeStyle {
 
 struct Stamp;
 
-// A stamp at its place on the surface. `reach` holds every pixel cairo
-// could have touched drawing the shape there, in surface pixels.
+// A stamp at its place on the surface. `reach` holds the shape's outline
+// there and one pixel more all round, in surface pixels.
 struct PlacedStamp {
     const Stamp* stamp = nullptr;
     int x = 0;

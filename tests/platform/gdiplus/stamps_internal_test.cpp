@@ -179,6 +179,80 @@ TEST_F(StampTest, StampedShapesLeaveCairosBytes)
     }
 }
 
+// Shapes stepped a pixel at a time from well inside to over each side of a
+// clip and of the surface, in several sizes: close to an edge the stamp's
+// own box is nearer than cairo's reckoning of a stroke's reach (which counts
+// the longest miter), and the bytes must stay cairo's all the same.
+std::string DrawNearEdges(const Shape& shape, SmoothingMode smoothing, bool stamps, uint64_t& stamped)
+{
+    EnableStamps(stamps);
+    Canvas canvas(kWidth, kHeight);
+    canvas.Fill(RGB(250, 248, 240));
+    const uint64_t before = StampsDrawn();
+    {
+        Graphics g(canvas.dc);
+        g.SetPageUnit(UnitPixel);
+        g.SetSmoothingMode(smoothing);
+        static const Color colours[] = {Color(255, 200, 30, 30), Color(255, 30, 150, 60)};
+        // Across the surface's left and top edges, then a clip's four sides.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) g.SetClip(Rect(40, 30, 80, 60), CombineModeReplace);
+            const int left = pass ? 40 : 0, top = pass ? 30 : 0, right = pass ? 120 : kWidth, bottom = pass ? 90 : kHeight;
+            for (int size = 2; size <= 6; size += 2) {
+                for (int d = -2; d <= 14; ++d) {
+                    const Color colour = colours[(d + size) % 2];
+                    shape(g, Place{left + d, (top + bottom) / 2, size, colour, nullptr});
+                    shape(g, Place{(left + right) / 2 + 2 * d, top + d, size, colour, nullptr});
+                    if (pass) {
+                        shape(g, Place{right - d, (top + bottom) / 2 + 2 * d, size, colour, nullptr});
+                        shape(g, Place{(left + right) / 2 - 2 * d, bottom - d, size, colour, nullptr});
+                    }
+                }
+            }
+        }
+    }
+    stamped = StampsDrawn() - before;
+    EnableStamps(true);
+    return canvas.Snapshot();
+}
+
+TEST_F(StampTest, ShapesCloseToAClipOrTheEdgeLeaveCairosBytes)
+{
+    for (const ShapeCase& c : kShapes) {
+        for (SmoothingMode smoothing : {SmoothingModeAntiAlias, SmoothingModeNone}) {
+            SCOPED_TRACE(std::string(c.name) + (smoothing == SmoothingModeNone ? ", not smoothed" : ", smoothed"));
+            uint64_t stamped = 0;
+            const std::string cairo = DrawNearEdges(c.draw, smoothing, false, stamped);
+            const std::string stampedBytes = DrawNearEdges(c.draw, smoothing, true, stamped);
+            ASSERT_EQ(cairo.size(), stampedBytes.size());
+            size_t first = 0;
+            while (first < cairo.size() && cairo[first] == stampedBytes[first]) ++first;
+            EXPECT_EQ(first, cairo.size()) << "first different pixel " << (first / 4) % kWidth << ","
+                                           << (first / 4) / kWidth;
+        }
+    }
+}
+
+TEST_F(StampTest, AnOutlineTwoPixelsInsideAClipIsStamped)
+{
+    Canvas canvas(100, 100);
+    canvas.Fill(RGB(255, 255, 255));
+    Graphics g(canvas.dc);
+    g.SetPageUnit(UnitPixel);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.SetClip(Rect(20, 20, 60, 60), CombineModeReplace);
+    // A circle of radius 4 whose one-pixel outline comes within two pixels
+    // of the clip's left side (cairo would reckon its miters 16 pixels out),
+    // then one whose outline crosses that side.
+    const Color red(255, 200, 30, 30);
+    uint64_t before = StampsDrawn();
+    for (int i = 0; i < 3; ++i) MarkerCircle(g, Place{20 + 2 + 5 + 1, 50, 4, red, nullptr});
+    EXPECT_EQ(StampsDrawn() - before, 6u);
+    before = StampsDrawn();
+    for (int i = 0; i < 3; ++i) MarkerCircle(g, Place{20 + 4, 30, 4, red, nullptr});
+    EXPECT_EQ(StampsDrawn() - before, 0u);
+}
+
 TEST_F(StampTest, RepeatedShapesAreStamped)
 {
     Canvas canvas(200, 200);
