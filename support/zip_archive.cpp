@@ -201,7 +201,7 @@ QV_EXTERN_C INT addFileToZipFile(LPCWSTR archive, LPCWSTR entry, const void* byt
     return written && ended && closed ? 1 : 0;
 }
 
-QV_EXTERN_C INT extractFileFromZipFile(LPCWSTR archive, LPCWSTR entry, LPCWSTR output)
+QV_EXTERN_C INT extractFileFromZipFileUpTo(LPCWSTR archive, LPCWSTR entry, LPCWSTR output, ULONGLONG largest)
 {
     if (!archive || !entry || !output) return 0;
     WCHAR path[kLongestName + 1];
@@ -213,25 +213,54 @@ QV_EXTERN_C INT extractFileFromZipFile(LPCWSTR archive, LPCWSTR entry, LPCWSTR o
     if (!zip) return 0;
     // 2: names compared without regard to case, as the program's own file
     // names are.
-    if (!name[0] || unzLocateFile(zip, name, 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+    if (!name[0] || unzLocateFile(zip, name, 2) != UNZ_OK) {
+        unzClose(zip);
+        return 0;
+    }
+    // An entry that says it is too large is refused before anything is
+    // written; one that lies is caught while it is inflated.
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        unzClose(zip);
+        return 0;
+    }
+    if (info.uncompressed_size > largest) {
+        unzClose(zip);
+        return 2;
+    }
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
         unzClose(zip);
         return 0;
     }
     FIOHandle* file = FIOCreate(output);
     bool ok = file != nullptr;
+    bool tooLarge = false;
+    ULONGLONG written = 0;
     BYTE piece[kPieceSize];
     while (ok) {
         const int n = unzReadCurrentFile(zip, piece, kPieceSize);
         if (n < 0) ok = false;
         if (n <= 0) break;
+        if (static_cast<ULONGLONG>(n) > largest - written) {
+            tooLarge = true;
+            ok = false;
+            break;
+        }
+        written += static_cast<ULONGLONG>(n);
         if (FIOWrite(file, piece, static_cast<DWORD>(n)) != static_cast<DWORD>(n)) ok = false;
     }
     // The close checks the entry's CRC once all of it was read.
-    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+    if (unzCloseCurrentFile(zip) != UNZ_OK && !tooLarge) ok = false;
     unzClose(zip);
     if (!ok) {
         qvsupport::FIOAbandon(&file);
-        return 0;
+        return tooLarge ? 2 : 0;
     }
     return FIOClose(&file) ? 1 : 0;
+}
+
+QV_EXTERN_C INT extractFileFromZipFile(LPCWSTR archive, LPCWSTR entry, LPCWSTR output)
+{
+    const INT result = extractFileFromZipFileUpTo(archive, entry, output, ~ULONGLONG{0});
+    return result == 1 ? 1 : 0;
 }

@@ -28,5 +28,10 @@ QVSUPPORT_API INT addFileToZipFile(LPCWSTR archive, LPCWSTR entry, const void* b
 // the archive, the entry or the output cannot be opened, or the entry's
 // data are damaged.
 QVSUPPORT_API INT extractFileFromZipFile(LPCWSTR archive, LPCWSTR entry, LPCWSTR output);
+// The same for an entry of at most `largest` bytes inflated: 2, with no
+// file made, when the entry says it is larger. An entry is never inflated
+// past the size it says (one whose data run on fails as damaged, 0), and
+// nothing past the bound is ever written.
+QVSUPPORT_API INT extractFileFromZipFileUpTo(LPCWSTR archive, LPCWSTR entry, LPCWSTR output, ULONGLONG largest);
 
 QV_EXTERN_C_END

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -393,22 +394,88 @@ void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destinati
     CopyString(destination, WideView(work, length + 1));
 }
 
-void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts)
+namespace {
+
+// FormatRealFixed's digit loop (the digit is the whole part, the rest is
+// multiplied by ten and rounded to a double) done in integers, to the bit.
+// A double from 2^-7 up is a whole number of 2^-59, so the value is w / 2^59
+// with w below 2^63; the product of the rest by ten is exact in 64 bits and
+// is rounded to 53 significant bits, to nearest and to even on a tie, as the
+// double multiplication rounds it. Every product has one more low zero bit
+// than the rest it came from, so after at most ten steps w is a multiple of
+// 2^10, and from there every product fits 53 bits: no rounding is left, and
+// the digits are those of the rest in units of 2^-49, four at a time.
+constexpr double kSmallestLoopValue = 0x1p-7;
+constexpr int kLoopPoint = 59;
+constexpr uint64_t kLoopRest = (uint64_t{1} << kLoopPoint) - 1;
+constexpr int kExactPoint = 49;
+constexpr uint64_t kExactRest = (uint64_t{1} << kExactPoint) - 1;
+constexpr uint64_t kInexactBits = (uint64_t{1} << (kLoopPoint - kExactPoint)) - 1;
+constexpr double kShortTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// One step of the loop on w: the digit, and w becomes the rest times ten
+// rounded to 53 significant bits, to nearest and to even on a tie.
+inline uint8_t RoundedLoopStep(uint64_t& w)
+{
+    const uint64_t whole = w >> kLoopPoint;
+    const uint64_t product = (w & kLoopRest) * 10;
+    const int bits = 64 - std::countl_zero(product | 1);
+    const int dropped = bits > 53 ? bits - 53 : 0;
+    const uint64_t low = product & ((uint64_t{1} << dropped) - 1);
+    const uint64_t half = (uint64_t{1} << dropped) >> 1;
+    const uint64_t kept = product >> dropped;
+    const uint64_t up = (low > half || (low == half && dropped > 0 && (kept & 1) != 0)) ? 1 : 0;
+    w = (kept + up) << dropped;
+    return static_cast<uint8_t>(whole > 9 ? 9 : whole);
+}
+
+void LoopDigits(double value, int32_t count, uint8_t* digits)
+{
+    uint64_t w = static_cast<uint64_t>(value * 0x1p59);
+    int32_t j = 0;
+    for (; j < count && (w & kInexactBits) != 0; ++j) digits[j] = RoundedLoopStep(w);
+    if (j == count) return;
+    // A value a hair below one can have scaled to exactly 10: it writes a 9.
+    const uint64_t whole = w >> kLoopPoint;
+    digits[j++] = static_cast<uint8_t>(whole > 9 ? 9 : whole);
+    uint64_t rest = (w & kLoopRest) >> (kLoopPoint - kExactPoint);
+    for (; j + 4 <= count; j += 4) {
+        rest *= 10000;
+        const uint32_t four = static_cast<uint32_t>(rest >> kExactPoint);
+        rest &= kExactRest;
+        digits[j] = static_cast<uint8_t>(four / 1000);
+        digits[j + 1] = static_cast<uint8_t>(four / 100 % 10);
+        digits[j + 2] = static_cast<uint8_t>(four / 10 % 10);
+        digits[j + 3] = static_cast<uint8_t>(four % 10);
+    }
+    for (; j < count; ++j) {
+        rest *= 10;
+        digits[j] = static_cast<uint8_t>(rest >> kExactPoint);
+        rest &= kExactRest;
+    }
+}
+
+} // namespace
+
+void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts,
+                      double* readBack)
 {
     // The numbers FormatReal writes in plain digits with at most 20
-    // decimals go side by side; the others, and all of them past the
-    // lanes, go through FormatReal one by one.
+    // decimals are scaled side by side, the divisions of one overlapping
+    // those of the others; the others, and all of them past the lanes, go
+    // through FormatReal one by one.
     struct Lane {
         int32_t index;
-        double value;
-        int64_t n;        // integer digits
         int32_t decimals; // written
         bool automatic;   // nine decimals, trailing zeros dropped
         bool negative;
     };
     Lane lanes[kShownRealLanes];
+    double v[kShownRealLanes];
     int32_t used = 0;
     for (int32_t i = 0; i < count; ++i) {
+        if (readBack != nullptr) readBack[i] = std::nan("");
         const double value = values[i];
         int32_t d = decimals[i];
         if (d == 255) d = 0;
@@ -420,27 +487,23 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
             FormatReal(2, value, decimals[i], texts[i]);
             continue;
         }
-        Lane& lane = lanes[used++];
+        Lane& lane = lanes[used];
         lane.index = i;
         lane.automatic = d < 0;
         lane.decimals = d < 0 ? 9 : d;
         lane.negative = value < 0;
         // The rounding of FormatRealFixed, in its order.
-        double v = lane.negative ? -value : value;
-        v = v + HalfOfLastDecimal(lane.decimals);
-        if (lane.decimals > 0 && lane.decimals < 15) v = v + 1e-16;
-        lane.value = v;
-        lane.n = 1;
+        double r = lane.negative ? -value : value;
+        r = r + HalfOfLastDecimal(lane.decimals);
+        if (lane.decimals > 0 && lane.decimals < 15) r = r + 1e-16;
+        v[used++] = r;
     }
     if (used == 0) return;
-    // The loops run over every lane, an unused one on a value of 1 whose
-    // digits nobody reads, so that the lanes' values stay in registers and
-    // no step waits on a branch.
-    double v[kShownRealLanes];
+    // An unused lane scales a value of 1, which takes no step, so that no
+    // lane's step waits on a branch of another.
     int64_t n[kShownRealLanes];
-    int64_t total[kShownRealLanes];
     for (int32_t l = 0; l < kShownRealLanes; ++l) {
-        v[l] = l < used ? lanes[l].value : 1.0;
+        if (l >= used) v[l] = 1.0;
         n[l] = 1;
     }
     for (bool scaling = true; scaling;) {
@@ -452,39 +515,90 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
             scaling = scaling || big;
         }
     }
-    int64_t longest = 0;
-    for (int32_t l = 0; l < kShownRealLanes; ++l) {
-        total[l] = n[l] + (l < used ? lanes[l].decimals : 0);
-        longest = std::max(longest, total[l]);
-    }
-    // Every lane's digits, integer part then decimals, with FormatRealFixed's
-    // limits of significance: 14 integer positions, the 15th on in zeros.
-    WCHAR digits[kShownRealLanes][40];
-    for (int64_t j = 0; j < longest; ++j)
-        for (int32_t l = 0; l < kShownRealLanes; ++l) {
-            const bool significant = j < n[l] ? j + 1 < 15 : j < 15;
-            const WCHAR digit = DigitOf(v[l]);
-            digits[l][j] = significant ? digit : u'0';
-            v[l] = (v[l] - WholePart(v[l])) * 10;
-        }
-    for (int32_t l = 0; l < used; ++l) lanes[l].n = n[l];
     const WCHAR decimal = NumberFormat.DecimalSymbol;
+    // The reading back below is the parser's only where the decimal symbol
+    // cannot be taken for a digit or a sign.
+    const bool plainSymbol = !(decimal >= u'0' && decimal <= u'9') && decimal != u'-';
     for (int32_t l = 0; l < used; ++l) {
         const Lane& lane = lanes[l];
+        if (v[l] < kSmallestLoopValue) {
+            FormatReal(2, values[lane.index], decimals[lane.index], texts[lane.index]);
+            continue;
+        }
+        if (n[l] + lane.decimals <= 15) {
+            // Within the limits of significance every digit is written as
+            // the loop gives it, and the digits make a number below 10^15:
+            // the text, and the units it reads back as, straight.
+            const int32_t integers = static_cast<int32_t>(n[l]);
+            const int32_t total = integers + lane.decimals;
+            uint8_t digits[16];
+            LoopDigits(v[l], total, digits);
+            uint64_t units = 0;
+            for (int32_t j = 0; j < total; ++j) units = units * 10 + digits[j];
+            int32_t shown = lane.decimals;
+            if (lane.automatic) {
+                uint32_t nonzero = 0;
+                for (int32_t j = 0; j < lane.decimals; ++j)
+                    nonzero |= static_cast<uint32_t>(digits[integers + j] != 0) << j;
+                shown = nonzero == 0 ? 0 : 32 - std::countl_zero(nonzero);
+            }
+            WCHAR text[40];
+            text[0] = u'-';
+            uint32_t length = lane.negative ? 1 : 0;
+            for (int32_t j = 0; j < integers; ++j) text[length + j] = static_cast<WCHAR>(u'0' + digits[j]);
+            length += integers;
+            text[length] = decimal;
+            for (int32_t j = 0; j < lane.decimals; ++j)
+                text[length + 1 + j] = static_cast<WCHAR>(u'0' + digits[integers + j]);
+            length += shown > 0 ? 1 + shown : 0;
+            text[length] = 0;
+            CopyString(texts[lane.index], WideView(text, length + 1));
+            if (readBack != nullptr && plainSymbol) {
+                // The same rational number as the text's units over ten to
+                // its decimals: the same correctly rounded division.
+                const double back = static_cast<double>(units) / kShortTens[lane.decimals];
+                readBack[lane.index] = lane.negative ? -back : back;
+            }
+            continue;
+        }
+        // Every digit, integer part then decimals, with FormatRealFixed's
+        // limits of significance: 14 integer positions, the 15th on in zeros.
+        const int32_t total = static_cast<int32_t>(n[l]) + lane.decimals;
+        uint8_t digits[40];
+        LoopDigits(v[l], total, digits);
+        for (int32_t j = 14; j < total; ++j)
+            if (j < n[l] || j >= 15) digits[j] = 0;
+        int32_t kept = total;
+        int32_t shown = lane.decimals;
+        if (lane.automatic) {
+            while (shown > 0 && digits[kept - 1] == 0) --kept, --shown;
+        }
         WCHAR text[48];
         uint32_t length = 0;
         if (lane.negative) text[length++] = u'-';
-        for (int64_t j = 0; j < lane.n; ++j) text[length++] = digits[l][j];
-        if (lane.decimals > 0) {
-            text[length++] = decimal;
-            for (int64_t j = lane.n; j < lane.n + lane.decimals; ++j) text[length++] = digits[l][j];
-        }
-        if (lane.automatic) {
-            while (length > 0 && text[length - 1] == u'0') --length;
-            if (length > 0 && text[length - 1] == decimal) --length;
+        for (int32_t j = 0; j < kept; ++j) {
+            if (j == n[l]) text[length++] = decimal;
+            text[length++] = static_cast<WCHAR>(u'0' + digits[j]);
         }
         text[length] = 0;
         CopyString(texts[lane.index], WideView(text, length + 1));
+        if (readBack == nullptr || !plainSymbol) continue;
+        // As a plain reading takes the text: a whole number of units of its
+        // last decimal up to 2^53 and at most 22 decimals make one correctly
+        // rounded division.
+        constexpr uint64_t kExact = uint64_t{1} << 53;
+        static constexpr double kTens[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+        uint64_t units = 0;
+        bool exact = true;
+        for (int32_t j = 0; j < kept && exact; ++j) {
+            exact = units <= kExact / 10;
+            units = units * 10 + digits[j];
+        }
+        if (!exact || units > kExact) continue;
+        double back = static_cast<double>(units);
+        if (shown > 0) back = back / kTens[shown];
+        readBack[lane.index] = lane.negative ? -back : back;
     }
 }
 

@@ -41,11 +41,17 @@ void InitStringModule();
 
 void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destination);
 // FormatReal(2, values[i], decimals[i], texts[i]) for up to kShownRealLanes
-// numbers at once, the same texts unit for unit: the digit loops of the
+// numbers at once, the same texts unit for unit: the scaling steps of the
 // numbers run side by side, which the processor overlaps, where one number's
-// loop waits on each of its own steps.
+// steps wait on each other, and their digits are had in integers.
+// readBack, when given, gets beside each text the number it reads back as
+// where that is had from its digits alone (a sign, at most 2^53 units of its
+// last decimal and at most 22 decimals make one correctly rounded division,
+// as a correctly rounding parser reads them), and NaN where the parser is
+// still to be asked.
 constexpr int32_t kShownRealLanes = 4;
-void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts);
+void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts,
+                      double* readBack = nullptr);
 void FormatRealFixed(double value, int32_t decimals, WideSpan destination);
 // decimals bounds the mantissa decimals from above and never pads.
 void FormatRealExponent(double value, int32_t decimals, WideSpan destination);

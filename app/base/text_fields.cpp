@@ -128,6 +128,13 @@ bool ExtractKeywordValue(WideView text, uint32_t n, WideSpan destination)
     }
 }
 
+bool GetNthTextLine(WideView text, uint32_t n, WideSpan destination)
+{
+    if (ExtractKeywordValue(text, n, destination)) return true;
+    destination.terminate(0);
+    return false;
+}
+
 uint32_t CountCarriageReturns(WideView text)
 {
     const uint32_t length = text.length();

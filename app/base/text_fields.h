@@ -43,5 +43,8 @@ void ExtractField(WideSpan destination, WideView text, const SeparatorSet& separ
 // without its line break; false when there is no such line or the last line
 // asked for is empty.
 bool ExtractKeywordValue(WideView text, uint32_t n, WideSpan destination);
+// The same line, the destination emptied whenever the answer is false, so
+// a caller that reads lines until false never keeps the last one twice.
+bool GetNthTextLine(WideView text, uint32_t n, WideSpan destination);
 // 0 for an empty text, else the number of lines.
 uint32_t CountCarriageReturns(WideView text);

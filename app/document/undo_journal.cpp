@@ -13,6 +13,7 @@
 #include "app/worksheet/row_sort.h"
 #include "app/worksheet/worksheet_store.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -609,6 +610,37 @@ bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, cons
 bool RecordCellForUndo(int32_t column, int32_t row)
 {
     if (column < 0) return true;
+    // A number cell's record is its number constant: written here from the
+    // number, without the whole record of the cell, as RecordFormulaForUndo
+    // writes the constant's bytes.
+    double value = 0;
+    uint8_t decimals = 0;
+    uint16_t attributes = 0;
+    if (ReadCellNumber(column, row, value, decimals, attributes)) {
+        if (g_newest == nullptr || g_newest->File == nullptr) {
+            uint8_t code[kNumberConstantLength];
+            return RecordFormulaForUndo(column, row, attributes, code, BuildNumberConstant(value, decimals, code));
+        }
+        constexpr uint32_t size = kCellRecordFixed + kNumberConstantLength;
+        uint8_t* p = Reserve(*g_newest, 4 + size);
+        if (p == nullptr) return false;
+        const uint32_t r = static_cast<uint32_t>(row);
+        const uint16_t c = static_cast<uint16_t>(column);
+        const uint64_t bits = std::bit_cast<uint64_t>(value);
+        const uint8_t record[4 + size] = {
+            static_cast<uint8_t>(size), 0, 0, 0,
+            static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
+            static_cast<uint8_t>(r >> 24), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+            static_cast<uint8_t>(attributes), static_cast<uint8_t>(attributes >> 8),
+            static_cast<uint8_t>(kNumberConstantLength), 0,
+            kNumberConstant, decimals,
+            static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+            static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 32), static_cast<uint8_t>(bits >> 40),
+            static_cast<uint8_t>(bits >> 48), static_cast<uint8_t>(bits >> 56),
+            0, 0, 0};
+        std::memcpy(p, record, sizeof record);
+        return true;
+    }
     CellRecord record;
     if (!ReadCellRecord(column, row, record, false))
         return RecordFormulaForUndo(column, row, 0, nullptr, 0);

@@ -304,7 +304,17 @@ bool SamePropertiesRecord(const VariableProperties& a, const VariableProperties&
 
 void InitVariablesListModule()
 {
-    for (NameList& list : g_lists) list = NameList{};
+    // A program started again in the same process (the tests' restarts)
+    // finds the lists of its last run: their entries go first.
+    for (NameList& list : g_lists) {
+        for (ListEntry* e = list.first; e;) {
+            ListEntry* next = e->next;
+            FreeEntry(e);
+            e = next;
+        }
+        DropColumnOrder(list);
+        list = NameList{};
+    }
 }
 
 ListEntry* FirstListEntry(int32_t kind)

@@ -71,17 +71,6 @@ HTREEITEM Insert(HTREEITEM parent, const WCHAR* text, int32_t image, LPARAM valu
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
-LPARAM ItemValue(HTREEITEM item)
-{
-    HWND tree = Tree();
-    if (!tree || !item) return 0;
-    TVITEMW data{};
-    data.mask = TVIF_PARAM | TVIF_HANDLE;
-    data.hItem = item;
-    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data))) return 0;
-    return data.lParam;
-}
-
 bool IsExpanded(HTREEITEM item)
 {
     HWND tree = Tree();

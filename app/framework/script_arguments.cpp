@@ -1,94 +1,89 @@
 #include "app/framework/script_arguments.h"
 
-#include "app/base/number_format.h"
-
 #include <new>
-#include <string>
 
 namespace {
 
-// A text field's own units; the field points at text when given.
-struct HeldText
-{
-    std::u16string units;
-    ScriptText text{};
-};
+ScriptArguments* g_arguments = nullptr;
 
-struct HeldArguments
-{
-    ScriptArguments record{};
-    HeldText first;
-    HeldText second;
-    HeldText third;
-    HeldText firstFilter;
-    HeldText secondFilter;
-};
-
-HeldArguments* g_arguments = nullptr;
-
-void EmptyRecord(ScriptArguments& record)
+void SetInitialValues(ScriptArguments& record)
 {
     record = ScriptArguments{};
-    record.testValue = 0.0;
-    record.controlMean = kMissingReal;
+    record.XMin = -1.0;
+    record.XMax = 1.0;
 }
 
-HeldText* HeldFor(HeldArguments& held, const ScriptText* ScriptArguments::*field)
+template <typename F>
+void ForEachTextField(ScriptArguments& record, F f)
 {
-    if (field == &ScriptArguments::firstVariable) return &held.first;
-    if (field == &ScriptArguments::secondVariable) return &held.second;
-    if (field == &ScriptArguments::thirdVariable) return &held.third;
-    if (field == &ScriptArguments::firstFilter) return &held.firstFilter;
-    if (field == &ScriptArguments::secondFilter) return &held.secondFilter;
-    return nullptr;
+    for (const ScriptText** field : {&record.Variable1, &record.Variable2, &record.Variable3, &record.Filter1,
+                                     &record.Filter2, &record.Factor1, &record.Factor2, &record.Formula,
+                                     &record.Weights})
+        f(*field);
+    for (const ScriptText*& field : record.VariableList) f(field);
+    for (const ScriptText*& field : record.ParameterValues) f(field);
+}
+
+void FreeTexts(ScriptArguments& record)
+{
+    ForEachTextField(record, [](const ScriptText*& field) {
+        delete field;
+        field = nullptr;
+    });
 }
 
 } // namespace
 
-const ScriptArguments* CurrentScriptArguments()
-{
-    return g_arguments ? &g_arguments->record : nullptr;
-}
+const ScriptArguments* CurrentScriptArguments() { return g_arguments; }
 
 ScriptArguments* EnsureScriptArguments()
 {
     if (!g_arguments) {
-        g_arguments = new (std::nothrow) HeldArguments;
+        g_arguments = new (std::nothrow) ScriptArguments;
         if (!g_arguments) return nullptr;
-        EmptyRecord(g_arguments->record);
+        SetInitialValues(*g_arguments);
     }
-    return &g_arguments->record;
+    return g_arguments;
 }
 
-bool SetScriptArgumentText(const ScriptText* ScriptArguments::*field, const WCHAR* units, uint32_t length)
+bool SetScriptArgumentText(const ScriptText*& field, WideView text)
 {
-    if (!EnsureScriptArguments()) return false;
-    HeldText* held = HeldFor(*g_arguments, field);
-    if (!held) return false;
-    try {
-        held->units.assign(units ? units : u"", units ? length : 0);
-    } catch (...) {
-        return false;
+    ScriptText* block = new (std::nothrow) ScriptText;
+    if (!block) return false;
+    uint32_t length = 0;
+    while (length < text.capacity() && length < kScriptTextLength && text.at(length) != 0) {
+        block->characters[length] = text.at(length);
+        ++length;
     }
-    held->text.length = static_cast<uint32_t>(held->units.size());
-    held->text.characters = held->units.data();
-    g_arguments->record.*field = &held->text;
+    block->characters[length] = 0;
+    block->length = length;
+    delete field;
+    field = block;
+    return true;
+}
+
+bool CopyScriptText(WideSpan slot, const ScriptText* text)
+{
+    if (!text || slot.capacity() == 0) return false;
+    uint64_t length = text->length;
+    if (length > kScriptTextLength) length = kScriptTextLength;
+    if (length > slot.capacity() - 1) length = slot.capacity() - 1;
+    for (uint32_t i = 0; i < length; ++i) slot.put(i, text->characters[i]);
+    slot.terminate(static_cast<uint32_t>(length));
     return true;
 }
 
 void ClearScriptArguments()
 {
     if (!g_arguments) return;
-    for (HeldText* held : {&g_arguments->first, &g_arguments->second, &g_arguments->third,
-                           &g_arguments->firstFilter, &g_arguments->secondFilter}) {
-        held->units.clear();
-        held->text = ScriptText{};
-    }
-    EmptyRecord(g_arguments->record);
+    FreeTexts(*g_arguments);
+    SetInitialValues(*g_arguments);
 }
 
 void FreeScriptArguments()
 {
+    if (!g_arguments) return;
+    FreeTexts(*g_arguments);
     delete g_arguments;
     g_arguments = nullptr;
 }

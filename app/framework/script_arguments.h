@@ -1,61 +1,111 @@
-// The arguments of the script's procedure line being executed: what a
-// procedure's run entry reads when it is called with fromScript true.
+// The script argument record: what the procedure parameters of scripts
+// ("P." and a keyword, app/script/script_parameters.h) leave for the run
+// entries of the procedures, read when an entry is called with fromScript
+// true. Only the texts and script-only values live here; the parameters of
+// remembered settings write the options themselves.
 //
-// The record does not exist until the first parameter a script sets makes
-// it; a run entry called with fromScript true before that goes on with its
-// empty parameter record. The script's parameter setter
-// (app/script/script_procedures.h) fills it, and nothing empties it
-// between lines: a parameter holds for every later procedure until it is
-// set again.
+// One record for the whole process. It does not exist until the first
+// parameter a script sets makes it (CurrentScriptArguments is none until
+// then, and an entry reads nothing), and nothing empties it afterwards: a
+// parameter holds for every later procedure, from any script, until it is
+// set again. Keywords that share a field are aliases: the last one set
+// wins.
 //
 // The record sits below the procedures so that every run entry can read
-// it; the parameters that set remembered settings write the options
-// directly instead and are not held here.
+// it.
 #pragma once
 
 #include "platform/types.h"
 
 #include <cstdint>
 
-// A counted UTF-16 text of a procedure line, not cut: the run entry cuts it
-// to its slot (263 characters) when it copies it.
+#include "app/base/bounded_strings.h"
+
+// A counted text of the record: its length (at most 263 characters), then
+// the characters and a terminating zero. A field holds none until its first
+// assignment; an empty assignment gives a text of length 0, never none.
+constexpr uint32_t kScriptTextLength = 263;
 struct ScriptText
 {
-    uint32_t length;
-    const WCHAR* characters; // length units, not terminated
+    uint64_t length;
+    WCHAR characters[kScriptTextLength + 1];
 };
 
+constexpr int32_t kScriptVariableListSize = 25; // the last entry is never set
+constexpr int32_t kScriptParameterValueCount = 6;
+
+// The fields in their order, with the keywords that set them (see
+// app/script/script_parameters.cpp for the whole table).
 struct ScriptArguments
 {
-    // Each none when the line did not give it.
-    const ScriptText* firstVariable;  // "VARIABLEX", "VARIABLE1", "VARIABLE", "TIME"
-    const ScriptText* secondVariable; // "VARIABLEY", "VARIABLE2", "ENDPOINT"
-    const ScriptText* thirdVariable;  // "VARIABLE3", "SUBGROUPS"
-    const ScriptText* firstFilter;    // "FILTER", "FILTERX", "FILTER1"
-    const ScriptText* secondFilter;   // "FILTER2", "FILTERY"
-    // Boolean option bytes, 0 or 1; 0 when not given.
-    uint8_t firstLog;         // "LOGX", "LOGTRANSFORMATIONX", "LOG", "LOGTRANSFORMATION"
-    uint8_t secondLog;        // "LOGY", "LOGTRANSFORMATIONY"
-    uint8_t paired;           // "PAIRED", "COMPLETECASESONLY"
-    uint8_t firstMinusSecond; // "FIRSTMINUSSECOND"
-    // "TESTVALUE"; 0 when not given (the menu's test value too).
-    double testValue;
-    // "CTRL_MEAN"; kMissingReal when not given.
-    double controlMean;
+    const ScriptText* Variable1; // VARIABLE, VARIABLEX, VARIABLE1, TIME
+    const ScriptText* Variable2; // VARIABLEY, VARIABLE2, ENDPOINT
+    const ScriptText* Variable3; // VARIABLE3
+    const ScriptText* Filter1;   // FILTER, FILTERX, FILTER1
+    const ScriptText* Filter2;   // FILTERY, FILTER2
+    const ScriptText* Factor1;   // SUBGROUPS, FACTOR, FACTOR1
+    const ScriptText* Factor2;   // FACTOR2
+    const ScriptText* Formula;   // FORMULA, FNCT, EQUATION
+    const ScriptText* Weights;   // WEIGHTS
+    // Entry n (1..24, index n - 1) by COVARIATEn, entries 1..6 also by
+    // PARAMNAME0..5; the 25th is never set, so a reader walking the list to
+    // its first none reads 24 names at most.
+    const ScriptText* VariableList[kScriptVariableListSize];
+    // Entry n + 1 (index n) by PARAMVALn (n = 0..5): the right-hand side as
+    // written.
+    const ScriptText* ParameterValues[kScriptParameterValueCount];
+    double XMin; // -1
+    double XMax; // 1
+    double YMin;
+    double YMax;
+    uint8_t LogX; // LOG, LOGX, LOGTRANSFORMATION, LOGTRANSFORMATIONX
+    uint8_t LogY; // LOGY, LOGTRANSFORMATIONY
+    uint8_t AutoY;
+    int32_t GraphType;
+    uint8_t Notched; // MGRAPH_NOTCHED
+    uint8_t Markers; // MGRAPH_MARKERS
+    int32_t BarType; // MGRAPH_BARTYPE
+    double TestValue;
+    double Prevalence;             // ROCC_PREVALENCE
+    uint8_t PrevalenceRatio;       // ROCC_PREVALENCERATIO
+    uint8_t ListSensSpec;          // ROCC_LISTSENSSPEC
+    uint8_t ListLikelihoodRatios;  // ROCC_LISTLRATIOS
+    uint8_t ListPredictiveValues;  // ROCC_LISTPREDICT
+    uint8_t LinearTrend;
+    uint8_t NoGraph; // SURVIVALGRAPH NONE
+    uint8_t Preview;
+    double Lambda;
+    double Shift;
+    int32_t Legend;
+    int32_t ControlChartType; // CTRL_TYPE plus 1
+    int32_t ControlN;         // CTRL_N
+    int32_t Rule12N;          // CTRL_RULE12N
+    // CTRL_MEAN, CTRL_SD; the third and fourth have no keyword.
+    double Numbers[4];
+    // CTRL_APPLYRULES, CTRL_RULE12S, CTRL_RULE13S, CTRL_RULE22S,
+    // CTRL_RULE41S, CTRL_RULE12X.
+    uint8_t Rules[6];
+    // CTRL_UCLIM, CTRL_UWLIM, CTRL_REFVAL, CTRL_LWLIM, CTRL_LCLIM.
+    double ControlLimits[5];
 };
 
-// The record, or none before the first procedure line.
+// The record, or none before the first parameter of the process.
 const ScriptArguments* CurrentScriptArguments();
-// The record, made (empty) when it does not exist yet; none only when
-// memory ran out.
+// The record, made with its initial values when it does not exist yet;
+// none only when memory ran out.
 ScriptArguments* EnsureScriptArguments();
-// Gives a text field of the record its own copy of the units (any earlier
-// text of the field goes); false, the field unchanged, when memory ran out.
-// field must point at one of the record's five text fields.
-bool SetScriptArgumentText(const ScriptText* ScriptArguments::*field, const WCHAR* units, uint32_t length);
-// Empties the record: texts gone, flags 0, the test value 0 and CTRL_MEAN
-// missing. The record stays. (A headless run starts each line from it.)
+// Stores a text into a text field of the record (which must exist): the
+// text up to its first zero, cut to 263 characters, in a block of its own;
+// the field's previous block goes. False, the field unchanged, when memory
+// ran out.
+bool SetScriptArgumentText(const ScriptText*& field, WideView text);
+// The one reader of the entries: copies the text of a field into their
+// 264-character name slot (cut to the slot, terminated); true when it
+// copied, false, the slot unchanged, for a field that was never set.
+bool CopyScriptText(WideSpan slot, const ScriptText* text);
+
+// For the tests and the headless runs, which start each case from no
+// parameters: empties the record (texts freed, initial values) or frees it
+// (absent again afterwards). A script never does either.
 void ClearScriptArguments();
-// Frees the record (the program's end, a test's tear-down); it is absent
-// again afterwards.
 void FreeScriptArguments();

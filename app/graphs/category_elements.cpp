@@ -10,7 +10,7 @@
 #include "app/graphs/graph_window.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/popup_text.h"
 #include "app/graphs/shapes.h"
 #include "app/worksheet/cell_access.h"
 

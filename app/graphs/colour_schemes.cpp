@@ -9,6 +9,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/base/ui_strings.h"
+#include "app/graphs/format_dialog.h"
 #include "lang/resource_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/core.h"
@@ -361,6 +362,9 @@ void ResetGraphFormattingDefaults()
 
 void InitGraphFormatting()
 {
+    // The Format graph dialog's preview switch, its remembered page and its
+    // font sample start afresh with the schemes.
+    ResetFormatGraphDialog();
     FreeColourSchemeList();
     ResetGraphFormattingDefaults();
 }

@@ -97,6 +97,6 @@ void FreeColourSchemeList();
 // Both default tables, the built-in schemes, both palettes and the custom
 // colours as at first start.
 void ResetGraphFormattingDefaults();
-// Module start-up: an empty scheme list, then the defaults as at first
-// start.
+// Module start-up: the Format graph dialog's start values, an empty scheme
+// list, then the defaults as at first start.
 void InitGraphFormatting();

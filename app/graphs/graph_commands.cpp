@@ -3,55 +3,46 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/base/messages.h"
+#include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
 #include "app/document/variable_editor.h"
+#include "app/graphs/bitmaps.h"
+#include "app/graphs/element_dialog.h"
+#include "app/graphs/format_dialog.h"
+#include "app/graphs/graph_export.h"
 #include "app/graphs/graph_fonts.h"
+#include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_objects_stream.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/graph_menus.h"
+#include "app/graphs/graph_mouse.h"
+#include "app/graphs/reference_lines.h"
 #include "app/graphs/colour_schemes.h"
+#include "app/graphs/info_box_sheet.h"
 #include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "support/memory.h"
 
 namespace {
 
 constexpr int32_t kSecondSizeHelpTopic = 203;
 constexpr LRESULT kGraphWindowKindAnswer = kGraphWindowKind;
 constexpr int32_t kHistogramType = 10;
+constexpr int32_t kBackgroundElement = 7;
 constexpr int32_t kNoGridType = 90;
 constexpr uint32_t kGraphBlobOffset = 33112;
 constexpr uint32_t kSecondGraphBlobOffset = 44744;
 constexpr uint32_t kQuestionCapacity = 260;
 
 const GraphWindowServices& Services() { return GetGraphWindowServices(); }
-
-// Commands whose routines belong to modules not built yet (printing,
-// export, the formatting dialogs, the graph objects, reference lines): the
-// user is told, nothing changes, and the command does not count as done.
-constexpr uint32_t kNotBuiltCommands[] = {
-    kCmdSaveGraphAs,   kCmdPrintGraph,       kCmdCaptureWindow,     kCmdFormatBackground, kCmdPrintYoudenPlots,
-    kCmdFormatGraph,   kCmdInfoBoxSheet,     kCmdInsertTextBox,     kCmdInsertLine,       kCmdInsertEllipse,
-    kCmdInsertRectangle, kCmdInsertBracket,  kCmdInsertRangeBar,    kCmdAddHorizontalLine, kCmdAddVerticalLine,
-    kCmdSaveToWord,
-};
-
-bool NotBuilt(uint32_t command)
-{
-    return std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
-           std::end(kNotBuiltCommands);
-}
-
-void TellNotBuilt(uint32_t command)
-{
-    if (Services().ShowCommandNotAvailable) Services().ShowCommandNotAvailable(command);
-}
 
 void NotifyFrame(WPARAM wParam, LPARAM lParam)
 {
@@ -96,6 +87,23 @@ void ToggleGraphTypeOption(HWND window, GraphWindowState* state)
     MarkGraphChanged(window, state);
 }
 
+// The Format graph dialog at the page of the command (the axis page, or the
+// page last confirmed): one undo step when the user confirms, none when he
+// cancels.
+void FormatGraph(HWND window, GraphWindowState* state, int32_t openingPage)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (ShowFormatGraphDialog(openingPage, window, RenderGraph, 0)) MarkGraphChanged(window, state);
+    else DropGraphUndoSnapshot(state->undo);
+}
+
+void EditInfoBox(HWND window, GraphWindowState* state)
+{
+    PushGraphUndo(state->undo, kUndoWholeRecord, nullptr, state->graph);
+    if (OpenInfoBoxPropertySheet(-1, window, state)) MarkGraphChanged(window, state);
+    else DropGraphUndoSnapshot(state->undo);
+}
+
 void ResetFormat(HWND window, GraphWindowState* state)
 {
     GraphRecord& graph = *state->graph;
@@ -124,20 +132,34 @@ void ResetFormat(HWND window, GraphWindowState* state)
 
 void Undo(HWND window, GraphWindowState* state)
 {
+    // Which part of the graph is selected is the window's business, not an
+    // edit: undo leaves the legend's selection as it is.
+    const uint8_t selected = GetRecordByte(*state->graph, kLegendSelectedOffset);
     if (PopGraphUndo(state->undo, state->graph)) {
+        SetRecordByte(*state->graph, kLegendSelectedOffset, selected);
         MarkGraphChanged(window, state);
         return;
     }
     ReportUndoFailure(window, state);
 }
 
-void ForwardOrNotBuilt(GraphWindowState* state, uint32_t command)
+// While the graph's report is open, saving, printing and Word go to it.
+bool ForwardToReport(GraphWindowState* state, uint32_t command)
 {
-    if (state->infoReportWindow) {
-        SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    if (!state->infoReportWindow) return false;
+    SendMessageW(state->infoReportWindow, kGraphCommandMessage, command, 0);
+    return true;
+}
+
+// The selected graph objects as objects; without a selection the graph
+// as a picture.
+void CopyGraph(HWND window, GraphWindowState* state)
+{
+    if (GraphWindowHasObjects(window, true)) {
+        CopyGraphObjects(window, *state->graph, state->view);
         return;
     }
-    TellNotBuilt(command);
+    CopyGraphToClipboard(window, state);
 }
 
 // Closes unless the user keeps the window: true when it may close.
@@ -198,6 +220,8 @@ void Resize(HWND window, GraphWindowState* state, WPARAM kind)
 
 void Destroy(HWND window, GraphWindowState* state)
 {
+    CancelGraphDrag(window, state);
+    EraseValueBox(nullptr, state);
     delete state->graph;
     state->graph = nullptr;
     FreeGraphUndoStack(state->undo);
@@ -265,28 +289,29 @@ bool HandleKey(HWND window, GraphWindowState* state, WPARAM key)
     return true;
 }
 
-// A right click asks for the menu of the element under the pointer; from
-// the keyboard (x = -1) there is no pointer, so no element, and the menu
-// goes a third of the way into the window.
-void ContextMenu(HWND window, GraphWindowState* state, LPARAM lParam)
+// An insertion tool: the next press in the window draws its shape. A graph
+// that allows no insertion takes none.
+bool ChooseInsertionTool(HWND window, GraphWindowState* state, int32_t tool)
 {
-    BringWindowToTop(window);
-    state->contextPoint = POINT{10, 20};
-    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    int32_t element = 0;
-    if (screen.x == -1) {
-        RECT client{};
-        GetClientRect(window, &client);
-        screen = POINT{client.right / 3, client.bottom / 3};
-        ClientToScreen(window, &screen);
-    } else {
-        POINT client = screen;
-        ScreenToClient(window, &client);
-        element = HitTestGraph(window, state, MirrorClientX(window, client.x), client.y);
-        // The add-reference-line commands of the menu start at this point.
-        state->contextPoint = client;
-    }
-    ShowGraphContextMenu(window, screen.x, screen.y, state, element);
+    if (!GetGraphMenuStates(*state->graph).insertion) return false;
+    CancelGraphDrag(window, state);
+    state->insertionTool = tool;
+    SetCursorKind(kInsertionCursorKind);
+    return true;
+}
+
+// Commands 2005 and 2006: a reference line at the point where the context
+// menu was opened (one fifth into the plot from the keyboard).
+bool AddLineAtContextPoint(HWND window, GraphWindowState* state, bool horizontal)
+{
+    const GraphMenuStates states = GetGraphMenuStates(*state->graph);
+    if (!(horizontal ? states.horizontalLines : states.verticalLines)) return false;
+    DiscardGraphCache(state);
+    if (!AddReferenceLine(window, state->undo, *state->graph, state->view, horizontal,
+                          MirrorClientX(window, state->contextPoint.x), state->contextPoint.y))
+        return false;
+    state->changedSinceStored = 1;
+    return true;
 }
 
 LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -334,14 +359,12 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
             state->deferredCommands[state->deferredCount++] = command;
         return false;
     }
-    if (NotBuilt(command)) {
-        if (command == kCmdSaveGraphAs || command == kCmdPrintGraph || command == kCmdSaveToWord)
-            ForwardOrNotBuilt(state, command);
-        else
-            TellNotBuilt(command);
-        return false;
-    }
     switch (command) {
+    case kCmdSaveGraphAs: return ForwardToReport(state, command) || SaveGraphAs(window, state);
+    case kCmdPrintGraph: return ForwardToReport(state, command) || PrintGraph(window, state, false);
+    case kCmdSaveToWord: return ForwardToReport(state, command) || SaveGraphToWord(window, state);
+    case kCmdCaptureWindow: return CaptureWindowToFile(window);
+    case kCmdPrintYoudenPlots: return PrintYoudenPlotsCommand(window, state);
     case kCmdGraphInformation:
         if (!state->callbacks.writeGraphInfo || state->infoReportWindow) return false;
         state->infoReportWindow = state->callbacks.writeGraphInfo(window, state->parameters);
@@ -359,6 +382,19 @@ bool RunGraphCommand(HWND window, GraphWindowState* state, uint32_t command)
         return true;
     case kCmdRefreshToolbar: UpdateGraphToolbar(window, state, false); return true;
     case kCmdResetFormat: ResetFormat(window, state); return true;
+    case kCmdFormatGraph: FormatGraph(window, state, 0); return true;
+    case kCmdFormatAxes: FormatGraph(window, state, kOpenAxisPage); return true;
+    case kCmdInfoBoxSheet: EditInfoBox(window, state); return true;
+    case kCmdFormatBackground:
+        return ShowElementMenu(window, true, kBackgroundElement, 0, 0, 0, 0, state);
+    case kCmdInsertTextBox: return ChooseInsertionTool(window, state, kToolTextBox);
+    case kCmdInsertLine: return ChooseInsertionTool(window, state, kToolLine);
+    case kCmdInsertEllipse: return ChooseInsertionTool(window, state, kToolEllipse);
+    case kCmdInsertRectangle: return ChooseInsertionTool(window, state, kToolRectangle);
+    case kCmdInsertBracket: return ChooseInsertionTool(window, state, kToolBracket);
+    case kCmdInsertRangeBar: return ChooseInsertionTool(window, state, kToolRangeBar);
+    case kCmdAddHorizontalLine: return AddLineAtContextPoint(window, state, true);
+    case kCmdAddVerticalLine: return AddLineAtContextPoint(window, state, false);
     default: return false;
     }
 }
@@ -521,8 +557,9 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefaultProc(window, message, wParam, lParam);
     case WM_CHAR:
         if (wParam == VK_ESCAPE) {
+            CancelGraphDrag(window, state);
+            state->insertionTool = kToolNone;
             SetGraphObjectsSelected(window, nullptr, false);
-            state->dragMode = 0;
             InvalidateRect(window, nullptr, FALSE);
             UpdateGraphToolbar(window, state, false);
             return 0;
@@ -535,10 +572,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COPY:
         if (state->infoReportWindow) return SendMessageW(state->infoReportWindow, message, wParam, lParam);
         if (IsGraphPainting(state)) return 0;
-        // The selected objects, else the graph as a picture, whose copy is
-        // not built yet.
-        if (GraphWindowHasObjects(window, true)) CopyGraphObjects(window, *state->graph, state->view);
-        else TellNotBuilt(WM_COPY);
+        CopyGraph(window, state);
         return 0;
     case WM_PASTE:
         if (IsGraphPainting(state)) return 0;
@@ -550,7 +584,7 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CONTEXTMENU:
         // The hit test is a rendering of its own: not in the middle of one.
         if (IsGraphPainting(state)) return 0;
-        ContextMenu(window, state, lParam);
+        ShowGraphContextMenu(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), state);
         return 0;
     case WM_MOUSEWHEEL:
         if (state->infoReportWindow || IsGraphPainting(state)) return 0;
@@ -571,6 +605,11 @@ LRESULT CALLBACK GraphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         GraphDoubleClick(window, state, MirrorClientX(window, GET_X_LPARAM(lParam)), GET_Y_LPARAM(lParam));
         return 0;
     case WM_MOUSELEAVE: GraphMouseLeave(window, state); return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse in the middle of a drag: the drag
+        // is given up.
+        if (reinterpret_cast<HWND>(lParam) != window) CancelGraphDrag(window, state);
+        return 0;
     default: return DefaultProc(window, message, wParam, lParam);
     }
 }

@@ -1,9 +1,7 @@
 // The window procedure of every graph window: the frame's questions (kind,
 // graph type, what can be undone), the graph commands of the menus and
 // toolbars, keyboard, wheel, painting, the store prompt on closing and the
-// freeing of the records. Commands whose routines live in modules not built
-// yet (printing, export, dialogs, the insertion tools) tell the user so through
-// the frame's not-available notice and change nothing.
+// freeing of the records.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +32,7 @@ enum GraphCommand : uint32_t {
     kCmdSaveGraphAs = 1798,
     kCmdPrintGraph = 1801,
     kCmdGraphInformation = 1885,
+    kCmdFormatAxes = 1886,
     kCmdToggleGridLines = 1891,
     kCmdStoreAnalysis = 1904,
     kCmdCaptureWindow = 1924,

@@ -6,6 +6,7 @@
 #include "app/document/command_states.h"
 #include "app/document/document_windows.h"
 #include "app/graphs/draw_context.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_object_drawing.h"
@@ -68,8 +69,6 @@ int32_t GraphFontHeightToPoints(int32_t height)
     return MulDiv(std::abs(height), 72, dpi > 0 ? dpi : 96);
 }
 
-bool IsInfoBoxSelected(const GraphRecord& graph) { return GetRecordByte(graph, kLegendSelectedOffset) != 0; }
-
 void CopyDefaultFontToInfoBox(GraphRecord& graph)
 {
     LOGFONTW box{};
@@ -97,8 +96,7 @@ bool StepFontSize(HWND window, bool wholeGraph, int32_t& size, int32_t step)
     const int32_t points = GraphFontHeightToPoints(SizeCodeToFontHeight(nullptr, window, old));
     int32_t next = FontHeightToSizeCode(nullptr, window, std::abs(PointsToFontHeight(nullptr, points + step)));
     // A step that would leave the range is refused.
-    if (next < kMinimumTextSize) next = old >= kMinimumTextSize ? old : kMinimumTextSize;
-    if (next > kMaximumTextSize) next = (old >= 0 && old <= kMaximumTextSize) ? old : kMaximumTextSize;
+    ClampGraphFontSize(next, old);
     size = next;
     const bool changed = size != old;
     if (wholeGraph && changed) {

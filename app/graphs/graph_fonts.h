@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/graphs/graph_window.h"
+#include "app/graphs/info_box_edit.h"
 
 // Format toolbar commands.
 enum FormatToolbarCommand : uint32_t {
@@ -56,4 +57,3 @@ void CopyDefaultFontToInfoBox(GraphRecord& graph);
 bool ApplyInfoBoxFontCommand(GraphRecord& graph, HWND window, uint32_t command, intptr_t value);
 // The info box's font and size (the graph's where its own are empty).
 void GetInfoBoxFont(const GraphRecord& graph, LOGFONTW& font, int32_t& size);
-bool IsInfoBoxSelected(const GraphRecord& graph);

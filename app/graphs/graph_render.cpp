@@ -1,5 +1,6 @@
 #include "app/graphs/graph_render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/base/long_operation.h"
@@ -11,6 +12,7 @@
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/graph_object_drawing.h"
+#include "app/graphs/popup_text.h"
 #include "app/graphs/shapes.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
@@ -59,14 +61,14 @@ bool GetGraphWindowClientSize(HWND window, int32_t& width, int32_t& height)
     RECT client{};
     GetClientRect(window, &client);
     GraphWindowState* state = GetGraphWindowState(window);
+    width = client.right + 1;
+    height = client.bottom + 1;
+    // The status bar takes its height and the line above it.
     if (state->statusBar && IsWindowVisible(state->statusBar)) {
         RECT bar{};
         GetWindowRect(state->statusBar, &bar);
-        client.bottom -= bar.bottom - bar.top;
-        if (client.bottom < 0) client.bottom = 0;
+        height = std::max<int32_t>(0, height - (bar.bottom - bar.top + 1));
     }
-    width = client.right + 1;
-    height = client.bottom + 1;
     return true;
 }
 
@@ -105,6 +107,18 @@ void CopyCache(HDC target, const GraphWindowState* state)
     BitBlt(target, 0, 0, state->cacheWidth, state->cacheHeight, source, 0, 0, SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
+}
+
+// The part of the window that stands for the context's plot rectangle:
+// the plot of the last screen rendering when the painting left a plot
+// rectangle, else the window's whole graph area.
+RECT PopupArea(HWND window, const DrawContext* context, const RECT& screenPlot)
+{
+    const bool plotted = context->clipRight > context->clipLeft && context->clipBottom > context->clipTop;
+    if (plotted && screenPlot.right > screenPlot.left && screenPlot.bottom > screenPlot.top) return screenPlot;
+    int32_t width = 0, height = 0;
+    GetGraphWindowClientSize(window, width, height);
+    return RECT{0, 0, width - 1, height - 1};
 }
 
 } // namespace
@@ -221,6 +235,9 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
         context->graphics = recording;
     }
 
+    // Where the last screen rendering put the plot: a pop-up shown over the
+    // window keeps its place relative to it in every other picture.
+    const RECT screenPlot = state->view.plot;
     const bool wasCancelled = LongOperation.CancelRequested;
     if (request.atPoint) {
         if (state->callbacks.paintAtPoint)
@@ -234,9 +251,15 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
         state->callbacks.paint(context, state->parameters, state->graph, &state->view);
         if (request.outputKind == kOutputScreen && !request.hitTest) ++g_fullPaints;
         // Off the screen the objects in front go into the same picture; the
-        // screen draws them over the cached one below.
-        if (request.outputKind != kOutputScreen && !request.hitTest)
+        // screen draws them over the cached one below. A pop-up box shown
+        // over the window comes last, over both.
+        if (request.outputKind != kOutputScreen && !request.hitTest) {
             DrawGraphObjectLayer(context, target, *state->graph, state->view, false);
+            if (state->graph && state->popupTextWindow)
+                DrawPopupIntoGraph(context, request.window, state->popupTextWindow,
+                                   GetRecordInt32(*state->graph, kTextSizeOffset),
+                                   PopupArea(request.window, context, screenPlot));
+        }
     }
     // The window may have lost its records to nothing here: a close that
     // arrived during the paint waits for the bracket to end.

@@ -43,7 +43,8 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
 // The screen rendering of the window at its graph size onto the device
 // context (through the cache).
 void PaintGraphToDC(HWND window, HDC dc, GraphWindowState* state);
-// The client size plus one in each direction; false for a window that is
+// The client size plus one in each direction, less the status bar's
+// height plus one when the window shows one; false for a window that is
 // not a graph window.
 bool GetGraphWindowClientSize(HWND window, int32_t& width, int32_t& height);
 // The element code under the client point (0 when none): a rendering in

@@ -11,6 +11,8 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_export.h"
+#include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_objects.h"
@@ -358,4 +360,6 @@ void InitGraphWindowModule()
 {
     g_creating = nullptr;
     InitGraphRenderModule();
+    InitGraphExportModule();
+    InitGraphPrintModule();
 }

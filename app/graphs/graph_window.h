@@ -218,6 +218,7 @@ HWND CreateGraphStatusBar(HWND window, GraphWindowState* state);
 LRESULT CALLBACK GraphStatusBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int32_t MeasureStatusText(HWND statusBar, WideView text);
 
-// Module initialiser: clears the module state and makes the graph window's
-// client size the drawing contexts' size source.
+// Module initialiser: clears the module state, makes the graph window's
+// client size the drawing contexts' size source and the export's renderer
+// the painter of graph bitmaps, and forgets the Youden print choices.
 void InitGraphWindowModule();

@@ -342,6 +342,8 @@ void ScanOdsTables(const char* bytes, size_t size, std::vector<OdsTableEntry>& t
 // --- the import ---
 namespace {
 
+uint64_t g_largestContent = kLargestOdsContent;
+
 void ShowNotSpreadsheet(WideView path)
 {
     FixedString<kMessageCapacity> detail;
@@ -361,6 +363,8 @@ int32_t ReadTable(XmlReader* reader, OdsReader& state)
 }
 
 } // namespace
+
+void SetLargestOdsContentForTests(uint64_t bytes) { g_largestContent = bytes ? bytes : kLargestOdsContent; }
 
 int32_t ReadOdsContentForCheck(WideView contentPath, uint64_t mostCells)
 {
@@ -391,12 +395,18 @@ bool ImportOdsFile(WideView path)
     MakeUniqueTempPath(WideView(std::u16string_view(u"odsfile")), WideView(std::u16string_view(u".xml")), temp);
     const std::u16string archive(path.view());
     const std::u16string content(temp.view());
-    if (content.empty() ||
-        extractFileFromZipFile(reinterpret_cast<LPCWSTR>(archive.c_str()), reinterpret_cast<LPCWSTR>(u"content.xml"),
-                               reinterpret_cast<LPCWSTR>(content.c_str())) != 1) {
+    // A content.xml beyond the bound is refused before it is written out
+    // (and one that claims less and inflates to more, when it passes it).
+    const INT extracted =
+        content.empty() ? 0
+                        : extractFileFromZipFileUpTo(reinterpret_cast<LPCWSTR>(archive.c_str()),
+                                                     reinterpret_cast<LPCWSTR>(u"content.xml"),
+                                                     reinterpret_cast<LPCWSTR>(content.c_str()), g_largestContent);
+    if (extracted != 1) {
         EndLongOperation();
         if (!content.empty()) DeleteDiskFile(temp);
-        ShowNotSpreadsheet(path);
+        if (extracted == 2) ShowOutOfMemoryError(owner);
+        else ShowNotSpreadsheet(path);
         return false;
     }
     XmlReader* reader = OpenXmlFile(temp);
@@ -416,7 +426,7 @@ bool ImportOdsFile(WideView path)
         LARGE_INTEGER length{};
         if (GetFileSizeEx(GetFileOsHandle(file), &length)) size = uint64_t(length.QuadPart);
     }
-    if (size > kLargestOdsContent) {
+    if (size > g_largestContent) {
         ShowOutOfMemoryError(owner);
         return fail();
     }

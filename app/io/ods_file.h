@@ -43,8 +43,9 @@
 // staging array may double while it grows, so this keeps a whole table's
 // stage under about 2 GB, as the worksheet that takes it must be.
 constexpr uint64_t kMostOdsCells = 40000000;
-// The largest content.xml an import takes: the reader's file positions are
-// 32-bit.
+// The largest content.xml an import takes, inflated: the reader's file
+// positions are 32-bit. A larger one is refused with the out-of-memory
+// message before it is written out.
 constexpr uint64_t kLargestOdsContent = 0x7FFFFFFF;
 
 bool ImportOdsFile(WideView path);
@@ -71,3 +72,6 @@ bool OdsDateValue(uint8_t columnType, double value, std::string& text);
 // discarded, refusing more than mostCells cells: for the fuzz target.
 // Answers the reader's status.
 int32_t ReadOdsContentForCheck(WideView contentPath, uint64_t mostCells);
+// For the tests: a smaller bound on content.xml (0 goes back to
+// kLargestOdsContent).
+void SetLargestOdsContentForTests(uint64_t bytes);

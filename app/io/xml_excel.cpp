@@ -47,13 +47,16 @@ constexpr double kTimeNudge = 9e-12;
 ImportStage* g_stage = nullptr;
 bool g_stageFailed = false;
 
+// What each code of the library means, in the user's words: a file that
+// is not there, one in use, and a package that is not a sound workbook
+// (or lacks the sheet asked for).
 uint32_t DetailTextFor(int32_t code)
 {
     switch (code) {
-    case QV_OFFICE_NO_FILE: return IDS_STORAGE_INVALID_NAME;
-    case QV_OFFICE_DAMAGED: return IDS_STORAGE_FILE_NOT_FOUND;
+    case QV_OFFICE_NO_FILE: return IDS_STORAGE_FILE_NOT_FOUND;
+    case QV_OFFICE_DAMAGED: return IDS_NOT_DIF_XLSX_OR_SYLK;
     case QV_OFFICE_LOCKED: return IDS_STORAGE_LOCKED;
-    case QV_OFFICE_BAD_SHEET: return IDS_STORAGE_OUT_OF_MEMORY;
+    case QV_OFFICE_BAD_SHEET: return IDS_NOT_DIF_XLSX_OR_SYLK;
     default: return 0;
     }
 }
@@ -129,7 +132,10 @@ INT PutXlsxValueCell(INT row, INT column, double value, INT kind)
     case QV_CELL_DATE: {
         const double serial =
             value + (value < kSpreadsheetMarch1900 ? kShiftBeforeMarch1900 : kShiftFromMarch1900);
-        FormatDate(serial, text);
+        // A day with a time of day keeps its time, as the data window
+        // shows a date-and-time cell.
+        if (std::isfinite(serial) && serial - std::floor(serial) > 1e-9) FormatDateTime(serial + kTimeNudge, text);
+        else FormatDate(serial, text);
         staged = StageImportedText(g_stage, column, row, text);
         break;
     }

@@ -15,7 +15,7 @@
 #include "app/script/script_errors.h"
 #include "app/script/script_names.h"
 #include "app/script/script_output.h"
-#include "app/script/script_procedures.h"
+#include "app/script/script_parameters.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
@@ -234,18 +234,21 @@ bool StoreInVariable(const ScriptTarget& target, const AssignedValue& value)
     return true;
 }
 
-// A parameter takes the value as a text, which its reader reads as its
-// kind: a number in the shortest form that reads back the same, a matrix
-// or complex number as the expression was written. What the parameter
-// does not take is dropped without a word, as the line goes on either way.
+// A parameter takes the value as a text and as a number (0 for a text,
+// which its reader then does not read as a number), with "=" and the
+// expression as written; a matrix or complex value passes as it was
+// written. What the parameter does not take is dropped without a word, as
+// the line goes on either way.
 void StoreInParameter(const ScriptTarget& target, const AssignedValue& value)
 {
     std::u16string text;
+    double number = 0.0;
     switch (value.kind) {
     case kScriptNumber: {
         char digits[32];
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value.number);
         if (error == std::errc()) text.assign(digits, end);
+        number = value.number;
         break;
     }
     case kScriptText: text = WideView(value.text).view(); break;
@@ -256,7 +259,7 @@ void StoreInParameter(const ScriptTarget& target, const AssignedValue& value)
         break;
     default: break;
     }
-    SetScriptParameter(WideView(target.name), WideView(std::u16string_view(text)));
+    SetScriptParameter(target.parameterCode, WideView(std::u16string_view(text)), number, WideView(value.formula));
 }
 
 void Store(const ScriptTarget& target, const AssignedValue& value)
@@ -312,6 +315,7 @@ void ResetScriptTarget(ScriptTarget& target)
     target.name[0] = 0;
     target.variable = nullptr;
     target.generation = 0;
+    target.parameterCode = 0;
 }
 
 bool CheckTargetCell(int64_t column, int64_t row, int32_t position)
@@ -419,7 +423,7 @@ namespace {
 bool ClassifyName(ScriptTarget& target)
 {
     const WideView name(target.name);
-    if (IsScriptParameterName(name)) {
+    if (IsParameterName(name, target.parameterCode)) {
         target.kind = kTargetParameter;
         return true;
     }

@@ -29,6 +29,8 @@ struct ScriptTarget {
     // list of variables keeps the generation it had then.
     ScriptVariable* variable;
     uint64_t generation;
+    // The code of a procedure parameter target (app/script/script_parameters.h).
+    uint32_t parameterCode; // a ParameterCode
 };
 
 void ResetScriptTarget(ScriptTarget& target);

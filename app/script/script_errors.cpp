@@ -46,6 +46,7 @@ constexpr ErrorRow kMessages[] = {
     {kScriptErrorUnexpectedEnd, u"Unexpected end of script"},
     {kScriptErrorNestedTooDeeply, u"Script nested too deeply"},
     {kScriptErrorCellInEvaluation, u"Cell is being evaluated"},
+    {kScriptErrorProcedureNotAvailable, u"Procedure not available yet"},
     {kScriptErrorUnknownCommand, u"Unknown command"},
 };
 

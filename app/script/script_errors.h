@@ -12,6 +12,8 @@ constexpr int32_t kScriptErrorNestedTooDeeply = 41;
 // formula is being evaluated for.
 constexpr int32_t kScriptErrorCellInEvaluation = 42;
 constexpr int32_t kScriptErrorUnexpectedEnd = 40;
+// A procedure keyword whose procedure is not built yet.
+constexpr int32_t kScriptErrorProcedureNotAvailable = 43;
 constexpr int32_t kScriptErrorUnknownCommand = 999;
 constexpr int32_t kScriptCompilerErrorBase = 1000;
 constexpr int32_t kScriptMathErrorBase = 2000;

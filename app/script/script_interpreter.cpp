@@ -144,58 +144,17 @@ void LineComment(ScriptBlock&)
     while (!AtTextEnd() && At(Pos()) != u'\n' && At(Pos()) != u'\r') ++Pos();
 }
 
-// The statements of the procedures not built yet: skipped, they are read
-// to their ";"; run, they stop the script as an unknown command, so none
-// passes as done.
-void NotBuiltStatement(ScriptBlock& block)
-{
-    if (!block.skip) {
-        RaiseScriptError(kScriptErrorUnknownCommand, block.statementStart);
-        return;
-    }
-    NameString ignored;
-    while (!IsScriptRunDone() && !AtTextEnd() && At(Pos()) != u';') {
-        const int32_t before = Pos();
-        ReadArgument(u";", ignored);
-        if (Run().errorFlag && Run().errorCode == 0) ClearScriptError();
-        if (Pos() == before) ++Pos();
-    }
-}
-
-// proc=KEYWORD; or proc KEYWORD; : the keyword read to the ";", its blanks
-// made one and a pair of quotes around it dropped, runs its procedure from
-// the script. A keyword no procedure has, and one whose procedure is not
-// built yet, stop the script as an unknown command, so none passes as done.
+// proc=KEYWORD; (or proc KEYWORD;, proc2=KEYWORD;, p.proc2=KEYWORD;) runs
+// the procedure of the keyword from the script.
 void ProcStatement(ScriptBlock& block, int32_t passed)
 {
     Pos() += passed;
-    NameString keyword;
-    ReadArgument(u";", keyword);
-    if (IsScriptRunDone()) return;
-    const WideSpan read = keyword;
-    std::u16string text;
-    bool blank = false;
-    for (char16_t c : read.view()) {
-        if (c == u' ' || c == u'\t') {
-            blank = !text.empty();
-            continue;
-        }
-        if (blank) text += u' ';
-        blank = false;
-        text += c;
-    }
-    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
-        text = text.substr(1, text.size() - 2);
-    if (!block.skip) {
-        if (DispatchScriptProcedure(WideView(std::u16string_view(text))) != ScriptDispatchResult::kRan) {
-            RaiseScriptError(kScriptErrorUnknownCommand, Pos());
-            return;
-        }
-    }
-    SkipBlanks(0);
+    ExecuteProcStatement(block);
 }
 
 void ProcKeyword(ScriptBlock& block) { ProcStatement(block, 5); }
+void Proc2Keyword(ScriptBlock& block) { ProcStatement(block, 6); }
+void ParameterProc2Keyword(ScriptBlock& block) { ProcStatement(block, 8); }
 
 void DeleteKeyword(ScriptBlock& b) { ExecuteDeleteStatement(b, kScriptDelete, 6); }
 void ClearKeyword(ScriptBlock& b) { ExecuteDeleteStatement(b, kScriptClear, 5); }
@@ -279,8 +238,8 @@ constexpr StatementTest kStatementTests[] = {
     {Test::Literal, u"trimvar(", TrimKeyword},
     {Test::Keyword, u"proc", ProcKeyword},
     {Test::Literal, u"proc=", ProcKeyword},
-    {Test::Literal, u"proc2=", NotBuiltStatement},
-    {Test::Literal, u"p.proc2=", NotBuiltStatement},
+    {Test::Literal, u"proc2=", Proc2Keyword},
+    {Test::Literal, u"p.proc2=", ParameterProc2Keyword},
     {Test::Call, u"", nullptr},
     {Test::Literal, u"/*", BlockComment},
     {Test::Literal, u"//", LineComment},
@@ -401,19 +360,20 @@ bool RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& res
     return completed;
 }
 
-void RunEditorScript(WCHAR* text, int32_t length)
+bool RunEditorScript(WCHAR* text, int32_t length)
 {
-    if (text == nullptr || length <= 0 || text[0] == 0) return;
+    if (text == nullptr || length <= 0 || text[0] == 0) return true;
     BeginLongOperation(27, true);
     gDataChanged = false;
     ConsoleClosed = false;
     StopRequested = false;
     UserFunctionValue result{};
-    RunScript(false, text, length, result);
+    const bool ran = RunScript(false, text, length, result);
     FreeMatrixValue(&result.matrix);
     if (gDataChanged) RefreshDataWindow();
     EndLongOperation();
     FreeTemporaryUserFunctions();
+    return ran;
 }
 
 void RunConsoleLine(WideView line)

@@ -69,7 +69,9 @@ struct ScriptBlock {
 // true when the run ended by exit, by return or at the end of its text;
 // false when it ended on an error or a stop.
 bool RunScript(bool console, WCHAR* text, int32_t length, UserFunctionValue& result);
-void RunEditorScript(WCHAR* text, int32_t length);
+// As the script window's Run button does; the same answer (an empty text
+// ran to its end).
+bool RunEditorScript(WCHAR* text, int32_t length);
 // Cut at 1,024 characters.
 void RunConsoleLine(WideView line);
 // A nested run of its own; only an outermost one forgets a Stop pressed

@@ -15,6 +15,7 @@
 #include "app/script/console_services.h"
 #include "app/script/script_assignment.h"
 #include "app/script/script_code_cache.h"
+#include "app/script/script_parameters.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
@@ -261,6 +262,10 @@ void ExecuteInputStatement(ScriptBlock& block)
         else SetScriptVariableValue(variable, kMissingReal, value);
         break;
     }
+    case kTargetParameter:
+        // The typed text, read as a number where the parameter takes one.
+        SetScriptParameter(target.parameterCode, value, kNoParameterNumber, value);
+        break;
     default: SetScriptErrorFlag(); break;
     }
 }

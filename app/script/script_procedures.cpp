@@ -1,387 +1,192 @@
 #include "app/script/script_procedures.h"
 
-#include "app/base/number_format.h"
-
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <string>
-#include <vector>
+
+#include "app/framework/script_arguments.h"
+#include "app/script/script_errors.h"
+#include "app/script/script_parameters.h"
 
 namespace {
 
-// This module's own copies of the remembered settings, holding the
-// options' defaults, for a program (or a test) that has not pointed the
-// parameters elsewhere.
-struct OwnSettings
-{
-    uint16_t normalityTest = 3;
-    uint32_t tTestVariant = 0;
-    uint8_t trimmedMeanOn = 0;
-    uint32_t trimPercent = 10;
-    uint8_t geometricMeanOn = 0;
-    uint8_t harmonicMeanOn = 0;
-    uint32_t outlierMethods = 16;
-    uint32_t outlierLevelIndex = 1;
-    uint32_t maxOutliers = 10;
-    uint16_t rankCoefficients = 1;
-    uint32_t rankBootstrap[2] = {500, 978};
-    uint32_t referenceBootstrap[2] = {10000, 978};
-    uint32_t responsivenessBootstrap[2] = {1000, 978};
-    uint8_t responsivenessPaired = 1;
-    uint8_t responsivenessFirstMinusSecond = 0;
-    int32_t rocReplications = 1000;
-    int32_t rocSeed = 978;
-    uint8_t cvDuplicatesMethod = 1;
+using E = ScriptRunEntry;
+
+// The family's rows run RunMultipleGraphFamily: their entry is this mark
+// and their argument the member (kBarTypeMember: the record's bar type).
+int32_t& Pos() { return CurrentScriptRun().position; }
+
+constexpr ScriptRunEntry kFamily = ScriptRunEntry::Count;
+constexpr int32_t kBarTypeMember = -1;
+constexpr int32_t kPaired = 1;
+constexpr int32_t kIndependent = 0;
+
+// Searched in this order; the first row whose keyword equals the
+// statement's wins.
+constexpr ScriptProcedureRow kRows[] = {
+    {u"SUMMARYSTATS", E::SummaryStatistics, 0},
+    {u"OUTLIERS", E::OutlierDetection, 0},
+    {u"HISTOGRAM", E::Histogram, 0},
+    {u"CUMULATIVE", E::CumulativeFrequencyDistribution, 0},
+    {u"NORMALPLOT", E::NormalPlot, 0},
+    {u"BOXANDWHISKER", E::BoxAndWhiskerPlot, 0},
+    {u"CORRELATION", E::Correlation, 0},
+    {u"RANKCORRELATION", E::RankCorrelation, 0},
+    {u"SCATTERDIAGRAM", E::ScatterDiagram, 0},
+    {u"REGRESSIONPLOT", E::RegressionPlot, 0},
+    {u"REGRESSION", E::Regression, 0},
+    {u"PARTIALCORRELATION", E::PartialCorrelation, 0},
+    {u"MULTIREGRESSION", E::MultipleRegression, 0},
+    {u"LOGISTICREGRESSION", E::LogisticRegression, 0},
+    {u"PROBITREGRESSION", E::ProbitRegression, 0},
+    {u"ONESAMPLE-T-TEST", E::OneSampleTTest, 0},
+    {u"PAIRED-T-TEST", E::TTest, kPaired},
+    {u"T-TEST", E::TTest, kIndependent},
+    {u"SIGNEDRANKSUMTEST", E::SignedRankSumTest, 0},
+    {u"WILCOXON", E::MannWhitneyWilcoxonTest, kPaired},
+    {u"MANN-WHITNEY", E::MannWhitneyWilcoxonTest, kIndependent},
+    {u"F-TEST", E::FTest, 0},
+    {u"ANOVA", E::OneWayAnova, 0},
+    {u"2WAYANOVA", E::TwoWayAnova, 0},
+    {u"ANCOVA", E::Ancova, 0},
+    {u"REPEATED", E::RepeatedMeasuresAnova, 0},
+    {u"KRUSKAL-WALLIS", E::KruskalWallisTest, 0},
+    {u"FRIEDMAN", E::FriedmanTest, 0},
+    {u"CHI2TEST", E::ChiSquaredTest, 0},
+    {u"FISHER", E::FisherExactTest, 0},
+    {u"MCNEMAR", E::McNemarTest, 0},
+    {u"COCHRANQ", E::CochranQTest, 0},
+    {u"CRONBACHALPHA", E::CronbachAlpha, 0},
+    {u"INTRACLASSCC", E::IntraclassCorrelation, 0},
+    {u"CONCORDANCE", E::ConcordanceCorrelation, 0},
+    {u"KAPPA", E::Kappa, 0},
+    {u"RELATIVERISK", E::RelativeRiskAndOddsRatio, 0},
+    {u"BLAND-ALTMAN", E::BlandAltmanPlot, 0},
+    {u"PASSING-BABLOK", E::PassingBablokRegression, 0},
+    {u"MOUNTAINPLOT", E::MountainPlot, 0},
+    {u"FREQUENCYCHART", E::FrequencyChart, 0},
+    {u"ROCC", E::RocCurveAnalysis, 0},
+    {u"COMPAREROCC", E::RocCurveComparison, 0},
+    {u"FUNCTIONPLOT", E::FunctionPlot, 0},
+    {u"KAPLAN-MEIER", E::KaplanMeierSurvival, 0},
+    {u"COXREGRESSION", E::CoxRegression, 0},
+    {u"REFERENCEINTERVAL", E::ReferenceInterval, 0},
+    {u"CONTROLCHART", E::ControlChart, 0},
+    {u"METAANALYSIS", E::MetaAnalysis, 0},
+    {u"CVFROMDUPLICATES", E::CoefficientOfVariationFromDuplicates, 0},
+    {u"RESPONSIVENESS", E::Responsiveness, 0},
+    {u"POLARPLOT", E::PolarPlot, 0},
+    {u"MULTILINEGRAPH", E::MultipleLineGraph, 0},
+    {u"MULTIBOXWHISKER", kFamily, 1},
+    {u"MULTIBARGRAPH", kFamily, kBarTypeMember},
+    {u"NONLINEARREGRESSION", E::NonlinearRegression, 0},
 };
-OwnSettings g_own;
+static_assert(sizeof kRows / sizeof kRows[0] == 56, "the language's 56 procedure keywords");
 
-ScriptSettingTargets OwnTargets()
-{
-    ScriptSettingTargets t{};
-    t.normalityTest = &g_own.normalityTest;
-    t.tTestVariant = &g_own.tTestVariant;
-    t.trimmedMeanOn = &g_own.trimmedMeanOn;
-    t.trimPercent = &g_own.trimPercent;
-    t.geometricMeanOn = &g_own.geometricMeanOn;
-    t.harmonicMeanOn = &g_own.harmonicMeanOn;
-    t.outlierMethods = &g_own.outlierMethods;
-    t.outlierLevelIndex = &g_own.outlierLevelIndex;
-    t.maxOutliers = &g_own.maxOutliers;
-    t.rankCoefficients = &g_own.rankCoefficients;
-    t.rankBootstrap = g_own.rankBootstrap;
-    t.referenceBootstrap = g_own.referenceBootstrap;
-    t.responsivenessBootstrap = g_own.responsivenessBootstrap;
-    t.responsivenessPaired = &g_own.responsivenessPaired;
-    t.responsivenessFirstMinusSecond = &g_own.responsivenessFirstMinusSecond;
-    t.rocReplications = &g_own.rocReplications;
-    t.rocSeed = &g_own.rocSeed;
-    t.cvDuplicatesMethod = &g_own.cvDuplicatesMethod;
-    return t;
-}
-ScriptSettingTargets g_targets = OwnTargets();
+// The members of the family by graph type; the multiple variables graph
+// runs in mode 0.
+constexpr ScriptRunEntry kFamilyMembers[] = {E::MultipleComparisonGraph, E::ClusteredMultipleComparisonGraph,
+                                             E::MultipleVariablesGraph, E::ClusteredMultipleVariablesGraph};
 
-// An ASCII upper-case copy; any other unit stays as it is, so that it
-// matches no word.
-std::u16string Upper(std::u16string_view text)
+ScriptProcedureEntry g_entries[static_cast<size_t>(ScriptRunEntry::Count)];
+
+bool EqualsNoCase(std::u16string_view text, std::u16string_view upper)
 {
-    std::u16string out(text);
-    for (char16_t& c : out)
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return out;
-}
-
-std::u16string_view Trimmed(std::u16string_view v)
-{
-    while (!v.empty() && (v.front() == u' ' || v.front() == u'\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == u' ' || v.back() == u'\t')) v.remove_suffix(1);
-    return v;
-}
-
-// One pair of matching quotes around a text of two or more characters.
-std::u16string_view Unquoted(std::u16string_view v)
-{
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
-// The value text as a number in the C form (the script's numbers do not
-// follow the locale); a text that is no number is 0.
-double ReadReal(std::u16string_view text)
-{
-    const std::u16string_view trimmed = Trimmed(text);
-    if (trimmed.empty() || trimmed.size() > 64) return 0.0;
-    std::string narrow;
-    for (char16_t c : trimmed) {
-        if (c > 0x7F) return 0.0;
-        narrow += static_cast<char>(c);
+        if (c != upper[i]) return false;
     }
-    const char* first = narrow.data();
-    const char* last = narrow.data() + narrow.size();
-    if (*first == '+') ++first;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(first, last, parsed);
-    if (error != std::errc() || end != last || !std::isfinite(parsed)) return 0.0;
-    return parsed;
-}
-
-// Rounded as the language rounds its integer parameters, kept within 32
-// bits so that no huge number wraps into a small one.
-int64_t ReadInteger(std::u16string_view text)
-{
-    double rounded = std::trunc(ReadReal(text) + 0.4999);
-    if (rounded > 2147483647.0) rounded = 2147483647.0;
-    if (rounded < -2147483648.0) rounded = -2147483648.0;
-    return static_cast<int64_t>(rounded);
-}
-
-bool ReadBoolean(std::u16string_view text)
-{
-    const std::u16string word = Upper(Trimmed(Unquoted(Trimmed(text))));
-    if (word == u"YES" || word == u"1" || word == u"TRUE") return true;
-    if (word == u"NO" || word == u"0" || word == u"FALSE") return false;
-    return std::fabs(ReadReal(word) - 1.0) <= 1e-12;
-}
-
-struct Choice
-{
-    const char16_t* word;
-    int32_t number;
-};
-// The word whole, compared in upper case: any other text (a longer word
-// that begins with one of them too) is the fallback.
-template <size_t N>
-int32_t ReadChoice(std::u16string_view text, const Choice (&words)[N], int32_t fallback)
-{
-    const std::u16string upper = Upper(Trimmed(text));
-    for (const Choice& choice : words)
-        if (upper == choice.word) return choice.number;
-    return fallback;
-}
-
-constexpr Choice kNormalityTests[] = {{u"NONE", 0},        {u"CHISQUARED", 1},  {u"KOLMOGOROVSMIRNOV", 2},
-                                      {u"DAGOSTINOPEARSON", 3}, {u"SHAPIROWILK", 4}, {u"SHAPIROFRANCIA", 5}};
-constexpr Choice kRankCoefficients[] = {{u"SPEARMAN", 1}, {u"KENDALL", 2}, {u"BOTH", 3}};
-constexpr Choice kEqualVariance[] = {{u"YES", 1}, {u"NO", 0}, {u"AUTO", 2}, {u"BOTH", 3}};
-constexpr Choice kGrubbs[] = {{u"LEFT", 1}, {u"RIGHT", 2}, {u"DOUBLE", 3}, {u"NO", 0}};
-
-uint32_t Unsigned(int64_t value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
-
-bool SetText(const ScriptText* ScriptArguments::*field, std::u16string_view value)
-{
-    return SetScriptArgumentText(field, value.data(), static_cast<uint32_t>(value.size()));
-}
-
-bool SetBootstrap(size_t index, int64_t value)
-{
-    const uint32_t count = Unsigned(value);
-    g_targets.rankBootstrap[index] = count;
-    g_targets.referenceBootstrap[index] = count;
-    g_targets.responsivenessBootstrap[index] = count;
-    *(index == 0 ? g_targets.rocReplications : g_targets.rocSeed) = static_cast<int32_t>(count);
     return true;
 }
 
-// Stores the parameter; or, when probe is set, stores nothing and tells
-// whether the name is one a store would take, so that the two never differ
-// in the names they know.
-bool Apply(const std::u16string& name, std::u16string_view value, bool probe = false)
+// Calls the entry, or raises 43 at the position when it is not filed.
+void Run(ScriptRunEntry entry, int32_t argument, int32_t position)
 {
-    using A = ScriptArguments;
-    bool known = false;
-    auto is = [&name, &known, probe](std::initializer_list<const char16_t*> names) {
-        for (const char16_t* n : names)
-            if (name == n) {
-                known = true;
-                return !probe;
-            }
-        return false;
-    };
-    ScriptArguments* record = probe ? nullptr : EnsureScriptArguments();
-    // The line's own texts, flags and numbers.
-    if (is({u"VARIABLEX", u"VARIABLE1", u"VARIABLE", u"TIME"})) return SetText(&A::firstVariable, value);
-    if (is({u"VARIABLEY", u"VARIABLE2", u"ENDPOINT"})) return SetText(&A::secondVariable, value);
-    if (is({u"VARIABLE3", u"SUBGROUPS"})) return SetText(&A::thirdVariable, value);
-    if (is({u"FILTER", u"FILTERX", u"FILTER1"})) return SetText(&A::firstFilter, value);
-    if (is({u"FILTER2", u"FILTERY"})) return SetText(&A::secondFilter, value);
-    if (is({u"LOGX", u"LOGTRANSFORMATIONX", u"LOG", u"LOGTRANSFORMATION"})) {
-        record->firstLog = ReadBoolean(value);
-        return true;
+    const ScriptProcedureEntry routine = g_entries[static_cast<size_t>(entry)];
+    if (!routine) {
+        RaiseScriptError(kScriptErrorProcedureNotAvailable, position);
+        return;
     }
-    if (is({u"LOGY", u"LOGTRANSFORMATIONY"})) {
-        record->secondLog = ReadBoolean(value);
-        return true;
-    }
-    // Responsiveness keeps both as remembered settings; the line keeps
-    // them too, for the procedures that read the line's flags.
-    if (is({u"PAIRED", u"COMPLETECASESONLY"})) {
-        record->paired = ReadBoolean(value);
-        *g_targets.responsivenessPaired = record->paired;
-        return true;
-    }
-    if (is({u"FIRSTMINUSSECOND"})) {
-        record->firstMinusSecond = ReadBoolean(value);
-        *g_targets.responsivenessFirstMinusSecond = record->firstMinusSecond;
-        return true;
-    }
-    if (is({u"TESTVALUE"})) {
-        record->testValue = ReadReal(value);
-        return true;
-    }
-    if (is({u"CTRL_MEAN"})) {
-        record->controlMean = ReadReal(value);
-        return true;
-    }
-
-    // Remembered settings, written where the options keep them.
-    const ScriptSettingTargets& t = g_targets;
-    if (is({u"NORMALITYTEST"})) {
-        *t.normalityTest = static_cast<uint16_t>(ReadChoice(value, kNormalityTests, 0));
-        return true;
-    }
-    if (is({u"EQUALVARIANCE"})) {
-        *t.tTestVariant = static_cast<uint32_t>(ReadChoice(value, kEqualVariance, 2));
-        return true;
-    }
-    if (is({u"TRIMMEDMEANPERCENTAGE"})) {
-        const int64_t percent = ReadInteger(value);
-        *t.trimPercent = static_cast<uint32_t>(percent);
-        *t.trimmedMeanOn = percent > 0 && percent < 100 ? 1 : 0;
-        return true;
-    }
-    if (is({u"TRIMMEDMEAN"})) {
-        *t.trimmedMeanOn = ReadBoolean(value);
-        return true;
-    }
-    if (is({u"HARMONICMEAN"})) {
-        *t.harmonicMeanOn = ReadBoolean(value);
-        return true;
-    }
-    if (is({u"GEOMETRICMEAN"})) {
-        *t.geometricMeanOn = ReadBoolean(value);
-        return true;
-    }
-    if (is({u"GRUBBS"})) {
-        *t.outlierMethods |= 1u << ReadChoice(value, kGrubbs, 0);
-        return true;
-    }
-    if (is({u"GRUBBSALPHA"})) {
-        *t.outlierLevelIndex = static_cast<uint32_t>(ReadInteger(value));
-        return true;
-    }
-    if (is({u"GENERALIZEDESDTEST"})) {
-        if (ReadBoolean(value)) *t.outlierMethods |= 32u;
-        return true;
-    }
-    if (is({u"MAXOUTLIERS"})) {
-        *t.maxOutliers = static_cast<uint32_t>(ReadInteger(value));
-        return true;
-    }
-    if (is({u"OUTLIERSTUKEY"})) {
-        if (ReadBoolean(value)) *t.outlierMethods |= 16u;
-        return true;
-    }
-    if (is({u"RANKCOEFFICIENTS"})) {
-        *t.rankCoefficients = static_cast<uint16_t>(ReadChoice(value, kRankCoefficients, 0));
-        return true;
-    }
-    if (is({u"BOOTSTRAPLOOPS"})) return SetBootstrap(0, ReadInteger(value));
-    if (is({u"RANDOMNRSEED"})) return SetBootstrap(1, ReadInteger(value));
-    if (is({u"CVFROMDUPLICATES"})) {
-        *t.cvDuplicatesMethod = static_cast<uint8_t>(ReadInteger(value));
-        return true;
-    }
-    return probe && known;
-}
-
-// The keyword table: the language's procedure keywords, each empty until
-// its module files its run entry, and the keywords tests add.
-struct KeywordEntry
-{
-    std::u16string keyword;
-    ScriptProcedureEntry entry;
-};
-constexpr const char* kLanguageKeywords[] = {
-    "SUMMARYSTATS",  "ONESAMPLE-T-TEST", "OUTLIERS",          "CORRELATION",    "RANKCORRELATION", "CONCORDANCE",
-    "CVFROMDUPLICATES", "SIGNEDRANKSUMTEST", "RESPONSIVENESS", "T-TEST",         "PAIRED-T-TEST",   "MANN-WHITNEY",
-    "WILCOXON",      "F-TEST",           "HISTOGRAM",         "CUMULATIVE",     "BLAND-ALTMAN",
-};
-constexpr size_t kKeywordTableLimit = 256;
-
-std::vector<KeywordEntry>& Keywords()
-{
-    static std::vector<KeywordEntry> table = [] {
-        std::vector<KeywordEntry> t;
-        for (const char* keyword : kLanguageKeywords)
-            t.push_back({std::u16string(keyword, keyword + std::strlen(keyword)), nullptr});
-        return t;
-    }();
-    return table;
-}
-
-KeywordEntry* FindKeyword(const std::u16string& upper)
-{
-    for (KeywordEntry& entry : Keywords())
-        if (entry.keyword == upper) return &entry;
-    return nullptr;
+    routine(true, argument);
 }
 
 } // namespace
 
-void SetScriptSettingTargets(const ScriptSettingTargets& targets)
+void SetScriptRunEntry(ScriptRunEntry entry, ScriptProcedureEntry routine)
 {
-    const ScriptSettingTargets own = OwnTargets();
-    auto pick = [](auto* given, auto* fallback) { return given ? given : fallback; };
-    g_targets.normalityTest = pick(targets.normalityTest, own.normalityTest);
-    g_targets.tTestVariant = pick(targets.tTestVariant, own.tTestVariant);
-    g_targets.trimmedMeanOn = pick(targets.trimmedMeanOn, own.trimmedMeanOn);
-    g_targets.trimPercent = pick(targets.trimPercent, own.trimPercent);
-    g_targets.geometricMeanOn = pick(targets.geometricMeanOn, own.geometricMeanOn);
-    g_targets.harmonicMeanOn = pick(targets.harmonicMeanOn, own.harmonicMeanOn);
-    g_targets.outlierMethods = pick(targets.outlierMethods, own.outlierMethods);
-    g_targets.outlierLevelIndex = pick(targets.outlierLevelIndex, own.outlierLevelIndex);
-    g_targets.maxOutliers = pick(targets.maxOutliers, own.maxOutliers);
-    g_targets.rankCoefficients = pick(targets.rankCoefficients, own.rankCoefficients);
-    g_targets.rankBootstrap = pick(targets.rankBootstrap, own.rankBootstrap);
-    g_targets.referenceBootstrap = pick(targets.referenceBootstrap, own.referenceBootstrap);
-    g_targets.responsivenessBootstrap = pick(targets.responsivenessBootstrap, own.responsivenessBootstrap);
-    g_targets.responsivenessPaired = pick(targets.responsivenessPaired, own.responsivenessPaired);
-    g_targets.responsivenessFirstMinusSecond =
-        pick(targets.responsivenessFirstMinusSecond, own.responsivenessFirstMinusSecond);
-    g_targets.rocReplications = pick(targets.rocReplications, own.rocReplications);
-    g_targets.rocSeed = pick(targets.rocSeed, own.rocSeed);
-    g_targets.cvDuplicatesMethod = pick(targets.cvDuplicatesMethod, own.cvDuplicatesMethod);
+    if (entry < ScriptRunEntry::Count) g_entries[static_cast<size_t>(entry)] = routine;
 }
 
-const ScriptSettingTargets& GetScriptSettingTargets() { return g_targets; }
-
-void ResetOwnScriptSettings() { g_own = OwnSettings{}; }
-
-bool IsScriptParameterName(WideView name)
+ScriptProcedureEntry GetScriptRunEntry(ScriptRunEntry entry)
 {
-    const std::u16string upper = Upper(name.view());
-    if (!upper.starts_with(u"P.")) return false;
-    return Apply(upper.substr(2), std::u16string_view(), true);
+    return entry < ScriptRunEntry::Count ? g_entries[static_cast<size_t>(entry)] : nullptr;
 }
 
-bool SetScriptParameter(WideView name, WideView value)
+uint32_t CountScriptProcedureRows() { return static_cast<uint32_t>(sizeof kRows / sizeof kRows[0]); }
+
+const ScriptProcedureRow& GetScriptProcedureRow(uint32_t index)
 {
-    std::u16string keyword = Upper(Trimmed(name.view()));
-    if (keyword.starts_with(u"P.")) keyword.erase(0, 2);
-    // The value as the script gave it, within a text's 263 characters.
-    std::u16string_view text = value.view();
-    if (text.size() > kNameLength) text = text.substr(0, kNameLength);
-    text = Unquoted(text);
-    if (!EnsureScriptArguments()) return false;
-    return Apply(keyword, text);
+    return kRows[index < CountScriptProcedureRows() ? index : 0];
 }
 
-bool RegisterScriptProcedure(const char* keyword, ScriptProcedureEntry entry)
+const ScriptProcedureRow* FindScriptProcedureRow(WideView keyword)
 {
-    if (!keyword || !*keyword) return false;
-    std::u16string upper;
-    for (const char* c = keyword; *c; ++c)
-        upper += static_cast<char16_t>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
-    if (KeywordEntry* found = FindKeyword(upper)) {
-        found->entry = entry;
-        return true;
+    for (const ScriptProcedureRow& row : kRows)
+        if (EqualsNoCase(keyword.view(), row.keyword)) return &row;
+    return nullptr;
+}
+
+void RunMultipleGraphFamily(int32_t member, int32_t position)
+{
+    if (member < 0 || member > 15) {
+        RaiseScriptError(6, position);
+        return;
     }
-    if (Keywords().size() >= kKeywordTableLimit) return false;
-    Keywords().push_back({upper, entry});
-    return true;
+    const ScriptArguments* record = CurrentScriptArguments();
+    uint32_t style = 1u << member;
+    if (record && record->Markers) style += 64;
+    if (record && record->Notched) style += 4;
+    WriteScriptSetting(ScriptSetting::MultipleGraphStyle, style);
+    const int32_t graphType = record ? record->GraphType : 0;
+    if (graphType < 0 || graphType > 3) return;
+    Run(kFamilyMembers[graphType], 0, position);
 }
 
-bool IsScriptProcedureKeyword(WideView keyword)
+void ExecuteProcStatement(ScriptBlock& block)
 {
-    return FindKeyword(Upper(Trimmed(keyword.view()))) != nullptr;
-}
-
-ScriptDispatchResult DispatchScriptProcedure(WideView keyword)
-{
-    const KeywordEntry* found = FindKeyword(Upper(Trimmed(Unquoted(Trimmed(keyword.view())))));
-    if (!found) return ScriptDispatchResult::kUnknownKeyword;
-    if (!found->entry) return ScriptDispatchResult::kNotAvailable;
-    found->entry(true);
-    return ScriptDispatchResult::kRan;
+    NameString read;
+    ReadArgument(u";", read);
+    if (IsScriptRunDone()) return;
+    // Its blanks made one and a pair of quotes around it dropped.
+    std::u16string keyword;
+    bool blank = false;
+    for (char16_t c : WideView(read).view()) {
+        if (c == u' ' || c == u'\t') {
+            blank = !keyword.empty();
+            continue;
+        }
+        if (blank) keyword += u' ';
+        blank = false;
+        keyword += c;
+    }
+    if (keyword.size() >= 2 && (keyword.front() == u'"' || keyword.front() == u'\'') && keyword.back() == keyword.front())
+        keyword = keyword.substr(1, keyword.size() - 2);
+    if (!block.skip) {
+        const ScriptProcedureRow* row = FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
+        if (!row) {
+            RaiseScriptError(kScriptErrorUnknownCommand, Pos());
+            return;
+        }
+        // Errors of the statement stand after its keyword.
+        const int32_t at = Pos();
+        if (row->entry == kFamily) {
+            const ScriptArguments* record = CurrentScriptArguments();
+            RunMultipleGraphFamily(row->argument == kBarTypeMember ? (record ? record->BarType : 0) : row->argument,
+                                   at);
+        } else {
+            Run(row->entry, row->argument, at);
+        }
+        if (IsScriptRunDone()) return;
+    }
+    SkipBlanks(0);
 }

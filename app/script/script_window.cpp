@@ -114,8 +114,6 @@ struct WindowState {
 };
 WindowState gWindow;
 
-const ScriptFrameServices& Frame() { return GetScriptFrameServices(); }
-
 // a x b / 100, rounded to the nearest, halves away from zero.
 int32_t PercentOf(int32_t length, uint32_t percent)
 {
@@ -135,14 +133,6 @@ RECT ClientOf(HWND window)
     RECT client{};
     if (window != nullptr) GetClientRect(window, &client);
     return client;
-}
-
-RECT RectInParent(HWND child)
-{
-    RECT r{};
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 bool HoldsFocus(HWND pane)

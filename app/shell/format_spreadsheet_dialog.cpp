@@ -1,5 +1,6 @@
 #include "app/shell/format_spreadsheet_dialog.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/base/dialog_runner.h"
@@ -136,9 +137,11 @@ struct PendingNumbers {
         WCHAR texts[kShownRealLanes][kCellTextCapacity];
         WideSpan spans[kShownRealLanes] = {WideSpan(texts[0]), WideSpan(texts[1]), WideSpan(texts[2]),
                                            WideSpan(texts[3])};
-        FormatShownReals(values, decimals, count, spans);
+        double readBack[kShownRealLanes];
+        FormatShownReals(values, decimals, count, spans, readBack);
         for (int32_t k = 0; k < count; ++k) {
-            KeepReadableText(values[k], spans[k]);
+            if (std::isnan(readBack[k])) KeepReadableText(values[k], spans[k]);
+            else if (!SameBits(readBack[k], values[k])) FormatRealRoundTrip(values[k], spans[k]);
             if (texts[k][0] == 0 || ReplaceNumberWithText(column, rows[k], WideView(texts[k]))) continue;
             // Not a number node after all: the general way in.
             uint16_t attributes = 0;

@@ -17,6 +17,19 @@ int32_t g_topInset = 0;
 int32_t g_bottomInset = 0;
 WNDPROC g_previousProcedure = nullptr;
 HBRUSH g_backgroundBrush = nullptr;
+// The plain background chosen instead of a picture (a system or stock
+// brush, never deleted); null: the application-workspace colour.
+HBRUSH g_plainBrush = nullptr;
+
+void ShowBackground()
+{
+    if (!MdiClientWindow) return;
+    HBRUSH shown = g_backgroundBrush ? g_backgroundBrush
+                   : g_plainBrush    ? g_plainBrush
+                                     : GetSysColorBrush(COLOR_APPWORKSPACE);
+    SetClassLongPtrW(MdiClientWindow, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(shown));
+    RedrawWindow(MdiClientWindow, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
 
 } // namespace
 
@@ -80,12 +93,22 @@ void SetMdiBackground(WideView path)
     } else {
         g_backgroundBrush = nullptr;
     }
-    if (MdiClientWindow) {
-        HBRUSH shown = g_backgroundBrush ? g_backgroundBrush : GetSysColorBrush(COLOR_APPWORKSPACE);
-        SetClassLongPtrW(MdiClientWindow, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(shown));
-        RedrawWindow(MdiClientWindow, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
+    g_plainBrush = nullptr;
+    ShowBackground();
     if (previous && previous != g_backgroundBrush) DeleteObject(previous);
+}
+
+bool SetMdiBackgroundColour(int32_t choice)
+{
+    if (choice < 0 || choice > 3) return false;
+    static const int kStock[] = {0, WHITE_BRUSH, BLACK_BRUSH, GRAY_BRUSH};
+    HBRUSH picture = g_backgroundBrush;
+    g_backgroundBrush = nullptr;
+    g_plainBrush = choice == 0 ? GetSysColorBrush(COLOR_APPWORKSPACE)
+                               : static_cast<HBRUSH>(GetStockObject(kStock[choice]));
+    ShowBackground();
+    if (picture) DeleteObject(picture);
+    return true;
 }
 
 void ShowMdiClientMenu(HWND client, int32_t x, int32_t y)
@@ -106,6 +129,7 @@ void ShowMdiClientMenu(HWND client, int32_t x, int32_t y)
 void InitMdiClientModule()
 {
     g_backgroundBrush = nullptr;
+    g_plainBrush = nullptr;
 }
 
 LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam)

@@ -19,6 +19,11 @@ void ResizeMdiClient(int32_t left, int32_t top, int32_t bottom);
 // The picture file as the client's tiled background; an empty path or a
 // picture that cannot be read gives the application-workspace colour.
 void SetMdiBackground(WideView path);
+// One of the plain backgrounds the script's set BACKGROUND names: 0 the
+// system's application-workspace colour, 1 white, 2 black, 3 gray; it
+// replaces a background picture until the next SetMdiBackground. False,
+// nothing changed, for another number.
+bool SetMdiBackgroundColour(int32_t choice);
 // The context menu (IDM_MDI_CLIENT_POPUP) at screen point x, y; x = -1 (menu key) a
 // third into the client's width and height.
 void ShowMdiClientMenu(HWND client, int32_t x, int32_t y);

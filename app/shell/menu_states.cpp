@@ -11,6 +11,9 @@
 #include "app/framework/navigator_panel.h"
 #include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
+#include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_menus.h"
+#include "app/graphs/graph_record.h"
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/menus.h"
@@ -65,7 +68,7 @@ constexpr FixedTip kFixedTips[] = {
     {ID_VIEW_FONT, IDS_TIP_FONT},
     {ID_VIEW_LARGER_TEXT, IDS_TIP_LARGER_TEXT},
     {ID_VIEW_SMALLER_TEXT, IDS_TIP_SMALLER_TEXT},
-    {ID_FORMAT_ADD_GRAPH_TEXT, IDS_TIP_ADD_GRAPH_TEXT},
+    {ID_FORMAT_GRAPH_FORMAT, IDS_TIP_FORMAT_GRAPH},
     {ID_TOOLS_CLOSE_WINDOW, IDS_CLOSE_WINDOW_WORDS},
     {IDC_LABEL_SYMBOL_BUTTON, IDS_TIP_INSERT_SYMBOL},
 };
@@ -94,16 +97,16 @@ constexpr DataTip kDataTips[] = {
 constexpr uint32_t kWindowCommands[] = {ID_WINDOW_CASCADE,   ID_WINDOW_TILE,  ID_WINDOW_ARRANGE_ICONS,
                                         ID_WINDOW_CLOSE_ALL, ID_FILE_PRINT,   ID_FILE_EXPORT};
 // The commands that act on a graph window.
-constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_FORMAT,   ID_FORMAT_ADD_GRAPH_TEXT,
-                                       ID_FORMAT_GRAPH_LEGEND,   ID_FORMAT_GRAPH_OPTIONS,
-                                       ID_FORMAT_EDIT_GRAPH_TEXT, ID_FORMAT_SEND_TO_BACK,
-                                       ID_FORMAT_ALIGN_OBJECTS,  ID_FORMAT_GROUP_OBJECTS,
-                                       ID_FORMAT_UNGROUP_OBJECTS, ID_FORMAT_LOCK_OBJECTS};
-// The graph commands a locked graph refuses.
-constexpr uint32_t kGraphEditCommands[] = {ID_FORMAT_BRING_TO_FRONT,  ID_FORMAT_DELETE_GRAPH_OBJECTS,
-                                           ID_FORMAT_EDIT_GRAPH_TEXT, ID_FORMAT_SEND_TO_BACK,
-                                           ID_FORMAT_ALIGN_OBJECTS,   ID_FORMAT_GROUP_OBJECTS,
-                                           ID_FORMAT_UNGROUP_OBJECTS, ID_FORMAT_LOCK_OBJECTS,
+constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_INFORMATION,  ID_FORMAT_GRAPH_FORMAT,
+                                       ID_FORMAT_GRAPH_LEGEND,       ID_FORMAT_RESET_GRAPH_FORMAT,
+                                       ID_FORMAT_ADD_TEXT_BOX,       ID_FORMAT_ADD_LINE,
+                                       ID_FORMAT_ADD_ELLIPSE,        ID_FORMAT_ADD_RECTANGLE,
+                                       ID_FORMAT_ADD_BRACKET,        ID_FORMAT_ADD_RANGE_BAR};
+// The graph commands a graph that allows no insertion refuses.
+constexpr uint32_t kGraphEditCommands[] = {ID_FORMAT_ADD_VERTICAL_LINE, ID_FORMAT_ADD_HORIZONTAL_LINE,
+                                           ID_FORMAT_ADD_TEXT_BOX,      ID_FORMAT_ADD_LINE,
+                                           ID_FORMAT_ADD_ELLIPSE,       ID_FORMAT_ADD_RECTANGLE,
+                                           ID_FORMAT_ADD_BRACKET,       ID_FORMAT_ADD_RANGE_BAR,
                                            ID_FORMAT_GRAPH_LEGEND};
 // The commands that act on the data window.
 constexpr uint32_t kDataCommands[] = {ID_EDIT_SORT_ROWS,        ID_EDIT_GO_TO_CELL,     ID_EDIT_TRANSPOSE,
@@ -223,17 +226,21 @@ void SetGraphStates(HMENU menu, HWND window, int32_t kind, bool onBar)
 {
     const bool graph = kind == kGraphWindowKind;
     for (uint32_t id : kGraphCommands) EnableCommand(menu, id, graph);
-    EnableCommand(menu, ID_FORMAT_BRING_TO_FRONT, false);
-    EnableCommand(menu, ID_FORMAT_DELETE_GRAPH_OBJECTS, false);
+    EnableCommand(menu, ID_FORMAT_ADD_VERTICAL_LINE, false);
+    EnableCommand(menu, ID_FORMAT_ADD_HORIZONTAL_LINE, false);
     if (!graph) {
         if (onBar) EnableAt(BarMenu(menu, kFormatMenuPosition), kGraphFormatItemPosition, false);
         return;
     }
-    const auto* record = reinterpret_cast<const GraphRecordHead*>(SendMessageW(window, kGraphRecordMessage, 0, 0));
+    // The window writes its record's address where lParam points; the
+    // record says which insertion commands the graph allows.
+    GraphRecord* record = nullptr;
+    SendMessageW(window, kGraphRecordMessage, 0, reinterpret_cast<LPARAM>(&record));
     if (!record) return;
-    EnableCommand(menu, ID_FORMAT_BRING_TO_FRONT, record->FirstElementCount > 0);
-    EnableCommand(menu, ID_FORMAT_DELETE_GRAPH_OBJECTS, record->SecondElementCount > 0);
-    if (record->Locked) {
+    const GraphMenuStates states = GetGraphMenuStates(*record);
+    EnableCommand(menu, ID_FORMAT_ADD_VERTICAL_LINE, states.verticalLines);
+    EnableCommand(menu, ID_FORMAT_ADD_HORIZONTAL_LINE, states.horizontalLines);
+    if (!states.insertion) {
         for (uint32_t id : kGraphEditCommands) EnableCommand(menu, id, false);
     }
 }

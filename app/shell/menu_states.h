@@ -18,18 +18,6 @@
 // keep a record of it yet; on until then.
 extern bool ToolbarTooltipsOn;
 
-// A graph window answers this with a pointer to its graph record, which
-// begins with these fields: the two element counts that enable Bring to
-// front (first) and Delete graph objects (second), and the lock flag that
-// keeps the graph from being edited.
-constexpr UINT kGraphRecordMessage = 32799;
-struct GraphRecordHead
-{
-    int32_t FirstElementCount;
-    int32_t SecondElementCount;
-    uint8_t Locked;
-};
-
 // The positions in the main menu whose items have no command id of their
 // own, or whose command id changes with the window in front.
 constexpr int kEditMenuPosition = 1;

@@ -99,7 +99,12 @@ struct OptionsArea
 
     // Graph copying, printing and export.
     uint32_t GraphExportSizeRule = 0; // 0..2
-    uint8_t GraphPrintFlags[2] = {1, 1};
+    uint8_t GraphPrintFlags[2] = {1, 1}; // in colour, portrait
+    // --- the graph output ---
+    // The Youden print dialog's choice of printing each case as a job of
+    // its own; the options file does not carry it.
+    uint8_t YoudenSeparatePrintJobs = 0;
+    // --- end of the graph output ---
     uint16_t ExportSizeMode = 2; // 1 the graph's proportions, 2 4:3, 3 free
     uint32_t ExportGraphPixels[2] = {1200, 900};
     uint8_t HistogramFlag2 = 0;

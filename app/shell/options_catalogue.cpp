@@ -8,6 +8,7 @@
 #include "app/base/office_loader.h"
 #include "app/document/notes.h"
 #include "app/graphs/colour_schemes.h"
+#include "app/graphs/format_dialog.h"
 // --- the one-variable and option dialogs ---
 #include "app/framework/option_dialogs.h"
 // --- end of the one-variable and option dialogs ---
@@ -237,7 +238,8 @@ constexpr OptionRecord kCatalogue[] = {
     Colours(630, CustomColours, kCustomColourCount),
     Held(644, kElementStyleTableSize),
     Held(645, kElementStyleTableSize),
-    Held(650, 1),
+    // The Format graph dialog's preview switch.
+    Value(650, FormatPreviewOn),
     // Automatic recovery.
     Value(660, AutoRecoveryOn),
     Ranged(Value(662, AutoRecoveryMinutes), OptionRange::Clamp, kMinRecoveryMinutes,

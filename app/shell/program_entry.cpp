@@ -41,10 +41,12 @@
 #include "app/framework/report_writer.h"
 // --- end of the report writer ---
 #include "app/graphs/colour_schemes.h"
+#include "app/graphs/element_dialog.h"
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/graph_objects.h"
-#include "app/graphs/pending.h"
+#include "app/graphs/info_box_sheet.h"
+#include "app/graphs/object_sheet.h"
 #include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"
 #include "app/procedures/descriptive/pending.h"
@@ -136,9 +138,9 @@ const ModuleInitialiser ModuleInitialisers[kModuleInitialiserCount] = {
     {"InitMultiVariableTableModule", InitMultiVariableTableModule},
     {"InitSamplesComparisonTableModule", InitSamplesComparisonTableModule},
     {"InitResultsWindow", InitResultsWindow},
-    {"InitGraphObjectDialogs", InitGraphObjectDialogs},
-    {"InitGraphPropertySheet", InitGraphPropertySheet},
-    {"InitElementFormatSheet", InitElementFormatSheet},
+    {"InitObjectFormatSheet", InitObjectFormatSheet},
+    {"InitInfoBoxSheet", InitInfoBoxSheet},
+    {"InitElementPropertiesDialog", InitElementPropertiesDialog},
     {"InitGraphWindowModule", InitGraphWindowModule},
     {"InitConsoleModule", InitConsoleModule},
     {"InitScriptInterpreterModule", InitScriptInterpreterModule},

@@ -41,6 +41,8 @@
 #include "app/framework/results_window.h"
 // --- the graph window ---
 #include "app/graphs/graph_commands.h"
+#include "app/graphs/format_dialog.h"
+#include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
@@ -107,6 +109,9 @@
 // --- end of the P-value text ---
 // --- the script's procedure lines ---
 #include "app/framework/option_dialogs.h"
+#include "app/graphs/colour_schemes.h"
+#include "app/script/parameter_values.h"
+#include "app/script/script_parameters.h"
 #include "app/script/script_procedures.h"
 // --- end of the script's procedure lines ---
 // --- the results page files ---
@@ -243,8 +248,156 @@
 #include "app/graphs/fit_lines.h"
 // --- end of the fit lines and smoothers ---
 // --- end of the axis scales and tick marks ---
+// --- the graph output ---
+#include "app/base/memory_fill.h"
+#include "app/graphs/graph_export.h"
+#include "app/graphs/graph_print.h"
+#include "app/shell/graph_print_dialog.h"
+#include "app/shell/window_classes.h"
+// --- end of the graph output ---
 
 namespace {
+
+// --- the script's procedure parameters ---
+// Each remembered setting a script parameter writes is the options' own
+// field, so that a script's choice holds for later runs and later dialogs
+// and is saved with the options; the program settings reach the language
+// change and the graph font. A slot whose width is not its field's is left
+// on the script module's own copy, which the wiring test finds.
+void ConnectScriptParameters()
+{
+    using S = ScriptSetting;
+    OptionsArea& o = Options;
+    SetScriptSettingSlot(S::NormalityTest, &o.NormalityTest);
+    SetScriptSettingSlot(S::TrimPercent, &o.SummaryStatisticsValue);
+    SetScriptSettingSlot(S::TrimmedMean, &o.SummaryStatisticsFlags[0]);
+    SetScriptSettingSlot(S::GeometricMean, &o.SummaryStatisticsFlags[1]);
+    SetScriptSettingSlot(S::HarmonicMean, &o.SummaryStatisticsFlag2);
+    SetScriptSettingSlot(S::HistogramNormalCurve, &o.HistogramFlag);
+    SetScriptSettingSlot(S::HistogramRelative, &o.HistogramFlag2);
+    SetScriptSettingSlot(S::CumulativeNormalCurve, &o.CumulativeDistributionFlags[0]);
+    SetScriptSettingSlot(S::CumulativePolygon, &o.CumulativeDistributionFlags[1]);
+    SetScriptSettingSlot(S::CumulativeAllPoints, &o.CumulativeDistributionFlags[2]);
+    SetScriptSettingSlot(S::BoxPlotAllPoints, &o.BoxPlotFlags[0]);
+    SetScriptSettingSlot(S::BoxPlotVertical, &o.BoxPlotFlags[1]);
+    SetScriptSettingSlot(S::MountainPlotMarks, &o.MountainPlotFlag);
+    SetScriptSettingSlot(S::NormalPlotQq, &o.NormalPlotFlag);
+    // The regression plot's fourth flag is the scatter diagram's too.
+    SetScriptSettingSlot(S::LineOfEquality, &o.RegressionPlotFlags[3]);
+    SetScriptSettingSlot(S::RankCoefficients, &o.RankCorrelationFlag);
+    SetScriptSettingSlot(S::RankBootstrapLoops, &o.RankCorrelationBootstrap[0]);
+    SetScriptSettingSlot(S::RankBootstrapSeed, &o.RankCorrelationBootstrap[1]);
+    SetScriptSettingSlot(S::ReferenceBootstrapLoops, &o.ReferenceIntervalBootstrap[0]);
+    SetScriptSettingSlot(S::ReferenceBootstrapSeed, &o.ReferenceIntervalBootstrap[1]);
+    SetScriptSettingSlot(S::ResponsivenessBootstrapLoops, &o.ResponsivenessBootstrap[0]);
+    SetScriptSettingSlot(S::ResponsivenessBootstrapSeed, &o.ResponsivenessBootstrap[1]);
+    SetScriptSettingSlot(S::RocBootstrapLoops, &AdvancedRocOptions.Replications);
+    SetScriptSettingSlot(S::RocBootstrapSeed, &AdvancedRocOptions.Seed);
+    SetScriptSettingSlot(S::RegressionModel, &o.RegressionModel);
+    SetScriptSettingSlot(S::SelectionMethod, &o.RegressionSelection);
+    SetScriptSettingSlot(S::PEnter, &o.StepwiseThresholds[0]);
+    SetScriptSettingSlot(S::PRemove, &o.StepwiseThresholds[1]);
+    SetScriptSettingSlot(S::ReportVif, &o.MultipleRegressionFlags[0]);
+    SetScriptSettingSlot(S::ZeroOrderCorrelations, &o.MultipleRegressionFlags[1]);
+    SetScriptSettingSlot(S::ClassificationCutoff, &o.ClassificationCutoff);
+    // The probit graph, case-data and data-points flags.
+    SetScriptSettingSlot(S::DoseResponsePlot, &o.ProbitSettings[0]);
+    SetScriptSettingSlot(S::ProbitBinaryData, &o.ProbitSettings[1]);
+    SetScriptSettingSlot(S::DoseResponsePlotMarkers, &o.ProbitSettings[2]);
+    SetScriptSettingSlot(S::TTestVariant, &o.TTestFlag);
+    SetScriptSettingSlot(S::AnovaPostHocTest, &o.AnovaValue);
+    SetScriptSettingSlot(S::AnovaAlpha, &o.AnovaAlpha);
+    SetScriptSettingSlot(S::KruskalWallisAlpha, &o.KruskalWallisAlpha);
+    SetScriptSettingSlot(S::FriedmanAlpha, &o.FriedmanAlpha);
+    SetScriptSettingSlot(S::CochranAlpha, &o.CochranAlpha);
+    SetScriptSettingSlot(S::Jonckheere, &o.KruskalWallisFlag);
+    SetScriptSettingSlot(S::KappaWeighted, &o.KappaFlag);
+    SetScriptSettingSlot(S::KappaWeights, &o.KappaValue);
+    SetScriptSettingSlot(S::FrequencyChartType, &o.FrequencyChartStyle);
+    // Relative risk, odds ratio, number needed to treat.
+    SetScriptSettingSlot(S::RelativeRisk, &o.RiskSettings[0]);
+    SetScriptSettingSlot(S::OddsRatio, &o.RiskSettings[1]);
+    SetScriptSettingSlot(S::NumberNeededToTreat, &o.RiskSettings[2]);
+    // The confidence band, 100 - survival (Cox regression's too), the
+    // censored marks and the number-at-risk table.
+    SetScriptSettingSlot(S::SurvivalConfidenceBand, &o.SurvivalFlags[0]);
+    SetScriptSettingSlot(S::HundredMinusSurvival, &o.SurvivalFlags[1]);
+    SetScriptSettingSlot(S::MarkCensored, &o.SurvivalFlags[2]);
+    SetScriptSettingSlot(S::NumberAtRiskTable, &o.SurvivalFlags[3]);
+    // The forest plot, marker size by weight, diamonds; the pooled rows;
+    // random-effects weights, the funnel plot.
+    SetScriptSettingSlot(S::ForestPlot, &o.MetaAnalysisFlags[0]);
+    SetScriptSettingSlot(S::ForestMarkerSizeByWeight, &o.MetaAnalysisFlags[1]);
+    SetScriptSettingSlot(S::ForestDiamonds, &o.MetaAnalysisFlags[2]);
+    SetScriptSettingSlot(S::PooledEffects, &o.MetaAnalysisValue);
+    SetScriptSettingSlot(S::ForestRandomWeights, &o.MetaAnalysisFlags2[0]);
+    SetScriptSettingSlot(S::FunnelPlot, &o.MetaAnalysisFlags2[1]);
+    SetScriptSettingSlot(S::PolarAngleUnit, &o.PolarPlotValue);
+    SetScriptSettingSlot(S::PolarCounterClockwise, &o.PolarPlotFlag);
+    SetScriptSettingSlot(S::PolarOrientation, &o.PolarPlotValue2);
+    SetScriptSettingSlot(S::PolarConnectPoints, &o.PolarPlotFlag2);
+    SetScriptSettingSlot(S::BlandAltmanMethod, &o.BlandAltmanStyle);
+    SetScriptSettingSlot(S::BlandAltmanXAxis, &o.BlandAltmanValue);
+    SetScriptSettingSlot(S::BlandAltmanLineOfEquality, &o.BlandAltmanFlags[0]);
+    SetScriptSettingSlot(S::BlandAltmanMeanInterval, &o.BlandAltmanFlags[1]);
+    SetScriptSettingSlot(S::BlandAltmanLimitIntervals, &o.BlandAltmanFlags[2]);
+    SetScriptSettingSlot(S::BlandAltmanRegression, &o.BlandAltmanFlags[3]);
+    SetScriptSettingSlot(S::BlandAltmanRegressionInterval, &o.BlandAltmanFlags[4]);
+    SetScriptSettingSlot(S::CvDuplicatesMethod, &o.CvDuplicatesFlag);
+    SetScriptSettingSlot(S::PassingBablokScatter, &o.PassingBablokFlags[0]);
+    SetScriptSettingSlot(S::PassingBablokResiduals, &o.PassingBablokFlags[1]);
+    SetScriptSettingSlot(S::PassingBablokPerpendicular, &o.PassingBablokFlags[2]);
+    SetScriptSettingSlot(S::PassingBablokByRank, &o.PassingBablokFlags[3]);
+    // ROC curve analysis: the graph and its confidence bounds; the
+    // criterion list, (all criteria,) the intervals of sensitivity and
+    // specificity, likelihood ratios and predictive values; the
+    // comparisons' graph; the two methods and the marks both share; the
+    // bootstrap's two flags; the optimal cost criterion.
+    SetScriptSettingSlot(S::RocShowGraph, &o.RocSettings[0]);
+    SetScriptSettingSlot(S::RocGraphCi, &o.RocSettings[1]);
+    SetScriptSettingSlot(S::RocCriterionList, &o.RocSettings2[0]);
+    SetScriptSettingSlot(S::RocSensSpecCi, &o.RocSettings2[2]);
+    SetScriptSettingSlot(S::RocLikelihoodRatioCi, &o.RocSettings2[3]);
+    SetScriptSettingSlot(S::RocPredictiveValueCi, &o.RocSettings2[4]);
+    SetScriptSettingSlot(S::RocComparisonShowGraph, &o.RocComparisonFlag);
+    SetScriptSettingSlot(S::RocMethod, &o.RocSharedValues[0]);
+    SetScriptSettingSlot(S::RocCiMethod, &o.RocSharedValues[1]);
+    SetScriptSettingSlot(S::RocMarkPoints, &o.RocSharedFlag);
+    SetScriptSettingSlot(S::RocBootstrapYouden, &AdvancedRocOptions.Flags[0]);
+    SetScriptSettingSlot(S::RocSummaryTable, &AdvancedRocOptions.Flags[1]);
+    SetScriptSettingSlot(S::RocOptimalCost, &o.RocFlag);
+    SetScriptSettingSlot(S::OutlierMethods, &o.OutlierSettings[0]);
+    SetScriptSettingSlot(S::OutlierLevelIndex, &o.OutlierSettings[1]);
+    SetScriptSettingSlot(S::MaxOutliers, &o.OutlierSettings[2]);
+    SetScriptSettingSlot(S::IccModel, &o.IccSettings[0]);
+    SetScriptSettingSlot(S::IccType, &o.IccSettings[1]);
+    SetScriptSettingSlot(S::CronbachScaleReversal, &o.CronbachFlag);
+    SetScriptSettingSlot(S::ResponsivenessPaired, &o.ResponsivenessFlag);
+    SetScriptSettingSlot(S::ResponsivenessFirstMinusSecond, &o.ResponsivenessBootstrapFlag);
+    SetScriptSettingSlot(S::MultipleLineCompleteCases, &o.MultipleLineFlags[0]);
+    SetScriptSettingSlot(S::MultipleLineType, &o.MultipleLineValue);
+    SetScriptSettingSlot(S::ReferenceIntervalLevel, &o.ReferenceIntervalChoices[0]);
+    SetScriptSettingSlot(S::ReferenceIntervalSides, &o.ReferenceIntervalChoices[1]);
+    SetScriptSettingSlot(S::FollowClsi, &o.ReferenceIntervalFlags[0]);
+    SetScriptSettingSlot(S::RobustMethod, &o.ReferenceIntervalFlags[1]);
+    SetScriptSettingSlot(S::BoxCoxTransform, &o.ReferenceIntervalSharedFlag);
+    SetScriptSettingSlot(S::ReferenceOutlierTest, &o.ReferenceIntervalSharedValue);
+    SetScriptSettingSlot(S::MultipleGraphStyle, &o.MultipleGraphsStyle);
+    SetScriptSettingSlot(S::MultipleGraphCentre, &o.MultipleGraphsFlags[0]);
+    SetScriptSettingSlot(S::MultipleGraphErrorBars, &o.MultipleGraphsFlags[1]);
+    SetScriptSettingSlot(S::NonlinearTolerance, &o.NonlinearTolerance);
+    SetScriptSettingSlot(S::NonlinearIterations, &o.NonlinearIterations);
+    SetScriptSettingSlot(S::NonlinearRegressionPlot, &o.NonlinearSettings[0]);
+    SetScriptSettingSlot(S::NonlinearResidualsPlot, &o.NonlinearSettings[1]);
+    // The graph defaults: the font scale word and the exponential-notation,
+    // side-margins and digit-grouping flags.
+    SetScriptSettingSlot(S::GraphFontScale, &o.GraphStyleWord);
+    SetScriptSettingSlot(S::GraphExponentialNotation, &o.GraphFlagA);
+    SetScriptSettingSlot(S::GraphSideMargins, &o.GraphFlagB);
+    SetScriptSettingSlot(S::GraphDigitGrouping, &o.GraphFlagC);
+    SetProgramSettingServices({SetLanguages, &o.GraphFont});
+}
+// --- end of the script's procedure parameters ---
 
 // What the base services take from the frame above them: the active string
 // library, the interface language number, the main window, the status text,
@@ -290,30 +443,7 @@ void ConnectBaseServices()
     SetScientificSmallPValuesSource(&Options.ScientificSmallPValues);
     // --- end of the P-value text ---
     // --- the script's procedure lines ---
-    // The parameters of remembered settings write the options themselves,
-    // so that a script's choice holds for later runs and later dialogs.
-    {
-        ScriptSettingTargets targets{};
-        targets.normalityTest = &Options.NormalityTest;
-        targets.tTestVariant = &Options.TTestFlag;
-        targets.trimmedMeanOn = &Options.SummaryStatisticsFlags[0];
-        targets.trimPercent = &Options.SummaryStatisticsValue;
-        targets.geometricMeanOn = &Options.SummaryStatisticsFlags[1];
-        targets.harmonicMeanOn = &Options.SummaryStatisticsFlag2;
-        targets.outlierMethods = &Options.OutlierSettings[0];
-        targets.outlierLevelIndex = &Options.OutlierSettings[1];
-        targets.maxOutliers = &Options.OutlierSettings[2];
-        targets.rankCoefficients = &Options.RankCorrelationFlag;
-        targets.rankBootstrap = Options.RankCorrelationBootstrap;
-        targets.referenceBootstrap = Options.ReferenceIntervalBootstrap;
-        targets.responsivenessBootstrap = Options.ResponsivenessBootstrap;
-        targets.responsivenessPaired = &Options.ResponsivenessFlag;
-        targets.responsivenessFirstMinusSecond = &Options.ResponsivenessBootstrapFlag;
-        targets.rocReplications = &AdvancedRocOptions.Replications;
-        targets.rocSeed = &AdvancedRocOptions.Seed;
-        targets.cvDuplicatesMethod = &Options.CvDuplicatesFlag;
-        SetScriptSettingTargets(targets);
-    }
+    ConnectScriptParameters();
     // --- end of the script's procedure lines ---
 
     // The dialog font follows the script of the interface language.
@@ -434,8 +564,13 @@ void ConnectFormulasToScripts()
         SendMessageW(MainWindow, WM_COMMAND, ID_FILE_NEW, ID_FILE_NEW_FROM_SCRIPT);
         return true;
     };
-    // The client background and the graphs' colour schemes wait for the
-    // frame and the graph framework to offer them.
+    commands.SetClientBackground = SetMdiBackgroundColour;
+    // The named colour schemes back to the built-in four.
+    commands.ResetGraphColourSchemes = [] {
+        FreeColourSchemeList();
+        RegisterBuiltInColourSchemes();
+        return true;
+    };
     SetScriptCommandServices(commands);
     // --- end of the script's data and settings commands ---
     FormulaCompilerServices compiler = GetFormulaCompilerServices();
@@ -937,11 +1072,98 @@ void ConnectGraphWindow()
     SetGraphObjectUndoProc(ApplyGraphObjectUndo);
     SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
     // --- end of the graph objects ---
+    // --- the graph window's editing ---
+    // The drags' hints and the pointer coordinates go to the frame's status
+    // bar; the outlines take a standard colour; the general context menu is
+    // the one the menu module keeps.
+    GraphEditServices editing{};
+    editing.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    editing.SetStatusLiteral = ShowStatusMessage;
+    editing.GetStandardColor = GetStandardColor;
+    editing.GraphContextMenu = [] { return GetPopupMenu(IDM_GRAPH_POPUP); };
+    SetGraphEditServices(editing);
+    // --- end of the graph window's editing ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
+    // --- the graph formatting dialogs ---
+    // Their font pages list the installed families and the standard sizes
+    // as the frame's format toolbar does.
+    SetGraphDialogServices({FillFontNameCombo, FillFontSizeCombo});
+    // --- end of the graph formatting dialogs ---
 }
 // --- end of the graph window ---
+// --- the graph output ---
+// Graphs are saved through the frame's graph file dialog from the graph
+// folder, at the size, resolution and header the options keep; copied at
+// the size the installed Office takes; put into the Word document of the
+// save-to-Word dialog; made into a slide from the shared library's
+// template; and printed through the frame's graph print dialog and print
+// jobs, whose colour and orientation the options keep.
+void ConnectGraphOutput()
+{
+    GraphExportServices exports{};
+    exports.RunGraphFileDialog = [](HWND owner, WideSpan fileName, uint32_t& filterIndex) {
+        return RunFileDialog(owner, kExportGraphFile, WideSpan(AppRecord.CurrentGraphFolder), fileName, filterIndex);
+    };
+    exports.SetExportReferenceSize = [](int32_t width, int32_t height) {
+        GraphRecordedSize[0] = width;
+        GraphRecordedSize[1] = height;
+    };
+    exports.GetExportSize = [](int64_t& width, int64_t& height) {
+        width = Options.ExportGraphPixels[0];
+        height = Options.ExportGraphPixels[1];
+    };
+    exports.GetExportResolution = [] {
+        return static_cast<int32_t>(std::min<uint32_t>(Options.ExportResolution, INT32_MAX));
+    };
+    exports.PlaceableMetafileHeader = [] { return Options.PlaceableMetafileHeader != 0; };
+    exports.GetClipboardPictureSize = [] { return Options.GraphExportSizeRule; };
+    exports.GetImageFilterIndex = [] { return Options.WindowCaptureFilterIndex; };
+    exports.SetImageFilterIndex = [](uint32_t index) { Options.WindowCaptureFilterIndex = index; };
+    exports.SetStatusText = [](uint32_t id) { SetStatusText(id, 0); };
+    exports.RunSaveToWordDialog = [](HWND owner, WideSpan document, bool& append, bool& withDate, bool& portrait) {
+        if (!RunSaveToWordDialog(owner)) return false;
+        CopyStringTerminated(document, WideView(AppRecord.WordExportFile));
+        append = Options.WordDocumentChoices[0] != 0;
+        portrait = Options.WordDocumentChoices[1] == 0;
+        withDate = Options.WordDocumentChoices[2] != 0;
+        return true;
+    };
+    exports.GetOfficeVersion = GetOfficeVersion;
+    exports.WriteGraphSlide = ExportGraphToPowerPoint;
+    SetGraphExportServices(exports);
+
+    GraphPrintServices printing{};
+    printing.RunGraphPrintDialog = [](HWND graphWindow, bool colourAllowed, WideView documentName, bool& colour,
+                                      int32_t& pageWidth, int32_t& pageHeight, RECT& graph, HDC& dc) {
+        bool inColour = Options.GraphPrintFlags[0] != 0;
+        bool portrait = Options.GraphPrintFlags[1] != 0;
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        if (!RunGraphPrintDialog(graphWindow, colourAllowed, inColour, portrait, pageWidth, pageHeight, left, top,
+                                 right, bottom, dc, documentName))
+            return false;
+        Options.GraphPrintFlags[0] = inColour ? 1 : 0;
+        Options.GraphPrintFlags[1] = portrait ? 1 : 0;
+        colour = inColour;
+        graph = RECT{left, top, right, bottom};
+        return true;
+    };
+    printing.StartPrintJob = StartPrintJob;
+    printing.NextPrintPage = NextPrintPage;
+    printing.EndPrintJob = EndPrintJob;
+    printing.PrintJobCancelled = [] { return PrintCancelled; };
+    printing.CancelPrintJob = [] {
+        PrintCancelled = true;
+        ClosePrintCancelBox();
+    };
+    printing.GetPrinterName = [](WideSpan name) { CopyString(name, WideView(PrinterName)); };
+    printing.GetSeparateCaseJobs = [] { return Options.YoudenSeparatePrintJobs != 0; };
+    printing.SetSeparateCaseJobs = [](bool separate) { Options.YoudenSeparatePrintJobs = separate ? 1 : 0; };
+    printing.Pause = BusyWait;
+    SetGraphPrintServices(printing);
+}
+// --- end of the graph output ---
 
 } // namespace
 
@@ -965,7 +1187,7 @@ void ConnectSummaryStatistics()
                                   &Options.SummaryStatisticsValue, &Options.SummaryStatisticsFlags[1],
                                   &Options.SummaryStatisticsFlag2, &Options.PercentileSet});
     ReplaceProcedureEntry(ID_STATISTICS_SUMMARY_STATISTICS, RunSummaryStatisticsCommand);
-    RegisterScriptProcedure("SUMMARYSTATS", RunSummaryStatistics);
+    SetScriptRunEntry(ScriptRunEntry::SummaryStatistics, [](bool fromScript, int32_t) { RunSummaryStatistics(fromScript); });
     SetSelectionSummaryRunner(RunSelectionSummaryStatistics);
     SetRecallRegistrar("RegisterSummaryStatistics", RegisterSummaryStatistics);
 }
@@ -1010,10 +1232,13 @@ void ConnectCorrelationProcedures()
     ReplaceProcedureEntry(ID_STATISTICS_RANK_CORRELATION, RunRankCorrelationCommand);
     ReplaceProcedureEntry(ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT, RunConcordanceCommand);
     ReplaceProcedureEntry(ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES, RunCvDuplicatesCommand);
-    RegisterScriptProcedure("CORRELATION", RunCorrelation);
-    RegisterScriptProcedure("RANKCORRELATION", RunRankCorrelation);
-    RegisterScriptProcedure("CONCORDANCE", RunConcordanceCorrelation);
-    RegisterScriptProcedure("CVFROMDUPLICATES", RunCoefficientOfVariationFromDuplicates);
+    SetScriptRunEntry(ScriptRunEntry::Correlation, [](bool fromScript, int32_t) { RunCorrelation(fromScript); });
+    SetScriptRunEntry(ScriptRunEntry::RankCorrelation,
+                      [](bool fromScript, int32_t) { RunRankCorrelation(fromScript); });
+    SetScriptRunEntry(ScriptRunEntry::ConcordanceCorrelation,
+                      [](bool fromScript, int32_t) { RunConcordanceCorrelation(fromScript); });
+    SetScriptRunEntry(ScriptRunEntry::CoefficientOfVariationFromDuplicates,
+                      [](bool fromScript, int32_t) { RunCoefficientOfVariationFromDuplicates(fromScript); });
     SetRecallRegistrar("RegisterCorrelation", RegisterCorrelation);
     SetRecallRegistrar("RegisterRankCorrelation", RegisterRankCorrelation);
     SetRecallRegistrar("RegisterConcordanceCorrelation", RegisterConcordanceCorrelation);
@@ -1040,10 +1265,11 @@ void RunSignedRankSumTestCommand(const ProcedureCommand&)
 void ConnectOneSampleTests()
 {
     ReplaceProcedureEntry(ID_STATISTICS_ONE_SAMPLE_T_TEST, RunOneSampleTTestCommand);
-    RegisterScriptProcedure("ONESAMPLE-T-TEST", RunOneSampleTTest);
+    SetScriptRunEntry(ScriptRunEntry::OneSampleTTest, [](bool fromScript, int32_t) { RunOneSampleTTest(fromScript); });
     SetRecallRegistrar("RegisterOneSampleTTest", RegisterOneSampleTTest);
     ReplaceProcedureEntry(ID_STATISTICS_SIGNED_RANK_SUM_TEST, RunSignedRankSumTestCommand);
-    RegisterScriptProcedure("SIGNEDRANKSUMTEST", RunSignedRankSumTest);
+    SetScriptRunEntry(ScriptRunEntry::SignedRankSumTest,
+                      [](bool fromScript, int32_t) { RunSignedRankSumTest(fromScript); });
     SetRecallRegistrar("RegisterSignedRankSumTest", RegisterSignedRankSumTest);
 }
 } // namespace
@@ -1089,14 +1315,13 @@ void ConnectTwoSampleTests()
     SetNormalityReportsLanguageSource(&ReportLanguage, 1);
     ReplaceProcedureEntry(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, RunIndependentTTestCommand);
     ReplaceProcedureEntry(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, RunPairedTTestCommand);
-    RegisterScriptProcedure("T-TEST", [](bool fromScript) { RunTTest(fromScript, false); });
-    RegisterScriptProcedure("PAIRED-T-TEST", [](bool fromScript) { RunTTest(fromScript, true); });
+    SetScriptRunEntry(ScriptRunEntry::TTest, [](bool fromScript, int32_t paired) { RunTTest(fromScript, paired != 0); });
     ReplaceProcedureEntry(ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, RunMannWhitneyCommand);
     ReplaceProcedureEntry(ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, RunWilcoxonCommand);
     ReplaceProcedureEntry(ID_STATISTICS_F_TEST, RunFTestCommand);
-    RegisterScriptProcedure("MANN-WHITNEY", [](bool fromScript) { RunMannWhitneyWilcoxonTest(fromScript, false); });
-    RegisterScriptProcedure("WILCOXON", [](bool fromScript) { RunMannWhitneyWilcoxonTest(fromScript, true); });
-    RegisterScriptProcedure("F-TEST", RunFTest);
+    SetScriptRunEntry(ScriptRunEntry::MannWhitneyWilcoxonTest,
+                      [](bool fromScript, int32_t paired) { RunMannWhitneyWilcoxonTest(fromScript, paired != 0); });
+    SetScriptRunEntry(ScriptRunEntry::FTest, [](bool fromScript, int32_t) { RunFTest(fromScript); });
     SetRecallRegistrar("RegisterTwoSampleTests", RegisterTwoSampleTests);
 }
 } // namespace
@@ -1117,7 +1342,7 @@ void ConnectResponsiveness()
     SetResponsivenessSettings(
         {&Options.ResponsivenessFlag, Options.ResponsivenessBootstrap, &Options.ResponsivenessBootstrapFlag});
     ReplaceProcedureEntry(ID_STATISTICS_RESPONSIVENESS, RunResponsivenessCommand);
-    RegisterScriptProcedure("RESPONSIVENESS", RunResponsiveness);
+    SetScriptRunEntry(ScriptRunEntry::Responsiveness, [](bool fromScript, int32_t) { RunResponsiveness(fromScript); });
     SetRecallRegistrar("RegisterResponsiveness", RegisterResponsiveness);
 }
 } // namespace
@@ -1137,7 +1362,8 @@ void ConnectOutlierDetection()
     SetOutlierDetectionSettings({&Options.NormalityTest, &Options.OutlierSettings[0], &Options.OutlierSettings[1],
                                  &Options.OutlierSettings[2]});
     ReplaceProcedureEntry(ID_STATISTICS_OUTLIER_DETECTION, RunOutlierDetectionCommand);
-    RegisterScriptProcedure("OUTLIERS", RunOutlierDetection);
+    SetScriptRunEntry(ScriptRunEntry::OutlierDetection,
+                      [](bool fromScript, int32_t) { RunOutlierDetection(fromScript); });
     SetRecallRegistrar("RegisterOutlierDetection", RegisterOutlierDetection);
 }
 } // namespace
@@ -1376,6 +1602,9 @@ void ConnectProgram()
     // --- the graph window ---
     ConnectGraphWindow();
     // --- end of the graph window ---
+    // --- the graph output ---
+    ConnectGraphOutput();
+    // --- end of the graph output ---
     // --- the fit lines and smoothers ---
     // A function curve sets the X of its formula through the script
     // language's workspace, where the compiled code reads it.

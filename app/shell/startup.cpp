@@ -22,7 +22,6 @@
 #include "app/framework/recall_registry.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/graphs/colour_schemes.h"
-#include "app/graphs/pending.h"
 #include "app/shell/application_record.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/command_line.h"

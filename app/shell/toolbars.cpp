@@ -83,7 +83,7 @@ constexpr ToolbarButton kFormatButtons[] = {
     kSeparator,
     {23, ID_EDIT_FORMAT_COLUMNS, kPushButtonKind},
     kSeparator,
-    {24, ID_FORMAT_ADD_GRAPH_TEXT, kPushButtonKind},
+    {24, ID_FORMAT_GRAPH_FORMAT, kPushButtonKind},
     {25, ID_HELP_CONTENTS_AND_INDEX, kPushButtonKind},
 };
 constexpr int32_t kFormatBoxes[] = {ID_FORMAT_FONT_NAME, ID_FORMAT_FONT_SIZE};

@@ -294,18 +294,9 @@ bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
     if (row < 1 || !IsInSheet(column, row) || n == 0 || n > kCellTextMax) return false;
     CellNode** slot = CellSlot(column, row);
     if (slot == nullptr || *slot == nullptr || !IsNumberNode(*slot)) return false;
-    // The record as PutCellRecord makes it for a text constant; only the
-    // header and the code are read from it.
-    CellRecord record;
-    record.cachedValue = 0.0;
-    record.stamp = kStampNever;
-    record.cachedKind = kCachedNumber;
-    record.cachedMatrix = nullptr;
-    record.cachedComplex = {};
-    record.resultGeneration = 0;
-    record.attributes = static_cast<uint16_t>(NodeAttributes(*slot) & ~kAttrExcludedByReference);
-    record.codeLength = BuildTextConstant(text, record.code);
-    CellNode* node = NewCellNode(record);
+    // The node PutCellRecord makes of the text constant, written straight.
+    CellNode* node = NewTextConstantNode(static_cast<uint16_t>(NodeAttributes(*slot) & ~kAttrExcludedByReference),
+                                         WideView(text.data(), n));
     if (node == nullptr) return false;
     // The cell was there, so the used extent holds it; a text constant
     // holds no reference for the formula index to know of.
@@ -433,6 +424,12 @@ bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withCo
 
 bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimals)
 {
+    uint16_t attributes = 0;
+    return ReadCellNumber(column, row, value, decimals, attributes);
+}
+
+bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimals, uint16_t& attributes)
+{
     CellNode* node = nullptr;
     if (!FindCellNode(column, row, node) || !IsNumberNode(node)) return false;
     CellRecord record;
@@ -440,6 +437,7 @@ bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimal
     CopyCellNodeToRecord(node, record);
     value = record.cachedValue;
     decimals = static_cast<uint8_t>(record.codeLength);
+    attributes = record.attributes;
     return true;
 }
 

@@ -38,6 +38,8 @@ bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withCo
 // The number the cell holds and its decimals (kAutomaticDecimalsByte for
 // automatic), without building its record; false for any other content.
 bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimals);
+// The same with the cell's attribute word as its record holds it.
+bool ReadCellNumber(int32_t column, int32_t row, double& value, uint8_t& decimals, uint16_t& attributes);
 void GetCellText(int32_t column, int32_t row, WideSpan text, uint16_t& attributes);
 bool GetCellAttributes(int32_t column, int32_t row, uint16_t& word);
 bool IsCellEmpty(int32_t column, int32_t row);

@@ -448,6 +448,37 @@ CellNode* NewCellNode(const CellRecord& record)
     return node;
 }
 
+CellNode* NewTextConstantNode(uint16_t attributes, WideView text)
+{
+    const uint32_t length = text.length();
+    const uint32_t n = length > kCellTextMax ? kCellTextMax : length;
+    const uint32_t codeLength = 1 + 2 * n + 3;
+    CellNode* node = AllocateCellNode(kFullNodeHeader + codeLength);
+    if (node == nullptr) return nullptr;
+    // The node NewCellNode makes of a text constant's record: no cached
+    // result, never evaluated, then the code.
+    WriteField<double>(node, kOffValue, 0.0);
+    WriteField<uint16_t>(node, kOffAttributes, attributes);
+    WriteField<uint16_t>(node, kOffLength, static_cast<uint16_t>(codeLength));
+    node[kOffStamp] = kStampNever;
+    node[kOffKind] = kCachedNumber;
+    node[14] = 0;
+    node[15] = 0;
+    std::memset(node + kOffResult, 0, 16);
+    WriteField<uint64_t>(node, kOffGeneration, 0);
+    uint8_t* code = node + kFullNodeHeader;
+    code[0] = kTextConstant;
+    const WCHAR* units = text.data();
+    for (uint32_t i = 0; i < n; ++i) {
+        code[1 + 2 * i] = static_cast<uint8_t>(units[i]);
+        code[2 + 2 * i] = static_cast<uint8_t>(units[i] >> 8);
+    }
+    code[codeLength - 3] = 0;
+    code[codeLength - 2] = 0;
+    code[codeLength - 1] = 0;
+    return node;
+}
+
 void WriteBackCellNode(CellNode* node, const CellRecord& record)
 {
     const bool formulaBefore = MayHoldReferences(node);

@@ -52,6 +52,10 @@ bool FindCellNode(int32_t column, int32_t row, CellNode*& node);
 bool EnsureCellPage(int32_t column, int32_t row);
 CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record);
 CellNode* NewCellNode(const CellRecord& record);
+// The node of a text constant of the text (cut to a cell's length), as
+// NewCellNode makes it from the record BuildTextConstant fills; nil when
+// memory runs out.
+CellNode* NewTextConstantNode(uint16_t attributes, WideView text);
 void CopyCellNodeToRecord(const CellNode* node, CellRecord& record);
 void WriteBackCellNode(CellNode* node, const CellRecord& record);
 // Frees the node and its cached matrix; the slot is emptied.

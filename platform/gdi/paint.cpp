@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdi/saturate.h"
 
@@ -520,6 +521,134 @@ void StrokePolylines(DcObject& dc, Target& target, const std::vector<std::vector
     });
 }
 
+namespace {
+
+// Dotted and dashed strokes a print job has drawn, each kept as a recorded
+// form. A PDF surface measures a stroke by stroking it, every dash of it,
+// both when it sorts the page's drawing and when it writes it out: a page
+// of dotted grid lines costs far more there than its lines. The pages of a
+// sheet draw the very same grid again and again; drawn from the form a
+// page keeps, the grid is written once and measured once a page less,
+// and it renders as the stroke itself. Kept with the job's surface.
+struct KeptStroke {
+    std::vector<double> key; // the state and path the stroke was drawn with
+    cairo_surface_t* form = nullptr;
+};
+struct KeptStrokes {
+    std::vector<KeptStroke> strokes; // the most recently drawn last
+    ~KeptStrokes()
+    {
+        for (KeptStroke& kept : strokes) cairo_surface_destroy(kept.form);
+    }
+};
+constexpr size_t kMostKeptStrokes = 8;
+const cairo_user_data_key_t kKeptStrokesKey{};
+
+void FreeKeptStrokes(void* strokes) { delete static_cast<KeptStrokes*>(strokes); }
+
+// Everything the stroke of the path depends on, as numbers.
+std::vector<double> StrokeKey(cairo_t* cr, const cairo_path_t* path)
+{
+    std::vector<double> key;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
+    const int dashes = cairo_get_dash_count(cr);
+    key.reserve(16 + static_cast<size_t>(dashes) + static_cast<size_t>(path->num_data) * 2);
+    key.insert(key.end(), {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, cairo_get_line_width(cr),
+                           static_cast<double>(cairo_get_line_cap(cr)), static_cast<double>(cairo_get_line_join(cr)),
+                           cairo_get_miter_limit(cr), cairo_get_tolerance(cr),
+                           static_cast<double>(cairo_get_antialias(cr)), red, green, blue, alpha,
+                           static_cast<double>(dashes)});
+    std::vector<double> pattern(static_cast<size_t>(dashes));
+    double offset = 0;
+    cairo_get_dash(cr, pattern.data(), &offset);
+    key.insert(key.end(), pattern.begin(), pattern.end());
+    key.push_back(offset);
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& header = path->data[i];
+        key.push_back(static_cast<double>(header.header.type));
+        for (int k = 1; k < header.header.length; ++k) {
+            key.push_back(path->data[i + k].point.x);
+            key.push_back(path->data[i + k].point.y);
+        }
+    }
+    return key;
+}
+
+// Strokes the current path of a page with its dashes from a kept form, one
+// recorded for it when none is; false when the surface keeps none.
+bool StrokeFromKeptForm(cairo_t* cr, const Target& target)
+{
+    if (cairo_pattern_get_type(cairo_get_source(cr)) != CAIRO_PATTERN_TYPE_SOLID) return false;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    auto* kept = static_cast<KeptStrokes*>(cairo_surface_get_user_data(surface, &kKeptStrokesKey));
+    if (kept == nullptr) {
+        kept = new KeptStrokes;
+        if (cairo_surface_set_user_data(surface, &kKeptStrokesKey, kept, FreeKeptStrokes) != CAIRO_STATUS_SUCCESS) {
+            delete kept;
+            return false;
+        }
+    }
+    cairo_path_t* path = cairo_copy_path(cr);
+    if (path->status != CAIRO_STATUS_SUCCESS) {
+        cairo_path_destroy(path);
+        return false;
+    }
+    std::vector<double> key = StrokeKey(cr, path);
+    auto found = std::find_if(kept->strokes.begin(), kept->strokes.end(),
+                              [&](const KeptStroke& stroke) { return stroke.key == key; });
+    if (found == kept->strokes.end()) {
+        // Recorded in the page's own units, over the whole page, so that the
+        // form cuts nothing of what the stroke covers.
+        const cairo_rectangle_t extents{0, 0, static_cast<double>(target.width), static_cast<double>(target.height)};
+        KeptStroke stroke;
+        stroke.key = std::move(key);
+        stroke.form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cairo_t* rc = cairo_create(stroke.form);
+        // The path was copied in the page's user space, where the form is
+        // painted: the form records it in the same units.
+        cairo_set_line_width(rc, cairo_get_line_width(cr));
+        cairo_set_line_cap(rc, cairo_get_line_cap(cr));
+        cairo_set_line_join(rc, cairo_get_line_join(cr));
+        cairo_set_miter_limit(rc, cairo_get_miter_limit(cr));
+        cairo_set_tolerance(rc, cairo_get_tolerance(cr));
+        cairo_set_antialias(rc, cairo_get_antialias(cr));
+        const int dashes = cairo_get_dash_count(cr);
+        std::vector<double> pattern(static_cast<size_t>(dashes));
+        double offset = 0;
+        cairo_get_dash(cr, pattern.data(), &offset);
+        cairo_set_dash(rc, pattern.data(), dashes, offset);
+        cairo_set_source(rc, cairo_get_source(cr));
+        cairo_append_path(rc, path);
+        cairo_stroke(rc);
+        const bool recorded = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(rc);
+        if (!recorded) {
+            cairo_surface_destroy(stroke.form);
+            cairo_path_destroy(path);
+            return false;
+        }
+        if (kept->strokes.size() >= kMostKeptStrokes) {
+            cairo_surface_destroy(kept->strokes.front().form);
+            kept->strokes.erase(kept->strokes.begin());
+        }
+        kept->strokes.push_back(std::move(stroke));
+        found = kept->strokes.end() - 1;
+    } else if (found != kept->strokes.end() - 1) {
+        std::rotate(found, found + 1, kept->strokes.end());
+        found = kept->strokes.end() - 1;
+    }
+    cairo_path_destroy(path);
+    cairo_new_path(cr);
+    cairo_set_source_surface(cr, found->form, 0, 0);
+    cairo_paint(cr);
+    return true;
+}
+
+} // namespace
+
 void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
 {
     PenObject* pen = FindPen(dc.state.pen);
@@ -553,6 +682,10 @@ void StrokeShape(DcObject& dc, Target& target, const PathBuilder& path)
             path(cr);
         }
         SetSource(cr, colour);
+        if (inside && cairo_get_dash_count(cr) > 0 && StrokeFromKeptForm(cr, target)) {
+            cairo_restore(cr);
+            return;
+        }
         cairo_stroke(cr);
         cairo_restore(cr);
         return;

@@ -27,6 +27,9 @@
 namespace qvplatform::gdi {
 
 const char16_t kPdfPrinterName[] = u"PDF File";
+// The finest resolution a printer's settings may ask for; the pages are
+// vector PDF, so a fine resolution costs no memory.
+constexpr int kHighestPrintDpi = 4800;
 
 struct PrintJob {
     PrinterSetup setup;
@@ -271,6 +274,7 @@ DEVMODEW DefaultSettings(const std::u16string& name)
         dm.dmOrientation = test.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         if (!test.hasOrientation) dm.dmFields &= ~static_cast<DWORD>(DM_ORIENTATION);
         dm.dmColor = test.colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+        if (test.dpi > 0) dm.dmPrintQuality = dm.dmYResolution = static_cast<SHORT>(test.dpi);
     } else if (!TestPrintersActive() && !EqualsIgnoreCase(name, kPdfPrinterName)) {
         ApplyQueueOptions(name, dm);
     }
@@ -334,7 +338,7 @@ PrinterSetup SetupFrom(const std::u16string& name, const DEVMODEW* given)
     s.copies = std::clamp<int>(dm.dmCopies, 1, 999);
     s.colour = dm.dmColor != DMCOLOR_MONOCHROME;
     // Print qualities below zero are the named draft..high levels.
-    s.dpi = dm.dmPrintQuality > 0 ? std::clamp<int>(dm.dmPrintQuality, 72, 1200) : 300;
+    s.dpi = dm.dmPrintQuality > 0 ? std::clamp<int>(dm.dmPrintQuality, 72, kHighestPrintDpi) : 300;
     return s;
 }
 
@@ -746,7 +750,7 @@ void QvSetTestPrinters(const QvTestPrinter* printers, UINT count, UINT defaultIn
         p.hasOrientation = printers[i].hasOrientation != FALSE;
         p.landscape = printers[i].landscape != FALSE;
         p.colour = printers[i].colour != FALSE;
-        p.dpi = static_cast<int>(std::min<UINT>(printers[i].dpi, 1200));
+        p.dpi = static_cast<int>(std::min<UINT>(printers[i].dpi, kHighestPrintDpi));
         p.output = printers[i].output ? printers[i].output : "";
         t.printers.push_back(std::move(p));
     }

@@ -555,6 +555,65 @@ int TextWidth(const ResolvedFont& f, WStringView text, int extra)
     return TextWidth(f, text, extra, LayoutKey(f, text));
 }
 
+// The glyphs of a plain layout shown as pango's cairo renderer shows them:
+// one line of one run, left to right, one glyph for each character of a
+// text of plain ASCII, without underline or strike-out. The renderer sets
+// its state up anew for every run (a saved state, the run's colour, its
+// font) around the one call that draws the run; a page draws thousands of
+// such short texts, and this is that call alone, with the same glyphs at
+// the same positions and the same clusters. False for any other layout,
+// which the renderer then draws.
+bool ShowPlainLine(cairo_t* cr, const ResolvedFont& f, const KeptLayout& kept, double x, double top)
+{
+    if (f.underline || f.strikeOut || pango_layout_get_line_count(kept.layout) != 1) return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(kept.layout, 0);
+    if (line == nullptr || line->runs == nullptr || line->runs->next != nullptr) return false;
+    const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+    const PangoItem* item = run->item;
+    const PangoGlyphString* glyphs = run->glyphs;
+    const char* text = pango_layout_get_text(kept.layout) + item->offset;
+    constexpr int kMostGlyphs = 64;
+    if ((item->analysis.level & 1) != 0 || item->length != glyphs->num_glyphs || glyphs->num_glyphs > kMostGlyphs ||
+        glyphs->num_glyphs == 0)
+        return false;
+    // A single-paragraph layout marks its text to show line breaks, which
+    // only the shaping reads; any other mark may change the drawing.
+    for (const GSList* a = item->analysis.extra_attrs; a != nullptr; a = a->next)
+        if (static_cast<const PangoAttribute*>(a->data)->klass->type != PANGO_ATTR_SHOW) return false;
+    cairo_glyph_t shown[kMostGlyphs];
+    cairo_text_cluster_t clusters[kMostGlyphs];
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    // The renderer's origin: the current point as cairo holds it (in its
+    // fixed-point units), moved to the line's left edge on its baseline;
+    // the current point stays there, as the renderer leaves it.
+    cairo_move_to(cr, x, top);
+    double pointX = 0, pointY = 0;
+    cairo_get_current_point(cr, &pointX, &pointY);
+    const double baseX = pointX + static_cast<double>(logical.x) / PANGO_SCALE;
+    const double baseY = pointY + static_cast<double>(pango_layout_get_baseline(kept.layout)) / PANGO_SCALE;
+    int position = 0;
+    for (int i = 0; i < glyphs->num_glyphs; ++i) {
+        const PangoGlyphInfo& g = glyphs->glyphs[i];
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0 || c >= 0x80 || glyphs->log_clusters[i] != i || g.glyph == PANGO_GLYPH_EMPTY ||
+            (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
+            return false;
+        shown[i].index = g.glyph;
+        shown[i].x = baseX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+        shown[i].y = g.geometry.y_offset == 0 ? baseY : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+        clusters[i].num_bytes = 1;
+        clusters[i].num_glyphs = 1;
+        position += g.geometry.width;
+    }
+    cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font));
+    if (font == nullptr || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_set_scaled_font(cr, font);
+    cairo_show_text_glyphs(cr, text, item->length, shown, glyphs->num_glyphs, clusters, glyphs->num_glyphs,
+                           static_cast<cairo_text_cluster_flags_t>(0));
+    return true;
+}
+
 // Draws the text with its top-left reference at device (x, y) (before the
 // alignment is applied by the caller) into the target.
 // key: the text's layout key when the caller has made it, else nil.
@@ -618,8 +677,10 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
         if (whole && radians == 0) {
             // Moved to rather than translated: the context keeps its
             // matrix, and with it the font cairo has made for it.
-            cairo_move_to(cr, x, y + top);
-            pango_cairo_show_layout(cr, whole->layout);
+            if (!ShowPlainLine(cr, f, *whole, x, y + top)) {
+                cairo_move_to(cr, x, y + top);
+                pango_cairo_show_layout(cr, whole->layout);
+            }
         } else if (whole) {
             cairo_translate(cr, x, y);
             cairo_rotate(cr, -radians);

@@ -1,12 +1,13 @@
 // The desktop clipboard under the GTK host: text the program puts on the
 // layer's clipboard is offered to the other programs of the desktop, and
 // text another program put there is what the layer's clipboard holds. The
-// program's "HTML Format" is offered as text/html, and its device-independent
-// bitmaps as images (image/png and the other forms GTK writes); an image
-// another program offers becomes a device-independent bitmap. Every other
-// format registered by name is offered under its name as a target of its
-// own, and what another program offers under such a name comes back as that
-// format, byte for byte.
+// program's "HTML Format" is offered as text/html, its device-independent
+// bitmaps and bitmaps as images (image/png and the other forms GTK writes)
+// and its enhanced metafiles as image/emf; an image another program offers
+// becomes a device-independent bitmap. Every other format registered by
+// name is offered under its name as a target of its own, and what another
+// program offers under such a name comes back as that format, byte for
+// byte.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -167,12 +168,18 @@ public:
 
     void PublishNamed(const std::vector<qvplatform::NamedClipboardData>& formats) override { named_ = formats; }
 
+    void PublishMetafile(const std::string* emf) override
+    {
+        metafile_.reset();
+        if (emf) metafile_ = *emf;
+    }
+
     void PublishImage(const std::string* packedDib) override
     {
         GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
         if (image_) g_object_unref(image_);
         image_ = packedDib ? PixbufOfDib(*packedDib) : nullptr;
-        if (!text_ && !html_ && !image_ && named_.empty()) {
+        if (!text_ && !html_ && !image_ && !metafile_ && named_.empty()) {
             // What this process offered is withdrawn; another program's
             // text is left alone.
             if (published_) gtk_clipboard_clear(board);
@@ -182,6 +189,12 @@ public:
         GtkTargetList* list = gtk_target_list_new(nullptr, 0);
         if (text_) gtk_target_list_add_text_targets(list, kText);
         if (html_) gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
+        if (metafile_) {
+            // The registered type of enhanced metafiles, and the older name
+            // that readers still ask for.
+            gtk_target_list_add(list, gdk_atom_intern_static_string("image/emf"), 0, kMetafile);
+            gtk_target_list_add(list, gdk_atom_intern_static_string("image/x-emf"), 0, kMetafile);
+        }
         if (image_) gtk_target_list_add_image_targets(list, kImage, TRUE);
         for (size_t i = 0; i < named_.size(); ++i) {
             const std::string name = qvplatform::ToUtf8(named_[i].name);
@@ -292,6 +305,7 @@ private:
     static constexpr guint kText = 1;
     static constexpr guint kHtml = 2;
     static constexpr guint kImage = 3;
+    static constexpr guint kMetafile = 4;
     // Named formats take the infos from here on, one each.
     static constexpr guint kNamed = 16;
 
@@ -314,6 +328,10 @@ private:
             gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
                                    reinterpret_cast<const guchar*>(bridge->html_->data()),
                                    static_cast<gint>(bridge->html_->size()));
+        } else if (info == kMetafile && bridge->metafile_) {
+            gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                                   reinterpret_cast<const guchar*>(bridge->metafile_->data()),
+                                   static_cast<gint>(bridge->metafile_->size()));
         } else if (info == kImage && bridge->image_) {
             gtk_selection_data_set_pixbuf(selection, bridge->image_);
         } else if (info >= kNamed && info - kNamed < bridge->named_.size()) {
@@ -328,6 +346,7 @@ private:
 
     std::optional<std::u16string> text_;
     std::optional<std::string> html_;
+    std::optional<std::string> metafile_;
     std::optional<std::u16string> published_;
     std::vector<qvplatform::NamedClipboardData> named_;
     GdkPixbuf* image_ = nullptr;

@@ -1,11 +1,13 @@
 // Workbooks: the one current workbook of the Office library, read by
 // streaming a sheet's cells out of the package, or collected cell by cell
 // and written as a whole package when it is closed.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -55,11 +57,18 @@ struct ReadWorkbook {
     std::vector<INT> styleKinds; // cell style index -> QV_CELL_ kind
 };
 
+// A written cell, kept small: a workbook of millions of cells is written
+// from memory at its close. Its text (label or formula, UTF-8) stands in
+// the workbook's list of texts.
 struct WrittenCell {
-    enum class Kind { Label, Number, Formula } kind;
-    std::string text;  // label or formula, UTF-8
-    double value = 0;
+    enum class Kind : uint8_t { Label, Number, Formula };
+    INT row = 0;
+    INT column = 0;
+    Kind kind = Kind::Number;
     INT style = 0;     // index into the written cell styles
+    uint32_t text = 0; // index into the texts
+    double value = 0;
+    auto Position() const { return std::pair(row, column); }
 };
 
 // A cell style of the written workbook.
@@ -76,7 +85,11 @@ struct WriteWorkbook {
     WString path;
     office::PackageWriter writer;
     std::map<INT, INT> widths;                           // column from 0 -> characters
-    std::map<std::pair<INT, INT>, WrittenCell> cells;    // (row, column)
+    // In the order written; a cell written again replaces the earlier one
+    // (the later stands after it once the list is put in row order).
+    std::vector<WrittenCell> cells;
+    std::vector<std::string> texts;
+    bool inOrder = true; // every cell after the one before it
     std::vector<WrittenStyle> styles{WrittenStyle{}};    // style 0 is the default
     std::map<WrittenStyle, INT> styleIndex{{WrittenStyle{}, 0}};
     std::map<INT, std::string> customFormats;             // id -> format code
@@ -632,8 +645,26 @@ bool StylesXml(const WriteWorkbook& book, std::string& out)
     return part.Finish(out);
 }
 
-bool SheetAndStringsXml(const WriteWorkbook& book, std::string& sheet, std::string& strings)
+// Puts the cells in row order, each position once (the last written).
+void OrderCells(WriteWorkbook& book)
 {
+    std::vector<WrittenCell>& cells = book.cells;
+    if (!book.inOrder) {
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const WrittenCell& a, const WrittenCell& b) { return a.Position() < b.Position(); });
+        size_t kept = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i + 1 < cells.size() && cells[i + 1].Position() == cells[i].Position()) continue;
+            cells[kept++] = cells[i];
+        }
+        cells.resize(kept);
+        book.inOrder = true;
+    }
+}
+
+bool SheetAndStringsXml(WriteWorkbook& book, std::string& sheet, std::string& strings)
+{
+    OrderCells(book);
     std::unordered_map<std::string, size_t> stringIndex;
     std::vector<const std::string*> stringList;
     size_t stringUses = 0;
@@ -656,8 +687,9 @@ bool SheetAndStringsXml(const WriteWorkbook& book, std::string& sheet, std::stri
     }
     part.Start("sheetData");
     INT openRow = -1;
-    for (const auto& [position, cell] : book.cells) {
-        const auto [row, column] = position;
+    for (const WrittenCell& cell : book.cells) {
+        const INT row = cell.row;
+        const INT column = cell.column;
         if (row != openRow) {
             if (openRow >= 0) part.End();
             part.Start("row");
@@ -669,7 +701,7 @@ bool SheetAndStringsXml(const WriteWorkbook& book, std::string& sheet, std::stri
         if (cell.style != 0) part.Attribute("s", std::to_string(cell.style));
         if (cell.kind == WrittenCell::Kind::Label) {
             part.Attribute("t", "s");
-            const auto [found, added] = stringIndex.emplace(cell.text, stringList.size());
+            const auto [found, added] = stringIndex.emplace(book.texts[cell.text], stringList.size());
             if (added) stringList.push_back(&found->first);
             ++stringUses;
             part.Start("v");
@@ -678,12 +710,12 @@ bool SheetAndStringsXml(const WriteWorkbook& book, std::string& sheet, std::stri
         } else if (!std::isfinite(cell.value)) {
             // No number text stands for these: the spreadsheet's own error.
             part.Attribute("t", "e");
-            if (cell.kind == WrittenCell::Kind::Formula) part.Start("f"), part.Text(cell.text), part.End();
+            if (cell.kind == WrittenCell::Kind::Formula) part.Start("f"), part.Text(book.texts[cell.text]), part.End();
             part.Start("v");
             part.Text("#NUM!");
             part.End();
         } else {
-            if (cell.kind == WrittenCell::Kind::Formula) part.Start("f"), part.Text(cell.text), part.End();
+            if (cell.kind == WrittenCell::Kind::Formula) part.Start("f"), part.Text(book.texts[cell.text]), part.End();
             part.Start("v");
             part.Text(ShortestText(cell.value));
             part.End();
@@ -785,6 +817,34 @@ INT office::CloseExcel2007File()
     return WriteWholeWorkbook(*book) ? QV_OFFICE_OK : QV_OFFICE_FAILED;
 }
 
+namespace {
+
+// Appends the cell; false (memory ran out) leaves the workbook as it was.
+INT AddCell(WriteWorkbook& book, INT row, INT column, WrittenCell::Kind kind, INT style, double value,
+            std::string text)
+{
+    try {
+        WrittenCell cell;
+        cell.row = row;
+        cell.column = column;
+        cell.kind = kind;
+        cell.style = style;
+        cell.value = value;
+        if (kind != WrittenCell::Kind::Number) {
+            if (book.texts.size() >= UINT32_MAX) return QV_OFFICE_FAILED;
+            cell.text = static_cast<uint32_t>(book.texts.size());
+            book.texts.push_back(std::move(text));
+        }
+        if (!book.cells.empty() && !(book.cells.back().Position() < cell.Position())) book.inOrder = false;
+        book.cells.push_back(cell);
+    } catch (const std::bad_alloc&) {
+        return QV_OFFICE_FAILED;
+    }
+    return QV_OFFICE_OK;
+}
+
+} // namespace
+
 INT office::Excel2007WriteColumnWidth(INT column, INT width)
 {
     if (!g_write || column < 1 || column > kMostColumns || width < 0 || width > 255) return QV_OFFICE_FAILED;
@@ -799,10 +859,8 @@ INT office::Excel2007WriteLabel(INT row, INT column, LPCWSTR text, INT style)
     if (style == QV_LABEL_BOLD || style == QV_LABEL_BOLD_TOO || style == QV_LABEL_HEADER) written.font = 1;
     if (style == QV_LABEL_ITALIC) written.font = 2;
     if (style == QV_LABEL_RIGHT) written.right = true;
-    WrittenCell cell{WrittenCell::Kind::Label, EncodeText(text ? WideView(text) : WStringView()), 0,
-                     StyleOf(*g_write, written)};
-    g_write->cells[{row, column}] = std::move(cell);
-    return QV_OFFICE_OK;
+    return AddCell(*g_write, row, column, WrittenCell::Kind::Label, StyleOf(*g_write, written), 0,
+                   EncodeText(text ? WideView(text) : WStringView()));
 }
 
 INT office::Excel2007WriteDouble(INT row, INT column, double value, INT decimals)
@@ -810,8 +868,7 @@ INT office::Excel2007WriteDouble(INT row, INT column, double value, INT decimals
     if (!g_write || !ValidCell(row, column)) return QV_OFFICE_FAILED;
     WrittenStyle written;
     written.numberFormat = NumberFormatOf(*g_write, decimals);
-    g_write->cells[{row, column}] = WrittenCell{WrittenCell::Kind::Number, {}, value, StyleOf(*g_write, written)};
-    return QV_OFFICE_OK;
+    return AddCell(*g_write, row, column, WrittenCell::Kind::Number, StyleOf(*g_write, written), value, {});
 }
 
 INT office::Excel2007WriteFormulaDouble(INT row, INT column, LPCWSTR formula, double value, INT decimals)
@@ -821,8 +878,8 @@ INT office::Excel2007WriteFormulaDouble(INT row, INT column, LPCWSTR formula, do
     if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
     WrittenStyle written;
     written.numberFormat = NumberFormatOf(*g_write, decimals);
-    g_write->cells[{row, column}] = WrittenCell{WrittenCell::Kind::Formula, EncodeText(text), value, StyleOf(*g_write, written)};
-    return QV_OFFICE_OK;
+    return AddCell(*g_write, row, column, WrittenCell::Kind::Formula, StyleOf(*g_write, written), value,
+                   EncodeText(text));
 }
 
 INT office::EnumWorksheets(QvWorksheetNameProc callback)

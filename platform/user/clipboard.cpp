@@ -11,6 +11,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/text.h"
+#include "platform/gdi/clipboard_pictures.h"
 #include "platform/user/clipboard_bridge.h"
 
 namespace qvplatform {
@@ -239,6 +240,10 @@ QV_EXTERN_C BOOL WINAPI CloseClipboard(void)
             GlobalUnlock(entry.data);
         }
         g_bridge->PublishNamed(named);
+        const Entry* emf = FindEntry(CF_ENHMETAFILE);
+        std::string emfBytes;
+        if (emf && emf->data) gdi::ClipboardPictureBytes(CF_ENHMETAFILE, emf->data, emfBytes);
+        g_bridge->PublishMetafile(!emfBytes.empty() ? &emfBytes : nullptr);
         const Entry* dib = FindEntry(CF_DIB);
         std::string dibBytes;
         if (dib && dib->data) {
@@ -247,8 +252,11 @@ QV_EXTERN_C BOOL WINAPI CloseClipboard(void)
                 dibBytes.assign(bytes, size);
                 GlobalUnlock(dib->data);
             }
+        } else if (const Entry* bitmap = FindEntry(CF_BITMAP); bitmap && bitmap->data) {
+            // A bitmap is offered to the desktop as the DIB it makes.
+            gdi::ClipboardPictureBytes(CF_BITMAP, bitmap->data, dibBytes);
         }
-        g_bridge->PublishImage(dib && !dibBytes.empty() ? &dibBytes : nullptr);
+        g_bridge->PublishImage(!dibBytes.empty() ? &dibBytes : nullptr);
     }
     g_clipboard.changed = false;
     return TRUE;

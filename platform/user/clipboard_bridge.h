@@ -30,9 +30,13 @@ public:
     // aside, which goes as HTML), for the desktop to offer under the
     // format's name.
     virtual void PublishNamed(const std::vector<NamedClipboardData>& formats) { (void)formats; }
-    // Right after PublishNamed, last for the same change: the CF_DIB data on
-    // the clipboard (a packed DIB: header, colours, bits; null when there is
-    // none), for the desktop to offer as an image.
+    // Right after PublishNamed: the enhanced metafile on the clipboard (its
+    // bytes; null when there is none), for the desktop to offer as EMF.
+    virtual void PublishMetafile(const std::string* emf) { (void)emf; }
+    // Right after PublishMetafile, last for the same change: the CF_DIB
+    // data on the clipboard, or else the CF_BITMAP made into one (a packed
+    // DIB: header, colours, bits; null when there is neither), for the
+    // desktop to offer as an image.
     virtual void PublishImage(const std::string* packedDib) { (void)packedDib; }
     // At OpenClipboard: true, with the text, when another desktop program
     // has put text on the clipboard since this process last published.

@@ -4,6 +4,9 @@
 // rest is read as UTF-16 code units, so lone surrogates come in too. The
 // fake user presses Esc before each run, which the interpreter sees at its
 // first poll, after a few thousand statements: a text that loops ends.
+// Every procedure keyword's run entry is a spy that counts its call, and
+// after each run every text of the script argument record must lie within
+// its 263 characters.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -16,7 +19,10 @@
 #include "app/formula/text_functions.h"
 #include "app/matrix/matrix_value.h"
 #include "app/script/console_services.h"
+#include "app/framework/script_arguments.h"
 #include "app/script/script_commands.h"
+#include "app/script/script_parameters.h"
+#include "app/script/script_procedures.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
@@ -30,6 +36,29 @@
 namespace {
 
 size_t gWritten = 0;
+size_t gProcedureCalls = 0;
+
+void SpyEntry(bool fromScript, int32_t)
+{
+    if (!fromScript) std::abort();
+    ++gProcedureCalls;
+}
+
+void CheckArguments()
+{
+    const ScriptArguments* record = CurrentScriptArguments();
+    if (!record) return;
+    auto check = [](const ScriptText* text) {
+        if (text && (text->length > kScriptTextLength || text->characters[text->length] != 0)) std::abort();
+    };
+    for (const ScriptText* text : {record->Variable1, record->Variable2, record->Variable3, record->Filter1,
+                                   record->Filter2, record->Factor1, record->Factor2, record->Formula,
+                                   record->Weights})
+        check(text);
+    for (const ScriptText* text : record->VariableList) check(text);
+    for (const ScriptText* text : record->ParameterValues) check(text);
+    if (record->VariableList[kScriptVariableListSize - 1]) std::abort();
+}
 
 void Prepare()
 {
@@ -71,6 +100,8 @@ void Prepare()
     SetScriptCommandServices(commands);
     InitLongOperationModule();
     InitScriptInterpreterModule();
+    for (uint8_t i = 0; i < static_cast<uint8_t>(ScriptRunEntry::Count); ++i)
+        SetScriptRunEntry(static_cast<ScriptRunEntry>(i), SpyEntry);
 }
 
 void DrainMessages()
@@ -105,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunEditorScript(text.data(), static_cast<int32_t>(text.size()));
     }
     DrainMessages();
+    CheckArguments();
     ClearAllScriptVariables();
     return 0;
 }

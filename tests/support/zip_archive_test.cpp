@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,32 @@ TEST_F(ZipArchiveTest, MissingArchivesEntriesAndDamagedDataLeaveNoFile)
     QvFailFileCall(QV_FAULT_WRITEFILE, 2);
     EXPECT_EQ(extractFileFromZipFile(WidePath("c.zip").c_str(), u"data.bin", WidePath("out").c_str()), 0);
     QvFailFileCall(QV_FAULT_WRITEFILE, 0);
+    EXPECT_FALSE(FileExists(WidePath("out").c_str()));
+}
+
+// An entry larger than the caller takes is refused: at once when it says
+// so, and when it inflates past the bound though its header claims less.
+TEST_F(ZipArchiveTest, AnEntryPastTheBoundIsRefusedBeforeItFillsTheDisk)
+{
+    WriteFile(Path("e.zip"), kEmptyArchive);
+    const std::string data(5000, 'a');
+    ASSERT_EQ(addFileToZipFile(WidePath("e.zip").c_str(), u"big.xml", data.data(), static_cast<UINT>(data.size())), 1);
+    EXPECT_EQ(extractFileFromZipFileUpTo(WidePath("e.zip").c_str(), u"big.xml", WidePath("out").c_str(), 4999), 2);
+    EXPECT_FALSE(FileExists(WidePath("out").c_str()));
+    EXPECT_EQ(extractFileFromZipFileUpTo(WidePath("e.zip").c_str(), u"big.xml", WidePath("out").c_str(), 5000), 1);
+    EXPECT_EQ(ReadFile(Path("out")), data);
+    // The size in both headers changed to 100 bytes: the inflation stops
+    // there, the entry fails, and no file is left.
+    std::string archive = ReadFile(Path("e.zip"));
+    const std::string little("\x64\0\0\0", 4);
+    for (const std::string& signature : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+        const size_t at = archive.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        archive.replace(at + (signature[2] == 3 ? 22 : 24), 4, little);
+    }
+    WriteFile(Path("lying.zip"), archive);
+    std::remove(Path("out").c_str());
+    EXPECT_NE(extractFileFromZipFileUpTo(WidePath("lying.zip").c_str(), u"big.xml", WidePath("out").c_str(), 1000), 1);
     EXPECT_FALSE(FileExists(WidePath("out").c_str()));
 }
 

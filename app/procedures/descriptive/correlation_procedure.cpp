@@ -217,11 +217,11 @@ void RunCorrelation(bool fromScript)
     if (!p) return;
     if (fromScript) {
         if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variableX, arguments->firstVariable);
-            CopyScriptText(p->variableY, arguments->secondVariable);
-            CopyScriptText(p->filter, arguments->firstFilter);
-            p->logX = arguments->firstLog != 0 ? 1 : 0;
-            p->logY = arguments->secondLog != 0 ? 1 : 0;
+            CopyScriptText(p->variableX, arguments->Variable1);
+            CopyScriptText(p->variableY, arguments->Variable2);
+            CopyScriptText(p->filter, arguments->Filter1);
+            p->logX = arguments->LogX != 0 ? 1 : 0;
+            p->logY = arguments->LogY != 0 ? 1 : 0;
         }
     } else {
         if (!AskCorrelationVariables(*p)) {

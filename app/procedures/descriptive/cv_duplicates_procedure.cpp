@@ -221,9 +221,9 @@ void RunCoefficientOfVariationFromDuplicates(bool fromScript)
     p->method = *g_method;
     if (fromScript) {
         if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->firstVariable, arguments->firstVariable);
-            CopyScriptText(p->secondVariable, arguments->secondVariable);
-            CopyScriptText(p->filter, arguments->firstFilter);
+            CopyScriptText(p->firstVariable, arguments->Variable1);
+            CopyScriptText(p->secondVariable, arguments->Variable2);
+            CopyScriptText(p->filter, arguments->Filter1);
         }
     } else {
         if (!AskCoefficientOfVariationFromDuplicatesVariables(*p)) {

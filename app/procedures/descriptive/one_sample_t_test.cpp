@@ -418,10 +418,10 @@ void RunOneSampleTTest(bool fromScript)
     if (fromScript) {
         digits = -1;
         if (arguments) {
-            CopyScriptText(variable, arguments->firstVariable);
-            CopyScriptText(filter, arguments->firstFilter);
-            logTransform = arguments->firstLog != 0;
-            testValue = arguments->testValue;
+            CopyScriptText(variable, arguments->Variable1);
+            CopyScriptText(filter, arguments->Filter1);
+            logTransform = arguments->LogX != 0;
+            testValue = arguments->TestValue;
         }
     }
     ExecuteOneSampleTTest(!fromScript, WideView(variable), WideView(filter), logTransform,

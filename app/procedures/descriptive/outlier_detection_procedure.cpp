@@ -638,9 +638,9 @@ void RunOutlierDetection(bool fromScript)
     StartParams(*p);
     const ScriptArguments* arguments = fromScript ? CurrentScriptArguments() : nullptr;
     if (arguments) {
-        p->logTransform = arguments->firstLog != 0;
-        CopyScriptText(p->variable, arguments->firstVariable);
-        CopyScriptText(p->filter, arguments->firstFilter);
+        p->logTransform = arguments->LogX != 0;
+        CopyScriptText(p->variable, arguments->Variable1);
+        CopyScriptText(p->filter, arguments->Filter1);
     }
     if (!fromScript) {
         if (!AskOutlierDetectionVariables(*p)) {

@@ -41,16 +41,6 @@ T* Take(T*& block, uint32_t size)
 
 } // namespace
 
-void CopyScriptText(WideSpan slot, const ScriptText* text)
-{
-    if (!text || slot.capacity() == 0) return;
-    uint32_t length = text->characters ? text->length : 0;
-    if (length > kNameLength) length = kNameLength;
-    if (length > slot.capacity() - 1) length = slot.capacity() - 1;
-    for (uint32_t i = 0; i < length; ++i) slot.put(i, text->characters[i]);
-    slot.terminate(length);
-}
-
 void WriteBlobName(uint8_t* blob, uint32_t blobSize, uint32_t offset, WideView text)
 {
     if (!Within(blob, blobSize, offset, kBlobNameSlotSize)) return;

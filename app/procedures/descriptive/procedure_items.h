@@ -41,10 +41,8 @@ void FreeProcedureParams(T*& params)
 // with zero bytes.
 constexpr uint32_t kBlobNameSlotSize = 528;
 
-// Copies a text of the procedure line into a slot of the parameter record,
-// cut to 263 characters and terminated; an absent text (none) leaves the
-// slot as it is.
-void CopyScriptText(WideSpan slot, const ScriptText* text);
+// CopyScriptText (app/framework/script_arguments.h) copies a text of the
+// procedure line into a slot of the parameter record.
 
 // Writes the text (cut to 263 characters) into the 528 bytes at offset:
 // UTF-16 little-endian, zero-terminated, the rest of the slot zero.

@@ -253,9 +253,9 @@ void RunRankCorrelation(bool fromScript)
     CopyRemembered(*p);
     if (fromScript) {
         if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variableX, arguments->firstVariable);
-            CopyScriptText(p->variableY, arguments->secondVariable);
-            CopyScriptText(p->filter, arguments->firstFilter);
+            CopyScriptText(p->variableX, arguments->Variable1);
+            CopyScriptText(p->variableY, arguments->Variable2);
+            CopyScriptText(p->filter, arguments->Filter1);
         }
     } else {
         if (!AskRankCorrelationVariables(*p)) {

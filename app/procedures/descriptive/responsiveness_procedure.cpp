@@ -411,9 +411,9 @@ void RunResponsiveness(bool fromScript)
     CopyRemembered(*p);
     if (fromScript) {
         if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variable1, arguments->firstVariable);
-            CopyScriptText(p->variable2, arguments->secondVariable);
-            CopyScriptText(p->filter, arguments->firstFilter);
+            CopyScriptText(p->variable1, arguments->Variable1);
+            CopyScriptText(p->variable2, arguments->Variable2);
+            CopyScriptText(p->filter, arguments->Filter1);
         }
     } else {
         if (!AskResponsivenessVariables(*p)) {

@@ -391,9 +391,9 @@ void RunSignedRankSumTest(bool fromScript)
     if (fromScript) {
         digits = -1;
         if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(variable, arguments->firstVariable);
-            CopyScriptText(filter, arguments->firstFilter);
-            testValue = arguments->testValue;
+            CopyScriptText(variable, arguments->Variable1);
+            CopyScriptText(filter, arguments->Filter1);
+            testValue = arguments->TestValue;
         }
     }
     ExecuteSignedRankSumTest(!fromScript, WideView(variable), WideView(filter), testValue, digits,

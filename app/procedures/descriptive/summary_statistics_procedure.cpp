@@ -726,10 +726,10 @@ void RunSummaryStatistics(bool fromScript)
     bool logTransform = false;
     const ScriptArguments* arguments = fromScript ? CurrentScriptArguments() : nullptr;
     if (arguments) {
-        CopyScriptText(variable, arguments->firstVariable);
-        CopyScriptText(filter, arguments->firstFilter);
-        CopyScriptText(group, arguments->thirdVariable);
-        logTransform = arguments->firstLog != 0;
+        CopyScriptText(variable, arguments->Variable1);
+        CopyScriptText(filter, arguments->Filter1);
+        CopyScriptText(group, arguments->Factor1);
+        logTransform = arguments->LogX != 0;
     }
     ExecuteSummaryStatistics(!fromScript, WideView(variable), WideView(filter), WideView(group), logTransform, -1,
                              *g_settings.geometricMeanOn != 0, *g_settings.harmonicMeanOn != 0,

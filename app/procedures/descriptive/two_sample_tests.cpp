@@ -218,10 +218,10 @@ void HandleTwoSampleCommand(HWND dialog, int32_t command, int32_t notification)
 void CopyScriptNames(const ScriptArguments& a)
 {
     ZeroRecord();
-    CopyScriptText(g_record->variable1, a.firstVariable);
-    CopyScriptText(g_record->variable2, a.secondVariable);
-    CopyScriptText(g_record->filter1, a.firstFilter);
-    CopyScriptText(g_record->filter2, a.secondFilter);
+    CopyScriptText(g_record->variable1, a.Variable1);
+    CopyScriptText(g_record->variable2, a.Variable2);
+    CopyScriptText(g_record->filter1, a.Filter1);
+    CopyScriptText(g_record->filter2, a.Filter2);
 }
 
 bool RecordReady()
@@ -237,7 +237,7 @@ void RunTTestFromScript(bool paired)
     if (!a) return;
     CopyScriptNames(*a);
     TwoSampleTestRecord& r = *g_record;
-    r.logTransform = a->firstLog != 0;
+    r.logTransform = a->LogX != 0;
     r.tTestVariant = static_cast<int32_t>(*g_settings.tTestVariant);
     r.normalityTest = RememberedNormalityTest();
     r.confidenceLevel = 95;
@@ -257,7 +257,7 @@ void RunFTestFromScript()
     const ScriptArguments* a = CurrentScriptArguments();
     if (!a) return;
     CopyScriptNames(*a);
-    g_record->logTransform = a->firstLog != 0;
+    g_record->logTransform = a->LogX != 0;
     if (TwoSampleReportProcedure report = g_reports[4]) g_lastReportResult = report(false, nullptr);
 }
 

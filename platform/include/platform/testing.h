@@ -100,8 +100,9 @@ QVPLATFORM_API void QvSetLaunchRecorder(QvLaunchRecorder recorder, void* context
 // need no print server. Each writes its jobs as PDF files like the PDF
 // printer: to `output` when it names a file (a UTF-8 path), else as the PDF
 // printer does. `hasOrientation` FALSE makes its settings record carry no
-// DM_ORIENTATION field (the printer prints as it is set up); `dpi` 0 makes
-// it report a resolution of 0 (it still draws at 300 dots per inch). The
+// DM_ORIENTATION field (the printer prints as it is set up); `dpi` is the
+// resolution it draws at (up to 4,800 dots per inch), and 0 makes it report
+// a resolution of 0 while it draws at 300 dots per inch. The
 // printer at defaultIndex is the default; count 0 leaves no printer at all.
 // The records are copied. QvReleaseTestPrinters goes back to the real ones.
 typedef struct QvTestPrinter {

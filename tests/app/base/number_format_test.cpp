@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,6 +118,7 @@ TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
         values.push_back(std::round(value * 100) / 100);
     }
     const int32_t settings[] = {-1, 0, 1, 2, 5, 9, 14, 15, 20, 21, 254, 255, -7};
+    int64_t readBackGiven = 0;
     for (const WCHAR symbol : {u'.', u','}) {
         NumberFormat.DecimalSymbol = symbol;
         size_t at = 0;
@@ -137,10 +139,25 @@ TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
                 ASSERT_EQ(texts[k].view(), expected.view())
                     << group[k] << " with " << decimals[k] << " decimals, lane " << k << " of " << count;
             }
+            // The numbers the texts read back as, where given, are the
+            // parser's to the bit.
+            double readBack[6] = {};
+            FormatShownReals(group, decimals, count, spans, readBack);
+            for (int32_t k = 0; k < count; ++k) {
+                if (std::isnan(readBack[k])) continue;
+                ++readBackGiven;
+                bool ok = false;
+                const double parsed = TextToReal(1, texts[k], ok);
+                ASSERT_TRUE(ok) << group[k] << " with " << decimals[k] << " decimals";
+                ASSERT_EQ(std::memcmp(&parsed, &readBack[k], sizeof parsed), 0)
+                    << group[k] << " with " << decimals[k] << " decimals reads back as " << parsed << ", given "
+                    << readBack[k];
+            }
             at += static_cast<size_t>(count);
         }
     }
     NumberFormat.DecimalSymbol = u'.';
+    EXPECT_GT(readBackGiven, 1000) << "most plain texts read back without the parser";
 }
 
 TEST_F(NumberTexts, ConvertRealToDigitsKeepsAFixedCountOfDigits)

@@ -84,6 +84,23 @@ TEST(Lines, NthLineAndLineCount)
     EXPECT_FALSE(ExtractKeywordValue(u"x\r", 1, out)) << "the empty last line";
     EXPECT_FALSE(ExtractKeywordValue(u"", 0, out));
     EXPECT_EQ(out.view(), u"");
+    // Read until false, as the pop-up text reads its lines: nothing of the
+    // last line read is left behind, and a line is cut to the capacity.
+    struct Row {
+        const char16_t* text;
+        uint32_t n;
+        bool answer;
+        const char16_t* line;
+    } const rows[] = {
+        {u"A\r\nB", 1, true, u"B"},   {u"A\r\nB", 2, false, u""}, {u"A\r", 1, false, u""},
+        {u"\r\rC", 1, true, u""},     {u"", 0, false, u""},        {u"abcdef", 0, true, u"abcd"},
+    };
+    for (const Row& row : rows) {
+        FixedString<4> line;
+        CopyString(line, u"old");
+        EXPECT_EQ(GetNthTextLine(WideView(std::u16string_view(row.text)), row.n, line), row.answer) << row.n;
+        EXPECT_EQ(std::u16string(line.view()), row.line) << row.n;
+    }
     EXPECT_EQ(CountCarriageReturns(u"a\r\nb"), 2u);
     EXPECT_EQ(CountCarriageReturns(u"a"), 1u);
     EXPECT_EQ(CountCarriageReturns(u""), 0u);

@@ -264,7 +264,7 @@ TEST_F(CategoryElements, TheMouseFindsTheMarkersWhereTheyAreDrawn)
         if (c.hit) {
             EXPECT_EQ(row, c.row) << c.mouseX;
         }
-        EXPECT_EQ(popup, nullptr) << "the pop-up window is not built yet";
+        EXPECT_EQ(popup, nullptr) << "without a graph window no box is made";
     }
     int32_t row = -1;
     HWND popup = nullptr;

@@ -24,7 +24,6 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
-#include "app/graphs/pending.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
@@ -458,53 +457,6 @@ TEST_F(GraphWindow, AHitTestFindsTheElementUnderThePointWithoutTheCache)
     DestroyWindow(window);
 }
 
-// A right click asks for the menu of the element under the pointer (none
-// over empty space or from the keyboard); the menus are not there yet, so
-// the user is told and the graph stays as it was.
-TEST_F(GraphWindow, ARightClickAsksForTheMenuOfTheElementUnderThePointerAndChangesNothing)
-{
-    HWND window = Open();
-    MoveWindow(window, 0, 0, 420, 340, TRUE);
-    GraphWindowState* state = GetGraphWindowState(window);
-    Picture(window);
-    const POINT p = TestSeriesPoint(state->view, 2);
-    const POINT q = TestSeriesPoint(state->view, 3);
-    struct Case {
-        const char* name;
-        POINT client;
-        bool keyboard;
-        int32_t element;
-    } cases[] = {
-        {"series", {(p.x + q.x) / 2, (p.y + q.y) / 2}, false, kTestSeriesCode},
-        {"frame", {state->view.plot.left, (state->view.plot.top + state->view.plot.bottom) / 2}, false, kTestFrameCode},
-        {"empty space", {2, 2}, false, 0},
-        {"keyboard", {0, 0}, true, 0},
-    };
-    const std::vector<uint8_t> before(state->graph->bytes, state->graph->bytes + kGraphRecordBytes);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        g_notAvailable.clear();
-        const uint32_t count = GraphContextMenuRequestCount();
-        POINT screen = c.client;
-        ClientToScreen(window, &screen);
-        const LPARAM at = c.keyboard ? MAKELPARAM(0xFFFF, 0xFFFF) : MAKELPARAM(screen.x, screen.y);
-        SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), at);
-        ASSERT_EQ(GraphContextMenuRequestCount(), count + 1);
-        const GraphContextMenuRequest request = LastGraphContextMenuRequest();
-        EXPECT_EQ(request.window, window);
-        EXPECT_EQ(request.element, c.element);
-        if (!c.keyboard) {
-            EXPECT_EQ(request.screenX, screen.x);
-            EXPECT_EQ(request.screenY, screen.y);
-        }
-        EXPECT_EQ(g_notAvailable, std::vector<uint32_t>{WM_CONTEXTMENU});
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), state->graph->bytes));
-        EXPECT_EQ(state->changedSinceStored, 0);
-        EXPECT_FALSE(CanUndoGraph(state->undo));
-    }
-    DestroyWindow(window);
-}
-
 // Every command that changes the graph marks it changed, so that closing
 // asks to store it; an unavailable one changes nothing.
 TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
@@ -532,7 +484,8 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0, true},
         {"toolbar unknown", kGraphFormatToolbarMessage, 1234, 1, false},
         {"print", kGraphCommandMessage, kCmdPrintGraph, 0, false},
-        {"format dialog", kGraphCommandMessage, kCmdFormatGraph, 0, false},
+        // No answer for the dialog: it is cancelled, and leaves no step.
+        {"format dialog cancelled", kGraphCommandMessage, kCmdFormatGraph, 0, false},
     };
     for (const Case& c : cases) {
         HWND window = Open();
@@ -548,7 +501,8 @@ TEST_F(GraphWindow, EveryChangingCommandSetsTheChangedFlag)
         }
         DestroyWindow(window);
     }
-    EXPECT_EQ(g_notAvailable, (std::vector<uint32_t>{kCmdPrintGraph, kCmdFormatGraph}));
+    EXPECT_TRUE(g_notAvailable.empty());
+    QvClearDialogAnswers();
 }
 
 // Graph type 50 keeps the expression it plots: its option command edits it

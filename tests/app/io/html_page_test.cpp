@@ -175,6 +175,20 @@ TEST_F(HtmlPage, AParserReadsTheCellTextsInOrder)
     int status = -1;
     RunProgram({"xmllint", "--html", "--noout", Path("page.html")}, &status);
     EXPECT_EQ(status, 0);
+    // libxml2's HTML parser takes the encoding from the page alone: with
+    // the charset line first in the head it reads the é; the same bytes
+    // without the line it reads as Latin-1.
+    const std::vector<std::string> read = {"xmllint", "--html", "--xpath", "string(//tr[1]/th[2])"};
+    std::vector<std::string> marked = read;
+    marked.push_back(Path("page.html"));
+    EXPECT_EQ(RunProgram(marked), "Caf\xc3\xa9\n");
+    std::string page = qvtest::ReadFile(Path("page.html"));
+    const std::string line = "<meta charset='utf-8'>\r\n";
+    ASSERT_EQ(page.find(line), page.find("<head>") + 8) << "first in the head";
+    page.erase(page.find(line), line.size());
+    std::vector<std::string> unmarked = read;
+    unmarked.push_back(qvtest::WriteFile(Path("unmarked.html"), page));
+    EXPECT_EQ(RunProgram(unmarked), "Caf\xc3\x83\xc2\xa9\n");
 }
 
 bool OddRowsPass(int32_t row, uint16_t, const uint8_t*) { return row % 2 == 1; }

@@ -15,6 +15,7 @@
 #include "app/base/ui_strings.h"
 #include "app/io/io_services.h"
 #include "app/io/ods_file.h"
+#include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_fixture.h"
@@ -74,6 +75,14 @@ for row in sheet.getElementsByType(table.TableRow):
             print(r, c, kind, value, '|'.join(paragraphs), cell.getAttribute('stylename'))
         c += cols
     r += rows
+)";
+
+// Whether two packages hold the same bytes in every member.
+constexpr char kSameMembers[] = R"(
+import sys, zipfile
+a, b = (zipfile.ZipFile(p) for p in sys.argv[1:3])
+names = sorted(a.namelist())
+print('same' if names == sorted(b.namelist()) and all(a.read(n) == b.read(n) for n in names) else 'different')
 )";
 
 // A package of a content.xml, made with Python's zipfile: mimetype first
@@ -228,8 +237,10 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
     Text(1, 0, u"Name");
     Text(2, 0, u"Day");
     Text(3, 0, u"Time");
+    Text(4, 0, u"Stamp");
     SetColumnType(2, kColumnDate);
     SetColumnType(3, kColumnTime);
+    SetColumnType(4, kColumnDateTime);
     Number(0, 1, 2.5);
     Number(0, 2, 0.1 + 0.2);
     Text(1, 1, u"R&D <1>");
@@ -240,6 +251,10 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
     Number(2, 4, kSerial31Dec2099);
     Number(3, 1, 0.5);
     Number(3, 2, 0.5 + 0.5 / 24);
+    // 4 March 2021 (day serial 80,417) at 12:30, and the same day at its
+    // start.
+    Number(4, 1, 80417 + 0.5 + 0.5 / 24);
+    Number(4, 2, 80417);
     Number(0, 5, 9);
     ASSERT_TRUE(Export(Path("book.ods")));
     CopyForPeer("book.ods", "our_book_en.ods");
@@ -254,19 +269,28 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
         "0 1 string  Name ce1",
         "0 2 string  Day ce1",
         "0 3 string  Time ce1",
+        "0 4 string  Stamp ce1",
         "1 0 float 2.5 2.5 cenumber",
         "1 1 string  R&D <1> cetext",
         "1 2 date 1900-01-01 01.01.1900 cedatetime-date",
         "1 3 time PT12H00M00S 12:00 cedatetime-time",
+        "1 4 date 2021-03-04T12:30:00 03.04.2021 12:30 cedatetime-stamp",
         "2 0 float 0.30000000000000004 0.30000000000000004 cenumber",
         "2 1 string  a  b\\tc|line two cetext",
         "2 2 date 1900-02-28 02.28.1900 cedatetime-date",
         "2 3 time PT12H30M00S 12:30 cedatetime-time",
+        "2 4 date 2021-03-04 03.04.2021 00:00 cedatetime-stamp",
         "3 2 date 1900-03-01 03.01.1900 cedatetime-date",
         "4 2 date 2099-12-31 12.31.2099 cedatetime-date",
         "5 0 float 9 9 cenumber",
     };
     EXPECT_EQ(cells, expected);
+    // LibreOffice's csv of this very package is committed
+    // (our_book_en_libreoffice.csv, from our_book_en.ods): the package we
+    // write now holds the same content.
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", kSameMembers, Path("book.ods"),
+                          std::string(QV_TEST_DATA_DIR) + "/office/our_book_en.ods"}),
+              "same\n");
     const std::string layout = RunProgram(
         {"/usr/bin/python3", "-c",
          "import sys, zipfile\n"
@@ -284,6 +308,53 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
                 "sh", folder_},
                &status);
     EXPECT_EQ(status, 0) << "every part is well formed";
+}
+
+// The dates, times and date-and-times of our package come back as the
+// data window showed them.
+TEST_F(OdsFile, OurDatesReadBackAsTheDataWindowShowedThem)
+{
+    Text(0, 0, u"Day");
+    Text(1, 0, u"Time");
+    Text(2, 0, u"Stamp");
+    SetColumnType(0, kColumnDate);
+    SetColumnType(1, kColumnTime);
+    SetColumnType(2, kColumnDateTime);
+    const double days[] = {kSerial1Jan1900, kSerial28Feb1900, kSerial1Mar1900, kSerial31Dec2099, 18063};
+    for (int i = 0; i < 5; ++i) Number(0, i + 1, days[i]);
+    Number(1, 1, 0.5);
+    Number(1, 2, 0.75);
+    Number(2, 1, 80417 + 0.5 + 0.5 / 24);
+    auto shown = [](int32_t column, int32_t row) {
+        FixedString<kNameCapacity> text;
+        bool excluded = false, computed = false;
+        double value = 0;
+        EvaluateCell(true, true, column, row, excluded, computed, value, text);
+        return std::u16string(text.view());
+    };
+    const std::pair<int32_t, int32_t> cells[] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 1}, {1, 2}, {2, 1}};
+    std::vector<std::u16string> before;
+    for (const auto& [column, row] : cells) before.push_back(shown(column, row));
+    ASSERT_TRUE(Export(Path("dates_back.ods")));
+    Reset();
+    ASSERT_TRUE(Import(Path("dates_back.ods")));
+    size_t k = 0;
+    for (const auto& [column, row] : cells) EXPECT_EQ(Entered(column, row), before[k++]) << column << " " << row;
+}
+
+// LibreOffice's package of the 1904 date system: the days, times and
+// numbers of its csv.
+TEST_F(OdsFile, ALibreOfficePackageOfThe1904SystemGivesTheCellsOfItsCsv)
+{
+    ASSERT_TRUE(Import(std::string(QV_TEST_DATA_DIR) + "/office/libreoffice_1904.ods"));
+    const struct {
+        int column, row;
+        std::u16string text;
+    } cells[] = {{0, 0, u"Day"},        {1, 0, u"Time"},  {2, 0, u"Number"}, {0, 1, u"1904-01-01"},
+                 {1, 1, u"06:15"},      {2, 1, u"1.5"},   {0, 2, u"2021-03-04"}, {1, 2, u"23:59"},
+                 {2, 2, u"-2"},         {0, 3, u"1999-12-31"}};
+    for (const auto& c : cells) EXPECT_EQ(Entered(c.column, c.row), c.text) << c.column << " " << c.row;
+    EXPECT_DOUBLE_EQ(Value(2, 1), 1.5);
 }
 
 TEST_F(OdsFile, TheContentIsTheSameBytesInEveryLocaleAndReadsBackBitForBit)
@@ -498,6 +569,15 @@ TEST_F(OdsFile, EveryFailingImportLeavesTheDocumentAsItWas)
     AnswerMessageBox();
     EXPECT_FALSE(Import(huge));
     ExpectDocumentKept("too many cells");
+    // A content.xml past the bound on its inflated size is refused with the
+    // out-of-memory message, before it is written out.
+    SetLargestOdsContentForTests(1000);
+    const std::string large = Package("large.ods", Table("S", std::string(2000, ' ')));
+    AnswerMessageBox();
+    EXPECT_FALSE(Import(large));
+    SetLargestOdsContentForTests(0);
+    EXPECT_NE(ShownMessage().find(u"memory"), std::u16string::npos) << std::string(ShownMessage().begin(), ShownMessage().end());
+    ExpectDocumentKept("content too large");
 }
 
 TEST_F(OdsFile, RepetitionsPastTheSheetAreClampedAndNotedOnce)
@@ -520,13 +600,30 @@ TEST_F(OdsFile, AFailedPackageLeavesTheOldFileAndAGoodOneAnswersOne)
     EXPECT_EQ(ExportFileByType(13, WideView(std::u16string_view(path)), false, WideView()), 1);
     const std::string before = qvtest::ReadFile(Path("keep.ods"));
     Text(0, 0, u"new");
-    for (const UINT call : {UINT(QV_FAULT_MOVEFILEEX), UINT(QV_FAULT_WRITEFILE)}) {
-        QvFailFileCall(call, 1);
+    QvFailFileCall(QV_FAULT_MOVEFILEEX, 1);
+    AnswerMessageBox();
+    EXPECT_FALSE(Export(Path("keep.ods")));
+    QvFailFileCall(QV_FAULT_MOVEFILEEX, 0);
+    EXPECT_EQ(qvtest::ReadFile(Path("keep.ods")), before);
+    // Every write of the package failed in turn: the template's, the new
+    // member's, the archive's directory.
+    int failures = 0;
+    for (UINT n = 1; n < 50; ++n) {
+        QvFailFileCall(QV_FAULT_WRITEFILE, n);
         AnswerMessageBox();
-        EXPECT_FALSE(Export(Path("keep.ods"))) << call;
-        QvFailFileCall(call, 0);
-        EXPECT_EQ(qvtest::ReadFile(Path("keep.ods")), before) << call;
+        const bool exported = Export(Path("keep.ods"));
+        const bool struck = QvFailFileCall(QV_FAULT_WRITEFILE, 0) == 0;
+        if (!struck) {
+            // Fewer writes than n: the export ran whole.
+            QvClearDialogAnswers();
+            EXPECT_TRUE(exported);
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(exported) << "write " << n;
+        EXPECT_EQ(qvtest::ReadFile(Path("keep.ods")), before) << "write " << n;
     }
+    EXPECT_GE(failures, 3);
     RunProgram({"/bin/sh", "-c", "ls -A \"$1\" | grep -v '^keep.ods$' | grep -v '^.keep$' || true", "sh", folder_});
     EXPECT_EQ(RunProgram({"/bin/sh", "-c", "ls -A \"$1\" | grep -c -v -e '^keep.ods$' -e '^.keep$'", "sh", folder_}),
               "0\n")

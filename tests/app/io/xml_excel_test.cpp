@@ -18,6 +18,7 @@
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
 #include "app/io/xml_excel.h"
+#include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_fixture.h"
@@ -241,6 +242,16 @@ TEST_F(XmlExcel, DateAndTimeColumnsBecomeTheWorkbooksDatesAndTimes)
     ASSERT_TRUE(Export(Path("dates_de.xlsx")));
     CopyForPeer("dates_de.xlsx", "our_dates_de.xlsx");
     UseLocale(u'.', u',', u',');
+    // LibreOffice's csv and R's listings of this very workbook are
+    // committed (from our_dates_en.xlsx): the workbook we write now holds
+    // the same parts.
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                          "import sys, zipfile\n"
+                          "a, b = (zipfile.ZipFile(p) for p in sys.argv[1:3])\n"
+                          "n = sorted(a.namelist())\n"
+                          "print(n == sorted(b.namelist()) and all(a.read(x) == b.read(x) for x in n))\n",
+                          Path("dates.xlsx"), std::string(QV_TEST_DATA_DIR) + "/office/our_dates_en.xlsx"}),
+              "True\n");
     const std::vector<std::string> lines = PeerCells(Path("dates.xlsx"));
     const std::vector<std::string> expected = {
         "['Sheet1']",
@@ -326,6 +337,16 @@ TEST_F(XmlExcel, ControlCharactersAreLeftOutOfLabels)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "1 0 str xy");
     EXPECT_EQ(lines[3], "2 0 str " + std::string(263, '&'));
+    // Every XML part of the package is well formed.
+    int status = -1;
+    const std::string listing = RunProgram(
+        {"/bin/sh", "-c",
+         "cd \"$1\" && rm -rf parts && mkdir parts && cd parts && python3 -m zipfile -e ../control.xlsx . && "
+         "find . -name '*.xml' -o -name '*.rels' | sort | xargs xmllint --noout && find . -type f | wc -l",
+         "sh", folder_},
+        &status);
+    EXPECT_EQ(status, 0) << "xmllint";
+    EXPECT_GE(std::atoi(listing.c_str()), 5) << listing;
 }
 
 TEST_F(XmlExcel, WeReadAWorkbookThatOpenpyxlWrote)
@@ -348,17 +369,58 @@ TEST_F(XmlExcel, WeReadAWorkbookThatOpenpyxlWrote)
     EXPECT_NE(Entered(2, 1).find(u"18"), std::u16string::npos);
 }
 
+// A workbook openpyxl wrote, with one of its members replaced: the list of
+// sheets emptied, the workbook part cut short, or the sheet's cells.
+constexpr char kDamageBook[] = R"(
+import sys, zipfile, openpyxl
+source, target, member, text = sys.argv[1:5]
+book = openpyxl.Workbook()
+book.active['A1'] = 'x'
+book.save(source)
+with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w') as new:
+    for item in old.infolist():
+        data = old.read(item.filename)
+        if item.filename == member:
+            data = text.encode()
+        new.writestr(item, data)
+)";
+
 TEST_F(XmlExcel, EveryFailingImportLeavesTheDocumentAsItWas)
 {
     qvtest::WriteFile(Path("not_a_zip.xlsx"), "plain text, not a package");
     RunProgram({"/usr/bin/python3", "-c", kWriteBook, Path("two.xlsx")});
+    const std::string workbookHead =
+        "<?xml version='1.0' encoding='UTF-8'?><workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/"
+        "main' xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'>";
+    const struct {
+        const char* name;
+        const char* member;
+        std::string text;
+    } damaged[] = {
+        {"no_sheet.xlsx", "xl/workbook.xml", workbookHead + "<sheets/></workbook>"},
+        {"cut_workbook.xlsx", "xl/workbook.xml", workbookHead + "<sheets><sheet name='S' sheetId='1' r:id="},
+        {"cut_cells.xlsx", "xl/worksheets/sheet1.xml",
+         "<?xml version='1.0'?><worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+         "<sheetData><row r='1'><c r='A1' t='inlineStr'><is><t>half</t></is></c><c r='B1'><v>1"},
+    };
+    for (const auto& d : damaged)
+        RunProgram({"/usr/bin/python3", "-c", kDamageBook, Path("source.xlsx"), Path(d.name), d.member, d.text});
     FillDocument();
+    for (const auto& d : damaged) {
+        AnswerMessageBox();
+        EXPECT_FALSE(Import(Path(d.name))) << d.name;
+        EXPECT_NE(ShownMessage(), u"") << d.name << ": the failure is said";
+        ExpectDocumentKept(d.name);
+    }
     AnswerMessageBox();
     EXPECT_FALSE(Import(Path("missing.xlsx")));
     EXPECT_NE(ShownMessage().find(u"missing.xlsx"), std::u16string::npos);
+    EXPECT_NE(ShownMessage().find(u"could not be found"), std::u16string::npos)
+        << "the reason the library gave: " << qvtest::Utf8(ShownMessage());
     ExpectDocumentKept("a missing file");
     AnswerMessageBox();
     EXPECT_FALSE(Import(Path("not_a_zip.xlsx")));
+    EXPECT_NE(ShownMessage().find(u"damaged"), std::u16string::npos) << qvtest::Utf8(ShownMessage());
     ExpectDocumentKept("not a package");
     QvAnswerDialog(kSelectWorksheetDialog);
     QvAnswerPress(IDCANCEL);
@@ -410,6 +472,7 @@ TEST_F(XmlExcel, ValueCellsByKind)
     EXPECT_EQ(PutXlsxValueCell(3, 0, 0.75, QV_CELL_TIME), 1);
     EXPECT_EQ(PutXlsxValueCell(4, 0, 2.5, QV_CELL_NUMBER), 1);
     EXPECT_EQ(PutXlsxValueCell(5, 0, 9, 7), 1);
+    EXPECT_EQ(PutXlsxValueCell(6, 0, 61.75, QV_CELL_DATE), 1) << "a day with a time of day";
     UseXlsxStage(nullptr);
     EXPECT_EQ(PutXlsxValueCell(6, 0, 9, QV_CELL_NUMBER), 0) << "no import under way";
     ASSERT_TRUE(CommitImportStage(stage, WideView(std::u16string_view(u"book.xlsx"))));
@@ -420,6 +483,65 @@ TEST_F(XmlExcel, ValueCellsByKind)
     EXPECT_EQ(Entered(0, 3), std::u16string(eighteen.view()));
     EXPECT_DOUBLE_EQ(Value(0, 4), 2.5);
     EXPECT_EQ(Entered(0, 5), u"");
+    FixedString<kNameCapacity> stamp;
+    FormatDateTime(36219.75 + 9e-12, stamp);
+    EXPECT_EQ(Entered(0, 6), std::u16string(stamp.view()));
+    EXPECT_NE(Entered(0, 6).find(u"18:00"), std::u16string::npos);
+}
+
+// Dates, times and date-and-times come back from our own workbook as the
+// data window showed them.
+TEST_F(XmlExcel, OurDatesReadBackAsTheDataWindowShowedThem)
+{
+    Text(0, 0, u"Day");
+    Text(1, 0, u"Time");
+    Text(2, 0, u"Stamp");
+    SetColumnType(0, kColumnDate);
+    SetColumnType(1, kColumnTime);
+    SetColumnType(2, kColumnDateTime);
+    const double days[] = {kSerial1Jan1900, kSerial28Feb1900, kSerial1Mar1900, kSerial31Dec2099, kSerial15Jun1850};
+    for (int i = 0; i < 5; ++i) Number(0, i + 1, days[i]);
+    Number(1, 1, 0.5);
+    Number(1, 2, 0.75);
+    Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
+    // What the data window shows of each cell.
+    auto shown = [](int32_t column, int32_t row) {
+        FixedString<kNameCapacity> text;
+        bool excluded = false, computed = false;
+        double value = 0;
+        EvaluateCell(true, true, column, row, excluded, computed, value, text);
+        return std::u16string(text.view());
+    };
+    std::vector<std::u16string> before;
+    for (const auto& [column, row] : {std::pair{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 1}, {1, 2}, {2, 1}})
+        before.push_back(shown(column, row));
+    ASSERT_TRUE(Export(Path("dates_back.xlsx")));
+    FreeWorksheetStore();
+    InitWorksheetStoreModule();
+    ASSERT_TRUE(InitWorksheetStore());
+    ASSERT_TRUE(Import(Path("dates_back.xlsx")));
+    size_t k = 0;
+    for (const auto& [column, row] : {std::pair{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 1}, {1, 2}, {2, 1}})
+        EXPECT_EQ(Entered(column, row), before[k++]) << column << " " << row;
+}
+
+// A workbook LibreOffice saved in the 1904 date system: its days are the
+// days its csv lists (day serial 37,620 is 1 January 1904: (date(1904, 1,
+// 1) - date(1801, 1, 1)).days + 1), its times the times.
+TEST_F(XmlExcel, ALibreOfficeWorkbookOfThe1904SystemGivesTheDaysOfItsCsv)
+{
+    ASSERT_TRUE(Import(std::string(QV_TEST_DATA_DIR) + "/office/libreoffice_1904.xlsx"));
+    FixedString<kNameCapacity> quarterPastSix, oneMinuteToMidnight;
+    FormatTime(6.25 / 24 + 9e-12, quarterPastSix);
+    FormatTime((23 + 59.0 / 60) / 24 + 9e-12, oneMinuteToMidnight);
+    EXPECT_EQ(Entered(0, 0), u"Day");
+    EXPECT_EQ(Entered(0, 1), DateText(37620));
+    EXPECT_EQ(Entered(0, 2), DateText(80417));
+    EXPECT_EQ(Entered(0, 3), DateText(72683));
+    EXPECT_EQ(Entered(1, 1), std::u16string(quarterPastSix.view()));
+    EXPECT_EQ(Entered(1, 2), std::u16string(oneMinuteToMidnight.view()));
+    EXPECT_DOUBLE_EQ(Value(2, 1), 1.5);
+    EXPECT_DOUBLE_EQ(Value(2, 2), -2);
 }
 
 // LibreOffice's own workbook: the cells of its csv

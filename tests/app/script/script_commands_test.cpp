@@ -254,7 +254,8 @@ TEST_F(CommandTest, ReadSaveAndReset)
     EXPECT_EQ(Run(u"reset \"OPTIONS\";"), u"");
     EXPECT_EQ(Calls().resets, 1);
     EXPECT_NE(Run(u"reset \"other\";").find(u"[Error: Invalid argument]"), std::u16string::npos);
-    // The graph framework offers no colour schemes yet.
+    // Without the graph framework's reset among the services the statement
+    // does not pass (the program's own is tested with the whole program).
     EXPECT_NE(Run(u"reset \"GRAPHCOLORS\";").find(kFlag), std::u16string::npos);
     SetDocumentFileName(WideView(u""));
 }

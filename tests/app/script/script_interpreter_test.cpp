@@ -49,7 +49,7 @@ const RunCase kRuns[] = {
     // A quote in a comment opens a string that the comment skipper passes.
     {"QuoteInComment", false, u"/* it's */ print 1; /* ' */ print 2;", u"2"},
     {"ParameterTargetIsStored", false, u"P.FILTER = 1; print 2;", u"2"},
-    {"NotBuiltStatementStops", false, u"proc2=X;", u"\n [Error: Unknown command]\n"},
+    {"Proc2IsAProcedureStatement", false, u"proc2=X;", u"\nproc2=X [Error: Unknown command]\n"},
 };
 
 class RunCases : public ScriptTest, public ::testing::WithParamInterface<RunCase> {};

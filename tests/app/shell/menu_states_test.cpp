@@ -12,6 +12,9 @@
 #include "app/base/window_kinds.h"
 #include "app/document/data_selection.h"
 #include "app/document/document_windows.h"
+#include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
 #include "app/shell/application_record.h"
 #include "app/shell/menu_states.h"
 #include "app/shell/menus.h"
@@ -24,6 +27,7 @@
 #include "platform/memory.h"
 #include "platform/menu.h"
 #include "shell_fixture.h"
+#include "tests/app/graphs/test_graph_procedure.h"
 
 namespace {
 
@@ -154,7 +158,7 @@ TEST_F(MenuStates, EachWindowKindGetsItsFileItemsAndCommands)
         EXPECT_EQ(EnabledAt(FileMenu, 10), row.fileItems);
         EXPECT_EQ(Enabled(ID_WINDOW_CASCADE), row.child);
         EXPECT_EQ(Enabled(ID_FILE_PRINT_PREVIEW), row.preview);
-        EXPECT_EQ(Enabled(ID_FORMAT_GRAPH_FORMAT), row.graph);
+        EXPECT_EQ(Enabled(ID_FORMAT_GRAPH_INFORMATION), row.graph);
         EXPECT_EQ(EnabledAt(Format(), 11), row.graph);
         EXPECT_EQ(Enabled(ID_EDIT_SORT_ROWS), row.data);
         EXPECT_EQ(EnabledAt(Edit(), 15), row.data);
@@ -277,31 +281,62 @@ TEST_F(MenuStates, TheEditItemsNameTheCommandsTheDataWindowRuns)
     }
 }
 
-TEST_F(MenuStates, ALockedGraphGreysItsEditingCommandsButNotTheFormatDialog)
+// The frame asks a real graph window for its record (the window writes the
+// record's address where lParam points): vertical reference lines need an
+// X scale, horizontal ones a Y scale, and a graph that allows no insertion
+// greys every insertion command and the legend sheet, but never the Format
+// dialog.
+TEST_F(MenuStates, AGraphWindowsRecordDecidesWhichInsertionCommandsItAllows)
 {
-    GraphRecordHead record{2, 3, 0};
-    g_answers[kGraphRecordMessage] = reinterpret_cast<LRESULT>(&record);
+    struct Case {
+        const char* name;
+        int32_t xScale;
+        int32_t yScale;
+        uint8_t noInsertion;
+        bool vertical;
+        bool horizontal;
+        bool insertion;
+    } cases[] = {
+        {"both axes scaled", kScaleLinear, kScaleLogarithmic, 0, true, true, true},
+        {"no X scale", kScaleNotSet, kScaleLinear, 0, false, true, true},
+        {"no Y scale", kScaleLinear, kScaleNotSet, 0, true, false, true},
+        {"no insertion", kScaleLinear, kScaleLinear, 1, false, false, false},
+    };
+    TestGraphParameters* parameters = nullptr;
+    HWND graph = OpenTestGraph(parameters);
+    ASSERT_NE(graph, nullptr);
+    GraphRecord* record = nullptr;
+    SendMessageW(graph, kGraphRecordMessage, 0, reinterpret_cast<LPARAM>(&record));
+    ASSERT_EQ(record, GetGraphWindowRecord(GetGraphWindowState(graph))) << "the window gives its record";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetRecordInt32(*record, kXScaleKindOffset, c.xScale);
+        SetRecordInt32(*record, kYScaleKindOffset, c.yScale);
+        SetRecordByte(*record, kNoInsertionOffset, c.noInsertion);
+        OpenMenu();
+        EXPECT_EQ(Enabled(ID_FORMAT_ADD_VERTICAL_LINE), c.vertical);
+        EXPECT_EQ(Enabled(ID_FORMAT_ADD_HORIZONTAL_LINE), c.horizontal);
+        for (uint32_t id : {ID_FORMAT_ADD_TEXT_BOX, ID_FORMAT_ADD_LINE, ID_FORMAT_ADD_ELLIPSE,
+                            ID_FORMAT_ADD_RECTANGLE, ID_FORMAT_ADD_BRACKET, ID_FORMAT_ADD_RANGE_BAR,
+                            ID_FORMAT_GRAPH_LEGEND})
+            EXPECT_EQ(Enabled(id), c.insertion) << id;
+        EXPECT_TRUE(Enabled(ID_FORMAT_RESET_GRAPH_FORMAT));
+        EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_INFORMATION));
+        EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_FORMAT));
+        EXPECT_TRUE(EnabledAt(Format(), 11));
+    }
+    DestroyWindow(graph);
+}
+
+// A window that answers the question without a record greys the two
+// reference-line commands and leaves the others to its kind.
+TEST_F(MenuStates, AGraphWindowWithoutARecordGreysItsReferenceLineCommands)
+{
     ASSERT_NE(OpenChild(kGraphWindowKind), nullptr);
     OpenMenu();
-    EXPECT_TRUE(Enabled(ID_FORMAT_BRING_TO_FRONT));
-    EXPECT_TRUE(Enabled(ID_FORMAT_DELETE_GRAPH_OBJECTS));
-    EXPECT_TRUE(Enabled(ID_FORMAT_LOCK_OBJECTS));
-
-    record = {0, 0, 0};
-    OpenMenu();
-    EXPECT_FALSE(Enabled(ID_FORMAT_BRING_TO_FRONT)) << "no elements";
-    EXPECT_FALSE(Enabled(ID_FORMAT_DELETE_GRAPH_OBJECTS));
-
-    record = {2, 3, 1};
-    OpenMenu();
-    for (uint32_t id : {ID_FORMAT_BRING_TO_FRONT, ID_FORMAT_DELETE_GRAPH_OBJECTS, ID_FORMAT_EDIT_GRAPH_TEXT,
-                        ID_FORMAT_SEND_TO_BACK, ID_FORMAT_ALIGN_OBJECTS, ID_FORMAT_GROUP_OBJECTS,
-                        ID_FORMAT_UNGROUP_OBJECTS, ID_FORMAT_LOCK_OBJECTS, ID_FORMAT_GRAPH_LEGEND}) {
-        EXPECT_FALSE(Enabled(id)) << id;
-    }
-    EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_FORMAT));
-    EXPECT_TRUE(Enabled(ID_FORMAT_GRAPH_OPTIONS));
-    EXPECT_TRUE(EnabledAt(Format(), 11));
+    EXPECT_FALSE(Enabled(ID_FORMAT_ADD_VERTICAL_LINE));
+    EXPECT_FALSE(Enabled(ID_FORMAT_ADD_HORIZONTAL_LINE));
+    EXPECT_TRUE(Enabled(ID_FORMAT_ADD_LINE));
 }
 
 struct ShapeRow

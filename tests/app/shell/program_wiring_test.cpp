@@ -94,14 +94,22 @@
 #include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
 // --- the graph window ---
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_window.h"
 // --- the fit lines and smoothers ---
 #include "app/graphs/fit_lines.h"
 // --- end of the fit lines and smoothers ---
+// --- the graph window's editing ---
+#include "app/graphs/graph_mouse.h"
+// --- end of the graph window's editing ---
 // --- end of the graph window ---
 // --- the graph objects ---
 #include "app/framework/saved_analyses.h"
 // --- end of the graph objects ---
+// --- the graph output ---
+#include "app/graphs/graph_export.h"
+#include "app/graphs/graph_print.h"
+// --- end of the graph output ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
 // --- the script window ---
@@ -155,10 +163,20 @@ const WiredRecord kRecords[] = {
     {"ResultsWindowServices", IsResultsWindowServicesFilled},
     // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
+    // --- the graph window's editing ---
+    {"GraphEditServices", IsGraphEditServicesFilled},
+    // --- end of the graph window's editing ---
     // --- end of the graph window ---
+    // --- the graph formatting dialogs ---
+    {"GraphDialogServices", IsGraphDialogServicesFilled},
+    // --- end of the graph formatting dialogs ---
     // --- the graph objects ---
     {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
     // --- end of the graph objects ---
+    // --- the graph output ---
+    {"GraphExportServices", IsGraphExportServicesFilled},
+    {"GraphPrintServices", IsGraphPrintServicesFilled},
+    // --- end of the graph output ---
     // --- end of the results window ---
     // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},

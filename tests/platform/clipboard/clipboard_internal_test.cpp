@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/clipboard.h"
+#include "platform/gdi.h"
+#include "platform/metafile.h"
 #include "platform/user/clipboard_bridge.h"
 
 namespace {
@@ -63,6 +65,57 @@ TEST(ClipboardBridge, TextGoesToTheDesktopAndComesBack)
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(got))), u"from another program");
     GlobalUnlock(got);
     CloseClipboard();
+    qvplatform::SetClipboardBridge(nullptr);
+}
+
+// What the desktop is offered of pictures: a bitmap as the packed 24-bit
+// DIB of its pixels, bottom row first; an enhanced metafile as its bytes.
+class PictureDesktop : public FakeDesktop {
+public:
+    void PublishMetafile(const std::string* emf) override { metafile = emf ? *emf : "<none>"; }
+    void PublishImage(const std::string* dib) override { image = dib ? *dib : "<none>"; }
+    std::string metafile, image;
+};
+
+TEST(ClipboardBridge, ABitmapAndAMetafileReachTheDesktopAsTheirBytes)
+{
+    PictureDesktop desktop;
+    qvplatform::SetClipboardBridge(&desktop);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 3, 2);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetPixel(dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(dc, 2, 1, RGB(0, 0, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    HDC recording = CreateEnhMetaFileW(screen, nullptr, nullptr, nullptr);
+    Rectangle(recording, 1, 1, 20, 10);
+    HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+    ReleaseDC(nullptr, screen);
+    std::string expected(GetEnhMetaFileBits(metafile, 0, nullptr), '\0');
+    GetEnhMetaFileBits(metafile, static_cast<UINT>(expected.size()), reinterpret_cast<BYTE*>(expected.data()));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_ENHMETAFILE, metafile);
+    SetClipboardData(CF_BITMAP, bitmap);
+    CloseClipboard();
+    EXPECT_TRUE(desktop.metafile == expected);
+    ASSERT_EQ(desktop.image.size(), sizeof(BITMAPINFOHEADER) + 2 * 12);
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, desktop.image.data(), sizeof header);
+    EXPECT_EQ(header.biWidth, 3);
+    EXPECT_EQ(header.biHeight, 2);
+    EXPECT_EQ(header.biBitCount, 24);
+    const auto* rows = reinterpret_cast<const uint8_t*>(desktop.image.data()) + sizeof header;
+    // Bottom row first: its right pixel blue; the top row's left red.
+    EXPECT_EQ(rows[6], 255);
+    EXPECT_EQ(rows[12 + 2], 255);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(desktop.metafile, "<none>");
+    EXPECT_EQ(desktop.image, "<none>");
     qvplatform::SetClipboardBridge(nullptr);
 }
 

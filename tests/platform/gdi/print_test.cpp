@@ -202,6 +202,25 @@ std::u16string ProfileDevice()
 
 } // namespace
 
+// A test printer draws at the resolution it is given, up to 4,800 dots per
+// inch: an A4 page 210 mm wide is 210 / 25.4 x 3,600 pixels at 3,600.
+TEST_F(TestPrinters, DrawAtTheirOwnResolution)
+{
+    EXPECT_EQ(Settings(u"Wide Plotter").dmPrintQuality, 600);
+    const QvTestPrinter fine[] = {{u"Fine Plotter", TRUE, FALSE, TRUE, 3600, output.c_str()},
+                                  {u"Too Fine", TRUE, FALSE, TRUE, 20000, output.c_str()}};
+    QvSetTestPrinters(fine, 2, 0);
+    HDC ic = CreateICW(u"qvprint", u"Fine Plotter", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 3600);
+    EXPECT_EQ(GetDeviceCaps(ic, HORZRES) + 2 * GetDeviceCaps(ic, PHYSICALOFFSETX), 29764);
+    DeleteDC(ic);
+    ic = CreateICW(u"qvprint", u"Too Fine", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 4800);
+    DeleteDC(ic);
+}
+
 TEST_F(TestPrinters, AreThePrintersThereAre)
 {
     // The default printer, as the profile entry "device,driver,port".

@@ -382,6 +382,24 @@ TEST_F(OfficeTest, WrittenWorkbookIsSoundAndReadsBackBitForBit)
     EXPECT_EQ(XPath(sheet, "string(//*[local-name()=\"col\"][@min=\"3\"]/@width)"), "20");
 }
 
+// A cell written again holds what was written last, wherever the writes
+// came in the order.
+TEST_F(OfficeTest, ACellWrittenAgainKeepsTheLastWrite)
+{
+    const std::string path = Scratch("again.xlsx");
+    ASSERT_EQ(office.open(Wide(path).c_str(), 1), 0);
+    EXPECT_EQ(office.number(3, 2, 1.0, QV_DECIMALS_GENERAL), 0);
+    EXPECT_EQ(office.label(0, 0, u"first", 0), 0);
+    EXPECT_EQ(office.label(3, 2, u"replaced", 0), 0);
+    EXPECT_EQ(office.number(0, 0, 7.0, QV_DECIMALS_GENERAL), 0);
+    EXPECT_EQ(office.number(3, 2, 2.0, QV_DECIMALS_GENERAL), 0);
+    EXPECT_EQ(office.label(1, 0, u"kept", 0), 0);
+    ASSERT_EQ(office.close(), 0);
+    ASSERT_EQ(ReadFirstSheet(path), 0);
+    const std::vector<Cell> expected = {{0, 0, u"", 7.0, 0}, {1, 0, u"kept", 0, -1}, {3, 2, u"", 2.0, 0}};
+    EXPECT_EQ(g_cells, expected);
+}
+
 // The number format a cell's style gives in the written styles.xml.
 std::string NumberFormatOfCell(const std::string& folder, const std::string& reference)
 {

@@ -18,23 +18,34 @@ TEST(ProcedureItems, AScriptTextIsCutTo263CharactersAndAnAbsentOneLeavesTheSlot)
 {
     WCHAR slot[kNameCapacity];
     CopyStringTerminated(WideSpan(slot), WideView(u"kept"));
-    CopyScriptText(WideSpan(slot), nullptr);
+    EXPECT_FALSE(CopyScriptText(WideSpan(slot), nullptr));
     EXPECT_EQ(Slot(slot), u"kept");
 
+    const ScriptText* field = nullptr;
     const std::u16string longText(300, u'x');
-    const ScriptText cut{static_cast<uint32_t>(longText.size()), longText.data()};
-    CopyScriptText(WideSpan(slot), &cut);
+    ASSERT_TRUE(SetScriptArgumentText(field, WideView(std::u16string_view(longText))));
+    EXPECT_EQ(field->length, 263u);
+    EXPECT_TRUE(CopyScriptText(WideSpan(slot), field));
     EXPECT_EQ(Slot(slot), std::u16string(263, u'x'));
 
-    // The units are counted, not terminated: nothing past the count is read.
-    const char16_t units[] = {u'A', u'G', u'E', u'!'};
-    const ScriptText counted{3, units};
+    // The count decides, not a terminator: nothing past it is read.
+    ScriptText counted{};
+    std::memcpy(counted.characters, u"AGE!", 8);
+    counted.length = 3;
     CopyScriptText(WideSpan(slot), &counted);
     EXPECT_EQ(Slot(slot), u"AGE");
 
-    const ScriptText empty{0, units};
-    CopyScriptText(WideSpan(slot), &empty);
+    // An empty assignment is a text of length 0, which empties the slot.
+    ASSERT_TRUE(SetScriptArgumentText(field, WideView(u"")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(CopyScriptText(WideSpan(slot), field));
     EXPECT_EQ(Slot(slot), u"");
+    // A slot smaller than the text takes what fits, terminated.
+    ASSERT_TRUE(SetScriptArgumentText(field, WideView(u"Weight")));
+    WCHAR small[4];
+    CopyScriptText(WideSpan(small), field);
+    EXPECT_EQ(Slot(small), u"Wei");
+    delete field;
 }
 
 TEST(ProcedureItems, ANameSlotIsLittleEndianUtf16TerminatedAndZeroPadded)

@@ -4,7 +4,9 @@
 #include <libxml/tree.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -16,9 +18,15 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/framework/script_arguments.h"
+#include "app/script/console_services.h"
 #include "app/script/script_interpreter.h"
+#include "app/script/script_parameters.h"
 #include "app/script/script_procedures.h"
+#include "app/script/script_trust.h"
+#include "lang/resource_ids.h"
+#include "app/base/ui_strings.h"
 #include "app/shell/command_line.h"
+#include "app/shell/document_commands.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/language.h"
 #include "app/shell/program_entry.h"
@@ -169,11 +177,41 @@ HWND CapturingResultsWindow(HWND parent, ReportState*& state, int32_t width, Rep
     return window;
 }
 
+bool g_trustDocuments = false;
+
+// The button a user who reads nothing presses: the box's default one.
+int DefaultButtonOf(HWND box)
+{
+    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
+        HWND button = GetDlgItem(box, id);
+        if (button && (GetWindowLongW(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) return id;
+    }
+    return GetDlgItem(box, IDOK) ? IDOK : IDCANCEL;
+}
+
+// Whether the box asks whether to run a document's scripts.
+bool IsTrustQuestion(const std::u16string& text)
+{
+    WCHAR question[1024] = {};
+    LoadUiString(IDS_SCRIPT_TRUST_QUESTION, WideSpan(question));
+    std::u16string_view head(question);
+    head = head.substr(0, head.find(u"%s"));
+    return !head.empty() && text.starts_with(head);
+}
+
+// Looks at the box and answers it: the default button, or Yes to the
+// question about a document's scripts when the documents are trusted.
 void LookAtBox(HWND box, void*)
 {
     WCHAR text[4096] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 4096);
-    if (g_capture) g_capture->messageBoxes.push_back(text);
+    int answer = DefaultButtonOf(box);
+    if (g_trustDocuments && GetDlgItem(box, IDYES) && IsTrustQuestion(text)) answer = IDYES;
+    if (g_capture) {
+        g_capture->messageBoxes.push_back(text);
+        g_capture->messageAnswers.push_back(answer);
+    }
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
 }
 
 DialogAction g_dialogAction;
@@ -182,7 +220,8 @@ void RunDialogAction(HWND dialog, void*)
     if (g_dialogAction) g_dialogAction(dialog);
 }
 
-// Message boxes a run may show: each is looked at and answered with OK.
+// Message boxes a run may show: each is looked at and answered with its
+// default button.
 constexpr int kBoxAnswers = 8;
 
 void AnswerBoxes()
@@ -190,8 +229,60 @@ void AnswerBoxes()
     for (int i = 0; i < kBoxAnswers; ++i) {
         QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
         QvAnswerCall(LookAtBox, nullptr);
-        QvAnswerPress(IDOK);
     }
+}
+
+// The capture console: what a run writes, kept for the run's capture, and
+// the lines its input statements read.
+std::u16string g_console;
+std::deque<std::u16string> g_consoleInput;
+ConsoleServices g_programConsole{};
+
+ConsoleServices CaptureConsole()
+{
+    ConsoleServices console{};
+    console.WriteConsoleText = [](WideView text) { g_console += text.view(); };
+    console.WriteConsoleLineEnd = [] { g_console += u'\n'; };
+    console.ClearConsoleOutput = [] { g_console.clear(); };
+    console.ReadConsoleLine = [](WideSpan line) {
+        if (g_consoleInput.empty()) return false;
+        CopyString(line, WideView(std::u16string_view(g_consoleInput.front())));
+        g_consoleInput.pop_front();
+        return true;
+    };
+    console.ConsoleExists = [] { return true; };
+    return console;
+}
+
+// A parameter's value as script text: a number as it stands (with the
+// user's decimal symbol), anything else as a quoted text; false for a text
+// that holds both kinds of quotes.
+bool ScriptValue(std::u16string value, std::u16string& out)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    std::string narrow;
+    bool ascii = !value.empty();
+    for (char16_t c : value) {
+        if (c > 0x7E || c == u' ') ascii = false;
+        narrow += static_cast<char>(c);
+    }
+    double number = 0;
+    if (ascii) {
+        const char* first = narrow.data();
+        const char* last = first + narrow.size();
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last && std::isfinite(number)) {
+            out = value;
+            for (char16_t& c : out)
+                if (c == u'.') c = NumberFormat.DecimalSymbol;
+            return true;
+        }
+    }
+    const char16_t quote = value.find(u'"') == std::u16string::npos ? u'"' : u'\'';
+    if (value.find(quote) != std::u16string::npos) return false;
+    out = quote + value + quote;
+    return true;
 }
 
 CapturedPage CapturePage(HWND window)
@@ -344,6 +435,8 @@ bool Harness::Start()
     ReportWindowSeams seams = g_programSeams;
     seams.CreateResultsWindow = CapturingResultsWindow;
     SetReportWindowSeams(seams);
+    g_programConsole = GetConsoleServices();
+    SetConsoleServices(CaptureConsole());
     started_ = true;
     return true;
 }
@@ -353,8 +446,15 @@ void Harness::Stop()
     if (!started_) return;
     CloseResultsWindows();
     SetReportWindowSeams(g_programSeams);
+    SetConsoleServices(g_programConsole);
+    g_trustDocuments = false;
     if (MainWindow && IsWindow(MainWindow)) DestroyWindow(MainWindow);
     QvHostRunPending();
+    // The frame's end posts the quit message, which would end the first
+    // dialog of a program started again in this process.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     RunModuleExits();
     UseCommandLineText(nullptr);
     QvClearDialogAnswers();
@@ -454,15 +554,25 @@ void Harness::EndCapture()
 
 namespace {
 
-// Each line of a test starts from no parameters, as if its script were the
-// first.
+// The keyword's run entry called as the procedure statement calls it, with
+// the parameters set as the input statement sets them: each line of a test
+// starts from no parameters, as if its script were the first. False when
+// a parameter was refused or the keyword has no entry.
 bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& parameters)
 {
+    const ScriptProcedureRow* row = FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
+    const ScriptProcedureEntry entry = row ? GetScriptRunEntry(row->entry) : nullptr;
+    if (!entry) return false;
     ClearScriptArguments();
     bool ok = true;
-    for (const Parameter& parameter : parameters)
-        ok = SetScriptParameter(WideView(parameter.name), WideView(parameter.value)) && ok;
-    if (ok) ok = DispatchScriptProcedure(WideView(keyword)) == ScriptDispatchResult::kRan;
+    for (const Parameter& parameter : parameters) {
+        const std::u16string name = u"P." + parameter.name;
+        const WideView value(std::u16string_view(parameter.value));
+        ok = SetScriptParameter(GetParameterCode(WideView(std::u16string_view(name))), value, kNoParameterNumber,
+                                value) &&
+             ok;
+    }
+    if (ok) entry(true, row->argument);
     return ok;
 }
 
@@ -470,11 +580,32 @@ bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& p
 
 bool Harness::RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
 {
-    BeginCapture(capture);
-    AnswerBoxes();
-    const bool ok = DispatchLine(keyword, parameters);
-    EndCapture();
-    return ok;
+    // The line as a script writes it: each parameter assigned, then the
+    // procedure statement. A value too long for an expression of the
+    // language (a text of 263 characters in its quotes) is typed instead,
+    // for an input statement.
+    std::u16string text;
+    g_consoleInput.clear();
+    for (const Parameter& parameter : parameters) {
+        std::u16string value;
+        if (!ScriptValue(parameter.value, value)) {
+            capture = RunCapture{};
+            return false;
+        }
+        if (value.size() >= kNameLength) {
+            std::u16string typed = parameter.value;
+            if (typed.size() >= 2 && (typed.front() == u'"' || typed.front() == u'\'') && typed.back() == typed.front())
+                typed = typed.substr(1, typed.size() - 2);
+            g_consoleInput.push_back(typed);
+            text += u"input P." + parameter.name + u";\n";
+        } else {
+            text += u"P." + parameter.name + u" = " + value + u";\n";
+        }
+    }
+    text += u"proc=" + keyword + u";\n";
+    const bool ran = RunScript(text, capture);
+    g_consoleInput.clear();
+    return ran;
 }
 
 int32_t Harness::CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters)
@@ -507,15 +638,51 @@ bool Harness::RunLineWithEscAtPoll(const std::u16string& keyword, const std::vec
     return ok;
 }
 
-void Harness::RunScript(const std::u16string& text, RunCapture& capture)
+bool Harness::RunScript(const std::u16string& text, RunCapture& capture)
 {
     BeginCapture(capture);
     AnswerBoxes();
+    // Each run of a test starts from no parameters, as if its script were
+    // the first.
     ClearScriptArguments();
+    g_console.clear();
     // The editor's text is the caller's and is changed in place.
     std::u16string copy = text;
-    RunEditorScript(copy.data(), static_cast<int32_t>(copy.size()));
+    capture.ranToEnd = RunEditorScript(copy.data(), static_cast<int32_t>(copy.size()));
+    // The question about a document's scripts that the run raised, which
+    // the program asks once it is idle, is asked now, while its answer
+    // waits.
+    AskPendingScriptTrust();
+    capture.console = g_console;
     EndCapture();
+    return capture.ranToEnd;
+}
+
+void Harness::TrustDocuments(bool trusted) { g_trustDocuments = trusted; }
+
+bool Harness::OpenDocument(const std::u16string& path, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    // The text import asks for the file's kind and the columns: its
+    // defaults, and every column.
+    QvAnswerDialog(IDD_TEXT_FILE_TYPE);
+    QvAnswerPress(IDOK);
+    QvAnswerDialog(IDD_IMPORT_VARIABLES);
+    QvAnswerPress(IDC_IMPORT_SELECT_ALL);
+    QvAnswerPress(IDOK);
+    capture.ranToEnd = OpenDocumentByPath(WideView(std::u16string_view(path)));
+    EndCapture();
+    return capture.ranToEnd;
+}
+
+bool Harness::RunEntry(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    capture.ranToEnd = DispatchLine(keyword, parameters);
+    EndCapture();
+    return capture.ranToEnd;
 }
 
 bool Harness::RunLineText(const std::u16string& line, RunCapture& capture)

@@ -1,8 +1,8 @@
 // Procedures run headless on a worksheet: the program is started on the
 // headless host, a worksheet is built in the store from a small table of
-// columns, and a procedure runs as a script line does (its parameters
-// through SetScriptParameter, its keyword through DispatchScriptProcedure)
-// or as a menu command does (WM_COMMAND to the frame, the dialog answered
+// columns, and a procedure runs as a user's script runs it (parameter
+// assignments and a procedure statement, through the interpreter) or as a
+// menu command does (WM_COMMAND to the frame, the dialog answered
 // through the dialog manager's test hook). What the run showed is
 // captured: the page of every results window it opened (read from the
 // page file the window holds), the saved item of that window and its blob,
@@ -94,6 +94,13 @@ struct RunCapture
 {
     std::vector<CapturedPage> pages;
     std::vector<std::u16string> messageBoxes;
+    // The button each box was answered with (its default one, or Yes to
+    // the question about a document's scripts when documents are trusted).
+    std::vector<int> messageAnswers;
+    // What the run wrote on the capture console, and whether it ran to its
+    // end or exit (false: it stopped on an error or a stop).
+    std::u16string console;
+    bool ranToEnd = false;
     // The template ids of the dialogs that opened without an answer (each
     // ended at once): a script line's run must leave this empty, since a
     // run from a script never opens a dialog.
@@ -134,16 +141,18 @@ public:
     // The worksheet's cell as the data window shows it (the store's text).
     std::u16string CellText(int32_t column, int32_t row) const;
 
-    // A procedure line: the script's parameter record emptied (each line of
-    // a test starts as a script's first would), each parameter through
-    // SetScriptParameter, then the keyword through DispatchScriptProcedure;
-    // false when a parameter name or the keyword was refused (nothing runs
-    // then). Message boxes are recorded and answered with OK.
+    // A procedure line as the script a user writes for it: each parameter
+    // assigned (P.NAME = value; a number as it stands, any other value as a
+    // quoted text), then proc=KEYWORD;, run by the interpreter as RunScript
+    // does; false when the script stopped (an unknown keyword, a procedure
+    // not built yet) or a value cannot be quoted.
     bool RunLine(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
     // The polls for Esc that a procedure line makes (the long operation's
-    // count of them); the line's window is closed.
+    // count of them), its run entry called as RunEntry calls it, without the
+    // interpreter's own polls around it; the line's window is closed.
     int32_t CountLinePolls(const std::u16string& keyword, const std::vector<Parameter>& parameters);
-    // The line run with Esc answered at its poll-th poll (1: the first),
+    // The line's run entry called as RunEntry calls it, with Esc answered
+    // at its poll-th poll (1: the first),
     // with the count of the polls made after that one (a computation that
     // stops at once makes none); the long operation is ended afterwards, as
     // the script runner ends it.
@@ -151,15 +160,31 @@ public:
                               int32_t poll, RunCapture& capture, int32_t& pollsAfter);
     // A procedure line as a script writes it: KEYWORD NAME=value NAME="a b"...
     bool RunLineText(const std::u16string& line, RunCapture& capture);
-    // A whole script run as the script editor runs it, its parameter
-    // assignments and procedure lines going through the interpreter: the
-    // script's parameter record emptied first. Message boxes are recorded
-    // and answered with OK.
-    void RunScript(const std::u16string& text, RunCapture& capture);
+    // A whole script run as the script editor's Run button runs it, its
+    // parameter assignments and procedure lines going through the
+    // interpreter: the script's parameter record emptied first. Message
+    // boxes are recorded and answered with their default button; the
+    // console is captured. True when the script ran to its end or exit.
+    bool RunScript(const std::u16string& text, RunCapture& capture);
+    // Opens the file as the program opens one (its own documents as the
+    // document, any other type through its reader, the text import's
+    // dialogs taking their defaults and every column); message boxes are
+    // recorded and answered with their default button. False when it could
+    // not be read.
+    bool OpenDocument(const std::u16string& path, RunCapture& capture);
+    // The keyword's run entry called as the procedure statement calls it,
+    // its parameters set as the input statement sets them, without the
+    // interpreter around it: for a key pressed beforehand that is to reach
+    // the procedure and not the script's own poll. False when a parameter
+    // was refused or the keyword has no entry.
+    bool RunEntry(const std::u16string& keyword, const std::vector<Parameter>& parameters, RunCapture& capture);
+    // Whether the question about a document's scripts is answered Yes (the
+    // user's yes given beforehand); No, its default, otherwise.
+    void TrustDocuments(bool trusted);
     // A menu command sent to the frame as a click would. The dialog of the
     // template id it opens (0: none expected) is answered: the action, then
     // OK, or Cancel when cancel is true. Message boxes are recorded and
-    // answered with OK.
+    // answered with their default button.
     void RunMenuCommand(uint32_t command, uint32_t dialogTemplate, RunCapture& capture, DialogAction action = {},
                         bool cancel = false);
     // The captured item re-run through the handler filed under its type

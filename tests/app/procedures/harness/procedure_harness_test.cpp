@@ -1,5 +1,6 @@
-// The harness itself, with a small procedure of its own filed under a test
-// keyword: it counts the numbers of the script's variable, keeps the name
+// The harness itself, with a small procedure of its own filed under a
+// keyword whose procedure is not built (POLARPLOT): it counts the numbers
+// of the script's variable, keeps the name
 // in a saved item and re-runs from it, so each road of the harness (the
 // worksheet, the line, the page and its parsing, the item, the re-run, the
 // message boxes) is held against a result known in advance.
@@ -67,11 +68,11 @@ HWND WriteCountReport(const WCHAR* variable, SavedAnalysis*& item)
 void RunCount(bool fromScript)
 {
     WCHAR variable[kNameCapacity] = {};
-    if (fromScript && CurrentScriptArguments()) CopyScriptText(WideSpan(variable), CurrentScriptArguments()->firstVariable);
+    if (fromScript && CurrentScriptArguments()) CopyScriptText(WideSpan(variable), CurrentScriptArguments()->Variable1);
     SavedAnalysis* item = NewProcedureAnalysis(kCountType, kTestBlobSize);
     if (item) {
         WriteBlobName(item->blob, item->blobSize, 0, WideView(variable));
-        WriteBlobByte(item->blob, item->blobSize, 33092, CurrentScriptArguments() ? CurrentScriptArguments()->firstLog : 0);
+        WriteBlobByte(item->blob, item->blobSize, 33092, CurrentScriptArguments() ? CurrentScriptArguments()->LogX : 0);
         SetProcedureAnalysisName(*item, WideView(variable));
     }
     WriteCountReport(variable, item);
@@ -99,13 +100,18 @@ protected:
     void SetUp() override
     {
         ProcedureTest::SetUp();
-        ASSERT_TRUE(RegisterScriptProcedure("HARNESS-COUNT", RunCount));
+        SetScriptRunEntry(ScriptRunEntry::PolarPlot, [](bool fromScript, int32_t) { RunCount(fromScript); });
         RegisterRecallProc(kCountType, RerunCount);
         ASSERT_TRUE(harness().BuildWorksheet({
             NumberColumn(u"Weight", {61.5, 70, kMissingReal, 82, -3}),
             TextColumn(u"Group", {u"a", u"b", u"12", u"", u"c"}),
             {u"Mixed", {Cell::Number(1), Cell::Text(u"x"), Cell::Empty(), Cell::Number(2.25)}},
         }));
+    }
+    void TearDown() override
+    {
+        SetScriptRunEntry(ScriptRunEntry::PolarPlot, nullptr);
+        ProcedureTest::TearDown();
     }
 };
 
@@ -124,7 +130,7 @@ TEST_F(Harness, TheWorksheetHoldsNumbersTextsAndEmptyCellsUnderTheirHeadings)
 TEST_F(Harness, AProcedureLineOpensAPageWhoseRowsAreFoundByTheirLabels)
 {
     RunCapture run;
-    ASSERT_TRUE(harness().RunLine(u"harness-count", {{u"VARIABLE", u"Weight"}, {u"LOG", u"YES"}}, run));
+    ASSERT_TRUE(harness().RunLine(u"polarplot", {{u"VARIABLE", u"Weight"}, {u"LOG", u"YES"}}, run));
     ASSERT_EQ(run.pages.size(), 1u);
     const CapturedPage& page = run.pages[0];
     EXPECT_FALSE(page.pagePath.empty());
@@ -149,11 +155,11 @@ TEST_F(Harness, AProcedureLineOpensAPageWhoseRowsAreFoundByTheirLabels)
 TEST_F(Harness, ALineAsAScriptWritesItGivesTheSameRun)
 {
     RunCapture run;
-    ASSERT_TRUE(harness().RunLineText(u"HARNESS-COUNT VARIABLE=\"Mixed\" LOG=NO", run));
+    ASSERT_TRUE(harness().RunLineText(u"POLARPLOT VARIABLE=\"Mixed\" LOG=NO", run));
     ASSERT_EQ(run.pages.size(), 1u);
     EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Count of numbers"), u"2");
     EXPECT_EQ(run.pages[0].blob[33092], 0);
-    EXPECT_FALSE(harness().RunLineText(u"HARNESS-COUNT VARIABLE=\"Mixed", run)) << "an open quote";
+    EXPECT_FALSE(harness().RunLineText(u"POLARPLOT VARIABLE=\"Mixed", run)) << "an open quote";
     EXPECT_FALSE(harness().RunLineText(u"NO-SUCH-PROCEDURE VARIABLE=Weight", run));
     EXPECT_TRUE(run.pages.empty());
 }
@@ -161,7 +167,7 @@ TEST_F(Harness, ALineAsAScriptWritesItGivesTheSameRun)
 TEST_F(Harness, AMessageBoxIsCapturedAndAnswered)
 {
     RunCapture run;
-    ASSERT_TRUE(harness().RunLine(u"HARNESS-COUNT", {{u"VARIABLE", u"Height"}}, run));
+    ASSERT_TRUE(harness().RunLine(u"POLARPLOT", {{u"VARIABLE", u"Height"}}, run));
     EXPECT_TRUE(run.pages.empty());
     ASSERT_EQ(run.messageBoxes.size(), 1u);
     EXPECT_FALSE(run.messageBoxes[0].empty());
@@ -170,7 +176,7 @@ TEST_F(Harness, AMessageBoxIsCapturedAndAnswered)
 TEST_F(Harness, ACapturedItemRerunsFromItsBlobOnTheCurrentData)
 {
     RunCapture run;
-    ASSERT_TRUE(harness().RunLine(u"HARNESS-COUNT", {{u"VARIABLE", u"Weight"}}, run));
+    ASSERT_TRUE(harness().RunLine(u"POLARPLOT", {{u"VARIABLE", u"Weight"}}, run));
     ASSERT_EQ(run.pages.size(), 1u);
     ASSERT_TRUE(run.pages[0].item.has_value());
     SetCellNumber(1, 3, 5.0, -1);

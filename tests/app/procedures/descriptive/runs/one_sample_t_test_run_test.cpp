@@ -416,8 +416,11 @@ TEST_F(OneSampleTTestEdges, EscWhileTheValuesAreReadGivesNoReport)
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 89);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
     PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}});
-    EXPECT_EQ(page.window, nullptr);
+    // The key reaches the procedure's reader: its run entry is called as the
+    // statement calls it, without the script's own poll before it.
+    RunCapture direct;
+    EXPECT_TRUE(harness().RunEntry(u"ONESAMPLE-T-TEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}, direct));
+    EXPECT_TRUE(direct.pages.empty());
     EXPECT_TRUE(LongOperation.CancelRequested);
     LongOperation.CancelRequested = false;
 }

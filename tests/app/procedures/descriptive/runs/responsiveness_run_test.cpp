@@ -322,10 +322,12 @@ TEST_F(ResponsivenessRun, EscDuringTheBootstrapGivesNoReportAndEndsAHugeCount)
         if (i.Phase == 1) ++jackknifeSeen;
     });
     PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    const CapturedPage& page = Line(Pair(u"P", u"Q", {{u"BOOTSTRAPLOOPS", u"2147483647"}}));
+    // The key reaches the procedure's bootstrap: its run entry is called as
+    // the statement calls it, without the script's own poll before it.
+    RunCapture direct;
+    EXPECT_TRUE(harness().RunEntry(u"RESPONSIVENESS", Pair(u"P", u"Q", {{u"BOOTSTRAPLOOPS", u"2147483647"}}), direct));
     SetBootstrapInspectorForTesting(nullptr);
-    EXPECT_EQ(page.window, nullptr);
-    EXPECT_TRUE(capture.pages.empty());
+    EXPECT_TRUE(direct.pages.empty());
     EXPECT_EQ(jackknifeSeen, 3) << "the three indices reached the resamples";
     EXPECT_TRUE(LongOperation.CancelRequested);
     LongOperation.CancelRequested = false;

@@ -793,8 +793,11 @@ TEST_F(SummaryStatisticsRun, EscWhileTheValuesAreReadGivesNoReport)
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 97);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
     PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    const CapturedPage& page = Line({{u"VARIABLE", u"X"}});
-    EXPECT_EQ(page.window, nullptr);
+    // The key reaches the procedure's reader: its run entry is called as the
+    // statement calls it, without the script's own poll before it.
+    RunCapture direct;
+    EXPECT_TRUE(harness().RunEntry(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}}, direct));
+    EXPECT_TRUE(direct.pages.empty());
     EXPECT_TRUE(LongOperation.CancelRequested);
     LongOperation.CancelRequested = false;
 }
@@ -825,8 +828,11 @@ TEST_F(SummaryStatisticsRun, EscDuringAnyCategorySectionGivesNoReport)
     for (int32_t category : {1, 2, 3}) {
         g_escCategory = category;
         g_lastSection = 0;
-        const CapturedPage& page = Line({{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}});
-        EXPECT_EQ(page.window, nullptr) << "Esc in category " << category;
+        // The key stops the procedure, and then the script that ran it.
+        RunCapture stopped;
+        EXPECT_FALSE(harness().RunLine(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}, {u"SUBGROUPS", u"G"}}, stopped));
+        EXPECT_NE(stopped.console.find(u"[Esc] pressed"), std::u16string::npos) << Utf8(stopped.console);
+        EXPECT_TRUE(stopped.pages.empty()) << "Esc in category " << category;
         EXPECT_EQ(LastSummaryStatisticsWindow(), nullptr) << "Esc in category " << category;
         EXPECT_EQ(g_lastSection, category) << "no section after the one Esc stopped";
         LongOperation.CancelRequested = false;

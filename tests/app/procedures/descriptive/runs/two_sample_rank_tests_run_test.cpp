@@ -522,8 +522,11 @@ TEST_F(RankTestRun, EscWhileTheDifferencesAreFormedGivesNoReport)
     for (const char16_t* keyword : {u"MANN-WHITNEY", u"WILCOXON"}) {
         SCOPED_TRACE(Utf8(keyword));
         PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-        const CapturedPage& page = Line(keyword, Pair(u"X", u"Y"));
-        EXPECT_EQ(page.window, nullptr);
+        // The key reaches the procedure's reader: its run entry is called as
+        // the statement calls it, without the script's own poll before it.
+        RunCapture direct;
+        EXPECT_TRUE(harness().RunEntry(keyword, Pair(u"X", u"Y"), direct));
+        EXPECT_TRUE(direct.pages.empty());
         EXPECT_TRUE(LongOperation.CancelRequested);
         LongOperation.CancelRequested = false;
     }
