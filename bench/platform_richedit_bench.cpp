@@ -1,9 +1,15 @@
 // The rich-edit control's costs that people feel: loading a long note
 // (EM_STREAMIN of RTF against WM_SETTEXT of its plain text; goal within
 // 4x), colouring a whole 5,000-line script (goal under 100 ms, a tenth of
-// the colouring's one-second budget) and typing at the end of a megabyte of
-// text against a kilobyte (goal within 2x).
+// the colouring's one-second budget), typing at the end of a megabyte of
+// text against a kilobyte (goal within 2x), and setting 10 MB of plain text
+// and showing its first and last pages, without wrapping as the script
+// editor shows a script and wrapped at the window (goal: well under the
+// couple of seconds a 10 MB script may take to open), with the growth of the
+// process's peak resident memory.
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -140,5 +146,53 @@ void TypeAtTheEnd(benchmark::State& state)
 }
 BENCHMARK(TypeAtTheEnd)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+// The process's resident set and its peak, in megabytes; the peak starts
+// again from the present set.
+double StatusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
+    }
+    return 0;
+}
 
+// 10 MB of script lines of some 60 characters, a tab in each.
+std::u16string TenMegabytesOfLines()
+{
+    std::u16string text;
+    const std::u16string lines[] = {u"for (i=1; i<=10; i++) {\tx = x + i; } // add up the numbers\r",
+                                    u"if (x > 20) { print \"large\"; } else {\tprintln x; }      \r"};
+    for (size_t i = 0; text.size() * 2 < (10u << 20); ++i) text += lines[i % 2];
+    return text;
+}
+
+void SetAndShowTenMegabytes(benchmark::State& state)
+{
+    const bool wrap = state.range(0) != 0;
+    const DWORD style = wrap ? ES_MULTILINE | WS_VSCROLL : ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL;
+    HWND control = CreateWindowExW(0, MSFTEDIT_CLASS, u"", WS_VISIBLE | style, 0, 0, 800, 600, nullptr, nullptr,
+                                   nullptr, nullptr);
+    SendMessageW(control, EM_EXLIMITTEXT, 0, 1 << 30);
+    const std::u16string text = TenMegabytesOfLines();
+    double peak = 0;
+    for (auto _ : state) {
+        const double before = StatusMegabytes("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        UpdateWindow(control);
+        SendMessageW(control, WM_VSCROLL, 7 /* bottom */, 0);
+        UpdateWindow(control);
+        peak = std::max(peak, StatusMegabytes("VmHWM:") - before);
+        state.PauseTiming();
+        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+        state.ResumeTiming();
+    }
+    state.counters["peak_growth_MB"] = peak;
+    state.SetLabel(wrap ? "wrapped" : "not wrapped");
+    DestroyWindow(control);
+}
+BENCHMARK(SetAndShowTenMegabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -3,10 +3,14 @@
 // closed, the open list showing the values at its next repaint (goal: at
 // most twice the closed time; measured 61 ms against 39 ms); and opening
 // the window over 10^4 workspace variables, each given its row and value
-// (goal: under a second; measured 70 ms).
+// (goal: under a second; measured 70 ms); and opening a 10 MB script file
+// in the window's editor and showing its first page (goal: a couple of
+// seconds at most), with the growth of the process's resident memory.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/base/enhanced_edit.h"
@@ -14,6 +18,7 @@
 #include "app/base/long_operation.h"
 #include "app/document/document_windows.h"
 #include "app/script/script_console.h"
+#include "app/script/script_editor.h"
 #include "app/script/script_frame_services.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_variables.h"
@@ -106,5 +111,59 @@ void OpenOverTenThousandVariables(benchmark::State& state)
     ClearAllScriptVariables();
 }
 BENCHMARK(OpenOverTenThousandVariables)->Unit(benchmark::kMillisecond);
+
+// The resident set of the process and its peak, in megabytes; the peak
+// starts again from the present set.
+double StatusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
+    }
+    return 0;
+}
+double ResidentMegabytes() { return StatusMegabytes("VmRSS:"); }
+double PeakMegabytes() { return StatusMegabytes("VmHWM:"); }
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// About 10 MB of script: loops, assignments, strings and comments, 60
+// characters a line.
+std::string TenMegabyteScript()
+{
+    std::string text;
+    const std::string lines[] = {"for (i=1; i<=10; i++) { x = x + i; } // add up the numbers\r\n",
+                                 "if (x > 20) { print \"large\"; } else { println x; }      \r\n",
+                                 "/* a note */ while (y < 3) { y = y + 1; }                 \r\n"};
+    for (size_t i = 0; text.size() < 10u << 20; ++i) text += lines[i % 3];
+    return text;
+}
+
+void OpenATenMegabyteScript(benchmark::State& state)
+{
+    Prepare();
+    OpenWindow(true);
+    const std::string path = std::filesystem::temp_directory_path().string() + "/qv-script-window-bench/large.qvrs";
+    std::ofstream(path, std::ios::binary) << TenMegabyteScript();
+    const std::u16string name(path.begin(), path.end());
+    HWND editor = ScriptEditorControl();
+    double grown = 0, peak = 0;
+    for (auto _ : state) {
+        const double before = ResidentMegabytes();
+        ResetPeak();
+        LoadScriptFile(GetCurrentScript(), WideView(std::u16string_view(name)));
+        UpdateWindow(editor);
+        grown = std::max(grown, ResidentMegabytes() - before);
+        peak = std::max(peak, PeakMegabytes() - before);
+        state.PauseTiming();
+        SetWindowTextW(editor, u"");
+        state.ResumeTiming();
+    }
+    state.counters["resident_growth_MB"] = grown;
+    state.counters["peak_growth_MB"] = peak;
+    OpenWindow(false);
+    std::filesystem::remove(path);
+}
+BENCHMARK(OpenATenMegabyteScript)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

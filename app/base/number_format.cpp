@@ -410,49 +410,84 @@ constexpr int kLoopPoint = 59;
 constexpr uint64_t kLoopRest = (uint64_t{1} << kLoopPoint) - 1;
 constexpr int kExactPoint = 49;
 constexpr uint64_t kExactRest = (uint64_t{1} << kExactPoint) - 1;
-constexpr uint64_t kInexactBits = (uint64_t{1} << (kLoopPoint - kExactPoint)) - 1;
 constexpr double kShortTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // One step of the loop on w: the digit, and w becomes the rest times ten
 // rounded to 53 significant bits, to nearest and to even on a tie.
+// Without a branch on the rounding, which goes either way at random: the
+// dropped bits plus half less one, plus the last kept bit, carry into the
+// kept ones exactly when the dropped part is above half, or half with the
+// kept part odd.
 inline uint8_t RoundedLoopStep(uint64_t& w)
 {
     const uint64_t whole = w >> kLoopPoint;
     const uint64_t product = (w & kLoopRest) * 10;
     const int bits = 64 - std::countl_zero(product | 1);
     const int dropped = bits > 53 ? bits - 53 : 0;
-    const uint64_t low = product & ((uint64_t{1} << dropped) - 1);
     const uint64_t half = (uint64_t{1} << dropped) >> 1;
-    const uint64_t kept = product >> dropped;
-    const uint64_t up = (low > half || (low == half && dropped > 0 && (kept & 1) != 0)) ? 1 : 0;
-    w = (kept + up) << dropped;
+    const uint64_t odd = (product >> dropped) & 1;
+    const uint64_t carry = (half - 1 + odd) & (uint64_t{0} - static_cast<uint64_t>(dropped > 0));
+    w = ((product + carry) >> dropped) << dropped;
     return static_cast<uint8_t>(whole > 9 ? 9 : whole);
 }
 
-void LoopDigits(double value, int32_t count, uint8_t* digits)
+// The first counts[l] digits of each lane's value. A step on a w with k
+// low zero bits gives one with at least k + 1, and from ten on every step is
+// exact: a lane takes rounded steps only until then, which for a value of
+// [1, 10) whose lowest mantissa bit lies at 2^-52 * 2^e is 3 - e at most.
+// The rounded steps of the lanes, each of which waits on its own last, run
+// side by side, as many for all as the longest needs (a step with nothing
+// to round is exact), then each lane's exact rest. A lane of count 0 is
+// given no digit.
+constexpr int32_t kLaneDigits = 40;
+void LoopDigitsSideBySide(const double* values, const int32_t* counts, uint8_t (*digits)[kLaneDigits])
 {
-    uint64_t w = static_cast<uint64_t>(value * 0x1p59);
-    int32_t j = 0;
-    for (; j < count && (w & kInexactBits) != 0; ++j) digits[j] = RoundedLoopStep(w);
-    if (j == count) return;
-    // A value a hair below one can have scaled to exactly 10: it writes a 9.
-    const uint64_t whole = w >> kLoopPoint;
-    digits[j++] = static_cast<uint8_t>(whole > 9 ? 9 : whole);
-    uint64_t rest = (w & kLoopRest) >> (kLoopPoint - kExactPoint);
-    for (; j + 4 <= count; j += 4) {
-        rest *= 10000;
-        const uint32_t four = static_cast<uint32_t>(rest >> kExactPoint);
-        rest &= kExactRest;
-        digits[j] = static_cast<uint8_t>(four / 1000);
-        digits[j + 1] = static_cast<uint8_t>(four / 100 % 10);
-        digits[j + 2] = static_cast<uint8_t>(four / 10 % 10);
-        digits[j + 3] = static_cast<uint8_t>(four % 10);
+    constexpr int32_t kExactFrom = kLoopPoint - kExactPoint;
+    uint64_t w[kShownRealLanes];
+    int32_t steps = 0;
+    for (int32_t l = 0; l < kShownRealLanes; ++l) {
+        w[l] = counts[l] > 0 ? static_cast<uint64_t>(values[l] * 0x1p59) : 0;
+        const int32_t zeros = std::countr_zero(w[l]);
+        int32_t rounded = zeros >= kExactFrom ? 0 : kExactFrom - zeros;
+        if (rounded > counts[l]) rounded = counts[l];
+        if (rounded > steps) steps = rounded;
     }
-    for (; j < count; ++j) {
-        rest *= 10;
-        digits[j] = static_cast<uint8_t>(rest >> kExactPoint);
-        rest &= kExactRest;
+    static_assert(kShownRealLanes == 4);
+    uint64_t w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+    for (int32_t j = 0; j < steps; ++j) {
+        digits[0][j] = RoundedLoopStep(w0);
+        digits[1][j] = RoundedLoopStep(w1);
+        digits[2][j] = RoundedLoopStep(w2);
+        digits[3][j] = RoundedLoopStep(w3);
+    }
+    w[0] = w0;
+    w[1] = w1;
+    w[2] = w2;
+    w[3] = w3;
+    for (int32_t l = 0; l < kShownRealLanes; ++l) {
+        const int32_t count = counts[l];
+        if (count <= steps) continue;
+        uint8_t* out = digits[l];
+        int32_t j = steps;
+        // A value a hair below one can have scaled to exactly 10: it writes a 9.
+        const uint64_t whole = w[l] >> kLoopPoint;
+        out[j++] = static_cast<uint8_t>(whole > 9 ? 9 : whole);
+        uint64_t rest = (w[l] & kLoopRest) >> kExactFrom;
+        for (; j + 4 <= count; j += 4) {
+            rest *= 10000;
+            const uint32_t four = static_cast<uint32_t>(rest >> kExactPoint);
+            rest &= kExactRest;
+            out[j] = static_cast<uint8_t>(four / 1000);
+            out[j + 1] = static_cast<uint8_t>(four / 100 % 10);
+            out[j + 2] = static_cast<uint8_t>(four / 10 % 10);
+            out[j + 3] = static_cast<uint8_t>(four % 10);
+        }
+        for (; j < count; ++j) {
+            rest *= 10;
+            out[j] = static_cast<uint8_t>(rest >> kExactPoint);
+            rest &= kExactRest;
+        }
     }
 }
 
@@ -519,6 +554,12 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
     // The reading back below is the parser's only where the decimal symbol
     // cannot be taken for a digit or a sign.
     const bool plainSymbol = !(decimal >= u'0' && decimal <= u'9') && decimal != u'-';
+    // Every digit of the lanes the loop takes, integer part then decimals.
+    int32_t totals[kShownRealLanes] = {};
+    for (int32_t l = 0; l < used; ++l)
+        if (v[l] >= kSmallestLoopValue) totals[l] = static_cast<int32_t>(n[l]) + lanes[l].decimals;
+    uint8_t laneDigits[kShownRealLanes][kLaneDigits];
+    LoopDigitsSideBySide(v, totals, laneDigits);
     for (int32_t l = 0; l < used; ++l) {
         const Lane& lane = lanes[l];
         if (v[l] < kSmallestLoopValue) {
@@ -531,8 +572,7 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
             // the text, and the units it reads back as, straight.
             const int32_t integers = static_cast<int32_t>(n[l]);
             const int32_t total = integers + lane.decimals;
-            uint8_t digits[16];
-            LoopDigits(v[l], total, digits);
+            const uint8_t* digits = laneDigits[l];
             uint64_t units = 0;
             for (int32_t j = 0; j < total; ++j) units = units * 10 + digits[j];
             int32_t shown = lane.decimals;
@@ -563,9 +603,8 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
         }
         // Every digit, integer part then decimals, with FormatRealFixed's
         // limits of significance: 14 integer positions, the 15th on in zeros.
-        const int32_t total = static_cast<int32_t>(n[l]) + lane.decimals;
-        uint8_t digits[40];
-        LoopDigits(v[l], total, digits);
+        const int32_t total = totals[l];
+        uint8_t* digits = laneDigits[l];
         for (int32_t j = 14; j < total; ++j)
             if (j < n[l] || j >= 15) digits[j] = 0;
         int32_t kept = total;

@@ -27,6 +27,13 @@ namespace {
 constexpr uint32_t kCellRecordFixed = 12;
 constexpr uint32_t kLargestCellRecord = kCellRecordFixed + kCellRecordCodeCapacity;
 constexpr uint32_t kFillCapacity = kNameCapacity;
+// A size field with this bit set begins a run of number cells instead:
+// column (2 bytes), first row (4), count (4), then the values, the
+// attribute words and the decimals bytes of the run, each as a block in the
+// machine's own order (the file never outlives the process).
+constexpr uint32_t kNumberRunMark = 0x80000000u;
+constexpr uint32_t kNumberRunFixed = 10;
+constexpr uint32_t kNumberRunCellBytes = sizeof(double) + sizeof(uint16_t) + sizeof(uint8_t);
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
 // What a code saves when its step opens, and what undoing it does.
@@ -244,10 +251,43 @@ bool PutBackCellRecord(const uint8_t* p, uint32_t size)
     return true;
 }
 
+// The run whose size field was read: every cell of it put back as the
+// number it held, with its attribute word; false for a run whose fields do
+// not agree with its size.
+bool RestoreNumberRun(UndoStep& step, uint32_t size)
+{
+    uint8_t head[kNumberRunFixed];
+    if (size < kNumberRunFixed || !GetBytes(step, head, kNumberRunFixed)) return false;
+    const int32_t column = static_cast<int16_t>(head[0] | (head[1] << 8));
+    const int32_t firstRow = static_cast<int32_t>(head[2] | (head[3] << 8) | (head[4] << 16) |
+                                                  (static_cast<uint32_t>(head[5]) << 24));
+    const uint32_t count = head[6] | (head[7] << 8) | (head[8] << 16) | (static_cast<uint32_t>(head[9]) << 24);
+    if (count == 0 || count > kUndoNumberRunLimit || size != kNumberRunFixed + count * kNumberRunCellBytes)
+        return false;
+    std::vector<uint8_t> cells(count * kNumberRunCellBytes);
+    if (!GetBytes(step, cells.data(), static_cast<uint32_t>(cells.size()))) return false;
+    const uint8_t* values = cells.data();
+    const uint8_t* words = values + count * sizeof(double);
+    const uint8_t* decimals = words + count * sizeof(uint16_t);
+    for (uint32_t i = 0; i < count; ++i) {
+        double value = 0;
+        uint16_t attributes = 0;
+        std::memcpy(&value, values + i * sizeof(double), sizeof value);
+        std::memcpy(&attributes, words + i * sizeof(uint16_t), sizeof attributes);
+        uint8_t code[kNumberConstantLength];
+        const int32_t row = firstRow + static_cast<int32_t>(i);
+        PutCellRecord(column, row, code, BuildNumberConstant(value, decimals[i], code));
+        SetCellAttributes(column, row, attributes);
+    }
+    return true;
+}
+
 bool RestoreNextUndoCell(UndoStep& step)
 {
     uint32_t size = 0;
-    if (!GetU32(step, size) || size == 0 || size > kLargestCellRecord) return false;
+    if (!GetU32(step, size) || size == 0) return false;
+    if ((size & kNumberRunMark) != 0) return RestoreNumberRun(step, size & ~kNumberRunMark);
+    if (size > kLargestCellRecord) return false;
     uint8_t record[kLargestCellRecord];
     if (!GetBytes(step, record, size)) return false;
     return PutBackCellRecord(record, size);
@@ -517,14 +557,14 @@ void InitUndoJournalModule()
     }
 }
 
-bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
+namespace {
+
+// Opens the step of the code; with copies it saves what the code needs,
+// else it only makes the step's file for the caller's records.
+bool OpenUndoStep(int32_t code, const int32_t (&values)[6], bool copies)
 {
-    if (code == 0) {
-        ClearUndoJournal();
-        return true;
-    }
     const UndoCode* entry = FindCode(code);
-    bool ok = entry != nullptr;
+    bool ok = entry != nullptr && (copies || entry->Undone == Undoes::Cells);
     // The step before is complete now: its bytes go to disk, and one that
     // cannot be written whole takes the journal with it.
     if (ok && g_newest != nullptr && g_newest->File != nullptr && !Flush(*g_newest))
@@ -539,7 +579,6 @@ bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, in
         step->File = MakeJournalFile();
     step->Older = g_newest;
     step->Code = code;
-    const int32_t values[6] = {a, b, c, d, e, f};
     for (int i = 0; i < 6; ++i)
         step->Values[i] = values[i];
     g_newest = step;
@@ -552,10 +591,27 @@ bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, in
         before->Older = nullptr;
         --g_count;
     }
-    ok = SaveStep(*step, *entry) && !step->Failed;
+    ok = (copies ? SaveStep(*step, *entry) : step->File != nullptr) && !step->Failed;
     if (!ok) ClearUndoJournal();
     ApplyCommandStates(false);
     return ok;
+}
+
+} // namespace
+
+bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
+{
+    if (code == 0) {
+        ClearUndoJournal();
+        return true;
+    }
+    return OpenUndoStep(code, {a, b, c, d, e, f}, true);
+}
+
+bool RecordUndoStepOfChangedCells(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                                  int32_t f)
+{
+    return OpenUndoStep(code, {a, b, c, d, e, f}, false);
 }
 
 bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, const uint8_t* content,
@@ -645,6 +701,33 @@ bool RecordCellForUndo(int32_t column, int32_t row)
     if (!ReadCellRecord(column, row, record, false))
         return RecordFormulaForUndo(column, row, 0, nullptr, 0);
     return RecordFormulaForUndo(column, row, record.attributes, record.code, record.codeLength);
+}
+
+bool RecordNumberRunForUndo(int32_t column, int32_t firstRow, uint32_t count, const double* values,
+                            const uint8_t* decimals, const uint16_t* attributes)
+{
+    if (column < 0 || count == 0) return true;
+    if (g_newest == nullptr || g_newest->File == nullptr || count > kUndoNumberRunLimit) return false;
+    const uint32_t size = kNumberRunFixed + count * kNumberRunCellBytes;
+    uint8_t* p = Reserve(*g_newest, 4 + size);
+    if (p == nullptr) return false;
+    const uint32_t mark = kNumberRunMark | size;
+    const uint32_t r = static_cast<uint32_t>(firstRow);
+    const uint16_t c = static_cast<uint16_t>(column);
+    const uint8_t head[4 + kNumberRunFixed] = {
+        static_cast<uint8_t>(mark), static_cast<uint8_t>(mark >> 8), static_cast<uint8_t>(mark >> 16),
+        static_cast<uint8_t>(mark >> 24), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+        static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
+        static_cast<uint8_t>(r >> 24), static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+        static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+    std::memcpy(p, head, sizeof head);
+    p += sizeof head;
+    std::memcpy(p, values, count * sizeof(double));
+    p += count * sizeof(double);
+    std::memcpy(p, attributes, count * sizeof(uint16_t));
+    p += count * sizeof(uint16_t);
+    std::memcpy(p, decimals, count);
+    return true;
 }
 
 bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int32_t row2)

@@ -49,6 +49,13 @@ void InitUndoJournalModule();
 // and saves what the code needs; false when that failed, the journal then
 // cleared. Ends by recomputing the command states.
 bool RecordUndoStep(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
+// Opens a step of a code whose undo puts cells back (the codes that save a
+// block or the cells the operation adds) without copying any cell yet: the
+// caller records each cell before it changes it, and only those
+// (RecordCellForUndo, RecordNumberRunForUndo). False as RecordUndoStep, and
+// for a code that is undone another way.
+bool RecordUndoStepOfChangedCells(int32_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                                  int32_t f);
 // Adds the cell's present state to the newest step. A negative column
 // records nothing and answers true; no step, a step without its file, or a
 // write that failed answers false (the caller then clears the journal).
@@ -58,6 +65,14 @@ bool RecordCellForUndo(int32_t column, int32_t row);
 // the formulas it rewrites as it moves cells.
 bool RecordFormulaForUndo(int32_t column, int32_t row, uint16_t attributes, const uint8_t* content,
                           uint16_t length);
+// Number cells of one column in the consecutive rows firstRow..firstRow +
+// count - 1, each with its value, decimals byte and attribute word as the
+// store holds them, added to the newest step as one packed record (11
+// bytes a cell, where a cell's own record takes 31). At most
+// kUndoNumberRunLimit cells; false as RecordCellForUndo.
+constexpr uint32_t kUndoNumberRunLimit = 4096;
+bool RecordNumberRunForUndo(int32_t column, int32_t firstRow, uint32_t count, const double* values,
+                            const uint8_t* decimals, const uint16_t* attributes);
 // Every cell of the block, rows outer, columns inner, empty ones included;
 // false at the first that cannot be recorded.
 bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int32_t row2);

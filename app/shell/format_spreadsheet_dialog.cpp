@@ -122,6 +122,50 @@ void NumberAsText(double value, uint8_t decimals, WideSpan text)
     KeepReadableText(value, text);
 }
 
+// What undo needs of the cells a type change re-enters, recorded before
+// each changes: numbers in packed runs of consecutive rows, other cells one
+// by one. A record that cannot be made clears the journal, and the change
+// goes on without undo.
+struct ChangedCellsJournal {
+    bool on = false;
+    int32_t column = 0;
+    int32_t firstRow = 0;
+    uint32_t count = 0;
+    double values[kUndoNumberRunLimit];
+    uint16_t attributes[kUndoNumberRunLimit];
+    uint8_t decimals[kUndoNumberRunLimit];
+
+    void Fail()
+    {
+        ClearUndoJournal();
+        on = false;
+        count = 0;
+    }
+    void FlushNumbers()
+    {
+        if (on && count > 0 && !RecordNumberRunForUndo(column, firstRow, count, values, decimals, attributes))
+            Fail();
+        count = 0;
+    }
+    void AddNumber(int32_t row, double value, uint8_t shownDecimals, uint16_t word)
+    {
+        if (!on) return;
+        if (count == kUndoNumberRunLimit || (count > 0 && row != firstRow + static_cast<int32_t>(count)))
+            FlushNumbers();
+        if (count == 0) firstRow = row;
+        values[count] = value;
+        attributes[count] = word;
+        decimals[count] = shownDecimals;
+        ++count;
+    }
+    void AddCell(int32_t row)
+    {
+        if (on && !RecordCellForUndo(column, row)) Fail();
+    }
+};
+
+ChangedCellsJournal g_changedCells;
+
 // The number cells of a column waiting for their texts: formatted a few at
 // a time, side by side.
 struct PendingNumbers {
@@ -161,14 +205,17 @@ struct PendingNumbers {
     }
 };
 
-void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numbers)
+void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numbers, ChangedCellsJournal& journal)
 {
     // A number keeps its value under every type but text, where it is
     // given its text in place.
     double number = 0;
     uint8_t numberDecimals = 0;
-    if (ReadCellNumber(column, row, number, numberDecimals)) {
-        if (type == kColumnText) numbers.Add(row, number, numberDecimals);
+    uint16_t numberAttributes = 0;
+    if (ReadCellNumber(column, row, number, numberDecimals, numberAttributes)) {
+        if (type != kColumnText) return;
+        journal.AddNumber(row, number, numberDecimals, numberAttributes);
+        numbers.Add(row, number, numberDecimals);
         return;
     }
     CellRecord record;
@@ -193,6 +240,7 @@ void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numb
         return; // a formula stays as it was written
     }
     if (text[0] == 0) return;
+    journal.AddCell(row);
     SetCellText(column, row, WideSpan(text));
     // A new cell starts without attributes: only a cell that had some
     // needs them back.
@@ -378,8 +426,12 @@ void ApplyColumnFormat(FormatSpreadsheetRecord& r)
     // themselves are not kept by the journal.
     bool typeChanges = false;
     for (int32_t c = r.firstColumn; c <= r.lastColumn && !typeChanges; ++c) typeChanges = GetColumnType(c) != r.type;
+    // Only the cells that change are recorded, as they are re-entered.
+    ChangedCellsJournal* journal = &g_changedCells;
+    journal->on = false;
+    journal->count = 0;
     if (typeChanges && LastUsedRow >= 1) {
-        RecordUndoStep(kUndoDataTool, r.firstColumn, 1, r.lastColumn, LastUsedRow, 0, 0);
+        journal->on = RecordUndoStepOfChangedCells(kUndoDataTool, r.firstColumn, 1, r.lastColumn, LastUsedRow, 0, 0);
     } else {
         RecordUndoStep(0, 0, 0, 0, 0, 0, 0);
     }
@@ -394,12 +446,14 @@ void ApplyColumnFormat(FormatSpreadsheetRecord& r)
         if (stopped || oldType == r.type || LastUsedRow < 1) continue;
         PendingNumbers numbers;
         numbers.column = c;
+        journal->column = c;
         for (int32_t row = 1; row <= LastUsedRow; ++row) {
-            ReenterCell(c, row, r.type, numbers);
+            ReenterCell(c, row, r.type, numbers, *journal);
             // Esc stops the re-entry, never half-way through a column.
             if (!stopped && PollThrottleStep()) stopped = true;
         }
         numbers.Flush();
+        journal->FlushNumbers();
     }
     SetCursorKind(previousCursor);
 }

@@ -608,6 +608,32 @@ void CheckMark(DcObject& dc, Target& t, const RECT& r, COLORREF c)
     PaintArea(dc, t, Region::FromRows(y0, rows), c, R2_COPYPEN);
 }
 
+// The glyph of a caption button in the n by n square at x0, y0: a cross,
+// a bar, a window, or two windows one behind the other.
+void CaptionGlyph(DcObject& dc, Target& t, UINT kind, int x0, int y0, int n, COLORREF c)
+{
+    // A window's outline, its top edge thick as a caption.
+    auto frame = [](int left, int top, int size) {
+        return Combine(Region::FromRect(left, top, left + size, top + size),
+                       Region::FromRect(left + 1, top + 2, left + size - 1, top + size - 1), RGN_DIFF);
+    };
+    switch (kind) {
+    case DFCS_CAPTIONCLOSE:
+        Glyph(dc, t, {{x0, y0}, {x0 + 2, y0}, {x0 + n, y0 + n}, {x0 + n - 2, y0 + n}}, c);
+        Glyph(dc, t, {{x0 + n, y0}, {x0 + n - 2, y0}, {x0, y0 + n}, {x0 + 2, y0 + n}}, c);
+        break;
+    case DFCS_CAPTIONMIN: PaintArea(dc, t, Region::FromRect(x0, y0 + n - 2, x0 + n, y0 + n), c, R2_COPYPEN); break;
+    case DFCS_CAPTIONRESTORE: {
+        const int size = std::max(3, n - n / 3), shift = n - size;
+        const Region front = Region::FromRect(x0, y0 + shift, x0 + size, y0 + n);
+        PaintArea(dc, t, Combine(frame(x0 + shift, y0, size), front, RGN_DIFF), c, R2_COPYPEN);
+        PaintArea(dc, t, frame(x0, y0 + shift, size), c, R2_COPYPEN);
+        break;
+    }
+    default: PaintArea(dc, t, frame(x0, y0, n), c, R2_COPYPEN); break;
+    }
+}
+
 } // namespace
 
 BOOL WINAPI DrawFrameControl(HDC handle, LPRECT rect, UINT type, UINT state)
@@ -678,15 +704,12 @@ BOOL WINAPI DrawFrameControl(HDC handle, LPRECT rect, UINT type, UINT state)
             default: break;
             }
         } else if (type == DFC_CAPTION) {
-            if (kind == DFCS_CAPTIONCLOSE) {
-                Glyph(*d.dc, d.target, {{cx - s, cy - s}, {cx - s + 2, cy - s}, {cx + s, cy + s}, {cx + s - 2, cy + s}}, ink);
-                Glyph(*d.dc, d.target, {{cx + s, cy - s}, {cx + s - 2, cy - s}, {cx - s, cy + s}, {cx - s + 2, cy + s}}, ink);
-            } else if (kind == DFCS_CAPTIONMIN) {
-                PaintArea(*d.dc, d.target, Region::FromRect(cx - s, cy + s - 2, cx + s, cy + s), ink, R2_COPYPEN);
-            } else {
-                const Region box = Region::FromRect(cx - s, cy - s, cx + s, cy + s);
-                PaintArea(*d.dc, d.target, Combine(box, Region::FromRect(cx - s + 1, cy - s + 2, cx + s - 1, cy + s - 1), RGN_DIFF), ink, R2_COPYPEN);
-            }
+            // Two thirds of the face, centred; a greyed glyph is embossed.
+            const int n = std::max(3, std::min(in.right - in.left, in.bottom - in.top) * 2 / 3);
+            const int x0 = in.left + (in.right - in.left - n) / 2 + (pushed ? 1 : 0);
+            const int y0 = in.top + (in.bottom - in.top - n) / 2 + (pushed ? 1 : 0);
+            if (state & DFCS_INACTIVE) CaptionGlyph(*d.dc, d.target, kind, x0 + 1, y0 + 1, n, SystemColour(20));
+            CaptionGlyph(*d.dc, d.target, kind, x0, y0, n, ink);
         } else {
             if (kind == DFCS_MENUCHECK) CheckMark(*d.dc, d.target, in, ink);
             else if (kind == DFCS_MENUBULLET) PaintArea(*d.dc, d.target, EllipseRegion(cx - s / 2, cy - s / 2, cx + s / 2 + 1, cy + s / 2 + 1, UnlimitedBox()), ink, R2_COPYPEN);

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
 #include "platform/gdi/saturate.h"
+#include "platform/gdi/text.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -370,15 +372,80 @@ int LayoutWidth(PangoLayout* layout)
     return PANGO_PIXELS(logical.width);
 }
 
-// Widths of each character (UTF-16 unit) in the text as laid out together.
+std::string LayoutKey(const ResolvedFont& f, WStringView text);
+
+// The width of each UTF-16 unit laid out on its own, by font. A unit alone
+// measures the same every time, and a long text measured unit by unit (a
+// rich edit's lines) would otherwise lay out each of its units again. The
+// units of the first 256 code points are kept in a table, others in a map;
+// the widths of a font are measured again when the context changes, and
+// all are let go when many fonts have been seen. Callers hold the text lock.
+class UnitWidths {
+public:
+    int Of(const ResolvedFont& f, char16_t unit)
+    {
+        if (unit < kTable) {
+            int& w = widths_->table[unit];
+            if (w < 0) w = Measure(f, unit);
+            return w;
+        }
+        auto found = widths_->others.find(unit);
+        if (found != widths_->others.end()) return found->second;
+        const int w = Measure(f, unit);
+        widths_->others.emplace(unit, w);
+        return w;
+    }
+    // Makes the font's widths the ones Of answers.
+    void Use(const ResolvedFont& f)
+    {
+        std::string key = LayoutKey(f, WStringView());
+        if (widths_ && key == key_ && widths_->serial == pango_context_get_serial(Context())) return;
+        if (fonts_.size() >= kMostFonts) fonts_.clear();
+        Font& font = fonts_[key];
+        const guint serial = pango_context_get_serial(Context());
+        if (font.serial != serial) {
+            font.table.fill(-1);
+            font.others.clear();
+            font.serial = serial;
+        }
+        widths_ = &font;
+        key_ = std::move(key);
+    }
+
+private:
+    static constexpr char16_t kTable = 256;
+    static constexpr size_t kMostFonts = 256;
+    struct Font {
+        guint serial = 0;
+        std::array<int, kTable> table;
+        std::unordered_map<char16_t, int> others;
+        Font() { table.fill(-1); }
+    };
+    static int Measure(const ResolvedFont& f, char16_t unit)
+    {
+        PangoLayout* one = MakeLayout(f, WStringView(&unit, 1));
+        const int w = LayoutWidth(one);
+        g_object_unref(one);
+        return w;
+    }
+    std::unordered_map<std::string, Font> fonts_;
+    Font* widths_ = nullptr;
+    std::string key_;
+};
+
+UnitWidths& KnownUnitWidths()
+{
+    static UnitWidths widths;
+    return widths;
+}
+
+// Widths of each character (UTF-16 unit) in the text, each laid out alone.
 std::vector<int> CharacterAdvances(const ResolvedFont& f, WStringView text, int extra)
 {
     std::vector<int> widths(text.size(), 0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        PangoLayout* one = MakeLayout(f, text.substr(i, 1));
-        widths[i] = LayoutWidth(one) + extra;
-        g_object_unref(one);
-    }
+    UnitWidths& known = KnownUnitWidths();
+    known.Use(f);
+    for (size_t i = 0; i < text.size(); ++i) widths[i] = known.Of(f, text[i]) + extra;
     return widths;
 }
 
@@ -934,6 +1001,21 @@ BOOL WINAPI GetTextExtentExPointW(HDC handle, LPCWSTR text, int length, int maxE
     if (fit) *fit = fitted;
     GetTextExtentPoint32W(handle, text, length, size);
     return TRUE;
+}
+
+bool qvplatform::gdi::CharacterExtents(HDC handle, const char16_t* text, int length, int* extents)
+{
+    DcObject* dc = FindDc(handle);
+    if (!dc || length < 0 || (length > 0 && (!text || !extents))) return FailWith(ERROR_INVALID_PARAMETER, false);
+    const ResolvedFont f = CurrentFont(*dc);
+    std::vector<int> advances;
+    {
+        std::lock_guard guard(TextLock());
+        advances = CharacterAdvances(f, WStringView(text, static_cast<size_t>(length)), dc->state.charExtra);
+    }
+    int total = 0;
+    for (int i = 0; i < length; ++i) extents[i] = total += advances[static_cast<size_t>(i)];
+    return true;
 }
 
 BOOL WINAPI GetCharWidth32W(HDC handle, UINT first, UINT last, LPINT widths)

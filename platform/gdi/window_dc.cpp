@@ -13,6 +13,7 @@
 #include "platform/gdi_files.h"
 #include "platform/user.h"
 #include "platform/user/menu_tracking.h"
+#include "platform/user/position.h"
 #include "platform/user/scrollbar.h"
 
 using namespace qvplatform;
@@ -180,6 +181,42 @@ std::vector<HWND> ChildrenBackToFront(HWND window)
     return children;
 }
 
+// The window's text in its caption, up to `end`, cut with an ellipsis where
+// it does not fit.
+void DrawCaptionText(HWND window, HDC dc, const RECT& caption, LONG end)
+{
+    WCHAR text[256] = {};
+    const int n = GetWindowTextW(window, text, 256);
+    RECT box{caption.left + 4, caption.top, std::min(end, caption.right - 4), caption.bottom};
+    if (n <= 0 || box.right <= box.left) return;
+    HFONT font = CreateFontW(-(caption.bottom - caption.top) * 2 / 3, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                             0, 0, u"Segoe UI");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    DrawTextW(dc, text, n, &box, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+// The caption's buttons, where the hit test finds them. They are drawn
+// unmirrored, so that a mirrored window's buttons, at its left, are lit
+// and shaped as everywhere else.
+void DrawCaptionButtons(HWND window, HDC dc, const Geometry& g, const qvplatform::CaptionButton* buttons, int count)
+{
+    const bool mirrored = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    const DWORD layout = SetLayout(dc, 0);
+    for (int i = 0; i < count; ++i) {
+        RECT r = buttons[i].rect;
+        if (mirrored) r = RECT{g.window.cx - r.right, r.top, g.window.cx - r.left, r.bottom};
+        UINT kind = DFCS_CAPTIONCLOSE;
+        if (buttons[i].hit == HTMINBUTTON) kind = DFCS_CAPTIONMIN;
+        else if (buttons[i].hit == HTMAXBUTTON) kind = IsZoomed(window) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX;
+        DrawFrameControl(dc, &r, DFC_CAPTION, kind | (buttons[i].enabled ? 0u : static_cast<UINT>(DFCS_INACTIVE)));
+    }
+    if (layout != GDI_ERROR) SetLayout(dc, layout);
+}
+
 // The frame and caption of a window with a non-client area, drawn into its
 // surface in the system colours, so that a picture shows them.
 void DrawNonClient(HWND window, const Geometry& g)
@@ -192,23 +229,15 @@ void DrawNonClient(HWND window, const Geometry& g)
     const RECT all{0, 0, g.window.cx, g.window.cy};
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
-    const int border = std::max<LONG>(1, g.client.left);
-    RECT caption{border, border, g.window.cx - border, g.client.top};
-    // The menu bar lies between the caption and the client area.
-    if (GetMenu(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) caption.bottom -= GetSystemMetrics(SM_CYMENU);
-    if (caption.bottom - caption.top >= 8 && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+    // The caption lies above the client area (and the menu bar), unless the
+    // window measured its client area to cover it.
+    const RECT caption = qvplatform::CaptionRectOf(window);
+    if (caption.right > caption.left && caption.bottom <= g.client.top) {
         FillRect(dc, &caption, GetSysColorBrush(COLOR_ACTIVECAPTION));
-        WCHAR text[256] = {};
-        const int n = GetWindowTextW(window, text, 256);
-        HFONT font = CreateFontW(-(caption.bottom - caption.top) * 2 / 3, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                                 0, 0, u"Segoe UI");
-        HGDIOBJ old = SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-        RECT textBox{caption.left + 4, caption.top, caption.right - 4, caption.bottom};
-        DrawTextW(dc, text, n, &textBox, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
-        DeleteObject(font);
+        qvplatform::CaptionButton buttons[3];
+        const int count = qvplatform::CaptionButtonsOf(window, buttons);
+        DrawCaptionText(window, dc, caption, count ? buttons[count - 1].rect.left - 2 : caption.right - 4);
+        DrawCaptionButtons(window, dc, g, buttons, count);
     }
     qvplatform::PaintMenuBar(window, dc);
     qvplatform::DrawWindowScrollBars(window, dc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <pango/pangocairo.h>
@@ -11,6 +12,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdiplus/backend.h"
 #include "platform/gdiplus/objects.h"
+#include "platform/gdiplus/stamps.h"
 
 namespace qvplatform::gdiplus {
 namespace {
@@ -21,6 +23,9 @@ using namespace Gdiplus;
 // any surface saturate well inside that, as GDI coordinates saturate.
 constexpr double kCoordinateLimit = 4194304.0;
 double Saturate(double v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
+
+// Dash and gap lengths of the dash styles, as multiples of the width.
+constexpr double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1}, kDashDotDot[] = {3, 1, 1, 1, 1, 1};
 
 void SetColour(cairo_t* cr, ARGB c)
 {
@@ -48,14 +53,7 @@ void BuildPath(cairo_t* cr, const PathData& path, const cairo_matrix_t& m)
 {
     cairo_new_path(cr);
     size_t at = 0;
-    auto next = [&](double& x, double& y) {
-        x = path.points[at].X;
-        y = path.points[at].Y;
-        ++at;
-        cairo_matrix_transform_point(&m, &x, &y);
-        x = Saturate(x);
-        y = Saturate(y);
-    };
+    auto next = [&](double& x, double& y) { DevicePoint(m, path.points[at++], x, y); };
     for (PathOp op : path.ops) {
         double x1, y1, x2, y2, x3, y3;
         switch (op) {
@@ -70,6 +68,42 @@ void BuildPath(cairo_t* cr, const PathData& path, const cairo_matrix_t& m)
         case PathOp::Close: cairo_close_path(cr); break;
         }
     }
+}
+
+// How cairo is told a pen under a device matrix: widths follow the
+// transform (a pixel pen stays in pixels), a pen of width 0 is one pixel
+// wide at any scale, and dash and gap lengths are multiples of the width.
+ShapeStyle StrokeStyle(const PenData& pen, const cairo_matrix_t& m, bool smooth)
+{
+    ShapeStyle style;
+    style.stroke = true;
+    style.smooth = smooth;
+    const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    style.width = pen.width * (pen.unit == UnitWorld ? scale : 1.0);
+    if (style.width < 1.0) style.width = 1.0;
+    switch (pen.join) {
+    case LineJoinBevel: style.join = CAIRO_LINE_JOIN_BEVEL; break;
+    case LineJoinRound: style.join = CAIRO_LINE_JOIN_ROUND; break;
+    default: style.join = CAIRO_LINE_JOIN_MITER; break;
+    }
+    const double* pattern = nullptr;
+    switch (pen.dash) {
+    case DashStyleDash: pattern = kDash; style.dashCount = 2; break;
+    case DashStyleDot: pattern = kDot; style.dashCount = 2; break;
+    case DashStyleDashDot: pattern = kDashDot; style.dashCount = 4; break;
+    case DashStyleDashDotDot: pattern = kDashDotDot; style.dashCount = 6; break;
+    default: break;
+    }
+    for (int i = 0; i < style.dashCount; ++i) style.dash[i] = pattern[i] * style.width;
+    return style;
+}
+
+ShapeStyle FillStyle(const PathData& path, bool smooth)
+{
+    ShapeStyle style;
+    style.smooth = smooth;
+    style.winding = path.fillMode == FillModeWinding;
+    return style;
 }
 
 // A vertical gradient tiles with the period of its rectangle; its first
@@ -161,34 +195,12 @@ public:
     {
         return Paint(state, [&](cairo_t* cr, const cairo_matrix_t& m, const double*) {
             BuildPath(cr, path, m);
-            // Widths follow the transform (a pixel pen stays in pixels);
-            // a pen of width 0 is one pixel wide at any scale.
-            const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-            double width = pen.width * (pen.unit == UnitWorld ? scale : 1.0);
-            if (width < 1.0) width = 1.0;
-            cairo_set_line_width(cr, width);
+            const ShapeStyle style = StrokeStyle(pen, m, Smooth(state.smoothing));
+            cairo_set_line_width(cr, style.width);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-            switch (pen.join) {
-            case LineJoinBevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
-            case LineJoinRound: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
-            default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); cairo_set_miter_limit(cr, 10.0); break;
-            }
-            // Dash and gap lengths are multiples of the width.
-            static const double dash[] = {3, 1}, dot[] = {1, 1}, dashDot[] = {3, 1, 1, 1}, dashDotDot[] = {3, 1, 1, 1, 1, 1};
-            const double* pattern = nullptr;
-            int count = 0;
-            switch (pen.dash) {
-            case DashStyleDash: pattern = dash; count = 2; break;
-            case DashStyleDot: pattern = dot; count = 2; break;
-            case DashStyleDashDot: pattern = dashDot; count = 4; break;
-            case DashStyleDashDotDot: pattern = dashDotDot; count = 6; break;
-            default: break;
-            }
-            if (count) {
-                double scaled[6];
-                for (int i = 0; i < count; ++i) scaled[i] = pattern[i] * width;
-                cairo_set_dash(cr, scaled, count, 0);
-            }
+            cairo_set_line_join(cr, style.join);
+            cairo_set_miter_limit(cr, style.miterLimit);
+            if (style.dashCount) cairo_set_dash(cr, style.dash, style.dashCount, 0);
             SetColour(cr, pen.colour);
             cairo_stroke(cr);
         });
@@ -253,6 +265,9 @@ protected:
 class DcBackend : public CairoBackend {
 public:
     explicit DcBackend(HDC dc) : dc_(dc) {}
+    ~DcBackend() override { DropDirectContext(); }
+    DcBackend(const DcBackend&) = delete;
+    DcBackend& operator=(const DcBackend&) = delete;
 
     Status LendDc(HDC& dc) override
     {
@@ -262,7 +277,94 @@ public:
     }
     Status ReturnDc(HDC dc) override { return dc == dc_ ? Ok : InvalidParameter; }
 
+    Status Fill(const DrawState& state, const PathData& path, const BrushData& brush) override
+    {
+        if (brush.kind == BrushData::Kind::Solid &&
+            Stamped(state, path, FillStyle(path, Smooth(state.smoothing)), brush.colour, nullptr))
+            return Ok;
+        return CairoBackend::Fill(state, path, brush);
+    }
+
+    Status Stroke(const DrawState& state, const PathData& path, const PenData& pen) override
+    {
+        if (Stamped(state, path, ShapeStyle{}, pen.colour, &pen)) return Ok;
+        return CairoBackend::Stroke(state, path, pen);
+    }
+
 private:
+    // Draws an opaque shape through a stamp where that gives cairo's own
+    // pixels: on 32-bit pixels of a context whose drawable part and clip are
+    // single boxes that hold the stamp's reach, so that the clip leaves the
+    // shape's edges alone. False sends the call on to cairo.
+    bool Stamped(const DrawState& state, const PathData& path, ShapeStyle style, ARGB colour, const PenData* pen)
+    {
+        using namespace qvplatform::gdi;
+        if ((colour >> 24) != 0xFF || !StampsEnabled()) return false;
+        DcObject* dc = FindDc(dc_);
+        Target target;
+        if (!dc || !GetTarget(*dc, target) || target.page || !target.pixels) return false;
+        const PixelBuffer& pixels = *target.pixels;
+        if (pixels.bitsPerPixel != 32 || pixels.bottomUp) return false;
+        // What may be drawn, in surface pixels: the device within the pixels,
+        // the visible part and the clip of the context, each one box.
+        RECT allowed{std::max(0, target.origin.x), std::max(0, target.origin.y),
+                     std::min(pixels.width, target.width + target.origin.x),
+                     std::min(pixels.height, target.height + target.origin.y)};
+        for (const std::optional<Region>* region : {&dc->visible, &dc->state.clip}) {
+            if (!*region) continue;
+            if ((*region)->Kind() != SIMPLEREGION) return false;
+            const RECT box = (*region)->Box();
+            Narrow(allowed, RECT{box.left + target.origin.x, box.top + target.origin.y, box.right + target.origin.x,
+                                 box.bottom + target.origin.y});
+        }
+        const double ox = LogicalToDeviceX(*dc, 0) + target.origin.x, oy = LogicalToDeviceY(*dc, 0) + target.origin.y;
+        for (const auto& polygon : state.clip) {
+            RECT box;
+            if (!PixelBox(polygon, ox, oy, box)) return false;
+            Narrow(allowed, box);
+        }
+        const cairo_matrix_t m = DeviceMatrix(state, ox, oy);
+        if (pen) style = StrokeStyle(*pen, m, Smooth(state.smoothing));
+        PlacedStamp placed;
+        if (!stamps_.Find(style, path, m, placed)) return false;
+        const RECT& r = placed.reach;
+        if (r.left < allowed.left || r.top < allowed.top || r.right > allowed.right || r.bottom > allowed.bottom)
+            return false;
+        DrawStamp(placed, colour & 0xFFFFFFu, pixels.bits, pixels.stride);
+        return true;
+    }
+
+    static void Narrow(RECT& r, const RECT& by)
+    {
+        r.left = std::max(r.left, by.left);
+        r.top = std::max(r.top, by.top);
+        r.right = std::min(r.right, by.right);
+        r.bottom = std::min(r.bottom, by.bottom);
+    }
+
+    // A clip polygon that is a rectangle on whole surface pixels, as its box.
+    static bool PixelBox(const std::vector<PointF>& polygon, double ox, double oy, RECT& box)
+    {
+        if (polygon.size() != 4) return false;
+        double xs[4], ys[4];
+        for (int i = 0; i < 4; ++i) {
+            xs[i] = polygon[static_cast<size_t>(i)].X + ox;
+            ys[i] = polygon[static_cast<size_t>(i)].Y + oy;
+            if (xs[i] != std::floor(xs[i]) || ys[i] != std::floor(ys[i]) || std::fabs(xs[i]) > 1e6 ||
+                std::fabs(ys[i]) > 1e6)
+                return false;
+        }
+        // Corners in order round the rectangle, its sides upright.
+        const bool across = ys[0] == ys[1] && xs[1] == xs[2] && ys[2] == ys[3] && xs[3] == xs[0];
+        const bool down = xs[0] == xs[1] && ys[1] == ys[2] && xs[2] == xs[3] && ys[3] == ys[0];
+        if (!across && !down) return false;
+        box.left = static_cast<LONG>(std::min({xs[0], xs[1], xs[2], xs[3]}));
+        box.right = static_cast<LONG>(std::max({xs[0], xs[1], xs[2], xs[3]}));
+        box.top = static_cast<LONG>(std::min({ys[0], ys[1], ys[2], ys[3]}));
+        box.bottom = static_cast<LONG>(std::max({ys[0], ys[1], ys[2], ys[3]}));
+        return true;
+    }
+
     Status Paint(const DrawState& state, const Draw& draw) override
     {
         using namespace qvplatform::gdi;
@@ -281,11 +383,16 @@ private:
         const RECT box = drawable.Box();
         // Device (x, y) is surface (x + shift.x, y + shift.y).
         double sx = target.origin.x, sy = target.origin.y;
+        bool kept = false;
         if (!cr) {
             if (!pixels) return Win32Error;
             if (direct) {
-                surface = cairo_image_surface_create_for_data(pixels->bits, CAIRO_FORMAT_RGB24, pixels->width, pixels->height,
-                                                              pixels->stride);
+                cr = DirectContext(*pixels);
+                if (!cr) return OutOfMemory;
+                kept = true;
+                // GDI may have drawn on the pixels since.
+                cairo_surface_mark_dirty(directSurface_);
+                cairo_save(cr);
             } else {
                 // Other depths are drawn on a copy of the touched box and
                 // written back through the buffer's own colour mapping.
@@ -294,11 +401,11 @@ private:
                 sx = -box.left;
                 sy = -box.top;
             }
-            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            if (surface && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
                 cairo_surface_destroy(surface);
                 return OutOfMemory;
             }
-            cr = cairo_create(surface);
+            if (surface) cr = cairo_create(surface);
         } else {
             cairo_save(cr);
         }
@@ -307,7 +414,7 @@ private:
         // the size of points instead of dots.
         cairo_matrix_t base;
         cairo_matrix_init_identity(&base);
-        if (!surface) cairo_get_matrix(cr, &base);
+        if (target.page) cairo_get_matrix(cr, &base);
         cairo_set_matrix(cr, &base);
         cairo_new_path(cr);
         for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left + sx, r.top + sy, r.right - r.left, r.bottom - r.top);
@@ -317,13 +424,57 @@ private:
         if (surface) {
             cairo_destroy(cr);
             cairo_surface_flush(surface);
-            if (!direct) CopyOut(*pixels, surface, box, target.origin);
+            CopyOut(*pixels, surface, box, target.origin);
             cairo_surface_destroy(surface);
         } else {
             cairo_restore(cr);
+            if (kept) {
+                cairo_surface_flush(directSurface_);
+                // A context in error draws nothing more: the next call
+                // starts a fresh one, as a context of its own would.
+                if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) DropDirectContext();
+            }
         }
         return Ok;
     }
+
+    // The context over 32-bit pixels drawn on last, kept while the pixels
+    // are the same: a call saves its state on it and restores it after.
+    cairo_t* DirectContext(const qvplatform::gdi::PixelBuffer& pixels)
+    {
+        if (directCr_ && directBits_ == pixels.bits && directWidth_ == pixels.width &&
+            directHeight_ == pixels.height && directStride_ == pixels.stride)
+            return directCr_;
+        DropDirectContext();
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(pixels.bits, CAIRO_FORMAT_RGB24, pixels.width, pixels.height, pixels.stride);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        directSurface_ = surface;
+        directCr_ = cairo_create(surface);
+        directBits_ = pixels.bits;
+        directWidth_ = pixels.width;
+        directHeight_ = pixels.height;
+        directStride_ = pixels.stride;
+        return directCr_;
+    }
+
+    void DropDirectContext()
+    {
+        if (directCr_) cairo_destroy(directCr_);
+        if (directSurface_) cairo_surface_destroy(directSurface_);
+        directCr_ = nullptr;
+        directSurface_ = nullptr;
+        directBits_ = nullptr;
+    }
+
+    StampCache stamps_;
+    cairo_t* directCr_ = nullptr;
+    cairo_surface_t* directSurface_ = nullptr;
+    const uint8_t* directBits_ = nullptr;
+    int directWidth_ = 0, directHeight_ = 0, directStride_ = 0;
 
     static void CopyIn(const gdi::PixelBuffer& pixels, cairo_surface_t* surface, const RECT& box, POINT origin)
     {

@@ -67,19 +67,42 @@ std::vector<PointF> ToFloat(const Point* points, INT count)
     return out;
 }
 
-PathData RectanglePath(REAL x, REAL y, REAL w, REAL h)
+// The graphics object's shape path emptied for a call to build on; a call
+// without a usable object builds on its own (and is refused after).
+class Shape {
+public:
+    explicit Shape(GpGraphics* g, FillMode mode = FillModeAlternate) : path_(g ? g->shape : own_)
+    {
+        path_.ops.clear();
+        path_.points.clear();
+        path_.figureOpen = false;
+        path_.fillMode = mode;
+    }
+    PathData& operator*() { return path_; }
+    PathData* operator->() { return &path_; }
+
+private:
+    PathData own_;
+    PathData& path_;
+};
+
+void AddRectangle(PathData& path, REAL x, REAL y, REAL w, REAL h)
 {
-    PathData path;
     const PointF corners[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
     path.AddPolygon(corners, 4);
-    return path;
 }
 
-PathData EllipsePath(REAL x, REAL y, REAL w, REAL h)
+void AddPoints(PathData& path, const Point* points, INT count, bool closed)
 {
-    PathData path;
-    path.AddEllipse(x, y, w, h);
-    return path;
+    path.points.reserve(static_cast<size_t>(count) + 1);
+    path.ops.reserve(static_cast<size_t>(count) + 1);
+    path.figureOpen = false;
+    for (INT i = 0; i < count; ++i) {
+        const PointF p(static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y));
+        if (i == 0) path.MoveTo(p);
+        else path.LineTo(p);
+    }
+    if (closed) path.Close();
 }
 
 bool FiniteBox(REAL x, REAL y, REAL w, REAL h) { return Finite(x) && Finite(y) && Finite(w) && Finite(h); }
@@ -404,63 +427,66 @@ Status WINAPI GdipStartPathFigure(GpPath* path)
 Status WINAPI GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
 {
     if (!FiniteBox(x1, y1, x2, y2)) return InvalidParameter;
-    PathData path;
-    path.MoveTo({x1, y1});
-    path.LineTo({x2, y2});
-    return StrokeShape(graphics, pen, path);
+    Shape path(graphics);
+    path->MoveTo({x1, y1});
+    path->LineTo({x2, y2});
+    return StrokeShape(graphics, pen, *path);
 }
 
 Status WINAPI GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const Point* points, INT count)
 {
     if (!points || count < 2) return InvalidParameter;
-    const std::vector<PointF> p = ToFloat(points, count);
-    PathData path;
-    path.MoveTo(p[0]);
-    for (size_t i = 1; i < p.size(); ++i) path.LineTo(p[i]);
-    return StrokeShape(graphics, pen, path);
+    Shape path(graphics);
+    AddPoints(*path, points, count, false);
+    return StrokeShape(graphics, pen, *path);
 }
 
 Status WINAPI GdipDrawPolygonI(GpGraphics* graphics, GpPen* pen, const Point* points, INT count)
 {
     if (!points || count < 2) return InvalidParameter;
-    const std::vector<PointF> p = ToFloat(points, count);
-    PathData path;
-    path.AddPolygon(p.data(), p.size());
-    return StrokeShape(graphics, pen, path);
+    Shape path(graphics);
+    AddPoints(*path, points, count, true);
+    return StrokeShape(graphics, pen, *path);
 }
 
 Status WINAPI GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const Point* points, INT count, FillMode mode)
 {
     if (!points || count < 3 || (mode != FillModeAlternate && mode != FillModeWinding)) return InvalidParameter;
-    const std::vector<PointF> p = ToFloat(points, count);
-    PathData path;
-    path.fillMode = mode;
-    path.AddPolygon(p.data(), p.size());
-    return FillShape(graphics, brush, path);
+    Shape path(graphics, mode);
+    AddPoints(*path, points, count, true);
+    return FillShape(graphics, brush, *path);
 }
 
 Status WINAPI GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
 {
     if (!FiniteBox(x, y, width, height)) return InvalidParameter;
-    return StrokeShape(graphics, pen, EllipsePath(x, y, width, height));
+    Shape path(graphics);
+    path->AddEllipse(x, y, width, height);
+    return StrokeShape(graphics, pen, *path);
 }
 
 Status WINAPI GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height)
 {
     if (!FiniteBox(x, y, width, height)) return InvalidParameter;
-    return FillShape(graphics, brush, EllipsePath(x, y, width, height));
+    Shape path(graphics);
+    path->AddEllipse(x, y, width, height);
+    return FillShape(graphics, brush, *path);
 }
 
 Status WINAPI GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
 {
     if (!FiniteBox(x, y, width, height)) return InvalidParameter;
-    return StrokeShape(graphics, pen, RectanglePath(x, y, width, height));
+    Shape path(graphics);
+    AddRectangle(*path, x, y, width, height);
+    return StrokeShape(graphics, pen, *path);
 }
 
 Status WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height)
 {
     if (!FiniteBox(x, y, width, height)) return InvalidParameter;
-    return FillShape(graphics, brush, RectanglePath(x, y, width, height));
+    Shape path(graphics);
+    AddRectangle(*path, x, y, width, height);
+    return FillShape(graphics, brush, *path);
 }
 
 Status WINAPI GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path)

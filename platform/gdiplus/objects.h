@@ -21,6 +21,9 @@ struct GpGraphics {
     std::vector<std::pair<GraphicsState, qvplatform::gdiplus::DrawState>> saved;
     GraphicsState nextState = 1;
     bool lent = false;
+    // The path of the shape a call draws (an ellipse, a polygon), kept so
+    // that its storage serves call after call.
+    qvplatform::gdiplus::PathData shape;
 };
 // A bitmap: 0xAARRGGBB pixels, top row first. While a graphics object draws
 // on it, `canvas` (premultiplied, cairo's layout) holds the newer pixels;

@@ -2,6 +2,7 @@
 // starts its own session and shuts it down leaves the program's open.
 #include "platform/gdiplus/session.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -22,18 +23,18 @@ std::set<ULONG_PTR>& Tokens()
     return tokens;
 }
 ULONG_PTR nextToken = 1;
+// The tokens open, kept beside the set so that the check every call makes
+// takes no lock.
+std::atomic<size_t> openTokens{0};
 
 } // namespace
 
-bool SessionOpen()
-{
-    std::lock_guard<std::mutex> hold(SessionLock());
-    return !Tokens().empty();
-}
+bool SessionOpen() { return openTokens.load(std::memory_order_acquire) != 0; }
 
 } // namespace qvplatform::gdiplus
 
 using namespace Gdiplus;
+using qvplatform::gdiplus::openTokens;
 using qvplatform::gdiplus::SessionLock;
 using qvplatform::gdiplus::Tokens;
 
@@ -46,6 +47,7 @@ Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
     std::lock_guard<std::mutex> hold(SessionLock());
     *token = qvplatform::gdiplus::nextToken++;
     Tokens().insert(*token);
+    openTokens.store(Tokens().size(), std::memory_order_release);
     if (output) *output = GdiplusStartupOutput{};
     return Ok;
 }
@@ -54,6 +56,7 @@ void WINAPI GdiplusShutdown(ULONG_PTR token)
 {
     std::lock_guard<std::mutex> hold(SessionLock());
     Tokens().erase(token);
+    openTokens.store(Tokens().size(), std::memory_order_release);
 }
 
 void* WINAPI GdipAlloc(size_t size)

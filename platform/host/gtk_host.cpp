@@ -33,6 +33,7 @@
 #include "platform/user/file_dialog.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/position.h"
 #include "platform/user/size_move.h"
 #include "platform/user/system_values.h"
 #include "platform/user/window_store.h"
@@ -711,13 +712,14 @@ void Feed(const Event& e)
         }
         qvplatform::InjectMouseButton(e.button, e.down);
         if (!e.down && e.button == QV_MOUSE_LEFT && e.window && !GetCapture()) {
-            // The caption's buttons act when released over them.
-            const LRESULT hit = SendMessageW(e.window, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y));
-            if (hit == HTCLOSE) PostMessageW(e.window, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(e.x, e.y));
-            else if (hit == HTMINBUTTON) PostMessageW(e.window, WM_SYSCOMMAND, SC_MINIMIZE, MAKELPARAM(e.x, e.y));
-            else if (hit == HTMAXBUTTON)
-                PostMessageW(e.window, WM_SYSCOMMAND, IsZoomed(e.window) ? SC_RESTORE : SC_MAXIMIZE,
-                             MAKELPARAM(e.x, e.y));
+            // The caption's buttons act when released over them: those of
+            // the window under the pointer, which may be a document window
+            // inside the frame. A greyed button does nothing.
+            HWND under = WindowFromPoint(POINT{e.x, e.y});
+            if (!under || GetAncestor(under, GA_ROOT) != e.window) under = e.window;
+            const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y));
+            if (const UINT command = qvplatform::CaptionButtonCommand(under, hit))
+                PostMessageW(under, WM_SYSCOMMAND, command, MAKELPARAM(e.x, e.y));
         }
         break;
     }

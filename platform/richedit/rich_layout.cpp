@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/gdi.h"
+#include "platform/gdi/text.h"
 #include "platform/user.h"
 
 namespace qvplatform::richedit {
@@ -75,7 +76,7 @@ const FontCache::Entry& FontCache::Of(HDC dc, const CharFormat& f, uint32_t key,
 }
 
 std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device, int from, int to, int width,
-                         int maxHeight, int defaultTabTwips)
+                         int maxHeight, int defaultTabTwips, bool keepEnds)
 {
     std::vector<Line> lines;
     from = std::clamp(from, 0, text.Length());
@@ -84,6 +85,8 @@ std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device,
     int y = 0;
     int paragraph = from;
     std::vector<int> advance;
+    std::vector<INT> extents;
+    std::vector<int> ends; // of the line being filled
     for (;;) {
         const int paragraphEnd = std::min(text.ParagraphEnd(paragraph), to);
         const ParaFormat& pf = text.table.Para(text.At(text.ParagraphEnd(paragraph)));
@@ -104,10 +107,9 @@ std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device,
             const FontCache::Entry& font = fonts.Of(device.dc, f, text.table.Set(set).charFormat, device.dpiY);
             if (!(f.effects & CFE_HIDDEN)) {
                 HGDIOBJ old = SelectObject(device.dc, font.font);
-                std::vector<INT> extents(static_cast<size_t>(j - i));
-                SIZE size{};
+                extents.resize(static_cast<size_t>(j - i));
                 const char16_t* chars = text.text.data() + paragraph + i;
-                GetTextExtentExPointW(device.dc, chars, j - i, -1, nullptr, extents.data(), &size);
+                qvplatform::gdi::CharacterExtents(device.dc, chars, j - i, extents.data());
                 int measured = 0;
                 for (int k = i; k < j; ++k) {
                     const char16_t c = chars[k - i];
@@ -135,7 +137,8 @@ std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device,
             int x = 0;
             int lastSpace = -1;
             int k = start;
-            line.ends.push_back(0);
+            ends.clear();
+            ends.push_back(0);
             for (; k < n; ++k) {
                 const char16_t c = text.text[static_cast<size_t>(paragraph + k)];
                 int a = advance[static_cast<size_t>(k)];
@@ -156,14 +159,14 @@ std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device,
                     break;
                 }
                 x += a;
-                line.ends.push_back(x);
+                ends.push_back(x);
                 if (c == u' ') lastSpace = k;
                 if (c == kLineBreak) {
                     ++k;
                     break;
                 }
             }
-            line.ends.resize(static_cast<size_t>(k - start) + 1);
+            ends.resize(static_cast<size_t>(k - start) + 1);
             line.end = paragraph + k;
             line.next = k >= n ? paragraphEnd + 1 : paragraph + k;
             // Height and baseline from the fonts on the line (the end
@@ -189,9 +192,9 @@ std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device,
             line.baseline = ascent;
             line.top = y;
             // Trailing spaces hang past the right edge, as on paper.
-            int shown = line.ends.back();
+            int shown = ends.back();
             for (int i = line.end - 1; i >= line.start && text.text[static_cast<size_t>(i)] == u' '; --i) {
-                shown = line.ends[static_cast<size_t>(i - line.start)];
+                shown = ends[static_cast<size_t>(i - line.start)];
             }
             int free = room > 0 ? room - shown : 0;
             if (pf.rightToLeft && room <= 0) free = 0;
@@ -204,6 +207,8 @@ std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device,
             y += line.height;
             start = k;
             firstLine = false;
+            line.width = ends.back();
+            if (keepEnds) line.ends = ends;
             lines.push_back(std::move(line));
         } while (start < n);
         if (paragraphEnd >= to) break;

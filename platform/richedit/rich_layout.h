@@ -21,7 +21,10 @@ struct Line {
     int height = 0;
     int baseline = 0;    // from the line's top
     int x = 0;           // where the first character stands
-    std::vector<int> ends; // ends[i]: right edge of character start + i - 1, from x; ends[0] = 0
+    int width = 0;       // the right edge of the last shown character, from x
+    // ends[i]: right edge of character start + i - 1, from x; ends[0] = 0.
+    // Empty for a line laid out without them (see LayOut).
+    std::vector<int> ends;
 };
 
 // The fonts of the character formats at one resolution, made once each.
@@ -54,9 +57,12 @@ struct Device {
 // Lays out [from, to) of the text; width 0 or less breaks only at
 // paragraph ends. With maxHeight > 0 it stops before the first line that
 // would end below it (one line at least). `defaultTabTwips` spaces the tabs
-// a paragraph does not set.
+// a paragraph does not set. Without keepEnds the lines keep no ends: a long
+// text keeps its lines' places and sizes only, and lays a paragraph out
+// again for the ends of the lines it shows (a paragraph's lines depend on
+// nothing outside it).
 std::vector<Line> LayOut(RichText& text, FontCache& fonts, const Device& device, int from, int to, int width,
-                         int maxHeight, int defaultTabTwips);
+                         int maxHeight, int defaultTabTwips, bool keepEnds = true);
 
 struct Highlight {
     int from = 0;

@@ -166,6 +166,25 @@ int RichText::ObjectCount() const
     return static_cast<int>(std::count(text.begin(), text.end(), kObjectCharacter));
 }
 
+void MakeParagraphEnds(std::u16string& text)
+{
+    // CR LF becomes one CR, so the text only ever shortens: each character
+    // is written at or before where it was read.
+    size_t to = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\n') {
+            text[to++] = u'\r';
+        } else if (c == u'\r') {
+            text[to++] = u'\r';
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            text[to++] = c;
+        }
+    }
+    text.resize(to);
+}
+
 std::u16string WithParagraphEnds(std::u16string_view text)
 {
     std::u16string out;

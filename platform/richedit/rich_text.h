@@ -152,5 +152,7 @@ public:
 
 // A plain text with every CR, LF and CR LF made one CR.
 std::u16string WithParagraphEnds(std::u16string_view text);
+// The same in place: a long text is not copied for it.
+void MakeParagraphEnds(std::u16string& text);
 
 } // namespace qvplatform::richedit

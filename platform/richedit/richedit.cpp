@@ -37,6 +37,10 @@ namespace {
 constexpr int kDefaultLimit = 32767;
 constexpr int kDefaultUndoLimit = 100;
 constexpr int kDefaultTabTwips = 720;
+// The most lines that keep their character ends at once: what a window
+// shows many times over, so that walking a long text (a colouring moving
+// the selection through it) keeps a bounded number.
+constexpr size_t kMostMeasuredLines = 4096;
 // The end of the text in selection messages.
 constexpr LONG kEnd = 2147483647;
 // Stream pieces asked of a stream-in callback.
@@ -45,12 +49,24 @@ constexpr LONG kStreamPiece = 4096;
 constexpr WORD kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5, kTop = 6,
                kBottom = 7;
 
+// Attribute sets as runs: `count` characters of `set` each.
+struct SetRun {
+    uint32_t set;
+    int count;
+};
+
 // One undoable change: [at, at + before.size) held `before` and holds
-// `after` now.
+// `after` now. A change of formats alone keeps no text: [at, at + length)
+// held the sets `setsBefore` and holds `setsAfter`, as runs, which a
+// colouring over a long text keeps small.
 struct Action {
     int at = 0;
     Piece before;
     Piece after;
+    bool formats = false;
+    int length = 0;
+    std::vector<SetRun> setsBefore;
+    std::vector<SetRun> setsAfter;
     uint32_t endBefore = 0;
     uint32_t endAfter = 0;
     int anchorBefore = 0;
@@ -94,6 +110,9 @@ struct RichEditState {
     int xScroll = 0;
     FontCache fonts;
     std::vector<Line> lines;
+    // The lines given their ends since the ends were last let go (indices
+    // of `lines` when they were measured; see Measured).
+    std::vector<size_t> measured;
     bool stale = true;
     // What changed since `lines` were laid out, when they are not stale:
     // lines wholly before `changedFrom` stand as they are; lines that
@@ -283,7 +302,8 @@ void LayOutChanged(RichEditState& s, const Device& device, int width)
     size_t kept = first;
     while (kept < lines.size() && !(lines[kept].start > s.changedTo && startsParagraph(kept))) ++kept;
     const int end = kept < lines.size() ? lines[kept].start + s.shift - 1 : s.doc.Length();
-    std::vector<Line> fresh = LayOut(s.doc, s.fonts, device, start, std::max(start, end), width, 0, kDefaultTabTwips);
+    std::vector<Line> fresh =
+        LayOut(s.doc, s.fonts, device, start, std::max(start, end), width, 0, kDefaultTabTwips, false);
     const int top = first > 0 ? lines[first - 1].top + lines[first - 1].height : 0;
     int bottom = top;
     for (Line& l : fresh) {
@@ -297,13 +317,33 @@ void LayOutChanged(RichEditState& s, const Device& device, int width)
         lines[i].next += s.shift;
         lines[i].top += move;
     }
+    // The measured lines keep their marks as they move.
+    const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(fresh.size()) - static_cast<std::ptrdiff_t>(kept - first);
+    std::erase_if(s.measured, [&](size_t i) { return i >= first && i < kept; });
+    for (size_t& i : s.measured) {
+        if (i >= kept) i = static_cast<size_t>(static_cast<std::ptrdiff_t>(i) + moved);
+    }
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(kept));
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(fresh.begin()),
                  std::make_move_iterator(fresh.end()));
 }
 
+// Lines measured earlier give their ends back once many are measured: here
+// only, where no caller holds a line. An index that moved since (an edit
+// before it) lets another line's ends go, which are measured again when
+// they are needed.
+void ForgetEnds(RichEditState& s)
+{
+    if (s.measured.size() <= kMostMeasuredLines) return;
+    for (size_t i : s.measured) {
+        if (i < s.lines.size()) std::vector<int>().swap(s.lines[i].ends);
+    }
+    s.measured.clear();
+}
+
 const std::vector<Line>& LinesOf(HWND w, RichEditState& s)
 {
+    ForgetEnds(s);
     if (!s.stale && !s.changed) return s.lines;
     ScreenDc screen(w);
     Device device{screen.dc, GetDeviceCaps(screen.dc, LOGPIXELSX), GetDeviceCaps(screen.dc, LOGPIXELSY)};
@@ -311,7 +351,8 @@ const std::vector<Line>& LinesOf(HWND w, RichEditState& s)
     if (device.dpiY <= 0) device.dpiY = 96;
     const int width = WrapWidth(w, s, device.dpiX);
     if (s.stale || s.lines.empty()) {
-        s.lines = LayOut(s.doc, s.fonts, device, 0, s.doc.Length(), width, 0, kDefaultTabTwips);
+        s.measured.clear();
+        s.lines = LayOut(s.doc, s.fonts, device, 0, s.doc.Length(), width, 0, kDefaultTabTwips, false);
     } else {
         LayOutChanged(s, device, width);
     }
@@ -324,6 +365,43 @@ const std::vector<Line>& LinesOf(HWND w, RichEditState& s)
 int TotalHeight(const std::vector<Line>& lines)
 {
     return lines.empty() ? 0 : lines.back().top + lines.back().height;
+}
+
+// A laid-out line with its character ends, which the lines keep only once
+// something asks where a character stands: a long text is laid out without
+// them, and a paragraph is measured again for the lines that are shown or
+// pointed at. `lines` are the current ones (LinesOf).
+const Line& Measured(HWND w, RichEditState& s, size_t index)
+{
+    Line& line = s.lines[index];
+    if (!line.ends.empty()) return line;
+    const int from = s.doc.ParagraphStart(line.start), to = s.doc.ParagraphEnd(line.start);
+    ScreenDc screen(w);
+    Device device{screen.dc, GetDeviceCaps(screen.dc, LOGPIXELSX), GetDeviceCaps(screen.dc, LOGPIXELSY)};
+    if (device.dpiX <= 0) device.dpiX = 96;
+    if (device.dpiY <= 0) device.dpiY = 96;
+    std::vector<Line> measured =
+        LayOut(s.doc, s.fonts, device, from, to, WrapWidth(w, s, device.dpiX), 0, kDefaultTabTwips);
+    size_t first = index;
+    while (first > 0 && s.lines[first].start > from) --first;
+    for (size_t i = 0; i < measured.size() && first + i < s.lines.size(); ++i) {
+        Line& kept = s.lines[first + i];
+        if (kept.start == measured[i].start && kept.ends.empty()) {
+            kept.ends = std::move(measured[i].ends);
+            s.measured.push_back(first + i);
+        }
+    }
+    // A line the paragraph's layout does not give again keeps ends that
+    // place each character after the one before, never none.
+    if (line.ends.empty()) line.ends.assign(static_cast<size_t>(line.end - line.start) + 1, 0);
+    return line;
+}
+
+// The line at a height of the layout: the last that starts at or above it.
+size_t LineAtHeight(const std::vector<Line>& lines, int y)
+{
+    auto it = std::upper_bound(lines.begin(), lines.end(), y, [](int v, const Line& l) { return v < l.top; });
+    return it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
 }
 
 int LineOf(HWND w, RichEditState& s, int position)
@@ -342,7 +420,7 @@ POINT PointOf(HWND w, RichEditState& s, int position)
     const std::vector<Line>& lines = LinesOf(w, s);
     const RECT fr = FormatRect(w, s);
     if (lines.empty()) return POINT{fr.left, fr.top};
-    const Line& l = lines[static_cast<size_t>(LineOf(w, s, position))];
+    const Line& l = Measured(w, s, static_cast<size_t>(LineOf(w, s, position)));
     const int i = std::clamp(position - l.start, 0, static_cast<int>(l.ends.size()) - 1);
     return POINT{fr.left + l.x + l.ends[static_cast<size_t>(i)] - s.xScroll, fr.top + l.top - s.yScroll};
 }
@@ -355,9 +433,7 @@ int PositionAt(HWND w, RichEditState& s, int x, int y, bool nearest = true)
     if (lines.empty()) return 0;
     const RECT fr = FormatRect(w, s);
     const int ly = y - fr.top + s.yScroll;
-    size_t li = 0;
-    while (li + 1 < lines.size() && ly >= lines[li + 1].top) ++li;
-    const Line& l = lines[li];
+    const Line& l = Measured(w, s, LineAtHeight(lines, ly));
     const int lx = x - fr.left + s.xScroll - l.x;
     for (size_t i = 0; i + 1 < l.ends.size(); ++i) {
         const int edge = nearest ? (l.ends[i] + l.ends[i + 1]) / 2 : l.ends[i + 1];
@@ -382,7 +458,7 @@ void UpdateScrollBars(HWND w, RichEditState& s)
     }
     if (style & WS_HSCROLL) {
         int widest = 0;
-        for (const Line& l : s.lines) widest = std::max(widest, l.x + l.ends.back());
+        for (const Line& l : s.lines) widest = std::max(widest, l.x + l.width);
         SCROLLINFO h{};
         h.cbSize = sizeof h;
         h.fMask = SIF_ALL | ((style & ES_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
@@ -410,7 +486,7 @@ void ScrollToCaret(HWND w, RichEditState& s)
     const std::vector<Line>& lines = LinesOf(w, s);
     if (lines.empty()) return;
     const RECT fr = FormatRect(w, s);
-    const Line& l = lines[static_cast<size_t>(LineOf(w, s, s.caret))];
+    const Line& l = Measured(w, s, static_cast<size_t>(LineOf(w, s, s.caret)));
     const int height = fr.bottom - fr.top;
     const int oldY = s.yScroll, oldX = s.xScroll;
     if (l.top < s.yScroll) s.yScroll = l.top;
@@ -597,20 +673,26 @@ void InsertRich(HWND w, RichEditState& s, RichText&& rich, int from, int to, Rec
 }
 
 // Plain or RTF text for the whole content or the selection.
-void SetContent(HWND w, RichEditState& s, std::u16string_view text, bool selection, Record record)
+void SetContent(HWND w, RichEditState& s, std::u16string&& text, bool selection, Record record)
 {
     if (selection) {
-        InsertPlain(w, s, std::u16string(text), record);
+        InsertPlain(w, s, std::move(text), record);
         return;
     }
     RichText plain;
-    plain.text = WithParagraphEnds(text);
+    MakeParagraphEnds(text);
+    plain.text = std::move(text);
     // Plain text takes the default format and the paragraph format of the
     // first paragraph.
     const uint32_t set = plain.table.Import(s.doc.table, s.doc.table.WithoutObject(s.doc.At(0)));
     plain.attributes.assign(plain.text.size(), set);
     plain.endMark = set;
     InsertRich(w, s, std::move(plain), 0, s.doc.Length(), record, true);
+}
+
+void SetContent(HWND w, RichEditState& s, std::u16string_view text, bool selection, Record record)
+{
+    SetContent(w, s, std::u16string(text), selection, record);
 }
 
 void SetRtf(HWND w, RichEditState& s, std::string_view rtf, bool selection, Record record)
@@ -660,6 +742,15 @@ std::u16string PlainText(const RichEditState& s, int from, int to, bool crlf)
 
 // ---- Undo ----
 
+void PutSets(RichEditState& s, int at, const std::vector<SetRun>& runs)
+{
+    size_t i = static_cast<size_t>(at);
+    for (const SetRun& run : runs) {
+        std::fill_n(s.doc.attributes.begin() + static_cast<std::ptrdiff_t>(i), run.count, run.set);
+        i += static_cast<size_t>(run.count);
+    }
+}
+
 LRESULT Undo(HWND w, RichEditState& s, bool redo)
 {
     std::deque<Action>& from = redo ? s.redo : s.undo;
@@ -671,7 +762,17 @@ LRESULT Undo(HWND w, RichEditState& s, bool redo)
     // Layout follows the change; a change of the end mark is the last
     // paragraph's.
     Touched(s, s.doc.Length(), s.doc.Length(), 0);
-    if (redo) {
+    if (a.formats) {
+        Touched(s, a.at, a.at + a.length, a.length);
+        PutSets(s, a.at, redo ? a.setsAfter : a.setsBefore);
+        s.doc.endMark = redo ? a.endAfter : a.endBefore;
+        if (redo) {
+            s.anchor = s.caret = a.at + a.length;
+        } else {
+            s.anchor = std::clamp(a.anchorBefore, 0, s.doc.Length());
+            s.caret = std::clamp(a.caretBefore, 0, s.doc.Length());
+        }
+    } else if (redo) {
         Touched(s, a.at, a.at + static_cast<int>(a.before.text.size()), static_cast<int>(a.after.text.size()));
         s.doc.Put(a.at, a.at + static_cast<int>(a.before.text.size()), a.after);
         s.doc.endMark = a.endAfter;
@@ -817,13 +918,31 @@ bool MeasuresAlike(const CharFormat& a, const CharFormat& b)
            a.face == b.face && a.weight == b.weight && a.lcid == b.lcid;
 }
 
+void AddRun(std::vector<SetRun>& runs, uint32_t set)
+{
+    if (!runs.empty() && runs.back().set == set) ++runs.back().count;
+    else runs.push_back({set, 1});
+}
+
 void FormatRange(HWND w, RichEditState& s, int from, int to, const CHARFORMAT2W& in, bool extended, bool endMark,
                  Record record)
 {
-    Piece piece = s.doc.Take(from, to);
+    // The sets change in place; the text is not copied, for undo or
+    // otherwise.
+    from = std::clamp(from, 0, s.doc.Length());
+    to = std::clamp(to, from, s.doc.Length());
+    const bool keep = record != Record::NotUndoable && s.undoLimit > 0;
+    Action action;
+    action.at = from;
+    action.formats = true;
+    action.length = to - from;
+    action.endBefore = s.doc.endMark;
+    action.anchorBefore = s.anchor;
+    action.caretBefore = s.caret;
     uint32_t last = 0xFFFFFFFF, mapped = 0;
     bool keepsLayout = true;
-    for (uint32_t& set : piece.attributes) {
+    for (int i = from; i < to; ++i) {
+        uint32_t& set = s.doc.attributes[static_cast<size_t>(i)];
         if (set != last) {
             last = set;
             const CharFormat& before = s.doc.table.Char(set);
@@ -831,16 +950,35 @@ void FormatRange(HWND w, RichEditState& s, int from, int to, const CHARFORMAT2W&
             keepsLayout = keepsLayout && MeasuresAlike(before, after);
             mapped = s.doc.table.WithChar(set, after);
         }
+        if (keep) {
+            AddRun(action.setsBefore, set);
+            AddRun(action.setsAfter, mapped);
+        }
         set = mapped;
     }
-    std::optional<uint32_t> end;
+    uint32_t end = s.doc.endMark;
     if (endMark) {
         const CharFormat& before = s.doc.table.Char(s.doc.endMark);
         const CharFormat after = Merged(before, in, extended);
         keepsLayout = keepsLayout && MeasuresAlike(before, after);
         end = s.doc.table.WithChar(s.doc.endMark, after);
     }
-    Change(w, s, from, to, piece, record, end, keepsLayout);
+    if (!keepsLayout) Touched(s, from, to, to - from);
+    if (end != s.doc.endMark) {
+        s.doc.endMark = end;
+        if (!keepsLayout) Touched(s, s.doc.Length(), s.doc.Length(), 0);
+    }
+    action.endAfter = s.doc.endMark;
+    if (record == Record::NotUndoable) {
+        s.undo.clear();
+        s.redo.clear();
+    } else {
+        StopTyping(s);
+        if (keep) Remember(s, std::move(action));
+        else s.redo.clear();
+    }
+    s.modified = true;
+    Redraw(w, s);
     NotifyChange(w);
 }
 
@@ -1372,10 +1510,7 @@ void ScrollTo(HWND w, RichEditState& s, int y, int x)
 
 int FirstVisibleLine(HWND w, RichEditState& s)
 {
-    const std::vector<Line>& lines = LinesOf(w, s);
-    int i = 0;
-    while (i + 1 < static_cast<int>(lines.size()) && lines[static_cast<size_t>(i) + 1].top <= s.yScroll) ++i;
-    return i;
+    return static_cast<int>(LineAtHeight(LinesOf(w, s), s.yScroll));
 }
 
 LRESULT ScrollLines(HWND w, RichEditState& s, int by)
@@ -1492,8 +1627,19 @@ LRESULT GetTextEx(HWND, RichEditState& s, WPARAM wParam, LPARAM lParam)
     const auto* how = reinterpret_cast<const GETTEXTEX*>(wParam);
     if (!how || !lParam || how->cb == 0) return 0;
     const bool selection = (how->flags & GT_SELECTION) != 0;
-    const std::u16string text = PlainText(s, selection ? SelectionStart(s) : 0,
-                                          selection ? SelectionEnd(s) : s.doc.Length(), (how->flags & GT_USECRLF) != 0);
+    const int first = selection ? SelectionStart(s) : 0, last = selection ? SelectionEnd(s) : s.doc.Length();
+    const bool crlf = (how->flags & GT_USECRLF) != 0;
+    if (how->codepage == 1200 && !crlf) {
+        // Straight from the text, which a long text is spared a copy of.
+        const size_t room = how->cb / sizeof(char16_t);
+        if (room == 0) return 0;
+        const size_t n = std::min(static_cast<size_t>(last - first), room - 1);
+        auto* out = reinterpret_cast<char16_t*>(lParam);
+        std::copy_n(s.doc.text.data() + first, n, out);
+        out[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    const std::u16string text = PlainText(s, first, last, crlf);
     if (how->codepage == 1200) {
         const size_t room = how->cb / sizeof(char16_t);
         if (room == 0) return 0;
@@ -1631,7 +1777,8 @@ LRESULT StreamIn(HWND w, RichEditState& s, WPARAM format, LPARAM lParam)
         SetRtf(w, s, bytes, selection, record);
     } else if (format & SF_UNICODE) {
         std::u16string text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-        SetContent(w, s, text, selection, record);
+        std::string().swap(bytes); // a long text is held once at a time
+        SetContent(w, s, std::move(text), selection, record);
     } else {
         SetContent(w, s, Widen(bytes, CP_ACP), selection, record);
     }
@@ -1896,6 +2043,11 @@ LRESULT Paint(HWND w, RichEditState& s)
     const bool showSelection = !s.hideSelection && (s.focused || (Style(w) & ES_NOHIDESEL));
     Highlight selection{showSelection ? SelectionStart(s) : 0, showSelection ? SelectionEnd(s) : 0};
     const int top = first < lines.size() ? fr.top + lines[first].top - s.yScroll : fr.top;
+    // The lines drawn are measured first (as DrawLines goes: to the bottom).
+    for (size_t i = first; i < lines.size(); ++i) {
+        if (fr.bottom > 0 && top + lines[i].top - lines[first].top >= fr.bottom) break;
+        Measured(w, s, i);
+    }
     DrawLines(s.doc, s.fonts, device, lines, first, fr.left - s.xScroll, top, fr.bottom, selection);
     RestoreDC(dc, saved);
     EndPaint(w, &ps);

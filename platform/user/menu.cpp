@@ -678,7 +678,14 @@ QV_EXTERN_C BOOL WINAPI SetMenu(HWND handle, HMENU menu)
     // A child's id field is its control id, never a menu.
     if (window->style & WS_CHILD) return FailWith(ERROR_CHILD_WINDOW_MENU, FALSE);
     if (menu && !IsMenu(menu)) return FailWith(ERROR_INVALID_MENU_HANDLE, FALSE);
+    const bool changed = window->id != reinterpret_cast<UINT_PTR>(menu);
     window->id = reinterpret_cast<UINT_PTR>(menu);
+    // The bar takes its own row of the frame (or gives it back): the client
+    // area is measured again, as after any change of the frame.
+    if (changed) {
+        SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return TRUE;
 }
 

@@ -215,12 +215,19 @@ LRESULT DefaultHitTest(const Window* w, POINT p)
         const int caption =
             GetSystemMetrics((w->exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
         if (y >= fy && y < fy + caption) {
+            // Exactly where the buttons are drawn; the gaps between them
+            // and around them are caption.
+            CaptionButton buttons[3];
+            const int count = CaptionButtonsOf(w, buttons);
+            for (int i = 0; i < count; ++i) {
+                const RECT& r = buttons[i].rect;
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return buttons[i].hit;
+            }
+            // The window menu sits where the icon would be; a tool window
+            // has neither.
             const int button = GetSystemMetrics(SM_CXSIZE);
-            const int fromRight = width - fx - x;
-            if ((w->style & WS_SYSMENU) && x >= fx && x < fx + button) return HTSYSMENU;
-            if ((w->style & WS_SYSMENU) && fromRight <= button) return HTCLOSE;
-            if ((w->style & WS_MAXIMIZEBOX) && fromRight <= 2 * button) return HTMAXBUTTON;
-            if ((w->style & WS_MINIMIZEBOX) && fromRight <= 3 * button) return HTMINBUTTON;
+            if ((w->style & WS_SYSMENU) && !(w->exStyle & WS_EX_TOOLWINDOW) && x >= fx && x < fx + button)
+                return HTSYSMENU;
             return HTCAPTION;
         }
     }
@@ -244,6 +251,67 @@ LRESULT DefaultHitTest(const Window* w, POINT p)
     }
     if (!(w->style & WS_CHILD) && w->id != 0 && y >= fy) return HTMENU;
     return HTBORDER;
+}
+
+RECT CaptionRectOf(const Window* w)
+{
+    if (!w || !HasCaption(w->style) || (w->style & WS_MINIMIZE)) return RECT{0, 0, 0, 0};
+    const int fx = FrameWidth(w->style, w->exStyle, false);
+    const int fy = FrameWidth(w->style, w->exStyle, true);
+    const int caption = GetSystemMetrics((w->exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    const int width = Width(w->rect);
+    if (width - 2 * fx <= 0) return RECT{0, 0, 0, 0};
+    return RECT{fx, fy, width - fx, fy + caption};
+}
+
+RECT CaptionRectOf(HWND window) { return CaptionRectOf(PeekWindowRecord(window)); }
+
+int CaptionButtonsOf(const Window* w, CaptionButton (&buttons)[3])
+{
+    const RECT caption = CaptionRectOf(w);
+    if (caption.right <= caption.left || !(w->style & WS_SYSMENU)) return 0;
+    const bool tool = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
+    // Each box is a little smaller than its metric, centred in the caption's
+    // height and kept off its end; the close button stands apart from the
+    // pair, whose two boxes touch.
+    const int boxWidth = GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE) - 2;
+    const int boxHeight = GetSystemMetrics(tool ? SM_CYSMSIZE : SM_CYSIZE) - 4;
+    const int top = caption.top + (Height(caption) - boxHeight) / 2;
+    constexpr int kGap = 2;
+    int count = 0;
+    int right = caption.right - kGap;
+    auto add = [&](LRESULT hit, bool enabled, int gapAfter) {
+        if (right - boxWidth < caption.left) return false; // no room left in a narrow window
+        buttons[count++] = CaptionButton{hit, RECT{right - boxWidth, top, right, top + boxHeight}, enabled};
+        right -= boxWidth + gapAfter;
+        return true;
+    };
+    if (!add(HTCLOSE, true, kGap) || tool) return count;
+    const bool maximise = (w->style & WS_MAXIMIZEBOX) != 0, minimise = (w->style & WS_MINIMIZEBOX) != 0;
+    if (!maximise && !minimise) return count;
+    if (add(HTMAXBUTTON, maximise, 0)) add(HTMINBUTTON, minimise, 0);
+    return count;
+}
+
+int CaptionButtonsOf(HWND window, CaptionButton (&buttons)[3])
+{
+    const Window* w = PeekWindowRecord(window);
+    return w ? CaptionButtonsOf(w, buttons) : 0;
+}
+
+UINT CaptionButtonCommand(HWND window, LRESULT hit)
+{
+    const Window* w = PeekWindowRecord(window);
+    if (!w) return 0;
+    CaptionButton buttons[3];
+    const int count = CaptionButtonsOf(w, buttons);
+    for (int i = 0; i < count; ++i) {
+        if (buttons[i].hit != hit || !buttons[i].enabled) continue;
+        if (hit == HTCLOSE) return SC_CLOSE;
+        if (hit == HTMINBUTTON) return SC_MINIMIZE;
+        return (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+    }
+    return 0;
 }
 
 void LinkChild(Window* parent, Window* w, bool front)

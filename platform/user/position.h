@@ -26,6 +26,30 @@ RECT DefaultClientRect(const Window* window, const RECT& windowRect);
 void UpdateInsets(Window* window, bool sizeChanging, WINDOWPOS* pos, const RECT& oldRect);
 LRESULT DefaultHitTest(const Window* window, POINT screen);
 
+// The default caption band in window coordinates (empty: no caption). It
+// lies between the two side frames, so it reads the same in either
+// direction.
+RECT CaptionRectOf(const Window* window);
+RECT CaptionRectOf(HWND window);
+
+// A button of the default caption: the part it answers to WM_NCHITTEST and
+// its rectangle in window coordinates, in the window's own reading
+// direction (a mirrored window has its buttons at the left). A box the
+// style lacks is shown greyed beside the one it has, and does nothing.
+struct CaptionButton {
+    LRESULT hit = HTNOWHERE; // HTCLOSE, HTMAXBUTTON or HTMINBUTTON
+    RECT rect{};
+    bool enabled = true;
+};
+// The caption's buttons from its reading end inwards: close, maximise (or
+// restore), minimise; how many there are. Only a window with the window
+// menu has them; a tool window has the close button only.
+int CaptionButtonsOf(const Window* window, CaptionButton (&buttons)[3]);
+int CaptionButtonsOf(HWND window, CaptionButton (&buttons)[3]);
+// The system command that a release over a part of the frame gives: 0 where
+// the window shows no enabled button for that part.
+UINT CaptionButtonCommand(HWND window, LRESULT hit);
+
 // Places a window in its parent's list of children: in front (top of the
 // z-order, within the topmost band the window belongs to) or at the back.
 void LinkChild(Window* parent, Window* window, bool front);

@@ -291,6 +291,55 @@ TEST_F(UndoJournal, UndoingAFormatRestoresTheCellsWordsOnly)
     SetDataWindowServices(DataWindowServices{});
 }
 
+// A step that copies only the cells its operation changes: a packed run of
+// numbers and single cells go back on undo, the rest of the sheet is not
+// touched; codes undone another way, an over-long run and a run without a
+// step are refused.
+TEST_F(UndoJournal, AStepOfChangedCellsPutsBackItsRunsAndCells)
+{
+    MakeSheet();
+    const Snapshot before = Whole();
+    ASSERT_TRUE(RecordUndoStepOfChangedCells(2, 1, 1, 2, 8, 0, 0));
+    EXPECT_EQ(NewestUndoStepBytes(), 0u) << "nothing is copied when the step opens";
+    double values[4] = {};
+    uint8_t decimals[4] = {};
+    uint16_t words[4] = {};
+    // Column B, rows 5..8: the bold number of row 5 and three more.
+    for (int32_t r = 5; r <= 8; ++r) {
+        uint16_t word = 0;
+        ASSERT_TRUE(ReadCellNumber(1, r, values[r - 5], decimals[r - 5], word));
+        words[r - 5] = word;
+    }
+    ASSERT_TRUE(RecordNumberRunForUndo(1, 5, 4, values, decimals, words));
+    EXPECT_EQ(NewestUndoStepBytes(), 4u + 10u + 4u * 11u);
+    for (int32_t r = 5; r <= 8; ++r) Text(1, r, u"gone");
+    SetCellAttributes(1, 5, 0);
+    SetCellAttributes(1, 7, kAttrItalic);
+    // The formula and the long text, one by one.
+    ASSERT_TRUE(RecordCellForUndo(2, 3));
+    Number(2, 3, 5);
+    ASSERT_TRUE(RecordCellForUndo(1, 2));
+    Number(1, 2, 6);
+    int32_t code = 0;
+    ASSERT_TRUE(GetUndoOperation(code));
+    EXPECT_EQ(code, 2);
+    UndoLastStep();
+    EXPECT_EQ(Whole(), before);
+    EXPECT_FALSE(UndoOffered());
+
+    EXPECT_FALSE(RecordNumberRunForUndo(1, 6, 1, values, decimals, words)) << "no step to record in";
+    EXPECT_FALSE(RecordUndoStepOfChangedCells(12, 0, 1, 0, 0, 0, 0)) << "widths are undone another way";
+    EXPECT_FALSE(RecordUndoStepOfChangedCells(3, 1, 1, 0, 0, 0, 0)) << "inserted rows are deleted on undo";
+    ASSERT_TRUE(RecordUndoStepOfChangedCells(17, 0, 0, 0, 0, 0, 0));
+    std::vector<double> many(kUndoNumberRunLimit + 1, 1.0);
+    std::vector<uint8_t> manyDecimals(many.size(), 0);
+    std::vector<uint16_t> manyWords(many.size(), 0);
+    EXPECT_FALSE(RecordNumberRunForUndo(1, 1, kUndoNumberRunLimit + 1, many.data(), manyDecimals.data(),
+                                        manyWords.data()));
+    EXPECT_TRUE(RecordNumberRunForUndo(1, 1, kUndoNumberRunLimit, many.data(), manyDecimals.data(),
+                                       manyWords.data()));
+}
+
 TEST_F(UndoJournal, The129thStepDropsTheOldest)
 {
     for (int i = 0; i < 130; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/document/undo_journal.h"
 #include "app/worksheet/cell_access.h"
@@ -343,6 +344,92 @@ TEST_F(FormatDialog, UndoAfterATypeChangeGivesTheCellsBack)
     UndoLastStep();
     EXPECT_TRUE(IsTextConstant(0, 1));
     EXPECT_EQ(CellText(0, 1), u"12");
+}
+
+// Every stored cell of the block: its code and attribute word, empty cells
+// included.
+struct StoredCell {
+    bool present;
+    uint16_t attributes;
+    std::string code;
+    bool operator==(const StoredCell&) const = default;
+};
+std::vector<StoredCell> StoredBlock(int32_t lastColumn, int32_t lastRow)
+{
+    std::vector<StoredCell> cells;
+    for (int32_t c = 0; c <= lastColumn; ++c) {
+        for (int32_t r = 1; r <= lastRow; ++r) {
+            CellRecord record;
+            const bool present = ReadCellRecord(c, r, record, false);
+            cells.push_back({present, present ? record.attributes : uint16_t{0},
+                             present ? std::string(reinterpret_cast<const char*>(record.code), record.codeLength)
+                                     : std::string()});
+        }
+    }
+    return cells;
+}
+// Where two blocks of the same size first differ ("" when nowhere), for a
+// short message.
+std::string FirstDifference(const std::vector<StoredCell>& a, const std::vector<StoredCell>& b, int32_t lastRow)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (!(a[i] == b[i]))
+            return "column " + std::to_string(i / lastRow) + " row " + std::to_string(i % lastRow + 1);
+    return a.size() == b.size() ? "" : "the sizes";
+}
+
+// Undo of a type change puts back every cell it changed, to the byte and
+// with its attributes: numbers of every kind of decimals in runs longer
+// than one journal record, broken by empty rows, texts and a formula, in
+// two columns; the change made again gives the same cells as the first.
+TEST_F(FormatDialog, UndoOfATypeChangeGivesBackEveryCellAndTheChangeComesOutTheSameAgain)
+{
+    constexpr int32_t kRows = 9000;
+    for (int32_t r = 1; r <= kRows; ++r) {
+        if (r == 7 || r == 8007) continue; // an empty row breaks the run
+        const double value = (r % 3 == 0 ? -1 : 1) * r / 7.0;
+        SetCellNumber(0, r, value, r % 5 == 0 ? 2 : -1);
+        SetCellNumber(1, r, r * 0.25, r % 2 == 0 ? 3 : -1);
+        if (r % 11 == 0) SetCellAttributes(0, r, kAttrBold);
+        if (r % 13 == 0) SetCellAttributes(1, r, kAttrItalic | kAttrExcluded);
+    }
+    WCHAR label[] = u"label";
+    SetCellText(0, 300, WideSpan(label));
+    WCHAR formula[] = u"A1*2";
+    SetCellText(1, 4500, WideSpan(formula));
+    SetCellAttributes(0, 10, kAttrBold | kAttrExcluded);
+    SetCellAttributes(1, 5000, kAttrItalic | kAttrAlignCentre);
+    SetCellAttributes(0, 300, kAttrUnderline);
+    UpdateUsedExtent();
+    const std::vector<StoredCell> before = StoredBlock(1, kRows);
+
+    FormatSpreadsheetRecord r = RecordFor(0, 1);
+    r.type = kColumnText;
+    ApplyColumnFormat(r);
+    const std::vector<StoredCell> changed = StoredBlock(1, kRows);
+    ASSERT_NE(FirstDifference(changed, before, kRows), "");
+    EXPECT_TRUE(IsTextConstant(0, 1));
+    EXPECT_TRUE(IsTextConstant(1, kRows));
+    int32_t code = 0;
+    ASSERT_TRUE(GetUndoOperation(code));
+    EXPECT_EQ(code, kUndoDataTool);
+    UndoLastStep();
+    EXPECT_EQ(FirstDifference(StoredBlock(1, kRows), before, kRows), "");
+    EXPECT_FALSE(GetUndoOperation(code));
+
+    // The columns are still of the text type: the same change once more.
+    SetColumnType(0, kColumnGeneral);
+    SetColumnType(1, kColumnGeneral);
+    ApplyColumnFormat(r);
+    EXPECT_EQ(FirstDifference(StoredBlock(1, kRows), changed, kRows), "");
+
+    // Back to general: the texts are read again and undo gives them back.
+    r.type = kColumnGeneral;
+    ApplyColumnFormat(r);
+    EXPECT_FALSE(IsTextConstant(0, 1));
+    ASSERT_TRUE(GetUndoOperation(code));
+    UndoLastStep();
+    EXPECT_EQ(FirstDifference(StoredBlock(1, kRows), changed, kRows), "");
 }
 
 TEST_F(FormatDialog, BothPagesLookAsReviewed)

@@ -579,6 +579,74 @@ TEST_F(DisplayHost, TheDesktopsCloseRequestIsPostedAndTheWindowStays)
     EXPECT_TRUE(IsWindowVisible(frame));
 }
 
+LRESULT CALLBACK DocumentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcW(window, message, wParam, lParam);
+}
+
+// The screen point in the middle of the part of a window's caption that
+// the hit test names (the first run of it along the caption's middle row).
+POINT PartOfCaption(HWND window, LRESULT part)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    int first = -1, last = -1;
+    for (int x = r.left; x < r.right; ++x) {
+        if (SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) != part) {
+            if (first >= 0) break;
+            continue;
+        }
+        if (first < 0) first = x;
+        last = x;
+    }
+    return POINT{(first + last) / 2, first < 0 ? -1 : y};
+}
+
+TEST_F(DisplayHost, TheCaptionsButtonsActWhenClickedAndAGreyedOneDoesNothing)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DocumentProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = u"QvDisplayDocument";
+    RegisterClassExW(&wc);
+    HWND frame = Frame(40, 40, 460, 320, u"Caption buttons");
+    CLIENTCREATESTRUCT ccs{nullptr, 3000};
+    RECT area;
+    GetClientRect(frame, &area);
+    HWND client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, area.right,
+                                  area.bottom, frame, nullptr, nullptr, &ccs);
+    MDICREATESTRUCTW mcs{u"QvDisplayDocument", u"Data", nullptr, 20, 20, 240, 150, 0, 0};
+    HWND document = reinterpret_cast<HWND>(SendMessageW(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    ASSERT_NE(document, nullptr);
+    Show(frame);
+    // A box that minimises only: its maximise box is greyed.
+    HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, u"QvDisplayFrame", u"Minimises only",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 560, 80, 260, 120, frame, nullptr,
+                               nullptr, nullptr);
+    windows_.push_back(box);
+    Show(box);
+    const POINT greyed = PartOfCaption(box, HTMAXBUTTON);
+    ASSERT_GE(greyed.y, 0);
+    RunProgram({"xdotool", "mousemove", Number(greyed.x), Number(greyed.y), "click", "1"});
+    PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(IsZoomed(box));
+    EXPECT_EQ(g_heard.sysCloses, 0);
+    const POINT close = PartOfCaption(box, HTCLOSE);
+    RunProgram({"xdotool", "mousemove", Number(close.x), Number(close.y), "click", "1"});
+    EXPECT_TRUE(PumpUntil([] { return g_heard.sysCloses > 0; }));
+    // The document window's own close button closes it, not the frame.
+    SetForegroundWindow(frame);
+    Settle();
+    const POINT closeDocument = PartOfCaption(document, HTCLOSE);
+    ASSERT_GE(closeDocument.y, 0);
+    RunProgram({"xdotool", "mousemove", Number(closeDocument.x), Number(closeDocument.y), "click", "1"});
+    EXPECT_TRUE(PumpUntil([document] { return !IsWindow(document); }));
+    EXPECT_EQ(g_heard.sysCloses, 1);
+    EXPECT_TRUE(IsWindow(frame));
+}
+
 // The user presses a key in the desktop's dialog of that title, again while
 // the dialog is still there (a busy machine may show it before it takes
 // keys).

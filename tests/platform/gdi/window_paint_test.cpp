@@ -304,7 +304,7 @@ TEST_F(WindowPainting, APictureShowsTheFrameAndCaption)
     ASSERT_GT(cy, 10);
     EXPECT_EQ(GetPixel(dc, cx + 10, cy + 10), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, cx + 100, cy + 50), GetSysColor(COLOR_WINDOW));
-    EXPECT_EQ(GetPixel(dc, 230, cy / 2), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(GetPixel(dc, 150, cy / 2), GetSysColor(COLOR_ACTIVECAPTION));
     SelectObject(dc, old);
     DeleteObject(picture);
     DeleteDC(dc);

@@ -230,6 +230,44 @@ TEST_F(MenuBar, TheMouseOpensTheBarAndChooses)
     EXPECT_EQ(Count(WM_EXITMENULOOP), 1);
 }
 
+TEST_F(MenuBar, AMenuGivenAfterCreationTakesARowOfItsOwnUnderTheCaption)
+{
+    // A frame made without a menu and given one later, as a program's main
+    // window is: the bar lies between the caption and the client area, and
+    // every item of it answers the mouse.
+    HWND frame = CreateWindowExW(0, u"QvTestMenuFrame", u"Later", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 20,
+                                 360, 220, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    RECT before{}, after{};
+    GetClientRect(frame, &before);
+    ASSERT_TRUE(SetMenu(frame, bar_));
+    GetClientRect(frame, &after);
+    EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+    RECT window{};
+    GetWindowRect(frame, &window);
+    const int captionMiddle = window.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    EXPECT_EQ(SendMessageW(frame, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, captionMiddle)), HTCAPTION);
+    for (UINT i = 0; i < 3; ++i) {
+        RECT item{};
+        ASSERT_TRUE(GetMenuItemRect(frame, bar_, i, &item));
+        EXPECT_GE(item.top, captionMiddle) << "item " << i << " lies under the caption";
+        EXPECT_EQ(SendMessageW(frame, WM_NCHITTEST, 0, MAKELPARAM(item.left + 3, (item.top + item.bottom) / 2)),
+                  HTMENU)
+            << "item " << i;
+    }
+    RECT editItem{};
+    ASSERT_TRUE(GetMenuItemRect(frame, bar_, 1, &editItem));
+    QvHostClick(QV_MOUSE_LEFT, editItem.left + 5, (editItem.top + editItem.bottom) / 2);
+    QvHostClick(QV_MOUSE_LEFT, editItem.left + 30, editItem.bottom + 10);
+    QvHostRunPending();
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{kUndo});
+    // Taken away, the menu gives its row back to the client area.
+    ASSERT_TRUE(SetMenu(frame, nullptr));
+    GetClientRect(frame, &after);
+    EXPECT_EQ(after.bottom, before.bottom);
+    DestroyWindow(frame);
+}
+
 TEST_F(MenuBar, AltSpaceOpensTheWindowMenu)
 {
     Keys({{VK_SPACE, kAlt}, {'N', 0}});

@@ -325,7 +325,7 @@ TEST_F(HitTests, TheDefaultProcedureNamesThePartUnderThePointer)
         {"outside", 50, 50, HTNOWHERE},
         {"client", 200, 200, HTCLIENT},
         {"caption", 250, 100 + frame + caption / 2, HTCAPTION},
-        {"close button", 500 - frame - 2, 100 + frame + caption / 2, HTCLOSE},
+        {"close button", 500 - frame - GetSystemMetrics(SM_CXSIZE) / 2, 100 + frame + caption / 2, HTCLOSE},
         {"system menu", 100 + frame + 2, 100 + frame + caption / 2, HTSYSMENU},
         {"left edge", 100, 250, HTLEFT},
         {"right edge", 499, 250, HTRIGHT},
