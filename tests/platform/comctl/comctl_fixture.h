@@ -4,6 +4,7 @@
 // held still so that delays move only when a test moves them.
 #pragma once
 
+#include "common/test_window_class.h"
 #include "common/window_picture.h"
 #include "platform/common_controls.h"
 #include "platform/host.h"
@@ -84,15 +85,7 @@ class ComctlTest : public testing::Test
 protected:
     void SetUp() override
     {
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ComctlParentProc;
-            wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-            wc.lpszClassName = u"QvTestComctlParent";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestComctlParent", ComctlParentProc, GetSysColorBrush(COLOR_3DFACE));
         QvSetTestClock(100000, nullptr);
         Log() = ComctlLog{};
         QvHostMouseMove(1000, 1000);

@@ -1,4 +1,5 @@
 // Hover and leave tracking: what the hover buttons and the tooltips rely on.
+#include "common/test_window_class.h"
 #include "comctl_fixture.h"
 
 #include <thread>
@@ -27,14 +28,7 @@ protected:
     void SetUp() override
     {
         ComctlTest::SetUp();
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = TrackedProc;
-            wc.lpszClassName = u"QvTestTracked";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestTracked", TrackedProc);
         g_seen = Seen{};
         tracked_ = Make(u"QvTestTracked", 0, 1, {20, 20, 120, 80});
         other_ = Make(u"QvTestTracked", 0, 2, {200, 20, 300, 80});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_window_class.h"
 #include "platform/controls.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
@@ -33,14 +34,7 @@ class Buttons : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ParentProc;
-            wc.lpszClassName = u"QvTestControlParent";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestControlParent", ParentProc);
         g_heard.clear();
         g_drawn.clear();
         parent_ = CreateWindowExW(0, u"QvTestControlParent", u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,

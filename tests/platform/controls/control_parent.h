@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_window_class.h"
 #include "platform/controls.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
@@ -150,15 +151,7 @@ class ControlTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ControlParentProc;
-            wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-            wc.lpszClassName = u"QvTestRecordingParent";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestRecordingParent", ControlParentProc, GetSysColorBrush(COLOR_3DFACE));
         ParentLog() = ControlParentLog{};
         parent_ = CreateWindowExW(0, u"QvTestRecordingParent", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 400,
                                   300, nullptr, nullptr, nullptr, nullptr);

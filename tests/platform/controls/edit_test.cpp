@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_window_class.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/dialog_testing.h"
@@ -89,14 +90,7 @@ class Edits : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ParentProc;
-            wc.lpszClassName = u"QvTestEditParent";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestEditParent", ParentProc);
         g_heard.clear();
         g_colourAsks.clear();
         parent_ = CreateWindowExW(0, u"QvTestEditParent", u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,

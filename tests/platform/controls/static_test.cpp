@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_window_class.h"
 #include "common/window_picture.h"
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/controls.h"
@@ -46,15 +47,7 @@ class Statics : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.style = CS_DBLCLKS;
-            wc.lpfnWndProc = ParentProc;
-            wc.lpszClassName = u"QvTestStaticParent";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestStaticParent", ParentProc, nullptr, CS_DBLCLKS);
         g_heard.clear();
         g_drawn.clear();
         g_colourBrush = nullptr;

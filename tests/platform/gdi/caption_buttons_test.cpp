@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_window_class.h"
 #include "common/test_folder.h"
 #include "common/window_picture.h"
 #include "gdi_fixture.h"
@@ -19,30 +20,14 @@ namespace {
 
 LPCWSTR PlainClass()
 {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"QvTestCaptioned";
-        return RegisterClassExW(&wc);
-    }();
-    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
+    return qvtest::TestWindowClass(u"QvTestCaptioned", DefWindowProcW, qvtest::WindowColourBrush());
 }
 
 LRESULT CALLBACK DocumentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcW(w, m, wp, lp); }
 
 LPCWSTR DocumentClass()
 {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DocumentProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"QvTestCaptionedDocument";
-        return RegisterClassExW(&wc);
-    }();
-    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
+    return qvtest::TestWindowClass(u"QvTestCaptionedDocument", DocumentProc, qvtest::WindowColourBrush());
 }
 
 // A window's picture, read back pixel by pixel.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/test_window_class.h"
 #include "common/test_folder.h"
 #include "gdi_fixture.h"
 #include "picture_drawing.h"
@@ -55,15 +56,7 @@ LRESULT CALLBACK PaintingProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 
 LPCWSTR PaintingClass()
 {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = PaintingProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"QvTestPainting";
-        return RegisterClassExW(&wc);
-    }();
-    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
+    return qvtest::TestWindowClass(u"QvTestPainting", PaintingProc, qvtest::WindowColourBrush());
 }
 
 class WindowPainting : public ::testing::Test {

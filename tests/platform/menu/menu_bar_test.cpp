@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_window_class.h"
 #include "common/window_picture.h"
 #include "platform/host.h"
 #include "platform/menu.h"
@@ -78,15 +79,7 @@ class MenuBar : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = FrameProc;
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-            wc.lpszClassName = u"QvTestMenuFrame";
-            return RegisterClassExW(&wc);
-        }();
-        (void)atom;
+        qvtest::TestWindowClass(u"QvTestMenuFrame", FrameProc, qvtest::WindowColourBrush());
         g_heard.clear();
         bar_ = CreateMenu();
         file_ = CreatePopupMenu();
