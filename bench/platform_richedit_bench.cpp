@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_memory.h"
 #include "platform/richedit.h"
 
 namespace {
@@ -146,18 +147,6 @@ void TypeAtTheEnd(benchmark::State& state)
 }
 BENCHMARK(TypeAtTheEnd)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
-// The process's resident set and its peak, in megabytes; the peak starts
-// again from the present set.
-double StatusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
-    }
-    return 0;
-}
-
 // 10 MB of script lines of some 60 characters, a tab in each.
 std::u16string TenMegabytesOfLines()
 {
@@ -178,13 +167,13 @@ void SetAndShowTenMegabytes(benchmark::State& state)
     const std::u16string text = TenMegabytesOfLines();
     double peak = 0;
     for (auto _ : state) {
-        const double before = StatusMegabytes("VmRSS:");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = ResidentMegabytes();
+        ResetPeak();
         SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         UpdateWindow(control);
         SendMessageW(control, WM_VSCROLL, 7 /* bottom */, 0);
         UpdateWindow(control);
-        peak = std::max(peak, StatusMegabytes("VmHWM:") - before);
+        peak = std::max(peak, PeakMegabytes() - before);
         state.PauseTiming();
         SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
         state.ResumeTiming();

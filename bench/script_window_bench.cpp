@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/base/enhanced_edit.h"
+#include "bench/bench_memory.h"
 #include "app/base/icon_buttons.h"
 #include "app/base/long_operation.h"
 #include "app/document/document_windows.h"
@@ -111,21 +112,6 @@ void OpenOverTenThousandVariables(benchmark::State& state)
     ClearAllScriptVariables();
 }
 BENCHMARK(OpenOverTenThousandVariables)->Unit(benchmark::kMillisecond);
-
-// The resident set of the process and its peak, in megabytes; the peak
-// starts again from the present set.
-double StatusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
-    }
-    return 0;
-}
-double ResidentMegabytes() { return StatusMegabytes("VmRSS:"); }
-double PeakMegabytes() { return StatusMegabytes("VmHWM:"); }
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // About 10 MB of script: loops, assignments, strings and comments, 60
 // characters a line.
