@@ -405,6 +405,9 @@ void CloseFrom(Tracker& t, size_t keep)
     if (!t.levels.empty()) Redraw(t, t.levels.back());
 }
 
+// Greys the window menu's commands the window's state and style leave no
+// use for (Restore of a window neither minimised nor maximised, Move of a
+// maximised one, a box the style lacks); Close stays as the program set it.
 void ShowSystemMenuStates(HWND window, HMENU menu)
 {
     const LONG style = GetWindowLongW(window, GWL_STYLE);
