@@ -4,25 +4,15 @@
 
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 
 namespace {
 
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
-
 void BM_CreateAndFreeDrawContext(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -38,7 +28,7 @@ BENCHMARK(BM_CreateAndFreeDrawContext);
 
 void BM_ScaleToDeviceMillion(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     DrawContext* context = nullptr;

@@ -20,25 +20,16 @@
 #include "app/graphs/shared_routines.h"
 #include "app/graphs/svg_writer.h"
 #include "app/graphs/xy_frame.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
 constexpr int32_t kWidth = 1200;
 constexpr int32_t kHeight = 900;
 constexpr int32_t kPoints = 1000000;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
 
 // The same points as the R script: x uniform on 0 ... 10, y = x plus noise
 // of a sum of three uniforms, from one linear congruential generator.
@@ -55,30 +46,6 @@ struct Data {
             x[i] = 10 * next();
             y[i] = x[i] + 2 * (next() + next() + next() - 1.5);
         }
-    }
-};
-
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
 };
 
@@ -123,7 +90,7 @@ void Paint(DrawContext* context, GraphRecord& graph, const Data& data, std::vect
 
 void BM_Scatter(benchmark::State& state, uint8_t kind, int32_t count)
 {
-    Session session;
+    bench_graphs::Session session;
     const Data data;
     std::vector<POINT> points(kPoints);
     GraphRecord graph{};
@@ -136,7 +103,7 @@ void BM_Scatter(benchmark::State& state, uint8_t kind, int32_t count)
     // 0.375 x 12 = 4.5 pixels, ours of size 12 on this drawing 5.
     GraphStyleTable(graph)[500] = kMarkerHollowCircle;
     GraphStyleTable(graph)[kMarkerSizeEntry] = 12;
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-frames-bench.svg";
     const std::u16string svg(path.begin(), path.end());
     for (auto _ : state) {

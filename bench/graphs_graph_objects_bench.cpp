@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/base/storage_stream.h"
@@ -20,6 +21,7 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/common/memory_bitmap.h"
 #include "tests/fuzz/memory_storage.h"
 
 namespace {
@@ -35,16 +37,8 @@ struct Surface {
         GdiplusStartup(&token, &input, nullptr);
         ResetGraphFormattingDefaults();
         GetGraphColorScheme(1, table);
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        previous = SelectObject(dc, bitmap);
+        picture.emplace(kWidth, kHeight);
+        dc = picture->dc;
         window = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr, nullptr,
                                  nullptr, nullptr);
         SetRecordInt32(graph, kTextSizeOffset, 2043);
@@ -55,9 +49,7 @@ struct Surface {
     {
         FreeWindowGraphObjects(window);
         DestroyWindow(window);
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        picture.reset();
         GdiplusShutdown(token);
     }
     // The thousand objects, in the window's live list.
@@ -84,8 +76,7 @@ struct Surface {
     ULONG_PTR token = 0;
     uint8_t table[kElementStyleTableSize] = {};
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
+    std::optional<qvtest::MemoryBitmap> picture;
     HWND window = nullptr;
     GraphRecord graph{};
     GraphViewState view{};

@@ -11,14 +11,13 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 
 namespace {
 
 struct Bench {
     ULONG_PTR token = 0;
-    HWND frame = nullptr;
-    HWND client = nullptr;
     HWND graph = nullptr;
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -26,15 +25,7 @@ struct Bench {
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token, &input, nullptr);
-        frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                nullptr);
-        CLIENTCREATESTRUCT data{};
-        client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 880, 660, frame, nullptr, nullptr,
-                                 &data);
-        static HWND s_client = client;
-        s_client = client;
-        GraphWindowServices s{};
-        s.MdiClient = [] { return s_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         SetGraphWindowServices(s);
         InitGraphWindowModule();
         ResetGraphFormattingDefaults();
@@ -51,7 +42,7 @@ struct Bench {
     {
         DeleteDC(dc);
         DeleteObject(bitmap);
-        DestroyWindow(frame);
+        qvtest::CloseGraphTestFrame();
         GdiplusShutdown(token);
     }
 };

@@ -12,6 +12,7 @@
 #include "app/graphs/draw_context.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/svg_writer.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 
@@ -20,17 +21,6 @@ namespace {
 constexpr int32_t kWidth = 1200;
 constexpr int32_t kHeight = 900;
 constexpr int32_t kPoints = 1000000;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
 
 std::vector<POINT> Walk()
 {
@@ -59,7 +49,7 @@ struct Bitmap {
 
 void BM_PolylineMillionOnBitmap(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     const std::vector<POINT> walk = Walk();
@@ -79,7 +69,7 @@ BENCHMARK(BM_PolylineMillionOnBitmap)->Unit(benchmark::kMillisecond);
 
 void BM_PolylineMillionToSvg(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     std::vector<POINT> points = Walk();
@@ -98,7 +88,7 @@ BENCHMARK(BM_PolylineMillionToSvg)->Unit(benchmark::kMillisecond);
 
 void BM_HitTestMillionPointPolyline(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     std::vector<POINT> points = Walk();

@@ -13,25 +13,16 @@
 #include "app/graphs/draw_context.h"
 #include "app/graphs/markers.h"
 #include "app/graphs/svg_writer.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
 constexpr int32_t kWidth = 1200;
 constexpr int32_t kHeight = 900;
 constexpr int32_t kPoints = 1000000;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
 
 std::vector<POINT> Scatter()
 {
@@ -46,30 +37,6 @@ std::vector<POINT> Scatter()
     return points;
 }
 
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 std::u16string SvgPath()
 {
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-bench.svg";
@@ -78,11 +45,11 @@ std::u16string SvgPath()
 
 void BM_MillionMarkers(benchmark::State& state, uint8_t kind, int32_t symbol)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     const std::vector<POINT> points = Scatter();
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     const std::u16string svg = SvgPath();
     for (auto _ : state) {
         if (kind == kOutputSvg) BeginSvgFile(WideView(svg.data(), static_cast<uint32_t>(svg.size())), kWidth, kHeight);
@@ -106,7 +73,7 @@ BENCHMARK_CAPTURE(BM_MillionMarkers, SvgHollowDiamond, kOutputSvg, kMarkerHollow
 
 void BM_MillionMarkersHitTest(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
     const std::vector<POINT> points = Scatter();

@@ -16,32 +16,20 @@
 #include "platform/gdiplus.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/scatter_test_graph.h"
 
 namespace {
 
 struct Bench {
     ULONG_PTR token = 0;
-    HWND frame = nullptr;
-    HWND client = nullptr;
     HWND graph = nullptr;
     std::u16string folder;
     Bench()
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token, &input, nullptr);
-        frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                nullptr);
-        CLIENTCREATESTRUCT data{};
-        client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 880, 660, frame, nullptr, nullptr,
-                                 &data);
-        static HWND s_frame = frame;
-        static HWND s_client = client;
-        s_frame = frame;
-        s_client = client;
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return s_frame; };
-        s.MdiClient = [] { return s_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         SetGraphWindowServices(s);
         GraphExportServices exports{};
         exports.PlaceableMetafileHeader = [] { return true; };
@@ -55,7 +43,7 @@ struct Bench {
     }
     ~Bench()
     {
-        DestroyWindow(frame);
+        qvtest::CloseGraphTestFrame();
         GdiplusShutdown(token);
     }
 };

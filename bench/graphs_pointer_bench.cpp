@@ -21,6 +21,7 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 
 namespace {
 
@@ -79,22 +80,12 @@ void FreeScatter(void* parameters) { delete static_cast<Scatter*>(parameters); }
 
 struct Bench {
     ULONG_PTR token = 0;
-    HWND frame = nullptr;
-    HWND client = nullptr;
     HWND graph = nullptr;
     Bench()
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token, &input, nullptr);
-        frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700, nullptr,
-                                nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 880, 660, frame, nullptr, nullptr,
-                                 &data);
-        static HWND s_client = client;
-        s_client = client;
-        GraphWindowServices s{};
-        s.MdiClient = [] { return s_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame({u"STATIC", u"", true});
         SetGraphWindowServices(s);
         GraphEditServices e{};
         e.SetStatusLiteral = [](WideView) { ++g_shown; };
@@ -114,7 +105,7 @@ struct Bench {
     }
     ~Bench()
     {
-        DestroyWindow(frame);
+        qvtest::CloseGraphTestFrame();
         GdiplusShutdown(token);
     }
 };

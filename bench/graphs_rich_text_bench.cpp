@@ -11,49 +11,16 @@
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/rich_text.h"
+#include "bench_graphs.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
 constexpr int32_t kWidth = 1000;
 constexpr int32_t kHeight = 700;
 constexpr int32_t kSizeCode = 2400;
-
-struct Session {
-    ULONG_PTR token = 0;
-    Session()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        GdiplusStartup(&token, &input, nullptr);
-        ResetGraphFormattingDefaults();
-    }
-    ~Session() { GdiplusShutdown(token); }
-};
-
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
 
 const std::u16string kHeader =
     u"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 DejaVu Sans;}{\\f1\\fnil\\fcharset2 Symbol;}}"
@@ -72,10 +39,10 @@ std::vector<std::u16string> Labels()
 
 void BM_RepaintFiftyRichLabels(benchmark::State& state)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     const std::vector<std::u16string> labels = Labels();
     for (auto _ : state) {
         DrawContext* context = nullptr;
@@ -95,10 +62,10 @@ BENCHMARK(BM_RepaintFiftyRichLabels)->Unit(benchmark::kMillisecond);
 
 void BM_InkBoxOfLongLabel(benchmark::State& state, bool rich)
 {
-    Session session;
+    bench_graphs::Session session;
     uint8_t table[kElementStyleTableSize];
     GetGraphColorScheme(1, table);
-    Surface surface;
+    qvtest::MemoryBitmap surface(kWidth, kHeight);
     std::u16string body;
     while (body.size() < 200) body += u"Mean of the differences ";
     body.resize(200);

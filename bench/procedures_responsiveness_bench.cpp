@@ -10,21 +10,16 @@
 #include <vector>
 
 #include "app/shell/options_area.h"
-#include "tests/app/procedures/harness/procedure_harness.h"
+#include "bench_procedure_line.h"
 
 namespace {
 
-using namespace procedure_harness;
+using namespace bench_line;
 
 constexpr int32_t kPairs = 10000;
 
 void BM_ResponsivenessLine(benchmark::State& state)
 {
-    Harness harness;
-    if (!harness.Start()) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
     // The values of the R script: x <- 50 + 10 sin(0.37 i), y <- x + 2 +
     // 3 cos(1.3 i), i = 1..10000.
     std::vector<double> x(kPairs), y(kPairs);
@@ -32,23 +27,13 @@ void BM_ResponsivenessLine(benchmark::State& state)
         x[i] = 50.0 + 10.0 * std::sin(0.37 * (i + 1));
         y[i] = x[i] + 2.0 + 3.0 * std::cos(1.3 * (i + 1));
     }
-    if (!harness.BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)})) {
-        state.SkipWithError("the worksheet was not built");
-        harness.Stop();
-        return;
-    }
+    Harness* harness = StartedWithSheet(state, "procedures_responsiveness_bench",
+                                        {NumberColumn(u"X", x), NumberColumn(u"Y", y)});
+    if (!harness) return;
     Options.ResponsivenessFlag = 1;
     Options.ResponsivenessBootstrap[0] = 1000;
     Options.ResponsivenessBootstrap[1] = 978;
-    for (auto _ : state) {
-        RunCapture capture;
-        harness.RunLine(u"RESPONSIVENESS", {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}}, capture);
-        benchmark::DoNotOptimize(capture.pages.size());
-        state.PauseTiming();
-        harness.CloseResultsWindows();
-        state.ResumeTiming();
-    }
-    harness.Stop();
+    TimeLine(state, *harness, u"RESPONSIVENESS", {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}});
 }
 BENCHMARK(BM_ResponsivenessLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,36 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
-#include "platform/testing.h"
-#include "tests/app/procedures/harness/procedure_harness.h"
+#include "bench_procedure_line.h"
 
 namespace {
 
-using namespace procedure_harness;
+using namespace bench_line;
 
 constexpr int32_t kN = 1000000;
-
-Harness* StartedHarness()
-{
-    static Harness* harness = [] {
-        // A configuration folder of its own: a run never touches the user's.
-        std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        static std::string folder = base + "/qvbench-XXXXXX";
-        if (!mkdtemp(folder.data())) return static_cast<Harness*>(nullptr);
-        setenv("QV_CONFIG_HOME", folder.c_str(), 1);
-        setenv("TZ", "UTC", 0);
-        static char name[] = "procedures_summary_line_bench";
-        static char* argv[] = {name, nullptr};
-        QvProcessStart(1, argv);
-        auto* started = new Harness;
-        return started->Start() ? started : nullptr;
-    }();
-    return harness;
-}
 
 const std::vector<Parameter>& Line()
 {
@@ -56,7 +35,7 @@ const std::vector<Parameter>& Line()
 template <bool Script>
 void RunSummaryStatistics(benchmark::State& state)
 {
-    Harness* harness = StartedHarness();
+    Harness* harness = StartedHarness("procedures_summary_line_bench");
     if (!harness) {
         state.SkipWithError("the program did not start");
         return;
@@ -64,27 +43,16 @@ void RunSummaryStatistics(benchmark::State& state)
     // The same values as the R script: ((1:n) * 7919) %% 1000003 / 7 + 1
     static bool built = false;
     if (!built) {
-        std::vector<double> x(kN);
-        for (int32_t i = 1; i <= kN; ++i)
-            x[i - 1] = static_cast<double>((static_cast<int64_t>(i) * 7919) % 1000003) / 7.0 + 1.0;
+        std::vector<double> x = SpreadValues(kN);
+        for (double& v : x)
+            v += 1.0;
         if (!harness->BuildWorksheet({NumberColumn(u"X", x)})) {
             state.SkipWithError("no worksheet");
             return;
         }
         built = true;
     }
-    for (auto _ : state) {
-        RunCapture capture;
-        const bool ran = Script ? harness->RunLine(u"SUMMARYSTATS", Line(), capture)
-                                : harness->RunEntry(u"SUMMARYSTATS", Line(), capture);
-        if (!ran || capture.pages.size() != 1) {
-            state.SkipWithError("the line gave no report");
-            break;
-        }
-        state.PauseTiming();
-        harness->CloseResultsWindows();
-        state.ResumeTiming();
-    }
+    TimeLine(state, *harness, u"SUMMARYSTATS", Line(), !Script);
 }
 void BM_SummaryStatisticsScript(benchmark::State& state) { RunSummaryStatistics<true>(state); }
 void BM_SummaryStatisticsEntry(benchmark::State& state) { RunSummaryStatistics<false>(state); }

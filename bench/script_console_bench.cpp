@@ -15,6 +15,7 @@
 #include "app/script/script_console.h"
 #include "app/script/script_frame_services.h"
 #include "platform/richedit.h"
+#include "tests/app/script/script_window_classes.h"
 
 namespace {
 
@@ -66,24 +67,11 @@ void KeystrokeAtTheEndOfTenThousandLines(benchmark::State& state)
 }
 BENCHMARK(KeystrokeAtTheEndOfTenThousandLines)->Unit(benchmark::kMillisecond);
 
-bool RegisterForBench(WideView className, WNDPROC procedure, HBRUSH background)
-{
-    const std::u16string name(className.view());
-    WNDCLASSW existing{};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name.c_str(), &existing)) return true;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    return RegisterClassW(&wc) != 0;
-}
-
 void ConsoleWritesOfTwentyCharacters(benchmark::State& state)
 {
     InitEditModule();
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = RegisterForBench;
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     SetScriptFrameServices(frame);
     InitConsoleModule();
     HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,

@@ -5,46 +5,18 @@
 
 #include <string>
 
-#include "app/base/long_operation.h"
-#include "app/base/number_format.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_sheet.h"
-#include "app/formula/machine_services.h"
-#include "app/formula/text_functions.h"
-#include "app/script/console_services.h"
 #include "app/script/script_interpreter.h"
-#include "app/script/script_variables.h"
 #include "app/worksheet/cell_access.h"
-#include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
+#include "bench_script.h"
 
 namespace {
 
 void Prepare()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ListSeparator = u',';
-    SetWorksheetDocumentHooks(WorksheetDocumentHooks{});
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    ConnectFormulaMachine();
-    SetFormulaMachineSheet(WorksheetMachineSheet());
-    SetTextFunctionServices(WorksheetTextFunctionServices());
-    SetFormulaSheetServices(WorksheetSheetServices());
-    FormulaCompilerServices compiler = GetFormulaCompilerServices();
-    AddWorksheetCompilerServices(compiler);
-    AddScriptCompilerServices(compiler);
-    SetFormulaCompilerServices(compiler);
-    SetScriptVariableServices(WorkspaceVariableServices());
-    ConsoleServices console{};
-    console.ConsoleExists = [] { return true; };
-    SetConsoleServices(console);
-    InitLongOperationModule();
-    InitScriptInterpreterModule();
+    bench_script::StartScriptLanguage();
+    bench_script::UseSilentConsole();
 }
 
 void DefineSquare()

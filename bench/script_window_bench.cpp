@@ -16,12 +16,7 @@
 #include "app/base/enhanced_edit.h"
 #include "app/base/icon_buttons.h"
 #include "app/base/long_operation.h"
-#include "app/base/number_format.h"
 #include "app/document/document_windows.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_sheet.h"
-#include "app/formula/machine_services.h"
-#include "app/formula/text_functions.h"
 #include "app/script/script_console.h"
 #include "app/script/script_editor.h"
 #include "app/script/script_frame_services.h"
@@ -29,57 +24,25 @@
 #include "app/script/script_variables.h"
 #include "app/script/script_variables_list.h"
 #include "app/script/script_window.h"
-#include "app/worksheet/cell_access.h"
-#include "app/worksheet/document_hooks.h"
-#include "app/worksheet/formula_cells.h"
-#include "app/worksheet/worksheet_store.h"
+#include "bench_script.h"
 #include "platform/gdiplus.h"
+#include "tests/app/script/script_window_classes.h"
 
 namespace {
 
 HWND gFrame = nullptr;
 WCHAR gFolder[kPathCapacity + 1] = {};
 
-bool RegisterForBench(WideView className, WNDPROC procedure, HBRUSH background, LPCWSTR cursor)
-{
-    const std::u16string name(className.view());
-    WNDCLASSW wc{};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name.c_str(), &wc)) return true;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, cursor);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    return RegisterClassW(&wc) != 0;
-}
-
 void Prepare()
 {
     static bool done = false;
     if (done) return;
     done = true;
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ListSeparator = u',';
-    SetWorksheetDocumentHooks(WorksheetDocumentHooks{});
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    ConnectFormulaMachine();
-    SetFormulaMachineSheet(WorksheetMachineSheet());
-    SetTextFunctionServices(WorksheetTextFunctionServices());
-    SetFormulaSheetServices(WorksheetSheetServices());
-    FormulaCompilerServices compiler = GetFormulaCompilerServices();
-    AddWorksheetCompilerServices(compiler);
-    AddScriptCompilerServices(compiler);
-    SetFormulaCompilerServices(compiler);
-    SetScriptVariableServices(WorkspaceVariableServices());
-    InitLongOperationModule();
-    InitScriptInterpreterModule();
+    bench_script::StartScriptLanguage();
     InitEditModule();
     InitIconButtonModule();
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = [](WideView className, WNDPROC procedure, HBRUSH background) {
-        return RegisterForBench(className, procedure, background, IDC_ARROW);
-    };
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     SetScriptFrameServices(frame);
     InitConsoleModule();
     InitScriptWindowModule();
@@ -99,7 +62,7 @@ void Prepare()
     CopyString(WideSpan(gFolder), WideView(std::u16string_view(std::u16string(folder.begin(), folder.end()))));
     ScriptWindowServices services{};
     services.FrameWindow = [] { return gFrame; };
-    services.RegisterWindowClass = RegisterForBench;
+    services.RegisterWindowClass = script_test::RegisterWindowClassOnce;
     services.ScriptsFolder = [] { return WideSpan(gFolder); };
     SetScriptWindowServices(services);
 }

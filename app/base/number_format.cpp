@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "app/base/number_parse.h"
@@ -491,6 +492,69 @@ void LoopDigitsSideBySide(const double* values, const int32_t* counts, uint8_t (
     }
 }
 
+// The loop's first count digits (at most 15) of x, when they are provably
+// the first count digits of x itself: the whole part of x * 10^(count - 1),
+// had in one product of x's integer mantissa. Each rounded step of the loop
+// moves the value its digits spell by at most 2^-50 units of that step's
+// digit (half the spacing of doubles below ten), together less than 0.00987
+// units of the last digit taken; a value of x * 10^(count - 1) whose fraction lies within 2^-6 of
+// neither end has its whole part so far from either side that the rounding
+// leaves it (a step that rounds up to ten lies there too). False for the
+// others, which the loop takes.
+inline bool ShortLaneUnits(double x, int32_t count, uint64_t& units)
+{
+    static constexpr uint64_t kTens[15] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000};
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // x lies in [2^-7, 10): a normal number, its point 49 to 59 bits up.
+    const int32_t point = 1075 - static_cast<int32_t>(bits >> 52);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kTens[count - 1];
+    units = static_cast<uint64_t>(product >> point);
+    const uint64_t edge = static_cast<uint64_t>(product >> (point - 6)) & 63;
+    return edge != 0 && edge != 63;
+}
+
+// Two decimal digits of each value below 100, both units in one word in the
+// order they lie in memory.
+constexpr auto kDigitPairs = [] {
+    std::array<uint32_t, 100> pairs{};
+    for (uint32_t i = 0; i < 100; ++i) {
+        const uint32_t first = u'0' + i / 10, second = u'0' + i % 10;
+        pairs[i] = std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
+    }
+    return pairs;
+}();
+
+// The 16 decimal digits of units below 10^16, zeros in front: split into
+// halves, quarters and pairs, so that the divisions do not wait on each
+// other one after another.
+inline void WriteSixteenDigits(uint64_t units, WCHAR* out)
+{
+    const uint32_t halves[2] = {static_cast<uint32_t>(units / 100000000), static_cast<uint32_t>(units % 100000000)};
+    for (int32_t h = 0; h < 2; ++h) {
+        const uint32_t quarters[2] = {halves[h] / 10000, halves[h] % 10000};
+        for (int32_t q = 0; q < 2; ++q) {
+            const uint32_t pairs[2] = {kDigitPairs[quarters[q] / 100], kDigitPairs[quarters[q] % 100]};
+            std::memcpy(out + 8 * h + 4 * q, pairs, sizeof pairs);
+        }
+    }
+}
+
 } // namespace
 
 void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts,
@@ -537,29 +601,45 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
     // An unused lane scales a value of 1, which takes no step, so that no
     // lane's step waits on a branch of another.
     int64_t n[kShownRealLanes];
-    for (int32_t l = 0; l < kShownRealLanes; ++l) {
-        if (l >= used) v[l] = 1.0;
-        n[l] = 1;
-    }
-    for (bool scaling = true; scaling;) {
-        scaling = false;
-        for (int32_t l = 0; l < kShownRealLanes; ++l) {
-            const bool big = v[l] >= 10;
-            v[l] = big ? v[l] / 10 : v[l];
-            n[l] += big ? 1 : 0;
-            scaling = scaling || big;
+    for (int32_t l = used; l < kShownRealLanes; ++l) v[l] = 1.0;
+    {
+        // Held in registers: each lane's division waits only on its own last.
+        double v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
+        int64_t n0 = 1, n1 = 1, n2 = 1, n3 = 1;
+        static_assert(kShownRealLanes == 4);
+        auto step = [](double& value, int64_t& digits) {
+            const double shorter = value / 10;
+            const bool big = value >= 10;
+            value = big ? shorter : value;
+            digits += big ? 1 : 0;
+        };
+        while (v0 >= 10 || v1 >= 10 || v2 >= 10 || v3 >= 10) {
+            step(v0, n0);
+            step(v1, n1);
+            step(v2, n2);
+            step(v3, n3);
         }
+        v[0] = v0, v[1] = v1, v[2] = v2, v[3] = v3;
+        n[0] = n0, n[1] = n1, n[2] = n2, n[3] = n3;
     }
     const WCHAR decimal = NumberFormat.DecimalSymbol;
     // The reading back below is the parser's only where the decimal symbol
     // cannot be taken for a digit or a sign.
     const bool plainSymbol = !(decimal >= u'0' && decimal <= u'9') && decimal != u'-';
-    // Every digit of the lanes the loop takes, integer part then decimals.
+    // Every digit of the lanes the loop takes, integer part then decimals;
+    // a lane of at most 15 digits most often has them from one product.
     int32_t totals[kShownRealLanes] = {};
-    for (int32_t l = 0; l < used; ++l)
-        if (v[l] >= kSmallestLoopValue) totals[l] = static_cast<int32_t>(n[l]) + lanes[l].decimals;
+    uint64_t shortUnits[kShownRealLanes] = {};
+    bool looped = false;
+    for (int32_t l = 0; l < used; ++l) {
+        if (v[l] < kSmallestLoopValue) continue;
+        const int32_t total = static_cast<int32_t>(n[l]) + lanes[l].decimals;
+        if (total <= 15 && ShortLaneUnits(v[l], total, shortUnits[l])) continue;
+        totals[l] = total;
+        looped = true;
+    }
     uint8_t laneDigits[kShownRealLanes][kLaneDigits];
-    LoopDigitsSideBySide(v, totals, laneDigits);
+    if (looped) LoopDigitsSideBySide(v, totals, laneDigits);
     for (int32_t l = 0; l < used; ++l) {
         const Lane& lane = lanes[l];
         if (v[l] < kSmallestLoopValue) {
@@ -572,27 +652,34 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
             // the text, and the units it reads back as, straight.
             const int32_t integers = static_cast<int32_t>(n[l]);
             const int32_t total = integers + lane.decimals;
-            const uint8_t* digits = laneDigits[l];
-            uint64_t units = 0;
-            for (int32_t j = 0; j < total; ++j) units = units * 10 + digits[j];
-            int32_t shown = lane.decimals;
-            if (lane.automatic) {
-                uint32_t nonzero = 0;
-                for (int32_t j = 0; j < lane.decimals; ++j)
-                    nonzero |= static_cast<uint32_t>(digits[integers + j] != 0) << j;
-                shown = nonzero == 0 ? 0 : 32 - std::countl_zero(nonzero);
+            uint64_t units = shortUnits[l];
+            if (totals[l] != 0) {
+                units = 0;
+                for (int32_t j = 0; j < total; ++j) units = units * 10 + laneDigits[l][j];
             }
-            WCHAR text[40];
-            text[0] = u'-';
-            uint32_t length = lane.negative ? 1 : 0;
-            for (int32_t j = 0; j < integers; ++j) text[length + j] = static_cast<WCHAR>(u'0' + digits[j]);
-            length += integers;
-            text[length] = decimal;
-            for (int32_t j = 0; j < lane.decimals; ++j)
-                text[length + 1 + j] = static_cast<WCHAR>(u'0' + digits[integers + j]);
-            length += shown > 0 ? 1 + shown : 0;
+            // The sign, the integer digits, the decimal symbol and the
+            // decimals, straight into the destination where it has room.
+            WCHAR digits[16];
+            WriteSixteenDigits(units, digits);
+            const WCHAR* const first = digits + 16 - total;
+            int32_t shown = lane.decimals;
+            if (lane.automatic)
+                while (shown > 0 && first[integers + shown - 1] == u'0') --shown;
+            WCHAR buffer[40];
+            WideSpan& destination = texts[lane.index];
+            const bool straight = destination.capacity() >= std::size(buffer);
+            WCHAR* const text = straight ? destination.data() : buffer;
+            uint32_t length = 0;
+            if (lane.negative) text[length++] = u'-';
+            std::memcpy(text + length, first, static_cast<size_t>(integers) * sizeof(WCHAR));
+            length += static_cast<uint32_t>(integers);
+            if (shown > 0) {
+                text[length] = decimal;
+                std::memcpy(text + length + 1, first + integers, static_cast<size_t>(shown) * sizeof(WCHAR));
+                length += 1 + static_cast<uint32_t>(shown);
+            }
             text[length] = 0;
-            CopyString(texts[lane.index], WideView(text, length + 1));
+            if (!straight) CopyString(destination, WideView(text, length + 1));
             if (readBack != nullptr && plainSymbol) {
                 // The same rational number as the text's units over ten to
                 // its decimals: the same correctly rounded division.

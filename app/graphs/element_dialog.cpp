@@ -112,16 +112,6 @@ void ShowElementPage(HWND dialog, ElementDialogState& s, int32_t index)
     s.page = CreateSheetPage(dialog, templateId, procedure);
 }
 
-void DestroyElementPage(ElementDialogState& s)
-{
-    if (s.page == nullptr) return;
-    HWND page = s.page;
-    s.page = nullptr;
-    DestroyWindow(page);
-}
-
-bool PageAccepts(HWND page) { return page == nullptr || SendMessageW(page, kCheckPageMessage, 0, 0) == 1; }
-
 // --- The element page --------------------------------------------------------------------
 
 struct ListOfCode {
@@ -516,10 +506,16 @@ INT_PTR CALLBACK ElementAxisPageProc(HWND page, UINT message, WPARAM, LPARAM)
 INT_PTR CALLBACK ElementDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ElementDialogState* s = g_state;
-    if (message == WM_NCDESTROY && s != nullptr) DestroyElementPage(*s);
+    if (message == WM_NCDESTROY && s != nullptr) DestroySheetPage(s->page);
     INT_PTR result = FALSE;
     if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kGraphSheetSlot, result)) return result;
     if (s == nullptr) return message == WM_INITDIALOG ? TRUE : FALSE;
+    const SheetPages pages{&s->page,
+                           [](HWND sheet, void* state, int32_t index) {
+                               ShowElementPage(sheet, *static_cast<ElementDialogState*>(state), index);
+                           },
+                           s, true, nullptr};
+    if (RouteSheetMessage(dialog, message, wParam, lParam, pages, result)) return result;
     switch (message) {
     case WM_INITDIALOG: {
         s->dialog = dialog;
@@ -534,36 +530,6 @@ INT_PTR CALLBACK ElementDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         InitHoverButton(dialog, kHelpButtonIcon, IDC_DIALOG_HELP, kPushButtonKind);
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header == nullptr || header->idFrom != IDC_GRAPH_SHEET_TABS) return FALSE;
-        if (header->code == TCN_SELCHANGING) {
-            const bool leave = PageAccepts(s->page);
-            if (leave) DestroyElementPage(*s);
-            SetWindowLongPtrW(dialog, DWLP_MSGRESULT, leave ? FALSE : TRUE);
-            return TRUE;
-        }
-        if (header->code == TCN_SELCHANGE) {
-            const LRESULT index = SendDlgItemMessageW(dialog, IDC_GRAPH_SHEET_TABS, TCM_GETCURSEL, 0, 0);
-            ShowElementPage(dialog, *s, static_cast<int32_t>(index));
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            if (!PageAccepts(s->page)) return TRUE;
-            DestroyElementPage(*s);
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            DestroyElementPage(*s);
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_DIALOG_HELP: ShowDialogHelpTopic(); return TRUE;
-        default: return FALSE;
-        }
     default: return FALSE;
     }
 }

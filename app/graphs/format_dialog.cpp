@@ -416,16 +416,6 @@ void CreateFormatPage(HWND dialog, FormatGraphState& s, int32_t index)
     s.page = CreateSheetPage(dialog, kFormatPages[s.pageIndex].templateId, kFormatPages[s.pageIndex].procedure);
 }
 
-void DestroyFormatPage(FormatGraphState& s)
-{
-    if (s.page == nullptr) return;
-    HWND page = s.page;
-    s.page = nullptr;
-    DestroyWindow(page);
-}
-
-bool PageAccepts(HWND page) { return page == nullptr || SendMessageW(page, kCheckPageMessage, 0, 0) == 1; }
-
 // The preview: a scratch copy of the working copy drawn through the render
 // procedure into a window state of its own, so the window's record, view
 // and cached picture stay as they are whatever the paint does.
@@ -534,6 +524,55 @@ void ShowDialogHelpTopic()
 void ShowIdleStatusText(int32_t state)
 {
     if (Shell().SetStatusText) Shell().SetStatusText(0, state);
+}
+
+bool PageAccepts(HWND page) { return page == nullptr || SendMessageW(page, kCheckPageMessage, 0, 0) == 1; }
+
+void DestroySheetPage(HWND& page)
+{
+    if (page == nullptr) return;
+    HWND shown = page;
+    page = nullptr;
+    DestroyWindow(shown);
+}
+
+bool RouteSheetMessage(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam, const SheetPages& pages,
+                       INT_PTR& result)
+{
+    result = TRUE;
+    const auto accepts = [&] { return !pages.checked || PageAccepts(*pages.page); };
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header == nullptr || header->idFrom != IDC_GRAPH_SHEET_TABS) return false;
+        if (header->code == TCN_SELCHANGING) {
+            // An invalid entry keeps the user on the page.
+            const bool leave = accepts();
+            if (leave) DestroySheetPage(*pages.page);
+            SetWindowLongPtrW(sheet, DWLP_MSGRESULT, leave ? FALSE : TRUE);
+            return true;
+        }
+        if (header->code == TCN_SELCHANGE) {
+            const LRESULT index = SendDlgItemMessageW(sheet, IDC_GRAPH_SHEET_TABS, TCM_GETCURSEL, 0, 0);
+            pages.show(sheet, pages.state, static_cast<int32_t>(index));
+            return true;
+        }
+        return false;
+    }
+    if (message != WM_COMMAND) return false;
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        if (!accepts()) return true;
+        DestroySheetPage(*pages.page);
+        if (pages.beforeOk != nullptr) pages.beforeOk(pages.state);
+        EndDialog(sheet, 1);
+        return true;
+    case IDCANCEL:
+        DestroySheetPage(*pages.page);
+        EndDialog(sheet, 0);
+        return true;
+    case IDC_DIALOG_HELP: ShowDialogHelpTopic(); return true;
+    default: return false;
+    }
 }
 
 void InsertSheetTabs(HWND dialog, const uint32_t* titleIds, int32_t count)
@@ -1325,10 +1364,20 @@ INT_PTR CALLBACK FormatGraphDialogProc(HWND dialog, UINT message, WPARAM wParam,
             return TRUE;
         }
     }
-    if (message == WM_NCDESTROY && s != nullptr) DestroyFormatPage(*s);
+    if (message == WM_NCDESTROY && s != nullptr) DestroySheetPage(s->page);
     INT_PTR result = FALSE;
     if (RouteCommonDialogMessage(dialog, message, wParam, lParam, kGraphSheetSlot, result)) return result;
     if (s == nullptr) return message == WM_INITDIALOG ? TRUE : FALSE;
+    // The page writes its last values into the working copy as it goes.
+    const SheetPages pages{&s->page,
+                           [](HWND sheet, void* state, int32_t index) {
+                               CreateFormatPage(sheet, *static_cast<FormatGraphState*>(state), index);
+                           },
+                           s, true, [](void* state) {
+                               HWND graphWindow = static_cast<FormatGraphState*>(state)->graphWindow;
+                               if (graphWindow != nullptr) DestroyChildWindows(graphWindow);
+                           }};
+    if (RouteSheetMessage(dialog, message, wParam, lParam, pages, result)) return result;
     switch (message) {
     case WM_INITDIALOG: {
         Check(dialog, IDC_FORMAT_PREVIEW_ON, FormatPreviewOn != 0);
@@ -1342,23 +1391,6 @@ INT_PTR CALLBACK FormatGraphDialogProc(HWND dialog, UINT message, WPARAM wParam,
         InitHoverButton(dialog, kHelpButtonIcon, IDC_DIALOG_HELP, kPushButtonKind);
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header == nullptr || header->idFrom != IDC_GRAPH_SHEET_TABS) return FALSE;
-        if (header->code == TCN_SELCHANGING) {
-            // An invalid entry keeps the user on the page.
-            const bool leave = PageAccepts(s->page);
-            if (leave) DestroyFormatPage(*s);
-            SetWindowLongPtrW(dialog, DWLP_MSGRESULT, leave ? FALSE : TRUE);
-            return TRUE;
-        }
-        if (header->code == TCN_SELCHANGE) {
-            const LRESULT index = SendDlgItemMessageW(dialog, IDC_GRAPH_SHEET_TABS, TCM_GETCURSEL, 0, 0);
-            CreateFormatPage(dialog, *s, static_cast<int32_t>(index));
-            return TRUE;
-        }
-        return FALSE;
-    }
     case kPreviewRedrawMessage:
         InvalidateRect(GetDlgItem(dialog, IDC_FORMAT_PREVIEW), nullptr, FALSE);
         return TRUE;
@@ -1367,19 +1399,6 @@ INT_PTR CALLBACK FormatGraphDialogProc(HWND dialog, UINT message, WPARAM wParam,
         case IDC_FORMAT_PREVIEW_ON:
             InvalidateRect(GetDlgItem(dialog, IDC_FORMAT_PREVIEW), nullptr, FALSE);
             return TRUE;
-        case IDOK:
-            if (!PageAccepts(s->page)) return TRUE;
-            // The page writes its last values into the working copy as it
-            // goes.
-            DestroyFormatPage(*s);
-            if (s->graphWindow != nullptr) DestroyChildWindows(s->graphWindow);
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            DestroyFormatPage(*s);
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_DIALOG_HELP: ShowDialogHelpTopic(); return TRUE;
         default: return FALSE;
         }
     default: return FALSE;

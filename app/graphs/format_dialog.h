@@ -255,6 +255,31 @@ bool IsGraphDialogServicesFilled();
 void InsertSheetTabs(HWND dialog, const uint32_t* titleIds, int32_t count);
 HWND CreateSheetPage(HWND dialog, int32_t templateId, DLGPROC procedure);
 INT_PTR AnswerCheckPage(HWND page, bool valid);
+// Whether the page lets the user leave it: none shown, or its answer to
+// kCheckPageMessage says every entry is valid.
+bool PageAccepts(HWND page);
+// Destroys the page shown (it writes its last values on the way out) and
+// forgets it.
+void DestroySheetPage(HWND& page);
+
+// A sheet's pages as its tab control and buttons drive them.
+struct SheetPages {
+    // The page shown, which `show` makes for the tab of the index.
+    HWND* page;
+    void (*show)(HWND sheet, void* state, int32_t index);
+    void* state;
+    // Whether the pages check their entries before the user leaves them.
+    bool checked;
+    // Runs on OK once the page is gone, before the sheet ends (may be null).
+    void (*beforeOk)(void* state);
+};
+// The tab changes and the OK, Cancel and Help buttons of a sheet: a tab is
+// left only when its page accepts, which destroys the page; the tab chosen
+// shows its page; OK (when the page accepts) and Cancel destroy the page and
+// end the sheet with 1 or 0; Help shows the sheet's topic. True when the
+// message was one of these, with the dialog procedure's answer in result.
+bool RouteSheetMessage(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam, const SheetPages& pages,
+                       INT_PTR& result);
 // The frame window the dialogs open over.
 HWND GraphDialogParent();
 // The dialog services' help id and status text, when they are lent.

@@ -528,23 +528,7 @@ void GraphMouseDown(HWND window, GraphWindowState* state, int32_t x, int32_t y)
             ShowStatus(state->handle != 0 ? IDS_GRAPH_RESIZE_OBJECT_HINT : IDS_GRAPH_MOVE_OBJECT_HINT);
         }
     } else if (state->callbacks.paintAtPoint) {
-        int32_t width = 0, height = 0;
-        if (GetGraphWindowClientSize(window, width, height)) {
-            HDC dc = GetDC(window);
-            RenderRequest request{};
-            request.window = window;
-            request.dc = dc;
-            request.colour = true;
-            request.outputKind = kOutputScreen;
-            request.width = width;
-            request.height = height;
-            request.atPoint = true;
-            request.pointX = x;
-            request.pointY = y;
-            int32_t found = 0;
-            RenderGraph(request, state, found);
-            ReleaseDC(window, dc);
-        }
+        PaintGraphAtPoint(window, state, x, y);
     } else if (state->callbacks.clickGraph) {
         state->callbacks.clickGraph(window, state->parameters, state->graph, &state->view, x, y);
     }

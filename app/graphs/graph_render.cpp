@@ -297,10 +297,17 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
     return result;
 }
 
-void PaintGraphToDC(HWND window, HDC dc, GraphWindowState* state)
+namespace {
+
+enum class ScreenRendering { Paint, AtPoint, HitTest };
+
+// The screen rendering of the window at its graph size onto the device
+// context: the whole graph, the procedure's paint for the client point, or
+// a hit test there; the hit element (0 when none).
+int32_t RenderOnScreen(HWND window, HDC dc, GraphWindowState* state, ScreenRendering what, int32_t x, int32_t y)
 {
     int32_t width = 0, height = 0;
-    if (!GetGraphWindowClientSize(window, width, height)) return;
+    if (!GetGraphWindowClientSize(window, width, height)) return 0;
     RenderRequest request{};
     request.window = window;
     request.dc = dc;
@@ -308,29 +315,35 @@ void PaintGraphToDC(HWND window, HDC dc, GraphWindowState* state)
     request.outputKind = kOutputScreen;
     request.width = width;
     request.height = height;
+    request.atPoint = what == ScreenRendering::AtPoint;
+    request.hitTest = what == ScreenRendering::HitTest;
+    request.pointX = x;
+    request.pointY = y;
     int32_t hit = 0;
     RenderGraph(request, state, hit);
+    return hit;
+}
+
+} // namespace
+
+void PaintGraphToDC(HWND window, HDC dc, GraphWindowState* state)
+{
+    RenderOnScreen(window, dc, state, ScreenRendering::Paint, 0, 0);
 }
 
 int32_t HitTestGraph(HWND window, GraphWindowState* state, int32_t x, int32_t y)
 {
-    int32_t width = 0, height = 0;
-    if (!GetGraphWindowClientSize(window, width, height)) return 0;
     HDC dc = GetDC(window);
-    RenderRequest request{};
-    request.window = window;
-    request.dc = dc;
-    request.colour = true;
-    request.outputKind = kOutputScreen;
-    request.width = width;
-    request.height = height;
-    request.pointX = x;
-    request.pointY = y;
-    request.hitTest = true;
-    int32_t hit = 0;
-    RenderGraph(request, state, hit);
+    const int32_t hit = RenderOnScreen(window, dc, state, ScreenRendering::HitTest, x, y);
     ReleaseDC(window, dc);
     return hit;
+}
+
+void PaintGraphAtPoint(HWND window, GraphWindowState* state, int32_t x, int32_t y)
+{
+    HDC dc = GetDC(window);
+    RenderOnScreen(window, dc, state, ScreenRendering::AtPoint, x, y);
+    ReleaseDC(window, dc);
 }
 
 void MarkGraphChanged(HWND window, GraphWindowState* state)

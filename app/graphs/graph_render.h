@@ -50,6 +50,9 @@ bool GetGraphWindowClientSize(HWND window, int32_t& width, int32_t& height);
 // The element code under the client point (0 when none): a rendering in
 // hit-test mode, which never uses the cache.
 int32_t HitTestGraph(HWND window, GraphWindowState* state, int32_t x, int32_t y);
+// The graph procedure's paint for a click at the client point (its point
+// information, say) on the window's screen, past the cache.
+void PaintGraphAtPoint(HWND window, GraphWindowState* state, int32_t x, int32_t y);
 void DiscardGraphCache(GraphWindowState* state);
 // True while the window is in the middle of a paint.
 bool IsGraphPainting(const GraphWindowState* state);

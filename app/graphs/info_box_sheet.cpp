@@ -56,14 +56,6 @@ void ShowField(HWND page, int32_t edit, uint32_t offset, uint32_t capacity, int3
     EnhanceDialogEdit(page, edit);
 }
 
-void DestroyPage(InfoBoxSheetState& s)
-{
-    if (s.page == nullptr) return;
-    HWND page = s.page;
-    s.page = nullptr;
-    DestroyWindow(page);
-}
-
 bool MeasureSampleItem(HWND page, LPARAM lParam)
 {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -217,10 +209,14 @@ INT_PTR CALLBACK InfoBoxStylePageProc(HWND page, UINT message, WPARAM wParam, LP
 INT_PTR CALLBACK InfoBoxPropertySheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam)
 {
     InfoBoxSheetState* s = g_state;
-    if (message == WM_NCDESTROY && s != nullptr) DestroyPage(*s);
+    if (message == WM_NCDESTROY && s != nullptr) DestroySheetPage(s->page);
     INT_PTR result = FALSE;
     if (RouteCommonDialogMessage(sheet, message, wParam, lParam, kGraphSheetSlot, result)) return result;
     if (s == nullptr) return message == WM_INITDIALOG ? TRUE : FALSE;
+    const SheetPages pages{&s->page,
+                           [](HWND sheet, void*, int32_t index) { ShowInfoBoxSheetPage(sheet, index); },
+                           s, false, nullptr};
+    if (RouteSheetMessage(sheet, message, wParam, lParam, pages, result)) return result;
     switch (message) {
     case WM_INITDIALOG: {
         s->sheet = sheet;
@@ -236,35 +232,6 @@ INT_PTR CALLBACK InfoBoxPropertySheetProc(HWND sheet, UINT message, WPARAM wPara
         InitHoverButton(sheet, kHelpButtonIcon, IDC_DIALOG_HELP, kPushButtonKind);
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header == nullptr || header->idFrom != IDC_GRAPH_SHEET_TABS) return FALSE;
-        if (header->code == TCN_SELCHANGING) {
-            // The page writes its last values on the way out.
-            DestroyPage(*s);
-            SetWindowLongPtrW(sheet, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        }
-        if (header->code == TCN_SELCHANGE) {
-            ShowInfoBoxSheetPage(sheet,
-                                 static_cast<int32_t>(SendDlgItemMessageW(sheet, IDC_GRAPH_SHEET_TABS, TCM_GETCURSEL, 0, 0)));
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            DestroyPage(*s);
-            EndDialog(sheet, 1);
-            return TRUE;
-        case IDCANCEL:
-            DestroyPage(*s);
-            EndDialog(sheet, 0);
-            return TRUE;
-        case IDC_DIALOG_HELP: ShowDialogHelpTopic(); return TRUE;
-        default: return FALSE;
-        }
     default: return FALSE;
     }
 }

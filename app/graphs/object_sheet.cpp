@@ -69,14 +69,6 @@ void ShowSheetPage(HWND sheet, ObjectSheetState& s, int32_t page)
     s.page = CreateSheetPage(sheet, choice.templateId, choice.procedure);
 }
 
-void DestroyPage(ObjectSheetState& s)
-{
-    if (s.page == nullptr) return;
-    HWND page = s.page;
-    s.page = nullptr;
-    DestroyWindow(page);
-}
-
 // --- Controls shared by the pages --------------------------------------------------------
 
 void FillList(HWND page, int32_t combo, int32_t items, int32_t selected)
@@ -531,10 +523,16 @@ INT_PTR CALLBACK ObjectFontPageProc(HWND page, UINT message, WPARAM wParam, LPAR
 INT_PTR CALLBACK ObjectFormatSheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ObjectSheetState* s = g_state;
-    if (message == WM_NCDESTROY && s != nullptr) DestroyPage(*s);
+    if (message == WM_NCDESTROY && s != nullptr) DestroySheetPage(s->page);
     INT_PTR result = FALSE;
     if (RouteCommonDialogMessage(sheet, message, wParam, lParam, kGraphSheetSlot, result)) return result;
     if (s == nullptr) return message == WM_INITDIALOG ? TRUE : FALSE;
+    const SheetPages pages{&s->page,
+                           [](HWND sheet, void* state, int32_t index) {
+                               ShowSheetPage(sheet, *static_cast<ObjectSheetState*>(state), index);
+                           },
+                           s, false, nullptr};
+    if (RouteSheetMessage(sheet, message, wParam, lParam, pages, result)) return result;
     switch (message) {
     case WM_INITDIALOG: {
         s->sheet = sheet;
@@ -546,34 +544,6 @@ INT_PTR CALLBACK ObjectFormatSheetProc(HWND sheet, UINT message, WPARAM wParam, 
         InitHoverButton(sheet, kHelpButtonIcon, IDC_DIALOG_HELP, kPushButtonKind);
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header == nullptr || header->idFrom != IDC_GRAPH_SHEET_TABS) return FALSE;
-        if (header->code == TCN_SELCHANGING) {
-            DestroyPage(*s);
-            SetWindowLongPtrW(sheet, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        }
-        if (header->code == TCN_SELCHANGE) {
-            ShowSheetPage(sheet, *s,
-                          static_cast<int32_t>(SendDlgItemMessageW(sheet, IDC_GRAPH_SHEET_TABS, TCM_GETCURSEL, 0, 0)));
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            DestroyPage(*s);
-            EndDialog(sheet, 1);
-            return TRUE;
-        case IDCANCEL:
-            DestroyPage(*s);
-            EndDialog(sheet, 0);
-            return TRUE;
-        case IDC_DIALOG_HELP: ShowDialogHelpTopic(); return TRUE;
-        default: return FALSE;
-        }
     default: return FALSE;
     }
 }

@@ -229,16 +229,7 @@ void FreeScriptFileItem(LPARAM item) { delete reinterpret_cast<ScriptFileItem*>(
 
 void AddScriptFileColumn(uint32_t headingId, int32_t column, int32_t width)
 {
-    if (gList.window == nullptr) return;
-    NameString heading;
-    LoadUiString(headingId, heading);
-    LVCOLUMNW c{};
-    c.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    c.fmt = LVCFMT_LEFT;
-    c.cx = width;
-    c.pszText = heading.data();
-    c.iSubItem = column;
-    SendMessageW(gList.window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+    if (gList.window != nullptr) AddListPaneColumn(gList.window, column, headingId, width);
 }
 
 int32_t SelectedScriptFileCount()
@@ -250,6 +241,7 @@ int32_t SelectedScriptFileCount()
 LRESULT CALLBACK ScriptFileListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const WNDPROC previous = gList.previous;
+    FollowListPaneFocus(window, message);
     switch (message) {
     case kScriptMenuCommandMessage:
         if (LOWORD(wParam) == kOpenScriptFilesCommand) OpenSelectedScripts();
@@ -267,16 +259,6 @@ LRESULT CALLBACK ScriptFileListProc(HWND window, UINT message, WPARAM wParam, LP
     case kCanPasteMessage:
     case kCanUndoMessage:
         return 0;
-    case WM_SETFOCUS:
-        LastFocusedScriptControl = window;
-        RedrawInParent(window);
-        break;
-    case WM_KILLFOCUS:
-        RedrawInParent(window);
-        break;
-    case WM_LBUTTONDOWN:
-        SetFocus(window);
-        break;
     case WM_NCDESTROY:
         if (LastFocusedScriptControl == window) LastFocusedScriptControl = nullptr;
         if (gList.window == window) gList.window = nullptr;

@@ -5,7 +5,6 @@
 
 #include "app/base/edit_messages.h"
 #include "app/base/number_format.h"
-#include "app/base/ui_strings.h"
 #include "app/matrix/complex_number.h"
 #include "app/matrix/matrix_value_text.h"
 #include "app/script/script_variables.h"
@@ -35,19 +34,6 @@ std::vector<const ScriptVariable*> gWaiting;
 std::vector<uint32_t> gWaitingItems;
 bool gShowing = false;
 
-void AddColumn(HWND list, int32_t column, uint32_t heading, int32_t width)
-{
-    NameString text;
-    LoadUiString(heading, text);
-    LVCOLUMNW c{};
-    c.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    c.fmt = LVCFMT_LEFT;
-    c.cx = width;
-    c.pszText = text.data();
-    c.iSubItem = column;
-    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
-}
-
 uint32_t InsertRowAt(int32_t index, WideView name)
 {
     if (gList.window == nullptr) return 0;
@@ -70,6 +56,15 @@ void Forget(HWND window)
     gWaiting.clear();
     gWaitingItems.clear();
     if (LastFocusedScriptControl == window) LastFocusedScriptControl = nullptr;
+}
+
+// The value column of the row at the index.
+void SetValueCell(int32_t index, NameString& text)
+{
+    LVITEMW cell{};
+    cell.iSubItem = 1;
+    cell.pszText = text.data();
+    SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
 }
 
 void SetValueText(uint32_t item, const ScriptVariable* variable)
@@ -111,8 +106,8 @@ HWND CreateWorkspaceListView(HWND parent, WideView caption)
     if (list == nullptr) return nullptr;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT,
                  LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    AddColumn(list, 0, IDS_SCRIPT_NAME_COLUMN, std::min<int32_t>(client.right / 2, kNameColumnLimit));
-    AddColumn(list, 1, IDS_SCRIPT_VALUE_COLUMN, kValueColumnWidth);
+    AddListPaneColumn(list, 0, IDS_SCRIPT_NAME_COLUMN, std::min<int32_t>(client.right / 2, kNameColumnLimit));
+    AddListPaneColumn(list, 1, IDS_SCRIPT_VALUE_COLUMN, kValueColumnWidth);
     gList.window = list;
     gList.previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WorkspaceListProc)));
@@ -135,10 +130,7 @@ void FillWorkspaceList()
         if (item == 0) continue;
         NameString text;
         FormatWorkspaceValue(v, text);
-        LVITEMW cell{};
-        cell.iSubItem = 1;
-        cell.pszText = text.data();
-        SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+        SetValueCell(index, text);
         ++index;
     }
 }
@@ -170,10 +162,7 @@ void SetWorkspaceRowValue(uint32_t item, WideView value)
     if (row < 0) return;
     NameString text;
     CopyString(text, value);
-    LVITEMW cell{};
-    cell.iSubItem = 1;
-    cell.pszText = text.data();
-    SendMessageW(gList.window, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    SetValueCell(row, text);
 }
 
 void DeleteWorkspaceRow(uint32_t item)
@@ -219,6 +208,7 @@ void ShowWorkspaceValue(const ScriptVariable* variable)
 LRESULT CALLBACK WorkspaceListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_NCDESTROY && message != WM_DESTROY) ShowWaitingValues();
+    FollowListPaneFocus(window, message);
     switch (message) {
     case kCanCutMessage:
     case kCanCopyMessage:
@@ -227,16 +217,6 @@ LRESULT CALLBACK WorkspaceListProc(HWND window, UINT message, WPARAM wParam, LPA
     case kCanClearMessage:
     case kCanSelectAllMessage:
         return 0;
-    case WM_SETFOCUS:
-        LastFocusedScriptControl = window;
-        RedrawInParent(window);
-        break;
-    case WM_KILLFOCUS:
-        RedrawInParent(window);
-        break;
-    case WM_LBUTTONDOWN:
-        SetFocus(window);
-        break;
     case WM_NCDESTROY: {
         const WNDPROC previous = gList.previous;
         Forget(window);

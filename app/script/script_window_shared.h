@@ -4,6 +4,8 @@
 // strip.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -21,3 +23,12 @@ void RecreateScriptFont();
 // Invalidates the strip of kPaneCaptionHeight pixels directly above the
 // pane in its parent, from the pane's left edge to the parent's right.
 void RedrawInParent(HWND pane);
+// Adds a left-aligned column to a list pane, its heading the interface
+// string.
+void AddListPaneColumn(HWND list, int32_t column, uint32_t headingId, int32_t width);
+// What a list pane does with the focus and the mouse, for its window
+// procedure to call with each message: the pane that takes the focus
+// becomes LastFocusedScriptControl, its caption strip is redrawn as it
+// takes and loses the focus, and a click with the left button gives it the
+// focus. The message still goes on to the list's own procedure.
+void FollowListPaneFocus(HWND pane, UINT message);

@@ -15,6 +15,12 @@ std::string ConfigFolder()
     return home ? home : "";
 }
 
+std::string KeptPicturePath(const std::string& name)
+{
+    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
+    return (kept && *kept ? std::string(kept) : ConfigFolder()) + "/" + name;
+}
+
 std::string WriteFile(const std::string& path, const std::string& bytes)
 {
     for (size_t i = 1; i < path.size(); ++i) {

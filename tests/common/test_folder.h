@@ -8,6 +8,9 @@ namespace qvtest {
 
 // The configuration folder of this test process (QV_CONFIG_HOME).
 std::string ConfigFolder();
+// Where a picture kept for a look by eye goes: into QV_SCREENSHOT_DIR when
+// it is set, else into the configuration folder.
+std::string KeptPicturePath(const std::string& name);
 // Writes bytes to a file (made with its folders), answers its path.
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/draw_context.h"
@@ -20,6 +21,7 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr uint32_t kObjectsDrawn = 6;
 struct Target {
     HWND window = nullptr;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
+    std::optional<qvtest::MemoryBitmap> picture;
     uint8_t table[kElementStyleTableSize] = {};
     GraphRecord graph{};
     GraphViewState view{};
@@ -44,16 +46,8 @@ struct Target {
         GetGraphColorScheme(1, table);
         window = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr, nullptr,
                                  nullptr, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, bitmap);
+        picture.emplace(kWidth, kHeight);
+        dc = picture->dc;
         // One axis with a scale, one without.
         SetRecordInt32(graph, kXScaleKindOffset, kScaleLinear);
         SetRecordDouble(graph, kXStartOffset, -5);

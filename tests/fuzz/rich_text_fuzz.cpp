@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/graphs/colour_schemes.h"
@@ -19,6 +20,7 @@
 #include "metafile_canvas.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ constexpr size_t kLongestLabel = 4096;
 
 struct Surface {
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
+    std::optional<qvtest::MemoryBitmap> picture;
     uint8_t table[kElementStyleTableSize] = {};
     Surface()
     {
@@ -38,16 +40,8 @@ struct Surface {
         if (GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) abort();
         ResetGraphFormattingDefaults();
         GetGraphColorScheme(1, table);
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, bitmap);
+        picture.emplace(kWidth, kHeight);
+        dc = picture->dc;
     }
 };
 

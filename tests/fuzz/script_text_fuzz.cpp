@@ -32,6 +32,7 @@
 #include "app/worksheet/worksheet_store.h"
 #include "platform/core.h"
 #include "platform/user.h"
+#include "tests/app/script/script_language.h"
 
 namespace {
 
@@ -67,15 +68,7 @@ void Prepare()
     SetWorksheetDocumentHooks(WorksheetDocumentHooks{});
     InitWorksheetStoreModule();
     if (!InitWorksheetStore()) std::abort();
-    ConnectFormulaMachine();
-    SetFormulaMachineSheet(WorksheetMachineSheet());
-    SetTextFunctionServices(WorksheetTextFunctionServices());
-    SetFormulaSheetServices(WorksheetSheetServices());
-    FormulaCompilerServices compiler = GetFormulaCompilerServices();
-    AddWorksheetCompilerServices(compiler);
-    AddScriptCompilerServices(compiler);
-    SetFormulaCompilerServices(compiler);
-    SetScriptVariableServices(WorkspaceVariableServices());
+    script_test::ConnectScriptLanguage();
     ConsoleServices console{};
     console.WriteConsoleText = [](WideView text) { gWritten += text.length(); };
     console.WriteConsoleLineEnd = [] { ++gWritten; };

@@ -22,23 +22,13 @@
 #include "common/test_folder.h"
 #include "platform/peer_process.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace procedure_driver_test {
 namespace {
 
 using namespace procedure_harness;
 namespace fs = std::filesystem;
-
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
-std::u16string Interval(double low, double high) { return Fmt(low) + u" to " + Fmt(high); }
 
 std::string Read(const fs::path& path)
 {

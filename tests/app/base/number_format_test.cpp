@@ -96,7 +96,8 @@ std::u16string Digits(double value, uint32_t digits, bool belowOne)
 }
 
 // The numbers formatted side by side come out as FormatReal writes each:
-// edge values, every decimals setting and random numbers of every size, in
+// edge values, every decimals setting, random numbers of every size and
+// numbers next to the rounding of a decimal, in
 // groups of one to six (past four the rest go one by one), under both
 // decimal symbols.
 TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
@@ -116,6 +117,13 @@ TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
         const double value = mantissa * std::pow(10.0, exponent) * (next() % 2 ? 1 : -1);
         values.push_back(value);
         values.push_back(std::round(value * 100) / 100);
+        // Within a few units of the last place of a half of a last decimal,
+        // where the digits of the scaled value and the digit loop's may part.
+        const double whole = static_cast<double>(next() % 1000000);
+        double edge = whole + 0.5 * std::pow(10.0, -static_cast<int>(next() % 10));
+        for (int steps = static_cast<int>(next() % 4); steps > 0; --steps)
+            edge = std::nextafter(edge, next() % 2 ? 0.0 : 1e9);
+        values.push_back(edge);
     }
     const int32_t settings[] = {-1, 0, 1, 2, 5, 9, 14, 15, 20, 21, 254, 255, -7};
     int64_t readBackGiven = 0;

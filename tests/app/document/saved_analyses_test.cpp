@@ -11,6 +11,7 @@
 #include "app/document/saved_analyses.h"
 #include "app/formula/random_numbers.h"
 #include "support/memory.h"
+#include "tests/app/document/record_streams.h"
 #include "tests/app/document/stream_document_fixture.h"
 
 #include <algorithm>
@@ -285,21 +286,12 @@ TEST_F(SavedAnalysesTest, AnItemThatCannotBeCopiedFailsTheSaveAndKeepsTheOldFile
 }
 
 // A "SavedStats" stream, inflated, record by record.
-struct StatsBytes
+struct StatsBytes : qvtest::RecordWriter<StatsBytes>
 {
-    std::string bytes;
-    StatsBytes& Record(uint16_t tag, const std::string& data)
-    {
-        const uint16_t n = static_cast<uint16_t>(data.size());
-        bytes.append(reinterpret_cast<const char*>(&n), 2);
-        bytes.append(reinterpret_cast<const char*>(&tag), 2);
-        bytes += data;
-        return *this;
-    }
     template <typename T>
     StatsBytes& Value(uint16_t tag, T v)
     {
-        return Record(tag, std::string(reinterpret_cast<const char*>(&v), sizeof v));
+        return Record(tag, Of(v));
     }
     StatsBytes& Text(uint16_t tag, const std::u16string& text)
     {

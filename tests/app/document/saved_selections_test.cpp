@@ -15,6 +15,7 @@
 #include "support/zip_archive.h"
 #include "tests/app/document/document_fixture.h"
 #include "tests/app/document/killed_save.h"
+#include "tests/app/document/record_streams.h"
 
 #include <algorithm>
 #include <csignal>
@@ -56,22 +57,8 @@ Bytes StoredSnapshot(uint32_t slot, int32_t& code)
 }
 
 // A stream's records, written by hand.
-struct Records
+struct Records : qvtest::RecordWriter<Records>
 {
-    std::string bytes;
-    Records& Record(uint16_t tag, const std::string& data)
-    {
-        const uint16_t n = static_cast<uint16_t>(data.size());
-        bytes.append(reinterpret_cast<const char*>(&n), 2);
-        bytes.append(reinterpret_cast<const char*>(&tag), 2);
-        bytes += data;
-        return *this;
-    }
-    template <typename T>
-    static std::string Of(T v)
-    {
-        return std::string(reinterpret_cast<const char*>(&v), sizeof v);
-    }
     static std::string Chars(const std::u16string& text)
     {
         std::u16string terminated = text + u'\0';
@@ -89,51 +76,9 @@ std::string CutShort(const std::string& bytes)
     return bytes.substr(0, bytes.size() - 100);
 }
 
-// An in-memory compound file with one stream of the given bytes, compressed
-// as the document writes it, or raw.
-class MemoryStorage
-{
-public:
-    MemoryStorage()
-    {
-        StgCreateDocfile(nullptr,
-                         STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE,
-                         0, &storage_);
-    }
-    ~MemoryStorage()
-    {
-        if (storage_) storage_->Release();
-    }
-    void Put(const std::string& bytes, bool compressed = true)
-    {
-        if (compressed) {
-            StorageStream* stream = CreateStorageStream(storage_, u"SavedSelections", true);
-            WriteStreamBytes(stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
-            CloseStorageStream(stream);
-            return;
-        }
-        IStream* raw = nullptr;
-        storage_->CreateStream(u"SavedSelections",
-                               STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &raw);
-        ULONG written = 0;
-        raw->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-        raw->Release();
-    }
-    // The stream inflated, as the reader sees it.
-    std::string Inflated()
-    {
-        StorageStream* stream = OpenStorageStream(storage_, u"SavedSelections", true);
-        std::string bytes;
-        char buffer[4096];
-        for (uint32_t got; stream && (got = ReadStreamBytes(stream, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, got);
-        CloseStorageStream(stream);
-        return bytes;
-    }
-    IStorage* get() const { return storage_; }
-
-private:
-    IStorage* storage_ = nullptr;
+// An in-memory compound file with the saved selections' stream.
+struct MemoryStorage : qvtest::MemoryStreamStorage {
+    MemoryStorage() : MemoryStreamStorage(u"SavedSelections") {}
 };
 
 using qvtest::FailingStream;

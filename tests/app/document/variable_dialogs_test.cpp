@@ -14,6 +14,8 @@
 #include "app/document/variables_dialog.h"
 #include "app/document/variables_list.h"
 #include "app/worksheet/cell_access.h"
+#include "common/balloons.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
 #include "doubles/seam_doubles.h"
@@ -36,17 +38,12 @@ namespace {
 
 using Texts = std::vector<std::u16string>;
 
-// What a test does inside the open dialog.
-std::function<void(HWND)> g_inside;
-void RunInside(HWND dialog, void*)
-{
-    if (g_inside) g_inside(dialog);
-}
+// Answers the next dialog of the template with what the test does inside
+// it.
 void AnswerWith(UINT templateId, std::function<void(HWND)> inside)
 {
     QvAnswerDialog(templateId);
-    g_inside = std::move(inside);
-    QvAnswerCall(RunInside, nullptr);
+    qvtest::AnswerCall(std::move(inside));
 }
 
 int32_t g_helpId = 0;
@@ -71,7 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        g_inside = nullptr;
+        qvtest::DialogCalls().clear();
         UINT failed[8] = {};
         EXPECT_EQ(QvTakeFailedDialogs(failed, 8), 0u) << "a dialog went unanswered: " << failed[0];
         SetVariableDialogServices({});
@@ -606,7 +603,7 @@ protected:
     // The balloon the dialog shows points at the box of that id.
     static void ExpectBalloonAt(HWND dialog, int id)
     {
-        HWND balloon = FindWindowExW(nullptr, nullptr, u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+        HWND balloon = qvtest::FindBalloon();
         ASSERT_NE(balloon, nullptr) << "no balloon";
         RECT at{}, box{};
         GetWindowRect(balloon, &at);

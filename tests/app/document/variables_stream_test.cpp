@@ -11,6 +11,7 @@
 #include "common/failing_storage.h"
 #include "platform/peer_process.h"
 #include "tests/app/document/document_fixture.h"
+#include "tests/app/document/record_streams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,17 +24,7 @@ namespace document_test {
 namespace {
 
 // A stream's records, written by hand.
-struct Records {
-    std::string bytes;
-    Records& Record(uint16_t tag, const std::string& data)
-    {
-        const uint16_t n = static_cast<uint16_t>(data.size());
-        bytes.append(reinterpret_cast<const char*>(&n), 2);
-        bytes.append(reinterpret_cast<const char*>(&tag), 2);
-        bytes += data;
-        return *this;
-    }
-    template <typename T> static std::string Of(T v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+struct Records : qvtest::RecordWriter<Records> {
     static std::string Chars(const std::u16string& text)
     {
         return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
@@ -44,39 +35,9 @@ struct Records {
     Records& End() { return Word(6000, 6000); }
 };
 
-// An in-memory compound file; the stream is written compressed as the
-// document writes it.
-class MemoryStorage {
-public:
-    MemoryStorage()
-    {
-        StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE, 0,
-                         &storage_);
-    }
-    ~MemoryStorage()
-    {
-        if (storage_) storage_->Release();
-    }
-    void Put(const std::string& bytes)
-    {
-        StorageStream* stream = CreateStorageStream(storage_, u"Variables", true);
-        WriteStreamBytes(stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        CloseStorageStream(stream);
-    }
-    std::string Inflated()
-    {
-        StorageStream* stream = OpenStorageStream(storage_, u"Variables", true);
-        std::string bytes;
-        char buffer[4096];
-        for (uint32_t got; stream && (got = ReadStreamBytes(stream, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, got);
-        CloseStorageStream(stream);
-        return bytes;
-    }
-    IStorage* get() const { return storage_; }
-
-private:
-    IStorage* storage_ = nullptr;
+// An in-memory compound file with the variables stream.
+struct MemoryStorage : qvtest::MemoryStreamStorage {
+    MemoryStorage() : MemoryStreamStorage(u"Variables") {}
 };
 
 // The names of a list in its order.
@@ -97,19 +58,6 @@ std::u16string HeapString(const HeapText& text)
 }
 
 // The tags of the stream's records in order.
-std::vector<uint16_t> Tags(const std::string& bytes)
-{
-    std::vector<uint16_t> tags;
-    for (size_t at = 0; at + 4 <= bytes.size();) {
-        uint16_t n = 0, tag = 0;
-        std::memcpy(&n, bytes.data() + at, 2);
-        std::memcpy(&tag, bytes.data() + at + 2, 2);
-        tags.push_back(tag);
-        at += 4 + n;
-    }
-    return tags;
-}
-
 class VariablesStream : public DocumentTest {
 protected:
     void SetUp() override
@@ -226,7 +174,7 @@ TEST_F(VariablesStream, ValueLabelsAndPropertiesComeBackInTheirOrder)
     const std::vector<uint16_t> expected = {1,    1000, 1120, 1150, 1500, 1520, 1530, 1800, 1500, 1510,
                                             1530, 1800, 4000, 4001, 4010, 4050, 4011, 4051, 4090, 4130,
                                             6000, 1000, 1120, 1150, 6000, 9000};
-    const std::vector<uint16_t> tags = Tags(storage.Inflated());
+    const std::vector<uint16_t> tags = qvtest::RecordTags(storage.Inflated());
     EXPECT_EQ(tags, expected);
 
     ClearLists();

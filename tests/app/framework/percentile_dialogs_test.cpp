@@ -2,6 +2,7 @@
 // English templates and driven through the dialog manager's test hook as a
 // user would: what they show on opening, what they write when accepted,
 // that Cancel writes nothing, and the graph dialog's refusal.
+#include "common/balloons.h"
 #include "dialog_controls_fixture.h"
 
 #include "app/framework/percentile_dialogs.h"
@@ -9,8 +10,6 @@
 
 namespace dialog_controls_test {
 namespace {
-
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 int32_t g_helpId = 0;
 std::vector<int32_t> g_helpIds;
@@ -70,7 +69,7 @@ void LookAtGraph(HWND dialog, void* context)
         if (IsDlgButtonChecked(dialog, kGraphBoxIds[i]) == BST_CHECKED) seen.checked |= 1u << (i + 1);
         (IsWindowEnabled(GetDlgItem(dialog, kGraphBoxIds[i])) ? seen.enabled : seen.disabled).push_back(kGraphBoxIds[i]);
     }
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+    HWND balloon = qvtest::FindBalloon();
     seen.balloon = balloon != nullptr;
     if (balloon) DestroyWindow(balloon);
 }

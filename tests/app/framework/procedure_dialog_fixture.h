@@ -28,6 +28,8 @@
 #include "app/framework/procedure_dialog_services.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/formula_cells.h"
+#include "common/balloons.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
@@ -43,23 +45,9 @@ inline int32_t g_helpId = 0;
 inline bool g_recalling = false;
 inline int g_accepted = 0;
 
-// What a test does inside the open dialog.
-inline std::vector<std::function<void(HWND)>>& Insides()
-{
-    static std::vector<std::function<void(HWND)>> calls;
-    return calls;
-}
-inline void RunInside(HWND dialog, void* context)
-{
-    const size_t index = reinterpret_cast<size_t>(context);
-    if (index < Insides().size() && Insides()[index]) Insides()[index](dialog);
-}
-// Adds a call to the answer being registered.
-inline void Inside(std::function<void(HWND)> call)
-{
-    Insides().push_back(std::move(call));
-    QvAnswerCall(RunInside, reinterpret_cast<void*>(Insides().size() - 1));
-}
+// Adds a call to the answer being registered: it runs inside the open
+// dialog.
+inline void Inside(std::function<void(HWND)> call) { qvtest::AnswerCall(std::move(call)); }
 
 inline std::u16string ItemText(HWND dialog, int id)
 {
@@ -70,34 +58,15 @@ inline std::u16string ItemText(HWND dialog, int id)
 inline bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 inline bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
+using qvtest::SeenBalloon;
 
 // The balloon that is open, taken away; whether it is the one the string
 // makes at the control (the same place and size), or none when stringId is
 // 0.
-struct SeenBalloon {
-    bool shown = false;
-    bool matches = false;
-};
 inline SeenBalloon TakeBalloon(HWND dialog, int control, uint32_t stringId)
 {
-    SeenBalloon seen;
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    seen.shown = balloon != nullptr;
-    if (!balloon) return seen;
-    RECT at{};
-    GetWindowRect(balloon, &at);
-    DestroyWindow(balloon);
-    if (stringId == 0) return seen;
-    AlertProcedureField(dialog, control, stringId);
-    HWND reference = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    if (!reference) return seen;
-    RECT expected{};
-    GetWindowRect(reference, &expected);
-    DestroyWindow(reference);
-    seen.matches = at.left == expected.left && at.top == expected.top && at.right == expected.right &&
-                   at.bottom == expected.bottom;
-    return seen;
+    if (stringId == 0) return qvtest::TakeBalloon({});
+    return qvtest::TakeBalloon([&] { AlertProcedureField(dialog, control, stringId); });
 }
 
 class ProcedureDialogTest : public worksheet_test::WorksheetTest {
@@ -134,8 +103,7 @@ protected:
         SetDialogValueServices({EvaluateExpressionText});
         SetOptionDialogDefaults();
         ResetDialogRunner();
-        QvClearDialogAnswers();
-        Insides().clear();
+        qvtest::ForgetDialogAnswers();
         LongOperation.CancelRequested = false;
         // The columns the tests' expressions name.
         Text(0, 0, u"Weight");
@@ -147,8 +115,7 @@ protected:
         EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "a dialog that was expected did not open";
         UINT failed[8] = {};
         EXPECT_EQ(QvTakeFailedDialogs(failed, 8), 0u) << "a dialog went unanswered: " << failed[0];
-        QvClearDialogAnswers();
-        Insides().clear();
+        qvtest::ForgetDialogAnswers();
         SetProcedureDialogServices({});
         SetDialogShellServices({});
         SetVariableDialogServices({});

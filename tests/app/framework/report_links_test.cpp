@@ -20,6 +20,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
+#include "common/balloons.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
@@ -31,8 +32,6 @@ namespace framework_test {
 namespace {
 
 constexpr ULONGLONG kLongRun = 0x100000000ull + 0xFFFFFF00ull;
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
 // What the frame's doubles heard and answer.
 struct LinkDoubles {
     struct Asked {
@@ -186,7 +185,7 @@ protected:
     // The balloon over the window, if one was shown; it is closed.
     bool TakeBalloon()
     {
-        HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+        HWND balloon = qvtest::FindBalloon();
         if (!balloon) return false;
         DestroyWindow(balloon);
         return true;

@@ -14,6 +14,7 @@
 #include "app/document/define_status.h"
 #include "app/framework/variables_dialog.h"
 #include "app/framework/variables_dialog_setup.h"
+#include "common/balloons.h"
 #include "platform/testing.h"
 #include "tests/app/framework/procedure_dialog_fixture.h"
 
@@ -186,7 +187,7 @@ TEST_F(VariablesCommands, AnExpressionThatDoesNotCompileOpensTheProblemDialog)
         Type(d, IDC_VARS_NAME_1, u"Weight+");
         Type(d, IDC_VARS_NAME_2, u"Height");
         PressOk(d);
-        EXPECT_EQ(FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr), nullptr);
+        EXPECT_EQ(qvtest::FindBalloon(), nullptr);
         EXPECT_TRUE(IsWindow(d)) << "the dialog stays";
     });
     QvAnswerCancel();

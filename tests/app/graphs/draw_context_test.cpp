@@ -14,23 +14,21 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/metafile.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
-class GraphDrawing : public testing::Test {
+class GraphDrawing : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         dc_ = CreateCompatibleDC(nullptr);
     }
     void TearDown() override
     {
         DeleteDC(dc_);
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     DrawContext* Make(int32_t width, int32_t height, uint8_t kind = kOutputScreen)
     {
@@ -39,8 +37,6 @@ protected:
         if (context != nullptr) context->outputKind = kind;
         return context;
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HDC dc_ = nullptr;
 };
 

@@ -68,30 +68,7 @@ int32_t Unmatched(const std::vector<bool>& from, const std::vector<bool>& in, in
 
 } // namespace
 
-Canvas::Canvas(int32_t w, int32_t h) : width(w), height(h)
-{
-    dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc, bitmap);
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    RECT all{0, 0, width, height};
-    FillRect(dc, &all, white);
-    DeleteObject(white);
-}
-
-Canvas::~Canvas()
-{
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-}
+Canvas::Canvas(int32_t w, int32_t h) : MemoryBitmap(w, h) { Fill(RGB(255, 255, 255)); }
 
 void Save(const Canvas& canvas, const std::string& path)
 {

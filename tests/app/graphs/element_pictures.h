@@ -12,21 +12,15 @@
 
 #include "app/graphs/draw_context.h"
 #include "platform/gdi.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace graph_pictures {
 
 using Scene = void (*)(DrawContext* context);
 
 // A white 32-bit bitmap selected into a memory device context.
-struct Canvas {
+struct Canvas : qvtest::MemoryBitmap {
     Canvas(int32_t width, int32_t height);
-    ~Canvas();
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-    int32_t width, height;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
 };
 
 // Draws the scene onto the canvas through a context of the output kind:

@@ -14,6 +14,7 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/rich_text.h"
+#include "common/balloons.h"
 #include "tests/app/graphs/graph_dialog_fixture.h"
 
 namespace {
@@ -423,7 +424,8 @@ TEST_F(FormatDialog, ALabelKeptAsPlainTextIsToldBeforeTheDialogCloses)
     std::u16string typed;
     for (int i = 0; i < 150; ++i) typed += static_cast<char16_t>(u'a' + i % 26);
     bool shown = false;
-    g_inside = [&](HWND) {
+    QvAnswerDialog(IDD_FORMAT_GRAPH);
+    qvtest::AnswerCall([&](HWND) {
         HWND page = Page();
         HWND title = GetDlgItem(page, IDC_LABEL_TITLE);
         SetWindowTextW(title, typed.c_str());
@@ -434,13 +436,11 @@ TEST_F(FormatDialog, ALabelKeptAsPlainTextIsToldBeforeTheDialogCloses)
         SendMessageW(title, EM_SETMODIFY, TRUE, 0);
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_LABEL_TITLE, EN_KILLFOCUS), reinterpret_cast<LPARAM>(title));
         shown = TakeBalloon(page, IDC_LABEL_TITLE, IDS_LABEL_STORED_AS_PLAIN_TEXT).matches;
-    };
-    QvAnswerDialog(IDD_FORMAT_GRAPH);
-    QvAnswerCall(CallInside, nullptr);
+    });
     QvAnswerPress(IDOK);
     QvAnswerCall([](HWND, void*) {
         EXPECT_NE(OpenFormatGraphState(), nullptr) << "the first OK stays";
-        EXPECT_NE(FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr), nullptr) << "with the notice";
+        EXPECT_NE(qvtest::FindBalloon(), nullptr) << "with the notice";
         DropBalloons();
     }, nullptr);
     QvAnswerPress(IDOK);
@@ -563,7 +563,7 @@ TEST_F(FormatDialog, TheWholeStepRuleOfTheRocGraphsAllowsTenthsAndKeepsItsSettin
         EXPECT_FALSE(Enabled(Page(), IDC_AXIS_Y_END));
         SetDlgItemTextW(Page(), IDC_AXIS_Y_STEP, u"0.3");
         EXPECT_EQ(CheckPage(Page()), 1);
-        EXPECT_EQ(FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr), nullptr);
+        EXPECT_EQ(qvtest::FindBalloon(), nullptr);
         EXPECT_EQ(ReadGraphAxis(Working(), GraphAxis::Y).step, 0.2);
     }, false);
     // Tenths fit eight times into 0.1..0.9, though the quotient is not

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -25,29 +27,17 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = 100;
-        info.bmiHeader.biHeight = -80;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        HBRUSH white = CreateSolidBrush(kWhite);
-        RECT all{0, 0, 100, 80};
-        FillRect(dc_, &all, white);
-        DeleteObject(white);
+        canvas_.emplace(100, 80);
+        canvas_->Fill(kWhite);
+        dc_ = canvas_->dc;
+        bitmap_ = canvas_->bitmap;
         ASSERT_EQ(GdipCreateFromHDC(dc_, &graphics_), Gdiplus::Ok);
         GdipSetPageUnit(graphics_, Gdiplus::UnitPixel);
     }
     void TearDown() override
     {
         if (graphics_) GdipDeleteGraphics(graphics_);
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        canvas_.reset();
         GdiplusShutdown(token_);
     }
     Gdiplus::SmoothingMode Smoothing()
@@ -66,7 +56,7 @@ protected:
     ULONG_PTR token_ = 0;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    std::optional<qvtest::MemoryBitmap> canvas_;
     Gdiplus::GpGraphics* graphics_ = nullptr;
 };
 

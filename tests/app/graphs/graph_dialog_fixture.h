@@ -23,6 +23,8 @@
 #include "app/graphs/graph_objects.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/graph_window.h"
+#include "common/balloons.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
 #include "lang/resource_ids.h"
@@ -35,27 +37,16 @@
 #include "platform/user.h"
 #include "app/base/number_format.h"
 #include "tests/app/graphs/framed_test_graph.h"
+#include "tests/app/graphs/graph_test_frame.h"
 
 namespace graph_dialogs_test {
 
-inline HWND g_frame = nullptr;
-inline HWND g_client = nullptr;
 inline std::vector<uint32_t> g_notAvailable;
 
-// The call that runs inside the open dialog.
-inline std::function<void(HWND)> g_inside;
-inline void CallInside(HWND dialog, void*)
-{
-    if (g_inside) g_inside(dialog);
-}
 // Answers the next dialog of the template: the call, then OK (or Cancel).
 inline void Answer(UINT templateId, std::function<void(HWND)> inside, bool ok)
 {
-    g_inside = std::move(inside);
-    QvAnswerDialog(templateId);
-    QvAnswerCall(CallInside, nullptr);
-    if (ok) QvAnswerPress(IDOK);
-    else QvAnswerCancel();
+    qvtest::AnswerDialog(templateId, std::move(inside), ok);
 }
 
 // Moves a sheet to the tab as the tab control tells its dialog; false when
@@ -129,32 +120,11 @@ inline int32_t CheckPage(HWND page) { return static_cast<int32_t>(SendMessageW(p
 
 // The balloon a check showed: whether there was one, and whether it is the
 // balloon of the string at the control (compared with one shown for it).
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-struct SeenBalloon {
-    bool shown = false;
-    bool matches = false;
-};
+using qvtest::DropBalloons;
+using qvtest::SeenBalloon;
 inline SeenBalloon TakeBalloon(HWND page, int32_t control, uint32_t stringId)
 {
-    SeenBalloon seen;
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    seen.shown = balloon != nullptr;
-    if (!balloon) return seen;
-    RECT at{};
-    GetWindowRect(balloon, &at);
-    DestroyWindow(balloon);
-    AlertDialogItem(page, control, static_cast<int32_t>(stringId), control);
-    HWND reference = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
-    if (!reference) return seen;
-    RECT expected{};
-    GetWindowRect(reference, &expected);
-    DestroyWindow(reference);
-    seen.matches = std::memcmp(&at, &expected, sizeof at) == 0;
-    return seen;
-}
-inline void DropBalloons()
-{
-    while (HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr)) DestroyWindow(balloon);
+    return qvtest::TakeBalloon([&] { AlertDialogItem(page, control, static_cast<int32_t>(stringId), control); });
 }
 
 inline std::string Reference(const char* name) { return std::string(QV_TEST_DATA_DIR) + "/" + name + ".png"; }
@@ -181,16 +151,8 @@ protected:
             SetIconStrip(bytes, bytes ? SizeofResource(SharedResourceLibrary, found) : 0);
             SetIconSize(16, 16);
         }
-        g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                  nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_notAvailable.clear();
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         s.ShowCommandNotAvailable = [](uint32_t id) { g_notAvailable.push_back(id); };
         SetGraphWindowServices(s);
         InitGraphWindowModule();
@@ -207,17 +169,15 @@ protected:
     {
         DropBalloons();
         for (HWND w : windows_) DestroyWindow(w);
-        DestroyWindow(g_frame);
+        qvtest::CloseGraphTestFrame();
         FreeStoredGraphObjects();
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         SetGraphDialogServices({});
         ResetGraphRecordDefaults();
         SetDefaultGraphFont(savedFont_);
         NumberFormat = savedNumbers_;
         FreeColourSchemeList();
-        QvClearDialogAnswers();
-        g_inside = nullptr;
+        qvtest::ForgetDialogAnswers();
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
         SetIconStrip(nullptr, 0);

@@ -26,6 +26,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "app/graphs/reference_lines.h"
+#include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
@@ -33,6 +34,7 @@
 #include "platform/menu.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/scatter_test_graph.h"
 
 namespace graph_editing_test {
@@ -47,21 +49,8 @@ struct Recorded {
 };
 inline Recorded g_recorded;
 
-// The call that runs inside the next dialog answered.
-inline std::function<void(HWND)> g_inside;
-inline void CallInside(HWND dialog, void*)
-{
-    if (g_inside) g_inside(dialog);
-}
 // Answers the next dialog of the template: the call, then OK or Cancel.
-inline void AnswerDialog(UINT templateId, std::function<void(HWND)> inside, bool ok)
-{
-    g_inside = std::move(inside);
-    QvAnswerDialog(templateId);
-    QvAnswerCall(CallInside, nullptr);
-    if (ok) QvAnswerPress(IDOK);
-    else QvAnswerCancel();
-}
+using qvtest::AnswerDialog;
 // The dialogs that opened without an answer since the last call.
 inline std::vector<UINT> TakeUnansweredDialogs()
 {
@@ -69,15 +58,13 @@ inline std::vector<UINT> TakeUnansweredDialogs()
     const UINT n = QvTakeFailedDialogs(ids, 16);
     return std::vector<UINT>(ids, ids + std::min<UINT>(n, 16));
 }
-inline HWND g_frame = nullptr;
-inline HWND g_client = nullptr;
 inline HMENU g_generalBar = nullptr;
 
 // The program's frame passes menu commands to the active document window.
 inline LRESULT CALLBACK TestFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && g_client) {
-        HWND active = reinterpret_cast<HWND>(SendMessageW(g_client, WM_MDIGETACTIVE, 0, 0));
+    if (message == WM_COMMAND && qvtest::GraphTestClient()) {
+        HWND active = reinterpret_cast<HWND>(SendMessageW(qvtest::GraphTestClient(), WM_MDIGETACTIVE, 0, 0));
         if (active) SendMessageW(active, kGraphCommandMessage, LOWORD(wParam), 0);
         return 0;
     }
@@ -109,16 +96,8 @@ protected:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = u"QvGraphEditingFrame";
         RegisterClassW(&wc);
-        g_frame = CreateWindowExW(0, u"QvGraphEditingFrame", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
-                                  nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_recorded = Recorded{};
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame({u"QvGraphEditingFrame", u"", true});
         s.GetRememberedSize = [](int32_t, int32_t& w, int32_t& h) {
             w = 560;
             h = 440;
@@ -149,18 +128,15 @@ protected:
     {
         for (HWND w : windows_)
             if (IsWindow(w)) DestroyWindow(w);
-        DestroyWindow(g_frame);
-        g_frame = g_client = nullptr;
+        qvtest::CloseGraphTestFrame();
         if (g_generalBar) DestroyMenu(g_generalBar);
         g_generalBar = nullptr;
         FreeStoredGraphObjects();
         SetGraphObjectUndoProc(nullptr);
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         SetGraphEditServices({});
         ResetGraphRecordDefaults();
-        QvClearDialogAnswers();
-        g_inside = nullptr;
+        qvtest::ForgetDialogAnswers();
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
         GdiplusShutdown(token_);

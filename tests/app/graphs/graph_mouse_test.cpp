@@ -3,7 +3,8 @@
 // moves nothing, the drawing tools, the Shift and Ctrl keys, reference
 // lines picked up, dragged out and drawn from the margin, drags that leave
 // the window or never end, the pointer coordinates at known data points,
-// a window collapsed to no plot, and the double click.
+// a window collapsed to no plot, the double click, and a click on nothing
+// that is the graph procedure's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,23 +23,12 @@
 #include "platform/host.h"
 #include "support/memory.h"
 #include "tests/app/graphs/graph_editing_fixture.h"
+#include "tests/app/graphs/test_graph_procedure.h"
 
 namespace graph_editing_test {
 namespace {
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-SavedAnalysis* GraphItem()
-{
-    SavedAnalysis* item = nullptr;
-    Allocate(item, sizeof(SavedAnalysis));
-    *item = SavedAnalysis{};
-    Allocate(item->blob, kGraphBlobSize);
-    std::memset(item->blob, 0, kGraphBlobSize);
-    item->blobSize = kGraphBlobSize;
-    item->kind = 1;
-    return item;
-}
 
 uint32_t ObjectCount(HWND window) { return CountWindowGraphObjects(window); }
 
@@ -111,7 +101,7 @@ TEST_F(GraphMouse, AClickOnTheLegendWithoutAMoveChangesNothing)
     for (const bool move : {false, true}) {
         SCOPED_TRACE(move ? "dragged" : "clicked");
         g_recorded.questions.clear();
-        HWND window = Open(ScatterTestOptions{1, false, GraphItem()});
+        HWND window = Open(ScatterTestOptions{1, false, NewTestGraphItem()});
         const POINT grip = Centre(InfoBox(window));
         const POINT to = move ? POINT{grip.x - 40, grip.y + 5} : grip;
         Drag(window, grip, to, move ? 3 : 0);
@@ -506,6 +496,61 @@ TEST_F(GraphMouse, ADoubleClickOpensTheSheetOfWhatLiesUnderIt)
         }
         EXPECT_FALSE(CanUndoGraph(state->undo)) << "no snapshot left behind";
         EXPECT_EQ(state->changedSinceStored, 0);
+    }
+}
+
+
+// A click where no object, info box or reference line lies is the graph
+// procedure's: its paint for the point draws on the window's screen at the
+// clicked point, or, when it has none, its click routine takes the point.
+TEST_F(GraphMouse, AClickOnNothingIsThePaintAtThePointOrElseTheProceduresClick)
+{
+    struct Seen {
+        int32_t paints = 0, clicks = 0;
+        int32_t x = -1, y = -1;
+        uint8_t outputKind = 0xFF;
+        int32_t width = 0;
+    };
+    static Seen seen;
+    const GraphPaintAtPointProc paintAt = [](DrawContext* context, void*, GraphRecord*, GraphViewState*, int32_t x,
+                                             int32_t y) {
+        ++seen.paints;
+        seen.x = x;
+        seen.y = y;
+        seen.outputKind = context->outputKind;
+        seen.width = context->drawingWidth;
+    };
+    const GraphClickProc click = [](HWND, void*, GraphRecord*, GraphViewState*, int32_t x, int32_t y) {
+        ++seen.clicks;
+        seen.x = x;
+        seen.y = y;
+        return true;
+    };
+    for (const bool paints : {true, false}) {
+        SCOPED_TRACE(paints ? "a paint for the point" : "a click routine only");
+        seen = Seen{};
+        void* parameters = new TestGraphParameters{};
+        GraphRecord* graph = NewGraphRecord();
+        SavedAnalysis* item = nullptr;
+        HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters,
+                                        paints ? paintAt : nullptr, click, nullptr, SetUpTestGraph, &item, false);
+        ASSERT_NE(window, nullptr);
+        MoveWindow(window, 0, 0, 560, 440, TRUE);
+        Repaint(window);
+        const POINT at = Centre(Plot(window));
+        Down(window, at.x, at.y);
+        Up(window, at.x, at.y);
+        EXPECT_EQ(seen.paints, paints ? 1 : 0);
+        EXPECT_EQ(seen.clicks, paints ? 0 : 1);
+        EXPECT_EQ(seen.x, at.x);
+        EXPECT_EQ(seen.y, at.y);
+        if (paints) {
+            EXPECT_EQ(seen.outputKind, kOutputScreen);
+            int32_t width = 0, height = 0;
+            ASSERT_TRUE(GetGraphWindowClientSize(window, width, height));
+            EXPECT_EQ(seen.width, width) << "at the window's graph size";
+        }
+        DestroyWindow(window);
     }
 }
 

@@ -21,12 +21,12 @@
 #include "platform/dialog_testing.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace graph_objects_test {
 
-inline HWND g_frame = nullptr;
-inline HWND g_client = nullptr;
 inline bool g_rightToLeft = false;
 
 class GraphObjectWindows : public testing::Test {
@@ -35,16 +35,8 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                  nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_rightToLeft = false;
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         s.GetRememberedSize = [](int32_t, int32_t& w, int32_t& h) {
             w = 512;
             h = 420;
@@ -63,11 +55,10 @@ protected:
     {
         for (HWND w : windows_)
             if (IsWindow(w)) DestroyWindow(w);
-        DestroyWindow(g_frame);
+        qvtest::CloseGraphTestFrame();
         FreeStoredGraphObjects();
         FailGraphObjectAllocationsAfter(-1);
         SetGraphObjectUndoProc(nullptr);
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
         QvClearDialogAnswers();
@@ -136,22 +127,12 @@ protected:
     {
         Pixels p;
         GetGraphWindowClientSize(window, p.width, p.height);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = p.width;
-        info.bmiHeader.biHeight = -p.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
         HDC screen = GetDC(window);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        PaintGraphToDC(window, dc, GetGraphWindowState(window));
-        p.bits.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + p.width * p.height);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        {
+            const qvtest::MemoryBitmap picture(p.width, p.height, screen);
+            PaintGraphToDC(window, picture.dc, GetGraphWindowState(window));
+            p.bits.assign(picture.bits, picture.bits + p.width * p.height);
+        }
         ReleaseDC(window, screen);
         return p;
     }

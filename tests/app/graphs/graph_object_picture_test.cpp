@@ -21,6 +21,7 @@
 #include "common/command_output.h"
 #include "common/test_folder.h"
 #include "element_pictures.h"
+#include "tests/app/graphs/drawing_fixture.h"
 #include "tests/app/graphs/graph_object_fixture.h"
 
 namespace graph_objects_test {
@@ -106,14 +107,11 @@ void ObjectScene(DrawContext* context)
     }
 }
 
-class GraphObjectPicture : public testing::Test {
+class GraphObjectPicture : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         g_graph = GraphRecord{};
         SetRecordInt32(g_graph, kTextSizeOffset, 2600);
         // The hatch patterns come from the shared resource library.
@@ -126,11 +124,9 @@ protected:
     {
         if (SharedResourceLibrary != nullptr) FreeLibrary(SharedResourceLibrary);
         SharedResourceLibrary = saved_;
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     HMODULE saved_ = nullptr;
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
 };
 
 TEST_F(GraphObjectPicture, EveryKindOnABitmapMatchesTheReference)

@@ -15,6 +15,7 @@
 #include "app/graphs/graph_objects_stream.h"
 #include "common/test_folder.h"
 #include "platform/dialog_testing.h"
+#include "tests/app/document/record_streams.h"
 #include "tests/app/graphs/graph_object_fixture.h"
 
 namespace graph_objects_test {
@@ -23,19 +24,9 @@ namespace {
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // Records written by hand.
-struct Records {
-    std::string bytes;
-    Records& Add(uint16_t tag, const std::string& data)
-    {
-        const uint16_t n = static_cast<uint16_t>(data.size());
-        bytes.append(reinterpret_cast<const char*>(&n), 2);
-        bytes.append(reinterpret_cast<const char*>(&tag), 2);
-        bytes += data;
-        return *this;
-    }
-    template <typename T> static std::string Of(T v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
-    Records& U32(uint16_t tag, uint32_t v) { return Add(tag, Of(v)); }
-    Records& F64(uint16_t tag, double v) { return Add(tag, Of(v)); }
+struct Records : qvtest::RecordWriter<Records> {
+    Records& U32(uint16_t tag, uint32_t v) { return Record(tag, Of(v)); }
+    Records& F64(uint16_t tag, double v) { return Record(tag, Of(v)); }
     Records& Start() { return U32(1000, 0); }
     Records& End() { return U32(8900, 0); }
 };
@@ -96,18 +87,6 @@ protected:
         CloseStorageStream(stream);
         CloseCompoundFile(storage);
         return bytes;
-    }
-    static std::vector<uint16_t> Tags(const std::string& content)
-    {
-        std::vector<uint16_t> tags;
-        for (size_t at = 0; at + 4 <= content.size();) {
-            uint16_t n = 0, tag = 0;
-            std::memcpy(&n, content.data() + at, 2);
-            std::memcpy(&tag, content.data() + at + 2, 2);
-            tags.push_back(tag);
-            at += 4 + n;
-        }
-        return tags;
     }
     static std::vector<GraphObject*> Stored()
     {
@@ -195,7 +174,7 @@ TEST_F(GraphObjectsStream, AnEmptyListIsTheVersionAndTheEndAndAnEmptyTextHasNoRe
     EXPECT_EQ(empty, std::string("\x04\x00\x01\x00\x01\x00\x00\x00\x04\x00\x28\x23\x00\x00\x00\x00", 16));
     StoreObject(3, kObjectRectangle, 1, u"");
     Save();
-    const std::vector<uint16_t> tags = Tags(Content());
+    const std::vector<uint16_t> tags = qvtest::RecordTags(Content());
     const std::vector<uint16_t> expected = {1,    1000, 1010, 1100, 1110, 1120, 1130, 1200, 1205, 1210, 1215,
                                             1400, 1410, 1415, 1420, 1425, 1430, 1440, 1450, 1460, 1472, 1474,
                                             1480, 1491, 1500, 1520, 8900, 9000};
@@ -234,7 +213,7 @@ TEST_F(GraphObjectsStream, AnOlderVersionsRecordsReadAsTheCurrentOnes)
         const GraphObject k = Kept(*current[i]);
         EXPECT_EQ(std::memcmp(&k, &older[i], sizeof(GraphObject)), 0) << i;
     }
-    const std::vector<uint16_t> tags = Tags(Content());
+    const std::vector<uint16_t> tags = qvtest::RecordTags(Content());
     for (uint16_t older : {1300, 1470, 1490})
         EXPECT_EQ(std::count(tags.begin(), tags.end(), older), 0) << older << " is read only";
 }
@@ -251,12 +230,12 @@ TEST_F(GraphObjectsStream, AStreamFromAnywhereIsReadWithinItsFieldsAndObjects)
     const std::string mis4(4, '\x11');
     Case cases[] = {
         {"a fixed field of another length is skipped",
-         Records().Start().Add(1200, mis4).F64(1205, 2).End().Start().F64(1200, 3).End(), {0, 3}},
+         Records().Start().Record(1200, mis4).F64(1205, 2).End().Start().F64(1200, 3).End(), {0, 3}},
         {"fields before any object go nowhere", Records().F64(1200, 9).Start().End(), {0}},
         {"an object without its end record", Records().Start().F64(1200, 1).End().Start().F64(1200, 2), {1}},
         {"a new start drops the unfinished object", Records().Start().F64(1200, 1).Start().F64(1200, 2).End(), {2}},
         {"records of unknown tags are skipped by their length",
-         Records().Start().Add(4242, std::string(300, '\x01')).F64(1200, 4).End(), {4}},
+         Records().Start().Record(4242, std::string(300, '\x01')).F64(1200, 4).End(), {4}},
         {"nothing after the end record", Records().Start().End().U32(9000, 0).Start().End(), {0}},
         {"a stream cut inside a record",
          [] {
@@ -283,9 +262,9 @@ TEST_F(GraphObjectsStream, TextAndKindFieldsBeyondTheirBoundsAreKeptOut)
     const std::string tooLong(2 * kGraphObjectTextCapacity + 2, 'a');
     const std::string odd("A\0B\0C", 5);
     Records r;
-    r.Start().Add(1301, tooLong).U32(1130, 77).End();
-    r.Start().Add(1300, std::string(kGraphObjectTextCapacity + 1, 'b')).End();
-    r.Start().Add(1301, odd).Add(1490, std::string(59, 'c')).End();
+    r.Start().Record(1301, tooLong).U32(1130, 77).End();
+    r.Start().Record(1300, std::string(kGraphObjectTextCapacity + 1, 'b')).End();
+    r.Start().Record(1301, odd).Record(1490, std::string(59, 'c')).End();
     SaveRecords(r.bytes);
     ASSERT_TRUE(Load());
     const std::vector<GraphObject*> all = Stored();

@@ -16,6 +16,7 @@
 #include "platform/gdiplus.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/scatter_test_graph.h"
 
 namespace graph_output {
@@ -25,8 +26,6 @@ PrintSide Print;
 
 namespace {
 
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 std::vector<std::u16string> g_messages;
 // The test printer's record keeps a pointer to its output path.
 std::string g_printerOutput;
@@ -175,15 +174,9 @@ void GraphOutput::SetUp()
     english_ = qvtest::LoadEnglishBundle();
     ASSERT_NE(english_, nullptr);
     SetUiStringLibrarySource(&english_);
-    g_frame = frame_ = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
-                                       nullptr, nullptr);
-    CLIENTCREATESTRUCT data{};
-    g_client = client_ = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880,
-                                         660, frame_, nullptr, nullptr, &data);
-    SetDocumentMdiClient(client_);
-    GraphWindowServices windows{};
-    windows.FrameWindow = [] { return g_frame; };
-    windows.MdiClient = [] { return g_client; };
+    GraphWindowServices windows = qvtest::OpenGraphTestFrame();
+    frame_ = qvtest::GraphTestFrameWindow();
+    client_ = qvtest::GraphTestClient();
     SetGraphWindowServices(windows);
     InitGraphWindowModule();
     ResetGraphFormattingDefaults();
@@ -207,8 +200,7 @@ void GraphOutput::TearDown()
     QvClearDialogAnswers();
     QvFailFileCall(QV_FAULT_WRITEFILE, 0);
     QvReleaseTestPrinters();
-    DestroyWindow(frame_);
-    SetDocumentMdiClient(nullptr);
+    qvtest::CloseGraphTestFrame();
     SetGraphWindowServices({});
     SetGraphExportServices({});
     SetGraphPrintServices({});

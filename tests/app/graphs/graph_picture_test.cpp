@@ -16,6 +16,8 @@
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/metafile.h"
+#include "tests/app/graphs/drawing_fixture.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -24,32 +26,9 @@ constexpr int kHeight = 160;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Canvas()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        RECT all{0, 0, kWidth, kHeight};
-        FillRect(dc, &all, white);
-        DeleteObject(white);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+// A white picture of the test's size.
+struct Canvas : qvtest::MemoryBitmap {
+    Canvas() : MemoryBitmap(kWidth, kHeight) { Fill(RGB(255, 255, 255)); }
 };
 
 // The fixture graph: a background, a frame, a filled area, a series line, a
@@ -73,16 +52,8 @@ void DrawFixture(DrawContext* context)
     DrawTextGdiplus(context->dc, g, u"Quorvel 12.5", 125, 8, 2, 0.0f, GetElementColour(context, -3));
 }
 
-class GraphPicture : public testing::Test {
+class GraphPicture : public GraphDrawingTest {
 protected:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
-    }
-    void TearDown() override { GdiplusShutdown(token_); }
     void DrawOnBitmap(Canvas& canvas)
     {
         DrawContext* context = nullptr;
@@ -92,8 +63,6 @@ protected:
         DrawFixture(context);
         FreeDrawContext(context);
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
 };
 
 TEST_F(GraphPicture, BitmapMatchesTheReference)

@@ -14,6 +14,7 @@
 #include "app/graphs/graph_print.h"
 #include "app/graphs/graph_render.h"
 #include "app/worksheet/worksheet_store.h"
+#include "common/balloons.h"
 #include "common/command_output.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
@@ -263,8 +264,6 @@ TEST_F(GraphPrint, AJobLeftWithNothingToPrintIsDiscarded)
 
 // --- The Youden print dialog ------------------------------------------------
 
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
 std::u16string ItemText(HWND dialog, int id)
 {
     WCHAR text[300] = {};
@@ -299,7 +298,7 @@ void LookAtDialog(HWND dialog, void*)
 bool g_balloonShown = false;
 void LookForBalloon(HWND, void*)
 {
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+    HWND balloon = qvtest::FindBalloon();
     g_balloonShown = balloon != nullptr;
     if (balloon) DestroyWindow(balloon);
 }

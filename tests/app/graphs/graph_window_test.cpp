@@ -35,12 +35,12 @@
 #include "platform/common_controls.h"
 #include "support/memory.h"
 #include "common/english_bundle.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 int32_t g_sizes[2][2] = {{512, 420}, {400, 300}};
 std::vector<uint32_t> g_notAvailable;
 std::vector<std::u16string> g_questions;
@@ -54,12 +54,6 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr,
-                                  nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
         g_sizes[0][0] = 512;
         g_sizes[0][1] = 420;
         g_sizes[1][0] = 400;
@@ -70,9 +64,7 @@ protected:
         g_stored = 0;
         g_undoFailures = 0;
         g_testGraphFreed = 0;
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame();
         s.GetRememberedSize = [](int32_t pair, int32_t& w, int32_t& h) {
             w = g_sizes[pair][0];
             h = g_sizes[pair][1];
@@ -98,9 +90,8 @@ protected:
     }
     void TearDown() override
     {
-        DestroyWindow(g_frame);
+        qvtest::CloseGraphTestFrame();
         FreeStoredGraphObjects();
-        SetDocumentMdiClient(nullptr);
         SetGraphWindowServices({});
         ResetGraphRecordDefaults();
         // The font commands make their font the default of new graphs.
@@ -121,22 +112,13 @@ protected:
     {
         int32_t w = 0, h = 0;
         EXPECT_TRUE(GetGraphWindowClientSize(window, w, h));
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
         HDC screen = GetDC(window);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        PaintGraphToDC(window, dc, GetGraphWindowState(window));
-        std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        std::vector<uint32_t> pixels;
+        {
+            const qvtest::MemoryBitmap picture(w, h, screen);
+            PaintGraphToDC(window, picture.dc, GetGraphWindowState(window));
+            pixels.assign(picture.bits, picture.bits + w * h);
+        }
         ReleaseDC(window, screen);
         return pixels;
     }
@@ -145,18 +127,6 @@ protected:
     ULONG_PTR token_ = 0;
     LOGFONTW savedFont_{};
 };
-
-SavedAnalysis* GraphItem()
-{
-    SavedAnalysis* item = nullptr;
-    Allocate(item, sizeof(SavedAnalysis));
-    *item = SavedAnalysis{};
-    Allocate(item->blob, kGraphBlobSize);
-    std::memset(item->blob, 0, kGraphBlobSize);
-    item->blobSize = kGraphBlobSize;
-    item->kind = 1;
-    return item;
-}
 
 TEST_F(GraphWindow, CreationGivesAZeroGuidAFreshOneAndKeepsItAcrossAReset)
 {
@@ -188,7 +158,7 @@ TEST_F(GraphWindow, AFailedCreationFreesTheRecordsOnceAndClearsThePointers)
     QvAnswerPress(IDOK);
     void* parameters = new TestGraphParameters{};
     GraphRecord* graph = NewGraphRecord();
-    SavedAnalysis* item = GraphItem();
+    SavedAnalysis* item = NewTestGraphItem();
     HWND window = CreateGraphWindow(1, 0, 0, PaintTestGraph, &parameters, &graph, FreeTestGraphParameters, nullptr,
                                     nullptr, nullptr, SetUpTestGraph, &item, false);
     EXPECT_EQ(window, nullptr);
@@ -317,32 +287,8 @@ TEST_F(GraphWindow, CachedAndUncachedPaintsGiveOnePictureAndAChangeDiscardsTheCa
 }
 
 // A white 32-bit bitmap to render or play into, and the box of its ink.
-struct WhiteBitmap {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    int32_t width, height;
-    WhiteBitmap(int32_t w, int32_t h) : width(w), height(h)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        RECT all{0, 0, w, h};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~WhiteBitmap()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+struct WhiteBitmap : qvtest::MemoryBitmap {
+    WhiteBitmap(int32_t w, int32_t h) : MemoryBitmap(w, h) { Fill(RGB(255, 255, 255)); }
     RECT Ink() const
     {
         RECT box{};
@@ -660,7 +606,7 @@ TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
         g_questions.clear();
         g_stored = 0;
         g_answer = c.answer;
-        HWND window = Open(0, c.item ? GraphItem() : nullptr);
+        HWND window = Open(0, c.item ? NewTestGraphItem() : nullptr);
         GraphWindowState* state = GetGraphWindowState(window);
         if (c.change) SendMessageW(window, kGraphFormatToolbarMessage, kFormatItalic, 1);
         const GraphRecord edited = *state->graph;
@@ -678,7 +624,7 @@ TEST_F(GraphWindow, ClosingAsksOnlyForAChangedGraphOfASavedAnalysis)
 
 TEST_F(GraphWindow, StoringCopiesTheRecordIntoTheItemsBlob)
 {
-    SavedAnalysis* item = GraphItem();
+    SavedAnalysis* item = NewTestGraphItem();
     HWND window = Open(0, item);
     GraphWindowState* state = GetGraphWindowState(window);
     SendMessageW(window, kGraphFormatToolbarMessage, kFormatBold, 1);
@@ -935,7 +881,7 @@ TEST_F(GraphWindow, ARecalledGraphTakesTheObjectsStoredUnderItsItem)
         GraphRecord* graph = NewGraphRecord();
         SetUpTestGraph(nullptr, graph);
         void* parameters = new TestGraphParameters{};
-        SavedAnalysis* item = c.withItem ? GraphItem() : nullptr;
+        SavedAnalysis* item = c.withItem ? NewTestGraphItem() : nullptr;
         if (item) {
             item->id = c.id;
             item->kind = 2;

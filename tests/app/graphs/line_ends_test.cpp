@@ -15,6 +15,7 @@
 #include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
@@ -32,14 +33,11 @@ std::string Colour(COLORREF colour)
     return text;
 }
 
-class LineEnds : public testing::Test {
+class LineEnds : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         table_[11] = table_[21] == 3 ? 4 : 3;
         dc_ = CreateCompatibleDC(nullptr);
     }
@@ -47,7 +45,7 @@ protected:
     {
         if (IsSvgFileOpen()) EndSvgFile();
         DeleteDC(dc_);
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     DrawContext* Make(uint8_t kind, int32_t start, int32_t end)
     {
@@ -71,8 +69,6 @@ protected:
         EXPECT_TRUE(EndSvgFile());
         return qvtest::ReadFile(path);
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HDC dc_ = nullptr;
 };
 

@@ -26,6 +26,7 @@
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/resources.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
@@ -78,14 +79,11 @@ void PatternScene(DrawContext* context)
     }
 }
 
-class LinePicture : public testing::Test {
+class LinePicture : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         for (int32_t k = 0; k < kPatternCount; ++k) {
             table_[1000 + k] = static_cast<uint8_t>(k);
             table_[800 + k] = static_cast<uint8_t>(1 + k % 6);
@@ -101,7 +99,7 @@ protected:
     {
         if (SharedResourceLibrary != nullptr) FreeLibrary(SharedResourceLibrary);
         SharedResourceLibrary = saved_;
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     // Each output against the bitmap.
     void CompareOutputs(graph_pictures::Scene scene, const std::string& name, Canvas& bitmap, bool svg,
@@ -128,8 +126,6 @@ protected:
                 EXPECT_EQ(GetPixel(other.dc, probe->x, probe->y), GetPixel(bitmap.dc, probe->x, probe->y)) << picture;
         }
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HMODULE saved_ = nullptr;
 };
 

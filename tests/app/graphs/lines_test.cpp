@@ -16,17 +16,15 @@
 #include "app/graphs/lines.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
-class GraphLines : public testing::Test {
+class GraphLines : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         // The codes the tests draw stand out from the background.
         uint8_t ink = 0;
         while (ink == table_[7] || ink == table_[21]) ++ink;
@@ -42,7 +40,7 @@ protected:
         SelectObject(dc_, old_);
         DeleteObject(bitmap_);
         DeleteDC(dc_);
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     DrawContext* Make(uint8_t kind = kOutputBitmap)
     {
@@ -78,8 +76,6 @@ protected:
         return ink;
     }
     static constexpr int kSize = 120;
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_ = nullptr;

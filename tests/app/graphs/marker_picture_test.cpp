@@ -13,6 +13,7 @@
 #include "common/test_folder.h"
 #include "element_pictures.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
@@ -35,18 +36,8 @@ void MarkerScene(DrawContext* context)
     }
 }
 
-class MarkerPicture : public testing::Test {
+class MarkerPicture : public GraphDrawingTest {
 protected:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
-    }
-    void TearDown() override { GdiplusShutdown(token_); }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
 };
 
 TEST_F(MarkerPicture, BitmapMatchesTheReference)

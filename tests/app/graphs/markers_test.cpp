@@ -16,17 +16,15 @@
 #include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
-class Markers : public testing::Test {
+class Markers : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         dc_ = CreateCompatibleDC(nullptr);
         // A 1040 x 0 drawing has the scale 0.9.
         CreateDrawContext(nullptr, context_, dc_, table_, 1040, 0);
@@ -39,7 +37,7 @@ protected:
         if (IsSvgFileOpen()) EndSvgFile();
         FreeDrawContext(context_);
         DeleteDC(dc_);
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     // The element lines one marker writes into an SVG file.
     std::string Svg(int32_t symbolCode, bool transparent, double factor = 1.0)
@@ -67,8 +65,6 @@ protected:
         context_->hitTestFlag = 0;
         return context_->hitElement;
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HDC dc_ = nullptr;
     DrawContext* context_ = nullptr;
 };

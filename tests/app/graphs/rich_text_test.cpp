@@ -16,6 +16,7 @@
 #include "element_pictures.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ bool ScanCanvas(const Canvas& canvas, RECT& box)
     return true;
 }
 
-class RichTextDrawing : public testing::Test {
+class RichTextDrawing : public GraphDrawingTest {
 protected:
     static constexpr int32_t kWidth = 600;
     static constexpr int32_t kHeight = 400;
@@ -251,10 +252,7 @@ protected:
 
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         canvas_ = std::make_unique<Canvas>(kWidth, kHeight);
         CreateDrawContext(nullptr, context_, canvas_->dc, table_, kWidth, kHeight);
         ASSERT_NE(context_, nullptr);
@@ -265,7 +263,7 @@ protected:
     {
         FreeDrawContext(context_);
         canvas_.reset();
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     // The ink box of the label drawn on a fresh canvas.
     RECT DrawnBox(int32_t alignment, const std::u16string& text, int32_t x, int32_t y)
@@ -287,8 +285,6 @@ protected:
         return box;
     }
     int32_t rotation_ = 0;
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     std::unique_ptr<Canvas> canvas_;
     DrawContext* context_ = nullptr;
 };

@@ -17,19 +17,17 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/resources.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-class GraphShapes : public testing::Test {
+class GraphShapes : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         const std::string shared = std::string(QV_BIN_DIR) + "/qvshared64.dll";
         saved_ = SharedResourceLibrary;
         SharedResourceLibrary = LoadLibraryW(std::u16string(shared.begin(), shared.end()).c_str());
@@ -46,7 +44,7 @@ protected:
         DeleteDC(dc_);
         if (SharedResourceLibrary != nullptr) FreeLibrary(SharedResourceLibrary);
         SharedResourceLibrary = saved_;
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     void Clear()
     {
@@ -80,8 +78,6 @@ protected:
         return ink;
     }
     static constexpr int kSize = 120;
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HMODULE saved_ = nullptr;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;

@@ -13,6 +13,7 @@
 #include "common/english_bundle.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -156,20 +157,9 @@ TEST(SelectionFrame, GreyFrameWithCornerHandlesThroughGdiplus)
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 80;
-    info.bmiHeader.biHeight = -60;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HDC dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    RECT all{0, 0, 80, 60};
-    FillRect(dc, &all, white);
-    DeleteObject(white);
+    auto canvas = std::make_unique<qvtest::MemoryBitmap>(80, 60);
+    canvas->Fill(RGB(255, 255, 255));
+    HDC dc = canvas->dc;
     Gdiplus::GpGraphics* graphics = nullptr;
     ASSERT_EQ(GdipCreateFromHDC(dc, &graphics), Gdiplus::Ok);
     GdipSetPageUnit(graphics, Gdiplus::UnitPixel);
@@ -184,9 +174,7 @@ TEST(SelectionFrame, GreyFrameWithCornerHandlesThroughGdiplus)
     EXPECT_EQ(GetPixel(dc, 62, 51), grey);  // right side of the bottom-right handle
     EXPECT_EQ(GetPixel(dc, 35, 30), RGB(255, 255, 255)); // not filled
     EXPECT_EQ(GetPixel(dc, 5, 30), RGB(255, 255, 255));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    canvas.reset();
     GdiplusShutdown(token);
 }
 

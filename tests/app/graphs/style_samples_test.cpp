@@ -5,6 +5,7 @@
 // reviewed by eye.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"
 #include "platform/user.h"
+#include "tests/common/memory_bitmap.h"
 
 namespace {
 
@@ -46,23 +48,14 @@ protected:
         ResetGraphFormattingDefaults();
         GetGraphColorScheme(1, table_);
         parent_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-        dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
+        canvas_.emplace(kWidth, kHeight);
+        dc_ = canvas_->dc;
+        bitmap_ = canvas_->bitmap;
         Clear();
     }
     void TearDown() override
     {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        canvas_.reset();
         DestroyWindow(parent_);
         FreeLibrary(SharedResourceLibrary);
         SharedResourceLibrary = savedShared_;
@@ -70,13 +63,7 @@ protected:
         FreeLibrary(english_);
         GdiplusShutdown(token_);
     }
-    void Clear()
-    {
-        HBRUSH brush = CreateSolidBrush(kCanvas);
-        RECT all{0, 0, kWidth, kHeight};
-        FillRect(dc_, &all, brush);
-        DeleteObject(brush);
-    }
+    void Clear() { canvas_->Fill(kCanvas); }
     // A combo box of the id, so that the painters find its control and its
     // size as in a dialog.
     HWND Combo(int32_t id)
@@ -122,7 +109,7 @@ protected:
     HWND parent_ = nullptr;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    std::optional<qvtest::MemoryBitmap> canvas_;
     HMODULE english_ = nullptr;
     HMODULE savedShared_ = nullptr;
     ULONG_PTR token_ = 0;

@@ -1,12 +1,16 @@
 #include "tests/app/graphs/test_graph_procedure.h"
 
+#include <cstring>
+
 #include "app/base/long_operation.h"
+#include "app/document/saved_analyses.h"
 #include "app/graphs/graph_object_drawing.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
 #include "app/graphs/text_drawing.h"
 #include "platform/user.h"
+#include "support/memory.h"
 
 int32_t g_testGraphFreed = 0;
 
@@ -21,6 +25,18 @@ void SetUpTestGraph(void* parameters, GraphRecord* graph)
     GraphAxisFields axis{0.0, 10.0, 2.0, 0.0, 10.0, 0, 6, 1, kScaleLinear};
     WriteGraphAxis(*graph, GraphAxis::X, axis);
     WriteGraphAxis(*graph, GraphAxis::Y, axis);
+}
+
+SavedAnalysis* NewTestGraphItem()
+{
+    SavedAnalysis* item = nullptr;
+    Allocate(item, sizeof(SavedAnalysis));
+    *item = SavedAnalysis{};
+    Allocate(item->blob, kGraphBlobSize);
+    std::memset(item->blob, 0, kGraphBlobSize);
+    item->blobSize = kGraphBlobSize;
+    item->kind = 1;
+    return item;
 }
 
 POINT TestSeriesPoint(const GraphViewState& view, int32_t i)

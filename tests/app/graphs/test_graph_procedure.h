@@ -35,3 +35,6 @@ HWND OpenTestGraph(TestGraphParameters*& parameters, int32_t titleId = 0, SavedA
                    int32_t sliderKind = 0, int32_t graphType = 1);
 // The device point of series point i (of the five) in the view's plot.
 POINT TestSeriesPoint(const GraphViewState& view, int32_t i);
+// A new saved analysis of a graph (kind 1) with an empty graph blob, as a
+// graph window takes one to keep its record in.
+SavedAnalysis* NewTestGraphItem();

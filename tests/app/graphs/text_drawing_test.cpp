@@ -16,19 +16,17 @@
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/metafile.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
 constexpr int32_t kTextCode = 16;
 
-class GraphText : public testing::Test {
+class GraphText : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         dc_ = CreateCompatibleDC(nullptr);
         CreateDrawContext(nullptr, context_, dc_, table_, 600, 400);
         ASSERT_NE(context_, nullptr);
@@ -39,7 +37,7 @@ protected:
     {
         FreeDrawContext(context_);
         DeleteDC(dc_);
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     // Whether a text drawn in hit-test mode is hit at the point.
     bool Hits(int32_t alignment, int32_t x, int32_t y, const char16_t* text, int32_t hx, int32_t hy,
@@ -54,8 +52,6 @@ protected:
         context_->hitTestFlag = 0;
         return context_->hitElement == code;
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
     HDC dc_ = nullptr;
     DrawContext* context_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "common/test_folder.h"
 #include "element_pictures.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
@@ -41,18 +42,8 @@ void TextScene(DrawContext* context)
     }
 }
 
-class TextPicture : public testing::Test {
+class TextPicture : public GraphDrawingTest {
 protected:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
-    }
-    void TearDown() override { GdiplusShutdown(token_); }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
 };
 
 TEST_F(TextPicture, BitmapMatchesTheReference)

@@ -18,6 +18,7 @@
 #include "app/base/number_format.h"
 #include "element_pictures.h"
 #include "platform/gdiplus.h"
+#include "tests/app/graphs/drawing_fixture.h"
 
 namespace {
 
@@ -79,14 +80,11 @@ void AxesScene(DrawContext* context)
     }
 }
 
-class TickPicture : public testing::Test {
+class TickPicture : public GraphDrawingTest {
 protected:
     void SetUp() override
     {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-        ResetGraphFormattingDefaults();
-        GetGraphColorScheme(1, table_);
+        GraphDrawingTest::SetUp();
         NumberFormat = {u'.', u',', u';'};
         g_graph = GraphRecord{};
         SetRecordInt32(g_graph, kTextSizeOffset, 2200);
@@ -98,15 +96,13 @@ protected:
     {
         SetAxisRightToLeftSource(nullptr);
         NumberFormat = {u'.', 0, u','};
-        GdiplusShutdown(token_);
+        GraphDrawingTest::TearDown();
     }
     void ChooseAxes(double xMin, double xMax, double yMin, double yMax)
     {
         ChooseNiceAxisScale(0, kAxisArgumentX, false, false, -1, xMin, xMax, g_graph);
         ChooseNiceAxisScale(0, kAxisArgumentY, false, false, -1, yMin, yMax, g_graph);
     }
-    ULONG_PTR token_ = 0;
-    uint8_t table_[kElementStyleTableSize] = {};
 };
 
 TEST_F(TickPicture, LeftToRightAxesMatchTheReference)

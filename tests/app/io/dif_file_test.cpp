@@ -64,8 +64,8 @@ TEST_F(DifFile, EmptyCellsQuotesAndDateColumnsAreWrittenAsTexts)
     ASSERT_EQ(lines.size(), 12u + 2 + 6 + 2 + 6 + 2);
     EXPECT_EQ(lines[18], "1,0");
     EXPECT_EQ(lines[23], "\"he said 'no'\"") << "a double quote goes out as an apostrophe";
-    EXPECT_EQ(lines[25], "\"" + qvtest::Utf8(Shown(1, 1)) + "\"") << "DIF has no dates: the display text";
-    EXPECT_NE(Shown(1, 1), u"36160");
+    EXPECT_EQ(lines[25], "\"" + qvtest::Utf8(ShownText(1, 1)) + "\"") << "DIF has no dates: the display text";
+    EXPECT_NE(ShownText(1, 1), u"36160");
     EXPECT_EQ(lines[26], "0,7");
 }
 

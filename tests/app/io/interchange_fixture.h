@@ -71,15 +71,6 @@ protected:
         return WideView(std::u16string_view(paths_.back()));
     }
     static std::string Fixture(const std::string& name) { return std::string(QV_TEST_DATA_DIR) + "/" + name; }
-    // The cell's display text, as the writers see it.
-    static std::u16string Shown(int32_t column, int32_t row)
-    {
-        FixedString<kCellTextCapacity> shown;
-        double value = 0;
-        bool excluded = false, fromColumn = false;
-        EvaluateCell(true, true, column, row, excluded, fromColumn, value, shown);
-        return std::u16string(shown.view());
-    }
     static std::vector<std::vector<std::u16string>> Cells()
     {
         std::vector<std::vector<std::u16string>> sheet;

@@ -30,6 +30,7 @@
 #include "platform/peer_process.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 
@@ -224,13 +225,6 @@ protected:
     std::string folder_;
 };
 
-// Day serials (1 January 1801 is day 1), from Python:
-// (date(y, m, d) - date(1801, 1, 1)).days + 1.
-constexpr double kSerial1Jan1900 = 36160;
-constexpr double kSerial28Feb1900 = 36218;
-constexpr double kSerial1Mar1900 = 36219;
-constexpr double kSerial31Dec2099 = 109208;
-
 TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
 {
     Text(0, 0, u"Value");
@@ -314,27 +308,13 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
 // data window showed them.
 TEST_F(OdsFile, OurDatesReadBackAsTheDataWindowShowedThem)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    const double days[] = {kSerial1Jan1900, kSerial28Feb1900, kSerial1Mar1900, kSerial31Dec2099, 18063};
-    for (int i = 0; i < 5; ++i) Number(0, i + 1, days[i]);
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(1, 2, 0.75);
-    Number(2, 1, 80417 + 0.5 + 0.5 / 24);
-    auto shown = [](int32_t column, int32_t row) {
-        FixedString<kNameCapacity> text;
-        bool excluded = false, computed = false;
-        double value = 0;
-        EvaluateCell(true, true, column, row, excluded, computed, value, text);
-        return std::u16string(text.view());
-    };
+    Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
     const std::pair<int32_t, int32_t> cells[] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 1}, {1, 2}, {2, 1}};
     std::vector<std::u16string> before;
-    for (const auto& [column, row] : cells) before.push_back(shown(column, row));
+    for (const auto& [column, row] : cells) before.push_back(ShownText(column, row));
     ASSERT_TRUE(Export(Path("dates_back.ods")));
     Reset();
     ASSERT_TRUE(Import(Path("dates_back.ods")));

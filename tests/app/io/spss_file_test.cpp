@@ -29,6 +29,7 @@
 #include "platform/peer_process.h"
 #include "platform/spssio.h"
 #include "platform/testing.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 
@@ -130,13 +131,6 @@ protected:
     std::string folder_;
     std::vector<std::u16string> paths_;
 };
-
-// Day serials of the calendar dates (1 January 1801 is day 1), from
-// Python: (date(y, m, d) - date(1801, 1, 1)).days + 1.
-constexpr double kSerial12Mar1990 = 69102;
-constexpr double kSerial14Mar2020 = 80062;
-constexpr double kSerial31Dec1999 = 72683;
-constexpr double kSerial1Jan2000 = 72684;
 
 TEST_F(SpssFile, ThePsppSurveyImportsAsPsppListsIt)
 {

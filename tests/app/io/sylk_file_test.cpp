@@ -234,7 +234,7 @@ TEST_F(SylkFile, DatesGoOutAsDayNumbersUnderTheirPictures)
     Number(0, 2, DateSerial(1850, 6, 1));
     Number(1, 1, 0.5);
     Number(2, 1, DateSerial(1900, 2, 28) + 0.25);
-    const std::u16string early = Shown(0, 2);
+    const std::u16string early = ShownText(0, 2);
     const std::vector<std::string> cells = CellLines(Export());
     const std::vector<std::string> expected = {
         "C;Y1;X1;K\"d\"",        "C;X2;K\"t\"",           "C;X3;K\"dt\"",
@@ -243,14 +243,14 @@ TEST_F(SylkFile, DatesGoOutAsDayNumbersUnderTheirPictures)
         "C;Y3;X1;K\"" + qvtest::Utf8(early) + "\""};
     EXPECT_EQ(cells, expected);
     // Read back, they are the same dates.
-    const std::u16string shown[] = {Shown(0, 1), Shown(1, 1), Shown(2, 1)};
+    const std::u16string shown[] = {ShownText(0, 1), ShownText(1, 1), ShownText(2, 1)};
     FreeWorksheetStore();
     InitWorksheetStore();
     ASSERT_TRUE(ImportSylkFile(At("out.slk")));
     EXPECT_EQ(Value(0, 1), DateSerial(2000, 1, 1));
-    EXPECT_EQ(Shown(0, 1), shown[0]);
-    EXPECT_EQ(Shown(1, 1), shown[1]);
-    EXPECT_EQ(Shown(2, 1), shown[2]);
+    EXPECT_EQ(ShownText(0, 1), shown[0]);
+    EXPECT_EQ(ShownText(1, 1), shown[1]);
+    EXPECT_EQ(ShownText(2, 1), shown[2]);
     EXPECT_EQ(GetColumnType(2), kColumnDateTime);
 }
 

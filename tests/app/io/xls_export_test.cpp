@@ -29,6 +29,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"
 #include "platform/testing.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 
@@ -187,28 +188,9 @@ TEST_F(XlsExport, XlrdReadsTheCellsAtTheirPlacesWithTheirWidths)
     EXPECT_EQ(XlrdLines(Path("cells.xls")), expected);
 }
 
-// Day serials of the calendar dates (1 January 1801 is day 1), from
-// Python: (date(y, m, d) - date(1801, 1, 1)).days + 1.
-constexpr double kSerial1Jan1900 = 36160;
-constexpr double kSerial28Feb1900 = 36218;
-constexpr double kSerial1Mar1900 = 36219;
-constexpr double kSerial31Dec2099 = 109208;
-constexpr double kSerial29Feb2024 = 81509;
-constexpr double kSerial15Jun1850 = 18063;
-
 TEST_F(XlsExport, DateAndTimeColumnsBecomeTheWorkbooksDateCells)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    Number(0, 1, kSerial1Jan1900);
-    Number(0, 2, kSerial28Feb1900);
-    Number(0, 3, kSerial1Mar1900);
-    Number(0, 4, kSerial31Dec2099);
-    Number(0, 5, kSerial15Jun1850); // before the workbook's first day: its text
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(2, 1, kSerial29Feb2024 + 0.75);
     ASSERT_TRUE(ExportXlsFile(At(Path("dates.xls"))));
@@ -383,13 +365,7 @@ TEST_F(XlsExport, OurImportReadsTheExportBackCellForCell)
     SetColumnWidth(1, 24);
     std::vector<std::u16string> shown;
     for (int32_t column = 0; column < 4; ++column) {
-        for (int32_t row = 0; row <= 8; ++row) {
-            FixedString<kCellTextCapacity> text;
-            double value = 0;
-            bool excluded = false, fromColumn = false;
-            EvaluateCell(true, true, column, row, excluded, fromColumn, value, text);
-            shown.emplace_back(text.view());
-        }
+        for (int32_t row = 0; row <= 8; ++row) shown.push_back(ShownText(column, row));
     }
     ASSERT_TRUE(ExportXlsFile(At(Path("round.xls"))));
     FreeWorksheetStore();

@@ -31,6 +31,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"
 #include "platform/testing.h"
+#include "tests/app/io/date_sheet.h"
 
 namespace {
 
@@ -212,28 +213,9 @@ TEST_F(XmlExcel, OpenpyxlReadsOurValuesTextsWidthsAndBoldHeader)
     EXPECT_EQ(PeerCells(Path("cells.xlsx")), expected);
 }
 
-// Day serials of the calendar dates (1 January 1801 is day 1), from
-// Python: (date(y, m, d) - date(1801, 1, 1)).days + 1.
-constexpr double kSerial1Jan1900 = 36160;
-constexpr double kSerial28Feb1900 = 36218;
-constexpr double kSerial1Mar1900 = 36219;
-constexpr double kSerial31Dec2099 = 109208;
-constexpr double kSerial4Mar2021 = 80417;
-constexpr double kSerial15Jun1850 = 18063;
-
 TEST_F(XmlExcel, DateAndTimeColumnsBecomeTheWorkbooksDatesAndTimes)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    Number(0, 1, kSerial1Jan1900);
-    Number(0, 2, kSerial28Feb1900);
-    Number(0, 3, kSerial1Mar1900);
-    Number(0, 4, kSerial31Dec2099);
-    Number(0, 5, kSerial15Jun1850);
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
     ASSERT_TRUE(Export(Path("dates.xlsx")));
@@ -493,28 +475,13 @@ TEST_F(XmlExcel, ValueCellsByKind)
 // data window showed them.
 TEST_F(XmlExcel, OurDatesReadBackAsTheDataWindowShowedThem)
 {
-    Text(0, 0, u"Day");
-    Text(1, 0, u"Time");
-    Text(2, 0, u"Stamp");
-    SetColumnType(0, kColumnDate);
-    SetColumnType(1, kColumnTime);
-    SetColumnType(2, kColumnDateTime);
-    const double days[] = {kSerial1Jan1900, kSerial28Feb1900, kSerial1Mar1900, kSerial31Dec2099, kSerial15Jun1850};
-    for (int i = 0; i < 5; ++i) Number(0, i + 1, days[i]);
+    WriteDateColumns();
     Number(1, 1, 0.5);
     Number(1, 2, 0.75);
     Number(2, 1, kSerial4Mar2021 + 0.5 + 0.5 / 24);
-    // What the data window shows of each cell.
-    auto shown = [](int32_t column, int32_t row) {
-        FixedString<kNameCapacity> text;
-        bool excluded = false, computed = false;
-        double value = 0;
-        EvaluateCell(true, true, column, row, excluded, computed, value, text);
-        return std::u16string(text.view());
-    };
     std::vector<std::u16string> before;
     for (const auto& [column, row] : {std::pair{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 1}, {1, 2}, {2, 1}})
-        before.push_back(shown(column, row));
+        before.push_back(ShownText(column, row));
     ASSERT_TRUE(Export(Path("dates_back.xlsx")));
     FreeWorksheetStore();
     InitWorksheetStoreModule();

@@ -23,6 +23,7 @@
 #include "platform/memory.h"
 #include "platform/richedit.h"
 #include "script_fixture.h"
+#include "script_window_classes.h"
 
 namespace {
 
@@ -50,18 +51,7 @@ LRESULT CALLBACK TestParentProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
 ScriptFrameServices TestFrame()
 {
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = [](WideView className, WNDPROC procedure, HBRUSH background) {
-        const std::u16string name(className.view());
-        WNDCLASSW existing{};
-        if (GetClassInfoW(GetModuleHandleW(nullptr), name.c_str(), &existing)) return true;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = procedure;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name.c_str();
-        return RegisterClassW(&wc) != 0;
-    };
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     frame.ApplyCommandStates = [](bool) { ++gCommandStates; };
     frame.ShowHelpTopic = [](int32_t topic) { gHelpTopic = topic; };
     frame.EnableStopButton = [](bool enable) { gStopButton.push_back(enable); };

@@ -25,6 +25,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
+#include "script_language.h"
 
 namespace script_test {
 
@@ -66,15 +67,7 @@ protected:
         FreeWorksheetStore();
         InitWorksheetStoreModule();
         ASSERT_TRUE(InitWorksheetStore());
-        ConnectFormulaMachine();
-        SetFormulaMachineSheet(WorksheetMachineSheet());
-        SetTextFunctionServices(WorksheetTextFunctionServices());
-        SetFormulaSheetServices(WorksheetSheetServices());
-        FormulaCompilerServices compiler = GetFormulaCompilerServices();
-        AddWorksheetCompilerServices(compiler);
-        AddScriptCompilerServices(compiler);
-        SetFormulaCompilerServices(compiler);
-        SetScriptVariableServices(WorkspaceVariableServices());
+        script_test::ConnectScriptLanguage();
         SetLongOperationDisplay({nullptr, nullptr, nullptr, RequestScriptStop});
         InitLongOperationModule();
         InitScriptVariables();

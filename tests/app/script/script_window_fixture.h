@@ -42,6 +42,7 @@
 #include "platform/richedit.h"
 #include "platform/testing.h"
 #include "script_fixture.h"
+#include "script_window_classes.h"
 
 namespace script_window_test {
 
@@ -96,24 +97,11 @@ inline LRESULT CALLBACK TestFrameProc(HWND w, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(w, message, wParam, lParam);
 }
 
-inline bool RegisterForTest(WideView className, WNDPROC procedure, HBRUSH background, LPCWSTR cursor)
-{
-    const std::u16string name(className.view());
-    WNDCLASSW wc{};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name.c_str(), &wc)) return true;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, cursor);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    return RegisterClassW(&wc) != 0;
-}
-
 inline ScriptWindowServices TestWindowServices()
 {
     ScriptWindowServices s{};
     s.FrameWindow = [] { return Record().frame; };
-    s.RegisterWindowClass = RegisterForTest;
+    s.RegisterWindowClass = script_test::RegisterWindowClassOnce;
     s.SharedPopupMenu = [] { return Record().popup; };
     s.TrackPopupMenu = [](HMENU menu, UINT flags, int32_t x, int32_t y, HWND) -> int32_t {
         ShownMenu shown;
@@ -157,9 +145,7 @@ inline ScriptWindowServices TestWindowServices()
 inline ScriptFrameServices TestFrameServices()
 {
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = [](WideView className, WNDPROC procedure, HBRUSH background) {
-        return RegisterForTest(className, procedure, background, IDC_ARROW);
-    };
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     frame.ApplyCommandStates = [](bool) { ++Record().commandStates; };
     frame.EnableStopButton = EnableScriptStopButton;
     return frame;

@@ -284,6 +284,26 @@ TEST_F(ScriptWindowLayout, AClickOnACaptionFocusesItsPane)
     }
 }
 
+// A click inside either list gives it the keyboard, and it becomes the
+// pane the frame's edit commands go to.
+TEST_F(ScriptWindowLayout, AClickInAListFocusesIt)
+{
+    HWND window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    for (HWND list : {ScriptFileListPane(), WorkspaceListView()}) {
+        FocusConsoleInput();
+        QvHostRunPending();
+        ASSERT_NE(GetFocus(), list);
+        // Below the column headings.
+        const RECT r = InParent(list);
+        const POINT at = ScreenPoint(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QvHostClick(QV_MOUSE_LEFT, at.x, at.y);
+        QvHostRunPending();
+        EXPECT_EQ(GetFocus(), list);
+        EXPECT_EQ(LastFocusedScriptControl, list);
+    }
+}
+
 // The pane menu buttons show their pane's menu under themselves; the file
 // list's entries are grey while no row is selected; a chosen entry goes to
 // its pane.

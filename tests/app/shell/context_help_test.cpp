@@ -11,6 +11,7 @@
 #include "app/shell/help_tables.h"
 #include "app/shell/language.h"
 #include "app/shell/options_area.h"
+#include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "lang/resource_ids.h"
 #include "platform/core.h"
@@ -175,7 +176,7 @@ LRESULT CALLBACK TestDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 constexpr POINT kDialogCorner{100, 100};
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
+using qvtest::kBalloonClass;
 
 class ContextHelp : public testing::Test
 {

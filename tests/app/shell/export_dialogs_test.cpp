@@ -8,6 +8,7 @@
 #include "app/shell/option_defaults.h"
 #include "app/shell/options_area.h"
 #include "app/shell/options_file.h"
+#include "common/balloons.h"
 #include "lang/resource_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
@@ -231,8 +232,6 @@ TEST_F(ExportGraphOptions, LooksAsReviewed)
 
 // --- Save to Word ---
 
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
 std::vector<std::u16string> g_boxTexts;
 bool g_balloonSeen = false;
 
@@ -246,7 +245,7 @@ void LookAtBox(HWND box, void*)
 // After an OK that must leave the dialog open: its balloon, taken down.
 void LookForBalloon(HWND, void*)
 {
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+    HWND balloon = qvtest::FindBalloon();
     g_balloonSeen = balloon != nullptr;
     if (balloon) DestroyWindow(balloon);
 }

@@ -27,6 +27,7 @@
 #include "app/shell/options_dialog.h"
 #include "app/shell/options_file.h"
 #include "app/shell/update_check.h"
+#include "common/balloons.h"
 #include "common/test_folder.h"
 #include "common/window_picture.h"
 #include "lang/resource_ids.h"
@@ -62,8 +63,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using qvtest::StartedProgram;
-
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 // What a step does with the host and the page shown then.
 using Step = std::function<void(HWND host, HWND page)>;
@@ -536,7 +535,7 @@ TEST_F(OptionsDialog, OkRefusesSymbolsThatCouldBeReadAsPartOfANumber)
             const int32_t faultAt = c.faultAt;
             AddStep([&seen, faultAt](HWND, HWND page) {
                 seen.open = true;
-                HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+                HWND balloon = qvtest::FindBalloon();
                 seen.balloon = balloon != nullptr;
                 if (balloon) DestroyWindow(balloon);
                 seen.onPage9 = LastOptionsPageShown() == kOptionsRegionalPage && page &&

@@ -9,6 +9,7 @@
 #include "app/shell/graph_print_dialog.h"
 #include "app/shell/print_dialog.h"
 #include "app/shell/printing.h"
+#include "common/balloons.h"
 #include "common/window_picture.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
@@ -64,12 +65,10 @@ std::u16string Text(HWND dialog, int id)
     return text;
 }
 
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
 // The balloon the dialog shows points at the box of that id.
 void ExpectBalloonAt(HWND dialog, int id)
 {
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+    HWND balloon = qvtest::FindBalloon();
     ASSERT_NE(balloon, nullptr) << "no balloon for box " << id;
     RECT at{}, box{};
     GetWindowRect(balloon, &at);

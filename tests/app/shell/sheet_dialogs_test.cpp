@@ -11,6 +11,7 @@
 #include "app/shell/application_record.h"
 #include "app/shell/context_help.h"
 #include "app/shell/sheet_dialogs.h"
+#include "common/balloons.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using qvtest::StartedProgram;
-
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 struct Typed {
     int id;
@@ -56,7 +55,7 @@ void LookAtRefusal(HWND dialog, void* context)
 {
     Refusal& r = *static_cast<Refusal*>(context);
     r.open = true;
-    HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr);
+    HWND balloon = qvtest::FindBalloon();
     r.balloon = balloon != nullptr;
     if (!balloon) return;
     const RECT seen = BalloonRect(balloon);

@@ -8,6 +8,7 @@
 #include "app/base/text_fields.h"
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/matching_outputs.h"
+#include "common/balloons.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "platform/dialog_testing.h"
@@ -102,8 +103,7 @@ protected:
             [](HWND dialog, void*) {
                 HWND page = PageOf(dialog);
                 Look().page = page && GetDlgItem(page, IDC_MATCHING_STATUS) ? 1 : 0;
-                HWND balloon = FindWindowExW(nullptr, nullptr,
-                                             u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+                HWND balloon = qvtest::FindBalloon();
                 Look().balloon = balloon != nullptr;
                 if (balloon) DestroyWindow(balloon);
             },

@@ -19,6 +19,7 @@
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/data_tools.h"
 #include "app/worksheet/formula_cells.h"
+#include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
@@ -199,7 +200,7 @@ protected:
             [](HWND, void* context) {
                 auto& r = *static_cast<Refusal*>(context);
                 r.open = true;
-                HWND balloon = FindWindowExW(nullptr, nullptr, u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+                HWND balloon = qvtest::FindBalloon();
                 r.balloon = balloon != nullptr;
                 if (balloon) DestroyWindow(balloon);
             },

@@ -148,6 +148,16 @@ protected:
         GetCellText(column, row, text, attributes);
         return std::u16string(text.view());
     }
+    // The cell's text as the data window shows it (and the writers write
+    // it).
+    static std::u16string ShownText(int32_t column, int32_t row)
+    {
+        FixedString<kCellTextCapacity> shown;
+        double value = 0;
+        bool excluded = false, fromColumn = false;
+        EvaluateCell(true, true, column, row, excluded, fromColumn, value, shown);
+        return std::u16string(shown.view());
+    }
     // The evaluated value, or NaN when the cell gives no number.
     static double Value(int32_t column, int32_t row)
     {

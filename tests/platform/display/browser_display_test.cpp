@@ -2,11 +2,6 @@
 // the page over the layer's picture, runs the page's scripts, and its links
 // and right clicks, played by another X client (xdotool), go through the
 // same link rule as headless.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -16,6 +11,7 @@
 
 #include "../browser/browser_host.h"
 #include "common/test_folder.h"
+#include "desktop_program.h"
 #include "pump_until.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -26,8 +22,6 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 
-extern char** environ;
-
 namespace {
 
 using qvtest::BrowserHost;
@@ -35,48 +29,12 @@ using qvtest::PumpUntil;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// Runs a program of the desktop to its end while the display is answered
-// (xclip asks this process for the clipboard); its output.
-std::string RunProgram(const std::vector<std::string>& argv)
-{
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    std::string output;
-    int status = 0;
-    const auto drain = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    };
-    if (pid > 0) {
-        PumpUntil([&] {
-            drain();
-            return waitpid(pid, &status, WNOHANG) == pid;
-        }, 10000);
-    }
-    drain();
-    close(out[0]);
-    return output;
-}
-
 // The colour of a screen pixel, from a screenshot of the whole screen.
 COLORREF ScreenPixel(POINT at)
 {
     QvHostFlush();
     const std::string path = qvtest::ConfigFolder() + "/screen.png";
-    RunProgram({"import", "-window", "root", "png24:" + path});
+    qvtest::DesktopProgramOutput({"import", "-window", "root", "png24:" + path});
     HBITMAP shot = QvLoadBitmapFile(Wide(path).c_str());
     if (!shot) return CLR_INVALID;
     HDC dc = CreateCompatibleDC(nullptr);
@@ -118,7 +76,7 @@ POINT OnScreen(HWND page, int x, int y)
 
 void Click(POINT p, int button = 1)
 {
-    RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
+    qvtest::DesktopProgramOutput({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
 }
 
 const char kStyle[] =
@@ -258,7 +216,7 @@ TEST_F(BrowserOnDisplay, KeysReachThePageThroughTheMessageLoop)
     ASSERT_TRUE(ScreenShows(host, 300, 300, RGB(0x33, 0x66, 0xCC)));
     Click(OnScreen(host.page(), 300, 300));
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == host.page(); }, 5000)) << "the click gave the page the focus";
-    RunProgram({"xdotool", "key", "x"});
+    qvtest::DesktopProgramOutput({"xdotool", "key", "x"});
     EXPECT_TRUE(ScreenShows(host, 300, 300, RGB(0xCC, 0x33, 0x33)));
 }
 
@@ -329,7 +287,7 @@ TEST_F(BrowserOnDisplay, CopiedHtmlReachesTheDesktopWithTheMarker)
     ASSERT_TRUE(Open(host, own_));
     ASSERT_EQ(host.browser()->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), S_OK);
     ASSERT_EQ(host.browser()->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), S_OK);
-    const std::string html = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
+    const std::string html = qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
     EXPECT_NE(html.find("<!--Quorvel-->"), std::string::npos) << html;
     EXPECT_NE(html.find("<h1 style=\"margin-top:200px\">Descriptive statistics</h1>"), std::string::npos) << html;
 }
@@ -350,11 +308,11 @@ TEST_F(BrowserOnDisplay, CopyTakesWhatTheUserSelectedInThePage)
     ASSERT_TRUE(Open(host, page));
     PumpUntil([] { return false; }, 500); // the page's own script runs after the load
     ASSERT_EQ(host.browser()->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr), S_OK);
-    const std::string html = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
+    const std::string html = qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard", "-t", "text/html"});
     EXPECT_NE(html.find("<!--Quorvel-->"), std::string::npos) << html;
     EXPECT_NE(html.find("<td>12</td><td>caf&#233;</td>"), std::string::npos) << html;
     EXPECT_EQ(html.find("Mean"), std::string::npos) << "only the selection: " << html;
-    EXPECT_EQ(RunProgram({"xclip", "-o", "-selection", "clipboard"}), "12\tcaf\xC3\xA9");
+    EXPECT_EQ(qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard"}), "12\tcaf\xC3\xA9");
 }
 
 void WritePageSetup(const std::u16string& background)
@@ -403,9 +361,9 @@ TEST_F(BrowserOnDisplay, PrintingToThePdfPrinterStampsHeaderAndFooterOnEveryPage
         wait.iVal = PRINT_WAITFORCOMPLETION;
         ASSERT_EQ(host.browser()->ExecWB(OLECMDID_PRINT, OLECMDEXECOPT_DONTPROMPTUSER, &wait, nullptr), S_OK);
         const std::string pdf = documents + "/Printed.pdf";
-        const std::string info = RunProgram({"pdfinfo", pdf});
+        const std::string info = qvtest::DesktopProgramOutput({"pdfinfo", pdf});
         EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
-        const std::string text = RunProgram({"pdftotext", "-layout", pdf, "-"});
+        const std::string text = qvtest::DesktopProgramOutput({"pdftotext", "-layout", pdf, "-"});
         size_t pages = 0;
         for (size_t start = 0, feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1) {
             const std::string one = text.substr(start, feed - start);
@@ -417,7 +375,7 @@ TEST_F(BrowserOnDisplay, PrintingToThePdfPrinterStampsHeaderAndFooterOnEveryPage
         EXPECT_GE(pages, 2u) << text;
         EXPECT_NE(text.find("Row 150"), std::string::npos);
         // A point of the page's body, in the middle of the first page.
-        RunProgram({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, documents + "/first"});
+        qvtest::DesktopProgramOutput({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, documents + "/first"});
         HBITMAP shot = QvLoadBitmapFile(Wide(documents + "/first.png").c_str());
         ASSERT_NE(shot, nullptr);
         BITMAP b{};

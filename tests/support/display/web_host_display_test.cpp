@@ -2,25 +2,19 @@
 // that CreateEmbeddedWebControlW opened, and a click on its "cmd:" link,
 // played by another X client (xdotool), reaches the owner as the command
 // link message with the link's text.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/test_folder.h"
+#include "platform/display/desktop_program.h"
 #include "platform/display/pump_until.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "support/web_host.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,23 +33,11 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Runs a program of the desktop to its end while the display is answered.
-void RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return;
-    int status = 0;
-    PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-}
-
 // The colour of a screen pixel, from a screenshot of the whole screen.
 COLORREF ScreenPixel(POINT at, const std::string& path)
 {
     QvHostFlush();
-    RunProgram({"import", "-window", "root", "png24:" + path});
+    qvtest::RunDesktopProgram({"import", "-window", "root", "png24:" + path});
     HBITMAP shot = QvLoadBitmapFile(Wide(path).c_str());
     if (!shot) return CLR_INVALID;
     HDC dc = CreateCompatibleDC(nullptr);
@@ -105,7 +87,7 @@ TEST(WebHostOnDisplay, WebKitShowsTheReportAndItsCommandLinkReachesTheOwner)
 
     POINT link{100, 40};
     ClientToScreen(page, &link);
-    RunProgram({"xdotool", "mousemove", std::to_string(link.x), std::to_string(link.y), "click", "1"});
+    qvtest::RunDesktopProgram({"xdotool", "mousemove", std::to_string(link.x), std::to_string(link.y), "click", "1"});
     ASSERT_TRUE(PumpUntil([&] { return !g_commands.empty(); }, 10000));
     ASSERT_EQ(g_commands.size(), 1u);
     EXPECT_EQ(g_commands[0], u"cmd:PRINT");

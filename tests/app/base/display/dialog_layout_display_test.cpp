@@ -1,33 +1,16 @@
 // A resizable dialog on a real X server (run under Xvfb): its size grip
 // dragged by another X client (xdotool) lays its controls out as on the
 // headless host.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "../dialog_runner_fixture.h"
+#include "platform/display/desktop_program.h"
 #include "platform/display/pump_until.h"
-
-extern char** environ;
 
 namespace {
 
 using qvtest::World;
-
-// Runs a program of the desktop to its end while the layer's loop runs.
-bool RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void Settle()
 {
@@ -92,8 +75,9 @@ TEST(DialogLayoutOnTheDisplay, AGripDraggedLargerLaysTheControlsOut)
         s.editBefore = ItemOf(d, 7305);
         const RECT grip = Outer(GetDlgItem(d, kSizeGripId));
         const int x = grip.right - 3, y = grip.bottom - 3;
-        RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.3",
-                    "mousemove", std::to_string(x + 30), std::to_string(y + 10), "sleep", "0.3", "mouseup", "1"});
+        qvtest::RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.3",
+                            "mousemove", std::to_string(x + 30), std::to_string(y + 10), "sleep", "0.3", "mouseup",
+                            "1"});
         qvtest::PumpUntil([&] { return Outer(d).right == s.opening.right + 30; });
         s.after = Outer(d);
         s.okAfter = ItemOf(d, IDOK);

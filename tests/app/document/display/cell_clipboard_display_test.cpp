@@ -14,19 +14,14 @@
 #include "platform/memory.h"
 #include "platform/user.h"
 #include "tests/app/document/document_fixture.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace document_test {
 namespace {
@@ -39,48 +34,14 @@ std::string ReadFixture(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs a desktop program to its end while this process keeps answering the
-// display (xclip asks it for the clipboard); its output.
+// A desktop program run to its end, the input its standard input; its
+// output.
 std::string RunClient(const std::vector<std::string>& argv, const std::string& input = {})
 {
-    int outPipe[2];
-    int inPipe[2];
-    if (pipe(outPipe) != 0 || pipe(inPipe) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(inPipe[0]);
-    EXPECT_GT(pid, 0) << argv[0];
-    if (!input.empty() && write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        ADD_FAILURE() << "input not written";
-    close(inPipe[1]);
-    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
-    std::string output;
-    int status = -1;
-    auto drain = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    };
-    qvtest::PumpUntil(
-        [&] {
-            drain();
-            return pid <= 0 || waitpid(pid, &status, WNOHANG) == pid;
-        },
-        10000);
-    drain();
-    close(outPipe[0]);
-    return output;
+    const qvtest::DesktopRun run = qvtest::RunDesktopProgram(argv, 10000, &input);
+    EXPECT_TRUE(run.started) << argv[0];
+    if (!run.inputWritten) ADD_FAILURE() << "input not written";
+    return run.output;
 }
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

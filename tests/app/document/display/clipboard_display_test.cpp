@@ -9,60 +9,24 @@
 #include "platform/memory.h"
 #include "platform/user.h"
 #include "tests/app/document/document_fixture.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace document_test {
 namespace {
 
 using qvtest::Utf8;
 
-// Runs a program of the desktop to its end while this process keeps
-// answering the display (xclip asks it for the clipboard); its output.
+// A program of the desktop run to its end; its output.
 std::string RunProgram(const std::vector<std::string>& argv)
 {
-    int outPipe[2];
-    if (pipe(outPipe) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    EXPECT_GT(pid, 0) << argv[0];
-    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
-    std::string output;
-    int status = -1;
-    auto drain = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<size_t>(n));
-    };
-    qvtest::PumpUntil(
-        [&] {
-            drain();
-            return pid <= 0 || waitpid(pid, &status, WNOHANG) == pid;
-        },
-        10000);
-    drain();
-    close(outPipe[0]);
-    return output;
+    const qvtest::DesktopRun run = qvtest::RunDesktopProgram(argv);
+    EXPECT_TRUE(run.started) << argv[0];
+    return run.output;
 }
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

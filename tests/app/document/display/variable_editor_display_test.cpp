@@ -17,35 +17,18 @@
 #include "platform/host.h"
 #include "platform/user.h"
 #include "tests/app/document/document_fixture.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
-
-#include <spawn.h>
-#include <cstdlib>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace document_test {
 namespace {
 
-constexpr int32_t kFilterField = 100;
+using qvtest::RunXdotool;
 
-bool RunXdotool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+constexpr int32_t kFilterField = 100;
 
 void Settle()
 {
@@ -163,9 +146,7 @@ TEST_F(EditorOnDisplay, AFunctionTheVariableAndAValueMakeAFilterTheCheckReads)
         GetDlgItemTextW(d, IDC_EDITOR_EXPRESSION, text, kNameCapacity);
         g_shownText = text;
         // QV_SCREENSHOT_DIR keeps the picture for a look by eye.
-        const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-        const std::string picture =
-            (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/filter_editor_on_display.png";
+        const std::string picture = qvtest::KeptPicturePath("filter_editor_on_display.png");
         g_pictureSaved = QvSaveWindowPicture(d, std::u16string(picture.begin(), picture.end()).c_str()) != FALSE;
         ClickAt(d, IDOK, -1, 1);
     });

@@ -3,8 +3,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include "app/base/bounded_strings.h"
@@ -141,8 +139,7 @@ bool FocusIn(HWND dialog, int id)
 
 std::u16string PicturePath(const std::string& name)
 {
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
+    const std::string path = qvtest::KeptPicturePath(name);
     return std::u16string(path.begin(), path.end());
 }
 

@@ -26,6 +26,7 @@
 #include "app/framework/option_dialogs.h"
 #include "app/framework/variable_rows.h"
 #include "app/worksheet/formula_cells.h"
+#include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
@@ -42,7 +43,6 @@ namespace {
 
 using namespace dialog_player;
 
-constexpr const WCHAR* kBalloon = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 HWND g_main = nullptr;
 bool g_saved = false;
@@ -137,7 +137,7 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         g_seenAt = 0;
         g_step = 3;
     } else if (g_step == 3) {
-        HWND balloon = FindWindowExW(nullptr, nullptr, kBalloon, nullptr);
+        HWND balloon = qvtest::FindBalloon();
         if (!balloon) return;
         if (g_seenAt == 0) g_seenAt = g_ticks;
         Settle();

@@ -3,10 +3,6 @@
 // a look by eye (QV_SCREENSHOT_DIR, else the test's folder); then another X
 // client (xdotool) drags the grip, and the panel and the MDI client change
 // their widths together.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,28 +23,15 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
-
-extern char** environ;
 
 namespace {
 
+using qvtest::RunXdotool;
+
 HWND g_main = nullptr;
 HWND g_client = nullptr;
-
-bool RunXdotool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void Settle()
 {
@@ -60,8 +43,7 @@ void Settle()
 
 std::u16string PicturePath(const char* name)
 {
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
+    const std::string path = qvtest::KeptPicturePath(name);
     return std::u16string(path.begin(), path.end());
 }
 

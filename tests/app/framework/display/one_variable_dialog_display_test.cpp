@@ -22,6 +22,7 @@
 #include "app/framework/one_variable_dialog.h"
 #include "app/framework/option_dialogs.h"
 #include "app/worksheet/formula_cells.h"
+#include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
@@ -38,7 +39,6 @@ namespace {
 
 using namespace dialog_player;
 
-constexpr const WCHAR* kBalloon = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
 
 HWND g_main = nullptr;
 bool g_saved = false;
@@ -129,7 +129,7 @@ void PlayControlChart(HWND, UINT, UINT_PTR, DWORD)
         PlayKeys({"key", "Return"});
         g_step = 6;
     } else if (g_step == 6) {
-        HWND balloon = FindWindowExW(nullptr, nullptr, kBalloon, nullptr);
+        HWND balloon = qvtest::FindBalloon();
         if (!balloon) return;
         g_balloonSaved = Picture(balloon, "control_chart_balloon_on_display.png");
         Picture(d, "control_chart_refused_on_display.png");

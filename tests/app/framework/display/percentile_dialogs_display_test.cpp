@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "app/document/variables_list.h"
 #include "app/framework/dialog_controls.h"
 #include "app/framework/percentile_dialogs.h"
+#include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "lang/resource_ids.h"
@@ -27,27 +27,14 @@
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr const WCHAR* kBalloonClass = u"{83E87AB0-0807-47D4-8688-1D1723AFF496}";
-
-bool RunXdotool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using qvtest::RunXdotool;
 
 // Starts xdotool without waiting for it: keys must reach the dialog
 // through its own loop, which gives Tab, Enter and Esc their meaning in a
@@ -97,8 +84,7 @@ void ClickAt(HWND dialog, int32_t id)
 
 std::u16string PicturePath(const char* name)
 {
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    const std::string path = (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
+    const std::string path = qvtest::KeptPicturePath(name);
     return std::u16string(path.begin(), path.end());
 }
 
@@ -271,7 +257,7 @@ void PlayRefusedGraph(HWND, UINT, UINT_PTR, DWORD)
         PlayKeys({"key", "Return"});
         g_step = 1;
     } else if (g_step == 1) {
-        if (HWND balloon = FindWindowExW(nullptr, nullptr, kBalloonClass, nullptr)) {
+        if (HWND balloon = qvtest::FindBalloon()) {
             g_balloonSaved =
                 QvSaveWindowPicture(balloon, PicturePath("reference_graph_balloon_on_display.png").c_str()) != FALSE;
             QvSaveWindowPicture(d, PicturePath("reference_graph_dialog_on_display.png").c_str());

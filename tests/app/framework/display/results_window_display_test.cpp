@@ -34,6 +34,8 @@
 #include "lang/resource_ids.h"
 #include "support/memory.h"
 #include "support/web_host.h"
+#include "tests/app/framework/display/page_colours.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
@@ -42,58 +44,17 @@ namespace {
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// Runs xdotool to its end while the layer's messages are handled.
-void Xdotool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-        ADD_FAILURE() << "xdotool did not start";
-        return;
-    }
-    int status = 0;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-}
-
 void ClickPage(HWND page, int x, int y)
 {
     POINT p{x, y};
     ClientToScreen(page, &p);
-    Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
+    if (!qvtest::RunXdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"}).started)
+        ADD_FAILURE() << "xdotool did not start";
 }
 
 HWND g_frame = nullptr;
 HWND g_client = nullptr;
 std::vector<int32_t> g_helpTopics;
-
-// The distinct colours of the window's picture in the page's area.
-size_t PageColours(HWND window, HWND page, const std::string& path)
-{
-    QvHostFlush();
-    if (!QvSaveWindowPicture(window, Wide(path).c_str())) return 0;
-    HBITMAP picture = QvLoadBitmapFile(Wide(path).c_str());
-    if (!picture) return 0;
-    RECT pageRect{}, windowRect{};
-    GetWindowRect(page, &pageRect);
-    GetWindowRect(window, &windowRect);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    std::vector<COLORREF> seen;
-    for (int y = pageRect.top - windowRect.top + 4; y < pageRect.bottom - windowRect.top - 4; y += 3) {
-        for (int x = pageRect.left - windowRect.left + 4; x < pageRect.right - windowRect.left - 4; x += 3) {
-            const COLORREF c = GetPixel(dc, x, y);
-            if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
-        }
-    }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
-    return seen.size();
-}
 
 // The colour of the window's picture at a point of the page.
 COLORREF PagePixel(HWND window, HWND page, int x, int y, const std::string& path)
@@ -197,11 +158,10 @@ TEST_F(ResultsWindowOnDisplay, TheReportShowsAndItsHelpLinkOpensTheTopic)
     ShowWindow(window, SW_SHOW);
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    const std::string picture = std::string(keep ? keep : testing::TempDir()) + "/results_window.png";
+    const std::string picture = qvtest::KeptPicturePath("results_window.png");
     // Not blank: the link blocks, the text and the background all show.
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return PageColours(window, page, picture) >= 4; }, 20000))
-        << PageColours(window, page, picture);
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(window, page, picture) >= 4; }, 20000))
+        << qvtest::PageColours(window, page, picture);
 
     ClickPage(page, 100, 100);
     EXPECT_TRUE(qvtest::PumpUntil([] { return !g_helpTopics.empty(); }, 10000));
@@ -220,7 +180,7 @@ TEST_F(ResultsWindowOnDisplay, TheSameHelpLinkOnAPageFromOutsideThePrivateFolder
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
     const std::string shown = testing::TempDir() + "/foreign_shown.png";
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return PageColours(window, page, shown) >= 4; }, 20000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(window, page, shown) >= 4; }, 20000));
     // A page of the user's own files, with the report's help link at the
     // same place, shown in the same window.
     const std::string foreign = qvtest::WriteFile(
@@ -261,18 +221,19 @@ TEST_F(ResultsWindowOnDisplay, TheHideLinkOfACollapsibleHeadingFoldsItsSectionAw
     ShowWindow(window, SW_SHOW);
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    const std::string folder = keep ? keep : testing::TempDir();
+    const std::string shown = qvtest::KeptPicturePath("section_shown.png");
+    const std::string hidden = qvtest::KeptPicturePath("section_hidden.png");
+    const std::string again = qvtest::KeptPicturePath("section_again.png");
     const COLORREF green = RGB(0x33, 0xCC, 0x66);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, folder + "/section_shown.png") == green; },
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, shown) == green; },
                                   20000));
     ClickPage(page, 100, 40);
     EXPECT_TRUE(qvtest::PumpUntil(
-        [&] { return PagePixel(window, page, 150, 200, folder + "/section_hidden.png") != green; }, 10000));
+        [&] { return PagePixel(window, page, 150, 200, hidden) != green; }, 10000));
     // The show link now stands where the hide link stood, and brings the
     // section back.
     ClickPage(page, 100, 40);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, folder + "/section_again.png") == green; },
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return PagePixel(window, page, 150, 200, again) == green; },
                                   10000));
     DestroyWindow(window);
 }
@@ -295,7 +256,7 @@ TEST_F(ResultsWindowOnDisplay, ThePrintLinkPrintsThePageWithTheProgramsHeaderAnd
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
     const std::string picture = testing::TempDir() + "/results_print.png";
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return PageColours(window, page, picture) >= 4; }, 20000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(window, page, picture) >= 4; }, 20000));
     // The user presses Return in the desktop's print dialog (again while it
     // is there: a busy machine may show it before it takes keys), which
     // prints to the file printer it offers first.

@@ -4,12 +4,7 @@
 // clicked, an axis end typed, OK clicked; then the same edits cancelled
 // after the preview drew them. Pictures of each step and of the graph are
 // kept for a look by eye (QV_SCREENSHOT_DIR, else the test's folder).
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +23,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
 #include "common/english_bundle.h"
+#include "common/test_folder.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
 #include "platform/gdiplus.h"
@@ -35,49 +31,23 @@
 #include "platform/user.h"
 #include "tests/app/framework/display/dialog_player.h"
 #include "tests/app/graphs/framed_test_graph.h"
+#include "tests/app/graphs/graph_test_frame.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace dialog_player;
 
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 HWND g_graph = nullptr;
 bool g_picturesTaken[3] = {};
-
-int RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Folder()
-{
-    const char* keep = std::getenv("QV_SCREENSHOT_DIR");
-    return keep && *keep ? keep : testing::TempDir();
-}
 
 // The graph window's client area as the X server shows it.
 void ShootGraph(const std::string& name)
 {
     QvHostFlush();
     qvtest::PumpUntil([] { return false; }, 300);
-    RECT client{};
-    GetClientRect(g_graph, &client);
-    POINT origin{0, 0};
-    ClientToScreen(g_graph, &origin);
-    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
-                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", Folder() + "/" + name + ".png"}), 0);
+    EXPECT_TRUE(qvtest::ImportClientArea(g_graph, qvtest::KeptPicturePath(name + ".png"))) << name;
 }
 
 FormatGraphState* State() { return OpenFormatGraphState(); }
@@ -178,20 +148,11 @@ protected:
         SetUiStringLibrarySource(&english_);
         const std::string shared = std::string(QV_BIN_DIR) + "/qvshared64.dll";
         SharedResourceLibrary = LoadLibraryW(std::u16string(shared.begin(), shared.end()).c_str());
-        g_frame = CreateWindowExW(0, u"STATIC", u"Quorvel format dialog display test",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 660, nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        RECT inside{};
-        GetClientRect(g_frame, &inside);
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, inside.right,
-                                   inside.bottom, g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s =
+            qvtest::OpenGraphTestFrame({u"STATIC", u"Quorvel format dialog display test", true, 900, 660, 0, 0});
         SetGraphWindowServices(s);
         DialogShellServices shell{};
-        shell.MainWindow = [] { return g_frame; };
+        shell.MainWindow = [] { return qvtest::GraphTestFrameWindow(); };
         SetDialogShellServices(shell);
         ResetDialogRunner();
         ClearDialogPositions();
@@ -202,7 +163,7 @@ protected:
         NumberFormat = {u'.', 0, u','};
         g_graph = OpenFramedTestGraph(g_parameters);
         ASSERT_NE(g_graph, nullptr);
-        SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
+        SendMessageW(qvtest::GraphTestClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
         qvtest::PumpUntil([] { return false; }, 300);
         WCHAR name[kNameCapacity] = {};
         LoadUiString(IDS_SCHEME_CURRENT_GRAPH, WideSpan(name));
@@ -211,9 +172,8 @@ protected:
     void TearDown() override
     {
         if (!started_) return;
-        DestroyWindow(g_frame);
-        g_frame = g_client = g_graph = nullptr;
-        SetDocumentMdiClient(nullptr);
+        qvtest::CloseGraphTestFrame();
+        g_graph = nullptr;
         SetGraphWindowServices({});
         SetDialogShellServices({});
         FreeColourSchemeList();

@@ -27,15 +27,14 @@
 #include "platform/gdiplus.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
 extern char** environ;
 
 namespace {
-
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 
 struct Child {
     pid_t pid = -1;
@@ -66,24 +65,9 @@ Child Start(const std::vector<std::string>& argv)
 // (xclip asks it for the clipboard); its output.
 std::string RunClient(const std::vector<std::string>& argv)
 {
-    Child child = Start(argv);
-    EXPECT_GT(child.pid, 0) << argv[0];
-    std::string output;
-    int status = -1;
-    const auto drain = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(child.out, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    };
-    qvtest::PumpUntil(
-        [&] {
-            drain();
-            return child.pid <= 0 || waitpid(child.pid, &status, WNOHANG) == child.pid;
-        },
-        10000);
-    drain();
-    close(child.out);
-    return output;
+    const qvtest::DesktopRun run = qvtest::RunDesktopProgram(argv);
+    EXPECT_TRUE(run.started) << argv[0];
+    return run.output;
 }
 
 class GraphObjectsOnTheDesktop : public testing::Test {
@@ -94,15 +78,8 @@ protected:
         if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", u"Graph objects on the desktop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                  0, 640, 520, nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 620, 480,
-                                   g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s =
+            qvtest::OpenGraphTestFrame({u"STATIC", u"Graph objects on the desktop", true, 640, 520, 620, 480});
         SetGraphWindowServices(s);
         InitGraphWindowModule();
         ResetGraphFormattingDefaults();
@@ -117,8 +94,7 @@ protected:
     void TearDown() override
     {
         if (!started_) return;
-        DestroyWindow(g_frame);
-        SetDocumentMdiClient(nullptr);
+        qvtest::CloseGraphTestFrame();
         SetGraphWindowServices({});
         GdiplusShutdown(token_);
     }

@@ -6,12 +6,6 @@
 // ImageMagick's import and kept for a look by eye (QV_SCREENSHOT_DIR, else
 // the test's folder); the last one, at the first size again, equals the
 // first.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,57 +19,37 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
+#include "common/test_folder.h"
 #include "platform/gdi.h"
 #include "platform/gdiplus.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/graphs/graph_test_frame.h"
 #include "tests/app/graphs/test_graph_procedure.h"
-
-extern char** environ;
+#include "tests/platform/display/desktop_program.h"
+#include "tests/platform/display/pump_until.h"
 
 namespace {
 
 constexpr char16_t kFrameTitle[] = u"Quorvel graph window display test";
-HWND g_frame = nullptr;
-HWND g_client = nullptr;
 HWND g_graph = nullptr;
 
-// Handles the layer's messages for a while; Ctrl+Z becomes the Undo the
-// frame's accelerators would send to the active graph window.
-void Pump(int ms)
+// Ctrl+Z becomes the Undo the frame's accelerators would send to the
+// active graph window.
+bool UndoKey(MSG& msg)
 {
-    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    while (static_cast<int32_t>(end - GetTickCount()) > 0) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && (GetKeyState(VK_CONTROL) & 0x8000) && g_graph) {
-            SendMessageW(g_graph, WM_UNDO, 0, 0);
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, tick);
+    if (msg.message != WM_KEYDOWN || msg.wParam != 'Z' || !(GetKeyState(VK_CONTROL) & 0x8000) || !g_graph) return false;
+    SendMessageW(g_graph, WM_UNDO, 0, 0);
+    return true;
 }
+
+// Handles the layer's messages for a while.
+void Pump(int ms) { qvtest::PumpUntil([] { return false; }, ms, UndoKey); }
 
 // Runs a program to its end while the layer's messages are handled.
-int RunProgram(const std::vector<std::string>& argv)
+bool RunProgram(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) Pump(10);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Folder()
-{
-    const char* keep = getenv("QV_SCREENSHOT_DIR");
-    return keep ? keep : testing::TempDir();
+    return qvtest::RunDesktopProgram(argv, 10000, nullptr, UndoKey).Succeeded();
 }
 
 // The graph window's client area on the screen, taken by import.
@@ -84,25 +58,12 @@ std::string Shot(const std::string& name)
     QvHostFlush();
     Pump(150);
     QvHostFlush();
-    RECT client{};
-    GetClientRect(g_graph, &client);
-    POINT origin{0, 0};
-    ClientToScreen(g_graph, &origin);
-    const std::string path = Folder() + "/" + name + ".png";
-    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
-                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
+    const std::string path = qvtest::KeptPicturePath(name + ".png");
+    EXPECT_TRUE(qvtest::ImportClientArea(g_graph, path, UndoKey)) << name;
     return path;
 }
 
-// The pixels of a picture as text, compared by ImageMagick itself.
-std::string Pixels(const std::string& path)
-{
-    const std::string raw = path + ".rgb";
-    RunProgram({"convert", path, "-depth", "8", "rgb:" + raw});
-    std::ifstream in(raw, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Pixels(const std::string& path) { return qvtest::PicturePixels(path, UndoKey); }
 
 class GraphWindowOnDisplay : public testing::Test {
 protected:
@@ -113,17 +74,7 @@ protected:
         if (!started_) GTEST_SKIP() << "no display (run under run-under-xvfb)";
         Gdiplus::GdiplusStartupInput input;
         GdiplusStartup(&token_, &input, nullptr);
-        g_frame = CreateWindowExW(0, u"STATIC", kFrameTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 520,
-                                  nullptr, nullptr, nullptr, nullptr);
-        CLIENTCREATESTRUCT data{};
-        RECT inside{};
-        GetClientRect(g_frame, &inside);
-        g_client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, inside.right,
-                                   inside.bottom, g_frame, nullptr, nullptr, &data);
-        SetDocumentMdiClient(g_client);
-        GraphWindowServices s{};
-        s.FrameWindow = [] { return g_frame; };
-        s.MdiClient = [] { return g_client; };
+        GraphWindowServices s = qvtest::OpenGraphTestFrame({u"STATIC", kFrameTitle, true, 640, 520, 0, 0});
         SetGraphWindowServices(s);
         InitGraphWindowModule();
         ResetGraphFormattingDefaults();
@@ -132,22 +83,20 @@ protected:
     void TearDown() override
     {
         if (!started_) return;
-        DestroyWindow(g_frame);
-        g_frame = g_client = g_graph = nullptr;
-        SetDocumentMdiClient(nullptr);
+        qvtest::CloseGraphTestFrame();
+        g_graph = nullptr;
         SetGraphWindowServices({});
         GdiplusShutdown(token_);
     }
     // The frame resized from outside, the graph window following it.
     static void ResizeFrame(int width, int height)
     {
-        EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test", "windowsize",
-                       std::to_string(width), std::to_string(height)}),
-                  0);
+        EXPECT_TRUE(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window display test",
+                                "windowsize", std::to_string(width), std::to_string(height)}));
         Pump(300);
         RECT inside{};
-        GetClientRect(g_frame, &inside);
-        MoveWindow(g_client, 0, 0, inside.right, inside.bottom, TRUE);
+        GetClientRect(qvtest::GraphTestFrameWindow(), &inside);
+        MoveWindow(qvtest::GraphTestClient(), 0, 0, inside.right, inside.bottom, TRUE);
         Pump(100);
     }
 
@@ -163,7 +112,7 @@ TEST_F(GraphWindowOnDisplay, DrivenByAUserItGoesBackToItsFirstPictureByUndo)
     g_graph = OpenTestGraph(parameters);
     ASSERT_NE(g_graph, nullptr);
     GraphWindowState* state = GetGraphWindowState(g_graph);
-    SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
+    SendMessageW(qvtest::GraphTestClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(g_graph), 0);
     Pump(300);
     const std::string first = Shot("graph_window_1_opened");
 

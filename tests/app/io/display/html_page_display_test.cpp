@@ -4,11 +4,6 @@
 // Select all and Copy. (WebKit finds UTF-8 in a local file even without the
 // page's charset line; the HTML parser of html_page_test, which does not
 // guess, shows that the line is needed.)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -20,52 +15,16 @@
 #include "app/worksheet/worksheet_store.h"
 #include "common/test_folder.h"
 #include "browser/browser_host.h"
+#include "display/desktop_program.h"
 #include "display/pump_until.h"
 #include "platform/gdi.h"
 #include "platform/host.h"
 
-extern char** environ;
 
 namespace {
 
 using qvtest::BrowserHost;
 using qvtest::PumpUntil;
-
-// Runs a desktop program to its end while the display is answered (xclip
-// asks this process for the clipboard); its output.
-std::string RunProgram(const std::vector<std::string>& argv)
-{
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    std::string output;
-    int status = 0;
-    const auto drain = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    };
-    if (pid > 0) {
-        PumpUntil([&] {
-            drain();
-            return waitpid(pid, &status, WNOHANG) == pid;
-        }, 10000);
-    }
-    drain();
-    close(out[0]);
-    return output;
-}
 
 class HtmlPageOnDisplay : public ::testing::Test {
 protected:
@@ -106,7 +65,7 @@ protected:
         if (!PumpUntil([&] { return host.navigationComplete; }, 15000)) return "(not loaded)";
         host.browser()->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
         host.browser()->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
-        return RunProgram({"xclip", "-o", "-selection", "clipboard"});
+        return qvtest::DesktopProgramOutput({"xclip", "-o", "-selection", "clipboard"});
     }
 
     static bool started_;

@@ -27,38 +27,6 @@
 namespace procedure_harness {
 namespace {
 
-std::u16string Widen(const std::string& utf8)
-{
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t code = 0xFFFD;
-        size_t length = 1;
-        if (c < 0x80) {
-            code = c;
-        } else if ((c >> 5) == 6 && i + 1 < utf8.size()) {
-            code = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-            length = 2;
-        } else if ((c >> 4) == 14 && i + 2 < utf8.size()) {
-            code = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-            length = 3;
-        } else if ((c >> 3) == 30 && i + 3 < utf8.size()) {
-            code = ((c & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) |
-                   (utf8[i + 3] & 0x3F);
-            length = 4;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-        i += length;
-    }
-    return out;
-}
-
 bool ReadBytes(const std::string& path, std::string& bytes)
 {
     std::error_code error;
@@ -128,7 +96,7 @@ bool SaveResultsPicture(HWND window, const std::filesystem::path& target)
     ShowWindow(window, SW_SHOWMAXIMIZED);
     qvtest::PumpUntil([] { return false; }, 3000);
     QvHostFlush();
-    const std::u16string path = Widen(target.string());
+    const std::u16string path = FromUtf8(target.string());
     return QvSaveWindowPicture(window, reinterpret_cast<LPCWSTR>(path.c_str())) != FALSE;
 }
 
@@ -160,7 +128,7 @@ bool ReadScriptFile(const std::string& path, std::u16string& text)
     std::string bytes;
     if (!ReadBytes(path, bytes)) return false;
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-    text = Widen(bytes);
+    text = FromUtf8(bytes);
     return true;
 }
 
@@ -193,7 +161,7 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
                              (request.document.compare(request.document.size() - 4, 4, ".qv1") == 0 ||
                               request.document.compare(request.document.size() - 4, 4, ".QV1") == 0);
     const bool opened = request.pictures && !ownDocument ? harness.BuildWorksheetFromCsv(documentBytes)
-                                                         : harness.OpenDocument(Widen(request.document), opening);
+                                                         : harness.OpenDocument(FromUtf8(request.document), opening);
     if (!opened) {
         harness.TrustDocuments(false);
         why = "cannot open the document " + request.document;
@@ -221,7 +189,7 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
     size_t graphs = 0;
     for (HWND window : GraphWindows()) {
         if (before.count(window)) continue;
-        const std::u16string path = Widen((out / Numbered("graph", ++graphs, "png")).string());
+        const std::u16string path = FromUtf8((out / Numbered("graph", ++graphs, "png")).string());
         written = QvSaveWindowPicture(window, reinterpret_cast<LPCWSTR>(path.c_str())) && written;
     }
     std::string messages;

@@ -15,6 +15,7 @@
 #include "app/base/module_exit.h"
 #include "app/base/number_format.h"
 #include "app/framework/analysis_types.h"
+#include "app/framework/report_links.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/framework/script_arguments.h"
@@ -46,38 +47,6 @@ namespace {
 
 // --- text ---
 
-std::u16string FromUtf8(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t code = 0xFFFD;
-        size_t length = 1;
-        if (c < 0x80) {
-            code = c;
-        } else if ((c >> 5) == 6 && i + 1 < text.size()) {
-            code = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-            length = 2;
-        } else if ((c >> 4) == 14 && i + 2 < text.size()) {
-            code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-            length = 3;
-        } else if ((c >> 3) == 30 && i + 3 < text.size()) {
-            code = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) |
-                   (text[i + 3] & 0x3F);
-            length = 4;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-        i += length;
-    }
-    return out;
-}
-
 // Blanks and no-break spaces made one blank, and trimmed.
 std::u16string Normalised(const std::u16string& text)
 {
@@ -94,18 +63,6 @@ std::u16string Normalised(const std::u16string& text)
         out += c;
     }
     return out;
-}
-
-std::string ReadWholeFile(const std::string& programPath)
-{
-    // The program's paths keep the separators it was written for.
-    std::string path = programPath;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // --- the page ---
@@ -297,7 +254,7 @@ CapturedPage CapturePage(HWND window)
     for (char16_t& c : path)
         if (c == u'\\') c = u'/';
     page.pagePath = Utf8(path);
-    page.html = ReadWholeFile(page.pagePath);
+    page.html = ReadPageFile(page.pagePath);
     page.parsed = ParsePage(page.html);
     const SavedAnalysis* item = state->Report ? state->Report->Analysis : nullptr;
     if (item) {
@@ -365,7 +322,53 @@ bool ReadNumber(const std::string& text, double& value)
 
 } // namespace
 
+// --- text ---
+
+std::u16string FromUtf8(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0xFFFD;
+        size_t length = 1;
+        if (c < 0x80) {
+            code = c;
+        } else if ((c >> 5) == 6 && i + 1 < text.size()) {
+            code = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+            length = 2;
+        } else if ((c >> 4) == 14 && i + 2 < text.size()) {
+            code = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+            length = 3;
+        } else if ((c >> 3) == 30 && i + 3 < text.size()) {
+            code = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) |
+                   (text[i + 3] & 0x3F);
+            length = 4;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+        i += length;
+    }
+    return out;
+}
+
 // --- the page ---
+
+std::string ReadPageFile(const std::string& programPath)
+{
+    // The program's paths keep the separators it was written for.
+    std::string path = programPath;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 const std::vector<std::u16string>* ParsedPage::FindRow(const std::u16string& label) const
 {
@@ -772,6 +775,37 @@ void Harness::CloseResultsWindows()
     QvHostRunPending();
 }
 
+// --- links ---
+
+void ClickPageLink(const CapturedPage& page, std::u16string_view url)
+{
+    ResultsWindowState* state = GetResultsWindowState(page.window);
+    if (!state) return;
+    WCHAR text[256] = {};
+    CopyString(WideSpan(text), WideView(url));
+    DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]), WideView(text));
+}
+
+namespace {
+std::vector<std::u16string> g_linkBoxes;
+void ReadLinkBox(HWND box, void*)
+{
+    WCHAR text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    g_linkBoxes.push_back(text);
+}
+} // namespace
+
+std::vector<std::u16string> ClickPageLinkAnsweringBox(const CapturedPage& page, std::u16string_view url)
+{
+    g_linkBoxes.clear();
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(ReadLinkBox, nullptr);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, url);
+    return g_linkBoxes;
+}
+
 // --- the fixture ---
 
 namespace {
@@ -803,6 +837,46 @@ void ProcedureTest::TearDown()
 {
     Shared().CloseResultsWindows();
     FreeScriptArguments();
+}
+
+void ProcedureTest::RunIntoCapture(const std::u16string& keyword, const std::vector<Parameter>& parameters)
+{
+    capture = RunCapture{};
+    EXPECT_TRUE(Shared().RunLine(keyword, parameters, capture));
+}
+
+const CapturedPage& ProcedureTest::LastCapturedPage() const
+{
+    static const CapturedPage none;
+    return capture.LastPage() ? *capture.LastPage() : none;
+}
+
+void ProcedureTest::ExpectEscStopsAtPolls(const std::u16string& keyword, const std::vector<Parameter>& line,
+                                          int32_t polls, const std::vector<int32_t>& at)
+{
+    for (int32_t poll : at) {
+        RunCapture stopped;
+        int32_t after = -1;
+        ASSERT_TRUE(Shared().RunLineWithEscAtPoll(keyword, line, poll, stopped, after));
+        EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
+        EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
+        Shared().CloseResultsWindows();
+    }
+    RunCapture full;
+    int32_t after = -1;
+    ASSERT_TRUE(Shared().RunLineWithEscAtPoll(keyword, line, polls + 1, full, after));
+    EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
+    Shared().CloseResultsWindows();
+}
+
+void ProcedureTest::ExpectEscBeforeTheEntryStopsIt(const std::u16string& keyword, const std::vector<Parameter>& line)
+{
+    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    RunCapture direct;
+    EXPECT_TRUE(Shared().RunEntry(keyword, line, direct));
+    EXPECT_TRUE(direct.pages.empty());
+    EXPECT_TRUE(LongOperation.CancelRequested);
+    LongOperation.CancelRequested = false;
 }
 
 } // namespace procedure_harness

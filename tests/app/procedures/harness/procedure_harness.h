@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,9 @@ struct ParsedPage
 };
 // Parses HTML text; a page libxml2 cannot read gives no tables.
 ParsedPage ParsePage(const std::string& html);
+// The bytes of a page file named by a path as the program writes it (its
+// separators may be backslashes); none when it cannot be read.
+std::string ReadPageFile(const std::string& programPath);
 
 // A results window the run opened.
 struct CapturedPage
@@ -212,9 +216,35 @@ protected:
     void SetUp() override;
     void TearDown() override;
     static Harness& harness();
+    // Esc at each poll of `at` (of the line's `polls`) gives no report and
+    // no poll after it; behind the last poll the line runs to its report.
+    // The windows of each run are closed.
+    static void ExpectEscStopsAtPolls(const std::u16string& keyword, const std::vector<Parameter>& line,
+                                      int32_t polls, const std::vector<int32_t>& at);
+    // Esc pressed before the line's run entry is called as the procedure
+    // statement calls it, without the script's own poll before it, reaches
+    // the procedure: the entry answers, no report shows and the stop is
+    // seen (then taken back).
+    static void ExpectEscBeforeTheEntryStopsIt(const std::u16string& keyword, const std::vector<Parameter>& line);
+    // Runs the line into a fresh `capture`, which it expects to run.
+    void RunIntoCapture(const std::u16string& keyword, const std::vector<Parameter>& parameters);
+    // The capture's last page, or an empty page when the run showed none.
+    const CapturedPage& LastCapturedPage() const;
+    RunCapture capture;
 };
 
 // A text as UTF-8, for messages of failed expectations.
 using qvtest::Utf8;
+// UTF-8 bytes as UTF-16: a byte that starts no whole sequence gives
+// U+FFFD.
+std::u16string FromUtf8(const std::string& text);
+
+// A link of the page clicked as its browser passes the click on, with the
+// page's link files.
+void ClickPageLink(const CapturedPage& page, std::u16string_view url);
+// The same with the one message box the click may show answered OK: the
+// texts of the boxes answered (at most one). An answer no box used stays
+// registered.
+std::vector<std::u16string> ClickPageLinkAnsweringBox(const CapturedPage& page, std::u16string_view url);
 
 } // namespace procedure_harness

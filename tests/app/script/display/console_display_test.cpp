@@ -5,35 +5,26 @@
 // printed. With QV_CONSOLE_SCREENSHOT naming a file, the screen is saved
 // there at the end (a line left typed shows its colours) for a person to
 // look at; nothing compares its pixels.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../script_fixture.h"
+#include "../script_window_classes.h"
 #include "app/base/enhanced_edit.h"
 #include "app/script/script_console.h"
 #include "app/script/script_frame_services.h"
+#include "platform/display/desktop_program.h"
 #include "platform/display/pump_until.h"
 #include "platform/gdiplus.h"
 #include "platform/host.h"
 
-extern char** environ;
-
 namespace {
 
+// xdotool types slowly: a program gets 20 seconds.
 bool RunProgram(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return qvtest::RunDesktopProgram(argv, 20000).Succeeded();
 }
 
 void Settle()
@@ -53,18 +44,6 @@ std::u16string TextOf(HWND w)
     return text;
 }
 
-bool RegisterForTest(WideView className, WNDPROC procedure, HBRUSH background)
-{
-    const std::u16string name(className.view());
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    return RegisterClassW(&wc) != 0;
-}
-
 LRESULT CALLBACK HolderProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE) {
@@ -81,7 +60,7 @@ TEST_F(ConsoleOnTheDisplay, LinesTypedAndRecalledRunAsTheUserSeesThem)
     if (!QvStartDisplayHost()) GTEST_SKIP() << "no display (run under xvfb-run)";
     InitEditModule();
     ScriptFrameServices frame{};
-    frame.RegisterWindowClass = RegisterForTest;
+    frame.RegisterWindowClass = script_test::RegisterArrowWindowClassOnce;
     SetScriptFrameServices(frame);
     InitConsoleModule();
     ULONG_PTR token = 0;

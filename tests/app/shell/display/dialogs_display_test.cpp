@@ -4,8 +4,6 @@
 // export's file chooser shows the types of its kind and an options button
 // that opens the export options, which force 4:3 for a slide.
 #include <gtk/gtk.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <functional>
@@ -23,24 +21,10 @@
 #include "common/test_folder.h"
 #include "platform/host.h"
 #include "tests/app/shell/shell_fixture.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs a program of the desktop to its end while the layer's loop runs.
-bool RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = -1;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void Settle()
 {
@@ -54,15 +38,7 @@ void Settle()
 // screen is left out.
 bool TakePicture(int x, int y, int width, int height, const std::string& name)
 {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    width = std::min(x + width, screenWidth) - std::max(x, 0);
-    height = std::min(y + height, screenHeight) - std::max(y, 0);
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    if (width <= 0 || height <= 0) return false;
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                             std::to_string(y);
-    return RunProgram({"import", "-window", "root", "-crop", crop, "+repage", QV_PICTURE_DIR "/" + name});
+    return qvtest::ImportScreenArea({x, y, x + width, y + height}, QV_PICTURE_DIR "/" + name).Succeeded();
 }
 
 bool TakePicture(HWND window, const std::string& name)

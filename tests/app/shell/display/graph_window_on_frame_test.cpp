@@ -7,13 +7,8 @@
 // client area is taken from the screen by ImageMagick's import at each step
 // into the build folder for review; the last picture, at the first size
 // again, equals the first.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,36 +28,19 @@
 #include "tests/app/graphs/scatter_test_graph.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 #include "tests/app/shell/shell_fixture.h"
-
-extern char** environ;
+#include "tests/platform/display/desktop_program.h"
+#include "tests/platform/display/pump_until.h"
 
 namespace {
 
 // The program's own loop: the frame's accelerators and the MDI keys first.
-void Pump(int ms)
-{
-    const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    while (static_cast<int32_t>(end - GetTickCount()) > 0) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        if (PreTranslateLoopMessage(&msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, tick);
-}
+bool LoopKeys(MSG& msg) { return PreTranslateLoopMessage(&msg); }
 
-int RunProgram(const std::vector<std::string>& argv)
+void Pump(int ms) { qvtest::PumpUntil([] { return false; }, ms, LoopKeys); }
+
+bool RunProgram(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) Pump(10);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return qvtest::RunDesktopProgram(argv, 10000, nullptr, LoopKeys).Succeeded();
 }
 
 void Settle()
@@ -77,14 +55,8 @@ void Settle()
 std::string Shot(HWND graph, const std::string& name)
 {
     Settle();
-    RECT client{};
-    GetClientRect(graph, &client);
-    POINT origin{0, 0};
-    ClientToScreen(graph, &origin);
     const std::string path = std::string(QV_PICTURE_DIR) + "/" + name + ".png";
-    const std::string crop = std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" +
-                             std::to_string(origin.x) + "+" + std::to_string(origin.y);
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage", path}), 0) << name;
+    EXPECT_TRUE(qvtest::ImportClientArea(graph, path, LoopKeys)) << name;
     return path;
 }
 
@@ -94,20 +66,10 @@ void FrameShot(const std::string& name)
     Settle();
     RECT r{};
     GetWindowRect(MainWindow, &r);
-    const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-                             std::to_string(std::max<LONG>(r.left, 0)) + "+" + std::to_string(std::max<LONG>(r.top, 0));
-    EXPECT_EQ(RunProgram({"import", "-window", "root", "-crop", crop, "+repage",
-                          std::string(QV_PICTURE_DIR) + "/" + name + ".png"}),
-              0);
+    EXPECT_TRUE(qvtest::ImportScreenArea(r, std::string(QV_PICTURE_DIR) + "/" + name + ".png", LoopKeys)) << name;
 }
 
-std::string Pixels(const std::string& path)
-{
-    const std::string raw = path + ".rgb";
-    RunProgram({"convert", path, "-depth", "8", "rgb:" + raw});
-    std::ifstream in(raw, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Pixels(const std::string& path) { return qvtest::PicturePixels(path, LoopKeys); }
 
 // The centre of a window on the screen, as xdotool's arguments.
 std::vector<std::string> CentreOf(HWND window)
@@ -131,9 +93,8 @@ protected:
     }
     void ResizeFrame(int width, int height)
     {
-        EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window on the frame",
-                              "windowsize", std::to_string(width), std::to_string(height)}),
-                  0);
+        EXPECT_TRUE(RunProgram({"xdotool", "search", "--sync", "--name", "Quorvel graph window on the frame",
+                                "windowsize", std::to_string(width), std::to_string(height)}));
         Pump(400);
     }
     static bool started_;
@@ -236,7 +197,7 @@ TEST_F(GraphWindowOnFrame, EditedWithTheMouseItGoesBackToItsFirstPictureByUndo)
     };
     const auto xdotool = [&](std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
-        EXPECT_EQ(RunProgram(args), 0);
+        EXPECT_TRUE(RunProgram(args));
         Pump(300);
     };
     // Press, three moves on the way, release, as a hand drags.
@@ -303,19 +264,11 @@ TEST_F(GraphWindowOnFrame, EditedWithTheMouseItGoesBackToItsFirstPictureByUndo)
     const auto frameCrop = [&] {
         RECT r{};
         GetWindowRect(MainWindow, &r);
-        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-               std::to_string(std::max<LONG>(r.left, 0)) + "+" + std::to_string(std::max<LONG>(r.top, 0));
+        return qvtest::ScreenCrop(r);
     };
-    const auto graphCrop = [&] {
-        RECT client{};
-        GetClientRect(graph, &client);
-        POINT origin{0, 0};
-        ClientToScreen(graph, &origin);
-        return std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" + std::to_string(origin.x) +
-               "+" + std::to_string(origin.y);
-    };
+    const auto graphCrop = [&] { return qvtest::ScreenCrop(qvtest::ClientAreaOnScreen(graph)); };
     const auto script = [&](const std::string& commands) {
-        EXPECT_EQ(RunProgram({"sh", "-c", commands}), 0) << commands;
+        EXPECT_TRUE(RunProgram({"sh", "-c", commands})) << commands;
         Pump(300);
     };
 

@@ -3,12 +3,6 @@
 // the program's frame as a user sees it, its picture kept for a look by eye
 // (QV_SCREENSHOT_DIR, else the test's folder). Nothing compares pixels; a
 // picture must only show the page drawn.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,69 +12,16 @@
 #include "app/shell/options_area.h"
 #include "common/test_folder.h"
 #include "platform/browser_testing.h"
-#include "platform/gdi.h"
-#include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
+#include "tests/app/framework/display/page_colours.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/platform/display/desktop_program.h"
 #include "tests/platform/display/pump_until.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace procedure_harness;
-
-// Runs xdotool to its end while the layer's messages are handled.
-void Xdotool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-        ADD_FAILURE() << "xdotool did not start";
-        return;
-    }
-    int status = 0;
-    qvtest::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-std::string PicturePath(const char* name)
-{
-    const char* kept = std::getenv("QV_SCREENSHOT_DIR");
-    return (kept && *kept ? std::string(kept) : qvtest::ConfigFolder()) + "/" + name;
-}
-
-// The distinct colours of the frame's picture inside the page of the
-// results window.
-size_t PageColours(HWND frame, HWND page, const std::string& path)
-{
-    QvHostFlush();
-    if (!QvSaveWindowPicture(frame, Wide(path).c_str())) return 0;
-    HBITMAP picture = QvLoadBitmapFile(Wide(path).c_str());
-    if (!picture) return 0;
-    RECT pageRect{}, frameRect{};
-    GetWindowRect(page, &pageRect);
-    GetWindowRect(frame, &frameRect);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    std::vector<COLORREF> seen;
-    for (int y = pageRect.top - frameRect.top + 4; y < pageRect.bottom - frameRect.top - 4; y += 3) {
-        for (int x = pageRect.left - frameRect.left + 4; x < pageRect.right - frameRect.left - 4; x += 3) {
-            const COLORREF c = GetPixel(dc, x, y);
-            if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
-        }
-    }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
-    return seen.size();
-}
 
 class ReportsOnDisplay : public testing::Test {
 protected:
@@ -120,21 +61,23 @@ protected:
         ShowWindow(window, SW_SHOWMAXIMIZED);
         HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
         ASSERT_TRUE(page);
-        const std::string path = PicturePath(name);
+        const std::string path = qvtest::KeptPicturePath(name);
         // A drawn report shows its text, its shaded headings and cells and
         // the background: a handful of colours at least.
-        EXPECT_TRUE(qvtest::PumpUntil([&] { return PageColours(MainWindow, page, path) >= 6; }, 20000))
-            << PageColours(MainWindow, page, path);
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 6; }, 20000))
+            << qvtest::PageColours(MainWindow, page, path);
         // A moment more for the last of the layout, then the picture kept.
         qvtest::PumpUntil([] { return false; }, 500);
-        EXPECT_GE(PageColours(MainWindow, page, path), 6u);
+        EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 6u);
         if (!footName) return;
         RECT r{};
         GetWindowRect(page, &r);
-        Xdotool({"mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
-                 "click", "1", "key", "End"});
+        if (!qvtest::RunXdotool({"mousemove", std::to_string((r.left + r.right) / 2),
+                                 std::to_string((r.top + r.bottom) / 2), "click", "1", "key", "End"})
+                 .started)
+            ADD_FAILURE() << "xdotool did not start";
         qvtest::PumpUntil([] { return false; }, 800);
-        EXPECT_GE(PageColours(MainWindow, page, PicturePath(footName)), 6u);
+        EXPECT_GE(qvtest::PageColours(MainWindow, page, qvtest::KeptPicturePath(footName)), 6u);
     }
     static Harness* harness_;
     static bool started_;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,20 +21,11 @@
 #include "app/procedures/descriptive/probability.h"
 #include "lang/resource_ids.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
-
-std::u16string Fmt(double x, int32_t digits)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
 
 class AnovaTableRun : public ProcedureTest {
 protected:
@@ -49,17 +39,7 @@ protected:
         HWND window = EndReport(400, files);
         if (!window) return {};
         ResultsWindowState* state = GetResultsWindowState(window);
-        std::u16string path(WideView(state->PagePath).view());
-        for (char16_t& c : path)
-            if (c == u'\\') c = u'/';
-        std::FILE* file = std::fopen(Utf8(path).c_str(), "rb");
-        std::string html;
-        if (file) {
-            char buffer[4096];
-            size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) html.append(buffer, n);
-            std::fclose(file);
-        }
+        const std::string html = ReadPageFile(std::u16string(WideView(state->PagePath).view()));
         DestroyWindow(window);
         return html;
     }

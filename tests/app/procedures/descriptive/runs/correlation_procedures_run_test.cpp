@@ -7,74 +7,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
-#include "app/framework/report_links.h"
 #include "app/framework/results_window.h"
 #include "app/procedures/descriptive/concordance_correlation_procedure.h"
 #include "app/procedures/descriptive/correlation_procedure.h"
 #include "app/procedures/descriptive/cv_duplicates_procedure.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/rank_correlation_procedure.h"
 #include "app/shell/language.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
 
-std::u16string Fmt(double x, int32_t digits)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
-
-std::u16string Interval(double low, double high, int32_t digits)
-{
-    return Fmt(low, digits) + u" to " + Fmt(high, digits);
-}
-
-std::u16string PText(double p)
-{
-    WCHAR text[64] = {};
-    FormatPValue(false, false, p, 4, text);
-    return std::u16string(text);
-}
-
-std::string ReadPage(std::u16string path16)
-{
-    std::string path = Utf8(path16);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void Mend(RunCapture& capture)
-{
-    for (CapturedPage& page : capture.pages) {
-        if (!page.html.empty() || page.pagePath.empty()) continue;
-        std::u16string path;
-        for (unsigned char c : page.pagePath) path.push_back(c);
-        page.html = ReadPage(path);
-        page.parsed = ParsePage(page.html);
-    }
-}
+std::u16string PText(double p) { return PValueText(false, false, p); }
 
 // x and y of r/correlation_procedures.R in rows 1..8, then a row whose X
 // is a text (not a case).
@@ -101,14 +56,11 @@ protected:
     }
     const CapturedPage& Line(const std::u16string& keyword, const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(keyword, parameters, capture));
+        RunIntoCapture(keyword, parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        Mend(capture);
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        ReadMissedPages(capture);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 // --- Correlation ---
@@ -250,7 +202,7 @@ TEST_F(CorrelationRuns, CorrelationFromTheMenuReRunAndChangedInTheDialog)
         SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"X");
         CheckDlgButton(dialog, IDC_VARS_BOX_7040, BST_CHECKED); // log Y
     });
-    Mend(menu);
+    ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     const CapturedPage& page = *menu.LastPage();
     EXPECT_EQ(page.parsed.ValueOf(u"Correlation coefficient r"), Fmt(0.78318527182677378, 4));
@@ -265,7 +217,7 @@ TEST_F(CorrelationRuns, CorrelationFromTheMenuReRunAndChangedInTheDialog)
 
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Correlation coefficient r"), Fmt(0.78318527182677378, 4));
     harness().CloseResultsWindows();
@@ -276,7 +228,7 @@ TEST_F(CorrelationRuns, CorrelationFromTheMenuReRunAndChangedInTheDialog)
     QvAnswerSetCheck(IDC_VARS_BOX_7040, BST_UNCHECKED);
     QvAnswerPress(IDOK);
     ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
-    Mend(changed);
+    ReadMissedPages(changed);
     ASSERT_NE(changed.LastPage(), nullptr);
     EXPECT_EQ(changed.LastPage()->parsed.ValueOf(u"Correlation coefficient r"), Fmt(0.90778110168604997, 4));
     ASSERT_EQ(changed.LastPage()->blob.size(), 33112u);
@@ -296,21 +248,10 @@ TEST_F(CorrelationRuns, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
         ResultsWindowState* state = GetResultsWindowState(page.window);
         ASSERT_NE(state, nullptr);
         ASSERT_NE(state->ExtraFile[1][0], 0) << "the link context was written";
-        static std::u16string box;
-        box.clear();
-        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
-        QvAnswerCall(
-            [](HWND dialog, void*) {
-                WCHAR text[1024] = {};
-                GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
-                box = text;
-            },
-            nullptr);
-        QvAnswerPress(IDOK);
-        DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]),
-                           WideView(u"cmd:SCATTERPLOT"));
+        const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT");
         QvClearDialogAnswers();
-        EXPECT_NE(box.find(u"Scatter diagram"), std::u16string::npos) << Utf8(box);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(u"Scatter diagram"), std::u16string::npos) << Utf8(boxes[0]);
         harness().CloseResultsWindows();
     }
 }
@@ -349,15 +290,10 @@ TEST_F(CorrelationRuns, RankCorrelationWithBothCoefficients)
     EXPECT_NE(page.html.find("600 replications, random-number seed 31"), std::string::npos);
     EXPECT_TRUE(p.HasLink(u"cmd:SCATTERPLOT"));
     ASSERT_EQ(page.blob.size(), 33112u);
-    int32_t stored[4] = {};
-    std::memcpy(&stored[0], &page.blob[33048], 4);
-    std::memcpy(&stored[1], &page.blob[33052], 4);
-    std::memcpy(&stored[2], &page.blob[33056], 4);
-    std::memcpy(&stored[3], &page.blob[33084], 4);
-    EXPECT_EQ(stored[0], 3);
-    EXPECT_EQ(stored[1], 600);
-    EXPECT_EQ(stored[2], 31);
-    EXPECT_EQ(stored[3], 2);
+    EXPECT_EQ(BlobInt32(page.blob, 33048), 3);
+    EXPECT_EQ(BlobInt32(page.blob, 33052), 600);
+    EXPECT_EQ(BlobInt32(page.blob, 33056), 31);
+    EXPECT_EQ(BlobInt32(page.blob, 33084), 2);
     const SavedAnalysis item = *page.item;
     std::vector<uint8_t> blob = page.blob;
     harness().CloseResultsWindows();
@@ -374,7 +310,7 @@ TEST_F(CorrelationRuns, RankCorrelationWithBothCoefficients)
         std::memcpy(&blob[33084], &version, 4);
         RunCapture rerun;
         ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
-        Mend(rerun);
+        ReadMissedPages(rerun);
         ASSERT_NE(rerun.LastPage(), nullptr);
         EXPECT_NE(rerun.LastPage()->html.find("500 replications, random-number seed 978"), std::string::npos);
         EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Kendall's tau"), Fmt(0.7857142857142857, 3));
@@ -417,7 +353,7 @@ TEST_F(CorrelationRuns, RankCorrelationFromTheMenu)
         CheckDlgButton(dialog, IDC_VARS_BOX_7040, BST_UNCHECKED);
         CheckDlgButton(dialog, IDC_VARS_BOX_7041, BST_CHECKED); // Kendall only
     });
-    Mend(menu);
+    ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     const ParsedPage& p = menu.LastPage()->parsed;
     EXPECT_EQ(p.FindRow(u"Spearman's coefficient of rank correlation (rho)"), nullptr);
@@ -460,21 +396,16 @@ TEST_F(CorrelationRuns, RankCorrelationReRunsDialogWritesIntoTheItem)
     ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
     QvClearDialogAnswers();
     EXPECT_TRUE(bothShown);
-    Mend(changed);
+    ReadMissedPages(changed);
     ASSERT_NE(changed.LastPage(), nullptr);
     const CapturedPage& rerun = *changed.LastPage();
     EXPECT_EQ(rerun.parsed.ValueOf(u"Spearman's coefficient of rank correlation (rho)"), Fmt(0.90476190476190499, 3));
     EXPECT_EQ(rerun.parsed.FindRow(u"Kendall's tau"), nullptr);
     ASSERT_EQ(rerun.blob.size(), 33112u);
-    int32_t stored[4] = {};
-    std::memcpy(&stored[0], &rerun.blob[33048], 4);
-    std::memcpy(&stored[1], &rerun.blob[33052], 4);
-    std::memcpy(&stored[2], &rerun.blob[33056], 4);
-    std::memcpy(&stored[3], &rerun.blob[33084], 4);
-    EXPECT_EQ(stored[0], 1);
-    EXPECT_EQ(stored[1], 600);
-    EXPECT_EQ(stored[2], 31);
-    EXPECT_EQ(stored[3], 2);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33048), 1);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33052), 600);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33056), 31);
+    EXPECT_EQ(BlobInt32(rerun.blob, 33084), 2);
     EXPECT_EQ(rerun.item->id, item.id);
 }
 
@@ -563,7 +494,7 @@ TEST_F(CorrelationRuns, ConcordanceFromTheMenuAndReRun)
                                  CheckDlgButton(dialog, IDC_VARS_BOX_7040, BST_UNCHECKED);
                                  CheckDlgButton(dialog, IDC_VARS_BOX_7041, BST_UNCHECKED);
                              });
-    Mend(menu);
+    ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     EXPECT_EQ(menu.LastPage()->parsed.ValueOf(u"Concordance Correlation Coefficient"), Fmt(0.74717944494770638, 4));
     ASSERT_TRUE(menu.LastPage()->item.has_value());
@@ -572,7 +503,7 @@ TEST_F(CorrelationRuns, ConcordanceFromTheMenuAndReRun)
     harness().CloseResultsWindows();
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"95% CI"), Interval(0.50033766112063027, 0.88169288223684528, 4));
 }
@@ -593,7 +524,7 @@ TEST_F(CorrelationRuns, ConcordanceReRunsDialogWritesIntoTheItem)
     RunCapture changed;
     ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
     QvClearDialogAnswers();
-    Mend(changed);
+    ReadMissedPages(changed);
     ASSERT_NE(changed.LastPage(), nullptr);
     const CapturedPage& rerun = *changed.LastPage();
     const ParsedPage& p = rerun.parsed;
@@ -686,9 +617,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesByEachMethod)
         else
             EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(c.low, c.high, 4));
         ASSERT_EQ(page.blob.size(), 33112u);
-        int32_t method = -1;
-        std::memcpy(&method, &page.blob[33048], 4);
-        EXPECT_EQ(method, c.method[0] == u'0' ? 0 : c.method[0] == u'1' ? 1 : 2);
+        EXPECT_EQ(BlobInt32(page.blob, 33048), c.method[0] == u'0' ? 0 : c.method[0] == u'1' ? 1 : 2);
         harness().CloseResultsWindows();
     }
     EXPECT_EQ(*GetCvDuplicatesMethodSetting(), 5);
@@ -735,7 +664,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
                                  // The standard deviation of the differences.
                                  CheckRadioButton(dialog, IDC_VARS_BOX_7049, IDC_VARS_BOX_7051, IDC_VARS_BOX_7051);
                              });
-    Mend(menu);
+    ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     EXPECT_EQ(menu.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
               Fmt(8.210979624684617, 4));
@@ -746,7 +675,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
     harness().CloseResultsWindows();
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
               Fmt(8.210979624684617, 4));
@@ -760,7 +689,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
     QvAnswerSetCheck(IDC_VARS_BOX_7049, BST_CHECKED);
     QvAnswerPress(IDOK);
     ASSERT_TRUE(harness().Rerun(item, blob, true, changed));
-    Mend(changed);
+    ReadMissedPages(changed);
     ASSERT_NE(changed.LastPage(), nullptr);
     EXPECT_EQ(changed.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
               Fmt(9.8958366541131539, 4));

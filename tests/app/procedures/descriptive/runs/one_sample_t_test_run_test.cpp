@@ -3,20 +3,18 @@
 // the report against R's values (tests/app/procedures/descriptive/r/
 // one_sample_tests.R) in the report's digit rule, the degenerate and
 // refused inputs, and the blob the runs leave.
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/one_sample_t_test.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -25,51 +23,7 @@ namespace {
 
 using namespace procedure_harness;
 
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-
-std::u16string Interval(double low, double high, int32_t digits = 4)
-{
-    return Fmt(low, digits) + u" to " + Fmt(high, digits);
-}
-
-std::u16string PText(double p)
-{
-    WCHAR text[64] = {};
-    FormatPValue(false, true, p, 4, text);
-    std::u16string s;
-    // The page makes each run of blanks one.
-    for (WCHAR c : std::u16string(text))
-        if (c != u' ' || s.empty() || s.back() != u' ') s.push_back(c);
-    return Trim(s);
-}
-
-int32_t BlobInt32(const std::vector<uint8_t>& blob, size_t offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, blob.data() + offset, 4);
-    return v;
-}
-
-double BlobReal(const std::vector<uint8_t>& blob, size_t offset)
-{
-    double v = 0;
-    std::memcpy(&v, blob.data() + offset, 8);
-    return v;
-}
+std::u16string PText(double p) { return PValueCell(false, p); }
 
 // x <- c(4.2, 5.1, 3.8, 6.0, 5.5, 4.9, 7.2, 3.1, 5.8, 4.4), after a text
 // in row 3, so value k (k >= 3) stands in row k + 1.
@@ -89,13 +43,10 @@ class OneSampleTTestRun : public ProcedureTest
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"ONESAMPLE-T-TEST", parameters, capture));
+        RunIntoCapture(u"ONESAMPLE-T-TEST", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(OneSampleTTestRun, EveryCellEqualsR)
@@ -388,12 +339,9 @@ class OneSampleTTestEdges : public ProcedureTest {
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"ONESAMPLE-T-TEST", parameters, capture));
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"ONESAMPLE-T-TEST", parameters);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(OneSampleTTestEdges, WithoutALinkContextTheReportHasNoLinks)
@@ -415,14 +363,8 @@ TEST_F(OneSampleTTestEdges, EscWhileTheValuesAreReadGivesNoReport)
     std::vector<double> x(10000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 89);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's reader: its run entry is called as the
-    // statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"ONESAMPLE-T-TEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}, direct));
-    EXPECT_TRUE(direct.pages.empty());
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
+    // The key reaches the procedure's reader.
+    ExpectEscBeforeTheEntryStopsIt(u"ONESAMPLE-T-TEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}});
 }
 
 // A million values run to their report: x = 1..10^6, mean (n + 1) / 2,
@@ -450,21 +392,6 @@ namespace {
 using namespace procedure_harness;
 
 class OneSampleEsc : public ProcedureTest {};
-
-// The polls a test stops at: every one of a short run; of a long one
-// twenty spread over it and the last ten, which fall in the loops after
-// the Hodges-Lehmann estimate.
-std::vector<int32_t> PollsToStopAt(int32_t polls)
-{
-    std::vector<int32_t> at;
-    if (polls <= 60) {
-        for (int32_t k = 1; k <= polls; ++k) at.push_back(k);
-        return at;
-    }
-    for (int32_t k = 0; k < 20; ++k) at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 10) / 20));
-    for (int32_t k = polls - 9; k <= polls; ++k) at.push_back(k);
-    return at;
-}
 
 // Esc at any poll of either test's run, with and without the log option,
 // gives no report, and no poll follows it: every loop of the read, the
@@ -498,18 +425,7 @@ TEST_F(OneSampleEsc, EscAtThePollsOfARunGivesNoReport)
         ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
         const int32_t polls = harness().CountLinePolls(l.keyword, l.line);
         ASSERT_GT(polls, 5);
-        for (int32_t poll : PollsToStopAt(polls)) {
-            RunCapture capture;
-            int32_t after = -1;
-            ASSERT_TRUE(harness().RunLineWithEscAtPoll(l.keyword, l.line, poll, capture, after));
-            EXPECT_TRUE(capture.pages.empty()) << "Esc at poll " << poll << " of " << polls;
-            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
-            harness().CloseResultsWindows();
-        }
-        RunCapture capture;
-        int32_t after = -1;
-        ASSERT_TRUE(harness().RunLineWithEscAtPoll(l.keyword, l.line, polls + 1, capture, after));
-        EXPECT_EQ(capture.pages.size(), 1u) << "no Esc before the report";
+        ASSERT_NO_FATAL_FAILURE(ExpectEscStopsAtPolls(l.keyword, l.line, polls, PollsToStopAt(polls)));
     }
 }
 

@@ -19,26 +19,16 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
-
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
 
 const std::vector<double> kX = {3.0, 2.4, 9.8, 2.7, 3.3, 2.1, 3.6, 4.2, 2.8, 5.9, 3.1, 2.5, 3.9, 3.2, 3.5};
 
@@ -59,12 +49,7 @@ bool HasTable(const ParsedPage& p, const std::u16string& heading)
 
 bool StartsWith(const std::u16string& s, const std::u16string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::u16string PText(double p)
-{
-    WCHAR text[64] = {};
-    FormatPValue(true, false, p, 4, text);
-    return std::u16string(text);
-}
+std::u16string PText(double p) { return PValueText(true, false, p); }
 
 class OutlierDetectionRun : public ProcedureTest {
 protected:
@@ -79,12 +64,9 @@ protected:
     }
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"OUTLIERS", parameters, capture));
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"OUTLIERS", parameters);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 const std::u16string kGrubbs2 = u"Grubbs test, two-sided (alpha = 0.05)";

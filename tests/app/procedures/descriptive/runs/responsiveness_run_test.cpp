@@ -6,10 +6,8 @@
 // that do not exist, the seed's reproducible intervals, the footnote and
 // the pages of bad input. The BCa limits themselves are the bootstrap
 // engine's, measured against R in its own tests.
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
-#include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
 #include "app/procedures/descriptive/procedure_items.h"
@@ -20,6 +18,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cstdint>
 #include <cstring>
@@ -30,25 +29,6 @@
 namespace {
 
 using namespace procedure_harness;
-
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-bool Has(const CapturedPage& page, const char* text)
-{
-    return page.html.find(text) != std::string::npos;
-}
 
 const std::u16string kEffectSize = u"Effect size";
 const std::u16string kSmd = u"Standardized mean difference";
@@ -118,13 +98,10 @@ protected:
     }
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"RESPONSIVENESS", parameters, capture));
+        RunIntoCapture(u"RESPONSIVENESS", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 std::vector<Parameter> Pair(const char16_t* first, const char16_t* second,
@@ -185,11 +162,8 @@ TEST_F(ResponsivenessRun, PairedIndicesInBothDirectionsEqualR)
         EXPECT_EQ(page.item->typeId, 535u);
         EXPECT_EQ(std::u16string(page.item->name), u"Q - P");
         ASSERT_EQ(page.blob.size(), 33112u);
-        int32_t replications = 0, seed = 0;
-        std::memcpy(&replications, &page.blob[33048], 4);
-        std::memcpy(&seed, &page.blob[33052], 4);
-        EXPECT_EQ(replications, 1000);
-        EXPECT_EQ(seed, 978);
+        EXPECT_EQ(BlobInt32(page.blob, 33048), 1000);
+        EXPECT_EQ(BlobInt32(page.blob, 33052), 978);
         EXPECT_EQ(page.blob[33092], 1);
         EXPECT_EQ(page.blob[33093], c.sign < 0 ? 1 : 0);
         EXPECT_EQ(Options.ResponsivenessBootstrapFlag, c.sign < 0 ? 1 : 0)
@@ -321,16 +295,10 @@ TEST_F(ResponsivenessRun, EscDuringTheBootstrapGivesNoReportAndEndsAHugeCount)
     SetBootstrapInspectorForTesting([](const BootstrapInspection& i) {
         if (i.Phase == 1) ++jackknifeSeen;
     });
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's bootstrap: its run entry is called as
-    // the statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"RESPONSIVENESS", Pair(u"P", u"Q", {{u"BOOTSTRAPLOOPS", u"2147483647"}}), direct));
+    // The key reaches the procedure's bootstrap.
+    ExpectEscBeforeTheEntryStopsIt(u"RESPONSIVENESS", Pair(u"P", u"Q", {{u"BOOTSTRAPLOOPS", u"2147483647"}}));
     SetBootstrapInspectorForTesting(nullptr);
-    EXPECT_TRUE(direct.pages.empty());
     EXPECT_EQ(jackknifeSeen, 3) << "the three indices reached the resamples";
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
 }
 
 // Esc at any poll of a run, paired or not, gives no report and no poll
@@ -355,21 +323,7 @@ TEST_F(ResponsivenessRun, EscAtThePollsOfARunGivesNoReport)
             at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 5) / 20));
         for (int32_t k = polls - 4; k <= polls; ++k)
             at.push_back(k);
-        for (int32_t poll : at) {
-            RunCapture stopped;
-            int32_t after = -1;
-            ASSERT_TRUE(
-                harness().RunLineWithEscAtPoll(u"RESPONSIVENESS", line, poll, stopped, after));
-            EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
-            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
-            harness().CloseResultsWindows();
-        }
-        RunCapture full;
-        int32_t after = -1;
-        ASSERT_TRUE(
-            harness().RunLineWithEscAtPoll(u"RESPONSIVENESS", line, polls + 1, full, after));
-        EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
-        harness().CloseResultsWindows();
+        ASSERT_NO_FATAL_FAILURE(ExpectEscStopsAtPolls(u"RESPONSIVENESS", line, polls, at));
     }
 }
 
@@ -468,24 +422,11 @@ TEST_F(ResponsivenessRun, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     const CapturedPage& page = Line(Pair(u"P", u"Q"));
     ASSERT_NE(page.window, nullptr);
-    ResultsWindowState* state = GetResultsWindowState(page.window);
-    ASSERT_NE(state, nullptr);
-    static std::u16string box;
-    box.clear();
-    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
-    QvAnswerCall(
-        [](HWND dialog, void*) {
-            WCHAR text[1024] = {};
-            GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
-            box = text;
-        },
-        nullptr);
-    QvAnswerPress(IDOK);
-    WCHAR url[] = u"cmd:SCATTERPLOT";
-    DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]),
-                       WideView(url));
+    ASSERT_NE(GetResultsWindowState(page.window), nullptr);
+    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT");
     QvClearDialogAnswers();
-    EXPECT_NE(box.find(u"Scatter diagram"), std::u16string::npos) << Utf8(box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"Scatter diagram"), std::u16string::npos) << Utf8(boxes[0]);
 }
 
 } // namespace

@@ -5,18 +5,16 @@
 // few differences, the no-data page, and the test value the one-variable
 // dialog remembers between this test and the one-sample t-test.
 #include "app/base/dialog_keyboard.h"
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/signed_rank_sum_test.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -25,50 +23,7 @@ namespace {
 
 using namespace procedure_harness;
 
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-
-std::u16string Interval(double low, double high)
-{
-    return Fmt(low) + u" to " + Fmt(high);
-}
-
-std::u16string PText(double p)
-{
-    WCHAR text[64] = {};
-    FormatPValue(true, true, p, 4, text);
-    std::u16string s;
-    for (WCHAR c : std::u16string(text))
-        if (c != u' ' || s.empty() || s.back() != u' ') s.push_back(c);
-    return Trim(s);
-}
-
-double BlobReal(const std::vector<uint8_t>& blob, size_t offset)
-{
-    double v = 0;
-    std::memcpy(&v, blob.data() + offset, 8);
-    return v;
-}
-
-int32_t BlobInt32(const std::vector<uint8_t>& blob, size_t offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, blob.data() + offset, 4);
-    return v;
-}
+std::u16string PText(double p) { return PValueCell(true, p); }
 
 // s <- c(1.83, 0.50, 1.62, 2.48, 1.68, 1.88, 1.55, 3.06, 1.30, 2.91)
 const std::vector<double> kTen = {1.83, 0.50, 1.62, 2.48, 1.68, 1.88, 1.55, 3.06, 1.30, 2.91};
@@ -82,13 +37,10 @@ class SignedRankSumTestRun : public ProcedureTest
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"SIGNEDRANKSUMTEST", parameters, capture));
+        RunIntoCapture(u"SIGNEDRANKSUMTEST", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(SignedRankSumTestRun, TheExactTestEqualsR)
@@ -331,12 +283,9 @@ class SignedRankSumTestEdges : public ProcedureTest {
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"SIGNEDRANKSUMTEST", parameters, capture));
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"SIGNEDRANKSUMTEST", parameters);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(SignedRankSumTestEdges, WithoutALinkContextTheReportHasNoLinks)
@@ -358,14 +307,8 @@ TEST_F(SignedRankSumTestEdges, EscWhileTheValuesAreReadGivesNoReport)
     std::vector<double> x(10000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 89);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's reader: its run entry is called as the
-    // statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"SIGNEDRANKSUMTEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}}, direct));
-    EXPECT_TRUE(direct.pages.empty());
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
+    // The key reaches the procedure's reader.
+    ExpectEscBeforeTheEntryStopsIt(u"SIGNEDRANKSUMTEST", {{u"VARIABLE", u"X"}, {u"TESTVALUE", u"40"}});
 }
 
 // 200,000 values give 2 * 10^10 Walsh averages, far more than any buffer

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/normality_tests.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/base/long_operation.h"
@@ -35,22 +32,11 @@
 #include "platform/user.h"
 #include "tests/app/procedures/descriptive/summary_thousands_fixture.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
-
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
-
-std::u16string Interval(double low, double high) { return Fmt(low) + u" to " + Fmt(high); }
 
 // x <- c(12.5, -3.25, 7, 7, 0, 15.75, 4.5, -1, 9.25, 7, 22, 3.5, 11, -6.5, 8)
 // in column X with a text after the third value and an empty cell after
@@ -76,31 +62,6 @@ std::vector<Column> MixedSheet()
     return {x, g};
 }
 
-// The page file's bytes; the program's paths keep the separators it was
-// written for.
-std::string ReadPage(std::u16string path16)
-{
-    std::string path = Utf8(path16);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Reads again a captured page whose file the capture could not open.
-void Mend(RunCapture& capture)
-{
-    for (CapturedPage& page : capture.pages) {
-        if (!page.html.empty() || page.pagePath.empty()) continue;
-        std::u16string path;
-        for (unsigned char c : page.pagePath) path.push_back(c);
-        page.html = ReadPage(path);
-        page.parsed = ParsePage(page.html);
-    }
-}
-
 size_t CountRows(const ParsedPage& page, const std::u16string& label)
 {
     size_t count = 0;
@@ -123,13 +84,10 @@ protected:
     }
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"SUMMARYSTATS", parameters, capture));
-        Mend(capture);
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        RunIntoCapture(u"SUMMARYSTATS", parameters);
+        ReadMissedPages(capture);
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)
@@ -235,22 +193,7 @@ std::vector<Column> ThousandsSheet()
     return {x, g};
 }
 
-// Every row of the page whose first cell is the label, in page order.
-std::vector<std::vector<std::u16string>> RowsOf(const ParsedPage& page, const std::u16string& label)
-{
-    std::vector<std::vector<std::u16string>> rows;
-    for (const PageTable& table : page.tables)
-        for (const auto& row : table.rows)
-            if (!row.empty() && row[0] == label) rows.push_back(row);
-    return rows;
-}
-
-std::u16string PText(double p)
-{
-    WCHAR text[64] = {};
-    FormatPValue(true, false, p, 4, text);
-    return std::u16string(text);
-}
+std::u16string PText(double p) { return PValueText(true, false, p); }
 
 std::u16string Conclusion(double p)
 {
@@ -560,7 +503,7 @@ TEST_F(SummaryStatisticsRun, AScriptsSettingsShowInTheNextMenuDialogAndItsChoice
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROC_PERCENTILES, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_PROC_PERCENTILES)));
     });
-    Mend(menu);
+    ReadMissedPages(menu);
     ASSERT_TRUE(shown.open);
     EXPECT_TRUE(shown.trimmed);
     EXPECT_EQ(shown.percentage, u"20%");
@@ -590,7 +533,7 @@ TEST_F(SummaryStatisticsRun, AScriptsParameterAssignmentsReachTheProcedureItRuns
     ASSERT_TRUE(harness().BuildWorksheet(MixedSheet()));
     capture = RunCapture{};
     harness().RunScript(u"P.VARIABLE = \"X\"; P.TRIMMEDMEANPERCENTAGE = 10 * 2;\nproc=SUMMARYSTATS;\n", capture);
-    Mend(capture);
+    ReadMissedPages(capture);
     ASSERT_NE(capture.LastPage(), nullptr);
     EXPECT_TRUE(capture.unansweredDialogs.empty());
     const ParsedPage& p = capture.LastPage()->parsed;
@@ -631,7 +574,7 @@ TEST_F(SummaryStatisticsRun, TextsOfTheLongestLengthSurviveEveryRoadWhole)
     RunCapture rerun;
     ASSERT_TRUE(line.item.has_value());
     ASSERT_TRUE(harness().Rerun(*line.item, line.blob, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     expectWhole(rerun.LastPage(), "re-run of the blob");
     harness().CloseResultsWindows();
 
@@ -640,7 +583,7 @@ TEST_F(SummaryStatisticsRun, TextsOfTheLongestLengthSurviveEveryRoadWhole)
         SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, variable.c_str());
         SetDlgItemTextW(dialog, IDC_PROC_CRITERION, filter.c_str());
     });
-    Mend(menu);
+    ReadMissedPages(menu);
     expectWhole(menu.LastPage(), "dialog");
 }
 
@@ -685,7 +628,7 @@ TEST_F(SummaryStatisticsRun, AKeptItemRerunsAfterTheDocumentIsSavedAndOpened)
 
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(opened, openedBytes, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     FreeSavedAnalysisList();
     ASSERT_NE(rerun.LastPage(), nullptr);
     const ParsedPage& p = rerun.LastPage()->parsed;
@@ -719,7 +662,7 @@ TEST_F(SummaryStatisticsRun, AStoredPercentageOfZeroRerunsWithTen)
     blob[33093] = 1; // trimmed mean on
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(*page.item, blob, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     // The item the re-run keeps reads 10 where 0 was stored.
     EXPECT_EQ(rerun.LastPage()->blob[33052], 10);
@@ -736,7 +679,7 @@ TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
     harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu, [](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
     });
-    Mend(menu);
+    ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     const ParsedPage& p = menu.LastPage()->parsed;
     EXPECT_EQ(p.ValueOf(u"Sample size"), u"15");
@@ -749,7 +692,7 @@ TEST_F(SummaryStatisticsRun, TheMenuCommandAsksThenRunsAndItsRepeatRunsAgain)
     RunCapture repeat;
     QvTestAnswerPopupMenu(ID_STATISTICS_SUMMARY_STATISTICS);
     harness().RunMenuCommand(kRecentCommandsMenuCommand, IDD_SUMMARY_STATISTICS, repeat);
-    Mend(repeat);
+    ReadMissedPages(repeat);
     ASSERT_NE(repeat.LastPage(), nullptr);
     EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Arithmetic mean"), Fmt(6.45));
     EXPECT_EQ(repeat.LastPage()->parsed.ValueOf(u"Sample size"), u"15");
@@ -769,7 +712,7 @@ TEST_F(SummaryStatisticsRun, TheDialogsNormalityChoiceIsTheTestThatRuns)
         // Shapiro-Wilk heads the list.
         SendDlgItemMessageW(dialog, IDC_PROC_FIVE_CHOICE, CB_SETCURSEL, 0, 0);
     });
-    Mend(menu);
+    ReadMissedPages(menu);
     EXPECT_EQ(shown, 2) << "D'Agostino-Pearson is third in the list";
     ASSERT_NE(menu.LastPage(), nullptr);
     EXPECT_NE(menu.LastPage()->html.find("Shapiro-Wilk"), std::string::npos);
@@ -792,14 +735,8 @@ TEST_F(SummaryStatisticsRun, EscWhileTheValuesAreReadGivesNoReport)
     std::vector<double> x(10000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i % 97);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
-    PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The key reaches the procedure's reader: its run entry is called as the
-    // statement calls it, without the script's own poll before it.
-    RunCapture direct;
-    EXPECT_TRUE(harness().RunEntry(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}}, direct));
-    EXPECT_TRUE(direct.pages.empty());
-    EXPECT_TRUE(LongOperation.CancelRequested);
-    LongOperation.CancelRequested = false;
+    // The key reaches the procedure's reader.
+    ExpectEscBeforeTheEntryStopsIt(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}});
 }
 
 int32_t g_escCategory = 0;
@@ -853,7 +790,7 @@ ParsedPage SelectionPage(int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::st
     if (!window) return {};
     const ResultsWindowState* state = GetResultsWindowState(window);
     if (!state) return {};
-    const std::string bytes = ReadPage(std::u16string(WideView(state->PagePath).view()));
+    const std::string bytes = ReadPageFile(std::u16string(WideView(state->PagePath).view()));
     if (html) *html = bytes;
     ParsedPage page = ParsePage(bytes);
     DestroyWindow(window);
@@ -927,7 +864,7 @@ TEST_F(SummaryStatisticsRun, ABlockItemRerunsFromItsBlob)
     const SavedAnalysis copy = item;
     RunCapture rerun;
     ASSERT_TRUE(harness().Rerun(copy, blob, false, rerun));
-    Mend(rerun);
+    ReadMissedPages(rerun);
     DestroyWindow(window);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Sample size"), u"15");

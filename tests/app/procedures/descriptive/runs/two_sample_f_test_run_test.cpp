@@ -6,16 +6,15 @@
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cstdint>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -24,39 +23,13 @@ namespace {
 
 using namespace procedure_harness;
 
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-std::u16string PText(double p, int32_t digits)
-{
-    WCHAR text[64] = {};
-    FormatPValue(true, true, p, digits, text);
-    std::u16string s;
-    for (WCHAR c : std::u16string(text))
-        if (c != u' ' || s.empty() || s.back() != u' ') s.push_back(c);
-    return Trim(s);
-}
+std::u16string PText(double p, int32_t digits) { return PValueCell(true, p, digits); }
 // The ratio as the report writes it: fixed with 4 decimals.
 std::u16string Ratio(double f)
 {
     WCHAR text[64] = {};
     FormatReal(2, f, 4, text);
     return text;
-}
-bool Has(const CapturedPage& page, const char* text)
-{
-    return page.html.find(text) != std::string::npos;
 }
 
 const std::u16string kRatio = u"F-ratio";
@@ -80,13 +53,10 @@ class FTestRun : public ProcedureTest
 protected:
     const CapturedPage& Line(const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(u"F-TEST", parameters, capture));
+        RunIntoCapture(u"F-TEST", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 std::vector<Parameter> Pair(const char16_t* first, const char16_t* second, bool log = false)

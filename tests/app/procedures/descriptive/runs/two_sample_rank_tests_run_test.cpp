@@ -4,13 +4,10 @@
 // (tests/app/procedures/descriptive/r/rank_and_f_tests.R), the exact and
 // the approximate P with their labels, ties, zero differences, the pages
 // of bad input, the graph links and samples of half a million values.
-#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
-#include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
-#include "app/procedures/descriptive/p_value_text.h"
 #include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "app/procedures/descriptive/rank_sum_table.h"
@@ -20,6 +17,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 #include <cstdint>
 #include <cstring>
@@ -31,43 +29,13 @@ namespace {
 
 using namespace procedure_harness;
 
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == u' ')
-        s.erase(s.begin());
-    return s;
-}
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    return Trim(text);
-}
-std::u16string Interval(double low, double high)
-{
-    return Fmt(low) + u" to " + Fmt(high);
-}
 // A P value as the reports write it, blanks run together as the parser
 // leaves them.
-std::u16string PText(double p, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatPValue(true, true, p, digits, text);
-    std::u16string s;
-    for (WCHAR c : std::u16string(text))
-        if (c != u' ' || s.empty() || s.back() != u' ') s.push_back(c);
-    return Trim(s);
-}
+std::u16string PText(double p, int32_t digits = 4) { return PValueCell(true, p, digits); }
 std::u16string Count(int32_t n)
 {
     const std::string digits = std::to_string(n);
     return std::u16string(digits.begin(), digits.end());
-}
-bool Has(const CapturedPage& page, const char* text)
-{
-    return page.html.find(text) != std::string::npos;
 }
 
 const std::u16string kExactP = u"Two-tailed probability (exact)";
@@ -170,13 +138,10 @@ protected:
     const CapturedPage& Line(const std::u16string& keyword,
                              const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(keyword, parameters, capture));
+        RunIntoCapture(keyword, parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 std::vector<Parameter> Pair(const char16_t* first, const char16_t* second)
@@ -521,32 +486,9 @@ TEST_F(RankTestRun, EscWhileTheDifferencesAreFormedGivesNoReport)
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
     for (const char16_t* keyword : {u"MANN-WHITNEY", u"WILCOXON"}) {
         SCOPED_TRACE(Utf8(keyword));
-        PostMessageW(LongOperationWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-        // The key reaches the procedure's reader: its run entry is called as
-        // the statement calls it, without the script's own poll before it.
-        RunCapture direct;
-        EXPECT_TRUE(harness().RunEntry(keyword, Pair(u"X", u"Y"), direct));
-        EXPECT_TRUE(direct.pages.empty());
-        EXPECT_TRUE(LongOperation.CancelRequested);
-        LongOperation.CancelRequested = false;
+        // The key reaches the procedure's reader.
+        ExpectEscBeforeTheEntryStopsIt(keyword, Pair(u"X", u"Y"));
     }
-}
-
-// Twenty polls spread over a run and its last ten, or every poll of a
-// short run.
-std::vector<int32_t> PollsToStopAt(int32_t polls)
-{
-    std::vector<int32_t> at;
-    if (polls <= 60) {
-        for (int32_t k = 1; k <= polls; ++k)
-            at.push_back(k);
-        return at;
-    }
-    for (int32_t k = 0; k < 20; ++k)
-        at.push_back(1 + static_cast<int32_t>(int64_t(k) * (polls - 10) / 20));
-    for (int32_t k = polls - 9; k <= polls; ++k)
-        at.push_back(k);
-    return at;
 }
 
 // Esc at any poll of the three tests gives no report, and no poll follows
@@ -582,21 +524,7 @@ TEST_F(RankTestRun, EscAtThePollsOfEachTestGivesNoReport)
         } unforce;
         const int32_t polls = harness().CountLinePolls(l.keyword, Pair(u"X", u"Y"));
         ASSERT_GT(polls, 0);
-        for (int32_t poll : PollsToStopAt(polls)) {
-            RunCapture stopped;
-            int32_t after = -1;
-            ASSERT_TRUE(
-                harness().RunLineWithEscAtPoll(l.keyword, Pair(u"X", u"Y"), poll, stopped, after));
-            EXPECT_TRUE(stopped.pages.empty()) << "Esc at poll " << poll << " of " << polls;
-            EXPECT_EQ(after, 0) << "Esc at poll " << poll << " of " << polls;
-            harness().CloseResultsWindows();
-        }
-        RunCapture full;
-        int32_t after = -1;
-        ASSERT_TRUE(
-            harness().RunLineWithEscAtPoll(l.keyword, Pair(u"X", u"Y"), polls + 1, full, after));
-        EXPECT_EQ(full.pages.size(), 1u) << "no Esc before the report";
-        harness().CloseResultsWindows();
+        ASSERT_NO_FATAL_FAILURE(ExpectEscStopsAtPolls(l.keyword, Pair(u"X", u"Y"), polls, PollsToStopAt(polls)));
     }
 }
 
@@ -618,26 +546,12 @@ TEST_F(RankTestRun, TheGraphLinksAnswerThatTheirGraphsAreNotBuiltYet)
         SCOPED_TRACE(Utf8(c.keyword));
         const CapturedPage& page = Line(c.keyword, Pair(u"A", c.second));
         ASSERT_NE(page.window, nullptr);
-        ResultsWindowState* state = GetResultsWindowState(page.window);
-        ASSERT_NE(state, nullptr);
-        static std::u16string box;
-        box.clear();
-        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
-        QvAnswerCall(
-            [](HWND dialog, void*) {
-                WCHAR text[1024] = {};
-                GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
-                box = text;
-            },
-            nullptr);
-        QvAnswerPress(IDOK);
-        WCHAR url[64] = {};
-        std::memcpy(url, c.link, std::char_traits<char16_t>::length(c.link) * 2);
-        DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]),
-                           WideSpan(state->ExtraFile[1]), WideView(url));
+        ASSERT_NE(GetResultsWindowState(page.window), nullptr);
+        const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, c.link);
         QvClearDialogAnswers();
-        EXPECT_NE(box.find(c.graph), std::u16string::npos) << Utf8(box);
-        EXPECT_NE(box.find(u"not available yet"), std::u16string::npos) << Utf8(box);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(c.graph), std::u16string::npos) << Utf8(boxes[0]);
+        EXPECT_NE(boxes[0].find(u"not available yet"), std::u16string::npos) << Utf8(boxes[0]);
         harness().CloseResultsWindows();
     }
 }

@@ -14,7 +14,6 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
-#include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
 #include "app/procedures/descriptive/procedure_items.h"
@@ -22,26 +21,18 @@
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/options_area.h"
+#include "common/balloons.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
 
-std::u16string Fmt(double x, int32_t digits = 4)
-{
-    WCHAR text[64] = {};
-    FormatSignificant(x, digits, text);
-    std::u16string s(text);
-    while (!s.empty() && s.back() == u' ') s.pop_back();
-    while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-    return s;
-}
-std::u16string Interval(double low, double high) { return Fmt(low) + u" to " + Fmt(high); }
 // A P value as the reports write it: the letter and a fixed number of
 // decimals.
 std::u16string P(double p, int32_t decimals = 4)
@@ -51,22 +42,12 @@ std::u16string P(double p, int32_t decimals = 4)
     return std::u16string(text, text + std::strlen(text));
 }
 
-// Every row of the page whose first cell is the label.
-std::vector<std::vector<std::u16string>> Rows(const ParsedPage& page, const std::u16string& label)
-{
-    std::vector<std::vector<std::u16string>> rows;
-    for (const PageTable& table : page.tables)
-        for (const auto& row : table.rows)
-            if (!row.empty() && row[0] == label) rows.push_back(row);
-    return rows;
-}
 std::u16string Cell(const ParsedPage& page, const std::u16string& label, size_t column, size_t which = 0)
 {
-    const auto rows = Rows(page, label);
+    const auto rows = RowsOf(page, label);
     if (which >= rows.size() || column >= rows[which].size()) return u"(none)";
     return rows[which][column];
 }
-bool Has(const CapturedPage& page, const char* text) { return page.html.find(text) != std::string::npos; }
 
 // x <- c(2.1, -3.5, 4.4, 4.4, 0.7, 5.2, 1.9)            (W where G is "a")
 // y <- c(6.3, 2.2, 8.9, 5.5, 5.5, 7.1, 3.0, 9.8, 4.6)   (W where G is "b")
@@ -122,13 +103,10 @@ protected:
     }
     const CapturedPage& Line(const std::u16string& keyword, const std::vector<Parameter>& parameters)
     {
-        capture = RunCapture{};
-        EXPECT_TRUE(harness().RunLine(keyword, parameters, capture));
+        RunIntoCapture(keyword, parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        static const CapturedPage none;
-        return capture.LastPage() ? *capture.LastPage() : none;
+        return LastCapturedPage();
     }
-    RunCapture capture;
 };
 
 TEST_F(TwoSampleRun, OneVariableUnderTwoFiltersEqualsR)
@@ -139,7 +117,7 @@ TEST_F(TwoSampleRun, OneVariableUnderTwoFiltersEqualsR)
     ASSERT_NE(page.window, nullptr);
     const ParsedPage& p = page.parsed;
     // Two header blocks, each with the variable and its own filter.
-    EXPECT_EQ(Rows(p, u"Filter").size(), 2u);
+    EXPECT_EQ(RowsOf(p, u"Filter").size(), 2u);
     // Each sample as Summary statistics describes it: n, mean, mean -/+
     // qt(0.975, n - 1) * sd / sqrt(n), var, sd, sd / sqrt(n).
     EXPECT_EQ(Cell(p, u"Sample size", 1), u"7");
@@ -243,8 +221,8 @@ TEST_F(TwoSampleRun, TheEqualVarianceWordChoosesTheTables)
         const CapturedPage& page = Line(u"T-TEST", With(kOneVariableTwoFilters, {{u"EQUALVARIANCE", c.word}}));
         ASSERT_NE(page.window, nullptr);
         EXPECT_EQ(Options.TTestFlag, c.stored);
-        EXPECT_EQ(Rows(page.parsed, u"Pooled standard deviation").size(), c.pooled);
-        EXPECT_EQ(Rows(page.parsed, u"Test statistic t (Welch)").size(), c.welch);
+        EXPECT_EQ(RowsOf(page.parsed, u"Pooled standard deviation").size(), c.pooled);
+        EXPECT_EQ(RowsOf(page.parsed, u"Test statistic t (Welch)").size(), c.welch);
         harness().CloseResultsWindows();
     }
 }
@@ -258,7 +236,7 @@ TEST_F(TwoSampleRun, TheAutomaticVariantPicksWelchWhenTheVariancesDiffer)
     const CapturedPage& page = Line(u"T-TEST", {{u"VARIABLE1", u"A"}, {u"VARIABLE2", u"B"}});
     ASSERT_NE(page.window, nullptr);
     // var.test(a, b)$p.value is 6.27e-5; t.test(b, a): t, df.
-    EXPECT_EQ(Rows(page.parsed, u"Pooled standard deviation").size(), 0u);
+    EXPECT_EQ(RowsOf(page.parsed, u"Pooled standard deviation").size(), 0u);
     EXPECT_EQ(Cell(page.parsed, u"Test statistic t (Welch)", 1), Fmt(1.4487297042467884, 3));
     EXPECT_EQ(Cell(page.parsed, u"Degrees of freedom (DF)", 1), u"5.0");
     // Two different variables: no residuals to save.
@@ -298,7 +276,7 @@ TEST_F(TwoSampleRun, PairedTestEqualsR)
     const ParsedPage& p = page.parsed;
     // One header block: both variables and the one filter row.
     EXPECT_NE(p.FindRow(u"Sample 1"), nullptr);
-    EXPECT_EQ(Rows(p, u"Filter").size(), 0u) << "no filter, no filter row";
+    EXPECT_EQ(RowsOf(p, u"Filter").size(), 0u) << "no filter, no filter row";
     // d <- Y1 - X1; t.test(Y1, X1, paired = TRUE)
     EXPECT_EQ(Cell(p, u"Mean difference", 1), Fmt(0.57500000000000018));
     EXPECT_EQ(Cell(p, u"Standard deviation of the differences", 1), Fmt(0.73045973781682794));
@@ -343,7 +321,7 @@ TEST_F(TwoSampleRun, PairedTestUnderTwoCriteriaShowsTwoBlocks)
                                                        {u"FILTER2", u"Y1<12"}});
     ASSERT_NE(page.window, nullptr);
     // k <- X1 > 8 & Y1 < 12; t.test(Y1[k], X1[k], paired = TRUE)
-    EXPECT_EQ(Rows(page.parsed, u"Filter").size(), 2u);
+    EXPECT_EQ(RowsOf(page.parsed, u"Filter").size(), 2u);
     EXPECT_EQ(Cell(page.parsed, u"Sample size", 1), u"5");
     EXPECT_EQ(Cell(page.parsed, u"Test statistic t", 1), Fmt(0.88465173692938248, 3));
     EXPECT_EQ(Cell(page.parsed, u"Two-tailed probability", 1), P(0.4263172079403687));
@@ -567,15 +545,11 @@ TEST_F(TwoSampleRun, TheSaveLinksWriteResidualsAndDifferencesIntoNewColumns)
         SCOPED_TRACE(Utf8(c.keyword));
         const CapturedPage& page = Line(c.keyword, c.line);
         ASSERT_NE(page.window, nullptr);
-        ResultsWindowState* state = GetResultsWindowState(page.window);
-        ASSERT_NE(state, nullptr);
+        ASSERT_NE(GetResultsWindowState(page.window), nullptr);
         for (const char16_t* name : {c.first, c.second}) {
             QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
             QvAnswerPress(IDOK);
-            WCHAR url[64] = {};
-            std::memcpy(url, c.link, std::char_traits<char16_t>::length(c.link) * 2);
-            DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]),
-                               WideView(url));
+            ClickPageLink(page, c.link);
             EXPECT_EQ(harness().CellText(column, 0), name);
             ++column;
         }
@@ -591,14 +565,6 @@ TEST_F(TwoSampleRun, TheSaveLinksWriteResidualsAndDifferencesIntoNewColumns)
     // Each difference in its pair's row.
     for (size_t k = 0; k < kX1.size(); ++k)
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(7, static_cast<int32_t>(k + 1)))), kY1[k] - kX1[k], 1e-8) << k;
-}
-
-std::vector<std::u16string> g_boxTexts;
-void LookAtBox(HWND box, void*)
-{
-    WCHAR text[1024] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 1024);
-    g_boxTexts.push_back(text);
 }
 
 // The graph links are written as they will act; until the graphs exist a
@@ -619,18 +585,11 @@ TEST_F(TwoSampleRun, TheGraphLinksSayTheirGraphIsNotBuiltYet)
         const CapturedPage& page = Line(c.keyword, c.line);
         ASSERT_NE(page.window, nullptr);
         ASSERT_TRUE(page.parsed.HasLink(c.link));
-        ResultsWindowState* state = GetResultsWindowState(page.window);
-        ASSERT_NE(state, nullptr);
+        ASSERT_NE(GetResultsWindowState(page.window), nullptr);
         const std::vector<std::u16string> before = {harness().CellText(5, 0), harness().CellText(5, 1)};
-        g_boxTexts.clear();
-        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
-        QvAnswerCall(LookAtBox, nullptr);
-        QvAnswerPress(IDOK);
-        WCHAR url[64] = {};
-        std::memcpy(url, c.link, std::char_traits<char16_t>::length(c.link) * 2);
-        DispatchReportLink(page.window, WideSpan(state->ExtraFile[0]), WideSpan(state->ExtraFile[1]), WideView(url));
-        ASSERT_EQ(g_boxTexts.size(), 1u);
-        EXPECT_NE(g_boxTexts[0].find(u"not available"), std::u16string::npos) << Utf8(g_boxTexts[0]);
+        const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, c.link);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
         EXPECT_EQ(QvPendingDialogAnswers(), 0u);
         EXPECT_EQ((std::vector<std::u16string>{harness().CellText(5, 0), harness().CellText(5, 1)}), before);
         harness().CloseResultsWindows();
@@ -667,7 +626,7 @@ TEST_F(TwoSampleRun, TwoSamplesOf600000ValuesGiveTheFullTablesAndTheNote)
     ASSERT_NE(page.window, nullptr);
     EXPECT_EQ(Cell(page.parsed, u"Sample size", 1), u"600000");
     EXPECT_EQ(Cell(page.parsed, u"Sample size", 2), u"600000");
-    EXPECT_EQ(Rows(page.parsed, u"Two-tailed probability").size(), 2u);
+    EXPECT_EQ(RowsOf(page.parsed, u"Two-tailed probability").size(), 2u);
     EXPECT_TRUE(Has(page, "more residuals"));
     EXPECT_FALSE(Has(page, "Normal distribution of residuals"));
 }
@@ -708,7 +667,7 @@ TEST_F(TwoSampleRun, TheMenuDialogRunsTheTestAndRemembersItsChoices)
     ASSERT_NE(menu.LastPage(), nullptr);
     const ParsedPage& p = menu.LastPage()->parsed;
     EXPECT_EQ(Cell(p, u"90% CI of the difference", 1, 0), Interval(1.2937539910557061, 6.1189444216427082));
-    EXPECT_EQ(Rows(p, u"Test statistic t (Welch)").size(), 1u);
+    EXPECT_EQ(RowsOf(p, u"Test statistic t (Welch)").size(), 1u);
     EXPECT_EQ(Options.TTestFlag, 3u);
     EXPECT_TRUE(LastTwoSampleDialogConfirmed());
     int32_t code = 0, title = 0;
@@ -724,7 +683,7 @@ TEST_F(TwoSampleRun, EmptyNamesKeepTheDialogOpenWithTheirBalloonsAndF7RestoresTh
     RunCapture menu;
     harness().RunMenuCommand(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, IDD_TWOSAMPLE_PAIRED_TTEST, menu, [&](HWND d) {
         auto balloon = [] {
-            HWND b = FindWindowExW(nullptr, nullptr, u"{83E87AB0-0807-47D4-8688-1D1723AFF496}", nullptr);
+            HWND b = qvtest::FindBalloon();
             if (b) DestroyWindow(b);
             return b != nullptr;
         };
