@@ -265,7 +265,7 @@ TEST(ComplexTest, InverseFunctionsOnTheirCutsFollowTheSignOfZero)
         c.f(c.z, w);
         ExpectClose(w[0], c.expected[0], 1e-15, "re");
         ExpectClose(w[1], c.expected[1], 1e-15, "im");
-        if (c.expected[0] == 0) EXPECT_FALSE(std::signbit(w[0]));
+        if (c.expected[0] == 0) { EXPECT_FALSE(std::signbit(w[0])); }
     }
 }
 

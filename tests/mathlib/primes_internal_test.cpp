@@ -23,7 +23,7 @@ TEST(PrimeTableTest, BlocksOfTheOddPrimes)
         for (int i = 1; i < kPrimesPerBlock; ++i) {
             ASSERT_LT(PrimeTableEntry(b, i - 1), PrimeTableEntry(b, i));
         }
-        if (b > 0) ASSERT_LT(PrimeTableEntry(b - 1, kPrimesPerBlock - 1), PrimeBlockStart(b));
+        if (b > 0) { ASSERT_LT(PrimeTableEntry(b - 1, kPrimesPerBlock - 1), PrimeBlockStart(b)); }
     }
 }
 

@@ -40,12 +40,6 @@ std::string ToolOutput(const std::string& command)
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 std::u16string RegistryText(const WCHAR* key, const WCHAR* name)
 {
     HKEY handle = nullptr;

@@ -138,7 +138,7 @@ TEST(StableSort, EqualKeysKeepTheirOrderAtEverySize)
                                      [](const Tagged& a, const Tagged& b) { return a.key < b.key; }));
         for (uint32_t i = 1; i < n; ++i) {
             ASSERT_LE(items[i - 1].key, items[i].key) << n;
-            if (items[i - 1].key == items[i].key) ASSERT_LT(items[i - 1].tag, items[i].tag) << n;
+            if (items[i - 1].key == items[i].key) { ASSERT_LT(items[i - 1].tag, items[i].tag) << n; }
         }
     }
 }

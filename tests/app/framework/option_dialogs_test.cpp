@@ -50,7 +50,7 @@ TEST(ControlLimits, TheFirstFailingRuleNamesItsField)
         SetLimits(c.limits);
         int32_t index = -1;
         EXPECT_EQ(CheckControlLimits(index), c.result);
-        if (c.result != 0) EXPECT_EQ(index, c.index);
+        if (c.result != 0) { EXPECT_EQ(index, c.index); }
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(OptionDialogs, TheRunLengthIsAWholeNumberThatFitsItsSetting)
             PressOkAndLook(outcome, IDC_CHART_RUN_LENGTH, IDS_CHART_RUN_NOT_WHOLE);
         EXPECT_EQ(RunControlChartRulesDialog(nullptr), c.accepted);
         EXPECT_EQ(GetDialogInt(F::RuleRunLength), c.stored);
-        if (!c.accepted) EXPECT_TRUE(outcome.balloon.matches);
+        if (!c.accepted) { EXPECT_TRUE(outcome.balloon.matches); }
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(OptionDialogs, BootstrapReplicationsLieBetween100And1048576)
         } else {
             EXPECT_EQ(GetOptionInt(record, BootstrapField::Replications), 0) << "neither field is read";
         }
-        if (c.second) EXPECT_EQ(GetOptionReal(record, BootstrapField::RememberedValue(1)), 3.0);
+        if (c.second) { EXPECT_EQ(GetOptionReal(record, BootstrapField::RememberedValue(1)), 3.0); }
     }
 }
 
@@ -353,7 +353,7 @@ TEST_F(OptionDialogs, TheAdvancedSettingsFollowTheOpenersHelpId)
     // Matching settings: a count below 1 is 1, without an alert.
     g_helpId = 830;
     QvAnswerDialog(IDD_ADVANCED_MATCHING);
-    Inside([](HWND d) { EXPECT_EQ(g_helpId, 831); });
+    Inside([](HWND) { EXPECT_EQ(g_helpId, 831); });
     QvAnswerSetText(IDC_PROC_REPLICATIONS, u"0");
     QvAnswerPress(IDOK);
     EXPECT_TRUE(RunAdvancedOptionsDialog(nullptr));

@@ -311,7 +311,7 @@ TEST_F(ResultsWindow, SavedPagesAreSelfContainedWithoutLinkOrFooter)
         EXPECT_NE(saved.find("Saved body"), std::string::npos);
         const size_t meta = saved.find("<meta name=ProgId content=Word.Document>");
         EXPECT_EQ(meta != std::string::npos, c.meta);
-        if (c.meta) EXPECT_LT(meta, saved.find("<STYLE>"));
+        if (c.meta) { EXPECT_LT(meta, saved.find("<STYLE>")); }
         EXPECT_EQ(saved.find(".screenhidden { display: block; }"), std::string::npos) << "a window's page";
         EXPECT_EQ(RememberedSaveFilter(), c.filter);
     }

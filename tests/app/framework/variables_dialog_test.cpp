@@ -1358,7 +1358,7 @@ TEST_F(VariablesDialog, EveryKindOpensItsTemplateWithItsNamesShown)
         Answer(static_cast<UINT>(row.templateId), {[&row](HWND d) {
                    EXPECT_NE(GetDlgItem(d, IDC_VARS_CRITERION), nullptr);
                    EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), u"Group=1");
-                   if (row.kind != 48) EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight");
+                   if (row.kind != 48) { EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight"); }
                }},
                false);
         EXPECT_FALSE(RunVariablesDialog(row.kind, b.entries));

@@ -163,7 +163,7 @@ TEST_F(GraphObjectDrawing, ABracketIsHitOnItsSidesAndTextARectangleAllOver)
         GraphObjectHit hit{};
         const bool found = SelectGraphObjectAt(c.window, Graph(c.window), View(c.window), c.x, c.y, false, hit);
         EXPECT_EQ(found, c.hit);
-        if (found) EXPECT_EQ(hit.handle, c.handle);
+        if (found) { EXPECT_EQ(hit.handle, c.handle); }
         EXPECT_EQ(GraphWindowHasObjects(c.window, true), c.hit) << "a miss deselects";
     }
 }

@@ -122,8 +122,9 @@ protected:
             // unmatched.
             EXPECT_LT(mismatch, 0.05) << picture;
             // A pixel that must come out in exactly the bitmap's colour.
-            if (probe != nullptr)
+            if (probe != nullptr) {
                 EXPECT_EQ(GetPixel(other.dc, probe->x, probe->y), GetPixel(bitmap.dc, probe->x, probe->y)) << picture;
+            }
         }
     }
     HMODULE saved_ = nullptr;

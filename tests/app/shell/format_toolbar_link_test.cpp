@@ -152,7 +152,7 @@ TEST_F(FormatToolbar, OnlyPositiveWholeSizesAndNonEmptyNamesAreSent)
         SetWindowTextW(sizes_, c.typed);
         Command(ID_FORMAT_FONT_SIZE, CBN_KILLFOCUS);
         ASSERT_EQ(g_heard.size(), c.sent ? 1u : 0u);
-        if (c.sent) EXPECT_EQ(g_heard[0].value, c.size);
+        if (c.sent) { EXPECT_EQ(g_heard[0].value, c.size); }
     }
     g_heard.clear();
     SetWindowTextW(names_, u"");

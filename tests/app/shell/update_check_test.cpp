@@ -192,7 +192,7 @@ TEST(VersionAnswer, OnlyOneDecimalIntegerWithWhiteSpaceIsAVersion)
                                      version),
                   c.read)
             << '"' << c.answer << '"';
-        if (c.read) EXPECT_EQ(version, c.version) << c.answer;
+        if (c.read) { EXPECT_EQ(version, c.version) << c.answer; }
     }
     // A zero byte inside is no white space.
     int64_t version = 0;

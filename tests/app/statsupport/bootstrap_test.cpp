@@ -304,8 +304,8 @@ TEST(BootstrapTest, RefusedRunsNeverCallWithEmptySamples)
             EXPECT_EQ(counter.calls, 0);
             EXPECT_EQ(est[0], -3.0);
         }
-        if (c.B == 0) EXPECT_EQ(low[0], kMissingReal);
-        if (c.n1 == 1 && c.B > 0) EXPECT_EQ(low[0], kX[1]);
+        if (c.B == 0) { EXPECT_EQ(low[0], kMissingReal); }
+        if (c.n1 == 1 && c.B > 0) { EXPECT_EQ(low[0], kX[1]); }
     }
 }
 

@@ -152,7 +152,7 @@ TEST(StudentizedRangeTable, FallsAsDfGrowsAndRisesWithK)
             for (int column = 1; column < kStudentizedRangeColumns; ++column) {
                 EXPECT_LT(table.cells[row][column], table.cells[row][column - 1])
                     << "k " << row + 1 << ", df " << table.cells[0][column];
-                if (row > 1) EXPECT_GT(table.cells[row][column], table.cells[row - 1][column]);
+                if (row > 1) { EXPECT_GT(table.cells[row][column], table.cells[row - 1][column]); }
             }
         }
     }

@@ -229,7 +229,7 @@ TEST_F(WorkVectorsTest, EachMemberCarriesWhatItNamesAndNothingElse)
                 ASSERT_EQ(WorkGroupBytes[k], k % 251) << c.name;
             }
             for (int32_t v : c.carried) {
-                if (v != c.key2) ASSERT_EQ(GetWorkValue(v, k), v * 1000 + origin) << c.name;
+                if (v != c.key2) { ASSERT_EQ(GetWorkValue(v, k), v * 1000 + origin) << c.name; }
             }
             if (traced) {
                 ASSERT_EQ(GetWorkValue(c.key1, k), unsortedKey[origin - 1]) << c.name;

@@ -348,8 +348,8 @@ TEST_F(Fill, ColumnRowsAreHeldInsideTheSheet)
         EXPECT_EQ(Entered(2, 0), u"name") << "the names row is never filled";
         EXPECT_EQ(Entered(2, c.filledFirst), u"7");
         EXPECT_EQ(Entered(2, c.filledLast), u"7");
-        if (c.filledFirst > 1) EXPECT_TRUE(IsCellEmpty(2, c.filledFirst - 1));
-        if (c.filledLast < kLastRow) EXPECT_TRUE(IsCellEmpty(2, c.filledLast + 1));
+        if (c.filledFirst > 1) { EXPECT_TRUE(IsCellEmpty(2, c.filledFirst - 1)); }
+        if (c.filledLast < kLastRow) { EXPECT_TRUE(IsCellEmpty(2, c.filledLast + 1)); }
     }
     EXPECT_FALSE(DataOutOfRange);
 }

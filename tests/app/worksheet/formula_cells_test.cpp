@@ -161,7 +161,7 @@ TEST_F(FormulaCellsTest, AColumnVariableReadsTheSameInEveryLiteralForm)
             EXPECT_EQ(a, b) << row;
             // A failed formula shows its listing, which the hand-made form
             // does not have.
-            if (display && kind != 0) EXPECT_EQ(ta, tb) << row;
+            if (display && kind != 0) { EXPECT_EQ(ta, tb) << row; }
         }
     }
     double value = 0;

@@ -302,7 +302,7 @@ TEST_F(GridNavigation, TheKeyTable)
             EXPECT_EQ(std::vector<int32_t>({s.c1, s.r1, s.c2, s.r2}),
                       std::vector<int32_t>({k.a1c, k.a1r, k.a2c, k.a2r}));
         }
-        if (k.endFirstRow != 0) EXPECT_EQ(DataWin.view.firstRow, k.endFirstRow);
+        if (k.endFirstRow != 0) { EXPECT_EQ(DataWin.view.firstRow, k.endFirstRow); }
         EXPECT_GE(DataWin.view.firstRow, 1);
         EXPECT_LE(DataWin.view.firstRow, kLastOriginRow);
     }

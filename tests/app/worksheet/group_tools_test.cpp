@@ -156,7 +156,7 @@ TEST_F(GroupTools, ANumberOfGroupsOutside1To100IsRefused)
             Restart();
             Column(0, u"X", {1, 2, 3});
             const Snapshot before = Snap();
-        const int modified = Record().modifiedTrue;
+            const int modified = Record().modifiedTrue;
             AcceptGroups(templateId, u"X", groups);
             QvAnswerPress(IDOK);
             Refusal refusal;
@@ -165,6 +165,7 @@ TEST_F(GroupTools, ANumberOfGroupsOutside1To100IsRefused)
             EXPECT_TRUE(refusal.open && refusal.balloon);
             EXPECT_EQ(Snap(), before);
             EXPECT_TRUE(Record().steps.empty());
+            EXPECT_EQ(Record().modifiedTrue, modified) << "a refusal leaves the document unmodified";
         }
     }
     // 100 is the largest accepted.

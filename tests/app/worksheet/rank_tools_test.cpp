@@ -331,6 +331,7 @@ TEST_F(RankTools, BadInputKeepsTheDialogOpenWithAnAlert)
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_FALSE(DataToolCommandAccepted);
+        EXPECT_EQ(Record().modifiedTrue, modified) << "a refusal leaves the document unmodified";
     }
 }
 
@@ -376,6 +377,7 @@ TEST_F(RankTools, CancelChangesNothing)
         EXPECT_EQ(Snap(), before);
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_FALSE(DataToolCommandAccepted);
+        EXPECT_EQ(Record().modifiedTrue, modified) << "a cancelled dialog leaves the document unmodified";
     }
 }
 

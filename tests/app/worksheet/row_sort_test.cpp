@@ -114,7 +114,7 @@ TEST_F(Sorting, EqualKeysKeepTheirOrder)
     SortRows(0, 1, 60, 1);
     for (int32_t r = 1; r < 60; ++r) {
         ASSERT_LE(Value(0, r), Value(0, r + 1)) << r;
-        if (Value(0, r) == Value(0, r + 1)) EXPECT_LT(Value(1, r), Value(1, r + 1)) << r;
+        if (Value(0, r) == Value(0, r + 1)) { EXPECT_LT(Value(1, r), Value(1, r + 1)) << r; }
     }
 }
 

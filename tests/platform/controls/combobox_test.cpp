@@ -487,7 +487,7 @@ TEST_F(ComboBoxes, TheInformationNamesTheFieldTheButtonAndTheList)
         EXPECT_EQ(info.hwndCombo, combo);
         EXPECT_NE(info.hwndList, nullptr);
         EXPECT_EQ(GetParent(info.hwndItem) == combo, c.editField) << "the edit, or the combo box itself";
-        if (!c.editField) EXPECT_EQ(info.hwndItem, combo);
+        if (!c.editField) { EXPECT_EQ(info.hwndItem, combo); }
         RECT client{};
         GetClientRect(combo, &client);
         EXPECT_GT(info.rcItem.right, info.rcItem.left);

@@ -25,7 +25,7 @@ class PearsonCorrelation : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!WorkVectorsAllocated()) ASSERT_TRUE(AllocateWorkVectors());
+        if (!WorkVectorsAllocated()) { ASSERT_TRUE(AllocateWorkVectors()); }
     }
     static void Put(const std::vector<double>& x, const std::vector<double>& y)
     {

@@ -19,7 +19,7 @@ class NormalityTable : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!WorkVectorsAllocated()) ASSERT_TRUE(AllocateWorkVectors());
+        if (!WorkVectorsAllocated()) { ASSERT_TRUE(AllocateWorkVectors()); }
     }
     void SetUp() override
     {

@@ -60,7 +60,7 @@ class NormalityTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!WorkVectorsAllocated()) ASSERT_TRUE(AllocateWorkVectors());
+        if (!WorkVectorsAllocated()) { ASSERT_TRUE(AllocateWorkVectors()); }
     }
     void SetUp() override
     {
@@ -403,7 +403,7 @@ TEST_F(NormalityTests, HugeValuesAndAFullVectorGiveNoNaN)
         EXPECT_TRUE(std::isfinite(p));
         EXPECT_GE(p, 0.0);
         EXPECT_LE(p, 1.0);
-        if (kind != 1) EXPECT_TRUE(result);
+        if (kind != 1) { EXPECT_TRUE(result); }
     }
 
     // Every row of the work vectors: the two one-pass tests.
