@@ -9,6 +9,7 @@
 
 #include "platform/controls.h"
 #include "platform/core/last_error.h"
+#include "platform/core/text.h"
 #include "platform/menu.h"
 #include "platform/user/input.h"
 #include "platform/user/position.h"
@@ -16,6 +17,7 @@
 
 using qvplatform::FailWith;
 using qvplatform::MdiClientData;
+using qvplatform::WString;
 using qvplatform::Window;
 using qvplatform::WindowLock;
 
@@ -153,11 +155,149 @@ void RefreshWindowMenu(Window* client)
     }
 }
 
+// ---- a maximised child in its frame ----------------------------------------
+// A maximised child's caption lies outside the client area, so the frame
+// stands in for it: the frame's menu bar starts with the child's window-menu
+// button (a popup of the child's system menu, drawn as the child's small
+// icon) and ends with its minimise, restore and close buttons, and the
+// frame's caption reads "Frame - [Child]". The items carry the child's
+// handle as their data; they go when the child is restored, closed or gives
+// way to a child that is not maximised, and move to the child that takes
+// its place maximised.
+
+Window* FrameOf(Window* client)
+{
+    Window* frame = client->parent;
+    if (!frame || frame == qvplatform::Desktop() || frame->dead || frame->destroying || (frame->style & WS_CHILD))
+        return nullptr;
+    return frame;
+}
+
+MENUITEMINFOW BarItemInfo(HWND child, UINT state, UINT id, HBITMAP bitmap, UINT type)
+{
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_BITMAP | MIIM_DATA;
+    info.fType = MFT_BITMAP | type;
+    info.fState = state;
+    info.wID = id;
+    info.hbmpItem = bitmap;
+    info.dwItemData = reinterpret_cast<ULONG_PTR>(child);
+    return info;
+}
+
+bool IsBarItemOf(HMENU menu, int position, HWND child)
+{
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_BITMAP | MIIM_DATA;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) return false;
+    const auto bitmap = reinterpret_cast<INT_PTR>(info.hbmpItem);
+    return (info.fType & MFT_BITMAP) && info.dwItemData == reinterpret_cast<ULONG_PTR>(child) &&
+           bitmap >= reinterpret_cast<INT_PTR>(HBMMENU_SYSTEM) &&
+           bitmap <= reinterpret_cast<INT_PTR>(HBMMENU_MBAR_MINIMIZE_D);
+}
+
+// The four items are where they were put (the program may have changed
+// the bar in between).
+bool BarItemsInPlace(HMENU menu, HWND child)
+{
+    const int count = GetMenuItemCount(menu);
+    return count >= 4 && IsBarItemOf(menu, 0, child) && IsBarItemOf(menu, count - 3, child) &&
+           IsBarItemOf(menu, count - 2, child) && IsBarItemOf(menu, count - 1, child);
+}
+
+// The items leave the bar; the system menu stays the child's.
+void TakeBarItemsOff(MdiClientData& data)
+{
+    const HMENU menu = data.barMenu;
+    const HWND child = data.barChild;
+    data.barMenu = nullptr;
+    if (!menu || !IsMenu(menu)) return;
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i)
+        if (IsBarItemOf(menu, i, child)) RemoveMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+}
+
+void PutBarItemsOn(MdiClientData& data, HMENU menu, Window* child)
+{
+    const HWND handle = child->handle;
+    const HMENU system = GetSystemMenu(handle, FALSE);
+    if (!system) return;
+    MENUITEMINFOW button = BarItemInfo(handle, 0, 0, HBMMENU_SYSTEM, 0);
+    button.fMask |= MIIM_SUBMENU;
+    button.hSubMenu = system;
+    InsertMenuItemW(menu, 0, TRUE, &button);
+    // A button the child cannot use is greyed: no minimise box, or a close
+    // the child's window menu greys.
+    const bool minimisable = (child->style & WS_MINIMIZEBOX) != 0;
+    const UINT close = GetMenuState(system, SC_CLOSE, MF_BYCOMMAND);
+    const bool closable = close == static_cast<UINT>(-1) || !(close & MF_GRAYED);
+    const MENUITEMINFOW buttons[] = {
+        BarItemInfo(handle, minimisable ? 0u : MFS_GRAYED, SC_MINIMIZE,
+                    minimisable ? HBMMENU_MBAR_MINIMIZE : HBMMENU_MBAR_MINIMIZE_D, MFT_RIGHTJUSTIFY),
+        BarItemInfo(handle, 0, SC_RESTORE, HBMMENU_MBAR_RESTORE, 0),
+        BarItemInfo(handle, closable ? 0u : MFS_GRAYED, SC_CLOSE, closable ? HBMMENU_MBAR_CLOSE : HBMMENU_MBAR_CLOSE_D,
+                    0),
+    };
+    for (const MENUITEMINFOW& info : buttons)
+        InsertMenuItemW(menu, static_cast<UINT>(GetMenuItemCount(menu)), TRUE, &info);
+    data.barMenu = menu;
+}
+
+// The frame's text set without its procedure, as its own would be.
+void SetFrameText(Window* frame, const WString& text)
+{
+    if (frame->text != text) DefWindowProcW(frame->handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ShowTitle(MdiClientData& data, Window* frame, Window* child)
+{
+    if (!frame) return;
+    if (!child) {
+        if (data.titled) {
+            data.titled = false;
+            SetFrameText(frame, data.frameTitle);
+        }
+        return;
+    }
+    if (!data.titled) {
+        data.frameTitle = frame->text;
+        data.titled = true;
+    }
+    const WString name(child->text.begin(), child->text.end());
+    SetFrameText(frame, data.frameTitle.empty() ? u"[" + name + u"]" : data.frameTitle + u" - [" + name + u"]");
+}
+
+// Brings the frame up to date with the active child; `leaving` is a child
+// on its way out. No message is sent.
+void ShowMaximisedChild(Window* client, const Window* leaving = nullptr)
+{
+    if (!client->mdi) return;
+    MdiClientData& data = *client->mdi;
+    Window* frame = FrameOf(client);
+    Window* active = qvplatform::PeekWindowRecord(data.active);
+    Window* shown = active && active != leaving && !active->dead && !active->destroying &&
+                            (active->style & WS_MAXIMIZE) && (active->style & WS_VISIBLE) && !client->destroying
+                        ? active
+                        : nullptr;
+    const HWND shownHandle = shown ? shown->handle : nullptr;
+    const HMENU menu = frame ? GetMenu(frame->handle) : nullptr;
+    const bool inPlace = data.barChild == shownHandle && data.barMenu == menu &&
+                         (!shown || !menu || BarItemsInPlace(menu, shownHandle));
+    if (!inPlace) {
+        TakeBarItemsOff(data);
+        data.barChild = shownHandle;
+        if (shown && menu && IsMenu(menu)) PutBarItemsOn(data, menu, shown);
+    }
+    ShowTitle(data, frame, shown);
+}
+
 void Activate(Window* client, Window* child)
 {
     WindowLock lock(client);
     ActivateChild(client, child);
     if (!client->dead) RefreshWindowMenu(client);
+    if (!client->dead) ShowMaximisedChild(client);
 }
 
 void Cascade(Window* client)
@@ -424,7 +564,13 @@ LRESULT CALLBACK MdiClientProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
         return reinterpret_cast<LRESULT>(active ? active->handle : nullptr);
     }
     case WM_MDIMAXIMIZE:
-        if (Window* child = OwnChild(client, wParam)) qvplatform::ShowWindowRecord(child, SW_SHOWMAXIMIZED);
+        // Only the active child is ever maximised: the child comes up first
+        // (taking the state of a maximised one it replaces).
+        if (Window* child = OwnChild(client, wParam)) {
+            WindowLock childLock(child);
+            if (!(child->style & WS_DISABLED)) Activate(client, child);
+            if (!child->dead && !client->dead) qvplatform::ShowWindowRecord(child, SW_SHOWMAXIMIZED);
+        }
         return 0;
     case WM_MDIRESTORE:
         if (Window* child = OwnChild(client, wParam)) qvplatform::ShowWindowRecord(child, SW_RESTORE);
@@ -434,19 +580,34 @@ LRESULT CALLBACK MdiClientProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
     case WM_MDITILE: return Tile(client, wParam);
     case WM_MDIICONARRANGE: ArrangeIcons(client); return 0;
     case WM_MDISETMENU: {
-        // The list of children moves to the new window menu.
-        const HMENU old = data.frameMenu;
-        if (wParam) data.frameMenu = reinterpret_cast<HMENU>(wParam);
+        // The frame takes the new bar, the list of children moves to the
+        // new window menu, and a maximised child's buttons to the new bar.
+        Window* frame = FrameOf(client);
+        const HMENU old = frame ? GetMenu(frame->handle) : data.frameMenu;
+        if (wParam) {
+            const HMENU bar = reinterpret_cast<HMENU>(wParam);
+            if (!IsMenu(bar)) return FailWith(ERROR_INVALID_MENU_HANDLE, LRESULT{0});
+            data.frameMenu = bar;
+            if (frame && bar != old) {
+                WindowLock frameLock(frame);
+                SetMenu(frame->handle, bar);
+                if (client->dead) return 0;
+            }
+        }
         if (lParam) {
             UnlistChildren(data, data.windowMenu);
             data.windowMenu = reinterpret_cast<HMENU>(lParam);
         }
         RefreshWindowMenu(client);
+        ShowMaximisedChild(client);
         return reinterpret_cast<LRESULT>(old);
     }
-    case WM_MDIREFRESHMENU:
+    case WM_MDIREFRESHMENU: {
         RefreshWindowMenu(client);
-        return reinterpret_cast<LRESULT>(data.frameMenu);
+        ShowMaximisedChild(client);
+        Window* frame = FrameOf(client);
+        return reinterpret_cast<LRESULT>(frame ? GetMenu(frame->handle) : data.frameMenu);
+    }
     case WM_SIZE:
         DefWindowProcW(handle, message, wParam, lParam);
         return OnClientSize(client);
@@ -548,12 +709,22 @@ void MdiChildDestroying(Window* client, Window* child)
                         data.children.end());
     Renumber(data);
     RefreshWindowMenu(client);
-    if (!client->dead) RecalculateScrollBars(client, child);
+    if (client->dead) return;
+    ShowMaximisedChild(client, child);
+    RecalculateScrollBars(client, child);
 }
 
 void MdiChildPlaced(Window* client)
 {
-    if (client->mdi) RecalculateScrollBars(client);
+    if (!client->mdi) return;
+    ShowMaximisedChild(client);
+    RecalculateScrollBars(client);
+}
+
+void MdiFrameMenuChanged(Window* frame)
+{
+    for (Window* w : frame->children)
+        if (!w->dead && IsMdiClient(w)) ShowMaximisedChild(w);
 }
 
 } // namespace qvplatform
@@ -586,9 +757,12 @@ QV_EXTERN_C LRESULT WINAPI DefMDIChildProcW(HWND handle, UINT message, WPARAM wP
         return DefWindowProcW(handle, message, wParam, lParam);
     case WM_CHILDACTIVATE: Activate(client, child); return 0;
     case WM_SETTEXT: {
-        // The window menu shows the new title.
+        // The window menu shows the new title, and the frame's caption
+        // when the child is maximised.
         const LRESULT done = DefWindowProcW(handle, message, wParam, lParam);
+        if (child->dead || client->dead) return done;
         RefreshWindowMenu(client);
+        if (client->mdi->barChild == handle) ShowTitle(*client->mdi, FrameOf(client), child);
         return done;
     }
     case WM_CLOSE:
@@ -641,6 +815,19 @@ QV_EXTERN_C LRESULT WINAPI DefFrameProcW(HWND frame, HWND mdiClient, UINT messag
             }
         }
         return DefWindowProcW(frame, message, wParam, lParam);
+    }
+    case WM_SETTEXT: {
+        // While a maximised child is named in the caption, the text is the
+        // frame's own title before it.
+        MdiClientData& data = *client->mdi;
+        if (!data.titled) return DefWindowProcW(frame, message, wParam, lParam);
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        data.frameTitle = text ? qvplatform::WString(qvplatform::WideView(text)) : qvplatform::WString();
+        Window* frameRecord = qvplatform::PeekWindowRecord(frame);
+        Window* child = qvplatform::PeekWindowRecord(data.barChild);
+        if (frameRecord && child) ShowTitle(data, frameRecord, child);
+        else return DefWindowProcW(frame, message, wParam, lParam);
+        return TRUE;
     }
     case WM_SETFOCUS: SetFocus(mdiClient); return 0;
     case WM_SIZE:

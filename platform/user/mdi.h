@@ -16,6 +16,13 @@ struct MdiClientData {
     int cascadeNext = 0;
     bool listed = false; // the window menu lists the children
     bool scrolling = false; // the scroll bars are being set or the children moved
+    // The maximised child shown in the frame: its buttons on the frame's
+    // menu bar (barMenu, null when the frame has none) and its title in the
+    // frame's caption, after the frame's own title.
+    HWND barChild = nullptr;
+    HMENU barMenu = nullptr;
+    bool titled = false; // the frame's caption names barChild
+    WString frameTitle;  // the frame's own title while it does
 };
 
 bool IsMdiClient(const Window* window);
@@ -28,5 +35,8 @@ void MdiChildDestroying(Window* client, Window* child);
 // A child of the client was moved, sized, shown or hidden: the client's
 // scroll bars follow the area the children take.
 void MdiChildPlaced(Window* client);
+// The window was given another menu bar (SetMenu): a maximised child of an
+// MDI client in it puts its buttons on the new bar.
+void MdiFrameMenuChanged(Window* frame);
 
 } // namespace qvplatform

@@ -14,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/resources/module_resources.h"
+#include "platform/user/mdi.h"
 #include "platform/user/menu_tracking.h"
 #include "platform/user/window_store.h"
 
@@ -43,6 +44,15 @@ struct Menu {
 
 std::recursive_mutex g_menuMutex;
 std::set<Menu*>& g_menus = *new std::set<Menu*>;
+// The window menus made by GetSystemMenu, by window.
+std::map<HWND, HMENU>& g_systemMenus = *new std::map<HWND, HMENU>;
+
+bool IsWindowMenuOfAWindow(const Menu* menu)
+{
+    for (const auto& [window, systemMenu] : g_systemMenus)
+        if (reinterpret_cast<const Menu*>(systemMenu) == menu) return true;
+    return false;
+}
 
 Menu* FindMenu(HMENU handle)
 {
@@ -64,8 +74,10 @@ void Destroy(Menu* menu, int depth = 0)
     if (!g_menus.erase(menu)) return;
     // Menus nest only as deep as a caller built them; a cycle is cut by the
     // erase above, since a menu already gone is not visited again.
+    // A window's own window menu, lent to a menu bar (a maximised document
+    // window's button on its frame's bar), stays with its window.
     for (MenuItem& item : menu->items) {
-        if (item.subMenu && depth < 64) Destroy(item.subMenu, depth + 1);
+        if (item.subMenu && depth < 64 && !IsWindowMenuOfAWindow(item.subMenu)) Destroy(item.subMenu, depth + 1);
     }
     delete menu;
 }
@@ -654,9 +666,9 @@ QV_EXTERN_C BOOL WINAPI TrackPopupMenu(HMENU handle, UINT flags, int x, int y, i
 
 namespace {
 
-std::map<HWND, HMENU>& g_systemMenus = *new std::map<HWND, HMENU>;
-
-HMENU StandardSystemMenu()
+// A document window inside an MDI client closes with Ctrl+F4 and offers
+// the next document window.
+HMENU StandardSystemMenu(bool documentWindow)
 {
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, SC_RESTORE, u"&Restore");
@@ -665,11 +677,28 @@ HMENU StandardSystemMenu()
     AppendMenuW(menu, MF_STRING, SC_MINIMIZE, u"Mi&nimize");
     AppendMenuW(menu, MF_STRING, SC_MAXIMIZE, u"Ma&ximize");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
+    AppendMenuW(menu, MF_STRING, SC_CLOSE, documentWindow ? u"&Close\tCtrl+F4" : u"&Close\tAlt+F4");
+    if (documentWindow) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, SC_NEXTWINDOW, u"Nex&t\tCtrl+F6");
+    }
     return menu;
 }
 
 } // namespace
+
+namespace qvplatform {
+
+HWND WindowOfSystemMenu(HMENU menu)
+{
+    std::lock_guard lock(g_menuMutex);
+    if (!menu) return nullptr;
+    for (const auto& [window, systemMenu] : g_systemMenus)
+        if (systemMenu == menu && IsWindow(window)) return window;
+    return nullptr;
+}
+
+} // namespace qvplatform
 
 QV_EXTERN_C BOOL WINAPI SetMenu(HWND handle, HMENU menu)
 {
@@ -685,6 +714,8 @@ QV_EXTERN_C BOOL WINAPI SetMenu(HWND handle, HMENU menu)
     if (changed) {
         SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // A maximised document window's buttons move to the new bar.
+        if ((window = qvplatform::PeekWindowRecord(handle)) != nullptr) qvplatform::MdiFrameMenuChanged(window);
     }
     return TRUE;
 }
@@ -703,13 +734,18 @@ QV_EXTERN_C HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert)
     auto found = g_systemMenus.find(handle);
     if (revert) {
         if (found != g_systemMenus.end()) {
+            // A bar that holds the menu as a popup lets go of it first.
+            if (Menu* gone = FindMenu(found->second)) {
+                for (Menu* menu : g_menus)
+                    std::erase_if(menu->items, [gone](const MenuItem& item) { return item.subMenu == gone; });
+            }
             DestroyMenu(found->second);
             g_systemMenus.erase(found);
         }
         return nullptr;
     }
     if (found != g_systemMenus.end() && IsMenu(found->second)) return found->second;
-    const HMENU menu = StandardSystemMenu();
+    const HMENU menu = StandardSystemMenu((GetWindowLongW(handle, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0);
     g_systemMenus[handle] = menu;
     return menu;
 }

@@ -24,6 +24,7 @@ struct Item {
     UINT id = 0;
     HMENU sub = nullptr;
     ULONG_PTR data = 0;
+    HBITMAP bitmap = nullptr;
     std::u16string text;
     RECT rect{}; // bar items: window coordinates; popup items: the popup's client area
 };
@@ -34,6 +35,7 @@ struct Level {
     std::vector<Item> items;
     int selected = -1;
     bool isBar = false;
+    bool system = false; // a window menu
 };
 
 struct Tracker {
@@ -67,7 +69,7 @@ std::vector<Item> ReadItems(HMENU menu)
         WCHAR text[256] = {};
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_DATA;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_DATA | MIIM_BITMAP;
         info.dwTypeData = text;
         info.cch = 256;
         if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) break;
@@ -77,6 +79,7 @@ std::vector<Item> ReadItems(HMENU menu)
         item.id = info.wID;
         item.sub = info.hSubMenu;
         item.data = info.dwItemData;
+        item.bitmap = info.hbmpItem;
         if (!(info.fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW))) item.text = text;
         items.push_back(item);
     }
@@ -162,6 +165,55 @@ std::vector<Item> BarItems(HWND window)
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return items;
+}
+
+// A bitmap item of the bar: the window-menu button (the small icon of the
+// window in the item's data, or a glyph of a window menu), the buttons of a
+// maximised document window, or a bitmap of the program's.
+void DrawBarBitmap(HDC dc, const Item& item, bool selected)
+{
+    const RECT& r = item.rect;
+    const auto kind = reinterpret_cast<INT_PTR>(item.bitmap);
+    if (item.bitmap == HBMMENU_SYSTEM) {
+        const int size = GetSystemMetrics(SM_CXSMICON);
+        const int x = r.left + (r.right - r.left - size) / 2;
+        const int y = r.top + (r.bottom - r.top - size) / 2;
+        HWND window = reinterpret_cast<HWND>(item.data);
+        HICON icon = IsWindow(window) ? reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0)) : nullptr;
+        if (!icon && IsWindow(window)) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+        if (!icon && IsWindow(window)) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+        if (icon && DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL)) return;
+        // A small window with a bar across its top.
+        RECT glyph{x + 1, y + 2, x + size - 1, y + size - 2};
+        FillRect(dc, &glyph, GetSysColorBrush(COLOR_WINDOW));
+        FrameRect(dc, &glyph, GetSysColorBrush(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        RECT title{glyph.left, glyph.top, glyph.right, glyph.top + 3};
+        FillRect(dc, &title, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        return;
+    }
+    if (kind >= reinterpret_cast<INT_PTR>(HBMMENU_MBAR_RESTORE) &&
+        kind <= reinterpret_cast<INT_PTR>(HBMMENU_MBAR_MINIMIZE_D)) {
+        UINT state = DFCS_CAPTIONRESTORE;
+        if (item.bitmap == HBMMENU_MBAR_MINIMIZE || item.bitmap == HBMMENU_MBAR_MINIMIZE_D) state = DFCS_CAPTIONMIN;
+        else if (item.bitmap == HBMMENU_MBAR_CLOSE || item.bitmap == HBMMENU_MBAR_CLOSE_D) state = DFCS_CAPTIONCLOSE;
+        if (item.bitmap == HBMMENU_MBAR_MINIMIZE_D || item.bitmap == HBMMENU_MBAR_CLOSE_D || IsDisabled(item))
+            state |= DFCS_INACTIVE;
+        else if (selected)
+            state |= DFCS_PUSHED;
+        RECT button{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+        DrawFrameControl(dc, &button, DFC_CAPTION, state);
+        return;
+    }
+    if (kind > reinterpret_cast<INT_PTR>(HBMMENU_POPUP_MINIMIZE)) {
+        BITMAP info{};
+        if (!GetObjectW(item.bitmap, sizeof info, &info)) return;
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, item.bitmap);
+        const int w = std::min<int>(info.bmWidth, r.right - r.left), h = std::min<int>(info.bmHeight, r.bottom - r.top);
+        BitBlt(dc, r.left + (r.right - r.left - w) / 2, r.top + (r.bottom - r.top - h) / 2, w, h, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
 }
 
 const Level* BarLevelOf(HWND window)
@@ -326,7 +378,7 @@ void SendMenuSelect(Tracker& t, const Level& level, bool mouse)
     const Item& item = level.items[static_cast<size_t>(level.selected)];
     const UINT flags = (item.sub ? MF_POPUP : 0u) | (item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) |
                        (IsSeparator(item) ? MF_SEPARATOR : 0u) | MF_HILITE | (mouse ? MF_MOUSESELECT : 0u) |
-                       (t.system ? MF_SYSMENU : 0u);
+                       (t.system || level.system ? MF_SYSMENU : 0u);
     const UINT idOrIndex = item.sub ? static_cast<UINT>(level.selected) : item.id;
     SendMessageW(t.owner, WM_MENUSELECT, MAKEWPARAM(idOrIndex, flags), reinterpret_cast<LPARAM>(level.menu));
 }
@@ -348,21 +400,44 @@ void CloseFrom(Tracker& t, size_t keep)
         if (level.window) DestroyWindow(level.window);
         if (t.notify && !level.isBar)
             SendMessageW(t.owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(level.menu),
-                         MAKELPARAM(0, t.system ? MF_SYSMENU : 0));
+                         MAKELPARAM(0, t.system || level.system ? MF_SYSMENU : 0));
     }
     if (!t.levels.empty()) Redraw(t, t.levels.back());
+}
+
+// Greys the window menu's commands the window's state and style leave no
+// use for (Restore of a window neither minimised nor maximised, Move of a
+// maximised one, a box the style lacks); Close stays as the program set it.
+void ShowSystemMenuStates(HWND window, HMENU menu)
+{
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const bool minimised = (style & WS_MINIMIZE) != 0, maximised = (style & WS_MAXIMIZE) != 0;
+    const auto enable = [menu](UINT command, bool on) {
+        EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(SC_RESTORE, minimised || maximised);
+    enable(SC_MOVE, !minimised && !maximised);
+    enable(SC_SIZE, !minimised && !maximised && (style & WS_THICKFRAME));
+    enable(SC_MINIMIZE, !minimised && (style & WS_MINIMIZEBOX));
+    enable(SC_MAXIMIZE, !maximised && (style & WS_MAXIMIZEBOX));
 }
 
 // Opens a popup with its top-left corner at `at` (screen), kept on the
 // screen; `flags` align it as TrackPopupMenuEx does.
 void OpenPopup(Tracker& t, HMENU menu, POINT at, UINT flags, int indexInParent)
 {
+    // A window menu, the window's own or a maximised document window's on
+    // its frame's bar, offers what the window's state allows.
+    const HWND systemOf = WindowOfSystemMenu(menu);
+    if (systemOf) ShowSystemMenuStates(systemOf, menu);
+    const bool system = t.system || systemOf;
     if (t.notify)
         SendMessageW(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
-                     MAKELPARAM(static_cast<WORD>(indexInParent), t.system ? TRUE : FALSE));
+                     MAKELPARAM(static_cast<WORD>(indexInParent), system ? TRUE : FALSE));
     if (t.done || !IsMenu(menu) || !IsWindow(t.owner)) return;
     Level level;
     level.menu = menu;
+    level.system = system;
     level.items = ReadItems(menu);
     const SIZE client = LayOutPopup(t, level.items);
     RECT frame{0, 0, client.cx, client.cy};
@@ -594,6 +669,16 @@ void HandleMouse(Tracker& t, const MSG& msg)
             const Item& item = level->items[static_cast<size_t>(hit.item)];
             if (item.sub) OpenSelected(t, static_cast<size_t>(hit.level), false);
             else Choose(t, item);
+        } else if (t.barMode && t.levels.size() == 1) {
+            // A command of the bar itself (a button of a maximised document
+            // window) is chosen where it was pressed; let go elsewhere, it
+            // is not.
+            const Level& bar = t.levels.front();
+            if (bar.selected >= 0 && !bar.items[static_cast<size_t>(bar.selected)].sub) {
+                if (onItem && level->isBar && hit.item == bar.selected)
+                    Choose(t, bar.items[static_cast<size_t>(bar.selected)]);
+                t.done = true;
+            }
         }
         break;
     default: break;
@@ -697,6 +782,17 @@ void TrackSystemMenu(HWND window)
     PostChoice(t);
 }
 
+// The bar's first item is a maximised document window's window-menu button.
+bool StartsWithDocumentWindowButton(HMENU bar)
+{
+    if (!bar || GetMenuItemCount(bar) < 1) return false;
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_BITMAP | MIIM_SUBMENU;
+    return GetMenuItemInfoW(bar, 0, TRUE, &info) && (info.fType & MFT_BITMAP) && info.hbmpItem == HBMMENU_SYSTEM &&
+           info.hSubMenu;
+}
+
 void StartBar(Tracker& t, HWND window)
 {
     t.owner = window;
@@ -721,7 +817,12 @@ void PaintMenuBar(HWND window, HDC dc)
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         const bool selected = open && open->selected == static_cast<int>(i);
-        if (selected) FillRect(dc, &item.rect, GetSysColorBrush(COLOR_HIGHLIGHT));
+        const bool button = (item.type & MFT_BITMAP) && !item.sub;
+        if (selected && !button) FillRect(dc, &item.rect, GetSysColorBrush(COLOR_HIGHLIGHT));
+        if (item.type & MFT_BITMAP) {
+            DrawBarBitmap(dc, item, selected);
+            continue;
+        }
         DrawItemText(dc, LabelOf(item), item.rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER, IsDisabled(item), selected);
     }
     SelectObject(dc, old);
@@ -744,6 +845,15 @@ void TrackMenuBarByKey(HWND window, WCHAR key)
         TrackSystemMenu(root);
         return;
     }
+    // Alt+hyphen: the window menu of the active document window, from its
+    // button on the bar while it is maximised.
+    const bool documentMenu = key == u'-';
+    if (documentMenu && !StartsWithDocumentWindowButton(GetMenu(root))) {
+        HWND client = FindWindowExW(root, nullptr, u"MDICLIENT", nullptr);
+        HWND document = client ? reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+        if (document) TrackSystemMenu(document);
+        return;
+    }
     RECT bar;
     if (!BarRect(root, bar)) return;
     Tracker t;
@@ -752,6 +862,13 @@ void TrackMenuBarByKey(HWND window, WCHAR key)
     t.levels[0].items = BarItems(root); // WM_INITMENU may have changed the bar
     if (t.levels[0].items.empty()) t.done = true;
     if (t.done) {
+    } else if (documentMenu) {
+        if (StartsWithDocumentWindowButton(t.levels[0].menu)) {
+            Select(t, 0, 0, false);
+            OpenSelected(t, 0, true);
+        } else {
+            t.done = true;
+        }
     } else if (key) {
         HandleChar(t, key);
         if (t.levels[0].selected < 0) t.done = true; // no item has that mnemonic

@@ -20,6 +20,9 @@ std::vector<HWND> OpenMenuWindows(HWND owner);
 void TrackMenuBarByKey(HWND window, WCHAR key);
 void TrackMenuBarByMouse(HWND window, POINT screen);
 
+// The window whose window menu (GetSystemMenu) this is, or null.
+HWND WindowOfSystemMenu(HMENU menu);
+
 // Tracks a popup menu with the mouse and keys: the command chosen, 0 when
 // it was dismissed.
 UINT TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner);

@@ -423,7 +423,7 @@ BOOL SetWindowPosRecord(Window* w, HWND insertAfter, int x, int y, int cx, int c
     if (!clientMoved) done.flags |= kSwpNoClientMove;
     SendToWindow(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&done));
     if (w->dead) return TRUE;
-    if ((moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) &&
+    if ((moved || sized || stateChanged || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) &&
         (w->exStyle & WS_EX_MDICHILD) && IsMdiClient(w->parent)) {
         MdiChildPlaced(w->parent);
         if (w->dead) return TRUE;

@@ -56,6 +56,22 @@
 #define MFT_RIGHTORDER 0x00002000L
 #define MFT_RIGHTJUSTIFY MF_RIGHTJUSTIFY
 
+// Bitmap items that the system draws itself: the window-menu button
+// (HBMMENU_SYSTEM, drawn as the small icon of the window held in the
+// item's data) and the buttons a maximised document window puts on its
+// frame's menu bar; the _D forms are greyed.
+#define HBMMENU_CALLBACK ((HBITMAP)(INT_PTR)-1)
+#define HBMMENU_SYSTEM ((HBITMAP)(INT_PTR)1)
+#define HBMMENU_MBAR_RESTORE ((HBITMAP)(INT_PTR)2)
+#define HBMMENU_MBAR_MINIMIZE ((HBITMAP)(INT_PTR)3)
+#define HBMMENU_MBAR_CLOSE ((HBITMAP)(INT_PTR)5)
+#define HBMMENU_MBAR_CLOSE_D ((HBITMAP)(INT_PTR)6)
+#define HBMMENU_MBAR_MINIMIZE_D ((HBITMAP)(INT_PTR)7)
+#define HBMMENU_POPUP_CLOSE ((HBITMAP)(INT_PTR)8)
+#define HBMMENU_POPUP_RESTORE ((HBITMAP)(INT_PTR)9)
+#define HBMMENU_POPUP_MAXIMIZE ((HBITMAP)(INT_PTR)10)
+#define HBMMENU_POPUP_MINIMIZE ((HBITMAP)(INT_PTR)11)
+
 #define MFS_GRAYED 0x00000003L
 #define MFS_DISABLED MFS_GRAYED
 #define MFS_CHECKED MF_CHECKED

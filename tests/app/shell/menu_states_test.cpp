@@ -233,12 +233,17 @@ TEST_F(MenuStates, WithAMaximisedChildUndoStillLandsOnTheEditMenu)
 {
     g_answers[kCanUndoMessage] = 1;
     g_answers[kUndoOperationMessage] = 5;
-    ASSERT_NE(OpenChild(kDataWindowKind, WS_MAXIMIZE), nullptr);
+    HWND child = OpenChild(kDataWindowKind, WS_MAXIMIZE);
+    ASSERT_NE(child, nullptr);
     ASSERT_TRUE(IsActiveChildMaximized());
+    // The child's window menu comes first on the bar; every menu of the
+    // program's is one place on.
+    ASSERT_EQ(GetSubMenu(MainMenu, 0), GetSystemMenu(child, FALSE));
+    ASSERT_EQ(GetSubMenu(MainMenu, 1), FileMenu);
     OpenMenu();
-    EXPECT_EQ(TextAt(Edit(), 0), Ui(IDS_UNDO_DELETE_ROWS));
+    EXPECT_EQ(TextAt(GetSubMenu(MainMenu, 2), 0), Ui(IDS_UNDO_DELETE_ROWS));
     EXPECT_EQ(TextAt(FileMenu, 7), Ui(IDS_MENU_EXPORT_DATA));
-    EXPECT_EQ(GetMenuItemID(GetSubMenu(MainMenu, kWindowMenuPosition), 4),
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(MainMenu, kWindowMenuPosition + 1), 4),
               static_cast<UINT>(ID_WINDOW_SHOW_SPREADSHEET_VIEW));
 }
 

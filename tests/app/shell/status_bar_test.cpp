@@ -320,6 +320,60 @@ TEST_F(StatusBar, AMaximisedChildShiftsThePopupHints)
     EXPECT_EQ(Pane(0), Shown(1793));
 }
 
+// The hints the user sees while the menu loop highlights the bar's popups:
+// the frame's procedure is wrapped so that the status text is read as each
+// highlight has been handled.
+WNDPROC g_frameProcedure = nullptr;
+std::vector<std::pair<UINT, std::u16string>> g_barHints;
+
+LRESULT CALLBACK HintReadingFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProcW(g_frameProcedure, window, message, wParam, lParam);
+    if (message == WM_MENUSELECT && reinterpret_cast<HMENU>(lParam) == GetMenu(window) &&
+        (HIWORD(wParam) & MF_POPUP)) {
+        WCHAR text[600] = {};
+        SendMessageW(StatusBarWindow(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+        g_barHints.emplace_back(LOWORD(wParam), text);
+    }
+    return result;
+}
+
+TEST_F(StatusBar, AMaximisedDataWindowKeepsEachPopupHintOnItsMenu)
+{
+    HWND data = ShowDataWindow(WideView(u""), true);
+    ASSERT_NE(data, nullptr);
+    SendMessageW(MdiClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(data), 0);
+    QvHostRunPending();
+    ASSERT_TRUE(IsZoomed(data));
+    HMENU bar = GetMenu(MainWindow);
+    ASSERT_EQ(GetSubMenu(bar, 0), GetSystemMenu(data, FALSE)) << "the data window's menu comes first on the bar";
+    g_frameProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HintReadingFrame)));
+    const struct {
+        UINT key;
+        UINT position;
+        uint32_t hint;
+    } cases[] = {
+        {'E', 2, IDS_POPUP_HINT_FIRST + 1},
+        {'F', 1, IDS_POPUP_HINT_FIRST},
+        {'V', 3, IDS_POPUP_HINT_FIRST + 2},
+        {VK_OEM_MINUS, 0, IDS_SYSTEM_MENU_HINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        g_barHints.clear();
+        QvHostPressKey(c.key, 0x100);
+        QvHostPressKey(VK_ESCAPE, 0);
+        QvHostPressKey(VK_ESCAPE, 0);
+        QvHostRunPending();
+        ASSERT_EQ(g_barHints.size(), 1u);
+        EXPECT_EQ(g_barHints[0].first, c.position);
+        EXPECT_EQ(g_barHints[0].second, Shown(c.hint));
+    }
+    SetWindowLongPtrW(MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProcedure));
+    EXPECT_TRUE(IsZoomed(data));
+}
+
 TEST_F(StatusBar, BusyAndLiteralTexts)
 {
     ShowBusyStatus(27);

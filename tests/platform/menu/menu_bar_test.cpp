@@ -353,4 +353,299 @@ TEST(MdiWindowMenu, ListsTheChildrenAndActivatesTheOneChosen)
     DestroyWindow(frame);
 }
 
+// ---- a maximised child on the frame's bar -----------------------------------
+
+std::vector<std::pair<HWND, WPARAM>> g_childCommands; // WM_SYSCOMMAND heard by the children
+
+LRESULT CALLBACK RecordingMdiChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_SYSCOMMAND) g_childCommands.emplace_back(w, wp & 0xFFF0);
+    return DefMDIChildProcW(w, m, wp, lp);
+}
+
+class MdiBar : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool registered = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = MdiFrameProc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_APPWORKSPACE + 1));
+            wc.lpszClassName = u"QvTestMdiBarFrame";
+            RegisterClassExW(&wc);
+            wc.lpfnWndProc = RecordingMdiChildProc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+            wc.lpszClassName = u"QvTestMdiBarChild";
+            RegisterClassExW(&wc);
+            return true;
+        }();
+        (void)registered;
+        g_heard.clear();
+        g_childCommands.clear();
+        bar_ = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuW(file, MF_STRING, kOpen, u"&Open");
+        window_ = CreatePopupMenu();
+        AppendMenuW(window_, MF_STRING, 500, u"&Cascade");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(window_), u"&Window");
+        frame_ = CreateWindowExW(0, u"QvTestMdiBarFrame", u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 420,
+                                 300, nullptr, bar_, nullptr, nullptr);
+        ASSERT_NE(frame_, nullptr);
+        RECT area{};
+        GetClientRect(frame_, &area);
+        CLIENTCREATESTRUCT ccs{window_, 1000};
+        g_client = CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                                   area.right, area.bottom, frame_, nullptr, nullptr, &ccs);
+        ASSERT_NE(g_client, nullptr);
+        alpha_ = Document(u"Alpha");
+        beta_ = Document(u"Beta");
+        ASSERT_NE(beta_, nullptr);
+        SetFocus(beta_);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(frame_);
+        QvHostRunPending();
+    }
+    static HWND Document(LPCWSTR title)
+    {
+        return CreateMDIWindowW(u"QvTestMdiBarChild", title, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, g_client, nullptr, 0);
+    }
+    void Maximise(HWND child) { SendMessageW(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0); }
+    std::u16string FrameText() const
+    {
+        WCHAR text[128] = {};
+        GetWindowTextW(frame_, text, 128);
+        return text;
+    }
+    HWND ActiveChild() const { return reinterpret_cast<HWND>(SendMessageW(g_client, WM_MDIGETACTIVE, 0, 0)); }
+    static MENUITEMINFOW Info(HMENU menu, int position)
+    {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA | MIIM_BITMAP;
+        EXPECT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) << position;
+        return info;
+    }
+    // The bar carries the child's four items, and the frame its title.
+    void ExpectShown(HMENU bar, HWND child, const std::u16string& title)
+    {
+        ASSERT_EQ(GetMenuItemCount(bar), 6);
+        const MENUITEMINFOW button = Info(bar, 0);
+        EXPECT_EQ(button.hSubMenu, GetSystemMenu(child, FALSE)) << "the child's own window menu";
+        EXPECT_TRUE(button.fType & MFT_BITMAP);
+        EXPECT_EQ(button.hbmpItem, HBMMENU_SYSTEM);
+        EXPECT_EQ(button.dwItemData, reinterpret_cast<ULONG_PTR>(child)) << "its icon is the child's";
+        EXPECT_EQ(GetSubMenu(bar, 2), window_) << "the frame's own menus follow it";
+        const struct {
+            UINT id;
+            HBITMAP bitmap;
+            bool rightJustified;
+        } buttons[] = {{SC_MINIMIZE, HBMMENU_MBAR_MINIMIZE, true},
+                       {SC_RESTORE, HBMMENU_MBAR_RESTORE, false},
+                       {SC_CLOSE, HBMMENU_MBAR_CLOSE, false}};
+        for (int i = 0; i < 3; ++i) {
+            const MENUITEMINFOW info = Info(bar, 3 + i);
+            EXPECT_EQ(info.wID, buttons[i].id) << i;
+            EXPECT_EQ(info.hbmpItem, buttons[i].bitmap) << i;
+            EXPECT_EQ(info.hSubMenu, nullptr) << i;
+            EXPECT_EQ((info.fType & MFT_RIGHTJUSTIFY) != 0, buttons[i].rightJustified) << i;
+        }
+        // The buttons stand at the bar's right end, the window-menu button
+        // before File.
+        RECT close{}, minimise{}, window{}, first{}, file{};
+        ASSERT_TRUE(GetMenuItemRect(frame_, bar, 5, &close));
+        ASSERT_TRUE(GetMenuItemRect(frame_, bar, 3, &minimise));
+        ASSERT_TRUE(GetMenuItemRect(frame_, bar, 0, &first));
+        ASSERT_TRUE(GetMenuItemRect(frame_, bar, 1, &file));
+        GetWindowRect(frame_, &window);
+        POINT origin{0, 0};
+        ClientToScreen(frame_, &origin);
+        RECT area{};
+        GetClientRect(frame_, &area);
+        EXPECT_EQ(close.right, origin.x + area.right);
+        EXPECT_GT(minimise.left, file.right + 100);
+        EXPECT_EQ(first.left, origin.x);
+        EXPECT_EQ(file.left, first.right);
+        EXPECT_EQ(FrameText(), title);
+    }
+    void ExpectNoneShown(HMENU bar, const std::u16string& title)
+    {
+        EXPECT_EQ(GetMenuItemCount(bar), 2);
+        EXPECT_NE(GetSubMenu(bar, 0), nullptr);
+        EXPECT_EQ(GetSubMenu(bar, 1), window_);
+        EXPECT_EQ(FrameText(), title);
+    }
+    // Queues a click on an item of the bar (the menu loop takes the input
+    // queued after it).
+    void ClickBarItem(int position)
+    {
+        RECT item{};
+        ASSERT_TRUE(GetMenuItemRect(frame_, bar_, static_cast<UINT>(position), &item));
+        QvHostClick(QV_MOUSE_LEFT, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    }
+    HWND frame_ = nullptr, alpha_ = nullptr, beta_ = nullptr;
+    HMENU bar_ = nullptr, window_ = nullptr;
+};
+
+TEST_F(MdiBar, AMaximisedChildPutsItsButtonsOnTheFrameBarUntilItGivesWay)
+{
+    ExpectNoneShown(bar_, u"Frame");
+    Maximise(beta_);
+    ExpectShown(bar_, beta_, u"Frame - [Beta]");
+    // Activating another child hands the maximised state and the items on.
+    SendMessageW(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(alpha_), 0);
+    ASSERT_TRUE(IsZoomed(alpha_));
+    ExpectShown(bar_, alpha_, u"Frame - [Alpha]");
+    // A new title shows in the caption; the frame's own title stays first.
+    SetWindowTextW(alpha_, u"Gamma");
+    EXPECT_EQ(FrameText(), u"Frame - [Gamma]");
+    SetWindowTextW(frame_, u"Program");
+    EXPECT_EQ(FrameText(), u"Program - [Gamma]");
+    SendMessageW(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(alpha_), 0);
+    ExpectNoneShown(bar_, u"Program");
+    // A child that is not maximised taking the place of a maximised one
+    // takes the items away; minimising does too.
+    Maximise(alpha_);
+    ShowWindow(alpha_, SW_MINIMIZE);
+    ExpectNoneShown(bar_, u"Program");
+    // Closing the maximised child passes the state to the next; closing the
+    // last takes the items away.
+    Maximise(beta_);
+    ExpectShown(bar_, beta_, u"Program - [Beta]");
+    SendMessageW(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(beta_), 0);
+    ASSERT_TRUE(IsZoomed(alpha_));
+    ExpectShown(bar_, alpha_, u"Program - [Gamma]");
+    SendMessageW(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(alpha_), 0);
+    ExpectNoneShown(bar_, u"Program");
+}
+
+TEST_F(MdiBar, TheButtonsOnTheBarActOnTheChild)
+{
+    // Closing the maximised child hands the state to the next child.
+    struct Case {
+        int position;
+        UINT command;
+        int itemsAfter;
+    } cases[] = {{4, SC_RESTORE, 2}, {3, SC_MINIMIZE, 2}, {5, SC_CLOSE, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Maximise(beta_);
+        ASSERT_EQ(GetMenuItemCount(bar_), 6);
+        g_heard.clear();
+        g_childCommands.clear();
+        ClickBarItem(c.position);
+        QvHostRunPending();
+        EXPECT_EQ(CommandsHeard(), std::vector<UINT>{c.command}) << "the frame hears the command";
+        ASSERT_EQ(g_childCommands.size(), 1u);
+        EXPECT_EQ(g_childCommands[0], std::make_pair(beta_, static_cast<WPARAM>(c.command)))
+            << "and hands it to the child";
+        EXPECT_EQ(GetMenuItemCount(bar_), c.itemsAfter);
+    }
+    EXPECT_FALSE(IsWindow(beta_)) << "closed by its close button";
+    EXPECT_TRUE(IsZoomed(alpha_));
+    ShowWindow(alpha_, SW_RESTORE);
+    // Pressed on a button and let go elsewhere, nothing is chosen.
+    Maximise(alpha_);
+    RECT restore{};
+    ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 4, &restore));
+    g_heard.clear();
+    QvHostMouseMove(restore.left + 5, restore.top + 5);
+    QvHostMouseButton(QV_MOUSE_LEFT, TRUE);
+    QvHostMouseMove(restore.left - 60, restore.top + 5);
+    QvHostMouseButton(QV_MOUSE_LEFT, FALSE);
+    QvHostRunPending();
+    EXPECT_TRUE(CommandsHeard().empty());
+    EXPECT_TRUE(IsZoomed(alpha_));
+}
+
+TEST_F(MdiBar, TheWindowMenuButtonOpensTheChildsWindowMenu)
+{
+    Maximise(beta_);
+    // The mouse: a press on the button, then Restore by its letter.
+    ClickBarItem(0);
+    QvHostPressKey('R', 0);
+    QvHostRunPending();
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{SC_RESTORE});
+    EXPECT_FALSE(IsZoomed(beta_));
+    // The keys: Alt+hyphen, and the window menu of a maximised child
+    // offers no Maximize.
+    Maximise(beta_);
+    g_heard.clear();
+    QvHostPressKey(VK_OEM_MINUS, kAlt);
+    QvHostPressKey('X', 0);
+    QvHostPressKey(VK_ESCAPE, 0);
+    QvHostPressKey(VK_ESCAPE, 0);
+    QvHostRunPending();
+    EXPECT_TRUE(CommandsHeard().empty());
+    EXPECT_TRUE(IsZoomed(beta_));
+    QvHostPressKey(VK_OEM_MINUS, kAlt);
+    QvHostPressKey('N', 0);
+    QvHostRunPending();
+    EXPECT_EQ(CommandsHeard(), std::vector<UINT>{SC_MINIMIZE});
+    EXPECT_TRUE(IsIconic(beta_));
+    // Alt+hyphen on a child that is not maximised opens its own window
+    // menu, whose Maximize it hears itself.
+    SendMessageW(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(alpha_), 0);
+    SetFocus(alpha_);
+    g_childCommands.clear();
+    QvHostPressKey(VK_OEM_MINUS, kAlt);
+    QvHostPressKey('X', 0);
+    QvHostRunPending();
+    ASSERT_FALSE(g_childCommands.empty());
+    EXPECT_EQ(g_childCommands.back(), std::make_pair(alpha_, static_cast<WPARAM>(SC_MAXIMIZE)));
+    EXPECT_TRUE(IsZoomed(alpha_));
+    EXPECT_EQ(GetMenuItemCount(bar_), 6);
+}
+
+TEST_F(MdiBar, ANewBarTakesTheItemsAndTheOldOneLetsGoOfTheWindowMenu)
+{
+    Maximise(beta_);
+    HMENU system = GetSystemMenu(beta_, FALSE);
+    struct Way {
+        const char* name;
+        void (*give)(HWND frame, HMENU bar);
+    } ways[] = {
+        {"SetMenu", [](HWND frame, HMENU bar) { SetMenu(frame, bar); }},
+        {"WM_MDISETMENU", [](HWND, HMENU bar) { SendMessageW(g_client, WM_MDISETMENU, reinterpret_cast<WPARAM>(bar), 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        HMENU old = GetMenu(frame_);
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuW(file, MF_STRING, kOpen, u"&Open");
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"&Help");
+        way.give(frame_, bar);
+        EXPECT_EQ(GetMenu(frame_), bar);
+        EXPECT_EQ(GetMenuItemCount(bar), 6);
+        EXPECT_EQ(GetSubMenu(bar, 0), system);
+        EXPECT_EQ(GetSubMenu(bar, 1), file);
+        EXPECT_EQ(GetMenuItemCount(old), 2) << "the old bar is as the program made it";
+        // The program destroys its old bar: the child keeps its window menu.
+        if (old != bar_) DestroyMenu(old);
+        EXPECT_TRUE(IsMenu(system));
+        EXPECT_EQ(GetSystemMenu(beta_, FALSE), system);
+    }
+    // Back to the first bar; destroying the bar that held the button leaves
+    // the window menu too.
+    SetMenu(frame_, bar_);
+    EXPECT_EQ(GetSubMenu(bar_, 0), system);
+    HMENU spare = CreateMenu();
+    AppendMenuW(spare, MF_POPUP, reinterpret_cast<UINT_PTR>(system), u"&Borrowed");
+    DestroyMenu(spare);
+    EXPECT_TRUE(IsMenu(system));
+}
+
+TEST_F(MdiBar, AFrameWithAMaximisedChildMatchesTheReferencePicture)
+{
+    Maximise(beta_);
+    QvHostRunPending();
+    qvtest::ExpectWindowMatchesReference(frame_, std::string(QV_TEST_DATA_DIR) + "/mdi_maximised.png");
+}
+
 } // namespace

@@ -1,7 +1,9 @@
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/menu.h"
 #include "recorder.h"
 
 namespace {
@@ -178,6 +180,39 @@ TEST_F(Mdi, AMaximisedChildFillsTheClientAndPassesItsStateOn)
     RECT r;
     GetClientRect(one, &r);
     EXPECT_EQ(r.right, 0);
+}
+
+// The frame's caption names its maximised child; the frame's own title,
+// set while it does, stays first. A frame without a menu bar has only the
+// caption to show.
+TEST_F(Mdi, TheFrameCaptionNamesTheMaximisedChild)
+{
+    const auto caption = [&] {
+        WCHAR text[64] = {};
+        GetWindowTextW(frame, text, 64);
+        return std::u16string(text);
+    };
+    HWND one = CreateDocument(u"one");
+    HWND two = CreateDocument(u"two");
+    EXPECT_EQ(caption(), u"top");
+    SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(two), 0);
+    EXPECT_EQ(caption(), u"top - [two]");
+    EXPECT_EQ(GetMenu(frame), nullptr);
+    // The frame's procedure passes its text on to the frame's default.
+    DefFrameProcW(frame, client, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"Program"));
+    EXPECT_EQ(caption(), u"Program - [two]");
+    SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_EQ(caption(), u"Program - [one]");
+    SendMessageW(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_EQ(caption(), u"Program");
+    // A text set while nothing is maximised is the frame's own.
+    DefFrameProcW(frame, client, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"Again"));
+    SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_EQ(caption(), u"Again - [one]");
+    SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_EQ(caption(), u"Again - [two]") << "the next child takes the maximised state";
+    SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(two), 0);
+    EXPECT_EQ(caption(), u"Again");
 }
 
 TEST_F(Mdi, CascadeAndTileArrangeTheVisibleChildren)
