@@ -12,6 +12,17 @@
 
 #include "app/graphs/draw_context.h"
 
+// Style entries and colour codes the graph frames share.
+constexpr int32_t kGraphBackground = 7;
+constexpr int32_t kTitleColour = 8;
+constexpr int32_t kPlotBackground = 21;
+constexpr int32_t kFrameWidthEntry = 22;
+constexpr int32_t kReferenceColour = -37;
+constexpr int32_t kReferenceStyleEntry = 38;
+constexpr int32_t kReferenceWidthEntry = 39;
+constexpr int32_t kXTitleColour = 245;
+constexpr int32_t kYTitleColour = 246;
+
 COLORREF GetElementColour(const DrawContext* context, int32_t code);
 // -1 (no colour) for code -1, else GetElementColour.
 COLORREF GetElementColourOrNone(const DrawContext* context, int32_t code);

@@ -437,13 +437,7 @@ void PaintPreview(FormatGraphState& s, const DRAWITEMSTRUCT* item)
         preview.helpTopic = s.windowState->helpTopic;
         preview.titleId = s.windowState->titleId;
         ClearHitRectangles(preview.view);
-        RenderRequest request{};
-        request.window = item->hwndItem;
-        request.dc = dc;
-        request.colour = true;
-        request.outputKind = kOutputScreen;
-        request.width = client.right;
-        request.height = client.bottom;
+        const RenderRequest request = WholeGraphRequest(item->hwndItem, dc, kOutputScreen, client.right, client.bottom);
         int32_t hit = 0;
         s.paint(request, &preview, hit);
         if (preview.cacheBitmap != nullptr) DeleteObject(preview.cacheBitmap);

@@ -63,30 +63,16 @@ bool RenderExportBitmap(HWND window, HDC memoryDc, int32_t width, int32_t height
 {
     GraphWindowState* state = g_exported ? g_exported : GetGraphWindowState(window);
     if (!state || !state->graph || width <= 0 || height <= 0) return false;
-    RenderRequest request{};
-    request.window = window;
-    request.dc = memoryDc;
-    request.colour = colour;
-    request.outputKind = kOutputBitmap;
-    request.width = width;
-    request.height = height;
     int32_t hit = 0;
-    RenderGraph(request, state, hit);
+    RenderGraph(WholeGraphRequest(window, memoryDc, kOutputBitmap, width, height, colour), state, hit);
     return true;
 }
 
 // Renders into a metafile recording context.
 void RenderInto(HDC dc, HWND window, GraphWindowState* state, uint8_t kind, int32_t width, int32_t height)
 {
-    RenderRequest request{};
-    request.window = window;
-    request.dc = dc;
-    request.colour = true;
-    request.outputKind = kind;
-    request.width = width;
-    request.height = height;
     int32_t hit = 0;
-    RenderGraph(request, state, hit);
+    RenderGraph(WholeGraphRequest(window, dc, kind, width, height), state, hit);
 }
 
 // The metafile's frame in hundredths of a millimetre, from the reference
@@ -267,15 +253,9 @@ bool SaveGraphAsEmfPlus(HWND window, GraphWindowState* state, WideView fileName,
     // Recorded in memory and written in one piece, so that a file that
     // could not be written is known (the recording itself tells nothing).
     HDC reference = GetDC(window);
-    RenderRequest request{};
-    request.window = window;
-    request.dc = reference;
-    request.colour = true;
-    request.outputKind = kOutputEmfPlus;
-    request.width = width;
-    request.height = height;
     int32_t hit = 0;
-    HENHMETAFILE recorded = static_cast<HENHMETAFILE>(RenderGraph(request, state, hit));
+    HENHMETAFILE recorded = static_cast<HENHMETAFILE>(
+        RenderGraph(WholeGraphRequest(window, reference, kOutputEmfPlus, width, height), state, hit));
     ReleaseDC(window, reference);
     HENHMETAFILE written = recorded ? CopyEnhMetaFileW(recorded, name.c_str()) : nullptr;
     if (recorded) DeleteEnhMetaFile(recorded);

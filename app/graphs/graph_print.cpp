@@ -69,15 +69,10 @@ void ResetYoudenSelection(HWND window, GraphWindowState* state)
 void RenderPrinted(HDC dc, HWND window, GraphWindowState* state, bool colour, const RECT& place)
 {
     SetViewportOrgEx(dc, place.left, place.top, nullptr);
-    RenderRequest request{};
-    request.window = window;
-    request.dc = dc;
-    request.colour = colour;
-    request.outputKind = kOutputPrinter;
+    RenderRequest request =
+        WholeGraphRequest(window, dc, kOutputPrinter, place.right - place.left, place.bottom - place.top, colour);
     request.originX = place.left;
     request.originY = place.top;
-    request.width = place.right - place.left;
-    request.height = place.bottom - place.top;
     int32_t hit = 0;
     RenderGraph(request, state, hit);
     SetViewportOrgEx(dc, 0, 0, nullptr);

@@ -137,6 +137,18 @@ void DiscardGraphCache(GraphWindowState* state)
 
 bool IsGraphPainting(const GraphWindowState* state) { return state && state->paintDepth > 0; }
 
+RenderRequest WholeGraphRequest(HWND window, HDC dc, uint8_t outputKind, int32_t width, int32_t height, bool colour)
+{
+    RenderRequest request{};
+    request.window = window;
+    request.dc = dc;
+    request.colour = colour;
+    request.outputKind = outputKind;
+    request.width = width;
+    request.height = height;
+    return request;
+}
+
 HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_t& hitResult)
 {
     hitResult = 0;
@@ -308,13 +320,7 @@ int32_t RenderOnScreen(HWND window, HDC dc, GraphWindowState* state, ScreenRende
 {
     int32_t width = 0, height = 0;
     if (!GetGraphWindowClientSize(window, width, height)) return 0;
-    RenderRequest request{};
-    request.window = window;
-    request.dc = dc;
-    request.colour = true;
-    request.outputKind = kOutputScreen;
-    request.width = width;
-    request.height = height;
+    RenderRequest request = WholeGraphRequest(window, dc, kOutputScreen, width, height);
     request.atPoint = what == ScreenRendering::AtPoint;
     request.hitTest = what == ScreenRendering::HitTest;
     request.pointX = x;

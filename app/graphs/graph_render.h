@@ -35,6 +35,11 @@ struct RenderRequest {
     bool hitTest;
 };
 
+// A request for the whole graph in an output of the given size, from the
+// origin, with no point asked about; callers set the rest.
+RenderRequest WholeGraphRequest(HWND window, HDC dc, uint8_t outputKind, int32_t width, int32_t height,
+                                bool colour = true);
+
 // Renders the request; the hit element (0 when none) into hitResult. For
 // output kind 4 with no file name the metafile handle recorded in memory;
 // otherwise none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_painting.h"
@@ -91,6 +92,39 @@ void ReadList(HWND page, int32_t combo, int32_t items, int32_t& field, int32_t a
     const int32_t chosen = Selected(page, combo);
     if (chosen >= 0 && chosen < items) field = chosen + added;
 }
+
+// A list on a page and the field of the object it shows: the field holds
+// the chosen item plus `added`. Each page fills its lists and reads them
+// back from one table.
+struct ListField {
+    int32_t combo;
+    int32_t items;
+    int32_t GraphObject::*field;
+    int32_t added;
+};
+
+void FillLists(HWND page, const GraphObject& o, std::span<const ListField> fields)
+{
+    for (const ListField& f : fields) FillList(page, f.combo, f.items, o.*f.field - f.added);
+}
+
+void ReadLists(HWND page, GraphObject& o, std::span<const ListField> fields)
+{
+    for (const ListField& f : fields) ReadList(page, f.combo, f.items, o.*f.field, f.added);
+}
+
+constexpr ListField kBoxLists[] = {
+    {IDC_ELEMENT_TEXT_COLOUR, kSampleColours, &GraphObject::textColour, 0},
+    {IDC_ELEMENT_FILL_COLOUR, kSampleColours + 1, &GraphObject::fillColour, 0},
+    {IDC_ELEMENT_FILL_PATTERN, kSamplePatterns, &GraphObject::fillPattern, 0},
+    {IDC_ELEMENT_LINE_COLOUR, kSampleColours + 1, &GraphObject::outlineColour, 0},
+    {IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, &GraphObject::lineStyle, 0},
+};
+
+constexpr ListField kRangeBarLists[] = {
+    {IDC_ELEMENT_LINE_COLOUR, kSampleColours, &GraphObject::outlineColour, 0},
+    {IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, &GraphObject::lineStyle, 0},
+};
 
 void SetUpWidth(HWND page, int32_t widthCode)
 {
@@ -287,11 +321,7 @@ INT_PTR CALLBACK ObjectBoxPageProc(HWND page, UINT message, WPARAM wParam, LPARA
     GraphObject& o = s->working;
     switch (message) {
     case WM_INITDIALOG:
-        FillList(page, IDC_ELEMENT_TEXT_COLOUR, kSampleColours, o.textColour);
-        FillList(page, IDC_ELEMENT_FILL_COLOUR, kSampleColours + 1, o.fillColour);
-        FillList(page, IDC_ELEMENT_FILL_PATTERN, kSamplePatterns, o.fillPattern);
-        FillList(page, IDC_ELEMENT_LINE_COLOUR, kSampleColours + 1, o.outlineColour);
-        FillList(page, IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, o.lineStyle);
+        FillLists(page, o, kBoxLists);
         SetUpWidth(page, o.lineWidth);
         EnableByColour(page, IDC_ELEMENT_FILL_COLOUR, IDC_ELEMENT_FILL_PATTERN);
         EnableByColour(page, IDC_ELEMENT_LINE_COLOUR, IDC_ELEMENT_LINE_STYLE);
@@ -331,11 +361,7 @@ INT_PTR CALLBACK ObjectBoxPageProc(HWND page, UINT message, WPARAM wParam, LPARA
         }
         return FALSE;
     case WM_DESTROY:
-        ReadList(page, IDC_ELEMENT_TEXT_COLOUR, kSampleColours, o.textColour);
-        ReadList(page, IDC_ELEMENT_FILL_COLOUR, kSampleColours + 1, o.fillColour);
-        ReadList(page, IDC_ELEMENT_FILL_PATTERN, kSamplePatterns, o.fillPattern);
-        ReadList(page, IDC_ELEMENT_LINE_COLOUR, kSampleColours + 1, o.outlineColour);
-        ReadList(page, IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, o.lineStyle);
+        ReadLists(page, o, kBoxLists);
         ReadWidth(page, o.lineWidth);
         return TRUE;
     default: return FALSE;
@@ -347,15 +373,20 @@ INT_PTR CALLBACK ObjectLinePageProc(HWND page, UINT message, WPARAM wParam, LPAR
     ObjectSheetState* s = g_state;
     if (s == nullptr) return message == WM_INITDIALOG ? TRUE : FALSE;
     GraphObject& o = s->working;
-    // A bracket keeps its line colour as colour + 1, like a box's outline.
-    const int32_t shift = IsBracket(*s) ? 1 : 0;
+    // A bracket keeps its line colour as colour + 1, like a box's outline,
+    // and has a text colour besides.
+    const bool bracket = IsBracket(*s);
+    const ListField lists[] = {
+        {IDC_ELEMENT_LINE_COLOUR, kSampleColours, &GraphObject::outlineColour, bracket ? 1 : 0},
+        {IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, &GraphObject::lineStyle, 0},
+        {IDC_ELEMENT_LINE_START, kSampleLineEnds, &GraphObject::startArrow, 0},
+        {IDC_ELEMENT_LINE_END, kSampleLineEnds, &GraphObject::endArrow, 0},
+        {IDC_ELEMENT_TEXT_COLOUR, kSampleColours, &GraphObject::textColour, 0},
+    };
+    const std::span<const ListField> shown(lists, bracket ? 5 : 4);
     switch (message) {
     case WM_INITDIALOG:
-        if (IsBracket(*s)) FillList(page, IDC_ELEMENT_TEXT_COLOUR, kSampleColours, o.textColour);
-        FillList(page, IDC_ELEMENT_LINE_COLOUR, kSampleColours, o.outlineColour - shift);
-        FillList(page, IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, o.lineStyle);
-        FillList(page, IDC_ELEMENT_LINE_START, kSampleLineEnds, o.startArrow);
-        FillList(page, IDC_ELEMENT_LINE_END, kSampleLineEnds, o.endArrow);
+        FillLists(page, o, shown);
         SetUpWidth(page, o.lineWidth);
         ShowWindow(page, SW_SHOW);
         SetFocus(GetDlgItem(page, IDC_ELEMENT_LINE_COLOUR));
@@ -369,11 +400,7 @@ INT_PTR CALLBACK ObjectLinePageProc(HWND page, UINT message, WPARAM wParam, LPAR
         for (int32_t id : {IDC_ELEMENT_LINE_STYLE, IDC_ELEMENT_LINE_START, IDC_ELEMENT_LINE_END}) Redraw(page, id);
         return TRUE;
     case WM_DESTROY:
-        if (IsBracket(*s)) ReadList(page, IDC_ELEMENT_TEXT_COLOUR, kSampleColours, o.textColour);
-        ReadList(page, IDC_ELEMENT_LINE_COLOUR, kSampleColours, o.outlineColour, shift);
-        ReadList(page, IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, o.lineStyle);
-        ReadList(page, IDC_ELEMENT_LINE_START, kSampleLineEnds, o.startArrow);
-        ReadList(page, IDC_ELEMENT_LINE_END, kSampleLineEnds, o.endArrow);
+        ReadLists(page, o, shown);
         ReadWidth(page, o.lineWidth);
         return TRUE;
     default: return FALSE;
@@ -387,8 +414,7 @@ INT_PTR CALLBACK ObjectRangeBarPageProc(HWND page, UINT message, WPARAM wParam, 
     GraphObject& o = s->working;
     switch (message) {
     case WM_INITDIALOG:
-        FillList(page, IDC_ELEMENT_LINE_COLOUR, kSampleColours, o.outlineColour);
-        FillList(page, IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, o.lineStyle);
+        FillLists(page, o, kRangeBarLists);
         SetUpWidth(page, o.lineWidth);
         FillOrientation(page, o.rotation);
         ShowWindow(page, SW_SHOW);
@@ -403,8 +429,7 @@ INT_PTR CALLBACK ObjectRangeBarPageProc(HWND page, UINT message, WPARAM wParam, 
         Redraw(page, IDC_ELEMENT_LINE_STYLE);
         return TRUE;
     case WM_DESTROY:
-        ReadList(page, IDC_ELEMENT_LINE_COLOUR, kSampleColours, o.outlineColour);
-        ReadList(page, IDC_ELEMENT_LINE_STYLE, kSampleLineStyles, o.lineStyle);
+        ReadLists(page, o, kRangeBarLists);
         ReadWidth(page, o.lineWidth);
         ReadOrientation(page, o.rotation);
         return TRUE;

@@ -22,6 +22,9 @@
 #include "app/graphs/info_box.h"
 #include "app/graphs/ticks.h"
 
+// The narrowest a frame squeezes its plot, in units.
+constexpr int32_t kSmallestPlot = 40;
+
 // The graph types the frame treats apart (besides the histogram and the
 // function plot of the axis scale).
 enum FrameGraphType : int32_t {

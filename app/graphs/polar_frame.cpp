@@ -19,26 +19,14 @@
 
 namespace {
 
-constexpr int32_t kPlotBackground = 21;
-constexpr int32_t kGraphBackground = 7;
 constexpr int32_t kCircleOutline = 20;
-constexpr int32_t kFrameWidthEntry = 22;
 constexpr int32_t kRingStyleEntry = 33;
 constexpr int32_t kRingWidthEntry = 34;
 constexpr int32_t kRingColour = 32;
 constexpr int32_t kAxisStyleEntry = 266;
 constexpr int32_t kAxisWidthEntry = 267;
 constexpr int32_t kAxisColour = -265;
-constexpr int32_t kReferenceStyleEntry = 38;
-constexpr int32_t kReferenceWidthEntry = 39;
-constexpr int32_t kReferenceColour = -37;
-constexpr int32_t kTitleColour = 8;
-constexpr int32_t kXTitleColour = 245;
-constexpr int32_t kYTitleColour = 246;
 constexpr int32_t kRadiusLabelColour = 247;
-constexpr int32_t kRotationUp = 900;
-constexpr int32_t kRotationSlant = 450;
-constexpr int32_t kSmallestPlot = 40;
 // Entry 1: the grid rings, and ticks close to the axis.
 constexpr uint8_t kRingsBit = 1;
 constexpr uint8_t kCloseTicksBit = 4;

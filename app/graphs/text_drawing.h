@@ -16,6 +16,10 @@
 #include "app/base/bounded_strings.h"
 #include "app/graphs/draw_context.h"
 
+// Text rotations, in tenths of a degree: slanted and up the page.
+constexpr int32_t kRotationSlant = 450;
+constexpr int32_t kRotationUp = 900;
+
 // Alignment codes: where the point lies on the line of text. The point's
 // y is the bottom of the line. A negative code is taken as its magnitude;
 // any other code centres the text.

@@ -28,8 +28,6 @@ constexpr double kLargestTickExponent = 400;
 // further than this has long become 0 or infinite.
 constexpr int32_t kLongestScaling = 800;
 constexpr int32_t kMantissaDecimals = 3;
-constexpr int32_t kRotationSlant = 450;
-constexpr int32_t kRotationUp = 900;
 constexpr int32_t kTickWidthEntry = 242;
 constexpr int32_t kTickColourCode = -13;
 

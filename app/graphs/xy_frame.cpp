@@ -21,10 +21,7 @@
 namespace {
 
 // Style entries and colour codes of the frame's elements.
-constexpr int32_t kPlotBackground = 21;
-constexpr int32_t kGraphBackground = 7;
 constexpr int32_t kFrameLine = 20;
-constexpr int32_t kFrameWidthEntry = 22;
 constexpr int32_t kGridStyleEntry = 33;
 constexpr int32_t kGridWidthEntry = 34;
 constexpr int32_t kGridColour = -32;
@@ -32,17 +29,8 @@ constexpr int32_t kMajorTickWidthEntry = 242;
 constexpr int32_t kMajorTickColour = -13;
 constexpr int32_t kMinorTickWidthEntry = 241;
 constexpr int32_t kMinorTickColour = -240;
-constexpr int32_t kReferenceStyleEntry = 38;
-constexpr int32_t kReferenceWidthEntry = 39;
-constexpr int32_t kReferenceColour = -37;
-constexpr int32_t kTitleColour = 8;
-constexpr int32_t kXTitleColour = 245;
-constexpr int32_t kYTitleColour = 246;
 constexpr int32_t kYTickLabelColour = 248;
 
-constexpr int32_t kRotationUp = 900;
-constexpr int32_t kRotationSlant = 450;
-constexpr int32_t kSmallestPlot = 40;
 // A reversed Y label this close to 0 shows 0.
 constexpr double kReversedZero = 2e-15;
 constexpr int32_t kMostMinorTicks = 9;
