@@ -77,9 +77,11 @@ void DestroyCellHeap()
     gHeap.created = false;
 }
 
-uint8_t* AllocateCellNode(uint32_t size)
+namespace {
+
+inline uint8_t* TakeNode(uint32_t size)
 {
-    if (!gHeap.created || size < sizeof(uint8_t*) || size > kCellHeapLargest) return nullptr;
+    if (size < sizeof(uint8_t*) || size > kCellHeapLargest) return nullptr;
     if (gHeap.failIn != 0 && --gHeap.failIn == 0) return nullptr;
     uint8_t* node = gHeap.freeLists[size];
     if (node != nullptr) {
@@ -94,12 +96,45 @@ uint8_t* AllocateCellNode(uint32_t size)
     return node;
 }
 
-void FreeCellNodeMemory(uint8_t* node, uint32_t size)
+inline void GiveNode(uint8_t* node, uint32_t size)
 {
-    if (node == nullptr || size < sizeof(uint8_t*) || size > kCellHeapLargest) return;
     WriteLink(node, gHeap.freeLists[size]);
     gHeap.freeLists[size] = node;
     gHeap.used -= size;
+}
+
+} // namespace
+
+uint8_t* AllocateCellNode(uint32_t size)
+{
+    if (!gHeap.created) return nullptr;
+    return TakeNode(size);
+}
+
+uint32_t AllocateCellNodes(const uint32_t* sizes, uint32_t count, uint8_t** nodes)
+{
+    uint32_t had = 0;
+    if (gHeap.created) {
+        for (; had < count; ++had) {
+            nodes[had] = TakeNode(sizes[had]);
+            if (nodes[had] == nullptr) break;
+        }
+    }
+    for (uint32_t i = had; i < count; ++i) nodes[i] = nullptr;
+    return had;
+}
+
+void FreeCellNodeMemory(uint8_t* node, uint32_t size)
+{
+    if (node == nullptr || size < sizeof(uint8_t*) || size > kCellHeapLargest) return;
+    GiveNode(node, size);
+}
+
+void FreeCellNodesOfSize(uint8_t* const* nodes, uint32_t count, uint32_t size)
+{
+    if (size < sizeof(uint8_t*) || size > kCellHeapLargest) return;
+    for (uint32_t i = 0; i < count; ++i)
+        if (nodes[i] != nullptr) GiveNode(nodes[i], size);
 }
 
 void ReleaseAllCells()

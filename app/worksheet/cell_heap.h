@@ -15,8 +15,14 @@ void CreateCellHeap();
 void DestroyCellHeap();
 // Nil when memory runs out (or the failure hook says so).
 uint8_t* AllocateCellNode(uint32_t size);
+// Nodes of the given sizes, each had as AllocateCellNode has it, for
+// passes that make many at once; how many were had before the first that
+// could not be, whose place and those after it are nil.
+uint32_t AllocateCellNodes(const uint32_t* sizes, uint32_t count, uint8_t** nodes);
 // The size must be the one the node was allocated with.
 void FreeCellNodeMemory(uint8_t* node, uint32_t size);
+// The nodes, all of the one size.
+void FreeCellNodesOfSize(uint8_t* const* nodes, uint32_t count, uint32_t size);
 // Forgets every node at once; the heap stays usable.
 void ReleaseAllCells();
 
