@@ -472,7 +472,18 @@ void WriteTextConstantNode(CellNode* node, uint16_t attributes, const WCHAR* uni
     uint8_t* code = node + kFullNodeHeader;
     code[0] = kTextConstant;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(code + 1, units, 2 * static_cast<size_t>(n));
+        // A short text, the most of them, in two moves of a known size
+        // that overlap, where a move of any size is a call.
+        const size_t bytes = 2 * static_cast<size_t>(n);
+        if (bytes >= 16 && bytes <= 32) {
+            std::memcpy(code + 1, units, 16);
+            std::memcpy(code + 1 + bytes - 16, reinterpret_cast<const uint8_t*>(units) + bytes - 16, 16);
+        } else if (bytes >= 8 && bytes < 16) {
+            std::memcpy(code + 1, units, 8);
+            std::memcpy(code + 1 + bytes - 8, reinterpret_cast<const uint8_t*>(units) + bytes - 8, 8);
+        } else {
+            std::memcpy(code + 1, units, bytes);
+        }
     } else {
         for (uint32_t i = 0; i < n; ++i) {
             code[1 + 2 * i] = static_cast<uint8_t>(units[i]);
@@ -518,6 +529,31 @@ void ReadSlotsIntoRun(CellNode* const* slots, CellRun& run, uint32_t from, uint3
 // The nodes of the texts are had at once, then written; a number node
 // holds no reference and no matrix, so the old nodes go straight back to
 // the heap and the count of formula nodes stays.
+namespace {
+
+// The length of one of the run's texts (its capacity when it has no end):
+// four units at a time where the machine is little-endian, a zero unit
+// being the lowest of a word's units that borrows when one is taken from
+// each and had no top bit before.
+uint32_t RunTextLength(const WCHAR (&text)[kCellTextCapacity])
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(kCellTextCapacity % 4 == 0);
+        constexpr uint64_t kOnes = 0x0001000100010001u, kTops = 0x8000800080008000u;
+        for (uint32_t at = 0; at < kCellTextCapacity; at += 4) {
+            uint64_t word;
+            std::memcpy(&word, text + at, sizeof word);
+            const uint64_t zeros = (word - kOnes) & ~word & kTops;
+            if (zeros != 0) return at + static_cast<uint32_t>(std::countr_zero(zeros)) / 16;
+        }
+        return kCellTextCapacity;
+    } else {
+        return WideView(text).length();
+    }
+}
+
+} // namespace
+
 uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t from,
                                         uint32_t count)
 {
@@ -528,7 +564,7 @@ uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t
     for (uint32_t k = 0; k < count && k < kCellRunLimit; ++k) {
         const CellNode* old = slots[k];
         if (old == nullptr || !IsNumberNode(old)) continue;
-        const uint32_t n = WideView(run.texts[from + k]).length();
+        const uint32_t n = RunTextLength(run.texts[from + k]);
         if (n == 0 || n > kCellTextMax) continue;
         at[wanted] = k;
         lengths[wanted] = n;

@@ -487,6 +487,39 @@ TEST_F(Cells, ARunWhoseNodesRunOutKeepsTheRestAsNumbers)
     EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 7u) << "the heap gives nodes again";
 }
 
+// A text of every length a cell holds, each stored whole with its end.
+TEST_F(Cells, ARunStoresTextsOfEveryLength)
+{
+    const int32_t kLongest = static_cast<int32_t>(kCellTextMax);
+    auto textOf = [](int32_t length) {
+        std::u16string text;
+        for (int32_t i = 0; i < length; ++i) text += static_cast<char16_t>(u'0' + (i * 7 + length) % 10);
+        return text;
+    };
+    for (int32_t r = 1; r <= kLongest; ++r) Number(0, r, r);
+    auto run = std::make_unique<CellRun>();
+    for (int32_t row = 1; row <= kLongest; row += kCellRunLimit) {
+        const uint32_t count =
+            std::min<uint32_t>(kCellRunLimit, static_cast<uint32_t>(kLongest - row + 1));
+        ASSERT_TRUE(ReadCellRun(0, row, count, *run));
+        for (uint32_t i = 0; i < count; ++i)
+            CopyString(WideSpan(run->texts[i]), WideView(textOf(row + static_cast<int32_t>(i))));
+        ASSERT_EQ(ReplaceRunNumbersWithTexts(*run), count);
+    }
+    for (int32_t r = 1; r <= kLongest; ++r) {
+        uint8_t code[kTextConstantMax];
+        const uint16_t length = BuildTextConstant(WideView(textOf(r)), code);
+        ASSERT_EQ(CodeOf(0, r), std::vector<uint8_t>(code, code + length)) << r;
+    }
+    // A text without an end within its array is not a cell's text.
+    Number(0, 1, 1.0);
+    ASSERT_TRUE(ReadCellRun(0, 1, 1, *run));
+    std::fill(std::begin(run->texts[0]), std::end(run->texts[0]), u'7');
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 0u);
+    EXPECT_FALSE(run->replaced[0]);
+    EXPECT_EQ(Decimals(0, 1), 254);
+}
+
 // Runs of the longest texts, as a type change walks a column, over the end
 // of the first page of slots and over several chunks of the cell heap.
 TEST_F(Cells, RunsOfLongTextsKeepEveryTextAcrossPagesAndHeapChunks)
