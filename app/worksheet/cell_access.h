@@ -29,15 +29,15 @@ void SetCellAttributes(int32_t column, int32_t row, uint16_t word);
 // A cell below row 0 that holds a number takes the text (1..263 units) as
 // its text constant, as SetCellText stores a text in a text column, and
 // keeps its attributes. False, with the cell unchanged, for a cell that
-// holds no number, row 0, another length, or when memory runs out. A
-// column's type change turns single numbers into texts this way.
+// holds no number, row 0, another length, or when memory runs out.
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text);
 
 // A run of a column's rows for a pass that gives its numbers texts (a
 // column's type change): ReadCellRun reads every row of the run in one walk
 // over the store's slots, the caller writes a text beside each number it
 // changes, and ReplaceRunNumbersWithTexts stores them in one more walk over
-// the same slots, each as ReplaceNumberWithText would.
+// the same slots, each as ReplaceNumberWithText would, the nodes of a run
+// had at once.
 constexpr uint32_t kCellRunLimit = 256;
 constexpr uint8_t kRunCellEmpty = 0;  // no cell in the row
 constexpr uint8_t kRunCellNumber = 1; // a number, read as ReadCellNumber reads it
