@@ -460,3 +460,174 @@ TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
     DeleteDC(read);
     DeleteObject(page);
 }
+
+namespace {
+
+// A page's picture at the printer's own 300 dots per inch, a device pixel
+// to a picture pixel, read back through a memory context.
+class PagePicture {
+public:
+    PagePicture(const std::string& pdf, int page, int width, int height)
+    {
+        const std::string base = pdf.substr(0, pdf.size() - 4) + "-" + std::to_string(page);
+        const std::string crop = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x 0 -y 0 -W " +
+                                 std::to_string(width) + " -H " + std::to_string(height);
+        EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + pdf + "' '" + base + "' 2>&1"), "");
+        bitmap_ = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
+        std::remove((base + ".png").c_str());
+        dc_ = CreateCompatibleDC(nullptr);
+        if (bitmap_) old_ = SelectObject(dc_, bitmap_);
+    }
+    ~PagePicture()
+    {
+        if (bitmap_) SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        if (bitmap_) DeleteObject(bitmap_);
+    }
+    bool Read() const { return bitmap_ != nullptr; }
+    int Grey(int x, int y) const { return GetRValue(GetPixel(dc_, x, y)); }
+    COLORREF Colour(int x, int y) const { return GetPixel(dc_, x, y); }
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    HDC dc_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+} // namespace
+
+// Dotted lines on a page keep their dots where a dotted pen puts them,
+// three dots on and three off from where each line starts, whichever way
+// it runs, on every page that draws them again; a slanted one stays
+// dotted too.
+TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
+{
+    HDC dc = PdfPrinter(false, DMPAPER_A4);
+    ASSERT_NE(dc, nullptr);
+    const std::string pdf = qvtest::ConfigFolder() + "/dots.pdf";
+    const std::u16string output = qvtest::Wide(pdf);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Dots", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    struct Line {
+        POINT from, to;
+    };
+    // Lengths that are no multiple of six, so that a line run the other
+    // way puts its dots elsewhere.
+    const Line lines[] = {{{100, 100}, {200, 100}}, {{200, 140}, {100, 140}}, {{300, 100}, {300, 200}}, {{340, 200}, {340, 100}}};
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        HGDIOBJ old = SelectObject(dc, pen);
+        // The level and upright lines as one figure list, as a grid is
+        // drawn; the slanted one alone.
+        std::vector<POINT> points;
+        for (const Line& l : lines) points.insert(points.end(), {l.from, l.to});
+        const std::vector<DWORD> counts(points.size() / 2, 2);
+        EXPECT_TRUE(PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size())));
+        MoveToEx(dc, 400, 100, nullptr);
+        EXPECT_TRUE(LineTo(dc, 500, 200));
+        SelectObject(dc, old);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteObject(pen);
+    DeleteDC(dc);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const PagePicture picture(pdf, page, 600, 300);
+        ASSERT_TRUE(picture.Read());
+        for (const Line& l : lines) {
+            const bool level = l.from.y == l.to.y;
+            const int step = (level ? l.to.x - l.from.x : l.to.y - l.from.y) > 0 ? 1 : -1;
+            // Along the line from its start: pixels 1-2 wholly on a dot,
+            // 4-5 wholly between dots, and so on (the pixels at the dots'
+            // edges are part covered).
+            for (int along = 0; along < 96; along += 6) {
+                auto grey = [&](int k) {
+                    const int s = (level ? l.from.x : l.from.y) + step * (along + k) + (step < 0 ? 1 : 0);
+                    return level ? picture.Grey(s, l.from.y) : picture.Grey(l.from.x, s);
+                };
+                SCOPED_TRACE(std::to_string(l.from.x) + "," + std::to_string(l.from.y) + " +" + std::to_string(along));
+                EXPECT_LT(grey(1), 100);
+                EXPECT_LT(grey(2), 100);
+                EXPECT_GT(grey(4), 155);
+                EXPECT_GT(grey(5), 155);
+            }
+        }
+        // The slanted line: dots and gaps both along it.
+        int dark = 0, light = 0;
+        for (int k = 2; k < 98; ++k) {
+            const int g = picture.Grey(400 + k, 100 + k);
+            dark += g < 100;
+            light += g > 155;
+        }
+        EXPECT_GT(dark, 20);
+        EXPECT_GT(light, 20);
+    }
+    std::remove(pdf.c_str());
+}
+
+// Text on a page keeps its place in the order of the drawing, though lines
+// in one font and colour go to the page together: what is painted after a
+// text covers it, a text after a fill lies on it, and each text has its
+// own colour.
+TEST(Printing, TextOnAPageStaysInTheOrderOfTheDrawing)
+{
+    HDC dc = PdfPrinter(false, DMPAPER_A4);
+    ASSERT_NE(dc, nullptr);
+    const std::string pdf = qvtest::ConfigFolder() + "/order.pdf";
+    const std::u16string output = qvtest::Wide(pdf);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Order", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    HFONT font = CreateFontW(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    // Two black lines, the first painted over in white.
+    TextOutW(dc, 100, 100, u"MMMM", 4);
+    TextOutW(dc, 100, 200, u"MMMM", 4);
+    const RECT cover{90, 90, 400, 180};
+    FillRect(dc, &cover, white);
+    // A red line, then a black one, then a blue box with a red line on it.
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 100, 300, u"MMMM", 4);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 100, 400, u"MMMM", 4);
+    const RECT box{90, 490, 400, 580};
+    FillRect(dc, &box, blue);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 100, 500, u"MMMM", 4);
+    // An opaque line after held ones: its background over a held line.
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 100, 600, u"MMMM", 4);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 255, 0));
+    TextOutW(dc, 100, 600, u"  ", 2);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteObject(white);
+    DeleteObject(blue);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const PagePicture picture(pdf, 1, 500, 700);
+    ASSERT_TRUE(picture.Read());
+    // How many pixels of a band are of a colour.
+    auto count = [&](int top, COLORREF colour) {
+        int n = 0;
+        for (int y = top; y < top + 60; ++y)
+            for (int x = 100; x < 380; ++x) n += picture.Colour(x, y) == colour;
+        return n;
+    };
+    EXPECT_EQ(count(100, RGB(0, 0, 0)), 0) << "painted over";
+    EXPECT_GT(count(200, RGB(0, 0, 0)), 1000);
+    EXPECT_GT(count(300, RGB(255, 0, 0)), 1000);
+    EXPECT_EQ(count(300, RGB(0, 0, 0)), 0);
+    EXPECT_GT(count(400, RGB(0, 0, 0)), 1000);
+    EXPECT_GT(count(500, RGB(255, 0, 0)), 1000) << "on the box";
+    EXPECT_GT(count(500, RGB(0, 0, 255)), 1000);
+    EXPECT_GT(count(600, RGB(0, 255, 0)), 100) << "the opaque background over the held line";
+    std::remove(pdf.c_str());
+}
