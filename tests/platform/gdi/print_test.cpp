@@ -39,6 +39,67 @@ HDC PdfPrinter(bool landscape, short paper)
 int g_abortCalls = 0;
 BOOL CALLBACK CancelAfterTwo(HDC, int) { return ++g_abortCalls < 2; }
 
+// A job of the PDF printer on A4 into a file of the test folder; the file
+// goes with it.
+struct PdfJob {
+    explicit PdfJob(const std::string& name) : path(qvtest::ConfigFolder() + "/" + name + ".pdf")
+    {
+        dc = PdfPrinter(false, DMPAPER_A4);
+        const std::u16string output = qvtest::Wide(path), title = qvtest::Wide(name);
+        DOCINFOW doc{sizeof(DOCINFOW), title.c_str(), output.c_str(), nullptr, 0};
+        started = dc != nullptr && StartDocW(dc, &doc) > 0;
+    }
+    ~PdfJob()
+    {
+        if (dc) DeleteDC(dc);
+        std::remove(path.c_str());
+    }
+    bool End()
+    {
+        const bool ended = EndDoc(dc) > 0;
+        DeleteDC(dc);
+        dc = nullptr;
+        return ended;
+    }
+    std::string path;
+    HDC dc = nullptr;
+    bool started = false;
+};
+
+// A part of a page at the printer's own 300 dots per inch, a device pixel
+// to a picture pixel, read back through a memory context.
+class PagePicture {
+public:
+    PagePicture(const std::string& pdf, int page, int width, int height, int left = 0, int top = 0)
+    {
+        const std::string base = pdf.substr(0, pdf.size() - 4) + "-" + std::to_string(page);
+        const std::string crop = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+                                 std::to_string(left) + " -y " + std::to_string(top) + " -W " + std::to_string(width) +
+                                 " -H " + std::to_string(height);
+        EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + pdf + "' '" + base + "' 2>&1"), "");
+        bitmap_ = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
+        std::remove((base + ".png").c_str());
+        dc_ = CreateCompatibleDC(nullptr);
+        if (bitmap_) old_ = SelectObject(dc_, bitmap_);
+    }
+    ~PagePicture()
+    {
+        if (bitmap_) SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        if (bitmap_) DeleteObject(bitmap_);
+    }
+    PagePicture(const PagePicture&) = delete;
+    PagePicture& operator=(const PagePicture&) = delete;
+    bool Read() const { return bitmap_ != nullptr; }
+    int Grey(int x, int y) const { return GetRValue(GetPixel(dc_, x, y)); }
+    COLORREF Colour(int x, int y) const { return GetPixel(dc_, x, y); }
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    HDC dc_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
 } // namespace
 
 TEST(Printing, ThreePagesBecomeAPdfWithTheirText)
@@ -347,12 +408,9 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
-    HDC dc = PdfPrinter(false, DMPAPER_A4);
-    ASSERT_NE(dc, nullptr);
-    const std::string base = qvtest::ConfigFolder() + "/page";
-    const std::u16string output = qvtest::Wide(base + ".pdf");
-    DOCINFOW doc{sizeof(DOCINFOW), u"Page", output.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
+    PdfJob job("page");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
     ASSERT_GT(StartPage(dc), 0);
     const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
     {
@@ -372,31 +430,23 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
     FillRect(dc, &area, brush);
     DeleteObject(brush);
     ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_TRUE(job.End());
     GdiplusShutdown(token);
-    const std::string crop = " -x " + std::to_string(ox) + " -y " + std::to_string(oy) + " -W 500 -H 300";
-    EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base + "' 2>&1"), "");
-    HBITMAP page = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
-    ASSERT_NE(page, nullptr);
-    HDC read = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(read, page);
-    EXPECT_EQ(GetPixel(read, 150, 125), RGB(0, 0, 0));        // inside the GDI+ rectangle
-    EXPECT_EQ(GetPixel(read, 250, 125), RGB(255, 255, 255));  // not drawn at the size of points
+    const PagePicture picture(job.path, 1, 500, 300, ox, oy);
+    ASSERT_TRUE(picture.Read());
+    EXPECT_EQ(picture.Colour(150, 125), RGB(0, 0, 0));        // inside the GDI+ rectangle
+    EXPECT_EQ(picture.Colour(250, 125), RGB(255, 255, 255));  // not drawn at the size of points
     // The tile repeats every four rows, two of each colour (the reader may
     // place the tile's phase a row apart).
     int red = 0, blue = 0;
     for (int y = 104; y < 112; ++y) {
-        const COLORREF c = GetPixel(read, 350, y);
+        const COLORREF c = picture.Colour(350, y);
         red += c == RGB(255, 0, 0);
         blue += c == RGB(0, 0, 255);
-        EXPECT_EQ(c, GetPixel(read, 350, y + 4)) << y;
+        EXPECT_EQ(c, picture.Colour(350, y + 4)) << y;
     }
     EXPECT_EQ(red, 4);
     EXPECT_EQ(blue, 4);
-    SelectObject(read, old);
-    DeleteDC(read);
-    DeleteObject(page);
 }
 
 // A page draws its text as wide as the text measures: laid out again at
@@ -405,12 +455,9 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
 // its last digit to its cell's clip.
 TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
 {
-    HDC dc = PdfPrinter(false, DMPAPER_A4);
-    ASSERT_NE(dc, nullptr);
-    const std::string base = qvtest::ConfigFolder() + "/digits";
-    const std::u16string output = qvtest::Wide(base + ".pdf");
-    DOCINFOW doc{sizeof(DOCINFOW), u"Digits", output.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
+    PdfJob job("digits");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
     ASSERT_GT(StartPage(dc), 0);
     const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
     HFONT font = CreateFontW(-42, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
@@ -429,21 +476,16 @@ TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
     SelectObject(dc, oldFont);
     DeleteObject(font);
     ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_TRUE(job.End());
     const int width = right + 200;
-    const std::string crop = " -x " + std::to_string(ox) + " -y " + std::to_string(oy) + " -W " + std::to_string(width) + " -H 300";
-    EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base + "' 2>&1"), "");
-    HBITMAP page = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
-    ASSERT_NE(page, nullptr);
-    HDC read = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(read, page);
+    const PagePicture picture(job.path, 1, width, 300, ox, oy);
+    ASSERT_TRUE(picture.Read());
     // The ink's horizontal extent in a band of rows.
     auto inkColumns = [&](int top, int bottom, int& first, int& last) {
         first = width, last = -1;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < width; ++x)
-                if (GetRValue(GetPixel(read, x, y)) < 128) first = std::min(first, x), last = std::max(last, x);
+                if (picture.Grey(x, y) < 128) first = std::min(first, x), last = std::max(last, x);
     };
     int first = 0, last = 0;
     inkColumns(95, 160, first, last);
@@ -456,45 +498,8 @@ TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
     inkColumns(195, 260, firstRight, lastRight);
     EXPECT_NEAR(firstRight, first, 2);
     EXPECT_NEAR(lastRight, last, 2);
-    SelectObject(read, old);
-    DeleteDC(read);
-    DeleteObject(page);
 }
 
-namespace {
-
-// A page's picture at the printer's own 300 dots per inch, a device pixel
-// to a picture pixel, read back through a memory context.
-class PagePicture {
-public:
-    PagePicture(const std::string& pdf, int page, int width, int height)
-    {
-        const std::string base = pdf.substr(0, pdf.size() - 4) + "-" + std::to_string(page);
-        const std::string crop = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x 0 -y 0 -W " +
-                                 std::to_string(width) + " -H " + std::to_string(height);
-        EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + pdf + "' '" + base + "' 2>&1"), "");
-        bitmap_ = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
-        std::remove((base + ".png").c_str());
-        dc_ = CreateCompatibleDC(nullptr);
-        if (bitmap_) old_ = SelectObject(dc_, bitmap_);
-    }
-    ~PagePicture()
-    {
-        if (bitmap_) SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        if (bitmap_) DeleteObject(bitmap_);
-    }
-    bool Read() const { return bitmap_ != nullptr; }
-    int Grey(int x, int y) const { return GetRValue(GetPixel(dc_, x, y)); }
-    COLORREF Colour(int x, int y) const { return GetPixel(dc_, x, y); }
-
-private:
-    HBITMAP bitmap_ = nullptr;
-    HDC dc_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-};
-
-} // namespace
 
 // Dotted lines on a page keep their dots where a dotted pen puts them,
 // three dots on and three off from where each line starts, whichever way
@@ -502,12 +507,9 @@ private:
 // dotted too.
 TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
 {
-    HDC dc = PdfPrinter(false, DMPAPER_A4);
-    ASSERT_NE(dc, nullptr);
-    const std::string pdf = qvtest::ConfigFolder() + "/dots.pdf";
-    const std::u16string output = qvtest::Wide(pdf);
-    DOCINFOW doc{sizeof(DOCINFOW), u"Dots", output.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
+    PdfJob job("dots");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
     HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     struct Line {
         POINT from, to;
@@ -529,12 +531,11 @@ TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
         SelectObject(dc, old);
         ASSERT_GT(EndPage(dc), 0);
     }
-    ASSERT_GT(EndDoc(dc), 0);
+    ASSERT_TRUE(job.End());
     DeleteObject(pen);
-    DeleteDC(dc);
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE(page);
-        const PagePicture picture(pdf, page, 600, 300);
+        const PagePicture picture(job.path, page, 600, 300);
         ASSERT_TRUE(picture.Read());
         for (const Line& l : lines) {
             const bool level = l.from.y == l.to.y;
@@ -544,7 +545,7 @@ TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
             // edges are part covered).
             for (int along = 0; along < 96; along += 6) {
                 auto grey = [&](int k) {
-                    const int s = (level ? l.from.x : l.from.y) + step * (along + k) + (step < 0 ? 1 : 0);
+                    const int s = (level ? l.from.x : l.from.y) + step * (along + k);
                     return level ? picture.Grey(s, l.from.y) : picture.Grey(l.from.x, s);
                 };
                 SCOPED_TRACE(std::to_string(l.from.x) + "," + std::to_string(l.from.y) + " +" + std::to_string(along));
@@ -564,7 +565,6 @@ TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
         EXPECT_GT(dark, 20);
         EXPECT_GT(light, 20);
     }
-    std::remove(pdf.c_str());
 }
 
 // Text on a page keeps its place in the order of the drawing, though lines
@@ -573,12 +573,9 @@ TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
 // own colour.
 TEST(Printing, TextOnAPageStaysInTheOrderOfTheDrawing)
 {
-    HDC dc = PdfPrinter(false, DMPAPER_A4);
-    ASSERT_NE(dc, nullptr);
-    const std::string pdf = qvtest::ConfigFolder() + "/order.pdf";
-    const std::u16string output = qvtest::Wide(pdf);
-    DOCINFOW doc{sizeof(DOCINFOW), u"Order", output.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
+    PdfJob job("order");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
     ASSERT_GT(StartPage(dc), 0);
     HFONT font = CreateFontW(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
@@ -610,9 +607,8 @@ TEST(Printing, TextOnAPageStaysInTheOrderOfTheDrawing)
     DeleteObject(white);
     DeleteObject(blue);
     ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
-    const PagePicture picture(pdf, 1, 500, 700);
+    ASSERT_TRUE(job.End());
+    const PagePicture picture(job.path, 1, 500, 700);
     ASSERT_TRUE(picture.Read());
     // How many pixels of a band are of a colour.
     auto count = [&](int top, COLORREF colour) {
@@ -629,5 +625,4 @@ TEST(Printing, TextOnAPageStaysInTheOrderOfTheDrawing)
     EXPECT_GT(count(500, RGB(255, 0, 0)), 1000) << "on the box";
     EXPECT_GT(count(500, RGB(0, 0, 255)), 1000);
     EXPECT_GT(count(600, RGB(0, 255, 0)), 100) << "the opaque background over the held line";
-    std::remove(pdf.c_str());
 }
