@@ -113,7 +113,7 @@ RECT RectToDevice(DcObject& dc, int left, int top, int right, int bottom)
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-bool GetTarget(DcObject& dc, Target& target)
+bool GetTarget(DcObject& dc, Target& target, bool forText)
 {
     target = Target{};
     switch (dc.kind) {
@@ -140,7 +140,7 @@ bool GetTarget(DcObject& dc, Target& target)
         return true;
     }
     case DcKind::Printer: {
-        target.page = PrinterPage(dc);
+        target.page = forText ? PrinterPageForText(dc, target.pendingText) : PrinterPage(dc);
         if (!target.page) return FailWith(ERROR_INVALID_PARAMETER, false);
         const SIZE size = PrinterPageSize(dc);
         target.width = size.cx;

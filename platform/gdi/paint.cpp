@@ -577,6 +577,103 @@ std::vector<double> StrokeKey(cairo_t* cr, const cairo_path_t* path)
     return key;
 }
 
+// Records into a form the dashed stroke of a path whose figures are each one
+// level or upright segment, with butt caps. A dash of such a line is the
+// rectangle of its length across the pen: the plain stroke of the lines,
+// clipped to the stripes where their dashes fall, covers what the dashes
+// would. A PDF surface measures a dashed stroke by stroking every dash, in
+// each page's sorting of its drawing as well; the stripes and the lines it
+// measures as they are. A pattern starts again at the start of each line
+// and runs along it, so the lines go in groups by where their pattern
+// falls on the page, a clip of stripes each. False, with nothing recorded,
+// for any other path.
+bool RecordAxisDashesAsStripes(cairo_t* rc, const cairo_path_t* path, std::vector<double> dashes, double offset)
+{
+    if (cairo_get_line_cap(rc) != CAIRO_LINE_CAP_BUTT || dashes.empty()) return false;
+    // An odd pattern runs twice, on and off changing places.
+    if (dashes.size() % 2 != 0) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    double period = 0;
+    for (double d : dashes) {
+        if (!(d >= 0) || !std::isfinite(d)) return false;
+        period += d;
+    }
+    if (!(period > 0) || !std::isfinite(offset)) return false;
+    struct Segment {
+        double x0, y0, x1, y1;
+    };
+    struct Group {
+        bool upright;
+        double direction;
+        double phase; // the pattern's place at the page's 0 along the lines
+        std::vector<Segment> segments;
+        double low = INFINITY, high = -INFINITY;   // along the lines
+        double first = INFINITY, last = -INFINITY; // across them
+    };
+    std::vector<Group> groups;
+    for (int i = 0; i < path->num_data;) {
+        const cairo_path_data_t& move = path->data[i];
+        if (move.header.type != CAIRO_PATH_MOVE_TO || i + move.header.length >= path->num_data) return false;
+        const cairo_path_data_t& line = path->data[i + move.header.length];
+        if (line.header.type != CAIRO_PATH_LINE_TO) return false;
+        const int next = i + move.header.length + line.header.length;
+        if (next < path->num_data && path->data[next].header.type != CAIRO_PATH_MOVE_TO) return false;
+        const Segment s{path->data[i + 1].point.x, path->data[i + 1].point.y, path->data[i + move.header.length + 1].point.x,
+                        path->data[i + move.header.length + 1].point.y};
+        i = next;
+        const bool level = s.y0 == s.y1, upright = s.x0 == s.x1;
+        if (level && upright) continue; // a butt-capped point draws nothing
+        if (!level && !upright) return false;
+        const double start = upright ? s.y0 : s.x0, end = upright ? s.y1 : s.x1;
+        const double direction = end > start ? 1.0 : -1.0;
+        // Along the line the pattern stands at direction * (t - start) + offset.
+        double phase = std::fmod(offset - direction * start, period);
+        if (phase < 0) phase += period;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+            return g.upright == upright && g.direction == direction && g.phase == phase;
+        });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{upright, direction, phase, {}});
+        group->segments.push_back(s);
+        group->low = std::min({group->low, start, end});
+        group->high = std::max({group->high, start, end});
+        const double across = upright ? s.x0 : s.y0;
+        group->first = std::min(group->first, across);
+        group->last = std::max(group->last, across);
+    }
+    // So many stripes cost more than the dashes.
+    constexpr double kMostStripes = 1 << 16;
+    double stripes = 0;
+    for (const Group& g : groups) stripes += (g.high - g.low) / period * static_cast<double>(dashes.size() / 2);
+    if (stripes > kMostStripes) return false;
+    const double reach = cairo_get_line_width(rc);
+    for (const Group& g : groups) {
+        cairo_save(rc);
+        // The dashes' stripes over the group's lines: the pattern stands at
+        // u = direction * t + phase, so a dash [a, b) of a period starting
+        // at u = k * period covers t from (k * period + a - phase) *
+        // direction to (k * period + b - phase) * direction.
+        const double uLow = std::min(g.direction * g.low, g.direction * g.high) + g.phase;
+        const double uHigh = std::max(g.direction * g.low, g.direction * g.high) + g.phase;
+        for (double k = std::floor(uLow / period) * period; k < uHigh; k += period) {
+            double at = k;
+            for (size_t d = 0; d < dashes.size(); at += dashes[d], ++d) {
+                if (d % 2 != 0 || dashes[d] <= 0) continue;
+                const double t0 = g.direction * (at - g.phase), t1 = g.direction * (at + dashes[d] - g.phase);
+                const double from = std::min(t0, t1), length = std::fabs(t1 - t0);
+                if (g.upright) cairo_rectangle(rc, g.first - reach, from, g.last - g.first + 2 * reach, length);
+                else cairo_rectangle(rc, from, g.first - reach, length, g.last - g.first + 2 * reach);
+            }
+        }
+        cairo_clip(rc);
+        for (const Segment& s : g.segments) {
+            cairo_move_to(rc, s.x0, s.y0);
+            cairo_line_to(rc, s.x1, s.y1);
+        }
+        cairo_stroke(rc);
+        cairo_restore(rc);
+    }
+    return true;
+}
+
 // Strokes the current path of a page with its dashes from a kept form, one
 // recorded for it when none is; false when the surface keeps none.
 bool StrokeFromKeptForm(cairo_t* cr, const Target& target)
@@ -619,10 +716,12 @@ bool StrokeFromKeptForm(cairo_t* cr, const Target& target)
         std::vector<double> pattern(static_cast<size_t>(dashes));
         double offset = 0;
         cairo_get_dash(cr, pattern.data(), &offset);
-        cairo_set_dash(rc, pattern.data(), dashes, offset);
         cairo_set_source(rc, cairo_get_source(cr));
-        cairo_append_path(rc, path);
-        cairo_stroke(rc);
+        if (!RecordAxisDashesAsStripes(rc, path, pattern, offset)) {
+            cairo_set_dash(rc, pattern.data(), dashes, offset);
+            cairo_append_path(rc, path);
+            cairo_stroke(rc);
+        }
         const bool recorded = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(rc);
         if (!recorded) {

@@ -36,6 +36,7 @@ struct PrintJob {
     ABORTPROC abortProc = nullptr;
     cairo_surface_t* surface = nullptr;
     cairo_t* page = nullptr;
+    PendingPageText text; // lines of the page not drawn yet
     std::string tempPath;
     std::string outputPath;
     std::string title;
@@ -48,6 +49,7 @@ struct PrintJob {
     ~PrintJob() { Discard(); }
     void Discard()
     {
+        DropPendingPageText(text);
         if (page) cairo_destroy(page);
         page = nullptr;
         if (surface) {
@@ -414,7 +416,18 @@ SIZE PrinterPageSize(DcObject& dc)
     return {w, h};
 }
 
-cairo_t* PrinterPage(DcObject& dc) { return dc.job ? dc.job->page : nullptr; }
+cairo_t* PrinterPage(DcObject& dc)
+{
+    if (!dc.job || !dc.job->page) return nullptr;
+    DrawPendingPageText(dc.job->page, dc.job->text);
+    return dc.job->page;
+}
+
+cairo_t* PrinterPageForText(DcObject& dc, PendingPageText*& pending)
+{
+    pending = dc.job && dc.job->page ? &dc.job->text : nullptr;
+    return pending ? dc.job->page : nullptr;
+}
 
 int PrinterDeviceCaps(DcObject& dc, int index)
 {
@@ -553,6 +566,7 @@ int WINAPI EndPage(HDC handle)
     PrintJob* job = JobOf(handle, dc);
     if (!job || !job->page) return FailWith(ERROR_INVALID_HANDLE, SP_ERROR);
     if (const int injected = InjectedFailure(*job, QV_PRINT_ENDPAGE)) return injected;
+    DrawPendingPageText(job->page, job->text);
     cairo_show_page(job->page);
     cairo_destroy(job->page);
     job->page = nullptr;

@@ -555,15 +555,22 @@ int TextWidth(const ResolvedFont& f, WStringView text, int extra)
     return TextWidth(f, text, extra, LayoutKey(f, text));
 }
 
-// The glyphs of a plain layout shown as pango's cairo renderer shows them:
-// one line of one run, left to right, one glyph for each character of a
-// text of plain ASCII, without underline or strike-out. The renderer sets
-// its state up anew for every run (a saved state, the run's colour, its
-// font) around the one call that draws the run; a page draws thousands of
-// such short texts, and this is that call alone, with the same glyphs at
-// the same positions and the same clusters. False for any other layout,
-// which the renderer then draws.
-bool ShowPlainLine(cairo_t* cr, const ResolvedFont& f, const KeptLayout& kept, double x, double top)
+// The glyphs of a plain layout as pango's cairo renderer shows them: one
+// line of one run, left to right, one glyph for each character of a text of
+// plain ASCII, without underline or strike-out. The renderer sets its state
+// up anew for every run (a saved state, the run's colour, its font) around
+// the one call that draws the run; a page draws thousands of such short
+// texts, and these are that call's glyphs at the same positions, with the
+// same clusters. False for any other layout, which the renderer then draws.
+constexpr int kMostPlainGlyphs = 64;
+struct PlainLine {
+    cairo_scaled_font_t* font = nullptr;
+    const char* text = nullptr;
+    int count = 0;
+    cairo_glyph_t glyphs[kMostPlainGlyphs];
+};
+
+bool PlainLineGlyphs(cairo_t* cr, const ResolvedFont& f, const KeptLayout& kept, double x, double top, PlainLine& out)
 {
     if (f.underline || f.strikeOut || pango_layout_get_line_count(kept.layout) != 1) return false;
     PangoLayoutLine* line = pango_layout_get_line_readonly(kept.layout, 0);
@@ -572,16 +579,13 @@ bool ShowPlainLine(cairo_t* cr, const ResolvedFont& f, const KeptLayout& kept, d
     const PangoItem* item = run->item;
     const PangoGlyphString* glyphs = run->glyphs;
     const char* text = pango_layout_get_text(kept.layout) + item->offset;
-    constexpr int kMostGlyphs = 64;
-    if ((item->analysis.level & 1) != 0 || item->length != glyphs->num_glyphs || glyphs->num_glyphs > kMostGlyphs ||
+    if ((item->analysis.level & 1) != 0 || item->length != glyphs->num_glyphs || glyphs->num_glyphs > kMostPlainGlyphs ||
         glyphs->num_glyphs == 0)
         return false;
     // A single-paragraph layout marks its text to show line breaks, which
     // only the shaping reads; any other mark may change the drawing.
     for (const GSList* a = item->analysis.extra_attrs; a != nullptr; a = a->next)
         if (static_cast<const PangoAttribute*>(a->data)->klass->type != PANGO_ATTR_SHOW) return false;
-    cairo_glyph_t shown[kMostGlyphs];
-    cairo_text_cluster_t clusters[kMostGlyphs];
     PangoRectangle logical;
     pango_layout_line_get_extents(line, nullptr, &logical);
     // The renderer's origin: the current point as cairo holds it (in its
@@ -599,18 +603,54 @@ bool ShowPlainLine(cairo_t* cr, const ResolvedFont& f, const KeptLayout& kept, d
         if (c == 0 || c >= 0x80 || glyphs->log_clusters[i] != i || g.glyph == PANGO_GLYPH_EMPTY ||
             (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
             return false;
-        shown[i].index = g.glyph;
-        shown[i].x = baseX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
-        shown[i].y = g.geometry.y_offset == 0 ? baseY : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
-        clusters[i].num_bytes = 1;
-        clusters[i].num_glyphs = 1;
+        out.glyphs[i].index = g.glyph;
+        out.glyphs[i].x = baseX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+        out.glyphs[i].y = g.geometry.y_offset == 0 ? baseY : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
         position += g.geometry.width;
     }
-    cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font));
-    if (font == nullptr || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_set_scaled_font(cr, font);
-    cairo_show_text_glyphs(cr, text, item->length, shown, glyphs->num_glyphs, clusters, glyphs->num_glyphs,
-                           static_cast<cairo_text_cluster_flags_t>(0));
+    out.font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font));
+    if (out.font == nullptr || cairo_scaled_font_status(out.font) != CAIRO_STATUS_SUCCESS) return false;
+    out.text = text;
+    out.count = glyphs->num_glyphs;
+    return true;
+}
+
+// Shows glyphs of one byte each, their clusters made to match.
+void ShowOneByteGlyphs(cairo_t* cr, const char* text, const cairo_glyph_t* glyphs, int count,
+                       std::vector<cairo_text_cluster_t>& clusters)
+{
+    clusters.assign(static_cast<size_t>(count), cairo_text_cluster_t{1, 1});
+    cairo_show_text_glyphs(cr, text, count, glyphs, count, clusters.data(), count, static_cast<cairo_text_cluster_flags_t>(0));
+}
+
+bool ShowPlainLine(cairo_t* cr, const ResolvedFont& f, const KeptLayout& kept, double x, double top)
+{
+    PlainLine line;
+    if (!PlainLineGlyphs(cr, f, kept, x, top, line)) return false;
+    cairo_set_scaled_font(cr, line.font);
+    static std::vector<cairo_text_cluster_t> clusters; // under the text lock
+    ShowOneByteGlyphs(cr, line.text, line.glyphs, line.count, clusters);
+    return true;
+}
+
+// Holds a plain line for the page's one show of its lines in that font and
+// colour; the lines held before are drawn first when either differs.
+bool HoldPlainLine(cairo_t* cr, PendingPageText& pending, const ResolvedFont& f, const KeptLayout& kept, double x, double top,
+                   COLORREF colour)
+{
+    PlainLine line;
+    if (!PlainLineGlyphs(cr, f, kept, x, top, line)) return false;
+    // The renderer would leave its current point; held, nothing is drawn
+    // yet, and the page keeps no path.
+    cairo_new_path(cr);
+    if (!pending.glyphs.empty() && (pending.font != line.font || pending.colour != colour)) DrawPendingPageText(cr, pending);
+    if (pending.glyphs.empty()) {
+        cairo_scaled_font_destroy(pending.font);
+        pending.font = cairo_scaled_font_reference(line.font);
+        pending.colour = colour;
+    }
+    pending.utf8.append(line.text, static_cast<size_t>(line.count));
+    pending.glyphs.insert(pending.glyphs.end(), line.glyphs, line.glyphs + line.count);
     return true;
 }
 
@@ -668,6 +708,10 @@ void RenderText(DcObject& dc, Target& target, const ResolvedFont& f, const Metri
                 clip = ink.width > 0 && ink.height > 0 && !InsideOneRect(drawable, left, upper, right, lower);
             }
         }
+        if (whole && radians == 0 && !clip && target.pendingText &&
+            HoldPlainLine(cr, *target.pendingText, f, *whole, x, y + top, colour))
+            return;
+        if (target.pendingText) DrawPendingPageText(cr, *target.pendingText);
         cairo_save(cr);
         if (clip) {
             for (const RECT& r : drawable.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -761,7 +805,7 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
     DcObject* dc = FindDc(handle);
     if (!dc) return FailWith(ERROR_INVALID_HANDLE, FALSE);
     Target target;
-    if (!GetTarget(*dc, target)) return FALSE;
+    if (!GetTarget(*dc, target, true)) return FALSE;
     const ResolvedFont f = CurrentFont(*dc);
     Metrics m;
     {
@@ -796,11 +840,15 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
     if (rect) {
         const RECT r = RectToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
         const Region box = Region::FromRect(r.left, r.top, r.right, r.bottom);
-        if (options & ETO_OPAQUE) PaintArea(*dc, target, box, dc->state.bkColour, R2_COPYPEN);
+        if (options & ETO_OPAQUE) {
+            if (target.pendingText) DrawPendingPageText(target.page, *target.pendingText);
+            PaintArea(*dc, target, box, dc->state.bkColour, R2_COPYPEN);
+        }
         if (options & ETO_CLIPPED) dc->state.clip = clip ? Combine(*clip, box, RGN_AND) : box;
     }
     if (dc->state.bkMode == OPAQUE && !(options & ETO_OPAQUE) && !text.empty() && f.angle == 0) {
         const double left = p.x + dx, top = p.y + dy;
+        if (target.pendingText) DrawPendingPageText(target.page, *target.pendingText);
         PaintArea(*dc, target, Region::FromRect(SaturateToInt(left), SaturateToInt(top), SaturateToInt(left + width), SaturateToInt(top + m.height)),
                   dc->state.bkColour, R2_COPYPEN);
     }
@@ -821,6 +869,30 @@ BOOL DrawTextLine(HDC handle, int x, int y, UINT options, const RECT* rect, WStr
 }
 
 } // namespace
+
+namespace qvplatform::gdi {
+
+void DrawPendingPageText(cairo_t* page, PendingPageText& pending)
+{
+    if (pending.glyphs.empty()) return;
+    cairo_save(page);
+    cairo_set_source_rgb(page, GetRValue(pending.colour) / 255.0, GetGValue(pending.colour) / 255.0,
+                         GetBValue(pending.colour) / 255.0);
+    cairo_set_scaled_font(page, pending.font);
+    ShowOneByteGlyphs(page, pending.utf8.data(), pending.glyphs.data(), static_cast<int>(pending.glyphs.size()),
+                      pending.clusters);
+    cairo_restore(page);
+    pending.utf8.clear();
+    pending.glyphs.clear();
+}
+
+void DropPendingPageText(PendingPageText& pending)
+{
+    cairo_scaled_font_destroy(pending.font);
+    pending = PendingPageText{};
+}
+
+} // namespace qvplatform::gdi
 
 int WINAPI EnumFontFamiliesExW(HDC handle, LPLOGFONTW filter, FONTENUMPROCW proc, LPARAM data, DWORD)
 {

@@ -39,6 +39,67 @@ HDC PdfPrinter(bool landscape, short paper)
 int g_abortCalls = 0;
 BOOL CALLBACK CancelAfterTwo(HDC, int) { return ++g_abortCalls < 2; }
 
+// A job of the PDF printer on A4 into a file of the test folder; the file
+// goes with it.
+struct PdfJob {
+    explicit PdfJob(const std::string& name) : path(qvtest::ConfigFolder() + "/" + name + ".pdf")
+    {
+        dc = PdfPrinter(false, DMPAPER_A4);
+        const std::u16string output = qvtest::Wide(path), title = qvtest::Wide(name);
+        DOCINFOW doc{sizeof(DOCINFOW), title.c_str(), output.c_str(), nullptr, 0};
+        started = dc != nullptr && StartDocW(dc, &doc) > 0;
+    }
+    ~PdfJob()
+    {
+        if (dc) DeleteDC(dc);
+        std::remove(path.c_str());
+    }
+    bool End()
+    {
+        const bool ended = EndDoc(dc) > 0;
+        DeleteDC(dc);
+        dc = nullptr;
+        return ended;
+    }
+    std::string path;
+    HDC dc = nullptr;
+    bool started = false;
+};
+
+// A part of a page at the printer's own 300 dots per inch, a device pixel
+// to a picture pixel, read back through a memory context.
+class PagePicture {
+public:
+    PagePicture(const std::string& pdf, int page, int width, int height, int left = 0, int top = 0)
+    {
+        const std::string base = pdf.substr(0, pdf.size() - 4) + "-" + std::to_string(page);
+        const std::string crop = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
+                                 std::to_string(left) + " -y " + std::to_string(top) + " -W " + std::to_string(width) +
+                                 " -H " + std::to_string(height);
+        EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + pdf + "' '" + base + "' 2>&1"), "");
+        bitmap_ = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
+        std::remove((base + ".png").c_str());
+        dc_ = CreateCompatibleDC(nullptr);
+        if (bitmap_) old_ = SelectObject(dc_, bitmap_);
+    }
+    ~PagePicture()
+    {
+        if (bitmap_) SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        if (bitmap_) DeleteObject(bitmap_);
+    }
+    PagePicture(const PagePicture&) = delete;
+    PagePicture& operator=(const PagePicture&) = delete;
+    bool Read() const { return bitmap_ != nullptr; }
+    int Grey(int x, int y) const { return GetRValue(GetPixel(dc_, x, y)); }
+    COLORREF Colour(int x, int y) const { return GetPixel(dc_, x, y); }
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    HDC dc_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
 } // namespace
 
 TEST(Printing, ThreePagesBecomeAPdfWithTheirText)
@@ -347,12 +408,9 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
-    HDC dc = PdfPrinter(false, DMPAPER_A4);
-    ASSERT_NE(dc, nullptr);
-    const std::string base = qvtest::ConfigFolder() + "/page";
-    const std::u16string output = qvtest::Wide(base + ".pdf");
-    DOCINFOW doc{sizeof(DOCINFOW), u"Page", output.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
+    PdfJob job("page");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
     ASSERT_GT(StartPage(dc), 0);
     const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
     {
@@ -372,31 +430,23 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
     FillRect(dc, &area, brush);
     DeleteObject(brush);
     ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_TRUE(job.End());
     GdiplusShutdown(token);
-    const std::string crop = " -x " + std::to_string(ox) + " -y " + std::to_string(oy) + " -W 500 -H 300";
-    EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base + "' 2>&1"), "");
-    HBITMAP page = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
-    ASSERT_NE(page, nullptr);
-    HDC read = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(read, page);
-    EXPECT_EQ(GetPixel(read, 150, 125), RGB(0, 0, 0));        // inside the GDI+ rectangle
-    EXPECT_EQ(GetPixel(read, 250, 125), RGB(255, 255, 255));  // not drawn at the size of points
+    const PagePicture picture(job.path, 1, 500, 300, ox, oy);
+    ASSERT_TRUE(picture.Read());
+    EXPECT_EQ(picture.Colour(150, 125), RGB(0, 0, 0));        // inside the GDI+ rectangle
+    EXPECT_EQ(picture.Colour(250, 125), RGB(255, 255, 255));  // not drawn at the size of points
     // The tile repeats every four rows, two of each colour (the reader may
     // place the tile's phase a row apart).
     int red = 0, blue = 0;
     for (int y = 104; y < 112; ++y) {
-        const COLORREF c = GetPixel(read, 350, y);
+        const COLORREF c = picture.Colour(350, y);
         red += c == RGB(255, 0, 0);
         blue += c == RGB(0, 0, 255);
-        EXPECT_EQ(c, GetPixel(read, 350, y + 4)) << y;
+        EXPECT_EQ(c, picture.Colour(350, y + 4)) << y;
     }
     EXPECT_EQ(red, 4);
     EXPECT_EQ(blue, 4);
-    SelectObject(read, old);
-    DeleteDC(read);
-    DeleteObject(page);
 }
 
 // A page draws its text as wide as the text measures: laid out again at
@@ -405,12 +455,9 @@ TEST(Printing, GdiplusAndPatternBrushesOnAPage)
 // its last digit to its cell's clip.
 TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
 {
-    HDC dc = PdfPrinter(false, DMPAPER_A4);
-    ASSERT_NE(dc, nullptr);
-    const std::string base = qvtest::ConfigFolder() + "/digits";
-    const std::u16string output = qvtest::Wide(base + ".pdf");
-    DOCINFOW doc{sizeof(DOCINFOW), u"Digits", output.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
+    PdfJob job("digits");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
     ASSERT_GT(StartPage(dc), 0);
     const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
     HFONT font = CreateFontW(-42, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
@@ -429,21 +476,16 @@ TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
     SelectObject(dc, oldFont);
     DeleteObject(font);
     ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_TRUE(job.End());
     const int width = right + 200;
-    const std::string crop = " -x " + std::to_string(ox) + " -y " + std::to_string(oy) + " -W " + std::to_string(width) + " -H 300";
-    EXPECT_EQ(CommandOutput("pdftoppm -r 300 -png -singlefile" + crop + " '" + base + ".pdf' '" + base + "' 2>&1"), "");
-    HBITMAP page = QvLoadBitmapFile(qvtest::Wide(base + ".png").c_str());
-    ASSERT_NE(page, nullptr);
-    HDC read = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(read, page);
+    const PagePicture picture(job.path, 1, width, 300, ox, oy);
+    ASSERT_TRUE(picture.Read());
     // The ink's horizontal extent in a band of rows.
     auto inkColumns = [&](int top, int bottom, int& first, int& last) {
         first = width, last = -1;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < width; ++x)
-                if (GetRValue(GetPixel(read, x, y)) < 128) first = std::min(first, x), last = std::max(last, x);
+                if (picture.Grey(x, y) < 128) first = std::min(first, x), last = std::max(last, x);
     };
     int first = 0, last = 0;
     inkColumns(95, 160, first, last);
@@ -456,7 +498,131 @@ TEST(Printing, TextOnAPageIsAsWideAsItMeasures)
     inkColumns(195, 260, firstRight, lastRight);
     EXPECT_NEAR(firstRight, first, 2);
     EXPECT_NEAR(lastRight, last, 2);
-    SelectObject(read, old);
-    DeleteDC(read);
-    DeleteObject(page);
+}
+
+
+// Dotted lines on a page keep their dots where a dotted pen puts them,
+// three dots on and three off from where each line starts, whichever way
+// it runs, on every page that draws them again; a slanted one stays
+// dotted too.
+TEST(Printing, DottedLinesDotFromWhereEachStartsOnEveryPage)
+{
+    PdfJob job("dots");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    struct Line {
+        POINT from, to;
+    };
+    // Lengths that are no multiple of six, so that a line run the other
+    // way puts its dots elsewhere.
+    const Line lines[] = {{{100, 100}, {200, 100}}, {{200, 140}, {100, 140}}, {{300, 100}, {300, 200}}, {{340, 200}, {340, 100}}};
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        HGDIOBJ old = SelectObject(dc, pen);
+        // The level and upright lines as one figure list, as a grid is
+        // drawn; the slanted one alone.
+        std::vector<POINT> points;
+        for (const Line& l : lines) points.insert(points.end(), {l.from, l.to});
+        const std::vector<DWORD> counts(points.size() / 2, 2);
+        EXPECT_TRUE(PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size())));
+        MoveToEx(dc, 400, 100, nullptr);
+        EXPECT_TRUE(LineTo(dc, 500, 200));
+        SelectObject(dc, old);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_TRUE(job.End());
+    DeleteObject(pen);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const PagePicture picture(job.path, page, 600, 300);
+        ASSERT_TRUE(picture.Read());
+        for (const Line& l : lines) {
+            const bool level = l.from.y == l.to.y;
+            const int step = (level ? l.to.x - l.from.x : l.to.y - l.from.y) > 0 ? 1 : -1;
+            // Along the line from its start: pixels 1-2 wholly on a dot,
+            // 4-5 wholly between dots, and so on (the pixels at the dots'
+            // edges are part covered).
+            for (int along = 0; along < 96; along += 6) {
+                auto grey = [&](int k) {
+                    const int s = (level ? l.from.x : l.from.y) + step * (along + k);
+                    return level ? picture.Grey(s, l.from.y) : picture.Grey(l.from.x, s);
+                };
+                SCOPED_TRACE(std::to_string(l.from.x) + "," + std::to_string(l.from.y) + " +" + std::to_string(along));
+                EXPECT_LT(grey(1), 100);
+                EXPECT_LT(grey(2), 100);
+                EXPECT_GT(grey(4), 155);
+                EXPECT_GT(grey(5), 155);
+            }
+        }
+        // The slanted line: dots and gaps both along it.
+        int dark = 0, light = 0;
+        for (int k = 2; k < 98; ++k) {
+            const int g = picture.Grey(400 + k, 100 + k);
+            dark += g < 100;
+            light += g > 155;
+        }
+        EXPECT_GT(dark, 20);
+        EXPECT_GT(light, 20);
+    }
+}
+
+// Text on a page keeps its place in the order of the drawing, though lines
+// in one font and colour go to the page together: what is painted after a
+// text covers it, a text after a fill lies on it, and each text has its
+// own colour.
+TEST(Printing, TextOnAPageStaysInTheOrderOfTheDrawing)
+{
+    PdfJob job("order");
+    ASSERT_TRUE(job.started);
+    HDC dc = job.dc;
+    ASSERT_GT(StartPage(dc), 0);
+    HFONT font = CreateFontW(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    // Two black lines, the first painted over in white.
+    TextOutW(dc, 100, 100, u"MMMM", 4);
+    TextOutW(dc, 100, 200, u"MMMM", 4);
+    const RECT cover{90, 90, 400, 180};
+    FillRect(dc, &cover, white);
+    // A red line, then a black one, then a blue box with a red line on it.
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 100, 300, u"MMMM", 4);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 100, 400, u"MMMM", 4);
+    const RECT box{90, 490, 400, 580};
+    FillRect(dc, &box, blue);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 100, 500, u"MMMM", 4);
+    // An opaque line after held ones: its background over a held line.
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 100, 600, u"MMMM", 4);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 255, 0));
+    TextOutW(dc, 100, 600, u"  ", 2);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteObject(white);
+    DeleteObject(blue);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_TRUE(job.End());
+    const PagePicture picture(job.path, 1, 500, 700);
+    ASSERT_TRUE(picture.Read());
+    // How many pixels of a band are of a colour.
+    auto count = [&](int top, COLORREF colour) {
+        int n = 0;
+        for (int y = top; y < top + 60; ++y)
+            for (int x = 100; x < 380; ++x) n += picture.Colour(x, y) == colour;
+        return n;
+    };
+    EXPECT_EQ(count(100, RGB(0, 0, 0)), 0) << "painted over";
+    EXPECT_GT(count(200, RGB(0, 0, 0)), 1000);
+    EXPECT_GT(count(300, RGB(255, 0, 0)), 1000);
+    EXPECT_EQ(count(300, RGB(0, 0, 0)), 0);
+    EXPECT_GT(count(400, RGB(0, 0, 0)), 1000);
+    EXPECT_GT(count(500, RGB(255, 0, 0)), 1000) << "on the box";
+    EXPECT_GT(count(500, RGB(0, 0, 255)), 1000);
+    EXPECT_GT(count(600, RGB(0, 255, 0)), 100) << "the opaque background over the held line";
 }
