@@ -526,9 +526,6 @@ void ReadSlotsIntoRun(CellNode* const* slots, CellRun& run, uint32_t from, uint3
     }
 }
 
-// The nodes of the texts are had at once, then written; a number node
-// holds no reference and no matrix, so the old nodes go straight back to
-// the heap and the count of formula nodes stays.
 namespace {
 
 // The length of one of the run's texts (its capacity when it has no end):
@@ -554,6 +551,9 @@ uint32_t RunTextLength(const WCHAR (&text)[kCellTextCapacity])
 
 } // namespace
 
+// The nodes of the texts are had at once, then written; a number node
+// holds no reference and no matrix, so the old nodes go straight back to
+// the heap and the count of formula nodes stays.
 uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t from,
                                         uint32_t count)
 {
