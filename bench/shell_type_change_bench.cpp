@@ -1,8 +1,12 @@
 // A type change in the Format spreadsheet dialog re-enters every used cell
 // of the column; measured on a column of 1,048,575 numbers turned into
 // texts, against storing the same texts with SetCellText, the store's own
-// way in. Goal: the re-entry no slower than storing. Reported: nanoseconds
-// per cell.
+// way in. The re-entry reads each number, makes its text and records it for
+// undo (in the journal's scratch file); the storing is given the texts made
+// before its timing starts, and records nothing. Both cut the texts' nodes
+// from memory new to the process, the re-entry partly from what its numbers
+// held. Goal: the re-entry no slower than storing. Reported: nanoseconds per
+// cell.
 #include "app/base/number_format.h"
 #include "app/shell/format_spreadsheet_dialog.h"
 #include "app/worksheet/column_properties.h"

@@ -411,6 +411,22 @@ constexpr int kLoopPoint = 59;
 constexpr uint64_t kLoopRest = (uint64_t{1} << kLoopPoint) - 1;
 constexpr int kExactPoint = 49;
 constexpr uint64_t kExactRest = (uint64_t{1} << kExactPoint) - 1;
+constexpr uint64_t kExactTens[16] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000};
 constexpr double kShortTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -529,6 +545,46 @@ inline bool ShortLaneUnits(double x, int32_t count, uint64_t& units)
     return edge != 0 && edge != 63;
 }
 
+// For x of ten or more, the count of integer digits the scaling loop
+// finds and the first digits of the value it scales x to, as ShortLaneUnits
+// would take them from that value, had from x itself without the loop's
+// divisions; false where that is not proven, and the loop is asked.
+// An x at least 2^-48 of itself from every power of ten takes one division
+// for each integer digit past the first, each of which moves the value by
+// at most 2^-53 of itself (so never across ten, 31 such moves away): the
+// scaled value times ten to the digits past its first is x * 10^decimals
+// within less than E = (digits - 1) * 1.2e-16 of it. Where the fraction of
+// x * 10^decimals, exact from one product of x's mantissa, lies more than
+// 2^-6 + E from either end (2^-40 more, for the roundings of the bound),
+// the scaled value's has the same whole part and lies at least 2^-6 from
+// either end, which is where ShortLaneUnits takes the whole part.
+inline bool DirectLaneUnits(double x, int32_t decimals, int64_t& digits, uint64_t& units)
+{
+    if (!(x >= 10) || decimals < 0 || decimals > 13) return false;
+    int32_t n = 2;
+    while (n < 16 && x >= kShortTens[n]) ++n;
+    if (n + decimals > 15) return false;
+    constexpr double kApart = 1 + 0x1p-48;
+    if (x < kShortTens[n - 1] * kApart || x * kApart >= kShortTens[n]) return false;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // x lies in [10, 10^15): its point 3 to 49 bits up.
+    const int32_t point = 1075 - static_cast<int32_t>(bits >> 52);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kExactTens[decimals];
+    const uint64_t fraction = static_cast<uint64_t>(product) & ((uint64_t{1} << point) - 1);
+    const double edge = 0x1p-6 + 0x1p-40 + x * kShortTens[decimals] * static_cast<double>(n - 1) * 1.2e-16;
+    if (edge >= 0.25) return false;
+    // The bounds in units of 2^-point, a unit inside.
+    const double one = static_cast<double>(uint64_t{1} << point);
+    const uint64_t low = static_cast<uint64_t>(edge * one) + 1;
+    const uint64_t high = static_cast<uint64_t>((1 - edge) * one) - 1;
+    if (fraction < low || fraction > high) return false;
+    digits = n;
+    units = static_cast<uint64_t>(product >> point);
+    return true;
+}
+
 // Two decimal digits of each value below 100, both units in one word in the
 // order they lie in memory.
 constexpr auto kDigitPairs = [] {
@@ -602,6 +658,15 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
     // lane's step waits on a branch of another.
     int64_t n[kShownRealLanes];
     for (int32_t l = used; l < kShownRealLanes; ++l) v[l] = 1.0;
+    // A lane whose digits one product of its value gives scales a value of
+    // 1 too.
+    bool direct[kShownRealLanes] = {};
+    int64_t directDigits[kShownRealLanes] = {};
+    uint64_t shortUnits[kShownRealLanes] = {};
+    for (int32_t l = 0; l < used; ++l) {
+        direct[l] = DirectLaneUnits(v[l], lanes[l].decimals, directDigits[l], shortUnits[l]);
+        if (direct[l]) v[l] = 1.0;
+    }
     {
         // Held in registers: each lane's division waits only on its own last.
         double v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
@@ -622,6 +687,8 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
         v[0] = v0, v[1] = v1, v[2] = v2, v[3] = v3;
         n[0] = n0, n[1] = n1, n[2] = n2, n[3] = n3;
     }
+    for (int32_t l = 0; l < used; ++l)
+        if (direct[l]) n[l] = directDigits[l];
     const WCHAR decimal = NumberFormat.DecimalSymbol;
     // The reading back below is the parser's only where the decimal symbol
     // cannot be taken for a digit or a sign.
@@ -629,10 +696,9 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
     // Every digit of the lanes the loop takes, integer part then decimals;
     // a lane of at most 15 digits most often has them from one product.
     int32_t totals[kShownRealLanes] = {};
-    uint64_t shortUnits[kShownRealLanes] = {};
     bool looped = false;
     for (int32_t l = 0; l < used; ++l) {
-        if (v[l] < kSmallestLoopValue) continue;
+        if (direct[l] || v[l] < kSmallestLoopValue) continue;
         const int32_t total = static_cast<int32_t>(n[l]) + lanes[l].decimals;
         if (total <= 15 && ShortLaneUnits(v[l], total, shortUnits[l])) continue;
         totals[l] = total;

@@ -166,58 +166,42 @@ struct ChangedCellsJournal {
 
 ChangedCellsJournal g_changedCells;
 
-// The number cells of a column waiting for their texts: formatted a few at
-// a time, side by side.
+// The texts of a run's numbers: formatted a few at a time, side by side,
+// straight into the run beside them.
 struct PendingNumbers {
-    int32_t column = 0;
+    CellRun* run = nullptr;
     int32_t count = 0;
-    int32_t rows[kShownRealLanes] = {};
+    uint32_t at[kShownRealLanes] = {};
     double values[kShownRealLanes] = {};
     int32_t decimals[kShownRealLanes] = {};
 
     void Flush()
     {
         if (count == 0) return;
-        WCHAR texts[kShownRealLanes][kCellTextCapacity];
-        WideSpan spans[kShownRealLanes] = {WideSpan(texts[0]), WideSpan(texts[1]), WideSpan(texts[2]),
-                                           WideSpan(texts[3])};
+        WideSpan spans[kShownRealLanes];
+        for (int32_t k = 0; k < count; ++k) spans[k] = WideSpan(run->texts[at[k]]);
         double readBack[kShownRealLanes];
         FormatShownReals(values, decimals, count, spans, readBack);
         for (int32_t k = 0; k < count; ++k) {
             if (std::isnan(readBack[k])) KeepReadableText(values[k], spans[k]);
             else if (!SameBits(readBack[k], values[k])) FormatRealRoundTrip(values[k], spans[k]);
-            if (texts[k][0] == 0 || ReplaceNumberWithText(column, rows[k], WideView(texts[k]))) continue;
-            // Not a number node after all: the general way in.
-            uint16_t attributes = 0;
-            GetCellAttributes(column, rows[k], attributes);
-            SetCellText(column, rows[k], spans[k]);
-            attributes = static_cast<uint16_t>(attributes & ~kAttrDerivedExclusion);
-            if (attributes != 0) SetCellAttributes(column, rows[k], attributes);
         }
         count = 0;
     }
-    void Add(int32_t row, double value, uint8_t shownDecimals)
+    void Add(uint32_t i)
     {
-        rows[count] = row;
-        values[count] = value;
-        decimals[count] = shownDecimals;
+        at[count] = i;
+        values[count] = run->values[i];
+        decimals[count] = run->decimals[i];
         if (++count == kShownRealLanes) Flush();
     }
 };
 
-void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numbers, ChangedCellsJournal& journal)
+// Every cell but a number: a text is read again under the new type, a
+// number constant of a full node is given its text in a text column, a
+// formula stays as it was written.
+void ReenterOtherCell(int32_t column, int32_t row, uint8_t type, ChangedCellsJournal& journal)
 {
-    // A number keeps its value under every type but text, where it is
-    // given its text in place.
-    double number = 0;
-    uint8_t numberDecimals = 0;
-    uint16_t numberAttributes = 0;
-    if (ReadCellNumber(column, row, number, numberDecimals, numberAttributes)) {
-        if (type != kColumnText) return;
-        journal.AddNumber(row, number, numberDecimals, numberAttributes);
-        numbers.Add(row, number, numberDecimals);
-        return;
-    }
     CellRecord record;
     if (!ReadCellRecord(column, row, record, false) || record.codeLength == 0) return;
     // Every way below ends the text before it is read.
@@ -247,6 +231,43 @@ void ReenterCell(int32_t column, int32_t row, uint8_t type, PendingNumbers& numb
     const uint16_t attributes = static_cast<uint16_t>(record.attributes & ~kAttrDerivedExclusion);
     if (attributes != 0) SetCellAttributes(column, row, attributes);
 }
+
+// The rows of the column's run under the new type. A number keeps its
+// value under every type but text, where it is given its text in place;
+// the journal hears of the cells in the order of their rows.
+void ReenterRun(CellRun& run, uint8_t type, ChangedCellsJournal& journal)
+{
+    PendingNumbers numbers;
+    numbers.run = &run;
+    bool anyNumber = false;
+    for (uint32_t i = 0; i < run.count; ++i) {
+        const int32_t row = run.firstRow + static_cast<int32_t>(i);
+        if (run.kinds[i] == kRunCellNumber) {
+            if (type != kColumnText) continue;
+            journal.AddNumber(row, run.values[i], run.decimals[i], run.attributes[i]);
+            numbers.Add(i);
+            anyNumber = true;
+        } else if (run.kinds[i] == kRunCellOther) {
+            ReenterOtherCell(run.column, row, type, journal);
+        }
+    }
+    if (!anyNumber) return;
+    numbers.Flush();
+    ReplaceRunNumbersWithTexts(run);
+    for (uint32_t i = 0; i < run.count; ++i) {
+        if (run.texts[i][0] == 0 || run.replaced[i]) continue;
+        // Not a number node after all: the general way in.
+        const int32_t row = run.firstRow + static_cast<int32_t>(i);
+        uint16_t attributes = 0;
+        GetCellAttributes(run.column, row, attributes);
+        SetCellText(run.column, row, WideSpan(run.texts[i]));
+        attributes = static_cast<uint16_t>(attributes & ~kAttrDerivedExclusion);
+        if (attributes != 0) SetCellAttributes(run.column, row, attributes);
+    }
+}
+
+// The run a column's rows are re-entered through, kept here for its size.
+CellRun g_run;
 
 // --- the pages ---
 
@@ -444,15 +465,16 @@ void ApplyColumnFormat(FormatSpreadsheetRecord& r)
         SetColumnType(c, r.type);
         SetColumnFormula(c, WideView(r.formula));
         if (stopped || oldType == r.type || LastUsedRow < 1) continue;
-        PendingNumbers numbers;
-        numbers.column = c;
         journal->column = c;
-        for (int32_t row = 1; row <= LastUsedRow; ++row) {
-            ReenterCell(c, row, r.type, numbers, *journal);
-            // Esc stops the re-entry, never half-way through a column.
-            if (!stopped && PollThrottleStep()) stopped = true;
+        for (int32_t row = 1; row <= LastUsedRow; row += static_cast<int32_t>(kCellRunLimit)) {
+            const int32_t left = LastUsedRow - row + 1;
+            const uint32_t count =
+                left < static_cast<int32_t>(kCellRunLimit) ? static_cast<uint32_t>(left) : kCellRunLimit;
+            if (ReadCellRun(c, row, count, g_run)) ReenterRun(g_run, r.type, *journal);
+            // Esc stops the re-entry, never half-way through a column; the
+            // polls come once a row, as in every loop over the rows.
+            for (uint32_t k = 0; k < count && !stopped; ++k) stopped = PollThrottleStep();
         }
-        numbers.Flush();
         journal->FlushNumbers();
     }
     SetCursorKind(previousCursor);

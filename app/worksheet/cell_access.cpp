@@ -307,6 +307,64 @@ bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
     return true;
 }
 
+namespace {
+
+// The run's rows a page at a time: visit(slots, from, count) for each
+// page's part of the run, slots nil where the page does not exist.
+template <typename Visit>
+void ForEachPageOfRun(const CellRun& run, Visit visit)
+{
+    uint32_t from = 0;
+    while (from < run.count) {
+        const int32_t row = run.firstRow + static_cast<int32_t>(from);
+        const uint32_t onPage = static_cast<uint32_t>(kPageRows - (row & (kPageRows - 1)));
+        const uint32_t count = run.count - from < onPage ? run.count - from : onPage;
+        visit(CellSlot(run.column, row), from, count);
+        from += count;
+    }
+}
+
+} // namespace
+
+bool ReadCellRun(int32_t column, int32_t firstRow, uint32_t count, CellRun& run)
+{
+    run.column = column;
+    run.firstRow = firstRow;
+    run.count = 0;
+    if (count == 0 || count > kCellRunLimit || firstRow < 1 || !IsInSheet(column, firstRow) ||
+        !IsInSheet(column, firstRow + static_cast<int32_t>(count) - 1))
+        return false;
+    run.count = count;
+    ForEachPageOfRun(run, [&run](CellNode** slots, uint32_t from, uint32_t n) {
+        if (slots != nullptr) {
+            ReadSlotsIntoRun(slots, run, from, n);
+            return;
+        }
+        for (uint32_t i = from; i < from + n; ++i) {
+            run.kinds[i] = kRunCellEmpty;
+            run.texts[i][0] = 0;
+        }
+    });
+    return true;
+}
+
+uint32_t ReplaceRunNumbersWithTexts(CellRun& run)
+{
+    if (run.count > kCellRunLimit) return 0;
+    std::fill_n(run.replaced, run.count, false);
+    if (run.count == 0 || run.firstRow < 1 || !IsInSheet(run.column, run.firstRow) ||
+        !IsInSheet(run.column, run.firstRow + static_cast<int32_t>(run.count) - 1))
+        return 0;
+    uint32_t replaced = 0;
+    ForEachPageOfRun(run, [&run, &replaced](CellNode** slots, uint32_t from, uint32_t n) {
+        if (slots != nullptr) replaced += ReplaceSlotNumbersWithRunTexts(slots, run, from, n);
+    });
+    // The cells were there, so the used extent holds them; a text constant
+    // holds no reference for the formula index to know of.
+    if (replaced > 0) Modified();
+    return replaced;
+}
+
 void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
 {
     if (!IsInSheet(column, row)) {

@@ -29,9 +29,43 @@ void SetCellAttributes(int32_t column, int32_t row, uint16_t word);
 // A cell below row 0 that holds a number takes the text (1..263 units) as
 // its text constant, as SetCellText stores a text in a text column, and
 // keeps its attributes. False, with the cell unchanged, for a cell that
-// holds no number, row 0, another length, or when memory runs out. A
-// column's type change turns its numbers into texts this way.
+// holds no number, row 0, another length, or when memory runs out.
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text);
+
+// A run of a column's rows for a pass that gives its numbers texts (a
+// column's type change): ReadCellRun reads every row of the run in one walk
+// over the store's slots, the caller writes a text beside each number it
+// changes, and ReplaceRunNumbersWithTexts stores them in one more walk over
+// the same slots, each as ReplaceNumberWithText would, the nodes of a run
+// had at once.
+constexpr uint32_t kCellRunLimit = 256;
+constexpr uint8_t kRunCellEmpty = 0;  // no cell in the row
+constexpr uint8_t kRunCellNumber = 1; // a number, read as ReadCellNumber reads it
+constexpr uint8_t kRunCellOther = 2;  // any other cell, one of attributes only too
+struct CellRun {
+    int32_t column;
+    int32_t firstRow;
+    uint32_t count;
+    // Row firstRow + i is at i.
+    uint8_t kinds[kCellRunLimit];
+    double values[kCellRunLimit];
+    uint8_t decimals[kCellRunLimit];
+    uint16_t attributes[kCellRunLimit];
+    // The caller's texts; an empty one leaves its row as it is.
+    WCHAR texts[kCellRunLimit][kCellTextCapacity];
+    // Set by ReplaceRunNumbersWithTexts: the row took its text.
+    bool replaced[kCellRunLimit];
+};
+// Rows firstRow..firstRow + count - 1 of the column, every text emptied.
+// False, with count 0, for a run of more than kCellRunLimit rows or one
+// that is not wholly below row 0 in the sheet.
+bool ReadCellRun(int32_t column, int32_t firstRow, uint32_t count, CellRun& run);
+// Each row of the run with a text that still holds a number takes the text
+// as its text constant and keeps its attributes; false where it did not
+// (no number there any more, or memory ran out), the cell as it was. How
+// many rows took their texts; the document is marked modified once when
+// any did.
+uint32_t ReplaceRunNumbersWithTexts(CellRun& run);
 
 // Reading.
 bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withColumnFormula);

@@ -15,8 +15,19 @@ void CreateCellHeap();
 void DestroyCellHeap();
 // Nil when memory runs out (or the failure hook says so).
 uint8_t* AllocateCellNode(uint32_t size);
+// Nodes of the given sizes for passes that make many at once: each from
+// the list of its size, else cut from the spare run (below), else from a
+// chunk; how many were had before the first that could not be, whose
+// place and those after it are nil.
+uint32_t AllocateCellNodes(const uint32_t* sizes, uint32_t count, uint8_t** nodes);
 // The size must be the one the node was allocated with.
 void FreeCellNodeMemory(uint8_t* node, uint32_t size);
+// The nodes, all of the one size (nil ones are passed over). Nodes that lie
+// one after another in memory, at least 256 bytes of them, become the spare
+// run, which batches cut their nodes from, while the spare run left has no
+// room for a node of the largest size; its rest then goes on the list of
+// its size. Other nodes go on their list.
+void FreeCellNodesOfSize(uint8_t* const* nodes, uint32_t count, uint32_t size);
 // Forgets every node at once; the heap stays usable.
 void ReleaseAllCells();
 

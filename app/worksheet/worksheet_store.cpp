@@ -1,6 +1,7 @@
 #include "app/worksheet/worksheet_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/base/environment.h"
@@ -448,15 +449,17 @@ CellNode* NewCellNode(const CellRecord& record)
     return node;
 }
 
-CellNode* NewTextConstantNode(uint16_t attributes, WideView text)
+namespace {
+
+uint32_t TextConstantLength(uint32_t units) { return 1 + 2 * units + 3; }
+
+// The node NewCellNode makes of a text constant's record: no cached
+// result, never evaluated, then the code, its units little-endian. n is at
+// most kCellTextMax and the node has room for TextConstantLength(n) bytes
+// of code.
+void WriteTextConstantNode(CellNode* node, uint16_t attributes, const WCHAR* units, uint32_t n)
 {
-    const uint32_t length = text.length();
-    const uint32_t n = length > kCellTextMax ? kCellTextMax : length;
-    const uint32_t codeLength = 1 + 2 * n + 3;
-    CellNode* node = AllocateCellNode(kFullNodeHeader + codeLength);
-    if (node == nullptr) return nullptr;
-    // The node NewCellNode makes of a text constant's record: no cached
-    // result, never evaluated, then the code.
+    const uint32_t codeLength = TextConstantLength(n);
     WriteField<double>(node, kOffValue, 0.0);
     WriteField<uint16_t>(node, kOffAttributes, attributes);
     WriteField<uint16_t>(node, kOffLength, static_cast<uint16_t>(codeLength));
@@ -468,15 +471,122 @@ CellNode* NewTextConstantNode(uint16_t attributes, WideView text)
     WriteField<uint64_t>(node, kOffGeneration, 0);
     uint8_t* code = node + kFullNodeHeader;
     code[0] = kTextConstant;
-    const WCHAR* units = text.data();
-    for (uint32_t i = 0; i < n; ++i) {
-        code[1 + 2 * i] = static_cast<uint8_t>(units[i]);
-        code[2 + 2 * i] = static_cast<uint8_t>(units[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        // A short text, the most of them, in two moves of a known size
+        // that overlap, where a move of any size is a call.
+        const size_t bytes = 2 * static_cast<size_t>(n);
+        if (bytes >= 16 && bytes <= 32) {
+            std::memcpy(code + 1, units, 16);
+            std::memcpy(code + 1 + bytes - 16, reinterpret_cast<const uint8_t*>(units) + bytes - 16, 16);
+        } else if (bytes >= 8 && bytes < 16) {
+            std::memcpy(code + 1, units, 8);
+            std::memcpy(code + 1 + bytes - 8, reinterpret_cast<const uint8_t*>(units) + bytes - 8, 8);
+        } else {
+            std::memcpy(code + 1, units, bytes);
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            code[1 + 2 * i] = static_cast<uint8_t>(units[i]);
+            code[2 + 2 * i] = static_cast<uint8_t>(units[i] >> 8);
+        }
     }
     code[codeLength - 3] = 0;
     code[codeLength - 2] = 0;
     code[codeLength - 1] = 0;
+}
+
+} // namespace
+
+CellNode* NewTextConstantNode(uint16_t attributes, WideView text)
+{
+    const uint32_t length = text.length();
+    const uint32_t n = length > kCellTextMax ? kCellTextMax : length;
+    CellNode* node = AllocateCellNode(kFullNodeHeader + TextConstantLength(n));
+    if (node == nullptr) return nullptr;
+    WriteTextConstantNode(node, attributes, text.data(), n);
     return node;
+}
+
+void ReadSlotsIntoRun(CellNode* const* slots, CellRun& run, uint32_t from, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; ++k) {
+        const CellNode* node = slots[k];
+        const uint32_t i = from + k;
+        run.texts[i][0] = 0;
+        if (node == nullptr) {
+            run.kinds[i] = kRunCellEmpty;
+        } else if (IsNumberNode(node)) {
+            run.kinds[i] = kRunCellNumber;
+            run.values[i] = ReadField<double>(node, kOffValue);
+            run.attributes[i] = ReadField<uint16_t>(node, kOffAttributes);
+            run.decimals[i] = static_cast<uint8_t>(ReadField<uint16_t>(node, kOffLength));
+        } else {
+            run.kinds[i] = kRunCellOther;
+        }
+    }
+}
+
+namespace {
+
+// The length of one of the run's texts (its capacity when it has no end):
+// four units at a time where the machine is little-endian, a zero unit
+// being the lowest of a word's units that borrows when one is taken from
+// each and had no top bit before.
+uint32_t RunTextLength(const WCHAR (&text)[kCellTextCapacity])
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(kCellTextCapacity % 4 == 0);
+        constexpr uint64_t kOnes = 0x0001000100010001u, kTops = 0x8000800080008000u;
+        for (uint32_t at = 0; at < kCellTextCapacity; at += 4) {
+            uint64_t word;
+            std::memcpy(&word, text + at, sizeof word);
+            const uint64_t zeros = (word - kOnes) & ~word & kTops;
+            if (zeros != 0) return at + static_cast<uint32_t>(std::countr_zero(zeros)) / 16;
+        }
+        return kCellTextCapacity;
+    } else {
+        return WideView(text).length();
+    }
+}
+
+} // namespace
+
+// The nodes of the texts are had at once, then written; a number node
+// holds no reference and no matrix, so the old nodes go straight back to
+// the heap and the count of formula nodes stays.
+uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t from,
+                                        uint32_t count)
+{
+    uint32_t at[kCellRunLimit];
+    uint32_t lengths[kCellRunLimit];
+    uint32_t sizes[kCellRunLimit];
+    uint32_t wanted = 0;
+    for (uint32_t k = 0; k < count && k < kCellRunLimit; ++k) {
+        const CellNode* old = slots[k];
+        if (old == nullptr || !IsNumberNode(old)) continue;
+        const uint32_t n = RunTextLength(run.texts[from + k]);
+        if (n == 0 || n > kCellTextMax) continue;
+        at[wanted] = k;
+        lengths[wanted] = n;
+        sizes[wanted] = kFullNodeHeader + TextConstantLength(n);
+        ++wanted;
+    }
+    CellNode* nodes[kCellRunLimit];
+    const uint32_t had = AllocateCellNodes(sizes, wanted, nodes);
+    CellNode* olds[kCellRunLimit];
+    for (uint32_t j = 0; j < had; ++j) {
+        const uint32_t k = at[j];
+        CellNode* old = slots[k];
+        const uint16_t attributes = ReadField<uint16_t>(old, kOffAttributes);
+        WriteTextConstantNode(nodes[j],
+                              static_cast<uint16_t>(attributes & ~kAttrExcludedByReference),
+                              run.texts[from + k], lengths[j]);
+        slots[k] = nodes[j];
+        olds[j] = old;
+        run.replaced[from + k] = true;
+    }
+    FreeCellNodesOfSize(olds, had, kNumberNodeSize);
+    return had;
 }
 
 void WriteBackCellNode(CellNode* node, const CellRecord& record)

@@ -56,6 +56,16 @@ CellNode* NewCellNode(const CellRecord& record);
 // NewCellNode makes it from the record BuildTextConstant fills; nil when
 // memory runs out.
 CellNode* NewTextConstantNode(uint16_t attributes, WideView text);
+// The passes over a run of a column's rows (cell_access's CellRun), over
+// the slots of one page: slots[k] is the slot of the run's row from + k.
+// The kinds and numbers of the slots into the run; the run's texts into
+// the slots that hold numbers, each number node freed and its text's node
+// made as NewTextConstantNode makes it, replaced[] set for each. How many
+// took their texts.
+struct CellRun;
+void ReadSlotsIntoRun(CellNode* const* slots, CellRun& run, uint32_t from, uint32_t count);
+uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t from,
+                                        uint32_t count);
 void CopyCellNodeToRecord(const CellNode* node, CellRecord& record);
 void WriteBackCellNode(CellNode* node, const CellRecord& record);
 // Frees the node and its cached matrix; the slot is emptied.

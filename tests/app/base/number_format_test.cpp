@@ -96,8 +96,9 @@ std::u16string Digits(double value, uint32_t digits, bool belowOne)
 }
 
 // The numbers formatted side by side come out as FormatReal writes each:
-// edge values, every decimals setting, random numbers of every size and
-// numbers next to the rounding of a decimal, in
+// edge values, every decimals setting, random numbers of every size,
+// numbers next to the rounding of a decimal and next to a power of ten
+// (where the scaling may take a division more or less), in
 // groups of one to six (past four the rest go one by one), under both
 // decimal symbols.
 TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
@@ -124,6 +125,13 @@ TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
         for (int steps = static_cast<int>(next() % 4); steps > 0; --steps)
             edge = std::nextafter(edge, next() % 2 ? 0.0 : 1e9);
         values.push_back(edge);
+        // A few units of the last place from a power of ten, or from a half
+        // of a last decimal below one.
+        double power = std::pow(10.0, static_cast<int>(next() % 15) + 1);
+        power -= static_cast<double>(next() % 2) * 0.5 * std::pow(10.0, -static_cast<int>(next() % 10));
+        for (int steps = static_cast<int>(next() % 6); steps > 0; --steps)
+            power = std::nextafter(power, next() % 2 ? 0.0 : 1e300);
+        values.push_back(power);
     }
     const int32_t settings[] = {-1, 0, 1, 2, 5, 9, 14, 15, 20, 21, 254, 255, -7};
     int64_t readBackGiven = 0;

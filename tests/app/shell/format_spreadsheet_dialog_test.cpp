@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/base/number_parse.h"
+#include "app/document/modified_flags.h"
 #include "app/document/undo_journal.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
@@ -430,6 +432,60 @@ TEST_F(FormatDialog, UndoOfATypeChangeGivesBackEveryCellAndTheChangeComesOutTheS
     ASSERT_TRUE(GetUndoOperation(code));
     UndoLastStep();
     EXPECT_EQ(FirstDifference(StoredBlock(1, kRows), changed, kRows), "");
+}
+
+// The cells of a column around the end of the store's first page of
+// slots (row 65536 begins the second), where the re-entry's runs of rows
+// cross from one page to the next: every kind of cell in turn.
+TEST_F(FormatDialog, ATypeChangeAcrossTheEndOfAPageChangesOnlyNumbersAndUndoGivesEveryCellBack)
+{
+    constexpr int32_t kFirst = 65400, kLast = 65700;
+    WCHAR text[] = u"label";
+    WCHAR formula[] = u"A1*2";
+    for (int32_t r = kFirst; r <= kLast; ++r) {
+        switch (r % 7) {
+        case 0: break; // empty
+        case 1: SetCellText(0, r, WideSpan(text)); break;
+        case 2: SetCellText(0, r, WideSpan(formula)); break;
+        case 3: SetCellAttributes(0, r, kAttrItalic); break; // attributes only
+        default: SetCellNumber(0, r, (r % 2 ? -1 : 1) * r / 3.0, r % 5 == 0 ? 2 : -1);
+        }
+        if (r % 7 == 4 || r % 7 == 1) SetCellAttributes(0, r, kAttrBold | kAttrExcluded);
+    }
+    UpdateUsedExtent();
+    const std::vector<StoredCell> before = StoredBlock(0, kLast);
+    SetDocumentModified(false);
+
+    FormatSpreadsheetRecord r = RecordFor(0, 0);
+    r.type = kColumnText;
+    ApplyColumnFormat(r);
+    EXPECT_TRUE(IsDataModified());
+    EXPECT_EQ(LastUsedRow, kLast);
+    const std::vector<StoredCell> changed = StoredBlock(0, kLast);
+    for (int32_t row = 1; row <= kLast; ++row) {
+        SCOPED_TRACE(row);
+        const StoredCell& was = before[row - 1];
+        const StoredCell& now = changed[row - 1];
+        const bool number = row >= kFirst && row % 7 >= 4;
+        if (!number) {
+            EXPECT_EQ(now, was) << "only the numbers change";
+            continue;
+        }
+        ASSERT_TRUE(IsTextConstant(0, row));
+        EXPECT_EQ(now.attributes, was.attributes);
+        // The text reads back as the very number.
+        double value = 0;
+        std::memcpy(&value, was.code.data() + 2, sizeof value);
+        bool ok = false;
+        const std::u16string shown = CellText(0, row);
+        const double back = TextToReal(1, WideView(std::u16string_view(shown)), ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof back), 0);
+    }
+    int32_t code = 0;
+    ASSERT_TRUE(GetUndoOperation(code));
+    UndoLastStep();
+    EXPECT_EQ(FirstDifference(StoredBlock(0, kLast), before, kLast), "");
 }
 
 TEST_F(FormatDialog, BothPagesLookAsReviewed)

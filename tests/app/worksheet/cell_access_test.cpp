@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/formula/formula_code.h"
@@ -279,6 +281,272 @@ TEST_F(Cells, AReadAfterALongCodeLeavesNoStaleByteWhereTheRecordIsRead)
         // The code's bytes, and for an empty code its first byte.
         const uint32_t bytes = fresh.codeLength == 0 ? 1u : fresh.codeLength;
         EXPECT_EQ(std::memcmp(reused.code, fresh.code, bytes), 0);
+    }
+}
+
+// --- runs of a column's rows, as a type change walks them ---
+
+// The node of a cell byte for byte, empty for no cell.
+std::vector<uint8_t> NodeBytes(int32_t column, int32_t row)
+{
+    CellNode* node = nullptr;
+    if (!FindCellNode(column, row, node)) return {};
+    return std::vector<uint8_t>(node, node + NodeSize(node));
+}
+
+enum class Put { Nothing, Number, Text, Formula, AttributesOnly };
+struct RunCase {
+    Put put;
+    double value;
+    int32_t decimals;
+    uint16_t attributes;
+    std::u16string_view text; // of a text or a formula
+    std::u16string_view given; // the text the run gives the row
+    bool replaced;
+};
+
+// Every kind of cell a run meets, over the rows where a column's first page
+// of slots ends and its second begins, in the given column.
+constexpr int32_t kRunFirstRow = 65530;
+static_assert(kRunFirstRow < kPageRows && kRunFirstRow + 12 > kPageRows);
+void PutRunCase(int32_t column, int32_t row, const RunCase& c)
+{
+    switch (c.put) {
+    case Put::Nothing: return;
+    case Put::Number: SetCellNumber(column, row, c.value, c.decimals); break;
+    case Put::Text:
+    case Put::Formula: {
+        FixedString<kCellTextCapacity> text;
+        CopyString(text, WideView(c.text));
+        SetCellText(column, row, text);
+        break;
+    }
+    case Put::AttributesOnly: break;
+    }
+    if (c.attributes == kAttrExcludedByReference) {
+        // Only a formula's result sets the derived exclusion: set on the node.
+        SetNodeAttributes(*CellSlot(column, row), static_cast<uint16_t>(kAttrBold | c.attributes));
+    } else if (c.attributes != 0) {
+        SetCellAttributes(column, row, c.attributes);
+    }
+}
+
+TEST_F(Cells, ARunReadsEveryRowAsTheSingleReadsDoAcrossTheEndOfAPage)
+{
+    const std::u16string longest(kCellTextMax, u'5');
+    const RunCase cases[] = {
+        {Put::Number, 1.5, 2, kAttrBold, u"", u"1.50", true},
+        {Put::Nothing, 0, 0, 0, u"", u"x", false}, // an empty row takes no text
+        {Put::Text, 0, 0, 0, u"abc", u"x", false},
+        {Put::Formula, 0, 0, 0, u"=2*3", u"x", false},
+        {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"x", false},
+        {Put::Number, -0.0, -1, 0, u"", u"-0", true}, // the last row of the first page
+        // The first row of the second page.
+        {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"7", true},
+        {Put::Number, 2.25, -1, kAttrBold, u"", u"", false}, // no text: stays a number
+        {Put::Number, 1e300, 4, 0, u"", longest, true},
+        // The derived exclusion goes.
+        {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"3", true},
+        {Put::Text, 0, 0, kAttrAlignCentre, u"twelve", u"x", false},
+        {Put::Number, 0.1 + 0.2, -1, 0, u"", u"0.30000000000000004", true},
+        {Put::Nothing, 0, 0, 0, u"", u"", false},
+    };
+    const uint32_t count = static_cast<uint32_t>(std::size(cases));
+    // Column 1 is the same cells, each replaced on its own.
+    for (int32_t column : {0, 1})
+        for (uint32_t i = 0; i < count; ++i)
+            PutRunCase(column, kRunFirstRow + static_cast<int32_t>(i), cases[i]);
+    const int32_t lastRow = LastUsedRow, lastColumn = LastUsedColumn;
+    const uint32_t formulas = FormulaCellCount();
+
+    auto run = std::make_unique<CellRun>();
+    std::memset(run.get(), 0x5A, sizeof *run); // nothing is left from before
+    ASSERT_TRUE(ReadCellRun(0, kRunFirstRow, count, *run));
+    EXPECT_EQ(run->column, 0);
+    EXPECT_EQ(run->firstRow, kRunFirstRow);
+    ASSERT_EQ(run->count, count);
+    std::vector<std::vector<uint8_t>> before;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t row = kRunFirstRow + static_cast<int32_t>(i);
+        SCOPED_TRACE(row);
+        EXPECT_EQ(run->texts[i][0], 0);
+        double value = 0;
+        uint8_t decimals = 0;
+        uint16_t attributes = 0;
+        const bool number = ReadCellNumber(0, row, value, decimals, attributes);
+        EXPECT_EQ(number, cases[i].put == Put::Number);
+        CellNode* node = nullptr;
+        const uint8_t kind = number                    ? kRunCellNumber
+                             : FindCellNode(0, row, node) ? kRunCellOther
+                                                          : kRunCellEmpty;
+        EXPECT_EQ(run->kinds[i], kind);
+        if (number) {
+            EXPECT_EQ(std::memcmp(&run->values[i], &value, sizeof value), 0);
+            EXPECT_EQ(run->decimals[i], decimals);
+            EXPECT_EQ(run->attributes[i], attributes);
+        }
+        CopyString(WideSpan(run->texts[i]), WideView(cases[i].given));
+        before.push_back(NodeBytes(0, row));
+    }
+
+    const uint64_t used = CellHeapUsedBytes();
+    const int modified = Record().modifiedTrue;
+    const uint32_t replaced = ReplaceRunNumbersWithTexts(*run);
+    EXPECT_EQ(Record().modifiedTrue, modified + 1) << "marked modified once for the run";
+    const uint64_t usedByRun = CellHeapUsedBytes() - used;
+    uint32_t expected = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t row = kRunFirstRow + static_cast<int32_t>(i);
+        SCOPED_TRACE(row);
+        EXPECT_EQ(run->replaced[i], cases[i].replaced);
+        expected += cases[i].replaced ? 1 : 0;
+        if (!cases[i].given.empty()) ReplaceNumberWithText(1, row, WideView(cases[i].given));
+        EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << "the node one replacement makes";
+        if (!cases[i].replaced) {
+            EXPECT_EQ(NodeBytes(0, row), before[i]) << "left as it was";
+            continue;
+        }
+        EXPECT_EQ(CodeOf(0, row).front(), kTextConstant);
+        FixedString<kCellTextCapacity> text;
+        uint16_t attributes = 0;
+        GetCellText(0, row, text, attributes);
+        EXPECT_EQ(text.view(), cases[i].given);
+        const bool derived = cases[i].attributes == kAttrExcludedByReference;
+        EXPECT_EQ(attributes, derived ? kAttrBold : cases[i].attributes);
+    }
+    EXPECT_EQ(replaced, expected);
+    EXPECT_EQ(CellHeapUsedBytes() - used, 2 * usedByRun) << "column 1's replacements took as much";
+    EXPECT_EQ(LastUsedRow, lastRow);
+    EXPECT_EQ(LastUsedColumn, lastColumn);
+    EXPECT_EQ(FormulaCellCount(), formulas);
+
+    // Once more: every number with a text has one now, nothing is replaced
+    // and the document is not marked again.
+    const int modifiedAfter = Record().modifiedTrue;
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 0u);
+    EXPECT_EQ(Record().modifiedTrue, modifiedAfter);
+}
+
+TEST_F(Cells, ARunOverAPageNotMadeReadsEmptyRowsAndRunsOutsideTheSheetAreRefused)
+{
+    // Rows 131060..131099 lie on the column's second page, which holds the
+    // one number, and on its third, which was never made.
+    Number(3, 131071, 4.5, 1);
+    auto run = std::make_unique<CellRun>();
+    ASSERT_TRUE(ReadCellRun(3, 131060, 40, *run));
+    for (uint32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(run->kinds[i], i == 11 ? kRunCellNumber : kRunCellEmpty) << i;
+        CopyString(WideSpan(run->texts[i]), WideView(u"4.5"));
+    }
+    EXPECT_EQ(run->values[11], 4.5);
+    EXPECT_EQ(run->decimals[11], 1);
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 1u);
+    for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(run->replaced[i], i == 11) << i;
+    EXPECT_EQ(CodeOf(3, 131071).front(), kTextConstant);
+    EXPECT_EQ(ColumnPageTableEntry(3)->pages[2], nullptr) << "the replacement makes no page";
+
+    struct Refused {
+        int32_t column;
+        int32_t firstRow;
+        uint32_t count;
+    };
+    const Refused refused[] = {{3, 1, 0},  {3, 1, kCellRunLimit + 1}, {3, 0, 2},
+                               {3, kLastRow - 2, 4}, {-1, 1, 2}, {kSheetColumns, 1, 2}};
+    for (const Refused r : refused) {
+        SCOPED_TRACE(testing::Message() << r.column << "," << r.firstRow << "," << r.count);
+        EXPECT_FALSE(ReadCellRun(r.column, r.firstRow, r.count, *run));
+        EXPECT_EQ(run->count, 0u);
+        EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 0u);
+    }
+    ASSERT_TRUE(ReadCellRun(3, kLastRow - 3, 4, *run)) << "the last rows of the sheet";
+    // A run changed by hand to reach outside the sheet is refused whole.
+    Number(3, kLastRow, 1.0);
+    ASSERT_TRUE(ReadCellRun(3, kLastRow - 3, 4, *run));
+    CopyString(WideSpan(run->texts[3]), WideView(u"1"));
+    run->count = 5;
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 0u);
+    EXPECT_EQ(Decimals(3, kLastRow), 254);
+}
+
+TEST_F(Cells, ARunWhoseNodesRunOutKeepsTheRestAsNumbers)
+{
+    for (int32_t r = 1; r <= 10; ++r) Number(0, r, r * 1.5);
+    auto run = std::make_unique<CellRun>();
+    ASSERT_TRUE(ReadCellRun(0, 1, 10, *run));
+    for (uint32_t i = 0; i < 10; ++i) CopyString(WideSpan(run->texts[i]), WideView(u"text"));
+    const uint64_t used = CellHeapUsedBytes();
+    FailCellHeapAllocation(4);
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 3u);
+    for (int32_t r = 1; r <= 10; ++r) {
+        EXPECT_EQ(run->replaced[r - 1], r <= 3) << r;
+        if (r <= 3) EXPECT_EQ(CodeOf(0, r).front(), kTextConstant) << r;
+        else EXPECT_EQ(Value(0, r), r * 1.5) << r;
+    }
+    // The three text nodes (40 + 1 + 8 + 3 bytes) in place of three numbers.
+    EXPECT_EQ(CellHeapUsedBytes(), used + 3 * (52 - 13));
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 7u) << "the heap gives nodes again";
+}
+
+// A text of every length a cell holds, each stored whole with its end.
+TEST_F(Cells, ARunStoresTextsOfEveryLength)
+{
+    const int32_t kLongest = static_cast<int32_t>(kCellTextMax);
+    auto textOf = [](int32_t length) {
+        std::u16string text;
+        for (int32_t i = 0; i < length; ++i) text += static_cast<char16_t>(u'0' + (i * 7 + length) % 10);
+        return text;
+    };
+    for (int32_t r = 1; r <= kLongest; ++r) Number(0, r, r);
+    auto run = std::make_unique<CellRun>();
+    for (int32_t row = 1; row <= kLongest; row += kCellRunLimit) {
+        const uint32_t count =
+            std::min<uint32_t>(kCellRunLimit, static_cast<uint32_t>(kLongest - row + 1));
+        ASSERT_TRUE(ReadCellRun(0, row, count, *run));
+        for (uint32_t i = 0; i < count; ++i)
+            CopyString(WideSpan(run->texts[i]), WideView(textOf(row + static_cast<int32_t>(i))));
+        ASSERT_EQ(ReplaceRunNumbersWithTexts(*run), count);
+    }
+    for (int32_t r = 1; r <= kLongest; ++r) {
+        uint8_t code[kTextConstantMax];
+        const uint16_t length = BuildTextConstant(WideView(textOf(r)), code);
+        ASSERT_EQ(CodeOf(0, r), std::vector<uint8_t>(code, code + length)) << r;
+    }
+    // A text without an end within its array is not a cell's text.
+    Number(0, 1, 1.0);
+    ASSERT_TRUE(ReadCellRun(0, 1, 1, *run));
+    std::fill(std::begin(run->texts[0]), std::end(run->texts[0]), u'7');
+    EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 0u);
+    EXPECT_FALSE(run->replaced[0]);
+    EXPECT_EQ(Decimals(0, 1), 254);
+}
+
+// Runs of the longest texts, as a type change walks a column, over the end
+// of the first page of slots and over several chunks of the cell heap.
+TEST_F(Cells, RunsOfLongTextsKeepEveryTextAcrossPagesAndHeapChunks)
+{
+    constexpr int32_t kFirst = kPageRows - 1500;
+    constexpr int32_t kLast = kPageRows + 1500;
+    auto textOf = [](int32_t row) {
+        std::u16string text(kCellTextMax, static_cast<char16_t>(u'a' + row % 26));
+        const std::string digits = std::to_string(row);
+        for (size_t i = 0; i < digits.size(); ++i) text[i] = static_cast<char16_t>(digits[i]);
+        return text;
+    };
+    for (int32_t r = kFirst; r <= kLast; ++r) Number(2, r, r);
+    auto run = std::make_unique<CellRun>();
+    for (int32_t row = kFirst; row <= kLast; row += kCellRunLimit) {
+        const uint32_t count =
+            std::min<uint32_t>(kCellRunLimit, static_cast<uint32_t>(kLast - row + 1));
+        ASSERT_TRUE(ReadCellRun(2, row, count, *run));
+        for (uint32_t i = 0; i < count; ++i)
+            CopyString(WideSpan(run->texts[i]), WideView(textOf(row + static_cast<int32_t>(i))));
+        ASSERT_EQ(ReplaceRunNumbersWithTexts(*run), count);
+    }
+    EXPECT_GT(CellHeapReservedBytes(), 1u << 20) << "the nodes took more than one chunk";
+    for (int32_t r = kFirst; r <= kLast; ++r) {
+        uint8_t code[kTextConstantMax];
+        const uint16_t length = BuildTextConstant(WideView(textOf(r)), code);
+        ASSERT_EQ(CodeOf(2, r), std::vector<uint8_t>(code, code + length)) << r;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "app/worksheet/cell_heap.h"
 #include "platform/testing.h"
@@ -60,6 +61,76 @@ TEST_F(Store, NumberCellsTakeThirteenByteNodesAndFullNodesFitTheirCode)
     Text(0, 2, u"abc");
     // 250, three characters, their zero and 0: 10 bytes of code.
     EXPECT_EQ(CellHeapUsedBytes(), 13u + 40u + 10u);
+}
+
+// Nodes freed side by side in one go are cut again for the nodes of a
+// batch, and only for those; what is left of them goes on a list.
+TEST_F(Store, NodesFreedSideBySideAreCutAgainForTheNodesOfABatch)
+{
+    auto singles = [](uint32_t count, uint32_t size) {
+        std::vector<uint8_t*> nodes(count);
+        for (uint8_t*& node : nodes) node = AllocateCellNode(size);
+        for (uint32_t i = 1; i < count; ++i) EXPECT_EQ(nodes[i], nodes[i - 1] + size) << "one after another";
+        return nodes;
+    };
+    auto batch = [](uint32_t count, uint32_t size) {
+        std::vector<uint32_t> sizes(count, size);
+        std::vector<uint8_t*> nodes(count);
+        EXPECT_EQ(AllocateCellNodes(sizes.data(), count, nodes.data()), count);
+        return nodes;
+    };
+    ASSERT_EQ(CellHeapUsedBytes(), 0u);
+    const std::vector<uint8_t*> numbers = singles(100, 13);
+    FreeCellNodesOfSize(numbers.data(), 100, 13);
+    EXPECT_EQ(CellHeapUsedBytes(), 0u);
+    // 20 nodes of 62 bytes fill 1,240 of the 1,300; the 21st does not fit.
+    const std::vector<uint8_t*> texts = batch(21, 62);
+    for (uint32_t j = 0; j < 20; ++j) EXPECT_EQ(texts[j], numbers[0] + 62 * j) << j;
+    EXPECT_TRUE(texts[20] < numbers[0] || texts[20] >= numbers[0] + 1300);
+    EXPECT_EQ(CellHeapUsedBytes(), 21u * 62);
+    EXPECT_NE(AllocateCellNode(13), numbers[0] + 1240) << "a single node is never cut from it";
+
+    // The next run takes the place; the 60 bytes left go on their list.
+    const std::vector<uint8_t*> more = singles(40, 13);
+    FreeCellNodesOfSize(more.data(), 40, 13);
+    EXPECT_EQ(AllocateCellNode(60), numbers[0] + 1240);
+    EXPECT_EQ(batch(1, 500)[0], more[0]);
+    // A run of fewer than 256 bytes, and nodes apart, go on their list.
+    const std::vector<uint8_t*> few = singles(10, 13);
+    FreeCellNodesOfSize(few.data(), 10, 13);
+    EXPECT_EQ(AllocateCellNode(13), few[9]);
+    EXPECT_EQ(AllocateCellNode(13), few[8]);
+    uint8_t* apart[3] = {few[9], nullptr, few[8]};
+    FreeCellNodesOfSize(apart, 3, 13);
+    EXPECT_EQ(AllocateCellNode(13), few[8]);
+    EXPECT_EQ(AllocateCellNode(13), few[9]);
+    // While the spare run has room for the largest node, a new run goes on
+    // the list.
+    const std::vector<uint8_t*> large = singles(200, 14);
+    FreeCellNodesOfSize(large.data(), 200, 14);
+    EXPECT_EQ(AllocateCellNode(20), more[0] + 500) << "the 20 bytes left of the run before";
+    const std::vector<uint8_t*> later = singles(100, 14);
+    FreeCellNodesOfSize(later.data(), 100, 14);
+    EXPECT_EQ(AllocateCellNode(14), later[99]);
+    EXPECT_EQ(batch(1, 40)[0], large[0]);
+
+    // A failure to come counts the nodes cut from the spare run too.
+    const uint64_t used = CellHeapUsedBytes();
+    FailCellHeapAllocation(2);
+    const uint32_t sizes[3] = {40, 40, 40};
+    uint8_t* nodes[3] = {};
+    EXPECT_EQ(AllocateCellNodes(sizes, 3, nodes), 1u);
+    EXPECT_EQ(nodes[0], large[0] + 40);
+    EXPECT_EQ(nodes[1], nullptr);
+    EXPECT_EQ(nodes[2], nullptr);
+    EXPECT_EQ(CellHeapUsedBytes(), used + 40);
+
+    // Emptied, the heap forgets the spare run with its chunks.
+    ReleaseAllCells();
+    EXPECT_EQ(CellHeapReservedBytes(), 0u);
+    batch(1, 62);
+    EXPECT_EQ(CellHeapReservedBytes(), 1u << 20) << "the node came from a new chunk";
+    EXPECT_EQ(CellHeapUsedBytes(), 62u);
 }
 
 TEST_F(Store, TheCounterRunsFrom1To249AndWrapsWhileTheGenerationKeepsGrowing)
