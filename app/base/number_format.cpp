@@ -513,33 +513,18 @@ void LoopDigitsSideBySide(const double* values, const int32_t* counts, uint8_t (
 // had in one product of x's integer mantissa. Each rounded step of the loop
 // moves the value its digits spell by at most 2^-50 units of that step's
 // digit (half the spacing of doubles below ten), together less than 0.00987
-// units of the last digit taken; a value of x * 10^(count - 1) whose fraction lies within 2^-6 of
-// neither end has its whole part so far from either side that the rounding
-// leaves it (a step that rounds up to ten lies there too). False for the
-// others, which the loop takes.
+// units of the last digit taken; a value of x * 10^(count - 1) whose
+// fraction lies within 2^-6 of neither end has its whole part so far from
+// either side that the rounding leaves it (a step that rounds up to ten
+// lies there too). False for the others, which the loop takes.
 inline bool ShortLaneUnits(double x, int32_t count, uint64_t& units)
 {
-    static constexpr uint64_t kTens[15] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000,
-                                           100000000000,
-                                           1000000000000,
-                                           10000000000000,
-                                           100000000000000};
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     // x lies in [2^-7, 10): a normal number, its point 49 to 59 bits up.
     const int32_t point = 1075 - static_cast<int32_t>(bits >> 52);
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kTens[count - 1];
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kExactTens[count - 1];
     units = static_cast<uint64_t>(product >> point);
     const uint64_t edge = static_cast<uint64_t>(product >> (point - 6)) & 63;
     return edge != 0 && edge != 63;
