@@ -177,6 +177,15 @@ protected:
         made_.push_back(w);
         return w;
     }
+    // An MDI client over the whole of the frame's client area.
+    static HWND ClientOf(HWND frame)
+    {
+        CLIENTCREATESTRUCT ccs{nullptr, 3000};
+        RECT area;
+        GetClientRect(frame, &area);
+        return CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, area.right,
+                               area.bottom, frame, nullptr, nullptr, &ccs);
+    }
     // The window whose caption is looked at, and the top-level window whose
     // picture shows it.
     HWND Make(const Case& c, HWND& top)
@@ -184,9 +193,7 @@ protected:
         if (c.kind == Kind::Document) {
             top = Keep(CreateWindowExW(0, PlainClass(), u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 520, 360,
                                        nullptr, nullptr, nullptr, nullptr));
-            CLIENTCREATESTRUCT ccs{nullptr, 3000};
-            HWND client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 500, 300,
-                                          top, nullptr, nullptr, &ccs);
+            HWND client = ClientOf(top);
             MDICREATESTRUCTW mcs{DocumentClass(), kTitle, nullptr, 20, 30, 300, 160, 0, 0};
             return reinterpret_cast<HWND>(SendMessageW(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
         }
@@ -302,11 +309,7 @@ TEST_F(CaptionButtons, AFrameWithDocumentWindowsMatchesTheReference)
     HWND frame = Keep(CreateWindowExW(0, PlainClass(), kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
                                       nullptr, nullptr));
     ShowWindow(frame, SW_SHOWMAXIMIZED);
-    CLIENTCREATESTRUCT ccs{nullptr, 3000};
-    RECT area;
-    GetClientRect(frame, &area);
-    HWND client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, area.right,
-                                  area.bottom, frame, nullptr, nullptr, &ccs);
+    HWND client = ClientOf(frame);
     MDICREATESTRUCTW data{DocumentClass(), u"Data", nullptr, 10, 10, 250, 140, 0, 0};
     SendMessageW(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&data));
     HWND notes = CreateWindowExW(0, PlainClass(), u"Notes", WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE,
@@ -326,11 +329,7 @@ TEST_F(CaptionButtons, AMirroredFrameWithADocumentWindowMatchesTheReference)
     HWND frame = Keep(CreateWindowExW(WS_EX_LAYOUTRTL, PlainClass(), kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 420, 260,
                                       nullptr, nullptr, nullptr, nullptr));
     ShowWindow(frame, SW_SHOW);
-    CLIENTCREATESTRUCT ccs{nullptr, 3000};
-    RECT area;
-    GetClientRect(frame, &area);
-    HWND client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, area.right,
-                                  area.bottom, frame, nullptr, nullptr, &ccs);
+    HWND client = ClientOf(frame);
     MDICREATESTRUCTW data{DocumentClass(), u"Data", nullptr, 10, 10, 250, 140, 0, 0};
     HWND document = reinterpret_cast<HWND>(SendMessageW(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&data)));
     ASSERT_NE(document, nullptr);
