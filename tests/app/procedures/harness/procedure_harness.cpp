@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -242,6 +243,31 @@ bool ScriptValue(std::u16string value, std::u16string& out)
     return true;
 }
 
+// With QV_CAPTURE_DUMP naming a folder, every captured page is also
+// written there with its blob and item, named by the test that made it, so
+// that the pages of two builds can be compared file by file.
+void DumpCapturedPage(const CapturedPage& page)
+{
+    const char* folder = std::getenv("QV_CAPTURE_DUMP");
+    if (!folder || !*folder) return;
+    static std::string lastTest;
+    static int sequence = 0;
+    std::string test = "run";
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    if (test != lastTest) {
+        lastTest = test;
+        sequence = 0;
+    }
+    const std::string stem = std::string(folder) + "/" + test + "-" + std::to_string(++sequence);
+    std::ofstream(stem + ".html", std::ios::binary) << page.html;
+    std::ofstream blob(stem + ".blob", std::ios::binary);
+    blob.write(reinterpret_cast<const char*>(page.blob.data()), static_cast<std::streamsize>(page.blob.size()));
+    if (page.item)
+        std::ofstream(stem + ".item") << page.item->typeId << ' ' << page.item->kind << ' '
+                                      << Utf8(std::u16string(WideView(page.item->name).view())) << '\n';
+}
+
 CapturedPage CapturePage(HWND window)
 {
     CapturedPage page;
@@ -274,6 +300,7 @@ CapturedPage CapturePage(HWND window)
             page.item->packed = false;
         }
     }
+    DumpCapturedPage(page);
     return page;
 }
 
@@ -765,6 +792,15 @@ bool Harness::Rerun(const SavedAnalysis& item, const std::vector<uint8_t>& blob,
     if (!window && copy) FreeSavedAnalysis(copy);
     EndCapture();
     return window != nullptr;
+}
+
+void Harness::CaptureAction(const std::function<void()>& action, RunCapture& capture)
+{
+    BeginCapture(capture);
+    AnswerBoxes();
+    action();
+    capture.ranToEnd = true;
+    EndCapture();
 }
 
 void Harness::CloseResultsWindows()

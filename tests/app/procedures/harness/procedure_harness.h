@@ -198,6 +198,10 @@ public:
 
     // Closes every results window a run opened (their files go with them).
     void CloseResultsWindows();
+    // Any other road into a procedure (the navigator's re-run, a data
+    // window command) run with the capture on: its pages and message boxes
+    // (answered with their default buttons) are recorded as a line's are.
+    void CaptureAction(const std::function<void()>& action, RunCapture& capture);
 
 private:
     void BeginCapture(RunCapture& capture);
