@@ -212,6 +212,8 @@ void SetPercentileSetSource(int32_t* option) { PercentileSetSource = option ? op
 
 int32_t GetPercentileSet() { return *PercentileSetSource; }
 
+int32_t* PercentileSetField() { return PercentileSetSource; }
+
 INT_PTR CALLBACK PercentilesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = FALSE;

@@ -52,6 +52,8 @@ constexpr int32_t kFirstPercentileBox = 7197;
 // starting at the default.
 void SetPercentileSetSource(int32_t* option);
 int32_t GetPercentileSet();
+// The field the choice is kept in.
+int32_t* PercentileSetField();
 
 // Run the dialog modally over the owner with its own help id, putting the
 // caller's help id back afterwards. The dialogs write their fields

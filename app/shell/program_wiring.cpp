@@ -1,5 +1,9 @@
 #include "app/shell/program_wiring.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_values.h"
 #include "app/base/input_alerts.h"
@@ -81,26 +85,10 @@
 #include "app/procedures/descriptive/p_value_text.h"
 // --- the summary statistics procedure ---
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
-// --- the correlation procedures ---
-#include "app/procedures/descriptive/concordance_correlation_procedure.h"
-#include "app/procedures/descriptive/correlation_procedure.h"
-#include "app/procedures/descriptive/cv_duplicates_procedure.h"
-#include "app/procedures/descriptive/rank_correlation_procedure.h"
-// --- end of the correlation procedures ---
-// --- the one-sample t-test and the signed rank sum test ---
-#include "app/procedures/descriptive/one_sample_t_test.h"
-#include "app/procedures/descriptive/signed_rank_sum_test.h"
-// --- end of the one-sample t-test and the signed rank sum test ---
-// --- the two-sample tests ---
+#include "app/framework/procedure_lifecycle.h"
+#include "app/framework/procedure_registry.h"
+#include "app/procedures/descriptive/descriptive_registry.h"
 #include "app/procedures/descriptive/normality_table.h"
-#include "app/procedures/descriptive/two_sample_tests.h"
-// --- end of the two-sample tests ---
-// --- the responsiveness procedure ---
-#include "app/procedures/descriptive/responsiveness_procedure.h"
-// --- end of the responsiveness procedure ---
-// --- the outlier detection procedure ---
-#include "app/procedures/descriptive/outlier_detection_procedure.h"
-// --- end of the outlier detection procedure ---
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -157,6 +145,7 @@
 #include "app/shell/spreadsheet_print.h"
 #include "app/shell/shared_menus.h"
 #include "app/shell/program_entry.h"
+#include "app/shell/setting_fields.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
 #include "app/shell/system_info.h"
@@ -258,146 +247,14 @@
 
 namespace {
 
-// --- the script's procedure parameters ---
-// Each remembered setting a script parameter writes is the options' own
-// field, so that a script's choice holds for later runs and later dialogs
-// and is saved with the options; the program settings reach the language
-// change and the graph font. A slot whose width is not its field's is left
-// on the script module's own copy, which the wiring test finds.
+// The program settings a script sets reach the language change and the
+// graph font; the remembered settings of the procedures are the options'
+// own fields (app/shell/setting_fields.cpp).
 void ConnectScriptParameters()
 {
-    using S = ScriptSetting;
-    OptionsArea& o = Options;
-    SetScriptSettingSlot(S::NormalityTest, &o.NormalityTest);
-    SetScriptSettingSlot(S::TrimPercent, &o.SummaryStatisticsValue);
-    SetScriptSettingSlot(S::TrimmedMean, &o.SummaryStatisticsFlags[0]);
-    SetScriptSettingSlot(S::GeometricMean, &o.SummaryStatisticsFlags[1]);
-    SetScriptSettingSlot(S::HarmonicMean, &o.SummaryStatisticsFlag2);
-    SetScriptSettingSlot(S::HistogramNormalCurve, &o.HistogramFlag);
-    SetScriptSettingSlot(S::HistogramRelative, &o.HistogramFlag2);
-    SetScriptSettingSlot(S::CumulativeNormalCurve, &o.CumulativeDistributionFlags[0]);
-    SetScriptSettingSlot(S::CumulativePolygon, &o.CumulativeDistributionFlags[1]);
-    SetScriptSettingSlot(S::CumulativeAllPoints, &o.CumulativeDistributionFlags[2]);
-    SetScriptSettingSlot(S::BoxPlotAllPoints, &o.BoxPlotFlags[0]);
-    SetScriptSettingSlot(S::BoxPlotVertical, &o.BoxPlotFlags[1]);
-    SetScriptSettingSlot(S::MountainPlotMarks, &o.MountainPlotFlag);
-    SetScriptSettingSlot(S::NormalPlotQq, &o.NormalPlotFlag);
-    // The regression plot's fourth flag is the scatter diagram's too.
-    SetScriptSettingSlot(S::LineOfEquality, &o.RegressionPlotFlags[3]);
-    SetScriptSettingSlot(S::RankCoefficients, &o.RankCorrelationFlag);
-    SetScriptSettingSlot(S::RankBootstrapLoops, &o.RankCorrelationBootstrap[0]);
-    SetScriptSettingSlot(S::RankBootstrapSeed, &o.RankCorrelationBootstrap[1]);
-    SetScriptSettingSlot(S::ReferenceBootstrapLoops, &o.ReferenceIntervalBootstrap[0]);
-    SetScriptSettingSlot(S::ReferenceBootstrapSeed, &o.ReferenceIntervalBootstrap[1]);
-    SetScriptSettingSlot(S::ResponsivenessBootstrapLoops, &o.ResponsivenessBootstrap[0]);
-    SetScriptSettingSlot(S::ResponsivenessBootstrapSeed, &o.ResponsivenessBootstrap[1]);
-    SetScriptSettingSlot(S::RocBootstrapLoops, &AdvancedRocOptions.Replications);
-    SetScriptSettingSlot(S::RocBootstrapSeed, &AdvancedRocOptions.Seed);
-    SetScriptSettingSlot(S::RegressionModel, &o.RegressionModel);
-    SetScriptSettingSlot(S::SelectionMethod, &o.RegressionSelection);
-    SetScriptSettingSlot(S::PEnter, &o.StepwiseThresholds[0]);
-    SetScriptSettingSlot(S::PRemove, &o.StepwiseThresholds[1]);
-    SetScriptSettingSlot(S::ReportVif, &o.MultipleRegressionFlags[0]);
-    SetScriptSettingSlot(S::ZeroOrderCorrelations, &o.MultipleRegressionFlags[1]);
-    SetScriptSettingSlot(S::ClassificationCutoff, &o.ClassificationCutoff);
-    // The probit graph, case-data and data-points flags.
-    SetScriptSettingSlot(S::DoseResponsePlot, &o.ProbitSettings[0]);
-    SetScriptSettingSlot(S::ProbitBinaryData, &o.ProbitSettings[1]);
-    SetScriptSettingSlot(S::DoseResponsePlotMarkers, &o.ProbitSettings[2]);
-    SetScriptSettingSlot(S::TTestVariant, &o.TTestFlag);
-    SetScriptSettingSlot(S::AnovaPostHocTest, &o.AnovaValue);
-    SetScriptSettingSlot(S::AnovaAlpha, &o.AnovaAlpha);
-    SetScriptSettingSlot(S::KruskalWallisAlpha, &o.KruskalWallisAlpha);
-    SetScriptSettingSlot(S::FriedmanAlpha, &o.FriedmanAlpha);
-    SetScriptSettingSlot(S::CochranAlpha, &o.CochranAlpha);
-    SetScriptSettingSlot(S::Jonckheere, &o.KruskalWallisFlag);
-    SetScriptSettingSlot(S::KappaWeighted, &o.KappaFlag);
-    SetScriptSettingSlot(S::KappaWeights, &o.KappaValue);
-    SetScriptSettingSlot(S::FrequencyChartType, &o.FrequencyChartStyle);
-    // Relative risk, odds ratio, number needed to treat.
-    SetScriptSettingSlot(S::RelativeRisk, &o.RiskSettings[0]);
-    SetScriptSettingSlot(S::OddsRatio, &o.RiskSettings[1]);
-    SetScriptSettingSlot(S::NumberNeededToTreat, &o.RiskSettings[2]);
-    // The confidence band, 100 - survival (Cox regression's too), the
-    // censored marks and the number-at-risk table.
-    SetScriptSettingSlot(S::SurvivalConfidenceBand, &o.SurvivalFlags[0]);
-    SetScriptSettingSlot(S::HundredMinusSurvival, &o.SurvivalFlags[1]);
-    SetScriptSettingSlot(S::MarkCensored, &o.SurvivalFlags[2]);
-    SetScriptSettingSlot(S::NumberAtRiskTable, &o.SurvivalFlags[3]);
-    // The forest plot, marker size by weight, diamonds; the pooled rows;
-    // random-effects weights, the funnel plot.
-    SetScriptSettingSlot(S::ForestPlot, &o.MetaAnalysisFlags[0]);
-    SetScriptSettingSlot(S::ForestMarkerSizeByWeight, &o.MetaAnalysisFlags[1]);
-    SetScriptSettingSlot(S::ForestDiamonds, &o.MetaAnalysisFlags[2]);
-    SetScriptSettingSlot(S::PooledEffects, &o.MetaAnalysisValue);
-    SetScriptSettingSlot(S::ForestRandomWeights, &o.MetaAnalysisFlags2[0]);
-    SetScriptSettingSlot(S::FunnelPlot, &o.MetaAnalysisFlags2[1]);
-    SetScriptSettingSlot(S::PolarAngleUnit, &o.PolarPlotValue);
-    SetScriptSettingSlot(S::PolarCounterClockwise, &o.PolarPlotFlag);
-    SetScriptSettingSlot(S::PolarOrientation, &o.PolarPlotValue2);
-    SetScriptSettingSlot(S::PolarConnectPoints, &o.PolarPlotFlag2);
-    SetScriptSettingSlot(S::BlandAltmanMethod, &o.BlandAltmanStyle);
-    SetScriptSettingSlot(S::BlandAltmanXAxis, &o.BlandAltmanValue);
-    SetScriptSettingSlot(S::BlandAltmanLineOfEquality, &o.BlandAltmanFlags[0]);
-    SetScriptSettingSlot(S::BlandAltmanMeanInterval, &o.BlandAltmanFlags[1]);
-    SetScriptSettingSlot(S::BlandAltmanLimitIntervals, &o.BlandAltmanFlags[2]);
-    SetScriptSettingSlot(S::BlandAltmanRegression, &o.BlandAltmanFlags[3]);
-    SetScriptSettingSlot(S::BlandAltmanRegressionInterval, &o.BlandAltmanFlags[4]);
-    SetScriptSettingSlot(S::CvDuplicatesMethod, &o.CvDuplicatesFlag);
-    SetScriptSettingSlot(S::PassingBablokScatter, &o.PassingBablokFlags[0]);
-    SetScriptSettingSlot(S::PassingBablokResiduals, &o.PassingBablokFlags[1]);
-    SetScriptSettingSlot(S::PassingBablokPerpendicular, &o.PassingBablokFlags[2]);
-    SetScriptSettingSlot(S::PassingBablokByRank, &o.PassingBablokFlags[3]);
-    // ROC curve analysis: the graph and its confidence bounds; the
-    // criterion list, (all criteria,) the intervals of sensitivity and
-    // specificity, likelihood ratios and predictive values; the
-    // comparisons' graph; the two methods and the marks both share; the
-    // bootstrap's two flags; the optimal cost criterion.
-    SetScriptSettingSlot(S::RocShowGraph, &o.RocSettings[0]);
-    SetScriptSettingSlot(S::RocGraphCi, &o.RocSettings[1]);
-    SetScriptSettingSlot(S::RocCriterionList, &o.RocSettings2[0]);
-    SetScriptSettingSlot(S::RocSensSpecCi, &o.RocSettings2[2]);
-    SetScriptSettingSlot(S::RocLikelihoodRatioCi, &o.RocSettings2[3]);
-    SetScriptSettingSlot(S::RocPredictiveValueCi, &o.RocSettings2[4]);
-    SetScriptSettingSlot(S::RocComparisonShowGraph, &o.RocComparisonFlag);
-    SetScriptSettingSlot(S::RocMethod, &o.RocSharedValues[0]);
-    SetScriptSettingSlot(S::RocCiMethod, &o.RocSharedValues[1]);
-    SetScriptSettingSlot(S::RocMarkPoints, &o.RocSharedFlag);
-    SetScriptSettingSlot(S::RocBootstrapYouden, &AdvancedRocOptions.Flags[0]);
-    SetScriptSettingSlot(S::RocSummaryTable, &AdvancedRocOptions.Flags[1]);
-    SetScriptSettingSlot(S::RocOptimalCost, &o.RocFlag);
-    SetScriptSettingSlot(S::OutlierMethods, &o.OutlierSettings[0]);
-    SetScriptSettingSlot(S::OutlierLevelIndex, &o.OutlierSettings[1]);
-    SetScriptSettingSlot(S::MaxOutliers, &o.OutlierSettings[2]);
-    SetScriptSettingSlot(S::IccModel, &o.IccSettings[0]);
-    SetScriptSettingSlot(S::IccType, &o.IccSettings[1]);
-    SetScriptSettingSlot(S::CronbachScaleReversal, &o.CronbachFlag);
-    SetScriptSettingSlot(S::ResponsivenessPaired, &o.ResponsivenessFlag);
-    SetScriptSettingSlot(S::ResponsivenessFirstMinusSecond, &o.ResponsivenessBootstrapFlag);
-    SetScriptSettingSlot(S::MultipleLineCompleteCases, &o.MultipleLineFlags[0]);
-    SetScriptSettingSlot(S::MultipleLineType, &o.MultipleLineValue);
-    SetScriptSettingSlot(S::ReferenceIntervalLevel, &o.ReferenceIntervalChoices[0]);
-    SetScriptSettingSlot(S::ReferenceIntervalSides, &o.ReferenceIntervalChoices[1]);
-    SetScriptSettingSlot(S::FollowClsi, &o.ReferenceIntervalFlags[0]);
-    SetScriptSettingSlot(S::RobustMethod, &o.ReferenceIntervalFlags[1]);
-    SetScriptSettingSlot(S::BoxCoxTransform, &o.ReferenceIntervalSharedFlag);
-    SetScriptSettingSlot(S::ReferenceOutlierTest, &o.ReferenceIntervalSharedValue);
-    SetScriptSettingSlot(S::MultipleGraphStyle, &o.MultipleGraphsStyle);
-    SetScriptSettingSlot(S::MultipleGraphCentre, &o.MultipleGraphsFlags[0]);
-    SetScriptSettingSlot(S::MultipleGraphErrorBars, &o.MultipleGraphsFlags[1]);
-    SetScriptSettingSlot(S::NonlinearTolerance, &o.NonlinearTolerance);
-    SetScriptSettingSlot(S::NonlinearIterations, &o.NonlinearIterations);
-    SetScriptSettingSlot(S::NonlinearRegressionPlot, &o.NonlinearSettings[0]);
-    SetScriptSettingSlot(S::NonlinearResidualsPlot, &o.NonlinearSettings[1]);
-    // The graph defaults: the font scale word and the exponential-notation,
-    // side-margins and digit-grouping flags.
-    SetScriptSettingSlot(S::GraphFontScale, &o.GraphStyleWord);
-    SetScriptSettingSlot(S::GraphExponentialNotation, &o.GraphFlagA);
-    SetScriptSettingSlot(S::GraphSideMargins, &o.GraphFlagB);
-    SetScriptSettingSlot(S::GraphDigitGrouping, &o.GraphFlagC);
-    SetProgramSettingServices({SetLanguages, &o.GraphFont});
+    LendRememberedSettings();
+    SetProgramSettingServices({SetLanguages, &Options.GraphFont});
 }
-// --- end of the script's procedure parameters ---
 
 // What the base services take from the frame above them: the active string
 // library, the interface language number, the main window, the status text,
@@ -998,8 +855,8 @@ void ConnectResultsWindow()
 // --- the report links ---
 // The links of a results page save values through the data tools' column
 // dialog and copies of produced files through the file dialog of kind 17;
-// the follow-up graph procedures are not built yet, so each graph link
-// shows that its command is not available and does nothing else.
+// a graph link opens the procedure whose family row answers its command,
+// or shows that the command is not available yet and does nothing else.
 void ConnectReportLinks()
 {
     ReportLinkServices links{};
@@ -1013,8 +870,11 @@ void ConnectReportLinks()
         uint32_t filter = 1;
         return RunFileDialog(owner, 17, WideSpan(AppRecord.CurrentResultsFolder), fileName, filter);
     };
-    links.RunFollowUpGraph = [](uint32_t commandId, ReportLinkContext&) {
-        if (const ProcedureCommand* command = FindProcedureCommand(commandId)) CommandNotBuiltYet(*command);
+    links.RunFollowUpGraph = [](uint32_t commandId, ReportLinkContext& context) {
+        if (const ProcedureRegistryRow* row = FindProcedureRowByLink(commandId))
+            row->runFromLink(context);
+        else if (const ProcedureCommand* command = FindProcedureCommand(commandId))
+            CommandNotBuiltYet(*command);
     };
     links.ClearProcedureDialogAccepted = [] { CommandCompleted = false; };
     links.ProcedureDialogAccepted = [] { return CommandCompleted; };
@@ -1167,207 +1027,99 @@ void ConnectGraphOutput()
 
 } // namespace
 
-// --- the summary statistics procedure ---
-// Its remembered settings live in the options; the menu command, the
-// script keyword, the data window's selection command and the re-run of
-// its two saved types reach it from here.
+// --- the procedure families ---
 namespace {
-void RunSummaryStatisticsCommand(const ProcedureCommand&)
+
+// The registries of the procedures' floor, one per family folder.
+const ProcedureFamily& (*const kProcedureFamilies[])() = {
+    DescriptiveProcedures,
+};
+
+// A menu command of a procedure runs the entry of its family's row; the
+// frame records it as a recent command when its dialog was confirmed.
+void RunRegisteredCommand(const ProcedureCommand& command)
 {
-    RunSummaryStatistics(false);
-    CommandCompleted = LastSummaryDialogConfirmed();
+    const ProcedureRegistryRow* row = FindProcedureRowByCommand(command.id);
+    if (!row || !row->run) {
+        CommandNotBuiltYet(command);
+        return;
+    }
+    row->run(false, row->variant);
+    CommandCompleted = LastProcedureRun().dialogConfirmed;
 }
 
-void ConnectSummaryStatistics()
+const ScriptProcedureRow* KeywordRow(const char16_t* keyword)
 {
-    // The options hold the trimmed mean's switch and the geometric mean's
-    // in SummaryStatisticsFlags, the percentage in SummaryStatisticsValue
-    // and the harmonic mean's switch in SummaryStatisticsFlag2.
-    SetSummaryStatisticsSettings({&Options.NormalityTest, &Options.SummaryStatisticsFlags[0],
-                                  &Options.SummaryStatisticsValue, &Options.SummaryStatisticsFlags[1],
-                                  &Options.SummaryStatisticsFlag2, &Options.PercentileSet});
-    ReplaceProcedureEntry(ID_STATISTICS_SUMMARY_STATISTICS, RunSummaryStatisticsCommand);
-    SetScriptRunEntry(ScriptRunEntry::SummaryStatistics, [](bool fromScript, int32_t) { RunSummaryStatistics(fromScript); });
+    return FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
+}
+
+// What the program's roads refuse of a family besides the registries' own
+// faults: a command the dispatcher's table has not, a keyword the script's
+// table has not, a script entry another routine fills already.
+std::vector<std::string> RoadFaults(const ProcedureFamily& family)
+{
+    std::vector<std::string> faults;
+    for (uint32_t i = 0; i < family.rowCount; ++i) {
+        const ProcedureRegistryRow& row = family.rows[i];
+        const std::string who = std::string(row.entryName ? row.entryName : "an unnamed entry") + " (" + family.name + ")";
+        if (row.commandId != 0 && !FindProcedureCommand(row.commandId))
+            faults.push_back(who + " names menu command " + std::to_string(row.commandId) +
+                             ", which the dispatcher's table has not");
+        if (!row.keyword) continue;
+        const ScriptProcedureRow* script = KeywordRow(row.keyword);
+        if (!script) {
+            faults.push_back(who + " names a script keyword the procedure statement has not");
+            continue;
+        }
+        const ScriptProcedureEntry filled = GetScriptRunEntry(script->entry);
+        if (filled && filled != row.run) faults.push_back(who + " takes a script entry another routine fills");
+    }
+    return faults;
+}
+
+} // namespace
+
+std::vector<std::string> ConnectProcedureFamily(const ProcedureFamily& family)
+{
+    std::vector<std::string> faults = CheckAddedProcedureFamily(family);
+    for (std::string& fault : RoadFaults(family)) faults.push_back(std::move(fault));
+    if (!faults.empty()) return faults;
+    AddConnectedProcedureFamily(family);
+    for (uint32_t i = 0; i < family.rowCount; ++i) {
+        const ProcedureRegistryRow& row = family.rows[i];
+        if (row.commandId != 0) ReplaceProcedureEntry(row.commandId, RunRegisteredCommand);
+        if (row.keyword) SetScriptRunEntry(KeywordRow(row.keyword)->entry, row.run);
+        if (row.registrarName) SetRecallRegistrar(row.registrarName, row.registrar);
+    }
+    return faults;
+}
+
+std::vector<const ProcedureFamily*> ProgramProcedureFamilies()
+{
+    std::vector<const ProcedureFamily*> families;
+    for (const auto family : kProcedureFamilies) families.push_back(&family());
+    return families;
+}
+
+namespace {
+
+// Every family of the program; a family with a fault stays off the roads,
+// its commands answering that they are not built, and the fault is said
+// on the standard error.
+void ConnectProcedureFamilies()
+{
+    ClearConnectedProcedureFamilies();
+    for (const ProcedureFamily* family : ProgramProcedureFamilies())
+        for (const std::string& fault : ConnectProcedureFamily(*family)) std::fprintf(stderr, "quorvel: %s\n", fault.c_str());
+    // The data window's summary of a selected block is the summary
+    // statistics' type 25.
     SetSelectionSummaryRunner(RunSelectionSummaryStatistics);
-    SetRecallRegistrar("RegisterSummaryStatistics", RegisterSummaryStatistics);
-}
-} // namespace
-// --- end of the summary statistics procedure ---
-
-// --- the correlation procedures ---
-// The procedures on two paired variables: their menu commands, script
-// keywords and the re-run of their saved types.
-namespace {
-void RunCorrelationCommand(const ProcedureCommand&)
-{
-    RunCorrelation(false);
-    CommandCompleted = LastCorrelationDialogConfirmed();
-}
-
-void RunRankCorrelationCommand(const ProcedureCommand&)
-{
-    RunRankCorrelation(false);
-    CommandCompleted = LastRankCorrelationDialogConfirmed();
-}
-
-void RunConcordanceCommand(const ProcedureCommand&)
-{
-    RunConcordanceCorrelation(false);
-    CommandCompleted = LastConcordanceDialogConfirmed();
-}
-
-void RunCvDuplicatesCommand(const ProcedureCommand&)
-{
-    RunCoefficientOfVariationFromDuplicates(false);
-    CommandCompleted = LastCvDuplicatesDialogConfirmed();
-}
-
-void ConnectCorrelationProcedures()
-{
-    // The remembered choices are the options' own fields, which the
-    // script parameters write as well.
-    SetRankCorrelationSettings({&Options.RankCorrelationFlag, Options.RankCorrelationBootstrap});
-    SetCvDuplicatesMethodSetting(&Options.CvDuplicatesFlag);
-    ReplaceProcedureEntry(ID_STATISTICS_CORRELATION, RunCorrelationCommand);
-    ReplaceProcedureEntry(ID_STATISTICS_RANK_CORRELATION, RunRankCorrelationCommand);
-    ReplaceProcedureEntry(ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT, RunConcordanceCommand);
-    ReplaceProcedureEntry(ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES, RunCvDuplicatesCommand);
-    SetScriptRunEntry(ScriptRunEntry::Correlation, [](bool fromScript, int32_t) { RunCorrelation(fromScript); });
-    SetScriptRunEntry(ScriptRunEntry::RankCorrelation,
-                      [](bool fromScript, int32_t) { RunRankCorrelation(fromScript); });
-    SetScriptRunEntry(ScriptRunEntry::ConcordanceCorrelation,
-                      [](bool fromScript, int32_t) { RunConcordanceCorrelation(fromScript); });
-    SetScriptRunEntry(ScriptRunEntry::CoefficientOfVariationFromDuplicates,
-                      [](bool fromScript, int32_t) { RunCoefficientOfVariationFromDuplicates(fromScript); });
-    SetRecallRegistrar("RegisterCorrelation", RegisterCorrelation);
-    SetRecallRegistrar("RegisterRankCorrelation", RegisterRankCorrelation);
-    SetRecallRegistrar("RegisterConcordanceCorrelation", RegisterConcordanceCorrelation);
-    SetRecallRegistrar("RegisterCoefficientOfVariationFromDuplicates", RegisterCoefficientOfVariationFromDuplicates);
-}
-} // namespace
-// --- end of the correlation procedures ---
-// --- the one-sample t-test and the signed rank sum test ---
-// The menu commands, the script keywords and the re-run of the saved
-// types; neither keeps options of its own.
-namespace {
-void RunOneSampleTTestCommand(const ProcedureCommand&)
-{
-    RunOneSampleTTest(false);
-    CommandCompleted = LastOneSampleTTestDialogConfirmed();
-}
-
-void RunSignedRankSumTestCommand(const ProcedureCommand&)
-{
-    RunSignedRankSumTest(false);
-    CommandCompleted = LastSignedRankSumTestDialogConfirmed();
-}
-
-void ConnectOneSampleTests()
-{
-    ReplaceProcedureEntry(ID_STATISTICS_ONE_SAMPLE_T_TEST, RunOneSampleTTestCommand);
-    SetScriptRunEntry(ScriptRunEntry::OneSampleTTest, [](bool fromScript, int32_t) { RunOneSampleTTest(fromScript); });
-    SetRecallRegistrar("RegisterOneSampleTTest", RegisterOneSampleTTest);
-    ReplaceProcedureEntry(ID_STATISTICS_SIGNED_RANK_SUM_TEST, RunSignedRankSumTestCommand);
-    SetScriptRunEntry(ScriptRunEntry::SignedRankSumTest,
-                      [](bool fromScript, int32_t) { RunSignedRankSumTest(fromScript); });
-    SetRecallRegistrar("RegisterSignedRankSumTest", RegisterSignedRankSumTest);
-}
-} // namespace
-// --- end of the one-sample t-test and the signed rank sum test ---
-// --- the two-sample tests ---
-// The menu commands and keywords of the five tests reach the module. The
-// remembered variant and normality test live in the options.
-namespace {
-void RunIndependentTTestCommand(const ProcedureCommand&)
-{
-    RunTTest(false, false);
-    CommandCompleted = LastTwoSampleDialogConfirmed();
-}
-
-void RunPairedTTestCommand(const ProcedureCommand&)
-{
-    RunTTest(false, true);
-    CommandCompleted = LastTwoSampleDialogConfirmed();
-}
-
-void RunMannWhitneyCommand(const ProcedureCommand&)
-{
-    RunMannWhitneyWilcoxonTest(false, false);
-    CommandCompleted = LastTwoSampleDialogConfirmed();
-}
-
-void RunWilcoxonCommand(const ProcedureCommand&)
-{
-    RunMannWhitneyWilcoxonTest(false, true);
-    CommandCompleted = LastTwoSampleDialogConfirmed();
-}
-
-void RunFTestCommand(const ProcedureCommand&)
-{
-    RunFTest(false);
-    CommandCompleted = LastTwoSampleDialogConfirmed();
-}
-
-void ConnectTwoSampleTests()
-{
-    SetTwoSampleTestSettings({&Options.TTestFlag, &Options.NormalityTest});
     // English reports are language 1 as loaded.
     SetNormalityReportsLanguageSource(&ReportLanguage, 1);
-    ReplaceProcedureEntry(ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST, RunIndependentTTestCommand);
-    ReplaceProcedureEntry(ID_STATISTICS_PAIRED_SAMPLES_T_TEST, RunPairedTTestCommand);
-    SetScriptRunEntry(ScriptRunEntry::TTest, [](bool fromScript, int32_t paired) { RunTTest(fromScript, paired != 0); });
-    ReplaceProcedureEntry(ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES, RunMannWhitneyCommand);
-    ReplaceProcedureEntry(ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, RunWilcoxonCommand);
-    ReplaceProcedureEntry(ID_STATISTICS_F_TEST, RunFTestCommand);
-    SetScriptRunEntry(ScriptRunEntry::MannWhitneyWilcoxonTest,
-                      [](bool fromScript, int32_t paired) { RunMannWhitneyWilcoxonTest(fromScript, paired != 0); });
-    SetScriptRunEntry(ScriptRunEntry::FTest, [](bool fromScript, int32_t) { RunFTest(fromScript); });
-    SetRecallRegistrar("RegisterTwoSampleTests", RegisterTwoSampleTests);
-}
-} // namespace
-// --- end of the two-sample tests ---
-// --- the responsiveness procedure ---
-// Its remembered paired flag, bootstrap replications and seed and the
-// direction of the difference live in the options, where the script's
-// parameters write them too.
-namespace {
-void RunResponsivenessCommand(const ProcedureCommand&)
-{
-    RunResponsiveness(false);
-    CommandCompleted = LastResponsivenessDialogConfirmed();
 }
 
-void ConnectResponsiveness()
-{
-    SetResponsivenessSettings(
-        {&Options.ResponsivenessFlag, Options.ResponsivenessBootstrap, &Options.ResponsivenessBootstrapFlag});
-    ReplaceProcedureEntry(ID_STATISTICS_RESPONSIVENESS, RunResponsivenessCommand);
-    SetScriptRunEntry(ScriptRunEntry::Responsiveness, [](bool fromScript, int32_t) { RunResponsiveness(fromScript); });
-    SetRecallRegistrar("RegisterResponsiveness", RegisterResponsiveness);
-}
 } // namespace
-// --- end of the responsiveness procedure ---
-// --- the outlier detection procedure ---
-// Its remembered methods, level and count live in OutlierSettings, where
-// the script's parameters write them too.
-namespace {
-void RunOutlierDetectionCommand(const ProcedureCommand&)
-{
-    RunOutlierDetection(false);
-    CommandCompleted = LastOutlierDialogConfirmed();
-}
-
-void ConnectOutlierDetection()
-{
-    SetOutlierDetectionSettings({&Options.NormalityTest, &Options.OutlierSettings[0], &Options.OutlierSettings[1],
-                                 &Options.OutlierSettings[2]});
-    ReplaceProcedureEntry(ID_STATISTICS_OUTLIER_DETECTION, RunOutlierDetectionCommand);
-    SetScriptRunEntry(ScriptRunEntry::OutlierDetection,
-                      [](bool fromScript, int32_t) { RunOutlierDetection(fromScript); });
-    SetRecallRegistrar("RegisterOutlierDetection", RegisterOutlierDetection);
-}
-} // namespace
-// --- end of the outlier detection procedure ---
+// --- end of the procedure families ---
 
 void ConnectProgram()
 {
@@ -1610,20 +1362,5 @@ void ConnectProgram()
     // language's workspace, where the compiled code reads it.
     SetPlotFunctionServices({SetFormulaX});
     // --- end of the fit lines and smoothers ---
-    // --- the summary statistics procedure ---
-    ConnectSummaryStatistics();
-    // --- the two-sample tests ---
-    ConnectTwoSampleTests();
-    ConnectResponsiveness();
-    // --- end of the two-sample tests ---
-    // --- end of the summary statistics procedure ---
-    // --- the correlation procedures ---
-    ConnectCorrelationProcedures();
-    // --- end of the correlation procedures ---
-    // --- the one-sample t-test and the signed rank sum test ---
-    ConnectOneSampleTests();
-    // --- end of the one-sample t-test and the signed rank sum test ---
-    // --- the outlier detection procedure ---
-    ConnectOutlierDetection();
-    // --- end of the outlier detection procedure ---
+    ConnectProcedureFamilies();
 }

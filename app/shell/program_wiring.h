@@ -15,7 +15,20 @@
 // 2520).
 #pragma once
 
+#include <string>
+#include <vector>
+
+struct ProcedureFamily;
+
 // Called by the program entry before any module initialiser runs, so that
 // whatever an initialiser shows already finds the frame's services; the
 // entries lent answer an empty sheet until the worksheet store is made.
 void ConnectProgram();
+
+// The registries of the procedure families the program reads at start-up.
+std::vector<const ProcedureFamily*> ProgramProcedureFamilies();
+// Files a family's rows in the command dispatcher, the script's procedure
+// statement and the recall table; the faults that kept it off them (a
+// descriptor refused, a command, keyword, type or registrar claimed twice
+// or unknown to the tables), none when it was connected.
+std::vector<std::string> ConnectProcedureFamily(const ProcedureFamily& family);

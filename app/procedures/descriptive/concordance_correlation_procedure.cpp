@@ -12,13 +12,11 @@
 #include "app/formula/checked_math.h"
 #include "app/formula/math_error.h"
 #include "app/framework/analysis_types.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/framework/variables_dialog.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
@@ -31,12 +29,6 @@ constexpr int32_t kDigits = 4;
 // The two-sided 95% normal point of the interval, to the digits the
 // procedure has always used.
 constexpr double kNormalPoint = 1.959964;
-
-bool g_dialogConfirmed = false;
-
-ConcordanceCorrelationParams* NewParams() { return NewProcedureParams<ConcordanceCorrelationParams>(); }
-
-void FreeParams(ConcordanceCorrelationParams*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 
@@ -71,30 +63,40 @@ bool TakeLogarithms(int32_t vector, int32_t n, WideView name)
     return false;
 }
 
-HWND ShowReport(ConcordanceCorrelationParams& p, SavedAnalysis* item)
+void ComposeConcordanceName(const ConcordanceCorrelationParams& p, WideSpan name)
 {
-    if (!BeginReport(kConcordanceReportId, kConcordanceHelpId, IDS_VARS_TITLE_CONCORDANCE, item)) return nullptr;
-    WriteConcordanceCorrelationReport(p);
-    ReportFiles files{};
-    CopyString(files.Path[1], WideView(p.linkContextPath));
-    return EndReport(p.reportWidth, files);
+    ComposeVariablePairTitle(name, WideView(p.variableY), p.logY != 0, WideView(p.variableX), p.logX != 0,
+                             WideView(), WideView(p.filter));
 }
+
+using P = ConcordanceCorrelationParams;
+namespace B = ConcordanceBlob;
+constexpr ProcedureOptionRow kOptions[] = {
+    // The dialog asks for Y first, as every dialog of its family does.
+    Option<&P::variableY>().Dialog(DialogSlot::Name1).Stored(B::VariableY).Script(ScriptField::Variable2),
+    Option<&P::variableX>().Dialog(DialogSlot::Name2).Stored(B::VariableX).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::logY>().Dialog(DialogSlot::Flag1).Stored(B::LogY).Script(ScriptField::LogY),
+    Option<&P::logX>().Dialog(DialogSlot::Flag2).Stored(B::LogX).Script(ScriptField::LogX),
+};
 
 } // namespace
 
+constexpr ProcedureSpec kConcordanceCorrelationSpec =
+    ProcedureSpecOf<ConcordanceCorrelationParams>()
+        .Type(kConcordanceCorrelationType)
+        .Dialog(ProcedureDialog::Variables, kConcordanceDialogKind)
+        .Report(kConcordanceReportId, IDS_VARS_TITLE_CONCORDANCE, kConcordanceHelpId)
+        .Width<&ConcordanceCorrelationParams::reportWidth>()
+        .LinkContext<&ConcordanceCorrelationParams::linkContextPath>()
+        .Options(kOptions)
+        .Computes<ComputeConcordanceCorrelation>()
+        .Writes<WriteConcordanceCorrelationReport>()
+        .Names<ComposeConcordanceName>();
+
 bool AskConcordanceCorrelationVariables(ConcordanceCorrelationParams& p)
 {
-    VariablesDialogEntries entries{};
-    // The dialog asks for Y first, as every dialog of its family does.
-    entries.Names[0] = WideSpan(p.variableY);
-    entries.Names[1] = WideSpan(p.variableX);
-    entries.Names[8] = WideSpan(p.filter);
-    entries.Flags[0] = p.logY;
-    entries.Flags[1] = p.logX;
-    if (!RunVariablesDialog(kConcordanceDialogKind, entries)) return false;
-    p.logY = entries.Flags[0] != 0 ? 1 : 0;
-    p.logX = entries.Flags[1] != 0 ? 1 : 0;
-    return true;
+    return AskProcedureSettings(kConcordanceCorrelationSpec, &p, false);
 }
 
 bool ComputeConcordanceCorrelation(ConcordanceCorrelationParams& p)
@@ -217,85 +219,19 @@ void WriteConcordanceCorrelationReport(ConcordanceCorrelationParams& p)
 
 void StoreConcordanceCorrelationSettings(WideSpan name, uint8_t* blob, const ConcordanceCorrelationParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, ConcordanceBlob::VariableX, WideView(p.variableX));
-    WriteBlobName(blob, size, ConcordanceBlob::VariableY, WideView(p.variableY));
-    WriteBlobName(blob, size, ConcordanceBlob::Filter, WideView(p.filter));
-    WriteBlobByte(blob, size, ConcordanceBlob::LogX, p.logX ? 1 : 0);
-    WriteBlobByte(blob, size, ConcordanceBlob::LogY, p.logY ? 1 : 0);
-    ComposeVariablePairTitle(name, WideView(p.variableY), p.logY != 0, WideView(p.variableX), p.logX != 0,
-                             WideView(), WideView(p.filter));
+    StoreProcedureSettings(kConcordanceCorrelationSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewConcordanceCorrelationAnalysis(const ConcordanceCorrelationParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kConcordanceCorrelationType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreConcordanceCorrelationSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kConcordanceCorrelationSpec, &p);
 }
 
-void RunConcordanceCorrelation(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    ConcordanceCorrelationParams* p = NewParams();
-    if (!p) return;
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variableX, arguments->Variable1);
-            CopyScriptText(p->variableY, arguments->Variable2);
-            CopyScriptText(p->filter, arguments->Filter1);
-            p->logX = arguments->LogX != 0 ? 1 : 0;
-            p->logY = arguments->LogY != 0 ? 1 : 0;
-        }
-    } else {
-        if (!AskConcordanceCorrelationVariables(*p)) {
-            FreeParams(p);
-            SetCursorKind(0);
-            return;
-        }
-        g_dialogConfirmed = true;
-    }
-    if (ComputeConcordanceCorrelation(*p)) {
-        SavedAnalysis* item = nullptr;
-        NewConcordanceCorrelationAnalysis(*p, item);
-        ShowReport(*p, item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-}
+void RunConcordanceCorrelation(bool fromScript) { RunProcedure(kConcordanceCorrelationSpec, fromScript); }
 
 HWND RerunConcordanceCorrelation(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob) return nullptr;
-    ConcordanceCorrelationParams* p = NewParams();
-    if (!p) return nullptr;
-    ReadBlobName(item->blob, item->blobSize, ConcordanceBlob::VariableX, p->variableX);
-    ReadBlobName(item->blob, item->blobSize, ConcordanceBlob::VariableY, p->variableY);
-    ReadBlobName(item->blob, item->blobSize, ConcordanceBlob::Filter, p->filter);
-    p->logX = ReadBlobFlag(item->blob, item->blobSize, ConcordanceBlob::LogX) ? 1 : 0;
-    p->logY = ReadBlobFlag(item->blob, item->blobSize, ConcordanceBlob::LogY) ? 1 : 0;
-    if (withDialog && !AskConcordanceCorrelationVariables(*p)) {
-        FreeParams(p);
-        return nullptr;
-    }
-    g_dialogConfirmed = withDialog;
-    HWND window = nullptr;
-    if (ComputeConcordanceCorrelation(*p)) {
-        if (withDialog && item->blobSize >= kParameterAreaSize) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreConcordanceCorrelationSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-        SavedAnalysis* handed = item;
-        item = nullptr;
-        window = ShowReport(*p, handed);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return window;
+    return RerunProcedure(kConcordanceCorrelationSpec, item, withDialog);
 }
 
 void RegisterConcordanceCorrelation()
@@ -303,4 +239,4 @@ void RegisterConcordanceCorrelation()
     RegisterRecallProc(kConcordanceCorrelationType, RerunConcordanceCorrelation);
 }
 
-bool LastConcordanceDialogConfirmed() { return g_dialogConfirmed; }
+bool LastConcordanceDialogConfirmed() { return LastProcedureDialogConfirmed(kConcordanceCorrelationSpec); }

@@ -16,6 +16,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 constexpr uint32_t kConcordanceCorrelationType = 510;
 constexpr int32_t kConcordanceDialogKind = 36;
 constexpr int32_t kConcordanceReportId = 1870;
@@ -45,6 +47,9 @@ struct ConcordanceCorrelationParams {
     uint8_t logY;
     WCHAR linkContextPath[kPathCapacity + 1];
 };
+
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kConcordanceCorrelationSpec;
 
 void RunConcordanceCorrelation(bool fromScript);
 HWND RerunConcordanceCorrelation(SavedAnalysis*& item, bool withDialog);

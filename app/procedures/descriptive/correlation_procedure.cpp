@@ -12,15 +12,13 @@
 #include "app/formula/checked_math.h"
 #include "app/formula/math_error.h"
 #include "app/framework/analysis_types.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/framework/variables_dialog.h"
 #include "app/procedures/descriptive/correlation.h"
 #include "app/procedures/descriptive/probability.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
@@ -31,12 +29,6 @@ constexpr int32_t kXVector = 1;
 constexpr int32_t kYVector = 2;
 constexpr int32_t kDigits = 4;
 constexpr double kSignificance = 0.05;
-
-bool g_dialogConfirmed = false;
-
-CorrelationParams* NewParams() { return NewProcedureParams<CorrelationParams>(); }
-
-void FreeParams(CorrelationParams*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 
@@ -68,42 +60,38 @@ bool TakeLogarithms(int32_t vector, int32_t n, WideView name)
     return true;
 }
 
-void LoadFromBlob(const SavedAnalysis& item, CorrelationParams& p)
+void ComposeCorrelationName(const CorrelationParams& p, WideSpan name)
 {
-    ReadBlobName(item.blob, item.blobSize, CorrelationBlob::VariableX, p.variableX);
-    ReadBlobName(item.blob, item.blobSize, CorrelationBlob::VariableY, p.variableY);
-    ReadBlobName(item.blob, item.blobSize, CorrelationBlob::Filter, p.filter);
-    p.logX = ReadBlobFlag(item.blob, item.blobSize, CorrelationBlob::LogX) ? 1 : 0;
-    p.logY = ReadBlobFlag(item.blob, item.blobSize, CorrelationBlob::LogY) ? 1 : 0;
+    ComposeVariablePairTitle(name, WideView(p.variableY), p.logY != 0, WideView(p.variableX), p.logX != 0,
+                             WideView(), WideView(p.filter));
 }
 
-// Begins the report over the item (which it takes over), writes it and
-// shows it: the results window, or none.
-HWND ShowReport(CorrelationParams& p, SavedAnalysis* item)
-{
-    if (!BeginReport(kCorrelationReportId, kCorrelationHelpId, IDS_VARS_TITLE_CORRELATION, item)) return nullptr;
-    WriteCorrelationReport(p);
-    ReportFiles files{};
-    CopyString(files.Path[1], WideView(p.linkContextPath));
-    return EndReport(kCorrelationWidth, files);
-}
+using P = CorrelationParams;
+namespace B = CorrelationBlob;
+constexpr ProcedureOptionRow kOptions[] = {
+    // The dialog asks for Y first, as every dialog of its family does.
+    Option<&P::variableY>().Dialog(DialogSlot::Name1).Stored(B::VariableY).Script(ScriptField::Variable2),
+    Option<&P::variableX>().Dialog(DialogSlot::Name2).Stored(B::VariableX).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::logY>().Dialog(DialogSlot::Flag1).Stored(B::LogY).Script(ScriptField::LogY),
+    Option<&P::logX>().Dialog(DialogSlot::Flag2).Stored(B::LogX).Script(ScriptField::LogX),
+};
 
 } // namespace
 
-bool AskCorrelationVariables(CorrelationParams& p)
-{
-    VariablesDialogEntries entries{};
-    // The dialog asks for Y first, as every dialog of its family does.
-    entries.Names[0] = WideSpan(p.variableY);
-    entries.Names[1] = WideSpan(p.variableX);
-    entries.Names[8] = WideSpan(p.filter);
-    entries.Flags[0] = p.logY;
-    entries.Flags[1] = p.logX;
-    if (!RunVariablesDialog(kCorrelationDialogKind, entries)) return false;
-    p.logY = entries.Flags[0] != 0 ? 1 : 0;
-    p.logX = entries.Flags[1] != 0 ? 1 : 0;
-    return true;
-}
+constexpr ProcedureSpec kCorrelationSpec = ProcedureSpecOf<CorrelationParams>()
+                                               .Type(kCorrelationType)
+                                               .Dialog(ProcedureDialog::Variables, kCorrelationDialogKind)
+                                               .Report(kCorrelationReportId, IDS_VARS_TITLE_CORRELATION,
+                                                       kCorrelationHelpId)
+                                               .Width(kCorrelationWidth)
+                                               .LinkContext<&CorrelationParams::linkContextPath>()
+                                               .Options(kOptions)
+                                               .Computes<ComputeCorrelation>()
+                                               .Writes<WriteCorrelationReport>()
+                                               .Names<ComposeCorrelationName>();
+
+bool AskCorrelationVariables(CorrelationParams& p) { return AskProcedureSettings(kCorrelationSpec, &p, false); }
 
 bool ComputeCorrelation(CorrelationParams& p)
 {
@@ -191,83 +179,21 @@ void WriteCorrelationReport(CorrelationParams& p)
 
 void StoreCorrelationSettings(WideSpan name, uint8_t* blob, const CorrelationParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, CorrelationBlob::VariableX, WideView(p.variableX));
-    WriteBlobName(blob, size, CorrelationBlob::VariableY, WideView(p.variableY));
-    WriteBlobName(blob, size, CorrelationBlob::Filter, WideView(p.filter));
-    WriteBlobByte(blob, size, CorrelationBlob::LogX, p.logX ? 1 : 0);
-    WriteBlobByte(blob, size, CorrelationBlob::LogY, p.logY ? 1 : 0);
-    ComposeVariablePairTitle(name, WideView(p.variableY), p.logY != 0, WideView(p.variableX), p.logX != 0,
-                             WideView(), WideView(p.filter));
+    StoreProcedureSettings(kCorrelationSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewCorrelationAnalysis(const CorrelationParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kCorrelationType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreCorrelationSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kCorrelationSpec, &p);
 }
 
-void RunCorrelation(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    CorrelationParams* p = NewParams();
-    if (!p) return;
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variableX, arguments->Variable1);
-            CopyScriptText(p->variableY, arguments->Variable2);
-            CopyScriptText(p->filter, arguments->Filter1);
-            p->logX = arguments->LogX != 0 ? 1 : 0;
-            p->logY = arguments->LogY != 0 ? 1 : 0;
-        }
-    } else {
-        if (!AskCorrelationVariables(*p)) {
-            FreeParams(p);
-            SetCursorKind(0);
-            return;
-        }
-        g_dialogConfirmed = true;
-    }
-    if (ComputeCorrelation(*p)) {
-        SavedAnalysis* item = nullptr;
-        NewCorrelationAnalysis(*p, item);
-        ShowReport(*p, item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-}
+void RunCorrelation(bool fromScript) { RunProcedure(kCorrelationSpec, fromScript); }
 
 HWND RerunCorrelation(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob) return nullptr;
-    CorrelationParams* p = NewParams();
-    if (!p) return nullptr;
-    LoadFromBlob(*item, *p);
-    HWND window = nullptr;
-    if (withDialog && !AskCorrelationVariables(*p)) {
-        FreeParams(p);
-        return nullptr;
-    }
-    g_dialogConfirmed = withDialog;
-    if (ComputeCorrelation(*p)) {
-        if (withDialog && item->blobSize >= kParameterAreaSize) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreCorrelationSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-        SavedAnalysis* handed = item;
-        item = nullptr; // the report owns it from here, or it is freed
-        window = ShowReport(*p, handed);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return window;
+    return RerunProcedure(kCorrelationSpec, item, withDialog);
 }
 
 void RegisterCorrelation() { RegisterRecallProc(kCorrelationType, RerunCorrelation); }
 
-bool LastCorrelationDialogConfirmed() { return g_dialogConfirmed; }
+bool LastCorrelationDialogConfirmed() { return LastProcedureDialogConfirmed(kCorrelationSpec); }

@@ -14,6 +14,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 constexpr uint32_t kCorrelationType = 160;
 constexpr int32_t kCorrelationDialogKind = 1;
 constexpr int32_t kCorrelationReportId = 1100;
@@ -43,6 +45,9 @@ struct CorrelationParams {
     uint8_t logY;
     WCHAR linkContextPath[kPathCapacity + 1];
 };
+
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kCorrelationSpec;
 
 // Run entry: menu command (dialog first) or script line.
 void RunCorrelation(bool fromScript);

@@ -11,13 +11,11 @@
 #include "app/document/variables_list.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/analysis_types.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/framework/variables_dialog.h"
 #include "app/procedures/descriptive/probability.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
@@ -28,15 +26,7 @@ constexpr int32_t kFirstVector = 1;
 constexpr int32_t kSecondVector = 2;
 constexpr int32_t kDigits = 4;
 
-uint8_t g_ownMethod = 1;
-uint8_t* g_method = &g_ownMethod;
-bool g_dialogConfirmed = false;
-
 using Params = CoefficientOfVariationFromDuplicatesParams;
-
-Params* NewParams() { return NewProcedureParams<Params>(); }
-
-void FreeParams(Params*& params) { FreeProcedureParams(params); }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 
@@ -47,36 +37,51 @@ void WriteLabel(uint32_t labelId)
     WriteHtml("</th><td class='r'>");
 }
 
-HWND ShowReport(Params& p, SavedAnalysis* item)
-{
-    if (!BeginReport(kCvDuplicatesReportId, kCvDuplicatesHelpId, IDS_TITLE_CV_DUPLICATES, item)) return nullptr;
-    WriteCoefficientOfVariationFromDuplicatesReport(p);
-    ReportFiles files{};
-    return EndReport(kCvDuplicatesWidth, files);
-}
-
 void InvalidRow(const Params& p, int32_t kind, int32_t i)
 {
     WriteInvalidRowReportFor(kind, kCvDuplicatesReportId, IDS_TITLE_CV_DUPLICATES, WideView(p.firstVariable),
                              WideView(p.secondVariable), WorkRowNumbers[i]);
 }
 
+// The three methods are 0 to 2; a larger stored or remembered value runs
+// as the last.
+void ClampMethod(Params& p) { p.method = std::clamp(p.method, 0, 2); }
+void ClampMethodShown(Params& p, bool) { ClampMethod(p); }
+
+void ComposeCvDuplicatesName(const Params& p, WideSpan name)
+{
+    ComposeVariablePairTitle(name, WideView(p.firstVariable), false, WideView(p.secondVariable), false, WideView(),
+                             WideView(p.filter));
+}
+
+namespace B = CvDuplicatesBlob;
+constexpr ProcedureOptionRow kOptions[] = {
+    Option<&Params::firstVariable>().Dialog(DialogSlot::Name1).Stored(B::FirstVariable).Script(ScriptField::Variable1),
+    Option<&Params::secondVariable>().Dialog(DialogSlot::Name2).Stored(B::SecondVariable).Script(ScriptField::Variable2),
+    Option<&Params::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&Params::method>().Dialog(DialogSlot::Choice).Stored(B::Method).Remembered(ScriptSetting::CvDuplicatesMethod),
+};
+
 } // namespace
 
-void SetCvDuplicatesMethodSetting(uint8_t* method) { g_method = method ? method : &g_ownMethod; }
-uint8_t* GetCvDuplicatesMethodSetting() { return g_method; }
+constexpr ProcedureSpec kCvDuplicatesSpec = ProcedureSpecOf<Params>()
+                                                .Type(kCvDuplicatesType)
+                                                .Dialog(ProcedureDialog::Variables, kCvDuplicatesDialogKind)
+                                                .Report(kCvDuplicatesReportId, IDS_TITLE_CV_DUPLICATES,
+                                                        kCvDuplicatesHelpId)
+                                                .Width(kCvDuplicatesWidth)
+                                                .Options(kOptions)
+                                                .BeforeDialog<ClampMethodShown>()
+                                                .AfterDialog<ClampMethod>()
+                                                .Computes<ComputeCoefficientOfVariationFromDuplicates>()
+                                                .Writes<WriteCoefficientOfVariationFromDuplicatesReport>()
+                                                .Names<ComposeCvDuplicatesName>();
+
+uint8_t* GetCvDuplicatesMethodSetting() { return ScriptSettingField<uint8_t>(ScriptSetting::CvDuplicatesMethod); }
 
 bool AskCoefficientOfVariationFromDuplicatesVariables(Params& p)
 {
-    VariablesDialogEntries entries{};
-    entries.Names[0] = WideSpan(p.firstVariable);
-    entries.Names[1] = WideSpan(p.secondVariable);
-    entries.Names[8] = WideSpan(p.filter);
-    entries.Choice = std::clamp(p.method, 0, 2);
-    if (!RunVariablesDialog(kCvDuplicatesDialogKind, entries)) return false;
-    p.method = std::clamp(entries.Choice, 0, 2);
-    *g_method = static_cast<uint8_t>(p.method);
-    return true;
+    return AskProcedureSettings(kCvDuplicatesSpec, &p, false);
 }
 
 bool ComputeCoefficientOfVariationFromDuplicates(Params& p)
@@ -195,82 +200,19 @@ void WriteCoefficientOfVariationFromDuplicatesReport(Params& p)
 
 void StoreCoefficientOfVariationFromDuplicatesSettings(WideSpan name, uint8_t* blob, const Params& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, CvDuplicatesBlob::FirstVariable, WideView(p.firstVariable));
-    WriteBlobName(blob, size, CvDuplicatesBlob::SecondVariable, WideView(p.secondVariable));
-    WriteBlobName(blob, size, CvDuplicatesBlob::Filter, WideView(p.filter));
-    WriteBlobInt32(blob, size, CvDuplicatesBlob::Method, p.method);
-    ComposeVariablePairTitle(name, WideView(p.firstVariable), false, WideView(p.secondVariable), false, WideView(),
-                             WideView(p.filter));
+    StoreProcedureSettings(kCvDuplicatesSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewCoefficientOfVariationFromDuplicatesAnalysis(const Params& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kCvDuplicatesType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreCoefficientOfVariationFromDuplicatesSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kCvDuplicatesSpec, &p);
 }
 
-void RunCoefficientOfVariationFromDuplicates(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    Params* p = NewParams();
-    if (!p) return;
-    p->method = *g_method;
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->firstVariable, arguments->Variable1);
-            CopyScriptText(p->secondVariable, arguments->Variable2);
-            CopyScriptText(p->filter, arguments->Filter1);
-        }
-    } else {
-        if (!AskCoefficientOfVariationFromDuplicatesVariables(*p)) {
-            FreeParams(p);
-            SetCursorKind(0);
-            return;
-        }
-        g_dialogConfirmed = true;
-    }
-    if (ComputeCoefficientOfVariationFromDuplicates(*p)) {
-        SavedAnalysis* item = nullptr;
-        NewCoefficientOfVariationFromDuplicatesAnalysis(*p, item);
-        ShowReport(*p, item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-}
+void RunCoefficientOfVariationFromDuplicates(bool fromScript) { RunProcedure(kCvDuplicatesSpec, fromScript); }
 
 HWND RerunCoefficientOfVariationFromDuplicates(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob) return nullptr;
-    Params* p = NewParams();
-    if (!p) return nullptr;
-    ReadBlobName(item->blob, item->blobSize, CvDuplicatesBlob::FirstVariable, p->firstVariable);
-    ReadBlobName(item->blob, item->blobSize, CvDuplicatesBlob::SecondVariable, p->secondVariable);
-    ReadBlobName(item->blob, item->blobSize, CvDuplicatesBlob::Filter, p->filter);
-    p->method = ReadBlobInt32(item->blob, item->blobSize, CvDuplicatesBlob::Method);
-    if (withDialog && !AskCoefficientOfVariationFromDuplicatesVariables(*p)) {
-        FreeParams(p);
-        return nullptr;
-    }
-    g_dialogConfirmed = withDialog;
-    HWND window = nullptr;
-    if (ComputeCoefficientOfVariationFromDuplicates(*p)) {
-        if (withDialog && item->blobSize >= kParameterAreaSize) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreCoefficientOfVariationFromDuplicatesSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-        SavedAnalysis* handed = item;
-        item = nullptr;
-        window = ShowReport(*p, handed);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return window;
+    return RerunProcedure(kCvDuplicatesSpec, item, withDialog);
 }
 
 void RegisterCoefficientOfVariationFromDuplicates()
@@ -278,4 +220,4 @@ void RegisterCoefficientOfVariationFromDuplicates()
     RegisterRecallProc(kCvDuplicatesType, RerunCoefficientOfVariationFromDuplicates);
 }
 
-bool LastCvDuplicatesDialogConfirmed() { return g_dialogConfirmed; }
+bool LastCvDuplicatesDialogConfirmed() { return LastProcedureDialogConfirmed(kCvDuplicatesSpec); }

@@ -17,6 +17,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 constexpr uint32_t kCvDuplicatesType = 1100;
 constexpr int32_t kCvDuplicatesDialogKind = 38;
 constexpr int32_t kCvDuplicatesReportId = 1881;
@@ -44,10 +46,12 @@ struct CoefficientOfVariationFromDuplicatesParams {
     WCHAR filter[kNameCapacity];
 };
 
-// The remembered method byte (default 1), lent by the program's options
-// at start-up; until then the module's own copy. Null keeps the own copy.
-void SetCvDuplicatesMethodSetting(uint8_t* method);
+// The remembered method byte (default 1): the field of the options the
+// setting CvDuplicatesMethod is kept in.
 uint8_t* GetCvDuplicatesMethodSetting();
+
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kCvDuplicatesSpec;
 
 void RunCoefficientOfVariationFromDuplicates(bool fromScript);
 HWND RerunCoefficientOfVariationFromDuplicates(SavedAnalysis*& item, bool withDialog);

@@ -10,13 +10,12 @@
 #include "app/formula/math_error.h"
 #include "app/framework/analysis_types.h"
 #include "app/framework/one_variable_dialog.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/descriptive/probability.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"
@@ -31,13 +30,7 @@ constexpr int32_t kValuesVector = 1;
 constexpr int32_t kDigits = 4;
 constexpr int32_t kStatisticDigits = 5;
 
-bool g_dialogConfirmed = false;
 bool g_failLinkContext = false;
-HWND g_lastWindow = nullptr;
-
-OneSampleTTestParams* NewParams() { return NewProcedureParams<OneSampleTTestParams>(); }
-
-void FreeParams(OneSampleTTestParams*& params) { FreeProcedureParams(params); }
 
 void WriteLabelCell(uint32_t labelId)
 {
@@ -223,22 +216,58 @@ bool TakeLogarithms(OneSampleTTestParams& p)
     return true;
 }
 
+// The test value's decimals: one from the menu, the automatic format on
+// the script road, the stored ones in a re-run.
+void StartParams(OneSampleTTestParams& p, ProcedureRoad road, int32_t)
+{
+    p.testValueDigits = road == ProcedureRoad::Script ? -1 : 1;
+}
+
+void ComposeOneSampleTTestName(const OneSampleTTestParams& p, WideSpan name)
+{
+    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+}
+
+using P = OneSampleTTestParams;
+namespace B = OneSampleTTestBlob;
+constexpr ProcedureOptionRow kOptions[] = {
+    Option<&P::variable>().Dialog(DialogSlot::Name1).Stored(B::Variable).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::logTransform>().Dialog(DialogSlot::Flag2).Stored(B::LogTransform).Script(ScriptField::LogX),
+    Option<&P::testValue>().Dialog(DialogSlot::Value1).Stored(B::TestValue).Script(ScriptField::TestValue),
+    // The dialog keeps the decimals typed for the test value in its first
+    // integer option; the other slots are not its business.
+    Option<&P::testValueDigits>().Dialog(DialogSlot::Option1).Stored(B::TestValueDigits),
+    DialogConstant(DialogSlot::Choice, -1),
+    DialogConstant(DialogSlot::Option2, -1),
+    DialogConstant(DialogSlot::Option3, -1),
+    DialogConstant(DialogSlot::Option4, -1),
+    StoredConstant(BlockField::Int32, B::Reserved, 0),
+};
+
 } // namespace
+
+constexpr ProcedureSpec kOneSampleTTestSpec =
+    ProcedureSpecOf<OneSampleTTestParams>()
+        .Type(kOneSampleTTestType)
+        .Dialog(ProcedureDialog::OneVariable, kOneSampleTTestKind)
+        .Report(kOneSampleTTestReportId, IDS_TITLE_ONE_SAMPLE_T_TEST, kOneSampleTTestHelpId)
+        .Width<&OneSampleTTestParams::tableWidth>()
+        .LinkContext<&OneSampleTTestParams::linkContextPath>()
+        .Options(kOptions)
+        .Prepares<StartParams>()
+        .Computes<ComputeOneSampleTTest>()
+        .Writes<WriteOneSampleTTestReport>()
+        .Names<ComposeOneSampleTTestName>();
 
 void FailNextOneSampleTTestLinkContext()
 {
     g_failLinkContext = true;
 }
 
-bool LastOneSampleTTestDialogConfirmed()
-{
-    return g_dialogConfirmed;
-}
+bool LastOneSampleTTestDialogConfirmed() { return LastProcedureDialogConfirmed(kOneSampleTTestSpec); }
 
-HWND LastOneSampleTTestWindow()
-{
-    return g_lastWindow;
-}
+HWND LastOneSampleTTestWindow() { return LastProcedureWindow(kOneSampleTTestSpec); }
 
 bool ComputeOneSampleTTest(OneSampleTTestParams& p)
 {
@@ -327,125 +356,19 @@ void WriteOneSampleTTestReport(OneSampleTTestParams& p)
 
 void StoreOneSampleTTestSettings(WideSpan name, uint8_t* blob, const OneSampleTTestParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, OneSampleTTestBlob::Variable, WideView(p.variable));
-    WriteBlobName(blob, size, OneSampleTTestBlob::Filter, WideView(p.filter));
-    WriteBlobReal(blob, size, OneSampleTTestBlob::TestValue, p.testValue);
-    WriteBlobInt32(blob, size, OneSampleTTestBlob::Reserved, 0);
-    WriteBlobInt32(blob, size, OneSampleTTestBlob::TestValueDigits, p.testValueDigits);
-    WriteBlobByte(blob, size, OneSampleTTestBlob::LogTransform, p.logTransform ? 1 : 0);
-    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+    StoreProcedureSettings(kOneSampleTTestSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewOneSampleTTestAnalysis(const OneSampleTTestParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kOneSampleTTestType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreOneSampleTTestSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kOneSampleTTestSpec, &p);
 }
 
-bool ExecuteOneSampleTTest(bool showDialog, WideView variable, WideView filter, bool logTransform,
-                           double testValue, int32_t testValueDigits, SavedAnalysis* item)
-{
-    g_lastWindow = nullptr;
-    OneSampleTTestParams* p = NewParams();
-    if (!p) {
-        FreeSavedAnalysis(item);
-        return false;
-    }
-    CopyString(p->variable, variable);
-    CopyString(p->filter, filter);
-    p->logTransform = logTransform;
-    p->testValue = testValue;
-    p->testValueDigits = testValueDigits;
-    if (showDialog) {
-        OneVariableEntries entries{};
-        CopyString(entries.Variable, WideView(p->variable));
-        CopyString(entries.Criterion, WideView(p->filter));
-        entries.Flags[1] = p->logTransform ? 1 : 0;
-        entries.Values[0] = p->testValue;
-        // The dialog keeps the decimals typed for the test value in its
-        // first integer option; the other slots are not its business.
-        entries.Choice = -1;
-        entries.Options[0] = p->testValueDigits;
-        entries.Options[1] = entries.Options[2] = entries.Options[3] = -1;
-        if (!RunOneVariableDialog(kOneSampleTTestKind, entries)) {
-            FreeParams(p);
-            FreeSavedAnalysis(item);
-            return false;
-        }
-        g_dialogConfirmed = true;
-        CopyString(p->variable, WideView(entries.Variable));
-        CopyString(p->filter, WideView(entries.Criterion));
-        p->logTransform = entries.Flags[1] != 0;
-        p->testValue = entries.Values[0];
-        p->testValueDigits = entries.Options[0];
-        if (item) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreOneSampleTTestSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-    }
-    bool result = false;
-    if (ComputeOneSampleTTest(*p)) {
-        if (!item) NewOneSampleTTestAnalysis(*p, item);
-        if (BeginReport(kOneSampleTTestReportId, kOneSampleTTestHelpId, IDS_TITLE_ONE_SAMPLE_T_TEST,
-                        item)) {
-            WriteOneSampleTTestReport(*p);
-            ReportFiles files{};
-            CopyString(files.Path[1], WideView(p->linkContextPath));
-            g_lastWindow = EndReport(p->tableWidth, files);
-            result = g_lastWindow != nullptr;
-        }
-    } else {
-        FreeSavedAnalysis(item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return result;
-}
-
-void RunOneSampleTTest(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    WCHAR variable[kNameCapacity] = {}, filter[kNameCapacity] = {};
-    bool logTransform = false;
-    double testValue = 0.0;
-    int32_t digits = 1;
-    const ScriptArguments* arguments = fromScript ? CurrentScriptArguments() : nullptr;
-    if (fromScript) {
-        digits = -1;
-        if (arguments) {
-            CopyScriptText(variable, arguments->Variable1);
-            CopyScriptText(filter, arguments->Filter1);
-            logTransform = arguments->LogX != 0;
-            testValue = arguments->TestValue;
-        }
-    }
-    ExecuteOneSampleTTest(!fromScript, WideView(variable), WideView(filter), logTransform,
-                          testValue, digits, nullptr);
-}
+void RunOneSampleTTest(bool fromScript) { RunProcedure(kOneSampleTTestSpec, fromScript); }
 
 HWND RerunOneSampleTTest(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    g_lastWindow = nullptr;
-    if (!item || !item->blob || item->blobSize < kParameterAreaSize) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    WCHAR variable[kNameCapacity] = {}, filter[kNameCapacity] = {};
-    ReadBlobName(blob, size, OneSampleTTestBlob::Variable, variable);
-    ReadBlobName(blob, size, OneSampleTTestBlob::Filter, filter);
-    const bool logTransform = ReadBlobFlag(blob, size, OneSampleTTestBlob::LogTransform);
-    const double testValue = ReadBlobReal(blob, size, OneSampleTTestBlob::TestValue);
-    const int32_t digits = ReadBlobInt32(blob, size, OneSampleTTestBlob::TestValueDigits);
-    SavedAnalysis* handed = item;
-    item = nullptr; // the report owns it from here, or it is freed
-    ExecuteOneSampleTTest(withDialog, WideView(variable), WideView(filter), logTransform, testValue,
-                          digits, handed);
-    return g_lastWindow;
+    return RerunProcedure(kOneSampleTTestSpec, item, withDialog);
 }
 
 void RegisterOneSampleTTest()

@@ -16,6 +16,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +54,9 @@ struct OneSampleTTestParams
     bool linksAvailable;
 };
 
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kOneSampleTTestSpec;
+
 // Run entry: a menu command (fromScript false: the dialog first, test
 // value 0 shown with 1 decimal) or a script line (the variable, the
 // filter, the log flag and TESTVALUE of the line; automatic digits).
@@ -61,11 +66,6 @@ HWND RerunOneSampleTTest(SavedAnalysis*& item, bool withDialog);
 // Files the handler under its type.
 void RegisterOneSampleTTest();
 
-// The body of the run and the re-run. The item (owned from here) is the
-// re-run's; none makes a new one. False when the dialog was cancelled or
-// no report came out of the computation.
-bool ExecuteOneSampleTTest(bool showDialog, WideView variable, WideView filter, bool logTransform,
-                           double testValue, int32_t testValueDigits, SavedAnalysis* item);
 // Reads and describes the values (work vector 1 sorted afterwards). False
 // when it wrote a page of its own (no data, a value the log cannot take)
 // or the user stopped.

@@ -17,14 +17,13 @@
 #include "app/formula/math_error.h"
 #include "app/framework/analysis_types.h"
 #include "app/framework/one_variable_dialog.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/descriptive/normality_tests.h"
 #include "app/procedures/descriptive/probability.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/order_statistics.h"
@@ -43,41 +42,10 @@ constexpr int32_t kGrubbsBits = OutlierMethod::GrubbsSmallest | OutlierMethod::G
 // subtractions have then cost about three digits.
 constexpr double kRecentreShare = 1.0 / 1024.0;
 
-uint16_t g_ownNormalityTest = 3;
-uint32_t g_ownMethods = OutlierMethod::Tukey;
-uint32_t g_ownLevelIndex = 1;
-uint32_t g_ownMaxOutliers = 10;
-OutlierDetectionSettings g_settings{&g_ownNormalityTest, &g_ownMethods, &g_ownLevelIndex, &g_ownMaxOutliers};
 bool g_failEsdAllocation = false;
 bool g_failLinkContext = false;
-// A re-run's dialog shows the options of its item.
-bool g_dialogOfItem = false;
-bool g_dialogConfirmed = false;
-HWND g_lastWindow = nullptr;
 
 bool Stopped() { return PollThrottleStep() || LongOperation.CancelRequested; }
-
-OutlierDetectionParams* NewParams() { return NewProcedureParams<OutlierDetectionParams>(); }
-
-// The record as the run entry starts it: the remembered settings, the log
-// option off.
-void StartParams(OutlierDetectionParams& p)
-{
-    p.normalityTest = *g_settings.normalityTest;
-    p.outlierMethods = static_cast<int32_t>(*g_settings.outlierMethods);
-    p.outlierLevelIndex = static_cast<int32_t>(*g_settings.levelIndex);
-    // The options keep the count as it was typed, a negative one too.
-    p.maxOutliers = static_cast<int32_t>(*g_settings.maxOutliers);
-    p.logTransform = false;
-}
-
-void StoreRememberedSettings(const OutlierDetectionParams& p)
-{
-    *g_settings.normalityTest = static_cast<uint16_t>(p.normalityTest);
-    *g_settings.outlierMethods = static_cast<uint32_t>(p.outlierMethods);
-    *g_settings.levelIndex = static_cast<uint32_t>(p.outlierLevelIndex);
-    *g_settings.maxOutliers = static_cast<uint32_t>(p.maxOutliers);
-}
 
 void EndRow() { WriteHtml("</td></tr>"); }
 
@@ -218,18 +186,9 @@ void WriteSampleTable(OutlierDetectionParams& p)
     }
 }
 
-// The body of a run and a re-run once the record holds the settings:
-// compute, the saved item, the page. The item handed in (a re-run's) is
-// the page's from here, or freed.
-HWND ComputeAndReport(OutlierDetectionParams& p, SavedAnalysis* item)
+// The page: the link context of its follow-up graph, then the report.
+void WriteOutlierDetectionPage(OutlierDetectionParams& p)
 {
-    if (!ComputeOutlierDetection(p)) {
-        FreeSavedAnalysis(item);
-        return nullptr;
-    }
-    if (!item) NewOutlierDetectionAnalysis(p, item);
-    if (!BeginReport(kOutlierDetectionReportId, kOutlierDetectionHelpId, IDS_TITLE_OUTLIER_DETECTION, item))
-        return nullptr;
     const WideView none;
     p.linksAvailable = false;
     if (g_failLinkContext)
@@ -239,22 +198,72 @@ HWND ComputeAndReport(OutlierDetectionParams& p, SavedAnalysis* item)
                                                      WideView(p.filter), none, none, 0, -1, -1, -1,
                                                      p.logTransform, false);
     WriteOutlierDetectionReport(p);
-    ReportFiles files{};
-    CopyString(files.Path[1], WideView(p.linkContextPath));
-    return EndReport(kOutlierReportWidth, files);
 }
+
+// The dialog opens with the outlier options last confirmed in it; the
+// remembered settings serve until it was first confirmed. A re-run's
+// shows its item's own, which OK would otherwise replace unseen.
+void ShowConfirmedOptions(OutlierDetectionParams& p, bool ofItem)
+{
+    namespace M = OneVariableMemoryField;
+    if (ofItem || GetOptionByte(ProcedureOptions, M::Remembered) == 0 ||
+        GetOptionInt(ProcedureOptions, M::OutlierOption4) == 0)
+        return;
+    p.outlierMethods = GetOptionInt(ProcedureOptions, M::OutlierOption4);
+    p.outlierLevelIndex = GetOptionInt(ProcedureOptions, M::OutlierOption1);
+    p.maxOutliers = GetOptionInt(ProcedureOptions, M::OutlierOption2);
+}
+
+void ClampChoices(OutlierDetectionParams& p)
+{
+    p.normalityTest = std::clamp(p.normalityTest, 0, 5);
+    p.outlierLevelIndex = std::clamp(p.outlierLevelIndex, 0, 7);
+}
+
+void ComposeOutlierDetectionName(const OutlierDetectionParams& p, WideSpan name)
+{
+    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+}
+
+using P = OutlierDetectionParams;
+namespace B = OutlierBlob;
+using S = ScriptSetting;
+constexpr ProcedureOptionRow kOptions[] = {
+    Option<&P::variable>().Dialog(DialogSlot::Name1).Stored(B::Variable).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::logTransform>().Dialog(DialogSlot::Flag2).Stored(B::LogTransform).Script(ScriptField::LogX),
+    Option<&P::normalityTest>().Dialog(DialogSlot::Choice).Stored(B::NormalityTest).Remembered(S::NormalityTest),
+    Option<&P::outlierMethods>().Dialog(DialogSlot::Option4).Stored(B::Methods).Remembered(S::OutlierMethods),
+    Option<&P::outlierLevelIndex>()
+        .Dialog(DialogSlot::Option1)
+        .Stored(B::LevelIndex)
+        .Remembered(S::OutlierLevelIndex),
+    // The options keep the count as it was typed, a negative one too.
+    Option<&P::maxOutliers>().Dialog(DialogSlot::Option2).Stored(B::MaxOutliers).Remembered(S::MaxOutliers),
+    DialogConstant(DialogSlot::Option3, -1),
+};
 
 } // namespace
 
-void SetOutlierDetectionSettings(const OutlierDetectionSettings& s)
-{
-    g_settings.normalityTest = s.normalityTest ? s.normalityTest : &g_ownNormalityTest;
-    g_settings.outlierMethods = s.outlierMethods ? s.outlierMethods : &g_ownMethods;
-    g_settings.levelIndex = s.levelIndex ? s.levelIndex : &g_ownLevelIndex;
-    g_settings.maxOutliers = s.maxOutliers ? s.maxOutliers : &g_ownMaxOutliers;
-}
+constexpr ProcedureSpec kOutlierDetectionSpec =
+    ProcedureSpecOf<OutlierDetectionParams>()
+        .Type(kOutlierDetectionType)
+        .Dialog(ProcedureDialog::OneVariable, kOutlierDetectionKind)
+        .Report(kOutlierDetectionReportId, IDS_TITLE_OUTLIER_DETECTION, kOutlierDetectionHelpId)
+        .Width(kOutlierReportWidth)
+        .LinkContext<&OutlierDetectionParams::linkContextPath>()
+        .Options(kOptions)
+        .BeforeDialog<ShowConfirmedOptions>()
+        .AfterDialog<ClampChoices>()
+        .Computes<ComputeOutlierDetection>()
+        .Writes<WriteOutlierDetectionPage>()
+        .Names<ComposeOutlierDetectionName>();
 
-OutlierDetectionSettings GetOutlierDetectionSettings() { return g_settings; }
+OutlierDetectionSettings GetOutlierDetectionSettings()
+{
+    return {ScriptSettingField<uint16_t>(S::NormalityTest), ScriptSettingField<uint32_t>(S::OutlierMethods),
+            ScriptSettingField<uint32_t>(S::OutlierLevelIndex), ScriptSettingField<uint32_t>(S::MaxOutliers)};
+}
 
 double OutlierSignificanceLevel(int32_t index)
 {
@@ -266,9 +275,9 @@ void FailNextEsdAllocation() { g_failEsdAllocation = true; }
 
 void FailNextOutlierLinkContext() { g_failLinkContext = true; }
 
-bool LastOutlierDialogConfirmed() { return g_dialogConfirmed; }
+bool LastOutlierDialogConfirmed() { return LastProcedureDialogConfirmed(kOutlierDetectionSpec); }
 
-HWND LastOutlierDetectionWindow() { return g_lastWindow; }
+HWND LastOutlierDetectionWindow() { return LastProcedureWindow(kOutlierDetectionSpec); }
 
 bool ComputeGrubbsOutlier(const double* x, int32_t n, double mean, double sd, int32_t methods, double alpha,
                           GrubbsResult& result)
@@ -353,34 +362,7 @@ bool ComputeGeneralizedEsd(const double* x, int32_t n, double alpha, int32_t max
 
 bool AskOutlierDetectionVariables(OutlierDetectionParams& p)
 {
-    OneVariableEntries entries{};
-    CopyString(entries.Variable, WideView(p.variable));
-    CopyString(entries.Criterion, WideView(p.filter));
-    entries.Flags[1] = p.logTransform;
-    entries.Choice = p.normalityTest;
-    // The dialog opens with the outlier options last confirmed in it; the
-    // remembered settings serve until it was first confirmed. A re-run's
-    // shows its item's own, which OK would otherwise replace unseen.
-    const bool remembered = !g_dialogOfItem &&
-                            GetOptionByte(ProcedureOptions, OneVariableMemoryField::Remembered) != 0 &&
-                            GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption4) != 0;
-    entries.Options[3] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption4)
-                                    : p.outlierMethods;
-    entries.Options[0] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption1)
-                                    : p.outlierLevelIndex;
-    entries.Options[1] = remembered ? GetOptionInt(ProcedureOptions, OneVariableMemoryField::OutlierOption2)
-                                    : p.maxOutliers;
-    entries.Options[2] = -1;
-    if (!RunOneVariableDialog(kOutlierDetectionKind, entries)) return false;
-    CopyString(p.variable, WideView(entries.Variable));
-    CopyString(p.filter, WideView(entries.Criterion));
-    p.logTransform = entries.Flags[1] != 0;
-    p.normalityTest = std::clamp(entries.Choice, 0, 5);
-    p.outlierMethods = entries.Options[3];
-    p.outlierLevelIndex = std::clamp(entries.Options[0], 0, 7);
-    p.maxOutliers = entries.Options[1];
-    StoreRememberedSettings(p);
-    return true;
+    return AskProcedureSettings(kOutlierDetectionSpec, &p, false);
 }
 
 bool ComputeOutlierDetection(OutlierDetectionParams& p)
@@ -609,86 +591,19 @@ void FreeOutlierDetectionRecords(OutlierDetectionParams*& p)
 
 void StoreOutlierDetectionSettings(WideSpan name, uint8_t* blob, const OutlierDetectionParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, OutlierBlob::Variable, WideView(p.variable));
-    WriteBlobName(blob, size, OutlierBlob::Filter, WideView(p.filter));
-    WriteBlobInt32(blob, size, OutlierBlob::NormalityTest, p.normalityTest);
-    WriteBlobInt32(blob, size, OutlierBlob::MaxOutliers, p.maxOutliers);
-    WriteBlobInt32(blob, size, OutlierBlob::LevelIndex, p.outlierLevelIndex);
-    WriteBlobInt32(blob, size, OutlierBlob::Methods, p.outlierMethods);
-    WriteBlobByte(blob, size, OutlierBlob::LogTransform, p.logTransform ? 1 : 0);
-    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+    StoreProcedureSettings(kOutlierDetectionSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewOutlierDetectionAnalysis(const OutlierDetectionParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kOutlierDetectionType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreOutlierDetectionSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kOutlierDetectionSpec, &p);
 }
 
-void RunOutlierDetection(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    g_lastWindow = nullptr;
-    OutlierDetectionParams* p = NewParams();
-    if (!p) return;
-    StartParams(*p);
-    const ScriptArguments* arguments = fromScript ? CurrentScriptArguments() : nullptr;
-    if (arguments) {
-        p->logTransform = arguments->LogX != 0;
-        CopyScriptText(p->variable, arguments->Variable1);
-        CopyScriptText(p->filter, arguments->Filter1);
-    }
-    if (!fromScript) {
-        if (!AskOutlierDetectionVariables(*p)) {
-            FreeOutlierDetectionRecords(p);
-            return;
-        }
-        g_dialogConfirmed = true;
-    }
-    g_lastWindow = ComputeAndReport(*p, nullptr);
-    FreeOutlierDetectionRecords(p);
-    SetCursorKind(0);
-}
+void RunOutlierDetection(bool fromScript) { RunProcedure(kOutlierDetectionSpec, fromScript); }
 
 HWND RerunOutlierDetection(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    g_lastWindow = nullptr;
-    if (!item || !item->blob || item->blobSize < kParameterAreaSize) return nullptr;
-    OutlierDetectionParams* p = NewParams();
-    if (!p) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    ReadBlobName(blob, size, OutlierBlob::Variable, p->variable);
-    ReadBlobName(blob, size, OutlierBlob::Filter, p->filter);
-    p->logTransform = ReadBlobFlag(blob, size, OutlierBlob::LogTransform);
-    p->normalityTest = ReadBlobInt32(blob, size, OutlierBlob::NormalityTest);
-    p->maxOutliers = ReadBlobInt32(blob, size, OutlierBlob::MaxOutliers);
-    p->outlierLevelIndex = ReadBlobInt32(blob, size, OutlierBlob::LevelIndex);
-    p->outlierMethods = ReadBlobInt32(blob, size, OutlierBlob::Methods);
-    if (withDialog) {
-        g_dialogOfItem = true;
-        const bool confirmed = AskOutlierDetectionVariables(*p);
-        g_dialogOfItem = false;
-        if (!confirmed) {
-            FreeOutlierDetectionRecords(p);
-            return nullptr;
-        }
-        g_dialogConfirmed = true;
-        WCHAR name[kSavedAnalysisNameCapacity] = {};
-        StoreOutlierDetectionSettings(name, item->blob, *p);
-        SetProcedureAnalysisName(*item, WideView(name));
-    }
-    SavedAnalysis* handed = item;
-    item = nullptr; // the report owns it from here, or it is freed
-    g_lastWindow = ComputeAndReport(*p, handed);
-    FreeOutlierDetectionRecords(p);
-    SetCursorKind(0);
-    return g_lastWindow;
+    return RerunProcedure(kOutlierDetectionSpec, item, withDialog);
 }
 
 void RegisterOutlierDetection() { RegisterRecallProc(kOutlierDetectionType, RerunOutlierDetection); }

@@ -24,6 +24,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 constexpr uint32_t kOutlierDetectionType = 30;
 constexpr int32_t kOutlierDetectionReportId = 1883;
 constexpr int32_t kOutlierDetectionHelpId = 749;
@@ -74,17 +76,19 @@ struct OutlierDetectionParams {
     WCHAR linkContextPath[kPathCapacity + 1];
 };
 
-// The remembered settings, lent by the program's options at start-up;
-// until then the module keeps copies of its own with the defaults.
+// The remembered settings: the fields of the options the settings
+// NormalityTest, OutlierMethods, OutlierLevelIndex and MaxOutliers are
+// kept in.
 struct OutlierDetectionSettings {
     uint16_t* normalityTest;   // shared with the other procedures' tests; 3
     uint32_t* outlierMethods;  // 16, Tukey only
     uint32_t* levelIndex;      // 1, alpha 0.05
     uint32_t* maxOutliers;     // 10
 };
-// A null entry keeps the module's own copy.
-void SetOutlierDetectionSettings(const OutlierDetectionSettings& settings);
 OutlierDetectionSettings GetOutlierDetectionSettings();
+
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kOutlierDetectionSpec;
 
 // alpha of the level index 0..7 (0.1, 0.05, 0.025, 0.01, 0.005, 0.001,
 // 0.0005, 0.0001); any other index 0.05.

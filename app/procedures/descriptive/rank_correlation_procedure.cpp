@@ -9,16 +9,13 @@
 #include "app/base/sorting.h"
 #include "app/document/variables_list.h"
 #include "app/framework/analysis_types.h"
-#include "app/framework/dialog_controls.h"
-#include "app/framework/option_dialogs.h"
+#include "app/framework/procedure_items.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/framework/variables_dialog.h"
 #include "app/procedures/descriptive/correlation.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"
@@ -31,25 +28,9 @@ constexpr int32_t kDigits = 3;
 constexpr int32_t kPDigits = 4;
 constexpr double kSignificance = 0.05;
 
-uint16_t g_ownCoefficients = kRankSpearman;
-uint32_t g_ownBootstrap[2] = {kDefaultRankReplications, kDefaultRankSeed};
-RankCorrelationSettings g_settings{&g_ownCoefficients, g_ownBootstrap};
-bool g_dialogConfirmed = false;
-
-RankCorrelationParams* NewParams() { return NewProcedureParams<RankCorrelationParams>(); }
-
-void FreeParams(RankCorrelationParams*& params) { FreeProcedureParams(params); }
-
 bool Cancelled() { return LongOperation.CancelRequested; }
 
 bool KnownChoice(int32_t c) { return c == kRankSpearman || c == kRankKendall || c == kRankBoth; }
-
-void CopyRemembered(RankCorrelationParams& p)
-{
-    p.coefficients = *g_settings.coefficients;
-    p.bootstrapReplications = static_cast<int32_t>(g_settings.bootstrap[0]);
-    p.randomSeed = static_cast<int32_t>(g_settings.bootstrap[1]);
-}
 
 void WriteLabel(uint32_t labelId)
 {
@@ -74,45 +55,68 @@ void WritePRow(double p)
     WriteHtml("</tr>");
 }
 
-HWND ShowReport(RankCorrelationParams& p, SavedAnalysis* item)
+// The dialog shows a choice it does not know as Spearman's.
+void ShowKnownChoice(RankCorrelationParams& p, bool)
 {
-    if (!BeginReport(kRankCorrelationReportId, kRankCorrelationHelpId, IDS_ADVANCED_TITLE_RANK_CORRELATION, item))
-        return nullptr;
-    WriteRankCorrelationReport(p);
-    ReportFiles files{};
-    CopyString(files.Path[1], WideView(p.linkContextPath));
-    return EndReport(p.reportWidth, files);
+    if (!KnownChoice(p.coefficients)) p.coefficients = kRankSpearman;
 }
+
+// A block of version 0 or 1 was saved before the bootstrap settings.
+void ReadOlderBlock(RankCorrelationParams& p, SavedAnalysis& item)
+{
+    if (ReadBlobInt32(item.blob, item.blobSize, RankCorrelationBlob::Version) > 1) return;
+    p.bootstrapReplications = kDefaultRankReplications;
+    p.randomSeed = kDefaultRankSeed;
+}
+
+void ComposeRankCorrelationName(const RankCorrelationParams& p, WideSpan name)
+{
+    ComposeVariablePairTitle(name, WideView(p.variableY), false, WideView(p.variableX), false, WideView(),
+                             WideView(p.filter));
+}
+
+using P = RankCorrelationParams;
+namespace B = RankCorrelationBlob;
+using S = ScriptSetting;
+constexpr ProcedureOptionRow kOptions[] = {
+    // The dialog asks for Y first, as every dialog of its family does.
+    Option<&P::variableY>().Dialog(DialogSlot::Name1).Stored(B::VariableY).Script(ScriptField::Variable2),
+    Option<&P::variableX>().Dialog(DialogSlot::Name2).Stored(B::VariableX).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::coefficients>().Dialog(DialogSlot::Choice).Stored(B::Coefficients).Remembered(S::RankCoefficients),
+    Option<&P::bootstrapReplications>()
+        .Dialog(DialogSlot::BootstrapReplications)
+        .Stored(B::Replications)
+        .Remembered(S::RankBootstrapLoops),
+    Option<&P::randomSeed>().Dialog(DialogSlot::BootstrapSeed).Stored(B::Seed).Remembered(S::RankBootstrapSeed),
+    StoredConstant(BlockField::Int32, B::Version, kRankBlobVersion),
+};
 
 } // namespace
 
-void SetRankCorrelationSettings(const RankCorrelationSettings& settings)
-{
-    g_settings.coefficients = settings.coefficients ? settings.coefficients : &g_ownCoefficients;
-    g_settings.bootstrap = settings.bootstrap ? settings.bootstrap : g_ownBootstrap;
-}
+constexpr ProcedureSpec kRankCorrelationSpec =
+    ProcedureSpecOf<RankCorrelationParams>()
+        .Type(kRankCorrelationType)
+        .Dialog(ProcedureDialog::Variables, kRankCorrelationDialogKind)
+        .Report(kRankCorrelationReportId, IDS_ADVANCED_TITLE_RANK_CORRELATION, kRankCorrelationHelpId)
+        .Width<&RankCorrelationParams::reportWidth>()
+        .LinkContext<&RankCorrelationParams::linkContextPath>()
+        .Options(kOptions)
+        .BeforeDialog<ShowKnownChoice>()
+        .AfterLoad<ReadOlderBlock>()
+        .Computes<ComputeRankCorrelation>()
+        .Writes<WriteRankCorrelationReport>()
+        .Names<ComposeRankCorrelationName>();
 
-RankCorrelationSettings GetRankCorrelationSettings() { return g_settings; }
+RankCorrelationSettings GetRankCorrelationSettings()
+{
+    return {ScriptSettingField<uint16_t>(ScriptSetting::RankCoefficients),
+            ScriptSettingField<uint32_t>(ScriptSetting::RankBootstrapLoops)};
+}
 
 bool AskRankCorrelationVariables(RankCorrelationParams& p)
 {
-    // The dialog's bootstrap options edit these fields of the record.
-    SetDialogInt(BootstrapField::RandomSeed, p.randomSeed);
-    SetDialogInt(BootstrapField::Replications, p.bootstrapReplications);
-    VariablesDialogEntries entries{};
-    // The dialog asks for Y first, as every dialog of its family does.
-    entries.Names[0] = WideSpan(p.variableY);
-    entries.Names[1] = WideSpan(p.variableX);
-    entries.Names[8] = WideSpan(p.filter);
-    entries.Choice = KnownChoice(p.coefficients) ? p.coefficients : kRankSpearman;
-    if (!RunVariablesDialog(kRankCorrelationDialogKind, entries)) return false;
-    p.coefficients = entries.Choice;
-    p.randomSeed = GetDialogInt(BootstrapField::RandomSeed);
-    p.bootstrapReplications = GetDialogInt(BootstrapField::Replications);
-    g_settings.bootstrap[0] = static_cast<uint32_t>(p.bootstrapReplications);
-    g_settings.bootstrap[1] = static_cast<uint32_t>(p.randomSeed);
-    *g_settings.coefficients = static_cast<uint16_t>(p.coefficients);
-    return true;
+    return AskProcedureSettings(kRankCorrelationSpec, &p, false);
 }
 
 bool ComputeRankCorrelation(RankCorrelationParams& p)
@@ -224,96 +228,21 @@ void WriteRankCorrelationReport(RankCorrelationParams& p)
 
 void StoreRankCorrelationSettings(WideSpan name, uint8_t* blob, const RankCorrelationParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, RankCorrelationBlob::VariableX, WideView(p.variableX));
-    WriteBlobName(blob, size, RankCorrelationBlob::VariableY, WideView(p.variableY));
-    WriteBlobName(blob, size, RankCorrelationBlob::Filter, WideView(p.filter));
-    WriteBlobInt32(blob, size, RankCorrelationBlob::Coefficients, p.coefficients);
-    WriteBlobInt32(blob, size, RankCorrelationBlob::Replications, p.bootstrapReplications);
-    WriteBlobInt32(blob, size, RankCorrelationBlob::Seed, p.randomSeed);
-    WriteBlobInt32(blob, size, RankCorrelationBlob::Version, kRankBlobVersion);
-    ComposeVariablePairTitle(name, WideView(p.variableY), false, WideView(p.variableX), false, WideView(),
-                             WideView(p.filter));
+    StoreProcedureSettings(kRankCorrelationSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewRankCorrelationAnalysis(const RankCorrelationParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kRankCorrelationType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreRankCorrelationSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kRankCorrelationSpec, &p);
 }
 
-void RunRankCorrelation(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    RankCorrelationParams* p = NewParams();
-    if (!p) return;
-    CopyRemembered(*p);
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variableX, arguments->Variable1);
-            CopyScriptText(p->variableY, arguments->Variable2);
-            CopyScriptText(p->filter, arguments->Filter1);
-        }
-    } else {
-        if (!AskRankCorrelationVariables(*p)) {
-            FreeParams(p);
-            SetCursorKind(0);
-            return;
-        }
-        g_dialogConfirmed = true;
-    }
-    if (ComputeRankCorrelation(*p)) {
-        SavedAnalysis* item = nullptr;
-        NewRankCorrelationAnalysis(*p, item);
-        ShowReport(*p, item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-}
+void RunRankCorrelation(bool fromScript) { RunProcedure(kRankCorrelationSpec, fromScript); }
 
 HWND RerunRankCorrelation(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob) return nullptr;
-    RankCorrelationParams* p = NewParams();
-    if (!p) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    ReadBlobName(blob, size, RankCorrelationBlob::VariableX, p->variableX);
-    ReadBlobName(blob, size, RankCorrelationBlob::VariableY, p->variableY);
-    ReadBlobName(blob, size, RankCorrelationBlob::Filter, p->filter);
-    p->coefficients = ReadBlobInt32(blob, size, RankCorrelationBlob::Coefficients);
-    if (ReadBlobInt32(blob, size, RankCorrelationBlob::Version) > 1) {
-        p->bootstrapReplications = ReadBlobInt32(blob, size, RankCorrelationBlob::Replications);
-        p->randomSeed = ReadBlobInt32(blob, size, RankCorrelationBlob::Seed);
-    } else {
-        p->bootstrapReplications = kDefaultRankReplications;
-        p->randomSeed = kDefaultRankSeed;
-    }
-    if (withDialog && !AskRankCorrelationVariables(*p)) {
-        FreeParams(p);
-        return nullptr;
-    }
-    g_dialogConfirmed = withDialog;
-    HWND window = nullptr;
-    if (ComputeRankCorrelation(*p)) {
-        if (withDialog && item->blobSize >= kParameterAreaSize) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreRankCorrelationSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-        SavedAnalysis* handed = item;
-        item = nullptr;
-        window = ShowReport(*p, handed);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return window;
+    return RerunProcedure(kRankCorrelationSpec, item, withDialog);
 }
 
 void RegisterRankCorrelation() { RegisterRecallProc(kRankCorrelationType, RerunRankCorrelation); }
 
-bool LastRankCorrelationDialogConfirmed() { return g_dialogConfirmed; }
+bool LastRankCorrelationDialogConfirmed() { return LastProcedureDialogConfirmed(kRankCorrelationSpec); }

@@ -14,6 +14,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 constexpr uint32_t kRankCorrelationType = 180;
 constexpr int32_t kRankCorrelationDialogKind = 2;
 constexpr int32_t kRankCorrelationReportId = 1120;
@@ -60,15 +62,18 @@ struct RankCorrelationParams {
 };
 
 // The remembered settings: the coefficient choice (default 1) and the
-// replications and seed of the bootstrap (500, 978). Lent by the program's
-// options at start-up; until then the module's own copies.
+// replications and seed of the bootstrap (500, 978), the fields of the
+// options the settings RankCoefficients, RankBootstrapLoops and
+// RankBootstrapSeed are kept in (the replications and the seed one pair of
+// the options, as the program's wiring lends them).
 struct RankCorrelationSettings {
     uint16_t* coefficients;
     uint32_t* bootstrap; // [0] replications, [1] seed
 };
-// A null entry keeps the module's own copy.
-void SetRankCorrelationSettings(const RankCorrelationSettings& settings);
 RankCorrelationSettings GetRankCorrelationSettings();
+
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kRankCorrelationSpec;
 
 void RunRankCorrelation(bool fromScript);
 HWND RerunRankCorrelation(SavedAnalysis*& item, bool withDialog);

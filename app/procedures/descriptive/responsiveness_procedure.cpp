@@ -6,16 +6,13 @@
 #include "app/document/variables_list.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/analysis_types.h"
-#include "app/framework/dialog_controls.h"
-#include "app/framework/option_dialogs.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/framework/variables_dialog.h"
 #include "app/procedures/descriptive/mean_intervals.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/statsupport/bootstrap.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
@@ -33,12 +30,6 @@ constexpr double kLevel = 95.0;
 // Fewer values (pairs, or values of either sample) give the no-data page.
 constexpr int32_t kFewestValues = 3;
 
-uint8_t g_ownPaired = 1;
-uint32_t g_ownBootstrap[2] = {1000, 978};
-uint8_t g_ownFirstMinusSecond = 0;
-ResponsivenessSettings g_settings{&g_ownPaired, g_ownBootstrap, &g_ownFirstMinusSecond};
-bool g_dialogConfirmed = false;
-
 bool Cancelled()
 {
     return LongOperation.CancelRequested;
@@ -49,23 +40,12 @@ int32_t IndexCount(const ResponsivenessParams& p)
     return p.pairedSamples ? 3 : 2;
 }
 
-ResponsivenessParams* NewParams()
+// Every statistic starts missing, until the computation gives it.
+void StartParams(ResponsivenessParams& p, ProcedureRoad, int32_t)
 {
-    ResponsivenessParams* p = NewProcedureParams<ResponsivenessParams>();
-    if (!p) return nullptr;
-    for (int32_t j = 0; j < 4; ++j)
-        p->estimates[j] = p->centres[j] = p->lowerLimits[j] = p->upperLimits[j] = kMissingReal;
-    p->mean1 = p->variance1 = p->sd1 = p->mean2 = p->variance2 = p->sd2 = kMissingReal;
-    p->meanDifference = p->pooledSd = p->sdDifferences = kMissingReal;
-    return p;
-}
-
-void CopyRemembered(ResponsivenessParams& p)
-{
-    p.pairedSamples = *g_settings.paired != 0;
-    p.bootstrapReplications = static_cast<int32_t>(g_settings.bootstrap[0]);
-    p.bootstrapSeed = static_cast<int32_t>(g_settings.bootstrap[1]);
-    p.firstMinusSecond = *g_settings.firstMinusSecond != 0;
+    for (int32_t j = 0; j < 4; ++j) p.estimates[j] = p.centres[j] = p.lowerLimits[j] = p.upperLimits[j] = kMissingReal;
+    p.mean1 = p.variance1 = p.sd1 = p.mean2 = p.variance2 = p.sd2 = kMissingReal;
+    p.meanDifference = p.pooledSd = p.sdDifferences = kMissingReal;
 }
 
 void WriteNoData(const ResponsivenessParams& p, int32_t count, bool first, bool second)
@@ -120,17 +100,6 @@ void WriteIndexRow(uint32_t labelId, double estimate, double low, double high, b
     WriteHtml("</td></tr>");
 }
 
-HWND ShowReport(ResponsivenessParams& p, SavedAnalysis* item)
-{
-    if (!BeginReport(kResponsivenessReportId, kResponsivenessHelpId,
-                     IDS_ADVANCED_TITLE_RESPONSIVENESS, item))
-        return nullptr;
-    WriteResponsivenessReport(p);
-    ReportFiles files{};
-    CopyString(files.Path[1], WideView(p.linkContextPath));
-    return EndReport(kResponsivenessWidth, files);
-}
-
 // The SD of the differences e(i) = y(i) - x(i) (or x(i) - y(i)) about
 // their mean d; a spread of a few units in the last place of the
 // differences is none (equal differences come out of the subtraction
@@ -154,19 +123,63 @@ bool SdOfDifferences(const double* x, const double* y, uint32_t n, bool firstMin
     return true;
 }
 
+// A block from before the bootstrap settings: the remembered pair.
+void ReadOlderBlock(ResponsivenessParams& p, SavedAnalysis&)
+{
+    if (p.bootstrapReplications > 0) return;
+    p.bootstrapReplications = static_cast<int32_t>(ReadScriptSetting(ScriptSetting::ResponsivenessBootstrapLoops));
+    p.bootstrapSeed = static_cast<int32_t>(ReadScriptSetting(ScriptSetting::ResponsivenessBootstrapSeed));
+}
+
+void ComposeResponsivenessName(const ResponsivenessParams& p, WideSpan name)
+{
+    ComposeVariablePairTitle(name, WideView(p.variable2), false, WideView(p.variable1), false, WideView(),
+                             WideView(p.filter));
+}
+
+using P = ResponsivenessParams;
+namespace B = ResponsivenessBlob;
+using S = ScriptSetting;
+constexpr ProcedureOptionRow kOptions[] = {
+    Option<&P::variable1>().Dialog(DialogSlot::Name1).Stored(B::Variable1).Script(ScriptField::Variable1),
+    Option<&P::variable2>().Dialog(DialogSlot::Name2).Stored(B::Variable2).Script(ScriptField::Variable2),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::pairedSamples>().Dialog(DialogSlot::Flag1).Stored(B::Paired).Remembered(S::ResponsivenessPaired),
+    Option<&P::firstMinusSecond>()
+        .Dialog(DialogSlot::Flag2)
+        .Stored(B::FirstMinusSecond)
+        .Remembered(S::ResponsivenessFirstMinusSecond),
+    Option<&P::bootstrapReplications>()
+        .Dialog(DialogSlot::BootstrapReplications)
+        .Stored(B::Replications)
+        .Remembered(S::ResponsivenessBootstrapLoops),
+    Option<&P::bootstrapSeed>()
+        .Dialog(DialogSlot::BootstrapSeed)
+        .Stored(B::Seed)
+        .Remembered(S::ResponsivenessBootstrapSeed),
+};
+
 } // namespace
 
-void SetResponsivenessSettings(const ResponsivenessSettings& settings)
-{
-    g_settings.paired = settings.paired ? settings.paired : &g_ownPaired;
-    g_settings.bootstrap = settings.bootstrap ? settings.bootstrap : g_ownBootstrap;
-    g_settings.firstMinusSecond =
-        settings.firstMinusSecond ? settings.firstMinusSecond : &g_ownFirstMinusSecond;
-}
+constexpr ProcedureSpec kResponsivenessSpec =
+    ProcedureSpecOf<ResponsivenessParams>()
+        .Type(kResponsivenessType)
+        .Dialog(ProcedureDialog::Variables, kResponsivenessDialogKind)
+        .Report(kResponsivenessReportId, IDS_ADVANCED_TITLE_RESPONSIVENESS, kResponsivenessHelpId)
+        .Width(kResponsivenessWidth)
+        .LinkContext<&ResponsivenessParams::linkContextPath>()
+        .Options(kOptions)
+        .Prepares<StartParams>()
+        .AfterLoad<ReadOlderBlock>()
+        .Computes<ComputeResponsiveness>()
+        .Writes<WriteResponsivenessReport>()
+        .Names<ComposeResponsivenessName>();
 
 ResponsivenessSettings GetResponsivenessSettings()
 {
-    return g_settings;
+    return {ScriptSettingField<uint8_t>(ScriptSetting::ResponsivenessPaired),
+            ScriptSettingField<uint32_t>(ScriptSetting::ResponsivenessBootstrapLoops),
+            ScriptSettingField<uint8_t>(ScriptSetting::ResponsivenessFirstMinusSecond)};
 }
 
 void FreeResponsivenessRecords(ResponsivenessParams*& params)
@@ -174,32 +187,11 @@ void FreeResponsivenessRecords(ResponsivenessParams*& params)
     FreeProcedureParams(params);
 }
 
-bool LastResponsivenessDialogConfirmed()
-{
-    return g_dialogConfirmed;
-}
+bool LastResponsivenessDialogConfirmed() { return LastProcedureDialogConfirmed(kResponsivenessSpec); }
 
 bool AskResponsivenessVariables(ResponsivenessParams& p)
 {
-    // The dialog's bootstrap options edit these fields of the record.
-    SetDialogInt(BootstrapField::RandomSeed, p.bootstrapSeed);
-    SetDialogInt(BootstrapField::Replications, p.bootstrapReplications);
-    VariablesDialogEntries entries{};
-    entries.Names[0] = WideSpan(p.variable1);
-    entries.Names[1] = WideSpan(p.variable2);
-    entries.Names[8] = WideSpan(p.filter);
-    entries.Flags[0] = p.pairedSamples ? 1 : 0;
-    entries.Flags[1] = p.firstMinusSecond ? 1 : 0;
-    if (!RunVariablesDialog(kResponsivenessDialogKind, entries)) return false;
-    p.pairedSamples = entries.Flags[0] != 0;
-    p.firstMinusSecond = entries.Flags[1] != 0;
-    p.bootstrapSeed = GetDialogInt(BootstrapField::RandomSeed);
-    p.bootstrapReplications = GetDialogInt(BootstrapField::Replications);
-    *g_settings.paired = p.pairedSamples ? 1 : 0;
-    *g_settings.firstMinusSecond = p.firstMinusSecond ? 1 : 0;
-    g_settings.bootstrap[0] = static_cast<uint32_t>(p.bootstrapReplications);
-    g_settings.bootstrap[1] = static_cast<uint32_t>(p.bootstrapSeed);
-    return true;
+    return AskProcedureSettings(kResponsivenessSpec, &p, false);
 }
 
 void ComputeResponsivenessStatistics(uint8_t phase, void* context, const double* x, const double* y,
@@ -382,95 +374,19 @@ void WriteResponsivenessReport(ResponsivenessParams& p)
 
 void StoreResponsivenessSettings(WideSpan name, uint8_t* blob, const ResponsivenessParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, ResponsivenessBlob::Variable1, WideView(p.variable1));
-    WriteBlobName(blob, size, ResponsivenessBlob::Variable2, WideView(p.variable2));
-    WriteBlobName(blob, size, ResponsivenessBlob::Filter, WideView(p.filter));
-    WriteBlobInt32(blob, size, ResponsivenessBlob::Replications, p.bootstrapReplications);
-    WriteBlobInt32(blob, size, ResponsivenessBlob::Seed, p.bootstrapSeed);
-    WriteBlobByte(blob, size, ResponsivenessBlob::Paired, p.pairedSamples ? 1 : 0);
-    WriteBlobByte(blob, size, ResponsivenessBlob::FirstMinusSecond, p.firstMinusSecond ? 1 : 0);
-    ComposeVariablePairTitle(name, WideView(p.variable2), false, WideView(p.variable1), false,
-                             WideView(), WideView(p.filter));
+    StoreProcedureSettings(kResponsivenessSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewResponsivenessAnalysis(const ResponsivenessParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kResponsivenessType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreResponsivenessSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kResponsivenessSpec, &p);
 }
 
-void RunResponsiveness(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    ResponsivenessParams* p = NewParams();
-    if (!p) return;
-    CopyRemembered(*p);
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(p->variable1, arguments->Variable1);
-            CopyScriptText(p->variable2, arguments->Variable2);
-            CopyScriptText(p->filter, arguments->Filter1);
-        }
-    } else {
-        if (!AskResponsivenessVariables(*p)) {
-            FreeResponsivenessRecords(p);
-            SetCursorKind(0);
-            return;
-        }
-        g_dialogConfirmed = true;
-    }
-    if (ComputeResponsiveness(*p)) {
-        SavedAnalysis* item = nullptr;
-        NewResponsivenessAnalysis(*p, item);
-        ShowReport(*p, item);
-    }
-    FreeResponsivenessRecords(p);
-    SetCursorKind(0);
-}
+void RunResponsiveness(bool fromScript) { RunProcedure(kResponsivenessSpec, fromScript); }
 
 HWND RerunResponsiveness(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob) return nullptr;
-    ResponsivenessParams* p = NewParams();
-    if (!p) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    ReadBlobName(blob, size, ResponsivenessBlob::Variable1, p->variable1);
-    ReadBlobName(blob, size, ResponsivenessBlob::Variable2, p->variable2);
-    ReadBlobName(blob, size, ResponsivenessBlob::Filter, p->filter);
-    p->pairedSamples = ReadBlobFlag(blob, size, ResponsivenessBlob::Paired);
-    p->firstMinusSecond = ReadBlobFlag(blob, size, ResponsivenessBlob::FirstMinusSecond);
-    p->bootstrapReplications = ReadBlobInt32(blob, size, ResponsivenessBlob::Replications);
-    p->bootstrapSeed = ReadBlobInt32(blob, size, ResponsivenessBlob::Seed);
-    // A blob from before the bootstrap settings: the remembered pair.
-    if (p->bootstrapReplications <= 0) {
-        p->bootstrapReplications = static_cast<int32_t>(g_settings.bootstrap[0]);
-        p->bootstrapSeed = static_cast<int32_t>(g_settings.bootstrap[1]);
-    }
-    if (withDialog && !AskResponsivenessVariables(*p)) {
-        FreeResponsivenessRecords(p);
-        return nullptr;
-    }
-    g_dialogConfirmed = withDialog;
-    HWND window = nullptr;
-    if (ComputeResponsiveness(*p)) {
-        if (withDialog && item->blobSize >= kParameterAreaSize) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreResponsivenessSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-        SavedAnalysis* handed = item;
-        item = nullptr;
-        window = ShowReport(*p, handed);
-    }
-    FreeResponsivenessRecords(p);
-    SetCursorKind(0);
-    return window;
+    return RerunProcedure(kResponsivenessSpec, item, withDialog);
 }
 
 void RegisterResponsiveness()

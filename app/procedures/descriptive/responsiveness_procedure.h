@@ -15,6 +15,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 #include <cstdint>
 
 constexpr uint32_t kResponsivenessType = 535;
@@ -65,17 +67,18 @@ struct ResponsivenessParams
 
 // The remembered settings: paired (default true), the replications and
 // seed of the bootstrap (1000, 978) and the direction (default second
-// minus first). Lent by the program's options at start-up; until then the
-// module's own copies.
+// minus first): the fields of the options the settings Responsiveness...
+// are kept in (the replications and the seed one pair of the options).
 struct ResponsivenessSettings
 {
     uint8_t* paired;
     uint32_t* bootstrap; // [0] replications, [1] seed
     uint8_t* firstMinusSecond;
 };
-// A null entry keeps the module's own copy.
-void SetResponsivenessSettings(const ResponsivenessSettings& settings);
 ResponsivenessSettings GetResponsivenessSettings();
+
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kResponsivenessSpec;
 
 void RunResponsiveness(bool fromScript);
 HWND RerunResponsiveness(SavedAnalysis*& item, bool withDialog);

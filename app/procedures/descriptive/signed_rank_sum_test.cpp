@@ -8,13 +8,12 @@
 #include "app/document/variables_list.h"
 #include "app/framework/analysis_types.h"
 #include "app/framework/one_variable_dialog.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/descriptive/probability.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/order_statistics.h"
@@ -36,12 +35,7 @@ constexpr int32_t kDigits = 4;
 constexpr int32_t kExactLimit = 20;
 constexpr int32_t kFewestDifferences = 4;
 
-bool g_dialogConfirmed = false;
 bool g_failLinkContext = false;
-
-SignedRankSumTestParams* NewParams() { return NewProcedureParams<SignedRankSumTestParams>(); }
-
-void FreeParams(SignedRankSumTestParams*& params) { FreeProcedureParams(params); }
 
 void WriteLabelCell(uint32_t labelId)
 {
@@ -164,7 +158,47 @@ void WriteTestRows(const SignedRankCounts& counts, int32_t k)
     WriteHtml("</tr>");
 }
 
+// The test value's decimals: one from the menu, the automatic format on
+// the script road, the stored ones in a re-run.
+void StartParams(SignedRankSumTestParams& p, ProcedureRoad road, int32_t)
+{
+    p.testValueDigits = road == ProcedureRoad::Script ? -1 : 1;
+}
+
+void ComposeSignedRankName(const SignedRankSumTestParams& p, WideSpan name)
+{
+    ComposeVariableTitle(name, WideView(p.variable), false, WideView(p.filter));
+}
+
+using P = SignedRankSumTestParams;
+namespace B = SignedRankSumTestBlob;
+constexpr ProcedureOptionRow kOptions[] = {
+    Option<&P::variable>().Dialog(DialogSlot::Name1).Stored(B::Variable).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::testValue>().Dialog(DialogSlot::Value1).Stored(B::TestValue).Script(ScriptField::TestValue),
+    // The dialog keeps the decimals typed for the test value in its first
+    // integer option; the other slots are not its business.
+    Option<&P::testValueDigits>().Dialog(DialogSlot::Option1).Stored(B::TestValueDigits),
+    DialogConstant(DialogSlot::Choice, -1),
+    DialogConstant(DialogSlot::Option2, -1),
+    DialogConstant(DialogSlot::Option3, -1),
+    DialogConstant(DialogSlot::Option4, -1),
+};
+
 } // namespace
+
+constexpr ProcedureSpec kSignedRankSumTestSpec =
+    ProcedureSpecOf<SignedRankSumTestParams>()
+        .Type(kSignedRankSumTestType)
+        .Dialog(ProcedureDialog::OneVariable, kSignedRankKind)
+        .Report(kSignedRankSumTestReportId, IDS_TITLE_SIGNED_RANK_SUM_TEST, kSignedRankSumTestHelpId)
+        .Width<&SignedRankSumTestParams::reportWidth>()
+        .LinkContext<&SignedRankSumTestParams::linkContextPath>()
+        .Options(kOptions)
+        .Prepares<StartParams>()
+        .Computes<ComputeSignedRankSumTest>()
+        .Writes<WriteSignedRankSumTestReport>()
+        .Names<ComposeSignedRankName>();
 
 void FailNextSignedRankLinkContext()
 {
@@ -198,10 +232,7 @@ bool SumSignedRanks(const double* absolute, const double* signs, int32_t k,
     return true;
 }
 
-bool LastSignedRankSumTestDialogConfirmed()
-{
-    return g_dialogConfirmed;
-}
+bool LastSignedRankSumTestDialogConfirmed() { return LastProcedureDialogConfirmed(kSignedRankSumTestSpec); }
 
 bool ComputeSignedRankSumTest(SignedRankSumTestParams& p)
 {
@@ -309,112 +340,19 @@ void WriteSignedRankSumTestReport(SignedRankSumTestParams& p)
 
 void StoreSignedRankSumTestSettings(WideSpan name, uint8_t* blob, const SignedRankSumTestParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, SignedRankSumTestBlob::Variable, WideView(p.variable));
-    WriteBlobName(blob, size, SignedRankSumTestBlob::Filter, WideView(p.filter));
-    WriteBlobReal(blob, size, SignedRankSumTestBlob::TestValue, p.testValue);
-    WriteBlobInt32(blob, size, SignedRankSumTestBlob::TestValueDigits, p.testValueDigits);
-    ComposeVariableTitle(name, WideView(p.variable), false, WideView(p.filter));
+    StoreProcedureSettings(kSignedRankSumTestSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewSignedRankSumTestAnalysis(const SignedRankSumTestParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kSignedRankSumTestType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreSignedRankSumTestSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kSignedRankSumTestSpec, &p);
 }
 
-HWND ExecuteSignedRankSumTest(bool showDialog, WideView variable, WideView filter, double testValue,
-                              int32_t testValueDigits, SavedAnalysis* item)
-{
-    SignedRankSumTestParams* p = NewParams();
-    if (!p) {
-        FreeSavedAnalysis(item);
-        return nullptr;
-    }
-    CopyString(p->variable, variable);
-    CopyString(p->filter, filter);
-    p->testValue = testValue;
-    p->testValueDigits = testValueDigits;
-    if (showDialog) {
-        OneVariableEntries entries{};
-        CopyString(entries.Variable, WideView(p->variable));
-        CopyString(entries.Criterion, WideView(p->filter));
-        entries.Values[0] = p->testValue;
-        // The dialog keeps the decimals typed for the test value in its
-        // first integer option; the other slots are not its business.
-        entries.Choice = -1;
-        entries.Options[0] = p->testValueDigits;
-        entries.Options[1] = entries.Options[2] = entries.Options[3] = -1;
-        if (!RunOneVariableDialog(kSignedRankKind, entries)) {
-            FreeParams(p);
-            FreeSavedAnalysis(item);
-            return nullptr;
-        }
-        g_dialogConfirmed = true;
-        CopyString(p->variable, WideView(entries.Variable));
-        CopyString(p->filter, WideView(entries.Criterion));
-        p->testValue = entries.Values[0];
-        p->testValueDigits = entries.Options[0];
-        if (item) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreSignedRankSumTestSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-    }
-    HWND window = nullptr;
-    if (ComputeSignedRankSumTest(*p)) {
-        if (!item) NewSignedRankSumTestAnalysis(*p, item);
-        if (BeginReport(kSignedRankSumTestReportId, kSignedRankSumTestHelpId,
-                        IDS_TITLE_SIGNED_RANK_SUM_TEST, item)) {
-            WriteSignedRankSumTestReport(*p);
-            ReportFiles files{};
-            CopyString(files.Path[1], WideView(p->linkContextPath));
-            window = EndReport(p->reportWidth, files);
-        }
-    } else {
-        FreeSavedAnalysis(item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return window;
-}
-
-void RunSignedRankSumTest(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    WCHAR variable[kNameCapacity] = {}, filter[kNameCapacity] = {};
-    double testValue = 0.0;
-    int32_t digits = 1;
-    if (fromScript) {
-        digits = -1;
-        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
-            CopyScriptText(variable, arguments->Variable1);
-            CopyScriptText(filter, arguments->Filter1);
-            testValue = arguments->TestValue;
-        }
-    }
-    ExecuteSignedRankSumTest(!fromScript, WideView(variable), WideView(filter), testValue, digits,
-                             nullptr);
-}
+void RunSignedRankSumTest(bool fromScript) { RunProcedure(kSignedRankSumTestSpec, fromScript); }
 
 HWND RerunSignedRankSumTest(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob || item->blobSize < kParameterAreaSize) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    WCHAR variable[kNameCapacity] = {}, filter[kNameCapacity] = {};
-    ReadBlobName(blob, size, SignedRankSumTestBlob::Variable, variable);
-    ReadBlobName(blob, size, SignedRankSumTestBlob::Filter, filter);
-    const double testValue = ReadBlobReal(blob, size, SignedRankSumTestBlob::TestValue);
-    const int32_t digits = ReadBlobInt32(blob, size, SignedRankSumTestBlob::TestValueDigits);
-    SavedAnalysis* handed = item;
-    item = nullptr; // the report owns it from here, or it is freed
-    return ExecuteSignedRankSumTest(withDialog, WideView(variable), WideView(filter), testValue,
-                                    digits, handed);
+    return RerunProcedure(kSignedRankSumTestSpec, item, withDialog);
 }
 
 void RegisterSignedRankSumTest()

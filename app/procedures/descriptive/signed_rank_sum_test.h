@@ -18,6 +18,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 #include <cstddef>
 #include <cstdint>
 
@@ -65,6 +67,9 @@ struct SignedRankCounts
 bool SumSignedRanks(const double* absolute, const double* signs, int32_t k,
                     SignedRankCounts& counts);
 
+// Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kSignedRankSumTestSpec;
+
 // Run entry: a menu command (fromScript false: the dialog first, test
 // value 0 shown with 1 decimal) or a script line (the variable, the filter
 // and TESTVALUE of the line; automatic digits).
@@ -74,10 +79,6 @@ HWND RerunSignedRankSumTest(SavedAnalysis*& item, bool withDialog);
 // Files the handler under its type.
 void RegisterSignedRankSumTest();
 
-// The body of the run and the re-run; the item (owned from here) is the
-// re-run's, none makes a new one. The results window, or none.
-HWND ExecuteSignedRankSumTest(bool showDialog, WideView variable, WideView filter, double testValue,
-                              int32_t testValueDigits, SavedAnalysis* item);
 // Reads and describes the values. False when it wrote a page of its own
 // (no data) or the user stopped.
 bool ComputeSignedRankSumTest(SignedRankSumTestParams& params);

@@ -17,15 +17,16 @@
 #include "app/formula/math_error.h"
 #include "app/framework/analysis_types.h"
 #include "app/framework/one_variable_dialog.h"
+#include "app/framework/percentile_dialogs.h"
+#include "app/framework/procedure_items.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/descriptive/mean_intervals.h"
 #include "app/procedures/descriptive/normality_tests.h"
 #include "app/procedures/descriptive/probability.h"
-#include "app/procedures/descriptive/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics.h"
 #include "app/statsupport/category_table.h"
 #include "app/statsupport/grouped_readers.h"
@@ -45,29 +46,15 @@ constexpr int32_t kAnalysedVector = 2;
 constexpr int32_t kPassVector = 3;
 constexpr int32_t kDigits = 4;
 
-// The module's own copies of the remembered settings, used until the
-// program lends its options.
-uint16_t g_ownNormalityTest = 3;
-uint8_t g_ownTrimmedMeanOn = 0;
-uint32_t g_ownTrimPercent = kDefaultTrimPercent;
-uint8_t g_ownGeometricMeanOn = 0;
-uint8_t g_ownHarmonicMeanOn = 0;
-int32_t g_ownPercentileSet = 0xE970;
-SummaryStatisticsSettings g_settings{&g_ownNormalityTest, &g_ownTrimmedMeanOn, &g_ownTrimPercent,
-                                     &g_ownGeometricMeanOn, &g_ownHarmonicMeanOn, &g_ownPercentileSet};
 bool g_failGroupBytes = false;
 bool g_failLinkContext = false;
 void (*g_sectionObserver)(int32_t category) = nullptr;
-bool g_dialogConfirmed = false;
 
-SummaryStatisticsParams* NewParams() { return NewProcedureParams<SummaryStatisticsParams>(); }
-
-void FreeParams(SummaryStatisticsParams*& params)
+// The group bytes go with the record.
+void ReleaseGroupBytes(SummaryStatisticsParams& p)
 {
-    if (!params) return;
-    std::free(params->groupOfValue);
-    std::free(params);
-    params = nullptr;
+    std::free(p.groupOfValue);
+    p.groupOfValue = nullptr;
 }
 
 uint8_t* AllocateGroupBytes(int32_t n)
@@ -80,8 +67,6 @@ uint8_t* AllocateGroupBytes(int32_t n)
 }
 
 bool Cancelled() { return LongOperation.CancelRequested; }
-
-int32_t RememberedTrimPercent() { return static_cast<int32_t>(*g_settings.trimPercent); }
 
 void WriteLabelCell(uint32_t labelId)
 {
@@ -234,7 +219,7 @@ void WriteStatisticsTable(SummaryStatisticsParams& p, int32_t g)
 
 void WritePercentileTable(const SummaryStatisticsParams& p)
 {
-    const int32_t set = *g_settings.percentileSet;
+    const int32_t set = GetPercentileSet();
     if (set == 0) return;
     BeginRightPanel();
     BeginReportTable(p.tableWidth);
@@ -367,24 +352,13 @@ void RunNormalityTest(SummaryStatisticsParams& p, const SummaryStatisticsRecord&
     p.normalityP = prob;
 }
 
-void LoadBlobNames(const SavedAnalysis& item, SummaryStatisticsParams& p, bool withGroup)
+// The first section of a block's page, for the selection entry and its
+// re-run alike.
+void WriteSelectionPage(SummaryStatisticsParams& p)
 {
-    ReadBlobName(item.blob, item.blobSize, SummaryBlob::Variable, p.variable);
-    ReadBlobName(item.blob, item.blobSize, SummaryBlob::Filter, p.filter);
-    if (withGroup) ReadBlobName(item.blob, item.blobSize, SummaryBlob::GroupVariable, p.groupVariable);
-}
-
-// The first section of a block's page, shared by the selection entry and
-// its re-run.
-HWND WriteSelectionPage(SummaryStatisticsParams& p, SavedAnalysis* item)
-{
-    if (!BeginReport(kSummaryStatisticsReportId, kSummaryStatisticsHelpId, IDS_TITLE_SUMMARY_STATISTICS, item))
-        return nullptr;
     WriteSummaryStatisticsReport(p, 0);
     BeginReportFooter(p.tableWidth);
     EndReportFooter(-1);
-    ReportFiles files{};
-    return EndReport(p.tableWidth, files);
 }
 
 // The block's title: a whole column is named by its heading, any other
@@ -406,21 +380,167 @@ void ComposeBlockTitle(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int32_t l
     CopyString(title, WideView(text));
 }
 
-HWND g_lastWindow = nullptr;
+// The page of a type-20 run: every section whose compute succeeded, and
+// the box-and-whisker link.
+void WriteSummaryStatisticsPage(SummaryStatisticsParams& p)
+{
+    const WideView none;
+    p.linksAvailable = false;
+    if (g_failLinkContext)
+        g_failLinkContext = false;
+    else
+        p.linksAvailable = RegisterReportLinkContext(p.linkContextPath, WideView(p.variable), none, nullptr,
+                                                     WideView(p.filter), none, WideView(p.groupVariable), 0, -1, -1,
+                                                     -1, p.logTransform, false);
+    WriteSummaryStatisticsReport(p, 0);
+    // A category whose pass failed (no group bytes, a stop) gets no
+    // section: it would show the previous section's numbers.
+    for (int32_t g = 1; g <= p.groupCount && !Cancelled(); ++g) {
+        if (g_sectionObserver) g_sectionObserver(g);
+        if (ComputeSummaryStatisticsOfGroup(p, g)) WriteSummaryStatisticsReport(p, g);
+    }
+    BeginReportFooter(p.tableWidth);
+    if (p.linksAvailable) {
+        WriteHtml("<p><a href='cmd:BOXWHISKERPLOT'>");
+        WriteUiStringHtml(IDS_LINK_BOX_AND_WHISKER);
+        WriteHtml("</a></p>");
+    }
+    EndReportFooter(-1);
+}
+
+// The type-20 compute step: the values by the categories of the grouping
+// variable, then the section of all values.
+bool ReadSummaryStatistics(SummaryStatisticsParams& p)
+{
+    BeginLongOperation(-1, true);
+    int32_t firstNonPositive = -1;
+    if (!ReadVariableByGroups(WideView(p.variable), WideView(p.filter), WideView(p.groupVariable), kSummaryMaxGroups,
+                              kValuesVector, p.n, firstNonPositive, p.nSelected, true))
+        return false;
+    p.groupCount = p.groupVariable[0] != 0 ? CountCategories() : 0;
+    if (p.groupCount > kSummaryMaxGroups) p.groupCount = 0;
+    if (p.n > 0 && p.groupCount > 0) {
+        NameString names[kSummaryMaxGroups + 1] = {};
+        CopyCategoryNames(names, kSummaryMaxGroups + 1);
+        for (int32_t g = 0; g <= p.groupCount; ++g) CopyString(p.groupNames[g], WideView(names[g].units));
+        p.groupOfValue = AllocateGroupBytes(p.n);
+        if (p.groupOfValue) CopyGroupBytesMapped(p.n, p.groupOfValue, p.n + 1);
+    }
+    return ComputeSummaryStatisticsOfGroup(p, 0);
+}
+
+// The type-25 compute step: the numbers of the block. The entry reads with
+// Esc allowed and says nothing of a block it was stopped in; the re-run
+// reads without and names every failure.
+bool ReadSelectionSummary(SummaryStatisticsParams& p)
+{
+    const bool rerun = p.blockFromItem;
+    if (!rerun) SetCursorKind(1);
+    BeginLongOperation(-1, !rerun);
+    const bool read = ReadCellBlockValues(p.firstColumn, p.firstRow, p.lastColumn, p.lastRow, kValuesVector, p.n);
+    const bool failed = rerun ? !read || Cancelled() || p.n < 1 : !read || (p.n < 1 && !Cancelled());
+    if (failed) {
+        if (rerun || !Cancelled()) ShowErrorMessage(nullptr, kSelectionSummaryError);
+        return false;
+    }
+    return !Cancelled() && ComputeSummaryStatisticsOfGroup(p, 0);
+}
+
+void StartSelection(SummaryStatisticsParams& p, ProcedureRoad road, int32_t) { p.blockFromItem = road == ProcedureRoad::Rerun; }
+
+void ClampNormalityTest(SummaryStatisticsParams& p) { p.normalityTest = std::clamp(p.normalityTest, 0, 5); }
+
+// An analysis saved before the option existed stored a percentage of 0;
+// its block is mended to hold the 10 it runs with.
+void ReadOlderPercentage(SummaryStatisticsParams& p, SavedAnalysis& item)
+{
+    if (p.trimPercent != 0) return;
+    WriteBlobInt32(item.blob, item.blobSize, SummaryBlob::TrimPercent, kDefaultTrimPercent);
+    p.trimPercent = kDefaultTrimPercent;
+}
+
+void ComposeSummaryName(const SummaryStatisticsParams& p, WideSpan name)
+{
+    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+}
+
+// A block is named by its title.
+void ComposeSelectionName(const SummaryStatisticsParams& p, WideSpan name) { CopyString(name, WideView(p.variable)); }
+
+using P = SummaryStatisticsParams;
+namespace B = SummaryBlob;
+using S = ScriptSetting;
+constexpr ProcedureOptionRow kSummaryOptions[] = {
+    Option<&P::variable>().Dialog(DialogSlot::Name1).Stored(B::Variable).Script(ScriptField::Variable1),
+    Option<&P::filter>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::groupVariable>().Dialog(DialogSlot::Name11).Stored(B::GroupVariable).Script(ScriptField::Factor1),
+    Option<&P::logTransform>().Dialog(DialogSlot::Flag2).Stored(B::LogTransform).Script(ScriptField::LogX),
+    Option<&P::trimmedMeanOn>().Dialog(DialogSlot::Flag4).Stored(B::TrimmedMeanOn).Remembered(S::TrimmedMean),
+    Option<&P::geometricMeanOn>().Dialog(DialogSlot::Flag5).Stored(B::GeometricMeanOn).Remembered(S::GeometricMean),
+    Option<&P::harmonicMeanOn>().Dialog(DialogSlot::Flag6).Stored(B::HarmonicMeanOn).Remembered(S::HarmonicMean),
+    // The dialog's normality list shows and returns the choice slot; its
+    // percentiles dialog shows the percentage trimmed as Option3 and the
+    // three means' switches as Flag4..Flag6.
+    Option<&P::normalityTest>().Dialog(DialogSlot::Choice).Stored(B::NormalityTest).Remembered(S::NormalityTest),
+    Option<&P::normalityTest>().DialogIn(DialogSlot::Option1),
+    Option<&P::trimPercent>().Dialog(DialogSlot::Option3).Stored(B::TrimPercent).Remembered(S::TrimPercent),
+    DialogConstant(DialogSlot::Option2, -1),
+    DialogConstant(DialogSlot::Option4, -1),
+    DialogConstant(DialogSlot::Option5, 0),
+    DialogConstant(DialogSlot::Option6, 0),
+};
+
+// A block keeps no grouping variable, no trimmed mean and no percentage:
+// its re-run takes the remembered percentage.
+constexpr ProcedureOptionRow kSelectionOptions[] = {
+    Option<&P::variable>().Stored(B::Variable),
+    Option<&P::filter>().Stored(B::Filter),
+    Option<&P::normalityTest>().Stored(B::NormalityTest).Remembered(S::NormalityTest),
+    Option<&P::firstColumn>().Stored(B::FirstColumn),
+    Option<&P::firstRow>().Stored(B::FirstRow),
+    Option<&P::lastColumn>().Stored(B::LastColumn),
+    Option<&P::lastRow>().Stored(B::LastRow),
+    Option<&P::logTransform>().Stored(B::LogTransform),
+    Option<&P::geometricMeanOn>().Stored(B::GeometricMeanOn).Remembered(S::GeometricMean),
+    Option<&P::harmonicMeanOn>().Stored(B::HarmonicMeanOn).Remembered(S::HarmonicMean),
+    Option<&P::trimPercent>().Remembered(S::TrimPercent),
+};
 
 } // namespace
 
-void SetSummaryStatisticsSettings(const SummaryStatisticsSettings& settings)
-{
-    g_settings.normalityTest = settings.normalityTest ? settings.normalityTest : &g_ownNormalityTest;
-    g_settings.trimmedMeanOn = settings.trimmedMeanOn ? settings.trimmedMeanOn : &g_ownTrimmedMeanOn;
-    g_settings.trimPercent = settings.trimPercent ? settings.trimPercent : &g_ownTrimPercent;
-    g_settings.geometricMeanOn = settings.geometricMeanOn ? settings.geometricMeanOn : &g_ownGeometricMeanOn;
-    g_settings.harmonicMeanOn = settings.harmonicMeanOn ? settings.harmonicMeanOn : &g_ownHarmonicMeanOn;
-    g_settings.percentileSet = settings.percentileSet ? settings.percentileSet : &g_ownPercentileSet;
-}
+constexpr ProcedureSpec kSummaryStatisticsSpec =
+    ProcedureSpecOf<SummaryStatisticsParams>()
+        .Type(kSummaryStatisticsType)
+        .Dialog(ProcedureDialog::OneVariable, kSummaryStatisticsKind)
+        .Report(kSummaryStatisticsReportId, IDS_TITLE_SUMMARY_STATISTICS, kSummaryStatisticsHelpId)
+        .Width<&SummaryStatisticsParams::tableWidth>()
+        .LinkContext<&SummaryStatisticsParams::linkContextPath>()
+        .Options(kSummaryOptions)
+        .AfterDialog<ClampNormalityTest>()
+        .AfterLoad<ReadOlderPercentage>()
+        .Computes<ReadSummaryStatistics>()
+        .Writes<WriteSummaryStatisticsPage>()
+        .Names<ComposeSummaryName>()
+        .Releases<ReleaseGroupBytes>();
 
-SummaryStatisticsSettings GetSummaryStatisticsSettings() { return g_settings; }
+constexpr ProcedureSpec kSelectionSummarySpec =
+    ProcedureSpecOf<SummaryStatisticsParams>()
+        .Type(kSelectionSummaryType)
+        .Report(kSummaryStatisticsReportId, IDS_TITLE_SUMMARY_STATISTICS, kSummaryStatisticsHelpId)
+        .Width<&SummaryStatisticsParams::tableWidth>()
+        .Options(kSelectionOptions)
+        .Prepares<StartSelection>()
+        .Computes<ReadSelectionSummary>()
+        .Writes<WriteSelectionPage>()
+        .Names<ComposeSelectionName>()
+        .Releases<ReleaseGroupBytes>();
+
+SummaryStatisticsSettings GetSummaryStatisticsSettings()
+{
+    return {ScriptSettingField<uint16_t>(S::NormalityTest), ScriptSettingField<uint8_t>(S::TrimmedMean),
+            ScriptSettingField<uint32_t>(S::TrimPercent),   ScriptSettingField<uint8_t>(S::GeometricMean),
+            ScriptSettingField<uint8_t>(S::HarmonicMean),   PercentileSetField()};
+}
 
 void FailNextGroupBytesAllocation() { g_failGroupBytes = true; }
 
@@ -428,9 +548,13 @@ void FailNextSummaryLinkContext() { g_failLinkContext = true; }
 
 void SetSummarySectionObserver(void (*observer)(int32_t category)) { g_sectionObserver = observer; }
 
-bool LastSummaryDialogConfirmed() { return g_dialogConfirmed; }
+bool LastSummaryDialogConfirmed() { return LastProcedureDialogConfirmed(kSummaryStatisticsSpec); }
 
-HWND LastSummaryStatisticsWindow() { return g_lastWindow; }
+HWND LastSummaryStatisticsWindow()
+{
+    const HWND window = LastProcedureWindow(kSummaryStatisticsSpec);
+    return window ? window : LastProcedureWindow(kSelectionSummarySpec);
+}
 
 bool ComputeSummaryStatisticsOfGroup(SummaryStatisticsParams& p, int32_t g)
 {
@@ -557,265 +681,56 @@ void WriteSummaryStatisticsReport(SummaryStatisticsParams& p, int32_t g)
 
 void StoreSummaryStatisticsSettings(WideSpan name, uint8_t* blob, const SummaryStatisticsParams& p)
 {
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, SummaryBlob::Variable, WideView(p.variable));
-    WriteBlobName(blob, size, SummaryBlob::Filter, WideView(p.filter));
-    WriteBlobName(blob, size, SummaryBlob::GroupVariable, WideView(p.groupVariable));
-    WriteBlobInt32(blob, size, SummaryBlob::NormalityTest, p.normalityTest);
-    WriteBlobInt32(blob, size, SummaryBlob::TrimPercent, p.trimPercent);
-    WriteBlobByte(blob, size, SummaryBlob::LogTransform, p.logTransform ? 1 : 0);
-    WriteBlobByte(blob, size, SummaryBlob::TrimmedMeanOn, p.trimmedMeanOn ? 1 : 0);
-    WriteBlobByte(blob, size, SummaryBlob::GeometricMeanOn, p.geometricMeanOn ? 1 : 0);
-    WriteBlobByte(blob, size, SummaryBlob::HarmonicMeanOn, p.harmonicMeanOn ? 1 : 0);
-    ComposeVariableTitle(name, WideView(p.variable), p.logTransform, WideView(p.filter));
+    StoreProcedureSettings(kSummaryStatisticsSpec, name, blob, kParameterAreaSize, &p);
 }
 
 void NewSummaryStatisticsAnalysis(const SummaryStatisticsParams& p, SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kSummaryStatisticsType, kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreSummaryStatisticsSettings(name, item->blob, p);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = NewProcedureItem(kSummaryStatisticsSpec, &p);
 }
 
 void NewSelectionSummaryAnalysis(const SummaryStatisticsParams& p, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
                                  SavedAnalysis*& item)
 {
-    item = NewProcedureAnalysis(kSelectionSummaryType, kParameterAreaSize);
-    if (!item) return;
-    const uint32_t size = kParameterAreaSize;
-    uint8_t* blob = item->blob;
-    WriteBlobName(blob, size, SummaryBlob::Variable, WideView(p.variable));
-    WriteBlobName(blob, size, SummaryBlob::Filter, WideView(p.filter));
-    WriteBlobInt32(blob, size, SummaryBlob::NormalityTest, p.normalityTest);
-    WriteBlobInt32(blob, size, SummaryBlob::FirstColumn, c1);
-    WriteBlobInt32(blob, size, SummaryBlob::FirstRow, r1);
-    WriteBlobInt32(blob, size, SummaryBlob::LastColumn, c2);
-    WriteBlobInt32(blob, size, SummaryBlob::LastRow, r2);
-    WriteBlobByte(blob, size, SummaryBlob::LogTransform, p.logTransform ? 1 : 0);
-    WriteBlobByte(blob, size, SummaryBlob::GeometricMeanOn, p.geometricMeanOn ? 1 : 0);
-    WriteBlobByte(blob, size, SummaryBlob::HarmonicMeanOn, p.harmonicMeanOn ? 1 : 0);
-    SetProcedureAnalysisName(*item, WideView(p.variable));
+    SummaryStatisticsParams* block = NewProcedureParams<SummaryStatisticsParams>();
+    item = nullptr;
+    if (!block) return;
+    *block = p;
+    block->groupOfValue = nullptr;
+    block->firstColumn = c1;
+    block->firstRow = r1;
+    block->lastColumn = c2;
+    block->lastRow = r2;
+    item = NewProcedureItem(kSelectionSummarySpec, block);
+    FreeProcedureParams(block);
 }
 
-bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filter, WideView groupVariable,
-                              bool logTransform, int32_t normalityTest, bool geometricMeanOn, bool harmonicMeanOn,
-                              bool trimmedMeanOn, int32_t trimPercent, SavedAnalysis* item)
-{
-    g_lastWindow = nullptr;
-    SummaryStatisticsParams* p = NewParams();
-    if (!p) {
-        FreeSavedAnalysis(item);
-        return true;
-    }
-    p->normalityTest = normalityTest < 0 ? *g_settings.normalityTest : normalityTest;
-    CopyString(p->variable, variable);
-    CopyString(p->filter, filter);
-    CopyString(p->groupVariable, groupVariable);
-    p->logTransform = logTransform;
-    p->geometricMeanOn = geometricMeanOn;
-    p->harmonicMeanOn = harmonicMeanOn;
-    p->trimmedMeanOn = trimmedMeanOn;
-    p->trimPercent = trimPercent;
-    if (showDialog) {
-        OneVariableEntries entries{};
-        CopyString(entries.Variable, WideView(p->variable));
-        CopyString(entries.Criterion, WideView(p->filter));
-        CopyString(entries.Subgroup, WideView(p->groupVariable));
-        entries.Flags[1] = p->logTransform;
-        entries.Flags[3] = p->trimmedMeanOn;
-        entries.Flags[4] = p->geometricMeanOn;
-        entries.Flags[5] = p->harmonicMeanOn;
-        // The dialog's normality list shows and returns the choice slot;
-        // its percentiles dialog shows the percentage trimmed as Option3
-        // and the three means' switches as Flag4..Flag6.
-        entries.Choice = p->normalityTest;
-        entries.Options[0] = p->normalityTest;
-        entries.Options[1] = entries.Options[3] = -1;
-        entries.Options[2] = p->trimPercent;
-        entries.Options[4] = entries.Options[5] = 0;
-        if (!RunOneVariableDialog(kSummaryStatisticsKind, entries)) {
-            FreeParams(p);
-            FreeSavedAnalysis(item);
-            return false;
-        }
-        g_dialogConfirmed = true;
-        CopyString(p->variable, WideView(entries.Variable));
-        CopyString(p->filter, WideView(entries.Criterion));
-        CopyString(p->groupVariable, WideView(entries.Subgroup));
-        p->logTransform = entries.Flags[1] != 0;
-        p->trimmedMeanOn = entries.Flags[3] != 0;
-        p->geometricMeanOn = entries.Flags[4] != 0;
-        p->harmonicMeanOn = entries.Flags[5] != 0;
-        p->normalityTest = std::clamp(entries.Choice, 0, 5);
-        p->trimPercent = entries.Options[2];
-        *g_settings.normalityTest = static_cast<uint16_t>(p->normalityTest);
-        *g_settings.trimmedMeanOn = p->trimmedMeanOn ? 1 : 0;
-        *g_settings.trimPercent = static_cast<uint32_t>(p->trimPercent);
-        *g_settings.geometricMeanOn = p->geometricMeanOn ? 1 : 0;
-        *g_settings.harmonicMeanOn = p->harmonicMeanOn ? 1 : 0;
-        if (item) {
-            WCHAR name[kSavedAnalysisNameCapacity] = {};
-            StoreSummaryStatisticsSettings(name, item->blob, *p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
-    }
-    BeginLongOperation(-1, true);
-    int32_t firstNonPositive = -1;
-    if (!ReadVariableByGroups(WideView(p->variable), WideView(p->filter), WideView(p->groupVariable),
-                              kSummaryMaxGroups, kValuesVector, p->n, firstNonPositive, p->nSelected, true)) {
-        FreeParams(p);
-        FreeSavedAnalysis(item);
-        SetCursorKind(0);
-        return true;
-    }
-    p->groupCount = p->groupVariable[0] != 0 ? CountCategories() : 0;
-    if (p->groupCount > kSummaryMaxGroups) p->groupCount = 0;
-    if (p->n > 0 && p->groupCount > 0) {
-        NameString names[kSummaryMaxGroups + 1] = {};
-        CopyCategoryNames(names, kSummaryMaxGroups + 1);
-        for (int32_t g = 0; g <= p->groupCount; ++g) CopyString(p->groupNames[g], WideView(names[g].units));
-        p->groupOfValue = AllocateGroupBytes(p->n);
-        if (p->groupOfValue) CopyGroupBytesMapped(p->n, p->groupOfValue, p->n + 1);
-    }
-    bool result = false;
-    if (ComputeSummaryStatisticsOfGroup(*p, 0)) {
-        if (!item) NewSummaryStatisticsAnalysis(*p, item);
-        if (BeginReport(kSummaryStatisticsReportId, kSummaryStatisticsHelpId, IDS_TITLE_SUMMARY_STATISTICS, item)) {
-            const WideView none;
-            p->linksAvailable = false;
-            if (g_failLinkContext)
-                g_failLinkContext = false;
-            else
-                p->linksAvailable = RegisterReportLinkContext(p->linkContextPath, WideView(p->variable), none,
-                                                              nullptr, WideView(p->filter), none,
-                                                              WideView(p->groupVariable), 0, -1, -1, -1,
-                                                              p->logTransform, false);
-            WriteSummaryStatisticsReport(*p, 0);
-            // A category whose pass failed (no group bytes, a stop) gets no
-            // section: it would show the previous section's numbers.
-            for (int32_t g = 1; g <= p->groupCount && !Cancelled(); ++g) {
-                if (g_sectionObserver) g_sectionObserver(g);
-                if (ComputeSummaryStatisticsOfGroup(*p, g)) WriteSummaryStatisticsReport(*p, g);
-            }
-            BeginReportFooter(p->tableWidth);
-            if (p->linksAvailable) {
-                WriteHtml("<p><a href='cmd:BOXWHISKERPLOT'>");
-                WriteUiStringHtml(IDS_LINK_BOX_AND_WHISKER);
-                WriteHtml("</a></p>");
-            }
-            EndReportFooter(-1);
-            ReportFiles files{};
-            CopyString(files.Path[1], WideView(p->linkContextPath));
-            g_lastWindow = EndReport(p->tableWidth, files);
-            result = g_lastWindow != nullptr;
-        }
-    } else {
-        FreeSavedAnalysis(item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return result;
-}
-
-void RunSummaryStatistics(bool fromScript)
-{
-    g_dialogConfirmed = false;
-    WCHAR variable[kNameCapacity] = {}, filter[kNameCapacity] = {}, group[kNameCapacity] = {};
-    bool logTransform = false;
-    const ScriptArguments* arguments = fromScript ? CurrentScriptArguments() : nullptr;
-    if (arguments) {
-        CopyScriptText(variable, arguments->Variable1);
-        CopyScriptText(filter, arguments->Filter1);
-        CopyScriptText(group, arguments->Factor1);
-        logTransform = arguments->LogX != 0;
-    }
-    ExecuteSummaryStatistics(!fromScript, WideView(variable), WideView(filter), WideView(group), logTransform, -1,
-                             *g_settings.geometricMeanOn != 0, *g_settings.harmonicMeanOn != 0,
-                             *g_settings.trimmedMeanOn != 0, RememberedTrimPercent(), nullptr);
-}
+void RunSummaryStatistics(bool fromScript) { RunProcedure(kSummaryStatisticsSpec, fromScript); }
 
 void RunSelectionSummaryStatistics(int32_t c1, int32_t r1, int32_t c2, int32_t r2)
 {
-    g_lastWindow = nullptr;
-    SummaryStatisticsParams* p = NewParams();
-    if (!p) return;
-    p->normalityTest = *g_settings.normalityTest;
+    BeginProcedureOutcome(kSelectionSummarySpec);
+    void* record = NewProcedureRecord(kSelectionSummarySpec, ProcedureRoad::Menu, 0);
+    if (!record) return;
+    SummaryStatisticsParams& p = *static_cast<SummaryStatisticsParams*>(record);
     NormalizeCellBlock(c1, c2, r1, r2);
     if (r2 > LastUsedRow) r2 = LastUsedRow;
-    ComposeBlockTitle(c1, r1, c2, r2, LastUsedRow, p->variable);
-    p->trimPercent = RememberedTrimPercent();
-    p->geometricMeanOn = *g_settings.geometricMeanOn != 0;
-    p->harmonicMeanOn = *g_settings.harmonicMeanOn != 0;
-    SetCursorKind(1);
-    BeginLongOperation(-1, true);
-    const bool read = ReadCellBlockValues(c1, r1, c2, r2, kValuesVector, p->n);
-    if (!read || (p->n < 1 && !Cancelled())) {
-        if (!Cancelled()) ShowErrorMessage(nullptr, kSelectionSummaryError);
-    } else if (!Cancelled() && ComputeSummaryStatisticsOfGroup(*p, 0)) {
-        SavedAnalysis* item = nullptr;
-        NewSelectionSummaryAnalysis(*p, c1, r1, c2, r2, item);
-        g_lastWindow = WriteSelectionPage(*p, item);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
+    ComposeBlockTitle(c1, r1, c2, r2, LastUsedRow, p.variable);
+    p.firstColumn = c1;
+    p.firstRow = r1;
+    p.lastColumn = c2;
+    p.lastRow = r2;
+    FinishProcedureRun(kSelectionSummarySpec, record);
 }
 
 HWND RerunSummaryStatistics(SavedAnalysis*& item, bool withDialog)
 {
-    g_dialogConfirmed = false;
-    if (!item || !item->blob || item->blobSize < kParameterAreaSize) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    if (ReadBlobInt32(blob, size, SummaryBlob::TrimPercent) == 0)
-        WriteBlobInt32(item->blob, size, SummaryBlob::TrimPercent, kDefaultTrimPercent);
-    WCHAR variable[kNameCapacity] = {}, filter[kNameCapacity] = {}, group[kNameCapacity] = {};
-    ReadBlobName(blob, size, SummaryBlob::Variable, variable);
-    ReadBlobName(blob, size, SummaryBlob::Filter, filter);
-    ReadBlobName(blob, size, SummaryBlob::GroupVariable, group);
-    SavedAnalysis* handed = item;
-    item = nullptr; // the report owns it from here, or it is freed
-    ExecuteSummaryStatistics(withDialog, WideView(variable), WideView(filter), WideView(group),
-                             ReadBlobFlag(blob, size, SummaryBlob::LogTransform),
-                             ReadBlobInt32(blob, size, SummaryBlob::NormalityTest),
-                             ReadBlobFlag(blob, size, SummaryBlob::GeometricMeanOn),
-                             ReadBlobFlag(blob, size, SummaryBlob::HarmonicMeanOn),
-                             ReadBlobFlag(blob, size, SummaryBlob::TrimmedMeanOn),
-                             ReadBlobInt32(blob, size, SummaryBlob::TrimPercent), handed);
-    return g_lastWindow;
+    return RerunProcedure(kSummaryStatisticsSpec, item, withDialog);
 }
 
 HWND RerunSelectionSummaryStatistics(SavedAnalysis*& item, bool)
 {
-    g_lastWindow = nullptr;
-    if (!item || !item->blob || item->blobSize < kParameterAreaSize) return nullptr;
-    SummaryStatisticsParams* p = NewParams();
-    if (!p) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    LoadBlobNames(*item, *p, false);
-    p->normalityTest = ReadBlobInt32(blob, size, SummaryBlob::NormalityTest);
-    p->logTransform = ReadBlobFlag(blob, size, SummaryBlob::LogTransform);
-    p->trimmedMeanOn = ReadBlobFlag(blob, size, SummaryBlob::TrimmedMeanOn);
-    p->geometricMeanOn = ReadBlobFlag(blob, size, SummaryBlob::GeometricMeanOn);
-    p->harmonicMeanOn = ReadBlobFlag(blob, size, SummaryBlob::HarmonicMeanOn);
-    p->trimPercent = RememberedTrimPercent();
-    BeginLongOperation(-1, false);
-    const bool read = ReadCellBlockValues(ReadBlobInt32(blob, size, SummaryBlob::FirstColumn),
-                                          ReadBlobInt32(blob, size, SummaryBlob::FirstRow),
-                                          ReadBlobInt32(blob, size, SummaryBlob::LastColumn),
-                                          ReadBlobInt32(blob, size, SummaryBlob::LastRow), kValuesVector, p->n);
-    if (!read || Cancelled() || p->n < 1) {
-        ShowErrorMessage(nullptr, kSelectionSummaryError);
-    } else if (ComputeSummaryStatisticsOfGroup(*p, 0)) {
-        SavedAnalysis* handed = item;
-        item = nullptr;
-        g_lastWindow = WriteSelectionPage(*p, handed);
-    }
-    FreeParams(p);
-    SetCursorKind(0);
-    return g_lastWindow;
+    return RerunProcedure(kSelectionSummarySpec, item, false);
 }
 
 void RegisterSummaryStatistics()

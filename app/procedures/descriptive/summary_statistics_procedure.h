@@ -25,6 +25,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 constexpr uint32_t kSummaryStatisticsType = 20;
 constexpr uint32_t kSelectionSummaryType = 25;
 constexpr int32_t kSummaryStatisticsReportId = 1010;
@@ -91,12 +93,16 @@ struct SummaryStatisticsParams {
     bool dispersionDone;
     int32_t tableWidth;
     WCHAR linkContextPath[kPathCapacity + 1];
+    // Type 25: the block of cells, and whether it comes from a saved item.
+    int32_t firstColumn, firstRow, lastColumn, lastRow;
+    bool blockFromItem;
 };
 
 // The remembered settings the procedure reads and writes back after a
-// confirmed dialog or a script parameter. They live with the program's
-// options above this library and are lent here at start-up; until then
-// the module keeps copies of its own with the defaults.
+// confirmed dialog or a script parameter: the fields of the options the
+// settings NormalityTest, TrimmedMean, TrimPercent, GeometricMean and
+// HarmonicMean are kept in, and the percentile set of the percentiles
+// dialog.
 struct SummaryStatisticsSettings {
     uint16_t* normalityTest;  // shared with the other procedures' tests; 3
     uint8_t* trimmedMeanOn;   // 0
@@ -105,9 +111,12 @@ struct SummaryStatisticsSettings {
     uint8_t* harmonicMeanOn;  // 0
     int32_t* percentileSet;   // bit k for the k-th of twenty; 0xE970
 };
-// A null entry keeps the module's own copy.
-void SetSummaryStatisticsSettings(const SummaryStatisticsSettings& settings);
 SummaryStatisticsSettings GetSummaryStatisticsSettings();
+
+// The descriptors of the two types on the shared road
+// (app/framework/procedure_lifecycle.h).
+extern const ProcedureSpec kSummaryStatisticsSpec;
+extern const ProcedureSpec kSelectionSummarySpec;
 
 // The twenty percentiles of the set, by bit.
 constexpr int32_t kPercentileSetSize = 20;
@@ -126,13 +135,6 @@ HWND RerunSelectionSummaryStatistics(SavedAnalysis*& item, bool withDialog);
 // Files both handlers under their types.
 void RegisterSummaryStatistics();
 
-// The body of the type-20 run and re-run; normalityTest negative takes the
-// remembered setting. False when the dialog was cancelled or no report
-// came out of the computation.
-bool ExecuteSummaryStatistics(bool showDialog, WideView variable, WideView filter, WideView groupVariable,
-                              bool logTransform, int32_t normalityTest, bool geometricMeanOn,
-                              bool harmonicMeanOn, bool trimmedMeanOn, int32_t trimPercent,
-                              SavedAnalysis* item);
 // Group 0: all n values of work vector 1 (with their row numbers), which
 // it also prepares (vector 2, the kept rows, the extremes); g >= 1 the
 // values of category g. False when it wrote a page of its own (no data, a

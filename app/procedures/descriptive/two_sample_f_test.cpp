@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kFTestSavedKind = 4;
 constexpr int32_t kRatioDecimals = 4;
 constexpr int32_t kPDigits = 3;
 
@@ -36,20 +35,16 @@ void WriteFooter(const TwoSampleTestRecord& r, bool withLink)
 
 } // namespace
 
-HWND WriteFTestReport(bool, SavedAnalysis* item)
+bool ReadFTestSamples(TwoSampleTestRecord& r)
 {
-    TwoSampleTestRecord& r = *TwoSampleRecord();
     r.valuesFilePath[0] = r.linkContextPath[0] = 0;
-    if (!ReadIndependentSamples(kFTestReportId, IDS_TITLE_FTEST, true, false)) {
-        FreeSavedAnalysis(item);
-        SetCursorKind(0);
-        return nullptr;
-    }
-    if (!BeginTwoSampleReport(kFTestReportId, kFTestHelpId, IDS_TITLE_FTEST, kFTestSavedKind, item))
-        return nullptr;
+    return ReadIndependentSamples(kFTestReportId, IDS_TITLE_FTEST, true, false);
+}
+
+void WriteFTestReport(TwoSampleTestRecord& r)
+{
     RegisterTwoSampleLinkContext(2, -1, -1, 0);
-    if (!WriteTwoSampleSummarySection(true, IDS_TITLE_FTEST, g_stats1, g_stats2))
-        return EndTwoSampleReport();
+    if (!WriteTwoSampleSummarySection(true, IDS_TITLE_FTEST, g_stats1, g_stats2)) return;
     // The variances of the logarithms under the log option.
     double var1 = g_stats1.variance, var2 = g_stats2.variance;
     int32_t n1 = r.count1, n2 = r.count2;
@@ -64,7 +59,7 @@ HWND WriteFTestReport(bool, SavedAnalysis* item)
         WriteHtml("</td></tr>");
         EndReportTable();
         WriteFooter(r, false);
-        return EndTwoSampleReport();
+        return;
     }
     WriteHtml("<tr><th class='thll' width=180>");
     WriteUiLabel(kNormalText, r.logTransform ? IDS_FTEST_LOG_RATIO : IDS_FTEST_RATIO);
@@ -89,5 +84,4 @@ HWND WriteFTestReport(bool, SavedAnalysis* item)
     WriteHtml("</tr>");
     EndReportTable();
     WriteFooter(r, true);
-    return EndTwoSampleReport();
 }

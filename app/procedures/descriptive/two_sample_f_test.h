@@ -7,7 +7,7 @@
 // Work vectors: 1 and 2 the samples; 3 the summary section's scratch.
 #pragma once
 
-#include "app/document/saved_analyses.h"
+#include "app/procedures/descriptive/two_sample_tests.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -15,4 +15,7 @@
 constexpr int32_t kFTestReportId = 1640;
 constexpr int32_t kFTestHelpId = 178;
 
-HWND WriteFTestReport(bool rerun, SavedAnalysis* item);
+// The compute step: both samples read (false after a page of its own);
+// the report's body between BeginReport and EndReport.
+bool ReadFTestSamples(TwoSampleTestRecord& record);
+void WriteFTestReport(TwoSampleTestRecord& record);

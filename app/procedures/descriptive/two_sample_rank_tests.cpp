@@ -30,8 +30,6 @@ constexpr int32_t kCodeVector = 4;
 constexpr int32_t kDifferenceVector = 6;
 constexpr int32_t kAbsoluteVector = 8;
 constexpr int32_t kDigits = 4;
-constexpr int32_t kMannWhitneySavedKind = 2;
-constexpr int32_t kWilcoxonSavedKind = 3;
 // Up to this many non-zero differences the P is exact.
 constexpr int32_t kExactLimit = 20;
 constexpr int32_t kFewestDifferences = 4;
@@ -124,21 +122,6 @@ void WriteFooter(const char* link, uint32_t linkText)
     EndReportFooter(-1);
 }
 
-// A run that ends before its report began: the page (no data) is the
-// reader's own, and the item goes.
-HWND Abandon(SavedAnalysis* item)
-{
-    FreeSavedAnalysis(item);
-    SetCursorKind(0);
-    return nullptr;
-}
-
-HWND EndMannWhitney()
-{
-    AddReportLineCount(1);
-    return EndTwoSampleReport();
-}
-
 // Both samples end to end in vector 3, their group codes in vector 4.
 // False when the user stopped.
 bool BuildCombinedSample(const TwoSampleTestRecord& r)
@@ -210,6 +193,54 @@ bool SumSignedRanks(const double* absolute, const double* signs, int32_t m, int3
     return true;
 }
 
+// The Mann-Whitney page after its samples were read.
+void WriteMannWhitneyBody(TwoSampleTestRecord& r)
+{
+    RegisterTwoSampleLinkContext(2, -1, -1, 0);
+    if (!WriteTwoSampleSummarySection(false, IDS_TITLE_MANN_WHITNEY, g_stats1, g_stats2))
+        return;
+    if (r.count1 < 2 || r.count2 < 2) {
+        WriteHeading(IDS_TITLE_MANN_WHITNEY);
+        BeginReportTable(r.tableWidth);
+        WriteWarningRow(IDS_TWOSAMPLE_TOO_FEW_VALUES);
+        EndReportTable();
+        WriteFooter(nullptr, 0);
+        return;
+    }
+    // Both samples end to end must fit the one vector the kernel ranks.
+    if (static_cast<int64_t>(r.count1) + r.count2 > RankTestCapacity()) {
+        WriteHeading(IDS_TITLE_MANN_WHITNEY);
+        WriteTooManyTable(r);
+        WriteFooter("DATACOMPPLOT", IDS_TTEST_DATA_COMPARISON_LINK);
+        return;
+    }
+    if (!BuildCombinedSample(r)) return;
+    double meanRank1 = kMissingReal, meanRank2 = kMissingReal, U = kMissingReal, z = kMissingReal,
+           p = kMissingReal;
+    int32_t method = 0;
+    bool exact = false;
+    WCHAR pText[kNameCapacity] = {};
+    const int32_t result =
+        ComputeMannWhitneyTest(kCombinedVector, kCodeVector, r.count1, r.count2, meanRank1,
+                               meanRank2, U, z, p, method, pText, exact);
+    if (result == kRankSumCancelled) return;
+    double estimate = kMissingReal, low = kMissingReal, high = kMissingReal;
+    if (!ComputeTwoSampleHodgesLehmann(GetWorkVector(kSample1Vector), GetWorkVector(kSample2Vector),
+                                       r.count1, r.count2, estimate, low, high))
+        return;
+    WriteHodgesLehmannTable(estimate, low, high);
+
+    WriteHeading(IDS_TITLE_MANN_WHITNEY);
+    BeginReportTable(r.tableWidth);
+    WriteNumberRow(IDS_MANN_WHITNEY_MEAN_RANK_1, meanRank1, kDigits, true);
+    WriteNumberRow(IDS_MANN_WHITNEY_MEAN_RANK_2, meanRank2, kDigits);
+    WriteNumberRow(IDS_MANN_WHITNEY_U, U, 2);
+    WriteNumberRow(static_cast<uint32_t>(method), z, 3);
+    WritePRow(exact ? IDS_TWO_TAILED_P_EXACT : IDS_TWO_TAILED_P, p);
+    EndReportTable();
+    WriteFooter("DATACOMPPLOT", IDS_TTEST_DATA_COMPARISON_LINK);
+}
+
 } // namespace
 
 int32_t RankTestCapacity()
@@ -224,79 +255,36 @@ void SetRankTestCapacityForTests(int32_t capacity)
     g_capacityForTests = capacity;
 }
 
-HWND WriteMannWhitneyReport(bool, SavedAnalysis* item)
+bool ReadMannWhitneySamples(TwoSampleTestRecord& r)
 {
-    TwoSampleTestRecord& r = Record();
     r.valuesFilePath[0] = r.linkContextPath[0] = 0;
-    if (!ReadIndependentSamples(kMannWhitneyReportId, IDS_TITLE_MANN_WHITNEY, false, true))
-        return Abandon(item);
-    if (!BeginTwoSampleReport(kMannWhitneyReportId, kMannWhitneyHelpId, IDS_TITLE_MANN_WHITNEY,
-                              kMannWhitneySavedKind, item))
-        return nullptr;
-    RegisterTwoSampleLinkContext(2, -1, -1, 0);
-    if (!WriteTwoSampleSummarySection(false, IDS_TITLE_MANN_WHITNEY, g_stats1, g_stats2))
-        return EndMannWhitney();
-    if (r.count1 < 2 || r.count2 < 2) {
-        WriteHeading(IDS_TITLE_MANN_WHITNEY);
-        BeginReportTable(r.tableWidth);
-        WriteWarningRow(IDS_TWOSAMPLE_TOO_FEW_VALUES);
-        EndReportTable();
-        WriteFooter(nullptr, 0);
-        return EndMannWhitney();
-    }
-    // Both samples end to end must fit the one vector the kernel ranks.
-    if (static_cast<int64_t>(r.count1) + r.count2 > RankTestCapacity()) {
-        WriteHeading(IDS_TITLE_MANN_WHITNEY);
-        WriteTooManyTable(r);
-        WriteFooter("DATACOMPPLOT", IDS_TTEST_DATA_COMPARISON_LINK);
-        return EndMannWhitney();
-    }
-    if (!BuildCombinedSample(r)) return EndMannWhitney();
-    double meanRank1 = kMissingReal, meanRank2 = kMissingReal, U = kMissingReal, z = kMissingReal,
-           p = kMissingReal;
-    int32_t method = 0;
-    bool exact = false;
-    WCHAR pText[kNameCapacity] = {};
-    const int32_t result =
-        ComputeMannWhitneyTest(kCombinedVector, kCodeVector, r.count1, r.count2, meanRank1,
-                               meanRank2, U, z, p, method, pText, exact);
-    if (result == kRankSumCancelled) return EndMannWhitney();
-    double estimate = kMissingReal, low = kMissingReal, high = kMissingReal;
-    if (!ComputeTwoSampleHodgesLehmann(GetWorkVector(kSample1Vector), GetWorkVector(kSample2Vector),
-                                       r.count1, r.count2, estimate, low, high))
-        return EndMannWhitney();
-    WriteHodgesLehmannTable(estimate, low, high);
-
-    WriteHeading(IDS_TITLE_MANN_WHITNEY);
-    BeginReportTable(r.tableWidth);
-    WriteNumberRow(IDS_MANN_WHITNEY_MEAN_RANK_1, meanRank1, kDigits, true);
-    WriteNumberRow(IDS_MANN_WHITNEY_MEAN_RANK_2, meanRank2, kDigits);
-    WriteNumberRow(IDS_MANN_WHITNEY_U, U, 2);
-    WriteNumberRow(static_cast<uint32_t>(method), z, 3);
-    WritePRow(exact ? IDS_TWO_TAILED_P_EXACT : IDS_TWO_TAILED_P, p);
-    EndReportTable();
-    WriteFooter("DATACOMPPLOT", IDS_TTEST_DATA_COMPARISON_LINK);
-    return EndMannWhitney();
+    return ReadIndependentSamples(kMannWhitneyReportId, IDS_TITLE_MANN_WHITNEY, false, true);
 }
 
-HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
+void WriteMannWhitneyReport(TwoSampleTestRecord& r)
 {
-    TwoSampleTestRecord& r = Record();
+    WriteMannWhitneyBody(r);
+    AddReportLineCount(1);
+}
+
+bool ReadWilcoxonSamples(TwoSampleTestRecord& r)
+{
     r.valuesFilePath[0] = r.linkContextPath[0] = 0;
-    if (!ReadPairedSamples(kWilcoxonReportId, IDS_TITLE_WILCOXON)) return Abandon(item);
+    return ReadPairedSamples(kWilcoxonReportId, IDS_TITLE_WILCOXON);
+}
+
+void WriteWilcoxonReport(TwoSampleTestRecord& r)
+{
     const int32_t n = r.count1;
-    if (!BeginTwoSampleReport(kWilcoxonReportId, kWilcoxonHelpId, IDS_TITLE_WILCOXON,
-                              kWilcoxonSavedKind, item))
-        return nullptr;
     RegisterTwoSampleLinkContext(128, -1, -1, 1);
     if (!WriteTwoSampleSummarySection(false, kWilcoxonHeaderStyle, g_stats1, g_stats2))
-        return EndTwoSampleReport();
+        return;
     if (n < 2) {
         WriteHeading(IDS_WILCOXON_HEADING);
         BeginReportTable(r.tableWidth);
         WriteWarningRow(IDS_TWOSAMPLE_TOO_FEW_VALUES);
         EndReportTable();
-        return EndTwoSampleReport();
+        return;
     }
     const double* v1 = GetWorkVector(kSample1Vector);
     const double* v2 = GetWorkVector(kSample2Vector);
@@ -305,7 +293,7 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
     double* signs = GetWorkVector(kCodeVector);
     int32_t m = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        if (PollThrottleStep()) return EndTwoSampleReport();
+        if (PollThrottleStep()) return;
         const double d = v2[i] - v1[i];
         differences[i] = d;
         if (d == 0.0) continue;
@@ -316,7 +304,7 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
     // The median of the Walsh averages of every difference, zeros included.
     double estimate = kMissingReal, low = kMissingReal, high = kMissingReal;
     if (!ComputeOneSampleHodgesLehmann(differences, n, estimate, low, high))
-        return EndTwoSampleReport();
+        return;
     WriteHodgesLehmannTable(estimate, low, high);
 
     WriteHeading(IDS_WILCOXON_HEADING);
@@ -325,17 +313,17 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
         WriteCountRow(IDS_SIGNED_RANK_POSITIVE_DIFFERENCES, 0, true);
         WriteCountRow(IDS_SIGNED_RANK_NEGATIVE_DIFFERENCES, 0);
         EndReportTable();
-        return EndTwoSampleReport();
+        return;
     }
     if (!SortWorkVectorPairValuesOnly(kAbsoluteVector, kCodeVector, m)) {
         EndReportTable();
-        return EndTwoSampleReport();
+        return;
     }
     int32_t positives = 0, negatives = 0;
     double positiveSum = 0.0, negativeSum = 0.0;
     if (!SumSignedRanks(absolute, signs, m, positives, negatives, positiveSum, negativeSum)) {
         EndReportTable();
-        return EndTwoSampleReport();
+        return;
     }
     WriteCountRow(IDS_SIGNED_RANK_POSITIVE_DIFFERENCES, positives, true);
     WriteCountRow(IDS_SIGNED_RANK_NEGATIVE_DIFFERENCES, negatives);
@@ -344,7 +332,7 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
         WriteUiLabel(kWarningText, IDS_SIGNED_RANK_TOO_FEW_DIFFERENCES);
         WriteHtml("</td></tr>");
         EndReportTable();
-        return EndTwoSampleReport();
+        return;
     }
     double p = kMissingReal;
     if (m <= kExactLimit) {
@@ -363,5 +351,4 @@ HWND WriteWilcoxonReport(bool, SavedAnalysis* item)
     WritePRow(IDS_TWO_TAILED_P, p);
     EndReportTable();
     WriteFooter("MULTVARPLOT", IDS_PAIRED_MULTIPLE_VARIABLES_LINK);
-    return EndTwoSampleReport();
 }

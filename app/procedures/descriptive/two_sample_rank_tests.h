@@ -14,7 +14,7 @@
 // values of the non-zero differences.
 #pragma once
 
-#include "app/document/saved_analyses.h"
+#include "app/procedures/descriptive/two_sample_tests.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -24,8 +24,12 @@ constexpr int32_t kMannWhitneyHelpId = 176;
 constexpr int32_t kWilcoxonReportId = 1630;
 constexpr int32_t kWilcoxonHelpId = 173;
 
-HWND WriteMannWhitneyReport(bool rerun, SavedAnalysis* item);
-HWND WriteWilcoxonReport(bool rerun, SavedAnalysis* item);
+// The compute steps: both samples (or the pairs) read, false after a page
+// of their own; the reports' bodies between BeginReport and EndReport.
+bool ReadMannWhitneySamples(TwoSampleTestRecord& record);
+void WriteMannWhitneyReport(TwoSampleTestRecord& record);
+bool ReadWilcoxonSamples(TwoSampleTestRecord& record);
+void WriteWilcoxonReport(TwoSampleTestRecord& record);
 
 // The most values the Mann-Whitney test ranks at once: both samples end
 // to end in one work vector. Two samples with more get a warning row in

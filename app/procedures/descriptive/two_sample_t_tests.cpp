@@ -180,95 +180,19 @@ void WriteResidualNormality(const TwoSampleTestRecord& r)
         WriteNormalityTestTable(kTTestReportId, r.normalityTest, kResidualVector, n, r.tableWidth);
 }
 
-// A run that ends before its report began: the item is freed, the page
-// (no data, invalid value) is the reader's own.
-HWND Abandon(SavedAnalysis* item)
+// The independent-samples page after its samples were read.
+void WriteTTestBody(TwoSampleTestRecord& r)
 {
-    FreeSavedAnalysis(item);
-    SetCursorKind(0);
-    return nullptr;
-}
-
-HWND EndWith(int32_t lines)
-{
-    AddReportLineCount(lines);
-    return EndTwoSampleReport();
-}
-
-} // namespace
-
-int32_t TTestResidualCapacity() { return g_capacityForTests > 0 ? g_capacityForTests : kLinkMaxCases; }
-void SetTTestResidualCapacityForTests(int32_t capacity) { g_capacityForTests = capacity; }
-
-void WriteTTestResultTable(int32_t variant)
-{
-    if (variant != kPooledVariant && variant != kWelchVariant) return;
-    const TwoSampleTestRecord& r = Record();
-    TwoSampleTTestResult t{};
-    t.pooledSd = kMissingReal;
-    WCHAR pText[kNameCapacity] = {};
-    if (variant == kPooledVariant)
-        ComputeTTestEqualVariances(g_stats1.mean, g_stats2.mean, g_stats1.variance, g_stats2.variance, r.count1,
-                                   r.count2, t, pText);
-    else
-        ComputeTTestUnequalVariances(g_stats1.mean, g_stats2.mean, g_stats1.variance, g_stats2.variance, r.count1,
-                                     r.count2, t, pText);
-    WriteHeading(variant == kPooledVariant ? IDS_TTEST_POOLED_HEADING : IDS_TTEST_WELCH_HEADING);
-    int32_t dfInt = 0;
-    if (t.df != kMissingReal && std::isfinite(t.df))
-        dfInt = variant == kPooledVariant ? static_cast<int32_t>(t.df) : static_cast<int32_t>(t.df + 0.5);
-    double low = kMissingReal, high = kMissingReal;
-    const double c = dfInt > 0 ? CriticalValue(r.confidenceLevel, dfInt) : kMissingReal;
-    if (c != kMissingReal && t.se != kMissingReal && t.difference != kMissingReal) {
-        low = t.difference - c * t.se;
-        high = t.difference + c * t.se;
-    }
-    BeginReportTable(r.tableWidth);
-    if (r.logTransform) WriteNoteRow(IDS_TTEST_LOG_NOTE);
-    WriteNumberRow(IDS_TTEST_DIFFERENCE, t.difference, kDigits, true);
-    if (variant == kPooledVariant) WriteNumberRow(IDS_TTEST_POOLED_SD, t.pooledSd, kDigits);
-    WriteNumberRow(IDS_TTEST_SE_DIFFERENCE, t.se, kDigits);
-    WriteLevelLabelRow(r.confidenceLevel);
-    WriteConfidenceInterval(false, low, high, kDigits);
-    EndRow();
-    WriteNumberRow(variant == kPooledVariant ? IDS_TTEST_T_STATISTIC : IDS_TTEST_WELCH_T, t.t, 3);
-    BeginLabelRow(IDS_TTEST_DF);
-    if (variant == kPooledVariant)
-        WriteUiText(r.count1 + r.count2 - 2);
-    else
-        WriteNumberNowrap(t.df, 1);
-    EndRow();
-    WritePRow(t.p);
-    if (r.logTransform) {
-        WriteNoteRow(IDS_TTEST_BACK_TRANSFORMED);
-        BeginLabelRow(IDS_TTEST_RATIO);
-        WriteFormattedNumberNowrap(true, t.difference, kDigits);
-        EndRow();
-        BeginLabelRow(IDS_LABEL_CI_RATIO);
-        WriteConfidenceInterval(true, low, high, kDigits);
-        EndRow();
-    }
-    EndReportTable();
-}
-
-HWND WriteTTestReport(bool, SavedAnalysis* item)
-{
-    TwoSampleTestRecord& r = Record();
-    r.valuesFilePath[0] = r.linkContextPath[0] = 0;
-    if (!ReadIndependentSamples(kTTestReportId, IDS_TITLE_TTEST, true, true)) {
-        return Abandon(item);
-    }
-    if (!BeginTwoSampleReport(kTTestReportId, kTTestHelpId, IDS_TITLE_TTEST, 0, item)) return nullptr;
     // Two full columns hold more residuals than a file or the row numbers
     // can: then the tests alone, and a note where the residuals would be.
     const bool keepResiduals = static_cast<int64_t>(r.count1) + r.count2 <= TTestResidualCapacity();
     if (keepResiduals && SameIgnoringCase(r.variable1, r.variable2)) SaveResidualsFile(r);
     RegisterTwoSampleLinkContext(8, 1, 1, -1);
-    if (!WriteTwoSampleSummarySection(true, IDS_TITLE_TTEST, g_stats1, g_stats2)) return EndWith(1);
+    if (!WriteTwoSampleSummarySection(true, IDS_TITLE_TTEST, g_stats1, g_stats2)) return;
     if (r.count1 < 2 || r.count2 < 2 || g_stats1.variance == 0.0 || g_stats2.variance == 0.0) {
         WriteHeading(IDS_TITLE_TTEST);
         WriteWarningTable(r.tableWidth);
-        return EndWith(1);
+        return;
     }
     WCHAR pText[kNameCapacity] = {};
     const double pF = ComputeVarianceRatioTest(g_stats1.variance, g_stats2.variance, r.count1, r.count2, pText);
@@ -289,7 +213,7 @@ HWND WriteTTestReport(bool, SavedAnalysis* item)
         break;
     default: WriteTTestResultTable(varianceDiffers ? kWelchVariant : kPooledVariant); break;
     }
-    if (Stopped()) return EndWith(1);
+    if (Stopped()) return;
     if (keepResiduals) {
         WriteResidualNormality(r);
     } else {
@@ -313,63 +237,31 @@ HWND WriteTTestReport(bool, SavedAnalysis* item)
         WriteHtml("</a></p>");
     }
     EndReportFooter(-1);
-    return EndWith(1);
 }
 
-HWND WritePairedTTestReport(bool, SavedAnalysis* item)
+// The paired page after the differences were formed.
+void WritePairedTTestBody(TwoSampleTestRecord& r)
 {
-    TwoSampleTestRecord& r = Record();
-    r.valuesFilePath[0] = r.linkContextPath[0] = 0;
-    if (!ReadPairedSamples(kPairedTTestReportId, IDS_TITLE_PAIRED_TTEST)) {
-        return Abandon(item);
-    }
     const int32_t n = r.count1;
-    const double* v1 = GetWorkVector(kSample1Vector);
-    const double* v2 = GetWorkVector(kSample2Vector);
-    double* d = GetWorkVector(kValuesFileVector);
-    for (int32_t i = 1; i <= n; ++i) {
-        if (PollThrottleStep()) {
-            return Abandon(item);
-        }
-        if (!r.logTransform) {
-            d[i] = v2[i] - v1[i];
-            continue;
-        }
-        double logs[2] = {};
-        const double values[2] = {v1[i], v2[i]};
-        const WCHAR* names[2] = {r.variable1, r.variable2};
-        for (int k = 0; k < 2; ++k) {
-            ClearMathError();
-            logs[k] = CheckedLog10(values[k]);
-            if (!IsMathOk() || !(values[k] > 0.0)) {
-                ClearMathError();
-                WriteInvalidRowReportFor(1, kPairedTTestReportId, IDS_TITLE_PAIRED_TTEST, WideView(names[k]),
-                                         WideView(), SavedRowNumbers[i]);
-                return Abandon(item);
-            }
-        }
-        d[i] = logs[1] - logs[0];
-    }
-    if (!BeginTwoSampleReport(kPairedTTestReportId, kPairedTTestHelpId, IDS_TITLE_PAIRED_TTEST, 1, item))
-        return nullptr;
+    const double* d = GetWorkVector(kValuesFileVector);
     SaveLinkValuesFile(r.valuesFilePath, IDS_TITLE_PAIRED_TTEST, WideView(u"PAIREDT"), n, SavedRowNumbers,
                        kValuesFileVector, -1, false, false, 0.0);
     RegisterTwoSampleLinkContext(128, -1, -1, 1);
-    if (!WriteTwoSampleSummarySection(true, kPairedTTestHeaderStyle, g_stats1, g_stats2)) return EndWith(2);
+    if (!WriteTwoSampleSummarySection(true, kPairedTTestHeaderStyle, g_stats1, g_stats2)) return;
     WriteHeading(IDS_TITLE_PAIRED_TTEST);
     if (n < 2) {
         WriteWarningTable(r.tableWidth);
-        return EndWith(2);
+        return;
     }
     long double sum = 0.0L;
     for (int32_t i = 1; i <= n; ++i) {
-        if (PollThrottleStep()) return EndWith(2);
+        if (PollThrottleStep()) return;
         sum += d[i];
     }
     const double mean = static_cast<double>(sum / n);
     long double squares = 0.0L;
     for (int32_t i = 1; i <= n; ++i) {
-        if (PollThrottleStep()) return EndWith(2);
+        if (PollThrottleStep()) return;
         const long double e = d[i] - mean;
         squares += e * e;
     }
@@ -441,5 +333,112 @@ HWND WritePairedTTestReport(bool, SavedAnalysis* item)
         WriteHtml("</a></p>");
     }
     EndReportFooter(-1);
-    return EndWith(2);
+}
+
+} // namespace
+
+int32_t TTestResidualCapacity() { return g_capacityForTests > 0 ? g_capacityForTests : kLinkMaxCases; }
+void SetTTestResidualCapacityForTests(int32_t capacity) { g_capacityForTests = capacity; }
+
+void WriteTTestResultTable(int32_t variant)
+{
+    if (variant != kPooledVariant && variant != kWelchVariant) return;
+    const TwoSampleTestRecord& r = Record();
+    TwoSampleTTestResult t{};
+    t.pooledSd = kMissingReal;
+    WCHAR pText[kNameCapacity] = {};
+    if (variant == kPooledVariant)
+        ComputeTTestEqualVariances(g_stats1.mean, g_stats2.mean, g_stats1.variance, g_stats2.variance, r.count1,
+                                   r.count2, t, pText);
+    else
+        ComputeTTestUnequalVariances(g_stats1.mean, g_stats2.mean, g_stats1.variance, g_stats2.variance, r.count1,
+                                     r.count2, t, pText);
+    WriteHeading(variant == kPooledVariant ? IDS_TTEST_POOLED_HEADING : IDS_TTEST_WELCH_HEADING);
+    int32_t dfInt = 0;
+    if (t.df != kMissingReal && std::isfinite(t.df))
+        dfInt = variant == kPooledVariant ? static_cast<int32_t>(t.df) : static_cast<int32_t>(t.df + 0.5);
+    double low = kMissingReal, high = kMissingReal;
+    const double c = dfInt > 0 ? CriticalValue(r.confidenceLevel, dfInt) : kMissingReal;
+    if (c != kMissingReal && t.se != kMissingReal && t.difference != kMissingReal) {
+        low = t.difference - c * t.se;
+        high = t.difference + c * t.se;
+    }
+    BeginReportTable(r.tableWidth);
+    if (r.logTransform) WriteNoteRow(IDS_TTEST_LOG_NOTE);
+    WriteNumberRow(IDS_TTEST_DIFFERENCE, t.difference, kDigits, true);
+    if (variant == kPooledVariant) WriteNumberRow(IDS_TTEST_POOLED_SD, t.pooledSd, kDigits);
+    WriteNumberRow(IDS_TTEST_SE_DIFFERENCE, t.se, kDigits);
+    WriteLevelLabelRow(r.confidenceLevel);
+    WriteConfidenceInterval(false, low, high, kDigits);
+    EndRow();
+    WriteNumberRow(variant == kPooledVariant ? IDS_TTEST_T_STATISTIC : IDS_TTEST_WELCH_T, t.t, 3);
+    BeginLabelRow(IDS_TTEST_DF);
+    if (variant == kPooledVariant)
+        WriteUiText(r.count1 + r.count2 - 2);
+    else
+        WriteNumberNowrap(t.df, 1);
+    EndRow();
+    WritePRow(t.p);
+    if (r.logTransform) {
+        WriteNoteRow(IDS_TTEST_BACK_TRANSFORMED);
+        BeginLabelRow(IDS_TTEST_RATIO);
+        WriteFormattedNumberNowrap(true, t.difference, kDigits);
+        EndRow();
+        BeginLabelRow(IDS_LABEL_CI_RATIO);
+        WriteConfidenceInterval(true, low, high, kDigits);
+        EndRow();
+    }
+    EndReportTable();
+}
+
+bool ReadTTestSamples(TwoSampleTestRecord& r)
+{
+    r.valuesFilePath[0] = r.linkContextPath[0] = 0;
+    return ReadIndependentSamples(kTTestReportId, IDS_TITLE_TTEST, true, true);
+}
+
+void WriteTTestReport(TwoSampleTestRecord& r)
+{
+    WriteTTestBody(r);
+    AddReportLineCount(1);
+}
+
+bool ReadPairedTTestSamples(TwoSampleTestRecord& r)
+{
+    r.valuesFilePath[0] = r.linkContextPath[0] = 0;
+    if (!ReadPairedSamples(kPairedTTestReportId, IDS_TITLE_PAIRED_TTEST)) return false;
+    const int32_t n = r.count1;
+    const double* v1 = GetWorkVector(kSample1Vector);
+    const double* v2 = GetWorkVector(kSample2Vector);
+    double* d = GetWorkVector(kValuesFileVector);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (PollThrottleStep()) {
+            return false;
+        }
+        if (!r.logTransform) {
+            d[i] = v2[i] - v1[i];
+            continue;
+        }
+        double logs[2] = {};
+        const double values[2] = {v1[i], v2[i]};
+        const WCHAR* names[2] = {r.variable1, r.variable2};
+        for (int k = 0; k < 2; ++k) {
+            ClearMathError();
+            logs[k] = CheckedLog10(values[k]);
+            if (!IsMathOk() || !(values[k] > 0.0)) {
+                ClearMathError();
+                WriteInvalidRowReportFor(1, kPairedTTestReportId, IDS_TITLE_PAIRED_TTEST, WideView(names[k]),
+                                         WideView(), SavedRowNumbers[i]);
+                return false;
+            }
+        }
+        d[i] = logs[1] - logs[0];
+    }
+    return true;
+}
+
+void WritePairedTTestReport(TwoSampleTestRecord& r)
+{
+    WritePairedTTestBody(r);
+    AddReportLineCount(2);
 }

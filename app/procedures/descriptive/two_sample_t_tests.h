@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "app/document/saved_analyses.h"
+#include "app/procedures/descriptive/two_sample_tests.h"
 #include "platform/types.h"
 
 constexpr int32_t kTTestHelpId = 174;
@@ -24,8 +24,13 @@ constexpr int32_t kPairedTTestHelpId = 175;
 // row numbers can hold. Two samples with more get a note instead.
 int32_t TTestResidualCapacity();
 
-HWND WriteTTestReport(bool rerun, SavedAnalysis* item);
-HWND WritePairedTTestReport(bool rerun, SavedAnalysis* item);
+// The compute steps: both samples (or the pairs and their differences)
+// read, false after a page of their own; the reports' bodies between
+// BeginReport and EndReport.
+bool ReadTTestSamples(TwoSampleTestRecord& record);
+void WriteTTestReport(TwoSampleTestRecord& record);
+bool ReadPairedTTestSamples(TwoSampleTestRecord& record);
+void WritePairedTTestReport(TwoSampleTestRecord& record);
 // One result table of the independent test from the summary records of
 // the section just written: variant 0 pooled, 1 Welch; others nothing.
 void WriteTTestResultTable(int32_t variant);

@@ -17,12 +17,12 @@
 #include "app/framework/dialog_controls.h"
 #include "app/framework/option_dialogs.h"
 #include "app/framework/procedure_dialog_services.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_links.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/two_sample_f_test.h"
 #include "app/procedures/descriptive/two_sample_rank_tests.h"
 #include "app/procedures/descriptive/two_sample_t_tests.h"
@@ -54,24 +54,11 @@ constexpr KindRow kKinds[6] = {{0, 0},
 
 TwoSampleTestRecord* g_record = nullptr;
 TwoSampleSelectionMemory g_memory{};
-HWND g_lastReportResult = nullptr;
-bool g_rerunFlag = false;
-SavedAnalysis* g_rerunItem = nullptr;
-bool g_dialogConfirmed = false;
 bool g_registeredExit = false;
-TwoSampleReportProcedure g_reports[5] = {};
 
-uint32_t g_ownVariant = 0;
-uint16_t g_ownNormalityTest = 3;
-TwoSampleTestSettings g_settings{&g_ownVariant, &g_ownNormalityTest};
-
-void ZeroRecord() { std::memset(g_record, 0, sizeof(TwoSampleTestRecord)); }
-
-int32_t RememberedNormalityTest() { return static_cast<int16_t>(*g_settings.normalityTest); }
-
-bool HasFilter2(int32_t kind) { return kind == kIndependentTTestKind || kind == kMannWhitneyKind || kind == kFTestKind; }
-bool HasLogBox(int32_t kind) { return kind == kIndependentTTestKind || kind == kPairedTTestKind || kind == kFTestKind; }
-bool HasTTestOptions(int32_t kind) { return kind == kIndependentTTestKind || kind == kPairedTTestKind; }
+constexpr bool HasFilter2(int32_t kind) { return kind == kIndependentTTestKind || kind == kMannWhitneyKind || kind == kFTestKind; }
+constexpr bool HasLogBox(int32_t kind) { return kind == kIndependentTTestKind || kind == kPairedTTestKind || kind == kFTestKind; }
+constexpr bool HasTTestOptions(int32_t kind) { return kind == kIndependentTTestKind || kind == kPairedTTestKind; }
 
 void ReadCombo(HWND dialog, int32_t id, WideSpan text)
 {
@@ -172,29 +159,19 @@ void AcceptTwoSampleDialog(HWND dialog)
     } else {
         r.logTransform = false;
     }
+    // The variant and the normality test are written back to the
+    // remembered settings by the shared road once the dialog has ended.
     if (kind == kIndependentTTestKind) {
         const int32_t variant = GetComboSelection(dialog, IDC_TWOSAMPLE_VARIANT);
         r.tTestVariant = variant >= 0 ? variant : kAutomaticVariant;
-        *g_settings.tTestVariant = static_cast<uint32_t>(r.tTestVariant);
     }
     if (HasTTestOptions(kind)) {
         r.normalityTest = GetFiveChoiceCombo(dialog, IDC_TWOSAMPLE_NORMALITY);
         g_memory.normalityTest = r.normalityTest;
-        *g_settings.normalityTest = static_cast<uint16_t>(r.normalityTest);
         r.confidenceLevel = GetConfidenceLevelCombo(dialog, IDC_TWOSAMPLE_LEVEL);
     }
     SetCursorKind(1);
     EndDialog(dialog, 1);
-    // A re-run's item takes the settings confirmed here before the report
-    // keeps it.
-    if (g_rerunItem && g_rerunItem->blob) {
-        WCHAR name[kSavedAnalysisNameCapacity] = {};
-        StoreTwoSampleTestSettings(name, kind - 1, g_rerunItem->blob);
-        SetProcedureAnalysisName(*g_rerunItem, WideView(name));
-    }
-    g_lastReportResult = r.reportProcedure ? r.reportProcedure(g_rerunFlag, g_rerunItem) : nullptr;
-    // The item went to the report (or was freed by it).
-    g_rerunItem = nullptr;
 }
 
 void HandleTwoSampleCommand(HWND dialog, int32_t command, int32_t notification)
@@ -215,129 +192,133 @@ void HandleTwoSampleCommand(HWND dialog, int32_t command, int32_t notification)
     }
 }
 
-void CopyScriptNames(const ScriptArguments& a)
+void* ModuleRecord() { return g_record; }
+
+// The kind the spec runs, and the t-tests' level of confidence until the
+// dialog or the stored block gives another.
+template <TwoSampleTestKind Kind>
+void StartRecord(TwoSampleTestRecord& r, ProcedureRoad, int32_t)
 {
-    ZeroRecord();
-    CopyScriptText(g_record->variable1, a.Variable1);
-    CopyScriptText(g_record->variable2, a.Variable2);
-    CopyScriptText(g_record->filter1, a.Filter1);
-    CopyScriptText(g_record->filter2, a.Filter2);
+    r.testKind = Kind;
+    if (HasTTestOptions(Kind)) r.confidenceLevel = 95;
 }
 
-bool RecordReady()
+// A stored level other than 90 or 95 runs at 95.
+void ReadStoredLevel(TwoSampleTestRecord& r, SavedAnalysis&)
 {
-    if (g_record) return true;
-    ShowOutOfMemoryError(nullptr);
-    return false;
+    if (r.confidenceLevel != 90 && r.confidenceLevel != 95) r.confidenceLevel = 95;
 }
 
-void RunTTestFromScript(bool paired)
+bool AskTwoSampleDialog(TwoSampleTestRecord& r, bool ofItem) { return AskTwoSampleTestVariables(r.testKind, ofItem); }
+
+// "Sample 2 - Sample 1", each with its filter.
+void ComposeTwoSampleName(const TwoSampleTestRecord& r, WideSpan name)
 {
-    const ScriptArguments* a = CurrentScriptArguments();
-    if (!a) return;
-    CopyScriptNames(*a);
-    TwoSampleTestRecord& r = *g_record;
-    r.logTransform = a->LogX != 0;
-    r.tTestVariant = static_cast<int32_t>(*g_settings.tTestVariant);
-    r.normalityTest = RememberedNormalityTest();
-    r.confidenceLevel = 95;
-    if (TwoSampleReportProcedure report = g_reports[paired ? 1 : 0]) g_lastReportResult = report(false, nullptr);
+    ComposeVariableTitle(name, WideView(r.variable2), false, WideView(r.filter2));
+    AppendString(name, WideView(u" - "));
+    WCHAR first[kPathCapacity] = {};
+    ComposeVariableTitle(first, WideView(r.variable1), false, WideView(r.filter1));
+    AppendString(name, WideView(first));
 }
 
-void RunRankTestFromScript(bool paired)
-{
-    const ScriptArguments* a = CurrentScriptArguments();
-    if (!a) return;
-    CopyScriptNames(*a);
-    if (TwoSampleReportProcedure report = g_reports[paired ? 3 : 2]) g_lastReportResult = report(false, nullptr);
-}
+using R = TwoSampleTestRecord;
+namespace B = TwoSampleBlob;
+using S = ScriptSetting;
 
-void RunFTestFromScript()
+// The options of the test of a kind: the names (and the log flag of the
+// tests that take logarithms) from the script line, the t-tests'
+// normality test and the independent test's variant remembered, the level
+// (0 for the tests without it), and the saved kind.
+struct TwoSampleOptionTable
 {
-    const ScriptArguments* a = CurrentScriptArguments();
-    if (!a) return;
-    CopyScriptNames(*a);
-    g_record->logTransform = a->LogX != 0;
-    if (TwoSampleReportProcedure report = g_reports[4]) g_lastReportResult = report(false, nullptr);
+    ProcedureOptionRow rows[9];
+    uint32_t count;
+};
+constexpr TwoSampleOptionTable TwoSampleOptions(TwoSampleTestKind kind)
+{
+    TwoSampleOptionTable table{{
+                                   Option<&R::variable1>().Stored(B::Variable1).Script(ScriptField::Variable1),
+                                   Option<&R::variable2>().Stored(B::Variable2).Script(ScriptField::Variable2),
+                                   Option<&R::filter1>().Stored(B::Filter1).Script(ScriptField::Filter1),
+                                   Option<&R::filter2>().Stored(B::Filter2).Script(ScriptField::Filter2),
+                                   Option<&R::logTransform>().Stored(B::LogTransform),
+                                   Option<&R::normalityTest>().Stored(B::NormalityTest),
+                                   Option<&R::confidenceLevel>().Stored(B::ConfidenceLevel),
+                                   StoredConstant(BlockField::Int32, B::SavedKind, kind - 1),
+                               },
+                               8};
+    if (HasLogBox(kind)) table.rows[4] = table.rows[4].Script(ScriptField::LogX);
+    if (HasTTestOptions(kind)) table.rows[5] = table.rows[5].Remembered(S::NormalityTest);
+    if (kind == kIndependentTTestKind)
+        table.rows[table.count++] = Option<&R::tTestVariant>().Stored(B::TTestVariant).Remembered(S::TTestVariant);
+    return table;
 }
+constexpr TwoSampleOptionTable kOptions[5] = {
+    TwoSampleOptions(kIndependentTTestKind), TwoSampleOptions(kPairedTTestKind), TwoSampleOptions(kMannWhitneyKind),
+    TwoSampleOptions(kWilcoxonKind), TwoSampleOptions(kFTestKind)};
 
-void StartRun()
+template <TwoSampleTestKind Kind, auto Read, auto Write>
+constexpr ProcedureSpec TwoSampleSpec(int32_t reportId, uint32_t titleId, int32_t helpId)
 {
-    g_dialogConfirmed = false;
-    g_lastReportResult = nullptr;
+    return ProcedureSpecOf<TwoSampleTestRecord>()
+        .Type(kTwoSampleAnalysisTypes[Kind - 1])
+        .Dialog(ProcedureDialog::Own, Kind)
+        .Report(reportId, titleId, helpId)
+        .template Width<&TwoSampleTestRecord::tableWidth>()
+        .template ValuesFile<&TwoSampleTestRecord::valuesFilePath>()
+        .template LinkContext<&TwoSampleTestRecord::linkContextPath>()
+        .Options(kOptions[Kind - 1].rows, kOptions[Kind - 1].count)
+        .NeedsScriptArguments()
+        .ModuleRecord(ModuleRecord)
+        .template Prepares<StartRecord<Kind>>()
+        .template AfterLoad<ReadStoredLevel>()
+        .template Asks<AskTwoSampleDialog>()
+        .template Computes<Read>()
+        .template Writes<Write>()
+        .template Names<ComposeTwoSampleName>();
 }
 
 } // namespace
 
+// By saved kind 0..4.
+constexpr ProcedureSpec kTwoSampleTestSpecs[5] = {
+    TwoSampleSpec<kIndependentTTestKind, ReadTTestSamples, WriteTTestReport>(kTTestReportId, IDS_TITLE_TTEST,
+                                                                             kTTestHelpId),
+    TwoSampleSpec<kPairedTTestKind, ReadPairedTTestSamples, WritePairedTTestReport>(
+        kPairedTTestReportIdOfModule, IDS_TITLE_PAIRED_TTEST, kPairedTTestHelpId),
+    TwoSampleSpec<kMannWhitneyKind, ReadMannWhitneySamples, WriteMannWhitneyReport>(
+        kMannWhitneyReportId, IDS_TITLE_MANN_WHITNEY, kMannWhitneyHelpId),
+    TwoSampleSpec<kWilcoxonKind, ReadWilcoxonSamples, WriteWilcoxonReport>(kWilcoxonReportId, IDS_TITLE_WILCOXON,
+                                                                           kWilcoxonHelpId),
+    TwoSampleSpec<kFTestKind, ReadFTestSamples, WriteFTestReport>(kFTestReportId, IDS_TITLE_FTEST, kFTestHelpId),
+};
+
 TwoSampleTestRecord* TwoSampleRecord() { return g_record; }
 TwoSampleSelectionMemory& TwoSampleMemory() { return g_memory; }
 
-void SetTwoSampleTestSettings(const TwoSampleTestSettings& settings)
+// Whether the last run was one of the five tests.
+bool LastRunWasTwoSampleTest()
 {
-    g_settings.tTestVariant = settings.tTestVariant ? settings.tTestVariant : &g_ownVariant;
-    g_settings.normalityTest = settings.normalityTest ? settings.normalityTest : &g_ownNormalityTest;
+    const ProcedureSpec* spec = LastProcedureRun().spec;
+    return spec >= kTwoSampleTestSpecs && spec < kTwoSampleTestSpecs + 5;
 }
 
-void SetTwoSampleReportProcedure(int32_t savedKind, TwoSampleReportProcedure procedure)
-{
-    if (savedKind >= 0 && savedKind < 5) g_reports[savedKind] = procedure;
-}
+bool LastTwoSampleDialogConfirmed() { return LastRunWasTwoSampleTest() && LastProcedureRun().dialogConfirmed; }
+HWND LastTwoSampleReportWindow() { return LastRunWasTwoSampleTest() ? LastProcedureRun().window : nullptr; }
 
-TwoSampleReportProcedure GetTwoSampleReportProcedure(int32_t savedKind)
-{
-    return savedKind >= 0 && savedKind < 5 ? g_reports[savedKind] : nullptr;
-}
-
-bool LastTwoSampleDialogConfirmed() { return g_dialogConfirmed; }
-HWND LastTwoSampleReportWindow() { return g_lastReportResult; }
-
-void RunTTest(bool fromScript, bool paired)
-{
-    StartRun();
-    if (!RecordReady()) return;
-    if (fromScript) {
-        RunTTestFromScript(paired);
-        return;
-    }
-    ZeroRecord();
-    g_record->normalityTest = RememberedNormalityTest();
-    g_record->confidenceLevel = 95;
-    if (!paired) g_record->tTestVariant = static_cast<int32_t>(*g_settings.tTestVariant);
-    AskTwoSampleTestVariables(paired ? kPairedTTestKind : kIndependentTTestKind, false, g_reports[paired ? 1 : 0]);
-}
+void RunTTest(bool fromScript, bool paired) { RunProcedure(kTwoSampleTestSpecs[paired ? 1 : 0], fromScript); }
 
 void RunMannWhitneyWilcoxonTest(bool fromScript, bool paired)
 {
-    StartRun();
-    if (!RecordReady()) return;
-    if (fromScript) {
-        RunRankTestFromScript(paired);
-        return;
-    }
-    ZeroRecord();
-    AskTwoSampleTestVariables(paired ? kWilcoxonKind : kMannWhitneyKind, false, g_reports[paired ? 3 : 2]);
+    RunProcedure(kTwoSampleTestSpecs[paired ? 3 : 2], fromScript);
 }
 
-void RunFTest(bool fromScript)
-{
-    StartRun();
-    if (!RecordReady()) return;
-    if (fromScript) {
-        RunFTestFromScript();
-        return;
-    }
-    ZeroRecord();
-    AskTwoSampleTestVariables(kFTestKind, false, g_reports[4]);
-}
+void RunFTest(bool fromScript) { RunProcedure(kTwoSampleTestSpecs[4], fromScript); }
 
-void AskTwoSampleTestVariables(TwoSampleTestKind kind, bool fromRerun, TwoSampleReportProcedure procedure)
+bool AskTwoSampleTestVariables(TwoSampleTestKind kind, bool)
 {
-    g_lastReportResult = nullptr;
-    g_rerunFlag = fromRerun;
-    if (!fromRerun) g_rerunItem = nullptr;
-    g_record->reportProcedure = procedure;
     g_record->testKind = kind;
-    if (kind < 1 || kind > 5) return;
+    if (kind < 1 || kind > 5) return false;
     const VariableDialogServices& help = GetVariableDialogServices();
     if (help.SetCurrentHelpId) help.SetCurrentHelpId(kKinds[kind].helpId);
     HWND parent = nullptr;
@@ -345,10 +326,9 @@ void AskTwoSampleTestVariables(TwoSampleTestKind kind, bool fromRerun, TwoSample
     const int32_t answer =
         RunDialog(parent, TwoSampleTestsDialogProc, kKinds[kind].templateId, kProcedureDialogStatus, 0);
     ClearRecallingRecentCommand();
-    if (answer == 1) {
-        g_dialogConfirmed = true;
-        SetProcedureDialogAccepted();
-    }
+    if (answer != 1) return false;
+    SetProcedureDialogAccepted();
+    return true;
 }
 
 INT_PTR CALLBACK TwoSampleTestsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -365,69 +345,24 @@ INT_PTR CALLBACK TwoSampleTestsDialogProc(HWND dialog, UINT message, WPARAM wPar
 
 void StoreTwoSampleTestSettings(WideSpan name, int32_t savedKind, uint8_t* blob)
 {
-    const TwoSampleTestRecord& r = *g_record;
-    const uint32_t size = kParameterAreaSize;
-    WriteBlobName(blob, size, TwoSampleBlob::Variable1, WideView(r.variable1));
-    WriteBlobName(blob, size, TwoSampleBlob::Variable2, WideView(r.variable2));
-    WriteBlobName(blob, size, TwoSampleBlob::Filter1, WideView(r.filter1));
-    WriteBlobName(blob, size, TwoSampleBlob::Filter2, WideView(r.filter2));
-    WriteBlobByte(blob, size, TwoSampleBlob::LogTransform, r.logTransform ? 1 : 0);
-    WriteBlobInt32(blob, size, TwoSampleBlob::SavedKind, savedKind);
-    if (savedKind == 0) WriteBlobInt32(blob, size, TwoSampleBlob::TTestVariant, r.tTestVariant);
-    WriteBlobInt32(blob, size, TwoSampleBlob::NormalityTest, r.normalityTest);
-    WriteBlobInt32(blob, size, TwoSampleBlob::ConfidenceLevel, r.confidenceLevel);
-    ComposeVariableTitle(name, WideView(r.variable2), false, WideView(r.filter2));
-    AppendString(name, WideView(u" - "));
-    WCHAR first[kPathCapacity] = {};
-    ComposeVariableTitle(first, WideView(r.variable1), false, WideView(r.filter1));
-    AppendString(name, WideView(first));
+    if (savedKind < 0 || savedKind > 4) return;
+    StoreProcedureSettings(kTwoSampleTestSpecs[savedKind], name, blob, kParameterAreaSize, g_record);
 }
 
 void NewTwoSampleTestAnalysis(int32_t savedKind, SavedAnalysis*& item)
 {
-    item = nullptr;
-    if (savedKind < 0 || savedKind > 4) return;
-    item = NewProcedureAnalysis(kTwoSampleAnalysisTypes[savedKind], kParameterAreaSize);
-    if (!item) return;
-    WCHAR name[kSavedAnalysisNameCapacity] = {};
-    StoreTwoSampleTestSettings(name, savedKind, item->blob);
-    SetProcedureAnalysisName(*item, WideView(name));
+    item = savedKind >= 0 && savedKind <= 4 ? NewProcedureItem(kTwoSampleTestSpecs[savedKind], g_record) : nullptr;
 }
 
+// The five types share one handler: the kind stored in the block says
+// which test re-runs.
 HWND RerunTwoSampleTest(SavedAnalysis*& item, bool withDialog)
 {
-    StartRun();
-    if (!item || !item->blob || item->blobSize < kParameterAreaSize || !RecordReady()) return nullptr;
-    const uint8_t* blob = item->blob;
-    const uint32_t size = item->blobSize;
-    const int32_t k = ReadBlobByte(blob, size, TwoSampleBlob::SavedKind);
+    if (!item || !item->blob) return nullptr;
+    const int32_t k = ReadBlobByte(item->blob, item->blobSize, TwoSampleBlob::SavedKind);
     // A kind this module does not know re-runs to nothing.
-    if (k > 4 || !g_reports[k]) return nullptr;
-    ZeroRecord();
-    TwoSampleTestRecord& r = *g_record;
-    ReadBlobName(blob, size, TwoSampleBlob::Variable1, r.variable1);
-    ReadBlobName(blob, size, TwoSampleBlob::Variable2, r.variable2);
-    ReadBlobName(blob, size, TwoSampleBlob::Filter1, r.filter1);
-    ReadBlobName(blob, size, TwoSampleBlob::Filter2, r.filter2);
-    r.logTransform = ReadBlobFlag(blob, size, TwoSampleBlob::LogTransform);
-    if (k == 0) r.tTestVariant = ReadBlobInt32(blob, size, TwoSampleBlob::TTestVariant);
-    r.normalityTest = ReadBlobInt32(blob, size, TwoSampleBlob::NormalityTest);
-    r.confidenceLevel = ReadBlobInt32(blob, size, TwoSampleBlob::ConfidenceLevel);
-    if (r.confidenceLevel != 90 && r.confidenceLevel != 95) r.confidenceLevel = 95;
-    g_rerunItem = nullptr;
-    if (withDialog) {
-        g_rerunItem = item;
-        item = nullptr;
-        AskTwoSampleTestVariables(k + 1, true, g_reports[k]);
-        // Cancelled: the item never reached a report.
-        FreeSavedAnalysis(g_rerunItem);
-        g_rerunItem = nullptr;
-        return g_lastReportResult;
-    }
-    SavedAnalysis* handed = item;
-    item = nullptr;
-    g_lastReportResult = g_reports[k](true, handed);
-    return g_lastReportResult;
+    if (k > 4) return nullptr;
+    return RerunProcedure(kTwoSampleTestSpecs[k], item, withDialog);
 }
 
 void RegisterTwoSampleTests()
@@ -444,11 +379,6 @@ void InitTwoSampleTestsModule()
     if (!g_record) g_record = static_cast<TwoSampleTestRecord*>(std::calloc(1, sizeof(TwoSampleTestRecord)));
     g_memory = TwoSampleSelectionMemory{};
     g_memory.graphOption1 = -1;
-    g_reports[0] = WriteTTestReport;
-    g_reports[1] = WritePairedTTestReport;
-    g_reports[2] = WriteMannWhitneyReport;
-    g_reports[3] = WriteWilcoxonReport;
-    g_reports[4] = WriteFTestReport;
 }
 
 void ExitTwoSampleTestsModule()
@@ -523,12 +453,6 @@ bool ReadPairedSamples(int32_t reportId, uint32_t titleId)
     return true;
 }
 
-bool BeginTwoSampleReport(int32_t reportId, int32_t helpId, uint32_t titleId, int32_t savedKind, SavedAnalysis*& item)
-{
-    if (!item) NewTwoSampleTestAnalysis(savedKind, item);
-    return BeginReport(reportId, helpId, titleId, item);
-}
-
 void RegisterTwoSampleLinkContext(int32_t n1, int32_t n2, int32_t n3, int32_t n4)
 {
     TwoSampleTestRecord& r = *g_record;
@@ -537,13 +461,3 @@ void RegisterTwoSampleLinkContext(int32_t n1, int32_t n2, int32_t n3, int32_t n4
                                                      n1, n2, n3, n4, r.logTransform, r.logTransform);
 }
 
-HWND EndTwoSampleReport()
-{
-    TwoSampleTestRecord& r = *g_record;
-    ReportFiles files{};
-    CopyString(files.Path[0], WideView(r.valuesFilePath));
-    CopyString(files.Path[1], WideView(r.linkContextPath));
-    HWND window = EndReport(r.tableWidth, files);
-    SetCursorKind(0);
-    return window;
-}

@@ -17,6 +17,8 @@
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
+struct ProcedureSpec;
+
 using TwoSampleTestKind = int32_t;
 constexpr TwoSampleTestKind kIndependentTTestKind = 1;
 constexpr TwoSampleTestKind kPairedTTestKind = 2;
@@ -48,10 +50,7 @@ constexpr int32_t kWelchVariant = 1;
 constexpr int32_t kAutomaticVariant = 2;
 constexpr int32_t kBothVariants = 3;
 
-using TwoSampleReportProcedure = HWND (*)(bool rerun, SavedAnalysis* item);
-
 struct TwoSampleTestRecord {
-    TwoSampleReportProcedure reportProcedure;
     int32_t testKind;
     int32_t count1;
     int32_t count2; // the pairs' count again for the paired tests
@@ -90,16 +89,14 @@ struct TwoSampleSelectionMemory {
 TwoSampleTestRecord* TwoSampleRecord();
 TwoSampleSelectionMemory& TwoSampleMemory();
 
-// The remembered settings of the program's options, lent at start-up;
-// until then the module's own copies (variant 0, normality test 3).
-struct TwoSampleTestSettings {
-    uint32_t* tTestVariant;
-    uint16_t* normalityTest;
-};
-void SetTwoSampleTestSettings(const TwoSampleTestSettings& settings);
+// The descriptors of the five tests on the shared road
+// (app/framework/procedure_lifecycle.h), by saved kind 0..4. The record is
+// the module's; the remembered variant and normality test are the settings
+// TTestVariant and NormalityTest.
+extern const ProcedureSpec kTwoSampleTestSpecs[5];
 
-// Run entries: menu commands (fromScript false: the dialog, whose OK runs
-// the report) and script lines (no dialog).
+// Run entries: menu commands (fromScript false: the dialog first) and
+// script lines (no dialog; nothing runs before a script set a parameter).
 void RunTTest(bool fromScript, bool paired);
 void RunMannWhitneyWilcoxonTest(bool fromScript, bool paired);
 void RunFTest(bool fromScript);
@@ -109,9 +106,9 @@ void RegisterTwoSampleTests();
 void InitTwoSampleTestsModule();
 void ExitTwoSampleTestsModule();
 
-// The dialog step: runs the kind's dialog; the report's window is left
-// for LastTwoSampleReportWindow.
-void AskTwoSampleTestVariables(TwoSampleTestKind kind, bool fromRerun, TwoSampleReportProcedure procedure);
+// The dialog step: runs the kind's dialog over the module's record; true
+// on OK.
+bool AskTwoSampleTestVariables(TwoSampleTestKind kind, bool fromRerun);
 INT_PTR CALLBACK TwoSampleTestsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The saved item of a result (none when memory runs out) and its blob.
@@ -130,14 +127,6 @@ HWND LastTwoSampleReportWindow();
 bool ReadIndependentSamples(int32_t reportId, uint32_t titleId, bool withLogCheck, bool cancelHint);
 // The same for the pairs.
 bool ReadPairedSamples(int32_t reportId, uint32_t titleId);
-// Step 5: the saved item when none is given, then BeginReport.
-bool BeginTwoSampleReport(int32_t reportId, int32_t helpId, uint32_t titleId, int32_t savedKind,
-                          SavedAnalysis*& item);
 // Step 6: the link context with the test's integers.
 void RegisterTwoSampleLinkContext(int32_t n1, int32_t n2, int32_t n3, int32_t n4);
-// Step 9: EndReport with the record's files.
-HWND EndTwoSampleReport();
-// The report procedure of a saved kind (0..4), each filed at start-up. A
-// kind without one runs nothing: its dialog's OK and its re-run give none.
-void SetTwoSampleReportProcedure(int32_t savedKind, TwoSampleReportProcedure procedure);
-TwoSampleReportProcedure GetTwoSampleReportProcedure(int32_t savedKind);
+

@@ -13,7 +13,7 @@
 #include "app/framework/analysis_types.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
 #include "platform/dialog_testing.h"

@@ -19,7 +19,7 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"

@@ -10,7 +10,7 @@
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/responsiveness_procedure.h"
 #include "app/shell/options_area.h"
 #include "app/statsupport/bootstrap.h"

@@ -17,7 +17,7 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/normality_tests.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/base/long_operation.h"
 #include "app/worksheet/worksheet_store.h"

@@ -6,7 +6,7 @@
 #include "app/base/number_format.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"

@@ -8,7 +8,7 @@
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/rank_sum_kernels.h"
 #include "app/procedures/descriptive/rank_sum_table.h"
 #include "app/procedures/descriptive/two_sample_rank_tests.h"

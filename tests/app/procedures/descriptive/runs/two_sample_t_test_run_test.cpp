@@ -16,7 +16,7 @@
 #include "app/document/recent_commands.h"
 #include "app/framework/report_text.h"
 #include "app/framework/results_window.h"
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/two_sample_t_tests.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/shell/command_dispatcher.h"

@@ -1,4 +1,4 @@
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 
 #include "app/base/messages.h"
 #include "support/memory.h"

@@ -1,7 +1,7 @@
 // The pieces every procedure module shares: script texts into name slots,
 // the blob's name slots and option fields at their byte offsets, and the
 // saved item of a result.
-#include "app/procedures/descriptive/procedure_items.h"
+#include "app/framework/procedure_items.h"
 
 #include <gtest/gtest.h>
 

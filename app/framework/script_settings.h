@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+// The remembered settings of the procedures: the choices a dialog's OK and
+// a script's parameters (app/script/script_parameters.h) write and every
+// later run reads, so that a choice holds from one run to the next and is
+// saved with the options.
+//
+// Each is a field of the options (app/shell/options_area.h), which the
+// program's wiring points the slots at; until then (and in the tests) each
+// slot is this module's own copy holding the option's default. A value is
+// written with the field's own width.
+enum class ScriptSetting : uint8_t {
+    NormalityTest,              // u16, 3
+    TrimPercent,                // u32, 10
+    TrimmedMean,                // u8
+    HarmonicMean,               // u8
+    GeometricMean,              // u8
+    HistogramNormalCurve,       // u8
+    HistogramRelative,          // u8
+    CumulativeNormalCurve,      // u8, 1
+    CumulativePolygon,          // u8, 1
+    CumulativeAllPoints,        // u8
+    BoxPlotAllPoints,           // u8, 1
+    BoxPlotVertical,            // u8
+    MountainPlotMarks,          // u8, 1
+    NormalPlotQq,               // u32
+    LineOfEquality,             // u8: regression plot and scatter diagram
+    RankCoefficients,           // u16, 1
+    RankBootstrapLoops,         // u32, 500
+    RankBootstrapSeed,          // u32, 978
+    ReferenceBootstrapLoops,    // u32, 10000
+    ReferenceBootstrapSeed,     // u32, 978
+    ResponsivenessBootstrapLoops, // u32, 1000
+    ResponsivenessBootstrapSeed,  // u32, 978
+    RocBootstrapLoops,          // i32, 1000
+    RocBootstrapSeed,           // i32, 978
+    RegressionModel,            // u32, 2
+    SelectionMethod,            // u16
+    PEnter,                     // f64, 0.05
+    PRemove,                    // f64, 0.1
+    ReportVif,                  // u8
+    ZeroOrderCorrelations,      // u8
+    ClassificationCutoff,       // f64, 0.5
+    DoseResponsePlot,           // u8, 1
+    ProbitBinaryData,           // u8, 1
+    DoseResponsePlotMarkers,    // u8
+    TTestVariant,               // u32
+    AnovaPostHocTest,           // u32, 2
+    AnovaAlpha,                 // f64, 0.05
+    KruskalWallisAlpha,         // f64, 0.05
+    FriedmanAlpha,              // f64, 0.05
+    CochranAlpha,               // f64, 0.05
+    Jonckheere,                 // u8
+    KappaWeighted,              // u8, 1
+    KappaWeights,               // u16
+    FrequencyChartType,         // u16, 1
+    RelativeRisk,               // u8, 1
+    OddsRatio,                  // u8, 1
+    NumberNeededToTreat,        // u8
+    SurvivalConfidenceBand,     // u8
+    HundredMinusSurvival,       // u8: Kaplan-Meier and Cox regression
+    MarkCensored,               // u8
+    NumberAtRiskTable,          // u8
+    ForestPlot,                 // u8, 1
+    ForestMarkerSizeByWeight,   // u8, 1
+    ForestDiamonds,             // u8, 1
+    PooledEffects,              // u32: 0 both, 1 fixed only, 2 random only
+    ForestRandomWeights,        // u8
+    FunnelPlot,                 // u8
+    PolarAngleUnit,             // u32, 1
+    PolarCounterClockwise,      // u8, 1
+    PolarOrientation,           // u32, 1
+    PolarConnectPoints,         // u8
+    BlandAltmanMethod,          // u16, 1
+    BlandAltmanXAxis,           // u32
+    BlandAltmanLineOfEquality,  // u8
+    BlandAltmanMeanInterval,    // u8
+    BlandAltmanLimitIntervals,  // u8
+    BlandAltmanRegression,      // u8
+    BlandAltmanRegressionInterval, // u8
+    CvDuplicatesMethod,         // u8, 1
+    PassingBablokScatter,       // u8, 1
+    PassingBablokResiduals,     // u8, 1
+    PassingBablokPerpendicular, // u8, 1
+    PassingBablokByRank,        // u8, 1
+    RocShowGraph,               // u8, 1
+    RocGraphCi,                 // u8
+    RocCriterionList,           // u8, 1
+    RocSensSpecCi,              // u8, 1
+    RocLikelihoodRatioCi,       // u8
+    RocPredictiveValueCi,       // u8
+    RocComparisonShowGraph,     // u8, 1
+    RocMethod,                  // u32, 1
+    RocCiMethod,                // u32
+    RocMarkPoints,              // u8
+    RocBootstrapYouden,         // u8
+    RocSummaryTable,            // u8
+    RocOptimalCost,             // u8
+    OutlierMethods,             // u32, 16
+    OutlierLevelIndex,          // u32, 1
+    MaxOutliers,                // u32, 10
+    IccModel,                   // u32
+    IccType,                    // u32
+    CronbachScaleReversal,      // u8, 1
+    ResponsivenessPaired,       // u8, 1
+    ResponsivenessFirstMinusSecond, // u8
+    MultipleLineCompleteCases,  // u8
+    MultipleLineType,           // u32, 64
+    ReferenceIntervalLevel,     // u16, 1
+    ReferenceIntervalSides,     // u16
+    FollowClsi,                 // u8, 1
+    RobustMethod,               // u8
+    BoxCoxTransform,            // u8: reference intervals, both kinds
+    ReferenceOutlierTest,       // u32: reference intervals, both kinds
+    MultipleGraphStyle,         // u32, 3: the multiple graphs' style word
+    MultipleGraphCentre,        // u32, 1: 1 the mean
+    MultipleGraphErrorBars,     // u32, 1
+    NonlinearTolerance,         // f64, 1e-10
+    NonlinearIterations,        // u32, 1000
+    NonlinearRegressionPlot,    // u8, 1
+    NonlinearResidualsPlot,     // u8, 1
+    GraphFontScale,             // u16, 2043
+    GraphExponentialNotation,   // u8
+    GraphSideMargins,           // u8, 1
+    GraphDigitGrouping,         // u8
+    Count
+};
+// The field's width and form: the slot refuses a field of another.
+enum class SettingWidth : uint8_t { U8, U16, U32, I32, F64 };
+SettingWidth GetScriptSettingWidth(ScriptSetting setting);
+// Points the setting at the program's field; false, the slot unchanged,
+// when the field's width is not the setting's. Null puts back this
+// module's own copy.
+bool SetScriptSettingSlot(ScriptSetting setting, uint8_t* field);
+// The same for a field given with its width.
+bool SetScriptSettingField(ScriptSetting setting, void* field, SettingWidth width);
+bool SetScriptSettingSlot(ScriptSetting setting, uint16_t* field);
+bool SetScriptSettingSlot(ScriptSetting setting, uint32_t* field);
+bool SetScriptSettingSlot(ScriptSetting setting, int32_t* field);
+bool SetScriptSettingSlot(ScriptSetting setting, double* field);
+// Whether the slot is the program's field (for the wiring's check).
+bool IsScriptSettingConnected(ScriptSetting setting);
+// A setting's value as it stands, widened (for the tests and the family
+// statement's style word).
+double ReadScriptSetting(ScriptSetting setting);
+// Writes an integer with the field's width (low bits kept) or a real.
+void WriteScriptSetting(ScriptSetting setting, double value);
+// This module's own copies back to the defaults.
+void ResetOwnScriptSettings();
+
+// The field a setting is kept in (the program's once the wiring lent it,
+// this module's own copy before), typed by its width; none for a type of
+// another width.
+void* ScriptSettingAddress(ScriptSetting setting);
+template <typename T>
+T* ScriptSettingField(ScriptSetting setting)
+{
+    SettingWidth width = SettingWidth::U8;
+    if constexpr (std::is_same_v<T, uint16_t>) width = SettingWidth::U16;
+    else if constexpr (std::is_same_v<T, uint32_t>) width = SettingWidth::U32;
+    else if constexpr (std::is_same_v<T, int32_t>) width = SettingWidth::I32;
+    else if constexpr (std::is_same_v<T, double>) width = SettingWidth::F64;
+    else static_assert(std::is_same_v<T, uint8_t>, "a setting is kept in one of the five widths");
+    return GetScriptSettingWidth(setting) == width ? static_cast<T*>(ScriptSettingAddress(setting)) : nullptr;
+}
