@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/procedures/descriptive/correlation.h"
+#include "app/procedures/common/correlation.h"
 #include "app/statsupport/work_vectors.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/procedures/descriptive/studentized_range.h"
+#include "app/studentizedrange/studentized_range.h"
 
 namespace {
 

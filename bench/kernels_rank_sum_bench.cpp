@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/procedures/descriptive/rank_sum_kernels.h"
+#include "app/procedures/common/rank_sum_kernels.h"
 #include "app/statsupport/work_vectors.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // summary(x); sd(x) on the same data for comparison.
 #include <benchmark/benchmark.h>
 
-#include "app/procedures/descriptive/summary_statistics.h"
+#include "app/procedures/common/summary_statistics.h"
 #include "app/statsupport/work_vectors.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/procedures/descriptive/normality_tests.h"
-#include "app/procedures/descriptive/summary_statistics.h"
+#include "app/procedures/common/normality_tests.h"
+#include "app/procedures/common/summary_statistics.h"
 #include "app/statsupport/work_vectors.h"
 
 namespace {

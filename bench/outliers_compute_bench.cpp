@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
-#include "app/procedures/descriptive/simple_regression.h"
+#include "app/procedures/common/simple_regression.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"
 

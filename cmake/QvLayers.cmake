@@ -53,11 +53,11 @@ qv_layer(qvtext64                      1 "the Unicode text library over ICU and 
 qv_layer(qv_base                       2 "the program's general services over the three libraries")
 qv_layer(qv_formula_maths              2 "maths error state, random numbers, checked maths: only the numeric library and the platform")
 qv_layer(qv_matrix                     3 "the matrix engine over the checked maths and the base services")
-qv_layer(qv_descriptive_probability    3 "probability and mean kernels the formula language shares with the procedures")
+qv_layer(qv_probability                3 "probability and mean kernels and P-value texts the formula language shares with the procedures")
 qv_layer(qv_statsupport_arrays         3 "real arrays and percentiles the formula aggregates use")
 qv_layer(qv_formula                    4 "the built-in scalar functions of the formula language")
 qv_layer(qv_statsupport_tables         4 "the constant tables of the statistics over the t table of the probability functions")
-qv_layer(qv_descriptive_range          5 "studentized range and Kolmogorov-Smirnov probabilities over the constant tables")
+qv_layer(qv_studentized_range          5 "studentized range and Kolmogorov-Smirnov probabilities over the constant tables")
 qv_layer(qv_formula_compiler           5 "the expression compiler and the model-parameter table it fills"
          HEADERS app/formula/formula_code.h)
 qv_layer(qv_formula_machine            6 "the formula machine: evaluates compiled code, matrices as values"
@@ -67,36 +67,23 @@ qv_layer(qv_worksheet                  8 "the worksheet store and its formulas")
 qv_layer(qv_document                   9 "the open document over the worksheet")
 qv_layer(qv_statsupport               10 "work vectors and statistics support over the document")
 qv_layer(qv_io                        10 "readers and writers of foreign files into the document")
-qv_layer(qv_descriptive_kernels       11 "the descriptive kernels over the work vectors: summary record, means, ranks")
 qv_layer(qv_framework                 11 "dialogs, reports and saved analyses of the procedures")
 qv_layer(qv_graphs                    12 "the graph framework over the procedure framework")
-qv_layer(qv_descriptive_tests         12 "the normality tests and the Pearson kernel over the report writer")
-qv_layer(qv_calculators               13 "the calculator procedures")
-qv_layer(qv_roc                       13 "the ROC and reliability procedures")
-qv_layer(qv_descriptive_summary       13 "the summary statistics procedure")
-# --- the one-sample t-test and the signed rank sum test ---
-qv_layer(qv_descriptive_onesample     13 "the one-sample t-test and the signed rank sum test")
-# --- end of the one-sample t-test and the signed rank sum test ---
-# --- the outlier detection procedure ---
-qv_layer(qv_descriptive_outliers      13 "the outlier detection procedure")
-# --- end of the outlier detection procedure ---
-qv_layer(qv_descriptive_pending       13 "stand-ins of descriptive procedures not built yet")
-# --- the correlation procedures ---
-qv_layer(qv_descriptive_correlation   13 "the procedures on two paired variables: correlation, rank and concordance correlation, CV from duplicates")
-# --- end of the correlation procedures ---
-# --- the two-sample tests ---
-qv_layer(qv_descriptive_twosample     13 "the two-sample tests module, its summary section, normality table and the reports of the t-tests, rank tests and F-test")
-# --- end of the two-sample tests ---
-# --- the responsiveness procedure ---
-qv_layer(qv_descriptive_responsiveness 13 "the responsiveness procedure: standardized indices of change with bootstrap intervals")
-# --- end of the responsiveness procedure ---
-qv_layer(qv_nonlinear_pending         13 "stand-ins of nonlinear procedures not built yet")
-qv_layer(qv_procedures                14 "gathers the procedure folders for the layers above")
-qv_layer(qv_script                    15 "the script language: runs procedures and reads files")
-qv_layer(qv_shell                     16 "the frame, start-up and the one place that fills the seams"
+qv_layer(qv_procedures_common         13 "what two or more procedure families call: summary record, means, ranks, regression, normality, ANOVA and outlier tables")
+qv_layer(qv_descriptive               14 "the descriptive statistics and basic tests")
+qv_layer(qv_distplots                 14 "the distribution plots and method comparison")
+qv_layer(qv_anova                     14 "the reference intervals, ANOVA and frequency tables")
+qv_layer(qv_regression                14 "the regression and survival models")
+qv_layer(qv_roctables                 14 "the ROC curves, tables and reliability tests")
+qv_layer(qv_statgraphs                14 "the statistical graphs")
+qv_layer(qv_comparisons               14 "the meta-analysis, comparison tables and nonlinear regression")
+qv_layer(qv_calculators               14 "the calculator procedures")
+qv_layer(qv_procedures                15 "gathers the procedure folders for the layers above")
+qv_layer(qv_script                    16 "the script language: runs procedures and reads files")
+qv_layer(qv_shell                     17 "the frame, start-up and the one place that fills the seams"
          HEADERS app/shell)
-qv_layer(quorvel                      17 "the program")
-qv_layer(make_sample_document         17 "the build's writer of the sample documents, over the program's own writer")
+qv_layer(quorvel                      18 "the program")
+qv_layer(make_sample_document         18 "the build's writer of the sample documents, over the program's own writer")
 qv_layer(make_rank_sum_table           0 "the build's counter of the exact rank-sum table: the standard library only")
 
 # Includes that go upward all the same, each as

@@ -7,7 +7,7 @@
 #include "app/formula/trig_builtins.h"
 #include "app/formula/value_stack.h"
 #include "app/formula/variate_builtins.h"
-#include "app/procedures/descriptive/fisher_exact.h"
+#include "app/probability/fisher_exact.h"
 
 #include <cmath>
 

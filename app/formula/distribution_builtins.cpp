@@ -7,8 +7,8 @@
 #include "app/formula/density_terms.h"
 #include "app/formula/math_error.h"
 #include "app/formula/special_builtins.h"
-#include "app/procedures/descriptive/incomplete_gamma.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/incomplete_gamma.h"
+#include "app/probability/probability.h"
 #include "mathlib/qvmath.h"
 
 namespace {

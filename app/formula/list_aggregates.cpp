@@ -10,7 +10,7 @@
 #include "app/matrix/complex_number.h"
 #include "app/matrix/matrix_value.h"
 #include "app/matrix/matrix_value_inverse.h"
-#include "app/procedures/descriptive/mean_intervals.h"
+#include "app/probability/mean_intervals.h"
 #include "app/statsupport/percentiles.h"
 #include "app/statsupport/real_arrays.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/formula/checked_math.h"
 #include "app/formula/math_error.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/probability.h"
 #include "mathlib/qvmath.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "app/base/service_record.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/value_stack.h"
-#include "app/procedures/descriptive/incomplete_gamma.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/incomplete_gamma.h"
+#include "app/probability/probability.h"
 #include "mathlib/qvmath.h"
 
 namespace {

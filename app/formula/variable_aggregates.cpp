@@ -14,7 +14,7 @@
 #include "app/formula/machine_services.h"
 #include "app/formula/math_error.h"
 #include "app/formula/value_stack.h"
-#include "app/procedures/descriptive/mean_intervals.h"
+#include "app/probability/mean_intervals.h"
 #include "app/statsupport/percentiles.h"
 #include "app/statsupport/real_arrays.h"
 #include "mathlib/qvmath.h"

@@ -103,6 +103,11 @@ std::vector<std::string> CheckAddedProcedureFamily(const ProcedureFamily& family
 
 void AddConnectedProcedureFamily(const ProcedureFamily& family) { g_connected.push_back(&family); }
 
+void RemoveConnectedProcedureFamily(const ProcedureFamily& family)
+{
+    std::erase(g_connected, &family);
+}
+
 void ClearConnectedProcedureFamilies() { g_connected.clear(); }
 
 const ProcedureRegistryRow* FindProcedureRowByCommand(uint32_t commandId)

@@ -84,6 +84,7 @@ std::vector<std::string> CheckAddedProcedureFamily(const ProcedureFamily& family
 // The families connected so far, for the lookups below; the wiring adds
 // each after its check.
 void AddConnectedProcedureFamily(const ProcedureFamily& family);
+void RemoveConnectedProcedureFamily(const ProcedureFamily& family);
 void ClearConnectedProcedureFamilies();
 // The row of a menu command, of a follow-up command, or none.
 const ProcedureRegistryRow* FindProcedureRowByCommand(uint32_t commandId);

@@ -13,7 +13,7 @@
 #include "app/formula/formula_evaluation.h"
 #include "app/framework/page_files.h"
 #include "app/framework/report_writer.h"
-#include "app/procedures/descriptive/p_value_text.h"
+#include "app/probability/p_value_text.h"
 #include "lang/resource_ids.h"
 
 namespace {

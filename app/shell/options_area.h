@@ -110,7 +110,7 @@ struct OptionsArea
     uint8_t HistogramFlag2 = 0;
     // --- the P-value text ---
     // P values below the precision shown are written in exponent form
-    // (app/procedures/descriptive/p_value_text.h).
+    // (app/probability/p_value_text.h).
     uint8_t ScientificSmallPValues = 0;
     // --- end of the P-value text ---
     uint8_t GraphFlag = 0;

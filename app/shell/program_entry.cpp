@@ -49,11 +49,10 @@
 #include "app/graphs/object_sheet.h"
 #include "app/io/field_selection.h"
 #include "app/procedures/calculators/pending.h"
-#include "app/procedures/descriptive/pending.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/formula/model_parameters.h"
-#include "app/procedures/nonlinear/pending.h"
-#include "app/procedures/roc/pending.h"
+#include "app/procedures/comparisons/pending.h"
+#include "app/procedures/roctables/pending.h"
 #include "app/script/script_functions.h"
 // --- the script console ---
 #include "app/script/script_console.h"

@@ -80,15 +80,23 @@
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
-#include "app/procedures/descriptive/studentized_range.h"
+#include "app/studentizedrange/studentized_range.h"
 // --- the P-value text ---
-#include "app/procedures/descriptive/p_value_text.h"
+#include "app/probability/p_value_text.h"
 // --- the summary statistics procedure ---
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
+#include "app/framework/analysis_types.h"
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/procedure_registry.h"
+#include "app/procedures/anova/anova_registry.h"
+#include "app/procedures/calculators/calculators_registry.h"
+#include "app/procedures/comparisons/comparisons_registry.h"
 #include "app/procedures/descriptive/descriptive_registry.h"
-#include "app/procedures/descriptive/normality_table.h"
+#include "app/procedures/distplots/distplots_registry.h"
+#include "app/procedures/regression/regression_registry.h"
+#include "app/procedures/roctables/roctables_registry.h"
+#include "app/procedures/statgraphs/statgraphs_registry.h"
+#include "app/procedures/common/normality_table.h"
 #include "app/framework/recall_registry.h"
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
@@ -1032,7 +1040,8 @@ namespace {
 
 // The registries of the procedures' floor, one per family folder.
 const ProcedureFamily& (*const kProcedureFamilies[])() = {
-    DescriptiveProcedures,
+    DescriptiveProcedures, DistributionPlotProcedures, AnovaProcedures,      RegressionProcedures,
+    RocTableProcedures,    StatisticalGraphProcedures, ComparisonProcedures, CalculatorProcedures,
 };
 
 // A menu command of a procedure runs the entry of its family's row; the
@@ -1092,6 +1101,19 @@ std::vector<std::string> ConnectProcedureFamily(const ProcedureFamily& family)
         if (row.registrarName) SetRecallRegistrar(row.registrarName, row.registrar);
     }
     return faults;
+}
+
+void DisconnectProcedureFamily(const ProcedureFamily& family)
+{
+    RemoveConnectedProcedureFamily(family);
+    for (uint32_t i = 0; i < family.rowCount; ++i) {
+        const ProcedureRegistryRow& row = family.rows[i];
+        if (row.commandId != 0) ReplaceProcedureEntry(row.commandId, nullptr);
+        if (row.keyword)
+            if (const ScriptProcedureRow* script = KeywordRow(row.keyword)) SetScriptRunEntry(script->entry, nullptr);
+        if (row.registrarName) SetRecallRegistrar(row.registrarName, nullptr);
+        if (row.spec) RegisterRecallProc(row.spec->typeId, nullptr);
+    }
 }
 
 std::vector<const ProcedureFamily*> ProgramProcedureFamilies()

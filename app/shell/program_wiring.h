@@ -32,3 +32,7 @@ std::vector<const ProcedureFamily*> ProgramProcedureFamilies();
 // descriptor refused, a command, keyword, type or registrar claimed twice
 // or unknown to the tables), none when it was connected.
 std::vector<std::string> ConnectProcedureFamily(const ProcedureFamily& family);
+// Takes a connected family off the roads again: its commands run their
+// stand-ins, its keywords and registrars are empty, its types re-run to
+// nothing.
+void DisconnectProcedureFamily(const ProcedureFamily& family);

@@ -7,7 +7,7 @@
 #include "app/base/number_format.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/random_numbers.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/probability.h"
 #include "app/statsupport/percentiles.h"
 #include "app/statsupport/real_arrays.h"
 

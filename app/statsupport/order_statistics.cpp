@@ -4,8 +4,8 @@
 
 #include "app/base/number_format.h"
 #include "app/formula/checked_math.h"
-#include "app/procedures/descriptive/incomplete_gamma.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/incomplete_gamma.h"
+#include "app/probability/probability.h"
 #include "app/statsupport/work_vectors.h"
 
 namespace {

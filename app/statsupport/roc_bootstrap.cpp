@@ -6,7 +6,7 @@
 #include "app/base/small_utilities.h"
 #include "app/formula/checked_math.h"
 #include "app/formula/random_numbers.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/probability.h"
 #include "app/statsupport/bootstrap.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/probability.h"
 
 constexpr int kRocAreaTableRows = 13;
 constexpr int kRocAreaTableColumns = 48;

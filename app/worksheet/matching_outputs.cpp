@@ -11,7 +11,7 @@
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/probability.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"

@@ -18,9 +18,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "app/base/bounded_strings.h"
+#include "app/procedures/common/outlier_tests.h"
 #include "app/document/saved_analyses.h"
 #include "platform/types.h"
 
@@ -33,13 +33,6 @@ constexpr int32_t kOutlierReportWidth = 400;
 
 // The method bits of outlierMethods; several may be set. Of the three
 // Grubbs bits the first set (2, 4, 8) chooses the one Grubbs table.
-namespace OutlierMethod {
-constexpr int32_t GrubbsSmallest = 2;
-constexpr int32_t GrubbsLargest = 4;
-constexpr int32_t GrubbsTwoSided = 8;
-constexpr int32_t Tukey = 16;
-constexpr int32_t GeneralizedEsd = 32;
-} // namespace OutlierMethod
 
 // Offsets of the blob (33,112 bytes, zero elsewhere).
 namespace OutlierBlob {
@@ -90,39 +83,6 @@ OutlierDetectionSettings GetOutlierDetectionSettings();
 // Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
 extern const ProcedureSpec kOutlierDetectionSpec;
 
-// alpha of the level index 0..7 (0.1, 0.05, 0.025, 0.01, 0.005, 0.001,
-// 0.0005, 0.0001); any other index 0.05.
-double OutlierSignificanceLevel(int32_t index);
-
-// --- The tests on the sorted analysed values x[1..n] ---------------------
-// Grubbs: the sorted position of the value found (0: none), the statistic
-// G of the end tested and its critical value; false when the critical
-// value does not exist (n < 3).
-struct GrubbsResult {
-    int32_t position;
-    double statistic;
-    double critical;
-};
-bool ComputeGrubbsOutlier(const double* x, int32_t n, double mean, double sd, int32_t methods, double alpha,
-                          GrubbsResult& result);
-// Rosner's test: for each step i (1..) the candidate's sorted position, R
-// and lambda; outliers the first `count` candidates. At most
-// min(maxOutliers, n - 2) steps; each step's mean and SD are formed about
-// a shift recentred whenever the running sum of squares has lost three
-// digits, so data far from 0 keep their digits. False when the arrays
-// could not be allocated (or the user cancelled).
-struct EsdStep {
-    int32_t position;
-    double r;
-    double lambda;
-};
-struct EsdResult {
-    std::vector<EsdStep> steps;
-    int32_t count = 0;
-};
-bool ComputeGeneralizedEsd(const double* x, int32_t n, double alpha, int32_t maxOutliers, EsdResult& result);
-// For tests: the next allocation of the ESD arrays fails.
-void FailNextEsdAllocation();
 // For tests: the next report finds its link context not written (the
 // listed values and the extremes plain numbers, no box-and-whisker link).
 void FailNextOutlierLinkContext();

@@ -15,7 +15,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/descriptive/correlation.h"
+#include "app/procedures/common/correlation.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
 #include "lang/resource_ids.h"

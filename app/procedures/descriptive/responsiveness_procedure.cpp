@@ -11,7 +11,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/descriptive/mean_intervals.h"
+#include "app/probability/mean_intervals.h"
 #include "app/framework/procedure_items.h"
 #include "app/statsupport/bootstrap.h"
 #include "app/statsupport/grouped_readers.h"

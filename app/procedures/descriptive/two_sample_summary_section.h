@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/procedures/descriptive/summary_statistics.h"
+#include "app/procedures/common/summary_statistics.h"
 
 // Header style ids of the paired tests (their one-criterion header is one
 // block).

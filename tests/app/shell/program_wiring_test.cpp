@@ -75,7 +75,7 @@
 #include "app/formula/statistical_functions.h"
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
-#include "app/procedures/descriptive/studentized_range.h"
+#include "app/studentizedrange/studentized_range.h"
 // --- the script console ---
 #include "app/script/script_frame_services.h"
 // --- end of the script console ---

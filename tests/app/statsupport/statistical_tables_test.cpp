@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/procedures/descriptive/probability.h"
+#include "app/probability/probability.h"
 #include "app/statsupport/statistical_tables.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/formula/machine_services.h"
 #include "app/formula/statistical_functions.h"
-#include "app/procedures/descriptive/studentized_range.h"
+#include "app/studentizedrange/studentized_range.h"
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/formula_cells.h"
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/base/number_format.h"
-#include "app/procedures/descriptive/p_value_text.h"
+#include "app/framework/report_text.h"
+#include "app/probability/p_value_text.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace procedure_harness {

@@ -16,7 +16,7 @@
 
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
-#include "app/procedures/descriptive/normality_tests.h"
+#include "app/procedures/common/normality_tests.h"
 #include "app/framework/procedure_items.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/base/long_operation.h"

@@ -1,0 +1,3 @@
+#include "app/procedures/comparisons/pending.h"
+
+void InitSamplesComparisonTableModule() {}

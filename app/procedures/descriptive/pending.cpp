@@ -1,1 +1,0 @@
-#include "app/procedures/descriptive/pending.h"

@@ -1,3 +1,0 @@
-#include "app/procedures/nonlinear/pending.h"
-
-void InitSamplesComparisonTableModule() {}

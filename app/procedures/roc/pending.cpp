@@ -1,3 +1,0 @@
-#include "app/procedures/roc/pending.h"
-
-void InitMultiVariableTableModule() {}

@@ -1,0 +1,3 @@
+#include "app/procedures/roctables/pending.h"
+
+void InitMultiVariableTableModule() {}

@@ -1,0 +1,7 @@
+// The registry of the ROC curves, tables and reliability tests: one row per
+// way into a procedure of this folder (app/framework/procedure_registry.h).
+#pragma once
+
+#include "app/framework/procedure_registry.h"
+
+const ProcedureFamily& RocTableProcedures();
