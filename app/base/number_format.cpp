@@ -647,16 +647,21 @@ void WriteAutomaticUnits(bool negative, uint64_t units, int32_t decimals, WideSp
     while (first < point - 1 && digits[first] == u'0') ++first;
     int32_t last = 16;
     while (last > point && digits[last - 1] == u'0') --last;
-    WCHAR text[40];
+    // Straight into the destination where it has room for any such text.
+    WCHAR buffer[40];
+    const bool straight = destination.capacity() >= std::size(buffer);
+    WCHAR* const text = straight ? destination.data() : buffer;
     uint32_t length = 0;
     if (negative) text[length++] = u'-';
-    for (int32_t j = first; j < point; ++j) text[length++] = digits[j];
+    std::memcpy(text + length, digits + first, static_cast<size_t>(point - first) * sizeof(WCHAR));
+    length += static_cast<uint32_t>(point - first);
     if (last > point) {
         text[length++] = NumberFormat.DecimalSymbol;
-        for (int32_t j = point; j < last; ++j) text[length++] = digits[j];
+        std::memcpy(text + length, digits + point, static_cast<size_t>(last - point) * sizeof(WCHAR));
+        length += static_cast<uint32_t>(last - point);
     }
     text[length] = 0;
-    CopyString(destination, WideView(text, length + 1));
+    if (!straight) CopyString(destination, WideView(text, length + 1));
 }
 
 // Fixed notation with automatic decimals. A tiny negative value keeps its
