@@ -1,6 +1,7 @@
 // Number texts per million values: TextToReal against std::from_chars and
 // strtod (goal: within twice from_chars), FormatReal against std::to_chars
-// and snprintf("%.9f") (goal: no slower than snprintf).
+// and snprintf("%.9f") (goal: no slower than snprintf). R's time for the
+// texts of the automatic format: bench/base_number_timing.R.
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstdio>

@@ -1,7 +1,11 @@
-// The formatters generate digits with plain double operations (additions of
-// rounding terms, divisions by ten and by a table of powers, truncations).
-// Reports and stored texts depend on the exact digits this produces, so the
-// operations are done in double precision and in the order written here.
+// With given decimals and in exponent notation the formatters generate
+// digits with plain double operations (additions of rounding terms,
+// divisions by ten and by a table of powers, truncations). Reports and
+// stored texts depend on the exact digits this produces, so the operations
+// are done in double precision and in the order written here. Automatic
+// decimals in fixed notation show the correctly rounded decimal of the
+// double instead (to nearest, a tie to even): nine decimals below 10^6 and
+// fifteen significant digits from there, without trailing zeros.
 #include "app/base/number_format.h"
 
 #include <algorithm>
@@ -355,6 +359,10 @@ void FormatRealExponent(double value, int32_t decimals, WideSpan destination)
     CopyString(destination, work);
 }
 
+namespace {
+void FormatAutomaticFixed(double value, WideSpan destination);
+} // namespace
+
 void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destination)
 {
     if (value == kMissingReal || value == -kMissingReal) {
@@ -380,19 +388,9 @@ void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destinati
         FormatRealFixed(value, decimals, destination);
         return;
     }
-    // Automatic: nine decimals without their trailing zeros. The text always
-    // holds the decimal symbol, so 100 is never cut to 1.
-    // The work text is left unfilled: a number of at most 309 integer digits
-    // and nine decimals always ends well inside it, and only what it was
-    // given is read back. Most numbers of a sheet come this way.
-    WCHAR work[512];
-    work[511] = 0;
-    FormatRealFixed(value, 9, WideSpan(work));
-    uint32_t length = WideView(work).length();
-    while (length > 0 && work[length - 1] == u'0') --length;
-    if (length > 0 && work[length - 1] == NumberFormat.DecimalSymbol) --length;
-    work[length] = 0;
-    CopyString(destination, WideView(work, length + 1));
+    // Automatic: the exact digits, without trailing zeros. Most numbers of a
+    // sheet come this way.
+    FormatAutomaticFixed(value, destination);
 }
 
 namespace {
@@ -596,24 +594,130 @@ inline void WriteSixteenDigits(uint64_t units, WCHAR* out)
     }
 }
 
+// The number the automatic format shows, as a whole number of units of its
+// last decimal: the value rounded correctly (to nearest, a tie to even, as
+// the C library and R print it) at nine decimals below 10^6 and at fifteen
+// significant digits from there, had exactly from one product of the
+// value's integer mantissa. Repeated multiplications by ten in doubles
+// would carry a rounding into each digit and lose the last ones of large
+// numbers (1000000000.5 would come out as 1000000000.49999). False from
+// 10^15 on, where the units would not fit.
+bool AutomaticUnits(double a, uint64_t& units, int32_t& decimals)
+{
+    if (!(a < 1e15)) return false;
+    decimals = 9;
+    if (a >= 1e6) {
+        int32_t n = 7;
+        while (a >= kShortTens[n]) ++n;
+        decimals = 15 - n;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int32_t biased = static_cast<int32_t>(bits >> 52);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    // a is m * 2^-point; below 10^15 the point lies at least 3 bits up.
+    int32_t point = 1074;
+    if (biased != 0) {
+        mantissa |= uint64_t{1} << 52;
+        point = 1075 - biased;
+    }
+    if (point > 127) {
+        // The product stays below 2^83: less than half a unit.
+        units = 0;
+        return true;
+    }
+    using Wide = unsigned __int128;
+    const Wide product = static_cast<Wide>(mantissa) * kExactTens[decimals];
+    units = static_cast<uint64_t>(product >> point);
+    const Wide rest = product & ((Wide{1} << point) - 1);
+    const Wide half = Wide{1} << (point - 1);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+    return true;
+}
+
+// The text of units of the last of the given decimals: the sign, the
+// integer digits (at least one), and the decimals without trailing zeros,
+// with the decimal symbol only when a decimal is left.
+void WriteAutomaticUnits(bool negative, uint64_t units, int32_t decimals, WideSpan destination)
+{
+    WCHAR digits[16];
+    WriteSixteenDigits(units, digits);
+    const int32_t point = 16 - decimals;
+    int32_t first = 0;
+    while (first < point - 1 && digits[first] == u'0') ++first;
+    int32_t last = 16;
+    while (last > point && digits[last - 1] == u'0') --last;
+    // Straight into the destination where it has room for any such text.
+    WCHAR buffer[40];
+    const bool straight = destination.capacity() >= std::size(buffer);
+    WCHAR* const text = straight ? destination.data() : buffer;
+    uint32_t length = 0;
+    if (negative) text[length++] = u'-';
+    std::memcpy(text + length, digits + first, static_cast<size_t>(point - first) * sizeof(WCHAR));
+    length += static_cast<uint32_t>(point - first);
+    if (last > point) {
+        text[length++] = NumberFormat.DecimalSymbol;
+        std::memcpy(text + length, digits + point, static_cast<size_t>(last - point) * sizeof(WCHAR));
+        length += static_cast<uint32_t>(last - point);
+    }
+    text[length] = 0;
+    if (!straight) CopyString(destination, WideView(text, length + 1));
+}
+
+// Fixed notation with automatic decimals. A tiny negative value keeps its
+// sign ("-0"), as the rounding of its decimals leaves it; zero itself has
+// none.
+void FormatAutomaticFixed(double value, WideSpan destination)
+{
+    Appender out(destination);
+    if (!std::isfinite(value)) {
+        out.Put(kInfinite);
+        out.End();
+        return;
+    }
+    const double a = std::fabs(value);
+    uint64_t units = 0;
+    int32_t decimals = 0;
+    if (AutomaticUnits(a, units, decimals)) {
+        WriteAutomaticUnits(value < 0, units, decimals, destination);
+        return;
+    }
+    // From 10^15 on: fifteen significant digits, then zeros to the point.
+    char digits[40];
+    const std::to_chars_result result =
+        std::to_chars(digits, digits + sizeof digits, a, std::chars_format::scientific, 14);
+    int32_t exponent = 0;
+    // d.dddddddddddddde+XX: the exponent is positive here.
+    std::from_chars(digits + 18, result.ptr, exponent);
+    if (value < 0) out.Put(u'-');
+    out.Put(static_cast<WCHAR>(digits[0]));
+    for (int32_t j = 2; j < 16; ++j) out.Put(static_cast<WCHAR>(digits[j]));
+    for (int32_t j = 14; j < exponent && !out.Full(); ++j) out.Put(u'0');
+    out.End();
+}
+
 } // namespace
 
 void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts,
                       double* readBack)
 {
-    // The numbers FormatReal writes in plain digits with at most 20
+    // The numbers FormatReal writes in plain digits with at most 20 given
     // decimals are scaled side by side, the divisions of one overlapping
-    // those of the others; the others, and all of them past the lanes, go
+    // those of the others; those of automatic decimals take their exact
+    // digits at once; the others, and all of them past the lanes, go
     // through FormatReal one by one.
     struct Lane {
         int32_t index;
-        int32_t decimals; // written
-        bool automatic;   // nine decimals, trailing zeros dropped
+        int32_t decimals;
         bool negative;
     };
     Lane lanes[kShownRealLanes];
     double v[kShownRealLanes];
     int32_t used = 0;
+    const WCHAR decimal = NumberFormat.DecimalSymbol;
+    // The reading back below is the parser's only where the decimal symbol
+    // cannot be taken for a digit or a sign.
+    const bool plainSymbol = !(decimal >= u'0' && decimal <= u'9') && decimal != u'-';
     for (int32_t i = 0; i < count; ++i) {
         if (readBack != nullptr) readBack[i] = std::nan("");
         const double value = values[i];
@@ -621,16 +725,29 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
         if (d == 255) d = 0;
         else if (d == 254) d = -1;
         const double a = std::fabs(value);
-        const bool plain = i < kShownRealLanes && value != kMissingReal && value != -kMissingReal &&
-                           std::isfinite(value) && value != 0 && a <= 1e14 && !(1e-18 < a && a < 1e-8) && d <= 20;
+        const bool fixed = value != kMissingReal && value != -kMissingReal && std::isfinite(value) && value != 0 &&
+                           a <= 1e14 && !(1e-18 < a && a < 1e-8);
+        if (fixed && d < 0) {
+            // Automatic decimals: the exact digits from one product, and
+            // the units over ten to the decimals are the parser's reading.
+            uint64_t units = 0;
+            int32_t shown = 0;
+            AutomaticUnits(a, units, shown);
+            WriteAutomaticUnits(value < 0, units, shown, texts[i]);
+            if (readBack != nullptr && plainSymbol) {
+                const double back = static_cast<double>(units) / kShortTens[shown];
+                readBack[i] = value < 0 ? -back : back;
+            }
+            continue;
+        }
+        const bool plain = fixed && i < kShownRealLanes && d <= 20;
         if (!plain) {
             FormatReal(2, value, decimals[i], texts[i]);
             continue;
         }
         Lane& lane = lanes[used];
         lane.index = i;
-        lane.automatic = d < 0;
-        lane.decimals = d < 0 ? 9 : d;
+        lane.decimals = d;
         lane.negative = value < 0;
         // The rounding of FormatRealFixed, in its order.
         double r = lane.negative ? -value : value;
@@ -674,10 +791,6 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
     }
     for (int32_t l = 0; l < used; ++l)
         if (direct[l]) n[l] = directDigits[l];
-    const WCHAR decimal = NumberFormat.DecimalSymbol;
-    // The reading back below is the parser's only where the decimal symbol
-    // cannot be taken for a digit or a sign.
-    const bool plainSymbol = !(decimal >= u'0' && decimal <= u'9') && decimal != u'-';
     // Every digit of the lanes the loop takes, integer part then decimals;
     // a lane of at most 15 digits most often has them from one product.
     int32_t totals[kShownRealLanes] = {};
@@ -713,9 +826,7 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
             WCHAR digits[16];
             WriteSixteenDigits(units, digits);
             const WCHAR* const first = digits + 16 - total;
-            int32_t shown = lane.decimals;
-            if (lane.automatic)
-                while (shown > 0 && first[integers + shown - 1] == u'0') --shown;
+            const int32_t shown = lane.decimals;
             WCHAR buffer[40];
             WideSpan& destination = texts[lane.index];
             const bool straight = destination.capacity() >= std::size(buffer);
@@ -745,11 +856,8 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
         uint8_t* digits = laneDigits[l];
         for (int32_t j = 14; j < total; ++j)
             if (j < n[l] || j >= 15) digits[j] = 0;
-        int32_t kept = total;
-        int32_t shown = lane.decimals;
-        if (lane.automatic) {
-            while (shown > 0 && digits[kept - 1] == 0) --kept, --shown;
-        }
+        const int32_t kept = total;
+        const int32_t shown = lane.decimals;
         WCHAR text[48];
         uint32_t length = 0;
         if (lane.negative) text[length++] = u'-';

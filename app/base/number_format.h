@@ -32,7 +32,7 @@ constexpr int32_t kMissingInteger = 2147483647;
 // RealFormatKind: 0 fixed decimals, 1 exponent, 2 general, 3 general with
 // more small values in exponent notation; any other value behaves as 2.
 // Decimals: 255 means none, 254 and negative values mean automatic (nine,
-// without trailing zeros).
+// at most fifteen significant digits, without trailing zeros).
 constexpr int32_t kAutomaticDecimals = -1;
 
 void LoadNumberFormatSettings();

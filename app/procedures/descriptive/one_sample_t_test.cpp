@@ -101,7 +101,7 @@ void WriteSampleTable(const OneSampleTTestParams& p)
     WriteIntervalRow(IDS_LABEL_CI_MEAN, antilog, p.mean - t * p.se, p.mean + t * p.se);
     WriteNumberRow(IDS_SUMMARY_MEDIAN, antilog, p.median);
     double low = kMissingReal, high = kMissingReal;
-    if (ComputePercentileCI(kValuesVector, 95, 50.0, p.n, false, low, high))
+    if (ComputePercentileCI(kValuesVector, 95, 50.0, p.n, true, low, high))
         WriteIntervalRow(IDS_LABEL_CI_MEDIAN, antilog, low, high);
     if (!antilog) {
         WriteNumberRow(IDS_SUMMARY_VARIANCE, false, p.variance);

@@ -92,7 +92,7 @@ void WriteSampleTable(const SignedRankSumTestParams& p)
         WriteIntervalRow(IDS_LABEL_CI_MEAN, p.mean - t * p.se, p.mean + t * p.se);
         WriteSignedRankSumRow(p, IDS_SUMMARY_MEDIAN, p.median);
         double low = kMissingReal, high = kMissingReal;
-        if (ComputePercentileCI(kValuesVector, 95, 50.0, p.n, false, low, high))
+        if (ComputePercentileCI(kValuesVector, 95, 50.0, p.n, true, low, high))
             WriteIntervalRow(IDS_LABEL_CI_MEDIAN, low, high);
         WriteSignedRankSumRow(p, IDS_SIGNED_RANK_HODGES_LEHMANN, p.hlMedian);
         if (p.hlLow != kMissingReal && p.hlHigh != kMissingReal)

@@ -155,7 +155,7 @@ void WriteStatisticsTable(SummaryStatisticsParams& p, int32_t g)
                            p.harmonicLow, p.harmonicHigh, starNote);
     WriteNumberRow(IDS_SUMMARY_MEDIAN, antilog, p.median);
     double low = kMissingReal, high = kMissingReal;
-    if (ComputePercentileCI(kPassVector, 95, 50.0, p.n, false, low, high))
+    if (ComputePercentileCI(kPassVector, 95, 50.0, p.n, true, low, high))
         WriteIntervalRow(IDS_LABEL_CI_MEDIAN, antilog, low, high);
     if (!antilog) {
         WriteNumberRow(IDS_SUMMARY_VARIANCE, false, p.variance);
@@ -241,7 +241,7 @@ void WritePercentileTable(const SummaryStatisticsParams& p)
             WriteFormattedNumberNowrap(p.logTransform, value, kDigits);
             WriteHtml("</td><td class='r'>");
             double low = kMissingReal, high = kMissingReal;
-            if (ComputePercentileCI(kPassVector, 95, percent, p.n, false, low, high))
+            if (ComputePercentileCI(kPassVector, 95, percent, p.n, true, low, high))
                 WriteConfidenceInterval(p.logTransform, low, high, kDigits);
             else
                 WriteHtml("&nbsp;");

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -85,6 +86,126 @@ TEST_F(NumberTexts, FormatRealEdgeCases)
     for (uint8_t kind : {0, 1, 2, 3}) {
         EXPECT_EQ(Real(kind, kMissingReal, 2), u"") << int(kind);
         EXPECT_EQ(Real(kind, -kMissingReal, kAuto), u"") << int(kind);
+    }
+}
+
+// The automatic format shows the correctly rounded decimal of the double:
+// nine decimals below 10^6, fifteen significant digits from there, without
+// trailing zeros. Texts from R (tests/app/base/r/automatic_number_format.R):
+// sprintf("%.9f", x) below 10^6 and sprintf("%.15g", x) from 10^6, with
+// trailing zeros dropped; the digits of sprintf("%.14e", x) before zeros in
+// fixed notation from 10^15, those of sprintf("%.13e", x) in exponent
+// notation.
+TEST_F(NumberTexts, AutomaticDigitsAreTheCorrectlyRoundedDecimal)
+{
+    const double kLargest = 1.7976931348623157e308;
+    struct {
+        uint8_t kind;
+        double value;
+        const char16_t* text;
+    } rows[] = {
+        // near powers of ten
+        {2, 9.9999999995, u"9.999999999"}, // the double lies below the half
+        {2, 99999.9999999995, u"100000"},
+        {2, 999999.999999999, u"999999.999999999"},
+        {2, 999999.9999999995, u"1000000"},
+        {2, 1e6 + 0.1, u"1000000.1"},
+        {2, 99999999999999.5, u"99999999999999.5"},
+        {2, 99999999999999.9, u"99999999999999.9"},
+        {2, 1e14, u"100000000000000"},
+        {0, 1e14 + 0.5, u"100000000000000"}, // a tie, to even
+        // x.5 at 10^9 to 10^13; above 10^14 the general kind writes an exponent
+        {2, 1e9 + 0.5, u"1000000000.5"},
+        {2, 1e10 + 0.5, u"10000000000.5"},
+        {2, 1e11 + 0.5, u"100000000000.5"},
+        {2, 1e12 + 0.5, u"1000000000000.5"},
+        {2, 1e13 + 0.5, u"10000000000000.5"},
+        {2, -(1e9 + 0.5), u"-1000000000.5"},
+        {0, 1e9 + 0.5, u"1000000000.5"},
+        {3, 1e9 + 0.5, u"1000000000.5"},
+        // sums and fractions that are no exact decimal
+        {2, 0.1 + 0.2, u"0.3"},
+        {2, 1.0 / 3.0, u"0.333333333"},
+        {2, 2.0 / 3.0, u"0.666666667"},
+        {2, 2.0 / 3.0 * 1e1, u"6.666666667"},
+        {2, 2.0 / 3.0 * 1e2, u"66.666666667"},
+        {2, 2.0 / 3.0 * 1e3, u"666.666666667"},
+        {2, 2.0 / 3.0 * 1e4, u"6666.666666667"},
+        {2, 2.0 / 3.0 * 1e5, u"66666.666666667"},
+        {2, 2.0 / 3.0 * 1e6, u"666666.666666667"},
+        {2, 2.0 / 3.0 * 1e7, u"6666666.66666667"},
+        {2, 2.0 / 3.0 * 1e8, u"66666666.6666667"},
+        {2, 2.0 / 3.0 * 1e9, u"666666666.666667"},
+        {2, 2.0 / 3.0 * 1e10, u"6666666666.66667"},
+        {2, 2.0 / 3.0 * 1e11, u"66666666666.6667"},
+        {2, 2.0 / 3.0 * 1e12, u"666666666666.667"},
+        {2, 2.0 / 3.0 * 1e13, u"6666666666666.67"},
+        {2, 2.0 / 3.0 * 1e14, u"66666666666666.7"},
+        {2, 123456789.123456789, u"123456789.123457"},
+        {2, 9999999.95, u"9999999.95"},
+        // the ninth decimal's rounding
+        {2, 0.0009765625, u"0.000976562"}, // 2^-10: a tie, to even
+        {0, 5e-10, u"0.000000001"},
+        {2, 1e-8, u"0.00000001"},
+        {2, 1.0000000005, u"1.000000001"},
+        // denormals and tiny values round to zero, a negative one keeping its sign
+        {2, 5e-324, u"0"},
+        {2, -5e-324, u"-0"},
+        {3, 2.2250738585072014e-308, u"0"},
+        {0, -1e-12, u"-0"},
+        // fixed notation from 10^15: fifteen digits, then zeros
+        {0, 123456789012345678.0, u"123456789012346000"},
+        {0, 4503599627370495.5, u"4503599627370500"},
+        // the exponent notation keeps its fourteen digits
+        {2, 1e14 + 0.5, u"100E+012"},
+        {2, std::nextafter(kLargest, 0.0), u"179.76931348623E+306"},
+        // the largest double is the missing value
+        {2, kLargest, u""},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(Real(r.kind, r.value, kAuto), r.text) << "kind " << int(r.kind) << " value " << r.value;
+        EXPECT_EQ(Real(r.kind, r.value, 254), r.text) << "kind " << int(r.kind) << " value " << r.value;
+    }
+    NumberFormat.DecimalSymbol = u',';
+    EXPECT_EQ(Real(2, 1e9 + 0.5, kAuto), u"1000000000,5");
+    EXPECT_EQ(Real(2, 2.0 / 3.0, kAuto), u"0,666666667");
+}
+
+// Over numbers of every size in fixed notation, the automatic format's
+// digits are those the standard library's correctly rounded conversion
+// gives at the same precision.
+TEST_F(NumberTexts, AutomaticDigitsAgreeWithACorrectlyRoundedConversion)
+{
+    uint64_t state = 977;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        double value = static_cast<double>(next()) / static_cast<double>(1ull << 53) *
+                       std::pow(10.0, static_cast<int>(next() % 24) - 9);
+        // Every fourth value is a half of a decimal the format shows, or a
+        // few units of the last place from it.
+        if (i % 4 == 0) {
+            const int32_t at = static_cast<int32_t>(next() % 15);
+            value = std::floor(value) + 0.5 * std::pow(10.0, -at);
+            for (int steps = static_cast<int>(next() % 3); steps > 0; --steps)
+                value = std::nextafter(value, next() % 2 ? 0.0 : 1e300);
+        }
+        if (value == 0 || !(value <= 1e14) || (1e-18 < value && value < 1e-8)) continue;
+        if (next() % 2) value = -value;
+        char text[64];
+        const double a = std::fabs(value);
+        const std::to_chars_result end =
+            a < 1e6 ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 9)
+                    : std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        std::string expected(text, end.ptr);
+        if (expected.find('.') != std::string::npos) {
+            while (expected.back() == '0') expected.pop_back();
+            if (expected.back() == '.') expected.pop_back();
+        }
+        const std::u16string shown = Real(2, value, kAuto);
+        ASSERT_EQ(std::string(shown.begin(), shown.end()), expected) << value;
     }
 }
 

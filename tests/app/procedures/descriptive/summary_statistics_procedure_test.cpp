@@ -162,8 +162,8 @@ TEST_F(SummaryProcedureTest, EachCategoryMatchesTapply)
 // The fixture of a few thousand rows as the reader leaves it: the numbers
 // in row order with their worksheet rows, the categories a, b, c as 1, 2,
 // 3. Every statistic the record keeps for each of the four sections equals
-// R's to 1e-10 relative; the percentiles and their intervals (order
-// statistics) are read as the report reads them.
+// R's to 1e-10 relative; the percentiles and their intervals are read as
+// the report reads them.
 TEST_F(SummaryProcedureTest, AFewThousandRowsInFourSectionsMatchR)
 {
     std::vector<double> x;
@@ -210,18 +210,22 @@ TEST_F(SummaryProcedureTest, AFewThousandRowsInFourSectionsMatchR)
         ExpectRel(p->kurtosis, e.kurtosis, "kurtosis");
         ExpectRel(p->kurtosisP, e.kurtosisP, "kurtosis P");
         ExpectRel(p->normalityP, e.normalityP, "D'Agostino-Pearson P");
+        // The interpolated limits stand within the ranks' solving from R's.
+        auto expectLimit = [](double actual, double expected, const char* what) {
+            EXPECT_NEAR(actual, expected, 1e-9 * std::fabs(expected) + 1e-12) << what;
+        };
         double low = 0, high = 0;
-        ASSERT_TRUE(ComputePercentileCI(3, 95, 50.0, p->n, false, low, high));
-        EXPECT_EQ(low, e.medianLow);
-        EXPECT_EQ(high, e.medianHigh);
+        ASSERT_TRUE(ComputePercentileCI(3, 95, 50.0, p->n, true, low, high));
+        expectLimit(low, e.medianLow, "median low");
+        expectLimit(high, e.medianHigh, "median high");
         for (int k = 0; k < 8; ++k) {
             SCOPED_TRACE(percent[k]);
             double value = 0;
             WorkVectorPercentile(3, p->n, percent[k], value);
             ExpectRel(value, e.percentile[k], "percentile");
-            ASSERT_TRUE(ComputePercentileCI(3, 95, percent[k], p->n, false, low, high));
-            EXPECT_EQ(low, e.percentileLow[k]);
-            EXPECT_EQ(high, e.percentileHigh[k]);
+            ASSERT_TRUE(ComputePercentileCI(3, 95, percent[k], p->n, true, low, high));
+            expectLimit(low, e.percentileLow[k], "percentile low");
+            expectLimit(high, e.percentileHigh[k], "percentile high");
         }
         if (g == 0) {
             const summary_thousands::Trimmed& t = summary_thousands::kTrimmed10;

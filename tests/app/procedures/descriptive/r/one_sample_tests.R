@@ -1,12 +1,18 @@
 # Expected values of the one-sample t-test and signed rank sum test runs:
 # Rscript one_sample_tests.R
-# The median interval is the distribution-free one between order
-# statistics: ranks r = qbinom(0.025, n, 0.5) and n + 1 - r.
+# The median interval is the distribution-free one between interpolated
+# order statistics (percentile_interval.R); beside it the whole-rank
+# interval sort(x)[c(r, n + 1 - r)], r = qbinom(0.025, n, 0.5), which it
+# lies within.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])
+source(file.path(dirname(script), "percentile_interval.R"))
 f <- function(v) paste(sprintf("%.17g", v), collapse = ", ")
 sample_rows <- function(x) {
   n <- length(x); r <- qbinom(0.025, n, 0.5)
   cat("  median", f(quantile(x, 0.5, type = 5, names = FALSE)), "\n")
-  if (r >= 1) cat("  median CI: sort(x)[c(r, n + 1 - r)]", f(sort(x)[c(r, n + 1 - r)]), "\n")
+  ci <- percentile_interval(x, 0.5)
+  if (!is.na(ci[1])) cat("  median CI: percentile_interval(x, 0.5)", f(ci), "ranks", f(percentile_ranks(n, 0.5)), "\n")
+  if (r >= 1) cat("  whole ranks: sort(x)[c(r, n + 1 - r)]", f(sort(x)[c(r, n + 1 - r)]), "\n")
   cat("  var sd se", f(c(var(x), sd(x), sd(x) / sqrt(length(x)))), "\n")
   t <- qt(0.975, length(x) - 1); m <- mean(x); se <- sd(x) / sqrt(length(x))
   cat("  mean, CI", f(c(m, m - t * se, m + t * se)), "\n")

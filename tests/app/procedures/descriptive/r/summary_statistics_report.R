@@ -9,9 +9,11 @@
 # (i * 31) %% 7.
 # Skewness and kurtosis tests are written out from their published
 # definitions (D'Agostino 1970; Anscombe and Glynn 1983); the interval of
-# a percentile is the pair of order statistics whose exact
-# (Clopper-Pearson) limits enclose it; the trimmed mean's interval is
-# Yuen's, from the winsorized sample.
+# a percentile lies between interpolated order statistics
+# (percentile_interval.R); the trimmed mean's interval is Yuen's, from the
+# winsorized sample.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])
+source(file.path(dirname(script), "percentile_interval.R"))
 f <- function(v) paste(sprintf("%.17g", v), collapse = ", ")
 i <- 1:2400
 u <- 1; draws <- numeric(12 * length(i))
@@ -22,12 +24,6 @@ x <- floor((s - 6) * 40) / 4
 g <- c("a", "a", "a", "b", "b", "c", "c")[(i * 31) %% 7 + 1]
 keep <- i %% 97 != 0 & i %% 89 != 0
 rows <- i[keep]; x <- x[keep]; g <- g[keep]
-pci <- function(xs, q) {
-  n <- length(xs); k <- 0:n
-  up <- qbeta(0.975, k + 1, n - k); lo <- qbeta(0.025, k, n - k + 1)
-  r <- max(k[up <= q]) + 1; s <- min(k[lo >= q])
-  c(xs[r], xs[s])
-}
 tests <- function(x) {
   n <- length(x); m <- mean(x); s <- sd(x); d <- x - m
   G1 <- n / ((n - 1) * (n - 2)) * sum(d^3) / s^3
@@ -54,11 +50,11 @@ describe <- function(name, x, rows) {
   cat(name, "\n")
   cat("  n, min, its row, max, its row:", f(c(n, min(x), rows[which.min(x)], max(x), rows[which.max(x)])), "\n")
   cat("  mean, CI:", f(c(m, m - t * s / sqrt(n), m + t * s / sqrt(n))), "\n")
-  cat("  median, CI:", f(c(quantile(x, 0.5, type = 5, names = FALSE), pci(xs, 0.5))), "\n")
+  cat("  median, CI:", f(c(quantile(x, 0.5, type = 5, names = FALSE), percentile_interval(x, 0.5))), "\n")
   cat("  var, sd, sd/mean, se:", f(c(var(x), s, s / m, s / sqrt(n))), "\n")
   cat("  G1, its P, G2, its P, D'Agostino-Pearson P:", f(tests(x)), "\n")
   cat("  percentiles:", f(quantile(x, p / 100, type = 5, names = FALSE)), "\n")
-  for (q in p) cat("  CI of", q, ":", f(pci(xs, q / 100)), "\n")
+  for (q in p) cat("  CI of", q, ":", f(percentile_interval(x, q / 100)), "\n")
 }
 describe("all values", x, rows)
 cat("  trimmed 10%: h, mean, CI:", f(trimmed(x, 10)), "\n")

@@ -61,9 +61,10 @@ TEST_F(OneSampleTTestRun, EveryCellEqualsR)
     // mean(x), mean(x) -+ qt(0.975, 9) * sd(x) / sqrt(10)
     EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(5));
     EXPECT_EQ(p.ValueOf(u"95% CI for the mean"), Interval(4.1468871093736901, 5.8531128906263099));
-    // quantile(x, 0.5, type = 5); r <- qbinom(0.025, 10, 0.5); sort(x)[c(r, 11 - r)]
+    // quantile(x, 0.5, type = 5); percentile_interval(x, 0.5), between the
+    // order statistics at the ranks 2.47 and 8.53 (whole ranks: 3.8 to 6)
     EXPECT_EQ(p.ValueOf(u"Median"), Fmt(5));
-    EXPECT_EQ(p.ValueOf(u"95% CI for the median"), Interval(3.8, 6));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the median"), Interval(3.9899965965438313, 5.905001701728084));
     EXPECT_EQ(p.ValueOf(u"Variance"), Fmt(1.4222222222222223));
     EXPECT_EQ(p.ValueOf(u"Standard deviation"), Fmt(1.1925695879998879));
     EXPECT_EQ(p.ValueOf(u"Standard error of the mean"), Fmt(0.37712361663282534));
@@ -104,8 +105,9 @@ TEST_F(OneSampleTTestRun, LogOptionTestsTheLogarithmsAndShowsTheRatio)
     EXPECT_EQ(p.ValueOf(u"95% CI for the mean"),
               Interval(std::pow(10.0, 0.6112691622680444), std::pow(10.0, 0.7637084263986984)));
     EXPECT_EQ(p.ValueOf(u"Median"), Fmt(std::pow(10.0, 0.69888312806322506)));
+    // percentile_interval(lx, 0.5), back-transformed
     EXPECT_EQ(p.ValueOf(u"95% CI for the median"),
-              Interval(std::pow(10.0, 0.57978359661681012), std::pow(10.0, 0.77815125038364363)));
+              Interval(std::pow(10.0, 0.60042943132886895), std::pow(10.0, 0.7711578286687063)));
     EXPECT_EQ(p.FindRow(u"Variance"), nullptr);
     EXPECT_EQ(p.FindRow(u"Standard deviation"), nullptr);
     EXPECT_NE(p.FindRow(u"Logarithmic transformation"), nullptr);

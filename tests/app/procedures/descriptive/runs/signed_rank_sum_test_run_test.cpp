@@ -55,8 +55,8 @@ TEST_F(SignedRankSumTestRun, TheExactTestEqualsR)
     EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(1.881));
     EXPECT_EQ(p.ValueOf(u"95% CI for the mean"), Interval(1.3334369784529096, 2.4285630215470904));
     EXPECT_EQ(p.ValueOf(u"Median"), Fmt(1.7549999999999999));
-    // r <- qbinom(0.025, 10, 0.5); sort(s)[c(r, 11 - r)]
-    EXPECT_EQ(p.ValueOf(u"95% CI for the median"), Interval(1.3, 2.91));
+    // percentile_interval(s, 0.5) (whole ranks: 1.3 to 2.91)
+    EXPECT_EQ(p.ValueOf(u"95% CI for the median"), Interval(1.4187478728398948, 2.7057536587153814));
     // w <- outer(s, s, "+") / 2; median(w[upper.tri(w, diag = TRUE)]);
     // wilcox.test(s, conf.int = TRUE, exact = TRUE)$conf.int
     EXPECT_EQ(p.ValueOf(u"Hodges-Lehmann median"), Fmt(1.78));
@@ -86,6 +86,10 @@ TEST_F(SignedRankSumTestRun, TheLargeSampleTestEqualsR)
     ASSERT_NE(page.window, nullptr);
     const ParsedPage& p = page.parsed;
     EXPECT_EQ(p.ValueOf(u"Sample size"), u"30");
+    // quantile(l, 0.5, type = 5); percentile_interval(l, 0.5), the ranks
+    // 10.17 and 20.83 (whole ranks: 10.4 to 13.35)
+    EXPECT_EQ(p.ValueOf(u"Median"), Fmt(11.65));
+    EXPECT_EQ(p.ValueOf(u"95% CI for the median"), Interval(10.434997437116975, 13.280005125766046));
     EXPECT_EQ(p.ValueOf(u"Hodges-Lehmann median"), Fmt(11.824999999999999));
     EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(10.8, 12.85));
     // wilcox.test(l, mu = 11, exact = FALSE, correct = FALSE): z of R-

@@ -104,6 +104,10 @@ TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)
     EXPECT_EQ(p.ValueOf(u"Arithmetic mean"), Fmt(6.45));
     EXPECT_EQ(p.ValueOf(u"95% CI for the mean"), Interval(2.3479828145442436, 10.552017185455757));
     EXPECT_EQ(p.ValueOf(u"Median"), Fmt(7));
+    // percentile_interval(x, 0.5) (r/percentile_interval.R): between the
+    // order statistics at the ranks 4.26 and 11.74, inside the whole-rank
+    // interval sort(x)[c(4, 12)] of 0 to 11
+    EXPECT_EQ(p.ValueOf(u"95% CI for the median"), Interval(0.92722498093274419, 10.536387509533624));
     EXPECT_EQ(p.ValueOf(u"Variance"), Fmt(54.867857142857140));
     EXPECT_EQ(p.ValueOf(u"Standard deviation"), Fmt(7.4072840598195731));
     EXPECT_EQ(p.ValueOf(u"Relative standard deviation"),
@@ -119,6 +123,15 @@ TEST_F(SummaryStatisticsRun, EveryCellOfAllValuesEqualsR)
     } percentiles[] = {{u"2.5", -6.5}, {u"5", -5.6875}, {u"10", -3.25}, {u"25", 0.875},
                        {u"75", 10.5625}, {u"90", 15.75}, {u"95", 20.4375}, {u"97.5", 22}};
     for (const auto& row : percentiles) EXPECT_EQ(p.ValueOf(row.label), Fmt(row.value)) << Utf8(row.label);
+    // percentile_interval(x, q): only the quartiles have one at n = 15.
+    const auto intervalOf = [&p](const std::u16string& label) -> std::u16string {
+        const auto rows = RowsOf(p, label);
+        return rows.size() == 1 && rows[0].size() > 2 ? rows[0][2] : u"(none)";
+    };
+    EXPECT_EQ(intervalOf(u"25"), Interval(-5.561154254801588, 7));
+    EXPECT_EQ(intervalOf(u"75"), Interval(7, 20.194527413079982));
+    for (const char16_t* label : {u"2.5", u"5", u"10", u"90", u"95", u"97.5"})
+        EXPECT_EQ(intervalOf(label), u"") << Utf8(label);
     // The extremes link to their worksheet rows (which.min 14, which.max 11,
     // shifted by the text and the empty cell), and the box plot is offered.
     EXPECT_TRUE(p.HasLink(u"cmd:SHOWXMINMAX?16"));
