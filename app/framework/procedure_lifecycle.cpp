@@ -172,99 +172,100 @@ bool ReadBootstrapSlot(const ProcedureOptionRow& row, void* record)
     return true;
 }
 
-// The number a slot of the variables dialog holds, by reference.
-double* VariablesValue(VariablesDialogEntries& e, DialogSlot slot)
+// The entries of the two shared dialogs by slot: the variables dialog
+// edits the names in the record itself, the one-variable dialog holds
+// copies of its four.
+struct VariablesEntries
 {
-    return InSlots(slot, DialogSlot::Value1, DialogSlot::Value8) ? &e.Values[SlotIndex(slot, DialogSlot::Value1)]
+    VariablesDialogEntries e{};
+    static constexpr DialogSlot kLastFlag = DialogSlot::Flag9;
+    static constexpr DialogSlot kLastOption = DialogSlot::Option4;
+    static constexpr DialogSlot kLastValue = DialogSlot::Value8;
+    void NameIn(DialogSlot slot, WideSpan name) { e.Names[SlotIndex(slot, DialogSlot::Name1)] = name; }
+    void NameOut(DialogSlot, WideSpan) {}
+    uint8_t* Flags() { return e.Flags; }
+    int32_t* Options() { return e.Options; }
+    double* Values() { return e.Values; }
+    int32_t& Choice() { return e.Choice; }
+    bool Run(int32_t kind) { return RunVariablesDialog(kind, e); }
+};
+
+struct OneVariableEntriesOf
+{
+    OneVariableEntries e{};
+    static constexpr DialogSlot kLastFlag = DialogSlot::Flag6;
+    static constexpr DialogSlot kLastOption = DialogSlot::Option6;
+    static constexpr DialogSlot kLastValue = DialogSlot::Value2;
+    WideSpan Name(DialogSlot slot)
+    {
+        switch (slot) {
+        case DialogSlot::Name1: return e.Variable;
+        case DialogSlot::Name2: return e.Second;
+        case DialogSlot::Name9: return e.Criterion;
+        case DialogSlot::Name11: return e.Subgroup;
+        default: return WideSpan();
+        }
+    }
+    void NameIn(DialogSlot slot, WideSpan name) { CopyString(Name(slot), WideView(name)); }
+    void NameOut(DialogSlot slot, WideSpan name) { CopyString(name, WideView(Name(slot))); }
+    uint8_t* Flags() { return e.Flags; }
+    int32_t* Options() { return e.Options; }
+    double* Values() { return e.Values; }
+    int32_t& Choice() { return e.Choice; }
+    bool Run(int32_t kind) { return RunOneVariableDialog(kind, e); }
+};
+
+// The slot's number, or none for a slot the dialog has not.
+template <typename Entries>
+double* ValueSlot(Entries& entries, DialogSlot slot)
+{
+    return InSlots(slot, DialogSlot::Value1, Entries::kLastValue) ? &entries.Values()[SlotIndex(slot, DialogSlot::Value1)]
                                                                   : nullptr;
 }
-int32_t* VariablesInteger(VariablesDialogEntries& e, DialogSlot slot)
+template <typename Entries>
+int32_t* IntegerSlot(Entries& entries, DialogSlot slot)
 {
-    if (slot == DialogSlot::Choice) return &e.Choice;
-    if (InSlots(slot, DialogSlot::Option1, DialogSlot::Option4)) return &e.Options[SlotIndex(slot, DialogSlot::Option1)];
-    return nullptr;
+    if (slot == DialogSlot::Choice) return &entries.Choice();
+    return InSlots(slot, DialogSlot::Option1, Entries::kLastOption)
+               ? &entries.Options()[SlotIndex(slot, DialogSlot::Option1)]
+               : nullptr;
+}
+template <typename Entries>
+uint8_t* FlagSlot(Entries& entries, DialogSlot slot)
+{
+    return InSlots(slot, DialogSlot::Flag1, Entries::kLastFlag) ? &entries.Flags()[SlotIndex(slot, DialogSlot::Flag1)]
+                                                                : nullptr;
 }
 
-bool RunVariablesDialogOf(const ProcedureSpec& spec, void* record)
+// The members into the dialog's slots, the dialog, and after OK the slots
+// back into the members.
+template <typename Entries>
+bool RunSharedDialog(const ProcedureSpec& spec, void* record)
 {
-    VariablesDialogEntries entries{};
+    Entries entries;
     for (uint32_t i = 0; i < spec.optionCount; ++i) {
         const ProcedureOptionRow& row = spec.options[i];
         if (row.slot == DialogSlot::None || !GoesIn(row) || FillBootstrapSlot(row, record)) continue;
-        if (InSlots(row.slot, DialogSlot::Name1, DialogSlot::Name11)) {
-            // The dialog edits the name in the record itself.
-            entries.Names[SlotIndex(row.slot, DialogSlot::Name1)] = NameOf(row, record);
-        } else if (InSlots(row.slot, DialogSlot::Flag1, DialogSlot::Flag9)) {
-            entries.Flags[SlotIndex(row.slot, DialogSlot::Flag1)] = static_cast<uint8_t>(MemberValue(row, record));
-        } else if (double* value = VariablesValue(entries, row.slot)) {
+        if (InSlots(row.slot, DialogSlot::Name1, DialogSlot::Name11))
+            entries.NameIn(row.slot, NameOf(row, record));
+        else if (uint8_t* flag = FlagSlot(entries, row.slot))
+            *flag = static_cast<uint8_t>(MemberValue(row, record));
+        else if (double* value = ValueSlot(entries, row.slot))
             *value = MemberValue(row, record);
-        } else if (int32_t* integer = VariablesInteger(entries, row.slot)) {
+        else if (int32_t* integer = IntegerSlot(entries, row.slot))
             *integer = LowBits(MemberValue(row, record));
-        }
     }
-    if (!RunVariablesDialog(spec.dialogKind, entries)) return false;
-    for (uint32_t i = 0; i < spec.optionCount; ++i) {
-        const ProcedureOptionRow& row = spec.options[i];
-        if (row.slot == DialogSlot::None || !ComesOut(row) || ReadBootstrapSlot(row, record)) continue;
-        if (InSlots(row.slot, DialogSlot::Flag1, DialogSlot::Flag9))
-            SetMemberValue(row, record, entries.Flags[SlotIndex(row.slot, DialogSlot::Flag1)]);
-        else if (double* value = VariablesValue(entries, row.slot))
-            SetMemberValue(row, record, *value);
-        else if (int32_t* integer = VariablesInteger(entries, row.slot))
-            SetMemberValue(row, record, *integer);
-    }
-    return true;
-}
-
-WideSpan OneVariableName(OneVariableEntries& e, DialogSlot slot)
-{
-    switch (slot) {
-    case DialogSlot::Name1: return e.Variable;
-    case DialogSlot::Name2: return e.Second;
-    case DialogSlot::Name9: return e.Criterion;
-    case DialogSlot::Name11: return e.Subgroup;
-    default: return WideSpan();
-    }
-}
-double* OneVariableValue(OneVariableEntries& e, DialogSlot slot)
-{
-    return InSlots(slot, DialogSlot::Value1, DialogSlot::Value2) ? &e.Values[SlotIndex(slot, DialogSlot::Value1)]
-                                                                  : nullptr;
-}
-int32_t* OneVariableInteger(OneVariableEntries& e, DialogSlot slot)
-{
-    if (slot == DialogSlot::Choice) return &e.Choice;
-    if (InSlots(slot, DialogSlot::Option1, DialogSlot::Option6)) return &e.Options[SlotIndex(slot, DialogSlot::Option1)];
-    return nullptr;
-}
-
-bool RunOneVariableDialogOf(const ProcedureSpec& spec, void* record)
-{
-    OneVariableEntries entries{};
-    for (uint32_t i = 0; i < spec.optionCount; ++i) {
-        const ProcedureOptionRow& row = spec.options[i];
-        if (row.slot == DialogSlot::None || !GoesIn(row) || FillBootstrapSlot(row, record)) continue;
-        if (InSlots(row.slot, DialogSlot::Name1, DialogSlot::Name11)) {
-            CopyString(OneVariableName(entries, row.slot), WideView(NameOf(row, record)));
-        } else if (InSlots(row.slot, DialogSlot::Flag1, DialogSlot::Flag6)) {
-            entries.Flags[SlotIndex(row.slot, DialogSlot::Flag1)] = static_cast<uint8_t>(MemberValue(row, record));
-        } else if (double* value = OneVariableValue(entries, row.slot)) {
-            *value = MemberValue(row, record);
-        } else if (int32_t* integer = OneVariableInteger(entries, row.slot)) {
-            *integer = LowBits(MemberValue(row, record));
-        }
-    }
-    if (!RunOneVariableDialog(spec.dialogKind, entries)) return false;
+    if (!entries.Run(spec.dialogKind)) return false;
     for (uint32_t i = 0; i < spec.optionCount; ++i) {
         const ProcedureOptionRow& row = spec.options[i];
         if (row.slot == DialogSlot::None || !ComesOut(row) || ReadBootstrapSlot(row, record)) continue;
         if (InSlots(row.slot, DialogSlot::Name1, DialogSlot::Name11))
-            CopyString(NameOf(row, record), WideView(OneVariableName(entries, row.slot)));
-        else if (InSlots(row.slot, DialogSlot::Flag1, DialogSlot::Flag6))
-            SetMemberValue(row, record, entries.Flags[SlotIndex(row.slot, DialogSlot::Flag1)]);
-        else if (double* value = OneVariableValue(entries, row.slot))
+            entries.NameOut(row.slot, NameOf(row, record));
+        else if (uint8_t* flag = FlagSlot(entries, row.slot))
+            SetMemberValue(row, record, *flag);
+        else if (double* value = ValueSlot(entries, row.slot))
             SetMemberValue(row, record, *value);
-        else if (int32_t* integer = OneVariableInteger(entries, row.slot))
+        else if (int32_t* integer = IntegerSlot(entries, row.slot))
             SetMemberValue(row, record, *integer);
     }
     return true;
@@ -348,8 +349,8 @@ bool AskProcedureSettings(const ProcedureSpec& spec, void* record, bool ofItem)
     if (spec.beforeDialog) spec.beforeDialog(record, ofItem);
     bool confirmed = false;
     switch (spec.dialog) {
-    case ProcedureDialog::Variables: confirmed = RunVariablesDialogOf(spec, record); break;
-    case ProcedureDialog::OneVariable: confirmed = RunOneVariableDialogOf(spec, record); break;
+    case ProcedureDialog::Variables: confirmed = RunSharedDialog<VariablesEntries>(spec, record); break;
+    case ProcedureDialog::OneVariable: confirmed = RunSharedDialog<OneVariableEntriesOf>(spec, record); break;
     case ProcedureDialog::Own: confirmed = spec.ask && spec.ask(record, ofItem); break;
     case ProcedureDialog::None: confirmed = true; break;
     }
