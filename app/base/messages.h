@@ -8,9 +8,92 @@
 
 #include "app/base/bounded_strings.h"
 
+// The program's own message codes: each is a row of the message table
+// (messages.cpp), which gives it its interface string, its icon or
+// buttons and what fills the text. Every module names a code here, never
+// by its number.
+enum MessageCode : uint32_t {
+    kUnexpectedErrorMessage = 0,
+    kProgramError1Message = 1, // and 2
+    kWindowNotCreatedMessage = 3,
+    kWindowClassNotRegisteredMessage = 4,
+    kProgramMessage5 = 5,
+    kSearchTextNotFoundMessage = 7,
+    kFileDamagedMessage = 8,      // a reader met bytes it could not take
+    kProgramError9Message = 9,
+    kProgramError10Message = 10,
+    kNotesNotReadMessage = 11,
+    kDocumentDamagedOrNewerMessage = 12,
+    kOutOfMemoryMessage = 20,
+    kNoUsableDataMessage = 21,
+    kNotWrittenMessage = 22,      // a file or text that could not be written
+    kClearVariablesFirstQuestion = 23,
+    kProgramError24Message = 24,
+    kReplaceWordDocumentQuestion = 25,
+    kProgramError26Message = 26,
+    kSearchOtherColumnsQuestion = 28,
+    kProgramError30Message = 30,
+    kBeyondSheetMessage = 36,     // the data that fell outside the sheet were left out
+    kSelectionUnsuitableMessage = 37,
+    kTransposeAllQuestion = 38,
+    kTransposeBlockQuestion = 39,
+    kNoRoomInSheetMessage = 40,
+    kPrinterErrorMessage = 101,
+    kPrintDiskFullMessage = 102,
+    kPrintOutOfMemoryMessage = 103,
+    kProgramError105Message = 105, // and 106
+    kSelectionSummaryFailedMessage = 107,
+    kProgramError108Message = 108,
+    kProgramError109Message = 109,
+    kProgramError110Message = 110,
+    kProgramError201Message = 201, // to 218
+    kProgramError219Message = 219,
+    kProgramError220Message = 220, // to 236
+    kProgramError237Message = 237,
+    kEnterVariableMessage = 238,   // to 240
+    kProgramError241Message = 241, // to 248
+    kTextWindowReadWriteMessage = 249,
+    kExcelProtectedMessage = 250,
+    kProgramError251Message = 251,
+    kExcelPartUnreadableQuestion = 252,
+    kProgramError253Message = 253,
+    kExcelNotReadMessage = 254,
+    kProgramError255Message = 255,
+    kProgramQuestion256 = 256,
+    kGraphNotSavedOrPrintedMessage = 257,
+    kProgramError258Message = 258,
+    kTextWindowActionFailedMessage = 259,
+    kHelpLinkNotOpenedMessage = 260,
+    kProgramError261Message = 261,
+    kProgramQuestion262 = 262,
+    kProgramError264Message = 264, // to 266
+    kProgramQuestion267 = 267,     // and 272
+    kProgramError268Message = 268, // and 269
+    kProgramQuestion272 = 272,
+    kProgramError273Message = 273,
+    kProgramError274Message = 274,
+    kNotReadByGroupsMessage = 275,
+    kProgramError276Message = 276,
+    kSpssTooManyFilesMessage = 280,
+    kSpssNotOpenedMessage = 281,
+    kSpssOutOfMemoryMessage = 282,
+    kSpssNotReadMessage = 283,
+    kSpssDamagedMessage = 284,
+    kEnterStartValueMessage = 285,
+    kNotDifXlsxOrSylkMessage = 286,
+    kSpssNoVariablesMessage = 288,
+    kColumnsLeftOutMessage = 289,
+    kRowsLeftOutMessage = 290,
+    kReportPageNotMadeMessage = 291,
+    kTooManyColumnsForFileMessage = 292,
+    kTooManyRowsForFileMessage = 293,
+    kTooManyColumnsForOldFileMessage = 294,
+    kTooManyRowsForOldFileMessage = 295,
+};
 
-// Codes 0 to 295 are the program's own, mapped by the table; any other
-// code (and every code above 9000) is the id of its interface string.
+// Codes 0 to 295 are the program's own (MessageCode), mapped by the table;
+// any other code (and every code above 9000) is the id of its interface
+// string.
 int32_t ShowErrorMessage(HWND owner, uint32_t code);
 void ShowOutOfMemoryError(HWND owner);
 int32_t ShowUiStringMessage(HWND owner, uint32_t id, uint32_t flags);

@@ -47,6 +47,7 @@ namespace {
 
 bool g_quiet = false;
 uint32_t g_quietCount = 0;
+std::vector<uint32_t> g_quietCodes;
 // --- Variables read with the document ---
 // Set when a read starts; cleared by the first variables stream or old
 // variable record read.
@@ -62,8 +63,12 @@ void NoteVariablesRead() { g_variablesToBuild = false; }
 // Codes 0 to 295 are the program's own; above 9000 an interface string.
 void ShowDocumentError(uint32_t code)
 {
-    if (g_quiet) ++g_quietCount;
-    else ShowErrorMessage(nullptr, code);
+    if (!g_quiet) {
+        ShowErrorMessage(nullptr, code);
+        return;
+    }
+    ++g_quietCount;
+    g_quietCodes.push_back(code);
 }
 
 namespace {
@@ -79,9 +84,6 @@ constexpr int32_t kSheetColumns = 16384;
 constexpr int32_t kSheetRows = 1048576;
 constexpr uint32_t kWriteBufferSize = 1u << 16;
 // Error codes of the program's message table.
-constexpr uint32_t kErrorDamaged = 8;
-constexpr uint32_t kErrorNotDocument = 12;
-constexpr uint32_t kErrorBeyondSheet = 36;
 
 // --- the old variable records ---
 constexpr uint32_t kOldListRecordBytes = 1024;
@@ -970,8 +972,10 @@ void QuietDocumentMessages(bool quiet)
 {
     g_quiet = quiet;
     g_quietCount = 0;
+    g_quietCodes.clear();
 }
 uint32_t QuietDocumentMessageCount() { return g_quietCount; }
+const std::vector<uint32_t>& QuietDocumentMessageCodes() { return g_quietCodes; }
 
 void ClearDocumentFileHandle(DocumentFileHandle& handle) { handle = DocumentFileHandle{}; }
 
@@ -1030,7 +1034,7 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
         if (!handle.stream || FIOLERead(handle.stream, &word, 2) != 2 ||
             (word != kDocumentStartWord && word != kDocumentOldStartWord)) {
             CloseDocumentFileHandle(handle, false);
-            ShowDocumentError(kErrorNotDocument);
+            ShowDocumentError(kDocumentDamagedOrNewerMessage);
             return false;
         }
         return true;
@@ -1051,7 +1055,7 @@ bool OpenDocumentStream(WideView path, DocumentFileHandle& handle)
         if (word == kDocumentStartWord || word == kDocumentOldStartWord) return true;
     }
     CloseDocumentFileHandle(handle, false);
-    ShowDocumentError(kErrorNotDocument);
+    ShowDocumentError(kDocumentDamagedOrNewerMessage);
     return false;
 }
 
@@ -1209,7 +1213,7 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
             if (Get<uint32_t>(data, 0) > kDocumentFormatVersion) {
                 header.formatVersion = Get<uint32_t>(data, 0);
                 DocumentLoading = false;
-                if (!mode.headerOnly) ShowDocumentError(kErrorNotDocument);
+                if (!mode.headerOnly) ShowDocumentError(kDocumentDamagedOrNewerMessage);
                 return DocumentReadResult::Newer;
             }
         }
@@ -1240,10 +1244,10 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     if (g_variablesToBuild && mode.merge) FillVariablesFromHeaders(false);
     g_variablesToBuild = false;
     // --- end of variables read with the document ---
-    if (DataOutOfRange) ShowDocumentError(kErrorBeyondSheet);
+    if (DataOutOfRange) ShowDocumentError(kBeyondSheetMessage);
     ReportUnconvertedSavedAnalyses();
     if (!ended || s.damaged) {
-        ShowDocumentError(kErrorDamaged);
+        ShowDocumentError(kFileDamagedMessage);
         return DocumentReadResult::Damaged;
     }
     return DocumentReadResult::Complete;

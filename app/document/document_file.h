@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/base/bounded_strings.h"
 #include "app/base/file_layer.h"
@@ -143,5 +144,8 @@ void FailDocumentRecordWrite(uint32_t nth);
 // count since the last call.
 void QuietDocumentMessages(bool quiet);
 uint32_t QuietDocumentMessageCount();
+// The codes of the error messages counted so (ShowDocumentError), in
+// their order.
+const std::vector<uint32_t>& QuietDocumentMessageCodes();
 // The message of an error code (or interface string) of the document file.
 void ShowDocumentError(uint32_t code);

@@ -21,8 +21,6 @@ bool DocumentHasOwnFile = false;
 
 namespace {
 
-constexpr uint32_t kErrorDamaged = 8;
-constexpr uint32_t kErrorNotWritten = 22;
 constexpr int32_t kUndoOverlayMerge = 14;
 constexpr int32_t kUndoAppendColumns = 15;
 constexpr int32_t kUndoAppendRows = 16;
@@ -166,7 +164,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     const bool ownFileReused = !replace && DocumentHasOwnFile && SameText(path, WideView(DocumentFileName()));
     CarriedStreams carried;
     if (!ownFileReused && !TakeOwnStreams(carried)) {
-        ShowDocumentError(kErrorNotWritten);
+        ShowDocumentError(kNotWrittenMessage);
         return false;
     }
     // The held file may be the target: the save needs it to itself.
@@ -189,7 +187,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
         DocumentProperties = before;
         CopyString(DocumentFileName(), WideView(oldName));
         if (wasHeld && oldName[0] != 0) HoldDocumentFile(WideView(oldName));
-        ShowDocumentError(kErrorNotWritten);
+        ShowDocumentError(kNotWrittenMessage);
         return false;
     }
     if (!IsDocumentFileHeld()) HoldDocumentFile(WideView(target));
@@ -219,7 +217,7 @@ bool OpenDocumentFile(WideView path)
     headerOnly.headerOnly = true;
     if (ReadDocumentBody(handle, headerOnly, header) == DocumentReadResult::Newer) {
         CloseDocumentFileHandle(handle, false);
-        ShowDocumentError(12);
+        ShowDocumentError(kDocumentDamagedOrNewerMessage);
         return false;
     }
     // Back to the first record: in a compound file behind the start word;
@@ -227,7 +225,7 @@ bool OpenDocumentFile(WideView path)
     if (handle.isCompound) {
         if (FIOLESeek(handle.stream, 2, 0) != 2) {
             CloseDocumentFileHandle(handle, false);
-            ShowDocumentError(kErrorDamaged);
+            ShowDocumentError(kFileDamagedMessage);
             return false;
         }
     } else {

@@ -1,4 +1,5 @@
 #include "app/document/notes.h"
+#include "app/base/messages.h"
 
 #include "app/base/code_page.h"
 #include "app/base/storage_stream.h"
@@ -27,7 +28,6 @@ NotesFrameworkHooks g_framework = {};
 
 constexpr const WCHAR* kStreamName = u"QuorvelNotes";
 constexpr int32_t kMaxNameLength = kNoteNameCapacity - 1;
-constexpr uint32_t kNoteErrorNotRead = 11;
 // A stream never inflates past this ratio (deflate's best case), so a
 // declared text size beyond it cannot be filled by the bytes that follow.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -165,7 +165,7 @@ public:
             at_ += n;
             if (!Apply(tag, data, n)) break;
         }
-        if (outOfMemory_) ShowDocumentError(kNoteErrorNotRead);
+        if (outOfMemory_) ShowDocumentError(kNotesNotReadMessage);
         return complete_;
     }
 

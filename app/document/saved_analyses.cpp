@@ -1,4 +1,5 @@
 #include "app/document/saved_analyses.h"
+#include "app/base/messages.h"
 
 #include "app/base/bounded_strings.h"
 #include "app/base/code_page.h"
@@ -24,7 +25,6 @@ SavedAnalysisNode* SavedAnalysisList = nullptr;
 namespace {
 
 constexpr const WCHAR* kStreamName = u"SavedStats";
-constexpr uint32_t kErrorOutOfMemory = 8;
 // One run code (255, count, value) stands for at most 255 bytes in 3.
 constexpr uint64_t kMaxRunLengthRatio = 86;
 // A procedure's own blob is read in pieces as its bytes arrive, so a
@@ -824,7 +824,7 @@ bool WriteSavedStatsStream(IStorage* storage)
         if (node->folder || !node->item) continue;
         // An item left out would be lost with the file it replaces.
         if (!WriteItem(out, *node->item)) {
-            ShowDocumentError(kErrorOutOfMemory);
+            ShowDocumentError(kOutOfMemoryMessage);
             ok = false;
         }
     }

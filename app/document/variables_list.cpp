@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kTitleFilterJoin = IDS_TITLE_FILTER_JOIN;
 constexpr uint32_t kTitleLogSuffix = IDS_TITLE_LOG_SUFFIX;
 // The question before the header row is added to a list that holds names.
-constexpr uint32_t kErrorClearVariablesFirst = 23;
 // Value texts of NextValueLabel: up to 9 decimals, trailing zeros removed.
 constexpr int32_t kValueTextDecimals = 9;
 
@@ -649,7 +648,7 @@ void SyncVariableWithColumn(WideView oldHeader, int32_t column)
 bool FillVariablesFromHeaders(bool ask)
 {
     if (ask && g_lists[0].first) {
-        const int32_t answer = ShowErrorMessage(nullptr, kErrorClearVariablesFirst);
+        const int32_t answer = ShowErrorMessage(nullptr, kClearVariablesFirstQuestion);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) ClearVariablesOrFilters(kVariablesList);
     }

@@ -30,8 +30,6 @@ constexpr int32_t kSplitterCursor = 20;
 constexpr int32_t kIdleText = 0;
 constexpr int32_t kNavigatorHelpTopic = 14;
 constexpr int32_t kTreeId = 1;
-constexpr uint32_t kClassRegistrationError = 4;
-constexpr uint32_t kPanelCreationError = 3;
 constexpr UINT kForwardedMessages[] = {WM_CUT,  WM_COPY, WM_PASTE, WM_CLEAR, WM_UNDO, 0x8019, 0x8053,
                                        0x8020, 0x8021,  0x8022,   0x8023,   0x8024,  0x8025};
 
@@ -273,7 +271,7 @@ void CreateNavigatorPanel(HWND parent)
         wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
         wc.lpszClassName = QV_NAVIGATOR_CLASS;
         if (!RegisterClassExW(&wc)) {
-            ShowErrorMessage(parent, kClassRegistrationError);
+            ShowErrorMessage(parent, kWindowClassNotRegisteredMessage);
             return;
         }
     }
@@ -301,7 +299,7 @@ void CreateNavigatorPanel(HWND parent)
                                  top, static_cast<int32_t>(width), static_cast<int32_t>(height),
                                  parent, nullptr, instance, nullptr);
     if (!panel) {
-        ShowErrorMessage(parent, kPanelCreationError);
+        ShowErrorMessage(parent, kWindowNotCreatedMessage);
         return;
     }
     // The tree may have closed the panel while it was being made.

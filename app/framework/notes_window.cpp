@@ -47,11 +47,6 @@ constexpr UINT kCanDelete = 0x8053;
 constexpr int32_t kUndoTextCode = 49;
 constexpr uint32_t kStatusHintText = 20215;
 
-constexpr uint32_t kErrorCannotRegister = 4;
-constexpr uint32_t kErrorCannotCreate = 3;
-constexpr uint32_t kErrorFileNotCreated = 22;
-constexpr uint32_t kErrorEditorFull = 249;
-constexpr uint32_t kErrorNothingToSave = 259;
 
 constexpr LONG kSubscriptOffset = -60;
 constexpr LONG kSuperscriptOffset = 100;
@@ -302,7 +297,7 @@ HWND CreateRichTextWindow(HWND mdiClient, int32_t helpTopic, NotesItem* item)
     state->item = item;
     state->kind = kNotesWindowKind;
     if (!RegisterNotesWindowClass()) {
-        ShowErrorMessage(MainWindow(), kErrorCannotRegister);
+        ShowErrorMessage(MainWindow(), kWindowClassNotRegisteredMessage);
         Deallocate(state);
         return nullptr;
     }
@@ -318,7 +313,7 @@ HWND CreateRichTextWindow(HWND mdiClient, int32_t helpTopic, NotesItem* item)
         // No window took the state: its creation refuses only before it
         // would keep it.
         Deallocate(state);
-        ShowErrorMessage(MainWindow(), kErrorCannotCreate);
+        ShowErrorMessage(MainWindow(), kWindowNotCreatedMessage);
         return nullptr;
     }
     item->window = window;
@@ -416,7 +411,7 @@ LRESULT CALLBACK NotesWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                 state->item->modified = true;
                 ApplyStates();
             } else if (code == EN_ERRSPACE || code == EN_MAXTEXT) {
-                ShowErrorMessage(window, kErrorEditorFull);
+                ShowErrorMessage(window, kTextWindowReadWriteMessage);
             }
             return 0;
         }
@@ -576,12 +571,12 @@ bool WriteNotesFile(NotesWindowState& state, WideView path, uint32_t filterIndex
     std::u16string text;
     if (filterIndex == kNotesFilterText && GetEditPlainText(state.editor, text) == 0) {
         // Checked before anything is made, so an existing file stays whole.
-        ShowErrorMessage(owner, kErrorNothingToSave);
+        ShowErrorMessage(owner, kTextWindowActionFailedMessage);
         return false;
     }
     FileRecord* file = CreateDiskFile(path, false);
     if (!file) {
-        ShowErrorMessage(owner, kErrorFileNotCreated);
+        ShowErrorMessage(owner, kNotWrittenMessage);
         return false;
     }
     bool written = false;
@@ -593,11 +588,11 @@ bool WriteNotesFile(NotesWindowState& state, WideView path, uint32_t filterIndex
     }
     if (!written) {
         AbandonDiskFile(file);
-        ShowErrorMessage(owner, kErrorFileNotCreated);
+        ShowErrorMessage(owner, kNotWrittenMessage);
         return false;
     }
     if (!CloseDiskFile(file)) {
-        ShowErrorMessage(owner, kErrorFileNotCreated);
+        ShowErrorMessage(owner, kNotWrittenMessage);
         return false;
     }
     return true;
@@ -640,13 +635,13 @@ bool SaveNotesToWord(WideView path, NotesWindowState& state)
     // removed afterwards in every case.
     FileRecord* file = scratch[0] ? CreateScratchFile(WideView(scratch), false, false) : nullptr;
     if (!file) {
-        ShowErrorMessage(MainWindow(), kErrorFileNotCreated);
+        ShowErrorMessage(MainWindow(), kNotWrittenMessage);
         return false;
     }
     bool done = ExportRtf(state.editor, file);
     done = CloseDiskFile(file) && done;
     if (!done) {
-        ShowErrorMessage(MainWindow(), kErrorFileNotCreated);
+        ShowErrorMessage(MainWindow(), kNotWrittenMessage);
     } else {
         done = ExportPageToWordDocument(MainWindow(), append, dateStamp, false, WideSpan(target), WideView(scratch),
                                         portrait);
@@ -737,7 +732,7 @@ bool StoreNotesText(HWND editor, NotesWindowState& state)
         // The note keeps what it had and still counts as changed, so that
         // the next store or the document's save tries again.
         item.modified = true;
-        ShowErrorMessage(GetParent(editor), kErrorEditorFull);
+        ShowErrorMessage(GetParent(editor), kTextWindowReadWriteMessage);
         return false;
     }
     Deallocate(item.text);

@@ -26,7 +26,6 @@ namespace {
 constexpr int32_t kLastColumn = kReportColumns - 1;
 constexpr int32_t kUnlimited = 2147483647;
 // The message for a text that could not be written.
-constexpr uint32_t kTextNotWrittenError = 22;
 
 HWND NoResultsWindow(HWND, ReportState*&, int32_t, ReportFiles&, bool, bool) { return nullptr; }
 HWND NoDialogReportView(HWND, int32_t, ReportState*&) { return nullptr; }
@@ -548,7 +547,7 @@ bool FailBegin()
     ReportState* state = TakeCurrentReport();
     DiscardPageFiles();
     FreeReportState(state);
-    ShowErrorMessage(FrameWindow(), kTextNotWrittenError);
+    ShowErrorMessage(FrameWindow(), kNotWrittenMessage);
     return false;
 }
 

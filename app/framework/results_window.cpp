@@ -31,8 +31,6 @@ namespace {
 constexpr const WCHAR* kResultsClassName = u"{2BC8AF50-5552-4BE3-835C-07E0A25D5AF8}";
 // The error messages: a window that could not be made, a file that could
 // not be written.
-constexpr uint32_t kWindowNotCreatedError = 4;
-constexpr uint32_t kFileNotWrittenError = 22;
 // The busy and the normal cursor kinds.
 constexpr CursorKind kBusyCursor = 2;
 constexpr CursorKind kNormalCursor = 0;
@@ -188,7 +186,7 @@ HWND CreateResultsWindow(HWND parent, ReportState*& report, int32_t widthFigure,
     if (g_services.AddRtlReadingStyle) extended = g_services.AddRtlReadingStyle(extended);
     if (!report) return nullptr;
     if (!RegisterResultsWindowClass()) {
-        ShowErrorMessage(FrameWindow(), kWindowNotCreatedError);
+        ShowErrorMessage(FrameWindow(), kWindowClassNotRegisteredMessage);
         return nullptr;
     }
     ResultsWindowState* state = nullptr;
@@ -239,7 +237,7 @@ HWND CreateResultsWindow(HWND parent, ReportState*& report, int32_t widthFigure,
     }
     if (!window) {
         SetCursorKind(kNormalCursor);
-        ShowErrorMessage(FrameWindow(), kWindowNotCreatedError);
+        ShowErrorMessage(FrameWindow(), kWindowNotCreatedMessage);
         return nullptr;
     }
     if (smallIcon) {
@@ -414,7 +412,7 @@ void SaveResultsPage(HWND owner, HWND window, ResultsWindowState* state, bool to
     }
     if (!file) {
         SetCursorKind(kNormalCursor);
-        ShowErrorMessage(owner, kFileNotWrittenError);
+        ShowErrorMessage(owner, kNotWrittenMessage);
         return;
     }
     const bool copied = CopySavedPage(WideView(state->PagePath), WideView(state->StylePath), state->LinkStart,
@@ -434,7 +432,7 @@ void SaveResultsPage(HWND owner, HWND window, ResultsWindowState* state, bool to
         DeleteDiskFile(WideView(output));
     }
     SetCursorKind(kNormalCursor);
-    if (!ok) ShowErrorMessage(owner, kFileNotWrittenError);
+    if (!ok) ShowErrorMessage(owner, kNotWrittenMessage);
 }
 
 void FormatResultsPrintHeader(WideSpan destination)

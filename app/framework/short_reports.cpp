@@ -15,9 +15,7 @@ int64_t g_previousLabel = -1;
 
 constexpr int32_t kMessageHelp = 7;
 constexpr int32_t kNoDataHelp = 4;
-constexpr uint32_t kMessageCode = 291;
 constexpr uint32_t kInvalidRowCode = 2893;
-constexpr uint32_t kNoDataCode = 21;
 // The ROC curve analyses and the interval likelihood ratios: their last
 // row is written with its label in every case.
 bool IsSpecialLastRow(int32_t reportId) { return reportId == 1700 || reportId == 1710 || reportId == 1871; }
@@ -181,7 +179,7 @@ void WriteLabelWithoutColon(uint32_t stringId)
 void WriteMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t labelId, WideView name, int32_t limit)
 {
     if (!BeginShortPage(reportId, kMessageHelp, titleStringId, IDS_REPORT_PROBLEM_WARNING, 400,
-                        "<tr><td class='l'>", kMessageCode))
+                        "<tr><td class='l'>", kReportPageNotMadeMessage))
         return;
     BeginReportTable(400);
     WriteHtml("<tr><td class='l'>");
@@ -203,7 +201,7 @@ void WriteTwoVariableMessageReport(int32_t reportId, uint32_t titleStringId, uin
                                    uint32_t labelId2, WideView name2, int32_t limit)
 {
     if (!BeginShortPage(reportId, kMessageHelp, titleStringId, IDS_REPORT_PROBLEM_WARNING, 360,
-                        "<tr><td class='l' width=300>", kMessageCode))
+                        "<tr><td class='l' width=300>", kReportPageNotMadeMessage))
         return;
     BeginReportTable(360);
     WriteHtml("<tr><td class='l' width=300>");
@@ -283,7 +281,7 @@ void WriteNoDataReport(int32_t reportId, uint32_t titleStringId, int32_t count, 
 {
     g_previousLabel = -1;
     if (!BeginShortPage(reportId, kNoDataHelp, titleStringId, IDS_REPORT_NO_DATA_WARNING, 400, "<tr><td class='l'>",
-                        kNoDataCode))
+                        kNoUsableDataMessage))
         return;
     BeginReportTable(400);
     if (reportId == 1610 || reportId == 1630) {
@@ -318,7 +316,7 @@ void WriteNoDataModelReport(int32_t reportId, uint32_t titleStringId, int32_t co
 {
     g_previousLabel = -1;
     if (!BeginShortPage(reportId, kNoDataHelp, titleStringId, IDS_REPORT_NO_DATA_WARNING, 400, "<tr><td class='l'>",
-                        kNoDataCode))
+                        kNoUsableDataMessage))
         return;
     BeginReportTable(400);
     WriteNameRow(row1.LabelId, row1.Name);

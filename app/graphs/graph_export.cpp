@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kGraphNotSavedError = 257;
 constexpr uint32_t kWordCreateFailed = 21318;
 constexpr uint32_t kWordAppendFailed = 21319;
 constexpr int64_t kDefaultExportWidth = 1200;
@@ -47,7 +46,7 @@ void ShowStatus(uint32_t id)
     if (g_services.SetStatusText) g_services.SetStatusText(id);
 }
 
-void TellNotSaved() { ShowErrorMessage(FrameWindow(), kGraphNotSavedError); }
+void TellNotSaved() { ShowErrorMessage(FrameWindow(), kGraphNotSavedOrPrintedMessage); }
 
 // Sets a module variable for the length of one picture and clears it again
 // whatever way the picture ends.

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kGraphNotPrintedError = 257;
 constexpr uint32_t kTemplateCapacity = 264;
 
 constinit ServiceRecord<GraphPrintServices> g_servicesRecord{};
@@ -283,7 +282,7 @@ bool BeginGraphPrint(HWND owner, HDC& dc, int32_t& x, int32_t& y, int32_t& width
     // A dialog that could build no page gives no rectangle to print into.
     if (dc && (pageWidth <= 0 || pageHeight <= 0 || graph.right <= graph.left || graph.bottom <= graph.top)) {
         DeleteDC(dc);
-        ShowErrorMessage(FrameWindow(), kGraphNotPrintedError);
+        ShowErrorMessage(FrameWindow(), kGraphNotSavedOrPrintedMessage);
         return false;
     }
     if (!g_services.StartPrintJob || !g_services.StartPrintJob(dc)) {

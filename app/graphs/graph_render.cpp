@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kMetafileNotStartedError = 257;
 constexpr int32_t kBackgroundElement = 7;
 constexpr int32_t kTextElement = 21;
 
@@ -240,7 +239,7 @@ HANDLE RenderGraph(const RenderRequest& request, GraphWindowState* state, int32_
         Gdiplus::GpGraphics* recording = nullptr;
         const WCHAR* name = request.fileName.length() == 0 ? nullptr : request.fileName.data();
         if (!BeginGdiplusMetafile(target, request.width, request.height, name, metafile, recording)) {
-            ShowErrorMessage(request.window, kMetafileNotStartedError);
+            ShowErrorMessage(request.window, kGraphNotSavedOrPrintedMessage);
             FreeDrawContext(context);
             return nullptr;
         }

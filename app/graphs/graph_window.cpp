@@ -27,8 +27,6 @@ namespace {
 constinit ServiceRecord<GraphWindowServices> g_servicesRecord{};
 
 // The messages of a failed creation: the class, the window.
-constexpr uint32_t kClassNotRegisteredError = 4;
-constexpr uint32_t kWindowNotCreatedError = 3;
 constexpr uint32_t kTitleCapacity = 264;
 // The smallest remembered size a window opens with.
 constexpr int32_t kMinimumWidth = 120;
@@ -120,7 +118,7 @@ HWND CreateGraphWindow(int32_t graphType, int32_t helpTopic, int32_t titleId, Gr
                        SavedAnalysis** item, bool recalled)
 {
     if (!paint || !graph || !*graph || !RegisterGraphWindowClass()) {
-        if (!g_classRegistered) ShowErrorMessage(FrameWindow(), kClassNotRegisteredError);
+        if (!g_classRegistered) ShowErrorMessage(FrameWindow(), kWindowClassNotRegisteredMessage);
         FreeHandedRecords(freeRecords, parameters, graph, item);
         return nullptr;
     }
@@ -157,7 +155,7 @@ HWND CreateGraphWindow(int32_t graphType, int32_t helpTopic, int32_t titleId, Gr
     HWND window = CreateGraphChildWindow(state);
     g_creating = nullptr;
     if (!window) {
-        ShowErrorMessage(FrameWindow(), kWindowNotCreatedError);
+        ShowErrorMessage(FrameWindow(), kWindowNotCreatedMessage);
         FreeGraphWindowRecords(state);
         FreeState(state);
         return nullptr;

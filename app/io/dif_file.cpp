@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t kDifImportStatus = 17;
 constexpr int32_t kDifExportStatus = 18;
 // The message that the file is no DIF, SYLK or workbook file.
-constexpr uint32_t kNotDifMessage = 286;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -204,7 +203,7 @@ bool ImportDifFile(WideView path)
             notDif = !reader.OutOfMemory;
             return false;
         });
-    if (notDif) ShowErrorMessage(ImportOwnerWindow(), kNotDifMessage);
+    if (notDif) ShowErrorMessage(ImportOwnerWindow(), kNotDifXlsxOrSylkMessage);
     return imported;
 }
 

@@ -18,7 +18,6 @@
 namespace {
 
 // Error code of the message that data beyond the sheet were left out.
-constexpr uint32_t kDataBeyondSheetMessage = 36;
 
 enum class StagedKind : uint8_t {
     Number,
@@ -393,7 +392,7 @@ bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPas
     SetDocumentScriptsTrusted(false);
     const bool outside = stage->outside || DataOutOfRange;
     DiscardImportStage(stage);
-    if (outside) ShowErrorMessage(ImportOwnerWindow(), kDataBeyondSheetMessage);
+    if (outside) ShowErrorMessage(ImportOwnerWindow(), kBeyondSheetMessage);
     return true;
 }
 

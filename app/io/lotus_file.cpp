@@ -34,7 +34,6 @@ namespace {
 constexpr int32_t kImportingStatus = 5;
 constexpr int32_t kExportingStatus = 18;
 constexpr CursorKind kHourglassCursor = 2;
-constexpr uint32_t kDamagedFileMessage = 8;
 
 constexpr uint16_t kRecordEof = 1;
 constexpr uint16_t kRecordWindow1 = 7;
@@ -481,7 +480,7 @@ bool ImportLotusFile(WideView path)
     SetCursorKind(cursor);
     if (!staged || !complete) {
         DiscardImportStage(stage);
-        if (staged) ShowErrorMessage(owner, kDamagedFileMessage);
+        if (staged) ShowErrorMessage(owner, kFileDamagedMessage);
         return false;
     }
     return CommitImportStage(stage, path);

@@ -59,12 +59,6 @@ constexpr uint32_t kLabelUnits = 260;
 constexpr int32_t kMaxRenameTries = 10000;
 
 // Messages of the program's own table.
-constexpr uint32_t kMessageTooManyFiles = 280;
-constexpr uint32_t kMessageNotOpened = 281;
-constexpr uint32_t kMessageNoMemory = 282;
-constexpr uint32_t kMessageNotRead = 283;
-constexpr uint32_t kMessageBadFile = 284;
-constexpr uint32_t kMessageNoVariables = 288;
 
 const char* const kReservedWords[] = {"ALL", "NE", "EQ", "TO", "LE", "LT", "BY",
                                       "OR",  "GT", "AND", "NOT", "GE", "WITH"};
@@ -117,11 +111,11 @@ std::u16string Letters(int32_t column)
 uint32_t SpssOpenMessage(int code)
 {
     switch (code) {
-    case SPSS_TOO_MANY_FILES: return kMessageTooManyFiles;
-    case SPSS_OPEN_FAILED: return kMessageNotOpened;
-    case SPSS_NO_MEMORY: return kMessageNoMemory;
-    case SPSS_READ_FAILED: return kMessageNotRead;
-    default: return kMessageBadFile;
+    case SPSS_TOO_MANY_FILES: return kSpssTooManyFilesMessage;
+    case SPSS_OPEN_FAILED: return kSpssNotOpenedMessage;
+    case SPSS_NO_MEMORY: return kSpssOutOfMemoryMessage;
+    case SPSS_READ_FAILED: return kSpssNotReadMessage;
+    default: return kSpssDamagedMessage;
     }
 }
 
@@ -317,12 +311,12 @@ bool ImportSpssFile(WideView path)
     int count = 0;
     if (spssGetNumberofCases(handle, &cases) != SPSS_OK || spssGetNumberofVariables(handle, &count) != SPSS_OK) {
         SetCursorKind(cursor);
-        ShowErrorMessage(owner, kMessageBadFile);
+        ShowErrorMessage(owner, kSpssDamagedMessage);
         return false;
     }
     if (count <= 0) {
         SetCursorKind(cursor);
-        ShowErrorMessage(owner, kMessageNoVariables);
+        ShowErrorMessage(owner, kSpssNoVariablesMessage);
         return false;
     }
     std::vector<SpssVariable> variables;

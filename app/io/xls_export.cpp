@@ -21,8 +21,6 @@ constexpr int32_t kExportingStatus = 15;
 constexpr CursorKind kHourglassCursor = 2;
 // The message codes of a worksheet with more columns or rows than the file
 // type holds.
-constexpr uint32_t kTooManyColumnsCode = 292;
-constexpr uint32_t kTooManyRowsCode = 293;
 
 // Our day serial of 1 January 1900 and of 1 March 1900, and the last day
 // the workbook holds (31 December 9999, its day 2,958,465).
@@ -95,11 +93,11 @@ bool ExportXlsFile(WideView path)
     // Past the format's last row or column the writer's 16-bit numbers
     // would wrap onto other cells: refused before any file is made.
     if (LastUsedRow > kXlsLastRow) {
-        ShowErrorMessage(owner, kTooManyRowsCode);
+        ShowErrorMessage(owner, kTooManyRowsForFileMessage);
         return false;
     }
     if (LastUsedColumn > kXlsLastColumn) {
-        ShowErrorMessage(owner, kTooManyColumnsCode);
+        ShowErrorMessage(owner, kTooManyColumnsForFileMessage);
         return false;
     }
     FixedString<kPathCapacity + 1> name;

@@ -34,9 +34,6 @@ constexpr int32_t kPlainStatus = 16;
 constexpr CursorKind kHourglassCursor = 2;
 
 // Message codes of ShowErrorMessage.
-constexpr uint32_t kEncryptedMessage = 250;
-constexpr uint32_t kRecalculateQuestion = 252;
-constexpr uint32_t kNotBiffMessage = 254;
 
 // The longest text a cell takes from a record.
 constexpr uint32_t kLabelLength = 255;
@@ -528,10 +525,10 @@ BiffOutcome RunWorkbook(Reader& reader, BiffCursor& cursor)
             break;
         }
         case 0x2F: // FILEPASS
-            if (!reader.Quiet) ShowErrorMessage(owner, kEncryptedMessage);
+            if (!reader.Quiet) ShowErrorMessage(owner, kExcelProtectedMessage);
             return BiffOutcome::Encrypted;
         case 0x5F: // SAVERECALC
-            if (n >= 2 && U16(b) != 1 && !reader.Quiet && ShowErrorMessage(owner, kRecalculateQuestion) != IDYES)
+            if (n >= 2 && U16(b) != 1 && !reader.Quiet && ShowErrorMessage(owner, kExcelPartUnreadableQuestion) != IDYES)
                 return BiffOutcome::Refused;
             break;
         case 0x1E: // FORMAT
@@ -621,7 +618,7 @@ BiffOutcome RunPlainFile(Reader& reader, BiffCursor& cursor)
         auto cellFormat = [&]() -> uint16_t { return biff2 ? (b[5] & 0x3F) : FormatOfXf(reader, U16(b + 4)); };
         switch (r.Id & 0xFF) {
         case 0x2F: // FILEPASS
-            if (!reader.Quiet) ShowErrorMessage(owner, kEncryptedMessage);
+            if (!reader.Quiet) ShowErrorMessage(owner, kExcelProtectedMessage);
             return BiffOutcome::Encrypted;
         case 0x0A: return BiffOutcome::Read; // EOF
         case 0x02: // INTEGER
@@ -774,7 +771,7 @@ bool ImportXlsFile(WideView path)
         ReleaseCompoundFile(storage);
         if (!read) {
             SetCursorKind(cursor);
-            ShowErrorMessage(owner, kNotBiffMessage);
+            ShowErrorMessage(owner, kExcelNotReadMessage);
             return false;
         }
     } else {
@@ -805,7 +802,7 @@ bool ImportXlsFile(WideView path)
         // An encrypted plain file was refused as a whole, as one that is
         // not a BIFF stream.
         if (outcome == BiffOutcome::NotBiff || (outcome == BiffOutcome::Encrypted && !version))
-            ShowErrorMessage(owner, kNotBiffMessage);
+            ShowErrorMessage(owner, kExcelNotReadMessage);
         return false;
     }
     return CommitImportStage(stage, path);

@@ -30,7 +30,6 @@ constexpr int32_t kImportingStatus = 24;
 constexpr CursorKind kArrowCursor = 0;
 constexpr CursorKind kHourglassCursor = 2;
 // Message codes: a workbook whose cells cannot be read.
-constexpr uint32_t kNotXlsxCode = 286;
 
 // Our day serial is the spreadsheet's plus 36,158 from its day 61
 // (1 March 1900) on, one more before it for the 29 February 1900 that the
@@ -184,7 +183,7 @@ bool ImportXlsxFile(WideView path)
     // A workbook whose sheets cannot be listed, or that has none, is not one
     // the program can read.
     if (office.EnumWorksheets(AddXlsxWorksheet) != QV_OFFICE_OK || GetWorksheetCount() == 0) {
-        ShowErrorMessage(owner, kNotXlsxCode);
+        ShowErrorMessage(owner, kNotDifXlsxOrSylkMessage);
         return close(false);
     }
     FixedString<kWorksheetAnswerCapacity> sheet;
@@ -207,7 +206,7 @@ bool ImportXlsxFile(WideView path)
         } else if (code == QV_OFFICE_BAD_SHEET) {
             ShowOfficeLibraryError(IDS_FILE_NOT_OPENED, code, path);
         } else {
-            ShowErrorMessage(owner, kNotXlsxCode);
+            ShowErrorMessage(owner, kNotDifXlsxOrSylkMessage);
         }
         g_stageFailed = false;
         return close(false);

@@ -453,7 +453,7 @@ bool HandleScriptWindowCommand(HWND frame)
                                        GetSysColorBrush(COLOR_BTNFACE), IDC_SIZEWE) ||
         !gServices.RegisterWindowClass(WideView(kHorizontalSplitterClass), ScriptSplitterProc,
                                        GetSysColorBrush(COLOR_BTNFACE), IDC_SIZENS)) {
-        ShowErrorMessage(frame, 3);
+        ShowErrorMessage(frame, kWindowNotCreatedMessage);
         return false;
     }
     if (client == nullptr) return false;
@@ -472,7 +472,7 @@ bool HandleScriptWindowCommand(HWND frame)
                                   WS_CLIPCHILDREN | (maximised ? WS_MAXIMIZE : 0), place.x, place.y, place.width,
                                   place.height, client, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) {
-        ShowErrorMessage(frame, 4);
+        ShowErrorMessage(frame, kWindowClassNotRegisteredMessage);
         return false;
     }
     ShowWindow(window, maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);

@@ -60,12 +60,12 @@ uint32_t RefusalOfType(int32_t type)
     case kDataFileTxt: case kDataFileCsv: case kDataFilePrn: case kDataFileHtml: case kDataFileOds:
         return 0;
     case kDataFileXls:
-        if (columns > kXlsMaxColumns) return 292;
-        if (rows > kXlsMaxRows) return 293;
+        if (columns > kXlsMaxColumns) return kTooManyColumnsForFileMessage;
+        if (rows > kXlsMaxRows) return kTooManyRowsForFileMessage;
         return 0;
     case kDataFileWk1:
-        if (columns > kWk1MaxColumns) return 294;
-        if (rows > kWk1MaxRows) return 295;
+        if (columns > kWk1MaxColumns) return kTooManyColumnsForOldFileMessage;
+        if (rows > kWk1MaxRows) return kTooManyRowsForOldFileMessage;
         return 0;
     default:
         // dBASE, Stata and unknown names: there is no writer for them.

@@ -134,9 +134,9 @@ void ShowSpoolerError(int32_t error)
 {
     uint32_t code = 0;
     switch (error) {
-    case SP_ERROR: code = 101; break;
-    case SP_OUTOFDISK: code = 102; break;
-    case SP_OUTOFMEMORY: code = 103; break;
+    case SP_ERROR: code = kPrinterErrorMessage; break;
+    case SP_OUTOFDISK: code = kPrintDiskFullMessage; break;
+    case SP_OUTOFMEMORY: code = kPrintOutOfMemoryMessage; break;
     default: return; // aborts by the user or the program are silent
     }
     ShowErrorMessage(MainWindow, code);

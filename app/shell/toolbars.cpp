@@ -29,7 +29,6 @@
 namespace {
 
 constexpr char16_t kToolbarClass[] = u"{57F1C79C-3D3D-4935-BFD5-DB1B70E3B45F}";
-constexpr uint32_t kToolbarClassError = 4;
 constexpr uint32_t kTitleCapacity = 263;
 // The format panel of the one row starts this far before the end of the
 // standard panel, over the standard panel's hidden Help button.
@@ -337,7 +336,7 @@ void CreateToolbar(int32_t kind)
     HINSTANCE instance = GetModuleHandleW(nullptr);
     HBRUSH background = DialogBrush ? DialogBrush : GetSysColorBrush(COLOR_BTNFACE);
     if (!RegisterWindowClass(WideView(kToolbarClass), instance, 0, 0, 0, 0, ToolbarWindowProc, background, 0)) {
-        ShowErrorMessage(MainWindow, kToolbarClassError);
+        ShowErrorMessage(MainWindow, kWindowClassNotRegisteredMessage);
         return;
     }
     WCHAR title[kTitleCapacity] = {};

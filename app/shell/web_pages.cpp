@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kHelpLinkError = 260;
 // The browser of the desktop the system chooses, in place of the one the
 // other platform always has.
 constexpr WCHAR kSystemBrowser[] = u"/usr/bin/sensible-browser";
@@ -74,7 +73,7 @@ void RunCommandHelpLink(int32_t page)
 {
     NameString address;
     if (!BuildWebPageAddress(page, address.span())) {
-        ShowErrorMessage(MainWindow, kHelpLinkError);
+        ShowErrorMessage(MainWindow, kHelpLinkNotOpenedMessage);
         return;
     }
     PathString browser;
@@ -86,5 +85,5 @@ void RunCommandHelpLink(int32_t page)
     // around it would become part of the address.
     if (Succeeded(ShellExecuteW(nullptr, u"open", address.data(), nullptr, nullptr, SW_SHOWNORMAL))) return;
     if (Succeeded(ShellExecuteW(nullptr, u"open", kSystemBrowser, address.data(), nullptr, SW_SHOWNORMAL))) return;
-    ShowErrorMessage(MainWindow, kHelpLinkError);
+    ShowErrorMessage(MainWindow, kHelpLinkNotOpenedMessage);
 }

@@ -17,7 +17,6 @@ namespace {
 
 // The message of the pair and four-variable readers when the groups
 // overflow.
-constexpr uint32_t kNotReadByGroupsCode = 275;
 
 // One expression compiled once per read.
 struct Expression {
@@ -204,7 +203,7 @@ bool ReadVariablePairByGroups(WideView x, WideView y, WideView z, WideView crite
     WriteEndCopies(targetX, count);
     WriteEndCopies(targetY, count);
     if (groups.inUse && !SortCategories()) return false;
-    if (groups.overflowed) ShowErrorMessage(MessageOwner(), kNotReadByGroupsCode);
+    if (groups.overflowed) ShowErrorMessage(MessageOwner(), kNotReadByGroupsMessage);
     return true;
 }
 
@@ -252,7 +251,7 @@ bool ReadFourVariablesByGroups(WideView a, WideView b, WideView c, WideView d, W
         if (read[k]) WriteEndCopies(targets[k], count);
     }
     if (groups.inUse && !SortCategories()) return false;
-    if (groups.overflowed) ShowErrorMessage(MessageOwner(), kNotReadByGroupsCode);
+    if (groups.overflowed) ShowErrorMessage(MessageOwner(), kNotReadByGroupsMessage);
     return true;
 }
 

@@ -441,7 +441,7 @@ void PasteTextBlock(const WCHAR* text, size_t length, bool asText, bool recordUn
         }
         fieldStart = i + 1;
     }
-    if (DataOutOfRange) ShowErrorMessage(ClipboardOwner(), kErrorPastedBeyondSheet);
+    if (DataOutOfRange) ShowErrorMessage(ClipboardOwner(), kBeyondSheetMessage);
 }
 
 // --- The HTML conversion ---

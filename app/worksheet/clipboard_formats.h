@@ -16,6 +16,8 @@
 // size is scanned within its block.
 #pragma once
 
+#include "app/base/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -63,7 +65,6 @@ UINT HtmlClipboardFormatId();
 // Paste's undo code.
 constexpr int32_t kUndoPasteCells = 9;
 // Fields that fell outside the sheet.
-constexpr uint32_t kErrorPastedBeyondSheet = 36;
 
 // Copy and the first half of Cut: true when the clipboard took the data
 // (Cut deletes only then).

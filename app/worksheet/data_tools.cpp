@@ -474,7 +474,7 @@ bool DataToolRun::ReadVariable(int32_t vector, int32_t minimum, int32_t& count)
     if (!g_statistics.ReadVariableByGroups(WideView(ToolOptions.Variable, kToolTextCapacity),
                                            WideView(ToolOptions.Filter, kToolTextCapacity), vector, count)) return false;
     if (count < minimum) {
-        ShowErrorMessage(Owner(), kErrorTooFewValues);
+        ShowErrorMessage(Owner(), kNoUsableDataMessage);
         return false;
     }
     return true;

@@ -19,6 +19,8 @@
 // changes nothing.
 #pragma once
 
+#include "app/base/messages.h"
+
 #include <cfloat>
 #include <cstdint>
 
@@ -128,7 +130,6 @@ constexpr int32_t kToolAlertNoTarget = IDS_TOOL_NO_TARGET;
 constexpr int32_t kToolAlertNoVariable = 238;
 constexpr int32_t kToolAlertNotANumber = IDS_ERROR_240;
 // The program error of too few values (message 807).
-constexpr uint32_t kErrorTooFewValues = 21;
 // The undo operation of a block of cells written by a data tool.
 constexpr int32_t kUndoDataToolBlock = 2;
 // The dialog-position slot every tool dialog shares.

@@ -686,7 +686,7 @@ HWND ShowDataWindow(WideView documentPath, bool resetView)
         DestroyWindow(DataWin.cellEditor);
     if (resetView) ResetView();
     if (!RegisterDataWindowClass() || !RegisterGridClass() || !RegisterSplitterBoxClass()) {
-        ShowErrorMessage(FrameOwner(), 4);
+        ShowErrorMessage(FrameOwner(), kWindowClassNotRegisteredMessage);
         return nullptr;
     }
     DataWin.rowHeaderChars =
@@ -713,7 +713,7 @@ HWND ShowDataWindow(WideView documentPath, bool resetView)
                       : CreateWindowExW(exStyle, kDataWindowClass, u"", 0, x, y, width, height,
                                         WorksheetMdiClient, nullptr, ProgramInstance(), nullptr);
     if (window == nullptr) {
-        ShowErrorMessage(FrameOwner(), 3);
+        ShowErrorMessage(FrameOwner(), kWindowNotCreatedMessage);
         return nullptr;
     }
     DataWin.dataWindow = window;

@@ -33,10 +33,6 @@ constexpr int32_t kColumnsSelected = 1;
 constexpr int32_t kRowsSelected = 2;
 
 // Program error codes of these commands.
-constexpr uint32_t kErrorNotSquare = 37;
-constexpr uint32_t kQuestionTransposeAll = 38;
-constexpr uint32_t kQuestionTransposeBlock = 39;
-constexpr uint32_t kErrorNoRoom = 40;
 
 constexpr uint32_t kCommandPrint = 1801;
 constexpr uint32_t kCommandSort = 1815;
@@ -335,20 +331,20 @@ bool TransposeCells(HWND window)
     UpdateUsedExtent();
     Block b;
     if (!GetBlock(b)) {
-        if (ShowErrorMessage(window, kQuestionTransposeAll) != IDYES) return false;
+        if (ShowErrorMessage(window, kTransposeAllQuestion) != IDYES) return false;
         b = Block{kCellsSelected, 0, 0, LastUsedColumn, LastUsedRow};
     } else {
         if (b.r2 - b.r1 != b.c2 - b.c1) {
-            ShowErrorMessage(window, kErrorNotSquare);
+            ShowErrorMessage(window, kSelectionUnsuitableMessage);
             return false;
         }
-        if (ShowErrorMessage(window, kQuestionTransposeBlock) != IDYES) return false;
+        if (ShowErrorMessage(window, kTransposeBlockQuestion) != IDYES) return false;
     }
     // The square over the longer side must lie within the sheet: its far
     // column and its far row both.
     const int32_t d = std::max(b.c2 - b.c1, b.r2 - b.r1);
     if (b.c1 + d > kLastColumn || b.r1 + d > kLastRow) {
-        ShowErrorMessage(window, kErrorNoRoom);
+        ShowErrorMessage(window, kNoRoomInSheetMessage);
         return false;
     }
     // Long, but it tells nothing in the status bar: only the hourglass.

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorNothingFound = 7;
-constexpr uint32_t kErrorSearchOtherColumns = 28;
 constexpr CursorKind kArrowCursor = 0;
 
 FindReplaceSettings g_choices = {true, false, true};
@@ -258,7 +256,7 @@ void FindReplaceCommand(HWND pane, bool replace)
         if (column + 1 > LastUsedColumn) break;
         if (!s.settings.allColumns) {
             if (s.found) break;
-            if (ShowErrorMessage(Owner(), kErrorSearchOtherColumns) != IDYES) {
+            if (ShowErrorMessage(Owner(), kSearchOtherColumnsQuestion) != IDYES) {
                 Finish(s);
                 return;
             }
@@ -270,7 +268,7 @@ void FindReplaceCommand(HWND pane, bool replace)
 
     Finish(s);
     if (!s.found) {
-        ShowErrorMessage(Owner(), kErrorNothingFound);
+        ShowErrorMessage(Owner(), kSearchTextNotFoundMessage);
         return;
     }
     GoToCell(pane, s.foundColumn, s.foundRow, false);

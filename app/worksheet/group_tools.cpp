@@ -184,7 +184,7 @@ bool CreateRandomGroups()
     int32_t c = 0;
     if (!CollectRandomGroupRows(rows, c)) return false;
     if (c < 2) {
-        ShowErrorMessage(WorksheetMainWindow, kErrorTooFewValues);
+        ShowErrorMessage(WorksheetMainWindow, kNoUsableDataMessage);
         return false;
     }
     double* groups = statistics.GetWorkVector(kToolValueVector);

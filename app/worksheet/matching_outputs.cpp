@@ -40,7 +40,6 @@ constexpr int32_t kReportDigits = 4;
 constexpr double kSignificanceLevel = 0.05;
 constexpr int32_t kAutomaticDecimals = -1;
 // The error of data that would pass the worksheet's last column.
-constexpr uint32_t kErrorBeyondSheet = 36;
 
 // The state of the open results page and of the match column dialog.
 MatchingState* PageState = nullptr;
@@ -332,7 +331,7 @@ bool WriteMatchedDataFile(HWND owner, const MatchingState& state, WideView path)
     // The controls' half ends at column last + offset, which must stay a
     // worksheet column: at most 8,191 used columns go side by side.
     if (last + offset > kSheetColumns - 1) {
-        ShowErrorMessage(owner, kErrorBeyondSheet);
+        ShowErrorMessage(owner, kBeyondSheetMessage);
         return false;
     }
     void* file = gFile.Create ? gFile.Create(path) : nullptr;

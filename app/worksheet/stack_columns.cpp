@@ -26,8 +26,6 @@
 namespace {
 
 constexpr int32_t kUndoDataToolBlock = 2;
-constexpr uint32_t kErrorOutOfMemory = 20;
-constexpr uint32_t kErrorBeyondSheet = 36;
 // Not a message: the journal has told the user already.
 constexpr uint32_t kErrorNoUndo = 0xFFFFFFFF;
 constexpr uint32_t kNameUnits = kNameCapacity;
@@ -107,7 +105,7 @@ uint32_t WriteStack(DataToolRun& run, const StackRequest& request, StackCode* co
     UpdateUsedExtent();
     int32_t rows = 0;
     if (!CountStackedRows(request.count, FindLastDataRow(codes, request.count, withIdentifier), rows))
-        return kErrorBeyondSheet;
+        return kBeyondSheetMessage;
 
     // The undo block reaches the last stacked row, so that one Undo takes
     // back rows written below the old end of the data too.
@@ -184,7 +182,7 @@ uint32_t RunStackColumns(const StackRequest& request)
     DataToolRun run(false);
     StackCode* codes = nullptr;
     const int64_t bytes = static_cast<int64_t>(sizeof(StackCode)) * (std::max(request.count, 0) + 1);
-    uint32_t result = kErrorOutOfMemory;
+    uint32_t result = kOutOfMemoryMessage;
     if (!CodeTableFails && bytes <= INT32_MAX && Allocate(codes, static_cast<int32_t>(bytes)) != nullptr) {
         result = WriteStack(run, request, codes);
         Deallocate(codes);
@@ -368,7 +366,7 @@ bool StackColumns()
     const uint32_t result = RunStackColumns(request);
     Deallocate(ChosenNames);
     ChosenCount = 0;
-    if (result == kErrorOutOfMemory) ShowOutOfMemoryError(WorksheetMainWindow);
-    else if (result == kErrorBeyondSheet) ShowErrorMessage(WorksheetMainWindow, kErrorBeyondSheet);
+    if (result == kOutOfMemoryMessage) ShowOutOfMemoryError(WorksheetMainWindow);
+    else if (result == kBeyondSheetMessage) ShowErrorMessage(WorksheetMainWindow, kBeyondSheetMessage);
     return result == 0;
 }

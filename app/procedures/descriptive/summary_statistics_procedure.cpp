@@ -440,7 +440,7 @@ bool ReadSelectionSummary(SummaryStatisticsParams& p)
     const bool read = ReadCellBlockValues(p.firstColumn, p.firstRow, p.lastColumn, p.lastRow, kValuesVector, p.n);
     const bool failed = rerun ? !read || Cancelled() || p.n < 1 : !read || (p.n < 1 && !Cancelled());
     if (failed) {
-        if (rerun || !Cancelled()) ShowErrorMessage(nullptr, kSelectionSummaryError);
+        if (rerun || !Cancelled()) ShowErrorMessage(nullptr, kSelectionSummaryFailedMessage);
         return false;
     }
     return !Cancelled() && ComputeSummaryStatisticsOfGroup(p, 0);

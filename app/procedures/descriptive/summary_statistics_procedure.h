@@ -18,6 +18,8 @@
 // saved analysis keeps is its blob, laid out at the offsets below.
 #pragma once
 
+#include "app/base/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -32,7 +34,6 @@ constexpr uint32_t kSelectionSummaryType = 25;
 constexpr int32_t kSummaryStatisticsReportId = 1010;
 constexpr int32_t kSummaryStatisticsHelpId = 158;
 // The program error code of a block without numbers.
-constexpr uint32_t kSelectionSummaryError = 107;
 // The most categories a grouping variable may have here.
 constexpr int32_t kSummaryMaxGroups = 32;
 // What a stored percentage of 0 (an analysis saved before the option

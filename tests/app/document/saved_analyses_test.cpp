@@ -8,6 +8,7 @@
 #include "app/document/document_streams.h"
 #include "app/document/notes.h"
 #include "app/base/old_style_upgrade.h"
+#include "app/base/messages.h"
 #include "app/document/saved_analyses.h"
 #include "app/formula/random_numbers.h"
 #include "support/memory.h"
@@ -279,8 +280,11 @@ TEST_F(SavedAnalysesTest, AnItemThatCannotBeCopiedFailsTheSaveAndKeepsTheOldFile
     ASSERT_TRUE(AddLoadedSavedAnalysis(true, true, Item(2, u"Second", 0, Area())));
     QuietDocumentMessages(true);
     FailSavedAnalysisAllocation(1);
+    // The item's copy is what ran out of memory: the save says so (not
+    // that a file is damaged), then that the file was not written.
     EXPECT_FALSE(SaveDocument(false, false, WideView(path)));
     EXPECT_EQ(QuietDocumentMessageCount(), 2u) << "out of memory, then the file was not written";
+    EXPECT_EQ(QuietDocumentMessageCodes(), (std::vector<uint32_t>{kOutOfMemoryMessage, kNotWrittenMessage}));
     FailSavedAnalysisAllocation(0);
     EXPECT_EQ(FileBytes(folder_ / "kept.qv1"), before);
 }

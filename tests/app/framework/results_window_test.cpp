@@ -29,6 +29,7 @@
 #include "support/web_host.h"
 #include "word_paragraphs.h"
 #include "tests/common/english_bundle.h"
+#include "lang/resource_ids.h"
 // --- the report links ---
 #include "app/base/office_loader.h"
 #include "app/framework/word_export.h"
@@ -193,6 +194,27 @@ TEST_F(ResultsWindow, EachReportGetsItsOwnWindowAndPairAndClosingOneDeletesOnlyI
     EXPECT_TRUE(std::filesystem::exists(secondPage));
     DestroyWindow(second);
     EXPECT_FALSE(std::filesystem::exists(secondPage));
+}
+
+// A window that cannot be made says so, not that its class could not be
+// registered (which tells the user to reinstall).
+TEST_F(ResultsWindow, AWindowThatCannotBeMadeSaysThatTheWindowWasNotCreated)
+{
+    std::u16string seen;
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(
+        [](HWND box, void* context) {
+            WCHAR text[2048] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 2048);
+            *static_cast<std::u16string*>(context) = text;
+        },
+        &seen);
+    QvAnswerPress(IDOK);
+    DestroyWindow(g_client);
+    EXPECT_EQ(Report("<p>Nowhere</p>"), nullptr);
+    WCHAR expected[2048] = {};
+    LoadUiString(IDS_WINDOW_NOT_CREATED, WideSpan(expected));
+    EXPECT_EQ(seen, std::u16string(expected));
 }
 
 TEST_F(ResultsWindow, AnswersTheMainWindowsQuestions)
