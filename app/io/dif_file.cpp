@@ -83,24 +83,19 @@ void OpenDifReader(DifReader& reader, const uint8_t* data, size_t size, ImportSt
     reader.Stage = stage;
     reader.OutOfMemory = false;
     reader.UnclosedText = false;
-    reader.LineEnd.clear();
+    reader.LineEnd = 0;
 }
 
 bool ReadDifLine(DifReader& reader)
 {
     std::string_view line;
-    reader.LineEnd.clear();
     if (!NextInterchangeLine(reader.Data, reader.Size, reader.Position, line)) {
         reader.Line.clear();
+        reader.LineEnd = reader.Position;
         return false;
     }
     reader.Line.assign(line);
-    // The line end as it stands (CR LF, LF or CR), for a text that runs on
-    // over it; the bytes of a line cut at its length are not part of it.
-    size_t end = size_t(reinterpret_cast<const uint8_t*>(line.data()) - reader.Data) + line.size();
-    while (end < reader.Position && reader.Data[end] != 13 && reader.Data[end] != 10) ++end;
-    for (; end < reader.Position && (reader.Data[end] == 13 || reader.Data[end] == 10); ++end)
-        reader.LineEnd.push_back(char(reader.Data[end]));
+    reader.LineEnd = size_t(reinterpret_cast<const uint8_t*>(line.data()) - reader.Data) + line.size();
     return true;
 }
 
@@ -156,6 +151,18 @@ bool NextItemFollows(const DifReader& reader)
     return ReadIndicator(line, indicator, comma) && line.find('"') == std::string_view::npos;
 }
 
+// The line end after the current line as it stands in the file (CR LF, LF
+// or CR); empty when the data end there (a Ctrl-Z ends them). The rest of
+// a line cut at its length is not part of it.
+std::string_view LineEndBytes(const DifReader& reader)
+{
+    size_t end = reader.LineEnd;
+    while (end < reader.Position && reader.Data[end] != 13 && reader.Data[end] != 10 && reader.Data[end] != 26) ++end;
+    size_t stop = end;
+    while (stop < reader.Position && (reader.Data[stop] == 13 || reader.Data[stop] == 10)) ++stop;
+    return std::string_view(reinterpret_cast<const char*>(reader.Data) + end, stop - end);
+}
+
 // The string of a text item. A string that opens a double quote without
 // closing it on its line runs on over the line ends, which it keeps, to
 // the line that closes it: one that ends in a quote and is followed by the
@@ -163,25 +170,29 @@ bool NextItemFollows(const DifReader& reader)
 // such strings for texts with line breaks, some doubling the quotes inside
 // and some not, so that only what follows tells a closing quote from one
 // inside. A one-line string without a quote inside closes on its line
-// without looking further, as nearly every string does. False when the
-// data end first.
-bool ReadTextString(DifReader& reader, std::string& value)
+// without looking further, as nearly every string does. True with ranOn
+// false when the string is the current line; with ranOn true it is in
+// value. False when the data end first.
+bool ReadTextString(DifReader& reader, std::string& value, bool& ranOn)
 {
-    value.assign(Trim(reader.Line));
-    if (value.empty() || value.front() != '"') return true;
-    const std::string_view inside = std::string_view(value).substr(1);
+    ranOn = false;
+    const std::string_view line = Trim(reader.Line);
+    if (line.empty() || line.front() != '"') return true;
+    const std::string_view inside = line.substr(1);
     const size_t run = TrailingQuotes(inside);
     const bool plain = inside.substr(0, inside.size() - run).find('"') == std::string_view::npos;
     if (run > 0 && ((plain && run % 2 == 1) || NextItemFollows(reader))) return true;
     // Of a text that runs on, only the blanks before its opening quote and
     // after its closing one go.
+    ranOn = true;
     std::string_view first(reader.Line);
     while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
     value.assign(first);
     for (;;) {
-        std::string lineEnd = reader.LineEnd;
-        if (lineEnd.empty() || !ReadDifLine(reader)) return false;
+        const std::string_view lineEnd = LineEndBytes(reader);
+        if (lineEnd.empty()) return false;
         value += lineEnd;
+        if (!ReadDifLine(reader)) return false;
         value += reader.Line;
         std::string_view tail(reader.Line);
         while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t')) tail.remove_suffix(1);
@@ -205,12 +216,13 @@ bool ReadDifDataItem(DifReader& reader, bool& endOfData)
     const std::string_view number = std::string_view(first).substr(comma + 1);
     // The string line; a file that ends here gives an empty one.
     ReadDifLine(reader);
-    std::string text = std::string(Trim(reader.Line));
-    if (indicator == 1 && !ReadTextString(reader, text)) {
+    std::string ranOnText;
+    bool ranOn = false;
+    if (indicator == 1 && !ReadTextString(reader, ranOnText, ranOn)) {
         reader.UnclosedText = true;
         return false;
     }
-    const std::string_view value = text;
+    const std::string_view value = ranOn ? std::string_view(ranOnText) : Trim(reader.Line);
     if (indicator == -1) {
         if (EqualsIgnoringCase(value, "EOD")) {
             endOfData = true;
@@ -246,13 +258,18 @@ bool ReadDifDataItem(DifReader& reader, bool& endOfData)
             if (!text.empty() && text.back() == u'"') text.pop_back();
             StageText(reader, text);
         } else if (reader.Row > 0 && !reader.OutOfMemory) {
-            std::u16string inner = text;
+            std::u16string_view inner(text);
+            std::u16string single;
             if (inner.size() >= 2 && inner.front() == u'"' && inner.back() == u'"') {
                 inner = inner.substr(1, inner.size() - 2);
                 // A quote inside a quoted string is written doubled by the
                 // programs that write quotes at all.
-                for (size_t at = inner.find(u"\"\""); at != std::u16string::npos; at = inner.find(u"\"\"", at + 1))
-                    inner.erase(at, 1);
+                if (inner.find(u"\"\"") != std::u16string_view::npos) {
+                    single.assign(inner);
+                    for (size_t at = single.find(u"\"\""); at != std::u16string::npos; at = single.find(u"\"\"", at + 1))
+                        single.erase(at, 1);
+                    inner = single;
+                }
             }
             if (!StageInterchangeText(reader.Stage, reader.Column, reader.Row, inner)) reader.OutOfMemory = true;
         }

@@ -56,8 +56,9 @@ struct DifReader {
     bool OutOfMemory = false;
     // The data ended inside a text that opened a quote.
     bool UnclosedText = false;
-    // The line end after the current line as it stood in the file.
-    std::string LineEnd;
+    // Where the current line's bytes end in the file (its line end, or the
+    // rest of a line cut at its length, lies from here to Position).
+    size_t LineEnd = 0;
 };
 
 void OpenDifReader(DifReader& reader, const uint8_t* data, size_t size, ImportStage* stage);
