@@ -22,13 +22,10 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
-#include "platform/resources.h"
+#include "tests/app/io/export_peers.h"
 
 namespace {
-
-HMODULE g_shared = nullptr;
 
 class ExportPermissions : public worksheet_test::WorksheetTest {
 protected:
@@ -38,8 +35,7 @@ protected:
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         SetUiStringLibrarySource(&english_);
-        g_shared = LoadLibraryW(qvtest::Wide(std::string(QV_BIN_DIR) + "/qvshared64.dll").c_str());
-        ASSERT_NE(g_shared, nullptr);
+        ASSERT_TRUE(io_test::LoadSharedLibrary());
         ImportExportServices services{};
         services.GetCellColours = [](COLORREF colours[5]) {
             for (int i = 0; i < 5; ++i) colours[i] = RGB(0, 0, 0);
@@ -48,13 +44,7 @@ protected:
             look.FontFace = u"DejaVu Sans";
             look.FontSize = 11;
         };
-        services.GetOdsTemplate = [](const uint8_t*& bytes, uint32_t& size) {
-            HRSRC found = FindResourceW(g_shared, MAKEINTRESOURCEW(IDR_ODS_TEMPLATE), MAKEINTRESOURCEW(RT_QV_SHARED_FILE));
-            if (!found) return false;
-            bytes = static_cast<const uint8_t*>(LockResource(LoadResource(g_shared, found)));
-            size = SizeofResource(g_shared, found);
-            return bytes != nullptr;
-        };
+        services.GetOdsTemplate = io_test::OdsTemplateOfSharedLibrary;
         SetImportExportServices(services);
         QvClearDialogAnswers();
         saved_ = umask(022);
@@ -69,7 +59,7 @@ protected:
         SetImportExportServices(ImportExportServices{});
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
-        FreeLibrary(g_shared);
+        io_test::FreeSharedLibrary();
         WorksheetTest::TearDown();
     }
 

@@ -25,11 +25,10 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"
-#include "platform/resources.h"
 #include "platform/testing.h"
+#include "tests/app/io/export_peers.h"
 #include "tests/app/io/formula_machine.h"
 
 namespace {
@@ -38,8 +37,6 @@ using qvtest::RunProgram;
 
 constexpr UINT kImportVariablesDialog = 3004;
 constexpr int kSelectAllButton = 7047;
-
-HMODULE g_shared = nullptr;
 
 // The time cells odfpy finds in the first table: row, column, the
 // time-value and the paragraph's text.
@@ -55,14 +52,6 @@ for r, row in enumerate(sheet.getElementsByType(table.TableRow)):
         if cell.getAttrNS(OFFICENS, 'value-type') == 'time':
             shown = '|'.join(str(p) for p in cell.getElementsByType(text.P))
             print(r, c, cell.getAttrNS(OFFICENS, 'time-value'), shown)
-)";
-
-// Whether two packages hold the same bytes in every member.
-constexpr char kSameMembers[] = R"(
-import sys, zipfile
-a, b = (zipfile.ZipFile(p) for p in sys.argv[1:3])
-names = sorted(a.namelist())
-print('same' if names == sorted(b.namelist()) and all(a.read(n) == b.read(n) for n in names) else 'different')
 )";
 
 // The data cells' texts in document order, as Python's html.parser reads
@@ -111,8 +100,7 @@ protected:
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         SetUiStringLibrarySource(&english_);
-        g_shared = LoadLibraryW(qvtest::Wide(std::string(QV_BIN_DIR) + "/qvshared64.dll").c_str());
-        ASSERT_NE(g_shared, nullptr);
+        ASSERT_TRUE(io_test::LoadSharedLibrary());
         ImportExportServices services{};
         services.SetImportedFromFile = [](WideView) {};
         services.GetCellColours = [](COLORREF colours[5]) {
@@ -122,13 +110,7 @@ protected:
             look.FontFace = u"DejaVu Sans";
             look.FontSize = 11;
         };
-        services.GetOdsTemplate = [](const uint8_t*& bytes, uint32_t& size) {
-            HRSRC found = FindResourceW(g_shared, MAKEINTRESOURCEW(IDR_ODS_TEMPLATE), MAKEINTRESOURCEW(RT_QV_SHARED_FILE));
-            if (!found) return false;
-            bytes = static_cast<const uint8_t*>(LockResource(LoadResource(g_shared, found)));
-            size = SizeofResource(g_shared, found);
-            return bytes != nullptr;
-        };
+        services.GetOdsTemplate = io_test::OdsTemplateOfSharedLibrary;
         SetImportExportServices(services);
         ClearVariablesOrFilters(kVariablesList);
         InitImportVariablesDialog();
@@ -146,7 +128,7 @@ protected:
         SetImportExportServices(ImportExportServices{});
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
-        FreeLibrary(g_shared);
+        io_test::FreeSharedLibrary();
         WorksheetTest::TearDown();
     }
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -204,7 +186,7 @@ TEST_F(TimeColumns, ATimeColumnShowsAndExportsItsTimesOfDay)
               "1 1 PT08H30M00S 08:30\n2 1 PT13H05M30S 13:05\n3 1 PT23H59M59S 23:59\n4 1 PT00H00M00S 00:00\n");
     // pandas reads a time cell by its text: it listed the committed
     // clinic_ours.ods, which is what we write now, with these times.
-    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", kSameMembers, Path("clinic.ods"), Fixture("clinic_ours.ods")}),
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", io_test::kSameMembers, Path("clinic.ods"), Fixture("clinic_ours.ods")}),
               "same\n");
     const std::vector<std::string> pandas = Lines(qvtest::ReadFile(Fixture("clinic_ours_pandas.csv")));
     ASSERT_GE(pandas.size(), 5u);
