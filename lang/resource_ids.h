@@ -1631,7 +1631,13 @@
 // --- the DIF and SYLK files ---
 // How many cells of a SYLK export lost characters.
 #define IDS_SYLK_CELLS_LOST_CHARACTERS 20696
+// What real files from other programs asked of the readers.
+#define IDS_DIF_TEXT_NOT_CLOSED 20697
 // --- end of the DIF and SYLK files ---
+// --- the SPSS data files ---
+// The label a value the file declares missing gets when it has none.
+#define IDS_SPSS_MISSING_VALUE_LABEL 20698
+// --- end of the SPSS data files ---
 // --- the Excel workbook reader ---
 // The dialog in which the user picks the sheet of a workbook to read.
 #define IDD_SELECT_WORKSHEET 3054

@@ -513,7 +513,10 @@ double TimeOfDayInHours(double value)
 void FormatTime(double value, WideSpan destination)
 {
     ClearText(destination);
-    if (!std::isfinite(value)) return;
+    // Every finite value has a time of day; the callers read the flag as
+    // they do after a date, and fall back to the number without one.
+    DateResultOk = std::isfinite(value);
+    if (!DateResultOk) return;
     int32_t hour = static_cast<int32_t>(HourOfTime(value));
     if (DateFormat.TimeFormatMode == 1 && hour > 12) hour -= 12;
     const WCHAR separator[2] = {DateFormat.TimeSeparator, 0};
@@ -542,9 +545,11 @@ void FormatDateTime(double value, WideSpan destination)
 {
     NameString text;
     FormatDate(value, text);
+    const bool dated = DateResultOk;
     AppendString(text, u" ");
     FixedString<16> time;
     FormatTime(value, time);
+    DateResultOk = dated && DateResultOk;
     AppendString(text, time);
     CopyString(destination, text);
 }
@@ -562,9 +567,11 @@ void FormatDisplayDateTime(double value, WideSpan destination)
 {
     NameString text;
     FormatDisplayDate(value, text);
+    const bool dated = DateResultOk;
     AppendString(text, u" ");
     FixedString<16> time;
     FormatTime(value, time);
+    DateResultOk = dated && DateResultOk;
     AppendString(text, time);
     CopyString(destination, text);
 }

@@ -91,6 +91,8 @@ void FormatDateAnsi(double serial, AnsiSpan destination);
 // The three texts in the date order, joined by the date separator.
 void ComposeDateText(WideView yearText, WideView dayText, WideView monthText,
                      WideSpan destination);
+// The time of day of the value's fraction; DateResultOk tells whether there
+// was one (false for a value that is not finite), as after FormatDate.
 void FormatTime(double value, WideSpan destination);
 // Dates shown in the interface (not stored in cells): the date order and
 // widths of FormatDate with the separator of the user's date settings

@@ -175,7 +175,9 @@ void ReadLine(FileRecord* record, BoundedSpan<Unit> destination, uint32_t unitBy
 
 } // namespace
 
-FileRecord* CreateFileWithAttributes(WideView name, uint32_t attributes, bool utf16)
+namespace {
+
+FileRecord* CreateReplacingFile(WideView name, uint32_t attributes, bool utf16, bool document)
 {
     ClearError();
     const std::u16string target = Terminated(name);
@@ -198,7 +200,8 @@ FileRecord* CreateFileWithAttributes(WideView name, uint32_t attributes, bool ut
         CloseHandle(probe);
     }
     WCHAR temporary[kPathCapacity * 2] = {};
-    HANDLE handle = QvCreateReplacement(target.c_str(), 0, temporary, kPathCapacity * 2);
+    HANDLE handle = document ? QvCreateDocumentReplacement(target.c_str(), 0, temporary, kPathCapacity * 2)
+                             : QvCreateReplacement(target.c_str(), 0, temporary, kPathCapacity * 2);
     if (handle == INVALID_HANDLE_VALUE) {
         RecordSystemError();
         return nullptr;
@@ -215,9 +218,21 @@ FileRecord* CreateFileWithAttributes(WideView name, uint32_t attributes, bool ut
     return record;
 }
 
+} // namespace
+
+FileRecord* CreateFileWithAttributes(WideView name, uint32_t attributes, bool utf16)
+{
+    return CreateReplacingFile(name, attributes, utf16, true);
+}
+
 FileRecord* CreateDiskFile(WideView name, bool utf16)
 {
-    return CreateFileWithAttributes(name, FILE_ATTRIBUTE_NORMAL, utf16);
+    return CreateReplacingFile(name, FILE_ATTRIBUTE_NORMAL, utf16, true);
+}
+
+FileRecord* CreatePrivateDiskFile(WideView name, bool utf16)
+{
+    return CreateReplacingFile(name, FILE_ATTRIBUTE_NORMAL, utf16, false);
 }
 
 FileRecord* CreateWorkFile(WideView name, uint32_t flagsAndAttributes, bool utf16)

@@ -41,8 +41,14 @@ struct FileRecord {
     uint32_t BufferEnd;
 };
 
+// A user's file (an export, a saved page, picture or note): written beside
+// the target and moved over it at the close. A file that replaces another
+// keeps its permissions; a new one takes those of any new file (the
+// umask's), as the document file does.
 FileRecord* CreateFileWithAttributes(WideView name, uint32_t attributes, bool utf16);
 FileRecord* CreateDiskFile(WideView name, bool utf16);
+// The same for the program's own settings: a new file is the user's alone.
+FileRecord* CreatePrivateDiskFile(WideView name, bool utf16);
 // A work file of the program's own (never a user's document): made in place
 // for reading and writing, alone, with the system's flags and attributes
 // (such as FILE_FLAG_DELETE_ON_CLOSE), replacing a file of that name.

@@ -596,7 +596,7 @@ bool StoreCell(ReadState& s, int64_t column, int64_t row, const uint8_t* code, u
 {
     column += s.mode.columnOffset;
     row += s.mode.rowOffset;
-    if (column < 0 || row < 0 || column >= kSheetColumns || row >= kSheetRows || n > kCellCodeMax) {
+    if (column < 0 || row < 0 || column >= kSheetColumns || row >= kSheetRows || n > kCellStoredCodeMax) {
         DataOutOfRange = true;
         if (setLast) s.lastColumn = -1;
         return true;

@@ -112,12 +112,69 @@ void ConvertText(const DbaseImportWork& work, const uint8_t* bytes, uint32_t cou
     for (uint32_t i = begin; i < end && n < sizeof ansi; ++i) ansi[n++] = bytes[i] == 0 ? ' ' : char(bytes[i]);
     WCHAR wide[257] = {};
     const WideSpan span(wide, 257);
-    if (work.CodePage) {
+    if (work.Utf8) {
+        // Cut at a character, as the field's bytes are.
+        if (n < end - begin) {
+            while (n > 0 && (bytes[begin + n] & 0xC0) == 0x80) --n;
+        }
+        Utf8ToWide(AnsiView(ansi, n), span);
+    } else if (work.CodePage) {
         CodePageToWide(work.CodePage, AnsiView(ansi, n), span);
     } else {
         AnsiBytesToWide(AnsiView(ansi, n), n, span);
     }
     out.assign(WideView(wide, 257).view());
+}
+
+// True when the bytes are valid UTF-8; multiByte is set when they hold a
+// sequence of more than one byte.
+bool IsUtf8Run(const uint8_t* bytes, size_t count, bool& multiByte)
+{
+    for (size_t i = 0; i < count;) {
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        Utf8Lead rule;
+        if (!ReadUtf8Lead(b, rule) || count - i <= rule.following) return false;
+        for (uint32_t k = 1; k <= rule.following; ++k) {
+            const uint8_t c = bytes[i + k];
+            if (k == 1 ? (c < rule.low || c > rule.high) : (c & 0xC0) != 0x80) return false;
+        }
+        multiByte = true;
+        i += 1 + rule.following;
+    }
+    return true;
+}
+
+// Whether the table's texts (the field names and every character field of
+// every record) are UTF-8: valid throughout and holding at least one
+// character of more than one byte. The programs that write tables on
+// Linux write UTF-8 whatever the language byte says, and such bytes are
+// next to never a text in an 8-bit code page.
+bool TextsAreUtf8(const DbaseImportWork& work, const std::vector<std::pair<size_t, size_t>>& names)
+{
+    bool multiByte = false;
+    for (const auto& [at, length] : names) {
+        if (!IsUtf8Run(work.Data + at, length, multiByte)) return false;
+    }
+    std::vector<const DbaseField*> texts;
+    for (const DbaseField& field : work.Fields) {
+        if (KindOf(work.Version, field) == FieldKind::Text) texts.push_back(&field);
+    }
+    const uint8_t* data = work.Data;
+    const size_t size = work.Size;
+    size_t p = work.DataStart;
+    for (uint64_t record = 0; !texts.empty() && record < work.RecordCount && p < size; ++record) {
+        if (data[p] == kFileEnd || size - p < work.RecordLength) break;
+        for (const DbaseField* field : texts) {
+            if (!IsUtf8Run(data + p + 1 + field->Offset, field->Length, multiByte)) return false;
+        }
+        p += work.RecordLength;
+        if ((record & 0xFFFF) == 0) PollThrottleStep();
+    }
+    return multiByte;
 }
 
 } // namespace
@@ -167,6 +224,7 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     work.Version = size > 0 ? data[0] : 0;
     const bool dbase7 = IsDbase7(work.Version);
     work.CodePage = size > 29 ? DbaseLanguageCodePage(data[29]) : 0;
+    work.Utf8 = false;
     if (size < kHeaderSize) return true;
     work.RecordCount = Little32(data + 4);
     const size_t headerLength = Little16(data + 8);
@@ -183,6 +241,7 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     size_t p = dbase7 ? 68 : kHeaderSize;
     bool terminated = false;
     uint32_t offset = 0;
+    std::vector<std::pair<size_t, size_t>> nameBytes;
     try {
         while (p < size) {
             if (data[p] == kDescriptorEnd) {
@@ -200,13 +259,37 @@ bool ReadDbaseHeader(DbaseImportWork& work)
             if (work.Fields.size() < static_cast<size_t>(kDbaseColumnTable)) {
                 size_t nameLength = 0;
                 while (nameLength < nameSize && d[nameLength] != 0) ++nameLength;
-                std::u16string name;
-                ConvertText(work, d, static_cast<uint32_t>(nameLength), name);
-                work.ColumnNames.push_back(std::move(name));
+                nameBytes.emplace_back(p, nameLength);
             }
             work.Fields.push_back(field);
             p += descriptorSize;
             if ((work.Fields.size() & 15) == 0) PollThrottleStep();
+        }
+    } catch (const std::bad_alloc&) {
+        FreeDbaseColumnNames(work);
+        work.Fields.clear();
+        return false;
+    }
+
+    // Records start at the header's length; one that lies before the end
+    // of the descriptors disagrees with them and is not taken, one past the
+    // file leaves no record (the file was cut inside its header).
+    const size_t descriptorsEnd = terminated ? p + 1 : p;
+    if (headerLength > size) {
+        work.DataStart = size;
+    } else if (headerLength >= descriptorsEnd) {
+        work.DataStart = headerLength;
+    } else {
+        work.DataStart = terminated ? descriptorsEnd : size;
+    }
+    work.RecordLength = std::max<size_t>(recordLength, size_t(1) + offset);
+
+    try {
+        work.Utf8 = TextsAreUtf8(work, nameBytes);
+        for (const auto& [at, length] : nameBytes) {
+            std::u16string name;
+            ConvertText(work, data + at, static_cast<uint32_t>(length), name);
+            work.ColumnNames.push_back(std::move(name));
         }
         work.Columns.assign(work.ColumnNames.size(), ImportColumnEntry{});
     } catch (const std::bad_alloc&) {
@@ -225,19 +308,6 @@ bool ReadDbaseHeader(DbaseImportWork& work)
         entry.flagTypeOrLength = static_cast<int32_t>(work.Fields[i].Length);
     }
     work.OfferedCount = std::min<int32_t>(static_cast<int32_t>(work.Columns.size()), kDbaseOfferedFields);
-
-    // Records start at the header's length; one that lies before the end
-    // of the descriptors disagrees with them and is not taken, one past the
-    // file leaves no record (the file was cut inside its header).
-    const size_t descriptorsEnd = terminated ? p + 1 : p;
-    if (headerLength > size) {
-        work.DataStart = size;
-    } else if (headerLength >= descriptorsEnd) {
-        work.DataStart = headerLength;
-    } else {
-        work.DataStart = terminated ? descriptorsEnd : size;
-    }
-    work.RecordLength = std::max<size_t>(recordLength, size_t(1) + offset);
     return true;
 }
 

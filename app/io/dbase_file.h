@@ -16,8 +16,10 @@
 //   nor the start before the descriptors' end), as many as the header
 //   counts, up to the end of the file or a 0x1A where a record would
 //   begin. A record whose flag byte is '*' is deleted and leaves no row.
-// - Texts are in the code page the language byte names when the platform
-//   knows it, else in the system code page.
+// - Texts are UTF-8 when all of them (field names and character fields)
+//   are valid UTF-8 and one holds a character of more than one byte; else
+//   in the code page the language byte names when the platform knows it,
+//   else in the system code page.
 //
 // What becomes of a field: N and F a number (read with the point, whatever
 // the user's decimal symbol; asterisks alone, the mark of a missing value,
@@ -58,6 +60,8 @@ struct DbaseImportWork {
     size_t Size = 0;
     uint8_t Version = 0;
     uint32_t CodePage = 0;
+    // The texts are UTF-8, whatever the language byte names.
+    bool Utf8 = false;
     uint64_t RecordCount = 0;
     size_t DataStart = 0;
     size_t RecordLength = 0;

@@ -15,6 +15,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/resource_ids.h"
 #include "platform/text.h"
 
 namespace {
@@ -80,6 +81,8 @@ void OpenDifReader(DifReader& reader, const uint8_t* data, size_t size, ImportSt
     reader.Column = 0;
     reader.Stage = stage;
     reader.OutOfMemory = false;
+    reader.UnclosedText = false;
+    reader.LineEnd = 0;
 }
 
 bool ReadDifLine(DifReader& reader)
@@ -87,9 +90,11 @@ bool ReadDifLine(DifReader& reader)
     std::string_view line;
     if (!NextInterchangeLine(reader.Data, reader.Size, reader.Position, line)) {
         reader.Line.clear();
+        reader.LineEnd = reader.Position;
         return false;
     }
     reader.Line.assign(line);
+    reader.LineEnd = size_t(reinterpret_cast<const uint8_t*>(line.data()) - reader.Data) + line.size();
     return true;
 }
 
@@ -101,33 +106,122 @@ bool ReadDifHeaderItem(DifReader& reader, bool& isData)
     return ReadDifLine(reader) && ReadDifLine(reader);
 }
 
+namespace {
+
+// The type indicator before the first comma of an item's first line; false
+// without a comma or an integer there.
+bool ReadIndicator(std::string_view line, int32_t& indicator, size_t& comma)
+{
+    comma = line.find(',');
+    if (comma == std::string_view::npos) return false;
+    std::string_view digits = Trim(line.substr(0, comma));
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.size() > 9) return false;
+    indicator = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        indicator = indicator * 10 + (c - '0');
+    }
+    if (negative) indicator = -indicator;
+    return true;
+}
+
+size_t TrailingQuotes(std::string_view text)
+{
+    size_t n = 0;
+    while (n < text.size() && text[text.size() - 1 - n] == '"') ++n;
+    return n;
+}
+
+// Whether the line after the read position begins the next item (an
+// integer, a comma and no quote) or the data end there: then a text line
+// that ends in a quote has closed its text.
+bool NextItemFollows(const DifReader& reader)
+{
+    size_t position = reader.Position;
+    std::string_view line;
+    if (!NextInterchangeLine(reader.Data, reader.Size, position, line)) return true;
+    int32_t indicator = 0;
+    size_t comma = 0;
+    return ReadIndicator(line, indicator, comma) && line.find('"') == std::string_view::npos;
+}
+
+// The line end after the current line as it stands in the file (CR LF, LF
+// or CR); empty when the data end there (a Ctrl-Z ends them). The rest of
+// a line cut at its length is not part of it.
+std::string_view LineEndBytes(const DifReader& reader)
+{
+    size_t end = reader.LineEnd;
+    while (end < reader.Position && reader.Data[end] != 13 && reader.Data[end] != 10 && reader.Data[end] != 26) ++end;
+    size_t stop = end;
+    while (stop < reader.Position && (reader.Data[stop] == 13 || reader.Data[stop] == 10)) ++stop;
+    return std::string_view(reinterpret_cast<const char*>(reader.Data) + end, stop - end);
+}
+
+// The string of a text item. A string that opens a double quote without
+// closing it on its line runs on over the line ends, which it keeps, to
+// the line that closes it: one that ends in a quote and is followed by the
+// next item's first line or the end of the data. The other programs write
+// such strings for texts with line breaks, some doubling the quotes inside
+// and some not, so that only what follows tells a closing quote from one
+// inside. A one-line string without a quote inside closes on its line
+// without looking further, as nearly every string does. True with ranOn
+// false when the string is the current line; with ranOn true it is in
+// value. False when the data end first.
+bool ReadTextString(DifReader& reader, std::string& value, bool& ranOn)
+{
+    ranOn = false;
+    const std::string_view line = Trim(reader.Line);
+    if (line.empty() || line.front() != '"') return true;
+    const std::string_view inside = line.substr(1);
+    const size_t run = TrailingQuotes(inside);
+    const bool plain = inside.substr(0, inside.size() - run).find('"') == std::string_view::npos;
+    if (run > 0 && ((plain && run % 2 == 1) || NextItemFollows(reader))) return true;
+    // Of a text that runs on, only the blanks before its opening quote and
+    // after its closing one go.
+    ranOn = true;
+    std::string_view first(reader.Line);
+    while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
+    value.assign(first);
+    for (;;) {
+        const std::string_view lineEnd = LineEndBytes(reader);
+        if (lineEnd.empty()) return false;
+        value += lineEnd;
+        if (!ReadDifLine(reader)) return false;
+        value += reader.Line;
+        std::string_view tail(reader.Line);
+        while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t')) tail.remove_suffix(1);
+        if (TrailingQuotes(tail) > 0 && NextItemFollows(reader)) {
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+            return true;
+        }
+    }
+}
+
+} // namespace
+
 bool ReadDifDataItem(DifReader& reader, bool& endOfData)
 {
     endOfData = false;
     if (!ReadDifLine(reader)) return false;
     const std::string first = reader.Line;
-    const size_t comma = first.find(',');
-    if (comma == std::string::npos) return false;
-    const std::string_view indicatorText = Trim(std::string_view(first).substr(0, comma));
     int32_t indicator = 0;
-    {
-        std::string_view digits = indicatorText;
-        bool negative = false;
-        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
-            negative = digits.front() == '-';
-            digits.remove_prefix(1);
-        }
-        if (digits.empty() || digits.size() > 9) return false;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') return false;
-            indicator = indicator * 10 + (c - '0');
-        }
-        if (negative) indicator = -indicator;
-    }
+    size_t comma = 0;
+    if (!ReadIndicator(first, indicator, comma)) return false;
     const std::string_view number = std::string_view(first).substr(comma + 1);
     // The string line; a file that ends here gives an empty one.
     ReadDifLine(reader);
-    const std::string_view value = Trim(reader.Line);
+    std::string ranOnText;
+    bool ranOn = false;
+    if (indicator == 1 && !ReadTextString(reader, ranOnText, ranOn)) {
+        reader.UnclosedText = true;
+        return false;
+    }
+    const std::string_view value = ranOn ? std::string_view(ranOnText) : Trim(reader.Line);
     if (indicator == -1) {
         if (EqualsIgnoringCase(value, "EOD")) {
             endOfData = true;
@@ -164,8 +258,17 @@ bool ReadDifDataItem(DifReader& reader, bool& endOfData)
             StageText(reader, text);
         } else if (reader.Row > 0 && !reader.OutOfMemory) {
             std::u16string_view inner(text);
+            std::u16string single;
             if (inner.size() >= 2 && inner.front() == u'"' && inner.back() == u'"') {
                 inner = inner.substr(1, inner.size() - 2);
+                // A quote inside a quoted string is written doubled by the
+                // programs that write quotes at all.
+                if (inner.find(u"\"\"") != std::u16string_view::npos) {
+                    single.assign(inner);
+                    for (size_t at = single.find(u"\"\""); at != std::u16string::npos; at = single.find(u"\"\"", at + 1))
+                        single.erase(at, 1);
+                    inner = single;
+                }
             }
             if (!StageInterchangeText(reader.Stage, reader.Column, reader.Row, inner)) reader.OutOfMemory = true;
         }
@@ -193,17 +296,26 @@ bool StageDifFile(DifReader& reader)
 
 bool ImportDifFile(WideView path)
 {
-    bool notDif = false;
+    bool damaged = false;
+    bool unclosed = false;
     const bool imported =
         ImportInterchangeFile(path, kDifImportStatus, [&](const std::vector<uint8_t>& bytes, ImportStage* stage) {
             DifReader reader;
             OpenDifReader(reader, bytes.data(), bytes.size(), stage);
             if (StageDifFile(reader)) return true;
-            // Out of memory was said when it happened.
-            notDif = !reader.OutOfMemory;
-            return false;
+            // Out of memory was said when it happened, and keeps nothing.
+            if (reader.OutOfMemory) return false;
+            damaged = true;
+            unclosed = reader.UnclosedText;
+            // What was read before the damage is kept once a tuple began;
+            // a file that never got that far changes nothing.
+            return reader.Row >= 0;
         });
-    if (notDif) ShowErrorMessage(ImportOwnerWindow(), kNotDifXlsxOrSylkMessage);
+    if (unclosed) {
+        ShowUiStringMessage(ImportOwnerWindow(), IDS_DIF_TEXT_NOT_CLOSED, MB_ICONWARNING | MB_OK);
+    } else if (damaged) {
+        ShowErrorMessage(ImportOwnerWindow(), kNotDifXlsxOrSylkMessage);
+    }
     return imported;
 }
 

@@ -1,8 +1,9 @@
 // Data Interchange Format files (.dif): each tuple a worksheet row, each
 // vector a column, the first tuple the heading row. The importer reads the
-// whole file into the import stage and replaces the worksheet only when
-// the file was read to its end, so a malformed file leaves the document as
-// it was.
+// whole file into the import stage before it replaces the worksheet. A
+// file that is malformed after its first tuple began replaces it with what
+// was read before the damage, and says so; one that is malformed before
+// leaves the document as it was.
 //
 // The layout as the reader takes it:
 // - Lines end at CR, LF or CR LF; a Ctrl-Z ends the data; a last line
@@ -12,7 +13,11 @@
 // - Header items of three lines (topic, "vector,value", quoted string) up
 //   to the topic DATA, then data items of two lines: -1,0 BOT begins a
 //   tuple and -1,0 EOD ends the data; 0,n V a number, 0,x TRUE or FALSE 1
-//   or 0, NA and ERROR an empty cell; 1,0 and a quoted string a text.
+//   or 0, NA and ERROR an empty cell; 1,0 and a quoted string a text. A
+//   string that opens a quote and does not close it on its line runs on
+//   over the line ends (kept in the text) to a line that ends in a quote
+//   and is followed by the next item or the end of the data; the data
+//   ending first is a damage of its own, told by its own message.
 // - Numbers read with "." and an exponent; a field that does not read so
 //   is tried with the user's decimal symbol, as older versions wrote it.
 //
@@ -49,6 +54,11 @@ struct DifReader {
     ImportStage* Stage = nullptr;
     // A staging step ran out of memory.
     bool OutOfMemory = false;
+    // The data ended inside a text that opened a quote.
+    bool UnclosedText = false;
+    // Where the current line's bytes end in the file (its line end, or the
+    // rest of a line cut at its length, lies from here to Position).
+    size_t LineEnd = 0;
 };
 
 void OpenDifReader(DifReader& reader, const uint8_t* data, size_t size, ImportStage* stage);

@@ -14,10 +14,12 @@
 #include "app/base/sheet_dimensions.h"
 #include "app/base/small_utilities.h"
 #include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
 #include "app/document/variables_list.h"
 #include "app/io/field_selection.h"
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
+#include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
@@ -140,6 +142,84 @@ struct SpssVariable {
     ImportColumnEntry entry;
 };
 
+// The values a variable declares missing: up to three discrete values, or
+// a range with at most one value beside it; for a string variable up to
+// three texts (without their trailing blanks).
+struct UserMissing {
+    int format = SPSS_NO_MISSVAL;
+    double values[3] = {0, 0, 0};
+    std::string texts[3];
+
+    bool IsRange() const { return format == SPSS_MISS_RANGE || format == SPSS_MISS_RANGEANDVAL; }
+    int DiscreteCount() const { return format == SPSS_MISS_RANGEANDVAL ? 1 : IsRange() ? 0 : std::clamp(format, 0, 3); }
+    double Discrete(int k) const { return format == SPSS_MISS_RANGEANDVAL ? values[2] : values[k]; }
+    bool Holds(double value) const
+    {
+        if (IsRange() && value >= values[0] && value <= values[1]) return true;
+        for (int k = 0; k < DiscreteCount(); ++k) {
+            if (value == Discrete(k)) return true;
+        }
+        return false;
+    }
+    bool Holds(std::string_view text) const
+    {
+        for (int k = 0; k < DiscreteCount(); ++k) {
+            if (text == texts[k]) return true;
+        }
+        return false;
+    }
+};
+
+std::string WithoutTrailingBlanks(const char* text)
+{
+    std::string out(text);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+UserMissing ReadUserMissing(int handle, const char* name, bool numeric)
+{
+    UserMissing missing;
+    int format = SPSS_NO_MISSVAL;
+    if (numeric) {
+        double v[3] = {0, 0, 0};
+        if (spssGetVarNMissingValues(handle, name, &format, &v[0], &v[1], &v[2]) != SPSS_OK) return missing;
+        missing.format = format;
+        for (int k = 0; k < 3; ++k) missing.values[k] = v[k];
+        return missing;
+    }
+    // A string missing value holds at most 8 bytes and its zero.
+    char texts[3][9] = {};
+    if (spssGetVarCMissingValues(handle, name, &format, texts[0], texts[1], texts[2]) != SPSS_OK) return missing;
+    missing.format = std::clamp(format, 0, 3);
+    for (int k = 0; k < 3; ++k) missing.texts[k] = WithoutTrailingBlanks(texts[k]);
+    return missing;
+}
+
+// A discrete missing value without a label of its own is labelled as
+// missing, so that the document keeps what the file declared about it;
+// its cells are left empty. A range has no place in the document beyond
+// the labels of the values inside it.
+bool StageMissingLabels(ImportStage* stage, WideView name, const UserMissing& missing, bool numeric,
+                        const std::vector<double>& labelledValues, const std::vector<std::u16string>& labelledTexts)
+{
+    NameString label;
+    LoadUiString(IDS_SPSS_MISSING_VALUE_LABEL, label);
+    for (int k = 0; k < missing.DiscreteCount(); ++k) {
+        if (numeric) {
+            const double value = missing.Discrete(k);
+            if (std::find(labelledValues.begin(), labelledValues.end(), value) != labelledValues.end()) continue;
+            if (!StageValueLabel(stage, name, value, WideView(), label)) return false;
+        } else {
+            const std::u16string text = ToWide(missing.texts[k].c_str());
+            if (text.empty()) continue; // a blank code cannot be told from an empty cell
+            if (std::find(labelledTexts.begin(), labelledTexts.end(), text) != labelledTexts.end()) continue;
+            if (!StageValueLabel(stage, name, kTextCodeValue, WideView(std::u16string_view(text)), label)) return false;
+        }
+    }
+    return true;
+}
+
 // The dictionary of the chosen variables and every case into the stage;
 // false when the stage ran out of memory.
 bool StageVariables(int handle, long cases, std::vector<SpssVariable>& variables, const uint64_t* selection,
@@ -147,6 +227,7 @@ bool StageVariables(int handle, long cases, std::vector<SpssVariable>& variables
 {
     std::vector<int32_t> columns;
     std::vector<SpssImportFormat> formats;
+    std::vector<UserMissing> missing;
     std::vector<size_t> chosen;
     for (size_t k = 0; k < variables.size(); ++k) {
         if (IsImportColumnSelected(selection, static_cast<int32_t>(k))) chosen.push_back(k);
@@ -163,11 +244,14 @@ bool StageVariables(int handle, long cases, std::vector<SpssVariable>& variables
         char** labels = nullptr;
         int count = 0;
         bool ok = true;
+        std::vector<double> labelledValues;
+        std::vector<std::u16string> labelledTexts;
         if (spssGetVarNValueLabels(handle, entry.sourceName, &values, &labels, &count) == SPSS_OK) {
             for (int i = 0; i < count && ok; ++i) {
                 std::u16string label = ToWide(labels[i]);
                 if (label.size() > kLabelUnits) label.resize(kLabelUnits);
                 ok = StageValueLabel(stage, name, values[i], WideView(), WideView(std::u16string_view(label)));
+                labelledValues.push_back(values[i]);
             }
             spssFreeVarNValueLabels(values, labels, count);
         }
@@ -182,9 +266,13 @@ bool StageVariables(int handle, long cases, std::vector<SpssVariable>& variables
                 if (text.empty()) continue;
                 ok = StageValueLabel(stage, name, kTextCodeValue, WideView(std::u16string_view(text)),
                                      WideView(std::u16string_view(label)));
+                labelledTexts.push_back(text);
             }
             spssFreeVarCValueLabels(texts, labels, count);
         }
+        const bool numeric = entry.flagTypeOrLength == SPSS_NUMERIC;
+        missing.push_back(ReadUserMissing(handle, entry.sourceName, numeric));
+        ok = ok && StageMissingLabels(stage, name, missing.back(), numeric, labelledValues, labelledTexts);
         if (!ok) return false;
         int alignment = 0;
         if (spssGetVarAlignment(handle, entry.sourceName, &alignment) == SPSS_OK) {
@@ -234,8 +322,11 @@ bool StageVariables(int handle, long cases, std::vector<SpssVariable>& variables
             const ImportColumnEntry& entry = variables[chosen[j]].entry;
             if (entry.flagTypeOrLength == SPSS_NUMERIC) {
                 double value = 0;
+                // Values the file declares missing are left out, as the
+                // programs that write such files leave them out of every
+                // statistic.
                 if (spssGetValueNumeric(handle, entry.variableHandle, &value) != SPSS_OK || value == sysmis ||
-                    !std::isfinite(value)) {
+                    !std::isfinite(value) || missing[j].Holds(value)) {
                     continue;
                 }
                 if (!StageNumber(stage, columns[j], row, SpssValueToCell(entry.formatType, value), -1)) return false;
@@ -247,7 +338,7 @@ bool StageVariables(int handle, long cases, std::vector<SpssVariable>& variables
                 }
                 size_t length = std::strlen(text.data());
                 while (length > 0 && text[length - 1] == ' ') --length;
-                if (length == 0) continue;
+                if (length == 0 || missing[j].Holds(std::string_view(text.data(), length))) continue;
                 if (!StageImportedTextUtf8(stage, columns[j], row,
                                            AnsiView(text.data(), static_cast<uint32_t>(length)))) {
                     return false;
@@ -426,6 +517,50 @@ struct ExportColumn {
     int32_t textWidth = 1;
 };
 
+// Whether the cell holds a text: a number, or an empty cell without a
+// column formula, is told from the store without evaluating it.
+bool HoldsText(int32_t column, int32_t row, bool columnFormula)
+{
+    double number = 0;
+    uint8_t decimals = 0;
+    if (ReadCellNumber(column, row, number, decimals)) return false;
+    if (!columnFormula && IsCellEmpty(column, row)) return false;
+    NameString text;
+    bool excluded = false;
+    bool fromColumnFormula = false;
+    double value = kMissingReal;
+    const uint8_t result = EvaluateCell(false, true, column, row, excluded, fromColumnFormula, value, text);
+    return result == kResultText && text.length() > 0;
+}
+
+// A column of numbers, dates or times that holds a text goes out as a
+// string variable, its numbers as the texts the column shows: a numeric
+// variable could keep such a text only as missing, and a column of texts
+// (what most imports give a text column) would arrive empty.
+void FindTextColumns(std::vector<ExportColumn>& columns)
+{
+    std::vector<int32_t> open;
+    std::vector<uint8_t> formula(columns.size(), 0);
+    for (int32_t c = 0; c < static_cast<int32_t>(columns.size()); ++c) {
+        if (columns[c].type == kColumnText) continue;
+        open.push_back(c);
+        formula[c] = HasColumnFormula(c) ? 1 : 0;
+    }
+    for (int32_t row = 1; row <= LastUsedRow && !open.empty(); ++row) {
+        if (!RowPassesExportSelection(row)) continue;
+        for (size_t k = 0; k < open.size();) {
+            const int32_t c = open[k];
+            if (HoldsText(c, row, formula[c] != 0)) {
+                columns[c].type = kColumnText;
+                open.erase(open.begin() + static_cast<ptrdiff_t>(k));
+            } else {
+                ++k;
+            }
+        }
+        PollThrottleStep();
+    }
+}
+
 std::u16string CellText(int32_t column, int32_t row, uint8_t& result, double& value)
 {
     NameString text;
@@ -603,11 +738,14 @@ bool ExportSpssFile(WideView path)
     const CursorKind cursor = SetCursorKind(kHourglassCursor);
     BeginLongOperation(kExportingStatus, false);
     spssSetCompression(file.handle, 1);
-    // The width of each text column: its longest exported text, so that no
-    // text is cut.
     for (int32_t c = 0; c < static_cast<int32_t>(columns.size()); ++c) {
         const uint8_t type = GetColumnType(c);
         columns[c].type = type <= kColumnDateTime ? type : kColumnGeneral;
+    }
+    FindTextColumns(columns);
+    // The width of each text column: its longest exported text, so that no
+    // text is cut.
+    for (int32_t c = 0; c < static_cast<int32_t>(columns.size()); ++c) {
         if (columns[c].type != kColumnText) continue;
         for (int32_t row = 1; row <= LastUsedRow; ++row) {
             if (!RowPassesExportSelection(row)) continue;

@@ -462,7 +462,9 @@ bool ExportSylkFile(WideView path)
     DataWindowLook look;
     GetDataWindowLookForExport(look);
     std::string& out = InterchangeBytes(writer);
-    out += "ID;QUORVEL\r\nP;PGeneral\r\n";
+    // The ID record names the writing program in its P field; other
+    // programs refuse a file whose ID record holds the name bare.
+    out += "ID;PQUORVEL\r\nP;PGeneral\r\n";
     int32_t pictures = 1;
     const bool colouredTexts = look.TextColour != look.NumberColour;
     if (colouredTexts) {

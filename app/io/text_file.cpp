@@ -614,9 +614,10 @@ void CloseTextImage(TextImportWork& work)
 void SetTextSeparator(TextImportWork& work, WCHAR separator)
 {
     // A separator that cannot stand between fields (none, a line end, a
-    // quote, a space or half a surrogate pair) falls back to the comma.
+    // quote or half a surrogate pair) falls back to the comma. A space
+    // separates like any other character: each one ends a field.
     if (separator == 0 || separator == 13 || separator == 10 || separator == 26 || separator == '"' ||
-        separator == '\'' || separator == ' ' || (separator >= 0xD800 && separator <= 0xDFFF)) {
+        separator == '\'' || (separator >= 0xD800 && separator <= 0xDFFF)) {
         separator = u',';
     }
     work.SeparatorChar = separator;
@@ -664,6 +665,57 @@ uint8_t DetectTextLayout(TextImportWork& work)
         if (!bit(work.ColumnSet, k)) return kTextLayoutFixedWidth;
     }
     return kTextLayoutDelimited;
+}
+
+namespace {
+
+// How many lines the proposal of a separator reads: enough to see a
+// heading and the data below it, few enough to cost nothing.
+constexpr uint32_t kProposalLines = 20;
+constexpr WCHAR kProposedSeparators[] = {u'\t', u';', u',', u' '};
+
+// The field count of every line of the first kProposalLines (blank lines
+// aside) read with the separator, as the import would read them; 0 when
+// they differ or a line has fewer than two fields.
+uint32_t EqualFieldCount(TextImportWork& work, WCHAR separator)
+{
+    SetTextSeparator(work, separator);
+    work.Position = work.Image.Begin;
+    work.QuoteScanFailedFrom = UINT64_MAX;
+    uint32_t fields = 0;
+    for (uint32_t lines = 0; lines < kProposalLines && ReadImportLine(work);) {
+        if (work.Line.empty()) continue; // nothing but separators and blanks
+        ++lines;
+        const uint32_t n = static_cast<uint32_t>(work.FieldEnds.size());
+        if (n < 2 || (fields != 0 && n != fields)) return 0;
+        fields = n;
+    }
+    return fields;
+}
+
+} // namespace
+
+bool ProposeTextSeparator(TextImportWork& work, WCHAR& separator)
+{
+    const uint8_t mode = work.Mode;
+    const WCHAR before = work.SeparatorChar;
+    const uint64_t position = work.Position;
+    work.Mode = kTextLayoutDelimited;
+    bool found = false;
+    for (const WCHAR candidate : kProposedSeparators) {
+        if (EqualFieldCount(work, candidate) != 0) {
+            separator = candidate;
+            found = true;
+            break;
+        }
+    }
+    work.Mode = mode;
+    SetTextSeparator(work, before);
+    work.Position = position;
+    work.QuoteScanFailedFrom = UINT64_MAX;
+    work.Line.clear();
+    work.FieldEnds.clear();
+    return found;
 }
 
 bool ReadImportLine(TextImportWork& work)
@@ -885,9 +937,11 @@ bool ImportTextFile(WideView path)
     }
     SetTextSeparator(*work, NumberFormat.ListSeparator);
     const CursorKind cursor = SetCursorKind(kHourglassCursor);
+    // The column positions are wanted for fixed width whatever is proposed.
     int32_t kind = DetectTextLayout(*work);
-    SetCursorKind(cursor);
     WCHAR separator = NumberFormat.ListSeparator;
+    if (ProposeTextSeparator(*work, separator)) kind = kTextLayoutDelimited;
+    SetCursorKind(cursor);
     if (!AskTextFileType(kind, separator)) {
         CloseTextImage(*work);
         return false;

@@ -125,6 +125,13 @@ void CloseTextImage(TextImportWork& work);
 void SetTextSeparator(TextImportWork& work, WCHAR separator);
 // The proposed layout mode; fills the column set.
 uint8_t DetectTextLayout(TextImportWork& work);
+// The separator a person would pick: the first of tab, semicolon, comma
+// and space that splits the first lines of the file (blank ones aside),
+// read as the import reads them, into the same number of fields, at least
+// two. True with it in separator; false, separator unchanged, when none
+// does, and the layout is then DetectTextLayout's. The read position and
+// the separator of work are left as they were.
+bool ProposeTextSeparator(TextImportWork& work, WCHAR& separator);
 // The next line from the read position: false at the end of the file.
 bool ReadImportLine(TextImportWork& work);
 // The next field of the current line from position (a field number when

@@ -786,7 +786,7 @@ bool SaveOptionsFile()
     GetOptionsFilePath(false, WideSpan(path));
     if (path[0] == 0 || !CreateFolderPath(WideView(path))) return false;
     const std::vector<uint8_t> bytes = BuildOptionsBytes();
-    FileRecord* file = CreateDiskFile(WideView(path), false);
+    FileRecord* file = CreatePrivateDiskFile(WideView(path), false);
     if (!file) return false;
     const CursorKind before = SetCursorKind(kHourglassCursor);
     for (size_t at = 0; at < bytes.size(); at += kWritePiece) {

@@ -28,14 +28,17 @@
 // "QuorvelCell": 1,062 bytes, little-endian, zero where nothing is written.
 //   0    2    attribute word of the cell
 //   2    2    code length (11 for a number, 0 for an empty cell)
-//   4    529  the cell's code; bytes past the code length mean nothing
-//   533  1    zero
+//   4    530  the cell's code; bytes past the code length mean nothing (a
+//             code of 529 bytes or fewer leaves byte 533 zero, and the
+//             longest text's constant ends in that zero byte)
 //   534  528  the text as entered, UTF-16, at most 263 units and a zero
 constexpr size_t kCellClipboardRecordSize = 1062;
 constexpr size_t kCellClipboardCodeOffset = 4;
-constexpr size_t kCellClipboardCodeBytes = kCellCodeMax;
+constexpr size_t kCellClipboardCodeBytes = kCellStoredCodeMax;
 constexpr size_t kCellClipboardTextOffset = 534;
 constexpr size_t kCellClipboardTextBytes = 528;
+static_assert(kCellClipboardCodeOffset + kCellClipboardCodeBytes <= kCellClipboardTextOffset,
+              "the code field ends where the text begins");
 // "QuorvelCells" and the single cell's Unicode text: 528-byte blocks.
 constexpr size_t kCellsMarkerSize = 528;
 constexpr size_t kSingleCellTextBytes = 528;

@@ -25,6 +25,12 @@ constexpr uint32_t kCellRecordCodeCapacity = 536;
 // Cell texts hold at most this many characters.
 constexpr uint32_t kCellTextMax = kNameLength;
 constexpr uint32_t kCellTextCapacity = kCellTextMax + 1;
+// The longest code of any cell the store holds: what every carrier of
+// cells (the document file, a merge, the clipboard's cell) must take, or a
+// cell of the longest text would be lost on its way.
+constexpr uint16_t kCellStoredCodeMax = kTextConstantMax > kCellCodeMax ? kTextConstantMax : kCellCodeMax;
+static_assert(kTextConstantMax == 2 * kCellTextMax + 4, "a text constant: its kind, the units, their zero, 0");
+static_assert(kCellStoredCodeMax <= kCellRecordCodeCapacity, "a record takes the longest cell");
 
 // The constant forms the store builds and recognises itself.
 constexpr uint8_t kNumberConstant = 199; // decimals, f64 little-endian, 0: 11 bytes

@@ -145,7 +145,7 @@ public:
         }
         // The file is replaced whole, or not at all.
         WCHAR temporary[MAX_PATH];
-        HANDLE file = QvCreateReplacement(path, 0, temporary, MAX_PATH);
+        HANDLE file = QvCreateDocumentReplacement(path, 0, temporary, MAX_PATH);
         if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
         size_t done = 0;
         while (done < bytes_.size()) {

@@ -22,12 +22,17 @@ public:
     void setPath(std::string path) { path_ = std::move(path); }
     bool canRead() const;
     bool canWrite() const;
+    // The permissions a replacement takes when it is put in place; -1 keeps
+    // those it was made with.
+    int commitMode() const { return commitMode_; }
+    void setCommitMode(int mode) { commitMode_ = mode; }
 
 private:
     int fd_;
     std::string path_;
     DWORD access_;
     bool deleteOnClose_;
+    int commitMode_ = -1;
 };
 
 // Descriptor of a file handle, or -1 (with the last error set) when the

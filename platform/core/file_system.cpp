@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -227,8 +228,44 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 
 } // namespace qvplatform
 
+namespace {
+
+// The process's umask, read without changing it where the system tells it
+// (changing it, even for a moment, would race with files made meanwhile).
+mode_t CurrentUmask()
+{
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, status)) found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+HANDLE CreateReplacementFile(LPCWSTR target, DWORD share, LPWSTR tempName, DWORD tempCapacity, bool document);
+
+} // namespace
+
 QV_EXTERN_C HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LPWSTR tempName,
                                               DWORD tempCapacity)
+{
+    return CreateReplacementFile(target, share, tempName, tempCapacity, false);
+}
+
+QV_EXTERN_C HANDLE WINAPI QvCreateDocumentReplacement(LPCWSTR target, DWORD share, LPWSTR tempName,
+                                                      DWORD tempCapacity)
+{
+    return CreateReplacementFile(target, share, tempName, tempCapacity, true);
+}
+
+namespace {
+
+HANDLE CreateReplacementFile(LPCWSTR target, DWORD share, LPWSTR tempName, DWORD tempCapacity, bool document)
 {
     using namespace qvplatform;
     if (!target || !tempName || tempCapacity == 0) return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
@@ -256,18 +293,27 @@ QV_EXTERN_C HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LPWST
     }
     if (file == INVALID_HANDLE_VALUE) return file;
     // The new file keeps the permissions of the one it replaces; a file
-    // that is new is the user's own.
+    // that is new is the user's own while it is written, and a document
+    // then takes what any new file would.
     struct stat old {};
-    fchmod(FileDescriptorOf(file), stat(targetPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+    const bool existed = stat(targetPath.c_str(), &old) == 0;
+    fchmod(FileDescriptorOf(file), existed ? (old.st_mode & 07777) : 0600);
+    if (document && !existed) {
+        if (const auto object = FindHandle<FileObject>(file)) object->setCommitMode(0666 & ~CurrentUmask());
+    }
     CopyToBuffer(temp, tempName, tempCapacity);
     SetLastError(ERROR_SUCCESS);
     return file;
 }
 
+} // namespace
+
 QV_EXTERN_C BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWSTR target)
 {
     using namespace qvplatform;
     if (!tempName || !target) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    const auto object = FindHandle<FileObject>(file);
+    if (object && object->commitMode() >= 0) fchmod(object->fd(), static_cast<mode_t>(object->commitMode()));
     if (!FlushFileBuffers(file) ||
         !MoveFileExW(tempName, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD reason = GetLastError();
@@ -277,7 +323,7 @@ QV_EXTERN_C BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWS
     }
     // The handle now stands for the file under the target's name.
     const std::string targetPath = ToLinuxPath(WideView(target));
-    if (const auto object = FindHandle<FileObject>(file)) object->setPath(targetPath);
+    if (object) object->setPath(targetPath);
     RemoveStaleCopies(targetPath);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -471,7 +471,7 @@ INT PackageWriter::Create(LPCWSTR target)
         if (existing == INVALID_HANDLE_VALUE) return CodeOfOpenFailure(GetLastError());
         CloseHandle(existing);
     }
-    m_file = QvCreateReplacement(target, 0, m_tempName, MAX_PATH + 1);
+    m_file = QvCreateDocumentReplacement(target, 0, m_tempName, MAX_PATH + 1);
     if (m_file == INVALID_HANDLE_VALUE) return CodeOfOpenFailure(GetLastError());
     m_io = std::make_unique<PackageIo>();
     m_io->file = m_file;

@@ -292,7 +292,7 @@ QV_EXTERN_C int spssOpenWriteU8(const char* path, int* handle)
     SpssWriteState& state = *file->write;
     state.target = FromUtf8(path);
     WCHAR name[MAX_PATH * 4];
-    state.output = QvCreateReplacement(state.target.c_str(), 0, name, MAX_PATH * 4);
+    state.output = QvCreateDocumentReplacement(state.target.c_str(), 0, name, MAX_PATH * 4);
     if (state.output == INVALID_HANDLE_VALUE) return SPSS_OPEN_FAILED;
     state.outputName = name;
     WCHAR folder[MAX_PATH];

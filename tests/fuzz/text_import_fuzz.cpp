@@ -12,14 +12,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The first byte picks the separator and the layout.
-    static const char16_t kSeparators[] = {u',', u';', u'\t', u'|', u'\u00A7', u'\u20AC'};
+    static const char16_t kSeparators[] = {u',', u';', u'\t', u'|', u'\u00A7', u'\u20AC', u' '};
+    constexpr uint8_t kSeparatorCount = sizeof kSeparators / sizeof kSeparators[0];
     const uint8_t pick = size ? data[0] : 0;
     for (const uint8_t mode : {kTextLayoutDelimited, kTextLayoutFixedWidth}) {
         TextImportWork work;
         if (!OpenTextImageFromBytes(data, size, work)) continue;
-        SetTextSeparator(work, kSeparators[pick % 6]);
+        SetTextSeparator(work, kSeparators[pick % kSeparatorCount]);
         const uint8_t proposed = DetectTextLayout(work);
         if (proposed != kTextLayoutDelimited && proposed != kTextLayoutFixedWidth) abort();
+        // The separator proposal reads the first lines and leaves the
+        // reader as it found it.
+        const uint64_t before = work.Position;
+        WCHAR separator = work.SeparatorChar;
+        if (ProposeTextSeparator(work, separator) && separator != u'\t' && separator != u';' && separator != u',' &&
+            separator != u' ')
+            abort();
+        if (work.Position != before || work.SeparatorChar != kSeparators[pick % kSeparatorCount]) abort();
         work.Mode = mode;
         work.Position = work.Image.Begin;
         ReadTextColumnNames(work);

@@ -114,6 +114,12 @@ QVPLATFORM_API BOOL WINAPI DeleteFileW(LPCWSTR name);
 // and the target left alone.
 QVPLATFORM_API HANDLE WINAPI QvCreateReplacement(LPCWSTR target, DWORD share, LPWSTR tempName,
                                                  DWORD tempCapacity);
+// The same for a document the user saves or exports: a new target takes
+// the permissions any new file gets (0666 less the process's umask) when
+// it is committed, as a file created directly would; until then the
+// temporary file stays the user's own.
+QVPLATFORM_API HANDLE WINAPI QvCreateDocumentReplacement(LPCWSTR target, DWORD share, LPWSTR tempName,
+                                                         DWORD tempCapacity);
 QVPLATFORM_API BOOL WINAPI QvCommitReplacement(HANDLE file, LPCWSTR tempName, LPCWSTR target);
 QVPLATFORM_API void WINAPI QvAbandonReplacement(HANDLE file, LPCWSTR tempName);
 // Removes the temporary files of replacements of the target that a killed

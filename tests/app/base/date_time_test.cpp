@@ -284,6 +284,35 @@ TEST(DateTexts, DisplayedDatesFollowTheUserDateSettings)
     LoadDateFormatSettings();
 }
 
+// The callers of the formatters fall back to the number when no date or
+// time came out, by the flag each formatter leaves: a time column's cell
+// shows as a time only when FormatTime says it had one.
+TEST(DateTexts, EveryFormatterTellsWhetherItHadADateOrATime)
+{
+    DateFormat.TimeFormatMode = 2;
+    NameString text;
+    DateResultOk = false;
+    FormatTime(0.5 + 0.5 / 24, text);
+    EXPECT_TRUE(DateResultOk) << "12:30 is a time";
+    EXPECT_EQ(std::u16string(text.view()), u"12:30");
+    for (const double none : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        DateResultOk = true;
+        FormatTime(none, text);
+        EXPECT_FALSE(DateResultOk) << none;
+        EXPECT_EQ(text.length(), 0u);
+    }
+    DateResultOk = false;
+    FormatDate(DateSerial(2021, 3, 5), text);
+    EXPECT_TRUE(DateResultOk);
+    FormatDate(-1, text);
+    EXPECT_FALSE(DateResultOk);
+    DateResultOk = false;
+    FormatDateTime(DateSerial(2021, 3, 5) + 0.75, text);
+    EXPECT_TRUE(DateResultOk);
+    FormatDateTime(-1 + 0.75, text);
+    EXPECT_FALSE(DateResultOk) << "a time of day does not make a date valid";
+}
+
 TEST(DateTexts, TimesAndBoundedWriters)
 {
     DateFormat.TimeFormatMode = 2;

@@ -12,6 +12,8 @@
 #include "app/document/recovery_dialog.h"
 #include "app/base/program_folders.h"
 #include "app/document/document_windows.h"
+#include "app/formula/formula_code.h"
+#include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/worksheet_page_setup.h"
 #include "common/english_bundle.h"
@@ -28,6 +30,7 @@
 #include "support/compound_storage.h"
 #include "tests/app/document/document_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +376,80 @@ TEST_F(DocumentFile, CellsOutsideTheSheetAreDroppedWithMessage36)
     EXPECT_TRUE(OpenDocumentFile(WideView(Path("outside.qv1"))));
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
     EXPECT_EQ(Entered(0, 1), u"2");
+}
+
+// The longest code a cell of each kind holds: the document file, a merge
+// and the clipboard's cell carry the largest of them, no fewer bytes.
+TEST_F(DocumentFile, TheCarriersOfCellsTakeTheLargestCellOfEveryKind)
+{
+    struct Kind {
+        const char* What;
+        uint32_t Largest;
+    };
+    const Kind kinds[] = {
+        {"a number constant", kNumberConstantLength},
+        {"a text constant of the longest text", 2 * kCellTextMax + 4},
+        {"a formula as long as the compiler writes one", kFormulaCodeCapacity},
+    };
+    uint32_t largest = 0;
+    for (const Kind& kind : kinds) {
+        EXPECT_LE(kind.Largest, kCellStoredCodeMax) << kind.What;
+        largest = std::max(largest, kind.Largest);
+    }
+    EXPECT_EQ(largest, kCellStoredCodeMax) << "the bound is the largest cell";
+    EXPECT_EQ(largest, 530u);
+    EXPECT_EQ(kCellClipboardCodeBytes, size_t{kCellStoredCodeMax});
+}
+
+// Texts of 262 and 263 characters (a longer one is cut to 263 on entry, as
+// every import leaves it), a heading of 263 and a formula of the compiler's
+// full length come back from the file and from a merge, without a message.
+TEST_F(DocumentFile, TheLongestCellOfEveryKindSurvivesSaveOpenAndMerge)
+{
+    const std::u16string text262(262, u'a');
+    const std::u16string text263 = std::u16string(262, u'b') + u"\u00FC";
+    // Two reals and a text literal: 5 + 2 * 251 + 2 * 11 bytes of code.
+    const std::u16string formula = u"=1.5+1.5+\"" + std::u16string(251, u'x') + u"\"";
+    Text(0, 0, std::u16string(263, u'H'));
+    Text(0, 1, text262);
+    Text(0, 2, text263);
+    Text(0, 3, text263 + u"cut");
+    Number(1, 1, 0.1 + 0.2);
+    Text(1, 2, formula);
+    const std::vector<std::pair<int32_t, int32_t>> longest = {{0, 0}, {0, 2}, {0, 3}};
+    for (const auto& [c, r] : longest) {
+        CellRecord cell{};
+        ASSERT_TRUE(ReadCellRecord(c, r, cell, false));
+        EXPECT_EQ(cell.codeLength, kCellStoredCodeMax) << c << "," << r;
+    }
+    CellRecord code{};
+    ASSERT_TRUE(ReadCellRecord(1, 2, code, false));
+    EXPECT_EQ(code.codeLength, kFormulaCodeCapacity);
+    const Snapshot saved = Snap();
+
+    const std::u16string path = Path("longest.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(path)));
+    ClearWorksheet(true);
+    ASSERT_TRUE(OpenDocumentFile(WideView(path)));
+    UINT failed[4] = {};
+    EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u) << "no message on opening";
+    EXPECT_EQ(Snap(), saved);
+    EXPECT_EQ(Entered(0, 1), text262);
+    EXPECT_EQ(Entered(0, 2), text263);
+    EXPECT_EQ(Entered(0, 3), text263);
+    EXPECT_EQ(Entered(1, 2), formula);
+    CloseDocumentFile();
+
+    // A merge of the same file below a used row lands every cell too.
+    ClearWorksheet(true);
+    Number(0, 1, 7);
+    ASSERT_TRUE(MergeDocumentFile(2, WideView(path)));
+    EXPECT_EQ(QvTakeFailedDialogs(failed, 4), 0u) << "no message on merging";
+    EXPECT_EQ(Entered(0, 3), std::u16string(263, u'H')) << "the merged heading is a cell of row 3";
+    EXPECT_EQ(Entered(0, 4), text262);
+    EXPECT_EQ(Entered(0, 5), text263);
+    EXPECT_EQ(Entered(0, 6), text263);
+    EXPECT_EQ(Entered(1, 5), formula);
 }
 
 TEST_F(DocumentFile, AMergeBelowTheUsedRowsAndADamagedMergeTakenBack)

@@ -5,6 +5,7 @@
 // the worksheet; damaged tables read in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -199,6 +200,73 @@ TEST_F(DbaseFile, TextsInTheCodePageOfTheLanguageByte)
     EXPECT_EQ(DbaseLanguageCodePage(0x03), 1252u);
     EXPECT_EQ(DbaseLanguageCodePage(0xC9), 1251u);
     EXPECT_EQ(DbaseLanguageCodePage(0x00), 0u) << "unknown: the system code page";
+}
+
+// A dBase III table in memory with one character field of the texts
+// (each padded to the longest) and a language byte.
+std::vector<uint8_t> TableOf(const std::vector<std::string>& texts, uint8_t language)
+{
+    size_t width = 1;
+    for (const std::string& t : texts) width = std::max(width, t.size());
+    std::vector<uint8_t> bytes(32, 0);
+    bytes[0] = 0x03;
+    bytes[4] = uint8_t(texts.size());
+    bytes[8] = 65;
+    bytes[10] = uint8_t(width + 1);
+    bytes[29] = language;
+    std::vector<uint8_t> field(32, 0);
+    field[0] = 'T';
+    field[11] = 'C';
+    field[16] = uint8_t(width);
+    bytes.insert(bytes.end(), field.begin(), field.end());
+    bytes.push_back(0x0D);
+    for (const std::string& t : texts) {
+        bytes.push_back(' ');
+        for (size_t i = 0; i < width; ++i) bytes.push_back(i < t.size() ? uint8_t(t[i]) : ' ');
+    }
+    bytes.push_back(0x1A);
+    return bytes;
+}
+
+// The texts of a table that are valid UTF-8 and hold a character of more
+// than one byte are read as UTF-8, as R and the other programs on Linux
+// write them whatever the language byte says; any other table keeps the
+// code page its language byte names, or the system's.
+TEST_F(DbaseFile, TextsInUtf8AreReadAsUtf8)
+{
+    // r_foreign_utf8.listing (python3-dbfread): Zürich, Köln, Москва.
+    ASSERT_TRUE(Import("r_foreign_utf8.dbf"));
+    EXPECT_EQ(Entered(1, 0), u"city");
+    EXPECT_EQ(Entered(1, 1), u"Z\u00FCrich");
+    EXPECT_EQ(Entered(1, 2), u"K\u00F6ln");
+    EXPECT_EQ(Entered(1, 3), u"\u041C\u043E\u0441\u043A\u0432\u0430");
+    EXPECT_DOUBLE_EQ(Value(2, 2), 45.0);
+
+    struct Case {
+        const char* What;
+        std::vector<std::string> Texts;
+        uint8_t Language;
+        std::u16string First;
+    };
+    const Case cases[] = {
+        {"UTF-8 under a 1252 language byte", {"Z\xC3\xBCrich", "plain"}, 0x57, u"Z\u00FCrich"},
+        {"UTF-8 and an invalid byte: the system code page", {"Z\xC3\xBCrich", "K\xF6ln"}, 0, u"Z\u00C3\u00BCrich"},
+        {"windows-1252 bytes", {"Z\xFCrich"}, 0x57, u"Z\u00FCrich"},
+        {"ASCII alone", {"Zurich"}, 0, u"Zurich"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::vector<uint8_t> bytes = TableOf(c.Texts, c.Language);
+        DbaseImportWork work;
+        work.Data = bytes.data();
+        work.Size = bytes.size();
+        ASSERT_TRUE(ReadDbaseHeader(work));
+        std::memset(work.Selection, 0xFF, sizeof work.Selection);
+        ImportStage* stage = CreateImportStage();
+        ASSERT_TRUE(StageDbaseImport(work, stage));
+        ASSERT_TRUE(CommitImportStage(stage, WideView(std::u16string_view(u"/t.dbf"))));
+        EXPECT_EQ(Entered(0, 1), c.First);
+    }
 }
 
 TEST_F(DbaseFile, MoreThanTwoHundredFiftyFiveFieldsOfferTheFirst255)

@@ -106,20 +106,18 @@ TEST_F(DifFile, LineFeedsAloneEndLinesAsCarriageReturnsDo)
     }
 }
 
-// A damaged file shows message 286 and changes nothing.
-TEST_F(DifFile, DamagedFilesLeaveTheDocumentAsItWas)
+// A file damaged before its first tuple shows message 286 and changes
+// nothing; one damaged after it keeps what was read before the damage and
+// shows the message.
+TEST_F(DifFile, DamagedFilesKeepWhatWasReadBeforeTheDamage)
 {
     Text(0, 0, u"kept");
     Number(0, 1, 42);
-    const std::string good = std::string(kHeader) + "-1,0\r\nBOT\r\n0,1\r\nV\r\n";
-    const std::vector<std::string> damaged = {
+    const std::vector<std::string> nothingRead = {
         "TABLE\r\n0,1\r\n\"X\"\r\n",                       // no DATA
-        good,                                               // no EOD
-        good + "0,3.2\x1A" "5\r\nV\r\n-1,0\r\nEOD\r\n",     // Ctrl-Z inside an item
-        good + "no comma\r\nV\r\n-1,0\r\nEOD\r\n",
-        good + "x,0\r\nV\r\n-1,0\r\nEOD\r\n",               // indicator not an integer
+        std::string(kHeader) + "no comma\r\nV\r\n",
     };
-    for (const std::string& bytes : damaged) {
+    for (const std::string& bytes : nothingRead) {
         QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
         QvAnswerPress(IDOK);
         EXPECT_FALSE(Import(bytes));
@@ -128,6 +126,88 @@ TEST_F(DifFile, DamagedFilesLeaveTheDocumentAsItWas)
         EXPECT_EQ(Value(0, 1), 42.0);
     }
     EXPECT_TRUE(NotedSources().empty());
+
+    const std::string good = std::string(kHeader) + "-1,0\r\nBOT\r\n1,0\r\n\"h\"\r\n-1,0\r\nBOT\r\n0,1\r\nV\r\n";
+    const std::vector<std::string> damaged = {
+        good,                                               // no EOD
+        good + "0,3.2\x1A" "5\r\nV\r\n-1,0\r\nEOD\r\n",     // Ctrl-Z inside an item
+        good + "no comma\r\nV\r\n-1,0\r\nEOD\r\n",
+        good + "x,0\r\nV\r\n-1,0\r\nEOD\r\n",               // indicator not an integer
+    };
+    for (const std::string& bytes : damaged) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        Text(0, 0, u"kept");
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerPress(IDOK);
+        EXPECT_TRUE(Import(bytes));
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "message 286 was shown";
+        EXPECT_EQ(Entered(0, 0), u"h");
+        EXPECT_EQ(Value(0, 1), 1.0);
+        EXPECT_EQ(LastUsedColumn, 0) << "nothing of the damaged item";
+    }
+    EXPECT_EQ(NotedSources().size(), damaged.size());
+}
+
+// A text that opens a quote runs on over its line ends to its closing
+// quote; one that never closes ends the reading with a message of its own,
+// and what was read before it stays.
+TEST_F(DifFile, AQuotedTextRunsOnOverItsLines)
+{
+    const std::string items = std::string(kHeader) + "-1,0\r\nBOT\r\n1,0\r\n\"a\"\r\n1,0\r\n\"x\"\r\n"
+                                                     "-1,0\r\nBOT\r\n1,0\r\n\"one\r\n\r\nthree\"\r\n0,2\r\nV\r\n"
+                                                     "1,0\r\n\"1,0\"\r\n1,0\r\n\"a \"\"b\"\"\nc\"\r\n-1,0\r\nEOD\r\n";
+    ASSERT_TRUE(Import(items));
+    EXPECT_EQ(Entered(0, 0), u"a");
+    EXPECT_EQ(Entered(1, 0), u"x");
+    EXPECT_EQ(Entered(0, 1), u"one\r\n\r\nthree") << "an empty line inside, the line ends as they stood";
+    EXPECT_EQ(Value(1, 1), 2.0);
+    EXPECT_EQ(Entered(2, 1), u"1,0") << "a one-line text that looks like an item";
+    EXPECT_EQ(Entered(3, 1), u"a \"b\"\nc") << "a doubled quote is one";
+
+    Text(5, 5, u"old");
+    std::u16string shown;
+    QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+    QvAnswerCall(
+        [](HWND box, void* text) {
+            WCHAR message[1024] = {};
+            GetWindowTextW(GetDlgItem(box, 0xFFFF), message, 1024);
+            *static_cast<std::u16string*>(text) = message;
+        },
+        &shown);
+    QvAnswerPress(IDOK);
+    const std::string unclosed = std::string(kHeader) + "-1,0\r\nBOT\r\n1,0\r\n\"h\"\r\n-1,0\r\nBOT\r\n"
+                                                        "0,7\r\nV\r\n1,0\r\n\"never closed\r\n-1,0\r\nEOD\r\n";
+    EXPECT_TRUE(Import(unclosed));
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+    EXPECT_NE(shown.find(u"quotation mark"), std::u16string::npos) << qvtest::Utf8(shown);
+    EXPECT_EQ(Entered(0, 0), u"h");
+    EXPECT_EQ(Value(0, 1), 7.0) << "what came before the text stays";
+    EXPECT_TRUE(Entered(1, 1).empty());
+    EXPECT_TRUE(Entered(5, 5).empty()) << "the sheet was replaced";
+}
+
+// DIF files that the spreadsheet program and ssconvert wrote of a sheet
+// whose texts hold line breaks (data/peers/make_interchange_peers.sh, in
+// UTF-8): each text keeps its break, the quotes inside come out single, as
+// both programs read their own files back.
+TEST_F(DifFile, OtherProgramsTextsWithLineBreaksKeepThem)
+{
+    for (const char* name : {"peers/linebreak_office.dif", "peers/linebreak_ssconvert.dif"}) {
+        SCOPED_TRACE(name);
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        ASSERT_TRUE(ImportDifFile(WideView(std::u16string_view(qvtest::Wide(Fixture(name))))));
+        ASSERT_EQ(LastUsedRow, 3);
+        ASSERT_EQ(LastUsedColumn, 2);
+        EXPECT_EQ(Entered(1, 0), u"note");
+        EXPECT_EQ(Entered(1, 1), u"two\nlines");
+        EXPECT_EQ(Entered(2, 1), u"Z\u00FCrich");
+        EXPECT_EQ(Entered(1, 2), u"plain");
+        EXPECT_EQ(Entered(1, 3), u"say \"hi\"\nthen \"bye\"");
+        EXPECT_EQ(Entered(2, 3), u"\u03A9\u03BC\u03AD\u03B3\u03B1");
+        EXPECT_EQ(Entered(0, 3), u"Cem");
+    }
 }
 
 TEST_F(DifFile, AnOlderFileInTheOemCodePageWithADecimalComma)

@@ -31,6 +31,7 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "tests/app/io/date_sheet.h"
+#include "tests/app/io/export_peers.h"
 
 namespace {
 
@@ -78,14 +79,6 @@ for row in sheet.getElementsByType(table.TableRow):
     r += rows
 )";
 
-// Whether two packages hold the same bytes in every member.
-constexpr char kSameMembers[] = R"(
-import sys, zipfile
-a, b = (zipfile.ZipFile(p) for p in sys.argv[1:3])
-names = sorted(a.namelist())
-print('same' if names == sorted(b.namelist()) and all(a.read(n) == b.read(n) for n in names) else 'different')
-)";
-
 // A package of a content.xml, made with Python's zipfile: mimetype first
 // and stored.
 constexpr char kMakePackage[] = R"(
@@ -126,8 +119,6 @@ void AnswerMessageBox()
     QvAnswerPress(IDOK);
 }
 
-HMODULE g_shared = nullptr;
-
 class OdsFile : public WorksheetTest {
 protected:
     void SetUp() override
@@ -136,22 +127,14 @@ protected:
         english_ = qvtest::LoadEnglishBundle();
         ASSERT_NE(english_, nullptr);
         SetUiStringLibrarySource(&english_);
-        const std::string shared = std::string(QV_BIN_DIR) + "/qvshared64.dll";
-        g_shared = LoadLibraryW(qvtest::Wide(shared).c_str());
-        ASSERT_NE(g_shared, nullptr);
+        ASSERT_TRUE(io_test::LoadSharedLibrary());
         ImportExportServices services{};
         services.SetImportedFromFile = [](WideView) {};
         services.GetCellColours = [](COLORREF colours[5]) {
             const COLORREF scheme[5] = {RGB(0, 0, 255), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 128, 0), RGB(128, 0, 128)};
             for (int i = 0; i < 5; ++i) colours[i] = scheme[i];
         };
-        services.GetOdsTemplate = [](const uint8_t*& bytes, uint32_t& size) {
-            HRSRC found = FindResourceW(g_shared, MAKEINTRESOURCEW(IDR_ODS_TEMPLATE), MAKEINTRESOURCEW(RT_QV_SHARED_FILE));
-            if (!found) return false;
-            bytes = static_cast<const uint8_t*>(LockResource(LoadResource(g_shared, found)));
-            size = SizeofResource(g_shared, found);
-            return bytes != nullptr;
-        };
+        services.GetOdsTemplate = io_test::OdsTemplateOfSharedLibrary;
         SetImportExportServices(services);
         QvClearDialogAnswers();
         ShownMessage().clear();
@@ -167,7 +150,7 @@ protected:
         SetImportExportServices(ImportExportServices{});
         SetUiStringLibrarySource(nullptr);
         FreeLibrary(english_);
-        FreeLibrary(g_shared);
+        io_test::FreeSharedLibrary();
         WorksheetTest::TearDown();
     }
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -282,7 +265,7 @@ TEST_F(OdsFile, OdfpyZipfileAndXmllintReadOurPackage)
     // LibreOffice's csv of this very package is committed
     // (our_book_en_libreoffice.csv, from our_book_en.ods): the package we
     // write now holds the same content.
-    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", kSameMembers, Path("book.ods"),
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", io_test::kSameMembers, Path("book.ods"),
                           std::string(QV_TEST_DATA_DIR) + "/office/our_book_en.ods"}),
               "same\n");
     const std::string layout = RunProgram(

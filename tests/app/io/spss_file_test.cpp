@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
 #include "app/io/spss_file.h"
+#include "app/io/xml_excel.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
@@ -173,7 +175,8 @@ TEST_F(SpssFile, ThePsppSurveyImportsAsPsppListsIt)
     EXPECT_EQ(Value(0, 1), 1);
     EXPECT_EQ(Value(1, 1), 34.5);
     EXPECT_TRUE(IsEmpty(1, 2)) << "system-missing";
-    EXPECT_EQ(Value(1, 3), 99) << "a user-missing value is a value";
+    EXPECT_TRUE(IsEmpty(1, 3)) << "99 is declared missing";
+    EXPECT_EQ(ValueLabel(u"age", 99), u"missing") << "the declaration kept as a label";
     EXPECT_EQ(Entered(2, 1), u"Anna");
     EXPECT_TRUE(IsEmpty(2, 2)) << "an empty string";
     EXPECT_EQ(Value(3, 1), kSerial12Mar1990);
@@ -189,6 +192,66 @@ TEST_F(SpssFile, ThePsppSurveyImportsAsPsppListsIt)
     for (int32_t c = 3; c <= 7; ++c) EXPECT_TRUE(IsEmpty(c, 3)) << "system-missing in column " << c;
     EXPECT_EQ(Entered(8, 1).substr(0, 6), u"shorty");
     EXPECT_EQ(Entered(8, 3).substr(0, 2), u"xy");
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
+// Values a file declares missing (data/spss/make_clinic.sps: two discrete
+// values, a range, a range with a value beside it, two texts) leave their
+// cells empty, as R's haven reads the numbers (clinic_haven.csv) and as the
+// SPSS programs leave them out; a declared value without a label of its
+// own gets the label "missing".
+TEST_F(SpssFile, ValuesDeclaredMissingLeaveTheirCellsEmpty)
+{
+    ChooseAll();
+    ASSERT_TRUE(ImportSpssFile(At(Fixture("clinic.sav"))));
+    const std::vector<std::u16string> names = {u"id", u"visit", u"refused", u"score", u"dose", u"reply"};
+    ASSERT_EQ(LastUsedColumn, 5);
+    for (int32_t c = 0; c <= 5; ++c) EXPECT_EQ(Entered(c, 0), names[size_t(c)]);
+
+    // The numbers as haven lists them, an empty field for NA.
+    std::vector<std::vector<std::string>> haven;
+    {
+        std::string line;
+        for (const char ch : qvtest::ReadFile(Fixture("clinic_haven.csv")) + "\n") {
+            if (ch != '\n') {
+                line.push_back(ch);
+                continue;
+            }
+            if (line.empty()) continue;
+            haven.emplace_back(1);
+            for (const char f : line) {
+                if (f == ',') haven.back().emplace_back();
+                else if (f != '"') haven.back().back().push_back(f);
+            }
+            line.clear();
+        }
+    }
+    ASSERT_EQ(haven.size(), 6u);
+    ASSERT_EQ(LastUsedRow, 5);
+    for (int32_t r = 1; r <= 5; ++r) {
+        for (const int32_t c : {0, 2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+            const std::string& listed = haven[size_t(r)][size_t(c)];
+            if (listed.empty()) {
+                EXPECT_TRUE(IsEmpty(c, r));
+            } else {
+                EXPECT_EQ(Value(c, r), std::stod(listed));
+            }
+        }
+    }
+    // The texts declared missing go as well, as the SPSS programs leave
+    // them out (haven keeps string values as they are).
+    const std::vector<std::u16string> replies = {u"yes", u"", u"no", u"", u"yes"};
+    for (int32_t r = 1; r <= 5; ++r) EXPECT_EQ(Entered(5, r), replies[size_t(r - 1)]) << "row " << r;
+
+    EXPECT_EQ(ValueLabel(u"refused", 9), u"refused") << "its own label stays";
+    EXPECT_EQ(ValueLabel(u"refused", 8), u"missing");
+    EXPECT_EQ(ValueLabel(u"refused", 0), u"none");
+    EXPECT_EQ(ValueLabel(u"score", 99), u"not measured");
+    EXPECT_EQ(ValueLabel(u"dose", 999), u"missing") << "the value beside the range";
+    EXPECT_EQ(ValueLabel(u"reply", kTextCodeValue, u"NA"), u"missing");
+    EXPECT_EQ(ValueLabel(u"reply", kTextCodeValue, u"n/a"), u"missing");
+    EXPECT_EQ(ValueLabel(u"reply", kTextCodeValue, u"yes"), u"agreed");
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
 }
 
@@ -485,6 +548,117 @@ TEST_F(SpssFile, OurExportReadsBackWithItsDictionary)
     EXPECT_NEAR(Value(4, 1), kSerial1Jan2000 + 0.5, 1e-9);
     EXPECT_EQ(Value(0, 2), -2);
     for (int32_t c = 1; c < 5; ++c) EXPECT_TRUE(IsEmpty(c, 2)) << c;
+}
+
+// Every variable of a written file with its type and every case's value
+// as text (numbers as printf's %g, system-missing as empty), as the layer
+// reads them.
+struct ReadBack {
+    std::vector<std::string> names;
+    std::vector<int> types;
+    std::vector<std::vector<std::string>> cases;
+};
+ReadBack ReadBackFile(const std::string& path)
+{
+    ReadBack out;
+    int handle = -1;
+    if (spssOpenReadU8(path.c_str(), &handle) != SPSS_OK) return out;
+    int count = 0;
+    long cases = 0;
+    spssGetNumberofVariables(handle, &count);
+    spssGetNumberofCases(handle, &cases);
+    std::vector<double> handles(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        char name[SPSS_MAX_VARNAME + 1] = {};
+        int type = 0;
+        spssGetVarInfo(handle, i, name, &type);
+        spssGetVarHandle(handle, name, &handles[size_t(i)]);
+        out.names.emplace_back(name);
+        out.types.push_back(type);
+    }
+    for (long c = 0; c < cases && spssReadCaseRecord(handle) == SPSS_OK; ++c) {
+        std::vector<std::string>& values = out.cases.emplace_back();
+        for (int i = 0; i < count; ++i) {
+            if (out.types[size_t(i)] == SPSS_NUMERIC) {
+                double value = 0;
+                spssGetValueNumeric(handle, handles[size_t(i)], &value);
+                char text[32] = {};
+                if (value != spssSysmisVal()) std::snprintf(text, sizeof text, "%g", value);
+                values.emplace_back(text);
+            } else {
+                std::vector<char> text(size_t(out.types[size_t(i)]) + 1);
+                spssGetValueChar(handle, handles[size_t(i)], text.data(), int(text.size()));
+                values.emplace_back(text.data());
+            }
+        }
+    }
+    spssCloseRead(handle);
+    return out;
+}
+
+// A workbook LibreOffice made of data/spss/mixed.csv (make_mixed.sh): every
+// import but SPSS, Stata and dBase gives its text columns the general type,
+// and one column mixes numbers and texts. Each such column is written as a
+// string variable as wide as its longest text, its numbers as the texts
+// they show, and reads back whole, here and in PSPP (mixed_ours_pspp.csv).
+TEST_F(SpssFile, ColumnsThatHoldTextsAreWrittenAsStringVariables)
+{
+    ASSERT_TRUE(ImportXlsxFile(At(Fixture("mixed_libreoffice.xlsx"))));
+    ASSERT_EQ(LastUsedColumn, 4);
+    for (int32_t c = 0; c <= 4; ++c) EXPECT_EQ(GetColumnType(c), kColumnGeneral) << c;
+    std::u16string note;
+    while (note.size() < 263) note += u"Zürich ";
+    note.resize(263);
+    EXPECT_EQ(Entered(2, 2), note);
+    ASSERT_TRUE(ExportSpssFile(At(Path("mixed.sav"))));
+    // Run by hand with QV_SPSS_PEER_COPY=folder to hand the file to PSPP.
+    if (const char* peer = std::getenv("QV_SPSS_PEER_COPY"))
+        qvtest::WriteFile(std::string(peer) + "/mixed_ours.sav", qvtest::ReadFile(Path("mixed.sav")));
+
+    const ReadBack back = ReadBackFile(Path("mixed.sav"));
+    EXPECT_EQ(back.names, (std::vector<std::string>{"V_name", "V_code", "V_note", "V_weight", "V_city"}));
+    const std::string noteBytes = qvtest::Utf8(note);
+    EXPECT_EQ(back.types, (std::vector<int>{4, 3, int(noteBytes.size()), SPSS_NUMERIC, 12}))
+        << "each text column as wide as its longest text in bytes";
+    const std::vector<std::vector<std::string>> cases = {
+        {"Anna", "12", "first visit", "61.5", "Z\u00FCrich"},
+        {"Bob", "n/a", noteBytes, "80.25", "\u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"Cem", "3.5", "", "72", "\u6771\u4EAC"},
+        {"Dora", "A-7", "said \"no\"", "", "K\u00F6ln"},
+    };
+    EXPECT_EQ(back.cases, cases);
+
+    // PSPP's listing of the file we wrote (the committed mixed_ours.sav is
+    // these bytes but for the time of writing in its header).
+    std::vector<std::vector<std::string>> pspp;
+    std::string field;
+    bool quoted = false;
+    std::vector<std::string> row;
+    const std::string listing = qvtest::ReadFile(Fixture("mixed_ours_pspp.csv"));
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const char ch = listing[i];
+        if (ch == '"' && quoted && i + 1 < listing.size() && listing[i + 1] == '"') {
+            field.push_back('"');
+            ++i;
+        } else if (ch == '"') {
+            quoted = !quoted;
+        } else if (ch == ',' && !quoted) {
+            row.push_back(field);
+            field.clear();
+        } else if (ch == '\n' && !quoted) {
+            row.push_back(field);
+            field.clear();
+            pspp.push_back(row);
+            row.clear();
+        } else if (ch != '\r') {
+            field.push_back(ch);
+        }
+    }
+    ASSERT_EQ(pspp.size(), 5u);
+    EXPECT_EQ(pspp[0], back.names);
+    for (size_t r = 0; r < cases.size(); ++r) {
+        for (const size_t c : {0u, 1u, 2u, 4u}) EXPECT_EQ(pspp[r + 1][c], cases[r][c]) << r << "," << c;
+    }
 }
 
 TEST_F(SpssFile, AFailedWriteOrReplaceKeepsTheOldFile)

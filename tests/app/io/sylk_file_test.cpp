@@ -61,6 +61,13 @@ TEST_F(SylkFile, TheIdCellAndEndExample)
     EXPECT_EQ(Value(0, 1), 3.5) << "X stays from the record before";
     EXPECT_EQ(LastUsedRow, 1) << "nothing after E";
     ASSERT_EQ(NotedSources().size(), 1u);
+    // Our files' ID record, as older versions wrote it and as it is now.
+    for (const char* id : {"ID;QUORVEL", "ID;PQUORVEL"}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        ASSERT_TRUE(Import(std::string(id) + "\r\nC;Y1;X1;K\"Name\"\r\nC;Y2;K3.5\r\nE\r\n")) << id;
+        EXPECT_EQ(Value(0, 1), 3.5) << id;
+    }
 }
 
 TEST_F(SylkFile, APictureMakesTheNextValueADate)
@@ -208,7 +215,7 @@ TEST_F(SylkFile, TheExportWritesItsLinesInOrder)
     SetColumnAlignment(0, kAlignCentre);
     const std::vector<std::string> lines = Export();
     ASSERT_GE(lines.size(), 12u);
-    EXPECT_EQ(lines[0], "ID;QUORVEL");
+    EXPECT_EQ(lines[0], "ID;PQUORVEL") << "the program's name in the P field";
     EXPECT_EQ(lines[1], "P;PGeneral");
     EXPECT_EQ(lines[2], "P;PGeneral;;General;;General;;[Blue]General");
     EXPECT_EQ(lines[3], "P;Pyyyy-mm-dd");
@@ -447,6 +454,9 @@ TEST_F(OwnInterchangeFiles, PeersReadTheSheetWeWrote)
     };
     const Case cases[] = {
         {"own_sheet_slk.listing.csv", {1, 2}},
+        // Opened without naming the filter: the program finds the format
+        // by the ID record's P field, and refused the file without it.
+        {"own_sheet_slk.opened.csv", {1, 2}},
         {"own_sheet_dif.listing.csv", {}},
         {"own_sheet_slk.ssconvert.csv", {2}},
         {"own_sheet_dif.ssconvert.csv", {1, 2}},

@@ -176,9 +176,89 @@ TEST_F(TextFile, EdgeCasesOfTheImport)
         Type().separator = c.separator;
         EXPECT_TRUE(Import(c.bytes)) << c.what;
         EXPECT_EQ(Cells(), c.expected) << c.what;
-        EXPECT_EQ(Type().proposedSeparator, u',') << "the locale's list separator is proposed";
     }
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
+// The layout the type dialog proposes: delimited, with the first of tab,
+// semicolon, comma and space that splits the first lines into the same
+// number of fields, as a person would pick; where none does, the layout the
+// column positions give, with the locale's list separator. The files of
+// other programs (data/peers) are among them.
+TEST_F(TextFile, TheProposedLayoutIsTheOneAPersonWouldPick)
+{
+    struct Proposal {
+        const char* what;
+        std::string bytes;
+        int32_t kind;
+        WCHAR separator;
+    };
+    const auto peer = [](const char* name) { return qvtest::ReadFile(std::string(QV_TEST_DATA_DIR "/peers/") + name); };
+    const std::vector<Proposal> proposals = {
+        {"comma", "name,age,weight\r\nAnna,34,61.5\r\nBob,41,80\r\n", kTextFileSeparated, u','},
+        {"semicolon and decimal comma", "name;weight\r\nAnna;61,5\r\nBob;80,25\r\nCem;72\r\n", kTextFileSeparated,
+         u';'},
+        {"tab, commas in the texts", "name\tnote\nAnna\ta, b\nBob\tc\n", kTextFileSeparated, u'\t'},
+        {"single spaces", "x y z\n1 2 3\n4 5 6\n", kTextFileSeparated, u' '},
+        {"space-aligned", "name    age  weight\nAnna     34    61.5\nBob     141    80.0\n", kTextFileFixedWidth,
+         u','},
+        {"quoted line breaks", "name,note\n\"Anna\",\"two\nlines, and more\"\n\"Bob\",x\n", kTextFileSeparated, u','},
+        {"a byte-order mark", "\xEF\xBB\xBFname;age\r\nA;1\r\n", kTextFileSeparated, u';'},
+        {"blank lines between", "a,b\r\n\r\n1,2\r\n   \r\n3,4\r\n", kTextFileSeparated, u','},
+        {"one column", "name\nAnna\nBob\n", kTextFileSeparated, u','},
+        {"an empty file", "", kTextFileSeparated, u','},
+        {"Python's csv", peer("people_python.csv"), kTextFileSeparated, u','},
+        {"Python's csv with semicolons", peer("people_python_semicolon.csv"), kTextFileSeparated, u';'},
+        {"R's write.csv", peer("people_r_write_csv.csv"), kTextFileSeparated, u','},
+        {"R's fwrite", peer("people_r_fwrite.csv"), kTextFileSeparated, u','},
+        {"the spreadsheet program's UTF-8", peer("people_office_utf8.csv"), kTextFileSeparated, u','},
+        {"the spreadsheet program's UTF-16", peer("people_office_utf16.csv"), kTextFileSeparated, u','},
+        {"the spreadsheet program's windows-1252", peer("people_office_cp1252.csv"), kTextFileSeparated, u','},
+    };
+    for (const Proposal& p : proposals) {
+        Type().calls = 0;
+        Type().ok = false; // the proposal is all this test looks at
+        qvtest::WriteFile(Path("proposal.txt"), p.bytes);
+        EXPECT_FALSE(ImportTextFile(At("proposal.txt")));
+        ASSERT_EQ(Type().calls, 1) << p.what;
+        EXPECT_EQ(Type().proposedKind, p.kind) << p.what;
+        EXPECT_EQ(Type().proposedSeparator, p.separator) << p.what;
+    }
+    // Under a semicolon locale a file that no separator splits proposes it.
+    UseLocale(u',', u'.', u';');
+    qvtest::WriteFile(Path("proposal.txt"), "name\nAnna\n");
+    EXPECT_FALSE(ImportTextFile(At("proposal.txt")));
+    EXPECT_EQ(Type().proposedSeparator, u';');
+    UseLocale(u'.', u',', u',');
+}
+
+// Every choice of the type dialog is kept whatever was proposed: fixed
+// width on a comma file, the comma on a tab file, and a space, which
+// separates like any other character.
+TEST_F(TextFile, TheUsersChoiceOverridesTheProposal)
+{
+    Type().kind = kTextFileFixedWidth;
+    ASSERT_TRUE(Import("a,b\r\n1,2\r\n"));
+    EXPECT_EQ(Type().proposedKind, kTextFileSeparated);
+    ASSERT_EQ(Cells().size(), 2u);
+    EXPECT_EQ(Cells()[1], (std::vector<std::u16string>{u"1,2"}));
+
+    FreeWorksheetStore();
+    InitWorksheetStore();
+    Type().kind = kTextFileSeparated;
+    Type().separator = u',';
+    ASSERT_TRUE(Import("x\ty,z\r\n1\t2,3\r\n"));
+    EXPECT_EQ(Type().proposedSeparator, u'\t');
+    ASSERT_EQ(Cells().size(), 2u);
+    EXPECT_EQ(Cells()[1], (std::vector<std::u16string>{u"1\t2", u"3"}));
+
+    FreeWorksheetStore();
+    InitWorksheetStore();
+    Type().separator = u' ';
+    ASSERT_TRUE(Import("a,b c\r\n1,2 3\r\n"));
+    EXPECT_EQ(Type().proposedSeparator, u',');
+    ASSERT_EQ(Cells().size(), 2u);
+    EXPECT_EQ(Cells()[1], (std::vector<std::u16string>{u"1,2", u"3"}));
 }
 
 TEST_F(TextFile, TheDispatchReachesTheReaderAndTheWriter)

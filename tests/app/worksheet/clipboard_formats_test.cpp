@@ -152,6 +152,32 @@ TEST_F(ClipboardFormats, ASingleCellTravelsAsItsRecordByteForByte)
     EXPECT_TRUE(IsCellEmpty(1, 3));
 }
 
+// The longest text a cell holds is a constant of 530 bytes: its code fills
+// the field to the text's offset, its last byte the zero that a shorter
+// code leaves there, and it pastes back whole.
+TEST_F(ClipboardFormats, TheLongestTextTravelsWhole)
+{
+    const std::u16string text = std::u16string(262, u'a') + u"\u00E9";
+    Text(2, 2, text);
+    CellRecord cell{};
+    ASSERT_TRUE(ReadCellRecord(2, 2, cell, false));
+    ASSERT_EQ(cell.codeLength, 530);
+    At(2, 2);
+    ASSERT_TRUE(CopyCells(nullptr));
+    const std::vector<uint8_t> b = ClipboardBytes(CellClipboardFormat());
+    ASSERT_EQ(b.size(), 1062u);
+    EXPECT_EQ(b[2] | (b[3] << 8), 530);
+    EXPECT_EQ(b[533], 0) << "the constant's closing zero";
+    EXPECT_EQ(b[534] | (b[535] << 8), u'a') << "the entered text follows at its offset";
+    At(3, 5);
+    PasteCells(nullptr, false);
+    EXPECT_EQ(Entered(3, 5), text);
+    CellRecord pasted{};
+    ASSERT_TRUE(ReadCellRecord(3, 5, pasted, false));
+    EXPECT_EQ(std::vector<uint8_t>(pasted.code, pasted.code + pasted.codeLength),
+              std::vector<uint8_t>(cell.code, cell.code + cell.codeLength));
+}
+
 TEST_F(ClipboardFormats, RecordsOfTheWrongSizeOrLengthAreIgnored)
 {
     CellClipboardRecord record{};
@@ -161,7 +187,7 @@ TEST_F(ClipboardFormats, RecordsOfTheWrongSizeOrLengthAreIgnored)
     CellClipboardRecord back{};
     EXPECT_TRUE(ReadCellClipboardRecord(bytes, sizeof bytes, back));
     EXPECT_FALSE(ReadCellClipboardRecord(bytes, sizeof bytes - 1, back)) << "1,061 bytes";
-    bytes[2] = 0x12; // 530 bytes of code: more than the field holds
+    bytes[2] = 0x13; // 531 bytes of code: more than the field holds
     bytes[3] = 0x02;
     EXPECT_FALSE(ReadCellClipboardRecord(bytes, sizeof bytes, back));
 

@@ -416,6 +416,52 @@ TEST_F(Files, AReplacementWrittenPieceByPieceTakesTheTargetsPlaceOnlyAtTheCommit
     EXPECT_EQ(QvCreateReplacement(Path("no/such/report.txt").c_str(), 0, temp, MAX_PATH * 2), INVALID_HANDLE_VALUE);
 }
 
+// A user's document made new takes what any new file gets, 0666 less the
+// umask, once it is put in place; while it is written it is the user's
+// alone, and a replaced document keeps its own permissions. A plain
+// replacement (the program's own files) stays owner-only.
+TEST_F(Files, ANewDocumentTakesTheUmasksPermissionsAtItsCommit)
+{
+    const mode_t saved = umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        umask(mask);
+        const std::string target = folder_ + "/export.csv";
+        unlink(target.c_str());
+        WCHAR temp[MAX_PATH * 2] = {};
+        HANDLE file = QvCreateDocumentReplacement(Path("export.csv").c_str(), 0, temp, MAX_PATH * 2);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        struct stat st {};
+        ASSERT_EQ(stat(Narrow(temp).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner-only while written";
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file, "new", 3, &written, nullptr));
+        ASSERT_TRUE(QvCommitReplacement(file, temp, Path("export.csv").c_str()));
+        CloseHandle(file);
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+
+        // Written again over itself: the permissions it has stay.
+        chmod(target.c_str(), 0640);
+        file = QvCreateDocumentReplacement(Path("export.csv").c_str(), 0, temp, MAX_PATH * 2);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(QvCommitReplacement(file, temp, Path("export.csv").c_str()));
+        CloseHandle(file);
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+        const std::string own = folder_ + "/settings.dat";
+        unlink(own.c_str());
+        file = QvCreateReplacement(Path("settings.dat").c_str(), 0, temp, MAX_PATH * 2);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(QvCommitReplacement(file, temp, Path("settings.dat").c_str()));
+        CloseHandle(file);
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    umask(saved);
+}
+
 TEST_F(Files, TheNthReadFailsWithNothingRead)
 {
     qvtest::WriteFile(folder_ + "/read.bin", "abcdef");
