@@ -10,6 +10,7 @@
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_listing.h"
 #include "app/formula/formula_machine.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/formula_sheet.h"
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value_text.h"
@@ -156,6 +157,18 @@ uint8_t ExecuteFormulaCode(int32_t column, int32_t row, const uint8_t* code, uin
     if (column >= 0 && type != nullptr && type(column) == kColumnTypeText) {
         FormulaCodeToText(column, row, length, code, capacity, text);
         return kVmText;
+    }
+    // The straight-line road first; it gives up, leaving no trace, on
+    // anything but numbers that compute cleanly.
+    const NumericProgram& program = NumericProgramFor(code, capacity, length);
+    double value = 0.0;
+    if (program.usable && RunNumericProgram(program, column, row, value)) {
+        FreeMatrixValue(&VmResultMatrix);
+        VmResultComplex = {0.0, 0.0};
+        number = value;
+        if (text.capacity() > 0) text.terminate(0);
+        SetStackDepth(top);
+        return gAbandoned ? 0 : kVmNumber;
     }
     FormulaContext context(code, capacity, length);
     context.column = column;

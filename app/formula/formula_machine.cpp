@@ -13,6 +13,7 @@
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/math_error.h"
+#include "app/formula/numeric_program.h"
 #include "app/matrix/matrix_value_arithmetic.h"
 #include "app/matrix/matrix_value_inverse.h"
 
@@ -24,6 +25,10 @@ constexpr uint32_t kMaxNesting = 300;
 
 FormulaOperation gFirstPage[256];
 FormulaOperation gSecondPage[256];
+// The machine's own operations as it installs them, before any family
+// registers over them.
+FormulaOperation gBuiltInFirst[256];
+FormulaOperation gBuiltInSecond[256];
 BinaryRoutine gAtan2 = nullptr;
 BinaryRoutine gPrnd = nullptr;
 
@@ -527,6 +532,10 @@ struct BuiltIns {
         gFirstPage[205] = PushStaticCellRef;
         gFirstPage[207] = PushStaticCellRef;
         gFirstPage[208] = PushStaticCellRef;
+        for (int op = 0; op < 256; ++op) {
+            gBuiltInFirst[op] = gFirstPage[op];
+            gBuiltInSecond[op] = gSecondPage[op];
+        }
     }
 };
 const BuiltIns gBuiltIns;
@@ -605,6 +614,7 @@ bool IsScriptVariableServicesFilled() { return gScriptRecord.IsFilled(); }
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {
     (secondPage ? gSecondPage : gFirstPage)[opcode] = operation;
+    ForgetNumericPrograms();
 }
 
 void FailWithZero(FormulaContext& context)
@@ -626,6 +636,21 @@ bool Expect(FormulaContext& context, uint8_t byte)
     }
     context.reader.Byte();
     return true;
+}
+
+FormulaOperation FormulaOperationAt(bool secondPage, uint8_t opcode)
+{
+    return (secondPage ? gSecondPage : gFirstPage)[opcode];
+}
+
+bool IsLiteralOperation(FormulaOperation operation)
+{
+    return operation == OpLiteral;
+}
+
+bool IsMachineBuiltInOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
+{
+    return operation != nullptr && operation == (secondPage ? gBuiltInSecond : gBuiltInFirst)[opcode];
 }
 
 bool IsFormulaOperation(bool secondPage, uint8_t opcode)

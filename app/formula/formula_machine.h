@@ -65,6 +65,13 @@ bool NextIs(const FormulaContext& context, uint8_t byte);
 bool Expect(FormulaContext& context, uint8_t byte);
 // Whether the opcode names an operation at all (built in or registered).
 bool IsFormulaOperation(bool secondPage, uint8_t opcode);
+// The operation the opcode has now (nil for none), and whether one is the
+// machine's own reader of number literals.
+FormulaOperation FormulaOperationAt(bool secondPage, uint8_t opcode);
+bool IsLiteralOperation(FormulaOperation operation);
+// Whether the opcode's operation is still the one the machine itself has
+// for it (a literal, a constant, a bracket, a reference).
+bool IsMachineBuiltInOperation(bool secondPage, uint8_t opcode, FormulaOperation operation);
 
 void EvaluateExpression(FormulaContext& context);
 void EvaluateAdditiveLevel(FormulaContext& context);
