@@ -1,5 +1,6 @@
 #include "app/formula/formula_evaluation.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/base/date_time.h"
@@ -384,4 +385,81 @@ bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t len
         }
     }
     return false;
+}
+
+RowBlockReader::RowBlockReader() : program_(new NumericProgram), block_(new NumericBlock) {}
+
+RowBlockReader::~RowBlockReader()
+{
+    delete program_;
+    delete block_;
+}
+
+void RowBlockReader::Start(uint16_t length, const uint8_t* code, uint32_t capacity)
+{
+    length_ = length <= sizeof code_ ? length : 0;
+    capacity_ = capacity;
+    if (length_ > 0) std::memcpy(code_, code, length_);
+    empty_ = length_ == 0 || (length_ == 1 && code_[0] == 0);
+    CompileNumericProgram(code_, capacity_ < sizeof code_ ? capacity_ : sizeof code_, length_, *program_);
+    readsCells_ = !program_->cellSteps.empty();
+    block_->count = 0;
+}
+
+void RowBlockReader::Read(int32_t firstRow, uint32_t count)
+{
+    if (count > kRowBlockSize) count = kRowBlockSize;
+    // Inside a running evaluation the rows go one by one, as there.
+    if (!program_->usable || IsEvaluationRunning() || !NumericProgramsEnabled()) {
+        block_->firstRow = firstRow;
+        block_->count = count;
+        std::memset(block_->done, 0, count);
+        return;
+    }
+    RunNumericBlock(*program_, -1, firstRow, count, *block_);
+    readCalls_ = ScriptCallCount();
+}
+
+// A script that a row's run called since the block was read may have
+// changed any cell: the rest of the block goes through the machine.
+bool RowBlockReader::Done(uint32_t i) const
+{
+    return i < block_->count && block_->done[i] != 0 && ScriptCallCount() == readCalls_;
+}
+
+// What an outermost row entry whose run succeeded on the straight-line road
+// leaves behind.
+void RowBlockReader::EnterRow(int32_t row)
+{
+    SetStackDepth(0);
+    CellsInEvaluationCount = 1;
+    SetCellInEvaluation(1, -1, row);
+    gAbandoned = false;
+    if (readsCells_) VmResultKind = kVmNumber;
+    FreeMatrixValue(&VmResultMatrix);
+    VmResultComplex = {0.0, 0.0};
+}
+
+bool RowBlockReader::Number(uint32_t i, double& number, WideSpan text)
+{
+    const int32_t row = block_->firstRow + static_cast<int32_t>(i);
+    if (!Done(i)) return EvaluateNumber(row, length_, code_, capacity_, number, text);
+    EnterRow(row);
+    ApplyNumericRowEffect(*program_, *block_, i);
+    VmResultKind = kVmNumber;
+    number = block_->values[i];
+    if (text.capacity() > 0) text.terminate(0);
+    return true;
+}
+
+bool RowBlockReader::Condition(uint32_t i)
+{
+    if (empty_) return true;
+    const int32_t row = block_->firstRow + static_cast<int32_t>(i);
+    if (!Done(i)) return EvaluateCondition(row, length_, code_, capacity_);
+    const uint8_t saved = VmResultKind;
+    EnterRow(row);
+    ApplyNumericRowEffect(*program_, *block_, i);
+    VmResultKind = saved;
+    return block_->values[i] == 1.0;
 }

@@ -41,6 +41,43 @@ struct ValueCodingTable {
 bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t length,
                         const uint8_t* code, uint32_t capacity, int32_t& result);
 
+// --- rows a block at a time ------------------------------------------------
+
+// One compiled formula over the rows of the sheet, a block of rows at a
+// time, for the loops that walk the rows: after Read, Number(i) and
+// Condition(i) answer exactly as EvaluateNumber and EvaluateCondition would
+// for row firstRow + i, and must be asked in row order. Rows the block
+// cannot do run through those entries when asked. A row's run that called
+// a script (which may change any cell) sends the rest of every block read
+// ahead through the entries as well.
+struct NumericProgram;
+struct NumericBlock;
+class RowBlockReader {
+public:
+    RowBlockReader();
+    ~RowBlockReader();
+    RowBlockReader(const RowBlockReader&) = delete;
+    RowBlockReader& operator=(const RowBlockReader&) = delete;
+    void Start(uint16_t length, const uint8_t* code, uint32_t capacity);
+    // At most kRowBlockSize rows from firstRow (at least 1).
+    void Read(int32_t firstRow, uint32_t count);
+    bool Number(uint32_t i, double& number, WideSpan text);
+    bool Condition(uint32_t i);
+
+private:
+    void EnterRow(int32_t row);
+    bool Done(uint32_t i) const;
+    uint8_t code_[529];
+    uint16_t length_ = 0;
+    uint32_t capacity_ = 0;
+    bool empty_ = true;
+    bool readsCells_ = false;
+    uint64_t readCalls_ = 0;
+    NumericProgram* program_;
+    NumericBlock* block_;
+};
+constexpr uint32_t kRowBlockSize = 256;
+
 // --- the frame of an entry, for the worksheet's cell entry points --------
 
 struct EvaluationEntry {

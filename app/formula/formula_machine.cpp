@@ -638,6 +638,13 @@ bool Expect(FormulaContext& context, uint8_t byte)
     return true;
 }
 
+namespace {
+uint64_t gScriptCalls = 0;
+} // namespace
+
+void NoteScriptCall() { ++gScriptCalls; }
+uint64_t ScriptCallCount() { return gScriptCalls; }
+
 FormulaOperation FormulaOperationAt(bool secondPage, uint8_t opcode)
 {
     return (secondPage ? gSecondPage : gFirstPage)[opcode];

@@ -101,6 +101,12 @@ void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t
 // ROUND and MOD (the scalar families name them when they register).
 void SetBinaryRoutineIdentities(BinaryRoutine atan2, BinaryRoutine prnd);
 
+// Counts the calls out of formulas into the script language, which may
+// change any cell: a loop that read cells ahead of its rows reads again
+// when a row's run made one.
+void NoteScriptCall();
+uint64_t ScriptCallCount();
+
 // References.
 bool IsValidCellPosition(int32_t column, int32_t row);
 // True when the cell's value is a number; matrix and complex results are
