@@ -463,3 +463,10 @@ bool RowBlockReader::Condition(uint32_t i)
     VmResultKind = saved;
     return block_->values[i] == 1.0;
 }
+
+uint32_t RowBlockReader::DoneRows() const
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < block_->count; ++i) n += block_->done[i];
+    return n;
+}

@@ -63,6 +63,8 @@ public:
     void Read(int32_t firstRow, uint32_t count);
     bool Number(uint32_t i, double& number, WideSpan text);
     bool Condition(uint32_t i);
+    // How many rows of the block the steps did.
+    uint32_t DoneRows() const;
 
 private:
     void EnterRow(int32_t row);
