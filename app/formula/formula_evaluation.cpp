@@ -427,17 +427,20 @@ bool RowBlockReader::Done(uint32_t i) const
     return i < block_->count && block_->done[i] != 0 && ScriptCallCount() == readCalls_;
 }
 
-// What an outermost row entry whose run succeeded on the straight-line road
-// leaves behind.
-void RowBlockReader::EnterRow(int32_t row)
+void SettleStraightLineEntry(int32_t column, int32_t row)
 {
     SetStackDepth(0);
     CellsInEvaluationCount = 1;
-    SetCellInEvaluation(1, -1, row);
+    SetCellInEvaluation(1, column, row);
     gAbandoned = false;
-    if (readsCells_) VmResultKind = kVmNumber;
     FreeMatrixValue(&VmResultMatrix);
     VmResultComplex = {0.0, 0.0};
+}
+
+void RowBlockReader::EnterRow(int32_t row)
+{
+    SettleStraightLineEntry(-1, row);
+    if (readsCells_) VmResultKind = kVmNumber;
 }
 
 bool RowBlockReader::Number(uint32_t i, double& number, WideSpan text)

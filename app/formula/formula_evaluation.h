@@ -79,6 +79,11 @@ private:
     NumericBlock* block_;
 };
 constexpr uint32_t kRowBlockSize = 256;
+// What an outermost entry for the cell (column -1 for a row) leaves behind
+// when its run succeeded on the straight-line steps, for a loop that did
+// the row in a block: the stack empty, the cell the one in evaluation, the
+// result slots as a number result leaves them.
+void SettleStraightLineEntry(int32_t column, int32_t row);
 
 // --- the frame of an entry, for the worksheet's cell entry points --------
 

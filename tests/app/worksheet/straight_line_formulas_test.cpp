@@ -22,6 +22,8 @@
 #include "app/formula/numeric_program.h"
 #include "app/formula/text_functions.h"
 #include "app/formula/value_stack.h"
+#include "app/worksheet/data_window.h"
+#include "app/worksheet/fill_commands.h"
 #include "app/worksheet/formula_cells.h"
 #include "tests/app/worksheet/worksheet_fixture.h"
 
@@ -378,6 +380,70 @@ TEST_F(StraightLineFormulasTest, CellFormulasFilledDown)
                 << std::string(formula, formula + std::char_traits<char16_t>::length(formula)) << " row "
                 << i + 1 << ": machine " << Describe(results[0][i]) << ", steps " << Describe(results[1][i]);
     }
+}
+
+std::u16string& FillFormula()
+{
+    static std::u16string formula;
+    return formula;
+}
+
+// The Fill column command's values (column G) are the same cells with and
+// without the blocks: the same numbers, decimals and texts, the same
+// maths error state after it.
+TEST_F(StraightLineFormulasTest, FillColumnValues)
+{
+    DataWindowServices services{};
+    services.RunFillColumnDialog = [](int32_t& column, int32_t& first, int32_t& last, WideSpan formula,
+                                      bool& valuesOnly, bool& emptyOnly) {
+        column = 6;
+        first = 1;
+        last = kRows;
+        CopyString(formula, WideView(std::u16string_view(FillFormula())));
+        valuesOnly = true;
+        emptyOnly = false;
+        return true;
+    };
+    SetDataWindowServices(services);
+    DataWin.view = ViewOrigin{6, 0, {0, 0}, {0, 0}};
+    // The column filled has a name, so that a formula may read it.
+    Name(6, u"G");
+    // The last ones read the column being filled or a cell: the rows go one
+    // by one; they give nothing here, the column being empty.
+    const struct {
+        const char16_t* formula;
+        bool fills;
+    } kFills[] = {{u"(A-B*2)/3+C^2>100", true}, {u"IF(A>0,LOG(A),0)", true}, {u"D/B", true},
+                  {u"ROW*D", true},             {u"LN(D)", true},              {u"$D$5+D", false},
+                  {u"G+1", false},              {u"G[-1]+D", false}};
+    for (const auto& fill : kFills) {
+        const char16_t* formula = fill.formula;
+        FillFormula() = formula;
+        std::vector<std::vector<uint8_t>> cells[2];
+        MathErrorSnapshot after[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            EnableNumericPrograms(pass == 1);
+            for (int32_t r = 1; r <= kRows; ++r) ClearCell(6, r);
+            FillColumnCommand(nullptr);
+            after[pass] = SaveMathErrorState();
+            for (int32_t r = 1; r <= kRows; ++r) {
+                CellRecord record;
+                ClearCellRecord(record);
+                std::vector<uint8_t> bytes;
+                if (ReadCellRecord(6, r, record, false)) bytes.assign(record.code, record.code + record.codeLength);
+                cells[pass].push_back(bytes);
+            }
+        }
+        EnableNumericPrograms(true);
+        const std::string name(formula, formula + std::char_traits<char16_t>::length(formula));
+        size_t filled = 0;
+        for (const auto& cell : cells[1]) filled += cell.empty() ? 0 : 1;
+        if (fill.fills) EXPECT_GT(filled, static_cast<size_t>(kRows / 2)) << name;
+        EXPECT_EQ(after[0].ok, after[1].ok) << name;
+        EXPECT_EQ(after[0].code, after[1].code) << name;
+        for (int32_t r = 0; r < kRows; ++r) ASSERT_EQ(cells[0][r], cells[1][r]) << name << " row " << r + 1;
+    }
+    SetDataWindowServices(DataWindowServices{});
 }
 
 } // namespace
