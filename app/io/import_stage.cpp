@@ -418,9 +418,9 @@ void EnterImportedText(int32_t column, int32_t row, WideView text)
     }
     if (GetColumnType(column) != kColumnText) {
         bool ok = false;
-        TextToReal(1, cell, ok);
+        const double value = TextToReal(1, cell, ok);
         if (ok) {
-            SetCellText(column, row, cell);
+            SetCellNumberText(column, row, cell, value);
             return;
         }
         const WCHAR quote = cell.units[0];
