@@ -1,8 +1,11 @@
 #include "app/statsupport/work_vectors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
+#include "app/base/long_operation.h"
 #include "app/base/memory_fill.h"
 #include "app/base/module_exit.h"
 #include "app/base/sorting.h"
@@ -179,22 +182,73 @@ void RestoreRowNumbers(int32_t n)
     MoveBytes(SavedRowNumbers, WorkRowNumbers, static_cast<uint32_t>(n + 1) * sizeof(int32_t));
 }
 
+// One value with the row and the group that go with it, side by side, so
+// that an exchange of the heap moves one record instead of three arrays.
+struct SortedValue {
+    double key;
+    int32_t row;
+    uint8_t group;
+};
+
+// Values that are all different (no NaN, no two equal, not 0 beside -0)
+// have one ascending order, whatever sort makes it: a quicker sort than the
+// heap then gives exactly the heap's result, companions included. False,
+// with the vectors untouched, when two values compare equal or one is NaN.
+bool SortDistinctValues(double* key, int32_t* rows, uint8_t* groups, int32_t n)
+{
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i]) return false;
+    SortedValue* packed = static_cast<SortedValue*>(std::malloc(static_cast<size_t>(n) * sizeof(SortedValue)));
+    if (packed == nullptr) return false;
+    for (int32_t i = 1; i <= n; ++i) packed[i - 1] = {key[i], rows[i], groups[i]};
+    std::sort(packed, packed + n, [](const SortedValue& a, const SortedValue& b) { return a.key < b.key; });
+    bool distinct = true;
+    for (int32_t i = 1; i < n && distinct; ++i) distinct = packed[i - 1].key < packed[i].key;
+    if (distinct) {
+        for (int32_t i = 1; i <= n; ++i) {
+            key[i] = packed[i - 1].key;
+            rows[i] = packed[i - 1].row;
+            groups[i] = packed[i - 1].group;
+        }
+    }
+    std::free(packed);
+    return distinct;
+}
+
 bool SortWorkVector(int32_t v, int32_t n)
 {
     if (n < 2) return true;
     if (!ValidVector(v)) return false;
-    // The most used sort, of up to a million values: its order and
-    // exchange inlined.
     double* key = gVectors[v];
     int32_t* rows = WorkRowNumbers;
     uint8_t* groups = WorkGroupBytes;
-    return HeapSortIndexedWith(
-        static_cast<uint32_t>(n), [key](uint32_t i, uint32_t j) { return !(key[j] <= key[i]); },
-        [key, rows, groups](uint32_t i, uint32_t j) {
-            Exchange(key, i, j);
-            Exchange(rows, i, j);
-            Exchange(groups, i, j);
-        });
+    if (PollThrottleStep()) return false;
+    if (SortDistinctValues(key, rows, groups, n)) return !PollThrottleStep();
+    // The most used sort, of up to a million values: its order and
+    // exchange inlined, over the values packed with their rows and groups
+    // (the exchanges are the same, so the order is, ties included).
+    SortedValue* packed = static_cast<SortedValue*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(SortedValue)));
+    if (packed == nullptr) {
+        return HeapSortIndexedWith(
+            static_cast<uint32_t>(n), [key](uint32_t i, uint32_t j) { return !(key[j] <= key[i]); },
+            [key, rows, groups](uint32_t i, uint32_t j) {
+                Exchange(key, i, j);
+                Exchange(rows, i, j);
+                Exchange(groups, i, j);
+            });
+    }
+    for (int32_t i = 1; i <= n; ++i) packed[i] = {key[i], rows[i], groups[i]};
+    const bool done = HeapSortIndexedWith(
+        static_cast<uint32_t>(n), [packed](uint32_t i, uint32_t j) { return !(packed[j].key <= packed[i].key); },
+        [packed](uint32_t i, uint32_t j) { std::swap(packed[i], packed[j]); });
+    // A sort stopped half way leaves the vectors as far as it got.
+    for (int32_t i = 1; i <= n; ++i) {
+        key[i] = packed[i].key;
+        rows[i] = packed[i].row;
+        groups[i] = packed[i].group;
+    }
+    std::free(packed);
+    return done;
 }
 
 bool SortWorkVectorValuesOnly(int32_t v, int32_t n)
