@@ -1,7 +1,9 @@
 #include "app/statsupport/work_vectors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <cstdlib>
 #include <utility>
 
@@ -106,8 +108,62 @@ void SwapValuesOnly(void* context, uint32_t i, uint32_t j)
     Exchange(static_cast<const SortPlan*>(context)->key1, i, j);
 }
 
+// Values alone, none NaN and none -0: values that compare equal are then
+// the same bits, so every sort leaves the same vector.
+bool SortPlainValues(double* key, int32_t n)
+{
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i] || (key[i] == 0.0 && std::signbit(key[i]))) return false;
+    std::sort(key + 1, key + n + 1);
+    return true;
+}
+
+// A key of values all different: every sort leaves the same order, the
+// carried vectors included; false, nothing changed, otherwise.
+bool SortDistinctPlan(const SortPlan& plan, int32_t n)
+{
+    const double* key = plan.key1;
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i]) return false;
+    struct Item {
+        double key;
+        uint32_t from;
+    };
+    Item* items = static_cast<Item*>(std::malloc(static_cast<size_t>(n) * sizeof(Item)));
+    if (items == nullptr) return false;
+    for (int32_t i = 1; i <= n; ++i) items[i - 1] = {key[i], static_cast<uint32_t>(i)};
+    std::sort(items, items + n, [](const Item& a, const Item& b) { return a.key < b.key; });
+    bool distinct = true;
+    for (int32_t i = 1; i < n && distinct; ++i) distinct = items[i - 1].key < items[i].key;
+    void* scratch = distinct ? std::malloc(static_cast<size_t>(n) * sizeof(double)) : nullptr;
+    if (scratch == nullptr) {
+        std::free(items);
+        return false;
+    }
+    auto permute = [&](auto* array) {
+        using T = std::remove_pointer_t<decltype(array)>;
+        T* to = static_cast<T*>(scratch);
+        for (int32_t i = 0; i < n; ++i) to[i] = array[items[i].from];
+        std::copy(to, to + n, array + 1);
+    };
+    permute(plan.key1);
+    for (int32_t c = 0; c < plan.carriedCount; ++c) permute(plan.carried[c]);
+    if (plan.rows != nullptr) permute(plan.rows);
+    if (plan.groups != nullptr) permute(plan.groups);
+    std::free(scratch);
+    std::free(items);
+    return true;
+}
+
 bool RunSort(SortPlan& plan, int32_t n, bool byTwo, SortItemSwap swap = SwapPlanned)
 {
+    // The quicker sorts where they cannot leave another order than the
+    // heap's, with a poll before and after.
+    if (!byTwo) {
+        if (PollThrottleStep()) return false;
+        if (swap == SwapValuesOnly ? SortPlainValues(plan.key1, n) : SortDistinctPlan(plan, n))
+            return !PollThrottleStep();
+    }
     return HeapSortIndexed(static_cast<uint32_t>(n), byTwo ? LessByTwo : LessByOne, swap, &plan);
 }
 

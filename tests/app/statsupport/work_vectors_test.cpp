@@ -170,6 +170,22 @@ TEST_F(WorkVectorsTest, TheSortLeavesWhatTheHeapSortLeaves)
             ASSERT_EQ(WorkRowNumbers[k], hr[k]) << "kind " << kind << " at " << k;
             ASSERT_EQ(WorkGroupBytes[k], hg[k]) << "kind " << kind << " at " << k;
         }
+        // A pair: the second vector carried by the first (its values are
+        // the rows, so that their order shows), and values alone.
+        double* w = GetWorkVector(3);
+        for (int32_t k = 1; k <= n; ++k) {
+            v[k] = keys[k];
+            w[k] = 1000 + k;
+        }
+        ASSERT_TRUE(SortWorkVectorPairValuesOnly(2, 3, n));
+        for (int32_t k = 1; k <= n; ++k) {
+            ASSERT_EQ(std::memcmp(&v[k], &hk[k], sizeof(double)), 0) << "pair, kind " << kind << " at " << k;
+            ASSERT_EQ(w[k], hr[k]) << "pair, kind " << kind << " at " << k;
+        }
+        for (int32_t k = 1; k <= n; ++k) v[k] = keys[k];
+        ASSERT_TRUE(SortWorkVectorValuesOnly(2, n));
+        for (int32_t k = 1; k <= n; ++k)
+            ASSERT_EQ(std::memcmp(&v[k], &hk[k], sizeof(double)), 0) << "values, kind " << kind << " at " << k;
     }
 }
 
