@@ -108,13 +108,48 @@ void SwapValuesOnly(void* context, uint32_t i, uint32_t j)
     Exchange(static_cast<const SortPlan*>(context)->key1, i, j);
 }
 
+// A quicker sort polls before it starts as often as the heap sort polls
+// while it exchanges (about n log2 n times), so that Stop reaches a sort as
+// soon as it did; true when Stop was asked, nothing changed then.
+bool PollAsTheHeapSort(int32_t n)
+{
+    uint64_t steps = 0;
+    for (uint64_t m = static_cast<uint64_t>(n); m > 1; m >>= 1) steps += static_cast<uint64_t>(n);
+    for (uint64_t k = 0; k < steps; ++k)
+        if (PollThrottleStep()) return true;
+    return false;
+}
+
 // Values alone, none NaN and none -0: values that compare equal are then
 // the same bits, so every sort leaves the same vector.
-bool SortPlainValues(double* key, int32_t n)
+bool SortablePlainValues(const double* key, int32_t n)
 {
     for (int32_t i = 1; i <= n; ++i)
         if (key[i] != key[i] || (key[i] == 0.0 && std::signbit(key[i]))) return false;
+    return true;
+}
+
+bool SortPlainValues(double* key, int32_t n)
+{
     std::sort(key + 1, key + n + 1);
+    return true;
+}
+
+// A first look, before the polls and the quicker sort: no NaN, and no two
+// alike among a thousand keys spread over the vector (the sort checks them
+// all), so that values with ties go straight to the heap sort.
+bool DistinctKeys(const double* key, int32_t n)
+{
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i]) return false;
+    constexpr int32_t kSample = 1024;
+    double sample[kSample];
+    const int32_t m = n < kSample ? n : kSample;
+    for (int32_t k = 0; k < m; ++k)
+        sample[k] = key[1 + static_cast<int32_t>((static_cast<int64_t>(k) * n) / m)];
+    std::sort(sample, sample + m);
+    for (int32_t k = 1; k < m; ++k)
+        if (!(sample[k - 1] < sample[k])) return false;
     return true;
 }
 
@@ -159,10 +194,9 @@ bool RunSort(SortPlan& plan, int32_t n, bool byTwo, SortItemSwap swap = SwapPlan
 {
     // The quicker sorts where they cannot leave another order than the
     // heap's, with a poll before and after.
-    if (!byTwo) {
-        if (PollThrottleStep()) return false;
-        if (swap == SwapValuesOnly ? SortPlainValues(plan.key1, n) : SortDistinctPlan(plan, n))
-            return !PollThrottleStep();
+    if (!byTwo && (swap == SwapValuesOnly ? SortablePlainValues(plan.key1, n) : DistinctKeys(plan.key1, n))) {
+        if (PollAsTheHeapSort(n)) return false;
+        if (swap == SwapValuesOnly ? SortPlainValues(plan.key1, n) : SortDistinctPlan(plan, n)) return true;
     }
     return HeapSortIndexed(static_cast<uint32_t>(n), byTwo ? LessByTwo : LessByOne, swap, &plan);
 }
@@ -278,8 +312,10 @@ bool SortWorkVector(int32_t v, int32_t n)
     double* key = gVectors[v];
     int32_t* rows = WorkRowNumbers;
     uint8_t* groups = WorkGroupBytes;
-    if (PollThrottleStep()) return false;
-    if (SortDistinctValues(key, rows, groups, n)) return !PollThrottleStep();
+    if (DistinctKeys(key, n)) {
+        if (PollAsTheHeapSort(n)) return false;
+        if (SortDistinctValues(key, rows, groups, n)) return true;
+    }
     // The most used sort, of up to a million values: its order and
     // exchange inlined, over the values packed with their rows and groups
     // (the exchanges are the same, so the order is, ties included).
