@@ -110,11 +110,16 @@ void SwapValuesOnly(void* context, uint32_t i, uint32_t j)
 
 // A quicker sort polls before it starts as often as the heap sort polls
 // while it exchanges (about n log2 n times), so that Stop reaches a sort as
-// soon as it did; true when Stop was asked, nothing changed then.
+// soon as it did; past two million steps (a sort of some 100,000 values)
+// the quicker sort is over before the heap's polls would have come, and
+// the steps stop there. True when Stop was asked, nothing changed then.
 bool PollAsTheHeapSort(int32_t n)
 {
+    constexpr uint64_t kMostSteps = 2000000;
     uint64_t steps = 0;
-    for (uint64_t m = static_cast<uint64_t>(n); m > 1; m >>= 1) steps += static_cast<uint64_t>(n);
+    for (uint64_t m = static_cast<uint64_t>(n); m > 1 && steps < kMostSteps; m >>= 1)
+        steps += static_cast<uint64_t>(n);
+    if (steps > kMostSteps) steps = kMostSteps;
     for (uint64_t k = 0; k < steps; ++k)
         if (PollThrottleStep()) return true;
     return false;
