@@ -801,11 +801,13 @@ struct PlainLine {
     std::vector<uint32_t> Ends;
 };
 
+bool gSplitPlainLines = true;
+
 // The image is in memory whole and the separator is one ASCII byte.
 bool CanReadPlainLines(const TextImportWork& work)
 {
     const TextImage& image = work.Image;
-    return work.Mode == kTextLayoutDelimited && work.SeparatorLength == 1 &&
+    return gSplitPlainLines && work.Mode == kTextLayoutDelimited && work.SeparatorLength == 1 &&
            static_cast<uint8_t>(work.Separator[0]) < 0x80 && image.Window != nullptr &&
            image.WindowStart == 0 && image.WindowLength >= image.Size;
 }
@@ -853,14 +855,20 @@ bool ReadPlainLine(TextImportWork& work, PlainLine& line)
             if (bytes[p] == '"') {
                 // The closing quote: one followed by the separator, a line
                 // end or the end; a doubled quote stands for one.
+                // Kept as the line reader keeps it: leading blanks skipped,
+                // at most a cell's length, however long the field.
                 quoted.clear();
+                auto keep = [&quoted](uint8_t c) {
+                    if ((quoted.empty() && c == ' ') || quoted.size() >= kNameLength) return;
+                    quoted.push_back(static_cast<char>(c));
+                };
                 uint64_t i = p + 1;
                 for (;;) {
                     if (i >= size) return false;
                     const uint8_t c = bytes[i];
                     if (c == '"') {
                         if (i + 1 < size && bytes[i + 1] == '"') {
-                            quoted.push_back('"');
+                            keep('"');
                             i += 2;
                             continue;
                         }
@@ -868,7 +876,7 @@ bool ReadPlainLine(TextImportWork& work, PlainLine& line)
                     } else if (!PlainByte(c)) {
                         return false;
                     }
-                    quoted.push_back(static_cast<char>(c));
+                    keep(c);
                     ++i;
                 }
                 // A scan that once failed from before here fails again there.
@@ -990,6 +998,11 @@ void RunDataPass(DataPass& pass)
 void RunDirectPass(void* context) { RunDataPass(*static_cast<DataPass*>(context)); }
 
 } // namespace
+
+void SplitPlainLinesInImports(bool split)
+{
+    gSplitPlainLines = split;
+}
 
 bool StageTextImport(TextImportWork& work, ImportStage* stage)
 {
