@@ -429,11 +429,11 @@ bool RowBlockReader::Done(uint32_t i) const
 
 void SettleStraightLineEntry(int32_t column, int32_t row)
 {
-    SetStackDepth(0);
+    if (StackDepth() != 0) SetStackDepth(0);
     CellsInEvaluationCount = 1;
     SetCellInEvaluation(1, column, row);
     gAbandoned = false;
-    FreeMatrixValue(&VmResultMatrix);
+    if (VmResultMatrix != nullptr) FreeMatrixValue(&VmResultMatrix);
     VmResultComplex = {0.0, 0.0};
 }
 
@@ -472,4 +472,31 @@ uint32_t RowBlockReader::DoneRows() const
     uint32_t n = 0;
     for (uint32_t i = 0; i < block_->count; ++i) n += block_->done[i];
     return n;
+}
+
+bool RowBlockReader::Whole() const
+{
+    if (empty_) return true;
+    if (!program_->usable || program_->touchesErrors || ScriptCallCount() != readCalls_) return false;
+    for (uint32_t i = 0; i < block_->count; ++i)
+        if (!block_->done[i]) return false;
+    return block_->count > 0;
+}
+
+bool RowBlockReader::Passes(uint32_t i) const
+{
+    return empty_ || block_->values[i] == 1.0;
+}
+
+double RowBlockReader::Value(uint32_t i) const
+{
+    return block_->values[i];
+}
+
+void RowBlockReader::Settle(uint32_t i, bool number)
+{
+    if (empty_) return;
+    const uint8_t saved = VmResultKind;
+    EnterRow(block_->firstRow + static_cast<int32_t>(i));
+    VmResultKind = number ? kVmNumber : saved;
 }

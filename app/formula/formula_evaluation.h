@@ -65,6 +65,15 @@ public:
     bool Condition(uint32_t i);
     // How many rows of the block the steps did.
     uint32_t DoneRows() const;
+    // True when the steps did every row of the block and none of them moves
+    // the maths error state (or the expression is empty): the block's rows
+    // may then be taken whole, Passes and Value standing for Condition and
+    // Number, and Settle(i, number) leaves what the last of those calls
+    // would have left (row i asked last, through Number when number).
+    bool Whole() const;
+    bool Passes(uint32_t i) const;
+    double Value(uint32_t i) const;
+    void Settle(uint32_t i, bool number);
 
 private:
     void EnterRow(int32_t row);

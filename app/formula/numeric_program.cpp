@@ -1001,8 +1001,24 @@ void RunNumericBlock(const NumericProgram& program, int32_t column, int32_t firs
         case NumericStep::Compare: {
             double* a = slot(d - 2);
             const double* b = slot(d - 1);
-            const uint8_t op = step.op;
-            for (uint32_t i = 0; i < count; ++i) a[i] = CompareOf(op, a[i], b[i]) ? 1.0 : 0.0;
+            // One loop per operator, each the operator's own test.
+            auto each = [&](auto test) {
+                for (uint32_t i = 0; i < count; ++i) a[i] = test(a[i], b[i]) ? 1.0 : 0.0;
+            };
+            switch (step.op) {
+            case fc::kNotEqual: each([](double x, double y) { return x != y; }); break;
+            case fc::kLess: each([](double x, double y) { return x < y; }); break;
+            case fc::kGreater:
+                each([](double x, double y) { return x > y || std::isnan(x) || std::isnan(y); });
+                break;
+            case fc::kAnd: each([](double x, double y) { return x == 1.0 && y == 1.0; }); break;
+            case fc::kOr: each([](double x, double y) { return x == 1.0 || y == 1.0; }); break;
+            default: {
+                const uint8_t op = step.op;
+                each([op](double x, double y) { return CompareOf(op, x, y); });
+                break;
+            }
+            }
             --d;
             break;
         }

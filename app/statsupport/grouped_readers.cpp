@@ -135,6 +135,39 @@ void AssignGroup(Grouping& grouping, uint32_t i, int32_t count)
 
 HWND MessageOwner() { return LongOperationWindow; }
 
+// The rows of a block that the steps did whole, without groups: what the
+// loop over the rows gives, each row's criterion and value taken straight,
+// and the machine's state left as the last row's entries leave it. False
+// when the user stopped the read.
+bool TakeWholeBlock(int32_t first, uint32_t n, RowBlockReader& filter, RowBlockReader& value, double* target,
+                    int32_t& count, int32_t& passCount, int32_t& firstNonPositiveRow)
+{
+    bool asked = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (PollThrottleStep()) {
+            // The rows before this one are read: their entries' state.
+            if (i > 0) {
+                filter.Settle(i - 1, false);
+                value.Settle(i - 1, asked);
+            }
+            return false;
+        }
+        if (!filter.Passes(i)) continue;
+        ++passCount;
+        asked = true;
+        const double x = value.Value(i);
+        if (count >= kMaxReadValues) continue;
+        ++count;
+        Store(target, count, x);
+        const int32_t row = first + static_cast<int32_t>(i);
+        if (firstNonPositiveRow == -1 && x <= 0.0) firstNonPositiveRow = row;
+        WorkRowNumbers[count] = row;
+    }
+    filter.Settle(n - 1, false);
+    value.Settle(n - 1, asked);
+    return true;
+}
+
 } // namespace
 
 bool ReadVariableByGroups(WideView variable, WideView criterion, WideView grouping,
@@ -161,6 +194,9 @@ bool ReadVariableByGroups(WideView variable, WideView criterion, WideView groupi
         filter.rows.Read(first, n);
         value.rows.Read(first, n);
         if (groups.inUse) groups.expression.rows.Read(first, n);
+        if (!groups.inUse && filter.rows.Whole() && value.rows.Whole())
+            return TakeWholeBlock(first, n, filter.rows, value.rows, target, count, passCount,
+                                  firstNonPositiveRow);
         for (uint32_t i = 0; i < n; ++i) {
             const int32_t row = first + static_cast<int32_t>(i);
             if (PollThrottleStep()) return false;
