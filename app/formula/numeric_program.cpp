@@ -58,6 +58,105 @@ double FormulaXValue()
     return f != nullptr ? f() : 0.0;
 }
 
+// --- the operations, shared by both roads -----------------------------------
+
+bool Finite(double x) { return std::isfinite(x); }
+
+// The outcome of one arithmetic step: the value and the code a failure
+// records (0: none; -1: a failure without a code).
+struct Outcome {
+    double value;
+    int32_t code;
+};
+
+inline Outcome AddOf(double a, double b, bool subtract)
+{
+    const double r = subtract ? a - b : a + b;
+    if (Finite(a) && Finite(b) && !Finite(r)) return {0.0, kMathOverflow};
+    return {r, 0};
+}
+
+inline Outcome MultiplyOf(double a, double b)
+{
+    if (a == 0.0 || b == 0.0) return {0.0, 0};
+    const double r = a * b;
+    if (Finite(a) && Finite(b) && !Finite(r)) return {0.0, kMathOverflow};
+    return {r, 0};
+}
+
+inline Outcome DivideOf(double a, double b)
+{
+    if (b == 0.0) return {0.0, kMathDivisionByZero};
+    const double r = a / b;
+    if (Finite(a) && Finite(b) && !Finite(r)) return {0.0, kMathOverflow};
+    return {r, 0};
+}
+
+inline bool CompareOf(uint8_t op, double a, double b)
+{
+    switch (op) {
+    case fc::kEqual: return IsAlmostEqual(a, b);
+    case fc::kNotEqual: return a != b;
+    case fc::kLess: return a < b;
+    case fc::kGreater: return a > b || std::isnan(a) || std::isnan(b);
+    case fc::kLessOrEqual: return a < b || IsAlmostEqual(a, b);
+    case fc::kGreaterOrEqual: return a > b || IsAlmostEqual(a, b) || std::isnan(a) || std::isnan(b);
+    case fc::kAnd: return a == 1.0 && b == 1.0;
+    case fc::kOr: return a == 1.0 || b == 1.0;
+    default: return false;
+    }
+}
+
+// A routine called as the machine's one-argument functions call it: on a
+// clean state, the earlier code put back. True when it succeeded.
+inline bool CallUnaryAsMachine(NumericUnaryRoutine routine, double x, double& r)
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    r = routine(x);
+    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
+    if (saved != 0) {
+        ClearMathError();
+        SetMathError(saved);
+    }
+    return ok;
+}
+
+// The same for two arguments, as the machine's operator ^ and its
+// two-argument functions call them: success is a clean code.
+inline bool CallBinaryAsMachine(BinaryRoutine routine, double a, double b, double& r)
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    r = routine(a, b);
+    const bool ok = GetMathErrorCode() == 0;
+    if (saved != 0) {
+        ClearMathError();
+        SetMathError(saved);
+    }
+    return ok;
+}
+
+// What a step that succeeded on a clean state leaves: the code recorded
+// before it, or a clean state.
+inline void KeepOrClear()
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    if (saved != 0) SetMathError(saved);
+}
+
+inline bool CellPosition(const NumericInstruction& step, int32_t column, int32_t row, int32_t& c,
+                         int32_t& r)
+{
+    const int64_t cc = (step.relative & 1) ? int64_t{step.column} + column : step.column;
+    const int64_t rr = (step.relative & 2) ? int64_t{step.row} + row : step.row;
+    if (cc < 0 || cc >= kSheetColumns || rr < 0 || rr >= kSheetRows) return false;
+    c = static_cast<int32_t>(cc);
+    r = static_cast<int32_t>(rr);
+    return true;
+}
+
 // --- translation -----------------------------------------------------------
 
 // Reads the code as the machine's evaluator reads it on a run that never
@@ -96,8 +195,40 @@ public:
 private:
     bool Give() { return ok_ = false; }
 
+    // Steps over numbers known now are done now: a sign on a literal, and
+    // the arithmetic and comparisons of two of them that cannot fail (the
+    // same operations on the same doubles, so the same bits).
+    bool Fold(const NumericInstruction& step)
+    {
+        std::vector<NumericInstruction>& steps = program_.steps;
+        const size_t n = steps.size();
+        if (step.step == NumericStep::Scale) {
+            if (n < 1 || steps[n - 1].step != NumericStep::Number) return false;
+            steps[n - 1].value = step.value * steps[n - 1].value;
+            return true;
+        }
+        if (n < 2 || steps[n - 1].step != NumericStep::Number || steps[n - 2].step != NumericStep::Number)
+            return false;
+        const double a = steps[n - 2].value, b = steps[n - 1].value;
+        Outcome o{0.0, 0};
+        switch (step.step) {
+        case NumericStep::Add: o = AddOf(a, b, false); break;
+        case NumericStep::Subtract: o = AddOf(a, b, true); break;
+        case NumericStep::Multiply: o = MultiplyOf(a, b); break;
+        case NumericStep::Divide: o = DivideOf(a, b); break;
+        case NumericStep::Compare: o = {CompareOf(step.op, a, b) ? 1.0 : 0.0, 0}; break;
+        default: return false;
+        }
+        if (o.code != 0) return false;
+        steps.pop_back();
+        steps.back().value = o.value;
+        --depth_;
+        return true;
+    }
+
     void Emit(const NumericInstruction& step)
     {
+        if (Fold(step)) return;
         switch (step.step) {
         case NumericStep::Number:
         case NumericStep::Cell:
@@ -602,105 +733,6 @@ private:
     uint32_t depth_ = 0;
     uint32_t maxDepth_ = 0;
 };
-
-// --- the operations, shared by both roads -----------------------------------
-
-bool Finite(double x) { return std::isfinite(x); }
-
-// The outcome of one arithmetic step: the value and the code a failure
-// records (0: none; -1: a failure without a code).
-struct Outcome {
-    double value;
-    int32_t code;
-};
-
-inline Outcome AddOf(double a, double b, bool subtract)
-{
-    const double r = subtract ? a - b : a + b;
-    if (Finite(a) && Finite(b) && !Finite(r)) return {0.0, kMathOverflow};
-    return {r, 0};
-}
-
-inline Outcome MultiplyOf(double a, double b)
-{
-    if (a == 0.0 || b == 0.0) return {0.0, 0};
-    const double r = a * b;
-    if (Finite(a) && Finite(b) && !Finite(r)) return {0.0, kMathOverflow};
-    return {r, 0};
-}
-
-inline Outcome DivideOf(double a, double b)
-{
-    if (b == 0.0) return {0.0, kMathDivisionByZero};
-    const double r = a / b;
-    if (Finite(a) && Finite(b) && !Finite(r)) return {0.0, kMathOverflow};
-    return {r, 0};
-}
-
-inline bool CompareOf(uint8_t op, double a, double b)
-{
-    switch (op) {
-    case fc::kEqual: return IsAlmostEqual(a, b);
-    case fc::kNotEqual: return a != b;
-    case fc::kLess: return a < b;
-    case fc::kGreater: return a > b || std::isnan(a) || std::isnan(b);
-    case fc::kLessOrEqual: return a < b || IsAlmostEqual(a, b);
-    case fc::kGreaterOrEqual: return a > b || IsAlmostEqual(a, b) || std::isnan(a) || std::isnan(b);
-    case fc::kAnd: return a == 1.0 && b == 1.0;
-    case fc::kOr: return a == 1.0 || b == 1.0;
-    default: return false;
-    }
-}
-
-// A routine called as the machine's one-argument functions call it: on a
-// clean state, the earlier code put back. True when it succeeded.
-inline bool CallUnaryAsMachine(NumericUnaryRoutine routine, double x, double& r)
-{
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(x);
-    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return ok;
-}
-
-// The same for two arguments, as the machine's operator ^ and its
-// two-argument functions call them: success is a clean code.
-inline bool CallBinaryAsMachine(BinaryRoutine routine, double a, double b, double& r)
-{
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(a, b);
-    const bool ok = GetMathErrorCode() == 0;
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return ok;
-}
-
-// What a step that succeeded on a clean state leaves: the code recorded
-// before it, or a clean state.
-inline void KeepOrClear()
-{
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    if (saved != 0) SetMathError(saved);
-}
-
-inline bool CellPosition(const NumericInstruction& step, int32_t column, int32_t row, int32_t& c,
-                         int32_t& r)
-{
-    const int64_t cc = (step.relative & 1) ? int64_t{step.column} + column : step.column;
-    const int64_t rr = (step.relative & 2) ? int64_t{step.row} + row : step.row;
-    if (cc < 0 || cc >= kSheetColumns || rr < 0 || rr >= kSheetRows) return false;
-    c = static_cast<int32_t>(cc);
-    r = static_cast<int32_t>(rr);
-    return true;
-}
 
 // --- the kept translations -------------------------------------------------
 
