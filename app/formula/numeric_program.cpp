@@ -745,6 +745,7 @@ struct KeptProgram {
     NumericProgram program;
 };
 KeptProgram gKept[kKeptPrograms];
+KeptProgram* gLast = nullptr;
 uint64_t gGeneration = 1;
 const NumericProgram kUnusable{};
 
@@ -1136,8 +1137,14 @@ const NumericProgram& NumericProgramFor(const uint8_t* code, uint32_t capacity, 
     if (!gEnabled || code == nullptr || length == 0 || length > capacity ||
         length > kFormulaCodeCapacity)
         return kUnusable;
+    // A loop over rows asks for the same code again and again: the entry
+    // asked for last is tried first, by its bytes alone.
+    if (gLast != nullptr && gLast->generation == gGeneration && gLast->length == length &&
+        std::memcmp(gLast->bytes, code, length) == 0)
+        return gLast->program;
     const uint32_t hash = HashOf(code, length);
     KeptProgram& kept = gKept[hash % kKeptPrograms];
+    gLast = &kept;
     if (kept.generation == gGeneration && kept.length == length && kept.hash == hash &&
         std::memcmp(kept.bytes, code, length) == 0)
         return kept.program;
