@@ -491,22 +491,8 @@ void OpFirstPageConstant(FormulaContext& context)
 
 void OpSecondPageConstant(FormulaContext& context)
 {
-    const uint8_t op = context.reader.PeekQuiet();
     double value = 0.0;
-    switch (op) {
-    case 87: value = 2.718281828459045; break;
-    case 195: value = 299792458.0; break;
-    case 196: value = 6.022140857e23; break;
-    case 197: value = 96485.33289; break;
-    case 198: value = 6.626070040e-34; break;
-    case 199: value = 10973731.568508; break;
-    case 200: value = 5.2917721067e-11; break;
-    case 201: value = 1.660539040e-27; break;
-    case 202: value = 8.3144598; break;
-    case 203: value = 1.38064852e-23; break;
-    case 204: value = 9.274009994e-24; break;
-    default: break;
-    }
+    SecondPageConstantValue(context.reader.PeekQuiet(), value);
     PushConstant(context, value);
 }
 
@@ -641,6 +627,50 @@ bool Expect(FormulaContext& context, uint8_t byte)
 namespace {
 uint64_t gScriptCalls = 0;
 } // namespace
+
+bool SecondPageConstantValue(uint8_t opcode, double& value)
+{
+    switch (opcode) {
+    case 87: value = 2.718281828459045; return true;
+    case 195: value = 299792458.0; return true;
+    case 196: value = 6.022140857e23; return true;
+    case 197: value = 96485.33289; return true;
+    case 198: value = 6.626070040e-34; return true;
+    case 199: value = 10973731.568508; return true;
+    case 200: value = 5.2917721067e-11; return true;
+    case 201: value = 1.660539040e-27; return true;
+    case 202: value = 8.3144598; return true;
+    case 203: value = 1.38064852e-23; return true;
+    case 204: value = 9.274009994e-24; return true;
+    default: value = 0.0; return false;
+    }
+}
+
+bool CallUnaryRoutine(double (*routine)(double), double x, double& r)
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    r = routine(x);
+    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
+    if (saved != 0) {
+        ClearMathError();
+        SetMathError(saved);
+    }
+    return ok;
+}
+
+bool CallBinaryRoutine(BinaryRoutine routine, double a, double b, double& r)
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    r = routine(a, b);
+    const int32_t code = GetMathErrorCode();
+    if (saved != 0) {
+        ClearMathError();
+        SetMathError(saved);
+    }
+    return code == 0;
+}
 
 void NoteScriptCall() { ++gScriptCalls; }
 uint64_t ScriptCallCount() { return gScriptCalls; }
@@ -877,15 +907,7 @@ enum class Complexity { Power, Round, Other };
 // error. The first error of the run stays the recorded one.
 bool CallRoutine(BinaryRoutine routine, double a, double b, double& r)
 {
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(a, b);
-    const int32_t code = GetMathErrorCode();
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return code == 0;
+    return CallBinaryRoutine(routine, a, b, r);
 }
 
 // Complex forms: the power and ROUND; false when the routine failed or has

@@ -89,10 +89,19 @@ void EvaluateOneArgument(FormulaContext& context);
 // byte; the number of expressions.
 int32_t EvaluateArgumentList(FormulaContext& context);
 
+// The physical and mathematical constants of the second page (E( and the
+// constants from 195 on); false, with 0, for any other sub-opcode.
+bool SecondPageConstantValue(uint8_t opcode, double& value);
+// A routine of numbers called as the functions call them: on a clean maths
+// error state, a code recorded before put back afterwards. True when it
+// succeeded: for one argument a clean state, for two a clean code.
+bool CallUnaryRoutine(double (*routine)(double), double x, double& r);
+using BinaryRoutine = double (*)(double, double);
+bool CallBinaryRoutine(BinaryRoutine routine, double a, double b, double& r);
+
 // Two operands of any numeric kind through a two-argument routine: numbers
 // directly, matrices element by element with a scalar spread over the
 // other, complex values for the power and ROUND only. Pushes one value.
-using BinaryRoutine = double (*)(double, double);
 void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t kind1,
                          uint8_t kind2, double number1, double number2,
                          const MatrixValue* matrix1, const MatrixValue* matrix2,

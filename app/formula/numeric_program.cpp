@@ -107,36 +107,6 @@ inline bool CompareOf(uint8_t op, double a, double b)
     }
 }
 
-// A routine called as the machine's one-argument functions call it: on a
-// clean state, the earlier code put back. True when it succeeded.
-inline bool CallUnaryAsMachine(NumericUnaryRoutine routine, double x, double& r)
-{
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(x);
-    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return ok;
-}
-
-// The same for two arguments, as the machine's operator ^ and its
-// two-argument functions call them: success is a clean code.
-inline bool CallBinaryAsMachine(BinaryRoutine routine, double a, double b, double& r)
-{
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(a, b);
-    const bool ok = GetMathErrorCode() == 0;
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return ok;
-}
-
 // What a step that succeeded on a clean state leaves: the code recorded
 // before it, or a clean state.
 inline void KeepOrClear()
@@ -511,19 +481,9 @@ private:
     void SecondPageConstant(uint8_t op)
     {
         double value = 0.0;
-        switch (op) {
-        case 87: value = 2.718281828459045; break;
-        case 195: value = 299792458.0; break;
-        case 196: value = 6.022140857e23; break;
-        case 197: value = 96485.33289; break;
-        case 198: value = 6.626070040e-34; break;
-        case 199: value = 10973731.568508; break;
-        case 200: value = 5.2917721067e-11; break;
-        case 201: value = 1.660539040e-27; break;
-        case 202: value = 8.3144598; break;
-        case 203: value = 1.38064852e-23; break;
-        case 204: value = 9.274009994e-24; break;
-        default: Give(); return;
+        if (!SecondPageConstantValue(op, value)) {
+            Give();
+            return;
         }
         reader_.Byte();
         Simple(NumericStep::Number, value);
@@ -861,7 +821,7 @@ bool RunNumericProgram(const NumericProgram& program, int32_t column, int32_t ro
         case NumericStep::Binary: {
             double r = 0.0;
             const BinaryRoutine routine = step.step == NumericStep::Power ? CheckedPower : step.binary;
-            if (!CallBinaryAsMachine(routine, s[d - 2], s[d - 1], r)) {
+            if (!CallBinaryRoutine(routine, s[d - 2], s[d - 1], r)) {
                 if (!softFailure(step)) return giveUp();
                 failed = true;
             }
@@ -877,7 +837,7 @@ bool RunNumericProgram(const NumericProgram& program, int32_t column, int32_t ro
         case NumericStep::KeepError: KeepOrClear(); break;
         case NumericStep::Unary: {
             double r = 0.0;
-            if (!CallUnaryAsMachine(step.unary, s[d - 1], r)) {
+            if (!CallUnaryRoutine(step.unary, s[d - 1], r)) {
                 if (!softFailure(step)) return giveUp();
                 failed = true;
             }
@@ -1009,22 +969,13 @@ void RunNumericBlock(const NumericProgram& program, int32_t column, int32_t firs
             --d;
             break;
         }
-        case NumericStep::Multiply: {
-            double* a = slot(d - 2);
-            const double* b = slot(d - 1);
-            for (uint32_t i = 0; i < count; ++i) {
-                const Outcome o = MultiplyOf(a[i], b[i]);
-                if (o.code != 0) done[i] = 0;
-                a[i] = o.value;
-            }
-            --d;
-            break;
-        }
+        case NumericStep::Multiply:
         case NumericStep::Divide: {
             double* a = slot(d - 2);
             const double* b = slot(d - 1);
+            const bool divide = step.step == NumericStep::Divide;
             for (uint32_t i = 0; i < count; ++i) {
-                const Outcome o = DivideOf(a[i], b[i]);
+                const Outcome o = divide ? DivideOf(a[i], b[i]) : MultiplyOf(a[i], b[i]);
                 if (o.code != 0) done[i] = 0;
                 a[i] = o.value;
             }

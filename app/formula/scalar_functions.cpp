@@ -36,15 +36,7 @@ bool NextByteIs(FormulaContext& context, uint8_t b)
 // matrix argument, which did not fail the run) stays the recorded one.
 bool CallUnary(UnaryRoutine routine, double x, double& r)
 {
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(x);
-    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return ok;
+    return CallUnaryRoutine(routine, x, r);
 }
 
 using ComplexLibraryRoutine = int (*)(const double*, double*);
