@@ -195,7 +195,7 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
         "a,b\r\n'x,y',z\r\nO'Brien,5\"\r\n\"a\r\nb\",c\r\n",
         "h\r1\r2\n\r3\n4\r\n\r\n,\r\n,,\r\n7,\r\n",
         "h,i\r\n" + longField + "," + longQuoted + "\r\n1,2\r\n",
-        "h,i\r\n\t1\t,2\r\ncaf\xc3\xa9,3\r\nx\x07y,4\r\nz\x1a1,5\r\n",
+        "h,i\r\n\t1\t,2\r\ncaf\xc3\xa9,3\r\nx\x07y,4\r\nz\x1a" "1,5\r\n",
         "h,i\r\n\"unclosed,1\r\n2,3\r\n4,\"5\"\"\r\n",
         "1,2,3\r\n4,5,6,7,8\r\n9\r\n1e400,0.000,-0\r\n",
         "h\r\n\"\"\r\n\" \"\r\n\"  2.5  \"\r\n\x1A",
