@@ -81,15 +81,14 @@ struct NumericInstruction {
 struct NumericProgram {
     // The code translated: false, and the machine runs it as it stands.
     bool usable = false;
-    // The formula starts at the second byte (a leading "=").
+    // The IFs of the program, and the most numbers on its stack at once.
     uint32_t ifCount = 0;
     uint32_t maxDepth = 0;
-    // Whether a row's effect on the maths error state varies with the
-    // rows (IF): without, every row that succeeds moves the state alike.
+    // Whether a row that succeeds moves the maths error state at all (a
+    // function's start, a routine, a power, an IF's branch not taken).
     bool touchesErrors = false;
     std::vector<NumericInstruction> steps;
-    // The columns read for the current row (relative to it or not), and
-    // the cells read at a fixed place, for the block road.
+    // Where the Cell steps are among the steps.
     std::vector<uint32_t> cellSteps;
 };
 
@@ -122,8 +121,9 @@ void RunNumericBlock(const NumericProgram& program, int32_t column, int32_t firs
 // run of that row would have.
 void ApplyNumericRowEffect(const NumericProgram& program, const NumericBlock& block, uint32_t i);
 
-// The compiled form of the code, kept for the codes run most recently; nil
-// for none. The entry stays valid until the next lookup.
+// The translation of the code, kept for the codes run most recently (an
+// unusable one for no code). The reference stays valid until the next
+// lookup.
 const NumericProgram& NumericProgramFor(const uint8_t* code, uint32_t capacity, uint32_t length);
 // Every kept translation is dropped (the function families registered
 // anew, or the translations of tests).
