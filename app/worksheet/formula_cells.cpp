@@ -228,16 +228,23 @@ bool PeekNumberCell(int32_t column, int32_t row, double& value)
 void PeekNumberCells(int32_t column, int32_t firstRow, uint32_t count, double* values,
                      uint8_t* numbers)
 {
+    // The store's own walk over a run of a column's slots, a run at a time.
+    static CellRun run;
     uint32_t i = 0;
     // Row 0 holds the names.
     if (firstRow == 0 && count > 0) numbers[i++] = 0;
     while (i < count) {
-        const int32_t row = firstRow + static_cast<int32_t>(i);
-        // The slots of one page lie side by side.
-        const uint32_t n = std::min(count - i, static_cast<uint32_t>(kPageRows - row % kPageRows));
-        CellNode** slots = CellSlot(column, row);
-        for (uint32_t k = 0; k < n; ++k)
-            numbers[i + k] = slots != nullptr && PlainNumberNode(slots[k], values[i + k]) ? 1 : 0;
+        const uint32_t n = std::min(count - i, kCellRunLimit);
+        if (!ReadCellRun(column, firstRow + static_cast<int32_t>(i), n, run)) {
+            for (uint32_t k = 0; k < n; ++k) numbers[i + k] = 0;
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                const bool plain = run.kinds[k] == kRunCellNumber &&
+                                   !(run.attributes[k] & (kAttrExcluded | kAttrExcludedByReference));
+                numbers[i + k] = plain ? 1 : 0;
+                values[i + k] = run.values[k];
+            }
+        }
         i += n;
     }
 }
