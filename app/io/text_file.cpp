@@ -1171,6 +1171,16 @@ bool NeedsQuotes(std::u16string_view text, WCHAR separator)
     return text.empty();
 }
 
+// The shortest text that reads back as the same double; nothing for the
+// missing value.
+void AppendNumber(std::string& out, double value)
+{
+    WCHAR number[kNameCapacity];
+    number[0] = 0;
+    if (value != kMissingReal && value != -kMissingReal) FormatRealRoundTrip(value, WideSpan(number));
+    AppendWide(out, WideView(number));
+}
+
 // A number cell of a data row that is written as its number: what
 // EvaluateCell would give it, read without its display text, which the
 // export does not use. False for every other cell.
@@ -1204,23 +1214,23 @@ bool ExportTextFile(WideView path)
     for (int32_t row = 0; row <= LastUsedRow && !out.Failed; ++row) {
         if (!RowPassesExportSelection(row)) continue;
         for (int32_t column = 0; column <= LastUsedColumn; ++column) {
-            NameString text;
             double value = kMissingReal;
             const int32_t columnType = GetColumnType(column);
             const bool dateColumn = columnType >= kColumnTypeDate && columnType <= kColumnTypeDateTime;
-            uint8_t type = 0;
-            if (!ExportedNumberCell(column, row, dateColumn, value)) {
-                bool excluded = false;
-                bool fromColumnFormula = false;
-                type = EvaluateCell(true, true, column, row, excluded, fromColumnFormula, value, text);
-            } else {
-                type = kResultNumber;
+            // A number cell of a data row goes straight to its number: no
+            // cell's text is built or cleared.
+            if (ExportedNumberCell(column, row, dateColumn, value)) {
+                AppendNumber(out.Bytes, value);
+                if (column < LastUsedColumn) out.Bytes += separatorBytes;
+                PollThrottleStep();
+                continue;
             }
+            NameString text;
+            bool excluded = false;
+            bool fromColumnFormula = false;
+            const uint8_t type = EvaluateCell(true, true, column, row, excluded, fromColumnFormula, value, text);
             if (row > 0 && type == kResultNumber && !dateColumn) {
-                // The shortest text that reads back as the same double.
-                NameString number;
-                if (value != kMissingReal && value != -kMissingReal) FormatRealRoundTrip(value, number);
-                AppendWide(out.Bytes, number);
+                AppendNumber(out.Bytes, value);
             } else {
                 const std::u16string_view shown = Trimmed(text.view());
                 if (row > 0 && type == kResultNumber && !NeedsQuotes(shown, separator)) {
