@@ -26,16 +26,7 @@ void FillSheet()
 {
     static bool filled = false;
     if (filled) return;
-    StartEmptySheet();
-    ConnectFormulaMachine();
-    WCHAR a[] = u"A", b[] = u"B", c[] = u"C";
-    SetCellText(0, 0, WideSpan(a, 2));
-    SetCellText(1, 0, WideSpan(b, 2));
-    SetCellText(2, 0, WideSpan(c, 2));
-    std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> uniform(0, 20);
-    for (int32_t col = 0; col < 3; ++col)
-        for (int32_t r = 1; r <= kRows; ++r) SetCellNumber(col, r, uniform(random), -1);
+    FillUniformColumns({u"A", u"B", u"C"}, 3, kRows, 7);
     filled = true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/formula/formula_evaluation.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/base/date_time.h"
@@ -10,6 +11,7 @@
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_listing.h"
 #include "app/formula/formula_machine.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/formula_sheet.h"
 #include "app/formula/value_stack.h"
 #include "app/matrix/matrix_value_text.h"
@@ -156,6 +158,18 @@ uint8_t ExecuteFormulaCode(int32_t column, int32_t row, const uint8_t* code, uin
     if (column >= 0 && type != nullptr && type(column) == kColumnTypeText) {
         FormulaCodeToText(column, row, length, code, capacity, text);
         return kVmText;
+    }
+    // The straight-line road first; it gives up, leaving no trace, on
+    // anything but numbers that compute cleanly.
+    const NumericProgram& program = NumericProgramFor(code, capacity, length);
+    double value = 0.0;
+    if (program.usable && RunNumericProgram(program, column, row, value)) {
+        FreeMatrixValue(&VmResultMatrix);
+        VmResultComplex = {0.0, 0.0};
+        number = value;
+        if (text.capacity() > 0) text.terminate(0);
+        SetStackDepth(top);
+        return gAbandoned ? 0 : kVmNumber;
     }
     FormulaContext context(code, capacity, length);
     context.column = column;
@@ -371,4 +385,118 @@ bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t len
         }
     }
     return false;
+}
+
+RowBlockReader::RowBlockReader() : program_(new NumericProgram), block_(new NumericBlock) {}
+
+RowBlockReader::~RowBlockReader()
+{
+    delete program_;
+    delete block_;
+}
+
+void RowBlockReader::Start(uint16_t length, const uint8_t* code, uint32_t capacity)
+{
+    length_ = length <= sizeof code_ ? length : 0;
+    capacity_ = capacity;
+    if (length_ > 0) std::memcpy(code_, code, length_);
+    empty_ = length_ == 0 || (length_ == 1 && code_[0] == 0);
+    CompileNumericProgram(code_, capacity_ < sizeof code_ ? capacity_ : sizeof code_, length_, *program_);
+    readsCells_ = !program_->cellSteps.empty();
+    block_->count = 0;
+}
+
+void RowBlockReader::Read(int32_t firstRow, uint32_t count)
+{
+    if (count > kRowBlockSize) count = kRowBlockSize;
+    // Inside a running evaluation the rows go one by one, as there.
+    if (!program_->usable || IsEvaluationRunning() || !NumericProgramsEnabled()) {
+        block_->firstRow = firstRow;
+        block_->count = count;
+        std::memset(block_->done, 0, count);
+        return;
+    }
+    RunNumericBlock(*program_, -1, firstRow, count, *block_);
+    readCalls_ = ScriptCallCount();
+}
+
+// A script that a row's run called since the block was read may have
+// changed any cell: the rest of the block goes through the machine.
+bool RowBlockReader::Done(uint32_t i) const
+{
+    return i < block_->count && block_->done[i] != 0 && ScriptCallCount() == readCalls_;
+}
+
+void SettleStraightLineEntry(int32_t column, int32_t row)
+{
+    if (StackDepth() != 0) SetStackDepth(0);
+    CellsInEvaluationCount = 1;
+    SetCellInEvaluation(1, column, row);
+    gAbandoned = false;
+    if (VmResultMatrix != nullptr) FreeMatrixValue(&VmResultMatrix);
+    VmResultComplex = {0.0, 0.0};
+}
+
+void RowBlockReader::EnterRow(int32_t row)
+{
+    SettleStraightLineEntry(-1, row);
+    if (readsCells_) VmResultKind = kVmNumber;
+}
+
+bool RowBlockReader::Number(uint32_t i, double& number, WideSpan text)
+{
+    const int32_t row = block_->firstRow + static_cast<int32_t>(i);
+    if (!Done(i)) return EvaluateNumber(row, length_, code_, capacity_, number, text);
+    EnterRow(row);
+    ApplyNumericRowEffect(*program_, *block_, i);
+    VmResultKind = kVmNumber;
+    number = block_->values[i];
+    if (text.capacity() > 0) text.terminate(0);
+    return true;
+}
+
+bool RowBlockReader::Condition(uint32_t i)
+{
+    if (empty_) return true;
+    const int32_t row = block_->firstRow + static_cast<int32_t>(i);
+    if (!Done(i)) return EvaluateCondition(row, length_, code_, capacity_);
+    const uint8_t saved = VmResultKind;
+    EnterRow(row);
+    ApplyNumericRowEffect(*program_, *block_, i);
+    VmResultKind = saved;
+    return block_->values[i] == 1.0;
+}
+
+uint32_t RowBlockReader::DoneRows() const
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < block_->count; ++i) n += block_->done[i];
+    return n;
+}
+
+bool RowBlockReader::Whole() const
+{
+    if (empty_) return true;
+    if (!program_->usable || program_->touchesErrors || ScriptCallCount() != readCalls_) return false;
+    for (uint32_t i = 0; i < block_->count; ++i)
+        if (!block_->done[i]) return false;
+    return block_->count > 0;
+}
+
+bool RowBlockReader::Passes(uint32_t i) const
+{
+    return empty_ || block_->values[i] == 1.0;
+}
+
+double RowBlockReader::Value(uint32_t i) const
+{
+    return block_->values[i];
+}
+
+void RowBlockReader::Settle(uint32_t i, bool number)
+{
+    if (empty_) return;
+    const uint8_t saved = VmResultKind;
+    EnterRow(block_->firstRow + static_cast<int32_t>(i));
+    VmResultKind = number ? kVmNumber : saved;
 }

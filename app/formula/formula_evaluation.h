@@ -41,6 +41,59 @@ struct ValueCodingTable {
 bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t length,
                         const uint8_t* code, uint32_t capacity, int32_t& result);
 
+// --- rows a block at a time ------------------------------------------------
+
+// One compiled formula over the rows of the sheet, a block of rows at a
+// time, for the loops that walk the rows: after Read, Number(i) and
+// Condition(i) answer exactly as EvaluateNumber and EvaluateCondition would
+// for row firstRow + i, and must be asked in row order. Rows the block
+// cannot do run through those entries when asked. A row's run that called
+// a script (which may change any cell) sends the rest of every block read
+// ahead through the entries as well.
+struct NumericProgram;
+struct NumericBlock;
+class RowBlockReader {
+public:
+    RowBlockReader();
+    ~RowBlockReader();
+    RowBlockReader(const RowBlockReader&) = delete;
+    RowBlockReader& operator=(const RowBlockReader&) = delete;
+    void Start(uint16_t length, const uint8_t* code, uint32_t capacity);
+    // At most kRowBlockSize rows from firstRow (at least 1).
+    void Read(int32_t firstRow, uint32_t count);
+    bool Number(uint32_t i, double& number, WideSpan text);
+    bool Condition(uint32_t i);
+    // How many rows of the block the steps did.
+    uint32_t DoneRows() const;
+    // True when the steps did every row of the block and none of them moves
+    // the maths error state (or the expression is empty): the block's rows
+    // may then be taken whole, Passes and Value standing for Condition and
+    // Number, and Settle(i, number) leaves what the last of those calls
+    // would have left (row i asked last, through Number when number).
+    bool Whole() const;
+    bool Passes(uint32_t i) const;
+    double Value(uint32_t i) const;
+    void Settle(uint32_t i, bool number);
+
+private:
+    void EnterRow(int32_t row);
+    bool Done(uint32_t i) const;
+    uint8_t code_[529];
+    uint16_t length_ = 0;
+    uint32_t capacity_ = 0;
+    bool empty_ = true;
+    bool readsCells_ = false;
+    uint64_t readCalls_ = 0;
+    NumericProgram* program_;
+    NumericBlock* block_;
+};
+constexpr uint32_t kRowBlockSize = 256;
+// What an outermost entry for the cell (column -1 for a row) leaves behind
+// when its run succeeded on the straight-line steps, for a loop that did
+// the row in a block: the stack empty, the cell the one in evaluation, the
+// result slots as a number result leaves them.
+void SettleStraightLineEntry(int32_t column, int32_t row);
+
 // --- the frame of an entry, for the worksheet's cell entry points --------
 
 struct EvaluationEntry {

@@ -13,6 +13,7 @@
 #include "app/formula/formula_sheet.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/math_error.h"
+#include "app/formula/numeric_program.h"
 #include "app/matrix/matrix_value_arithmetic.h"
 #include "app/matrix/matrix_value_inverse.h"
 
@@ -24,6 +25,10 @@ constexpr uint32_t kMaxNesting = 300;
 
 FormulaOperation gFirstPage[256];
 FormulaOperation gSecondPage[256];
+// The machine's own operations as it installs them, before any family
+// registers over them.
+FormulaOperation gBuiltInFirst[256];
+FormulaOperation gBuiltInSecond[256];
 BinaryRoutine gAtan2 = nullptr;
 BinaryRoutine gPrnd = nullptr;
 
@@ -486,22 +491,8 @@ void OpFirstPageConstant(FormulaContext& context)
 
 void OpSecondPageConstant(FormulaContext& context)
 {
-    const uint8_t op = context.reader.PeekQuiet();
     double value = 0.0;
-    switch (op) {
-    case 87: value = 2.718281828459045; break;
-    case 195: value = 299792458.0; break;
-    case 196: value = 6.022140857e23; break;
-    case 197: value = 96485.33289; break;
-    case 198: value = 6.626070040e-34; break;
-    case 199: value = 10973731.568508; break;
-    case 200: value = 5.2917721067e-11; break;
-    case 201: value = 1.660539040e-27; break;
-    case 202: value = 8.3144598; break;
-    case 203: value = 1.38064852e-23; break;
-    case 204: value = 9.274009994e-24; break;
-    default: break;
-    }
+    SecondPageConstantValue(context.reader.PeekQuiet(), value);
     PushConstant(context, value);
 }
 
@@ -527,6 +518,10 @@ struct BuiltIns {
         gFirstPage[205] = PushStaticCellRef;
         gFirstPage[207] = PushStaticCellRef;
         gFirstPage[208] = PushStaticCellRef;
+        for (int op = 0; op < 256; ++op) {
+            gBuiltInFirst[op] = gFirstPage[op];
+            gBuiltInSecond[op] = gSecondPage[op];
+        }
     }
 };
 const BuiltIns gBuiltIns;
@@ -605,6 +600,7 @@ bool IsScriptVariableServicesFilled() { return gScriptRecord.IsFilled(); }
 void RegisterFormulaOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
 {
     (secondPage ? gSecondPage : gFirstPage)[opcode] = operation;
+    ForgetNumericPrograms();
 }
 
 void FailWithZero(FormulaContext& context)
@@ -626,6 +622,72 @@ bool Expect(FormulaContext& context, uint8_t byte)
     }
     context.reader.Byte();
     return true;
+}
+
+namespace {
+uint64_t gScriptCalls = 0;
+} // namespace
+
+bool SecondPageConstantValue(uint8_t opcode, double& value)
+{
+    switch (opcode) {
+    case 87: value = 2.718281828459045; return true;
+    case 195: value = 299792458.0; return true;
+    case 196: value = 6.022140857e23; return true;
+    case 197: value = 96485.33289; return true;
+    case 198: value = 6.626070040e-34; return true;
+    case 199: value = 10973731.568508; return true;
+    case 200: value = 5.2917721067e-11; return true;
+    case 201: value = 1.660539040e-27; return true;
+    case 202: value = 8.3144598; return true;
+    case 203: value = 1.38064852e-23; return true;
+    case 204: value = 9.274009994e-24; return true;
+    default: value = 0.0; return false;
+    }
+}
+
+bool CallUnaryRoutine(double (*routine)(double), double x, double& r)
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    r = routine(x);
+    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
+    if (saved != 0) {
+        ClearMathError();
+        SetMathError(saved);
+    }
+    return ok;
+}
+
+bool CallBinaryRoutine(BinaryRoutine routine, double a, double b, double& r)
+{
+    const int32_t saved = GetMathErrorCode();
+    ClearMathError();
+    r = routine(a, b);
+    const int32_t code = GetMathErrorCode();
+    if (saved != 0) {
+        ClearMathError();
+        SetMathError(saved);
+    }
+    return code == 0;
+}
+
+void NoteScriptCall() { ++gScriptCalls; }
+uint64_t ScriptCallCount() { return gScriptCalls; }
+
+FormulaOperation FormulaOperationAt(bool secondPage, uint8_t opcode)
+{
+    return (secondPage ? gSecondPage : gFirstPage)[opcode];
+}
+
+bool IsLiteralOperation(FormulaOperation operation)
+{
+    return operation == OpLiteral;
+}
+
+bool IsMachineBuiltInOperation(bool secondPage, uint8_t opcode, FormulaOperation operation)
+{
+    return operation != nullptr && operation == (secondPage ? gBuiltInSecond : gBuiltInFirst)[opcode];
 }
 
 bool IsFormulaOperation(bool secondPage, uint8_t opcode)
@@ -845,15 +907,7 @@ enum class Complexity { Power, Round, Other };
 // error. The first error of the run stays the recorded one.
 bool CallRoutine(BinaryRoutine routine, double a, double b, double& r)
 {
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(a, b);
-    const int32_t code = GetMathErrorCode();
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return code == 0;
+    return CallBinaryRoutine(routine, a, b, r);
 }
 
 // Complex forms: the power and ROUND; false when the routine failed or has

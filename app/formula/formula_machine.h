@@ -65,6 +65,13 @@ bool NextIs(const FormulaContext& context, uint8_t byte);
 bool Expect(FormulaContext& context, uint8_t byte);
 // Whether the opcode names an operation at all (built in or registered).
 bool IsFormulaOperation(bool secondPage, uint8_t opcode);
+// The operation the opcode has now (nil for none), and whether one is the
+// machine's own reader of number literals.
+FormulaOperation FormulaOperationAt(bool secondPage, uint8_t opcode);
+bool IsLiteralOperation(FormulaOperation operation);
+// Whether the opcode's operation is still the one the machine itself has
+// for it (a literal, a constant, a bracket, a reference).
+bool IsMachineBuiltInOperation(bool secondPage, uint8_t opcode, FormulaOperation operation);
 
 void EvaluateExpression(FormulaContext& context);
 void EvaluateAdditiveLevel(FormulaContext& context);
@@ -82,10 +89,19 @@ void EvaluateOneArgument(FormulaContext& context);
 // byte; the number of expressions.
 int32_t EvaluateArgumentList(FormulaContext& context);
 
+// The physical and mathematical constants of the second page (E( and the
+// constants from 195 on); false, with 0, for any other sub-opcode.
+bool SecondPageConstantValue(uint8_t opcode, double& value);
+// A routine of numbers called as the functions call them: on a clean maths
+// error state, a code recorded before put back afterwards. True when it
+// succeeded: for one argument a clean state, for two a clean code.
+bool CallUnaryRoutine(double (*routine)(double), double x, double& r);
+using BinaryRoutine = double (*)(double, double);
+bool CallBinaryRoutine(BinaryRoutine routine, double a, double b, double& r);
+
 // Two operands of any numeric kind through a two-argument routine: numbers
 // directly, matrices element by element with a scalar spread over the
 // other, complex values for the power and ROUND only. Pushes one value.
-using BinaryRoutine = double (*)(double, double);
 void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t kind1,
                          uint8_t kind2, double number1, double number2,
                          const MatrixValue* matrix1, const MatrixValue* matrix2,
@@ -93,6 +109,12 @@ void ApplyBinaryFunction(FormulaContext& context, BinaryRoutine routine, uint8_t
 // The routines the dispatch recognises by identity besides the power,
 // ROUND and MOD (the scalar families name them when they register).
 void SetBinaryRoutineIdentities(BinaryRoutine atan2, BinaryRoutine prnd);
+
+// Counts the calls out of formulas into the script language, which may
+// change any cell: a loop that read cells ahead of its rows reads again
+// when a row's run made one.
+void NoteScriptCall();
+uint64_t ScriptCallCount();
 
 // References.
 bool IsValidCellPosition(int32_t column, int32_t row);

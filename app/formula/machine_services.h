@@ -22,6 +22,14 @@ struct FormulaMachineSheet {
     // The used extents of the sheet.
     int32_t (*LastUsedColumn)();
     int32_t (*LastUsedRow)();
+    // A cell read without running anything: true with its number for a
+    // number cell that no exclusion marks, which EvaluateCell would give as
+    // that number and nothing else; false for every other cell.
+    bool (*PeekNumberCell)(int32_t column, int32_t row, double& value) = nullptr;
+    // The same for rows firstRow .. firstRow + count - 1 of a column, all
+    // in the sheet: numbers[i] 1 with values[i] where PeekNumberCell is true.
+    void (*PeekNumberCells)(int32_t column, int32_t firstRow, uint32_t count, double* values,
+                            uint8_t* numbers) = nullptr;
 };
 void SetFormulaMachineSheet(const FormulaMachineSheet& sheet);
 const FormulaMachineSheet& GetFormulaMachineSheet();

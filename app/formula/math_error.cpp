@@ -209,6 +209,14 @@ void SetMathError(int32_t code)
 
 int32_t GetMathErrorCode() { return state.code; }
 
+MathErrorSnapshot SaveMathErrorState() { return {state.ok, state.code}; }
+
+void RestoreMathErrorState(const MathErrorSnapshot& snapshot)
+{
+    state.ok = snapshot.ok;
+    state.code = snapshot.code;
+}
+
 void GetMathErrorMessage(int32_t code, char16_t* text, int32_t lastIndex)
 {
     if (text == nullptr || lastIndex < 0) return;

@@ -157,6 +157,14 @@ void ClearMathError();
 void SetMathError(int32_t code);
 // The recorded code, 0 when ok.
 int32_t GetMathErrorCode();
+// The whole state, taken and put back as it was: a run that tries a faster
+// road first and falls back leaves the state as if it had never tried.
+struct MathErrorSnapshot {
+    bool ok;
+    int32_t code;
+};
+MathErrorSnapshot SaveMathErrorState();
+void RestoreMathErrorState(const MathErrorSnapshot& snapshot);
 // Writes the English message of code into text[0..lastIndex], cut to fit and
 // always terminated; "Math error" for a code without a text of its own.
 void GetMathErrorMessage(int32_t code, char16_t* text, int32_t lastIndex);

@@ -6,6 +6,7 @@
 #include "app/formula/density_functions.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/math_error.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/matrix_functions.h"
 #include "app/formula/random_numbers.h"
 #include "app/formula/special_builtins.h"
@@ -35,15 +36,7 @@ bool NextByteIs(FormulaContext& context, uint8_t b)
 // matrix argument, which did not fail the run) stays the recorded one.
 bool CallUnary(UnaryRoutine routine, double x, double& r)
 {
-    const int32_t saved = GetMathErrorCode();
-    ClearMathError();
-    r = routine(x);
-    const bool ok = IsMathOk() && GetMathErrorCode() == 0;
-    if (saved != 0) {
-        ClearMathError();
-        SetMathError(saved);
-    }
-    return ok;
+    return CallUnaryRoutine(routine, x, r);
 }
 
 using ComplexLibraryRoutine = int (*)(const double*, double*);
@@ -242,6 +235,72 @@ const FormulaOperationEntry kScalarFunctions[] = {
     {true, 86, OpBinary<BuiltinBeta>},       {true, 168, OpBinary<BuiltinPrnd>},
 };
 
+// The handlers that are a plain routine of a number, for the translation
+// into steps: every one of the table but the random numbers, CSQRT (a
+// complex root of a negative number) and EPS (whose empty call is a
+// constant).
+struct NumericUnaryEntry {
+    bool page;
+    uint8_t opcode;
+    FormulaOperation handler;
+    UnaryRoutine routine;
+};
+template <UnaryRoutine R>
+constexpr NumericUnaryEntry Unary(bool page, uint8_t opcode)
+{
+    return {page, opcode, OpUnary<R>, R};
+}
+struct NumericBinaryEntry {
+    bool page;
+    uint8_t opcode;
+    FormulaOperation handler;
+    BinaryRoutine routine;
+};
+template <BinaryRoutine R>
+constexpr NumericBinaryEntry Binary(bool page, uint8_t opcode)
+{
+    return {page, opcode, OpBinary<R>, R};
+}
+
+const NumericUnaryEntry kNumericUnary[] = {
+    Unary<CheckedLog10>(false, 40),      Unary<CheckedLn>(false, 41),
+    Unary<CheckedExp>(false, 42),        Unary<CheckedSqrt>(false, 43),
+    Unary<BuiltinSin>(false, 44),        Unary<BuiltinCos>(false, 45),
+    Unary<BuiltinTan>(false, 46),        Unary<BuiltinATan>(false, 47),
+    Unary<BuiltinASin>(false, 48),       Unary<BuiltinACos>(false, 49),
+    Unary<FloorReal>(false, 50),         Unary<BuiltinSign>(false, 52),
+    Unary<BuiltinOdd>(false, 53),        Unary<BuiltinFact>(false, 54),
+    Unary<BuiltinAbs>(false, 55),        Unary<BuiltinLogit>(false, 78),
+    Unary<BuiltinALogit>(false, 79),     Unary<TruncReal>(false, 101),
+    Unary<BuiltinGamma>(false, 123),     Unary<CheckedGammaLn>(false, 124),
+    Unary<BuiltinCosh>(false, 125),      Unary<BuiltinSinh>(false, 126),
+    Unary<BuiltinTanh>(false, 127),      Unary<DegreesToRadians>(false, 128),
+    Unary<RadiansToDegrees>(false, 129), Unary<BuiltinACosh>(true, 32),
+    Unary<BuiltinASinh>(true, 33),       Unary<BuiltinATanh>(true, 34),
+    Unary<CeilReal>(true, 41),           Unary<FloorToWhole>(true, 42),
+    Unary<BuiltinErf>(true, 44),         Unary<BuiltinErfc>(true, 45),
+    Unary<BuiltinErfInv>(true, 46),      Unary<BuiltinErfcInv>(true, 47),
+    Unary<BuiltinSinIntegral>(true, 48), Unary<BuiltinCosIntegral>(true, 49),
+    Unary<CheckedSqrt>(true, 133),       Unary<BuiltinIsPrime>(true, 167),
+    Unary<CheckedSquare>(true, 169),     Unary<PhaseOfReal>(true, 181),
+    Unary<BuiltinConj>(true, 183),       Unary<BuiltinIm>(true, 185),
+    Unary<BuiltinRe>(true, 186),         Unary<BuiltinNextPrime>(true, 191),
+    Unary<BuiltinSec>(true, 205),        Unary<BuiltinCsc>(true, 206),
+    Unary<BuiltinCot>(true, 207),        Unary<BuiltinSech>(true, 208),
+    Unary<BuiltinCsch>(true, 209),       Unary<BuiltinCoth>(true, 210),
+    Unary<BuiltinASec>(true, 211),       Unary<BuiltinACsc>(true, 212),
+    Unary<BuiltinACot>(true, 213),       Unary<BuiltinASech>(true, 214),
+    Unary<BuiltinACsch>(true, 215),      Unary<BuiltinACoth>(true, 216),
+    Unary<BuiltinFisherR2Z>(true, 220),  Unary<BuiltinFisherZ2R>(true, 221),
+};
+const NumericBinaryEntry kNumericBinary[] = {
+    Binary<CheckedMod>(false, 57),     Binary<CheckedPower>(false, 59),
+    Binary<RoundToDecimals>(false, 100), Binary<BuiltinBesselJ>(true, 35),
+    Binary<BuiltinBesselY>(true, 36),  Binary<BuiltinBesselI>(true, 37),
+    Binary<BuiltinBesselK>(true, 38),  Binary<BuiltinATan2>(true, 43),
+    Binary<BuiltinBeta>(true, 86),
+};
+
 } // namespace
 
 double RealSqrtForCsqrt(double x)
@@ -389,5 +448,9 @@ void RegisterScalarFunctions()
 {
     RegisterFormulaOperations(kScalarFunctions);
     SetBinaryRoutineIdentities(BuiltinATan2, BuiltinPrnd);
+    for (const NumericUnaryEntry& e : kNumericUnary)
+        RegisterNumericUnaryForm(e.page, e.opcode, e.handler, e.routine);
+    for (const NumericBinaryEntry& e : kNumericBinary)
+        RegisterNumericBinaryForm(e.page, e.opcode, e.handler, e.routine);
     RegisterDensityFunctions();
 }

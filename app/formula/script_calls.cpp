@@ -1,5 +1,7 @@
 #include "app/formula/script_calls.h"
 
+#include "app/formula/formula_machine.h"
+
 #include <new>
 
 #include "app/formula/document_trust.h"
@@ -110,6 +112,7 @@ void CallUserFunctionOp(FormulaContext& context)
     }
     UserFunctionValue result{};
     const auto call = GetScriptVariableServices().CallUserFunction;
+    NoteScriptCall();
     // Arguments that failed are not worth running the user's script for.
     const bool ran = context.Ok() && call != nullptr &&
                      call(WideView(name, kVmTextCapacity), records, count, result);
@@ -153,6 +156,7 @@ void RunScriptBlockOp(FormulaContext& context)
     }
     UserFunctionValue result{};
     const auto run = GetScriptVariableServices().RunScriptText;
+    NoteScriptCall();
     const bool ran = run != nullptr && run(WideView(text, static_cast<uint32_t>(length) + 1),
                                            length, result);
     delete[] text;

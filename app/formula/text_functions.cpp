@@ -17,6 +17,7 @@
 #include "app/formula/formula_evaluation.h"
 #include "app/formula/listing_names.h"
 #include "app/formula/math_error.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/model_parameters.h"
 #include "app/formula/unit_conversion.h"
 #include "app/formula/value_stack.h"
@@ -490,6 +491,17 @@ void EvalIf(FormulaContext& context)
     }
 }
 
+// IF('s three argument starts and its closing byte, for the translation
+// into steps.
+bool FindIfArguments(const FormulaContext& context, uint32_t (&starts)[3], uint32_t& close)
+{
+    ArgumentBounds bounds;
+    if (!FindArgumentBounds(context, bounds) || bounds.count != 3) return false;
+    for (uint32_t i = 0; i < 3; ++i) starts[i] = bounds.starts[i];
+    close = bounds.close;
+    return true;
+}
+
 void EvalAny(FormulaContext& context)
 {
     context.reader.Byte();
@@ -879,6 +891,7 @@ void EvalRoman(FormulaContext& context)
 void RegisterTextFunctions()
 {
     RegisterFormulaOperation(false, kOpIf, EvalIf);
+    RegisterNumericIf(kOpIf, EvalIf, FindIfArguments);
     RegisterFormulaOperation(false, kOpAnd, EvalAndOr);
     RegisterFormulaOperation(false, kOpOr, EvalAndOr);
     RegisterFormulaOperation(false, kOpChar, EvalCharDateTime);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "app/base/module_exit.h"
 #include "app/formula/checked_math.h"
@@ -13,10 +14,12 @@ int32_t CellsInEvaluationCount = 0;
 
 namespace {
 
-VmValue* gBase = nullptr;
-VmValue* gTop = nullptr; // the free node the next push writes
+// The values lie one after another; values[depth] is the free slot the
+// next push writes. Slots are added on demand (never more than the runs'
+// shares need) and reused; a slot owns the matrix in it until reused.
+std::vector<VmValue> gValues;
 uint32_t gDepth = 0;     // values below the top
-uint32_t gNodeCount = 0;
+uint32_t gNodeCount = 0; // slots ever used, the free one above included
 VmRunState gOutside;
 VmRunState* gRun = &gOutside;
 
@@ -37,73 +40,75 @@ void ResetNode(VmValue* node)
     node->signMark = 1;
 }
 
-VmValue* NewNode()
+// Room for the slot at index and the free one above it; false when memory
+// runs out. Slots are added a run's share at a time.
+bool EnsureSlots(uint32_t index)
 {
-    VmValue* node = new (std::nothrow) VmValue;
-    if (node == nullptr) return nullptr;
-    node->previous = nullptr;
-    node->next = nullptr;
-    node->matrix = nullptr;
-    ResetNode(node);
-    return node;
+    if (index + 1 < gValues.size()) return true;
+    try {
+        const size_t before = gValues.size();
+        gValues.resize(((index + 1) / kValuesPerRun + 1) * kValuesPerRun);
+        for (size_t i = before; i < gValues.size(); ++i) {
+            gValues[i].matrix = nullptr;
+            ResetNode(&gValues[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
-void EnsureBase()
+bool EnsureBase()
 {
-    if (gBase != nullptr) return;
-    gBase = NewNode();
-    gTop = gBase;
+    if (!gValues.empty()) return true;
     gDepth = 0;
-    gNodeCount = gBase != nullptr ? 1 : 0;
+    if (!EnsureSlots(0)) return false;
+    gNodeCount = 1;
+    return true;
 }
 
-// The node a push may write, or nil when the run has used its share or
+// The slot a push may write, or nil when the run has used its share or
 // memory ran out (the evaluation then fails).
 VmValue* WritableNode()
 {
-    EnsureBase();
-    if (gTop == nullptr || gDepth >= gRun->floor + kValuesPerRun) {
+    if (!EnsureBase() || gDepth >= gRun->floor + kValuesPerRun || !EnsureSlots(gDepth + 1)) {
         gRun->ok = false;
         return nullptr;
     }
-    if (gTop->next == nullptr) {
-        VmValue* node = NewNode();
-        if (node == nullptr) {
-            gRun->ok = false;
-            return nullptr;
-        }
-        node->previous = gTop;
-        gTop->next = node;
-        ++gNodeCount;
-    }
-    if (gTop->matrix != nullptr) FreeMatrixValue(&gTop->matrix);
-    return gTop;
+    VmValue* node = &gValues[gDepth];
+    if (node->matrix != nullptr) FreeMatrixValue(&node->matrix);
+    return node;
 }
 
 void Advance()
 {
-    gTop = gTop->next;
     ++gDepth;
-    ResetNode(gTop);
+    if (gDepth + 1 > gNodeCount) gNodeCount = gDepth + 1;
+    ResetNode(&gValues[gDepth]);
 }
 
-// The node holding the popped value, or nil for an empty stack (or a pop
+// The slot holding the popped value, or nil for an empty stack (or a pop
 // below the run's own values), which fails the evaluation.
 VmValue* StepBack()
 {
-    EnsureBase();
-    if (gTop == nullptr) {
+    if (!EnsureBase()) {
         gRun->ok = false;
         return nullptr;
     }
-    if (gTop->matrix != nullptr) FreeMatrixValue(&gTop->matrix);
-    if (gTop->previous == nullptr || gDepth <= gRun->floor) {
+    VmValue* free = &gValues[gDepth];
+    if (free->matrix != nullptr) FreeMatrixValue(&free->matrix);
+    if (gDepth == 0 || gDepth <= gRun->floor) {
         gRun->ok = false;
         return nullptr;
     }
-    gTop = gTop->previous;
     --gDepth;
-    return gTop;
+    return &gValues[gDepth];
+}
+
+// The bottom slot, which a pop from an empty stack reads; nil without one.
+const VmValue* BaseNode()
+{
+    return gValues.empty() ? nullptr : &gValues[0];
 }
 
 void CopyText(WideView from, WCHAR* to)
@@ -163,8 +168,8 @@ void PushNumber(double x)
 
 bool ScaleTopNumber(double factor)
 {
-    if (gTop == nullptr || gTop->previous == nullptr || gDepth <= gRun->floor) return false;
-    VmValue* top = gTop->previous;
+    if (gValues.empty() || gDepth == 0 || gDepth <= gRun->floor) return false;
+    VmValue* top = &gValues[gDepth - 1];
     if (top->kind != kVmNumber || top->matrix != nullptr) return false;
     const double x = factor * top->number;
     top->number = x;
@@ -173,7 +178,7 @@ bool ScaleTopNumber(double factor)
     top->complex = {0.0, 0.0};
     top->text[0] = 0;
     // The slot above as the push's advance leaves it.
-    ResetNode(gTop);
+    ResetNode(&gValues[gDepth]);
     return true;
 }
 
@@ -298,7 +303,7 @@ void PopText(WideSpan text)
 bool PopNumberAndText(double& number, WideSpan text)
 {
     VmValue* node = StepBack();
-    const VmValue* from = node != nullptr ? node : gBase;
+    const VmValue* from = node != nullptr ? node : BaseNode();
     if (from == nullptr) {
         number = 0.0;
         text.terminate(0);
@@ -314,7 +319,7 @@ void PopValue(double& number, WideSpan text, MatrixValue*& matrix, ComplexNumber
 {
     matrix = nullptr;
     VmValue* node = StepBack();
-    const VmValue* from = node != nullptr ? node : gBase;
+    const VmValue* from = node != nullptr ? node : BaseNode();
     if (from == nullptr) {
         number = 0.0;
         text.terminate(0);
@@ -343,10 +348,7 @@ uint32_t StackDepth()
 void SetStackDepth(uint32_t depth)
 {
     EnsureBase();
-    while (gDepth > depth && gTop != nullptr && gTop->previous != nullptr) {
-        gTop = gTop->previous;
-        --gDepth;
-    }
+    if (gDepth > depth) gDepth = depth;
 }
 
 uint32_t StackNodeCount()
@@ -395,15 +397,9 @@ void InitFormulaMachineModule()
 
 void CloseFormulaMachine()
 {
-    VmValue* node = gBase;
-    while (node != nullptr) {
-        VmValue* next = node->next;
-        FreeMatrixValue(&node->matrix);
-        delete node;
-        node = next;
-    }
-    gBase = nullptr;
-    gTop = nullptr;
+    for (VmValue& value : gValues) FreeMatrixValue(&value.matrix);
+    gValues.clear();
+    gValues.shrink_to_fit();
     gDepth = 0;
     gNodeCount = 0;
     FreeMatrixValue(&VmResultMatrix);

@@ -1,6 +1,6 @@
 // The formula machine's value stack: every operand, argument and
-// intermediate result of an evaluation is a node of one process-wide
-// linked list of fixed-size nodes, allocated on demand and reused. The
+// intermediate result of an evaluation is a slot of one process-wide
+// array of fixed-size values, added on demand and reused. The
 // result slots of the last evaluation and the table of cells whose
 // formulas are running live here as well.
 //
@@ -25,8 +25,6 @@ constexpr uint32_t kValuesPerRun = 64;
 constexpr int32_t kCellsInEvaluationMax = 56;
 
 struct VmValue {
-    VmValue* previous;
-    VmValue* next;
     uint8_t kind;
     int32_t integerPart;
     double number;
@@ -105,7 +103,7 @@ struct VmOperand {
 // reused).
 uint32_t StackDepth();
 void SetStackDepth(uint32_t depth);
-// Nodes allocated so far, the base included.
+// Slots used so far, the bottom one included.
 uint32_t StackNodeCount();
 
 // Result slots of the last evaluation through the entry points.

@@ -87,7 +87,8 @@ void CopyCellText(FixedString<kCellTextCapacity>& cell, const WCHAR* units, uint
 
 void PutTextConstant(int32_t column, int32_t row, WideView text)
 {
-    uint8_t code[kTextConstantMax] = {};
+    // BuildTextConstant writes every byte of the code it gives.
+    uint8_t code[kTextConstantMax];
     PutCellRecord(column, row, code, BuildTextConstant(text, code));
 }
 
@@ -402,9 +403,12 @@ void EnterImportedText(int32_t column, int32_t row, WideView text)
         DataOutOfRange = true;
         return;
     }
-    FixedString<kCellTextCapacity> cell;
-    CopyCellText(cell, text.data(), CellTextLength(text));
-    const uint32_t length = cell.length();
+    // Every reader of the cell's text stops at its terminator: the units
+    // behind it need no clearing, one entry per imported field.
+    WCHAR cell[kCellTextCapacity];
+    const uint32_t length = CellTextLength(text);
+    for (uint32_t i = 0; i < length; ++i) cell[i] = text.data()[i];
+    cell[length] = 0;
     if (length == 0) {
         ClearCell(column, row);
         return;
@@ -412,27 +416,27 @@ void EnterImportedText(int32_t column, int32_t row, WideView text)
     // Headings keep the rule every heading follows; numbers are counted
     // as typed ones are.
     if (row == 0) {
-        SetCellText(column, row, cell);
+        SetCellText(column, row, WideSpan(cell));
         return;
     }
     if (GetColumnType(column) != kColumnText) {
         bool ok = false;
-        TextToReal(1, cell, ok);
+        const double value = TextToReal(1, WideView(cell), ok);
         if (ok) {
-            SetCellText(column, row, cell);
+            SetCellNumberText(column, row, WideSpan(cell), value);
             return;
         }
-        const WCHAR quote = cell.units[0];
+        const WCHAR quote = cell[0];
         if (quote == u'"' || quote == u'\'') {
             uint32_t end = 1;
-            while (end < length && cell.units[end] != quote) ++end;
+            while (end < length && cell[end] != quote) ++end;
             if (end == 1) {
                 ClearCell(column, row);
                 return;
             }
-            PutTextConstant(column, row, WideView(cell.units + 1, end - 1));
+            PutTextConstant(column, row, WideView(cell + 1, end - 1));
             return;
         }
     }
-    PutTextConstant(column, row, cell);
+    PutTextConstant(column, row, WideView(cell));
 }

@@ -15,8 +15,10 @@
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/formula_compiler.h"
+#include "app/formula/value_stack.h"
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
+#include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
@@ -834,6 +836,156 @@ void PutText(DataPass& pass, int32_t column, int32_t row, const std::string& tex
     }
 }
 
+// --- plain lines ------------------------------------------------------------
+//
+// Most lines of a data file are plain: ASCII without the bytes that read as
+// spaces, whose fields are either runs between separators or double-quoted
+// fields closed on the same line, each with its blanks trimmed and cut to a
+// cell's length, exactly as the line reader reads them. Such a line is
+// split straight from the image in memory, and its fields go to the cells
+// without the line reader's copies; any other line (a field in single
+// quotes, a quoted field that goes on past its line or is never closed, a
+// byte outside ASCII) is left to the line reader, from the same position.
+
+struct PlainLine {
+    // The fields' bytes one after another, Ends[k] the end of field k.
+    std::string Bytes;
+    std::vector<uint32_t> Ends;
+};
+
+bool gSplitPlainLines = true;
+
+// The image is in memory whole and the separator is one ASCII byte.
+bool CanReadPlainLines(const TextImportWork& work)
+{
+    const TextImage& image = work.Image;
+    return gSplitPlainLines && work.Mode == kTextLayoutDelimited && work.SeparatorLength == 1 &&
+           static_cast<uint8_t>(work.Separator[0]) < 0x80 && image.Window != nullptr &&
+           image.WindowStart == 0 && image.WindowLength >= image.Size;
+}
+
+inline bool PlainByte(uint8_t b)
+{
+    return (b >= 0x20 && b < 0x7F) || b == 9;
+}
+
+inline bool PlainLineEnd(uint8_t b)
+{
+    return b == 13 || b == 10 || b == 26;
+}
+
+// Appends the bytes of one field as the line reader keeps them: leading
+// blanks skipped, at most a cell's length, trailing blanks dropped.
+void KeepPlainField(PlainLine& line, const uint8_t* from, uint64_t length)
+{
+    uint64_t a = 0;
+    while (a < length && from[a] == ' ') ++a;
+    uint64_t b = length;
+    if (b - a > kNameLength) b = a + kNameLength;
+    while (b > a && from[b - 1] == ' ') --b;
+    line.Bytes.append(reinterpret_cast<const char*>(from + a), static_cast<size_t>(b - a));
+    line.Ends.push_back(static_cast<uint32_t>(line.Bytes.size()));
+}
+
+// The next line when it is plain: its fields (as many as the column table
+// keeps) and the position past its end. False, nothing moved, at the end
+// of the image or for a line that is not plain.
+bool ReadPlainLine(TextImportWork& work, PlainLine& line)
+{
+    const uint8_t* bytes = work.Image.Window;
+    const uint64_t size = work.Image.Size;
+    const uint8_t separator = static_cast<uint8_t>(work.Separator[0]);
+    uint64_t p = work.Position;
+    if (p >= size) return false;
+    line.Bytes.clear();
+    line.Ends.clear();
+    std::string& quoted = work.Field;
+    if (!PlainLineEnd(bytes[p])) {
+        for (;;) {
+            const bool kept = line.Ends.size() < static_cast<size_t>(kTextImportColumns);
+            if (bytes[p] == '\'') return false;
+            if (bytes[p] == '"') {
+                // The closing quote: one followed by the separator, a line
+                // end or the end; a doubled quote stands for one.
+                // Kept as the line reader keeps it: leading blanks skipped,
+                // at most a cell's length, however long the field.
+                quoted.clear();
+                auto keep = [&quoted](uint8_t c) {
+                    if ((quoted.empty() && c == ' ') || quoted.size() >= kNameLength) return;
+                    quoted.push_back(static_cast<char>(c));
+                };
+                uint64_t i = p + 1;
+                for (;;) {
+                    if (i >= size) return false;
+                    const uint8_t c = bytes[i];
+                    if (c == '"') {
+                        if (i + 1 < size && bytes[i + 1] == '"') {
+                            keep('"');
+                            i += 2;
+                            continue;
+                        }
+                        if (i + 1 >= size || PlainLineEnd(bytes[i + 1]) || bytes[i + 1] == separator) break;
+                    } else if (!PlainByte(c)) {
+                        return false;
+                    }
+                    keep(c);
+                    ++i;
+                }
+                // A scan that once failed from before here fails again there.
+                if (work.QuoteScanFailedFrom <= i) return false;
+                if (kept) KeepPlainField(line, reinterpret_cast<const uint8_t*>(quoted.data()), quoted.size());
+                p = i + 1;
+            } else {
+                uint64_t q = p;
+                while (q < size && bytes[q] != separator && !PlainLineEnd(bytes[q])) {
+                    if (!PlainByte(bytes[q])) return false;
+                    ++q;
+                }
+                if (kept) KeepPlainField(line, bytes + p, q - p);
+                p = q;
+            }
+            // A separator ending the line starts no further field.
+            if (p < size && bytes[p] == separator) {
+                ++p;
+                if (p >= size || PlainLineEnd(bytes[p])) break;
+                continue;
+            }
+            break;
+        }
+    }
+    if (p < size) {
+        const uint8_t b = bytes[p++];
+        if (p < size && ((b == 13 && bytes[p] == 10) || (b == 10 && bytes[p] == 13))) ++p;
+    }
+    work.Position = p;
+    return true;
+}
+
+// The fields of a plain line into the cleared worksheet, each as the direct
+// pass enters a field; true when one was stored.
+bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const PlainLine& line)
+{
+    bool stored = false;
+    WCHAR wide[kNameCapacity];
+    const size_t n = std::min(line.Ends.size(), target.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t start = i == 0 ? 0 : line.Ends[i - 1];
+        const uint32_t length = line.Ends[i] - start;
+        const int32_t column = target[i];
+        if (column >= 0 && length > 0) {
+            stored = true;
+            if (column >= kSheetColumns || row >= kSheetRows) {
+                DataOutOfRange = true;
+            } else {
+                for (uint32_t k = 0; k < length; ++k) wide[k] = static_cast<uint8_t>(line.Bytes[start + k]);
+                EnterImportedText(column, row, WideView(wide, length));
+            }
+        }
+        PollThrottleStep();
+    }
+    return stored;
+}
+
 // The headings (or the first line as data) and every data line, into the
 // stage or, in the direct pass, into the cleared worksheet.
 void RunDataPass(DataPass& pass)
@@ -867,18 +1019,25 @@ void RunDataPass(DataPass& pass)
         }
     }
     ++row;
-    while (pass.Ok && ReadImportLine(work)) {
-        uint32_t position = 0;
-        size_t i = 0;
+    const bool plainLines = pass.Direct && CanReadPlainLines(work);
+    PlainLine plain;
+    while (pass.Ok) {
         bool stored = false;
-        while (i < target.size() && ReadImportField(work, position)) {
-            if (target[i] >= 0 && !work.Field.empty()) {
-                PutText(pass, target[i], row, work.Field);
-                stored = true;
-                if (!pass.Ok) break;
+        if (plainLines && ReadPlainLine(work, plain)) {
+            stored = PutPlainFields(target, row, plain);
+        } else {
+            if (!ReadImportLine(work)) break;
+            uint32_t position = 0;
+            size_t i = 0;
+            while (i < target.size() && ReadImportField(work, position)) {
+                if (target[i] >= 0 && !work.Field.empty()) {
+                    PutText(pass, target[i], row, work.Field);
+                    stored = true;
+                    if (!pass.Ok) break;
+                }
+                ++i;
+                PollThrottleStep();
             }
-            ++i;
-            PollThrottleStep();
         }
         // A line past the sheet's last row that held data has earned the
         // message; nothing further is read.
@@ -891,6 +1050,11 @@ void RunDataPass(DataPass& pass)
 void RunDirectPass(void* context) { RunDataPass(*static_cast<DataPass*>(context)); }
 
 } // namespace
+
+void SplitPlainLinesInImports(bool split)
+{
+    gSplitPlainLines = split;
+}
 
 bool StageTextImport(TextImportWork& work, ImportStage* stage)
 {
@@ -1061,6 +1225,31 @@ bool NeedsQuotes(std::u16string_view text, WCHAR separator)
     return text.empty();
 }
 
+// The shortest text that reads back as the same double; nothing for the
+// missing value.
+void AppendNumber(std::string& out, double value)
+{
+    WCHAR number[kNameCapacity];
+    number[0] = 0;
+    if (value != kMissingReal && value != -kMissingReal) FormatRealRoundTrip(value, WideSpan(number));
+    AppendWide(out, WideView(number));
+}
+
+// A number cell of a data row that is written as its number: what
+// EvaluateCell would give it, read without its display text, which the
+// export does not use. False for every other cell.
+bool ExportedNumberCell(int32_t column, int32_t row, bool dateColumn, double& value)
+{
+    if (row == 0 || dateColumn || !ShowFormulaResults) return false;
+    uint8_t decimals = 0;
+    uint16_t attributes = 0;
+    if (!ReadCellNumber(column, row, value, decimals, attributes)) return false;
+    // A cell of the column's formula that is excluded reads as empty.
+    if (attributes & kAttrFromColumnFormula) return false;
+    VmResultKind = kVmNumber;
+    return true;
+}
+
 } // namespace
 
 bool ExportTextFile(WideView path)
@@ -1079,18 +1268,23 @@ bool ExportTextFile(WideView path)
     for (int32_t row = 0; row <= LastUsedRow && !out.Failed; ++row) {
         if (!RowPassesExportSelection(row)) continue;
         for (int32_t column = 0; column <= LastUsedColumn; ++column) {
-            NameString text;
             double value = kMissingReal;
+            const int32_t columnType = GetColumnType(column);
+            const bool dateColumn = columnType >= kColumnTypeDate && columnType <= kColumnTypeDateTime;
+            // A number cell of a data row goes straight to its number: no
+            // cell's text is built or cleared.
+            if (ExportedNumberCell(column, row, dateColumn, value)) {
+                AppendNumber(out.Bytes, value);
+                if (column < LastUsedColumn) out.Bytes += separatorBytes;
+                PollThrottleStep();
+                continue;
+            }
+            NameString text;
             bool excluded = false;
             bool fromColumnFormula = false;
             const uint8_t type = EvaluateCell(true, true, column, row, excluded, fromColumnFormula, value, text);
-            const int32_t columnType = GetColumnType(column);
-            const bool dateColumn = columnType >= kColumnTypeDate && columnType <= kColumnTypeDateTime;
             if (row > 0 && type == kResultNumber && !dateColumn) {
-                // The shortest text that reads back as the same double.
-                NameString number;
-                if (value != kMissingReal && value != -kMissingReal) FormatRealRoundTrip(value, number);
-                AppendWide(out.Bytes, number);
+                AppendNumber(out.Bytes, value);
             } else {
                 const std::u16string_view shown = Trimmed(text.view());
                 if (row > 0 && type == kResultNumber && !NeedsQuotes(shown, separator)) {

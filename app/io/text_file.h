@@ -139,6 +139,9 @@ bool ReadImportLine(TextImportWork& work);
 // has no further field.
 bool ReadImportField(TextImportWork& work, uint32_t& position);
 void FreeTextColumnNames(TextImportWork& work);
+// For tests: the direct pass splits plain lines itself (true, as always) or
+// leaves every line to the line reader (false).
+void SplitPlainLinesInImports(bool split);
 struct ImportStage;
 // The data pass: the headings (or the first line as data) and every
 // further line, of the columns selected in work.Selection, into the

@@ -1,5 +1,6 @@
 #include "app/statsupport/grouped_readers.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "app/base/long_operation.h"
@@ -18,11 +19,26 @@ namespace {
 // The message of the pair and four-variable readers when the groups
 // overflow.
 
-// One expression compiled once per read.
+// One expression compiled once per read, and its rows read a block at a
+// time: numbers from number cells through the straight-line steps, every
+// other row through the machine as it comes.
 struct Expression {
     uint8_t code[kFormulaCodeCapacity];
     uint16_t length;
+    RowBlockReader rows;
+    void Start() { rows.Start(length, code, kFormulaCodeCapacity); }
 };
+
+// The blocks of rows 1 .. lastRow.
+template <typename Visit>
+bool ForEachRowBlock(int32_t lastRow, Visit visit)
+{
+    for (int32_t first = 1; first <= lastRow; first += static_cast<int32_t>(kRowBlockSize)) {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{lastRow} - first + 1));
+        if (!visit(first, n)) return false;
+    }
+    return true;
+}
 
 // A text of blanks alone is no expression: the item is not used.
 bool IsUsed(WideView text)
@@ -40,22 +56,26 @@ bool Compile(WideView text, Expression& expression)
 {
     expression.length = 0;
     expression.code[0] = 0;
-    if (!IsUsed(text)) return true;
-    return CompileFormula(0, -1, -1, text, expression.code, kFormulaCodeCapacity, expression.length);
+    bool compiled = true;
+    if (IsUsed(text))
+        compiled = CompileFormula(0, -1, -1, text, expression.code, kFormulaCodeCapacity, expression.length);
+    expression.Start();
+    return compiled;
 }
 
-// A compiled text that may be empty: its code then reads as a number for
-// no row, as the compiler's empty code does.
-bool Accepts(int32_t row, const Expression& criterion)
+// Row i of the block last read, as EvaluateCondition answers; an empty
+// criterion accepts every row.
+bool Accepts(uint32_t i, Expression& criterion)
 {
-    return EvaluateCondition(row, criterion.length, criterion.code, kFormulaCodeCapacity);
+    return criterion.rows.Condition(i);
 }
 
-bool NumberOf(int32_t row, const Expression& variable, double& value)
+// Row i of the block last read, as EvaluateNumber answers; an empty
+// expression reads as a number for no row, as the compiler's empty code.
+bool NumberOf(uint32_t i, Expression& variable, double& value)
 {
     WCHAR text[kNameCapacity];
-    return EvaluateNumber(row, variable.length, variable.code, kFormulaCodeCapacity, value,
-                          WideSpan(text, kNameCapacity));
+    return variable.rows.Number(i, value, WideSpan(text, kNameCapacity));
 }
 
 // Null for a vector number outside 1..29: the values are then not kept,
@@ -95,13 +115,12 @@ int32_t EffectiveLimit(int32_t groupLimit)
 
 // The category of the row's grouping value, kept as value count's group;
 // on overflow the read goes on without groups.
-void AssignGroup(Grouping& grouping, int32_t row, int32_t count)
+void AssignGroup(Grouping& grouping, uint32_t i, int32_t count)
 {
     if (!grouping.inUse) return;
     double number = 0.0;
     WCHAR text[kNameCapacity] = {};
-    const bool isNumber = EvaluateNumber(row, grouping.expression.length, grouping.expression.code,
-                                         kFormulaCodeCapacity, number, WideSpan(text, kNameCapacity));
+    const bool isNumber = grouping.expression.rows.Number(i, number, WideSpan(text, kNameCapacity));
     if (!isNumber) text[kNameLength] = 0;
     const uint8_t category = FindOrAddCategory(isNumber, WideSpan(text, kNameCapacity), number);
     if (category == kCategoryTableFull || category > grouping.limit) {
@@ -114,6 +133,39 @@ void AssignGroup(Grouping& grouping, int32_t row, int32_t count)
 }
 
 HWND MessageOwner() { return LongOperationWindow; }
+
+// The rows of a block that the steps did whole, without groups: what the
+// loop over the rows gives, each row's criterion and value taken straight,
+// and the machine's state left as the last row's entries leave it. False
+// when the user stopped the read.
+bool TakeWholeBlock(int32_t first, uint32_t n, RowBlockReader& filter, RowBlockReader& value, double* target,
+                    int32_t& count, int32_t& passCount, int32_t& firstNonPositiveRow)
+{
+    bool asked = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (PollThrottleStep()) {
+            // The rows before this one are read: their entries' state.
+            if (i > 0) {
+                filter.Settle(i - 1, false);
+                value.Settle(i - 1, asked);
+            }
+            return false;
+        }
+        if (!filter.Passes(i)) continue;
+        ++passCount;
+        asked = true;
+        const double x = value.Value(i);
+        if (count >= kMaxReadValues) continue;
+        ++count;
+        Store(target, count, x);
+        const int32_t row = first + static_cast<int32_t>(i);
+        if (firstNonPositiveRow == -1 && x <= 0.0) firstNonPositiveRow = row;
+        WorkRowNumbers[count] = row;
+    }
+    filter.Settle(n - 1, false);
+    value.Settle(n - 1, asked);
+    return true;
+}
 
 } // namespace
 
@@ -137,20 +189,30 @@ bool ReadVariableByGroups(WideView variable, WideView criterion, WideView groupi
         return true;
     }
     double* target = Target(targetVector);
-    const int32_t lastRow = LastUsedRow;
-    for (int32_t row = 1; row <= lastRow; ++row) {
-        if (PollThrottleStep()) return false;
-        if (!Accepts(row, filter)) continue;
-        ++passCount;
-        double x = 0.0;
-        if (!NumberOf(row, value, x)) continue;
-        if (count >= kMaxReadValues) continue;
-        ++count;
-        Store(target, count, x);
-        if (firstNonPositiveRow == -1 && x <= 0.0) firstNonPositiveRow = row;
-        WorkRowNumbers[count] = row;
-        AssignGroup(groups, row, count);
-    }
+    const bool read = ForEachRowBlock(LastUsedRow, [&](int32_t first, uint32_t n) {
+        filter.rows.Read(first, n);
+        value.rows.Read(first, n);
+        if (groups.inUse) groups.expression.rows.Read(first, n);
+        if (!groups.inUse && filter.rows.Whole() && value.rows.Whole())
+            return TakeWholeBlock(first, n, filter.rows, value.rows, target, count, passCount,
+                                  firstNonPositiveRow);
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t row = first + static_cast<int32_t>(i);
+            if (PollThrottleStep()) return false;
+            if (!Accepts(i, filter)) continue;
+            ++passCount;
+            double x = 0.0;
+            if (!NumberOf(i, value, x)) continue;
+            if (count >= kMaxReadValues) continue;
+            ++count;
+            Store(target, count, x);
+            if (firstNonPositiveRow == -1 && x <= 0.0) firstNonPositiveRow = row;
+            WorkRowNumbers[count] = row;
+            AssignGroup(groups, i, count);
+        }
+        return true;
+    });
+    if (!read) return false;
     WriteEndCopies(target, count);
     if (groups.inUse && !SortCategories()) return false;
     if (groups.overflowed) WarnWithNumber(MessageOwner(), groups.limit);
@@ -184,22 +246,32 @@ bool ReadVariablePairByGroups(WideView x, WideView y, WideView z, WideView crite
     double* targetX = Target(xVector);
     double* targetY = Target(yVector);
     double* targetZ = withZ ? Target(zVector) : nullptr;
-    const int32_t lastRow = LastUsedRow;
-    for (int32_t row = 1; row <= lastRow; ++row) {
-        if (PollThrottleStep()) return false;
-        if (!Accepts(row, filter1) || !Accepts(row, filter2)) continue;
-        ++passCount;
-        if (count >= kMaxReadValues) continue;
-        double vx = 0.0, vy = 0.0, vz = 0.0;
-        if (!NumberOf(row, codeX, vx) || !NumberOf(row, codeY, vy)) continue;
-        if (withZ && !NumberOf(row, codeZ, vz)) continue;
-        ++count;
-        Store(targetX, count, vx);
-        Store(targetY, count, vy);
-        Store(targetZ, count, vz);
-        WorkRowNumbers[count] = row;
-        AssignGroup(groups, row, count);
-    }
+    const bool read = ForEachRowBlock(LastUsedRow, [&](int32_t first, uint32_t n) {
+        filter1.rows.Read(first, n);
+        filter2.rows.Read(first, n);
+        codeX.rows.Read(first, n);
+        codeY.rows.Read(first, n);
+        if (withZ) codeZ.rows.Read(first, n);
+        if (groups.inUse) groups.expression.rows.Read(first, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t row = first + static_cast<int32_t>(i);
+            if (PollThrottleStep()) return false;
+            if (!Accepts(i, filter1) || !Accepts(i, filter2)) continue;
+            ++passCount;
+            if (count >= kMaxReadValues) continue;
+            double vx = 0.0, vy = 0.0, vz = 0.0;
+            if (!NumberOf(i, codeX, vx) || !NumberOf(i, codeY, vy)) continue;
+            if (withZ && !NumberOf(i, codeZ, vz)) continue;
+            ++count;
+            Store(targetX, count, vx);
+            Store(targetY, count, vy);
+            Store(targetZ, count, vz);
+            WorkRowNumbers[count] = row;
+            AssignGroup(groups, i, count);
+        }
+        return true;
+    });
+    if (!read) return false;
     WriteEndCopies(targetX, count);
     WriteEndCopies(targetY, count);
     if (groups.inUse && !SortCategories()) return false;
@@ -228,25 +300,33 @@ bool ReadFourVariablesByGroups(WideView a, WideView b, WideView c, WideView d, W
     }
     double* targets[4] = {Target(aVector), Target(bVector), Target(cVector), Target(dVector)};
     const bool read[4] = {true, true, cVector != 0, dVector != 0};
-    const int32_t lastRow = LastUsedRow;
-    for (int32_t row = 1; row <= lastRow; ++row) {
-        if (PollThrottleStep()) return false;
-        if (!Accepts(row, filter)) continue;
-        ++passCount;
-        if (count >= kMaxReadValues) continue;
-        double values[4] = {};
-        bool numbers = true;
-        for (int32_t k = 0; k < 4 && numbers; ++k) {
-            if (read[k]) numbers = NumberOf(row, codes[k], values[k]);
+    const bool whole = ForEachRowBlock(LastUsedRow, [&](int32_t first, uint32_t n) {
+        filter.rows.Read(first, n);
+        for (int32_t k = 0; k < 4; ++k)
+            if (read[k]) codes[k].rows.Read(first, n);
+        if (groups.inUse) groups.expression.rows.Read(first, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t row = first + static_cast<int32_t>(i);
+            if (PollThrottleStep()) return false;
+            if (!Accepts(i, filter)) continue;
+            ++passCount;
+            if (count >= kMaxReadValues) continue;
+            double values[4] = {};
+            bool numbers = true;
+            for (int32_t k = 0; k < 4 && numbers; ++k) {
+                if (read[k]) numbers = NumberOf(i, codes[k], values[k]);
+            }
+            if (!numbers) continue;
+            ++count;
+            for (int32_t k = 0; k < 4; ++k) {
+                if (read[k]) Store(targets[k], count, values[k]);
+            }
+            WorkRowNumbers[count] = row;
+            AssignGroup(groups, i, count);
         }
-        if (!numbers) continue;
-        ++count;
-        for (int32_t k = 0; k < 4; ++k) {
-            if (read[k]) Store(targets[k], count, values[k]);
-        }
-        WorkRowNumbers[count] = row;
-        AssignGroup(groups, row, count);
-    }
+        return true;
+    });
+    if (!whole) return false;
     for (int32_t k = 0; k < 4; ++k) {
         if (read[k]) WriteEndCopies(targets[k], count);
     }
@@ -272,29 +352,36 @@ bool ReadVariablePairAllRows(WideView x, WideView y, WideView criterion, int32_t
     double* targetY = Target(yVector);
     double* allX = Target(allXVector);
     double* allY = Target(allYVector);
-    const int32_t lastRow = LastUsedRow;
-    for (int32_t row = 1; row <= lastRow; ++row) {
-        if (PollThrottleStep()) return false;
-        const bool accepted = Accepts(row, filter);
-        if (accepted) ++passCount;
-        if (allCount >= kMaxReadValues) continue;
-        double vx = 0.0, vy = 0.0;
-        const bool xNumber = NumberOf(row, codeX, vx);
-        const bool yNumber = NumberOf(row, codeY, vy);
-        if (!xNumber) vx = DBL_MAX;
-        if (!yNumber) vy = DBL_MAX;
-        const bool complete = accepted && xNumber && yNumber;
-        if (complete) {
-            ++count;
-            Store(targetX, count, vx);
-            Store(targetY, count, vy);
-            WorkRowNumbers[count] = row;
+    const bool read = ForEachRowBlock(LastUsedRow, [&](int32_t first, uint32_t n) {
+        filter.rows.Read(first, n);
+        codeX.rows.Read(first, n);
+        codeY.rows.Read(first, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t row = first + static_cast<int32_t>(i);
+            if (PollThrottleStep()) return false;
+            const bool accepted = Accepts(i, filter);
+            if (accepted) ++passCount;
+            if (allCount >= kMaxReadValues) continue;
+            double vx = 0.0, vy = 0.0;
+            const bool xNumber = NumberOf(i, codeX, vx);
+            const bool yNumber = NumberOf(i, codeY, vy);
+            if (!xNumber) vx = DBL_MAX;
+            if (!yNumber) vy = DBL_MAX;
+            const bool complete = accepted && xNumber && yNumber;
+            if (complete) {
+                ++count;
+                Store(targetX, count, vx);
+                Store(targetY, count, vy);
+                WorkRowNumbers[count] = row;
+            }
+            ++allCount;
+            Store(allX, allCount, vx);
+            Store(allY, allCount, vy);
+            WorkIncludedFlags[allCount] = complete ? 1 : 0;
         }
-        ++allCount;
-        Store(allX, allCount, vx);
-        Store(allY, allCount, vy);
-        WorkIncludedFlags[allCount] = complete ? 1 : 0;
-    }
+        return true;
+    });
+    if (!read) return false;
     WriteEndCopies(targetX, count);
     WriteEndCopies(targetY, count);
     return true;

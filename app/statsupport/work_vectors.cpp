@@ -1,8 +1,13 @@
 #include "app/statsupport/work_vectors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <cstdlib>
+#include <utility>
 
+#include "app/base/long_operation.h"
 #include "app/base/memory_fill.h"
 #include "app/base/module_exit.h"
 #include "app/base/sorting.h"
@@ -103,8 +108,101 @@ void SwapValuesOnly(void* context, uint32_t i, uint32_t j)
     Exchange(static_cast<const SortPlan*>(context)->key1, i, j);
 }
 
+// A quicker sort polls before it starts as often as the heap sort polls
+// while it exchanges (about n log2 n times), so that Stop reaches a sort as
+// soon as it did; past two million steps (a sort of some 100,000 values)
+// the quicker sort is over before the heap's polls would have come, and
+// the steps stop there. True when Stop was asked, nothing changed then.
+bool PollAsTheHeapSort(int32_t n)
+{
+    constexpr uint64_t kMostSteps = 2000000;
+    uint64_t steps = 0;
+    for (uint64_t m = static_cast<uint64_t>(n); m > 1 && steps < kMostSteps; m >>= 1)
+        steps += static_cast<uint64_t>(n);
+    if (steps > kMostSteps) steps = kMostSteps;
+    for (uint64_t k = 0; k < steps; ++k)
+        if (PollThrottleStep()) return true;
+    return false;
+}
+
+// Values alone, none NaN and none -0: values that compare equal are then
+// the same bits, so every sort leaves the same vector.
+bool SortablePlainValues(const double* key, int32_t n)
+{
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i] || (key[i] == 0.0 && std::signbit(key[i]))) return false;
+    return true;
+}
+
+bool SortPlainValues(double* key, int32_t n)
+{
+    std::sort(key + 1, key + n + 1);
+    return true;
+}
+
+// A first look, before the polls and the quicker sort: no NaN, and no two
+// alike among a thousand keys spread over the vector (the sort checks them
+// all), so that values with ties go straight to the heap sort.
+bool DistinctKeys(const double* key, int32_t n)
+{
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i]) return false;
+    constexpr int32_t kSample = 1024;
+    double sample[kSample];
+    const int32_t m = n < kSample ? n : kSample;
+    for (int32_t k = 0; k < m; ++k)
+        sample[k] = key[1 + static_cast<int32_t>((static_cast<int64_t>(k) * n) / m)];
+    std::sort(sample, sample + m);
+    for (int32_t k = 1; k < m; ++k)
+        if (!(sample[k - 1] < sample[k])) return false;
+    return true;
+}
+
+// A key of values all different: every sort leaves the same order, the
+// carried vectors included; false, nothing changed, otherwise.
+bool SortDistinctPlan(const SortPlan& plan, int32_t n)
+{
+    const double* key = plan.key1;
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i]) return false;
+    struct Item {
+        double key;
+        uint32_t from;
+    };
+    Item* items = static_cast<Item*>(std::malloc(static_cast<size_t>(n) * sizeof(Item)));
+    if (items == nullptr) return false;
+    for (int32_t i = 1; i <= n; ++i) items[i - 1] = {key[i], static_cast<uint32_t>(i)};
+    std::sort(items, items + n, [](const Item& a, const Item& b) { return a.key < b.key; });
+    bool distinct = true;
+    for (int32_t i = 1; i < n && distinct; ++i) distinct = items[i - 1].key < items[i].key;
+    void* scratch = distinct ? std::malloc(static_cast<size_t>(n) * sizeof(double)) : nullptr;
+    if (scratch == nullptr) {
+        std::free(items);
+        return false;
+    }
+    auto permute = [&](auto* array) {
+        using T = std::remove_pointer_t<decltype(array)>;
+        T* to = static_cast<T*>(scratch);
+        for (int32_t i = 0; i < n; ++i) to[i] = array[items[i].from];
+        std::copy(to, to + n, array + 1);
+    };
+    permute(plan.key1);
+    for (int32_t c = 0; c < plan.carriedCount; ++c) permute(plan.carried[c]);
+    if (plan.rows != nullptr) permute(plan.rows);
+    if (plan.groups != nullptr) permute(plan.groups);
+    std::free(scratch);
+    std::free(items);
+    return true;
+}
+
 bool RunSort(SortPlan& plan, int32_t n, bool byTwo, SortItemSwap swap = SwapPlanned)
 {
+    // The quicker sorts where they cannot leave another order than the
+    // heap's, with a poll before and after.
+    if (!byTwo && (swap == SwapValuesOnly ? SortablePlainValues(plan.key1, n) : DistinctKeys(plan.key1, n))) {
+        if (PollAsTheHeapSort(n)) return false;
+        if (swap == SwapValuesOnly ? SortPlainValues(plan.key1, n) : SortDistinctPlan(plan, n)) return true;
+    }
     return HeapSortIndexed(static_cast<uint32_t>(n), byTwo ? LessByTwo : LessByOne, swap, &plan);
 }
 
@@ -179,22 +277,75 @@ void RestoreRowNumbers(int32_t n)
     MoveBytes(SavedRowNumbers, WorkRowNumbers, static_cast<uint32_t>(n + 1) * sizeof(int32_t));
 }
 
+// One value with the row and the group that go with it, side by side, so
+// that an exchange of the heap moves one record instead of three arrays.
+struct SortedValue {
+    double key;
+    int32_t row;
+    uint8_t group;
+};
+
+// Values that are all different (no NaN, no two equal, not 0 beside -0)
+// have one ascending order, whatever sort makes it: a quicker sort than the
+// heap then gives exactly the heap's result, companions included. False,
+// with the vectors untouched, when two values compare equal or one is NaN.
+bool SortDistinctValues(double* key, int32_t* rows, uint8_t* groups, int32_t n)
+{
+    for (int32_t i = 1; i <= n; ++i)
+        if (key[i] != key[i]) return false;
+    SortedValue* packed = static_cast<SortedValue*>(std::malloc(static_cast<size_t>(n) * sizeof(SortedValue)));
+    if (packed == nullptr) return false;
+    for (int32_t i = 1; i <= n; ++i) packed[i - 1] = {key[i], rows[i], groups[i]};
+    std::sort(packed, packed + n, [](const SortedValue& a, const SortedValue& b) { return a.key < b.key; });
+    bool distinct = true;
+    for (int32_t i = 1; i < n && distinct; ++i) distinct = packed[i - 1].key < packed[i].key;
+    if (distinct) {
+        for (int32_t i = 1; i <= n; ++i) {
+            key[i] = packed[i - 1].key;
+            rows[i] = packed[i - 1].row;
+            groups[i] = packed[i - 1].group;
+        }
+    }
+    std::free(packed);
+    return distinct;
+}
+
 bool SortWorkVector(int32_t v, int32_t n)
 {
     if (n < 2) return true;
     if (!ValidVector(v)) return false;
-    // The most used sort, of up to a million values: its order and
-    // exchange inlined.
     double* key = gVectors[v];
     int32_t* rows = WorkRowNumbers;
     uint8_t* groups = WorkGroupBytes;
-    return HeapSortIndexedWith(
-        static_cast<uint32_t>(n), [key](uint32_t i, uint32_t j) { return !(key[j] <= key[i]); },
-        [key, rows, groups](uint32_t i, uint32_t j) {
-            Exchange(key, i, j);
-            Exchange(rows, i, j);
-            Exchange(groups, i, j);
-        });
+    if (DistinctKeys(key, n)) {
+        if (PollAsTheHeapSort(n)) return false;
+        if (SortDistinctValues(key, rows, groups, n)) return true;
+    }
+    // The most used sort, of up to a million values: its order and
+    // exchange inlined, over the values packed with their rows and groups
+    // (the exchanges are the same, so the order is, ties included).
+    SortedValue* packed = static_cast<SortedValue*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(SortedValue)));
+    if (packed == nullptr) {
+        return HeapSortIndexedWith(
+            static_cast<uint32_t>(n), [key](uint32_t i, uint32_t j) { return !(key[j] <= key[i]); },
+            [key, rows, groups](uint32_t i, uint32_t j) {
+                Exchange(key, i, j);
+                Exchange(rows, i, j);
+                Exchange(groups, i, j);
+            });
+    }
+    for (int32_t i = 1; i <= n; ++i) packed[i] = {key[i], rows[i], groups[i]};
+    const bool done = HeapSortIndexedWith(
+        static_cast<uint32_t>(n), [packed](uint32_t i, uint32_t j) { return !(packed[j].key <= packed[i].key); },
+        [packed](uint32_t i, uint32_t j) { std::swap(packed[i], packed[j]); });
+    // A sort stopped half way leaves the vectors as far as it got.
+    for (int32_t i = 1; i <= n; ++i) {
+        key[i] = packed[i].key;
+        rows[i] = packed[i].row;
+        groups[i] = packed[i].group;
+    }
+    std::free(packed);
+    return done;
 }
 
 bool SortWorkVectorValuesOnly(int32_t v, int32_t n)

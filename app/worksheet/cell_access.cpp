@@ -288,6 +288,18 @@ void SetCellText(int32_t column, int32_t row, WideSpan text)
     PutCellRecord(column, row, code, length);
 }
 
+void SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value)
+{
+    if (row == 0 || GetColumnType(column) == kColumnText) {
+        SetCellText(column, row, text);
+        return;
+    }
+    if (!IsTextForACell(column, row, text, true)) return;
+    uint8_t code[kNumberConstantLength];
+    TrimTrailingZeros(text);
+    PutCellRecord(column, row, code, BuildNumberConstant(value, DecimalsOfNumberText(text), code));
+}
+
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
 {
     const uint32_t n = text.length();

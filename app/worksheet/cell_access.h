@@ -20,6 +20,10 @@ void SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals);
 // The text is cut to 263 characters in place, and a text read as a number
 // loses its trailing zeros in place.
 void SetCellText(int32_t column, int32_t row, WideSpan text);
+// SetCellText of a text below row 0, in a column not of text type, that the
+// caller has read as the number value with TextToReal (1, text): the same
+// cell, without reading the text a second time.
+void SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value);
 // UTF-8; an invalid sequence becomes U+FFFD.
 void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
 void StorePastedText(int32_t column, int32_t row, WideSpan text);

@@ -6,13 +6,17 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/date_time.h"
 #include "app/base/long_operation.h"
+#include "app/base/number_format.h"
 #include "app/base/messages.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/base/sorting.h"
 #include "app/base/text_fields.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
+#include "app/formula/compile_error.h"
 #include "app/formula/formula_evaluation.h"
+#include "app/formula/formula_machine.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/math_error.h"
 #include "app/formula/value_stack.h"
 #include "app/worksheet/cell_access.h"
@@ -32,6 +36,55 @@ constexpr int32_t kSelectionOfColumns = 1;
 constexpr int32_t kSelectionOfRows = 2;
 
 FillColumnSettings g_choices = {true, true};
+
+// The values of the Fill column command a block of rows at a time, where
+// that gives what compiling and evaluating the formula text for each row
+// gives: a formula of numbers whose code is the same for every row (no
+// cell reference, whose code follows the row it is compiled for) and that
+// reads nothing of the column being filled (whose rows change as the fill
+// goes). Number(row) is asked for the rows in order; false leaves the row
+// to the text's own evaluation.
+class ValueBlocks {
+public:
+    ValueBlocks(int32_t column, const uint8_t* code, uint16_t length, bool valuesOnly) : column_(column)
+    {
+        // A text column shows formulas as their text.
+        if (!valuesOnly || GetColumnType(column) == kColumnTypeText) return;
+        CompileNumericProgram(code, kFormulaCodeCapacity, length, program_);
+        usable_ = program_.usable;
+        for (const uint32_t k : program_.cellSteps) {
+            const NumericInstruction& step = program_.steps[k];
+            // Column variables read the current row in an absolute column;
+            // any other reference is compiled for its row.
+            if (step.relative != 2 || step.column == column || step.row != 0) usable_ = false;
+        }
+    }
+    bool Number(int32_t row, double& value)
+    {
+        if (!usable_ || IsEvaluationRunning() || !NumericProgramsEnabled()) return false;
+        if (row < block_.firstRow || row >= block_.firstRow + static_cast<int32_t>(block_.count)) {
+            const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kNumericBlockRows, int64_t{kLastRow} - row + 1));
+            RunNumericBlock(program_, column_, row, n, block_);
+            calls_ = ScriptCallCount();
+        }
+        const uint32_t i = static_cast<uint32_t>(row - block_.firstRow);
+        if (!block_.done[i] || calls_ != ScriptCallCount()) return false;
+        // What the text's own compilation and evaluation leave.
+        CompileError = {};
+        SettleStraightLineEntry(column_, row);
+        ApplyNumericRowEffect(program_, block_, i);
+        VmResultKind = kVmNumber;
+        value = block_.values[i];
+        return true;
+    }
+
+private:
+    int32_t column_;
+    bool usable_ = false;
+    NumericProgram program_;
+    NumericBlock block_;
+    uint64_t calls_ = 0;
+};
 
 const DataWindowServices& Services() { return DataWindowServicesTable(); }
 
@@ -278,6 +331,7 @@ void FillColumnCommand(HWND)
     bool record = UndoJournal().RecordUndoStep(kUndoFillColumnCells, none);
     SetColumnFillFormula(column, WideView(formula));
     BeginLongOperation(0, true);
+    ValueBlocks blocks(column, code, length, choices.valuesOnly);
     for (int32_t r = firstRow; r <= lastRow; ++r) {
         PollThrottleStep();
         if (choices.emptyOnly && !IsCellEmpty(column, r)) {
@@ -295,7 +349,9 @@ void FillColumnCommand(HWND)
             continue;
         }
         FixedString<kCellTextCapacity> result;
-        EvaluateFormulaText(column, r, WideView(formula), result, true);
+        double value = 0.0;
+        if (blocks.Number(r, value)) FormatReal(2, value, kAutomaticDecimals, result);
+        else EvaluateFormulaText(column, r, WideView(formula), result, true);
         if (VmResultKind == 0) result.units[0] = 0;
         TrimLeadingSpaces(result);
         SetCellText(column, r, result);

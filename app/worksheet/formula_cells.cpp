@@ -1,5 +1,7 @@
 #include "app/worksheet/formula_cells.h"
 
+#include <algorithm>
+
 #include "app/base/code_page.h"
 #include "app/base/date_time.h"
 #include "app/base/number_format.h"
@@ -206,6 +208,47 @@ void OutermostRecalculate(int32_t column, int32_t row)
     RecalculateFormulaCell(true, column, row, value);
 }
 
+// What EvaluateFormulaCell gives for a number cell read by a formula, and
+// nothing else: the cell's own marks are all of its exclusion.
+inline bool PlainNumberNode(const CellNode* node, double& value)
+{
+    if (node == nullptr || !IsNumberNode(node)) return false;
+    if (NodeAttributes(node) & (kAttrExcluded | kAttrExcludedByReference)) return false;
+    value = NumberNodeValue(node);
+    return true;
+}
+
+bool PeekNumberCell(int32_t column, int32_t row, double& value)
+{
+    if (row == 0 || !IsInSheet(column, row)) return false;
+    CellNode* node = nullptr;
+    return FindCellNode(column, row, node) && PlainNumberNode(node, value);
+}
+
+void PeekNumberCells(int32_t column, int32_t firstRow, uint32_t count, double* values,
+                     uint8_t* numbers)
+{
+    // The store's own walk over a run of a column's slots, a run at a time.
+    static CellRun run;
+    uint32_t i = 0;
+    // Row 0 holds the names.
+    if (firstRow == 0 && count > 0) numbers[i++] = 0;
+    while (i < count) {
+        const uint32_t n = std::min(count - i, kCellRunLimit);
+        if (!ReadCellRun(column, firstRow + static_cast<int32_t>(i), n, run)) {
+            for (uint32_t k = 0; k < n; ++k) numbers[i + k] = 0;
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                const bool plain = run.kinds[k] == kRunCellNumber &&
+                                   !(run.attributes[k] & (kAttrExcluded | kAttrExcludedByReference));
+                numbers[i + k] = plain ? 1 : 0;
+                values[i + k] = run.values[k];
+            }
+        }
+        i += n;
+    }
+}
+
 int32_t ColumnDecimals(int32_t column) { return GetColumnDecimals(column); }
 
 int32_t UsedColumn() { return LastUsedColumn; }
@@ -347,7 +390,8 @@ void ConnectFormulaMachine()
 
 FormulaMachineSheet WorksheetMachineSheet()
 {
-    return {NestedCellValue, NestedRecalculate, MachineCellText, UsedColumn, UsedRow};
+    return {NestedCellValue, NestedRecalculate, MachineCellText, UsedColumn, UsedRow, PeekNumberCell,
+            PeekNumberCells};
 }
 
 TextFunctionServices WorksheetTextFunctionServices() { return {ColumnDecimals}; }

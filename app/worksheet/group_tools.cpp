@@ -1,5 +1,7 @@
 #include "app/worksheet/group_tools.h"
 
+#include <algorithm>
+
 #include "app/base/dialog_values.h"
 #include "app/base/input_alerts.h"
 #include "app/base/long_operation.h"
@@ -105,17 +107,24 @@ bool CollectRandomGroupRows(int32_t* rows, int32_t& count)
         !CompileFormula(0, -1, -1, WideView(ToolOptions.Filter), filter, kFormulaCodeCapacity, filterLength))
         return false;
     WCHAR text[kNameCapacity];
-    for (int32_t row = 1; row <= LastUsedRow; ++row) {
-        PollThrottleStep();
-        if (filterLength != 0 && !EvaluateCondition(row, filterLength, filter, kFormulaCodeCapacity))
-            continue;
-        double number = 0.0;
-        text[0] = 0;
-        if (!EvaluateNumber(row, variableLength, variable, kFormulaCodeCapacity, number,
-                            WideSpan(text, kNameCapacity)) &&
-            text[0] == 0)
-            continue;
-        rows[++count] = row;
+    // A block of rows at a time; the last used row is read again at every
+    // row, as a script that a formula runs may change the sheet.
+    RowBlockReader filterRows, variableRows;
+    filterRows.Start(filterLength, filter, kFormulaCodeCapacity);
+    variableRows.Start(variableLength, variable, kFormulaCodeCapacity);
+    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
+        if (filterLength != 0) filterRows.Read(first, n);
+        variableRows.Read(first, n);
+        for (uint32_t i = 0; i < n && first + static_cast<int32_t>(i) <= LastUsedRow; ++i) {
+            const int32_t row = first + static_cast<int32_t>(i);
+            PollThrottleStep();
+            if (filterLength != 0 && !filterRows.Condition(i)) continue;
+            double number = 0.0;
+            text[0] = 0;
+            if (!variableRows.Number(i, number, WideSpan(text, kNameCapacity)) && text[0] == 0) continue;
+            rows[++count] = row;
+        }
     }
     return true;
 }

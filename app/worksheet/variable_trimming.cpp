@@ -23,12 +23,19 @@ int32_t TrimVariableCases(WideView name, double percentage)
     std::vector<std::pair<double, int32_t>> values;
     // The last used row is read again after every evaluation: a formula
     // of the column may run a script that changes the sheet.
-    for (int32_t row = 1; row <= LastUsedRow; ++row) {
-        if (IsRowExcluded(row)) continue;
-        double number = 0.0;
-        NameString text;
-        if (!EvaluateNumber(row, length, code, kFormulaCodeCapacity, number, text)) continue;
-        values.emplace_back(number, row);
+    RowBlockReader rows;
+    rows.Start(length, code, kFormulaCodeCapacity);
+    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
+        rows.Read(first, n);
+        for (uint32_t i = 0; i < n && first + static_cast<int32_t>(i) <= LastUsedRow; ++i) {
+            const int32_t row = first + static_cast<int32_t>(i);
+            if (IsRowExcluded(row)) continue;
+            double number = 0.0;
+            NameString text;
+            if (!rows.Number(i, number, text)) continue;
+            values.emplace_back(number, row);
+        }
     }
     const int64_t n = static_cast<int64_t>(values.size());
     if (!std::isfinite(percentage)) return 0;

@@ -5,9 +5,13 @@
 // range may name the whole sheet: after a few thousand cells the fake user
 // presses Esc, as a person would, and again after as many more (a code may
 // run several whole-sheet walks, one after the other), so such an input
-// ends quickly.
+// ends quickly. A code the straight-line steps take is run both with them
+// and by the evaluator alone, from the same state: the two must agree bit
+// for bit, maths error state included.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/base/long_operation.h"
@@ -17,6 +21,7 @@
 #include "app/formula/function_library.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/math_error.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/system_functions.h"
 #include "app/formula/value_stack.h"
 #include "platform/core.h"
@@ -65,6 +70,54 @@ uint8_t FakeCell(int32_t column, int32_t row, bool& excluded, double& value, Wid
         }
     }
 }
+// The number cells of the fake sheet, read as a formula reads them.
+bool FakePeek(int32_t column, int32_t row, double& value)
+{
+    if ((column + row) % 5 != 0 || (column == 4 && row == 4) || row == 0) return false;
+    value = column * 0.5 - row;
+    return true;
+}
+void FakePeekMany(int32_t column, int32_t firstRow, uint32_t count, double* values, uint8_t* numbers)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        numbers[i] = FakePeek(column, firstRow + static_cast<int32_t>(i), values[i]) ? 1 : 0;
+}
+
+struct Outcome {
+    uint8_t kind;
+    uint64_t bits;
+    std::u16string text;
+    bool ok;
+    int32_t code;
+    bool excluded;
+    bool operator!=(const Outcome& o) const
+    {
+        return kind != o.kind || bits != o.bits || text != o.text || ok != o.ok || code != o.code ||
+               excluded != o.excluded;
+    }
+};
+
+Outcome RunBothWays(bool steps, int32_t column, int32_t row, const std::vector<uint8_t>& code, int start)
+{
+    EnableNumericPrograms(steps);
+    ClearMathError();
+    if (start == 1) SetMathError(kMathPowerFailed);
+    bool excluded = false;
+    double number = 0.0;
+    WCHAR text[264] = {};
+    const uint16_t length = static_cast<uint16_t>(code.size());
+    Outcome o{};
+    o.kind = ExecuteFormulaCode(column, row, code.data(), length, length, excluded, number, WideSpan(text, 264));
+    std::memcpy(&o.bits, &number, sizeof number);
+    if (o.kind != 1 && o.kind != 0) o.bits = 0;
+    o.text = WideView(text, 264).view();
+    o.ok = IsMathOk();
+    o.code = GetMathErrorCode();
+    o.excluded = excluded;
+    EnableNumericPrograms(true);
+    return o;
+}
+
 bool FakeRecalculate(int32_t, int32_t, double& value)
 {
     CountRead();
@@ -93,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InitFormulaMachineModule();
         RegisterFormulaFunctions();
         InitLongOperationModule();
-        SetFormulaMachineSheet({FakeCell, FakeRecalculate, FakeText, FakeUsed, FakeUsed});
+        SetFormulaMachineSheet({FakeCell, FakeRecalculate, FakeText, FakeUsed, FakeUsed, FakePeek, FakePeekMany});
         SetFormulaSheetServices({FakeColumnType, FakeHeading, FakeGeneration});
         SetScriptVariableServices({FakeFind, FakeClear});
         gVariable.number = 2.0;
@@ -115,6 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (kind > 4 || StackDepth() != before) abort();
     EvaluateCondition(row, length, code.data(), length);
     if (StackDepth() != 0) abort();
+    // Only a code the steps take: it calls nothing random and walks no
+    // range, so both runs meet the same sheet.
+    if (NumericProgramFor(code.data(), length, length).usable) {
+        for (int start = 0; start < 2; ++start)
+            if (RunBothWays(false, column, row, code, start) != RunBothWays(true, column, row, code, start)) abort();
+    }
     MSG pending;
     while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) {
     }

@@ -261,6 +261,50 @@ TEST_F(TextFile, TheUsersChoiceOverridesTheProposal)
     EXPECT_EQ(Cells()[1], (std::vector<std::u16string>{u"1,2", u"3"}));
 }
 
+// Lines split straight from the image give the cells the line reader gives,
+// numbers, decimals and texts alike: quotes closed or not, doubled quotes,
+// blanks, long fields, line ends of every kind, bytes outside ASCII and the
+// bytes that read as spaces.
+TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
+{
+    const std::string longField(400, 'x');
+    const std::string longQuoted = "\"" + std::string(300, ' ') + std::string(500, 'q') + " \"";
+    const std::vector<std::string> files = {
+        "a,b,c\r\n1.50,2,x y\r\n 3 ,  -4e2 , \"q\"\r\n",
+        "a,b\n\"x,y\",2\n\"he said \"\"hi\"\"\",3\n\"open,4\n5,6\n",
+        "a,b\r\n'x,y',z\r\nO'Brien,5\"\r\n\"a\r\nb\",c\r\n",
+        "h\r1\r2\n\r3\n4\r\n\r\n,\r\n,,\r\n7,\r\n",
+        "h,i\r\n" + longField + "," + longQuoted + "\r\n1,2\r\n",
+        "h,i\r\n\t1\t,2\r\ncaf\xc3\xa9,3\r\nx\x07y,4\r\nz\x1a" "1,5\r\n",
+        "h,i\r\n\"unclosed,1\r\n2,3\r\n4,\"5\"\"\r\n",
+        "1,2,3\r\n4,5,6,7,8\r\n9\r\n1e400,0.000,-0\r\n",
+        "h\r\n\"\"\r\n\" \"\r\n\"  2.5  \"\r\n\x1A",
+    };
+    for (const std::string& bytes : files) {
+        Sheet sheets[2];
+        std::vector<std::vector<uint8_t>> codes[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            FreeWorksheetStore();
+            InitWorksheetStore();
+            SplitPlainLinesInImports(pass == 0);
+            EXPECT_TRUE(Import(bytes)) << bytes;
+            sheets[pass] = Cells();
+            for (int32_t r = 0; r <= LastUsedRow; ++r)
+                for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+                    CellRecord record;
+                    ClearCellRecord(record);
+                    std::vector<uint8_t> code;
+                    if (ReadCellRecord(c, r, record, false)) code.assign(record.code, record.code + record.codeLength);
+                    codes[pass].push_back(code);
+                }
+        }
+        SplitPlainLinesInImports(true);
+        EXPECT_EQ(sheets[0], sheets[1]) << bytes;
+        EXPECT_EQ(codes[0], codes[1]) << bytes;
+    }
+    EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
 TEST_F(TextFile, TheDispatchReachesTheReaderAndTheWriter)
 {
     const DataFileFormats saved = GetDataFileFormats();

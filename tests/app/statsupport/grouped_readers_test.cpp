@@ -4,6 +4,7 @@
 // limits and their messages, texts that do not compile, Esc, and the
 // whole sheet.
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "app/base/sheet_dimensions.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/machine_services.h"
+#include "app/formula/math_error.h"
+#include "app/formula/value_stack.h"
+#include "app/formula/numeric_program.h"
 #include "app/formula/text_functions.h"
 #include "app/statsupport/category_table.h"
 #include "app/statsupport/grouped_readers.h"
@@ -164,6 +168,72 @@ TEST_F(GroupedReadersTest, AcceptedRowsAreNumbersWhoseCriterionIsExactlyOne)
     EXPECT_EQ(all.count, 5);
     EXPECT_EQ(all.passCount, 8);
     EXPECT_EQ(Rows(5), (std::vector<int32_t>{1, 3, 5, 7, 8}));
+}
+
+// Blocks of number cells read whole give what the rows read one by one
+// through the machine give: the counts, the values with their rows, the
+// first value of 0 or below, the machine's result slots and the cell in
+// evaluation, the maths error state; blocks with a text, an error or a
+// formula cell among them go row by row.
+TEST_F(GroupedReadersTest, WholeBlocksReadAsTheRowsOneByOne)
+{
+    Text(0, 0, u"Value");
+    Text(1, 0, u"Flag");
+    const int32_t rows = 1300;
+    for (int32_t r = 1; r <= rows; ++r) {
+        SetCellNumber(0, r, std::sin(r * 0.37) * 10.0, -1);
+        SetCellNumber(1, r, r % 3 == 0 ? 0.0 : 1.0, -1);
+    }
+    for (int variant = 0; variant < 2; ++variant) {
+        // Then something other than numbers in the fourth block.
+        if (variant == 1) {
+            Text(0, 900, u"abc");
+            Text(0, 901, u"=1/0");
+        }
+        for (const char16_t* criterion : {u"", u"Flag", u"Value>2", u"(Value>0) AND (Flag=1)", u"LOG(Value)>0"}) {
+            struct Outcome {
+                Read read;
+                std::vector<double> values;
+                std::vector<int32_t> rows;
+                uint8_t kind;
+                int32_t cells;
+                int32_t column, row;
+                bool ok;
+                int32_t code;
+            } outcomes[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                EnableNumericPrograms(pass == 1);
+                ClearMathError();
+                VmResultKind = 7;
+                Outcome& o = outcomes[pass];
+                o.read = ReadByGroups(u"Value", criterion, u"", -1);
+                o.values = Values(1, 0, o.read.count + 1);
+                o.rows = Rows(o.read.count);
+                o.kind = VmResultKind;
+                o.cells = CellsInEvaluationCount;
+                GetCellInEvaluation(1, o.column, o.row);
+                o.ok = IsMathOk();
+                o.code = GetMathErrorCode();
+            }
+            EnableNumericPrograms(true);
+            const std::string name(criterion, criterion + std::char_traits<char16_t>::length(criterion));
+            const Outcome& a = outcomes[0];
+            const Outcome& b = outcomes[1];
+            EXPECT_EQ(a.read.result, b.read.result) << name;
+            EXPECT_EQ(a.read.count, b.read.count) << name;
+            EXPECT_EQ(a.read.passCount, b.read.passCount) << name;
+            EXPECT_EQ(a.read.firstNonPositive, b.read.firstNonPositive) << name;
+            EXPECT_EQ(a.values, b.values) << name;
+            EXPECT_EQ(a.rows, b.rows) << name;
+            EXPECT_EQ(a.kind, b.kind) << name;
+            EXPECT_EQ(a.cells, b.cells) << name;
+            EXPECT_EQ(a.column, b.column) << name;
+            EXPECT_EQ(a.row, b.row) << name;
+            EXPECT_EQ(a.ok, b.ok) << name;
+            EXPECT_EQ(a.code, b.code) << name;
+            EXPECT_GT(a.read.count, 100) << name;
+        }
+    }
 }
 
 TEST_F(GroupedReadersTest, NothingToReadIsNoFailure)

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "app/base/sorting.h"
 #include "app/statsupport/work_vectors.h"
 
 namespace {
@@ -121,6 +124,69 @@ TEST_F(WorkVectorsTest, TheSortCarriesRowsAndGroupsWithTheirValues)
     EXPECT_EQ(WorkRowNumbers[4], 10);
     EXPECT_EQ(WorkRowNumbers[5], 14);
     for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(WorkGroupBytes[k], WorkRowNumbers[k] - 9);
+}
+
+// The sort of a vector with its rows and groups leaves exactly what the
+// heap sort leaves, ties and the two zeros included, whichever road it
+// takes: distinct values (sorted another way), ties, -0 beside 0, NaN.
+TEST_F(WorkVectorsTest, TheSortLeavesWhatTheHeapSortLeaves)
+{
+    std::mt19937_64 random(119);
+    std::normal_distribution<double> normal(0, 1);
+    const int32_t n = 5000;
+    for (int kind = 0; kind < 4; ++kind) {
+        std::vector<double> keys(n + 1);
+        for (int32_t k = 1; k <= n; ++k) {
+            double x = normal(random);
+            if (kind == 1) x = std::round(x * 3);                       // ties
+            if (kind == 2 && k % 500 == 0) x = (k % 1000 == 0) ? 0.0 : -0.0;
+            if (kind == 3 && k == 77) x = std::nan("");
+            keys[k] = x;
+        }
+        // The heap sort itself, on copies.
+        std::vector<double> hk = keys;
+        std::vector<int32_t> hr(n + 1);
+        std::vector<uint8_t> hg(n + 1);
+        for (int32_t k = 1; k <= n; ++k) {
+            hr[k] = 1000 + k;
+            hg[k] = static_cast<uint8_t>(k % 251);
+        }
+        ASSERT_TRUE(HeapSortIndexedWith(
+            static_cast<uint32_t>(n), [&](uint32_t i, uint32_t j) { return !(hk[j] <= hk[i]); },
+            [&](uint32_t i, uint32_t j) {
+                std::swap(hk[i], hk[j]);
+                std::swap(hr[i], hr[j]);
+                std::swap(hg[i], hg[j]);
+            }));
+        double* v = GetWorkVector(2);
+        for (int32_t k = 1; k <= n; ++k) {
+            v[k] = keys[k];
+            WorkRowNumbers[k] = 1000 + k;
+            WorkGroupBytes[k] = static_cast<uint8_t>(k % 251);
+        }
+        ASSERT_TRUE(SortWorkVector(2, n));
+        for (int32_t k = 1; k <= n; ++k) {
+            ASSERT_EQ(std::memcmp(&v[k], &hk[k], sizeof(double)), 0) << "kind " << kind << " at " << k;
+            ASSERT_EQ(WorkRowNumbers[k], hr[k]) << "kind " << kind << " at " << k;
+            ASSERT_EQ(WorkGroupBytes[k], hg[k]) << "kind " << kind << " at " << k;
+        }
+        // A pair: the second vector carried by the first (its values are
+        // the rows, so that their order shows), and values alone.
+        double* w = GetWorkVector(3);
+        for (int32_t k = 1; k <= n; ++k) {
+            v[k] = keys[k];
+            w[k] = 1000 + k;
+        }
+        ASSERT_TRUE(SortWorkVectorPairValuesOnly(2, 3, n));
+        for (int32_t k = 1; k <= n; ++k) {
+            ASSERT_EQ(std::memcmp(&v[k], &hk[k], sizeof(double)), 0) << "pair, kind " << kind << " at " << k;
+            ASSERT_EQ(w[k], hr[k]) << "pair, kind " << kind << " at " << k;
+        }
+        for (int32_t k = 1; k <= n; ++k) v[k] = keys[k];
+        ASSERT_TRUE(SortWorkVectorValuesOnly(2, n));
+        for (int32_t k = 1; k <= n; ++k)
+            ASSERT_EQ(std::memcmp(&v[k], &hk[k], sizeof(double)), 0) << "values, kind " << kind << " at " << k;
+    }
 }
 
 TEST_F(WorkVectorsTest, ShortSeriesAndBadVectorNumbers)
