@@ -205,7 +205,9 @@ TEST_F(ImportStageTest, CommitClearsTheDocumentThenAppliesTheStagedItemsInOrder)
     ASSERT_TRUE(committed);
     EXPECT_EQ(stage, nullptr);
 
-    EXPECT_EQ(Seen().events, (std::vector<std::string>{"title", "pass", "source"}));
+    // The sheet is filled whole (staged cells, then the pass) before the
+    // document's own items (the title) are applied.
+    EXPECT_EQ(Seen().events, (std::vector<std::string>{"pass", "title", "source"}));
     EXPECT_EQ(pass.staged, u"later") << "the direct pass runs after the staged items";
     EXPECT_EQ(pass.old, u"") << "the old document was cleared first";
     EXPECT_FALSE(Seen().trustedInPass) << "no cell is evaluated while the old trust holds";
