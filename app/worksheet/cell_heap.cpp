@@ -207,7 +207,12 @@ void ReleaseAllCells()
 uint64_t CellHeapReservedBytes() { return gHeap.reserved; }
 uint64_t CellHeapUsedBytes() { return gHeap.used; }
 
-void FailCellHeapAllocation(uint32_t nth) { gHeap.failIn = nth; }
+uint32_t FailCellHeapAllocation(uint32_t nth)
+{
+    const uint32_t left = gHeap.failIn;
+    gHeap.failIn = nth;
+    return left;
+}
 
 struct CellHeapHolder {
     CellHeap heap;

@@ -45,5 +45,7 @@ void ExchangeCellHeap(CellHeapHolder& holder);
 void DeleteCellHeapHolder(CellHeapHolder*& holder);
 
 // For tests of what a failed allocation leaves behind: the n-th following
-// node allocation (1 = the next) fails; 0 clears it.
-void FailCellHeapAllocation(uint32_t nth);
+// node allocation (1 = the next) fails; 0 clears it. Answers how many
+// allocations the fault it replaces still had to wait: 0 once that fault
+// has struck (or when none was set).
+uint32_t FailCellHeapAllocation(uint32_t nth);

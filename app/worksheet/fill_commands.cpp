@@ -255,8 +255,6 @@ void FillColumnCommand(HWND)
     int32_t lastRow = std::max(LastUsedRow, 1);
     WCHAR formula[kNameCapacity] = {};
     GetColumnFillFormula(column, WideSpan(formula));
-    FixedString<kNameCapacity> earlierFormula;
-    CopyString(earlierFormula, WideView(formula));
     FillColumnSettings choices = g_choices;
     if (!Services().RunFillColumnDialog(column, firstRow, lastRow, WideSpan(formula), choices.valuesOnly,
                                         choices.emptyOnly))
@@ -287,6 +285,8 @@ void FillColumnCommand(HWND)
     if (!BeginCellOperation(Owner())) return;
     const int32_t none[6] = {};
     bool record = UndoJournal().RecordUndoStep(kUndoFillColumnCells, none);
+    FixedString<kNameCapacity> earlierFormula;
+    GetColumnFillFormula(column, earlierFormula);
     SetColumnFillFormula(column, WideView(formula));
     BeginLongOperation(0, true);
     for (int32_t r = firstRow; r <= lastRow && !CellsNotStored; ++r) {

@@ -1011,7 +1011,12 @@ bool ColumnHasNodes(int32_t column)
     });
 }
 
-void FailWorksheetTableAllocation(uint32_t nth) { gFailTableIn = nth; }
+uint32_t FailWorksheetTableAllocation(uint32_t nth)
+{
+    const uint32_t left = gFailTableIn;
+    gFailTableIn = nth;
+    return left;
+}
 
 // --- Change sets ---
 

@@ -176,5 +176,7 @@ void NoteSheetModified();
 uint64_t WorksheetSlotBytes();
 
 // For tests: the n-th following allocation of the store's tables, pages,
-// slot blocks and change sets fails (0 clears it).
-void FailWorksheetTableAllocation(uint32_t nth);
+// slot blocks and change sets fails (0 clears it). Answers how many
+// allocations the fault it replaces still had to wait: 0 once that fault
+// has struck (or when none was set).
+uint32_t FailWorksheetTableAllocation(uint32_t nth);
