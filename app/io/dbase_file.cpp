@@ -31,6 +31,8 @@ namespace {
 // Long-operation kind of the status bar: reading a database table.
 constexpr int32_t kDbaseStatus = 6;
 constexpr CursorKind kHourglassCursor = 2;
+// Message code of a file that is damaged or not in its name's format.
+constexpr uint32_t kDamagedFileMessage = 8;
 
 constexpr size_t kHeaderSize = 32;
 constexpr uint8_t kDescriptorEnd = 0x0D;
@@ -167,6 +169,7 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     work.Version = size > 0 ? data[0] : 0;
     const bool dbase7 = IsDbase7(work.Version);
     work.CodePage = size > 29 ? DbaseLanguageCodePage(data[29]) : 0;
+    work.Damaged = size < kHeaderSize;
     if (size < kHeaderSize) return true;
     work.RecordCount = Little32(data + 4);
     const size_t headerLength = Little16(data + 8);
@@ -230,6 +233,7 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     // of the descriptors disagrees with them and is not taken, one past the
     // file leaves no record (the file was cut inside its header).
     const size_t descriptorsEnd = terminated ? p + 1 : p;
+    work.Damaged = !terminated || headerLength > size || work.Fields.empty();
     if (headerLength > size) {
         work.DataStart = size;
     } else if (headerLength >= descriptorsEnd) {
@@ -562,6 +566,10 @@ bool ImportDbaseFile(WideView path)
     SetCursorKind(cursor);
     if (!read) {
         ShowOutOfMemoryError(owner);
+        return false;
+    }
+    if (work->Damaged) {
+        ShowErrorMessage(owner, kDamagedFileMessage);
         return false;
     }
     // Nothing has changed yet: a cancelled or empty choice keeps the
