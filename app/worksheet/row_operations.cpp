@@ -111,9 +111,11 @@ void InsertRows(int32_t row, int32_t count, bool recordUndo)
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
         CarryFormulaPages(c, first - count, last - count, first, last);
+        ColumnSlots toSlots(c);
+        ColumnSlots fromSlots(c);
         for (int32_t r = last; r >= first; --r) {
-            CellNode** to = CellSlot(c, r);
-            CellNode** from = CellSlot(c, r - count);
+            CellNode** to = toSlots.At(r);
+            CellNode** from = fromSlots.At(r - count);
             if (to == nullptr || from == nullptr) continue;
             *to = *from;
             *from = nullptr;
@@ -147,9 +149,11 @@ void DeleteRows(int32_t row, int32_t count, bool recordUndo)
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
         CarryFormulaPages(c, row + count, oldLast, row, oldLast - count);
+        ColumnSlots toSlots(c);
+        ColumnSlots fromSlots(c);
         for (int32_t r = row; r + count <= oldLast; ++r) {
-            CellNode** to = CellSlot(c, r);
-            CellNode** from = CellSlot(c, r + count);
+            CellNode** to = toSlots.At(r);
+            CellNode** from = fromSlots.At(r + count);
             if (to == nullptr || from == nullptr) continue;
             *to = *from;
             *from = nullptr;

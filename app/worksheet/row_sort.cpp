@@ -270,12 +270,13 @@ void ApplyPermutation(int32_t firstRow)
     const uint32_t n = gSort.n;
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
+        ColumnSlots slots(c);
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(i));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(i));
             gSort.nodes[i] = slot != nullptr ? *slot : nullptr;
         }
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(i));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(i));
             if (slot != nullptr) *slot = gSort.nodes[gSort.permutation[i]];
         }
     }
@@ -413,12 +414,13 @@ void RestoreRowOrder(const uint32_t* permutation, int32_t firstRow, int32_t last
     }
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
+        ColumnSlots slots(c);
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(i));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(i));
             nodes[i] = slot != nullptr ? *slot : nullptr;
         }
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(permutation[i]));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(permutation[i]));
             if (slot != nullptr) *slot = nodes[i];
         }
     }

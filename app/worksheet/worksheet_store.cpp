@@ -64,14 +64,18 @@ bool gFailFormulaList = false;
 uint64_t gSlotBytes = 0;
 
 // A change kept aside while a change set is open: the node that was in
-// the slot (nil for none), or the attribute word a node had before it was
-// changed in place.
+// the slot, the attribute word a node had before it was changed in place,
+// or cells made where none was: a run of count slots from (column, row),
+// across a row or down a column, for a paste or a fill makes its new cells
+// side by side and a change a cell would double the memory they take.
+enum class ChangeKind : uint8_t { Replaced, Attributes, Created, CreatedAcross, CreatedDown };
 struct CellChange {
-    CellNode* node;
+    CellNode* node; // Replaced: the node that was there
     int32_t column;
     int32_t row;
+    uint32_t count; // the cells of a run of creations
     uint16_t attributes;
-    bool attributesOnly;
+    ChangeKind kind;
 };
 // Where an open change set began: its first change and the extent then.
 struct ChangeSetMark {
@@ -188,10 +192,26 @@ bool GrowBlockList(CellPage& page, uint32_t b)
 }
 
 // Keeps a change of the open change set; false when its memory cannot be
-// had.
+// had. A cell made beside the run of cells made just before it (the next
+// column of its row, or the next row of its column) lengthens that run.
 bool KeepChange(const CellChange& change)
 {
     CellChangeSet& set = gChangeSet;
+    if (change.kind == ChangeKind::Created && set.count > set.marks[set.depth - 1].first) {
+        CellChange& last = set.changes[set.count - 1];
+        const bool across = last.row == change.row && last.column + static_cast<int32_t>(last.count) == change.column;
+        const bool down = last.column == change.column && last.row + static_cast<int32_t>(last.count) == change.row;
+        if (across && (last.kind == ChangeKind::Created || last.kind == ChangeKind::CreatedAcross)) {
+            last.kind = ChangeKind::CreatedAcross;
+            ++last.count;
+            return true;
+        }
+        if (down && (last.kind == ChangeKind::Created || last.kind == ChangeKind::CreatedDown)) {
+            last.kind = ChangeKind::CreatedDown;
+            ++last.count;
+            return true;
+        }
+    }
     if (set.count == set.capacity) {
         constexpr uint32_t kMostChanges = 0x7FFFFFFF / sizeof(CellChange);
         if (set.capacity >= kMostChanges) return false;
@@ -346,7 +366,7 @@ void DropChangeSets()
 {
     CellChangeSet& set = gChangeSet;
     for (uint32_t i = 0; i < set.count; ++i)
-        if (!set.changes[i].attributesOnly) FreeCellNode(set.changes[i].node);
+        if (set.changes[i].kind == ChangeKind::Replaced) FreeCellNode(set.changes[i].node);
     FreeBlock(set.changes, 0);
     set.count = 0;
     set.capacity = 0;
@@ -532,6 +552,7 @@ CellNode** CellSlot(int32_t column, int32_t row)
 
 CellNode** EnsureCellSlot(int32_t column, int32_t row)
 {
+    if (CellNode** slot = CellSlot(column, row)) return slot;
     if (!EnsureCellPage(column, row)) return nullptr;
     return CellSlot(column, row);
 }
@@ -734,7 +755,7 @@ uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t
         // An open change set keeps the number nodes instead; one it cannot
         // keep leaves its cell, and those after it, as they were.
         if (gChangeSet.depth > 0 &&
-            !KeepChange({old, run.column, run.firstRow + static_cast<int32_t>(from + k), 0, false})) {
+            !KeepChange({old, run.column, run.firstRow + static_cast<int32_t>(from + k), 1, 0, ChangeKind::Replaced})) {
             CellsNotStored = true;
             break;
         }
@@ -922,7 +943,9 @@ bool ReplaceCellNode(int32_t column, int32_t row, CellNode** slot, CellNode* nod
 {
     CellNode* old = *slot;
     if (gChangeSet.depth > 0) {
-        if (!KeepChange({old, column, row, 0, false})) return false;
+        const CellChange change = old != nullptr ? CellChange{old, column, row, 1, 0, ChangeKind::Replaced}
+                                                 : CellChange{nullptr, column, row, 1, 0, ChangeKind::Created};
+        if (!KeepChange(change)) return false;
         *slot = node;
         return true;
     }
@@ -934,7 +957,7 @@ bool ReplaceCellNode(int32_t column, int32_t row, CellNode** slot, CellNode* nod
 bool NoteAttributeChange(int32_t column, int32_t row, const CellNode* node)
 {
     if (gChangeSet.depth == 0 || node == nullptr) return true;
-    return KeepChange({nullptr, column, row, NodeAttributes(node), true});
+    return KeepChange({nullptr, column, row, 1, NodeAttributes(node), ChangeKind::Attributes});
 }
 
 CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
@@ -1049,11 +1072,22 @@ void TakeBackCellChanges()
     const ChangeSetMark mark = set.marks[--set.depth];
     for (uint32_t i = set.count; i > mark.first; --i) {
         const CellChange& change = set.changes[i - 1];
-        CellNode** slot = CellSlot(change.column, change.row);
-        if (change.attributesOnly) {
+        if (change.kind == ChangeKind::Attributes) {
+            CellNode** slot = CellSlot(change.column, change.row);
             if (slot != nullptr && *slot != nullptr) SetNodeAttributes(*slot, change.attributes);
             continue;
         }
+        if (change.kind != ChangeKind::Replaced) {
+            // The cells made go again, the last made first.
+            const bool across = change.kind == ChangeKind::CreatedAcross;
+            for (uint32_t k = change.count; k > 0; --k) {
+                const int32_t step = static_cast<int32_t>(k - 1);
+                CellNode** slot = CellSlot(change.column + (across ? step : 0), change.row + (across ? 0 : step));
+                if (slot != nullptr) FreeCellNode(*slot);
+            }
+            continue;
+        }
+        CellNode** slot = CellSlot(change.column, change.row);
         CellNode* node = change.node;
         if (slot == nullptr) {
             FreeCellNode(node);
@@ -1062,7 +1096,7 @@ void TakeBackCellChanges()
         CellNode* current = *slot;
         *slot = node;
         FreeCellNode(current);
-        if (node != nullptr) NoteCellPlaced(change.column, change.row);
+        NoteCellPlaced(change.column, change.row);
     }
     set.count = mark.first;
     LastUsedRow = mark.lastUsedRow;

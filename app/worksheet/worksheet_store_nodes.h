@@ -73,6 +73,34 @@ bool ForEachSlotBlock(const CellPageTable* table, Visit visit)
     return true;
 }
 struct ColumnProperties;
+CellPageTable*& ColumnPageTableEntry(int32_t column);
+
+// The slots of one column looked up row after row, for the passes that
+// move nodes between rows: the block of the last row asked for is kept, so
+// that a walk over neighbouring rows costs one indexing a row. The column's
+// blocks must not be freed while the cursor is used.
+class ColumnSlots {
+public:
+    explicit ColumnSlots(int32_t column) : table_(ColumnPageTableEntry(column)) {}
+    // The slot of the row (0..1,048,575), nil where its block does not exist.
+    CellNode** At(int32_t row)
+    {
+        const uint32_t k = static_cast<uint32_t>(row - first_);
+        if (block_ != nullptr && k < static_cast<uint32_t>(kSlotBlockRows)) return &block_->slots[k];
+        block_ = nullptr;
+        first_ = row & ~(kSlotBlockRows - 1);
+        const CellPage* page = table_ != nullptr ? table_->pages[row >> 16] : nullptr;
+        const uint32_t b = static_cast<uint32_t>(row & (kPageRows - 1)) / kSlotBlockRows;
+        if (page == nullptr || b >= page->blockCount || page->blocks[b] == nullptr) return nullptr;
+        block_ = page->blocks[b];
+        return &block_->slots[row - first_];
+    }
+
+private:
+    const CellPageTable* table_;
+    CellSlotBlock* block_ = nullptr;
+    int32_t first_ = 0;
+};
 
 bool IsNumberNode(const CellNode* node);
 uint16_t NodeAttributes(const CellNode* node);
@@ -150,7 +178,6 @@ CellNode** CellSlot(int32_t column, int32_t row);
 // The slot, its page table and page allocated when missing; nil when they
 // cannot be allocated.
 CellNode** EnsureCellSlot(int32_t column, int32_t row);
-CellPageTable*& ColumnPageTableEntry(int32_t column);
 ColumnProperties*& ColumnPropertiesEntry(int32_t column);
 uint16_t* RowAttributeTable();
 // True when any slot of the column holds a node (of any content).
