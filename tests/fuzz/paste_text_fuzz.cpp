@@ -7,14 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/base/long_operation.h"
-#include "app/base/number_format.h"
+#include "bench/empty_sheet.h"
+
 #include "app/base/sheet_dimensions.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_sheet.h"
-#include "app/formula/machine_services.h"
-#include "app/formula/text_functions.h"
-#include "app/worksheet/formula_cells.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/data_window.h"
@@ -23,21 +18,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The store lent to the formula language as the program's wiring
-    // lends it, once.
     static const bool started = [] {
-        InitWorksheetStoreModule();
-        InitWorksheetStore();
-        FormulaCompilerServices compiler = GetFormulaCompilerServices();
-        AddWorksheetCompilerServices(compiler);
-        SetFormulaCompilerServices(compiler);
-        SetFormulaSheetServices(WorksheetSheetServices());
-        SetFormulaMachineSheet(WorksheetMachineSheet());
-        SetTextFunctionServices(WorksheetTextFunctionServices());
-        InitLongOperationModule();
-        NumberFormat.DecimalSymbol = u'.';
-        NumberFormat.ThousandsSeparator = u',';
-        NumberFormat.ListSeparator = u',';
+        StartEmptySheet();
         return true;
     }();
     (void)started;
