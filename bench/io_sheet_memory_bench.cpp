@@ -16,6 +16,7 @@
 #include "bench/bench_memory.h"
 #include "bench/bench_sheet.h"
 
+#include "app/document/variables_list.h"
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
 #include "app/io/text_file.h"
@@ -50,9 +51,12 @@ const std::string& WideCsvPath()
 
 void NoteSource(WideView) {}
 
+// As ClearWorksheet empties them in the program, whose document hooks the
+// benchmark has not.
 void Start()
 {
     StartEmptySheet();
+    ClearVariablesOrFilters(kVariablesList);
     ImportExportServices services{};
     services.SetImportedFromFile = NoteSource;
     SetImportExportServices(services);
@@ -94,7 +98,7 @@ void WideCsvImport(benchmark::State& state)
     }
     Report(state, before, 2.0 * kWideColumns);
 }
-BENCHMARK(WideCsvImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WideCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void WideCellsWritten(benchmark::State& state)
 {
@@ -114,7 +118,7 @@ void WideCellsWritten(benchmark::State& state)
     }
     Report(state, before, 2.0 * kWideColumns);
 }
-BENCHMARK(WideCellsWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WideCellsWritten)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void TenColumnsOfAMillionNumbers(benchmark::State& state)
 {
@@ -133,7 +137,7 @@ void TenColumnsOfAMillionNumbers(benchmark::State& state)
     state.counters["slot_bytes_per_cell"] = static_cast<double>(WorksheetSlotBytes()) / 1e7;
     state.counters["node_bytes_per_cell"] = static_cast<double>(CellHeapUsedBytes()) / 1e7;
 }
-BENCHMARK(TenColumnsOfAMillionNumbers)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(TenColumnsOfAMillionNumbers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -254,12 +254,7 @@ void ClearDocumentForImport()
 // The headings of the new sheet enter the variables list, as a heading
 // stored in row 0 does (they were stored while the list was still the old
 // document's).
-void SyncHeadings()
-{
-    for (int32_t column = 0; column <= LastUsedColumn; ++column) {
-        if (!IsCellEmpty(column, 0)) SyncVariableWithColumn(WideView(), column);
-    }
-}
+void SyncHeadings() { SyncVariablesWithColumns(LastUsedColumn); }
 
 bool HasTitle(const ImportStage& stage)
 {
