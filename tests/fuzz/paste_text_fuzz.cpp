@@ -15,6 +15,15 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
+#include "leak_suppressions.h"
+
+// The message of fields beyond the sheet lays out its text: the font
+// libraries under the layer keep their caches for the life of the process,
+// as in the test programs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return kLeakSuppressions;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
