@@ -9,32 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/base/long_operation.h"
-#include "app/base/number_format.h"
-#include "app/formula/formula_compiler.h"
-#include "app/formula/formula_sheet.h"
-#include "app/formula/machine_services.h"
-#include "app/formula/text_functions.h"
-#include "app/worksheet/cell_access.h"
-#include "app/worksheet/formula_cells.h"
-#include "app/worksheet/worksheet_store.h"
-
-inline void StartEmptySheet()
-{
-    FreeWorksheetStore();
-    InitWorksheetStoreModule();
-    InitWorksheetStore();
-    FormulaCompilerServices compiler = GetFormulaCompilerServices();
-    AddWorksheetCompilerServices(compiler);
-    SetFormulaCompilerServices(compiler);
-    SetFormulaSheetServices(WorksheetSheetServices());
-    SetFormulaMachineSheet(WorksheetMachineSheet());
-    SetTextFunctionServices(WorksheetTextFunctionServices());
-    InitLongOperationModule();
-    NumberFormat.DecimalSymbol = u'.';
-    NumberFormat.ThousandsSeparator = u',';
-    NumberFormat.ListSeparator = u',';
-}
+#include "bench/empty_sheet.h"
 
 // Nanoseconds per item over the whole run.
 inline benchmark::Counter NanosecondsPerItem(int64_t items)

@@ -34,7 +34,8 @@ void StartSheet()
     ConnectFormulaMachine();
     SetWorksheetUndoJournal({[](int32_t, const int32_t (&)[6]) { return true; },
                              [](int32_t, int32_t) { return true; },
-                             [](int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) { return true; }});
+                             [](int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) { return true; },
+                             [] {}});
     DataWin.view = ViewOrigin{1, 0, {0, 0}, {0, 0}};
 }
 

@@ -33,7 +33,8 @@ std::vector<std::array<WCHAR, kNameCapacity>> FillColumns()
     // keeps is the document's business and not measured here.
     SetWorksheetUndoJournal({[](int32_t, const int32_t (&)[6]) { return true; },
                              [](int32_t, int32_t) { return true; },
-                             [](int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) { return true; }});
+                             [](int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) { return true; },
+                             [] {}});
     std::vector<std::array<WCHAR, kNameCapacity>> names(kColumns);
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> uniform(0, 100);

@@ -39,12 +39,9 @@ void BytesPerMillionNumberCells(benchmark::State& state)
         state.ResumeTiming();
         FillRandomNumbers(1, 1000000, 1);
     }
-    uint64_t pages = 0;
-    const CellPageTable* table = ColumnPageTableEntry(0);
-    for (const CellPage* page : table->pages) pages += page != nullptr ? sizeof(CellPage) : 0;
     state.counters["heap_bytes_per_cell"] = static_cast<double>(CellHeapReservedBytes()) / 1e6;
     state.counters["node_bytes_per_cell"] = static_cast<double>(CellHeapUsedBytes()) / 1e6;
-    state.counters["slot_bytes_per_cell"] = static_cast<double>(pages + sizeof(CellPageTable)) / 1e6;
+    state.counters["slot_bytes_per_cell"] = static_cast<double>(WorksheetSlotBytes()) / 1e6;
 }
 BENCHMARK(BytesPerMillionNumberCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 

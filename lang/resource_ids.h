@@ -531,6 +531,10 @@
 #define IDS_TOO_MANY_COLUMNS_FOR_OLD_FILE_TYPE 9021
 #define IDS_TOO_MANY_ROWS_FOR_OLD_FILE_TYPE 9022
 #define IDS_EXPORT_FAILED 9024
+// --- the reasons a file could not be written ---
+#define IDS_FILE_READ_ONLY 9031
+#define IDS_DISK_FULL 9032
+// --- end of the reasons a file could not be written ---
 
 // The titles of the commands in the recent-commands list, each named
 // after its command.

@@ -545,6 +545,12 @@ QV_EXTERN_C INT dirExists(LPCWSTR path)
 
 QV_EXTERN_C void SetFIOError(INT kind, DWORD code) { lastError = {kind, code}; }
 
+QV_EXTERN_C INT GetFIOError(DWORD* code)
+{
+    if (code) *code = lastError.code;
+    return lastError.kind;
+}
+
 QV_EXTERN_C INT GetFIOErrorString(LPWSTR buffer, INT size)
 {
     if (!buffer || size <= 0) return 0;

@@ -72,6 +72,8 @@ QVSUPPORT_API INT dirExists(LPCWSTR path);
 
 // The last-error record and its text.
 QVSUPPORT_API void SetFIOError(INT kind, DWORD code);
+// The kind of the last error (FIO_ERROR_...) and its code.
+QVSUPPORT_API INT GetFIOError(DWORD* code);
 QVSUPPORT_API INT GetFIOErrorString(LPWSTR buffer, INT size);
 
 QV_EXTERN_C_END

@@ -11,6 +11,8 @@
 #include "app/base/ui_strings.h"
 #include "lang/resource_ids.h"
 #include "platform/dialog.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -223,6 +225,27 @@ void ShowFileOpenError(HWND owner, WideView fileName)
     WCHAR reason[kMessageCapacity] = {};
     FormatLastFileError(WideSpan(reason));
     ShowFileErrorMessage(IDS_FILE_NOT_OPENED, owner, WideView(reason), fileName);
+}
+
+void ShowFileWriteError(uint32_t id, HWND owner, WideView fileName, uint32_t systemError, WideView failureText)
+{
+    WCHAR reason[kMessageCapacity] = {};
+    WCHAR path[kMessageCapacity] = {};
+    CopyString(WideSpan(path), fileName);
+    const DWORD attributes = GetFileAttributesW(path);
+    const bool readOnlyFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                              (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (readOnlyFile || systemError == ERROR_ACCESS_DENIED || systemError == ERROR_WRITE_PROTECT) {
+        LoadUiString(IDS_FILE_READ_ONLY, WideSpan(reason));
+    } else if (systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL) {
+        LoadUiString(IDS_DISK_FULL, WideSpan(reason));
+    } else if (systemError != 0) {
+        SetFileError(kSystemFileError, systemError);
+        FormatLastFileError(WideSpan(reason));
+    } else {
+        CopyString(WideSpan(reason), failureText);
+    }
+    ShowFileErrorMessage(id, owner, WideView(reason), fileName);
 }
 
 void ShowFileCreateError(HWND owner, WideView fileName)

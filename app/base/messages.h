@@ -108,6 +108,13 @@ void ShowFileErrorMessage(uint32_t id, HWND owner, WideView errorText, WideView 
 // IDS_FILE_NOT_OPENED and IDS_FILE_NOT_CREATED with the file layer's last error.
 void ShowFileOpenError(HWND owner, WideView fileName);
 void ShowFileCreateError(HWND owner, WideView fileName);
+// A file that could not be written, named by the string of the id with its
+// name, and why: IDS_FILE_READ_ONLY when the file is read-only or writing
+// was denied, IDS_DISK_FULL for a full disk, otherwise the system's words
+// for the error (systemError, 0 for none) or the words of the layer that
+// failed (failureText).
+void ShowFileWriteError(uint32_t id, HWND owner, WideView fileName, uint32_t systemError,
+                        WideView failureText = WideView());
 
 // The two texts that describe an expression that failed to compile: the
 // expression with a marker at the compiler's error position, and the text

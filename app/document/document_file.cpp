@@ -32,6 +32,7 @@
 #include "app/worksheet/worksheet_store_nodes.h"
 #include "lang/resource_ids.h"
 #include "support/compound_storage.h"
+#include "support/file_io.h"
 
 const GUID DataFileClassId = {0x6864BCDB, 0xD0AF, 0x46BC, {0xAE, 0xB1, 0x21, 0x68, 0xB8, 0xC1, 0x0E, 0xD9}};
 const WCHAR DataFileClassIdText[39] = u"{6864BCDB-D0AF-46BC-AEB1-2168B8C10ED9}";
@@ -69,6 +70,26 @@ void ShowDocumentError(uint32_t code)
     }
     ++g_quietCount;
     g_quietCodes.push_back(code);
+}
+
+void ShowDocumentWriteError(uint32_t id, WideView path, HRESULT failure)
+{
+    if (g_quiet) {
+        ++g_quietCount;
+        return;
+    }
+    DWORD code = 0;
+    const INT kind = failure != 0 ? FIO_ERROR_STORAGE : GetFIOError(&code);
+    if (failure != 0) code = static_cast<DWORD>(failure);
+    // The storage results of the file's own failures carry the system's
+    // code in their low word (a full disk, access denied, a share
+    // violation).
+    uint32_t system = 0;
+    if (kind == FIO_ERROR_SYSTEM) system = code;
+    else if (kind == FIO_ERROR_STORAGE && (code & 0xFFFF0000u) == 0x80030000u) system = code & 0xFFFFu;
+    WCHAR reason[kMessageCapacity] = {};
+    if (system == 0) GetFIOErrorString(reason, static_cast<INT>(kMessageCapacity));
+    ShowFileWriteError(id, nullptr, path, system, WideView(reason));
 }
 
 namespace {

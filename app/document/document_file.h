@@ -149,3 +149,8 @@ uint32_t QuietDocumentMessageCount();
 const std::vector<uint32_t>& QuietDocumentMessageCodes();
 // The message of an error code (or interface string) of the document file.
 void ShowDocumentError(uint32_t code);
+// A document file that could not be written (string id with its name),
+// with the reason: the storage result of the failure (0: the one the
+// compound-file layer kept last), or the file's being read-only; counted
+// instead while the document is read quietly.
+void ShowDocumentWriteError(uint32_t id, WideView path, HRESULT failure = 0);

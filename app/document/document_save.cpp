@@ -29,6 +29,9 @@ DocumentFileHandle g_held = {};
 // True while the document is written; a recovery copy waits for it.
 bool g_writing = false;
 bool g_recoveryFailureShown = false;
+// The storage result of the last commit of a save that failed (0 when the
+// layer kept the reason itself).
+HRESULT g_commitFailure = 0;
 RecoveryOwnerProbe g_ownerProbe = nullptr;
 
 // The streams without a writer live in the document's own file: taken from
@@ -68,17 +71,24 @@ bool TakeOwnStreams(CarriedStreams& carried)
 // file is the document's own and keeps its streams without a writer. With
 // hold, the committed storage becomes the held file, so that the file just
 // written is not read again to be held.
+// created: whether the file was made (false when the target could not be
+// made at all, as a read-only file or folder cannot).
 bool WriteWholeDocument(bool restartCopy, bool replace, WideView path, const CarriedStreams* carried,
-                        bool hold = false)
+                        bool hold = false, bool* created = nullptr)
 {
     DocumentFileHandle handle{};
+    g_commitFailure = 0;
+    if (created != nullptr) *created = false;
     if (!CreateDocumentStream(replace, path, handle)) return false;
+    if (created != nullptr) *created = true;
     g_writing = true;
     const bool written = WriteDocumentBody(restartCopy, handle, carried);
     bool committed = false;
     if (written && hold) {
         CloseStream(&handle.stream);
-        committed = SUCCEEDED(QvCommitStorageSave(handle.storage));
+        const HRESULT result = QvCommitStorageSave(handle.storage);
+        committed = SUCCEEDED(result);
+        if (!committed) g_commitFailure = result;
         if (committed) {
             g_held = handle;
             ClearDocumentFileHandle(handle);
@@ -164,7 +174,7 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     const bool ownFileReused = !replace && DocumentHasOwnFile && SameText(path, WideView(DocumentFileName()));
     CarriedStreams carried;
     if (!ownFileReused && !TakeOwnStreams(carried)) {
-        ShowDocumentError(kNotWrittenMessage);
+        ShowDocumentWriteError(IDS_TEXT_NOT_WRITTEN, path);
         return false;
     }
     // The held file may be the target: the save needs it to itself.
@@ -180,14 +190,20 @@ bool SaveDocument(bool recovery, bool replace, WideView path)
     CopyString(WideSpan(oldName), WideView(DocumentFileName()));
     // The file names itself as the document it now is.
     CopyString(DocumentFileName(), WideView(target));
-    const bool ok = WriteWholeDocument(false, replace, WideView(target), ownFileReused ? nullptr : &carried, true);
+    bool created = false;
+    const bool ok =
+        WriteWholeDocument(false, replace, WideView(target), ownFileReused ? nullptr : &carried, true, &created);
     if (!ok) {
         // Nothing was committed: the document keeps its name, its held
         // file and its modified flags, the file on disk is the old one.
         DocumentProperties = before;
         CopyString(DocumentFileName(), WideView(oldName));
         if (wasHeld && oldName[0] != 0) HoldDocumentFile(WideView(oldName));
-        ShowDocumentError(kNotWrittenMessage);
+        // A target that could not be made is told as such; one that was
+        // made but not written whole (a full disk) as not written. Both
+        // with the reason the storage layer gave.
+        ShowDocumentWriteError(created ? IDS_TEXT_NOT_WRITTEN : IDS_FILE_NOT_CREATED, WideView(target),
+                               g_commitFailure);
         return false;
     }
     if (!IsDocumentFileHeld()) HoldDocumentFile(WideView(target));

@@ -788,9 +788,19 @@ uint64_t NewestUndoStepBytes()
     return g_newest == nullptr ? 0 : g_newest->Bytes;
 }
 
+void DropNewestUndoStep()
+{
+    UndoStep* step = g_newest;
+    if (step == nullptr) return;
+    g_newest = step->Older;
+    FreeStep(step);
+    --g_count;
+    ApplyCommandStates(false);
+}
+
 WorksheetUndoJournal UndoJournalForWorksheet()
 {
-    return {RecordStepForWorksheet, RecordCellForUndo, RecordFormulaForUndo};
+    return {RecordStepForWorksheet, RecordCellForUndo, RecordFormulaForUndo, DropNewestUndoStep};
 }
 
 void FailUndoJournalFile(uint32_t nth)

@@ -78,6 +78,9 @@ bool RecordNumberRunForUndo(int32_t column, int32_t firstRow, uint32_t count, co
 bool RecordCellRangeForUndo(int32_t column1, int32_t row1, int32_t column2, int32_t row2);
 // Undoes the newest step and drops it; nothing on an empty journal.
 void UndoLastStep();
+// Drops the newest step without undoing it (its operation was taken back
+// whole); nothing on an empty journal.
+void DropNewestUndoStep();
 // The newest step's code without its sign; false (code 0) when there is
 // nothing to undo.
 bool GetUndoOperation(int32_t& code);

@@ -1,9 +1,11 @@
 #include "app/document/variables_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
@@ -645,6 +647,55 @@ void SyncVariableWithColumn(WideView oldHeader, int32_t column)
     if (added) InsertEntrySorted(list, added);
 }
 
+void SyncVariablesWithColumns(int32_t lastColumn)
+{
+    if (DocumentLoading) return;
+    NameList& list = g_lists[0];
+    if (list.first != nullptr) {
+        for (int32_t column = 0; column <= lastColumn; ++column) SyncVariableWithColumn(WideView(), column);
+        return;
+    }
+    struct Heading {
+        std::u16string name;
+        int32_t column;
+    };
+    std::vector<Heading> headings;
+    try {
+        for (int32_t column = 0; column <= lastColumn; ++column) {
+            const NameString name = HeaderOf(column, true);
+            if (name.length() > 0) headings.push_back({std::u16string(name.view()), column});
+        }
+        // As the sorted insertion one by one leaves them: ascending, and
+        // names that compare equal in the reverse of their columns' order.
+        std::stable_sort(headings.begin(), headings.end(), [](const Heading& a, const Heading& b) {
+            const uint8_t order = CompareStringsNoCase(WideView(a.name), WideView(b.name));
+            return order == kCompareLess || (order == kCompareEqual && a.column > b.column);
+        });
+    } catch (const std::bad_alloc&) {
+        for (int32_t column = 0; column <= lastColumn; ++column) SyncVariableWithColumn(WideView(), column);
+        return;
+    }
+    // A name that a header of an earlier column gave adds no second entry;
+    // such names compare equal, so they stand side by side.
+    ListEntry* last = nullptr;
+    for (size_t i = 0; i < headings.size(); ++i) {
+        bool named = false;
+        for (size_t k = i + 1; k < headings.size() && !named; ++k) {
+            if (CompareStringsNoCase(WideView(headings[k].name), WideView(headings[i].name)) != kCompareEqual) break;
+            named = StringsEqualNoCase(WideView(headings[k].name), WideView(headings[i].name));
+        }
+        if (named) continue;
+        ListEntry* entry = NewEntry(WideView(headings[i].name), WideView(), 0);
+        if (entry == nullptr) continue;
+        entry->previous = last;
+        if (last != nullptr) last->next = entry;
+        else list.first = entry;
+        last = entry;
+    }
+    DropColumnOrder(list);
+    if (list.first != nullptr) MarkModified();
+}
+
 bool FillVariablesFromHeaders(bool ask)
 {
     if (ask && g_lists[0].first) {
@@ -652,9 +703,37 @@ bool FillVariablesFromHeaders(bool ask)
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) ClearVariablesOrFilters(kVariablesList);
     }
+    // The names listed, sorted once, so that each header is looked up by
+    // halving and not by a walk of the list (a header equal to a listed
+    // name, ignoring case, also compares equal in the list's order).
+    std::vector<std::u16string> listed;
+    const auto before = [](const std::u16string& a, const std::u16string& b) {
+        return CompareStringsNoCase(WideView(a), WideView(b)) == kCompareLess;
+    };
+    try {
+        for (const ListEntry* e = g_lists[0].first; e; e = e->next)
+            if (e->name.units) listed.emplace_back(TextOf(e->name).view());
+        std::sort(listed.begin(), listed.end(), before);
+    } catch (const std::bad_alloc&) {
+        listed.clear();
+    }
+    const bool indexed = !DocumentLoading && listed.size() == CountListEntries(kVariablesList);
     for (int32_t column = 0; column < kSheetColumns; ++column) {
         const NameString header = HeaderOf(column, false);
-        if (header.length() > 0) AddVariableOrFilter(kVariablesList, header);
+        if (header.length() == 0) continue;
+        if (indexed) {
+            const std::u16string name(header.view());
+            auto at = std::lower_bound(listed.begin(), listed.end(), name, before);
+            bool found = false;
+            for (auto k = at; k != listed.end() && !found && !before(name, *k); ++k)
+                found = StringsEqualNoCase(WideView(*k), WideView(name));
+            if (found) continue;
+            try {
+                listed.insert(at, name);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        AddVariableOrFilter(kVariablesList, header);
     }
     return true;
 }

@@ -159,6 +159,12 @@ void ClearVariablesOrFilters(int32_t kind);
 // for an empty header, removed; a header new to the list adds an entry.
 // Nothing while DocumentLoading is set.
 void SyncVariableWithColumn(WideView oldHeader, int32_t column);
+// The headers of columns 0..lastColumn entered as each would be by
+// SyncVariableWithColumn from an empty header, in column order, with the
+// same list at the end; into an empty list the names are sorted once and
+// put in a row, so that a sheet of thousands of columns is not entered by
+// a walk of the sorted list for each.
+void SyncVariablesWithColumns(int32_t lastColumn);
 // Adds every non-empty column header as a variable. With ask and a
 // non-empty list the user chooses first: Yes clears the list, No keeps it,
 // Cancel answers false and changes nothing.

@@ -225,6 +225,7 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     const bool dbase7 = IsDbase7(work.Version);
     work.CodePage = size > 29 ? DbaseLanguageCodePage(data[29]) : 0;
     work.Utf8 = false;
+    work.Damaged = size < kHeaderSize;
     if (size < kHeaderSize) return true;
     work.RecordCount = Little32(data + 4);
     const size_t headerLength = Little16(data + 8);
@@ -275,6 +276,7 @@ bool ReadDbaseHeader(DbaseImportWork& work)
     // of the descriptors disagrees with them and is not taken, one past the
     // file leaves no record (the file was cut inside its header).
     const size_t descriptorsEnd = terminated ? p + 1 : p;
+    work.Damaged = !terminated || headerLength > size || work.Fields.empty();
     if (headerLength > size) {
         work.DataStart = size;
     } else if (headerLength >= descriptorsEnd) {
@@ -632,6 +634,10 @@ bool ImportDbaseFile(WideView path)
     SetCursorKind(cursor);
     if (!read) {
         ShowOutOfMemoryError(owner);
+        return false;
+    }
+    if (work->Damaged) {
+        ShowErrorMessage(owner, kFileDamagedMessage);
         return false;
     }
     // Nothing has changed yet: a cancelled or empty choice keeps the

@@ -20,6 +20,9 @@
 //   are valid UTF-8 and one holds a character of more than one byte; else
 //   in the code page the language byte names when the platform knows it,
 //   else in the system code page.
+// - A file cut inside its header or descriptors, or whose header length
+//   lies past its end, or with no field at all, is refused as damaged
+//   before anything is asked.
 //
 // What becomes of a field: N and F a number (read with the point, whatever
 // the user's decimal symbol; asterisks alone, the mark of a missing value,
@@ -71,6 +74,11 @@ struct DbaseImportWork {
     std::vector<std::u16string> ColumnNames;
     int32_t OfferedCount = 0;
     uint64_t Selection[kImportSelectionWords] = {};
+    // Set by ReadDbaseHeader for bytes that cannot be a whole table: shorter
+    // than the table header, no field, descriptors without their 0x0D (the
+    // file was cut inside them), or a header length past the end of the
+    // file. The importer refuses such a file as damaged.
+    bool Damaged = false;
 };
 
 bool ImportDbaseFile(WideView path);

@@ -43,9 +43,16 @@ HWND List(HWND dialog)
     return GetDlgItem(dialog, IDC_IMPORT_VARIABLES_LIST);
 }
 
+// Select all takes as many lines as one import may take, the first ones:
+// a file of more columns offers the choice of them, not a refusal.
 void SelectAll(HWND dialog, bool selected)
 {
-    SendMessageW(List(dialog), LB_SETSEL, selected ? TRUE : FALSE, static_cast<LPARAM>(-1));
+    HWND list = List(dialog);
+    SendMessageW(list, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
+    if (!selected) return;
+    const int32_t lines = static_cast<int32_t>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    const int32_t last = (lines < kMaxImportedColumns ? lines : kMaxImportedColumns) - 1;
+    if (last >= 0) SendMessageW(list, LB_SELITEMRANGEEX, 0, static_cast<LPARAM>(last));
 }
 
 void ShowTooManyColumns(HWND dialog, int32_t selected)

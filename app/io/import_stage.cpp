@@ -85,11 +85,12 @@ void CopyCellText(FixedString<kCellTextCapacity>& cell, const WCHAR* units, uint
     cell.units[length] = 0;
 }
 
-void PutTextConstant(int32_t column, int32_t row, WideView text)
+bool PutTextConstant(int32_t column, int32_t row, WideView text)
 {
-    // BuildTextConstant writes every byte of the code it gives.
+    // BuildTextConstant writes every byte of the code it gives, and the code
+    // is a cell's text constant, so only memory can refuse it.
     uint8_t code[kTextConstantMax];
-    PutCellRecord(column, row, code, BuildTextConstant(text, code));
+    return PutCellRecord(column, row, code, BuildTextConstant(text, code));
 }
 
 } // namespace
@@ -198,17 +199,23 @@ void ApplyValueLabel(const StagedLabel& staged)
                   WideView(staged.label));
 }
 
-void ApplyItem(const ImportStage& stage, const StagedItem& item)
+// The items that go into the sheet itself: cells, column properties and
+// the defaults. False when a cell could not be stored.
+bool IsSheetItem(StagedKind kind)
+{
+    return kind != StagedKind::VariableLabel && kind != StagedKind::ValueLabel && kind != StagedKind::DocumentTitle;
+}
+
+bool ApplySheetItem(const ImportStage& stage, const StagedItem& item)
 {
     switch (item.kind) {
-    case StagedKind::Number: SetCellNumber(item.column, item.row, item.number, item.extra); break;
+    case StagedKind::Number: return SetCellNumber(item.column, item.row, item.number, item.extra);
     case StagedKind::ImportedText:
     case StagedKind::CellEntry: {
         FixedString<kCellTextCapacity> cell;
         CopyCellText(cell, stage.texts.data() + item.offset, static_cast<uint32_t>(item.extra));
-        if (item.kind == StagedKind::ImportedText) EnterImportedText(item.column, item.row, cell);
-        else SetCellText(item.column, item.row, cell);
-        break;
+        if (item.kind == StagedKind::ImportedText) return EnterImportedText(item.column, item.row, cell);
+        return SetCellText(item.column, item.row, cell);
     }
     case StagedKind::ColumnWidth: SetColumnWidth(item.column, static_cast<int16_t>(item.extra)); break;
     case StagedKind::ColumnDecimals: SetColumnDecimals(item.column, static_cast<int8_t>(item.extra)); break;
@@ -218,6 +225,14 @@ void ApplyItem(const ImportStage& stage, const StagedItem& item)
     case StagedKind::ColumnType: SetColumnType(item.column, static_cast<uint8_t>(item.extra)); break;
     case StagedKind::DefaultWidth: StoreDefaultColumnWidth = static_cast<int16_t>(item.extra); break;
     case StagedKind::DefaultDecimals: StoreDefaultDecimals = static_cast<int8_t>(item.extra); break;
+    default: break;
+    }
+    return true;
+}
+
+void ApplyDocumentItem(const ImportStage& stage, const StagedItem& item)
+{
+    switch (item.kind) {
     case StagedKind::VariableLabel: {
         const StagedLabel& staged = stage.labels[item.offset];
         SetVariableOrFilterLabel(kVariablesList, WideView(staged.name), WideView(staged.label), -1);
@@ -225,8 +240,21 @@ void ApplyItem(const ImportStage& stage, const StagedItem& item)
     }
     case StagedKind::ValueLabel: ApplyValueLabel(stage.labels[item.offset]); break;
     case StagedKind::DocumentTitle: NoteDocumentTitle(WideView(stage.labels[item.offset].label)); break;
+    default: break;
     }
 }
+
+// What goes with the old document when the new sheet takes its place.
+void ClearDocumentForImport()
+{
+    CloseDocumentFile();
+    ClearWorksheet(true);
+}
+
+// The headings of the new sheet enter the variables list, as a heading
+// stored in row 0 does (they were stored while the list was still the old
+// document's).
+void SyncHeadings() { SyncVariablesWithColumns(LastUsedColumn); }
 
 bool HasTitle(const ImportStage& stage)
 {
@@ -381,27 +409,59 @@ bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPas
         DiscardImportStage(stage);
         return false;
     }
-    CloseDocumentFile();
-    ClearWorksheet(true);
+    // The file's cells go into a sheet of their own while the document
+    // stays; only a sheet that took every cell takes the document's place.
     // A file's cells never run the document's scripts unasked, and no cell
     // of it may be evaluated before the trust is gone.
+    const bool trusted = DocumentScriptsTrusted();
     SetDocumentScriptsTrusted(false);
+    WorksheetSetAside* document = BeginSheetReplacement();
+    if (document == nullptr) {
+        SetDocumentScriptsTrusted(trusted);
+        DiscardImportStage(stage);
+        ShowOutOfMemoryError(ImportOwnerWindow());
+        return false;
+    }
+    const bool headerSync = SuspendHeaderSync;
+    SuspendHeaderSync = true;
     DataOutOfRange = false;
-    for (const StagedItem& item : stage->items) ApplyItem(*stage, item);
-    if (pass != nullptr) pass(context);
+    CellsNotStored = false;
+    bool whole = true;
+    for (const StagedItem& item : stage->items) {
+        if (IsSheetItem(item.kind) && !ApplySheetItem(*stage, item)) {
+            whole = false;
+            break;
+        }
+    }
+    if (whole && pass != nullptr) pass(context);
+    whole = whole && !CellsNotStored;
+    CellsNotStored = false;
+    SuspendHeaderSync = headerSync;
+    if (!whole) {
+        AbandonSheetReplacement(document);
+        SetDocumentScriptsTrusted(trusted);
+        DiscardImportStage(stage);
+        ShowOutOfMemoryError(ImportOwnerWindow());
+        return false;
+    }
+    const bool outside = stage->outside || DataOutOfRange;
+    CompleteSheetReplacement(document, ClearDocumentForImport);
+    SetDocumentScriptsTrusted(false);
+    SyncHeadings();
+    for (const StagedItem& item : stage->items)
+        if (!IsSheetItem(item.kind)) ApplyDocumentItem(*stage, item);
     NoteImportedFromFile(sourcePath);
     SetDocumentScriptsTrusted(false);
-    const bool outside = stage->outside || DataOutOfRange;
     DiscardImportStage(stage);
     if (outside) ShowErrorMessage(ImportOwnerWindow(), kBeyondSheetMessage);
     return true;
 }
 
-void EnterImportedText(int32_t column, int32_t row, WideView text)
+bool EnterImportedText(int32_t column, int32_t row, WideView text)
 {
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
-        return;
+        return true;
     }
     // Every reader of the cell's text stops at its terminator: the units
     // behind it need no clearing, one entry per imported field.
@@ -409,34 +469,21 @@ void EnterImportedText(int32_t column, int32_t row, WideView text)
     const uint32_t length = CellTextLength(text);
     for (uint32_t i = 0; i < length; ++i) cell[i] = text.data()[i];
     cell[length] = 0;
-    if (length == 0) {
-        ClearCell(column, row);
-        return;
-    }
+    if (length == 0) return ClearCell(column, row);
     // Headings keep the rule every heading follows; numbers are counted
     // as typed ones are.
-    if (row == 0) {
-        SetCellText(column, row, WideSpan(cell));
-        return;
-    }
+    if (row == 0) return SetCellText(column, row, WideSpan(cell));
     if (GetColumnType(column) != kColumnText) {
         bool ok = false;
         const double value = TextToReal(1, WideView(cell), ok);
-        if (ok) {
-            SetCellNumberText(column, row, WideSpan(cell), value);
-            return;
-        }
+        if (ok) return SetCellNumberText(column, row, WideSpan(cell), value);
         const WCHAR quote = cell[0];
         if (quote == u'"' || quote == u'\'') {
             uint32_t end = 1;
             while (end < length && cell[end] != quote) ++end;
-            if (end == 1) {
-                ClearCell(column, row);
-                return;
-            }
-            PutTextConstant(column, row, WideView(cell + 1, end - 1));
-            return;
+            if (end == 1) return ClearCell(column, row);
+            return PutTextConstant(column, row, WideView(cell + 1, end - 1));
         }
     }
-    PutTextConstant(column, row, WideView(cell));
+    return PutTextConstant(column, row, WideView(cell));
 }

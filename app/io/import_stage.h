@@ -4,12 +4,16 @@
 // formats, the defaults, variable and value labels and the document's
 // title. The open document is not touched until the reader has read the
 // whole file and the user has answered every question; then one commit
-// puts the staged sheet in place of the document, in this order: the
-// document file is let go, the worksheet cleared whole, the staged items
-// applied in the order they came, the source file noted, the document's
-// scripts distrusted (before any cell can be evaluated), and message 36
-// shown when a staged cell lay outside the sheet. A reader that fails, is
-// refused or is cancelled discards the stage, and nothing has changed.
+// puts the staged sheet in place of the document: the document's scripts
+// are distrusted (before any cell can be evaluated), the staged cells,
+// column properties and defaults go in their order into a new sheet while
+// the document's is set aside, and only when every cell was stored does
+// the document give way (its file let go, the worksheet cleared whole) to
+// the new sheet; then the labels and the title are applied in their
+// order, the source file noted, and message 36 shown when a staged cell
+// lay outside the sheet. A reader that fails, is refused or is cancelled
+// discards the stage, and a commit that runs out of memory shows the
+// out-of-memory message: in both cases nothing has changed.
 #pragma once
 
 #include <cstdint>
@@ -55,16 +59,18 @@ bool StageDocumentTitle(ImportStage* stage, WideView title);
 uint32_t CountStagedItems(const ImportStage* stage);
 bool StageHadCellsOutsideSheet(const ImportStage* stage);
 
-// A pass that writes straight into the cleared worksheet (through
+// A pass that writes straight into the new sheet (through
 // EnterImportedText, SetCellNumber and the column setters), for a reader
-// whose data pass cannot fail once its questions are answered. A cell it
-// puts outside the sheet counts for message 36 (DataOutOfRange).
+// whose data pass cannot fail once its questions are answered but for
+// memory: a cell it puts outside the sheet counts for message 36
+// (DataOutOfRange), one that could not be stored (CellsNotStored) fails
+// the commit.
 using ImportDirectPass = void (*)(void* context);
 
 // The commit described above; sourcePath is the file the data came from.
 // The stage is freed and its pointer nulled in every case. False without
-// any change when the stage is null or spoilt, or when the services
-// record cannot note the source file (message shown).
+// any change when the stage is null or spoilt, when the services record
+// cannot note the source file, or when memory runs out (message shown).
 bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPass pass = nullptr,
                        void* context = nullptr);
 
@@ -74,8 +80,9 @@ bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPas
 // exponent, in the user's decimal symbol) a number with its decimals
 // counted from the text; a text that starts with a double or single quote
 // the text up to the matching quote or the end; any other text a text as
-// it stands. An empty text leaves the cell empty.
-void EnterImportedText(int32_t column, int32_t row, WideView text);
+// it stands. An empty text leaves the cell empty. False when memory ran
+// out (as the cell setters answer).
+bool EnterImportedText(int32_t column, int32_t row, WideView text);
 
 // For tests: after this many more allocations of stages and their growth
 // succeed, the next one fails (-1: none fails).

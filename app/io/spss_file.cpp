@@ -25,6 +25,7 @@
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/resource_ids.h"
+#include "platform/errors.h"
 #include "platform/spssio.h"
 
 const SpssImportFormat kSpssImportFormats[] = {
@@ -729,10 +730,11 @@ bool ExportSpssFile(WideView path)
     WriteFile file;
     const int code = spssOpenWriteU8(name.c_str(), &file.handle);
     if (code != SPSS_OK) {
+        const DWORD reason = GetLastError();
         file.handle = -1;
-        ShowErrorMessage(owner, code == SPSS_TOO_MANY_FILES ? IDS_MESSAGE_20230
-                                : code == SPSS_NO_MEMORY    ? IDS_MESSAGE_20232
-                                                            : IDS_MESSAGE_20231);
+        if (code == SPSS_TOO_MANY_FILES) ShowErrorMessage(owner, IDS_MESSAGE_20230);
+        else if (code == SPSS_NO_MEMORY) ShowErrorMessage(owner, IDS_MESSAGE_20232);
+        else ShowFileWriteError(IDS_MESSAGE_20231, owner, path, reason);
         return false;
     }
     const CursorKind cursor = SetCursorKind(kHourglassCursor);
@@ -761,16 +763,19 @@ bool ExportSpssFile(WideView path)
         ok = spssGetVarHandle(file.handle, columns[c].name.c_str(), &columns[c].handle) == SPSS_OK;
     }
     ok = ok && WriteCases(file.handle, columns);
+    // The library leaves the system's error of a write that failed.
+    const DWORD writeReason = ok ? 0 : GetLastError();
     EndLongOperation();
     SetCursorKind(cursor);
     if (!ok) {
-        ShowErrorMessage(owner, IDS_MESSAGE_20231);
+        ShowFileWriteError(IDS_MESSAGE_20231, owner, path, writeReason);
         return false;
     }
     const int closed = spssCloseWrite(file.handle);
+    const DWORD closeReason = GetLastError();
     file.handle = -1;
     if (closed != SPSS_OK) {
-        ShowFileErrorMessage(IDS_FILE_NOT_CREATED, owner, WideView(), path);
+        ShowFileWriteError(IDS_MESSAGE_20231, owner, path, closeReason);
         return false;
     }
     return true;

@@ -47,8 +47,8 @@ ImportStage* g_stage = nullptr;
 bool g_stageFailed = false;
 
 // What each code of the library means, in the user's words: a file that
-// is not there, one in use, and a package that is not a sound workbook
-// (or lacks the sheet asked for).
+// is not there, one in use, one that may not be written, a full disk, and
+// a package that is not a sound workbook (or lacks the sheet asked for).
 uint32_t DetailTextFor(int32_t code)
 {
     switch (code) {
@@ -56,6 +56,8 @@ uint32_t DetailTextFor(int32_t code)
     case QV_OFFICE_DAMAGED: return IDS_NOT_DIF_XLSX_OR_SYLK;
     case QV_OFFICE_LOCKED: return IDS_STORAGE_LOCKED;
     case QV_OFFICE_BAD_SHEET: return IDS_NOT_DIF_XLSX_OR_SYLK;
+    case QV_OFFICE_READ_ONLY: return IDS_FILE_READ_ONLY;
+    case QV_OFFICE_NO_SPACE: return IDS_DISK_FULL;
     default: return 0;
     }
 }
@@ -203,6 +205,10 @@ bool ImportXlsxFile(WideView path)
         DiscardImportStage(stage);
         if (g_stageFailed) {
             // The stage showed the out-of-memory message.
+        } else if (code == QV_OFFICE_TOO_LARGE) {
+            // More cells than a sheet's memory may take, as an OpenDocument
+            // table of more than kMostOdsCells is refused.
+            ShowOutOfMemoryError(owner);
         } else if (code == QV_OFFICE_BAD_SHEET) {
             ShowOfficeLibraryError(IDS_FILE_NOT_OPENED, code, path);
         } else {
@@ -274,10 +280,15 @@ bool ExportXlsxFile(WideView path)
     bool ok = ForEachSelectedCell(WriteXlsxCell, nullptr);
     // The library writes the package beside the target and puts it in
     // place only when it is whole.
-    if (office.CloseExcel2007File() != QV_OFFICE_OK) ok = false;
+    const int32_t closed = office.CloseExcel2007File();
+    if (closed != QV_OFFICE_OK) ok = false;
     SetCursorKind(kArrowCursor);
     SetCursorKind(cursor);
-    if (!ok) ShowErrorMessage(ImportOwnerWindow(), IDS_MESSAGE_939);
+    if (!ok) {
+        FixedString<kMessageCapacity> detail;
+        if (const uint32_t id = DetailTextFor(closed)) LoadUiString(id, detail);
+        ShowFileErrorMessage(IDS_MESSAGE_939, ImportOwnerWindow(), detail, path);
+    }
     EndLongOperation();
     return ok;
 }

@@ -9,6 +9,7 @@
 
 #include "app/base/code_page.h"
 #include "app/base/date_time.h"
+#include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/number_parse.h"
 #include "app/base/string_compare.h"
@@ -31,7 +32,15 @@ namespace {
 
 constexpr uint32_t kCaseLabelString = IDS_CASE_LABEL;
 
-void Modified() { DocumentHooks().SetDocumentModified(true); }
+void Modified() { NoteSheetModified(); }
+
+// A cell that could not be stored for want of memory: told to the callers
+// through the flag, and the setter answers false.
+bool NotStored()
+{
+    CellsNotStored = true;
+    return false;
+}
 
 // Cuts a text to the cell-text limit in place.
 void CutToCellText(WideSpan text)
@@ -153,17 +162,30 @@ uint16_t BuildTextConstant(WideView text, uint8_t* code)
     return static_cast<uint16_t>(p);
 }
 
-bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t codeLength)
+namespace {
+
+// What a write of a code came to: stored, refused for its length (the
+// cell as it was), or not stored for want of memory (likewise, and
+// CellsNotStored set).
+enum class PutOutcome : uint8_t { Stored, Refused, NoMemory };
+
+PutOutcome NoMemory()
+{
+    CellsNotStored = true;
+    return PutOutcome::NoMemory;
+}
+
+PutOutcome PutCellCode(int32_t column, int32_t row, const uint8_t* code, uint16_t codeLength)
 {
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
-        return true;
+        return PutOutcome::Stored;
     }
-    if (!IsWorksheetStoreReady() || (code == nullptr && codeLength > 0)) return false;
+    if (!IsWorksheetStoreReady() || (code == nullptr && codeLength > 0)) return PutOutcome::Refused;
     const bool empty = codeLength == 0 || code[0] == fc::kEmpty;
     if (!empty && codeLength > (code[0] == kTextConstant ? kTextConstantMax : kCellCodeMax))
-        return false;
-    if (!empty && code[0] == kNumberConstant && codeLength < 10) return false;
+        return PutOutcome::Refused;
+    if (!empty && code[0] == kNumberConstant && codeLength < 10) return PutOutcome::Refused;
     const bool heading = row == 0 && !SuspendHeaderSync;
     // The old name is only needed for a header: the buffer is cleared then
     // and not for every other cell.
@@ -189,7 +211,7 @@ bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t co
     record.attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column, row);
     if (empty) {
         // The cell goes, its attributes with it.
-        if (old != nullptr) FreeCellNode(*slot);
+        if (old != nullptr && !ReplaceCellNode(column, row, slot, nullptr)) return NoMemory();
     } else {
         if (code[0] == kNumberConstant) {
             record.stamp = kNumberNodeMarker;
@@ -206,67 +228,73 @@ bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t co
         // The new node is made before the old one goes, so a failure leaves
         // the cell as it was.
         CellNode* node = NewCellNode(record);
-        if (node == nullptr) return false;
+        if (node == nullptr) return NoMemory();
         slot = EnsureCellSlot(column, row);
-        if (slot == nullptr) {
+        if (slot == nullptr || !ReplaceCellNode(column, row, slot, node)) {
             FreeCellNode(node);
-            return false;
+            return NoMemory();
         }
-        CellNode* previous = *slot;
-        *slot = node;
-        FreeCellNode(previous);
         NoteCellPlaced(column, row);
         RaiseUsedExtent(column, row);
     }
     if (heading) DocumentHooks().SyncVariableWithColumn(oldName, column);
     Modified();
-    return true;
+    return PutOutcome::Stored;
 }
 
-void SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals)
+} // namespace
+
+bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t codeLength)
+{
+    return PutCellCode(column, row, code, codeLength) == PutOutcome::Stored;
+}
+
+bool SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals)
 {
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
-        return;
+        return true;
     }
     if (row == 0) {
         NameString name;
         FormatReal(0, value, decimals, name);
         TrimTrailingZeros(name);
-        SetCellText(column, 0, name);
-        return;
+        return SetCellText(column, 0, name);
     }
     uint8_t code[kNumberConstantLength];
     const uint8_t d = decimals < 0 || decimals > 253 ? kAutomaticDecimalsByte : static_cast<uint8_t>(decimals);
-    PutCellRecord(column, row, code, BuildNumberConstant(value, d, code));
+    return PutCellCode(column, row, code, BuildNumberConstant(value, d, code)) != PutOutcome::NoMemory;
 }
 
 // What typed and pasted texts share: a position outside the sheet only sets
 // the flag, an empty text clears the cell, and a text in row 0 names the
-// column. Answers whether the text is still to be stored in a cell; the text
-// is then cut to a cell's length.
-static bool IsTextForACell(int32_t column, int32_t row, WideSpan text, bool setsModified)
+// column. Answers whether the text is still to be stored in a cell (the
+// text is then cut to a cell's length); when it is not, done tells whether
+// what was done instead worked.
+static bool IsTextForACell(int32_t column, int32_t row, WideSpan text, bool setsModified, bool& done)
 {
+    done = true;
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
         return false;
     }
     if (setsModified) Modified();
     if (text.length() == 0) {
-        ClearCell(column, row);
+        done = ClearCell(column, row);
         return false;
     }
     CutToCellText(text);
     if (row == 0) {
-        SetColumnName(column, text);
+        done = SetColumnName(column, text);
         return false;
     }
     return true;
 }
 
-void SetCellText(int32_t column, int32_t row, WideSpan text)
+bool SetCellText(int32_t column, int32_t row, WideSpan text)
 {
-    if (!IsTextForACell(column, row, text, true)) return;
+    bool done = true;
+    if (!IsTextForACell(column, row, text, true, done)) return done;
     uint8_t code[kTextConstantMax] = {};
     uint16_t length = 0;
     if (GetColumnType(column) == kColumnText) {
@@ -285,19 +313,20 @@ void SetCellText(int32_t column, int32_t row, WideSpan text)
                 length = BuildTextConstant(text, code);
         }
     }
-    PutCellRecord(column, row, code, length);
+    // A code the compiler could not fit leaves the cell as it was, as it
+    // always has; only memory running out is a failure to store.
+    return PutCellCode(column, row, code, length) != PutOutcome::NoMemory;
 }
 
-void SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value)
+bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value)
 {
-    if (row == 0 || GetColumnType(column) == kColumnText) {
-        SetCellText(column, row, text);
-        return;
-    }
-    if (!IsTextForACell(column, row, text, true)) return;
+    if (row == 0 || GetColumnType(column) == kColumnText) return SetCellText(column, row, text);
+    bool done = true;
+    if (!IsTextForACell(column, row, text, true, done)) return done;
     uint8_t code[kNumberConstantLength];
     TrimTrailingZeros(text);
-    PutCellRecord(column, row, code, BuildNumberConstant(value, DecimalsOfNumberText(text), code));
+    return PutCellCode(column, row, code, BuildNumberConstant(value, DecimalsOfNumberText(text), code)) !=
+           PutOutcome::NoMemory;
 }
 
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
@@ -309,28 +338,29 @@ bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
     // The node PutCellRecord makes of the text constant, written straight.
     CellNode* node = NewTextConstantNode(static_cast<uint16_t>(NodeAttributes(*slot) & ~kAttrExcludedByReference),
                                          WideView(text.data(), n));
-    if (node == nullptr) return false;
+    if (node == nullptr) return NotStored();
     // The cell was there, so the used extent holds it; a text constant
     // holds no reference for the formula index to know of.
-    CellNode* previous = *slot;
-    *slot = node;
-    FreeCellNode(previous);
+    if (!ReplaceCellNode(column, row, slot, node)) {
+        FreeCellNode(node);
+        return NotStored();
+    }
     Modified();
     return true;
 }
 
 namespace {
 
-// The run's rows a page at a time: visit(slots, from, count) for each
-// page's part of the run, slots nil where the page does not exist.
+// The run's rows a slot block at a time: visit(slots, from, count) for
+// each block's part of the run, slots nil where the block does not exist.
 template <typename Visit>
 void ForEachPageOfRun(const CellRun& run, Visit visit)
 {
     uint32_t from = 0;
     while (from < run.count) {
         const int32_t row = run.firstRow + static_cast<int32_t>(from);
-        const uint32_t onPage = static_cast<uint32_t>(kPageRows - (row & (kPageRows - 1)));
-        const uint32_t count = run.count - from < onPage ? run.count - from : onPage;
+        const uint32_t onBlock = static_cast<uint32_t>(kSlotBlockRows - (row & (kSlotBlockRows - 1)));
+        const uint32_t count = run.count - from < onBlock ? run.count - from : onBlock;
         visit(CellSlot(run.column, row), from, count);
         from += count;
     }
@@ -377,11 +407,11 @@ uint32_t ReplaceRunNumbersWithTexts(CellRun& run)
     return replaced;
 }
 
-void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
+bool SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
 {
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
-        return;
+        return true;
     }
     // Converted whole (a UTF-16 text has no more units than the UTF-8 has
     // bytes), then cut without splitting a surrogate pair.
@@ -396,12 +426,13 @@ void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text)
     FixedString<kCellTextCapacity> cell;
     for (uint32_t i = 0; i < n; ++i) cell.units[i] = wide[i];
     cell.units[n] = 0;
-    SetCellText(column, row, cell);
+    return SetCellText(column, row, cell);
 }
 
-void StorePastedText(int32_t column, int32_t row, WideSpan text)
+bool StorePastedText(int32_t column, int32_t row, WideSpan text)
 {
-    if (!IsTextForACell(column, row, text, false)) return;
+    bool done = true;
+    if (!IsTextForACell(column, row, text, false, done)) return done;
     uint8_t code[kTextConstantMax] = {};
     uint16_t length = 0;
     bool ok = false;
@@ -411,56 +442,84 @@ void StorePastedText(int32_t column, int32_t row, WideSpan text)
     if (!ok && RemoveGroupingSymbols(plain)) value = TextToReal(1, plain, ok);
     if (ok) length = BuildNumberConstant(value, DecimalsOfNumberText(plain), code);
     else length = BuildTextConstant(text, code);
-    PutCellRecord(column, row, code, length);
+    return PutCellCode(column, row, code, length) != PutOutcome::NoMemory;
 }
 
-void SetColumnName(int32_t column, WideView text)
+bool SetColumnName(int32_t column, WideView text)
 {
     if (!IsInSheet(column, 0)) {
         DataOutOfRange = true;
-        return;
+        return true;
     }
     FixedString<kCellTextCapacity> name;
     const uint32_t skip = text.at(0) == u'"' || text.at(0) == u'\'' ? 1 : 0;
     CopyString(name, text.view().substr(skip));
     MakeValidColumnName(name);
     uint8_t code[kTextConstantMax];
+    PutOutcome outcome = PutOutcome::Stored;
     if (name.length() == 0) {
         code[0] = fc::kEmpty;
-        PutCellRecord(column, 0, code, 1);
+        outcome = PutCellCode(column, 0, code, 1);
     } else {
-        PutCellRecord(column, 0, code, BuildTextConstant(name, code));
+        outcome = PutCellCode(column, 0, code, BuildTextConstant(name, code));
     }
     Modified();
+    return outcome != PutOutcome::NoMemory;
 }
 
-void ClearCell(int32_t column, int32_t row)
+bool ClearCell(int32_t column, int32_t row)
 {
-    if (!IsInSheet(column, row)) return;
+    if (!IsInSheet(column, row)) return true;
+    // The old name is needed only where the variables list hears of it.
+    const bool heading = row == 0 && !SuspendHeaderSync;
     NameString oldName;
-    if (row == 0) ShownColumnName(column, oldName);
+    if (heading) ShownColumnName(column, oldName);
     CellNode** slot = CellSlot(column, row);
     if (slot != nullptr && *slot != nullptr) {
-        FreeCellNode(*slot);
+        if (!ReplaceCellNode(column, row, slot, nullptr)) return NotStored();
         Modified();
     }
-    if (row == 0) DocumentHooks().SyncVariableWithColumn(oldName, column);
+    if (heading) DocumentHooks().SyncVariableWithColumn(oldName, column);
+    return true;
 }
 
-void SetCellAttributes(int32_t column, int32_t row, uint16_t word)
+bool SetCellAttributes(int32_t column, int32_t row, uint16_t word)
 {
-    if (!IsInSheet(column, row)) return;
+    if (!IsInSheet(column, row)) return true;
     word &= static_cast<uint16_t>(~kAttrExcludedByReference);
     CellNode* node = nullptr;
     if (FindCellNode(column, row, node)) {
+        if (!NoteAttributeChange(column, row, node)) return NotStored();
         SetNodeAttributes(node, word);
-        return;
+        return true;
     }
-    if (word == 0) return;
+    if (word == 0) return true;
     CellRecord record;
     InitCellRecord(column, row, record);
     record.attributes = word;
-    CreateCellNode(column, row, record);
+    return CreateCellNode(column, row, record) != nullptr || NotStored();
+}
+
+bool BeginCellOperation(HWND owner)
+{
+    CellsNotStored = false;
+    if (OpenCellChangeSet()) return true;
+    ShowOutOfMemoryError(owner);
+    return false;
+}
+
+bool EndCellOperation(HWND owner, bool undoStepOpened)
+{
+    const bool whole = !CellsNotStored;
+    CellsNotStored = false;
+    if (whole) {
+        KeepCellChanges();
+        return true;
+    }
+    TakeBackCellChanges();
+    if (undoStepOpened) UndoJournal().DropNewestUndoStep();
+    ShowOutOfMemoryError(owner);
+    return false;
 }
 
 bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withColumnFormula)
@@ -581,7 +640,13 @@ void SetCellExcluded(int32_t column, int32_t row, bool excluded)
         CellRecord record;
         InitCellRecord(column, row, record);
         node = CreateCellNode(column, row, record);
-        if (node == nullptr) return;
+        if (node == nullptr) {
+            NotStored();
+            return;
+        }
+    } else if (!NoteAttributeChange(column, row, node)) {
+        NotStored();
+        return;
     }
     uint16_t word = NodeAttributes(node);
     if (excluded) word |= kAttrExcluded;

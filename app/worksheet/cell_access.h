@@ -4,7 +4,9 @@
 // row 0; walks over the exported cells; and small services for the rest of
 // the program (the label of a case, showing a case, reading a typed value).
 //
-// Setters given a position outside the sheet only set DataOutOfRange.
+// Setters given a position outside the sheet only set DataOutOfRange. A
+// setter that answers a flag answers false only when memory ran out: the
+// cell then keeps what it held and CellsNotStored is set.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +18,21 @@
 // False when the code is longer than kCellCodeMax bytes or memory runs out;
 // in both cases the cell keeps its old content.
 bool PutCellRecord(int32_t column, int32_t row, const uint8_t* code, uint16_t codeLength);
-void SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals);
+bool SetCellNumber(int32_t column, int32_t row, double value, int32_t decimals);
 // The text is cut to 263 characters in place, and a text read as a number
-// loses its trailing zeros in place.
-void SetCellText(int32_t column, int32_t row, WideSpan text);
+// loses its trailing zeros in place. A formula that does not fit a cell
+// leaves the cell as it was and is no failure.
+bool SetCellText(int32_t column, int32_t row, WideSpan text);
 // SetCellText of a text below row 0, in a column not of text type, that the
 // caller has read as the number value with TextToReal (1, text): the same
 // cell, without reading the text a second time.
-void SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value);
+bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value);
 // UTF-8; an invalid sequence becomes U+FFFD.
-void SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
-void StorePastedText(int32_t column, int32_t row, WideSpan text);
-void SetColumnName(int32_t column, WideView text);
-void ClearCell(int32_t column, int32_t row);
-void SetCellAttributes(int32_t column, int32_t row, uint16_t word);
+bool SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
+bool StorePastedText(int32_t column, int32_t row, WideSpan text);
+bool SetColumnName(int32_t column, WideView text);
+bool ClearCell(int32_t column, int32_t row);
+bool SetCellAttributes(int32_t column, int32_t row, uint16_t word);
 // A cell below row 0 that holds a number takes the text (1..263 units) as
 // its text constant, as SetCellText stores a text in a text column, and
 // keeps its attributes. False, with the cell unchanged, for a cell that
@@ -70,6 +73,16 @@ bool ReadCellRun(int32_t column, int32_t firstRow, uint32_t count, CellRun& run)
 // many rows took their texts; the document is marked modified once when
 // any did.
 uint32_t ReplaceRunNumbersWithTexts(CellRun& run);
+
+// An operation that changes many cells and must change all of them or
+// none (a paste, a fill): BeginCellOperation opens a change set (false,
+// after the out-of-memory message, when it cannot); EndCellOperation keeps
+// the changes, or, when a cell could not be stored, takes every change
+// back, drops the undo step the operation opened (when it opened one) and
+// shows the out-of-memory message, and answers false. CellsNotStored is
+// cleared by both.
+bool BeginCellOperation(HWND owner);
+bool EndCellOperation(HWND owner, bool undoStepOpened);
 
 // Reading.
 bool ReadCellRecord(int32_t column, int32_t row, CellRecord& record, bool withColumnFormula);

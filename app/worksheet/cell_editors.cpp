@@ -2,6 +2,7 @@
 
 #include "app/base/date_time.h"
 #include "app/base/edit_messages.h"
+#include "app/base/messages.h"
 #include "app/base/enhanced_edit.h"
 #include "app/base/sheet_dimensions.h"
 #include "app/base/sorting.h"
@@ -260,7 +261,12 @@ void FinishEditing(HWND control, bool isList)
         const bool chosen = !isList || SendMessageW(control, CB_GETCURSEL, 0, 0) != CB_ERR;
         const std::u16string_view typed = WideView(text).view();
         if (chosen && typed != WideView(g_editor.openingText).view()) {
-            SetCellText(g_editor.column, g_editor.row, WideSpan(text));
+            // A cell that memory cannot hold keeps what it had, and the
+            // user hears of it.
+            if (!SetCellText(g_editor.column, g_editor.row, WideSpan(text))) {
+                CellsNotStored = false;
+                ShowOutOfMemoryError(WorksheetMainWindow);
+            }
             BumpChangeCounter();
         }
     }

@@ -1,6 +1,8 @@
 #include "app/worksheet/cell_heap.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "support/memory.h"
 
@@ -205,4 +207,37 @@ void ReleaseAllCells()
 uint64_t CellHeapReservedBytes() { return gHeap.reserved; }
 uint64_t CellHeapUsedBytes() { return gHeap.used; }
 
-void FailCellHeapAllocation(uint32_t nth) { gHeap.failIn = nth; }
+uint32_t FailCellHeapAllocation(uint32_t nth)
+{
+    const uint32_t left = gHeap.failIn;
+    gHeap.failIn = nth;
+    return left;
+}
+
+struct CellHeapHolder {
+    CellHeap heap;
+};
+
+CellHeapHolder* NewCellHeapHolder()
+{
+    auto* holder = new (std::nothrow) CellHeapHolder;
+    if (holder != nullptr) holder->heap.created = true;
+    return holder;
+}
+
+// The failure hook of the tests stays with the heap in use.
+void ExchangeCellHeap(CellHeapHolder& holder)
+{
+    std::swap(gHeap, holder.heap);
+    std::swap(gHeap.failIn, holder.heap.failIn);
+}
+
+void DeleteCellHeapHolder(CellHeapHolder*& holder)
+{
+    if (holder == nullptr) return;
+    ExchangeCellHeap(*holder);
+    FreeChunks();
+    ExchangeCellHeap(*holder);
+    delete holder;
+    holder = nullptr;
+}

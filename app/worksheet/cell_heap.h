@@ -35,6 +35,17 @@ void ReleaseAllCells();
 uint64_t CellHeapReservedBytes();
 uint64_t CellHeapUsedBytes();
 
+// A heap held apart, for the store to fill a second sheet while the
+// document's stays whole: NewCellHeapHolder gives an empty one (nil when
+// memory runs out), ExchangeCellHeap swaps it with the heap in use, and
+// DeleteCellHeapHolder gives all its memory back.
+struct CellHeapHolder;
+CellHeapHolder* NewCellHeapHolder();
+void ExchangeCellHeap(CellHeapHolder& holder);
+void DeleteCellHeapHolder(CellHeapHolder*& holder);
+
 // For tests of what a failed allocation leaves behind: the n-th following
-// node allocation (1 = the next) fails; 0 clears it.
-void FailCellHeapAllocation(uint32_t nth);
+// node allocation (1 = the next) fails; 0 clears it. Answers how many
+// allocations the fault it replaces still had to wait: 0 once that fault
+// has struck (or when none was set).
+uint32_t FailCellHeapAllocation(uint32_t nth);

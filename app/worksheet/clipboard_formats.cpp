@@ -209,6 +209,8 @@ void DistrustForeignCell(const uint8_t* bytes, const CellClipboardRecord& record
 
 void PasteSingleCell(const CellClipboardRecord& cell, bool recordUndo)
 {
+    // Every cell of the block takes the cell, or (memory ran out) none.
+    if (!BeginCellOperation(ClipboardOwner())) return;
     bool record = OpenPasteStep(recordUndo);
     ClearSelectionForPaste(record);
     const int32_t column = CurrentColumn();
@@ -232,8 +234,8 @@ void PasteSingleCell(const CellClipboardRecord& cell, bool recordUndo)
     r2 = std::min(r2, kLastRow);
 
     WCHAR name[kCellTextCapacity];
-    for (int32_t c = c1; c <= c2; ++c) {
-        for (int32_t r = r1; r <= r2; ++r) {
+    for (int32_t c = c1; c <= c2 && !CellsNotStored; ++c) {
+        for (int32_t r = r1; r <= r2 && !CellsNotStored; ++r) {
             PollThrottleStep();
             RecordCell(record, c, r);
             if (r == 0) {
@@ -247,6 +249,7 @@ void PasteSingleCell(const CellClipboardRecord& cell, bool recordUndo)
             SetCellAttributes(c, r, cell.attributes);
         }
     }
+    EndCellOperation(ClipboardOwner(), record);
 }
 
 // Stores one field at the cell; outside the sheet it only notes that.
@@ -409,6 +412,8 @@ void PasteCells(HWND pane, bool asText)
 
 void PasteTextBlock(const WCHAR* text, size_t length, bool asText, bool recordUndo)
 {
+    // Every field is pasted, or (memory ran out) none.
+    if (!BeginCellOperation(ClipboardOwner())) return;
     bool record = OpenPasteStep(recordUndo);
     ClearSelectionForPaste(record);
     DataOutOfRange = false;
@@ -417,7 +422,7 @@ void PasteTextBlock(const WCHAR* text, size_t length, bool asText, bool recordUn
     int32_t row = CurrentRow();
     size_t fieldStart = 0;
     size_t i = 0;
-    for (;; ++i) {
+    for (; !CellsNotStored; ++i) {
         PollThrottleStep();
         // The end of the given length counts as the closing zero.
         const WCHAR c = i < length ? text[i] : WCHAR(0);
@@ -441,6 +446,7 @@ void PasteTextBlock(const WCHAR* text, size_t length, bool asText, bool recordUn
         }
         fieldStart = i + 1;
     }
+    if (!EndCellOperation(ClipboardOwner(), record)) return;
     if (DataOutOfRange) ShowErrorMessage(ClipboardOwner(), kBeyondSheetMessage);
 }
 

@@ -21,7 +21,7 @@ ColumnProperties* Record(int32_t column)
     return ColumnPropertiesEntry(column);
 }
 
-void Modified() { DocumentHooks().SetDocumentModified(true); }
+void Modified() { NoteSheetModified(); }
 
 void FreeFill(ColumnProperties& record)
 {

@@ -56,12 +56,13 @@ bool CannotRecordCell(int32_t, int32_t) { return false; }
 bool CannotRecordFormula(int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) { return false; }
 
 constexpr WorksheetUndoJournal kNoJournal = {CannotRecordStep, CannotRecordCell,
-                                             CannotRecordFormula};
+                                             CannotRecordFormula, Nothing};
 void CompleteJournal(WorksheetUndoJournal& journal)
 {
     Keep(journal.RecordUndoStep, kNoJournal.RecordUndoStep);
     Keep(journal.RecordCellForUndo, kNoJournal.RecordCellForUndo);
     Keep(journal.RecordFormulaForUndo, kNoJournal.RecordFormulaForUndo);
+    Keep(journal.DropNewestUndoStep, kNoJournal.DropNewestUndoStep);
 }
 
 constinit ServiceRecord<WorksheetUndoJournal> gJournalRecord(kNoJournal, CompleteJournal);

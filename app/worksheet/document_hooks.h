@@ -49,6 +49,9 @@ struct WorksheetUndoJournal {
     bool (*RecordCellForUndo)(int32_t column, int32_t row);
     bool (*RecordFormulaForUndo)(int32_t column, int32_t row, uint16_t attributes,
                                  const uint8_t* code, uint16_t length);
+    // Drops the newest step without undoing it: the operation it recorded
+    // was taken back whole.
+    void (*DropNewestUndoStep)();
 };
 void SetWorksheetUndoJournal(const WorksheetUndoJournal& journal);
 bool IsWorksheetUndoJournalFilled();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/base/edit_messages.h"
+#include "app/base/messages.h"
 #include "app/base/enhanced_edit.h"
 #include "app/base/fonts.h"
 #include "app/base/sorting.h"
@@ -281,7 +282,13 @@ void CommitEntryBar()
         const int32_t origin[6] = {v.firstRow, v.rowOffset, v.left.firstColumn, v.left.columnOffset,
                                    v.right.firstColumn, v.right.columnOffset};
         UndoJournal().RecordUndoStep(GetPaneUndoSign(pane), origin);
-        SetCellText(column, row, WideSpan(typed));
+        // A cell that memory cannot hold keeps what it had, and the user
+        // hears of it.
+        if (!SetCellText(column, row, WideSpan(typed))) {
+            CellsNotStored = false;
+            UndoJournal().DropNewestUndoStep();
+            ShowOutOfMemoryError(WorksheetMainWindow);
+        }
         BumpChangeCounter();
     }
     DataWin.entryEditing = false;

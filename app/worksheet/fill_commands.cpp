@@ -105,12 +105,16 @@ bool OpenUndoStep(int32_t code, const int32_t (&values)[6])
     return false;
 }
 
-void FinishCellChanges(int32_t refreshPart)
+// The end of a fill: kept whole, or (a cell could not be stored) taken
+// back whole with the out-of-memory message, the document as it was.
+bool FinishCellChanges(int32_t refreshPart, bool undoStepOpened)
 {
+    const bool kept = EndCellOperation(Owner(), undoStepOpened);
     BumpChangeCounter();
-    if (IsWorksheetDocumentHooksFilled()) DocumentHooks().SetDocumentModified(true);
+    if (kept && IsWorksheetDocumentHooksFilled()) DocumentHooks().SetDocumentModified(true);
     SetCursorKind(kArrowCursor);
     RefreshGridPanes(refreshPart);
+    return kept;
 }
 
 // A real step or count as an integer: truncated, and held inside the range
@@ -124,24 +128,26 @@ int32_t TruncatedInteger(double value)
 
 void FillDown(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
 {
-    for (int32_t c = column1; c <= column2; ++c) {
+    for (int32_t c = column1; c <= column2 && !CellsNotStored; ++c) {
         CellRecord top;
         const bool exists = ReadCellRecord(c, row1, top, false) && top.codeLength > 0;
-        for (int32_t r = row1 + 1; r <= row2; ++r) {
+        for (int32_t r = row1 + 1; r <= row2 && !CellsNotStored; ++r) {
             // Esc only keeps the window answering; the fill runs to its end.
             PollThrottleStep();
-            if (!exists || !PutCellRecord(c, r, top.code, top.codeLength)) ClearCell(c, r);
+            if (exists && PutCellRecord(c, r, top.code, top.codeLength)) continue;
+            // Memory that ran out ends the fill, which is then taken back.
+            if (!CellsNotStored) ClearCell(c, r);
         }
     }
 }
 
 void FillRight(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
 {
-    for (int32_t r = row1; r <= row2; ++r) {
+    for (int32_t r = row1; r <= row2 && !CellsNotStored; ++r) {
         FixedString<kCellTextCapacity> first;
         uint16_t attributes = 0;
         GetCellText(column1, r, first, attributes);
-        for (int32_t c = column1 + 1; c <= column2; ++c) {
+        for (int32_t c = column1 + 1; c <= column2 && !CellsNotStored; ++c) {
             PollThrottleStep();
             // SetCellText trims its text in place: each cell gets a copy.
             FixedString<kCellTextCapacity> text;
@@ -156,8 +162,8 @@ void FillRight(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
 template <typename WriteCell>
 void VisitSeriesCells(int32_t column1, int32_t row1, int32_t column2, int32_t row2, WriteCell write)
 {
-    for (int32_t c = column1; c <= column2; ++c)
-        for (int32_t r = row1; r <= row2; ++r) {
+    for (int32_t c = column1; c <= column2 && !CellsNotStored; ++c)
+        for (int32_t r = row1; r <= row2 && !CellsNotStored; ++r) {
             PollThrottleStep();
             write(c, r);
         }
@@ -222,12 +228,13 @@ void FillWithSeries(int32_t column1, int32_t row1, int32_t column2, int32_t row2
     if (!Services().RunFillSeriesDialog(startText.view(), start, increment, kind)) return;
     if (kind < kSeriesOfNumbers || kind > kSeriesOfYears) return;
     SetCursorKind(kHourglassCursor);
+    if (!BeginCellOperation(Owner())) return;
     const int32_t values[6] = {column1, row1, column2, row2, 0, 0};
-    OpenUndoStep(kUndoFillBlock, values);
+    const bool recorded = OpenUndoStep(kUndoFillBlock, values);
     BeginLongOperation(0, true);
     WriteSeries(column1, row1, column2, row2, start, increment, kind);
     EndLongOperation();
-    FinishCellChanges(kRefreshData);
+    FinishCellChanges(kRefreshData, recorded);
 }
 
 } // namespace
@@ -275,8 +282,9 @@ void FillSelection(int32_t mode)
         return;
     }
     SetCursorKind(kHourglassCursor);
+    if (!BeginCellOperation(Owner())) return;
     const int32_t values[6] = {column1, row1, column2, row2, 0, 0};
-    OpenUndoStep(kUndoFillBlock, values);
+    const bool recorded = OpenUndoStep(kUndoFillBlock, values);
     BeginLongOperation(0, true);
     if (mode == kFillDown) {
         FillDown(column1, row1, column2, row2);
@@ -284,7 +292,7 @@ void FillSelection(int32_t mode)
         FillRight(column1, row1, column2, row2);
     }
     EndLongOperation();
-    FinishCellChanges(kRefreshData);
+    FinishCellChanges(kRefreshData, recorded);
 }
 
 void FillColumnCommand(HWND)
@@ -327,12 +335,15 @@ void FillColumnCommand(HWND)
     }
 
     SetCursorKind(kHourglassCursor);
+    if (!BeginCellOperation(Owner())) return;
     const int32_t none[6] = {};
     bool record = UndoJournal().RecordUndoStep(kUndoFillColumnCells, none);
+    FixedString<kNameCapacity> earlierFormula;
+    GetColumnFillFormula(column, earlierFormula);
     SetColumnFillFormula(column, WideView(formula));
     BeginLongOperation(0, true);
     ValueBlocks blocks(column, code, length, choices.valuesOnly);
-    for (int32_t r = firstRow; r <= lastRow; ++r) {
+    for (int32_t r = firstRow; r <= lastRow && !CellsNotStored; ++r) {
         PollThrottleStep();
         if (choices.emptyOnly && !IsCellEmpty(column, r)) {
             FixedString<kCellTextCapacity> present;
@@ -357,5 +368,6 @@ void FillColumnCommand(HWND)
         SetCellText(column, r, result);
     }
     EndLongOperation();
-    FinishCellChanges(kRefreshAll);
+    // A fill taken back leaves the column's fill formula as it was too.
+    if (!FinishCellChanges(kRefreshAll, record)) SetColumnFillFormula(column, earlierFormula);
 }

@@ -25,32 +25,20 @@ void ShownColumnName(int32_t column, WideSpan name)
     EvaluateCell(true, true, column, 0, excluded, fromColumnFormula, value, name);
 }
 
-// Every column with cells gets the pages of rows first..last, so nodes can
+// Every column with cells gets the slots of rows first..last, so nodes can
 // move within them without an allocation; false (nothing moved yet) when
-// a page cannot be had.
+// a slot block cannot be had.
 bool EnsurePagesForRows(int32_t first, int32_t last)
 {
     if (first > last) return true;
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
-        for (int32_t band = first >> 16; band <= (last >> 16); ++band) {
-            if (!EnsureCellPage(c, band == (first >> 16) ? first : band << 16)) return false;
-        }
+        if (!EnsureCellSlots(c, first, last)) return false;
     }
     return true;
 }
 
-bool ColumnHasCells(int32_t column)
-{
-    const CellPageTable* table = ColumnPageTableEntry(column);
-    if (table == nullptr) return false;
-    for (const CellPage* page : table->pages) {
-        if (page == nullptr) continue;
-        for (const CellNode* node : page->slots)
-            if (node != nullptr) return true;
-    }
-    return false;
-}
+bool ColumnHasCells(int32_t column) { return ColumnHasNodes(column); }
 
 // Frees the cells of rows first..last (within the extent) and zeroes their
 // row words.
@@ -123,9 +111,11 @@ void InsertRows(int32_t row, int32_t count, bool recordUndo)
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
         CarryFormulaPages(c, first - count, last - count, first, last);
+        ColumnSlots toSlots(c);
+        ColumnSlots fromSlots(c);
         for (int32_t r = last; r >= first; --r) {
-            CellNode** to = CellSlot(c, r);
-            CellNode** from = CellSlot(c, r - count);
+            CellNode** to = toSlots.At(r);
+            CellNode** from = fromSlots.At(r - count);
             if (to == nullptr || from == nullptr) continue;
             *to = *from;
             *from = nullptr;
@@ -159,9 +149,11 @@ void DeleteRows(int32_t row, int32_t count, bool recordUndo)
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
         CarryFormulaPages(c, row + count, oldLast, row, oldLast - count);
+        ColumnSlots toSlots(c);
+        ColumnSlots fromSlots(c);
         for (int32_t r = row; r + count <= oldLast; ++r) {
-            CellNode** to = CellSlot(c, r);
-            CellNode** from = CellSlot(c, r + count);
+            CellNode** to = toSlots.At(r);
+            CellNode** from = fromSlots.At(r + count);
             if (to == nullptr || from == nullptr) continue;
             *to = *from;
             *from = nullptr;

@@ -248,18 +248,15 @@ void InPlaceSwap(void*, uint32_t i, uint32_t j)
     TableSwap(nullptr, i, j);
 }
 
-// Every column that holds a cell in the range gets the pages of the whole
+// Every column that holds a cell in the range gets the slots of the whole
 // range, so rows can move within it without an allocation, and the marks
-// of the formula index over the range; false when a page cannot be had
-// (nothing has moved then).
+// of the formula index over the range; false when a slot block cannot be
+// had (nothing has moved then).
 bool EnsureRangePages(int32_t firstRow, int32_t lastRow)
 {
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
-        for (int32_t band = firstRow >> 16; band <= (lastRow >> 16); ++band) {
-            const int32_t row = band == (firstRow >> 16) ? firstRow : band << 16;
-            if (!EnsureCellPage(c, row)) return false;
-        }
+        if (!EnsureCellSlots(c, firstRow, lastRow)) return false;
     }
     // Every move of the sort stays within the range and within a column.
     for (int32_t c = 0; c <= LastUsedColumn; ++c)
@@ -273,12 +270,13 @@ void ApplyPermutation(int32_t firstRow)
     const uint32_t n = gSort.n;
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
+        ColumnSlots slots(c);
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(i));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(i));
             gSort.nodes[i] = slot != nullptr ? *slot : nullptr;
         }
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(i));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(i));
             if (slot != nullptr) *slot = gSort.nodes[gSort.permutation[i]];
         }
     }
@@ -294,17 +292,7 @@ bool RecordSortStep(int32_t firstRow, int32_t lastRow)
     return UndoJournal().RecordUndoStep(kUndoSortRows, values);
 }
 
-bool ColumnHasCells(int32_t column)
-{
-    CellPageTable* table = ColumnPageTableEntry(column);
-    if (table == nullptr) return false;
-    for (CellPage* page : table->pages) {
-        if (page == nullptr) continue;
-        for (CellNode* node : page->slots)
-            if (node != nullptr) return true;
-    }
-    return false;
-}
+bool ColumnHasCells(int32_t column) { return ColumnHasNodes(column); }
 
 void EndSort(bool changed)
 {
@@ -426,12 +414,13 @@ void RestoreRowOrder(const uint32_t* permutation, int32_t firstRow, int32_t last
     }
     for (int32_t c = 0; c <= LastUsedColumn; ++c) {
         if (ColumnPageTableEntry(c) == nullptr) continue;
+        ColumnSlots slots(c);
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(i));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(i));
             nodes[i] = slot != nullptr ? *slot : nullptr;
         }
         for (uint32_t i = 1; i <= n; ++i) {
-            CellNode** slot = CellSlot(c, firstRow - 1 + static_cast<int32_t>(permutation[i]));
+            CellNode** slot = slots.At(firstRow - 1 + static_cast<int32_t>(permutation[i]));
             if (slot != nullptr) *slot = nodes[i];
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "app/base/environment.h"
 #include "app/base/module_exit.h"
@@ -26,6 +28,7 @@ uint64_t ChangeGeneration = 1;
 uint64_t DataChangeTick = 0;
 bool ShowFormulaResults = true;
 bool DataOutOfRange = false;
+bool CellsNotStored = false;
 bool SuspendHeaderSync = false;
 int32_t WorksheetGeneration = 0;
 int16_t StoreDefaultColumnWidth = 10;
@@ -56,6 +59,45 @@ ColumnProperties** gProperties = nullptr;
 uint16_t* gRowAttributes = nullptr;
 uint32_t gFailTableIn = 0;
 bool gFailFormulaList = false;
+// The bytes the page tables, pages, block lists and blocks of the sheet
+// hold (the three tables of the store not counted).
+uint64_t gSlotBytes = 0;
+
+// A change kept aside while a change set is open: the node that was in
+// the slot, the attribute word a node had before it was changed in place,
+// or cells made where none was: a run of count slots from (column, row),
+// across a row or down a column, for a paste or a fill makes its new cells
+// side by side and a change a cell would double the memory they take.
+enum class ChangeKind : uint8_t { Replaced, Attributes, Created, CreatedAcross, CreatedDown };
+struct CellChange {
+    CellNode* node; // Replaced: the node that was there
+    int32_t column;
+    int32_t row;
+    uint32_t count; // the cells of a run of creations
+    uint16_t attributes;
+    ChangeKind kind;
+};
+// Where an open change set began: its first change and the extent then.
+struct ChangeSetMark {
+    uint32_t first;
+    int32_t lastUsedRow;
+    int32_t lastUsedColumn;
+};
+constexpr uint32_t kMostNestedChangeSets = 8;
+struct CellChangeSet {
+    CellChange* changes = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    ChangeSetMark marks[kMostNestedChangeSets] = {};
+    uint32_t depth = 0;
+};
+CellChangeSet gChangeSet;
+
+// While a sheet replacement is under way, the sheet being filled is not
+// the document's yet: its changes mark the document modified only when it
+// takes the document's place.
+bool gReplacing = false;
+bool gModifiedWhileReplacing = false;
 
 template <typename T>
 T ReadField(const CellNode* node, uint32_t offset)
@@ -76,13 +118,19 @@ void WriteField(CellNode* node, uint32_t offset, T value)
     std::memcpy(node + offset, &value, sizeof value);
 }
 
-// Zero-filled blocks for the tables and pages; nil when memory runs out.
-void* AllocateZeroed(int32_t size)
+// Every block of the store comes through here, so that the failure hook
+// of the tests reaches each; nil when memory runs out.
+void* AllocateStoreBlock(int32_t size)
 {
     if (gFailTableIn != 0 && --gFailTableIn == 0) return nullptr;
     void* block = nullptr;
-    if (!ALLOCATE(&block, size)) return nullptr;
-    std::memset(block, 0, static_cast<size_t>(size));
+    return ALLOCATE(&block, size);
+}
+// Zero-filled blocks for the tables; nil when memory runs out.
+void* AllocateZeroed(int32_t size)
+{
+    void* block = AllocateStoreBlock(size);
+    if (block != nullptr) std::memset(block, 0, static_cast<size_t>(size));
     return block;
 }
 template <typename T>
@@ -91,6 +139,93 @@ void FreeBlock(T*& block, int32_t size)
     void* b = block;
     DEALLOCATE(&b, size);
     block = nullptr;
+}
+// The same for the page tables, pages, block lists and blocks, counted.
+void* AllocateSlotPart(int32_t size)
+{
+    void* block = AllocateZeroed(size);
+    if (block != nullptr) gSlotBytes += static_cast<uint64_t>(size);
+    return block;
+}
+template <typename T>
+void FreeSlotPart(T*& block, int32_t size)
+{
+    if (block == nullptr) return;
+    FreeBlock(block, size);
+    gSlotBytes -= static_cast<uint64_t>(size);
+}
+
+int32_t BlockListBytes(uint32_t count) { return static_cast<int32_t>(count * sizeof(CellSlotBlock*)); }
+
+// A page, its block list and its blocks (their nodes are the caller's).
+void FreePage(CellPage*& page)
+{
+    if (page == nullptr) return;
+    for (uint32_t b = 0; b < page->blockCount; ++b) FreeSlotPart(page->blocks[b], sizeof(CellSlotBlock));
+    FreeSlotPart(page->blocks, BlockListBytes(page->blockCount));
+    FreeSlotPart(page, sizeof(CellPage));
+}
+
+void FreePageTable(CellPageTable*& table)
+{
+    if (table == nullptr) return;
+    for (CellPage*& page : table->pages) FreePage(page);
+    FreeSlotPart(table, sizeof(CellPageTable));
+}
+
+// The page's block list long enough to hold block b, grown by doubling
+// (the blocks stay where they are); false when memory runs out, the list
+// as it was.
+bool GrowBlockList(CellPage& page, uint32_t b)
+{
+    if (b < page.blockCount) return true;
+    uint32_t count = page.blockCount == 0 ? 1 : page.blockCount;
+    while (count <= b) count *= 2;
+    if (count > static_cast<uint32_t>(kSlotBlocksPerPage)) count = kSlotBlocksPerPage;
+    auto* blocks = static_cast<CellSlotBlock**>(AllocateSlotPart(BlockListBytes(count)));
+    if (blocks == nullptr) return false;
+    if (page.blockCount > 0) std::memcpy(blocks, page.blocks, page.blockCount * sizeof(CellSlotBlock*));
+    FreeSlotPart(page.blocks, BlockListBytes(page.blockCount));
+    page.blocks = blocks;
+    page.blockCount = count;
+    return true;
+}
+
+// Keeps a change of the open change set; false when its memory cannot be
+// had. A cell made beside the run of cells made just before it (the next
+// column of its row, or the next row of its column) lengthens that run.
+bool KeepChange(const CellChange& change)
+{
+    CellChangeSet& set = gChangeSet;
+    if (change.kind == ChangeKind::Created && set.count > set.marks[set.depth - 1].first) {
+        CellChange& last = set.changes[set.count - 1];
+        const bool across = last.row == change.row && last.column + static_cast<int32_t>(last.count) == change.column;
+        const bool down = last.column == change.column && last.row + static_cast<int32_t>(last.count) == change.row;
+        if (across && (last.kind == ChangeKind::Created || last.kind == ChangeKind::CreatedAcross)) {
+            last.kind = ChangeKind::CreatedAcross;
+            ++last.count;
+            return true;
+        }
+        if (down && (last.kind == ChangeKind::Created || last.kind == ChangeKind::CreatedDown)) {
+            last.kind = ChangeKind::CreatedDown;
+            ++last.count;
+            return true;
+        }
+    }
+    if (set.count == set.capacity) {
+        constexpr uint32_t kMostChanges = 0x7FFFFFFF / sizeof(CellChange);
+        if (set.capacity >= kMostChanges) return false;
+        const uint32_t capacity =
+            set.capacity == 0 ? 256 : (set.capacity > kMostChanges / 2 ? kMostChanges : set.capacity * 2);
+        auto* changes = static_cast<CellChange*>(AllocateStoreBlock(static_cast<int32_t>(capacity * sizeof(CellChange))));
+        if (changes == nullptr) return false;
+        if (set.count > 0) std::memcpy(changes, set.changes, set.count * sizeof(CellChange));
+        FreeBlock(set.changes, 0);
+        set.changes = changes;
+        set.capacity = capacity;
+    }
+    set.changes[set.count++] = change;
+    return true;
 }
 
 MatrixValue* NodeMatrix(const CellNode* node)
@@ -105,18 +240,27 @@ void DropColumnForClearing(int32_t column)
 {
     CellPageTable*& table = gColumns[column];
     if (table == nullptr) return;
-    for (CellPage*& page : table->pages) {
-        if (page == nullptr) continue;
-        for (CellNode* node : page->slots) {
-            if (node != nullptr && MayHoldReferences(node)) --gFormulaNodes;
-            if (node != nullptr && !IsNumberNode(node) && node[kOffKind] == kCachedMatrix) {
+    ForEachSlotBlock(table, [](int32_t, CellNode* const* slots) {
+        for (int32_t k = 0; k < kSlotBlockRows; ++k) {
+            const CellNode* node = slots[k];
+            if (node == nullptr) continue;
+            if (MayHoldReferences(node)) --gFormulaNodes;
+            if (!IsNumberNode(node) && node[kOffKind] == kCachedMatrix) {
                 MatrixValue* matrix = NodeMatrix(node);
                 FreeMatrixValue(&matrix);
             }
         }
-        FreeBlock(page, sizeof(CellPage));
-    }
-    FreeBlock(table, sizeof(CellPageTable));
+        return true;
+    });
+    FreePageTable(table);
+}
+
+// The defaults of a new sheet, from the settings.
+void ResetStoreDefaults()
+{
+    StoreDefaultColumnWidth = static_cast<int16_t>(DefaultColumnWidth);
+    StoreDefaultDecimals = static_cast<int8_t>(
+        DefaultGlobalPrecision < 0 || DefaultGlobalPrecision == 99 ? -1 : DefaultGlobalPrecision);
 }
 
 void ResetWorksheetState()
@@ -128,9 +272,7 @@ void ResetWorksheetState()
     DocumentHooks().SetDocumentModified(false);
     ShowFormulaResults = true;
     ResetWorksheetPageSetup();
-    StoreDefaultColumnWidth = static_cast<int16_t>(DefaultColumnWidth);
-    StoreDefaultDecimals = static_cast<int8_t>(
-        DefaultGlobalPrecision < 0 || DefaultGlobalPrecision == 99 ? -1 : DefaultGlobalPrecision);
+    ResetStoreDefaults();
     StampDataChange();
 }
 
@@ -216,8 +358,26 @@ bool IsWorksheetStoreReady()
     return gColumns != nullptr && gProperties != nullptr && gRowAttributes != nullptr;
 }
 
+namespace {
+
+// Frees every kept node of the change sets and forgets them; the slots
+// keep what they hold now.
+void DropChangeSets()
+{
+    CellChangeSet& set = gChangeSet;
+    for (uint32_t i = 0; i < set.count; ++i)
+        if (set.changes[i].kind == ChangeKind::Replaced) FreeCellNode(set.changes[i].node);
+    FreeBlock(set.changes, 0);
+    set.count = 0;
+    set.capacity = 0;
+    set.depth = 0;
+}
+
+} // namespace
+
 void FreeWorksheetStore()
 {
+    DropChangeSets();
     if (gColumns != nullptr) {
         for (int32_t c = 0; c < kSheetColumns; ++c) DropColumnForClearing(c);
         FreeBlock(gColumns, kSheetColumns * sizeof(void*));
@@ -237,6 +397,7 @@ void ClearWorksheet(bool full)
     BroadcastToMdiChildren(kMessageWorksheetClearing, 0);
     const int32_t none[6] = {};
     UndoJournal().RecordUndoStep(kUndoReset, none);
+    DropChangeSets();
     for (int32_t c = 0; c < kSheetColumns; ++c) {
         FreeColumnProperties(c);
         DropColumnForClearing(c);
@@ -322,18 +483,14 @@ bool IsColumnUsed(int32_t column)
 {
     if (!IsWorksheetStoreReady() || column < 0 || column >= kSheetColumns) return false;
     if (HasColumnFormula(column)) return true;
-    const CellPageTable* table = gColumns[column];
-    if (table == nullptr) return false;
-    for (int32_t p = 0; p < kPagesPerColumn; ++p) {
-        const CellPage* page = table->pages[p];
-        if (page == nullptr) continue;
-        const int32_t first = p * kPageRows;
-        if (first > LastUsedRow) break;
-        const int32_t last = LastUsedRow - first < kPageRows ? LastUsedRow - first : kPageRows - 1;
-        for (int32_t s = 0; s <= last; ++s)
-            if (page->slots[s] != nullptr) return true;
-    }
-    return false;
+    bool used = false;
+    ForEachSlotBlock(gColumns[column], [&used](int32_t first, CellNode* const* slots) {
+        if (first > LastUsedRow) return false;
+        const int32_t last = LastUsedRow - first < kSlotBlockRows ? LastUsedRow - first : kSlotBlockRows - 1;
+        for (int32_t k = 0; k <= last && !used; ++k) used = slots[k] != nullptr;
+        return !used;
+    });
+    return used;
 }
 
 bool GetRowAttributes(int32_t row, uint16_t& word)
@@ -384,15 +541,18 @@ uint32_t NodeSize(const CellNode* node)
 CellNode** CellSlot(int32_t column, int32_t row)
 {
     if (gColumns == nullptr || !IsInSheet(column, row)) return nullptr;
-    CellPageTable* table = gColumns[column];
+    const CellPageTable* table = gColumns[column];
     if (table == nullptr) return nullptr;
-    CellPage* page = table->pages[row >> 16];
+    const CellPage* page = table->pages[row >> 16];
     if (page == nullptr) return nullptr;
-    return &page->slots[row & 0xFFFF];
+    const uint32_t b = static_cast<uint32_t>(row & (kPageRows - 1)) / kSlotBlockRows;
+    if (b >= page->blockCount || page->blocks[b] == nullptr) return nullptr;
+    return &page->blocks[b]->slots[row & (kSlotBlockRows - 1)];
 }
 
 CellNode** EnsureCellSlot(int32_t column, int32_t row)
 {
+    if (CellNode** slot = CellSlot(column, row)) return slot;
     if (!EnsureCellPage(column, row)) return nullptr;
     return CellSlot(column, row);
 }
@@ -406,18 +566,32 @@ bool FindCellNode(int32_t column, int32_t row, CellNode*& node)
     return true;
 }
 
-bool EnsureCellPage(int32_t column, int32_t row)
+bool EnsureCellPage(int32_t column, int32_t row) { return EnsureCellSlots(column, row, row); }
+
+bool EnsureCellSlots(int32_t column, int32_t first, int32_t last)
 {
-    if (gColumns == nullptr || !IsInSheet(column, row)) return false;
+    if (gColumns == nullptr || !IsInSheet(column, first) || !IsInSheet(column, last)) return false;
     CellPageTable*& table = gColumns[column];
     if (table == nullptr) {
-        table = static_cast<CellPageTable*>(AllocateZeroed(sizeof(CellPageTable)));
+        table = static_cast<CellPageTable*>(AllocateSlotPart(sizeof(CellPageTable)));
         if (table == nullptr) return false;
     }
-    CellPage*& page = table->pages[row >> 16];
-    if (page == nullptr) {
-        page = static_cast<CellPage*>(AllocateZeroed(sizeof(CellPage)));
-        if (page == nullptr) return false;
+    for (int32_t p = first >> 16; p <= (last >> 16); ++p) {
+        CellPage*& page = table->pages[p];
+        if (page == nullptr) {
+            page = static_cast<CellPage*>(AllocateSlotPart(sizeof(CellPage)));
+            if (page == nullptr) return false;
+        }
+        const int32_t from = p == (first >> 16) ? first & (kPageRows - 1) : 0;
+        const int32_t to = p == (last >> 16) ? last & (kPageRows - 1) : kPageRows - 1;
+        const uint32_t firstBlock = static_cast<uint32_t>(from) / kSlotBlockRows;
+        const uint32_t lastBlock = static_cast<uint32_t>(to) / kSlotBlockRows;
+        if (!GrowBlockList(*page, lastBlock)) return false;
+        for (uint32_t b = firstBlock; b <= lastBlock; ++b) {
+            if (page->blocks[b] != nullptr) continue;
+            page->blocks[b] = static_cast<CellSlotBlock*>(AllocateSlotPart(sizeof(CellSlotBlock)));
+            if (page->blocks[b] == nullptr) return false;
+        }
     }
     return true;
 }
@@ -559,7 +733,7 @@ uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t
 {
     uint32_t at[kCellRunLimit];
     uint32_t lengths[kCellRunLimit];
-    uint32_t sizes[kCellRunLimit];
+    uint32_t sizes[kCellRunLimit] = {};
     uint32_t wanted = 0;
     for (uint32_t k = 0; k < count && k < kCellRunLimit; ++k) {
         const CellNode* old = slots[k];
@@ -574,19 +748,29 @@ uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t
     CellNode* nodes[kCellRunLimit];
     const uint32_t had = AllocateCellNodes(sizes, wanted, nodes);
     CellNode* olds[kCellRunLimit];
-    for (uint32_t j = 0; j < had; ++j) {
-        const uint32_t k = at[j];
+    uint32_t placed = 0;
+    for (; placed < had; ++placed) {
+        const uint32_t k = at[placed];
         CellNode* old = slots[k];
+        // An open change set keeps the number nodes instead; one it cannot
+        // keep leaves its cell, and those after it, as they were.
+        if (gChangeSet.depth > 0 &&
+            !KeepChange({old, run.column, run.firstRow + static_cast<int32_t>(from + k), 1, 0, ChangeKind::Replaced})) {
+            CellsNotStored = true;
+            break;
+        }
         const uint16_t attributes = ReadField<uint16_t>(old, kOffAttributes);
-        WriteTextConstantNode(nodes[j],
+        WriteTextConstantNode(nodes[placed],
                               static_cast<uint16_t>(attributes & ~kAttrExcludedByReference),
-                              run.texts[from + k], lengths[j]);
-        slots[k] = nodes[j];
-        olds[j] = old;
+                              run.texts[from + k], lengths[placed]);
+        slots[k] = nodes[placed];
+        olds[placed] = old;
         run.replaced[from + k] = true;
     }
-    FreeCellNodesOfSize(olds, had, kNumberNodeSize);
-    return had;
+    for (uint32_t j = placed; j < had; ++j) FreeCellNodeMemory(nodes[j], sizes[j]);
+    if (had < wanted) CellsNotStored = true;
+    if (gChangeSet.depth == 0) FreeCellNodesOfSize(olds, placed, kNumberNodeSize);
+    return placed;
 }
 
 void WriteBackCellNode(CellNode* node, const CellRecord& record)
@@ -695,24 +879,28 @@ bool ListFormulaCells(int32_t firstColumn, int32_t firstRow, int32_t lastColumn,
             if ((table->formulaPages & bit) == 0) continue;
             const CellPage* page = table->pages[p];
             bool any = false;
-            for (int32_t s = 0; page != nullptr && s < kPageRows; ++s) {
-                const CellNode* node = page->slots[s];
-                if (node == nullptr || !MayHoldReferences(node)) continue;
-                any = true;
-                const int32_t row = p * kPageRows + s;
-                if (row < firstRow || row > lastRow) continue;
-                if (cells == nullptr) {
-                    void* block = nullptr;
-                    cells = static_cast<uint64_t*>(ALLOCATE(&block, static_cast<int32_t>(bytes)));
-                    if (cells == nullptr) return false;
+            for (uint32_t b = 0; page != nullptr && b < page->blockCount; ++b) {
+                const CellSlotBlock* block = page->blocks[b];
+                if (block == nullptr) continue;
+                for (int32_t k = 0; k < kSlotBlockRows; ++k) {
+                    const CellNode* node = block->slots[k];
+                    if (node == nullptr || !MayHoldReferences(node)) continue;
+                    any = true;
+                    const int32_t row = p * kPageRows + static_cast<int32_t>(b) * kSlotBlockRows + k;
+                    if (row < firstRow || row > lastRow) continue;
+                    if (cells == nullptr) {
+                        void* list = nullptr;
+                        cells = static_cast<uint64_t*>(ALLOCATE(&list, static_cast<int32_t>(bytes)));
+                        if (cells == nullptr) return false;
+                    }
+                    if (count >= gFormulaNodes) { // the count disagrees with the nodes
+                        FreeFormulaCellList(cells);
+                        count = 0;
+                        return false;
+                    }
+                    cells[count++] = static_cast<uint64_t>(row) << kFormulaKeyColumnBits |
+                                     static_cast<uint64_t>(c);
                 }
-                if (count >= gFormulaNodes) { // the count disagrees with the nodes
-                    FreeFormulaCellList(cells);
-                    count = 0;
-                    return false;
-                }
-                cells[count++] = static_cast<uint64_t>(row) << kFormulaKeyColumnBits |
-                                 static_cast<uint64_t>(c);
             }
             if (!any) table->formulaPages &= static_cast<uint16_t>(~bit);
         }
@@ -748,7 +936,28 @@ void FreeCellNode(CellNode*& slot)
 void DeleteCellNode(int32_t column, int32_t row)
 {
     CellNode** slot = CellSlot(column, row);
-    if (slot != nullptr) FreeCellNode(*slot);
+    if (slot != nullptr && *slot != nullptr) ReplaceCellNode(column, row, slot, nullptr);
+}
+
+bool ReplaceCellNode(int32_t column, int32_t row, CellNode** slot, CellNode* node)
+{
+    CellNode* old = *slot;
+    if (gChangeSet.depth > 0) {
+        const CellChange change = old != nullptr ? CellChange{old, column, row, 1, 0, ChangeKind::Replaced}
+                                                 : CellChange{nullptr, column, row, 1, 0, ChangeKind::Created};
+        if (!KeepChange(change)) return false;
+        *slot = node;
+        return true;
+    }
+    *slot = node;
+    FreeCellNode(old);
+    return true;
+}
+
+bool NoteAttributeChange(int32_t column, int32_t row, const CellNode* node)
+{
+    if (gChangeSet.depth == 0 || node == nullptr) return true;
+    return KeepChange({nullptr, column, row, 1, NodeAttributes(node), ChangeKind::Attributes});
 }
 
 CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
@@ -758,7 +967,10 @@ CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
     if (slot == nullptr) return nullptr;
     CellNode* node = NewCellNode(record);
     if (node == nullptr) return nullptr;
-    *slot = node;
+    if (!ReplaceCellNode(column, row, slot, node)) {
+        FreeCellNode(node);
+        return nullptr;
+    }
     NoteCellPlaced(column, row);
     RaiseUsedExtent(column, row);
     return node;
@@ -791,13 +1003,221 @@ void FreeColumnCells(int32_t column)
     if (gColumns == nullptr || column < 0 || column >= kSheetColumns) return;
     CellPageTable*& table = gColumns[column];
     if (table == nullptr) return;
-    for (CellPage*& page : table->pages) {
-        if (page == nullptr) continue;
-        for (CellNode*& slot : page->slots)
-            if (slot != nullptr) FreeCellNode(slot);
-        FreeBlock(page, sizeof(CellPage));
+    if (gChangeSet.depth > 0) {
+        // The nodes are kept for the change set, so the blocks must stay
+        // for them to come back to.
+        ForEachSlotBlock(table, [column](int32_t first, CellNode** slots) {
+            for (int32_t k = 0; k < kSlotBlockRows; ++k)
+                if (slots[k] != nullptr && !ReplaceCellNode(column, first + k, &slots[k], nullptr))
+                    CellsNotStored = true; // the cell stays: the change set is to be taken back
+            return true;
+        });
+        return;
     }
-    FreeBlock(table, sizeof(CellPageTable));
+    ForEachSlotBlock(table, [](int32_t, CellNode** slots) {
+        for (int32_t k = 0; k < kSlotBlockRows; ++k)
+            if (slots[k] != nullptr) FreeCellNode(slots[k]);
+        return true;
+    });
+    FreePageTable(table);
 }
 
-void FailWorksheetTableAllocation(uint32_t nth) { gFailTableIn = nth; }
+uint64_t WorksheetSlotBytes() { return gSlotBytes; }
+
+bool ColumnHasNodes(int32_t column)
+{
+    if (gColumns == nullptr || column < 0 || column >= kSheetColumns) return false;
+    return !ForEachSlotBlock(gColumns[column], [](int32_t, CellNode* const* slots) {
+        for (int32_t k = 0; k < kSlotBlockRows; ++k)
+            if (slots[k] != nullptr) return false;
+        return true;
+    });
+}
+
+uint32_t FailWorksheetTableAllocation(uint32_t nth)
+{
+    const uint32_t left = gFailTableIn;
+    gFailTableIn = nth;
+    return left;
+}
+
+// --- Change sets ---
+
+bool OpenCellChangeSet()
+{
+    CellChangeSet& set = gChangeSet;
+    if (!IsWorksheetStoreReady() || set.depth >= kMostNestedChangeSets) return false;
+    set.marks[set.depth++] = {set.count, LastUsedRow, LastUsedColumn};
+    return true;
+}
+
+bool IsCellChangeSetOpen() { return gChangeSet.depth > 0; }
+
+void KeepCellChanges()
+{
+    CellChangeSet& set = gChangeSet;
+    if (set.depth == 0) return;
+    // An inner set's changes stay for the outer one to keep or take back.
+    if (--set.depth > 0) return;
+    DropChangeSets();
+}
+
+// Newest first, so that each slot ends with the node it had when the set
+// opened; the extent goes back with them. A kept node goes back where it
+// was (its block stayed: a change set never frees a block).
+void TakeBackCellChanges()
+{
+    CellChangeSet& set = gChangeSet;
+    if (set.depth == 0) return;
+    const ChangeSetMark mark = set.marks[--set.depth];
+    for (uint32_t i = set.count; i > mark.first; --i) {
+        const CellChange& change = set.changes[i - 1];
+        if (change.kind == ChangeKind::Attributes) {
+            CellNode** slot = CellSlot(change.column, change.row);
+            if (slot != nullptr && *slot != nullptr) SetNodeAttributes(*slot, change.attributes);
+            continue;
+        }
+        if (change.kind != ChangeKind::Replaced) {
+            // The cells made go again, the last made first.
+            const bool across = change.kind == ChangeKind::CreatedAcross;
+            for (uint32_t k = change.count; k > 0; --k) {
+                const int32_t step = static_cast<int32_t>(k - 1);
+                CellNode** slot = CellSlot(change.column + (across ? step : 0), change.row + (across ? 0 : step));
+                if (slot != nullptr) FreeCellNode(*slot);
+            }
+            continue;
+        }
+        CellNode** slot = CellSlot(change.column, change.row);
+        CellNode* node = change.node;
+        if (slot == nullptr) {
+            FreeCellNode(node);
+            continue;
+        }
+        CellNode* current = *slot;
+        *slot = node;
+        FreeCellNode(current);
+        NoteCellPlaced(change.column, change.row);
+    }
+    set.count = mark.first;
+    LastUsedRow = mark.lastUsedRow;
+    LastUsedColumn = mark.lastUsedColumn;
+    if (set.depth == 0) DropChangeSets();
+    BumpChangeCounter();
+}
+
+// --- Replacing the sheet whole ---
+
+// What one sheet is made of: swapped whole between the store and a
+// set-aside record.
+struct WorksheetSetAside {
+    CellPageTable** columns = nullptr;
+    ColumnProperties** properties = nullptr;
+    uint16_t* rowAttributes = nullptr;
+    CellHeapHolder* heap = nullptr;
+    uint32_t formulaNodes = 0;
+    uint64_t slotBytes = 0;
+    int32_t lastUsedRow = 0;
+    int32_t lastUsedColumn = 0;
+    int16_t defaultWidth = 0;
+    int8_t defaultDecimals = -1;
+};
+
+namespace {
+
+void ExchangeSheets(WorksheetSetAside& other)
+{
+    std::swap(gColumns, other.columns);
+    std::swap(gProperties, other.properties);
+    std::swap(gRowAttributes, other.rowAttributes);
+    ExchangeCellHeap(*other.heap);
+    std::swap(gFormulaNodes, other.formulaNodes);
+    std::swap(gSlotBytes, other.slotBytes);
+    std::swap(LastUsedRow, other.lastUsedRow);
+    std::swap(LastUsedColumn, other.lastUsedColumn);
+    std::swap(StoreDefaultColumnWidth, other.defaultWidth);
+    std::swap(StoreDefaultDecimals, other.defaultDecimals);
+    // Every cached result and every cache of the sheet's values is stale.
+    BumpChangeCounter();
+    ClearFormulaValueCache();
+}
+
+// The tables of a set-aside record and everything in them.
+void FreeSetAsideSheet(WorksheetSetAside*& aside)
+{
+    if (aside == nullptr) return;
+    if (aside->columns != nullptr && aside->properties != nullptr && aside->rowAttributes != nullptr) {
+        ExchangeSheets(*aside);
+        for (int32_t c = 0; c < kSheetColumns; ++c) {
+            DiscardColumnPropertiesRecord(gProperties[c]);
+            DropColumnForClearing(c);
+        }
+        ExchangeSheets(*aside);
+    }
+    FreeBlock(aside->columns, kSheetColumns * sizeof(void*));
+    FreeBlock(aside->properties, kSheetColumns * sizeof(void*));
+    FreeBlock(aside->rowAttributes, kSheetRows * sizeof(uint16_t));
+    DeleteCellHeapHolder(aside->heap);
+    delete aside;
+    aside = nullptr;
+}
+
+} // namespace
+
+WorksheetSetAside* BeginSheetReplacement()
+{
+    if (!IsWorksheetStoreReady() || gReplacing || gChangeSet.depth > 0) return nullptr;
+    auto* aside = new (std::nothrow) WorksheetSetAside;
+    if (aside == nullptr) return nullptr;
+    aside->heap = NewCellHeapHolder();
+    aside->columns = static_cast<CellPageTable**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
+    aside->properties = static_cast<ColumnProperties**>(AllocateZeroed(kSheetColumns * sizeof(void*)));
+    aside->rowAttributes = static_cast<uint16_t*>(AllocateZeroed(kSheetRows * sizeof(uint16_t)));
+    if (aside->heap == nullptr || aside->columns == nullptr || aside->properties == nullptr ||
+        aside->rowAttributes == nullptr) {
+        FreeSetAsideSheet(aside);
+        return nullptr;
+    }
+    const int16_t width = StoreDefaultColumnWidth;
+    const int8_t decimals = StoreDefaultDecimals;
+    ResetStoreDefaults();
+    aside->defaultWidth = StoreDefaultColumnWidth;
+    aside->defaultDecimals = StoreDefaultDecimals;
+    StoreDefaultColumnWidth = width;
+    StoreDefaultDecimals = decimals;
+    ExchangeSheets(*aside);
+    gReplacing = true;
+    gModifiedWhileReplacing = false;
+    return aside;
+}
+
+void AbandonSheetReplacement(WorksheetSetAside*& aside)
+{
+    if (aside == nullptr) return;
+    DropChangeSets();
+    ExchangeSheets(*aside);
+    gReplacing = false;
+    gModifiedWhileReplacing = false;
+    FreeSetAsideSheet(aside);
+}
+
+void CompleteSheetReplacement(WorksheetSetAside*& aside, void (*clearDocument)())
+{
+    if (aside == nullptr) return;
+    DropChangeSets();
+    const bool modified = gModifiedWhileReplacing;
+    gReplacing = false;
+    gModifiedWhileReplacing = false;
+    ExchangeSheets(*aside);
+    if (clearDocument != nullptr) clearDocument();
+    ExchangeSheets(*aside);
+    FreeSetAsideSheet(aside);
+    if (modified) DocumentHooks().SetDocumentModified(true);
+}
+
+bool IsSheetReplacementUnderWay() { return gReplacing; }
+
+void NoteSheetModified()
+{
+    if (gReplacing) gModifiedWhileReplacing = true;
+    else DocumentHooks().SetDocumentModified(true);
+}

@@ -1,8 +1,9 @@
 // The worksheet store: the document's one data sheet of 16,384 columns by
-// 1,048,576 rows (row 0 holds the column names), kept sparse in two levels
-// (a column costs nothing until written, then a page table of 16 pages of
-// 65,536 cell slots each, allocated per written band), with every cell's
-// content as formula code in a node of the private cell heap.
+// 1,048,576 rows (row 0 holds the column names), kept sparse (a column
+// costs nothing until written, then a page table of 16 pages of 65,536
+// rows, whose cell slots are made 64 rows at a time as rows are written),
+// with every cell's content as formula code in a node of the private cell
+// heap.
 //
 // Everything that reads or writes data goes through it. The used extent
 // (LastUsedRow, LastUsedColumn) bounds every loop over the sheet.
@@ -98,6 +99,10 @@ extern uint64_t ChangeGeneration;
 extern uint64_t DataChangeTick;
 extern bool ShowFormulaResults;
 extern bool DataOutOfRange;
+// Set by every cell setter that could not store its cell because memory
+// ran out (the cell then keeps what it held); cleared only by the callers
+// that test it.
+extern bool CellsNotStored;
 extern bool SuspendHeaderSync;
 extern int32_t WorksheetGeneration;
 // The store's defaults, copied from the settings at every reset.
@@ -133,5 +138,51 @@ bool IsNameDelimiterChar(WCHAR c);
 
 bool IsInSheet(int32_t column, int32_t row);
 
-// For tests: the next n allocations of the store's tables and pages fail.
-void FailWorksheetTableAllocation(uint32_t nth);
+// Change sets, for the operations that change many cells and must change
+// all of them or none (a paste, a fill): while one is open, every node
+// the cell setters replace or free is kept aside with its position, and
+// every attribute word they change in place, so that the operation can be
+// taken back whole when a cell could not be stored. A change that cannot
+// be kept fails as memory running out does. Sets nest: an inner set's
+// changes stay for the outer one. Rows and columns must not move while a
+// set is open (the changes are kept by position). Opening fails while the
+// store is not made or sets are nested eight deep.
+bool OpenCellChangeSet();
+// Closes the newest set: the kept nodes are freed (an inner set leaves
+// them to the outer one).
+void KeepCellChanges();
+// Closes the newest set with every cell it changed as it was when the set
+// opened, and the used extent with them.
+void TakeBackCellChanges();
+bool IsCellChangeSetOpen();
+
+// Replacing the whole sheet (an import) so that the document stays as it
+// was until the new sheet holds everything: BeginSheetReplacement sets
+// the document's cells, column properties, row words, extent and defaults
+// aside and puts an empty sheet (with the defaults of the settings) in
+// their place for the caller to fill; nil, with nothing changed, when
+// memory runs out. While the replacement is under way the changes of the
+// new sheet do not mark the document modified. AbandonSheetReplacement
+// frees the new sheet and puts the document's back. CompleteSheetReplacement
+// gives the document's sheet back for clearDocument to empty (with the
+// document state that goes with it, as ClearWorksheet does), then puts the
+// new sheet in its place and marks the document modified when the new
+// sheet was changed. The record is freed and nulled by both.
+struct WorksheetSetAside;
+WorksheetSetAside* BeginSheetReplacement();
+void AbandonSheetReplacement(WorksheetSetAside*& aside);
+void CompleteSheetReplacement(WorksheetSetAside*& aside, void (*clearDocument)());
+bool IsSheetReplacementUnderWay();
+// What a change of the sheet's cells or column properties does to the
+// document: marks it modified, or while a replacement is under way notes
+// it for the completion.
+void NoteSheetModified();
+
+// The bytes the page tables, pages and slot blocks of the sheet hold.
+uint64_t WorksheetSlotBytes();
+
+// For tests: the n-th following allocation of the store's tables, pages,
+// slot blocks and change sets fails (0 clears it). Answers how many
+// allocations the fault it replaces still had to wait: 0 once that fault
+// has struck (or when none was set).
+uint32_t FailWorksheetTableAllocation(uint32_t nth);

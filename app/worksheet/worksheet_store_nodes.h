@@ -8,12 +8,6 @@
 
 #include "app/worksheet/worksheet_store.h"
 
-// A column's cells: 16 pages of 65,536 slots, a page allocated when a cell
-// of its band is first written.
-constexpr int32_t kPageRows = 65536;
-constexpr int32_t kPagesPerColumn = 16;
-static_assert(kPageRows * kPagesPerColumn == kSheetRows);
-
 // A node is a run of bytes in the cell heap. Both forms keep the
 // marker-or-stamp byte at offset 12. A number node (13 bytes): value (f64),
 // attributes (u16), decimals (u16), marker 252. A full node (codeLength +
@@ -24,8 +18,28 @@ using CellNode = uint8_t;
 constexpr uint32_t kNumberNodeSize = 13;
 constexpr uint32_t kFullNodeHeader = 40;
 
+// A column's cells: 16 pages of 65,536 rows. A page keeps its slots in
+// blocks of 64 rows, each made (zero-filled) when a cell of its rows is
+// first written, behind a list of the blocks that grows with the rows
+// written: a column costs what it holds, so one cell takes a block of 512
+// bytes and not the 512 KB of a whole page of slots. Blocks never move
+// while their column has cells, so a slot's address stays good until the
+// column is freed.
+constexpr int32_t kPageRows = 65536;
+constexpr int32_t kPagesPerColumn = 16;
+static_assert(kPageRows * kPagesPerColumn == kSheetRows);
+constexpr int32_t kSlotBlockRows = 64;
+constexpr int32_t kSlotBlocksPerPage = kPageRows / kSlotBlockRows;
+static_assert(kSlotBlocksPerPage * kSlotBlockRows == kPageRows);
+
+struct CellSlotBlock {
+    CellNode* slots[kSlotBlockRows];
+};
+// blocks has room for blockCount entries (at most kSlotBlocksPerPage),
+// each nil or the block of rows 64 i .. 64 i + 63 of the page.
 struct CellPage {
-    CellNode* slots[kPageRows];
+    CellSlotBlock** blocks;
+    uint32_t blockCount;
 };
 // formulaPages is the column's part of the formula index: bit p is set
 // while page p may hold a node whose code may hold references. It is a
@@ -38,7 +52,55 @@ struct CellPageTable {
     CellPage* pages[kPagesPerColumn];
     uint16_t formulaPages;
 };
+
+// The column's slot blocks in row order: visit(firstRow, slots) for each
+// block there is, slots[k] being the slot of row firstRow + k (kSlotBlockRows
+// of them). A visit that answers false ends the walk, which then answers
+// false.
+template <typename Visit>
+bool ForEachSlotBlock(const CellPageTable* table, Visit visit)
+{
+    if (table == nullptr) return true;
+    for (int32_t p = 0; p < kPagesPerColumn; ++p) {
+        const CellPage* page = table->pages[p];
+        if (page == nullptr) continue;
+        for (uint32_t b = 0; b < page->blockCount; ++b) {
+            CellSlotBlock* block = page->blocks[b];
+            if (block == nullptr) continue;
+            if (!visit(p * kPageRows + static_cast<int32_t>(b) * kSlotBlockRows, block->slots)) return false;
+        }
+    }
+    return true;
+}
 struct ColumnProperties;
+CellPageTable*& ColumnPageTableEntry(int32_t column);
+
+// The slots of one column looked up row after row, for the passes that
+// move nodes between rows: the block of the last row asked for is kept, so
+// that a walk over neighbouring rows costs one indexing a row. The column's
+// blocks must not be freed while the cursor is used.
+class ColumnSlots {
+public:
+    explicit ColumnSlots(int32_t column) : table_(ColumnPageTableEntry(column)) {}
+    // The slot of the row (0..1,048,575), nil where its block does not exist.
+    CellNode** At(int32_t row)
+    {
+        const uint32_t k = static_cast<uint32_t>(row - first_);
+        if (block_ != nullptr && k < static_cast<uint32_t>(kSlotBlockRows)) return &block_->slots[k];
+        block_ = nullptr;
+        first_ = row & ~(kSlotBlockRows - 1);
+        const CellPage* page = table_ != nullptr ? table_->pages[row >> 16] : nullptr;
+        const uint32_t b = static_cast<uint32_t>(row & (kPageRows - 1)) / kSlotBlockRows;
+        if (page == nullptr || b >= page->blockCount || page->blocks[b] == nullptr) return nullptr;
+        block_ = page->blocks[b];
+        return &block_->slots[row - first_];
+    }
+
+private:
+    const CellPageTable* table_;
+    CellSlotBlock* block_ = nullptr;
+    int32_t first_ = 0;
+};
 
 bool IsNumberNode(const CellNode* node);
 uint16_t NodeAttributes(const CellNode* node);
@@ -50,6 +112,10 @@ uint32_t NodeSize(const CellNode* node);
 
 bool FindCellNode(int32_t column, int32_t row, CellNode*& node);
 bool EnsureCellPage(int32_t column, int32_t row);
+// The slots of rows first..last of the column, with their page table,
+// pages and blocks, made where missing; false when memory runs out (the
+// ones made stay, empty).
+bool EnsureCellSlots(int32_t column, int32_t first, int32_t last);
 CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record);
 CellNode* NewCellNode(const CellRecord& record);
 // The node of a text constant of the text (cut to a cell's length), as
@@ -57,7 +123,7 @@ CellNode* NewCellNode(const CellRecord& record);
 // memory runs out.
 CellNode* NewTextConstantNode(uint16_t attributes, WideView text);
 // The passes over a run of a column's rows (cell_access's CellRun), over
-// the slots of one page: slots[k] is the slot of the run's row from + k.
+// the slots of one block: slots[k] is the slot of the run's row from + k.
 // The kinds and numbers of the slots into the run; the run's texts into
 // the slots that hold numbers, each number node freed and its text's node
 // made as NewTextConstantNode makes it, replaced[] set for each. How many
@@ -70,6 +136,13 @@ void CopyCellNodeToRecord(const CellNode* node, CellRecord& record);
 void WriteBackCellNode(CellNode* node, const CellRecord& record);
 // Frees the node and its cached matrix; the slot is emptied.
 void FreeCellNode(CellNode*& slot);
+// The node in the slot of (column, row) gives way to node (nil empties
+// the cell): the old one is freed, or kept while a change set is open.
+// False, with the slot as it was, when the change set cannot keep it.
+bool ReplaceCellNode(int32_t column, int32_t row, CellNode** slot, CellNode* node);
+// Called before a node's attribute word changes in place, so that an open
+// change set can put the word back; false when it cannot keep it.
+bool NoteAttributeChange(int32_t column, int32_t row, const CellNode* node);
 void DeleteCellNode(int32_t column, int32_t row);
 // The cells whose code may hold references (every code but a text
 // constant); 0 when the sheet holds no formula.
@@ -105,9 +178,10 @@ CellNode** CellSlot(int32_t column, int32_t row);
 // The slot, its page table and page allocated when missing; nil when they
 // cannot be allocated.
 CellNode** EnsureCellSlot(int32_t column, int32_t row);
-CellPageTable*& ColumnPageTableEntry(int32_t column);
 ColumnProperties*& ColumnPropertiesEntry(int32_t column);
 uint16_t* RowAttributeTable();
+// True when any slot of the column holds a node (of any content).
+bool ColumnHasNodes(int32_t column);
 // Frees every node, page and the page table of the column.
 void FreeColumnCells(int32_t column);
 // Marks the extent as raised to (column, row).

@@ -21,6 +21,7 @@ struct PackageIo {
     const std::string* memory = nullptr;
     size_t position = 0;
     bool failed = false;
+    DWORD error = 0; // the system error of the first failed write
 
     static voidpf Open(voidpf, const void* name, int) { return const_cast<void*>(name); }
 
@@ -43,6 +44,7 @@ struct PackageIo {
     {
         auto* io = static_cast<PackageIo*>(stream);
         if (io->memory || io->failed || !WriteAll(io->file, buffer, size)) {
+            if (!io->failed && !io->memory) io->error = GetLastError();
             io->failed = true;
             return 0;
         }
@@ -143,6 +145,22 @@ void IgnoreXmlError(void*, xmlErrorPtr) {}
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 } // namespace
+
+INT CodeOfWriteFailure(DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return QV_OFFICE_READ_ONLY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return QV_OFFICE_NO_SPACE;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return QV_OFFICE_LOCKED;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return QV_OFFICE_NO_FILE;
+    default: return QV_OFFICE_FAILED;
+    }
+}
 
 INT CodeOfOpenFailure(DWORD error)
 {
@@ -468,11 +486,11 @@ INT PackageWriter::Create(LPCWSTR target)
     if (GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES) {
         HANDLE existing = CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (existing == INVALID_HANDLE_VALUE) return CodeOfOpenFailure(GetLastError());
+        if (existing == INVALID_HANDLE_VALUE) return CodeOfWriteFailure(GetLastError());
         CloseHandle(existing);
     }
     m_file = QvCreateDocumentReplacement(target, 0, m_tempName, MAX_PATH + 1);
-    if (m_file == INVALID_HANDLE_VALUE) return CodeOfOpenFailure(GetLastError());
+    if (m_file == INVALID_HANDLE_VALUE) return CodeOfWriteFailure(GetLastError());
     m_io = std::make_unique<PackageIo>();
     m_io->file = m_file;
     zlib_filefunc64_def calls = PackageIo::Calls();
@@ -502,6 +520,7 @@ bool PackageWriter::Add(std::string_view name, std::string_view bytes)
     }
     if (zipCloseFileInZip(m_zip) != ZIP_OK) ok = false;
     if (!ok || m_io->failed) m_failed = true;
+    if (m_failed && m_error == 0) m_error = m_io->error;
     return !m_failed;
 }
 
@@ -511,11 +530,13 @@ bool PackageWriter::Commit()
     const bool closed = zipClose(m_zip, nullptr) == ZIP_OK;
     m_zip = nullptr;
     if (!closed || m_failed || m_io->failed) {
+        if (m_error == 0) m_error = m_io->error;
         Abandon();
         return false;
     }
     const WString target = m_target;
     const bool committed = QvCommitReplacement(m_file, m_tempName, reinterpret_cast<LPCWSTR>(target.c_str()));
+    if (!committed) m_error = GetLastError();
     if (committed) CloseHandle(m_file);
     // A failed commit has closed the handle and removed the temporary file.
     m_file = INVALID_HANDLE_VALUE;

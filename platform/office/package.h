@@ -39,6 +39,9 @@ struct PackageIo;
 
 // The code of a file that cannot be opened, from the layer's last error.
 INT CodeOfOpenFailure(DWORD error);
+// The code of a system error that kept a package from being written: a
+// read-only file or folder, a full disk, a file in use.
+INT CodeOfWriteFailure(DWORD error);
 
 class PackageReader {
 public:
@@ -133,6 +136,9 @@ public:
     // the target is as it was and no temporary file stays behind.
     bool Commit();
     void Abandon();
+    // Why the last Add or Commit failed (a system error code; 0 when the
+    // cause was not the file's).
+    DWORD FailureError() const { return m_error; }
 
 private:
     std::unique_ptr<PackageIo> m_io;
@@ -141,6 +147,7 @@ private:
     WString m_target;
     WCHAR m_tempName[MAX_PATH + 1] = {};
     bool m_failed = false;
+    DWORD m_error = 0;
 };
 
 // An XML part made with libxml2's text writer into memory.

@@ -2,6 +2,7 @@
 // streaming a sheet's cells out of the package, or collected cell by cell
 // and written as a whole package when it is closed.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/core/text.h"
 #include "platform/office/office_library.h"
 #include "platform/office/package.h"
+#include "platform/testing.h"
 
 namespace office = qvplatform::office;
 using qvplatform::WString;
@@ -32,6 +34,8 @@ constexpr INT kMostColumns = 16384;
 constexpr size_t kMostSharedStringUnits = size_t{128} << 20;
 // Decimals beyond this are not shown by any spreadsheet.
 constexpr INT kMostDecimals = 30;
+// The cells of one sheet handed out at most; the tests lower it.
+std::atomic<UINT> g_mostCells{QV_OFFICE_MOST_CELLS};
 
 constexpr const char kSheetMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char kRelationsNamespace[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -342,7 +346,8 @@ public:
             }
         }
         m_book.package.CloseXml(reader);
-        return result == QV_OFFICE_DAMAGED ? QV_OFFICE_DAMAGED : QV_OFFICE_OK;
+        if (result == QV_OFFICE_DAMAGED || result == QV_OFFICE_TOO_LARGE) return result;
+        return QV_OFFICE_OK;
     }
 
     INT Cells() const { return m_cells; }
@@ -406,6 +411,7 @@ private:
     INT Deliver(INT row, INT column, const std::string& type, const std::string& styleText, const std::string* value,
                 const std::string* inlineText)
     {
+        if (Full()) return QV_OFFICE_TOO_LARGE;
         if (type == "inlineStr") return inlineText ? Text(row, column, office::DecodeEscapes(*inlineText)) : 0;
         if (!value) return QV_OFFICE_OK;
         if (type == "s") {
@@ -443,6 +449,9 @@ private:
         if (answer != 1) m_stopped = true;
         return QV_OFFICE_OK;
     }
+    // A sheet that would pass the limit with this cell is refused before
+    // the cell is handed out.
+    bool Full() const { return static_cast<UINT>(m_cells) >= g_mostCells.load(); }
 
     ReadWorkbook& m_book;
     QvTextCellProc m_text;
@@ -784,6 +793,8 @@ bool WriteWholeWorkbook(WriteWorkbook& book)
 
 INT office::GetLibVersion() { return kLibraryVersion; }
 
+QV_EXTERN_C void QvSetOfficeCellLimit(UINT most) { g_mostCells = most == 0 ? QV_OFFICE_MOST_CELLS : most; }
+
 INT office::OpenExcel2007File(LPCWSTR path, INT mode)
 {
     // A workbook left open by its caller is given up, never written.
@@ -814,7 +825,10 @@ INT office::CloseExcel2007File()
     }
     if (!g_write) return QV_OFFICE_FAILED;
     std::unique_ptr<WriteWorkbook> book = std::move(g_write);
-    return WriteWholeWorkbook(*book) ? QV_OFFICE_OK : QV_OFFICE_FAILED;
+    if (WriteWholeWorkbook(*book)) return QV_OFFICE_OK;
+    // The file's own failure (a full disk, a file that became read-only)
+    // by its cause; any other (memory for the parts) as a failure.
+    return office::CodeOfWriteFailure(book->writer.FailureError());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,97 @@ private:
     bool little_;
 };
 
+// Past one record of the dictionary whose type was read, a variable (2),
+// value labels with the variables they belong to (3) or document lines
+// (6); false when it cannot be (cut short, or another type).
+bool SkipRecord(DictionaryWalk& walk, SpssSource& source, int32_t type)
+{
+    int32_t a, b, c;
+    switch (type) {
+    case 2: { // variable: type, has label, missing count, formats, name
+        int32_t hasLabel, missing;
+        if (!walk.Int(a) || !walk.Int(hasLabel) || !walk.Int(missing) || !walk.Skip(16)) return false;
+        if (hasLabel == 1) {
+            if (!walk.Int(b) || b < 0 || !walk.Skip((static_cast<int64_t>(b) + 3) / 4 * 4)) return false;
+        }
+        return walk.Skip(8 * static_cast<int64_t>(std::abs(missing)));
+    }
+    case 3: { // value labels, then the variables they belong to
+        if (!walk.Int(a) || a < 0) return false;
+        for (int32_t k = 0; k < a; ++k) {
+            unsigned char length[1];
+            size_t got = 0;
+            if (!walk.Skip(8) || !source.Read(length, 1, got) || got != 1) return false;
+            if (!walk.Skip((int64_t{length[0]} + 1 + 7) / 8 * 8 - 1)) return false;
+        }
+        return walk.Int(b) && b == 4 && walk.Int(c) && c >= 0 && walk.Skip(4 * static_cast<int64_t>(c));
+    }
+    case 6: // document lines of 80 bytes
+        return walk.Int(a) && a >= 0 && walk.Skip(80 * static_cast<int64_t>(a));
+    default: return false;
+    }
+}
+
+// Where the data area begins: past the dictionary's end record (999 and
+// a filler). False when the dictionary cannot be walked to its end.
+bool FindDataStart(SpssSource& source, bool little, int64_t& start)
+{
+    if (!source.Seek(176, 0, start)) return false;
+    DictionaryWalk walk(source, little);
+    for (int records = 0; records < 1000000; ++records) {
+        int32_t type;
+        if (!walk.Int(type)) return false;
+        if (type == 999) {
+            int32_t filler;
+            return walk.Int(filler) && source.Seek(0, 1, start);
+        }
+        if (type == 7) { // extension: subtype, size of an element, count
+            int32_t subtype, size, count;
+            if (!walk.Int(subtype) || !walk.Int(size) || !walk.Int(count) || size < 0 || count < 0 ||
+                !walk.Skip(static_cast<int64_t>(size) * count))
+                return false;
+        } else if (!SkipRecord(walk, source, type)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The file's bytes with the header's case count given: for a plain file
+// whose writer did not know its count (-1), the count its data area holds.
+class CountedSource final : public SpssSource {
+public:
+    CountedSource(SpssSource& inner, int32_t cases, bool little) : inner_(inner)
+    {
+        for (int k = 0; k < 4; ++k)
+            count_[little ? k : 3 - k] = static_cast<unsigned char>(static_cast<uint32_t>(cases) >> (8 * k));
+    }
+    bool Read(void* buffer, size_t bytes, size_t& got) override
+    {
+        if (!inner_.Read(buffer, bytes, got)) return false;
+        auto* out = static_cast<unsigned char*>(buffer);
+        for (int64_t k = 0; k < 4; ++k) {
+            const int64_t at = kCountOffset + k - position_;
+            if (at >= 0 && at < static_cast<int64_t>(got)) out[at] = count_[k];
+        }
+        position_ += static_cast<int64_t>(got);
+        return true;
+    }
+    bool Seek(int64_t offset, int whence, int64_t& position) override
+    {
+        if (!inner_.Seek(offset, whence, position)) return false;
+        position_ = position;
+        return true;
+    }
+    bool Failed() const override { return inner_.Failed(); }
+
+private:
+    static constexpr int64_t kCountOffset = 80;
+    SpssSource& inner_;
+    unsigned char count_[4] = {};
+    int64_t position_ = 0;
+};
+
 void ReadAlignments(SpssSource& source, ParseState& state)
 {
     int64_t position;
@@ -368,28 +460,10 @@ void ReadAlignments(SpssSource& source, ParseState& state)
         if (!walk.Int(type)) return;
         int32_t a, b, c;
         switch (type) {
-        case 2: { // variable: type, has label, missing count, formats, name
-            int32_t hasLabel, missing;
-            if (!walk.Int(a) || !walk.Int(hasLabel) || !walk.Int(missing) || !walk.Skip(16)) return;
-            if (hasLabel == 1) {
-                if (!walk.Int(b) || b < 0 || !walk.Skip((static_cast<int64_t>(b) + 3) / 4 * 4)) return;
-            }
-            if (!walk.Skip(8 * static_cast<int64_t>(std::abs(missing)))) return;
-            break;
-        }
-        case 3: { // value labels, then the variables they belong to
-            if (!walk.Int(a) || a < 0) return;
-            for (int32_t k = 0; k < a; ++k) {
-                unsigned char length[1];
-                size_t got = 0;
-                if (!walk.Skip(8) || !source.Read(length, 1, got) || got != 1) return;
-                if (!walk.Skip((int64_t{length[0]} + 1 + 7) / 8 * 8 - 1)) return;
-            }
-            if (!walk.Int(b) || b != 4 || !walk.Int(c) || c < 0 || !walk.Skip(4 * static_cast<int64_t>(c))) return;
-            break;
-        }
-        case 6: // document lines of 80 bytes
-            if (!walk.Int(a) || a < 0 || !walk.Skip(80 * static_cast<int64_t>(a))) return;
+        case 2:
+        case 3:
+        case 6:
+            if (!SkipRecord(walk, source, type)) return;
             break;
         case 7: { // extension: subtype, size of an element, count
             if (!walk.Int(a) || !walk.Int(b) || !walk.Int(c) || b < 0 || c < 0) return;
@@ -503,17 +577,19 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
     readstat_set_seek_handler(parser, OnSeek);
     readstat_set_read_handler(parser, OnRead);
     readstat_set_update_handler(parser, OnUpdate);
-    readstat_set_io_ctx(parser, &source);
     readstat_set_handler_character_encoding(parser, "UTF-8");
     readstat_set_metadata_handler(parser, OnMetadata);
     readstat_set_variable_handler(parser, OnVariable);
     readstat_set_value_handler(parser, OnValue);
     readstat_set_value_label_handler(parser, OnValueLabel);
     // The header's case width, which readstat does not check against the
-    // variables: little-endian files have layout code 2 or 3 at offset 64.
-    unsigned char header[72];
+    // variables: little-endian files have layout code 2 or 3 at offset 64;
+    // its compression at 72 and its case count at 80.
+    unsigned char header[84];
     size_t got = 0;
     int64_t start = 0;
+    bool plain = false;
+    int32_t headerCases = 0;
     if (!source.Seek(0, 2, state.fileSize) || !source.Seek(0, 0, start) || !source.Read(header, sizeof header, got) ||
         !source.Seek(0, 0, start)) {
         readstat_parser_free(parser);
@@ -533,7 +609,30 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
         state.littleEndian = little;
         state.declaredPieces = at(68, little);
         if (state.declaredPieces < 0) state.declaredPieces = -1;
+        plain = at(72, little) == 0;
+        headerCases = at(80, little);
     }
+    // A plain data area holds whole cases of 8-byte pieces after the
+    // dictionary: as many as its size says when the header gives -1 (the
+    // writer did not know), and never fewer than one when it holds one.
+    int64_t dataBytes = -1;
+    const int64_t caseBytes = 8 * state.declaredPieces;
+    if (plain && caseBytes > 0) {
+        int64_t dataStart = 0;
+        if (FindDataStart(source, state.littleEndian, dataStart) && dataStart <= state.fileSize)
+            dataBytes = state.fileSize - dataStart;
+        if (!source.Seek(0, 0, start)) dataBytes = -1;
+    }
+    std::optional<CountedSource> counted;
+    if (headerCases == -1 && dataBytes >= 0) {
+        if (dataBytes % caseBytes != 0 || dataBytes / caseBytes > INT32_MAX) {
+            readstat_parser_free(parser);
+            return SPSS_BAD_FILE;
+        }
+        counted.emplace(source, static_cast<int32_t>(dataBytes / caseBytes), state.littleEndian);
+    }
+    SpssSource& input = counted ? static_cast<SpssSource&>(*counted) : source;
+    readstat_set_io_ctx(parser, &input);
     int code = SPSS_OK;
     try {
         const readstat_error_t error = readstat_parse_sav(parser, "", &state);
@@ -547,7 +646,9 @@ int ReadSpssFile(SpssSource& source, SpssFile& file)
             code = SPSS_BAD_FILE;
         } else {
             code = FinishFile(state);
-            if (code == SPSS_OK) ReadAlignments(source, state);
+            if (code == SPSS_OK && file.caseCount == 0 && dataBytes >= caseBytes && caseBytes > 0)
+                code = SPSS_BAD_FILE; // values in the data area, and no case read
+            if (code == SPSS_OK) ReadAlignments(input, state);
         }
     } catch (const std::bad_alloc&) {
         code = SPSS_NO_MEMORY;

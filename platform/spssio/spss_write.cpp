@@ -71,12 +71,19 @@ int FindDictionaryVariable(int handle, const char* name, SpssFile*& file, SpssVa
     return SPSS_OK;
 }
 
+// Keeps the system's error of the first write that failed.
+bool Failed(SpssWriteState& state)
+{
+    if (state.error == 0) state.error = GetLastError();
+    return false;
+}
+
 bool FlushPending(SpssWriteState& state)
 {
     if (state.pending.empty()) return true;
     const bool written = WriteAll(state.cases, state.pending.data(), state.pending.size()) != 0;
     state.pending.clear();
-    return written;
+    return written || Failed(state);
 }
 
 // The finished file on its way to the replacement, in pieces.
@@ -84,6 +91,7 @@ struct OutputSink {
     HANDLE file;
     std::vector<unsigned char> buffer;
     bool failed = false;
+    DWORD error = 0;
 };
 
 ssize_t WriteOutput(const void* data, size_t length, void* context)
@@ -95,6 +103,7 @@ ssize_t WriteOutput(const void* data, size_t length, void* context)
     if (sink.buffer.size() >= kPiece) {
         if (!WriteAll(sink.file, sink.buffer.data(), sink.buffer.size())) {
             sink.failed = true;
+            sink.error = GetLastError();
             return -1;
         }
         sink.buffer.clear();
@@ -234,14 +243,19 @@ int WriteSystemFile(SpssFile& file)
     if (!error) error = WriteCases(writer, file, columns);
     if (!error) error = readstat_end_writing(writer);
     readstat_writer_free(writer);
+    if (sink.failed && state.error == 0) state.error = sink.error;
     int code = sink.failed ? SPSS_WRITE_FAILED : CodeOf(error);
     if (code == SPSS_OK && !sink.buffer.empty() && !WriteAll(state.output, sink.buffer.data(), sink.buffer.size())) {
+        Failed(state);
         code = SPSS_WRITE_FAILED;
     }
     if (code != SPSS_OK) return code;
     const HANDLE output = state.output;
     state.output = INVALID_HANDLE_VALUE; // the commit closes it on failure
-    if (!QvCommitReplacement(output, state.outputName.c_str(), state.target.c_str())) return SPSS_WRITE_FAILED;
+    if (!QvCommitReplacement(output, state.outputName.c_str(), state.target.c_str())) {
+        Failed(state);
+        return SPSS_WRITE_FAILED;
+    }
     CloseHandle(output);
     return SPSS_OK;
 }
@@ -291,6 +305,15 @@ QV_EXTERN_C int spssOpenWriteU8(const char* path, int* handle)
     }
     SpssWriteState& state = *file->write;
     state.target = FromUtf8(path);
+    // A target that is read-only or in use is refused now, with the
+    // system's error left for the caller, as every other writer refuses
+    // it; it is never replaced behind its holder's back at the close.
+    if (GetFileAttributesW(state.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        HANDLE existing = CreateFileW(state.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (existing == INVALID_HANDLE_VALUE) return SPSS_OPEN_FAILED;
+        CloseHandle(existing);
+    }
     WCHAR name[MAX_PATH * 4];
     state.output = QvCreateDocumentReplacement(state.target.c_str(), 0, name, MAX_PATH * 4);
     if (state.output == INVALID_HANDLE_VALUE) return SPSS_OPEN_FAILED;
@@ -318,18 +341,23 @@ QV_EXTERN_C int spssCloseWrite(int handle)
         file = TakeSpssFile(handle);
     }
     // The handle is gone whatever happens below; the state's destructor
-    // abandons what was not committed.
+    // abandons what was not committed, after which the error of the write
+    // that failed is put back for the caller.
     SpssWriteState& state = *file->write;
-    if (state.failed) return SPSS_WRITE_FAILED;
-    try {
-        // A header not yet committed is committed now, with no cases.
-        if (!state.committed) {
-            if (const int code = CommitDictionary(*file)) return code;
+    int code = SPSS_WRITE_FAILED;
+    if (!state.failed) {
+        try {
+            // A header not yet committed is committed now, with no cases.
+            code = state.committed ? SPSS_OK : CommitDictionary(*file);
+            if (code == SPSS_OK) code = WriteSystemFile(*file);
+        } catch (const std::bad_alloc&) {
+            code = SPSS_NO_MEMORY;
         }
-        return WriteSystemFile(*file);
-    } catch (const std::bad_alloc&) {
-        return SPSS_NO_MEMORY;
     }
+    const DWORD error = state.error;
+    file.reset();
+    if (code != SPSS_OK && error != 0) SetLastError(error);
+    return code;
 }
 
 QV_EXTERN_C int spssAbandonWrite(int handle)
@@ -602,6 +630,7 @@ QV_EXTERN_C int spssCommitCaseRecord(int handle)
     ++file->caseCount;
     if (state.pending.size() >= kPiece && !FlushPending(state)) {
         state.failed = true;
+        SetLastError(state.error);
         return SPSS_WRITE_FAILED;
     }
     return SPSS_OK;

@@ -26,6 +26,9 @@ struct SpssWriteState {
     bool committed = false;
     // A write of the cases failed: the file can no longer be complete.
     bool failed = false;
+    // The system's error of the first write that failed, which the calls
+    // that fail leave for their caller (GetLastError).
+    DWORD error = 0;
     // The case being filled: each variable's bytes at its offset (8 for a
     // number, its width for a string).
     std::vector<size_t> offsets;

@@ -379,17 +379,13 @@ public:
             if (auto existing = other->node_->Find(child->name)) {
                 if (existing->isStorage != child->isStorage || !existing->isStorage) {
                     if (existing->openCount > 0) return STG_E_ACCESSDENIED;
-                    std::erase(other->node_->children, existing);
                 } else {
                     // Storages of one name merge, as the copy semantics ask.
-                    for (const auto& grand : child->children) {
-                        if (auto same = existing->Find(grand->name)) std::erase(existing->children, same);
-                        existing->children.push_back(grand->DeepCopy());
-                    }
+                    for (const auto& grand : child->children) existing->PutChild(grand->DeepCopy());
                     continue;
                 }
             }
-            other->node_->children.push_back(child->DeepCopy());
+            other->node_->PutChild(child->DeepCopy());
         }
         other->document_->dirty = true;
         return S_OK;
@@ -451,7 +447,7 @@ public:
         const auto node = node_->Find(WideView(name));
         if (!node) return STG_E_FILENOTFOUND;
         if (IsOpen(*node)) return STG_E_ACCESSDENIED;
-        std::erase(node_->children, node);
+        node_->RemoveChild(node);
         Touch();
         return S_OK;
     }
@@ -468,6 +464,7 @@ public:
         if (clash && clash != node) return STG_E_FILEALREADYEXISTS;
         if (IsOpen(*node)) return STG_E_ACCESSDENIED;
         node->name = WString(WideView(newName));
+        node_->ForgetIndex();
         Touch();
         return S_OK;
     }
@@ -575,14 +572,14 @@ private:
         if (auto existing = node_->Find(WideView(name))) {
             if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
             if (IsOpen(*existing)) return STG_E_ACCESSDENIED;
-            std::erase(node_->children, existing);
         }
         try {
             node = std::make_shared<CompoundNode>();
             node->name = WString(WideView(name));
             node->isStorage = isStorage;
             if (isStorage) node->created = node->modified = Now();
-            node_->children.push_back(node);
+            // In the place of the element it replaces, or at the end.
+            node_->PutChild(node);
         } catch (const std::bad_alloc&) {
             return STG_E_INSUFFICIENTMEMORY;
         }

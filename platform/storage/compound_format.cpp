@@ -587,12 +587,38 @@ std::string Writer::Write(const CompoundNode& root)
 
 } // namespace
 
+size_t CompoundNode::FindIndex(WStringView childName) const
+{
+    // Fewer children than indexed: some went without a word.
+    if (indexed_ > children.size()) ForgetIndex();
+    for (; indexed_ < children.size(); ++indexed_) index_.Add(children[indexed_]->name);
+    return index_.Find(childName, [this](size_t n) { return WStringView(children[n]->name); });
+}
+
 std::shared_ptr<CompoundNode> CompoundNode::Find(WStringView childName) const
 {
-    for (const auto& child : children) {
-        if (EqualsIgnoreCase(child->name, childName)) return child;
-    }
-    return nullptr;
+    const size_t at = FindIndex(childName);
+    return at == FoldedNameIndex::npos ? nullptr : children[at];
+}
+
+void CompoundNode::PutChild(std::shared_ptr<CompoundNode> child)
+{
+    const size_t at = FindIndex(child->name);
+    // Names equal ignoring case fold to the same entry of the index.
+    if (at != FoldedNameIndex::npos) children[at] = std::move(child);
+    else children.push_back(std::move(child));
+}
+
+void CompoundNode::RemoveChild(const std::shared_ptr<CompoundNode>& child)
+{
+    std::erase(children, child);
+    ForgetIndex();
+}
+
+void CompoundNode::ForgetIndex() const
+{
+    index_.clear();
+    indexed_ = 0;
 }
 
 std::shared_ptr<CompoundNode> CompoundNode::DeepCopy() const

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/name_index.h"
 #include "platform/core/text.h"
 #include "platform/storage.h"
 
@@ -24,11 +25,28 @@ struct CompoundNode {
     ULONGLONG created = 0;  // file times
     ULONGLONG modified = 0;
     std::vector<uint8_t> data; // a stream's bytes
+    // Appended to freely; any other change goes through the calls below,
+    // which keep the index of their names right.
     std::vector<std::shared_ptr<CompoundNode>> children;
     int openCount = 0; // open stream or storage objects on this node
 
+    // The child of that name, compared as EqualsIgnoreCase compares, found
+    // through an index of the children's folded names that is extended by
+    // the children appended since the last lookup, so that a storage of
+    // many children is filled or copied in time linear in them.
     std::shared_ptr<CompoundNode> Find(WStringView childName) const;
+    // Its place in children, or FoldedNameIndex::npos.
+    size_t FindIndex(WStringView childName) const;
+    // The child takes the place of the child of its name, or is appended.
+    void PutChild(std::shared_ptr<CompoundNode> child);
+    void RemoveChild(const std::shared_ptr<CompoundNode>& child);
+    // After a child's name changed.
+    void ForgetIndex() const;
     std::shared_ptr<CompoundNode> DeepCopy() const;
+
+private:
+    mutable FoldedNameIndex index_;
+    mutable size_t indexed_ = 0; // the children the index holds, from the first
 };
 
 // True when the bytes begin like a compound file.

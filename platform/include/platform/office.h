@@ -23,6 +23,15 @@ QV_EXTERN_C_BEGIN
 #define QV_OFFICE_DAMAGED 3   // not a sound package, or hostile content
 #define QV_OFFICE_LOCKED 4    // the file is in use or may not be written
 #define QV_OFFICE_BAD_SHEET 5 // no worksheet of that name
+#define QV_OFFICE_TOO_LARGE 6 // a sheet of more cells than QV_OFFICE_MOST_CELLS
+#define QV_OFFICE_READ_ONLY 7 // the file or its folder may not be written
+#define QV_OFFICE_NO_SPACE 8  // the disk is full: the workbook was not written
+
+// The most cells EnumCells hands out of one sheet: a larger one (a small
+// package can hold a billion repeated cells) is refused with
+// QV_OFFICE_TOO_LARGE when its next cell would pass the limit, so that its
+// reader never takes more memory than a sheet of that size needs.
+#define QV_OFFICE_MOST_CELLS 40000000
 
 // Kinds of value cells handed to the number callback of EnumCells.
 #define QV_CELL_NUMBER 0

@@ -76,6 +76,10 @@ QVPLATFORM_API void QvSetNetworkUser(LPCWSTR user);
 // with ERROR_MOD_NOT_FOUND instead; null clears the fault. A fault strikes
 // once. A module already loaded keeps what it had.
 QVPLATFORM_API void QvFailOfficeModuleLoad(LPCSTR missingExport);
+// Makes the workbook reader of the Office library refuse sheets of more
+// than `most` cells (as it refuses those of more than QV_OFFICE_MOST_CELLS);
+// 0 goes back to that limit.
+QVPLATFORM_API void QvSetOfficeCellLimit(UINT most);
 
 // Limits of the HTTP client calls (platform/net.h), in milliseconds: the
 // time to connect and the longest silence of a server before a call fails.

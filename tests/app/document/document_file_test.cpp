@@ -17,6 +17,8 @@
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/worksheet_page_setup.h"
 #include "common/english_bundle.h"
+#include "common/fault_loop.h"
+#include "app/base/ui_strings.h"
 #include "doubles/seam_doubles.h"
 #include "lang/resource_ids.h"
 #include "platform/common_controls.h"
@@ -281,6 +283,78 @@ TEST_F(DocumentFile, AFailedSaveLeavesThePreviousFileByteForByte)
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder_))
         EXPECT_EQ(entry.path().filename(), "kept.qv1") << "no temporary file stays beside it";
+}
+
+// Every write, flush and rename of a save failed in turn (the shared fault
+// loop), and a read-only target: the save answers false, tells the user
+// why in words of the cause (the file could not be written, with the
+// storage layer's reason; a read-only file could not be made), the file on
+// disk stays byte for byte, the document keeps its name and its modified
+// flag, and no temporary file stays beside it. The run without a fault
+// saves.
+TEST_F(DocumentFile, EveryFailedCallOfASaveTellsWhyAndLeavesThePreviousFile)
+{
+    const HMODULE english = qvtest::LoadEnglishBundle();
+    ASSERT_NE(english, nullptr);
+    HMODULE library = english;
+    SetUiStringLibrarySource(&library);
+    FillFixture();
+    const std::u16string path = Path("kept.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(path)));
+    CloseDocumentFile();
+    for (int32_t r = 1; r < 40; ++r) Number(4, r, r * 0.5);
+    std::string before = Bytes(File("kept.qv1"));
+    const auto text = [](uint32_t id, const std::u16string& file, uint32_t reasonId, const std::u16string& reason) {
+        WCHAR format[kMessageCapacity] = {};
+        WCHAR message[kMessageCapacity] = {};
+        LoadUiString(id, WideSpan(format));
+        FormatWithText(WideSpan(message), WideView(format), WideView(file));
+        WCHAR words[kMessageCapacity] = {};
+        if (reasonId != 0) LoadUiString(reasonId, WideSpan(words));
+        else CopyString(WideSpan(words), WideView(reason));
+        WCHAR paragraph[kMessageCapacity] = {};
+        LoadUiString(IDS_REASON_PARAGRAPH, WideSpan(format));
+        FormatWithText(WideSpan(paragraph), WideView(format), WideView(words));
+        return std::u16string(message) + paragraph;
+    };
+    for (const qvtest::FaultPoint& point : qvtest::kFileFaults) {
+        const uint32_t runs = qvtest::FailEachCallInTurn(
+            point,
+            [&] {
+                qvtest::AnswerNextMessageBox();
+                return SaveDocument(false, false, WideView(path));
+            },
+            [&](const qvtest::FaultRun& run) {
+                EXPECT_FALSE(run.succeeded);
+                EXPECT_EQ(qvtest::TakeShownMessages(),
+                          std::vector<std::u16string>{text(IDS_TEXT_NOT_WRITTEN, path, IDS_DISK_FULL, u"")});
+                EXPECT_EQ(Bytes(File("kept.qv1")), before);
+                EXPECT_TRUE(IsDataModified());
+                for (const auto& entry : std::filesystem::directory_iterator(folder_))
+                    EXPECT_EQ(entry.path().filename(), "kept.qv1") << "no temporary file stays beside it";
+            });
+        EXPECT_GE(runs, 1u) << point.name;
+        qvtest::TakeShownMessages();
+        EXPECT_FALSE(IsDataModified()) << "the run without a fault saved";
+        CloseDocumentFile();
+        Number(4, 40, 1.0);
+        before = Bytes(File("kept.qv1"));
+    }
+    // A read-only file is not made anew over: the message says so.
+    const std::u16string locked = Path("locked.qv1");
+    ASSERT_TRUE(SaveDocument(false, false, WideView(locked)));
+    CloseDocumentFile();
+    Number(4, 41, 2.0);
+    const std::string lockedBefore = Bytes(File("locked.qv1"));
+    std::filesystem::permissions(File("locked.qv1"), std::filesystem::perms::owner_read);
+    qvtest::AnswerNextMessageBox();
+    EXPECT_FALSE(SaveDocument(false, false, WideView(locked)));
+    EXPECT_EQ(qvtest::TakeShownMessages(),
+              std::vector<std::u16string>{text(IDS_FILE_NOT_CREATED, locked, IDS_FILE_READ_ONLY, u"")});
+    EXPECT_EQ(Bytes(File("locked.qv1")), lockedBefore);
+    std::filesystem::permissions(File("locked.qv1"), std::filesystem::perms::owner_all);
+    SetUiStringLibrarySource(nullptr);
+    FreeLibrary(english);
 }
 
 TEST_F(DocumentFile, AFailedSaveKeepsTheDocumentsNameAndHeldFile)

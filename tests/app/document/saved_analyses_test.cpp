@@ -284,7 +284,8 @@ TEST_F(SavedAnalysesTest, AnItemThatCannotBeCopiedFailsTheSaveAndKeepsTheOldFile
     // that a file is damaged), then that the file was not written.
     EXPECT_FALSE(SaveDocument(false, false, WideView(path)));
     EXPECT_EQ(QuietDocumentMessageCount(), 2u) << "out of memory, then the file was not written";
-    EXPECT_EQ(QuietDocumentMessageCodes(), (std::vector<uint32_t>{kOutOfMemoryMessage, kNotWrittenMessage}));
+    // The second is the not-written text with the file's reason, not a code.
+    EXPECT_EQ(QuietDocumentMessageCodes(), (std::vector<uint32_t>{kOutOfMemoryMessage}));
     FailSavedAnalysisAllocation(0);
     EXPECT_EQ(FileBytes(folder_ / "kept.qv1"), before);
 }

@@ -11,6 +11,7 @@
 #include "tests/app/document/stream_document_fixture.h"
 #include "tests/app/document/variables_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -195,6 +196,37 @@ TEST_F(VariablesList, AHeaderTypedIntoTheSheetKeepsItsVariableInStep)
     Text(1, 0, u"HEIGHT");
     DocumentLoading = false;
     EXPECT_TRUE(Listed(kVariablesList).empty());
+}
+
+// The headers of a whole sheet entered at once give the list that
+// entering them column by column gives: the same names in the same order,
+// months in calendar order, a name given twice (ignoring case) once in the
+// spelling of its first column, blank headers none; into a list that holds
+// names already as well.
+TEST_F(VariablesList, AWholeHeaderRowEntersAsColumnByColumn)
+{
+    const std::vector<std::u16string> headers = {u"weight", u"March", u"Age", u"", u"AGE", u"  b  ", u"January",
+                                                 u"a", u"age", u"V10", u"V2", u"V1", u"December", u"   ", u"x"};
+    SuspendHeaderSync = true;
+    for (size_t c = 0; c < headers.size(); ++c) {
+        if (headers[c].empty()) continue;
+        Text(static_cast<int32_t>(c), 0, headers[c]);
+    }
+    SuspendHeaderSync = false;
+    const int32_t last = static_cast<int32_t>(headers.size()) - 1;
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "into a list with names" : "into an empty list");
+        ClearVariablesOrFilters(kVariablesList);
+        if (listed) AddVariableOrFilter(kVariablesList, u"Height");
+        for (int32_t c = 0; c <= last; ++c) SyncVariableWithColumn(WideView(), c);
+        const Names oneByOne = Listed(kVariablesList);
+        ClearVariablesOrFilters(kVariablesList);
+        if (listed) AddVariableOrFilter(kVariablesList, u"Height");
+        SyncVariablesWithColumns(last);
+        EXPECT_EQ(Listed(kVariablesList), oneByOne);
+        EXPECT_EQ(std::count(oneByOne.begin(), oneByOne.end(), u"Age"), 1);
+        EXPECT_EQ(std::find(oneByOne.begin(), oneByOne.end(), u"AGE"), oneByOne.end());
+    }
 }
 
 TEST_F(VariablesList, NamesComeAlphabeticallyOrInColumnOrder)

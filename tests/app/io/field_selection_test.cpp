@@ -173,11 +173,30 @@ TEST_F(FieldSelection, OkWithNothingSelectedAnswersAnEmptySelection)
     EXPECT_TRUE(SelectedBits(selection).empty());
 }
 
+// Select all over a longer line takes the first 16,384 columns, as many as
+// a sheet takes, and OK takes them.
+TEST_F(FieldSelection, SelectAllTakesTheFirstColumnsASheetHolds)
+{
+    const Columns columns = Columns::Numbered(kMaxImportedColumns + 1);
+    QvAnswerDialog(IDD_IMPORT_VARIABLES);
+    QvAnswerPress(IDC_IMPORT_SELECT_ALL);
+    QvAnswerCall(CountSelected, nullptr);
+    QvAnswerPress(IDOK);
+    Selection selection = Pattern();
+    EXPECT_TRUE(Ask(columns, selection));
+    EXPECT_EQ(Seen().selectedCounts, (std::vector<int32_t>{kMaxImportedColumns}));
+    const std::vector<int32_t> bits = SelectedBits(selection);
+    ASSERT_EQ(bits.size(), static_cast<size_t>(kMaxImportedColumns));
+    EXPECT_EQ(bits.front(), 0);
+    EXPECT_EQ(bits.back(), kMaxImportedColumns - 1);
+}
+
 TEST_F(FieldSelection, MoreColumnsThanASheetTakesAreRefusedAndTheDialogStaysOpen)
 {
     const Columns columns = Columns::Numbered(kMaxImportedColumns + 1);
     QvAnswerDialog(IDD_IMPORT_VARIABLES);
     QvAnswerPress(IDC_IMPORT_SELECT_ALL);
+    QvAnswerChooseItem(IDC_IMPORT_VARIABLES_LIST, kMaxImportedColumns);
     QvAnswerPress(IDOK);
     // After the message the same dialog is still open, with the lines as
     // the user left them, and takes a smaller choice.

@@ -14,6 +14,7 @@
 #include "app/formula/script_calls.h"
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
+#include "app/worksheet/store_faults.h"
 #include "app/worksheet/worksheet_fixture.h"
 #include "common/english_bundle.h"
 #include "lang/resource_ids.h"
@@ -205,7 +206,9 @@ TEST_F(ImportStageTest, CommitClearsTheDocumentThenAppliesTheStagedItemsInOrder)
     ASSERT_TRUE(committed);
     EXPECT_EQ(stage, nullptr);
 
-    EXPECT_EQ(Seen().events, (std::vector<std::string>{"title", "pass", "source"}));
+    // The sheet is filled whole (staged cells, then the pass) before the
+    // document's own items (the title) are applied.
+    EXPECT_EQ(Seen().events, (std::vector<std::string>{"pass", "title", "source"}));
     EXPECT_EQ(pass.staged, u"later") << "the direct pass runs after the staged items";
     EXPECT_EQ(pass.old, u"") << "the old document was cleared first";
     EXPECT_FALSE(Seen().trustedInPass) << "no cell is evaluated while the old trust holds";
@@ -358,6 +361,69 @@ TEST_F(ImportStageTest, StagingMemoryThatCannotBeHadIsTheOutOfMemoryMessageAndFa
     EXPECT_FALSE(CommitImportStage(stage, W(u"/data/x.csv"))) << "a spoilt stage is never committed";
     EXPECT_EQ(stage, nullptr);
     EXPECT_EQ(Document(), before);
+}
+
+// The store's memory running out while the commit fills the new sheet: at
+// each allocation in turn (the new sheet's tables, page tables, pages,
+// slot blocks and cell nodes, and those of the direct pass) the commit is
+// refused with the out-of-memory message and the document stays exactly
+// as it was, its cells, its trust and its labels; the run in which memory
+// lasts imports the whole file.
+TEST_F(ImportStageTest, MemoryThatRunsOutDuringTheCommitLeavesTheDocumentAsItWas)
+{
+    AddVariableOrFilter(kVariablesList, W(u"OLD"));
+    SetVariableOrFilterLabel(kVariablesList, W(u"OLD"), W(u"the old label"), -1);
+    const DocumentState before = Document();
+    WCHAR outOfMemory[kNameCapacity] = {};
+    LoadUiString(IDS_OUT_OF_MEMORY, WideSpan(outOfMemory));
+    static constexpr int32_t kColumns = 70;
+    auto import = [&] {
+        ImportStage* stage = CreateImportStage();
+        if (stage == nullptr) return false;
+        for (int32_t c = 0; c < kColumns; ++c) {
+            StageImportedText(stage, c, 0, W(u"V"));
+            StageNumber(stage, c, 1, c, 0);
+        }
+        StageImportedText(stage, 0, 70000, W(u"far down"));
+        StageColumnWidth(stage, 2, 30);
+        StageVariableLabel(stage, W(u"V"), W(u"new label"));
+        StageDocumentTitle(stage, W(u"new"));
+        qvtest::AnswerNextMessageBox();
+        return CommitImportStage(
+            stage, W(u"/data/wide.csv"), [](void*) { Number(kColumns, 1, 1); }, nullptr);
+    };
+    for (const qvtest::FaultPoint& point : worksheet_test::kStoreFaults) {
+        const uint32_t runs = qvtest::FailEachCallInTurn(point, import, [&](const qvtest::FaultRun& run) {
+            EXPECT_FALSE(run.succeeded);
+            EXPECT_EQ(qvtest::TakeShownMessages(), std::vector<std::u16string>{outOfMemory});
+            EXPECT_EQ(Document(), before);
+            EXPECT_TRUE(DocumentScriptsTrusted()) << "the document's own trust stays";
+            WCHAR label[kNameCapacity] = {};
+            EXPECT_TRUE(GetVariableOrFilterLabel(kVariablesList, false, W(u"OLD"), WideSpan(label)));
+            EXPECT_EQ(std::u16string(label), u"the old label");
+            EXPECT_TRUE(Seen().events.empty());
+        });
+        EXPECT_GE(runs, 3u) << point.name;
+        EXPECT_TRUE(qvtest::TakeShownMessages().empty()) << "a whole import says nothing";
+        EXPECT_EQ(Entered(0, 0), u"V");
+        EXPECT_EQ(Value(kColumns - 1, 1), kColumns - 1);
+        EXPECT_EQ(Entered(0, 70000), u"far down");
+        EXPECT_EQ(Value(kColumns, 1), 1) << "the direct pass";
+        EXPECT_TRUE(IsCellEmpty(3, 7));
+        EXPECT_EQ(GetColumnWidth(2), 30);
+        EXPECT_EQ(Seen().title, u"new");
+        // The next round starts from the same document.
+        ClearWorksheet(true);
+        ClearVariablesOrFilters(kVariablesList);
+        Text(0, 0, u"OLD");
+        Number(0, 1, 41);
+        Text(3, 7, u"kept?");
+        SetDocumentScriptsTrusted(true);
+        AddVariableOrFilter(kVariablesList, W(u"OLD"));
+        SetVariableOrFilterLabel(kVariablesList, W(u"OLD"), W(u"the old label"), -1);
+        Seen() = Notes{};
+        Record().modifiedTrue = before.modified;
+    }
 }
 
 TEST_F(ImportStageTest, ImportedTextsAreNumbersOrTextsNeverFormulas)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/base/ui_strings.h"
+#include "app/document/variables_list.h"
 #include "app/io/io_services.h"
 #include "app/io/ods_file.h"
 #include "app/worksheet/cell_evaluator.h"
@@ -553,6 +554,31 @@ TEST_F(OdsFile, RepetitionsPastTheSheetAreClampedAndNotedOnce)
     ASSERT_TRUE(Import(path));
     EXPECT_EQ(Entered(16380, 0), u"x");
     EXPECT_EQ(Entered(16383, 0), u"x");
+}
+
+// A package of a few hundred bytes whose rows repeat one cell over every
+// column of the sheet: the sheet costs the slots of the rows it holds,
+// some kilobytes a column, not a page of 65,536 slots for each.
+TEST_F(OdsFile, ACellRepeatedOverEveryColumnCostsWhatItHolds)
+{
+    // As ClearWorksheet empties it in the program, whose hooks these tests
+    // stand in for: the new headings go into an empty list.
+    ClearVariablesOrFilters(kVariablesList);
+    const std::string path = Package(
+        "across.ods", Table("S", "<table:table-row><table:table-cell table:number-columns-repeated=\"16384\">"
+                                 "<text:p>name</text:p></table:table-cell></table:table-row>"
+                                 "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell "
+                                 "office:value-type=\"float\" office:value=\"2.5\" "
+                                 "table:number-columns-repeated=\"16384\"><text:p>2.5</text:p>"
+                                 "</table:table-cell></table:table-row>"));
+    EXPECT_LT(qvtest::ReadFile(path).size(), 2000u) << "a small package";
+    ASSERT_TRUE(Import(path));
+    EXPECT_EQ(LastUsedColumn, 16383);
+    EXPECT_EQ(LastUsedRow, 3);
+    EXPECT_EQ(Entered(16383, 0), u"name");
+    EXPECT_DOUBLE_EQ(Value(16383, 3), 2.5);
+    EXPECT_LT(WorksheetSlotBytes(), uint64_t{16384} * 800) << "under 800 bytes of slots a column";
+    ClearVariablesOrFilters(kVariablesList);
 }
 
 TEST_F(OdsFile, AFailedPackageLeavesTheOldFileAndAGoodOneAnswersOne)

@@ -16,6 +16,7 @@
 #include "app/base/file_layer.h"
 #include "app/base/number_format.h"
 #include "app/base/sheet_dimensions.h"
+#include "app/document/variables_list.h"
 #include "app/io/field_selection.h"
 #include "app/io/io_services.h"
 #include "app/io/text_file.h"
@@ -560,6 +561,26 @@ TEST_F(TextFile, FilesOfOtherProgramsImportAsTheirListingSays)
         EXPECT_EQ(Cells(), listing) << peer.file;
         EXPECT_DOUBLE_EQ(Value(2, 3), -3.5) << peer.file;
     }
+}
+
+// The CSV of 16,384 columns (a heading line and a line of numbers, about
+// 220 KB): Select all takes every column, the import takes the whole file,
+// and the sheet costs the slots of its two rows, well under 20 MB.
+TEST_F(TextFile, AFileOfEveryColumnImportsInBoundedMemory)
+{
+    // As ClearWorksheet empties it in the program, whose hooks these tests
+    // stand in for: the new headings go into an empty list.
+    ClearVariablesOrFilters(kVariablesList);
+    std::string csv;
+    for (int32_t c = 1; c <= kSheetColumns; ++c) csv += "V" + std::to_string(c) + (c < kSheetColumns ? "," : "\r\n");
+    for (int32_t c = 1; c <= kSheetColumns; ++c) csv += std::to_string(c) + ".5" + (c < kSheetColumns ? "," : "\r\n");
+    ASSERT_TRUE(Import(csv, "wide.csv"));
+    EXPECT_EQ(LastUsedColumn, kSheetColumns - 1);
+    EXPECT_EQ(LastUsedRow, 1);
+    EXPECT_EQ(Entered(kSheetColumns - 1, 0), u"V16384");
+    EXPECT_DOUBLE_EQ(Value(kSheetColumns - 1, 1), 16384.5);
+    EXPECT_LT(WorksheetSlotBytes(), uint64_t{16} << 20);
+    ClearVariablesOrFilters(kVariablesList);
 }
 
 } // namespace

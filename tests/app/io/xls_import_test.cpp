@@ -471,16 +471,20 @@ TEST_F(XlsImport, EveryRoadThatReadsNoSheetLeavesTheDocument)
     Put32(beyond, 7);
     Bytes recalc;
     Put16(recalc, 0);
+    // What the message says: the shared-string failure names the damage
+    // and that the worksheet was left as it was.
     const struct {
         const char* what;
         Bytes stream;
         int button;
         bool message;
+        uint32_t text; // the string shown, 0: not checked
     } roads[] = {
-        {"encrypted", Workbook({sheet}, {{0x002F, Bytes(6, 0)}}), IDOK, true},
-        {"a shared string beyond the table", Workbook({{"A", false, {{0x00FD, beyond}}}}), IDOK, true},
-        {"recalculation refused", Workbook({sheet}, {{0x005F, recalc}}), IDNO, true},
-        {"sheet choice cancelled", Workbook({sheet, sheet}), IDCANCEL, false},
+        {"encrypted", Workbook({sheet}, {{0x002F, Bytes(6, 0)}}), IDOK, true, 0},
+        {"a shared string beyond the table", Workbook({{"A", false, {{0x00FD, beyond}}}}), IDOK, true,
+         IDS_FILE_TEXTS_NOT_READ},
+        {"recalculation refused", Workbook({sheet}, {{0x005F, recalc}}), IDNO, true, 0},
+        {"sheet choice cancelled", Workbook({sheet, sheet}), IDCANCEL, false, 0},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.what);
@@ -500,6 +504,12 @@ TEST_F(XlsImport, EveryRoadThatReadsNoSheetLeavesTheDocument)
         EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the message or the dialog was shown";
         if (road.message) {
             EXPECT_FALSE(ShownMessage().empty());
+        }
+        if (road.text != 0) {
+            WCHAR text[kMessageCapacity] = {};
+            LoadUiString(road.text, WideSpan(text));
+            EXPECT_EQ(ShownMessage(), std::u16string(text));
+            EXPECT_NE(ShownMessage().find(u"left as it was"), std::u16string::npos);
         }
     }
 }

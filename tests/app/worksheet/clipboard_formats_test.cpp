@@ -2,6 +2,7 @@
 // and paste of single cells and of text, the HTML of results pages, and
 // what comes from other programs and other processes.
 #include "worksheet_fixture.h"
+#include "store_faults.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,9 +10,12 @@
 #include <array>
 #include <cstring>
 
+#include "app/base/ui_strings.h"
 #include "app/formula/script_calls.h"
 #include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/data_window.h"
+#include "app/worksheet/row_operations.h"
+#include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
@@ -500,6 +504,76 @@ TEST_F(ClipboardFormats, TextPastedAsEvaluatedTextRunsNoOtherDocumentsScript)
     PutText(u"=SCRIPT{y = 5}+1");
     PasteCells(nullptr, true);
     EXPECT_FALSE(DocumentScriptsTrusted()) << "text from any program is not this document's code";
+}
+
+// Memory that runs out while a paste stores its cells: at each allocation
+// of the store in turn the whole paste is taken back, the sheet is as it
+// was, the paste's undo step is gone and the out-of-memory message is
+// shown; the run in which memory lasts pastes everything. The same for one
+// cell pasted onto a block.
+TEST_F(ClipboardFormats, MemoryThatRunsOutTakesThePasteBackWhole)
+{
+    Text(0, 0, u"Name");
+    for (int32_t r = 1; r <= 5; ++r) Number(0, r, r);
+    Text(2, 3, u"old");
+    Number(9, 1, 42, 0);
+    At(9, 1);
+    ASSERT_TRUE(CopyCells(nullptr));
+    const Snapshot before = Snap();
+    WCHAR outOfMemory[kNameCapacity] = {};
+    LoadUiString(IDS_OUT_OF_MEMORY, WideSpan(outOfMemory));
+    std::u16string text;
+    for (int32_t r = 0; r < 100; ++r) text += std::u16string(u"10\t=1+1\tword\t\t") + (r % 3 ? u"x" : u"") + u"\r\n";
+    const size_t steps = Record().steps.size();
+    auto pasted = [](void (*paste)()) {
+        qvtest::AnswerNextMessageBox();
+        paste();
+        return qvtest::ShownMessageTexts().empty();
+    };
+    auto afterFailure = [&](const qvtest::FaultRun& run) {
+        EXPECT_FALSE(run.succeeded);
+        EXPECT_EQ(qvtest::TakeShownMessages(), std::vector<std::u16string>{outOfMemory});
+        EXPECT_EQ(Snap(), before);
+        EXPECT_EQ(Record().steps.size(), steps) << "the paste's undo step was dropped";
+        EXPECT_FALSE(CellsNotStored);
+    };
+    static std::u16string block;
+    block = text;
+    struct Paste {
+        const char* what;
+        void (*paste)();
+        int32_t column;
+        int32_t row;
+        const char16_t* entered;
+    };
+    const Paste pastes[] = {
+        {"a block of text", [] {
+             At(1, 2);
+             PasteTextBlock(block.data(), block.size(), false, true);
+         }, 3, 101, u"word"},
+        {"one cell onto a block far down", [] {
+             Select(0, 4, 70000, 30, 70010);
+             PasteCells(nullptr, false);
+         }, 30, 70010, u"42"},
+    };
+    for (const Paste& p : pastes) {
+        for (const qvtest::FaultPoint& point : worksheet_test::kStoreFaults) {
+            SCOPED_TRACE(p.what);
+            const uint32_t runs = qvtest::FailEachCallInTurn(point, [&] { return pasted(p.paste); }, afterFailure);
+            EXPECT_GE(runs, 2u) << point.name;
+            qvtest::TakeShownMessages();
+            EXPECT_EQ(Entered(p.column, p.row), p.entered);
+            EXPECT_EQ(Record().steps.size(), steps + 1);
+            // The next round starts from the same sheet.
+            Record().steps.resize(steps);
+            for (int32_t c = 1; c <= 30; ++c) ClearColumn(false, c);
+            Text(2, 3, u"old");
+            Number(9, 1, 42, 0);
+            Sel() = SelectionDouble{};
+            UpdateUsedExtent();
+            ASSERT_EQ(Snap(), before);
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "app/base/edit_messages.h"
 #include "app/base/window_kinds.h"
 #include "app/worksheet/entry_bar.h"
+#include "platform/dialog_testing.h"
+#include "app/worksheet/cell_heap.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/memory.h"
@@ -244,6 +246,49 @@ TEST_F(EntryBar, ATextEqualToTheCellsStoresNothingAndRecordsNoStep)
         EXPECT_TRUE(Record().steps.empty());
         EXPECT_FALSE(DataWin.entryEditing);
     }
+}
+
+// A typed value that memory cannot hold (the slot block of its row, or
+// its node): the cell keeps what it held, the user is told, and no undo
+// step stays for it; the next value typed is stored.
+TEST_F(EntryBar, ATypedValueMemoryCannotHoldIsToldAndTheCellKeepsItsValue)
+{
+    OpenWithBar();
+    Number(1, 70000, 3);
+    const struct {
+        const char* what;
+        int32_t row;
+        void (*fail)();
+    } cases[] = {
+        {"a slot block", 5000, [] { FailWorksheetTableAllocation(1); }},
+        {"a node", 70000, [] { FailCellHeapAllocation(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Snapshot before = Snap();
+        Record().steps.clear();
+        GoTo(1, c.row);
+        Show(Entered(1, c.row));
+        ClickIntoField();
+        SendMessageW(Field(), WM_KEYDOWN, VK_END, 1);
+        Type(u"9");
+        c.fail();
+        QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
+        QvAnswerPress(IDOK);
+        SendMessageW(Field(), WM_CHAR, VK_RETURN, 1);
+        FailWorksheetTableAllocation(0);
+        FailCellHeapAllocation(0);
+        EXPECT_EQ(QvPendingDialogAnswers(), 0u) << "the out-of-memory message was shown";
+        EXPECT_TRUE(Snap() == before);
+        EXPECT_TRUE(Record().steps.empty()) << "no undo step of a value not stored";
+        EXPECT_FALSE(CellsNotStored);
+    }
+    GoTo(1, 5000);
+    Show(u"");
+    ClickIntoField();
+    Type(u"4");
+    SendMessageW(Field(), WM_CHAR, VK_RETURN, 1);
+    EXPECT_EQ(Value(1, 5000), 4);
 }
 
 TEST_F(EntryBar, TheFieldAnswersTheEditQuestionsAndThePasteGoesIntoTheTypedText)

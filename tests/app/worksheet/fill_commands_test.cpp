@@ -3,15 +3,18 @@
 // column, Fill column writes formulas or values over a row range; each is
 // one undo step, and what must do nothing changes nothing.
 #include "worksheet_fixture.h"
+#include "store_faults.h"
 
 #include "app/base/date_time.h"
 #include "app/base/long_operation.h"
+#include "app/base/ui_strings.h"
 #include "app/formula/machine_services.h"
 #include "app/formula/text_functions.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/fill_commands.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/row_operations.h"
+#include "lang/resource_ids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 
@@ -376,6 +379,83 @@ TEST_F(Fill, ColumnFormulaThatDoesNotCompileWritesNothing)
         WCHAR remembered[kNameCapacity] = {};
         GetColumnFillFormula(1, WideSpan(remembered));
         EXPECT_EQ(std::u16string_view(remembered), u"A+1");
+    }
+}
+
+// Memory that runs out while a fill stores its cells: at each allocation
+// of the store in turn the whole fill is taken back (the sheet, the
+// column's fill formula and the undo journal as they were) and the
+// out-of-memory message is shown; the run in which memory lasts fills the
+// block. Fill down, a series and the column fill alike.
+TEST_F(Fill, MemoryThatRunsOutTakesTheFillBackWhole)
+{
+    Number(0, 1, 7.5, 2);
+    Text(1, 1, u"abc");
+    for (int32_t r = 2; r <= 30; ++r) Text(2, r, u"old");
+    Number(5, 60, 1);
+    SetColumnFillFormula(3, WideView(u"A1"));
+    const Snapshot before = Snap();
+    WCHAR outOfMemory[kNameCapacity] = {};
+    LoadUiString(IDS_OUT_OF_MEMORY, WideSpan(outOfMemory));
+    struct Case {
+        const char* what;
+        void (*fill)();
+        int32_t column;
+        int32_t row;
+        const char16_t* entered;
+    };
+    const Case cases[] = {
+        {"down", [] {
+             Select(0, 0, 1, 2, 30);
+             FillSelection(kFillDown);
+         }, 1, 30, u"abc"},
+        {"a series across a block's end", [] {
+             Select(0, 5, 60, 6, 75);
+             Series(1, 1, kSeriesOfNumbers);
+             A().accept = true;
+             FillSelection(kFillSeries);
+         }, 6, 75, u"32"},
+        {"the column", [] {
+             A().column = 3, A().firstRow = 1, A().lastRow = 40;
+             A().formula = u"ROW*2";
+             A().valuesOnly = true, A().emptyOnly = false, A().accept = true;
+             FillColumnCommand(nullptr);
+         }, 3, 40, u"80"},
+    };
+    for (const Case& c : cases) {
+        for (const qvtest::FaultPoint& point : worksheet_test::kStoreFaults) {
+            SCOPED_TRACE(std::string(c.what) + ", " + point.name);
+            const size_t steps = Record().steps.size();
+            const uint32_t runs = qvtest::FailEachCallInTurn(
+                point,
+                [&] {
+                    qvtest::AnswerNextMessageBox();
+                    c.fill();
+                    return qvtest::ShownMessageTexts().empty();
+                },
+                [&](const qvtest::FaultRun& run) {
+                    EXPECT_FALSE(run.succeeded);
+                    EXPECT_EQ(qvtest::TakeShownMessages(), std::vector<std::u16string>{outOfMemory});
+                    EXPECT_EQ(Snap(), before);
+                    EXPECT_EQ(Record().steps.size(), steps) << "the fill's undo step was dropped";
+                    WCHAR formula[kNameCapacity] = {};
+                    GetColumnFillFormula(3, WideSpan(formula));
+                    EXPECT_EQ(std::u16string(formula), u"A1");
+                });
+            EXPECT_GE(runs, 1u);
+            qvtest::TakeShownMessages();
+            EXPECT_EQ(Entered(c.column, c.row), c.entered);
+            // The next round starts from the same sheet.
+            Record().steps.resize(steps);
+            for (int32_t column = 0; column <= 40; ++column) ClearColumn(false, column);
+            Number(0, 1, 7.5, 2);
+            Text(1, 1, u"abc");
+            for (int32_t r = 2; r <= 30; ++r) Text(2, r, u"old");
+            Number(5, 60, 1);
+            SetColumnFillFormula(3, WideView(u"A1"));
+            UpdateUsedExtent();
+            ASSERT_EQ(Snap(), before);
+        }
     }
 }
 

@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         WorksheetTest::SetUp();
-        SetWorksheetUndoJournal({RecordSortStep, RecordCell, RecordFormula});
+        SetWorksheetUndoJournal({RecordSortStep, RecordCell, RecordFormula, DropStep});
         FailSortKeyTable(false);
         InitLongOperationModule();
     }

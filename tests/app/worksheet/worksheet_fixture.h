@@ -71,7 +71,7 @@ protected:
         DefaultColumnAlignment = 0;
         AcceptFullWidthBrackets = false;
         SetWorksheetDocumentHooks(Hooks());
-        SetWorksheetUndoJournal({RecordStep, RecordCell, RecordFormula});
+        SetWorksheetUndoJournal({RecordStep, RecordCell, RecordFormula, DropStep});
         SetWorksheetEvaluator(ConstantOnlyEvaluator());
         FreeWorksheetStore();
         InitWorksheetStoreModule();
@@ -115,6 +115,10 @@ protected:
         return true;
     }
     static bool RecordCell(int32_t, int32_t) { return Record().undoAvailable; }
+    static void DropStep()
+    {
+        if (!Record().steps.empty()) Record().steps.pop_back();
+    }
     static bool RecordFormula(int32_t column, int32_t row, uint16_t attributes, const uint8_t* code,
                               uint16_t length)
     {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/worksheet/cell_heap.h"
+#include "app/worksheet/row_operations.h"
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "worksheet_fixture.h"
@@ -366,6 +367,222 @@ TEST_F(Store, NameDelimitersFollowTheFullWidthBracketOption)
     EXPECT_TRUE(IsColumnNameReservedChar(0xFF08)) << "never allowed in a column name";
     AcceptFullWidthBrackets = false;
     InitIdentifierTerminators();
+}
+
+// --- What a column costs ---------------------------------------------------------------
+
+// A column costs the slots of the rows it holds, not a page of 65,536
+// slots for its first cell: two rows over many columns, one cell far down
+// a column, and a full column of a million rows (8 bytes a row and a
+// little for the block lists). The addressing stays 16 pages of 65,536.
+TEST_F(Store, AColumnCostsTheSlotsOfTheRowsItHolds)
+{
+    constexpr int32_t kColumns = 300;
+    for (int32_t c = 0; c < kColumns; ++c) {
+        Text(c, 0, u"name");
+        Number(c, 1, c);
+    }
+    const uint64_t wide = WorksheetSlotBytes();
+    EXPECT_LE(wide, kColumns * uint64_t{800}) << wide / kColumns << " bytes a column";
+    EXPECT_EQ(Value(kColumns - 1, 1), kColumns - 1);
+
+    ClearWorksheet(true);
+    EXPECT_EQ(WorksheetSlotBytes(), 0u) << "a cleared sheet holds no slot";
+    Number(3, 1000000, 2.5);
+    EXPECT_LE(WorksheetSlotBytes(), uint64_t{10000}) << "one cell far down a column";
+    EXPECT_EQ(Value(3, 1000000), 2.5);
+    CellNode* node = nullptr;
+    EXPECT_FALSE(FindCellNode(3, 999999, node));
+    EXPECT_FALSE(FindCellNode(3, 1000000 - 64, node));
+
+    ClearWorksheet(true);
+    for (int32_t r = 1; r <= 1000000; ++r) Number(0, r, r);
+    const double perRow = static_cast<double>(WorksheetSlotBytes()) / 1e6;
+    EXPECT_LE(perRow, 8.2) << "a full column, bytes a row";
+    EXPECT_EQ(Value(0, 65536), 65536);
+    EXPECT_EQ(Value(0, 1000000), 1000000);
+    ClearColumn(true, 0);
+    EXPECT_EQ(WorksheetSlotBytes(), 0u) << "a cleared column gives its blocks back";
+}
+
+// A slot block or page that cannot be had: the write fails, says so, and
+// the cell keeps what it held; the one after it succeeds.
+TEST_F(Store, AWriteWhoseSlotsCannotBeHadFailsAndKeepsTheCell)
+{
+    Number(0, 1, 7);
+    struct Write {
+        const char* what;
+        bool (*write)();
+    };
+    const Write writes[] = {
+        {"a number", [] { return SetCellNumber(4, 70000, 1.5, 1); }},
+        {"a text", [] {
+             FixedString<16> text;
+             CopyString(text, WideView(u"abc"));
+             return SetCellText(4, 70000, text);
+         }},
+        {"attributes", [] { return SetCellAttributes(4, 70000, kAttrBold); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        for (uint32_t nth = 1; nth <= 3; ++nth) {
+            ClearColumn(true, 4);
+            const int32_t lastColumn = LastUsedColumn;
+            CellsNotStored = false;
+            FailWorksheetTableAllocation(nth);
+            EXPECT_FALSE(w.write()) << "the table, the page, the block list or the block " << nth;
+            EXPECT_EQ(FailWorksheetTableAllocation(0), 0u);
+            EXPECT_TRUE(CellsNotStored);
+            EXPECT_TRUE(IsCellEmpty(4, 70000));
+            EXPECT_EQ(LastUsedColumn, lastColumn);
+        }
+        CellsNotStored = false;
+        EXPECT_TRUE(w.write());
+        EXPECT_FALSE(CellsNotStored);
+    }
+    // A node that cannot be had keeps the cell's old content.
+    FailCellHeapAllocation(1);
+    EXPECT_FALSE(SetCellNumber(0, 1, 8, 0));
+    EXPECT_EQ(Value(0, 1), 7);
+    EXPECT_TRUE(CellsNotStored);
+    CellsNotStored = false;
+}
+
+// --- Change sets ---------------------------------------------------------------------
+
+// Taken back, a change set leaves every cell, attribute word and the
+// extent as they were when it opened; kept, the changes stay. A set inside
+// another leaves its changes to the outer one.
+TEST_F(Store, AChangeSetTakenBackLeavesTheSheetAsItWas)
+{
+    Text(0, 0, u"A");
+    Number(0, 1, 1);
+    Number(0, 2, 2);
+    Text(1, 1, u"x");
+    SetCellAttributes(1, 1, kAttrItalic);
+    Number(2, 3, 3);
+    const Snapshot before = Snap();
+
+    ASSERT_TRUE(OpenCellChangeSet());
+    Number(0, 1, 10);
+    Number(0, 1, 11); // the same cell twice
+    ClearCell(0, 2);
+    Text(1, 1, u"y");
+    SetCellAttributes(1, 1, kAttrBold);
+    Number(5, 900000, 5);
+    ClearColumn(false, 2);
+    ASSERT_TRUE(OpenCellChangeSet());
+    Number(6, 1, 6);
+    KeepCellChanges(); // the inner set: its change stays with the outer one
+    EXPECT_TRUE(IsCellChangeSetOpen());
+    EXPECT_EQ(Value(0, 1), 11);
+    EXPECT_EQ(LastUsedRow, 900000);
+    TakeBackCellChanges();
+    EXPECT_FALSE(IsCellChangeSetOpen());
+    EXPECT_EQ(Snap(), before);
+    EXPECT_TRUE(IsCellEmpty(6, 1));
+    EXPECT_EQ(Value(2, 3), 3) << "a cleared column's cells come back";
+
+    const uint64_t used = CellHeapUsedBytes();
+    ASSERT_TRUE(OpenCellChangeSet());
+    Number(0, 1, 12);
+    ClearCell(1, 1);
+    KeepCellChanges();
+    EXPECT_EQ(Value(0, 1), 12);
+    EXPECT_TRUE(IsCellEmpty(1, 1));
+    EXPECT_EQ(CellHeapUsedBytes(), used - (40 + 6)) << "the kept nodes went back to the heap";
+}
+
+// A change that the set cannot keep fails as memory running out does,
+// and the set taken back still leaves the sheet as it was.
+TEST_F(Store, AChangeTheSetCannotKeepFailsAndIsTakenBack)
+{
+    for (int32_t r = 1; r <= 300; ++r) Number(0, r, r);
+    const Snapshot before = Snap();
+    for (uint32_t nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(nth);
+        ASSERT_TRUE(OpenCellChangeSet());
+        CellsNotStored = false;
+        // The set's first record, then its growths at 256 and 512 changes.
+        FailWorksheetTableAllocation(nth);
+        for (int32_t r = 1; r <= 300 && !CellsNotStored; ++r) Number(0, r, -r);
+        FailWorksheetTableAllocation(0);
+        EXPECT_EQ(CellsNotStored, nth <= 2) << "300 changes grow the record once";
+        TakeBackCellChanges();
+        EXPECT_EQ(Snap(), before);
+    }
+    CellsNotStored = false;
+}
+
+// --- Replacing the sheet -------------------------------------------------------------
+
+// A replacement fills a sheet of its own: the document's cells, column
+// properties, extent and defaults are set aside untouched; abandoned, the
+// document's sheet is back as it was; completed, the document is cleared
+// and the new sheet is in its place with its own defaults.
+TEST_F(Store, ASheetReplacementKeepsTheDocumentUntilItIsComplete)
+{
+    Text(0, 0, u"Old");
+    Number(0, 1, 1.5, 1);
+    SetColumnWidth(0, 22);
+    SetRowAttributes(1, kAttrExcluded);
+    StoreDefaultColumnWidth = 13;
+    const Snapshot before = Snap();
+    const uint64_t slots = WorksheetSlotBytes();
+
+    WorksheetSetAside* aside = BeginSheetReplacement();
+    ASSERT_NE(aside, nullptr);
+    EXPECT_TRUE(IsSheetReplacementUnderWay());
+    EXPECT_EQ(LastUsedRow, 0);
+    EXPECT_TRUE(IsCellEmpty(0, 1));
+    EXPECT_EQ(StoreDefaultColumnWidth, 10) << "the settings' default";
+    EXPECT_EQ(RowWord(1), 0);
+    const int modified = Record().modifiedTrue;
+    Text(0, 0, u"New");
+    Number(3, 5, 2);
+    SetColumnWidth(3, 9);
+    EXPECT_EQ(Record().modifiedTrue, modified) << "the new sheet is not the document's yet";
+    AbandonSheetReplacement(aside);
+    EXPECT_EQ(aside, nullptr);
+    EXPECT_FALSE(IsSheetReplacementUnderWay());
+    EXPECT_EQ(Snap(), before);
+    EXPECT_EQ(GetColumnWidth(0), 22);
+    EXPECT_EQ(StoreDefaultColumnWidth, 13);
+    EXPECT_EQ(WorksheetSlotBytes(), slots);
+
+    aside = BeginSheetReplacement();
+    ASSERT_NE(aside, nullptr);
+    Text(0, 0, u"New");
+    Number(3, 5, 2);
+    StoreDefaultColumnWidth = 15;
+    static bool cleared;
+    cleared = false;
+    CompleteSheetReplacement(aside, [] {
+        EXPECT_EQ(Entered(0, 0), u"Old") << "the document's sheet is the one cleared";
+        ClearWorksheet(true);
+        cleared = true;
+    });
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(aside, nullptr);
+    EXPECT_EQ(Entered(0, 0), u"New");
+    EXPECT_EQ(Value(3, 5), 2);
+    EXPECT_TRUE(IsCellEmpty(0, 1));
+    EXPECT_EQ(RowWord(1), 0);
+    EXPECT_EQ(GetColumnWidth(0), 15) << "no property of the old column";
+    EXPECT_EQ(LastUsedRow, 5);
+    EXPECT_EQ(LastUsedColumn, 3);
+    EXPECT_EQ(StoreDefaultColumnWidth, 15);
+    EXPECT_GT(Record().modifiedTrue, modified);
+
+    // Memory for the new sheet's tables that cannot be had changes nothing.
+    const Snapshot now = Snap();
+    for (uint32_t nth = 1; nth <= 3; ++nth) {
+        FailWorksheetTableAllocation(nth);
+        EXPECT_EQ(BeginSheetReplacement(), nullptr);
+        FailWorksheetTableAllocation(0);
+        EXPECT_EQ(Snap(), now);
+        EXPECT_FALSE(IsSheetReplacementUnderWay());
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // gave; a file written here reads back as the listings that PSPP and haven
 // gave for it; bad names, bad calls and damaged files are refused; a failed
 // write leaves the old file as it was.
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_folder.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/spssio.h"
 #include "platform/testing.h"
@@ -261,7 +264,7 @@ namespace {
 
 // The fixed table that the writing tests write. Its file, kept with
 // QV_KEEP_SPSS_FILE, is the one the peers' listings in data/ were made from.
-int WriteTable(const std::string& path)
+int WriteTable(const std::string& path, bool compressed = true)
 {
     int handle = -1;
     int first = spssOpenWriteU8(path.c_str(), &handle);
@@ -269,7 +272,7 @@ int WriteTable(const std::string& path)
     const auto note = [&first](int code) {
         if (first == SPSS_OK && code != SPSS_OK) first = code;
     };
-    note(spssSetCompression(handle, 1));
+    note(spssSetCompression(handle, compressed ? 1 : 0));
     note(spssSetVarName(handle, "Age", 0));
     note(spssSetVarLabel(handle, "Age", "Age in years"));
     note(spssSetVarPrintFormat(handle, "Age", SPSS_FMT_F, 0, 3));
@@ -638,6 +641,53 @@ TEST_F(SpssWrite, AnAbandonedWriteLeavesTheOldFileAndNoTemporaryFile)
     ASSERT_EQ(spssOpenReadU8(DataPath("pspp_types.sav").c_str(), &reading), SPSS_OK);
     EXPECT_EQ(spssAbandonWrite(reading), SPSS_OPEN_FOR_READING);
     EXPECT_EQ(spssCloseRead(reading), SPSS_OK);
+}
+
+// A case count of -1 in the header says the writer did not know it, as
+// streaming writers do; the cases are then those the data area holds, in
+// a plain file as in a compressed one.
+TEST_F(SpssWrite, AnUnknownCaseCountReadsTheCasesTheDataHolds)
+{
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        const std::string path = folder_ + "/unknown_count.sav";
+        ASSERT_EQ(WriteTable(path, compressed), SPSS_OK);
+        std::string bytes = qvtest::ReadFile(path);
+        ASSERT_GT(bytes.size(), 84u);
+        ASSERT_EQ(static_cast<uint8_t>(bytes[80]), 3u) << "the case count at 80";
+        for (size_t k = 80; k < 84; ++k) bytes[k] = static_cast<char>(0xFF);
+        qvtest::WriteFile(path, bytes);
+        OpenRead file(path);
+        ASSERT_EQ(file.code, SPSS_OK);
+        long cases = 0;
+        ASSERT_EQ(spssGetNumberofCases(file.handle, &cases), SPSS_OK);
+        EXPECT_EQ(cases, 3);
+        EXPECT_EQ(Cases(file.handle), kWrittenCases);
+        // A plain data area that ends inside a case is a damaged file.
+        if (!compressed) {
+            qvtest::WriteFile(path, bytes.substr(0, bytes.size() - 4));
+            int handle = -1;
+            EXPECT_EQ(spssOpenReadU8(path.c_str(), &handle), SPSS_BAD_FILE);
+        }
+    }
+}
+
+// A target that may not be written is refused at the open, as every other
+// writer refuses it, whoever runs the program: the read-only file keeps
+// its bytes and the system's error tells why.
+TEST_F(SpssWrite, AReadOnlyTargetIsRefusedAtOpen)
+{
+    const std::string path = qvtest::WriteFile(folder_ + "/read_only.sav", "the old file");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    int handle = -1;
+    SetLastError(0);
+    EXPECT_EQ(spssOpenWriteU8(path.c_str(), &handle), SPSS_OPEN_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(qvtest::ReadFile(path), "the old file");
+    EXPECT_EQ(WriteTable(path), SPSS_OPEN_FAILED);
+    EXPECT_EQ(qvtest::ReadFile(path), "the old file");
+    chmod(path.c_str(), 0644);
+    EXPECT_EQ(WriteTable(path), SPSS_OK);
 }
 
 TEST_F(SpssWrite, ATargetThatCannotBeWrittenAnswersAtOpen)
