@@ -349,6 +349,18 @@ struct ProcedureSpec
     // in place of one allocated per run.
     void* (*moduleRecord)() = nullptr;
 
+private:
+    // Defined ahead of the builders that call it: clang evaluates a member
+    // template in a constant expression only once it has seen its body.
+    template <typename Change>
+    constexpr ProcedureSpec With(Change change) const
+    {
+        ProcedureSpec spec = *this;
+        change(spec);
+        return spec;
+    }
+
+public:
     constexpr ProcedureSpec Type(uint32_t id) const { return With([&](ProcedureSpec& s) { s.typeId = id; }); }
     constexpr ProcedureSpec Dialog(ProcedureDialog d, int32_t kind = 0) const
     {
@@ -454,14 +466,6 @@ struct ProcedureSpec
         return With([&](ProcedureSpec& s) { s.moduleRecord = record; });
     }
 
-private:
-    template <typename Change>
-    constexpr ProcedureSpec With(Change change) const
-    {
-        ProcedureSpec spec = *this;
-        change(spec);
-        return spec;
-    }
 };
 
 // The descriptor of a procedure over the record type, to be filled in.
