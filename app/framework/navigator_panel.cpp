@@ -104,7 +104,7 @@ void ResizePanel(HWND panel, int32_t width)
 LRESULT ForwardedCommand(HWND panel, WPARAM command)
 {
     BusyWait(100);
-    HTREEITEM item = Navigator.contextItem;
+    HTREEITEM item = NavigatorCommandItem();
     if (!item) return 0;
     switch (command) {
     case kNavigatorOpenCommand: OpenNavigatorItem(item, false); break;
@@ -513,14 +513,12 @@ LRESULT CALLBACK NavigatorPanelProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_CTLCOLOREDIT: ApplyCommandStates(false); return DefWindowProcW(window, message, wParam, lParam);
     case WM_NOTIFY: return OnNotify(window, wParam, lParam);
     case kNavigatorCommandMessage: return ForwardedCommand(window, wParam);
-    case kNavigatorResetMessage:
-        if (Navigator.contextItem) ResetNavigator(false);
-        return 0;
+    case kNavigatorResetMessage: ResetNavigator(false); return 0;
     case kNavigatorToggleMessage:
-        if (Navigator.contextItem) ToggleNavigatorItem(Navigator.contextItem);
+        if (HTREEITEM item = NavigatorCommandItem()) ToggleNavigatorItem(item);
         return 0;
     case kNavigatorActivateFixedMessage:
-        if (Navigator.contextItem) ActivateFixedRootItem(Navigator.contextItem);
+        if (HTREEITEM item = NavigatorCommandItem()) ActivateFixedRootItem(item);
         return 0;
     case kNavigatorNewNotesMessage: NewNotesItemFromNavigator(false); return 0;
     case 0x8013:
