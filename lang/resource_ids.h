@@ -1159,6 +1159,8 @@
 #define IDS_REPORT_HIDE_SECTION 231
 #define IDS_REPORT_PRINT_LINK 20612
 #define IDS_REPORT_HELP_LINK 20613
+// The footer's image that keeps the report's analysis in the saved analyses.
+#define IDS_REPORT_KEEP_LINK 20614
 // --- end of the report writer ---
 // --- The short report pages: name rows, messages of unusable rows, the
 // limits exceeded and the counts of usable cases ---

@@ -1169,6 +1169,11 @@ void BeginReportFooter(int32_t width)
     WriteIconLink("HELP", "help", size, IDS_REPORT_HELP_LINK);
     WriteFragment(u"&nbsp;");
     WriteIconLink("PRINT", "print", size, IDS_REPORT_PRINT_LINK);
+    // A page that keeps an analysis offers to add it to the saved analyses.
+    if (g_current->Analysis) {
+        WriteFragment(u"&nbsp;");
+        WriteIconLink("ADDTONAMED", "keep", size, IDS_REPORT_KEEP_LINK);
+    }
     WriteFragment(u"</p>");
     WriteFragment(u"</div>");
     WriteStructure(u"</td>");
