@@ -105,7 +105,9 @@ LRESULT ForwardedCommand(HWND panel, WPARAM command)
 {
     BusyWait(100);
     HTREEITEM item = NavigatorCommandItem();
-    if (!item) return 0;
+    // A command that cannot act on the item (run as new on a folder, say)
+    // is ignored: it never does another command's work.
+    if (!item || !NavigatorCommandEnabled(static_cast<uint32_t>(command))) return 0;
     switch (command) {
     case kNavigatorOpenCommand: OpenNavigatorItem(item, false); break;
     case kNavigatorRecallAsNewCommand: OpenNavigatorItem(item, true); break;
@@ -518,7 +520,7 @@ LRESULT CALLBACK NavigatorPanelProc(HWND window, UINT message, WPARAM wParam, LP
         if (HTREEITEM item = NavigatorCommandItem()) ToggleNavigatorItem(item);
         return 0;
     case kNavigatorActivateFixedMessage:
-        if (HTREEITEM item = NavigatorCommandItem()) ActivateFixedRootItem(item);
+        if (NavigatorCommandEnabled(kNavigatorActivateCommand)) ActivateFixedRootItem(NavigatorCommandItem());
         return 0;
     case kNavigatorNewNotesMessage: NewNotesItemFromNavigator(false); return 0;
     case 0x8013:

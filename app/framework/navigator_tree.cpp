@@ -681,9 +681,12 @@ bool NavigatorCommandEnabled(uint32_t command)
     const bool notes = FindNotesItemByTreeItem(item) != nullptr;
     const SavedAnalysisNode* node = FindSavedAnalysisNode(item);
     const bool analysis = node && node->item && !node->folder;
+    // The notes item opens new notes only while the document has none; the
+    // saved-analyses item opens nothing.
+    const bool fixedOpens = fixed && index != kNavigatorSavedAnalysesItem && (index != kNavigatorNotesItem || !HasNotes());
     switch (command) {
-    case kNavigatorOpenCommand: return (fixed && index != kNavigatorSavedAnalysesItem) || notes || analysis;
-    case kNavigatorActivateCommand: return fixed && index != kNavigatorSavedAnalysesItem;
+    case kNavigatorOpenCommand: return fixedOpens || notes || analysis;
+    case kNavigatorActivateCommand: return fixedOpens;
     case kNavigatorRecallAsNewCommand: {
         if (!analysis) return false;
         for (uint32_t type : kNoRecallAsNewTypes)

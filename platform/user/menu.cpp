@@ -656,10 +656,11 @@ UINT PlayPopupAnswer(HMENU handle, UINT flags, HWND owner, UINT answer)
 
 } // namespace
 
-QV_EXTERN_C UINT QvTestLastPopupMenuItems(QvTestMenuItem* items, UINT capacity)
+QV_EXTERN_C UINT QvTestTakeLastPopupMenuItems(QvTestMenuItem* items, UINT capacity)
 {
     const UINT count = static_cast<UINT>(g_lastAnsweredItems.size());
     for (UINT i = 0; i < count && i < capacity && items; ++i) items[i] = g_lastAnsweredItems[i];
+    g_lastAnsweredItems.clear();
     return count;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/common_controls.h"
+#include "platform/menu.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace program_windows {
@@ -20,14 +22,15 @@ enum class Front { None, Data, Results, Graph, Notes, Script };
 constexpr Front kFronts[] = {Front::None, Front::Data, Front::Results, Front::Graph, Front::Notes, Front::Script};
 const char* FrontName(Front front);
 
-// A worksheet of two numeric columns and a text column, with a selection
-// of the first column's cells 1..4 made by the tests that need one.
+// A worksheet of two numeric columns and a text column, the document left
+// unmodified.
 void BuildSmallSheet(procedure_harness::Harness& harness);
 
 // Closes every document window, then opens the one of the kind (a report
 // of summary statistics, the test graph, new notes, the script window, the
-// data window) and brings it to the front; none for Front::None. False
-// when the window could not be had.
+// data window with its first numbers current and selected) and brings it
+// to the front; none for Front::None. The navigator has no item selected.
+// False when the window could not be had.
 bool BringToFront(procedure_harness::Harness& harness, Front front);
 // The document window in front and its kind's answer.
 HWND FrontWindow();
@@ -41,7 +44,10 @@ struct Look
     bool gridLines = false;
     bool formulas = false;
     bool enterDown = false;
+    bool split = false;
+    size_t launches = 0;
     std::u16string cells;   // the texts and marks of the first cells of the sheet
+    std::u16string graph;   // the graph in front: its tool, information, grid lines, text size
     size_t savedAnalyses = 0;
     size_t notes = 0;
     std::u16string clipboard;
@@ -49,6 +55,12 @@ struct Look
     bool mainWindow = true;
 };
 Look LookAtProgram();
+
+// The programs the program starts (a browser for a web page) are noted
+// instead of started, and count as started or not as the test says.
+void RecordLaunches();
+std::vector<std::string>& Launches();
+bool& LaunchesSucceed();
 
 // What one command did.
 struct Seen
@@ -66,6 +78,32 @@ Seen SendCommand(procedure_harness::Harness& harness, uint32_t command);
 // The command chosen in the context menu the window shows for a right
 // click (the menu opened as the window opens it for the mouse).
 Seen ChooseInContextMenu(procedure_harness::Harness& harness, HWND window, uint32_t command);
+
+// A place where a user opens a context menu: a right click there (a left
+// click on a menu button).
+struct MenuPlace
+{
+    std::string name;
+    POINT screen{};
+    bool leftButton = false;
+    // The navigator's item there, for the tests that select it.
+    HTREEITEM item = nullptr;
+};
+// The context menus the window in front offers (none without one), and
+// the navigator's, the MDI client's and the frame's own on a window's
+// caption.
+std::vector<MenuPlace> ContextMenuPlaces(Front front);
+// The navigator's items: the fixed ones, a notes item, an analysis type and
+// a saved analysis (when the document has them).
+std::vector<MenuPlace> NavigatorMenuPlaces();
+// The items the menu opened there shows (it is dismissed).
+std::vector<QvTestMenuItem> MenuItemsAt(procedure_harness::Harness& harness, const MenuPlace& place);
+// The item chosen in the menu opened there.
+Seen ChooseAt(procedure_harness::Harness& harness, const MenuPlace& place, uint32_t command);
+
+// Puts back what a command changed of the bars and the views, empties the
+// clipboard and the selection, and makes the document unmodified.
+void Reset(procedure_harness::Harness& harness, const Look& baseline);
 
 // Whether the frame's menu offers the command enabled with the window in
 // front (the menu's states as it opens).
