@@ -195,9 +195,19 @@ void GetNewChildPosition(int32_t kind, int32_t& x, int32_t& y)
         x = y = CW_USEDEFAULT;
         return;
     }
-    const int32_t n = CountCascadeWindows();
+    // Each window steps down one caption; once the next would begin below
+    // the middle of the client area, the cascade starts again at the top, so
+    // that a new report never opens off the bottom of the area.
+    const int32_t step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    int32_t places = 0x7FFFFFFF;
+    RECT area{};
+    if (IsLiveWindow(g_mdiClient) && GetClientRect(g_mdiClient, &area) && step > 0) {
+        const int32_t room = (area.bottom - area.top) / 2 - 10;
+        places = room > 0 ? room / step + 1 : 1;
+    }
+    const int32_t n = CountCascadeWindows() % places;
     x = 10 + 2 * n * GetSystemMetrics(SM_CXFRAME);
-    y = 10 + n * GetSystemMetrics(SM_CYCAPTION) + n * GetSystemMetrics(SM_CYFRAME);
+    y = 10 + n * step;
 }
 
 ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin,

@@ -102,9 +102,20 @@ TEST_F(DocumentWindows, NewResultsAndGraphWindowsStepDownForEveryShownDocumentWi
         EXPECT_EQ(x, c.x) << c.shown << " shown, kind " << c.kind;
         EXPECT_EQ(y, c.y) << c.shown << " shown, kind " << c.kind;
     }
-    SetDocumentMdiClient(nullptr);
+    // The client is 400 high: a window may begin down to its middle, at
+    // 200 - 10 from the cascade's first place; the next one goes back to
+    // the top.
+    const int places = (400 / 2 - 10) / cy + 1;
+    while (shown < places) Child(kinds[shown++ % 3]);
     int32_t x = 0;
     int32_t y = 0;
+    GetNewChildPosition(kResultsChildKind, x, y);
+    EXPECT_EQ(x, 10) << places << " shown: the cascade starts again";
+    EXPECT_EQ(y, 10);
+    Child(kResultsWindowKind);
+    GetNewChildPosition(kResultsChildKind, x, y);
+    EXPECT_EQ(y, 10 + cy);
+    SetDocumentMdiClient(nullptr);
     GetNewChildPosition(kGraphChildKind, x, y);
     EXPECT_EQ(x, 10) << "no client, nothing to step over";
 }
