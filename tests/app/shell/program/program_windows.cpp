@@ -345,6 +345,23 @@ HTREEITEM Next(HTREEITEM item)
         SendMessageW(Navigator.tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
 }
 
+} // namespace
+
+bool DoubleClickNavigatorItem(HTREEITEM item)
+{
+    if (!Navigator.tree || !item) return false;
+    SendMessageW(Navigator.tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+    QvHostRunPending();
+    POINT at{};
+    if (!TreeItemPoint(item, at)) return false;
+    QvHostClick(QV_MOUSE_LEFT, at.x, at.y);
+    QvHostClick(QV_MOUSE_LEFT, at.x, at.y);
+    QvHostRunPending();
+    return true;
+}
+
+namespace {
+
 void Click(const MenuPlace& place)
 {
     QvHostClick(place.leftButton ? QV_MOUSE_LEFT : QV_MOUSE_RIGHT, place.screen.x, place.screen.y);

@@ -96,6 +96,9 @@ std::vector<MenuPlace> ContextMenuPlaces(Front front);
 // The navigator's items: the fixed ones, a notes item, an analysis type and
 // a saved analysis (when the document has them).
 std::vector<MenuPlace> NavigatorMenuPlaces();
+// Double-clicks the navigator's item as a user does (made visible first);
+// false when it cannot be shown.
+bool DoubleClickNavigatorItem(HTREEITEM item);
 // The items the menu opened there shows (it is dismissed).
 std::vector<QvTestMenuItem> MenuItemsAt(procedure_harness::Harness& harness, const MenuPlace& place);
 // The item chosen in the menu opened there.
