@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "platform/gdi_files.h"
 #include "app/shell/frame_window.h"
 #include "platform/com.h"
+#include "platform/common_dialogs.h"
+#include "platform/dialog_testing.h"
+#include "app/base/ui_strings.h"
+#include "lang/resource_ids.h"
 #include "platform/host.h"
 #include "platform/user.h"
 #include "program_windows.h"
@@ -151,6 +156,38 @@ TEST_F(ResultsWindowFrame, TheCaptionDragsTheWindow)
     EXPECT_EQ(after.right - after.left, before.right - before.left);
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(MdiClientWindow, WM_MDIGETACTIVE, 0, 0)), report);
+}
+
+// The page's file gone from the temporary folder (a cleaner removed it):
+// saving the page says it could not be written and writes nothing, and a
+// change of the font that reloads the page leaves the window as it is.
+TEST_F(ResultsWindowFrame, APageWhoseFileIsGoneCannotBeSavedAndSaysSo)
+{
+    RunCapture run;
+    ASSERT_TRUE(harness().RunLine(u"SUMMARYSTATS", {{u"VARIABLE", u"X"}}, run));
+    ASSERT_NE(run.LastPage(), nullptr);
+    HWND report = run.LastPage()->window;
+    ResultsWindowState* state = GetResultsWindowState(report);
+    ASSERT_NE(state, nullptr);
+    const std::string page = qvtest::LinuxPath(WideView(state->PagePath).view());
+    ASSERT_TRUE(std::filesystem::remove(page)) << page;
+
+    const std::string target = qvtest::ConfigFolder() + "/kept page.html";
+    std::filesystem::remove(target);
+    QvAnswerDialog(QV_DIALOG_SAVE_FILE);
+    QvAnswerSetText(edt1, FromUtf8(target).c_str());
+    QvAnswerChooseItem(cmb1, 2);
+    QvAnswerPress(IDOK);
+    const Seen saved = SendCommand(harness(), ID_FILE_EXPORT);
+    ASSERT_EQ(saved.boxes.size(), 1u) << saved.Describe();
+    WCHAR expected[512] = {};
+    LoadUiString(IDS_TEXT_NOT_WRITTEN, WideSpan(expected));
+    EXPECT_EQ(saved.boxes[0], std::u16string(expected));
+    EXPECT_FALSE(std::filesystem::exists(target)) << "a page without its file was written";
+
+    const Seen larger = SendCommand(harness(), ID_VIEW_LARGER_TEXT);
+    EXPECT_TRUE(larger.boxes.empty()) << larger.Describe();
+    EXPECT_TRUE(IsWindow(report));
 }
 
 } // namespace
