@@ -1,5 +1,7 @@
 #include "app/document/document_windows.h"
 
+#include <algorithm>
+
 #include "app/base/dialog_keyboard.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
@@ -229,6 +231,11 @@ ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin,
     const int32_t highest = client.bottom - client.top - 2 * margin;
     fitted.width = stored.width < widest ? stored.width : widest;
     fitted.height = stored.height < highest ? stored.height : highest;
+    // A window left near the lower right, or as large as the area, moves
+    // in so that the whole of it is inside: the client never opens with a
+    // window hanging off its edge.
+    if (fitted.x + fitted.width > widest + margin) fitted.x = std::max(margin, widest + margin - fitted.width);
+    if (fitted.y + fitted.height > highest + margin) fitted.y = std::max(margin, highest + margin - fitted.height);
     return fitted;
 }
 

@@ -139,7 +139,10 @@ TEST_F(DocumentWindows, AStoredPlacementIsFittedIntoTheClientArea)
         {false, {20, 30, 300, 200}, {20, 30, 300, 200}},
         {true, {20, 30, 300, 200}, {5, 5, 300, 200}},    // stored maximised
         {false, {-40, -1, 300, 200}, {1, 1, 300, 200}},  // off the top left
-        {false, {20, 30, 900, 700}, {20, 30, 590, 390}}, // wider and higher than the client
+        {false, {20, 30, 900, 700}, {5, 5, 590, 390}},   // wider and higher than the client
+        {false, {500, 350, 300, 200}, {295, 195, 300, 200}}, // off the lower right: moved in whole
+        {false, {20, 30, 590, 390}, {5, 5, 590, 390}},   // as large as the client, moved in
+        {true, {0, 0, 900, 700}, {5, 5, 590, 390}},      // stored maximised larger than the client
         {false, {20, 30, tooNarrow, 200}, {D, D, D, D}}, // not wider than a minimised window
         {false, {20, 30, 300, tooLow}, {D, D, D, D}},
         {false, {20, 30, tooNarrow + 1, tooLow + 1}, {20, 30, tooNarrow + 1, tooLow + 1}},
