@@ -3,7 +3,7 @@
 // message-filter hook gives all dialogs the same keys: F1 asks for the
 // dialog's help topic, F7 and F9 reach the dialog and its owner as private
 // messages, F11 saves a picture of the dialog, Ctrl+P and Ctrl+W press the
-// dialog's commands IDC_DIALOG_PRINT and ID_TOOLS_CLOSE_WINDOW, the keypad's
+// dialog's commands IDC_DIALOG_PRINT and ID_FILE_SAVE_TO_WORD, the keypad's
 // decimal key types the program's decimal symbol and the lock keys refresh
 // the key indicators.
 #pragma once
@@ -19,7 +19,7 @@ constexpr UINT kDialogHelpKeyMessage = 32787; // F1
 constexpr UINT kDialogF7Message = 32791;
 constexpr UINT kDialogF9Message = 32792;
 constexpr UINT kPrintDialogCommand = IDC_DIALOG_PRINT;      // Ctrl+P
-constexpr UINT kCtrlWDialogCommand = ID_TOOLS_CLOSE_WINDOW; // Ctrl+W
+constexpr UINT kCtrlWDialogCommand = ID_FILE_SAVE_TO_WORD; // Ctrl+W
 
 extern HHOOK DialogMessageHook;
 // Set by F1 in a dialog (and by the frame's help command); the dialog help

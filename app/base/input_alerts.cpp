@@ -154,6 +154,12 @@ uint32_t ResolveAnchor(int32_t& anchorId, int32_t& focusId)
 
 } // namespace
 
+void ForEachAlertMessageNumber(void (*visit)(int32_t number, void* context), void* context)
+{
+    for (const MessageRun& run : kMessageRuns)
+        for (int32_t number = run.first; number <= run.last; ++number) visit(number, context);
+}
+
 uint32_t AlertMessageStringId(int32_t messageNumber)
 {
     for (const MessageRun& run : kMessageRuns)

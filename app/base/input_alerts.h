@@ -17,6 +17,8 @@ constexpr uint32_t kAlertTextCapacity = 1024;
 // the program's table, every other number (and every number the table
 // leaves out) is the id itself. 0 for the numbers that show nothing.
 uint32_t AlertMessageStringId(int32_t messageNumber);
+// Every message number the table maps.
+void ForEachAlertMessageNumber(void (*visit)(int32_t number, void* context), void* context);
 
 // Loads the string of the id into text (kAlertTextCapacity units); the
 // row-limit messages get the worksheet's row limit for their "%i". With

@@ -115,6 +115,13 @@ constexpr ErrorRow kErrorMessageTable[] = {
      IDS_KEEP_CHANGED_OPTIONS_QUESTION, kWarnYesNoCancel, Fill::None, 0},
 };
 
+// The codes the program raises outside the table: each shows the
+// interface string of its own id.
+constexpr uint32_t kOwnTextCodes[] = {
+    939,   2893,  2915,  2916,  2921,  2955,  2958,  2962,  2976,  9001,  9009,  9024,  20230, 20231,
+    20232, 20234, 20425, 21318, 21319, 21386, 21387, 25201, 25202, 25203, 25204,
+};
+
 const ErrorRow* FindRow(uint32_t code)
 {
     for (const ErrorRow& row : kErrorMessageTable) {
@@ -148,6 +155,19 @@ void FillTemplate(const ErrorRow& row, WideView format, WideSpan message)
 
 } // namespace
 
+uint32_t ErrorMessageStringId(uint32_t code)
+{
+    const ErrorRow* row = code > 9000 ? nullptr : FindRow(code);
+    return row ? row->firstId + (code - row->firstCode) : code;
+}
+
+void ForEachErrorMessageCode(void (*visit)(uint32_t code, void* context), void* context)
+{
+    for (const ErrorRow& row : kErrorMessageTable)
+        for (uint32_t code = row.firstCode; code <= row.lastCode; ++code) visit(code, context);
+    for (uint32_t code : kOwnTextCodes) visit(code, context);
+}
+
 void SetMessageSources(const MessageSources& sources) { g_sourcesRecord.Set(sources); }
 const MessageSources& GetMessageSources() { return g_sourcesRecord.Get(); }
 bool IsMessageSourcesFilled() { return g_sourcesRecord.IsFilled(); }
@@ -161,7 +181,7 @@ int32_t ShowErrorMessage(HWND owner, uint32_t code)
     if (row) {
         if (row->type != kDefaultType) type = row->type;
         WCHAR format[kMessageCapacity] = {};
-        LoadUiString(row->firstId + (code - row->firstCode), WideSpan(format));
+        LoadUiString(ErrorMessageStringId(code), WideSpan(format));
         FillTemplate(*row, WideView(format), WideSpan(message));
     } else {
         LoadUiString(code, WideSpan(message));

@@ -96,6 +96,11 @@ enum MessageCode : uint32_t {
 // string.
 int32_t ShowErrorMessage(HWND owner, uint32_t code);
 void ShowOutOfMemoryError(HWND owner);
+// The interface string a code shows.
+uint32_t ErrorMessageStringId(uint32_t code);
+// Every code the table maps, then every code the program raises that shows
+// the string of its own id.
+void ForEachErrorMessageCode(void (*visit)(uint32_t code, void* context), void* context);
 int32_t ShowUiStringMessage(HWND owner, uint32_t id, uint32_t flags);
 void ShowWarningText(HWND owner, WideView text);
 // IDS_ONLY_FIRST_GROUPS with the number.

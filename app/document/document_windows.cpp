@@ -1,5 +1,7 @@
 #include "app/document/document_windows.h"
 
+#include <algorithm>
+
 #include "app/base/dialog_keyboard.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
@@ -195,9 +197,19 @@ void GetNewChildPosition(int32_t kind, int32_t& x, int32_t& y)
         x = y = CW_USEDEFAULT;
         return;
     }
-    const int32_t n = CountCascadeWindows();
+    // Each window steps down one caption; once the next would begin below
+    // the middle of the client area, the cascade starts again at the top, so
+    // that a new report never opens off the bottom of the area.
+    const int32_t step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    int32_t places = 0x7FFFFFFF;
+    RECT area{};
+    if (IsLiveWindow(g_mdiClient) && GetClientRect(g_mdiClient, &area) && step > 0) {
+        const int32_t room = (area.bottom - area.top) / 2 - 10;
+        places = room > 0 ? room / step + 1 : 1;
+    }
+    const int32_t n = CountCascadeWindows() % places;
     x = 10 + 2 * n * GetSystemMetrics(SM_CXFRAME);
-    y = 10 + n * GetSystemMetrics(SM_CYCAPTION) + n * GetSystemMetrics(SM_CYFRAME);
+    y = 10 + n * step;
 }
 
 ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin,
@@ -219,6 +231,11 @@ ChildPlacement FitChildWindowRect(HWND parent, bool atMargin, int32_t margin,
     const int32_t highest = client.bottom - client.top - 2 * margin;
     fitted.width = stored.width < widest ? stored.width : widest;
     fitted.height = stored.height < highest ? stored.height : highest;
+    // A window left near the lower right, or as large as the area, moves
+    // in so that the whole of it is inside: the client never opens with a
+    // window hanging off its edge.
+    if (fitted.x + fitted.width > widest + margin) fitted.x = std::max(margin, widest + margin - fitted.width);
+    if (fitted.y + fitted.height > highest + margin) fitted.y = std::max(margin, highest + margin - fitted.height);
     return fitted;
 }
 

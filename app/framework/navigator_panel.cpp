@@ -102,8 +102,10 @@ void ResizePanel(HWND panel, int32_t width)
 LRESULT ForwardedCommand(HWND panel, WPARAM command)
 {
     BusyWait(100);
-    HTREEITEM item = Navigator.contextItem;
-    if (!item) return 0;
+    HTREEITEM item = NavigatorCommandItem();
+    // A command that cannot act on the item (run as new on a folder, say)
+    // is ignored: it never does another command's work.
+    if (!item || !NavigatorCommandEnabled(static_cast<uint32_t>(command))) return 0;
     switch (command) {
     case kNavigatorOpenCommand: OpenNavigatorItem(item, false); break;
     case kNavigatorRecallAsNewCommand: OpenNavigatorItem(item, true); break;
@@ -511,14 +513,12 @@ LRESULT CALLBACK NavigatorPanelProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_CTLCOLOREDIT: ApplyCommandStates(false); return DefWindowProcW(window, message, wParam, lParam);
     case WM_NOTIFY: return OnNotify(window, wParam, lParam);
     case kNavigatorCommandMessage: return ForwardedCommand(window, wParam);
-    case kNavigatorResetMessage:
-        if (Navigator.contextItem) ResetNavigator(false);
-        return 0;
+    case kNavigatorResetMessage: ResetNavigator(false); return 0;
     case kNavigatorToggleMessage:
-        if (Navigator.contextItem) ToggleNavigatorItem(Navigator.contextItem);
+        if (HTREEITEM item = NavigatorCommandItem()) ToggleNavigatorItem(item);
         return 0;
     case kNavigatorActivateFixedMessage:
-        if (Navigator.contextItem) ActivateFixedRootItem(Navigator.contextItem);
+        if (NavigatorCommandEnabled(kNavigatorActivateCommand)) ActivateFixedRootItem(NavigatorCommandItem());
         return 0;
     case kNavigatorNewNotesMessage: NewNotesItemFromNavigator(false); return 0;
     case 0x8013:

@@ -58,6 +58,12 @@ constexpr uint32_t kNavigatorNewNotesCommand = 1931;
 constexpr uint32_t kNavigatorDuplicateCommand = 1940;
 constexpr uint32_t kNavigatorRecallAsNewCommand = 1989;
 constexpr uint32_t kNavigatorResetCommand = 1996;
+// The item the commands act on: the one selected in the tree (a right
+// click selects the item it opens the menu for); none without a selection.
+HTREEITEM NavigatorCommandItem();
+// Whether the command can act on that item, for the frame's menu: false
+// without the panel.
+bool NavigatorCommandEnabled(uint32_t command);
 
 // The module state of the panel.
 struct NavigatorPanelState

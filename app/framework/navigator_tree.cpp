@@ -157,6 +157,10 @@ void ShowContextMenu()
     HTREEITEM item = nullptr;
     if (!HitTestNavigator(screen, item)) return;
     Navigator.contextItem = item;
+    // The item right-clicked becomes the selected one, so that the menu's
+    // command and the Tools menu's commands act on the item the user sees
+    // marked.
+    if (Navigator.tree) SendMessageW(Navigator.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     int32_t index = 0;
     if (IsTypeNodeItem(item)) {
         BringPanelToTop();
@@ -659,4 +663,41 @@ void ResetNavigator(bool)
     HWND tree = Tree();
     HTREEITEM saved = NavigatorFixedItems[kNavigatorSavedAnalysesItem].treeItem;
     if (tree && saved) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(saved));
+}
+
+HTREEITEM NavigatorCommandItem()
+{
+    return Navigator.currentItem ? Navigator.currentItem : Navigator.contextItem;
+}
+
+bool NavigatorCommandEnabled(uint32_t command)
+{
+    if (!Navigator.panel || !IsWindow(Navigator.panel)) return false;
+    if (command == kNavigatorResetCommand || command == kNavigatorNewNotesCommand) return true;
+    HTREEITEM item = NavigatorCommandItem();
+    if (!item) return false;
+    int32_t index = 0;
+    const bool fixed = FindFixedRootItem(item, index);
+    const bool notes = FindNotesItemByTreeItem(item) != nullptr;
+    const SavedAnalysisNode* node = FindSavedAnalysisNode(item);
+    const bool analysis = node && node->item && !node->folder;
+    // The notes item opens new notes only while the document has none; the
+    // saved-analyses item opens nothing.
+    const bool fixedOpens = fixed && index != kNavigatorSavedAnalysesItem && (index != kNavigatorNotesItem || !HasNotes());
+    switch (command) {
+    case kNavigatorOpenCommand: return fixedOpens || notes || analysis;
+    case kNavigatorActivateCommand: return fixedOpens;
+    case kNavigatorRecallAsNewCommand: {
+        if (!analysis) return false;
+        for (uint32_t type : kNoRecallAsNewTypes)
+            if (node->item->typeId == type) return false;
+        return true;
+    }
+    case kNavigatorDuplicateCommand: return analysis;
+    case kNavigatorRenameCommand:
+    case kNavigatorDeleteCommand: return analysis || notes;
+    case kNavigatorExpandCommand:
+    case kNavigatorCollapseCommand: return HasChildren(item);
+    default: return false;
+    }
 }

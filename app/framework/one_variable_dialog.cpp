@@ -628,6 +628,30 @@ void HandleOneVariableCommand(HWND dialog, int32_t command, int32_t notification
 
 } // namespace
 
+namespace {
+
+bool FieldEmpty(uint16_t field)
+{
+    WCHAR text[kNameCapacity] = {};
+    GetDialogText(field, WideSpan(text));
+    return text[0] == 0;
+}
+
+// A procedure's dialog opened afresh (its caller gave no variable and no
+// criterion) shows the variable and the criterion of the last accepted
+// one-variable dialog; the small dialogs of a subgroup, the case
+// identification and the export criterion keep their own.
+void OfferRememberedVariable(int32_t kind)
+{
+    if (kind == kCaseIdentificationKind || kind == kSubgroupKind || kind == kExportFilterKind) return;
+    if (GetOptionByte(Memory(), M::Remembered) == 0) return;
+    if (!FieldEmpty(F::Name1) || !FieldEmpty(F::Name9)) return;
+    CopyTextField(F::Name1, M::Name1, false);
+    CopyTextField(F::Name9, M::Name9, false);
+}
+
+} // namespace
+
 bool RunOneVariableDialog(int32_t kind, OneVariableEntries& entries)
 {
     SetDialogInt(F::DialogKind, kind);
@@ -644,6 +668,7 @@ bool RunOneVariableDialog(int32_t kind, OneVariableEntries& entries)
             if (entries.Options[n - 1] != -1) SetDialogInt(F::Option(n), entries.Options[n - 1]);
         SetDialogInt(F::Option(5), entries.Options[4]);
         SetDialogInt(F::Option(6), entries.Options[5]);
+        OfferRememberedVariable(kind);
     }
     const KindRow* row = nullptr;
     for (const KindRow& r : kKinds)

@@ -42,7 +42,8 @@ constexpr uint32_t kLinkUrlUnits = 260;
 constexpr uint32_t kHeaderBytes = sizeof(LinkValuesHeader);
 constexpr uint32_t kFileOrigin = 0;  // FILE_BEGIN
 constexpr uint32_t kSeekFailed = 0xFFFFFFFFu;
-constexpr uint32_t kSaveDecimals = 8;
+// Saved values show the decimals each needs, as the data tools' columns do:
+// a residual of -6.58 is -6.58, not -6.58000000.
 constexpr int32_t kAutomaticDecimals = -1;
 // The kinds of the columns the save links write.
 constexpr int32_t kColumnKindResiduals = 110;
@@ -180,15 +181,15 @@ struct SavePlan {
 bool PlanSave(int32_t mode, const LinkValues& v, SavePlan& plan)
 {
     const LinkValuesHeader& h = v.Header;
-    plan.Decimals = kSaveDecimals;
+    plan.Decimals = kAutomaticDecimals;
     if (mode == 1 && h.AnalysisCode == kLinkCodeZScores) {
-        plan = {u"zscores", kColumnKindZScores, IDS_LINK_ZSCORES_TITLE, &v.B, false, kSaveDecimals};
+        plan = {u"zscores", kColumnKindZScores, IDS_LINK_ZSCORES_TITLE, &v.B, false, kAutomaticDecimals};
     } else if (mode == 1) {
-        plan = {u"Resid", kColumnKindResiduals, IDS_LINK_RESIDUALS_TITLE, &v.A, h.FlagA == 1, kSaveDecimals};
+        plan = {u"Resid", kColumnKindResiduals, IDS_LINK_RESIDUALS_TITLE, &v.A, h.FlagA == 1, kAutomaticDecimals};
     } else if (mode == 2 && h.AnalysisCode == kLinkCodePrognosticIndex) {
-        plan = {u"PI", kColumnKindPredicted, IDS_LINK_PROGNOSTIC_TITLE, &v.B, h.FlagB == 1, kSaveDecimals};
+        plan = {u"PI", kColumnKindPredicted, IDS_LINK_PROGNOSTIC_TITLE, &v.B, h.FlagB == 1, kAutomaticDecimals};
     } else if (mode == 2) {
-        plan = {u"Pred", kColumnKindPredicted, IDS_LINK_PREDICTED_TITLE, &v.B, h.FlagB == 1, kSaveDecimals};
+        plan = {u"Pred", kColumnKindPredicted, IDS_LINK_PREDICTED_TITLE, &v.B, h.FlagB == 1, kAutomaticDecimals};
     } else if (mode == 3) {
         plan = {u"Diff", kColumnKindDifferences, IDS_LINK_DIFFERENCES_TITLE, &v.A, false, kAutomaticDecimals};
     } else {

@@ -677,7 +677,9 @@ void PrepareReportIcons()
 {
     GetReportIconsFolder(WideSpan(g_iconsFolder));
     WCHAR marker[kReportPathCapacity] = {};
-    ConcatStrings(WideSpan(marker), WideView(g_iconsFolder), u"v3.txt");
+    // The marker names the set: a folder copied from an earlier set (without
+    // the keep image) is copied again.
+    ConcatStrings(WideSpan(marker), WideView(g_iconsFolder), u"v4.txt");
     if (DiskFileExists(WideView(marker))) return;
     WCHAR source[kReportPathCapacity] = {};
     GetProgramFolder(WideSpan(source));
@@ -942,8 +944,10 @@ void ComputeReportWindowSize(bool childView, const ReportState* state, const LOG
 
     const int64_t clientWidth = client.right - client.left;
     const int64_t clientHeight = client.bottom - client.top;
-    if (w > clientWidth) w = std::max<int64_t>(clientWidth - x - 16, 300);
-    if (h > clientHeight) {
+    // The window stays inside the client area from its cascade place on;
+    // a page cut by it scrolls.
+    if (x + w > clientWidth) w = std::max<int64_t>(clientWidth - x - 16, 300);
+    if (y + h > clientHeight) {
         h = std::max<int64_t>(clientHeight - y - 16, 100);
         w += GetSystemMetrics(SM_CXVSCROLL);
     }
@@ -1168,6 +1172,11 @@ void BeginReportFooter(int32_t width)
     WriteIconLink("HELP", "help", size, IDS_REPORT_HELP_LINK);
     WriteFragment(u"&nbsp;");
     WriteIconLink("PRINT", "print", size, IDS_REPORT_PRINT_LINK);
+    // A page that keeps an analysis offers to add it to the saved analyses.
+    if (g_current->Analysis) {
+        WriteFragment(u"&nbsp;");
+        WriteIconLink("ADDTONAMED", "keep", size, IDS_REPORT_KEEP_LINK);
+    }
     WriteFragment(u"</p>");
     WriteFragment(u"</div>");
     WriteStructure(u"</td>");

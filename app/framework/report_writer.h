@@ -111,7 +111,7 @@ void FreeReportState(ReportState*& state);
 ReportState* CurrentReportState();
 
 // Copies the footer's icons into the icons folder of the temporary folder
-// once per folder (marked by "v3.txt").
+// once per folder (marked by "v4.txt").
 void PrepareReportIcons();
 // The icons folder, with its final separator.
 void GetReportIconsFolder(WideSpan destination);

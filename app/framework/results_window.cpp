@@ -18,6 +18,7 @@
 #include "app/framework/page_files.h"
 #include "app/framework/pending.h"
 #include "app/framework/report_links.h"
+#include "app/framework/saved_analyses.h"
 #include "lang/resource_ids.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
@@ -610,5 +611,11 @@ void LendResultsWindowToReportWriter()
 {
     ReportWindowSeams seams = GetReportWindowSeams();
     seams.CreateResultsWindow = CreateResultsWindow;
+    // The report's add command keeps its analysis in the document's list
+    // of saved analyses, which the navigator shows.
+    seams.AddSavedAnalysis = [](const SavedAnalysis& item) {
+        AddSavedAnalysis(&item);
+        return true;
+    };
     SetReportWindowSeams(seams);
 }

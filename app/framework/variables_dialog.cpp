@@ -462,12 +462,77 @@ void StoreFamilySelection(int32_t kind)
     Byte(stored, 1);
 }
 
+namespace {
+
+// The names a family remembers and a new dialog of it offers: the record's
+// dialog field, and the block field that holds the family's copy.
+struct FamilyName {
+    uint16_t field;
+    uint16_t copy;
+};
+struct FamilyNames {
+    Fam family;
+    uint16_t stored;
+    FamilyName names[3];
+};
+constexpr FamilyNames kFamilyNames[] = {
+    {Fam::A, B::AStored, {{F::Name1, B::AName1}, {F::Name(2), B::AName2}, {F::Name9, B::ACriterion}}},
+    {Fam::B, B::BStored, {{F::Name1, B::BName1}, {F::Name(2), B::BName2}, {F::Name9, B::BCriterion}}},
+    {Fam::C, B::CStored, {{F::Name1, B::CName1}, {F::Name(2), B::CName2}, {F::Name9, B::CCriterion}}},
+    {Fam::D, B::DStored, {{F::Name1, B::DName1}, {F::Name(2), B::DName2}, {F::Name9, B::DCriterion}}},
+    {Fam::E, B::EStored, {{F::Name1, B::EName1}, {F::Name(7), B::EName7}, {F::Name9, B::ECriterion}}},
+    {Fam::F, B::FStored, {{F::Name1, B::FName1}, {F::Name(7), B::FName7}, {F::Name9, B::FCriterion}}},
+    {Fam::G, B::GStored, {{F::Name1, B::GName1}, {F::Name(2), B::GName1 + 10}, {F::Name9, B::GCriterion}}},
+    {Fam::H, B::HStored, {{F::Name1, B::HName1}, {F::Name(2), B::HName2}, {F::Name9, B::HCriterion}}},
+    {Fam::I, B::IStored, {{F::Name1, B::IName1}, {0, 0}, {F::Name9, B::ICriterion}}},
+    {Fam::J, B::JStored, {{F::Name1, B::JName1}, {F::Name(2), B::JName2}, {F::Name9, B::JCriterion}}},
+    {Fam::K, B::KStored, {{F::Name1, B::KName1}, {F::Name(2), B::KName1 + 10}, {0, 0}}},
+    {Fam::L, B::LStored, {{F::Name1, B::LName1List}, {F::Name(2), B::LName2}, {F::Name9, B::LCriterion}}},
+};
+
+bool FieldEmpty(uint16_t field)
+{
+    NameString text;
+    GetDialogText(field, text);
+    return text.length() == 0;
+}
+
+// A dialog opened afresh (its caller gave no variable and no criterion)
+// shows the variables and the criterion last accepted in its family, as
+// the record keeps them; a caller's own names (a saved analysis edited as
+// new, a link's context) are left as they are.
+void OfferFamilyNames(const VariablesDialogKind& row)
+{
+    if (row.family == Fam::M) {
+        const TwoSampleSelection* shared = GetTwoSampleSelection();
+        const uint16_t fields[4] = {F::Name1, F::Name(2), F::Name9, F::Name10};
+        if (!shared || !shared->stored) return;
+        for (uint16_t field : fields)
+            if (!FieldEmpty(field)) return;
+        for (int32_t i = 0; i < 4; ++i) SetDialogText(fields[i], WideView(shared->names[i]));
+        return;
+    }
+    for (const FamilyNames& family : kFamilyNames) {
+        if (family.family != row.family) continue;
+        if (GetOptionByte(Record(), family.stored) == 0) return;
+        for (const FamilyName& name : family.names)
+            if (name.field && !FieldEmpty(name.field)) return;
+        for (const FamilyName& name : family.names)
+            if (name.field) CopyName(name.field, name.copy);
+        return;
+    }
+}
+
+} // namespace
+
 bool RunVariablesDialog(int32_t kind, VariablesDialogEntries& entries, const uint8_t* properties)
 {
     SetDialogInt(F::DialogKind, kind);
-    if (!RecallingRecentCommand()) CopyEntriesIn(entries, properties);
+    const bool recalling = RecallingRecentCommand();
+    if (!recalling) CopyEntriesIn(entries, properties);
     const VariablesDialogKind* row = FindVariablesDialogKind(kind);
     if (!row) return false;
+    if (!recalling) OfferFamilyNames(*row);
     const VariableDialogServices& help = GetVariableDialogServices();
     if (help.SetCurrentHelpId) help.SetCurrentHelpId(row->helpId);
     const int32_t answer =

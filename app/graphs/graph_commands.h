@@ -9,6 +9,7 @@
 #include "app/base/edit_messages.h"
 #include "app/base/window_kinds.h"
 #include "app/graphs/graph_window.h"
+#include "lang/resource_ids.h"
 
 // Private messages besides the Edit menu's questions (edit_messages.h) and
 // the kind question (window_kinds.h).
@@ -32,7 +33,6 @@ enum GraphCommand : uint32_t {
     kCmdSaveGraphAs = 1798,
     kCmdPrintGraph = 1801,
     kCmdGraphInformation = 1885,
-    kCmdFormatAxes = 1886,
     kCmdToggleGridLines = 1891,
     kCmdStoreAnalysis = 1904,
     kCmdCaptureWindow = 1924,
@@ -56,6 +56,8 @@ enum GraphCommand : uint32_t {
     kCmdResetFormat = 2013,
     kCmdInsertRangeBar = 2040,
     kCmdSaveToWord = 2046,
+    // The frame's Graph axes command, which has a number of its own.
+    kCmdFormatAxes = ID_FORMAT_GRAPH_AXES,
 };
 // The undo kind the frame's Undo item names (UI string 1300 + it).
 constexpr LRESULT kGraphUndoKind = 50;

@@ -210,7 +210,7 @@ constexpr int32_t kFormatButtons[] = {IDC_LABEL_BOLD, IDC_LABEL_ITALIC, IDC_LABE
                                       IDC_LABEL_SUPERSCRIPT};
 constexpr int32_t kAlignButtons[] = {IDC_LABEL_ALIGN_LEFT, IDC_LABEL_ALIGN_CENTRE, IDC_LABEL_ALIGN_RIGHT};
 // The strip's pictures of the three alignments.
-constexpr int32_t kAlignIcons[] = {15, 16, 17};
+constexpr int32_t kAlignIcons[] = {17, 18, 19};
 
 void ReadObjectText(HWND page)
 {

@@ -313,11 +313,23 @@ std::u16string DecodeScriptFileBytes(const uint8_t* bytes, size_t count)
 std::string EncodeScriptText(std::u16string_view text)
 {
     if (text.empty() || text.size() > static_cast<size_t>(INT_MAX / 3)) return {};
-    const int length = static_cast<int>(text.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    // The editor ends its lines with a bare CR, which other programs here
+    // show as one long line: a file gets an LF for each CR, LF or CR LF.
+    std::u16string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            lines += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            lines += text[i];
+        }
+    }
+    const int length = static_cast<int>(lines.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, lines.data(), length, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return {};
     std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, lines.data(), length, bytes.data(), n, nullptr, nullptr);
     return bytes;
 }
 

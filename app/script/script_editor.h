@@ -11,7 +11,7 @@
 // shown document is saved.
 //
 // Script files hold the text alone in UTF-8, without a byte-order mark and
-// without a terminating zero; the text is written with the line ends the
+// without a terminating zero; each line ends with an LF, whatever the
 // editor delivers (a CR for each line end). Reading takes the bytes up to
 // the end or the first zero byte: a byte-order mark stays as U+FEFF, a bad
 // sequence reads as U+FFFD, and the editor takes a CR, an LF and a CR LF

@@ -50,7 +50,9 @@ constexpr int32_t kLastPaneMenuButton = 2079;
 // The pane menus' commands, sent to their pane as the menu command message.
 constexpr uint32_t kDeleteScriptFilesCommand = 2082;
 constexpr uint32_t kOpenScriptFilesCommand = 2083;
-constexpr uint32_t kCloseAllScriptsCommand = 1860;
+// Closing every script has a number of its own: 1860 is the frame's Close
+// all, which closes the document windows.
+constexpr uint32_t kCloseAllScriptsCommand = 2086;
 constexpr uint32_t kClearConsoleCommand = 2081;
 
 // The menu commands that reach the window from the frame.

@@ -179,8 +179,8 @@ const ProcedureCommand ProcedureCommands[kProcedureCommandCount] = {
     {ID_GRAPHS_CLUSTERED_MULTIPLE_VARIABLES_GRAPHS, "RunClusteredMultipleVariablesGraph",
      ArgumentKind::FromScriptVariant, 0, 0, IDS_TITLE_GRAPHS_CLUSTERED_MULTIPLE_VARIABLES_GRAPHS,
      false},
-    {ID_TOOLS_RANDOM_SAMPLE, "CreateRandomColumn", ArgumentKind::None, 0, 0,
-     IDS_TITLE_TOOLS_RANDOM_SAMPLE, false},
+    {ID_TOOLS_RANDOM_NUMBERS, "CreateRandomColumn", ArgumentKind::None, 0, 0,
+     IDS_TITLE_TOOLS_RANDOM_NUMBERS, false},
     {ID_TOOLS_RANK_CASES, "RankCases", ArgumentKind::None, 0, 0, IDS_TITLE_TOOLS_RANK_CASES, false},
     {ID_TOOLS_Z_SCORES, "CreateZScores", ArgumentKind::None, 0, 0, IDS_TITLE_TOOLS_Z_SCORES, false},
     {ID_TOOLS_PERCENTILE_RANKS, "CreatePercentileRanks", ArgumentKind::None, 0, 0,
@@ -384,6 +384,14 @@ void Arrange(const FrameCommandCall& call)
     if (MdiClientWindow) SendMessageW(MdiClientWindow, static_cast<UINT>(call.argument), 0, 0);
 }
 void CloseAllWindows(const FrameCommandCall&) { EnumMdiChildren(MdiClientWindow, WM_CLOSE, 0); }
+// The document window in front is asked to close, as its close box asks it:
+// a graph with changes still asks whether to keep them.
+void CloseActiveWindow(const FrameCommandCall&)
+{
+    HWND child = MdiClientWindow ? reinterpret_cast<HWND>(SendMessageW(MdiClientWindow, WM_MDIGETACTIVE, 0, 0))
+                                 : nullptr;
+    if (child && IsWindow(child)) SendMessageW(child, WM_CLOSE, 0, 0);
+}
 void Help(const FrameCommandCall&)
 {
     KeyboardHelpRequested = 1;
@@ -436,7 +444,9 @@ void ToggleNavigator(const FrameCommandCall&)
     else AnalysisNavigator(MainWindow);
     Options.ShowNavigatorPanel[FullScreenMode] = wasShown ? 0 : 1;
 }
-void Format(const FrameCommandCall& call) { HandleFormatCommand(call.id, false, call.code == 1); }
+// A button of the format toolbar has changed its own state when it sends
+// its command; a menu item and a key have not, so they change it first.
+void Format(const FrameCommandCall& call) { HandleFormatCommand(call.id, false, call.lParam == 0); }
 void FormatFont(const FrameCommandCall& call)
 {
     if (call.code == 1) HandleFormatCommand(call.id, true, false);
@@ -457,7 +467,7 @@ void ToggleToolbar2(const FrameCommandCall&)
     ShowToolbar(2, shown != 0);
 }
 void FullScreen(const FrameCommandCall&) { SetFullScreenMode(false); }
-void Auxiliary(const FrameCommandCall&) { ShowCitationDialog(); }
+void Citation(const FrameCommandCall&) { ShowCitationDialog(); }
 void English(const FrameCommandCall&) { SetLanguages(1, 1); }
 void RepeatLast(const FrameCommandCall&)
 {
@@ -477,7 +487,7 @@ const FrameCommand kFrameCommands[] = {
     {ID_FILE_SAVE, ID_FILE_SAVE, Save, 0},
     {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, Save, 1},
     {ID_FILE_EXPORT, ID_FILE_EXPORT, Export, 0},
-    {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT, ForwardToChild, 0},
+    {ID_FILE_PAGE_SETUP, ID_FILE_PRINT, ForwardToChild, 0},
     {ID_FILE_EXIT, ID_FILE_EXIT, Exit, 0},
     {ID_EDIT_UNDO, ID_EDIT_SELECT_ALL, Edit, 0},
     {ID_EDIT_INSERT_ROWS, ID_EDIT_REMOVE_COLUMNS, EditFamily, 0},
@@ -507,54 +517,54 @@ const FrameCommand kFrameCommands[] = {
     {ID_HELP_REGISTER, ID_HELP_REGISTER, HelpLink, 8},
     {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, ForwardToChild, 0},
     {ID_HELP_SUPPORT, ID_HELP_SUPPORT, HelpLink, 9},
-    {ID_FORMAT_GRAPH_INFORMATION, ID_FORMAT_GRAPH_AXES, ForwardToChild, 0},
-    {ID_VIEW_SHOW_VALUE_LABELS, ID_VIEW_SHOW_VALUE_LABELS, ForwardToChild, 0},
+    {ID_FORMAT_GRAPH_INFORMATION, ID_EDIT_SELECTION_SUMMARY, ForwardToChild, 0},
+    {ID_VIEW_GRID_LINES, ID_VIEW_GRID_LINES, ForwardToChild, 0},
     {ID_WINDOW_SHOW_SPREADSHEET_VIEW, ID_WINDOW_HIDE_SPREADSHEET_VIEW, ChildState, 0},
     {ID_HELP_HOW_TO, ID_HELP_HOW_TO, HelpLink, 1},
     {ID_TOOLS_CASE_IDENTIFICATION_VARIABLE, ID_TOOLS_CASE_IDENTIFICATION_VARIABLE,
      CaseIdentification, 0},
-    {ID_TOOLS_OPEN_SAVED_ANALYSIS, ID_TOOLS_DELETE_SAVED_ANALYSIS, Navigator, 0},
+    {ID_TOOLS_OPEN_SAVED_ANALYSIS, ID_TOOLS_RENAME_SAVED_ANALYSIS, Navigator, 0},
     {ID_VIEW_CONTENTS_BAR, ID_VIEW_CONTENTS_BAR, ToggleNavigator, 0},
-    {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_IN, ForwardToChild, 0},
-    {ID_TOOLS_COPY_SAVED_ANALYSIS, ID_TOOLS_PASTE_SAVED_ANALYSIS, Navigator,
-     kNavigatorCopyPasteMessage},
-    {ID_TOOLS_SORT_SAVED_ANALYSES, ID_TOOLS_SORT_SAVED_ANALYSES, Navigator, kNavigatorSortMessage},
+    {ID_TOOLS_ADD_TO_SAVED_ANALYSES, ID_TOOLS_ADD_TO_SAVED_ANALYSES, ForwardToChild, 0},
+    {ID_TOOLS_EXPAND_ITEM, ID_TOOLS_COLLAPSE_ITEM, Navigator, kNavigatorToggleMessage},
+    {ID_TOOLS_OPEN_CONTENTS_ITEM, ID_TOOLS_OPEN_CONTENTS_ITEM, Navigator, kNavigatorActivateFixedMessage},
     {ID_HELP_QUICK_START, ID_HELP_QUICK_START, HelpLink, 2},
     {ID_HELP_FREQUENTLY_ASKED_QUESTIONS, ID_HELP_FREQUENTLY_ASKED_QUESTIONS, HelpLink, 3},
     {ID_HELP_WEB_SITE, ID_HELP_WEB_SITE, HelpLink, 4},
     {ID_HELP_CHECK_FOR_UPDATES, ID_HELP_CHECK_FOR_UPDATES, HelpLink, 5},
     {ID_EDIT_FILL_DOWN, ID_TOOLS_INCLUDE_CASES, ForwardToChild, 0},
-    {ID_TOOLS_EXPAND_ALL, ID_TOOLS_EXPAND_ALL, Navigator, kNavigatorExpandAllMessage},
-    {ID_VIEW_ZOOM_OUT, ID_VIEW_FIT_IN_WINDOW, ForwardToChild, 0},
-    {ID_TOOLS_COLLAPSE_ALL, ID_TOOLS_COLLAPSE_ALL, Navigator, 0},
+    {ID_TOOLS_NEW_NOTES, ID_TOOLS_NEW_NOTES, Navigator, kNavigatorNewNotesMessage},
+    {ID_FORMAT_GRAPH_BACKGROUND, ID_FILE_PRINT_YOUDEN_PLOTS, ForwardToChild, 0},
+    {ID_TOOLS_DUPLICATE_SAVED_ANALYSIS, ID_TOOLS_DUPLICATE_SAVED_ANALYSIS, Navigator, 0},
     {ID_VIEW_FONT, ID_VIEW_SMALLER_TEXT, ForwardToChild, 0},
-    {ID_FORMAT_BOLD, ID_FORMAT_DECREASE_DECIMALS, Format, 0},
-    {ID_FORMAT_FONT_COLOUR, ID_FORMAT_FONT_COLOUR, Format, 0},
+    {ID_FORMAT_BOLD, ID_FORMAT_ALIGN_RIGHT, Format, 0},
+    {ID_FORMAT_BULLETS, ID_FORMAT_BULLETS, Format, 0},
     {ID_FORMAT_FONT_NAME, ID_FORMAT_FONT_SIZE, FormatFont, 0},
     {ID_FORMAT_GRAPH_FORMAT, ID_FORMAT_GRAPH_FORMAT, ForwardToChild, 0},
     {ID_VIEW_STANDARD_TOOLBAR, ID_VIEW_STANDARD_TOOLBAR, ToggleToolbar, 0},
     {ID_VIEW_FORMAT_TOOLBAR, ID_VIEW_FORMAT_TOOLBAR, ToggleToolbar, 1},
-    {ID_VIEW_REFRESH, ID_VIEW_REFRESH, ForwardToChild, 0},
+    {ID_EDIT_CHOOSE_FROM_LIST, ID_EDIT_CHOOSE_FROM_LIST, ForwardToChild, 0},
     {ID_TOOLS_SCRIPT_WINDOW, ID_TOOLS_SCRIPT_WINDOW, ScriptWindow, 0},
-    {ID_VIEW_PREVIOUS_VIEW, ID_VIEW_PREVIOUS_VIEW, ForwardToChild, 0},
-    {ID_FORMAT_CHARACTER_FORMAT, ID_FORMAT_CHARACTER_FORMAT, Format, 0},
+    {ID_CHILD_SPARE_COMMAND, ID_CHILD_SPARE_COMMAND, ForwardToChild, 0},
+    {ID_FORMAT_SHADOW, ID_FORMAT_SHADOW, Format, 0},
     {ID_VIEW_LARGE_TOOLBAR, ID_VIEW_LARGE_TOOLBAR, ToggleToolbar2, 0},
-    {ID_TOOLS_SAVE_ANALYSIS_AS_NOTES, ID_TOOLS_SAVE_ANALYSIS_AS_NOTES, Navigator, 0},
-    {ID_VIEW_NEXT_VIEW, ID_VIEW_NEXT_VIEW, ForwardToChild, 0},
+    {ID_TOOLS_EDIT_AS_NEW_ANALYSIS, ID_TOOLS_EDIT_AS_NEW_ANALYSIS, Navigator, 0},
+    {ID_TOOLS_RUN_AS_NEW_ANALYSIS, ID_TOOLS_RUN_AS_NEW_ANALYSIS, ForwardToChild, 0},
     {ID_EDIT_GO_TO_CELL, ID_EDIT_GO_TO_CELL, ForwardToChild, 0},
-    {ID_TOOLS_PROPERTIES_OF_SAVED_ANALYSIS, ID_TOOLS_PROPERTIES_OF_SAVED_ANALYSIS, Navigator,
-     kNavigatorPropertiesMessage},
+    {ID_TOOLS_SHOW_SAVED_ANALYSES, ID_TOOLS_SHOW_SAVED_ANALYSES, Navigator, kNavigatorResetMessage},
     {ID_FORMAT_GRAPH_LEGEND, ID_FORMAT_GRAPH_LEGEND, ForwardToChild, 0},
     {ID_VIEW_FULL_SCREEN, ID_VIEW_FULL_SCREEN, FullScreen, 0},
     {ID_FORMAT_ADD_TEXT_BOX, ID_FORMAT_ADD_LINE, ForwardToChild, 0},
     {ID_FORMAT_ADD_ELLIPSE, ID_FORMAT_RESET_GRAPH_FORMAT, ForwardToChild, 0},
     {ID_FORMAT_REMOVE_ICONS, ID_FORMAT_REMOVE_ICONS, ForwardToChild, 0},
-    {ID_TOOLS_AUXILIARY_TOOL, ID_TOOLS_AUXILIARY_TOOL, Auxiliary, 0},
+    {ID_HELP_CITATION, ID_HELP_CITATION, Citation, 0},
     {ID_FORMAT_ADD_RANGE_BAR, ID_FORMAT_ADD_RANGE_BAR, ForwardToChild, 0},
     {ID_TOOLS_ENGLISH_INTERFACE, ID_TOOLS_ENGLISH_INTERFACE, English, 0},
-    {ID_TOOLS_SEND_SELECTION, ID_TOOLS_SEND_REPORT, ForwardToChild, 0},
-    {ID_TOOLS_CLOSE_WINDOW, ID_TOOLS_CLOSE_WINDOW, ForwardToChild, 0},
+    {ID_EDIT_SORT_ASCENDING, ID_EDIT_SORT_DESCENDING, ForwardToChild, 0},
+    {ID_FILE_SAVE_TO_WORD, ID_FILE_SAVE_TO_WORD, ForwardToChild, 0},
     {ID_TOOLS_REPEAT_LAST_COMMAND, ID_TOOLS_REPEAT_LAST_COMMAND, RepeatLast, 0},
+    {ID_FILE_CLOSE_WINDOW, ID_FILE_CLOSE_WINDOW, CloseActiveWindow, 0},
+    {ID_FORMAT_GRAPH_AXES, ID_FORMAT_GRAPH_AXES, ForwardToChild, 0},
 };
 
 HWND EditTarget()

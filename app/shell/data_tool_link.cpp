@@ -337,7 +337,7 @@ void ConnectDataTools()
                           &Options.PowerBoxCoxForm, &Options.StackNumbersFromNames});
 
     // --- the random numbers tool ---
-    ReplaceProcedureEntry(ID_TOOLS_RANDOM_SAMPLE, RunTool<CreateRandomColumn>);
+    ReplaceProcedureEntry(ID_TOOLS_RANDOM_NUMBERS, RunTool<CreateRandomColumn>);
     // --- end of the random numbers tool ---
     // --- the power transformation and stacking tools ---
     ReplaceProcedureEntry(ID_TOOLS_POWER_TRANSFORMATION, RunTool<CreatePowerTransformation>);

@@ -84,7 +84,10 @@ void FocusTopmostChild()
 
 void RefreshAfterDocumentChange(bool showDataWindow)
 {
-    if (ProcedureOptions == nullptr) InitProcedureOptions();
+    // A new or opened document starts the dialogs' memory afresh (the
+    // predictive-values plot and the summary-data calculators keep theirs);
+    // what the commands' snapshots hold comes back as each runs again.
+    InitProcedureOptions();
     StampDataChange();
     UpdateDocumentTitle(false);
     BroadcastToModelessDialogs(kMessageDocumentOpened);

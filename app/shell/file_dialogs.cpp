@@ -30,7 +30,7 @@ struct Filter {
 
 constexpr Filter kDataFiles[] = {
     {u"Quorvel file (*.qv1)", u"*.qv1"},
-    {u"Excel Worksheet (*.xls;*.xlsx;*xlsm)", u"*.xls;*.xlsx;*xlsm"},
+    {u"Excel Worksheet (*.xls;*.xlsx;*.xlsm)", u"*.xls;*.xlsx;*.xlsm"},
     {u"SPSS datafile (*.sav)", u"*.sav"},
     {u"OpenDocument Spreadsheet (*.ods)", u"*.ods"},
     {u"Text file (*.prn;*.csv;*.txt)", u"*.prn;*.csv;*.txt"},

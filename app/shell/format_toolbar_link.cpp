@@ -17,8 +17,8 @@ HWND g_fontNameBox = nullptr;
 HWND g_fontSizeBox = nullptr;
 
 // The two buttons that exclude each other: setting one clears the other.
-constexpr uint32_t kFirstOfPair = ID_FORMAT_ALIGN_LEFT;
-constexpr uint32_t kSecondOfPair = ID_FORMAT_CENTRE;
+constexpr uint32_t kFirstOfPair = ID_FORMAT_SUBSCRIPT;
+constexpr uint32_t kSecondOfPair = ID_FORMAT_SUPERSCRIPT;
 
 bool IsToggleCommand(uint32_t command)
 {
@@ -29,8 +29,8 @@ bool IsToggleCommand(uint32_t command)
     case kFormatAlignLeft:
     case kFormatCentre:
     case kFormatAlignRight:
-    case ID_FORMAT_FONT_COLOUR:
-    case ID_FORMAT_CHARACTER_FORMAT: return true;
+    case ID_FORMAT_BULLETS:
+    case ID_FORMAT_SHADOW: return true;
     default: return false;
     }
 }
@@ -102,6 +102,8 @@ void SetBoxText(HWND box, WideView text)
 
 } // namespace
 
+bool FormatToolbarPresent() { return g_panel != nullptr && IsWindow(g_panel); }
+
 void SetFormatToolbarHandles(HWND panel, HWND fontNameBox, HWND fontSizeBox)
 {
     g_panel = panel;
@@ -136,7 +138,7 @@ void UpdateFormatToolbar(uint32_t mask, WideView fontName, int32_t size, int32_t
     if (mask & kShowBold) SetButtonCheck(ID_FORMAT_BOLD, bold);
     if (mask & kShowItalic) SetButtonCheck(ID_FORMAT_ITALIC, italic);
     if (mask & kShowUnderline) SetButtonCheck(ID_FORMAT_UNDERLINE, underline);
-    if (mask & kShowCharacterFormat) SetButtonCheck(ID_FORMAT_CHARACTER_FORMAT, characterFormat);
+    if (mask & kShowCharacterFormat) SetButtonCheck(ID_FORMAT_SHADOW, characterFormat);
     if (mask & kShowExclusivePair) {
         SetButtonCheck(kFirstOfPair, firstOfPair);
         SetButtonCheck(kSecondOfPair, secondOfPair);
@@ -146,7 +148,7 @@ void UpdateFormatToolbar(uint32_t mask, WideView fontName, int32_t size, int32_t
         SetButtonCheck(kFormatAlignRight, alignment == 2);
         SetButtonCheck(kFormatCentre, alignment == 3);
     }
-    if (mask & kShowFontColour) SetButtonCheck(ID_FORMAT_FONT_COLOUR, fontColour);
+    if (mask & kShowFontColour) SetButtonCheck(ID_FORMAT_BULLETS, fontColour);
 }
 
 void InitFormatToolbarModule()

@@ -16,6 +16,9 @@
 
 // The panel and its two boxes; nulls clear them.
 void SetFormatToolbarHandles(HWND panel, HWND fontNameBox, HWND fontSizeBox);
+// Whether the format toolbar's buttons are there: they hold the states the
+// format commands send, so without them the commands have nothing to send.
+bool FormatToolbarPresent();
 
 // A format command of the toolbar, the menu or an accelerator. For a
 // button, toggleFirst (an accelerator's command) inverts it before its

@@ -55,6 +55,7 @@
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/menu.h"
 #include "platform/user.h"
 #include "support/startup.h"
 #include "support/themes.h"
@@ -63,6 +64,19 @@ HWND MainWindow = nullptr;
 HWND MdiClientWindow = nullptr;
 
 namespace {
+
+// Whether the menu is the menu bar or one of its submenus at any depth.
+bool IsMenuOfBar(HMENU bar, HMENU menu)
+{
+    if (!bar || !menu) return false;
+    if (bar == menu) return true;
+    const int count = GetMenuItemCount(bar);
+    for (int i = 0; i < count; ++i) {
+        if (IsMenuOfBar(GetSubMenu(bar, i), menu)) return true;
+    }
+    return false;
+}
+bool IsMenuOfMenuBar(HMENU menu) { return IsMenuOfBar(MainMenu, menu); }
 
 constexpr LPARAM kEndSessionCloseApp = 0x00000001;
 
@@ -247,6 +261,14 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_INITMENU:
         InitMenuStates(reinterpret_cast<HMENU>(wParam));
         return 0;
+    // A context menu the frame owns (a report's, the data window's) offers
+    // what the window in front can do, as the menu bar does; the shared
+    // popup is filled and greyed by the one who tracks it.
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(lParam) && !IsMenuOfMenuBar(reinterpret_cast<HMENU>(wParam)) &&
+            reinterpret_cast<HMENU>(wParam) != SharedPopupMenu())
+            InitMenuStates(reinterpret_cast<HMENU>(wParam));
+        return DefaultFrameHandling(window, message, wParam, lParam);
     case WM_MENUSELECT:
         ShowMenuItemHint(wParam, lParam, 0);
         SendToActiveChild(kMenuHighlightMessage, wParam, lParam);

@@ -26,12 +26,8 @@ constexpr UINT kChildHelpMessage = 32787;       // answer 1: the child showed it
 constexpr UINT kMenuHighlightMessage = 32795;
 constexpr UINT kChildStateCommandMessage = 32806;
 constexpr UINT kForwardedMessage = 32810;
-constexpr UINT kNavigatorCopyPasteMessage = 32811;
-constexpr UINT kNavigatorSortMessage = 32812;
-constexpr UINT kNavigatorExpandAllMessage = 32814;
 constexpr UINT kCommitEditMessage = 32817;
 constexpr UINT kFrameResizedMessage = 32827;
-constexpr UINT kNavigatorPropertiesMessage = 32843;
 constexpr UINT kOptionsChangedMessage = 32844;
 constexpr WPARAM kRefreshStatesRequest = 2000;
 // Posted to itself by a frame that agreed to an installer's close request:

@@ -15,6 +15,7 @@
 #include "app/graphs/graph_menus.h"
 #include "app/graphs/graph_record.h"
 #include "app/shell/application_record.h"
+#include "app/shell/format_toolbar_link.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/menus.h"
 #include "app/shell/options_area.h"
@@ -64,23 +65,22 @@ constexpr FixedTip kFixedTips[] = {
     {IDC_DIALOG_HELP, IDS_TIP_HELP},
     {ID_TOOLS_RECENT_COMMANDS, IDS_TIP_RECENT_COMMANDS},
     {ID_VIEW_CONTENTS_BAR, IDS_TIP_CONTENTS_BAR},
-    {ID_VIEW_ZOOM_IN, IDS_TIP_ZOOM},
+    {ID_TOOLS_ADD_TO_SAVED_ANALYSES, IDS_TIP_ZOOM},
     {ID_VIEW_FONT, IDS_TIP_FONT},
     {ID_VIEW_LARGER_TEXT, IDS_TIP_LARGER_TEXT},
     {ID_VIEW_SMALLER_TEXT, IDS_TIP_SMALLER_TEXT},
     {ID_FORMAT_GRAPH_FORMAT, IDS_TIP_FORMAT_GRAPH},
-    {ID_TOOLS_CLOSE_WINDOW, IDS_CLOSE_WINDOW_WORDS},
+    {ID_FILE_SAVE_TO_WORD, IDS_SAVE_TO_WORD_WORDS},
     {IDC_LABEL_SYMBOL_BUTTON, IDS_TIP_INSERT_SYMBOL},
 };
 
 // The format buttons whose tooltip is their command's menu hint.
 constexpr uint32_t kHintTips[] = {
-    ID_FORMAT_BOLD,      ID_FORMAT_ITALIC,          ID_FORMAT_UNDERLINE,  ID_FORMAT_ALIGN_LEFT,
-    ID_FORMAT_CENTRE,    ID_FORMAT_FONT_COLOUR,     ID_FORMAT_FONT_NAME,  ID_FORMAT_FONT_SIZE,
-    ID_FORMAT_CHARACTER_FORMAT, ID_EDIT_GO_TO_CELL,
+    ID_FORMAT_BOLD,    ID_FORMAT_ITALIC,    ID_FORMAT_UNDERLINE, ID_FORMAT_SUBSCRIPT, ID_FORMAT_SUPERSCRIPT,
+    ID_FORMAT_BULLETS, ID_FORMAT_FONT_NAME, ID_FORMAT_FONT_SIZE, ID_FORMAT_SHADOW,    ID_EDIT_GO_TO_CELL,
 };
 
-// The three number-format buttons say what they do to cells in the data
+// The three alignment buttons say what they do to cells in the data
 // window.
 struct DataTip
 {
@@ -88,16 +88,56 @@ struct DataTip
     uint32_t dataText;
 };
 constexpr DataTip kDataTips[] = {
+    {ID_FORMAT_ALIGN_LEFT, IDS_TIP_ALIGN_LEFT_CELLS},
+    {ID_FORMAT_CENTRE, IDS_TIP_CENTRE_CELLS},
     {ID_FORMAT_ALIGN_RIGHT, IDS_TIP_ALIGN_RIGHT_CELLS},
-    {ID_FORMAT_INCREASE_DECIMALS, IDS_TIP_MORE_DECIMALS},
-    {ID_FORMAT_DECREASE_DECIMALS, IDS_TIP_FEWER_DECIMALS},
 };
 
 // The commands enabled only while a document window is in front.
-constexpr uint32_t kWindowCommands[] = {ID_WINDOW_CASCADE,   ID_WINDOW_TILE,  ID_WINDOW_ARRANGE_ICONS,
-                                        ID_WINDOW_CLOSE_ALL, ID_FILE_PRINT,   ID_FILE_EXPORT};
+constexpr uint32_t kWindowCommands[] = {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_WINDOW_ARRANGE_ICONS,
+                                        ID_WINDOW_CLOSE_ALL, ID_FILE_CLOSE_WINDOW};
+
+// The windows a command the frame forwards to the window in front acts on,
+// by kind: anywhere else it is greyed, since the window would ignore it.
+constexpr uint32_t KindBit(int32_t kind) { return 1u << kind; }
+constexpr uint32_t kDocumentKinds = KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) |
+                                    KindBit(kResultsWindowKind) | KindBit(kRichTextWindowKind) |
+                                    KindBit(kCalculatorWindowKind);
+struct ForwardedKinds
+{
+    uint32_t command;
+    uint32_t kinds;
+};
+constexpr ForwardedKinds kForwardedKinds[] = {
+    {ID_FILE_PRINT, kDocumentKinds},
+    {ID_FILE_SAVE_TO_WORD, kDocumentKinds},
+    {ID_FILE_PAGE_SETUP, KindBit(kDataWindowKind) | KindBit(kResultsWindowKind) | KindBit(kRichTextWindowKind)},
+    {ID_EDIT_CAPTURE_WINDOW, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kResultsWindowKind) |
+                                 KindBit(kRichTextWindowKind)},
+    {ID_EDIT_CHOOSE_FROM_LIST, KindBit(kDataWindowKind)},
+};
+
+// The format commands, by the windows that take them (the data window's
+// cells, a graph's texts, a report's font, the notes' selection).
+constexpr ForwardedKinds kFormatKinds[] = {
+    {ID_FORMAT_BOLD, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kResultsWindowKind) |
+                         KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_ITALIC, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kResultsWindowKind) |
+                           KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_UNDERLINE, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kResultsWindowKind) |
+                              KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_SUBSCRIPT, KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_SUPERSCRIPT, KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_ALIGN_LEFT, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_CENTRE, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_ALIGN_RIGHT, KindBit(kDataWindowKind) | KindBit(kGraphWindowKind) | KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_BULLETS, KindBit(kRichTextWindowKind)},
+    {ID_FORMAT_SHADOW, KindBit(kGraphWindowKind)},
+};
+
 // The commands that act on a graph window.
 constexpr uint32_t kGraphCommands[] = {ID_FORMAT_GRAPH_INFORMATION,  ID_FORMAT_GRAPH_FORMAT,
+                                       ID_FORMAT_GRAPH_AXES,         ID_FORMAT_GRAPH_BACKGROUND,
                                        ID_FORMAT_GRAPH_LEGEND,       ID_FORMAT_RESET_GRAPH_FORMAT,
                                        ID_FORMAT_ADD_TEXT_BOX,       ID_FORMAT_ADD_LINE,
                                        ID_FORMAT_ADD_ELLIPSE,        ID_FORMAT_ADD_RECTANGLE,
@@ -108,6 +148,14 @@ constexpr uint32_t kGraphEditCommands[] = {ID_FORMAT_ADD_VERTICAL_LINE, ID_FORMA
                                            ID_FORMAT_ADD_ELLIPSE,       ID_FORMAT_ADD_RECTANGLE,
                                            ID_FORMAT_ADD_BRACKET,       ID_FORMAT_ADD_RANGE_BAR,
                                            ID_FORMAT_GRAPH_LEGEND};
+// The commands of the Tools menu's Saved analyses, which act on the item
+// selected in the navigator.
+constexpr uint32_t kNavigatorMenuCommands[] = {
+    ID_TOOLS_OPEN_SAVED_ANALYSIS,   ID_TOOLS_EDIT_AS_NEW_ANALYSIS, ID_TOOLS_DUPLICATE_SAVED_ANALYSIS,
+    ID_TOOLS_RENAME_SAVED_ANALYSIS, ID_TOOLS_DELETE_SAVED_ANALYSIS, ID_TOOLS_EXPAND_ITEM,
+    ID_TOOLS_COLLAPSE_ITEM,         ID_TOOLS_OPEN_CONTENTS_ITEM,   ID_TOOLS_SHOW_SAVED_ANALYSES,
+    ID_TOOLS_NEW_NOTES};
+
 // The commands that act on the data window.
 constexpr uint32_t kDataCommands[] = {ID_EDIT_SORT_ROWS,        ID_EDIT_GO_TO_CELL,     ID_EDIT_TRANSPOSE,
                                       ID_EDIT_FILL_COLUMN,      ID_EDIT_FORMAT_COLUMNS, ID_EDIT_FIND,
@@ -204,6 +252,17 @@ void SetViewChecks(HMENU menu)
     EnableCommand(menu, ID_VIEW_FORMAT_TOOLBAR, !toolbar2);
 }
 
+// Keeping and re-running a report's or a graph's analysis need a window
+// that holds one; the navigator's commands need its selected item.
+void SetSavedAnalysisStates(HMENU menu, HWND window, int32_t kind)
+{
+    const bool holder = kind == kResultsWindowKind || kind == kGraphWindowKind;
+    const bool held = holder && Ask(window, kHasSavedAnalysisMessage) == 1;
+    EnableCommand(menu, ID_TOOLS_ADD_TO_SAVED_ANALYSES, held);
+    EnableCommand(menu, ID_TOOLS_RUN_AS_NEW_ANALYSIS, held);
+    for (uint32_t id : kNavigatorMenuCommands) EnableCommand(menu, id, NavigatorCommandEnabled(id));
+}
+
 void SetEditStates(HMENU menu, HWND window)
 {
     HWND asked = NavigatorTakesEditCommands() ? GetNavigatorPanelWindow() : window;
@@ -252,15 +311,19 @@ void SetDataStates(HMENU menu, HWND window, int32_t kind, bool onBar)
     EnableAt(edit, kRemoveColumnsItemPosition, data);
     EnableAt(edit, kRemoveColumnsItemPosition + 1, data);
 
-    const int64_t labels = Ask(window, kGridLinesCheckMessage);
-    EnableCommand(menu, ID_VIEW_SHOW_VALUE_LABELS, labels != 0);
-    CheckCommand(menu, ID_VIEW_SHOW_VALUE_LABELS, labels == 2);
+    // The data window and the graph windows answer with their grid lines'
+    // state; other windows have none.
+    const int64_t gridLines = Ask(window, kGridLinesCheckMessage);
+    EnableCommand(menu, ID_VIEW_GRID_LINES, gridLines != 0);
+    CheckCommand(menu, ID_VIEW_GRID_LINES, gridLines == 2);
 
     for (uint32_t id : kDataCommands) EnableCommand(menu, id, data);
     EnableAt(edit, kInsertItemPosition, data);
     EnableAt(edit, kFillItemPosition, data);
     int32_t shape = -1, column1 = 0, row1 = 0, column2 = 0, row2 = 0;
-    if (data && GetSelection(shape, column1, row1, column2, row2)) {
+    const bool selection = data && GetSelection(shape, column1, row1, column2, row2);
+    EnableCommand(menu, ID_EDIT_SELECTION_SUMMARY, selection);
+    if (selection) {
         if (shape == kSelectionColumns) {
             EnableCommand(menu, ID_EDIT_INSERT_ROWS, false);
             EnableCommand(menu, ID_EDIT_REMOVE_ROWS, false);
@@ -392,9 +455,13 @@ void InitMenuStates(HMENU menu)
 
     SetViewChecks(menu);
     for (uint32_t id : kWindowCommands) EnableCommand(menu, id, window != nullptr);
-    EnableCommand(menu, ID_FILE_PRINT_PREVIEW,
-                  kind == kDataWindowKind || kind == kResultsWindowKind || kind == kRichTextWindowKind ||
-                      kind == kScriptWindowKind);
+    const uint32_t kindBit = kind > 0 && kind < 32 ? KindBit(kind) : 0;
+    for (const ForwardedKinds& row : kForwardedKinds) EnableCommand(menu, row.command, (row.kinds & kindBit) != 0);
+    EnableCommand(menu, ID_FILE_EXPORT, (kDocumentKinds & kindBit) != 0);
+    const bool formats = FormatToolbarPresent();
+    for (const ForwardedKinds& row : kFormatKinds)
+        EnableCommand(menu, row.command, formats && (row.kinds & kindBit) != 0);
+    SetSavedAnalysisStates(menu, window, kind);
     if (onBar) {
         SetDocumentMenuItems(kind);
         SetChildToggleMenuItem(data ? window : nullptr, data);

@@ -160,6 +160,7 @@
 #include "app/statsupport/statistical_tables.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/document_hooks.h"
+#include "app/worksheet/window_part_services.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/data_window.h"
@@ -569,6 +570,13 @@ void ConnectDataWindow()
     services.RunFillSeriesDialog = RunFillSeriesDialog;
     // --- end of fill ---
     SetDataWindowServices(services);
+    // The grid's font dialog (View > Font) and the tooltips of the entry
+    // bar are the frame's.
+    WindowPartServices parts{};
+    parts.ChooseFontDialog = ChooseFontDialog;
+    parts.AddWindowTooltip = AddWindowTooltip;
+    parts.RemoveWindowTooltip = RemoveWindowTooltip;
+    SetWindowPartServices(parts);
 }
 // --- end of the data window ----------------------------------------------
 // --- the notes window ---

@@ -32,8 +32,8 @@ struct PopupContents
 };
 
 constexpr PopupItem kSeparator = {0, 0};
-// The calculator's close item is this text followed by an ellipsis.
-constexpr uint32_t kCloseWithEllipsis = 0xFFFFFFFFu;
+// The calculator's Save to Word item is this text followed by an ellipsis.
+constexpr uint32_t kSaveToWordWithEllipsis = 0xFFFFFFFFu;
 
 const PopupContents kPopups[] = {
     {kDataWindowKind,
@@ -42,17 +42,17 @@ const PopupContents kPopups[] = {
      4},
     {kGraphWindowKind,
      {{IDS_MENU_EXPORT_GRAPH, ID_FILE_EXPORT}, kSeparator, {IDS_MENU_PRINT_GRAPH, ID_FILE_PRINT}, kSeparator,
-      {IDS_POPUP_NEXT_VIEW, ID_VIEW_NEXT_VIEW}},
+      {IDS_POPUP_RUN_AS_NEW, ID_TOOLS_RUN_AS_NEW_ANALYSIS}},
      5},
     {kResultsWindowKind,
      {{IDS_MENU_EXPORT_RESULTS, ID_FILE_EXPORT}, kSeparator, {IDS_MENU_PRINT_RESULTS, ID_FILE_PRINT}, kSeparator,
-      {IDS_POPUP_NEXT_VIEW, ID_VIEW_NEXT_VIEW}},
+      {IDS_POPUP_RUN_AS_NEW, ID_TOOLS_RUN_AS_NEW_ANALYSIS}},
      5},
     {kRichTextWindowKind,
      {{IDS_MENU_EXPORT_NOTES, ID_FILE_EXPORT}, kSeparator, {IDS_MENU_PRINT_NOTES, ID_FILE_PRINT}},
      3},
     {kCalculatorWindowKind,
-     {{IDS_POPUP_EXPORT_CALCULATION, ID_FILE_EXPORT}, {kCloseWithEllipsis, ID_TOOLS_CLOSE_WINDOW}, kSeparator,
+     {{IDS_POPUP_EXPORT_CALCULATION, ID_FILE_EXPORT}, {kSaveToWordWithEllipsis, ID_FILE_SAVE_TO_WORD}, kSeparator,
       {IDS_POPUP_PRINT_CALCULATION, ID_FILE_PRINT}},
      4},
 };
@@ -118,7 +118,7 @@ void BuildRecentFilesMenu()
     AppendMenuW(file, MF_STRING, ID_FILE_EXIT, exitText);
 }
 
-BOOL TrackSharedPopupMenu(HWND window, int32_t kind, LPARAM position, bool greyNextView)
+BOOL TrackSharedPopupMenu(HWND window, int32_t kind, LPARAM position, bool greyRunAsNew)
 {
     HMENU menu = SharedPopupMenu();
     if (!menu) return FALSE;
@@ -134,13 +134,13 @@ BOOL TrackSharedPopupMenu(HWND window, int32_t kind, LPARAM position, bool greyN
                 continue;
             }
             WCHAR text[kNameCapacity] = {};
-            if (item.text == kCloseWithEllipsis) {
-                LoadUiString(IDS_CLOSE_WINDOW_WORDS, WideSpan(text));
+            if (item.text == kSaveToWordWithEllipsis) {
+                LoadUiString(IDS_SAVE_TO_WORD_WORDS, WideSpan(text));
                 AppendString(WideSpan(text), u"...");
             } else {
                 LoadUiString(item.text, WideSpan(text));
             }
-            const bool grey = greyNextView && kind == kResultsWindowKind && item.command == ID_VIEW_NEXT_VIEW;
+            const bool grey = greyRunAsNew && kind == kResultsWindowKind && item.command == ID_TOOLS_RUN_AS_NEW_ANALYSIS;
             AppendMenuW(menu, MF_STRING | (grey ? MF_GRAYED : MF_ENABLED), item.command, text);
         }
     }

@@ -21,6 +21,6 @@ void BuildRecentFilesMenu();
 // Fills SharedPopupMenu for the window kind (nothing for a kind without
 // items) and tracks it at the screen point packed as WM_CONTEXTMENU packs
 // it. The chosen command goes to the given window for a calculator, to the
-// main window for every other kind; greyNextView greys the results
+// main window for every other kind; greyRunAsNew greys the results
 // window's Next view item. Answers what the tracking answers.
-BOOL TrackSharedPopupMenu(HWND window, int32_t kind, LPARAM position, bool greyNextView);
+BOOL TrackSharedPopupMenu(HWND window, int32_t kind, LPARAM position, bool greyRunAsNew);

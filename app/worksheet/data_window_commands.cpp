@@ -298,9 +298,13 @@ void SetExclusionMark(HWND pane, bool exclude)
 {
     Block b;
     if (!GetBlock(b)) {
-        const int32_t c = CurrentColumn(), r = CurrentRow();
-        OpenUndoStep(exclude ? kUndoStepExcludeCells : kUndoStepIncludeCells, c, r, c, r);
-        SetCellExcluded(c, r, exclude);
+        // Without a selection the command takes the case of the current
+        // cell: its whole row, as when that row is selected.
+        const int32_t r = CurrentRow();
+        if (r < 1) return;
+        UpdateUsedExtent();
+        OpenUndoStep(exclude ? kUndoStepExcludeRows : kUndoStepIncludeRows, 0, r, LastUsedColumn, r);
+        SetRowExcluded(r, exclude);
         RefreshGridPanes(kRefreshAll);
         return;
     }

@@ -1,5 +1,7 @@
 #include "app/worksheet/grid_paint.h"
 
+#include <algorithm>
+
 #include "app/base/bounded_strings.h"
 #include "app/base/number_format.h"
 #include "app/base/sheet_dimensions.h"
@@ -205,24 +207,68 @@ struct CellPainting
     CellFontCache fonts;
 };
 
-void PaintCell(CellPainting& p, int32_t column, int32_t row, bool rowExcluded, int32_t x,
-               int32_t right, int32_t y)
+int32_t TextWidth(HDC dc, WideView text)
 {
-    HDC dc = p.dc;
-    NameString text;
-    bool excluded = false;
-    bool fromColumnFormula = false;
+    SIZE extent{};
+    if (!GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.length()), &extent)) return 0;
+    return extent.cx;
+}
+
+// A number that does not fit its cell is never cut, which would show it
+// without its sign or its first digits: it is written with fewer decimals,
+// then in exponent form with fewer and fewer mantissa decimals, and when
+// even that is too wide the cell is filled with "#" as far as it goes.
+void FitNumberText(HDC dc, double value, int32_t room, WideSpan text)
+{
+    if (TextWidth(dc, WideView(text)) <= room) return;
+    NameString fitted;
+    int32_t decimals = 0;
+    CountDecimals(WideView(text), decimals);
+    bool exponent = false;
+    for (uint32_t i = 0; i < text.length(); ++i) exponent = exponent || text.at(i) == u'E';
+    if (!exponent) {
+        // 255 asks for no decimals at all.
+        for (int32_t d = decimals - 1; d >= 0; --d) {
+            FormatReal(0, value, d == 0 ? 255 : d, fitted);
+            if (TextWidth(dc, fitted.view()) <= room) return (void)CopyString(text, fitted.view());
+        }
+    }
+    // A mantissa of up to 13 decimals, then a whole one (a negative count).
+    for (int32_t d = 13; d >= -1; --d) {
+        if (d == 0) continue;
+        FormatRealExponent(value, d < 0 ? -2 : d, fitted);
+        if (TextWidth(dc, fitted.view()) <= room) return (void)CopyString(text, fitted.view());
+    }
+    text.terminate(0);
+    const int32_t hash = std::max<int32_t>(TextWidth(dc, WideView(u"#")), 1);
+    const int32_t count = std::clamp<int32_t>(room / hash, 1, static_cast<int32_t>(text.capacity()) - 1);
+    for (int32_t i = 0; i < count; ++i) text.put(static_cast<uint32_t>(i), u'#');
+    text.terminate(static_cast<uint32_t>(count));
+}
+
+// The cell's display text, as painted in a cell from x to right with the
+// cell's font in dc: a number fitted to the room between the margins.
+uint8_t CellText(HDC dc, const PaneGeometry& g, int32_t column, int32_t row, int32_t x, int32_t right,
+                 bool& excluded, bool& fromColumnFormula, WideSpan text)
+{
     double value = 0;
     uint8_t kind = kResultNone;
     if (row < kSheetRows && column < kSheetColumns)
         kind = EvaluateCell(true, true, column, row, excluded, fromColumnFormula, value, text);
+    if (kind == kResultNumber && row > 0 && GetColumnType(column) <= 1 && text.length() > 0)
+        FitNumberText(dc, value, right - x - g.charWidth / 2 * 2, text);
+    return kind;
+}
+
+void PaintCell(CellPainting& p, int32_t column, int32_t row, bool rowExcluded, int32_t x,
+               int32_t right, int32_t y)
+{
+    HDC dc = p.dc;
     // Erase the inside (what a rectangle in the window colour covers); the
     // grid-line pixels at x and at y stay.
     const RECT inside{x + 1, y + 1, right, y + p.g.rowHeight};
     FillRect(dc, &inside, p.window);
-    if (text.length() == 0) return;
-    excluded = excluded || rowExcluded;
-    const bool formula = row > 0 && HoldsFormula(column, row, fromColumnFormula);
+    // The cell's font first: a number is fitted in the font it is written in.
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -230,6 +276,13 @@ void PaintCell(CellPainting& p, int32_t column, int32_t row, bool rowExcluded, i
     GetCellFormat(column, row, bold, italic, underline, alignment);
     HFONT font = p.fonts.Get(bold, italic, underline);
     if (font != nullptr) SelectObject(dc, font);
+    NameString text;
+    bool excluded = false;
+    bool fromColumnFormula = false;
+    const uint8_t kind = CellText(dc, p.g, column, row, x, right, excluded, fromColumnFormula, text);
+    if (text.length() == 0) return;
+    excluded = excluded || rowExcluded;
+    const bool formula = row > 0 && HoldsFormula(column, row, fromColumnFormula);
     SetTextColor(dc, CellTextColour(column, row, excluded, formula, kind));
     // The mirrored device context turns left into right: the codes swap so
     // that a text keeps its side as the reader sees it.
@@ -393,6 +446,31 @@ void PaintCells(HWND pane, HDC dc, const RECT& paintRect)
     DeleteObject(p.window);
     DeleteObject(pen);
     p.fonts.Free();
+}
+
+void GetPaintedCellText(HWND pane, int32_t column, int32_t row, WideSpan text)
+{
+    text.terminate(0);
+    const PaneGeometry g = Geometry(pane);
+    HDC dc = GetDC(pane);
+    if (!dc || !Measured(g)) {
+        if (dc) ReleaseDC(pane, dc);
+        return;
+    }
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int32_t alignment = 0;
+    GetCellFormat(column, row, bold, italic, underline, alignment);
+    CellFontCache fonts;
+    HGDIOBJ old = SelectObject(dc, fonts.Get(bold, italic, underline));
+    const int32_t x = GridColumnLeft(pane, column);
+    bool excluded = false;
+    bool fromColumnFormula = false;
+    CellText(dc, g, column, row, x, x + GetColumnPixelWidth(column), excluded, fromColumnFormula, text);
+    SelectObject(dc, old);
+    fonts.Free();
+    ReleaseDC(pane, dc);
 }
 
 void RefreshGridPanes(int32_t part)

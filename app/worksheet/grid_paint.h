@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "app/base/bounded_strings.h"
 #include "platform/types.h"
 
 // Areas of RefreshGridPanes.
@@ -58,6 +59,10 @@ void PaintHeaders(HWND pane, HDC dc, int32_t parts);
 void PaintGridLines(HWND pane, HDC dc);
 // Evaluates only the cells that meet paintRect.
 void PaintCells(HWND pane, HDC dc, const RECT& paintRect);
+// The text PaintCells writes in the cell of the pane: the display text, a
+// number that does not fit its column written with fewer decimals, then in
+// exponent form, then as a row of "#".
+void GetPaintedCellText(HWND pane, int32_t column, int32_t row, WideSpan text);
 // Invalidates with erasing and repaints at once an area of both panes,
 // then updates the scroll bars; any other value than the kRefresh* codes
 // repaints the whole pane.

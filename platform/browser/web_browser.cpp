@@ -1083,13 +1083,9 @@ void WebBrowser::Paint()
         EndPaint(page_, &paint);
         return;
     }
-    // Without an engine to draw the page, the picture says which page it is.
-    RECT text{client.left + 6, client.top + 6, client.right - 6, client.bottom - 6};
-    SetBkMode(dc, TRANSPARENT);
-    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    std::u16string caption = FromUtf8(url_);
-    if (document_ && !document_->title().empty()) caption = document_->title() + u"\n" + caption;
-    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    // Without an engine's picture yet (no engine, or the page still loading)
+    // the page is blank: its title and its file's address are nothing a
+    // reader is meant to see.
     EndPaint(page_, &paint);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/page_place.h"
 #include "platform/browser/page_view.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -428,44 +429,6 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// What the page shows of itself on the screen: its rectangle within the
-// client areas of all its parents.
-RECT VisiblePart(HWND page)
-{
-    RECT visible{};
-    GetWindowRect(page, &visible);
-    for (HWND parent = GetParent(page); parent; parent = GetParent(parent)) {
-        RECT client{};
-        GetClientRect(parent, &client);
-        POINT origin{0, 0};
-        ClientToScreen(parent, &origin);
-        visible.left = std::max(visible.left, client.left + origin.x);
-        visible.top = std::max(visible.top, client.top + origin.y);
-        visible.right = std::min(visible.right, client.right + origin.x);
-        visible.bottom = std::min(visible.bottom, client.bottom + origin.y);
-        if (!(GetWindowLongW(parent, GWL_STYLE) & WS_CHILD)) break;
-    }
-    return visible;
-}
-
-// Whether a window above the page covers part of `visible`: at each level
-// from the page up to its top-level window, a shown sibling before it in the
-// z-order (another document window over a results window, say).
-bool IsPartlyCovered(HWND page, const RECT& visible)
-{
-    for (HWND w = page; w && (GetWindowLongW(w, GWL_STYLE) & WS_CHILD); w = GetParent(w)) {
-        for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-            if (!IsWindowVisible(above)) continue;
-            RECT r{};
-            GetWindowRect(above, &r);
-            const RECT cut{std::max(r.left, visible.left), std::max(r.top, visible.top), std::min(r.right, visible.right),
-                           std::min(r.bottom, visible.bottom)};
-            if (cut.left < cut.right && cut.top < cut.bottom) return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void PlaceWebViews(HWND top, GtkOverlay* overlay)
@@ -483,14 +446,13 @@ void PlaceWebViews(HWND top, GtkOverlay* overlay)
         }
         RECT r{};
         GetWindowRect(page, &r);
-        const RECT visible = VisiblePart(page);
+        RECT visible{};
         // The desktop's view lies over the whole top-level window, above what
         // the layer draws. While a window covers part of the page, the view
         // steps aside and the page shows the engine's last picture, which the
         // layer draws under the windows over it; a click brings the page's
         // window forward and the view back.
-        const bool shown = IsWindowVisible(page) && visible.right > visible.left && visible.bottom > visible.top &&
-                           !IsPartlyCovered(page, visible);
+        const bool shown = ShownPartOfPage(page, visible);
         const RECT want = shown ? RECT{visible.left - topRect.left, visible.top - topRect.top,
                                        visible.right - topRect.left, visible.bottom - topRect.top}
                                 : RECT{0, 0, 0, 0};

@@ -7,6 +7,7 @@
 // 755, a document from a vfat or smb mount or from an unpacked archive has
 // it, and opening such a file for viewing must not execute it.
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <spawn.h>
@@ -94,6 +95,8 @@ std::vector<std::string> SplitParameters(WStringView text)
 }
 
 QvLaunchRecorder g_launchRecorder = nullptr;
+// How long a start waits to see whether the started program fails at once.
+std::chrono::milliseconds g_startWait{1500};
 void* g_launchContext = nullptr;
 
 bool Spawn(const std::vector<std::string>& argv, bool searchPath)
@@ -110,6 +113,18 @@ bool Spawn(const std::vector<std::string>& argv, bool searchPath)
     const int rc = searchPath ? posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ)
                               : posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
     if (rc != 0) return false;
+    // The opener and the launchers (xdg-open, sensible-browser) end at once
+    // with a failure when the desktop has no program for the address or the
+    // document: that is a failed start, for the caller to report. One still
+    // running after the wait has handed the file over, or is the program.
+    const auto step = std::chrono::milliseconds(10);
+    for (auto waited = std::chrono::milliseconds(0); waited < g_startWait; waited += step) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0) return true; // collected elsewhere: nothing to tell
+        std::this_thread::sleep_for(step);
+    }
     // The started program runs on its own; a waiting thread collects its end.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
@@ -173,3 +188,5 @@ QV_EXTERN_C void QvSetLaunchRecorder(QvLaunchRecorder recorder, void* context)
     g_launchRecorder = recorder;
     g_launchContext = context;
 }
+
+QV_EXTERN_C void QvSetStartWait(DWORD milliseconds) { g_startWait = std::chrono::milliseconds(milliseconds); }

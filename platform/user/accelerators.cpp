@@ -46,8 +46,10 @@ bool IsDown(int key) { return GetKeyState(key) < 0; }
 
 bool Matches(const ACCEL& entry, const MSG& message)
 {
-    const bool alt = IsDown(VK_MENU) || message.message == WM_SYSKEYDOWN ||
-                     message.message == WM_SYSCHAR;
+    // A system key message carries Alt in its context bit: the keys typed
+    // while no window has the focus come as system keys too, Alt or not.
+    const bool systemKey = message.message == WM_SYSKEYDOWN || message.message == WM_SYSCHAR;
+    const bool alt = IsDown(VK_MENU) || (systemKey && (message.lParam & (LPARAM{1} << 29)) != 0);
     if (((entry.fVirt & FALT) != 0) != alt) return false;
     if (entry.fVirt & FVIRTKEY) {
         if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;

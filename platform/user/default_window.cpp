@@ -148,6 +148,12 @@ LRESULT OnSysCommand(Window* w, WPARAM wParam, LPARAM lParam)
         qvplatform::BeginSizeDrag(w->handle, static_cast<UINT>(wParam & 0xF),
                                   POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         break;
+    case SC_MOVE:
+        // From the caption (the low bits name it); the keyboard's moving is
+        // not offered.
+        if ((wParam & 0xF) == HTCAPTION)
+            qvplatform::BeginMoveDrag(w->handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        break;
     case SC_CLOSE: qvplatform::SendToWindow(w, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(w->handle, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(w->handle, SW_MAXIMIZE); break;
@@ -239,6 +245,10 @@ QV_EXTERN_C LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wPar
         else if (wParam == HTMENU) qvplatform::SendToWindow(RootOf(w), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !(w->style & WS_MAXIMIZE))
             qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + WMSZ_LEFT), lParam);
+        // The caption drags the window (a document window inside its frame;
+        // the display's own windows are dragged by the desktop).
+        else if (wParam == HTCAPTION && (w->style & WS_CHILD) && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE)))
+            qvplatform::SendToWindow(w, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
         else qvplatform::TrackWindowScrollBar(handle, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_NCLBUTTONDBLCLK:

@@ -608,6 +608,25 @@ QV_EXTERN_C void QvTestAnswerPopupMenu(UINT command)
 
 namespace {
 
+std::vector<QvTestMenuItem> g_lastAnsweredItems;
+
+void RecordItems(HMENU handle, std::vector<QvTestMenuItem>& items)
+{
+    const int count = GetMenuItemCount(handle);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = GetSubMenu(handle, i)) {
+            RecordItems(sub, items);
+            continue;
+        }
+        QvTestMenuItem item{};
+        item.id = GetMenuItemID(handle, i);
+        if (item.id == static_cast<UINT>(-1)) item.id = 0;
+        item.state = GetMenuState(handle, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED);
+        GetMenuStringW(handle, static_cast<UINT>(i), item.text, 128, MF_BYPOSITION);
+        items.push_back(item);
+    }
+}
+
 // A popup menu answered by the test: the owner hears the menu open and
 // close around the answer; the command chosen, or 0.
 UINT PlayPopupAnswer(HMENU handle, UINT flags, HWND owner, UINT answer)
@@ -617,6 +636,9 @@ UINT PlayPopupAnswer(HMENU handle, UINT flags, HWND owner, UINT answer)
         SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
         SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), MAKELPARAM(0, FALSE));
     }
+    std::vector<QvTestMenuItem> items;
+    RecordItems(handle, items);
+    g_lastAnsweredItems = std::move(items);
     // WM_INITMENUPOPUP may have enabled or disabled the item.
     const bool chosen = IsChoosable(handle, answer);
     if (notify) {
@@ -633,6 +655,14 @@ UINT PlayPopupAnswer(HMENU handle, UINT flags, HWND owner, UINT answer)
 }
 
 } // namespace
+
+QV_EXTERN_C UINT QvTestTakeLastPopupMenuItems(QvTestMenuItem* items, UINT capacity)
+{
+    const UINT count = static_cast<UINT>(g_lastAnsweredItems.size());
+    for (UINT i = 0; i < count && i < capacity && items; ++i) items[i] = g_lastAnsweredItems[i];
+    g_lastAnsweredItems.clear();
+    return count;
+}
 
 QV_EXTERN_C BOOL WINAPI TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
 {

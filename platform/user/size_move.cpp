@@ -12,6 +12,7 @@ struct SizeDrag {
     UINT edge = 0;
     POINT start{};
     RECT startRect{};
+    bool move = false;
 };
 SizeDrag g_drag;
 
@@ -27,9 +28,9 @@ bool SameRect(const RECT& a, const RECT& b)
 
 // Sends WM_SIZING and applies what the window wrote back; false when the
 // window went away meanwhile.
-bool SizeStep(HWND window, UINT edge, RECT proposed)
+bool SizeStep(HWND window, UINT edge, RECT proposed, bool move = false)
 {
-    SendMessageW(window, WM_SIZING, edge, reinterpret_cast<LPARAM>(&proposed));
+    SendMessageW(window, move ? WM_MOVING : WM_SIZING, edge, reinterpret_cast<LPARAM>(&proposed));
     if (!IsWindow(window)) return false;
     // A rectangle turned inside out is kept at no size rather than flipped.
     proposed.right = std::max(proposed.right, proposed.left);
@@ -70,6 +71,18 @@ bool BeginSizeDrag(HWND window, UINT edge, POINT start)
     return true;
 }
 
+bool BeginMoveDrag(HWND window, POINT start)
+{
+    if (g_drag.window || !IsWindow(window)) return false;
+    RECT rect{};
+    if (!GetWindowRect(window, &rect)) return false;
+    SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
+    if (!IsWindow(window)) return false;
+    g_drag = SizeDrag{window, 0, start, rect, true};
+    SetCapture(window);
+    return true;
+}
+
 bool SizeDragActive() { return g_drag.window != nullptr; }
 
 bool SizeDragMouseMove(POINT screen)
@@ -84,6 +97,17 @@ bool SizeDragMouseMove(POINT screen)
     const int dx = screen.x - g_drag.start.x;
     const int dy = screen.y - g_drag.start.y;
     RECT proposed = g_drag.startRect;
+    if (g_drag.move) {
+        proposed.left += dx;
+        proposed.right += dx;
+        proposed.top += dy;
+        proposed.bottom += dy;
+        if (!SizeStep(window, 0, proposed, true)) {
+            g_drag = SizeDrag{};
+            if (GetCapture() == window) ReleaseCapture();
+        }
+        return true;
+    }
     if (MovesLeft(g_drag.edge)) proposed.left = std::min(proposed.left + dx, proposed.right);
     if (MovesRight(g_drag.edge)) proposed.right = std::max(proposed.right + dx, proposed.left);
     if (MovesTop(g_drag.edge)) proposed.top = std::min(proposed.top + dy, proposed.bottom);

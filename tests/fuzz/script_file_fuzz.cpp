@@ -1,7 +1,8 @@
 // Any bytes as a script file: read into a script document as the editor
 // reads a file, then written back as a save writes it. Bytes that are
-// valid UTF-8 up to their first zero byte come back byte for byte; any
-// others come back as valid UTF-8 that reads as the same text again.
+// valid UTF-8 up to their first zero byte come back byte for byte but for
+// their line ends, each CR, LF or CR LF an LF; any others come back as
+// valid UTF-8 that reads as the same text again, line ends aside.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,20 @@ bool IsValidUtf8(const uint8_t* bytes, size_t size)
     return true;
 }
 
+template <typename Text> Text WithLfLineEnds(const Text& text)
+{
+    Text out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -57,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (end < size && data[end] != 0) ++end;
     const auto* out = reinterpret_cast<const uint8_t*>(written.data());
     if (!IsValidUtf8(out, written.size())) std::abort();
-    if (IsValidUtf8(data, end) && written != std::string(reinterpret_cast<const char*>(data), end)) std::abort();
-    if (DecodeScriptFileBytes(out, written.size()) != document.text) std::abort();
+    if (IsValidUtf8(data, end) && written != WithLfLineEnds(std::string(reinterpret_cast<const char*>(data), end)))
+        std::abort();
+    if (WithLfLineEnds(DecodeScriptFileBytes(out, written.size())) != WithLfLineEnds(document.text)) std::abort();
+    if (written.find('\r') != std::string::npos) std::abort();
     return 0;
 }

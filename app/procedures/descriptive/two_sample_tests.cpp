@@ -84,6 +84,14 @@ void InitTwoSampleDialog(HWND dialog)
         // remembered from another test would select cases unseen.
         if (HasFilter2(kind)) CopyString(r.filter2, WideView(g_memory.filter2));
         if (HasLogBox(kind)) logOn = g_memory.logTransform;
+    } else if (g_memory.hasSelection && !r.variable1[0] && !r.variable2[0] && !r.filter1[0] && !r.filter2[0]) {
+        // A dialog opened afresh shows the samples and the criterion last
+        // entered in a two-sample dialog; a saved analysis edited as new
+        // keeps its own.
+        CopyString(r.variable1, WideView(g_memory.variable1));
+        CopyString(r.variable2, WideView(g_memory.variable2));
+        CopyString(r.filter1, WideView(g_memory.filter1));
+        if (HasFilter2(kind)) CopyString(r.filter2, WideView(g_memory.filter2));
     }
     if (HasLogBox(kind)) CheckLog(dialog, logOn);
     InitVariableCombo(dialog, kVariableListKind, IDC_TWOSAMPLE_VARIABLE1, WideView(r.variable1));

@@ -179,5 +179,16 @@ QVPLATFORM_API BOOL WINAPI EndMenu(void);
 // mouse and keys; on the headless host it is dismissed as soon as the
 // input queued for it is used up, so it never waits for a user.
 QVPLATFORM_API void QvTestAnswerPopupMenu(UINT command);
+// For tests: the items of the last popup menu answered by the test, as it
+// stood when it opened (after its owner set its states), submenus' items
+// in place of the submenu: copies up to `capacity`, answers how many there
+// were, and forgets them (0 then tells that no menu opened since).
+typedef struct QvTestMenuItem
+{
+    UINT id;       // 0 for a separator
+    UINT state;    // MF_GRAYED, MF_CHECKED as GetMenuState answers
+    WCHAR text[128];
+} QvTestMenuItem;
+QVPLATFORM_API UINT QvTestTakeLastPopupMenuItems(QvTestMenuItem* items, UINT capacity);
 
 QV_EXTERN_C_END

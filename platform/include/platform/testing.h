@@ -98,6 +98,10 @@ QVPLATFORM_API void QvRedirectSecurePort(WORD port);
 // still checked. Null goes back to starting programs.
 typedef BOOL (*QvLaunchRecorder)(void* context, int argc, const char* const* argv);
 QVPLATFORM_API void QvSetLaunchRecorder(QvLaunchRecorder recorder, void* context);
+// How long ShellExecuteW waits for a started program that fails at once
+// (an opener with no program for the address) before it counts the start as
+// a success: 1500 milliseconds unless a test sets it.
+QVPLATFORM_API void QvSetStartWait(DWORD milliseconds);
 
 // The layer's test printers: while they are set they are the only printers
 // there are, in place of CUPS's queues and the PDF printer, so that tests

@@ -102,9 +102,20 @@ TEST_F(DocumentWindows, NewResultsAndGraphWindowsStepDownForEveryShownDocumentWi
         EXPECT_EQ(x, c.x) << c.shown << " shown, kind " << c.kind;
         EXPECT_EQ(y, c.y) << c.shown << " shown, kind " << c.kind;
     }
-    SetDocumentMdiClient(nullptr);
+    // The client is 400 high: a window may begin down to its middle, at
+    // 200 - 10 from the cascade's first place; the next one goes back to
+    // the top.
+    const int places = (400 / 2 - 10) / cy + 1;
+    while (shown < places) Child(kinds[shown++ % 3]);
     int32_t x = 0;
     int32_t y = 0;
+    GetNewChildPosition(kResultsChildKind, x, y);
+    EXPECT_EQ(x, 10) << places << " shown: the cascade starts again";
+    EXPECT_EQ(y, 10);
+    Child(kResultsWindowKind);
+    GetNewChildPosition(kResultsChildKind, x, y);
+    EXPECT_EQ(y, 10 + cy);
+    SetDocumentMdiClient(nullptr);
     GetNewChildPosition(kGraphChildKind, x, y);
     EXPECT_EQ(x, 10) << "no client, nothing to step over";
 }
@@ -128,7 +139,10 @@ TEST_F(DocumentWindows, AStoredPlacementIsFittedIntoTheClientArea)
         {false, {20, 30, 300, 200}, {20, 30, 300, 200}},
         {true, {20, 30, 300, 200}, {5, 5, 300, 200}},    // stored maximised
         {false, {-40, -1, 300, 200}, {1, 1, 300, 200}},  // off the top left
-        {false, {20, 30, 900, 700}, {20, 30, 590, 390}}, // wider and higher than the client
+        {false, {20, 30, 900, 700}, {5, 5, 590, 390}},   // wider and higher than the client
+        {false, {500, 350, 300, 200}, {295, 195, 300, 200}}, // off the lower right: moved in whole
+        {false, {20, 30, 590, 390}, {5, 5, 590, 390}},   // as large as the client, moved in
+        {true, {0, 0, 900, 700}, {5, 5, 590, 390}},      // stored maximised larger than the client
         {false, {20, 30, tooNarrow, 200}, {D, D, D, D}}, // not wider than a minimised window
         {false, {20, 30, 300, tooLow}, {D, D, D, D}},
         {false, {20, 30, tooNarrow + 1, tooLow + 1}, {20, 30, tooNarrow + 1, tooLow + 1}},

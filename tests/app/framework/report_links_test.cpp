@@ -243,17 +243,20 @@ TEST_F(ReportLinks, EachModeProposesItsNameKindAndStandardisation)
         double first;  // the value written at the first case's row
         uint8_t decimals;
     } cases[] = {
-        {332, u"MREGR", true, true, u"cmd:SAVERESIDUALS", u"MREGR_Resid1", 110, true, IDS_LINK_RESIDUALS_TITLE, 1.5, 8},
-        {332, u"MREGR", true, true, u"cmd:SAVEPREDICTED", u"MREGR_Pred1", 111, true, IDS_LINK_PREDICTED_TITLE, 10, 8},
+        // Every saved value shows the decimals it needs (automatic).
+        {332, u"MREGR", true, true, u"cmd:SAVERESIDUALS", u"MREGR_Resid1", 110, true, IDS_LINK_RESIDUALS_TITLE, 1.5,
+         kAutomaticDecimalsByte},
+        {332, u"MREGR", true, true, u"cmd:SAVEPREDICTED", u"MREGR_Pred1", 111, true, IDS_LINK_PREDICTED_TITLE, 10,
+         kAutomaticDecimalsByte},
         // Predicted probabilities of a logistic regression are never
         // standardised.
         {694, u"LOGREGR", true, false, u"cmd:SAVEPREDICTED", u"LOGREGR_Pred1", 111, false, IDS_LINK_PREDICTED_TITLE,
-         10, 8},
+         10, kAutomaticDecimalsByte},
         {20477, u"REFINT", false, false, u"cmd:SAVERESIDUALS", u"REFINT_zscores1", 112, false,
-         IDS_LINK_ZSCORES_TITLE, 10, 8},
+         IDS_LINK_ZSCORES_TITLE, 10, kAutomaticDecimalsByte},
         {2731, u"COXPH", false, false, u"cmd:SAVEPREDICTED", u"COXPH_PI1", 111, false, IDS_LINK_PROGNOSTIC_TITLE,
-         10, 8},
-        // Differences: never standardised, automatic decimals.
+         10, kAutomaticDecimalsByte},
+        // Differences: never standardised.
         {638, u"PAIREDT", true, true, u"cmd:SAVEDIFFERENCES", u"PAIREDT_Diff1", 113, false,
          IDS_LINK_DIFFERENCES_TITLE, 1.5, kAutomaticDecimalsByte},
     };

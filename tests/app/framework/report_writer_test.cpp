@@ -485,7 +485,7 @@ TEST_F(ReportWriter, TheFooterLinksHelpAndPrintImagesOfTheFontsSizeInTheReadingO
     }
     // Every image the footer names is in the icons folder.
     const std::string iconsFolder = qvtest::LinuxPath(WideView(folder).view());
-    for (const char* name : {"help20.png", "print20.png", "help16.png", "print64.png", "v3.txt"}) {
+    for (const char* name : {"help20.png", "print20.png", "help16.png", "print64.png", "keep20.png", "v4.txt"}) {
         EXPECT_TRUE(std::filesystem::exists(iconsFolder + name)) << name;
     }
 }

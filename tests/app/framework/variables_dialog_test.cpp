@@ -555,10 +555,11 @@ TEST_F(VariablesDialog, F7CarriesTheTransformationAcrossFamilyA)
     ASSERT_TRUE(RunVariablesDialog(1, b.entries));
 
     Buffers r;
+    r.Put(1, u"Age"); // the caller's own name: the family's are not offered
     r.entries.Choice = 1;
     r.entries.Flags[3] = 1;
     Answer(IDD_VARS_REGRESSION, {[](HWND d) {
-               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Age");
                F7(d);
                EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight");
                EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), u"Height");
@@ -1062,6 +1063,7 @@ TEST_F(VariablesDialog, F7InTheRocKindsShowsTheSharedNamesAndEachKindsOptions)
     // ROC curve: odd flags on, Choice 3, Option3 103 (no cost choice).
     Confirm(17);
     Buffers roc;
+    roc.Put(1, u"Own"); // the caller's own name: the family's are not offered
     roc.entries.Options[2] = 2;
     Answer(IDD_VARS_ROC_CURVE, {[](HWND d) {
                EXPECT_TRUE(IsChecked(d, IDC_VARS_RADIO_8584));
@@ -1128,6 +1130,7 @@ TEST_F(VariablesDialog, F7InTheSurvivalCurveShowsItsFourNamesAndFlags)
 {
     Confirm(13);
     Buffers b;
+    b.Put(1, u"Own"); // the caller's own name: the family's are not offered
     Answer(IDD_VARS_SURVIVAL, {[](HWND d) {
                EXPECT_FALSE(IsEnabled(d, IDC_VARS_BOX_7040));
                EXPECT_TRUE(IsChecked(d, IDC_VARS_BOX_7049));
@@ -1147,7 +1150,7 @@ TEST_F(VariablesDialog, F7InTheSurvivalCurveShowsItsFourNamesAndFlags)
            }},
            false);
     EXPECT_FALSE(RunVariablesDialog(13, b.entries));
-    EXPECT_EQ(RecordText(F::Name1), u"") << "the restore only shows the names";
+    EXPECT_EQ(RecordText(F::Name1), u"Own") << "the restore only shows the names";
 }
 
 TEST_F(VariablesDialog, F7InSerialMeasurementsChecksOneMeasureAndKeepsListsWithinThemselves)
@@ -1476,4 +1479,46 @@ TEST_F(VariablesDialog, SetUpEnablesTheDependentControlsOfEachKind)
 }
 
 } // namespace
+// A dialog opened afresh (its caller gives no variable and no criterion)
+// shows the names and the criterion last accepted in its family, in its
+// fields and in the record; a caller's own names stay, and a family never
+// accepted offers nothing.
+TEST_F(VariablesDialog, AFreshDialogShowsTheNamesLastAcceptedInItsFamily)
+{
+    Buffers fresh;
+    Answer(IDD_VARS_RANK_CORRELATION, {[](HWND d) {
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"");
+               EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), u"");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(2, fresh.entries));
+
+    Buffers b;
+    b.Put(1, u"Weight");
+    b.Put(2, u"Height");
+    b.Put(9, u"Weight>20");
+    Answer(IDD_VARS_CORRELATION, {});
+    ASSERT_TRUE(RunVariablesDialog(1, b.entries));
+
+    Buffers next;
+    Answer(IDD_VARS_RANK_CORRELATION, {[](HWND d) {
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"Weight");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), u"Height");
+               EXPECT_EQ(ItemText(d, IDC_VARS_CRITERION), u"Weight>20");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(2, next.entries));
+    EXPECT_EQ(RecordText(F::Name1), u"Weight");
+    EXPECT_EQ(RecordText(F::Name9), u"Weight>20");
+
+    Buffers own;
+    own.Put(2, u"Length");
+    Answer(IDD_VARS_CORRELATION, {[](HWND d) {
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_1), u"");
+               EXPECT_EQ(ItemText(d, IDC_VARS_NAME_2), u"Length");
+           }},
+           false);
+    EXPECT_FALSE(RunVariablesDialog(1, own.entries));
+}
+
 } // namespace framework_test

@@ -3,6 +3,7 @@
 // line ends, what a failed save or read leaves), closing with questions,
 // and running the editor's text with Run, Stop, Esc and a window closed
 // during the run.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,14 +166,13 @@ TEST_F(ScriptEditor, AFileOpensAsItsTextWithItsLines)
     }
 }
 
-// Saved, a script's bytes are its UTF-8 text with the editor's CR line
-// ends and no byte-order mark; a file with LF or CR LF line ends is
-// written with CR once saved.
-TEST_F(ScriptEditor, SavingWritesUtf8WithTheEditorsLineEnds)
+// Saved, a script's bytes are its UTF-8 text with an LF for each line end
+// and no byte-order mark, whichever of CR, LF and CR LF the file had.
+TEST_F(ScriptEditor, SavingWritesUtf8WithLfLineEnds)
 {
     // The bytes iconv gives for the text:
-    //   printf 'x="\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";\r?x;\r' | iconv -f UTF-8 -t UTF-8 | xxd
-    const std::string expected = "x=\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\";\r?x;\r";
+    //   printf 'x="\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";\n?x;\n' | iconv -f UTF-8 -t UTF-8 | xxd
+    const std::string expected = "x=\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\";\n?x;\n";
     ReplaceEditorText(u"x=\"\u00E9\u4E2D\U0001F600\";\r?x;\r");
     Record().dialogAnswers = {WidePath("chars.qvrs")};
     ASSERT_TRUE(Save());
@@ -180,14 +180,14 @@ TEST_F(ScriptEditor, SavingWritesUtf8WithTheEditorsLineEnds)
     ASSERT_TRUE(Open("chars.qvrs"));
     EXPECT_EQ(EditorShows(), u"x=\"\u00E9\u4E2D\U0001F600\";\r?x;\r");
 
-    for (const char* ends : {"\n", "\r\n"}) {
-        SCOPED_TRACE(ends[0] == '\n' ? "LF" : "CR LF");
-        const std::string name = ends[0] == '\n' ? "lf.qvrs" : "crlf.qvrs";
-        Write(name, std::string("a = 1;") + ends + "?a;" + ends);
+    for (const char* ends : {"\r", "\n", "\r\n"}) {
+        const std::string name = ends[0] == '\n' ? "lf.qvrs" : ends[1] ? "crlf.qvrs" : "cr.qvrs";
+        SCOPED_TRACE(name);
+        Write(name, std::string("a = 1;") + ends + "?a;" + ends + "b = 2;");
         ASSERT_TRUE(Open(name));
-        EXPECT_EQ(EditorShows(), u"a = 1;\r?a;\r");
+        EXPECT_EQ(EditorShows(), u"a = 1;\r?a;\rb = 2;");
         ASSERT_TRUE(Save());
-        EXPECT_EQ(Read(name), "a = 1;\r?a;\r");
+        EXPECT_EQ(Read(name), "a = 1;\n?a;\nb = 2;");
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(ScriptEditor, TheUneditedExampleIsSavedAsItShows)
 {
     Record().dialogAnswers = {WidePath("example.qvrs")};
     ASSERT_TRUE(Save());
-    EXPECT_EQ(Read("example.qvrs"), "//example\ra=magic(4);\r?a;\r");
+    EXPECT_EQ(Read("example.qvrs"), "//example\na=magic(4);\n?a;\n");
     EXPECT_EQ(Record().dialogKinds, std::vector<int32_t>{16});
     EXPECT_EQ(Record().dialogFolders, std::vector<std::u16string>{Wide(folder_)});
 }
@@ -311,7 +311,7 @@ TEST_F(ScriptEditor, AFileThatCannotBeReadOpensNoTab)
     EXPECT_EQ(TabCount(), 2);
 }
 
-// A large script opens whole and saves back byte for byte.
+// A large script opens whole and saves back whole, its line ends as LF.
 TEST_F(ScriptEditor, ALargeScriptOpensAndSavesWhole)
 {
     const size_t kScriptBytes = std::getenv("QV_SCRIPT_BYTES") ? std::stoul(std::getenv("QV_SCRIPT_BYTES")) : 1u << 18;
@@ -322,7 +322,9 @@ TEST_F(ScriptEditor, ALargeScriptOpensAndSavesWhole)
     ASSERT_TRUE(Open("big.qvrs"));
     EXPECT_EQ(EditorText().size(), bytes.size());
     ASSERT_TRUE(Save());
-    EXPECT_TRUE(Read("big.qvrs") == bytes);
+    std::string saved = bytes;
+    std::replace(saved.begin(), saved.end(), '\r', '\n');
+    EXPECT_TRUE(Read("big.qvrs") == saved);
 }
 
 // The document closing (the frame's message, which a script's clear ALL

@@ -202,7 +202,7 @@ const std::set<uint32_t> kBuiltTransformStack = {ID_TOOLS_POWER_TRANSFORMATION, 
 // --- end of the power transformation and stacking tools ---
 // --- the data tools ---
 // The rows whose tools are built: their entries open their dialogs.
-const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_SAMPLE};
+const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_NUMBERS};
 // --- end of the data tools ---
 // --- the group, rank and z-score tools ---
 const std::set<uint32_t> kBuiltGroupRankTools = {
@@ -425,14 +425,26 @@ TEST_F(Dispatcher, TheMainMenuOffersEveryCommandAtTheFixedPlaces)
     std::set<uint32_t> ids;
     CollectIds(MainMenu, ids);
     for (const ProcedureCommand& row : ProcedureCommands) EXPECT_TRUE(ids.count(row.id)) << row.id;
-    for (uint32_t id = 1700; id <= 2101; ++id) {
+    // The frame's commands that the menu bar leaves to other places: the
+    // navigator's folder and item menus (expand or collapse, open a fixed
+    // item), a graph's context menu (its curve's option, the Youden
+    // plots), the format toolbar's boxes, the data window's column menu
+    // (sort up and down), the icon bar's menu of a graph; and the one no
+    // window acts on.
+    const std::set<uint32_t> elsewhere = {ID_TOOLS_COLLAPSE_ITEM,       ID_TOOLS_OPEN_CONTENTS_ITEM,
+                                          ID_FORMAT_GRAPH_TYPE_OPTION,  ID_FILE_PRINT_YOUDEN_PLOTS,
+                                          ID_FORMAT_FONT_NAME,          ID_FORMAT_FONT_SIZE,
+                                          ID_EDIT_SORT_ASCENDING,       ID_EDIT_SORT_DESCENDING,
+                                          ID_FORMAT_REMOVE_ICONS,       ID_CHILD_SPARE_COMMAND};
+    for (uint32_t id = 1700; id <= 2200; ++id) {
         // The recent files are listed at run time; 1893 and 1926 take turns
         // in the items of 1892 and 1925.
-        if ((id >= 1701 && id <= 1720) || id == 1893 || id == 1926) continue;
+        if ((id >= 1701 && id <= 1720) || id == 1893 || id == 1926 || elsewhere.count(id)) continue;
         if (FindFrameCommand(id)) {
             EXPECT_TRUE(ids.count(id)) << id;
         }
     }
+    for (uint32_t id : elsewhere) EXPECT_FALSE(ids.count(id)) << id << " is not on the menu bar";
     // The fixed items, then the recent files (none here) and Exit.
     EXPECT_EQ(GetMenuItemCount(FileMenu), kRecentFilesPosition + 1);
     EXPECT_EQ(GetMenuItemID(FileMenu, kRecentFilesPosition), 1802u);

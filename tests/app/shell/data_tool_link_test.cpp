@@ -97,7 +97,7 @@ TEST_F(DataToolLink, ACancelledToolLeavesSheetJournalAndRecentCommands)
     SetCellNumber(0, 1, 3.0, -1);
     QvAnswerDialog(IDD_RANDOM_COLUMN);
     QvAnswerCancel();
-    Command(ID_TOOLS_RANDOM_SAMPLE);
+    Command(ID_TOOLS_RANDOM_NUMBERS);
     int32_t code = 0;
     int32_t title = 0;
     EXPECT_FALSE(GetRecentCommand(0, code, title));
@@ -111,11 +111,11 @@ TEST_F(DataToolLink, AnAcceptedToolIsFiledAndOneUndoTakesItsColumnAway)
     SetCellNumber(0, 2, 4.0, -1);
     Options.ToolEmptyColumnsOnly = 1;
     AnswerRandomColumn(u"20");
-    Command(ID_TOOLS_RANDOM_SAMPLE);
+    Command(ID_TOOLS_RANDOM_NUMBERS);
     int32_t code = 0;
     int32_t title = 0;
     ASSERT_TRUE(GetRecentCommand(0, code, title));
-    EXPECT_EQ(code, ID_TOOLS_RANDOM_SAMPLE);
+    EXPECT_EQ(code, ID_TOOLS_RANDOM_NUMBERS);
     EXPECT_EQ(Options.RandomValuesKind, 1);
     // Column B, the first right of the data.
     EXPECT_FALSE(IsCellEmpty(1, 20));

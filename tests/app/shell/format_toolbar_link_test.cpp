@@ -78,7 +78,14 @@ protected:
         if (IsWindow(panel_)) DestroyWindow(panel_);
         StartedProgram::TearDown();
     }
-    void Command(int id, WORD code) { SendMessageW(MainWindow, WM_COMMAND, MAKEWPARAM(id, code), 0); }
+    // A button sends its command with its own window, as a control does; a
+    // key and a menu item send none.
+    void Command(int id, WORD code)
+    {
+        const LPARAM from = code == kFromButton ? reinterpret_cast<LPARAM>(GetDlgItem(panel_, id)) : 0;
+        SendMessageW(MainWindow, WM_COMMAND, MAKEWPARAM(id, code), from);
+    }
+    void MenuCommand(int id) { SendMessageW(MainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     bool Checked(int id)
     {
         int32_t checked = -1;
@@ -115,6 +122,18 @@ TEST_F(FormatToolbar, AnAcceleratorInvertsTheButtonAndSendsItsNewState)
     EXPECT_EQ(g_heard[1].value, 0);
     EXPECT_EQ(g_heard[2].command, static_cast<WPARAM>(ID_FORMAT_ITALIC));
     EXPECT_EQ(g_heard[2].value, 1);
+}
+
+TEST_F(FormatToolbar, AMenuItemInvertsTheButtonAsAKeyDoes)
+{
+    MenuCommand(ID_FORMAT_UNDERLINE);
+    EXPECT_TRUE(Checked(ID_FORMAT_UNDERLINE));
+    MenuCommand(ID_FORMAT_UNDERLINE);
+    EXPECT_FALSE(Checked(ID_FORMAT_UNDERLINE));
+    ASSERT_EQ(g_heard.size(), 2u);
+    EXPECT_EQ(g_heard[0].command, static_cast<WPARAM>(ID_FORMAT_UNDERLINE));
+    EXPECT_EQ(g_heard[0].value, 1);
+    EXPECT_EQ(g_heard[1].value, 0);
 }
 
 TEST_F(FormatToolbar, ThePairThatExcludeEachOtherClearsItsPartnerAndIsNeverInverted)

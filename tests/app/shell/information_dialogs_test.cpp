@@ -238,7 +238,7 @@ TEST_F(InformationDialogs, TheCitationCommandShowsTheFilledText)
         text = Text(dialog, IDC_INFO_TEXT);
         Press(dialog, IDOK);
     });
-    SendMessageW(MainWindow, WM_COMMAND, ID_TOOLS_AUXILIARY_TOOL, 0);
+    SendMessageW(MainWindow, WM_COMMAND, ID_HELP_CITATION, 0);
     EXPECT_NE(text.find(WideView(ProgramShortVersion).view()), std::u16string::npos);
     EXPECT_EQ(text.find(u"%s"), std::u16string::npos);
     EXPECT_EQ(text.find(u"%i"), std::u16string::npos);

@@ -140,7 +140,8 @@ const KindRow kKindRows[] = {
     {7, true, IDS_MENU_EXPORT_RESULTS, IDS_MENU_PRINT_RESULTS, true, true, false, false, true},
     {9, true, IDS_MENU_EXPORT_NOTES, IDS_MENU_PRINT_NOTES, true, true, false, false, true},
     {10, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, true, false, false, false, true},
-    {15, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, false, true, false, false, true},
+    // The script window sets up no pages of its own.
+    {15, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, false, false, false, false, true},
     {11, true, IDS_MENU_EXPORT_DOCUMENT, IDS_MENU_PRINT_DOCUMENT, false, false, false, false, false},
 };
 
@@ -157,7 +158,7 @@ TEST_F(MenuStates, EachWindowKindGetsItsFileItemsAndCommands)
         EXPECT_EQ(EnabledAt(FileMenu, 7), row.fileItems);
         EXPECT_EQ(EnabledAt(FileMenu, 10), row.fileItems);
         EXPECT_EQ(Enabled(ID_WINDOW_CASCADE), row.child);
-        EXPECT_EQ(Enabled(ID_FILE_PRINT_PREVIEW), row.preview);
+        EXPECT_EQ(Enabled(ID_FILE_PAGE_SETUP), row.preview);
         EXPECT_EQ(Enabled(ID_FORMAT_GRAPH_INFORMATION), row.graph);
         EXPECT_EQ(EnabledAt(Format(), 11), row.graph);
         EXPECT_EQ(Enabled(ID_EDIT_SORT_ROWS), row.data);
@@ -399,14 +400,14 @@ TEST_F(MenuStates, ValueLabelsFollowTheWindowsAnswer)
 {
     ASSERT_NE(OpenChild(kDataWindowKind), nullptr);
     OpenMenu();
-    EXPECT_FALSE(Enabled(ID_VIEW_SHOW_VALUE_LABELS));
+    EXPECT_FALSE(Enabled(ID_VIEW_GRID_LINES));
     g_answers[kGridLinesCheckMessage] = 2;
     OpenMenu();
-    EXPECT_TRUE(Enabled(ID_VIEW_SHOW_VALUE_LABELS));
-    EXPECT_TRUE(Checked(ID_VIEW_SHOW_VALUE_LABELS));
+    EXPECT_TRUE(Enabled(ID_VIEW_GRID_LINES));
+    EXPECT_TRUE(Checked(ID_VIEW_GRID_LINES));
     g_answers[kGridLinesCheckMessage] = 1;
     OpenMenu();
-    EXPECT_FALSE(Checked(ID_VIEW_SHOW_VALUE_LABELS));
+    EXPECT_FALSE(Checked(ID_VIEW_GRID_LINES));
 }
 
 TEST_F(MenuStates, OddAnswersAndOddIdsOnlyGrey)
@@ -476,9 +477,9 @@ TEST_F(MenuStates, TooltipsFollowTheWindowInFront)
 {
     EXPECT_EQ(Tip(ID_EDIT_UNDO), Stripped(IDS_TIP_CANNOT_UNDO));
     EXPECT_EQ(Tip(ID_EDIT_CUT), Stripped(IDS_TIP_CANNOT_CUT));
-    EXPECT_EQ(Tip(ID_FORMAT_ALIGN_RIGHT), Ui(ID_FORMAT_ALIGN_RIGHT).empty() ? u"(none)" : Stripped(ID_FORMAT_ALIGN_RIGHT));
+    EXPECT_EQ(Tip(ID_FORMAT_ALIGN_LEFT), Ui(ID_FORMAT_ALIGN_LEFT).empty() ? u"(none)" : Stripped(ID_FORMAT_ALIGN_LEFT));
     EXPECT_EQ(Tip(IDC_DIALOG_HELP), Stripped(IDS_TIP_HELP));
-    EXPECT_EQ(Tip(ID_TOOLS_CLOSE_WINDOW), Stripped(IDS_CLOSE_WINDOW_WORDS));
+    EXPECT_EQ(Tip(ID_FILE_SAVE_TO_WORD), Stripped(IDS_SAVE_TO_WORD_WORDS));
 
     g_answers[kCanUndoMessage] = 1;
     g_answers[kUndoOperationMessage] = 9;
@@ -494,7 +495,7 @@ TEST_F(MenuStates, TooltipsFollowTheWindowInFront)
     g_answers[kWindowKindMessage] = kResultsWindowKind;
     EXPECT_EQ(Tip(ID_EDIT_COPY), Stripped(IDS_TIP_COPY));
     g_answers[kWindowKindMessage] = kDataWindowKind;
-    EXPECT_EQ(Tip(ID_FORMAT_ALIGN_RIGHT), Stripped(IDS_TIP_ALIGN_RIGHT_CELLS));
+    EXPECT_EQ(Tip(ID_FORMAT_ALIGN_LEFT), Stripped(IDS_TIP_ALIGN_LEFT_CELLS));
     EXPECT_EQ(Tip(ID_FILE_PRINT), Stripped(IDS_TIP_PRINT)) << "no printer is kept by the print set-up yet";
 }
 

@@ -232,7 +232,6 @@ const WiredRecord kRecords[] = {
 // off this list in the change that builds its module.
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
-    {"WindowPartServices", "the frame's font dialog and the toolbars' tooltips (app/shell)"},
     // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", "the two-sample tests' shared selection (app/procedures)"},
     // --- end of the single-variable procedure dialog ---

@@ -134,10 +134,10 @@ TEST_F(SharedMenus, ThePopupHoldsTheItemsOfTheWindowKind)
         {kDataWindowKind, {1796, 1797, 0, 1801}, {IDS_POPUP_SAVE, IDS_POPUP_SAVE_AS, 0, IDS_MENU_PRINT_DATA}},
         {kGraphWindowKind,
          {1798, 0, 1801, 0, 1993},
-         {IDS_MENU_EXPORT_GRAPH, 0, IDS_MENU_PRINT_GRAPH, 0, IDS_POPUP_NEXT_VIEW}},
+         {IDS_MENU_EXPORT_GRAPH, 0, IDS_MENU_PRINT_GRAPH, 0, IDS_POPUP_RUN_AS_NEW}},
         {kResultsWindowKind,
          {1798, 0, 1801, 0, 1993},
-         {IDS_MENU_EXPORT_RESULTS, 0, IDS_MENU_PRINT_RESULTS, 0, IDS_POPUP_NEXT_VIEW}},
+         {IDS_MENU_EXPORT_RESULTS, 0, IDS_MENU_PRINT_RESULTS, 0, IDS_POPUP_RUN_AS_NEW}},
         {kRichTextWindowKind, {1798, 0, 1801}, {IDS_MENU_EXPORT_NOTES, 0, IDS_MENU_PRINT_NOTES}},
         {kCalculatorWindowKind,
          {1798, 2046, 0, 1801},
@@ -156,7 +156,7 @@ TEST_F(SharedMenus, ThePopupHoldsTheItemsOfTheWindowKind)
         for (size_t i = 0; i < row.texts.size(); ++i) {
             if (row.texts[i] == 0) continue;
             const std::u16string expected =
-                row.texts[i] == 1 ? Ui(IDS_CLOSE_WINDOW_WORDS) + u"..." : Ui(row.texts[i]);
+                row.texts[i] == 1 ? Ui(IDS_SAVE_TO_WORD_WORDS) + u"..." : Ui(row.texts[i]);
             EXPECT_EQ(TextAt(popup, static_cast<int>(i)), expected) << i;
         }
     }
@@ -188,15 +188,15 @@ TEST_F(SharedMenus, ACalculatorGetsItsChosenCommandItselfOtherWindowsThroughTheF
                                   GetModuleHandleW(nullptr), 0);
     ASSERT_NE(child, nullptr);
 
-    QvTestAnswerPopupMenu(ID_TOOLS_CLOSE_WINDOW);
+    QvTestAnswerPopupMenu(ID_FILE_SAVE_TO_WORD);
     TrackSharedPopupMenu(child, kCalculatorWindowKind, MAKELPARAM(20, 20), false);
     PumpMessages();
     ASSERT_EQ(g_commands.size(), 1u);
     EXPECT_EQ(g_commands[0].first, child);
-    EXPECT_EQ(LOWORD(g_commands[0].second), ID_TOOLS_CLOSE_WINDOW);
+    EXPECT_EQ(LOWORD(g_commands[0].second), ID_FILE_SAVE_TO_WORD);
 
     g_commands.clear();
-    QvTestAnswerPopupMenu(ID_VIEW_NEXT_VIEW);
+    QvTestAnswerPopupMenu(ID_TOOLS_RUN_AS_NEW_ANALYSIS);
     TrackSharedPopupMenu(child, kGraphWindowKind, MAKELPARAM(20, 20), false);
     PumpMessages();
     EXPECT_TRUE(g_commands.empty()) << "the frame took the command, not the window";

@@ -214,14 +214,21 @@ TEST_F(DataWindowCommands, InsertedRowsMoveTheCellsBelowThem)
 TEST_F(DataWindowCommands, ExclusionByCellRowsAndCells)
 {
     FillSheet();
-    // The current cell alone.
+    // Without a selection, the case of the current cell: its row and the
+    // row's cells up to the last used column, as when the row is selected.
     At(2, 3);
     SetExclusionMark(nullptr, true);
-    EXPECT_TRUE(IsCellExcluded(2, 3));
-    EXPECT_EQ(Last()->operation, kUndoStepExcludeCells);
+    EXPECT_TRUE(IsRowExcluded(3));
+    for (int32_t c = 0; c <= 4; ++c) EXPECT_TRUE(IsCellExcluded(c, 3)) << c;
+    EXPECT_FALSE(IsRowExcluded(2));
+    EXPECT_FALSE(IsRowExcluded(4));
+    EXPECT_EQ(Last()->operation, kUndoStepExcludeRows);
+    EXPECT_EQ((std::array<int32_t, 4>{Last()->values[0], Last()->values[1], Last()->values[2], Last()->values[3]}),
+              (std::array<int32_t, 4>{0, 3, 4, 3}));
     SetExclusionMark(nullptr, false);
-    EXPECT_FALSE(IsCellExcluded(2, 3));
-    EXPECT_EQ(Last()->operation, kUndoStepIncludeCells);
+    EXPECT_FALSE(IsRowExcluded(3));
+    for (int32_t c = 0; c <= 4; ++c) EXPECT_FALSE(IsCellExcluded(c, 3)) << c;
+    EXPECT_EQ(Last()->operation, kUndoStepIncludeRows);
 
     // Whole columns: nothing at all.
     Record().steps.clear();

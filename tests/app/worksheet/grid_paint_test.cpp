@@ -15,6 +15,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_paint.h"
+#include "common/utf8.h"
 #include "common/window_picture.h"
 #include "platform/controls.h"
 #include "tests/app/worksheet/window_parts_fixture.h"
@@ -366,6 +367,65 @@ TEST_F(GridPaint, APaintEvaluatesOnlyTheCellsItShows)
     // The band above shares the cell's top line, where its text may reach.
     EXPECT_EQ(gEvaluated.count({21, 1002}), 1u);
     for (const auto& [c, r] : gEvaluated) EXPECT_TRUE(c == 21 && (r == 1002 || r == 1001)) << c << "," << r;
+}
+
+} // namespace
+} // namespace worksheet_test
+
+namespace worksheet_test {
+namespace {
+
+// A number too wide for its column keeps its sign and its first digits:
+// fewer decimals first, then the exponent form, then a row of "#". The
+// columns are the default grid font's characters wide (width + 1 of them
+// between the lines, half of one kept free at each side).
+TEST_F(GridPaint, ANumberTooWideForItsColumnShowsInFewerDecimalsThenAsAnExponentThenAsHashes)
+{
+    struct Case
+    {
+        double value;
+        int32_t decimals; // the cell's; -1 automatic
+        int16_t width;    // the column's, in characters
+        const char16_t* painted;
+    } cases[] = {
+        // Room enough: as the cell says.
+        {-6.58, 8, 12, u"-6.58000000"},
+        {-6.58, -1, 10, u"-6.58"},
+        {1234.5, 2, 10, u"1234.50"},
+        // Too wide: decimals go first, rounded; the sign and the digits stay.
+        {-6.58, 8, 9, u"-6.58000"},
+        {-6.58, 8, 5, u"-6.58"},
+        {-6.58, 8, 4, u"-6.6"},
+        {-6.58, 8, 3, u"-7"},
+        {0.123456789, -1, 7, u"0.1235"},
+        {-1234567.891, 3, 11, u"-1234567.9"},
+        {-1234567.891, 3, 9, u"-1234568"},
+        // The integer digits do not fit: the exponent form, whose mantissa
+        // loses its decimals in turn.
+        {-123456789012.0, 0, 14, u"-123.46E+009"},
+        {-123456789012.0, 0, 11, u"-123E+009"},
+        {98765432.1, 1, 9, u"99E+006"},
+        // Not even that: the cell is filled with hashes.
+        {-123456789012.0, 0, 4, u"###"},
+        {-6.58, 8, 1, u"#"},
+    };
+    SetColumnName(1, WideView(u"Values"));
+    ASSERT_NE(Open(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " with " + std::to_string(c.decimals) + " decimals in " +
+                     std::to_string(c.width) + " characters");
+        SetCellNumber(1, 1, c.value, c.decimals);
+        SetColumnWidth(1, c.width);
+        WCHAR text[kNameCapacity] = {};
+        GetPaintedCellText(DataWin.leftPane, 1, 1, WideSpan(text));
+        EXPECT_EQ(std::u16string(text), std::u16string(c.painted));
+    }
+    // A date column's texts and a text cell are left as they are.
+    Put(2, 1, u"a text far longer than its cell");
+    SetColumnWidth(2, 4);
+    WCHAR text[kNameCapacity] = {};
+    GetPaintedCellText(DataWin.leftPane, 2, 1, WideSpan(text));
+    EXPECT_EQ(std::u16string(text), u"a text far longer than its cell");
 }
 
 } // namespace

@@ -317,9 +317,13 @@ TEST(Accelerators, KeysBecomeCommands)
     g_commands.clear();
     EXPECT_EQ(TranslateAcceleratorW(window, table, &plainO), 1);
     EXPECT_EQ(TranslateAcceleratorW(window, table, &f5), 0);
+    // Typed while no window has the focus, Ctrl+O comes as a system key
+    // and is still the command.
+    MSG unfocusedO = Message(window, WM_SYSKEYDOWN, 'O');
+    EXPECT_EQ(TranslateAcceleratorW(window, table, &unfocusedO), 1);
     QvHostKey(VK_CONTROL, FALSE);
     QvHostRunPending();
-    EXPECT_EQ(g_commands, (std::vector<WPARAM>{MAKEWPARAM(40001, 1)}));
+    EXPECT_EQ(g_commands, (std::vector<WPARAM>{MAKEWPARAM(40001, 1), MAKEWPARAM(40001, 1)}));
 
     DestroyWindow(window);
     DestroyAcceleratorTable(table);
@@ -334,8 +338,14 @@ TEST(Accelerators, TableFromTheProgram)
     EXPECT_EQ(CreateAcceleratorTableW(entries, 0), nullptr);
     HWND window = CommandWindow();
     g_commands.clear();
+    // Alt+F4 as the system posts it: a system key with Alt's context bit.
     MSG altF4 = Message(window, WM_SYSKEYDOWN, VK_F4);
+    altF4.lParam = LPARAM{1} << 29;
     EXPECT_EQ(TranslateAcceleratorW(window, table, &altF4), 1);
+    // F4 typed while no window has the focus comes as a system key
+    // without that bit: no Alt.
+    MSG unfocusedF4 = Message(window, WM_SYSKEYDOWN, VK_F4);
+    EXPECT_EQ(TranslateAcceleratorW(window, table, &unfocusedF4), 0);
     MSG f4 = Message(window, WM_KEYDOWN, VK_F4);
     EXPECT_EQ(TranslateAcceleratorW(window, table, &f4), 0);
     EXPECT_EQ(g_commands, (std::vector<WPARAM>{MAKEWPARAM(7, 1)}));

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -323,6 +325,52 @@ TEST_F(ShellOpen, TheLaunchRecorderSeesTheStartsInsteadOfThem)
     EXPECT_EQ(seen.starts[1].back(), "https://example.org/");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_NE(access((program + ".ran").c_str(), F_OK), 0) << "nothing ran";
+}
+
+// A desktop with no browser: the opener and the launchers end at once with
+// a failure, and the start fails with them, so that the caller can say so.
+// One still running when the wait ends has handed the address over.
+TEST_F(ShellOpen, AStartThatFailsAtOnceIsAFailure)
+{
+    struct Case {
+        const char* name;
+        const char* script;   // the opener's, or the program's, body
+        bool asProgram;       // run with the address as its parameters
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"opener without a program for it", "exit 3", false, false},
+        {"opener that handed it over", "exit 0", false, true},
+        {"launcher that finds no browser", "echo 'no browser' >&2; exit 1", true, false},
+        {"launcher killed", "kill -9 $$", true, false},
+        {"launcher that started the browser", "exit 0", true, true},
+    };
+    QvSetStartWait(60000); // these end at once: the wait ends with them
+    for (const Case& c : cases) {
+        const std::string script = qvtest::WriteFile(folder_ + "/start.sh", std::string("#!/bin/sh\n") + c.script + "\n");
+        chmod(script.c_str(), 0700);
+        HINSTANCE result = nullptr;
+        if (c.asProgram) {
+            result = ShellExecuteW(nullptr, u"open", Wide(script).c_str(), u"https://example.org/", nullptr, 1);
+        } else {
+            setenv("QV_OPENER", script.c_str(), 1);
+            result = ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, 1);
+        }
+        EXPECT_EQ(reinterpret_cast<INT_PTR>(result) > 32, c.succeeds) << c.name;
+    }
+
+    // The browser itself, run by the opener, stays: the start succeeded.
+    const std::string pidFile = folder_ + "/browser.pid";
+    const std::string stayer = qvtest::WriteFile(folder_ + "/stays.sh", "#!/bin/sh\necho $$ > \"" + pidFile + ".tmp\"\n"
+                                                 "mv \"" + pidFile + ".tmp\" \"" + pidFile + "\"\nexec sleep 600\n");
+    chmod(stayer.c_str(), 0700);
+    setenv("QV_OPENER", stayer.c_str(), 1);
+    QvSetStartWait(50);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, 1)), 32);
+    QvSetStartWait(1500);
+    for (int i = 0; i < 500 && access(pidFile.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int pid = std::atoi(qvtest::ReadFile(pidFile).c_str());
+    if (pid > 0) kill(pid, SIGKILL);
 }
 
 } // namespace

@@ -168,3 +168,48 @@ TEST_F(Sizing, AMaximisedWindowIsNotSizedByItsFrame)
 }
 
 } // namespace
+
+namespace {
+
+// A document window dragged by its caption inside its parent moves with
+// the pointer, its size kept, through the same loop with WM_MOVING; a
+// maximised one stays.
+TEST_F(Sizing, AChildWindowDraggedByItsCaptionMovesWithThePointer)
+{
+    HWND parent = TopLevel(50, 50, 600, 500);
+    ShowWindow(parent, SW_SHOW);
+    HWND child = Child(parent, 7, 40, 30, 200, 150,
+                       WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU);
+    ASSERT_NE(child, nullptr);
+    QvHostRunPending();
+    const RECT before = WindowRect(child);
+    Log().clear();
+    const int x = before.left + 60, y = before.top + GetSystemMetrics(SM_CYFRAME) + 4;
+    ASSERT_EQ(SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(x, y)), HTCAPTION);
+    Press(x, y);
+    QvHostMouseMove(x + 15, y + 10);
+    QvHostMouseMove(x + 35, y + 20);
+    Release();
+    const RECT after = WindowRect(child);
+    EXPECT_EQ(after.left, before.left + 35);
+    EXPECT_EQ(after.top, before.top + 20);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    const auto seen = Filtered({WM_ENTERSIZEMOVE, WM_MOVING, WM_EXITSIZEMOVE});
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front().second, static_cast<UINT>(WM_ENTERSIZEMOVE));
+    EXPECT_EQ(seen[1].second, static_cast<UINT>(WM_MOVING));
+    EXPECT_EQ(seen.back().second, static_cast<UINT>(WM_EXITSIZEMOVE));
+
+    ShowWindow(child, SW_MAXIMIZE);
+    const RECT maximised = WindowRect(child);
+    Press(maximised.left + 60, maximised.top + 5);
+    QvHostMouseMove(maximised.left + 90, maximised.top + 40);
+    Release();
+    const RECT still = WindowRect(child);
+    EXPECT_EQ(still.left, maximised.left);
+    EXPECT_EQ(still.top, maximised.top);
+    DestroyWindow(parent);
+}
+
+} // namespace

@@ -687,6 +687,11 @@ TEST_F(TwoSampleRun, EmptyNamesKeepTheDialogOpenWithTheirBalloonsAndF7RestoresTh
             if (b) DestroyWindow(b);
             return b != nullptr;
         };
+        // The dialog shows the samples an earlier test entered: they are
+        // emptied, as a user empties them.
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE1, u"");
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE2, u"");
+        SetDlgItemTextW(d, IDC_TWOSAMPLE_FILTER1, u"");
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         first = balloon();
         SetDlgItemTextW(d, IDC_TWOSAMPLE_VARIABLE1, u"X1");
