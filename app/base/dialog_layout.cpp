@@ -299,6 +299,26 @@ void MoveDialogItemBy(HWND dialog, int32_t x, int32_t y, int32_t item, int32_t f
     SetWindowPos(control, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void CloseDialogBand(HWND dialog, int32_t top, int32_t height)
+{
+    RECT window{};
+    if (height <= 0 || !GetWindowRect(dialog, &window)) return;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        if (!ItemRect(dialog, child, r)) continue;
+        if (r.top < top + height && GetDlgCtrlID(child) != kSizeGripId) continue;
+        SetWindowPos(child, nullptr, r.left, r.top - height, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The shorter dialog is the size it opened at: the next layout records
+    // it afresh instead of taking it for a shrink below the opening size.
+    if (OpenDialogEntry* entry = FindOpenDialogEntry(dialog)) entry->firstLayout = 1;
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top - height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (OpenDialogEntry* entry = FindOpenDialogEntry(dialog); entry && entry->firstLayout)
+        HandleDialogResize(dialog);
+}
+
 bool HandleDialogResize(HWND dialog)
 {
     OpenDialogEntry* entry = FindOpenDialogEntry(dialog);

@@ -32,6 +32,12 @@ void GrowDialogItem(HWND dialog, int32_t width, int32_t height, int32_t item);
 constexpr int32_t kMoveAcross = 2;
 constexpr int32_t kMoveDown = 4;
 void MoveDialogItemBy(HWND dialog, int32_t x, int32_t y, int32_t item, int32_t flags);
+// Closes up a band of the dialog whose controls were taken away: every
+// control below the band (client coordinates from top, height high) and
+// the size grip move up by its height, the dialog gets as much shorter, and
+// its new size is the opening size the layout keeps to. Nothing for a
+// height of 0 or less.
+void CloseDialogBand(HWND dialog, int32_t top, int32_t height);
 
 // Sent to the current tab page after its dialog laid it out, so that it
 // lays out its own contents.

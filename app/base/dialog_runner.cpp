@@ -12,6 +12,8 @@
 #include "platform/user.h"
 #include "support/dialog_helpers.h"
 
+#include <algorithm>
+
 OpenDialogStackRecord OpenDialogStack = {};
 HWND CurrentDialogWindow = nullptr;
 DialogPosition DialogPositionTable[kDialogSlots] = {};
@@ -67,6 +69,19 @@ bool ChooseCorner(HWND main, HWND mdiClient, int32_t slot, int32_t height, int32
     x = mainOrigin.x + 160;
     y = clientOrigin.y + 24;
     return true;
+}
+
+// A dialog opened where the user clicked (a link near the page's right or
+// bottom edge) comes back inside the main window as far as it fits, so
+// that none of it opens beyond the program's frame; its top stays where the
+// point put it unless its bottom would pass the frame's.
+void KeepInsideMainWindow(HWND main, int32_t width, int32_t height, int32_t& x, int32_t& y)
+{
+    RECT frame{};
+    if (!GetWindowRect(main, &frame)) return;
+    if (x + width > frame.right) x = std::max<int32_t>(frame.left, frame.right - width);
+    if (y + height > frame.bottom)
+        y = std::max<int32_t>({frame.top, frame.bottom - height, kLowestAtPoint});
 }
 
 void AddSizeGrip(HWND dialog)
@@ -164,6 +179,8 @@ void InitDialogWindow(HWND dialog, int32_t slot)
     int32_t x = 0;
     int32_t y = 0;
     if (!ChooseCorner(main, mdiClient, slot, height, x, y)) return;
+    if (PlaceNextDialogAtPoint)
+        KeepInsideMainWindow(main, r.right - r.left, r.bottom - r.top, x, y);
     FitWindowOnScreen(&x, &y, width, height);
     MoveWithoutSizing(dialog, x, y);
     DialogPlacedAtPoint = PlaceNextDialogAtPoint;

@@ -1,6 +1,7 @@
 #include "app/framework/one_variable_dialog.h"
 
 #include "app/base/dialog_keyboard.h"
+#include "app/base/dialog_layout.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/dialog_values.h"
 #include "app/base/enhanced_edit.h"
@@ -205,8 +206,20 @@ void ShowReferenceControls(HWND dialog, int32_t kind)
 void ShowSubgroupOption(HWND dialog)
 {
     if (GetDialogInt(F::SubgroupOption) == kNoSubgroupOption) {
+        // Without the option its row goes, and the buttons close up under
+        // the variable's row.
+        RECT variable{}, option{};
+        HWND combo = GetDlgItem(dialog, IDC_SUBGROUP_OPTION);
+        const bool measured = combo &&
+                              GetWindowRect(GetDlgItem(dialog, IDC_PROC_VARIABLE), &variable) &&
+                              GetWindowRect(combo, &option);
         if (HWND label = GetDlgItem(dialog, IDC_SUBGROUP_OPTION_LABEL)) DestroyWindow(label);
-        if (HWND combo = GetDlgItem(dialog, IDC_SUBGROUP_OPTION)) DestroyWindow(combo);
+        if (combo) DestroyWindow(combo);
+        if (measured) {
+            POINT top{0, variable.top};
+            ScreenToClient(dialog, &top);
+            CloseDialogBand(dialog, top.y, option.top - variable.top);
+        }
         return;
     }
     const uint32_t ids[] = {IDS_SUBGROUP_OPTION_FIRST, IDS_SUBGROUP_OPTION_FIRST + 1, IDS_SUBGROUP_OPTION_LAST};

@@ -329,9 +329,11 @@ HWND CreateConsoleWindow(HWND parent, WideView title)
 HWND CreateConsoleControl(HWND container, int32_t kind)
 {
     const bool output = kind == kConsoleOutputPane;
-    const DWORD style = output ? WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOVSCROLL |
-                                     ES_AUTOHSCROLL | ES_NOHIDESEL
-                               : WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_NOHIDESEL;
+    // The output wraps at the pane's width: a long message, an error with
+    // the line it stopped on, reads whole without scrolling sideways.
+    const DWORD style =
+        output ? WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL | ES_NOHIDESEL
+               : WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_NOHIDESEL;
     HWND control = CreateWindowExW(0, MSFTEDIT_CLASS, u"", style, 0, 0, 0, 0, container,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kind)), GetModuleHandleW(nullptr),
                                    nullptr);

@@ -178,10 +178,11 @@ void WriteCoefficientOfVariationFromDuplicatesReport(Params& p)
     WriteHtml("<tr><th scope='row' class='thll'>");
     WriteUiLabel(kNormalText, IDS_CV_DUPLICATES_CV);
     WriteHtml(" <sup>a</sup></th><td class='r' style='vertical-align:bottom'>");
+    // The coefficient is a percentage and says so.
     if (p.cv == kMissingReal)
         WriteHtml("-");
     else
-        WriteNumberNowrap(p.cv, kDigits);
+        WriteOptionalNumberNowrap(p.cv, kDigits, false);
     WriteHtml("</td></tr>");
     if (p.cv != kMissingReal && p.cvLow != kMissingReal && p.cvHigh != kMissingReal) {
         WriteLabel(IDS_SUMMARY_CI_95);

@@ -3,11 +3,6 @@
 // interpreter's output, the history that Up and Down walk, the output
 // pane's refusal of edits, the frame's questions, the input line's limit,
 // and a console destroyed while its line runs.
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "app/base/edit_messages.h"
 #include "app/base/enhanced_edit.h"
 #include "app/base/window_kinds.h"
@@ -24,6 +19,11 @@
 #include "platform/richedit.h"
 #include "script_fixture.h"
 #include "script_window_classes.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -404,6 +404,40 @@ TEST_F(ScriptConsole, OutputWrittenInPiecesArrivesWholeAndInOrder)
     ClearConsoleOutput();
     WriteConsoleText(WideView(std::u16string_view(u"after")));
     EXPECT_EQ(TextOf(Output()), u"after");
+}
+
+// A line that fails writes its error with the line it stopped on; a long
+// one breaks at the pane's width instead of running off its right edge, and
+// so does any long output. A narrower pane breaks it again.
+TEST_F(ScriptConsole, ALongErrorLineWrapsInsideThePane)
+{
+    std::u16string line = u"total = 1";
+    for (int i = 2; i <= 25; ++i)
+        line += u" + " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"value";
+    line += u" + (;";
+    Enter(line);
+    const std::u16string shown = TextOf(Output());
+    ASSERT_NE(shown.find(u"[Error"), std::u16string::npos);
+    for (const int width : {kWidth, kWidth / 2}) {
+        SCOPED_TRACE(width);
+        SetWindowPos(console_, nullptr, 0, 0, width, kHeight, SWP_NOZORDER);
+        QvHostRunPending();
+        RECT format{};
+        SendMessageW(Output(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        ASSERT_GT(format.right, format.left);
+        int rightmost = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            POINTL at{};
+            SendMessageW(Output(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at),
+                         static_cast<LPARAM>(i));
+            rightmost = std::max(rightmost, static_cast<int>(at.x));
+        }
+        EXPECT_LT(rightmost, format.right) << "every character starts inside the pane";
+        EXPECT_GT(SendMessageW(Output(), EM_GETLINECOUNT, 0, 0), 3)
+            << "the echo and the error break into lines";
+        EXPECT_EQ(GetWindowLongW(Output(), GWL_STYLE) & WS_HSCROLL, 0)
+            << "no bar to scroll sideways with";
+    }
 }
 
 TEST_F(ScriptConsole, ReadConsoleLineNeverOffersALine)

@@ -90,7 +90,7 @@ TEST_F(ScriptRoad, AScriptsSettingShowsInTheNextDialogAndAfterARestart)
     RunCapture menu;
     harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu,
                              [&shown](HWND dialog) { shown = SelectedText(dialog, IDC_PROC_FIVE_CHOICE); }, true);
-    EXPECT_EQ(shown, u"Shapiro-Francia test for Normal distribution");
+    EXPECT_EQ(shown, u"Shapiro-Francia test");
     // The options file the program writes at its end keeps it for the next
     // start.
     ASSERT_TRUE(SaveOptionsFile());
@@ -102,7 +102,7 @@ TEST_F(ScriptRoad, AScriptsSettingShowsInTheNextDialogAndAfterARestart)
     shown.clear();
     harness().RunMenuCommand(ID_STATISTICS_SUMMARY_STATISTICS, IDD_SUMMARY_STATISTICS, menu,
                              [&shown](HWND dialog) { shown = SelectedText(dialog, IDC_PROC_FIVE_CHOICE); }, true);
-    EXPECT_EQ(shown, u"Shapiro-Francia test for Normal distribution");
+    EXPECT_EQ(shown, u"Shapiro-Francia test");
     Options.NormalityTest = 3;
 }
 

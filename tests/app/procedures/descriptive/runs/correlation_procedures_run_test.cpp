@@ -611,7 +611,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesByEachMethod)
         if (c.sdRow) {
             EXPECT_EQ(p.ValueOf(u"Within-subject standard deviation"), Fmt(1.6832508230603465, 4));
         }
-        EXPECT_EQ(p.ValueOf(u"Within-subject coefficient of variation a"), Fmt(c.cv, 4));
+        EXPECT_EQ(p.ValueOf(u"Within-subject coefficient of variation a"), Fmt(c.cv, 4) + u"%");
         if (c.low == kMissingReal)
             EXPECT_EQ(p.FindRow(u"95% CI"), nullptr);
         else
@@ -667,7 +667,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
     ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     EXPECT_EQ(menu.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
-              Fmt(8.210979624684617, 4));
+              Fmt(8.210979624684617, 4) + u"%");
     EXPECT_EQ(*GetCvDuplicatesMethodSetting(), 0);
     ASSERT_TRUE(menu.LastPage()->item.has_value());
     const SavedAnalysis item = *menu.LastPage()->item;
@@ -678,7 +678,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
     ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
-              Fmt(8.210979624684617, 4));
+              Fmt(8.210979624684617, 4) + u"%");
     harness().CloseResultsWindows();
 
     // The method chosen in the re-run's dialog (the logarithmic one, the
@@ -692,7 +692,7 @@ TEST_F(CorrelationRuns, CvFromDuplicatesFromTheMenuAndReRun)
     ReadMissedPages(changed);
     ASSERT_NE(changed.LastPage(), nullptr);
     EXPECT_EQ(changed.LastPage()->parsed.ValueOf(u"Within-subject coefficient of variation a"),
-              Fmt(9.8958366541131539, 4));
+              Fmt(9.8958366541131539, 4) + u"%");
     ASSERT_EQ(changed.LastPage()->blob.size(), 33112u);
     EXPECT_EQ(changed.LastPage()->blob[33048], 1);
 }

@@ -334,11 +334,11 @@ TEST_F(OutlierDetectionRun, TheNormalityTestOfTheScriptLine)
         bool note;
     } cases[] = {
         // shapiro.test(x), shapiro.test(log10(x)): W and P
-        {u"SHAPIROWILK", false, u"Shapiro-Wilk test for Normal distribution Result", 0.68848260226686508,
+        {u"SHAPIROWILK", false, u"Shapiro-Wilk test for Normal distribution", 0.68848260226686508,
          0.00018765454298250281, false},
-        {u"SHAPIROWILK", true, u"Shapiro-Wilk test for Normal distribution Result", 0.87205446855146629,
+        {u"SHAPIROWILK", true, u"Shapiro-Wilk test for Normal distribution", 0.87205446855146629,
          0.0361720980995461, false},
-        {u"KOLMOGOROVSMIRNOV", false, u"Kolmogorov-Smirnov test for Normal distributiona Result", kMissingReal,
+        {u"KOLMOGOROVSMIRNOV", false, u"Kolmogorov-Smirnov testa for Normal distribution", kMissingReal,
          kMissingReal, true},
     };
     for (const auto& c : cases) {

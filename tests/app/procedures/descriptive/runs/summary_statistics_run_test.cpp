@@ -252,7 +252,7 @@ TEST_F(SummaryStatisticsRun, EveryCellOfAFewThousandRowsInFourSectionsEqualsR)
         EXPECT_EQ(cell(u"Standard error of the mean", s), Fmt(e.se));
         EXPECT_EQ(cell(u"Skewness", s), Fmt(e.skewness) + u" (" + PText(e.skewnessP) + u")");
         EXPECT_EQ(cell(u"Kurtosis", s), Fmt(e.kurtosis) + u" (" + PText(e.kurtosisP) + u")");
-        EXPECT_EQ(cell(u"D'Agostino-Pearson test for Normal distribution Result", s), Conclusion(e.normalityP));
+        EXPECT_EQ(cell(u"D'Agostino-Pearson test for Normal distribution", s), Conclusion(e.normalityP));
         for (size_t k = 0; k < 8; ++k) {
             SCOPED_TRACE(Utf8(percentLabel[k]));
             EXPECT_EQ(cell(percentLabel[k], s, 1), Fmt(e.percentile[k]));
