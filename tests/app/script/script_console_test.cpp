@@ -418,6 +418,7 @@ TEST_F(ScriptConsole, ALongErrorLineWrapsInsideThePane)
     Enter(line);
     const std::u16string shown = TextOf(Output());
     ASSERT_NE(shown.find(u"[Error"), std::u16string::npos);
+    EXPECT_NE(shown.find(line.substr(0, line.size() - 2)), std::u16string::npos) << "the echo holds the line whole";
     for (const int width : {kWidth, kWidth / 2}) {
         SCOPED_TRACE(width);
         SetWindowPos(console_, nullptr, 0, 0, width, kHeight, SWP_NOZORDER);
