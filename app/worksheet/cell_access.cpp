@@ -329,6 +329,29 @@ bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value)
            PutOutcome::NoMemory;
 }
 
+bool SetCellAutomaticNumber(int32_t column, int32_t row, double value)
+{
+    double shown = 0;
+    int32_t decimals = 0;
+    if (row == 0 || GetColumnType(column) == kColumnText || !AutomaticShownNumber(value, shown, decimals)) {
+        FixedString<kCellTextCapacity> text;
+        FormatReal(2, value, kAutomaticDecimals, text);
+        TrimLeadingSpaces(text);
+        return SetCellText(column, row, text);
+    }
+    // What SetCellText does with the text: a position outside the sheet
+    // only sets the flag, and the text (never empty, and short) reads as
+    // the number.
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return true;
+    }
+    Modified();
+    uint8_t code[kNumberConstantLength];
+    return PutCellCode(column, row, code, BuildNumberConstant(shown, static_cast<uint8_t>(decimals), code)) !=
+           PutOutcome::NoMemory;
+}
+
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
 {
     const uint32_t n = text.length();

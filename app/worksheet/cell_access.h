@@ -27,6 +27,10 @@ bool SetCellText(int32_t column, int32_t row, WideSpan text);
 // caller has read as the number value with TextToReal (1, text): the same
 // cell, without reading the text a second time.
 bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value);
+// SetCellText of the text FormatReal (2, value, kAutomaticDecimals)
+// writes, leading blanks trimmed: the same cell, had without writing and reading the text where
+// the number allows.
+bool SetCellAutomaticNumber(int32_t column, int32_t row, double value);
 // UTF-8; an invalid sequence becomes U+FFFD.
 bool SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
 bool StorePastedText(int32_t column, int32_t row, WideSpan text);

@@ -359,10 +359,13 @@ void FillColumnCommand(HWND)
             PutCellRecord(column, r, code, length);
             continue;
         }
-        FixedString<kCellTextCapacity> result;
         double value = 0.0;
-        if (blocks.Number(r, value)) FormatReal(2, value, kAutomaticDecimals, result);
-        else EvaluateFormulaText(column, r, WideView(formula), result, true);
+        if (blocks.Number(r, value)) {
+            SetCellAutomaticNumber(column, r, value);
+            continue;
+        }
+        FixedString<kCellTextCapacity> result;
+        EvaluateFormulaText(column, r, WideView(formula), result, true);
         if (VmResultKind == 0) result.units[0] = 0;
         TrimLeadingSpaces(result);
         SetCellText(column, r, result);

@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "app/base/number_format.h"
+#include "app/base/text_fields.h"
 #include "app/formula/formula_code.h"
 #include "app/worksheet/cell_heap.h"
 #include "app/worksheet/row_operations.h"
@@ -62,6 +67,60 @@ TEST_F(Cells, SetCellTextReadsNumbersByTheLocaleAndTextColumnsKeepTexts)
             if (t.textColumn) {
                 EXPECT_EQ(code[0], kTextConstant);
                 EXPECT_EQ(Entered(1, 1), std::u16string(t.typed));
+            }
+        }
+    }
+}
+
+// SetCellAutomaticNumber stores what SetCellText stores of the automatic
+// text of the number, byte for byte: values at every magnitude the plain
+// form takes and around its edges, both signs, halves at the last shown
+// decimal, values whose text is "0" or uses an exponent, missing and
+// non-finite values, in both decimal symbols, in a text column and in the
+// row of names.
+TEST_F(Cells, AnAutomaticNumberIsStoredAsItsTextWouldBe)
+{
+    std::vector<double> values = {1.0, 0.5, 0.1, 0.3, 2.5, 1e-8, 9.9999999e-9, 1.5e-8, 4.9999999e-10, 5e-10,
+                                  1e-18, 1e-19, 123456.7890125, 999999.9999999995, 1e6, 1000000.5,
+                                  1000000000.5, 99999999999999.9, 1e14, 1.00000000000001e14, 1e15, 0.0, -0.0,
+                                  3e-12, -3e-12, 1234.5, 0.000000001, 0.0000000015, 0.0000000025,
+                                  std::nextafter(1e14, 0.0), std::nextafter(1e-8, 1.0), kMissingReal,
+                                  -kMissingReal, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 1.7976931348623157e308, 5e-324};
+    std::mt19937_64 random(119);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-20, 16);
+    for (int i = 0; i < 4000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        values.push_back(v);
+        // A value with few decimals, as data holds them.
+        values.push_back(std::round(v * 1000) / 1000);
+    }
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) values.push_back(-values[i]);
+    for (const WCHAR decimal : {u'.', u','}) {
+        UseLocale(decimal, decimal == u'.' ? u',' : u'.', decimal == u'.' ? u',' : u';');
+        for (const bool textColumn : {false, true}) {
+            SetColumnType(1, textColumn ? kColumnText : kColumnGeneral);
+            SetColumnType(2, textColumn ? kColumnText : kColumnGeneral);
+            for (const int32_t row : {1, 0}) {
+                for (const double v : values) {
+                    FixedString<kCellTextCapacity> text;
+                    FormatReal(2, v, kAutomaticDecimals, text);
+                    TrimLeadingSpaces(text);
+                    ASSERT_TRUE(SetCellText(1, row, text));
+                    ASSERT_TRUE(SetCellAutomaticNumber(2, row, v));
+                    SCOPED_TRACE(std::to_string(v) + " row " + std::to_string(row));
+                    if (row == 0) {
+                        FixedString<kCellTextCapacity> first, second;
+                        uint16_t a = 0, b = 0;
+                        GetCellText(1, 0, first, a);
+                        GetCellText(2, 0, second, b);
+                        ASSERT_EQ(std::u16string(first.view()), std::u16string(second.view()));
+                    } else {
+                        ASSERT_EQ(CodeOf(1, row), CodeOf(2, row));
+                    }
+                }
             }
         }
     }
