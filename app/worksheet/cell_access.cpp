@@ -352,6 +352,77 @@ bool SetCellAutomaticNumber(int32_t column, int32_t row, double value)
            PutOutcome::NoMemory;
 }
 
+NumberCellWriter::NumberCellWriter(int32_t column)
+    : column_(column), textColumn_(column >= 0 && column < kSheetColumns && GetColumnType(column) == kColumnText)
+{
+}
+
+bool NumberCellWriter::PutNumber(int32_t row, double value, int32_t decimals)
+{
+    // The row of names, a position outside the sheet and a store not made
+    // take the setter's own way.
+    if (row < 1 || !IsInSheet(column_, row) || !IsWorksheetStoreReady())
+        return SetCellNumber(column_, row, value, decimals);
+    const uint8_t d = decimals < 0 || decimals > 253 ? kAutomaticDecimalsByte : static_cast<uint8_t>(decimals);
+    if (!Store(row, value, d)) return false;
+    // SetCellNumber marks the document once the cell is stored.
+    MarkModified();
+    return true;
+}
+
+bool NumberCellWriter::PutAutomaticNumber(int32_t row, double value)
+{
+    double shown = 0;
+    int32_t decimals = 0;
+    if (row < 1 || textColumn_ || !IsInSheet(column_, row) || !IsWorksheetStoreReady() ||
+        !AutomaticShownNumber(value, shown, decimals))
+        return SetCellAutomaticNumber(column_, row, value);
+    // The text's way marks the document before the cell is stored.
+    MarkModified();
+    return Store(row, shown, static_cast<uint8_t>(decimals));
+}
+
+void NumberCellWriter::MarkModified()
+{
+    if (modified_) return;
+    Modified();
+    modified_ = true;
+}
+
+// The node PutCellCode makes of the number constant, in the slot of the
+// row, in PutCellCode's order (the node is made before a missing block of
+// slots is); the block of rows is looked up only when the row leaves the
+// last one.
+bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
+{
+    if (block_ != nullptr && static_cast<uint32_t>(row - blockFirstRow_) >= static_cast<uint32_t>(kSlotBlockRows))
+        block_ = nullptr;
+    CellNode** slot = nullptr;
+    if (block_ != nullptr) {
+        slot = &block_->slots[row - blockFirstRow_];
+    } else if ((slot = CellSlot(column_, row)) != nullptr) {
+        blockFirstRow_ = row & ~(kSlotBlockRows - 1);
+        block_ = reinterpret_cast<CellSlotBlock*>(slot - (row - blockFirstRow_));
+    }
+    CellRecord record;
+    record.stamp = kNumberNodeMarker;
+    record.codeLength = decimals;
+    record.cachedValue = value;
+    const CellNode* old = slot != nullptr ? *slot : nullptr;
+    record.attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column_, row);
+    record.attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    CellNode* node = NewCellNode(record);
+    if (node == nullptr) return NotStored();
+    if (slot == nullptr) slot = EnsureCellSlot(column_, row);
+    if (slot == nullptr || !ReplaceCellNode(column_, row, slot, node)) {
+        FreeCellNode(node);
+        return NotStored();
+    }
+    // A number node holds no reference for the formula index to know of.
+    RaiseUsedExtent(column_, row);
+    return true;
+}
+
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
 {
     const uint32_t n = text.length();

@@ -31,6 +31,33 @@ bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value)
 // writes, leading blanks trimmed: the same cell, had without writing and reading the text where
 // the number allows.
 bool SetCellAutomaticNumber(int32_t column, int32_t row, double value);
+// Numbers written down one column row after row (a fill, an import): each
+// Put stores what the single setter named beside it stores, the slots
+// looked up a block of rows at a time and the document marked modified
+// once. False only when memory ran out (CellsNotStored is set and the
+// cell keeps what it held). The column's slot blocks must not be freed
+// while the writer holds one: Forget lets go of it (after anything that
+// may have run a script, say).
+struct CellSlotBlock;
+class NumberCellWriter {
+public:
+    explicit NumberCellWriter(int32_t column);
+    // SetCellNumber (column, row, value, decimals).
+    bool PutNumber(int32_t row, double value, int32_t decimals);
+    // SetCellAutomaticNumber (column, row, value).
+    bool PutAutomaticNumber(int32_t row, double value);
+    void Forget() { block_ = nullptr; }
+
+private:
+    void MarkModified();
+    bool Store(int32_t row, double value, uint8_t decimals);
+
+    int32_t column_;
+    bool textColumn_;
+    bool modified_ = false;
+    CellSlotBlock* block_ = nullptr;
+    int32_t blockFirstRow_ = -1;
+};
 // UTF-8; an invalid sequence becomes U+FFFD.
 bool SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
 bool StorePastedText(int32_t column, int32_t row, WideSpan text);

@@ -343,12 +343,15 @@ void FillColumnCommand(HWND)
     SetColumnFillFormula(column, WideView(formula));
     BeginLongOperation(0, true);
     ValueBlocks blocks(column, code, length, choices.valuesOnly);
+    NumberCellWriter numbers(column);
     for (int32_t r = firstRow; r <= lastRow && !CellsNotStored; ++r) {
         PollThrottleStep();
         if (choices.emptyOnly && !IsCellEmpty(column, r)) {
             FixedString<kCellTextCapacity> present;
             uint16_t attributes = 0;
             GetCellText(column, r, present, attributes);
+            // A formula's text may have run a script.
+            numbers.Forget();
             if (present.length() > 0) continue;
         }
         if (record && !UndoJournal().RecordCellForUndo(column, r)) {
@@ -361,9 +364,12 @@ void FillColumnCommand(HWND)
         }
         double value = 0.0;
         if (blocks.Number(r, value)) {
-            SetCellAutomaticNumber(column, r, value);
+            numbers.PutAutomaticNumber(r, value);
             continue;
         }
+        // The row's own evaluation may run a script, which may free the
+        // column's slots.
+        numbers.Forget();
         FixedString<kCellTextCapacity> result;
         EvaluateFormulaText(column, r, WideView(formula), result, true);
         if (VmResultKind == 0) result.units[0] = 0;
