@@ -382,6 +382,18 @@ bool NumberCellWriter::PutAutomaticNumber(int32_t row, double value)
     return Store(row, shown, static_cast<uint8_t>(decimals));
 }
 
+bool NumberCellWriter::TakesTypedNumber(int32_t row) const
+{
+    return row >= 1 && !textColumn_ && IsInSheet(column_, row) && IsWorksheetStoreReady();
+}
+
+bool NumberCellWriter::PutTypedNumber(int32_t row, double value, uint8_t decimals)
+{
+    // The text's way marks the document before the cell is stored.
+    MarkModified();
+    return Store(row, value, decimals);
+}
+
 void NumberCellWriter::MarkModified()
 {
     if (modified_) return;

@@ -46,6 +46,12 @@ public:
     bool PutNumber(int32_t row, double value, int32_t decimals);
     // SetCellAutomaticNumber (column, row, value).
     bool PutAutomaticNumber(int32_t row, double value);
+    // SetCellNumberText (column, row, text, value) of a text that shows
+    // decimals decimals once its trailing zeros are gone, where
+    // TakesTypedNumber (row): a row below row 0 in the sheet, a column not
+    // of text type, the store made.
+    bool TakesTypedNumber(int32_t row) const;
+    bool PutTypedNumber(int32_t row, double value, uint8_t decimals);
     void Forget() { block_ = nullptr; }
 
 private:
