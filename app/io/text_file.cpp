@@ -97,6 +97,17 @@ void AppendUtf8(std::string& out, uint32_t c)
 void AppendUtf16AsUtf8(std::string& out, const char16_t* units, size_t count, char16_t& pending)
 {
     for (size_t i = 0; i < count; ++i) {
+        // A run of ASCII (numbers, most texts) goes in at once, a byte for
+        // each unit.
+        if (!pending && units[i] < 0x80) {
+            size_t end = i + 1;
+            while (end < count && units[end] < 0x80) ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(units[k]);
+            i = end - 1;
+            continue;
+        }
         const char16_t u = units[i];
         if (pending) {
             if (u >= 0xDC00 && u <= 0xDFFF) {
