@@ -930,7 +930,9 @@ void FormatRealPadZero(double value, WideSpan destination)
     CopyString(destination, work);
 }
 
-bool AutomaticShownNumber(double value, double& shown, int32_t& decimals)
+namespace {
+
+inline bool ShownNumberOf(double value, double& shown, int32_t& decimals)
 {
     // Where the text is plain digits around a decimal symbol that the
     // parser takes for nothing else.
@@ -953,6 +955,22 @@ bool AutomaticShownNumber(double value, double& shown, int32_t& decimals)
     }
     decimals = places;
     return true;
+}
+
+} // namespace
+
+bool AutomaticShownNumber(double value, double& shown, int32_t& decimals)
+{
+    return ShownNumberOf(value, shown, decimals);
+}
+
+void AutomaticShownNumbers(const double* values, uint32_t count, double* shown, int8_t* decimals)
+{
+    // One loop of its own, so that the rows' divisions overlap.
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t d = 0;
+        decimals[i] = ShownNumberOf(values[i], shown[i], d) ? static_cast<int8_t>(d) : int8_t{-1};
+    }
 }
 
 void FormatRealRoundTrip(double value, WideSpan destination)

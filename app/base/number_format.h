@@ -59,6 +59,8 @@ void FormatShownReals(const double* values, const int32_t* decimals, int32_t cou
 // a missing or non-finite value, one written with an exponent, one whose
 // text is "0" or "-0", or a decimal symbol other than "." and ",".
 bool AutomaticShownNumber(double value, double& shown, int32_t& decimals);
+// AutomaticShownNumber of each value: decimals -1 where it gives false.
+void AutomaticShownNumbers(const double* values, uint32_t count, double* shown, int8_t* decimals);
 void FormatRealFixed(double value, int32_t decimals, WideSpan destination);
 // decimals bounds the mantissa decimals from above and never pads.
 void FormatRealExponent(double value, int32_t decimals, WideSpan destination);

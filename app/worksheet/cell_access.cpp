@@ -374,8 +374,13 @@ bool NumberCellWriter::PutAutomaticNumber(int32_t row, double value)
 {
     double shown = 0;
     int32_t decimals = 0;
-    if (row < 1 || textColumn_ || !IsInSheet(column_, row) || !IsWorksheetStoreReady() ||
-        !AutomaticShownNumber(value, shown, decimals))
+    if (!AutomaticShownNumber(value, shown, decimals)) decimals = -1;
+    return PutShownAutomaticNumber(row, value, shown, decimals);
+}
+
+bool NumberCellWriter::PutShownAutomaticNumber(int32_t row, double value, double shown, int32_t decimals)
+{
+    if (row < 1 || textColumn_ || !IsInSheet(column_, row) || !IsWorksheetStoreReady() || decimals < 0)
         return SetCellAutomaticNumber(column_, row, value);
     // The text's way marks the document before the cell is stored.
     MarkModified();

@@ -46,6 +46,9 @@ public:
     bool PutNumber(int32_t row, double value, int32_t decimals);
     // SetCellAutomaticNumber (column, row, value).
     bool PutAutomaticNumber(int32_t row, double value);
+    // The same, with AutomaticShownNumber (value) already had: shown and
+    // its decimals, or decimals -1 where it gave false.
+    bool PutShownAutomaticNumber(int32_t row, double value, double shown, int32_t decimals);
     // SetCellNumberText (column, row, text, value) of a text that shows
     // decimals decimals once its trailing zeros are gone, where
     // TakesTypedNumber (row): a row below row 0 in the sheet, a column not

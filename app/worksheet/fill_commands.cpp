@@ -59,12 +59,16 @@ public:
             if (step.relative != 2 || step.column == column || step.row != 0) usable_ = false;
         }
     }
-    bool Number(int32_t row, double& value)
+    // shown and decimals: AutomaticShownNumber (value), decimals -1 where
+    // it gives false.
+    bool Number(int32_t row, double& value, double& shown, int32_t& decimals)
     {
         if (!usable_ || IsEvaluationRunning() || !NumericProgramsEnabled()) return false;
         if (row < block_.firstRow || row >= block_.firstRow + static_cast<int32_t>(block_.count)) {
             const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kNumericBlockRows, int64_t{kLastRow} - row + 1));
             RunNumericBlock(program_, column_, row, n, block_);
+            // The numbers each row's cell will show, the block at once.
+            AutomaticShownNumbers(block_.values, block_.count, shown_, decimals_);
             calls_ = ScriptCallCount();
         }
         const uint32_t i = static_cast<uint32_t>(row - block_.firstRow);
@@ -75,6 +79,8 @@ public:
         ApplyNumericRowEffect(program_, block_, i);
         VmResultKind = kVmNumber;
         value = block_.values[i];
+        shown = shown_[i];
+        decimals = decimals_[i];
         return true;
     }
 
@@ -83,6 +89,8 @@ private:
     bool usable_ = false;
     NumericProgram program_;
     NumericBlock block_;
+    double shown_[kNumericBlockRows];
+    int8_t decimals_[kNumericBlockRows];
     uint64_t calls_ = 0;
 };
 
@@ -362,9 +370,10 @@ void FillColumnCommand(HWND)
             PutCellRecord(column, r, code, length);
             continue;
         }
-        double value = 0.0;
-        if (blocks.Number(r, value)) {
-            numbers.PutAutomaticNumber(r, value);
+        double value = 0.0, shown = 0.0;
+        int32_t decimals = -1;
+        if (blocks.Number(r, value, shown, decimals)) {
+            numbers.PutShownAutomaticNumber(r, value, shown, decimals);
             continue;
         }
         // The row's own evaluation may run a script, which may free the

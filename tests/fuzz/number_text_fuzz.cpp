@@ -58,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CountDecimals(written, counted);
         if (!read || memcmp(&back, &shown, sizeof back) != 0 || counted != shownDecimals) abort();
     }
+    // A block's shown numbers are each value's own.
+    const double pair[2] = {real, raw};
+    double shownPair[2] = {};
+    int8_t decimalsPair[2] = {};
+    AutomaticShownNumbers(pair, 2, shownPair, decimalsPair);
+    for (int k = 0; k < 2; ++k) {
+        double one = 0;
+        int32_t oneDecimals = 0;
+        const bool has = AutomaticShownNumber(pair[k], one, oneDecimals);
+        if (has != (decimalsPair[k] >= 0)) abort();
+        if (has && (memcmp(&one, &shownPair[k], sizeof one) != 0 || oneDecimals != decimalsPair[k])) abort();
+    }
     for (uint8_t kind = 0; kind < 4; ++kind)
         FormatReal(kind, real, static_cast<int32_t>(data[0]) - 128, written);
 
