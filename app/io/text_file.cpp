@@ -1038,7 +1038,7 @@ bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const Plain
                 numbers[i].PutTypedNumber(row, value, decimals);
             } else {
                 for (uint32_t k = 0; k < length; ++k) wide[k] = static_cast<uint8_t>(line.Bytes[start + k]);
-                EnterImportedText(column, row, WideView(wide, length));
+                EnterImportedText(column, row, WideView(wide, length), &numbers[i]);
             }
         }
         PollThrottleStep();

@@ -410,7 +410,7 @@ void NumberCellWriter::MarkModified()
 // row, in PutCellCode's order (the node is made before a missing block of
 // slots is); the block of rows is looked up only when the row leaves the
 // last one.
-bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
+uint8_t** NumberCellWriter::SlotOf(int32_t row)
 {
     if (block_ != nullptr && static_cast<uint32_t>(row - blockFirstRow_) >= static_cast<uint32_t>(kSlotBlockRows))
         block_ = nullptr;
@@ -421,6 +421,12 @@ bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
         blockFirstRow_ = row & ~(kSlotBlockRows - 1);
         block_ = reinterpret_cast<CellSlotBlock*>(slot - (row - blockFirstRow_));
     }
+    return slot;
+}
+
+bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
+{
+    CellNode** slot = SlotOf(row);
     CellRecord record;
     record.stamp = kNumberNodeMarker;
     record.codeLength = decimals;
@@ -437,6 +443,32 @@ bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
     }
     // A number node holds no reference for the formula index to know of.
     RaiseUsedExtent(column_, row);
+    return true;
+}
+
+bool NumberCellWriter::TakesText(int32_t row) const
+{
+    return row >= 1 && IsInSheet(column_, row) && IsWorksheetStoreReady();
+}
+
+// The node PutCellCode makes of the text constant, written straight, in
+// PutCellCode's order; the document is marked once a cell is stored.
+bool NumberCellWriter::PutText(int32_t row, WideView text)
+{
+    CellNode** slot = SlotOf(row);
+    const CellNode* old = slot != nullptr ? *slot : nullptr;
+    uint16_t attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column_, row);
+    attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    CellNode* node = NewTextConstantNode(attributes, text);
+    if (node == nullptr) return NotStored();
+    if (slot == nullptr) slot = EnsureCellSlot(column_, row);
+    if (slot == nullptr || !ReplaceCellNode(column_, row, slot, node)) {
+        FreeCellNode(node);
+        return NotStored();
+    }
+    NoteCellPlaced(column_, row);
+    RaiseUsedExtent(column_, row);
+    MarkModified();
     return true;
 }
 

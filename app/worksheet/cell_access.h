@@ -55,10 +55,16 @@ public:
     // of text type, the store made.
     bool TakesTypedNumber(int32_t row) const;
     bool PutTypedNumber(int32_t row, double value, uint8_t decimals);
+    // PutCellRecord (column, row, code, length) of the text constant
+    // BuildTextConstant (text) gives, where TakesText (row): a row below row 0 in the sheet, the store made.
+    bool TakesText(int32_t row) const;
+    bool PutText(int32_t row, WideView text);
     void Forget() { block_ = nullptr; }
 
 private:
     void MarkModified();
+    // The row's slot (a CellNode**), nil where its block does not exist.
+    uint8_t** SlotOf(int32_t row);
     bool Store(int32_t row, double value, uint8_t decimals);
 
     int32_t column_;

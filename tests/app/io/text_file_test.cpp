@@ -315,6 +315,8 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
         "h,i\r\n\"unclosed,1\r\n2,3\r\n4,\"5\"\"\r\n",
         "1,2,3\r\n4,5,6,7,8\r\n9\r\n1e400,0.000,-0\r\n",
         "h\r\n\"\"\r\n\" \"\r\n\"  2.5  \"\r\n\x1A",
+        // Texts that still start with a quote once their own quotes are gone.
+        "t,u\r\n\"\"\"x\"\" y\",\"'a'b\"\r\n\"\"\"\"\",\"''\"\r\nplain,\"\"\"\"\r\n",
         // Numbers of every form a field takes, read from the bytes or by
         // the parser.
         "n,m,o\r\n-0,0.000,007\r\n1.2300,123456789012345,1234567890123456\r\n-0.5,1.,.5\r\n"
