@@ -376,7 +376,9 @@ bool ReadDelimitedLine(TextImportWork& work)
             if (close != UINT64_MAX) {
                 for (uint64_t i = p + 1; i < close; ++i) {
                     const int c = ImageByte(work.Image, i);
-                    if (c == '"') ++i; // the first of a doubled quote
+                    // The first of a doubled quote stands for both; a lone
+                    // quote (one the scan passed) is kept with what follows.
+                    if (c == '"' && ImageByte(work.Image, i + 1) == '"') ++i;
                     if (c != 26) copy.Add(MapControl(c));
                 }
             }

@@ -349,6 +349,25 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
 }
 
+// A quote inside a quoted field that neither doubles nor closes it is
+// kept, and so is the byte after it.
+TEST_F(TextFile, ALoneQuoteInsideAQuotedFieldKeepsTheByteAfterIt)
+{
+    for (const bool plain : {true, false}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        SplitPlainLinesInImports(plain);
+        EXPECT_TRUE(Import("h,i\r\n\"a\"b\",2\r\n\"c\"\"\"d\",3\r\n"));
+        SplitPlainLinesInImports(true);
+        FixedString<kCellTextCapacity> text;
+        uint16_t attributes = 0;
+        GetCellText(0, 1, text, attributes);
+        EXPECT_EQ(std::u16string(text.view()), u"a\"b") << plain;
+        GetCellText(0, 2, text, attributes);
+        EXPECT_EQ(std::u16string(text.view()), u"c\"\"d") << plain;
+    }
+}
+
 // The same under a decimal comma, the fields separated by semicolons.
 TEST_F(TextFile, PlainLinesOfDecimalCommasGiveWhatTheLineReaderGives)
 {
