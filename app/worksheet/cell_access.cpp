@@ -424,6 +424,30 @@ uint8_t** NumberCellWriter::SlotOf(int32_t row)
     return slot;
 }
 
+// The attributes a node made for the row takes: the old node's, or a new
+// cell's, without the mark of a reference's exclusion.
+uint16_t NumberCellWriter::AttributesFor(int32_t row, const uint8_t* const* slot) const
+{
+    const CellNode* old = slot != nullptr ? *slot : nullptr;
+    const uint16_t attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column_, row);
+    return static_cast<uint16_t>(attributes & ~kAttrExcludedByReference);
+}
+
+// The node made for the row into its slot, the slot's block made where
+// missing (after the node, as PutCellCode has it); false, the node freed,
+// when memory runs out.
+bool NumberCellWriter::Place(int32_t row, uint8_t** slot, uint8_t* node)
+{
+    if (node == nullptr) return NotStored();
+    if (slot == nullptr) slot = EnsureCellSlot(column_, row);
+    if (slot == nullptr || !ReplaceCellNode(column_, row, slot, node)) {
+        FreeCellNode(node);
+        return NotStored();
+    }
+    RaiseUsedExtent(column_, row);
+    return true;
+}
+
 bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
 {
     CellNode** slot = SlotOf(row);
@@ -431,19 +455,9 @@ bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
     record.stamp = kNumberNodeMarker;
     record.codeLength = decimals;
     record.cachedValue = value;
-    const CellNode* old = slot != nullptr ? *slot : nullptr;
-    record.attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column_, row);
-    record.attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
-    CellNode* node = NewCellNode(record);
-    if (node == nullptr) return NotStored();
-    if (slot == nullptr) slot = EnsureCellSlot(column_, row);
-    if (slot == nullptr || !ReplaceCellNode(column_, row, slot, node)) {
-        FreeCellNode(node);
-        return NotStored();
-    }
+    record.attributes = AttributesFor(row, slot);
     // A number node holds no reference for the formula index to know of.
-    RaiseUsedExtent(column_, row);
-    return true;
+    return Place(row, slot, NewCellNode(record));
 }
 
 bool NumberCellWriter::TakesText(int32_t row) const
@@ -451,23 +465,13 @@ bool NumberCellWriter::TakesText(int32_t row) const
     return row >= 1 && IsInSheet(column_, row) && IsWorksheetStoreReady();
 }
 
-// The node PutCellCode makes of the text constant, written straight, in
-// PutCellCode's order; the document is marked once a cell is stored.
+// The node PutCellCode makes of the text constant, written straight; the
+// document is marked once a cell is stored.
 bool NumberCellWriter::PutText(int32_t row, WideView text)
 {
     CellNode** slot = SlotOf(row);
-    const CellNode* old = slot != nullptr ? *slot : nullptr;
-    uint16_t attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column_, row);
-    attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
-    CellNode* node = NewTextConstantNode(attributes, text);
-    if (node == nullptr) return NotStored();
-    if (slot == nullptr) slot = EnsureCellSlot(column_, row);
-    if (slot == nullptr || !ReplaceCellNode(column_, row, slot, node)) {
-        FreeCellNode(node);
-        return NotStored();
-    }
+    if (!Place(row, slot, NewTextConstantNode(AttributesFor(row, slot), text))) return false;
     NoteCellPlaced(column_, row);
-    RaiseUsedExtent(column_, row);
     MarkModified();
     return true;
 }

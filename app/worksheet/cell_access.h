@@ -65,6 +65,8 @@ private:
     void MarkModified();
     // The row's slot (a CellNode**), nil where its block does not exist.
     uint8_t** SlotOf(int32_t row);
+    uint16_t AttributesFor(int32_t row, const uint8_t* const* slot) const;
+    bool Place(int32_t row, uint8_t** slot, uint8_t* node);
     bool Store(int32_t row, double value, uint8_t decimals);
 
     int32_t column_;

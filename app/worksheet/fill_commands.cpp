@@ -69,6 +69,7 @@ public:
             RunNumericBlock(program_, column_, row, n, block_);
             // The numbers each row's cell will show, the block at once.
             AutomaticShownNumbers(block_.values, block_.count, shown_, decimals_);
+            symbol_ = NumberFormat.DecimalSymbol;
             calls_ = ScriptCallCount();
         }
         const uint32_t i = static_cast<uint32_t>(row - block_.firstRow);
@@ -81,6 +82,9 @@ public:
         value = block_.values[i];
         shown = shown_[i];
         decimals = decimals_[i];
+        // A message served while the rows are written may have changed the
+        // decimal symbol the block's numbers were shown in.
+        if (symbol_ != NumberFormat.DecimalSymbol && !AutomaticShownNumber(value, shown, decimals)) decimals = -1;
         return true;
     }
 
@@ -91,6 +95,7 @@ private:
     NumericBlock block_;
     double shown_[kNumericBlockRows];
     int8_t decimals_[kNumericBlockRows];
+    WCHAR symbol_ = 0;
     uint64_t calls_ = 0;
 };
 
