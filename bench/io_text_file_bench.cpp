@@ -72,8 +72,12 @@ bool LoadSheet(const std::u16string& path, bool direct)
     uint32_t reason = 0;
     const WideView name(std::u16string_view{path});
     if (!OpenTextImage(name, work, false, 0, reason)) return false;
+    // As the import runs: the proposal from the first lines; the whole
+    // file is examined for fixed width only where none is proposed.
     SetTextSeparator(work, u',');
-    DetectTextLayout(work);
+    WCHAR separator = u',';
+    if (!ProposeTextSeparator(work, separator)) DetectTextLayout(work);
+    SetTextSeparator(work, separator);
     work.Position = work.Image.Begin;
     ReadTextColumnNames(work);
     for (int32_t i = 0; i < 10; ++i) work.Selection[0] |= uint64_t(1) << i;

@@ -930,6 +930,49 @@ void FormatRealPadZero(double value, WideSpan destination)
     CopyString(destination, work);
 }
 
+namespace {
+
+inline bool ShownNumberOf(double value, double& shown, int32_t& decimals)
+{
+    // Where the text is plain digits around a decimal symbol that the
+    // parser takes for nothing else.
+    const WCHAR symbol = NumberFormat.DecimalSymbol;
+    if (symbol != u'.' && symbol != u',') return false;
+    const double a = std::fabs(value);
+    if (!(a > 0) || !(a <= 1e14) || a == kMissingReal || (1e-18 < a && a < 1e-8)) return false;
+    uint64_t units = 0;
+    int32_t places = 0;
+    AutomaticUnits(a, units, places);
+    // "0" and "-0" are left to the parser.
+    if (units == 0) return false;
+    // Units below 2^53 over an exact power of ten: one correctly rounded
+    // division, which is the double nearest to the text's decimal value.
+    const double back = static_cast<double>(units) / kShortTens[places];
+    shown = value < 0 ? -back : back;
+    while (places > 0 && units % 10 == 0) {
+        units /= 10;
+        --places;
+    }
+    decimals = places;
+    return true;
+}
+
+} // namespace
+
+bool AutomaticShownNumber(double value, double& shown, int32_t& decimals)
+{
+    return ShownNumberOf(value, shown, decimals);
+}
+
+void AutomaticShownNumbers(const double* values, uint32_t count, double* shown, int8_t* decimals)
+{
+    // One loop of its own, so that the rows' divisions overlap.
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t d = 0;
+        decimals[i] = ShownNumberOf(values[i], shown[i], d) ? static_cast<int8_t>(d) : int8_t{-1};
+    }
+}
+
 void FormatRealRoundTrip(double value, WideSpan destination)
 {
     if (value == kMissingReal || value == -kMissingReal) {

@@ -52,6 +52,15 @@ void FormatReal(uint8_t kind, double value, int32_t decimals, WideSpan destinati
 constexpr int32_t kShownRealLanes = 4;
 void FormatShownReals(const double* values, const int32_t* decimals, int32_t count, WideSpan* texts,
                       double* readBack = nullptr);
+// The number that the text FormatReal (2, value, kAutomaticDecimals) writes
+// reads back as with TextToReal, and the count of decimals that text shows
+// (its trailing zeros are already gone), had from the value's digits
+// without the text. False where the text is to be written and read: zero,
+// a missing or non-finite value, one written with an exponent, one whose
+// text is "0" or "-0", or a decimal symbol other than "." and ",".
+bool AutomaticShownNumber(double value, double& shown, int32_t& decimals);
+// AutomaticShownNumber of each value: decimals -1 where it gives false.
+void AutomaticShownNumbers(const double* values, uint32_t count, double* shown, int8_t* decimals);
 void FormatRealFixed(double value, int32_t decimals, WideSpan destination);
 // decimals bounds the mantissa decimals from above and never pads.
 void FormatRealExponent(double value, int32_t decimals, WideSpan destination);

@@ -457,7 +457,7 @@ bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPas
     return true;
 }
 
-bool EnterImportedText(int32_t column, int32_t row, WideView text)
+bool EnterImportedText(int32_t column, int32_t row, WideView text, NumberCellWriter* writer)
 {
     if (!IsInSheet(column, row)) {
         DataOutOfRange = true;
@@ -482,8 +482,12 @@ bool EnterImportedText(int32_t column, int32_t row, WideView text)
             uint32_t end = 1;
             while (end < length && cell[end] != quote) ++end;
             if (end == 1) return ClearCell(column, row);
-            return PutTextConstant(column, row, WideView(cell + 1, end - 1));
+            const WideView quoted(cell + 1, end - 1);
+            return writer != nullptr && writer->TakesText(row) ? writer->PutText(row, quoted)
+                                                                : PutTextConstant(column, row, quoted);
         }
     }
-    return PutTextConstant(column, row, WideView(cell));
+    const WideView whole(cell);
+    return writer != nullptr && writer->TakesText(row) ? writer->PutText(row, whole)
+                                                        : PutTextConstant(column, row, whole);
 }

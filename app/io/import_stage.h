@@ -81,8 +81,10 @@ bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPas
 // counted from the text; a text that starts with a double or single quote
 // the text up to the matching quote or the end; any other text a text as
 // it stands. An empty text leaves the cell empty. False when memory ran
-// out (as the cell setters answer).
-bool EnterImportedText(int32_t column, int32_t row, WideView text);
+// out (as the cell setters answer). A writer of the column, where given,
+// stores the texts.
+class NumberCellWriter;
+bool EnterImportedText(int32_t column, int32_t row, WideView text, NumberCellWriter* writer = nullptr);
 
 // For tests: after this many more allocations of stages and their growth
 // succeed, the next one fails (-1: none fails).

@@ -97,6 +97,17 @@ void AppendUtf8(std::string& out, uint32_t c)
 void AppendUtf16AsUtf8(std::string& out, const char16_t* units, size_t count, char16_t& pending)
 {
     for (size_t i = 0; i < count; ++i) {
+        // A run of ASCII (numbers, most texts) goes in at once, a byte for
+        // each unit.
+        if (!pending && units[i] < 0x80) {
+            size_t end = i + 1;
+            while (end < count && units[end] < 0x80) ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(units[k]);
+            i = end - 1;
+            continue;
+        }
         const char16_t u = units[i];
         if (pending) {
             if (u >= 0xDC00 && u <= 0xDFFF) {
@@ -365,7 +376,9 @@ bool ReadDelimitedLine(TextImportWork& work)
             if (close != UINT64_MAX) {
                 for (uint64_t i = p + 1; i < close; ++i) {
                     const int c = ImageByte(work.Image, i);
-                    if (c == '"') ++i; // the first of a doubled quote
+                    // The first of a doubled quote stands for both; a lone
+                    // quote (one the scan passed) is kept with what follows.
+                    if (c == '"' && ImageByte(work.Image, i + 1) == '"') ++i;
                     if (c != 26) copy.Add(MapControl(c));
                 }
             }
@@ -961,12 +974,56 @@ bool ReadPlainLine(TextImportWork& work, PlainLine& line)
     return true;
 }
 
+// A field of an optional minus sign, digits and, after the decimal symbol,
+// more digits, at most 15 of them and not all zeros: the number TextToReal
+// reads it as and the decimals it shows once its trailing zeros are gone,
+// from the bytes alone. The digits make an integer below 2^53 and the
+// power of ten they are over is exact, so their one correctly rounded
+// division is the double nearest to the text, which is the parser's
+// reading. False for any other field, which takes the text's way.
+constexpr double kPlainTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+bool ReadPlainNumber(const char* field, uint32_t length, WCHAR symbol, double& value, uint8_t& decimals)
+{
+    if (symbol != u'.' && symbol != u',') return false;
+    uint32_t i = 0;
+    const bool negative = length > 0 && field[0] == '-';
+    if (negative) ++i;
+    uint64_t units = 0;
+    uint32_t digits = 0;
+    const uint32_t integerStart = i;
+    for (; i < length && field[i] >= '0' && field[i] <= '9'; ++i, ++digits)
+        units = units * 10 + static_cast<uint32_t>(field[i] - '0');
+    if (i == integerStart) return false;
+    uint32_t places = 0;
+    uint32_t shown = 0;
+    if (i < length) {
+        if (field[i] != static_cast<char>(symbol)) return false;
+        ++i;
+        const uint32_t fractionStart = i;
+        for (; i < length && field[i] >= '0' && field[i] <= '9'; ++i, ++digits) {
+            units = units * 10 + static_cast<uint32_t>(field[i] - '0');
+            ++places;
+            if (field[i] != '0') shown = places;
+        }
+        if (i == fractionStart || i < length) return false;
+    }
+    if (digits > 15 || units == 0) return false;
+    const double magnitude = places == 0 ? static_cast<double>(units) : static_cast<double>(units) / kPlainTens[places];
+    value = negative ? -magnitude : magnitude;
+    decimals = static_cast<uint8_t>(shown);
+    return true;
+}
+
 // The fields of a plain line into the cleared worksheet, each as the direct
-// pass enters a field; true when one was stored.
-bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const PlainLine& line)
+// pass enters a field; true when one was stored. numbers[i] writes the
+// numbers of target column i.
+bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const PlainLine& line,
+                    std::vector<NumberCellWriter>& numbers)
 {
     bool stored = false;
     WCHAR wide[kNameCapacity];
+    const WCHAR symbol = NumberFormat.DecimalSymbol;
     const size_t n = std::min(line.Ends.size(), target.size());
     for (size_t i = 0; i < n; ++i) {
         const uint32_t start = i == 0 ? 0 : line.Ends[i - 1];
@@ -974,11 +1031,16 @@ bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const Plain
         const int32_t column = target[i];
         if (column >= 0 && length > 0) {
             stored = true;
+            double value = 0;
+            uint8_t decimals = 0;
             if (column >= kSheetColumns || row >= kSheetRows) {
                 DataOutOfRange = true;
+            } else if (numbers[i].TakesTypedNumber(row) &&
+                       ReadPlainNumber(line.Bytes.data() + start, length, symbol, value, decimals)) {
+                numbers[i].PutTypedNumber(row, value, decimals);
             } else {
                 for (uint32_t k = 0; k < length; ++k) wide[k] = static_cast<uint8_t>(line.Bytes[start + k]);
-                EnterImportedText(column, row, WideView(wide, length));
+                EnterImportedText(column, row, WideView(wide, length), &numbers[i]);
             }
         }
         PollThrottleStep();
@@ -1021,10 +1083,15 @@ void RunDataPass(DataPass& pass)
     ++row;
     const bool plainLines = pass.Direct && CanReadPlainLines(work);
     PlainLine plain;
+    std::vector<NumberCellWriter> numbers;
+    if (plainLines) {
+        numbers.reserve(target.size());
+        for (const int32_t column : target) numbers.emplace_back(column);
+    }
     while (pass.Ok) {
         bool stored = false;
         if (plainLines && ReadPlainLine(work, plain)) {
-            stored = PutPlainFields(target, row, plain);
+            stored = PutPlainFields(target, row, plain, numbers);
         } else {
             if (!ReadImportLine(work)) break;
             uint32_t position = 0;
@@ -1101,16 +1168,25 @@ bool ImportTextFile(WideView path)
     }
     SetTextSeparator(*work, NumberFormat.ListSeparator);
     const CursorKind cursor = SetCursorKind(kHourglassCursor);
-    // The column positions are wanted for fixed width whatever is proposed.
-    int32_t kind = DetectTextLayout(*work);
+    // The proposal reads the first lines only; the whole file is examined
+    // for its column positions where no separator is proposed, or later,
+    // where the user picks fixed width all the same (the positions do not
+    // depend on the separator).
+    int32_t kind = kTextLayoutDelimited;
     WCHAR separator = NumberFormat.ListSeparator;
-    if (ProposeTextSeparator(*work, separator)) kind = kTextLayoutDelimited;
+    const bool proposed = ProposeTextSeparator(*work, separator);
+    if (!proposed) kind = DetectTextLayout(*work);
     SetCursorKind(cursor);
     if (!AskTextFileType(kind, separator)) {
         CloseTextImage(*work);
         return false;
     }
     work->Mode = kind == kTextFileFixedWidth ? kTextLayoutFixedWidth : kTextLayoutDelimited;
+    if (proposed && work->Mode == kTextLayoutFixedWidth) {
+        const CursorKind examining = SetCursorKind(kHourglassCursor);
+        DetectTextLayout(*work);
+        SetCursorKind(examining);
+    }
     SetTextSeparator(*work, separator);
     work->Position = work->Image.Begin;
     work->QuoteScanFailedFrom = UINT64_MAX;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <type_traits>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "app/base/long_operation.h"
@@ -125,6 +126,64 @@ bool PollAsTheHeapSort(int32_t n)
     return false;
 }
 
+// Items in ascending order of their double keys (none NaN) by a radix sort
+// of the keys' bits, mapped so that the unsigned order of the mapped bits
+// is the order of the values (-0 just before +0), eleven bits a pass from
+// the lowest, a pass left out where every key has the same digit. Keys
+// that are all different, or equal only in the same bits, have one such
+// order, so any sort leaves the same items. Below a few thousand items, or
+// when the scratch cannot be had, std::sort does it.
+constexpr int32_t kRadixBits = 11;
+constexpr int32_t kRadixPasses = (64 + kRadixBits - 1) / kRadixBits;
+constexpr uint32_t kRadixBuckets = 1u << kRadixBits;
+constexpr size_t kRadixLeast = 4096;
+
+inline uint64_t OrderedBits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+template <typename Item, typename KeyOf>
+void SortByKeyBits(Item* items, size_t n, KeyOf keyOf)
+{
+    Item* other = n >= kRadixLeast ? static_cast<Item*>(std::malloc(n * sizeof(Item))) : nullptr;
+    uint32_t* counts = other != nullptr ? static_cast<uint32_t*>(std::calloc(
+                                              static_cast<size_t>(kRadixPasses) * kRadixBuckets, sizeof(uint32_t)))
+                                        : nullptr;
+    if (counts == nullptr) {
+        std::free(other);
+        std::sort(items, items + n, [&keyOf](const Item& a, const Item& b) { return keyOf(a) < keyOf(b); });
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t bits = OrderedBits(keyOf(items[i]));
+        for (int32_t p = 0; p < kRadixPasses; ++p) ++counts[p * kRadixBuckets + ((bits >> (p * kRadixBits)) & (kRadixBuckets - 1))];
+    }
+    Item* from = items;
+    Item* to = other;
+    for (int32_t p = 0; p < kRadixPasses; ++p) {
+        uint32_t* count = counts + static_cast<size_t>(p) * kRadixBuckets;
+        const uint64_t firstDigit = (OrderedBits(keyOf(from[0])) >> (p * kRadixBits)) & (kRadixBuckets - 1);
+        if (count[firstDigit] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t b = 0; b < kRadixBuckets; ++b) {
+            const uint32_t c = count[b];
+            count[b] = sum;
+            sum += c;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t digit = (OrderedBits(keyOf(from[i])) >> (p * kRadixBits)) & (kRadixBuckets - 1);
+            to[count[digit]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + n, items);
+    std::free(counts);
+    std::free(other);
+}
+
 // Values alone, none NaN and none -0: values that compare equal are then
 // the same bits, so every sort leaves the same vector.
 bool SortablePlainValues(const double* key, int32_t n)
@@ -136,7 +195,7 @@ bool SortablePlainValues(const double* key, int32_t n)
 
 bool SortPlainValues(double* key, int32_t n)
 {
-    std::sort(key + 1, key + n + 1);
+    SortByKeyBits(key + 1, static_cast<size_t>(n), [](double value) { return value; });
     return true;
 }
 
@@ -172,7 +231,7 @@ bool SortDistinctPlan(const SortPlan& plan, int32_t n)
     Item* items = static_cast<Item*>(std::malloc(static_cast<size_t>(n) * sizeof(Item)));
     if (items == nullptr) return false;
     for (int32_t i = 1; i <= n; ++i) items[i - 1] = {key[i], static_cast<uint32_t>(i)};
-    std::sort(items, items + n, [](const Item& a, const Item& b) { return a.key < b.key; });
+    SortByKeyBits(items, static_cast<size_t>(n), [](const Item& item) { return item.key; });
     bool distinct = true;
     for (int32_t i = 1; i < n && distinct; ++i) distinct = items[i - 1].key < items[i].key;
     void* scratch = distinct ? std::malloc(static_cast<size_t>(n) * sizeof(double)) : nullptr;
@@ -296,7 +355,7 @@ bool SortDistinctValues(double* key, int32_t* rows, uint8_t* groups, int32_t n)
     SortedValue* packed = static_cast<SortedValue*>(std::malloc(static_cast<size_t>(n) * sizeof(SortedValue)));
     if (packed == nullptr) return false;
     for (int32_t i = 1; i <= n; ++i) packed[i - 1] = {key[i], rows[i], groups[i]};
-    std::sort(packed, packed + n, [](const SortedValue& a, const SortedValue& b) { return a.key < b.key; });
+    SortByKeyBits(packed, static_cast<size_t>(n), [](const SortedValue& value) { return value.key; });
     bool distinct = true;
     for (int32_t i = 1; i < n && distinct; ++i) distinct = packed[i - 1].key < packed[i].key;
     if (distinct) {

@@ -329,6 +329,153 @@ bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value)
            PutOutcome::NoMemory;
 }
 
+bool SetCellAutomaticNumber(int32_t column, int32_t row, double value)
+{
+    double shown = 0;
+    int32_t decimals = 0;
+    if (row == 0 || GetColumnType(column) == kColumnText || !AutomaticShownNumber(value, shown, decimals)) {
+        FixedString<kCellTextCapacity> text;
+        FormatReal(2, value, kAutomaticDecimals, text);
+        TrimLeadingSpaces(text);
+        return SetCellText(column, row, text);
+    }
+    // What SetCellText does with the text: a position outside the sheet
+    // only sets the flag, and the text (never empty, and short) reads as
+    // the number.
+    if (!IsInSheet(column, row)) {
+        DataOutOfRange = true;
+        return true;
+    }
+    Modified();
+    uint8_t code[kNumberConstantLength];
+    return PutCellCode(column, row, code, BuildNumberConstant(shown, static_cast<uint8_t>(decimals), code)) !=
+           PutOutcome::NoMemory;
+}
+
+NumberCellWriter::NumberCellWriter(int32_t column)
+    : column_(column), textColumn_(column >= 0 && column < kSheetColumns && GetColumnType(column) == kColumnText)
+{
+}
+
+bool NumberCellWriter::PutNumber(int32_t row, double value, int32_t decimals)
+{
+    // The row of names, a position outside the sheet and a store not made
+    // take the setter's own way.
+    if (row < 1 || !IsInSheet(column_, row) || !IsWorksheetStoreReady())
+        return SetCellNumber(column_, row, value, decimals);
+    const uint8_t d = decimals < 0 || decimals > 253 ? kAutomaticDecimalsByte : static_cast<uint8_t>(decimals);
+    if (!Store(row, value, d)) return false;
+    // SetCellNumber marks the document once the cell is stored.
+    MarkModified();
+    return true;
+}
+
+bool NumberCellWriter::PutAutomaticNumber(int32_t row, double value)
+{
+    double shown = 0;
+    int32_t decimals = 0;
+    if (!AutomaticShownNumber(value, shown, decimals)) decimals = -1;
+    return PutShownAutomaticNumber(row, value, shown, decimals);
+}
+
+bool NumberCellWriter::PutShownAutomaticNumber(int32_t row, double value, double shown, int32_t decimals)
+{
+    if (row < 1 || textColumn_ || !IsInSheet(column_, row) || !IsWorksheetStoreReady() || decimals < 0)
+        return SetCellAutomaticNumber(column_, row, value);
+    // The text's way marks the document before the cell is stored.
+    MarkModified();
+    return Store(row, shown, static_cast<uint8_t>(decimals));
+}
+
+bool NumberCellWriter::TakesTypedNumber(int32_t row) const
+{
+    return row >= 1 && !textColumn_ && IsInSheet(column_, row) && IsWorksheetStoreReady();
+}
+
+bool NumberCellWriter::PutTypedNumber(int32_t row, double value, uint8_t decimals)
+{
+    // The text's way marks the document before the cell is stored.
+    MarkModified();
+    return Store(row, value, decimals);
+}
+
+void NumberCellWriter::MarkModified()
+{
+    if (modified_) return;
+    Modified();
+    modified_ = true;
+}
+
+// The node PutCellCode makes of the number constant, in the slot of the
+// row, in PutCellCode's order (the node is made before a missing block of
+// slots is); the block of rows is looked up only when the row leaves the
+// last one.
+uint8_t** NumberCellWriter::SlotOf(int32_t row)
+{
+    if (block_ != nullptr && static_cast<uint32_t>(row - blockFirstRow_) >= static_cast<uint32_t>(kSlotBlockRows))
+        block_ = nullptr;
+    CellNode** slot = nullptr;
+    if (block_ != nullptr) {
+        slot = &block_->slots[row - blockFirstRow_];
+    } else if ((slot = CellSlot(column_, row)) != nullptr) {
+        blockFirstRow_ = row & ~(kSlotBlockRows - 1);
+        block_ = reinterpret_cast<CellSlotBlock*>(slot - (row - blockFirstRow_));
+    }
+    return slot;
+}
+
+// The attributes a node made for the row takes: the old node's, or a new
+// cell's, without the mark of a reference's exclusion.
+uint16_t NumberCellWriter::AttributesFor(int32_t row, const uint8_t* const* slot) const
+{
+    const CellNode* old = slot != nullptr ? *slot : nullptr;
+    const uint16_t attributes = old != nullptr ? NodeAttributes(old) : NewCellAttributes(column_, row);
+    return static_cast<uint16_t>(attributes & ~kAttrExcludedByReference);
+}
+
+// The node made for the row into its slot, the slot's block made where
+// missing (after the node, as PutCellCode has it); false, the node freed,
+// when memory runs out.
+bool NumberCellWriter::Place(int32_t row, uint8_t** slot, uint8_t* node)
+{
+    if (node == nullptr) return NotStored();
+    if (slot == nullptr) slot = EnsureCellSlot(column_, row);
+    if (slot == nullptr || !ReplaceCellNode(column_, row, slot, node)) {
+        FreeCellNode(node);
+        return NotStored();
+    }
+    RaiseUsedExtent(column_, row);
+    return true;
+}
+
+bool NumberCellWriter::Store(int32_t row, double value, uint8_t decimals)
+{
+    CellNode** slot = SlotOf(row);
+    CellRecord record;
+    record.stamp = kNumberNodeMarker;
+    record.codeLength = decimals;
+    record.cachedValue = value;
+    record.attributes = AttributesFor(row, slot);
+    // A number node holds no reference for the formula index to know of.
+    return Place(row, slot, NewCellNode(record));
+}
+
+bool NumberCellWriter::TakesText(int32_t row) const
+{
+    return row >= 1 && IsInSheet(column_, row) && IsWorksheetStoreReady();
+}
+
+// The node PutCellCode makes of the text constant, written straight; the
+// document is marked once a cell is stored.
+bool NumberCellWriter::PutText(int32_t row, WideView text)
+{
+    CellNode** slot = SlotOf(row);
+    if (!Place(row, slot, NewTextConstantNode(AttributesFor(row, slot), text))) return false;
+    NoteCellPlaced(column_, row);
+    MarkModified();
+    return true;
+}
+
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
 {
     const uint32_t n = text.length();

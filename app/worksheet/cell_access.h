@@ -27,6 +27,54 @@ bool SetCellText(int32_t column, int32_t row, WideSpan text);
 // caller has read as the number value with TextToReal (1, text): the same
 // cell, without reading the text a second time.
 bool SetCellNumberText(int32_t column, int32_t row, WideSpan text, double value);
+// SetCellText of the text FormatReal (2, value, kAutomaticDecimals)
+// writes, leading blanks trimmed: the same cell, had without writing and reading the text where
+// the number allows.
+bool SetCellAutomaticNumber(int32_t column, int32_t row, double value);
+// Numbers written down one column row after row (a fill, an import): each
+// Put stores what the single setter named beside it stores, the slots
+// looked up a block of rows at a time and the document marked modified
+// once. False only when memory ran out (CellsNotStored is set and the
+// cell keeps what it held). The column's slot blocks must not be freed
+// while the writer holds one: Forget lets go of it (after anything that
+// may have run a script, say).
+struct CellSlotBlock;
+class NumberCellWriter {
+public:
+    explicit NumberCellWriter(int32_t column);
+    // SetCellNumber (column, row, value, decimals).
+    bool PutNumber(int32_t row, double value, int32_t decimals);
+    // SetCellAutomaticNumber (column, row, value).
+    bool PutAutomaticNumber(int32_t row, double value);
+    // The same, with AutomaticShownNumber (value) already had: shown and
+    // its decimals, or decimals -1 where it gave false.
+    bool PutShownAutomaticNumber(int32_t row, double value, double shown, int32_t decimals);
+    // SetCellNumberText (column, row, text, value) of a text that shows
+    // decimals decimals once its trailing zeros are gone, where
+    // TakesTypedNumber (row): a row below row 0 in the sheet, a column not
+    // of text type, the store made.
+    bool TakesTypedNumber(int32_t row) const;
+    bool PutTypedNumber(int32_t row, double value, uint8_t decimals);
+    // PutCellRecord (column, row, code, length) of the text constant
+    // BuildTextConstant (text) gives, where TakesText (row): a row below row 0 in the sheet, the store made.
+    bool TakesText(int32_t row) const;
+    bool PutText(int32_t row, WideView text);
+    void Forget() { block_ = nullptr; }
+
+private:
+    void MarkModified();
+    // The row's slot (a CellNode**), nil where its block does not exist.
+    uint8_t** SlotOf(int32_t row);
+    uint16_t AttributesFor(int32_t row, const uint8_t* const* slot) const;
+    bool Place(int32_t row, uint8_t** slot, uint8_t* node);
+    bool Store(int32_t row, double value, uint8_t decimals);
+
+    int32_t column_;
+    bool textColumn_;
+    bool modified_ = false;
+    CellSlotBlock* block_ = nullptr;
+    int32_t blockFirstRow_ = -1;
+};
 // UTF-8; an invalid sequence becomes U+FFFD.
 bool SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
 bool StorePastedText(int32_t column, int32_t row, WideSpan text);

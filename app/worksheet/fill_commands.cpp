@@ -59,12 +59,17 @@ public:
             if (step.relative != 2 || step.column == column || step.row != 0) usable_ = false;
         }
     }
-    bool Number(int32_t row, double& value)
+    // shown and decimals: AutomaticShownNumber (value), decimals -1 where
+    // it gives false.
+    bool Number(int32_t row, double& value, double& shown, int32_t& decimals)
     {
         if (!usable_ || IsEvaluationRunning() || !NumericProgramsEnabled()) return false;
         if (row < block_.firstRow || row >= block_.firstRow + static_cast<int32_t>(block_.count)) {
             const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kNumericBlockRows, int64_t{kLastRow} - row + 1));
             RunNumericBlock(program_, column_, row, n, block_);
+            // The numbers each row's cell will show, the block at once.
+            AutomaticShownNumbers(block_.values, block_.count, shown_, decimals_);
+            symbol_ = NumberFormat.DecimalSymbol;
             calls_ = ScriptCallCount();
         }
         const uint32_t i = static_cast<uint32_t>(row - block_.firstRow);
@@ -75,6 +80,11 @@ public:
         ApplyNumericRowEffect(program_, block_, i);
         VmResultKind = kVmNumber;
         value = block_.values[i];
+        shown = shown_[i];
+        decimals = decimals_[i];
+        // A message served while the rows are written may have changed the
+        // decimal symbol the block's numbers were shown in.
+        if (symbol_ != NumberFormat.DecimalSymbol && !AutomaticShownNumber(value, shown, decimals)) decimals = -1;
         return true;
     }
 
@@ -83,6 +93,9 @@ private:
     bool usable_ = false;
     NumericProgram program_;
     NumericBlock block_;
+    double shown_[kNumericBlockRows];
+    int8_t decimals_[kNumericBlockRows];
+    WCHAR symbol_ = 0;
     uint64_t calls_ = 0;
 };
 
@@ -343,12 +356,15 @@ void FillColumnCommand(HWND)
     SetColumnFillFormula(column, WideView(formula));
     BeginLongOperation(0, true);
     ValueBlocks blocks(column, code, length, choices.valuesOnly);
+    NumberCellWriter numbers(column);
     for (int32_t r = firstRow; r <= lastRow && !CellsNotStored; ++r) {
         PollThrottleStep();
         if (choices.emptyOnly && !IsCellEmpty(column, r)) {
             FixedString<kCellTextCapacity> present;
             uint16_t attributes = 0;
             GetCellText(column, r, present, attributes);
+            // A formula's text may have run a script.
+            numbers.Forget();
             if (present.length() > 0) continue;
         }
         if (record && !UndoJournal().RecordCellForUndo(column, r)) {
@@ -359,10 +375,17 @@ void FillColumnCommand(HWND)
             PutCellRecord(column, r, code, length);
             continue;
         }
+        double value = 0.0, shown = 0.0;
+        int32_t decimals = -1;
+        if (blocks.Number(r, value, shown, decimals)) {
+            numbers.PutShownAutomaticNumber(r, value, shown, decimals);
+            continue;
+        }
+        // The row's own evaluation may run a script, which may free the
+        // column's slots.
+        numbers.Forget();
         FixedString<kCellTextCapacity> result;
-        double value = 0.0;
-        if (blocks.Number(r, value)) FormatReal(2, value, kAutomaticDecimals, result);
-        else EvaluateFormulaText(column, r, WideView(formula), result, true);
+        EvaluateFormulaText(column, r, WideView(formula), result, true);
         if (VmResultKind == 0) result.units[0] = 0;
         TrimLeadingSpaces(result);
         SetCellText(column, r, result);

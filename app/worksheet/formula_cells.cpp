@@ -228,22 +228,23 @@ bool PeekNumberCell(int32_t column, int32_t row, double& value)
 void PeekNumberCells(int32_t column, int32_t firstRow, uint32_t count, double* values,
                      uint8_t* numbers)
 {
-    // The store's own walk over a run of a column's slots, a run at a time.
-    static CellRun run;
     uint32_t i = 0;
     // Row 0 holds the names.
     if (firstRow == 0 && count > 0) numbers[i++] = 0;
+    // Straight from the store's slots, a block of them at a time: this is
+    // the inner loop of every formula read over a column.
     while (i < count) {
-        const uint32_t n = std::min(count - i, kCellRunLimit);
-        if (!ReadCellRun(column, firstRow + static_cast<int32_t>(i), n, run)) {
-            for (uint32_t k = 0; k < n; ++k) numbers[i + k] = 0;
-        } else {
-            for (uint32_t k = 0; k < n; ++k) {
-                const bool plain = run.kinds[k] == kRunCellNumber &&
-                                   !(run.attributes[k] & (kAttrExcluded | kAttrExcludedByReference));
-                numbers[i + k] = plain ? 1 : 0;
-                values[i + k] = run.values[k];
-            }
+        const int32_t row = firstRow + static_cast<int32_t>(i);
+        const uint32_t onBlock = static_cast<uint32_t>(kSlotBlockRows - (row & (kSlotBlockRows - 1)));
+        const uint32_t n = std::min(count - i, onBlock);
+        CellNode* const* slots =
+            row >= 1 && IsInSheet(column, row) && IsInSheet(column, row + static_cast<int32_t>(n) - 1)
+                ? CellSlot(column, row)
+                : nullptr;
+        for (uint32_t k = 0; k < n; ++k) {
+            double value = 0.0;
+            numbers[i + k] = slots != nullptr && PlainNumberNode(slots[k], value) ? 1 : 0;
+            values[i + k] = value;
         }
         i += n;
     }

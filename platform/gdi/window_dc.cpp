@@ -15,6 +15,7 @@
 #include "platform/user/menu_tracking.h"
 #include "platform/user/position.h"
 #include "platform/user/scrollbar.h"
+#include "platform/user/window_store.h"
 
 using namespace qvplatform;
 using namespace qvplatform::gdi;
@@ -305,6 +306,19 @@ void Compose(HWND window, PixelBuffer& out, POINT at, const Region& clip)
     }
 }
 
+// Whether the window's surface already has the window's size, which
+// PaintOf then leaves as it is; the size is read from the window's record,
+// without the walk up its parents that its place on the screen takes
+// (a long computation polls for messages, and so asks this of every
+// window, many times a second).
+bool SurfaceFitsWindow(HWND window, const PixelBuffer& pixels)
+{
+    const Window* w = PeekWindowRecord(window);
+    if (!w || w == Desktop() || !pixels.bits) return false;
+    return pixels.width == std::max<LONG>(0, w->rect.right - w->rect.left) &&
+           pixels.height == std::max<LONG>(0, w->rect.bottom - w->rect.top);
+}
+
 } // namespace
 
 bool qvplatform::gdi::NextWindowToPaint(HWND filter, HWND* window)
@@ -312,6 +326,9 @@ bool qvplatform::gdi::NextWindowToPaint(HWND filter, HWND* window)
     for (HWND w : AllWindowsInOrder()) {
         if (!IsWindowVisible(w)) continue;
         if (filter && w != filter && !IsChild(filter, w)) continue;
+        const auto known = Paints().find(w);
+        if (known != Paints().end() && known->second.update.Empty() && SurfaceFitsWindow(w, known->second.pixels))
+            continue;
         WindowPaint* p = PaintOf(w);
         if (p && !p->update.Empty()) {
             *window = w;

@@ -1,7 +1,8 @@
 // Numbers typed by users and read from imported text, and 8-bit text of
 // any code page: every input must give a value and ok without reading or
-// writing past a capacity, and what the round-trip writer produces must
-// read back to the same double.
+// writing past a capacity, what the round-trip writer produces must read
+// back to the same double, and the number an automatic text reads back as,
+// had without the text, must be the one the text reads as.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::isfinite(real) && std::fabs(real) != kMissingReal &&
         (!back || memcmp(&again, &real, sizeof real) != 0)) {
         abort();
+    }
+    // The number an automatic text reads back as, had without the text,
+    // is the parser's reading of the text, with the text's decimals: for
+    // the value read and for the first eight bytes taken as a double.
+    double raw = real;
+    if (size >= 9) memcpy(&raw, data + 1, sizeof raw);
+    for (const double value : {real, raw}) {
+        double shown = 0;
+        int32_t shownDecimals = 0;
+        if (!AutomaticShownNumber(value, shown, shownDecimals)) continue;
+        FormatReal(2, value, kAutomaticDecimals, written);
+        bool read = false;
+        const double back = TextToReal(1, written, read);
+        int32_t counted = 0;
+        CountDecimals(written, counted);
+        if (!read || memcmp(&back, &shown, sizeof back) != 0 || counted != shownDecimals) abort();
+    }
+    // A block's shown numbers are each value's own.
+    const double pair[2] = {real, raw};
+    double shownPair[2] = {};
+    int8_t decimalsPair[2] = {};
+    AutomaticShownNumbers(pair, 2, shownPair, decimalsPair);
+    for (int k = 0; k < 2; ++k) {
+        double one = 0;
+        int32_t oneDecimals = 0;
+        const bool has = AutomaticShownNumber(pair[k], one, oneDecimals);
+        if (has != (decimalsPair[k] >= 0)) abort();
+        if (has && (memcmp(&one, &shownPair[k], sizeof one) != 0 || oneDecimals != decimalsPair[k])) abort();
     }
     for (uint8_t kind = 0; kind < 4; ++kind)
         FormatReal(kind, real, static_cast<int32_t>(data[0]) - 128, written);

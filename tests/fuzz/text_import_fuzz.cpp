@@ -3,14 +3,16 @@
 // outside a buffer. Every column of the first line is chosen, as the
 // column choice's Select all does, and the stage is discarded. The
 // delimited file is also read straight into a worksheet, once with its
-// plain lines split from the image and once all through the line reader:
-// the two sheets must hold the same cells.
+// plain lines split from the image and once all through the line reader,
+// under a decimal point or a decimal comma: the two sheets must hold the
+// same cells.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <vector>
 
+#include "app/base/number_format.h"
 #include "app/io/import_stage.h"
 #include "app/io/text_file.h"
 #include "app/worksheet/cell_access.h"
@@ -95,7 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // for each read.
     if (ready && size <= 4096) {
         const char16_t separator = kSeparators[pick % 6];
-        if (ReadStraight(data, size, separator, true) != ReadStraight(data, size, separator, false)) abort();
+        // Numbers in either decimal symbol, read from the bytes or by the
+        // parser alike.
+        const WCHAR decimal = NumberFormat.DecimalSymbol;
+        NumberFormat.DecimalSymbol = (pick & 0x80) != 0 ? u',' : u'.';
+        const bool same = ReadStraight(data, size, separator, true) == ReadStraight(data, size, separator, false);
+        NumberFormat.DecimalSymbol = decimal;
+        if (!same) abort();
     }
     return 0;
 }

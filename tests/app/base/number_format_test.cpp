@@ -297,6 +297,53 @@ TEST_F(NumberTexts, NumbersFormattedSideBySideAreTheTextsOfFormatReal)
     EXPECT_GT(readBackGiven, 1000) << "most plain texts read back without the parser";
 }
 
+// The shown numbers of a block are each value's own, and each the number
+// its automatic text reads back as, with that text's decimals.
+TEST_F(NumberTexts, ShownNumbersOfABlockAreThoseOfEachValue)
+{
+    std::vector<double> values = {1,     -1,        0.5,          0.1 + 0.2, 1e14,   -1e14,  1e14 + 1,
+                                  1e15,  1e-8,      9.99e-9,      1e-18,     1e-19,  0,      -0.0,
+                                  2.5,   1000000.5, 123456.78901, 9.9999999995,   kMissingReal,
+                                  -kMissingReal, kInf, -kInf, std::nan(""), 5e-324, 1e300, 20.0};
+    uint64_t state = 99;
+    for (int i = 0; i < 600; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double mantissa = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+        values.push_back((mantissa * 60.0 - 20.0) * std::pow(10.0, static_cast<int>(i % 24) - 12));
+    }
+    for (const WCHAR symbol : {u'.', u',', u';'}) {
+        NumberFormat.DecimalSymbol = symbol;
+        std::vector<double> shown(values.size(), -7.0);
+        std::vector<int8_t> decimals(values.size(), 99);
+        AutomaticShownNumbers(values.data(), static_cast<uint32_t>(values.size()), shown.data(), decimals.data());
+        int32_t given = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            double one = 0;
+            int32_t oneDecimals = 0;
+            const bool has = AutomaticShownNumber(values[i], one, oneDecimals);
+            ASSERT_EQ(decimals[i] >= 0, has) << values[i];
+            if (!has) {
+                EXPECT_EQ(decimals[i], -1) << values[i];
+                continue;
+            }
+            ++given;
+            ASSERT_EQ(std::memcmp(&shown[i], &one, sizeof one), 0) << values[i];
+            ASSERT_EQ(decimals[i], oneDecimals) << values[i];
+            FixedString<64> text;
+            FormatReal(2, values[i], kAuto, text);
+            bool ok = false;
+            const double back = TextToReal(1, text, ok);
+            int32_t counted = 0;
+            CountDecimals(text, counted);
+            ASSERT_TRUE(ok) << values[i];
+            ASSERT_EQ(std::memcmp(&back, &shown[i], sizeof back), 0) << values[i];
+            ASSERT_EQ(counted, decimals[i]) << values[i];
+        }
+        if (symbol == u';') EXPECT_EQ(given, 0);
+        else EXPECT_GT(given, 500);
+    }
+}
+
 TEST_F(NumberTexts, ConvertRealToDigitsKeepsAFixedCountOfDigits)
 {
     EXPECT_EQ(Digits(0.05, 3, true), u"0.50E-001");

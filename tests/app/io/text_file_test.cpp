@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -260,12 +261,46 @@ TEST_F(TextFile, TheUsersChoiceOverridesTheProposal)
     EXPECT_EQ(Type().proposedSeparator, u',');
     ASSERT_EQ(Cells().size(), 2u);
     EXPECT_EQ(Cells()[1], (std::vector<std::u16string>{u"1,2", u"3"}));
+
+    // Fixed width where a separator was proposed: the columns are where the
+    // whole file has characters.
+    FreeWorksheetStore();
+    InitWorksheetStore();
+    Type().kind = kTextFileFixedWidth;
+    ASSERT_TRUE(Import("ab  cd\r\n12  345\r\n"));
+    EXPECT_EQ(Type().proposedKind, kTextFileSeparated);
+    EXPECT_EQ(Type().proposedSeparator, u' ');
+    EXPECT_EQ(Cells(), (Sheet{{u"ab", u"cd"}, {u"12", u"345"}}));
 }
 
 // Lines split straight from the image give the cells the line reader gives,
 // numbers, decimals and texts alike: quotes closed or not, doubled quotes,
 // blanks, long fields, line ends of every kind, bytes outside ASCII and the
 // bytes that read as spaces.
+// Lines of numbers of 1 to 17 digits, some negative, the decimal symbol
+// anywhere among the digits, with trailing zeros now and then, separated
+// by the given byte.
+std::string RandomNumbers(char separator, char decimal = '.')
+{
+    std::mt19937_64 random(119);
+    std::string file = std::string("a") + separator + "b" + separator + "c\r\n";
+    for (int line = 0; line < 400; ++line) {
+        for (int k = 0; k < 3; ++k) {
+            const int digits = static_cast<int>(random() % 17) + 1;
+            std::string field = random() % 3 == 0 ? "-" : "";
+            const int point = static_cast<int>(random() % (digits + 1));
+            for (int d = 0; d < digits; ++d) {
+                if (d == point && d > 0) field += decimal;
+                field += static_cast<char>('0' + (random() % 4 == 0 ? 0 : random() % 10));
+            }
+            if (k > 0) file += separator;
+            file += field;
+        }
+        file += "\r\n";
+    }
+    return file;
+}
+
 TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
 {
     const std::string longField(400, 'x');
@@ -280,6 +315,14 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
         "h,i\r\n\"unclosed,1\r\n2,3\r\n4,\"5\"\"\r\n",
         "1,2,3\r\n4,5,6,7,8\r\n9\r\n1e400,0.000,-0\r\n",
         "h\r\n\"\"\r\n\" \"\r\n\"  2.5  \"\r\n\x1A",
+        // Texts that still start with a quote once their own quotes are gone.
+        "t,u\r\n\"\"\"x\"\" y\",\"'a'b\"\r\n\"\"\"\"\",\"''\"\r\nplain,\"\"\"\"\r\n",
+        // Numbers of every form a field takes, read from the bytes or by
+        // the parser.
+        "n,m,o\r\n-0,0.000,007\r\n1.2300,123456789012345,1234567890123456\r\n-0.5,1.,.5\r\n"
+        "+3,1.5.5,9007199254740993\r\n0.1,-0.0001,99999999999999.9\r\n1.000000000000001,12.50,-12.050\r\n"
+        "0.30000000000000004,-,1-2\r\n00000000000000001.5,5e-3,0.0000000000000000000000001\r\n",
+        RandomNumbers(','),
     };
     for (const std::string& bytes : files) {
         Sheet sheets[2];
@@ -304,6 +347,58 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
         EXPECT_EQ(codes[0], codes[1]) << bytes;
     }
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
+}
+
+// A quote inside a quoted field that neither doubles nor closes it is
+// kept, and so is the byte after it.
+TEST_F(TextFile, ALoneQuoteInsideAQuotedFieldKeepsTheByteAfterIt)
+{
+    for (const bool plain : {true, false}) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        SplitPlainLinesInImports(plain);
+        EXPECT_TRUE(Import("h,i\r\n\"a\"b\",2\r\n\"c\"\"\"d\",3\r\n"));
+        SplitPlainLinesInImports(true);
+        FixedString<kCellTextCapacity> text;
+        uint16_t attributes = 0;
+        GetCellText(0, 1, text, attributes);
+        EXPECT_EQ(std::u16string(text.view()), u"a\"b") << plain;
+        GetCellText(0, 2, text, attributes);
+        EXPECT_EQ(std::u16string(text.view()), u"c\"\"d") << plain;
+    }
+}
+
+// The same under a decimal comma, the fields separated by semicolons.
+TEST_F(TextFile, PlainLinesOfDecimalCommasGiveWhatTheLineReaderGives)
+{
+    UseLocale(u',', u'.', u';');
+    Type().separator = u';';
+    const std::string bytes = RandomNumbers(';', ',') + "1,50;2.5;-0,0\r\n";
+    Sheet sheets[2];
+    std::vector<std::vector<uint8_t>> codes[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        FreeWorksheetStore();
+        InitWorksheetStore();
+        SplitPlainLinesInImports(pass == 0);
+        EXPECT_TRUE(Import(bytes));
+        sheets[pass] = Cells();
+        for (int32_t r = 0; r <= LastUsedRow; ++r)
+            for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+                CellRecord record;
+                ClearCellRecord(record);
+                std::vector<uint8_t> code;
+                if (ReadCellRecord(c, r, record, false)) code.assign(record.code, record.code + record.codeLength);
+                codes[pass].push_back(code);
+            }
+    }
+    SplitPlainLinesInImports(true);
+    Type().separator = 0;
+    UseLocale(u'.', u',', u',');
+    EXPECT_EQ(sheets[0], sheets[1]);
+    EXPECT_EQ(codes[0], codes[1]);
+    size_t numbers = 0;
+    for (const auto& code : codes[0]) numbers += !code.empty() && code[0] == kNumberConstant;
+    EXPECT_GT(numbers, 1000u);
 }
 
 TEST_F(TextFile, TheDispatchReachesTheReaderAndTheWriter)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -128,19 +129,30 @@ TEST_F(WorkVectorsTest, TheSortCarriesRowsAndGroupsWithTheirValues)
 
 // The sort of a vector with its rows and groups leaves exactly what the
 // heap sort leaves, ties and the two zeros included, whichever road it
-// takes: distinct values (sorted another way), ties, -0 beside 0, NaN.
+// takes: distinct values (sorted another way), ties, -0 beside 0, NaN;
+// distinct values of every magnitude and both signs, subnormals and the
+// infinities among them; values that differ only in their lowest bits, or
+// only in their highest, of both signs; a lone -0 among them.
 TEST_F(WorkVectorsTest, TheSortLeavesWhatTheHeapSortLeaves)
 {
     std::mt19937_64 random(119);
     std::normal_distribution<double> normal(0, 1);
+    std::uniform_int_distribution<int> power(-320, 300);
     const int32_t n = 5000;
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 7; ++kind) {
         std::vector<double> keys(n + 1);
         for (int32_t k = 1; k <= n; ++k) {
             double x = normal(random);
             if (kind == 1) x = std::round(x * 3);                       // ties
             if (kind == 2 && k % 500 == 0) x = (k % 1000 == 0) ? 0.0 : -0.0;
             if (kind == 3 && k == 77) x = std::nan("");
+            if (kind == 4) x *= std::pow(10.0, power(random));
+            if (kind == 4 && k == 10) x = std::numeric_limits<double>::infinity();
+            if (kind == 4 && k == 20) x = -std::numeric_limits<double>::infinity();
+            if (kind == 4 && k == 30) x = std::numeric_limits<double>::denorm_min();
+            if (kind == 5) x = (k % 2 ? 1.0 : -1.0) * (1.0 + std::ldexp(static_cast<double>((k * 7919) % 100003), -52));
+            if (kind == 6) x = std::ldexp(1.0 + k * 0x1p-40, (k * 37) % 2000 - 1000) * (k % 3 ? 1 : -1);
+            if (kind == 6 && k == 99) x = -0.0;
             keys[k] = x;
         }
         // The heap sort itself, on copies.

@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "app/base/number_format.h"
+#include "app/base/text_fields.h"
 #include "app/formula/formula_code.h"
 #include "app/worksheet/cell_heap.h"
 #include "app/worksheet/row_operations.h"
@@ -62,6 +67,60 @@ TEST_F(Cells, SetCellTextReadsNumbersByTheLocaleAndTextColumnsKeepTexts)
             if (t.textColumn) {
                 EXPECT_EQ(code[0], kTextConstant);
                 EXPECT_EQ(Entered(1, 1), std::u16string(t.typed));
+            }
+        }
+    }
+}
+
+// SetCellAutomaticNumber stores what SetCellText stores of the automatic
+// text of the number, byte for byte: values at every magnitude the plain
+// form takes and around its edges, both signs, halves at the last shown
+// decimal, values whose text is "0" or uses an exponent, missing and
+// non-finite values, in both decimal symbols, in a text column and in the
+// row of names.
+TEST_F(Cells, AnAutomaticNumberIsStoredAsItsTextWouldBe)
+{
+    std::vector<double> values = {1.0, 0.5, 0.1, 0.3, 2.5, 1e-8, 9.9999999e-9, 1.5e-8, 4.9999999e-10, 5e-10,
+                                  1e-18, 1e-19, 123456.7890125, 999999.9999999995, 1e6, 1000000.5,
+                                  1000000000.5, 99999999999999.9, 1e14, 1.00000000000001e14, 1e15, 0.0, -0.0,
+                                  3e-12, -3e-12, 1234.5, 0.000000001, 0.0000000015, 0.0000000025,
+                                  std::nextafter(1e14, 0.0), std::nextafter(1e-8, 1.0), kMissingReal,
+                                  -kMissingReal, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 1.7976931348623157e308, 5e-324};
+    std::mt19937_64 random(119);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-20, 16);
+    for (int i = 0; i < 4000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        values.push_back(v);
+        // A value with few decimals, as data holds them.
+        values.push_back(std::round(v * 1000) / 1000);
+    }
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) values.push_back(-values[i]);
+    for (const WCHAR decimal : {u'.', u','}) {
+        UseLocale(decimal, decimal == u'.' ? u',' : u'.', decimal == u'.' ? u',' : u';');
+        for (const bool textColumn : {false, true}) {
+            SetColumnType(1, textColumn ? kColumnText : kColumnGeneral);
+            SetColumnType(2, textColumn ? kColumnText : kColumnGeneral);
+            for (const int32_t row : {1, 0}) {
+                for (const double v : values) {
+                    FixedString<kCellTextCapacity> text;
+                    FormatReal(2, v, kAutomaticDecimals, text);
+                    TrimLeadingSpaces(text);
+                    ASSERT_TRUE(SetCellText(1, row, text));
+                    ASSERT_TRUE(SetCellAutomaticNumber(2, row, v));
+                    SCOPED_TRACE(std::to_string(v) + " row " + std::to_string(row));
+                    if (row == 0) {
+                        FixedString<kCellTextCapacity> first, second;
+                        uint16_t a = 0, b = 0;
+                        GetCellText(1, 0, first, a);
+                        GetCellText(2, 0, second, b);
+                        ASSERT_EQ(std::u16string(first.view()), std::u16string(second.view()));
+                    } else {
+                        ASSERT_EQ(CodeOf(1, row), CodeOf(2, row));
+                    }
+                }
             }
         }
     }
@@ -466,6 +525,93 @@ TEST_F(Cells, ARunOverAPageNotMadeReadsEmptyRowsAndRunsOutsideTheSheetAreRefused
     run->count = 5;
     EXPECT_EQ(ReplaceRunNumbersWithTexts(*run), 0u);
     EXPECT_EQ(Decimals(3, kLastRow), 254);
+}
+
+// The number writer stores what the single setters store: over every kind
+// of earlier content, across the end of a slot block and of a page, in a
+// text column, in the row of names and outside the sheet; and where memory
+// runs out, it stops at the same row with the same cells.
+TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
+{
+    const RunCase before[] = {
+        {Put::Number, 1.5, 2, kAttrBold, u"", u"", false},
+        {Put::Nothing, 0, 0, 0, u"", u"", false},
+        {Put::Text, 0, 0, 0, u"abc", u"", false},
+        {Put::Formula, 0, 0, 0, u"=2*3", u"", false},
+        {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"", false},
+        {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"", false},
+        {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"", false},
+    };
+    const double values[] = {0.25, 1e-9, -3.5, 0.1 + 0.2, 1e20, 0.0, -0.0, kMissingReal, 123456.7891234, 2e-12};
+    const int32_t starts[] = {0, 60, kPageRows - 5, kLastRow - 3};
+    for (const bool textColumn : {false, true}) {
+        for (const int32_t start : starts) {
+            SCOPED_TRACE(std::to_string(start) + (textColumn ? " text column" : ""));
+            for (int32_t column : {0, 1}) {
+                FreeColumnCells(column);
+                SetColumnType(column, textColumn ? kColumnText : kColumnGeneral);
+                for (int32_t i = 0; i < 12; ++i)
+                    if (start + i >= 1 && start + i <= kLastRow) PutRunCase(column, start + i, before[i % std::size(before)]);
+            }
+            // Each column written whole in turn: the formula count and the
+            // heap change alike.
+            uint32_t formulas[3] = {FormulaCellCount(), 0, 0};
+            uint64_t used[3] = {CellHeapUsedBytes(), 0, 0};
+            std::vector<bool> outside[2];
+            for (int32_t column : {0, 1}) {
+                NumberCellWriter writer(0);
+                for (int32_t i = 0; i < 12; ++i) {
+                    const double v = values[i % std::size(values)];
+                    const bool automatic = i % 3 != 0;
+                    const int32_t row = start + i; // the last ones lie outside the sheet
+                    DataOutOfRange = false;
+                    if (column == 0)
+                        EXPECT_TRUE(automatic ? writer.PutAutomaticNumber(row, v) : writer.PutNumber(row, v, i - 2));
+                    else
+                        EXPECT_TRUE(automatic ? SetCellAutomaticNumber(1, row, v) : SetCellNumber(1, row, v, i - 2));
+                    outside[column].push_back(DataOutOfRange);
+                }
+                formulas[column + 1] = FormulaCellCount();
+                used[column + 1] = CellHeapUsedBytes();
+            }
+            DataOutOfRange = false;
+            EXPECT_EQ(outside[0], outside[1]);
+            EXPECT_EQ(formulas[0] - formulas[1], formulas[1] - formulas[2]);
+            EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
+            for (int32_t i = 0; i < 12 && start + i <= kLastRow; ++i) {
+                const int32_t row = start + i;
+                EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+                FixedString<kCellTextCapacity> first, second;
+                uint16_t a = 0, b = 0;
+                GetCellText(0, row, first, a);
+                GetCellText(1, row, second, b);
+                EXPECT_EQ(std::u16string(first.view()), std::u16string(second.view())) << row;
+            }
+        }
+    }
+    SetColumnType(0, kColumnGeneral);
+    SetColumnType(1, kColumnGeneral);
+    for (uint32_t fail = 1; fail <= 4; ++fail) {
+        SCOPED_TRACE(fail);
+        int32_t stopped[2] = {0, 0};
+        for (int32_t column : {0, 1}) {
+            FreeColumnCells(column);
+            NumberCellWriter writer(column);
+            FailCellHeapAllocation(fail);
+            for (int32_t row = 62; row <= 70 && stopped[column] == 0; ++row) {
+                CellsNotStored = false;
+                const bool stored = column == 0 ? writer.PutAutomaticNumber(row, row * 0.5)
+                                                : SetCellAutomaticNumber(column, row, row * 0.5);
+                EXPECT_EQ(stored, !CellsNotStored);
+                if (!stored) stopped[column] = row;
+            }
+            FailCellHeapAllocation(0);
+            CellsNotStored = false;
+        }
+        EXPECT_EQ(stopped[0], stopped[1]);
+        EXPECT_NE(stopped[0], 0);
+        for (int32_t row = 62; row <= 70; ++row) EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+    }
 }
 
 TEST_F(Cells, ARunWhoseNodesRunOutKeepsTheRestAsNumbers)
