@@ -13,7 +13,7 @@
 #include "app/base/icon_buttons.h"
 #include "app/base/variable_picker.h"
 #include "app/base/string_compare.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/common_controls.h"
 #include "platform/dialog.h"
 

@@ -19,7 +19,7 @@
 #include "app/io/ods_file.h"
 #include "app/io/xml_excel.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/resources.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/data_window.h"
 #include "bench_sheet.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/core.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"

@@ -14,6 +14,7 @@
 #include "app/base/sheet_dimensions.h"
 #include "platform/core.h"
 #include "platform/dialog_testing.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
 

@@ -194,10 +194,11 @@ function(qv_test_strings exe)
   cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT;DEFINE" "" ${ARGN})
   set(output ${QV_OUTPUT_DIR}/tests/${ARG_OUTPUT})
   set(script ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT})
+  file(GLOB ids CONFIGURE_DEPENDS ${QV_SOURCE_ROOT}/lang/*_ids.h)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_OUTPUT_DIR}/tests
-    COMMAND qvrc ${script} ${output}
-    DEPENDS qvrc ${script}
+    COMMAND qvrc ${script} ${output} -I ${QV_SOURCE_ROOT}
+    DEPENDS qvrc ${script} ${ids}
     COMMENT "Compiling resources ${ARG_SCRIPT}" VERBATIM)
   add_custom_target(${exe}_${ARG_DEFINE} DEPENDS ${output})
   add_dependencies(${exe} ${exe}_${ARG_DEFINE})

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/user.h"
 
 // Posted by the filter to the focus window's parent and grandparent.
@@ -50,13 +50,11 @@ struct DialogShellServices {
     void (*HandleDialogHelp)(const HELPINFO* info, int32_t helpId);
     void (*HandleDialogContextMenu)(HWND dialog, int32_t helpId);
     int32_t (*CurrentHelpId)();
-    // --- context help ---
     // Sets the help id of the dialog being opened, and opens a help id's
     // topic (the Help buttons). Unset: the help id stays as it is, and
     // Help opens nothing.
     void (*SetCurrentHelpId)(int32_t helpId);
     void (*ShowHelpTopic)(int32_t helpId);
-    // --- end of context help ---
     int32_t (*GetToolbarsHeight)();
     int32_t (*DisplayProfileIndex)();
 

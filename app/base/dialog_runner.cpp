@@ -28,7 +28,6 @@ constexpr uint32_t kDialogClosedString = 1600;
 constexpr DWORD kSizeGripStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBS_SIZEBOX | SBS_SIZEBOXBOTTOMRIGHTALIGN;
 constexpr int32_t kLowestAtPoint = 60;
 
-
 const DialogShellServices& Shell() { return GetDialogShellServices(); }
 
 HWND MainWindowNow() { return Shell().MainWindow ? Shell().MainWindow() : nullptr; }
@@ -218,14 +217,12 @@ bool RouteCommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     case WM_CONTEXTMENU:
         if (Shell().HandleDialogContextMenu) Shell().HandleDialogContextMenu(dialog, HelpIdNow());
         return true;
-    // --- context help ---
     // F1 in a dialog: the message filter took the key, asked for the topic
     // and posted this; no WM_HELP follows it, so the request is answered
     // here (once: a page inside a dialog and the dialog both get it).
     case kDialogHelpKeyMessage:
         if (KeyboardHelpRequested && Shell().HandleDialogHelp) Shell().HandleDialogHelp(nullptr, HelpIdNow());
         return true;
-    // --- end of context help ---
     case WM_MENUSELECT:
         if (Shell().ShowMenuItemHint) Shell().ShowMenuItemHint(wParam, lParam, 1);
         return true;

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/core.h"
 
 FileLayerError LastFileError{kNoFileError, 0};

@@ -9,7 +9,7 @@
 #include "app/base/shell_folders.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/resources.h"

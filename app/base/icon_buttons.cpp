@@ -5,7 +5,7 @@
 
 #include "app/base/dialog_keyboard.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "support/dialog_helpers.h"

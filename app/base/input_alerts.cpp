@@ -10,7 +10,7 @@
 #include "app/base/sheet_dimensions.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "support/alert_window.h"
 #include "textlib/unicode_text.h"
 

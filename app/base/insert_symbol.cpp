@@ -10,7 +10,7 @@
 #include "app/base/fonts.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 

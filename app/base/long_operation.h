@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/types.h"
 
 constexpr int32_t kNoBusyIndication = 2147483647;

@@ -9,7 +9,7 @@
 #include "app/base/sheet_dimensions.h"
 #include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/dialog.h"
 #include "platform/errors.h"
 #include "platform/files.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/base_ids.h"
 
 // The program's own message codes: each is a row of the message table
 // (messages.cpp), which gives it its interface string, its icon or

@@ -25,6 +25,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/office.h"
+#include "lang/base_ids.h"
 
 // Interface strings shown when the library cannot be loaded, each with one
 // "%s" for its file name: the caller passes the one of its operation.

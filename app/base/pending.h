@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 

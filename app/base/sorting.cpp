@@ -8,7 +8,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/module_exit.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/user.h"
 
 HMODULE SharedResourceLibrary = nullptr;

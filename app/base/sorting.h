@@ -12,6 +12,7 @@
 
 #include "app/base/long_operation.h"
 #include "platform/types.h"
+#include "lang/base_ids.h"
 
 // True when item i must stand before item j (a strict order).
 using SortItemLess = bool (*)(void* context, uint32_t i, uint32_t j);

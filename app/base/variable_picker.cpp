@@ -12,7 +12,7 @@
 #include "app/base/input_alerts.h"
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "support/dialog_helpers.h"
 
 namespace {

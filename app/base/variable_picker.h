@@ -23,6 +23,7 @@
 
 #include "platform/common_controls.h"
 #include "platform/user.h"
+#include "lang/base_ids.h"
 
 constexpr uint32_t kPickerNameCapacity = 264;
 using PickerName = WCHAR[kPickerNameCapacity];

@@ -17,7 +17,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/dialog.h"
 #include "platform/memory.h"
 

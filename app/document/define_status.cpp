@@ -8,7 +8,7 @@
 #include "app/base/text_fields.h"
 #include "app/document/data_values.h"
 #include "app/document/variable_dialog_services.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -18,9 +18,7 @@
 #include "app/document/modified_flags.h"
 #include "app/document/notes.h"
 #include "app/document/undo_journal.h"
-// --- the old variable records ---
 #include "app/document/variables_stream.h"
-// --- end of the old variable records ---
 #include "app/document/variables_list.h"
 #include "app/formula/old_references.h"
 #include "app/worksheet/cell_access.h"
@@ -30,7 +28,7 @@
 #include "app/worksheet/worksheet_page_setup.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/worksheet_store_nodes.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "support/compound_storage.h"
 #include "support/file_io.h"
 
@@ -49,17 +47,13 @@ namespace {
 bool g_quiet = false;
 uint32_t g_quietCount = 0;
 std::vector<uint32_t> g_quietCodes;
-// --- Variables read with the document ---
 // Set when a read starts; cleared by the first variables stream or old
 // variable record read.
 bool g_variablesToBuild = false;
-// --- end of variables read with the document ---
 
 } // namespace
 
-// --- Variables read with the document ---
 void NoteVariablesRead() { g_variablesToBuild = false; }
-// --- end of variables read with the document ---
 
 // Codes 0 to 295 are the program's own; above 9000 an interface string.
 void ShowDocumentError(uint32_t code)
@@ -106,20 +100,16 @@ constexpr int32_t kSheetRows = 1048576;
 constexpr uint32_t kWriteBufferSize = 1u << 16;
 // Error codes of the program's message table.
 
-// --- the old variable records ---
 constexpr uint32_t kOldListRecordBytes = 1024;
 constexpr int32_t kLastPackedVariableVersion = 11700;
-// --- end of the old variable records ---
 enum : uint16_t {
     kTagOldCell = 1,
     kTagDefaultWidth = 24,
     kTagDefaultDecimals = 25,
-    // --- the old variable records ---
     kTagOldVariables = 30,
     kTagOldVariablesAgain = 31,
     kTagOldFilters = 32,
     kTagOldPackedVariable = 34,
-    // --- end of the old variable records ---
     kTagColumn = 100,
     kTagColumnWidth = 110,
     kTagColumnDecimals = 112,
@@ -155,7 +145,6 @@ enum : uint16_t {
     kTagEnd = 999,
 };
 
-// --- The data window's records ---------------------------------------------
 enum DataWindowTag : uint16_t {
     kTagWindowLeft = 352,
     kTagWindowTop = 353,
@@ -168,17 +157,13 @@ enum DataWindowTag : uint16_t {
 };
 // A row height read back above this is damage, not a font.
 constexpr uint32_t kLargestRowHeight = 1000;
-// --- end of the data window's records --------------------------------------
 
-// --- The split view's records ----------------------------------------------
 // The data window's split: its position (i16) and whether it is on.
 enum SplitViewTag : uint16_t {
     kTagSplitPosition = 356,
     kTagSplitOn = 359,
 };
-// --- end of the split view's records ---------------------------------------
 
-// --- Saved analyses of older files -----------------------------------------
 // Each record holds one saved analysis; a record too short to hold one is
 // counted with those that cannot be converted, never the file's damage.
 enum OldSavedAnalysisTag : uint16_t {
@@ -193,7 +178,6 @@ bool IsOldSavedAnalysisTag(uint16_t tag)
     return tag == kTagOldSavedAnalysis || tag == kTagOldSavedGraph || tag == kTagOldSavedTwoGraphs ||
            tag == kTagOldSavedOther || tag == kTagOldSavedAnalysisAgain;
 }
-// --- end of the saved analyses of older files ------------------------------
 // The worksheet's option byte, its page setup, the document's import path
 // and case selection, their 8-bit forms and the older summary records.
 enum : uint16_t {
@@ -398,7 +382,6 @@ struct RecordWriter {
     }
 };
 
-// --- The data window's records ---------------------------------------------
 // The screen's scale in percent of 96 dots per inch; row heights are kept
 // at 100 % so that a document opened on another screen keeps its rows.
 int32_t ScreenScale()
@@ -431,7 +414,6 @@ void WriteWorksheetViewRecords(RecordWriter& out)
     out.Scalar<uint32_t>(kTagRowHeight, static_cast<uint32_t>(MulDiv(height, 100, ScreenScale())));
     out.Scalar<uint8_t>(kTagDisplayOption, DataWindowSettings.displayOption);
 }
-// --- end of the data window's records --------------------------------------
 
 double LocalDaySerial()
 {
@@ -938,7 +920,6 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
     // document.
     case kTagSplitPosition: DocumentSplitPosition = Get<int16_t>(d, 0); return true;
     case kTagSplitOn: DocumentSplitOn = d[0] != 0; return true;
-    // --- the old variable records ---
     // Their readers take at most the first 1,024 bytes of a record.
     case kTagOldVariables:
     case kTagOldVariablesAgain:
@@ -953,7 +934,6 @@ bool ApplyRecord(ReadState& s, uint16_t tag, const std::vector<uint8_t>& d)
             ReadPackedVariableRecord(d.data(),
                                      std::min<uint32_t>(static_cast<uint32_t>(d.size()), kOldListRecordBytes));
         return true;
-    // --- end of the old variable records ---
     default: return ApplyDocumentValueRecord(tag, d);
     }
 }
@@ -1156,7 +1136,6 @@ void ReportUnconvertedSavedAnalyses()
     FormatWithInt(WideSpan(message), WideView(format), static_cast<int32_t>(std::min<uint32_t>(n, 0x7FFFFFFF)));
     ShowWarningText(nullptr, WideView(message));
 }
-// --- end of the saved analyses of older files ------------------------------
 
 // The old note that ends the main stream of older files: its bytes follow
 // the record's header, read through the same buffered reader.
@@ -1256,7 +1235,6 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
                                 &p.Printed);
     }
     BumpChangeCounter();
-    // --- Variables read with the document ---
     // A document without variables of its own takes its header row as its
     // variables, every header kept as read. A merged one adds only headers
     // not listed yet, so the open document's names are not doubled.
@@ -1264,7 +1242,6 @@ DocumentReadResult ReadDocumentBody(DocumentFileHandle& handle, const DocumentRe
     DocumentLoading = false;
     if (g_variablesToBuild && mode.merge) FillVariablesFromHeaders(false);
     g_variablesToBuild = false;
-    // --- end of variables read with the document ---
     if (DataOutOfRange) ShowDocumentError(kBeyondSheetMessage);
     ReportUnconvertedSavedAnalyses();
     if (!ended || s.damaged) {

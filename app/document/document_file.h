@@ -81,13 +81,11 @@ void SetDocumentOwnerWindow(HWND frame);
 // The program version of the file read last; true while a file is read.
 extern int32_t DocumentProgramVersion;
 extern bool DocumentLoading;
-// --- Variables read with the document ---
 // Called by the readers of the variables stream and of the old variable
 // records (main-stream tags 30, 31, 32 and 34) when they read one: the
 // document then brings its own variables, and the reader does not build
 // them from the header row after the read.
 void NoteVariablesRead();
-// --- end of variables read with the document ---
 // Restart records of the file read last.
 extern bool RestoredDataWindowFlag;
 extern bool RestoredModifiedFlag;

@@ -13,7 +13,8 @@
 #include "app/formula/script_calls.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/document_ids.h"
 #include "platform/files.h"
 #include "support/compound_storage.h"
 

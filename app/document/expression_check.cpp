@@ -11,7 +11,7 @@
 #include "app/document/variables_list.h"
 #include "app/formula/formula_code.h"
 #include "app/formula/formula_compiler.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -8,7 +8,7 @@
 #include "app/document/document_file.h"
 #include "app/document/document_streams.h"
 #include "app/document/document_windows.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/user.h"
 #include "support/memory.h"
 #include "support/zip_archive.h"

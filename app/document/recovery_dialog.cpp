@@ -15,7 +15,7 @@
 #include "app/document/pending.h"
 #include "app/document/recovery_file.h"
 #include "app/worksheet/document_hooks.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/common_controls.h"
 #include "platform/files.h"
 #include "platform/user.h"

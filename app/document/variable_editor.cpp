@@ -20,7 +20,7 @@
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -16,7 +16,7 @@
 #include "app/document/variables_list.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/data_window.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/common_controls.h"
 #include "platform/user.h"
 

@@ -8,7 +8,7 @@
 #include "app/document/variable_dialog_services.h"
 #include "app/document/variable_properties.h"
 #include "app/document/variables_list.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -18,7 +18,7 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/column_properties.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/dialog.h"
 
 namespace {

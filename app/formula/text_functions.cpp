@@ -208,7 +208,6 @@ void EvaluateIgnoringFailure(FormulaContext& context)
 
 // --- nested runs of a built text --------------------------------------------
 
-
 enum class NestedRun { Done, Refused, Excluded };
 
 // A built text can build the same call again (a text that writes itself),

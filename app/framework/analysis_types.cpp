@@ -1,7 +1,7 @@
 #include "app/framework/analysis_types.h"
 
 #include "app/framework/saved_analyses.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include "app/document/define_status.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"

@@ -10,7 +10,7 @@
 #include "app/framework/multi_variables_window.h"
 #include "app/framework/procedure_dialog_services.h"
 #include "app/framework/variable_rows.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -12,7 +12,7 @@
 #include "app/document/notes.h"
 #include "app/framework/navigator_tree.h"
 #include "app/framework/saved_analyses.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 

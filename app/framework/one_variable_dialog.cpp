@@ -23,7 +23,8 @@
 #include "app/statsupport/box_cox.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -15,7 +15,7 @@
 #include "app/base/sorting.h"
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/files.h"
 
 #if defined(__SSE2__)

@@ -42,6 +42,7 @@
 #include "app/document/saved_analyses.h"
 #include "app/framework/script_settings.h"
 #include "platform/types.h"
+#include "lang/framework_ids.h"
 
 // How a procedure asks for its settings on the menu road and in an edited
 // re-run.

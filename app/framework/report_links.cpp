@@ -26,7 +26,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/core.h"
 #include "platform/user.h"
 

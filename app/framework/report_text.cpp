@@ -14,10 +14,10 @@
 #include "app/framework/page_files.h"
 #include "app/framework/report_writer.h"
 #include "app/probability/p_value_text.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
 
 namespace {
-
 
 // The primary language id of English.
 constexpr uint8_t kEnglishPrimaryLanguage = 9;

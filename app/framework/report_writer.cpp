@@ -16,7 +16,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
 #include "app/framework/page_files.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "support/memory.h"

@@ -10,7 +10,7 @@
 #include "app/document/modified_flags.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/analysis_types.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/user.h"
 #include "support/memory.h"
 

@@ -183,7 +183,6 @@ void* Slot(S setting)
     return g_slots[static_cast<size_t>(setting)];
 }
 
-
 // A number as a 64-bit integer without undefined conversions: NaN and the
 // infinities are 0, values beyond the range the nearest end.
 int64_t Saturated(double value)

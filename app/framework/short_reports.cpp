@@ -6,7 +6,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/worksheet/cell_access.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 namespace {
 

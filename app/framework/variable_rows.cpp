@@ -11,7 +11,8 @@
 #include "app/document/variables_list.h"
 #include "app/framework/dialog_controls.h"
 #include "app/framework/option_dialogs.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -15,7 +15,9 @@
 #include "app/framework/one_variable_dialog.h"
 #include "app/framework/option_dialogs.h"
 #include "app/framework/variables_dialog_setup.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -12,7 +12,6 @@
 #include "app/framework/dialog_controls.h"
 #include "app/framework/variables_dialog.h"
 #include "app/framework/variables_dialog_commands.h"
-#include "lang/resource_ids.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "platform/user.h"
@@ -123,7 +122,6 @@ void ShowResponsiveness(HWND dialog, bool flag1, bool flag2)
     Check(dialog, C::Box7040, flag2);
     Check(dialog, C::Box7041, !flag2);
 }
-
 
 void SetReal(HWND dialog, int32_t id, double value)
 {
@@ -677,7 +675,6 @@ void RestoreFamilyJ(HWND dialog)
     ShowPolarChoices(dialog);
 }
 
-
 // The stored flag byte of a block as a yes or no.
 bool BlockFlag(uint16_t tag) { return GetOptionByte(Record(), tag) != 0; }
 
@@ -1031,7 +1028,6 @@ void ShowPolarChoices(HWND dialog)
     Check(dialog, C::Box7042, Flag(2));
     for (int32_t n = 0; n <= 3; ++n) Check(dialog, C::Radio7101 + n, Choice() == n);
 }
-
 
 void UpdateScatterOptions(HWND dialog, bool setUp)
 {

@@ -7,7 +7,7 @@
 #include "app/base/office_loader.h"
 #include "app/framework/page_files.h"
 #include "app/framework/report_writer.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/office.h"
 
 #include <vector>

@@ -9,7 +9,7 @@
 #include "app/base/temp_paths.h"
 #include "app/base/tiff_resolution.h"
 #include "app/graphs/gdiplus_output.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/clipboard.h"
 #include "platform/user.h"
 

@@ -20,6 +20,7 @@
 #include "app/base/bounded_strings.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
+#include "lang/graphs_ids.h"
 
 // Kinds of SaveWindowImage.
 enum WindowImageKind : int32_t {

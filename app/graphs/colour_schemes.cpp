@@ -10,7 +10,7 @@
 #include "app/base/bounded_strings.h"
 #include "app/base/ui_strings.h"
 #include "app/graphs/format_dialog.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/core.h"
 #include "platform/text.h"

@@ -14,7 +14,8 @@
 #include "app/graphs/format_dialog.h"
 #include "app/graphs/markers.h"
 #include "app/graphs/style_samples.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/common_controls.h"
 #include "support/memory.h"
 

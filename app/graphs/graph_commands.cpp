@@ -25,7 +25,7 @@
 #include "app/graphs/reference_lines.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/info_box_sheet.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

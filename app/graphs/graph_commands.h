@@ -9,7 +9,7 @@
 #include "app/base/edit_messages.h"
 #include "app/base/window_kinds.h"
 #include "app/graphs/graph_window.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 
 // Private messages besides the Edit menu's questions (edit_messages.h) and
 // the kind question (window_kinds.h).

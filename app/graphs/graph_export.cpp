@@ -14,7 +14,8 @@
 #include "app/graphs/bitmaps.h"
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_render.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/clipboard.h"
 #include "platform/metafile.h"
 

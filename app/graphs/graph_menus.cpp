@@ -16,7 +16,7 @@
 #include "app/graphs/info_box_edit.h"
 #include "app/graphs/object_sheet.h"
 #include "app/graphs/reference_lines.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 #include "support/memory.h"

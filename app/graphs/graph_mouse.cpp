@@ -21,7 +21,7 @@
 #include "app/graphs/info_box_edit.h"
 #include "app/graphs/object_sheet.h"
 #include "app/graphs/reference_lines.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 

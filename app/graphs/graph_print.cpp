@@ -15,7 +15,8 @@
 #include "app/graphs/graph_render.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 

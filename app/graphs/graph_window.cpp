@@ -16,7 +16,7 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_objects.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/com.h"
 #include "platform/common_controls.h"
 #include "platform/gdi.h"

@@ -12,6 +12,7 @@
 #include "app/graphs/svg_writer.h"
 #include "platform/resources.h"
 #include "platform/user.h"
+#include "lang/graphs_ids.h"
 
 namespace {
 

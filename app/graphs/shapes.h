@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "app/graphs/draw_context.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 
 // The hatch bitmaps: pattern p is resource IDB_HATCH_FIRST + p; pattern
 // numbers past the last wrap round.

@@ -7,7 +7,7 @@
 #include "app/framework/report_text.h"
 #include "app/graphs/gdiplus_output.h"
 #include "app/graphs/graph_record.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 
 namespace {
 

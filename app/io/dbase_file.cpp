@@ -22,7 +22,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

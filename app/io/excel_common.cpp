@@ -10,7 +10,8 @@
 #include "app/base/icon_buttons.h"
 #include "app/base/messages.h"
 #include "app/io/io_services.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/io_ids.h"
 #include "platform/controls.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "app/base/module_exit.h"
 #include "app/base/ui_strings.h"
 #include "app/io/io_services.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/io_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

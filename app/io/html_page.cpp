@@ -17,7 +17,8 @@
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
 

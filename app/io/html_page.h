@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/base/bounded_strings.h"
+#include "lang/worksheet_ids.h"
 
 struct FileRecord;
 

@@ -15,7 +15,7 @@
 #include "app/io/import_stage.h"
 #include "app/io/io_services.h"
 #include "app/io/text_file.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/messages.h"
 #include "app/base/service_record.h"
-#include "lang/resource_ids.h"
+#include "lang/io_ids.h"
 #include "platform/dialog.h"
 
 namespace {
@@ -75,9 +75,7 @@ void GetDataWindowLookForExport(DataWindowLook& look)
     look = DataWindowLook{};
     if (g_services.GetDataWindowLook != nullptr) g_services.GetDataWindowLook(look);
 }
-// --- end of the data window's look ---
 
-// --- the spreadsheet and page exports ---
 void GetCellColoursForExport(COLORREF colours[5])
 {
     for (int i = 0; i < 5; ++i) colours[i] = 0;
@@ -104,4 +102,3 @@ bool ExportPageToWordForExport(HWND owner, bool append, bool withDate, WideSpan 
     if (g_services.ExportPageToWordDocument == nullptr) return Unavailable();
     return g_services.ExportPageToWordDocument(owner, append, withDate, false, wordPath, pageFile, portrait);
 }
-// --- end of the spreadsheet and page exports ---

@@ -32,8 +32,6 @@ struct ImportExportServices {
     // The current colour scheme's number and text colour indexes (0..15),
     // the data window's font face and size and its row height.
     void (*GetDataWindowLook)(struct DataWindowLook& look);
-    // --- end of the data window's look ---
-    // --- the spreadsheet and page exports ---
     // The data window's five cell colours: numbers, texts, excluded rows,
     // formula results, dates and times.
     void (*GetCellColours)(COLORREF colours[5]);
@@ -46,7 +44,6 @@ struct ImportExportServices {
     // The page file into the Word document (ExportPageToWordDocument).
     bool (*ExportPageToWordDocument)(HWND owner, bool append, bool withDate, bool sectionBreakAfter,
                                      WideSpan wordPath, WideView pageFile, bool portrait);
-    // --- end of the spreadsheet and page exports ---
 };
 // --- the data window's look, for the SYLK export ---
 struct DataWindowLook {
@@ -59,8 +56,6 @@ struct DataWindowLook {
 };
 // The record's look; unset, the look above (the program's defaults).
 void GetDataWindowLookForExport(DataWindowLook& look);
-// --- end of the data window's look ---
-// --- the spreadsheet and page exports ---
 // The record's entries; unset, the colours are black, and the template
 // and the Word roads answer false after the message that they are missing.
 void GetCellColoursForExport(COLORREF colours[5]);
@@ -68,7 +63,6 @@ bool GetOdsTemplateForExport(const uint8_t*& bytes, uint32_t& size);
 bool RunSaveToWordForExport(HWND owner, WideSpan target, bool& append, bool& dateStamp, bool& portrait);
 bool ExportPageToWordForExport(HWND owner, bool append, bool withDate, WideSpan wordPath, WideView pageFile,
                                bool portrait);
-// --- end of the spreadsheet and page exports ---
 void SetImportExportServices(const ImportExportServices& services);
 bool IsImportExportServicesFilled();
 

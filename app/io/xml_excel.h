@@ -29,6 +29,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/office.h"
+#include "lang/base_ids.h"
 
 struct ImportStage;
 

@@ -2,7 +2,7 @@
 
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 namespace {
 

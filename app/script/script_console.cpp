@@ -12,7 +12,7 @@
 #include "app/script/script_frame_services.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_window_shared.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/gdiplus.h"
 #include "platform/richedit.h"
 

@@ -22,7 +22,7 @@
 #include "app/script/script_interpreter.h"
 #include "app/script/script_window.h"
 #include "app/script/script_window_shared.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/common_controls.h"
 #include "platform/core.h"
 #include "platform/gdiplus.h"

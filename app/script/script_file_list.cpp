@@ -12,7 +12,7 @@
 #include "app/script/script_editor.h"
 #include "app/script/script_window.h"
 #include "app/script/script_window_shared.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/common_controls.h"
 #include "platform/files.h"
 

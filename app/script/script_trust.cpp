@@ -13,7 +13,7 @@
 #include "app/script/script_interpreter.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/formula_cells.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
 

@@ -9,7 +9,7 @@
 #include "app/matrix/matrix_value_text.h"
 #include "app/script/script_variables.h"
 #include "app/script/script_window_shared.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/common_controls.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/script/script_stop.h"
 #include "app/script/script_variables_list.h"
 #include "app/script/script_window_shared.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

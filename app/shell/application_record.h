@@ -9,6 +9,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/user.h"
+#include "lang/shell_ids.h"
 
 #include <cstdint>
 

@@ -12,15 +12,11 @@
 #include "app/document/document_windows.h"
 #include "app/document/pending.h"
 #include "app/document/recent_commands.h"
-// --- the variables and filters dialogs ---
 #include "app/document/variables_dialog.h"
-// --- end of the variables and filters dialogs ---
 #include "app/framework/navigator_panel.h"
 #include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
-// --- the one-variable and option dialogs ---
 #include "app/framework/one_variable_dialog.h"
-// --- end of the one-variable and option dialogs ---
 #include "app/script/script_window.h"
 #include "app/shell/application_record.h"
 #include "app/shell/format_toolbar_link.h"
@@ -37,7 +33,11 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/graphs_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 
@@ -357,7 +357,6 @@ ProcedureEntry EntryOf(uint32_t row)
     return g_replaced[row] ? g_replaced[row] : BuiltInEntry(ProcedureCommands[row].id);
 }
 
-
 void ForwardToChild(const FrameCommandCall& call) { SendToActiveChild(kChildCommandMessage, call.id, 0); }
 void EditFamily(const FrameCommandCall& call) { SendToActiveChild(kEditFamilyMessage, call.id, 0); }
 void OpenRecent(const FrameCommandCall& call)
@@ -421,12 +420,10 @@ void WorksheetOption(const FrameCommandCall&)
 void Lists(const FrameCommandCall& call) { EditVariablesOrFiltersList(call.argument); }
 void HelpLink(const FrameCommandCall& call) { RunCommandHelpLink(call.argument); }
 void ChildState(const FrameCommandCall&) { SendToActiveChild(kChildStateCommandMessage, 1, 0); }
-// --- the one-variable and option dialogs ---
 void CaseIdentification(const FrameCommandCall&)
 {
     RunCaseIdentificationDialog(WideSpan(AppRecord.CaseIdentificationExpression));
 }
-// --- end of the one-variable and option dialogs ---
 void Navigator(const FrameCommandCall& call)
 {
     if (HWND panel = GetNavigatorPanelWindow()) {

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/types.h"
 
 // Cleared before a command runs; set by a confirmed dialog.

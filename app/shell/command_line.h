@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 
 constexpr uint32_t kCommandLineSlots = 32;
 // An argument holds at most this many characters.

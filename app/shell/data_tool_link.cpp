@@ -5,9 +5,7 @@
 #include "app/document/expression_check.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
-// --- the procedure dialogs' shared controls ---
 #include "app/framework/dialog_controls.h"
-// --- end of the procedure dialogs' shared controls ---
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/options_area.h"
 #include "app/statsupport/box_cox.h"
@@ -16,17 +14,12 @@
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/random_column.h"
-// --- the power transformation and stacking tools ---
 #include "app/worksheet/power_transform.h"
 #include "app/worksheet/stack_columns.h"
-// --- end of the power transformation and stacking tools ---
 #include "platform/dialog.h"
-// --- the group, rank and z-score tools ---
 #include "app/worksheet/group_tools.h"
 #include "app/worksheet/rank_tools.h"
 #include "app/worksheet/user_groups.h"
-// --- end of the group, rank and z-score tools ---
-// --- the case-control matching tool ---
 #include "app/document/define_status.h"
 #include "app/document/document_file.h"
 #include "app/document/variable_dialog_services.h"
@@ -37,7 +30,7 @@
 #include "app/worksheet/case_control_matching.h"
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/matching_outputs.h"
-// --- end of the case-control matching tool ---
+#include "lang/shell_ids.h"
 
 namespace {
 
@@ -150,7 +143,6 @@ void RunTool(const ProcedureCommand&)
     CommandCompleted = DataToolCommandAccepted;
 }
 
-// --- the case-control matching tool ---
 // The define-status dialog keeps its codes in the variables' properties
 // record; the matching settings keep the formula language's coding table.
 VariableProperties PropertiesOfCoding(const ValueCodingTable& coding)
@@ -253,7 +245,6 @@ void ConnectCaseControlMatching()
 
     ReplaceProcedureEntry(ID_TOOLS_CASE_CONTROL_MATCHING, RunMatchingTool);
 }
-// --- end of the case-control matching tool ---
 
 } // namespace
 
@@ -327,31 +318,21 @@ void ConnectDataTools()
     hosts.StoreOptions = StoreDataToolOptions;
     hosts.GetVariableLabel = VariableLabel;
     hosts.ValidateExpressionField = ValidateToolExpression;
-    // --- the procedure dialogs' shared controls ---
     hosts.InitVariableCombo = InitVariableCombo;
     hosts.RefreshVariableCombo = RefreshVariableCombo;
-    // --- end of the procedure dialogs' shared controls ---
     SetDataToolHosts(hosts);
 
     BindDataToolSwitches({&Options.ToolEmptyColumnsOnly, &Options.RandomValuesKind, &Options.ToolClearColumnFirst,
                           &Options.PowerBoxCoxForm, &Options.StackNumbersFromNames});
 
-    // --- the random numbers tool ---
     ReplaceProcedureEntry(ID_TOOLS_RANDOM_NUMBERS, RunTool<CreateRandomColumn>);
-    // --- end of the random numbers tool ---
-    // --- the power transformation and stacking tools ---
     ReplaceProcedureEntry(ID_TOOLS_POWER_TRANSFORMATION, RunTool<CreatePowerTransformation>);
     ReplaceProcedureEntry(ID_TOOLS_STACK_COLUMNS, RunTool<StackColumns>);
-    // --- end of the power transformation and stacking tools ---
-    // --- the group, rank and z-score tools ---
     ReplaceProcedureEntry(ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, RunTool<CreateGroupsFromQuantiles>);
     ReplaceProcedureEntry(ID_TOOLS_CREATE_RANDOM_GROUPS, RunTool<CreateRandomGroups>);
     ReplaceProcedureEntry(ID_TOOLS_CREATE_USER_DEFINED_GROUPS, RunTool<CreateUserDefinedGroups>);
     ReplaceProcedureEntry(ID_TOOLS_RANK_CASES, RunTool<RankCases>);
     ReplaceProcedureEntry(ID_TOOLS_PERCENTILE_RANKS, RunTool<CreatePercentileRanks>);
     ReplaceProcedureEntry(ID_TOOLS_Z_SCORES, RunTool<CreateZScores>);
-    // --- end of the group, rank and z-score tools ---
-    // --- the case-control matching tool ---
     ConnectCaseControlMatching();
-    // --- end of the case-control matching tool ---
 }

@@ -24,7 +24,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/shell.h"
 #include "platform/user.h"
 #include "support/shell_utils.h"

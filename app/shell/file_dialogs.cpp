@@ -6,16 +6,14 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/path_names.h"
 #include "app/base/ui_strings.h"
-// --- the one-variable and option dialogs ---
 #include "app/framework/one_variable_dialog.h"
-// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/options_area.h"
 #include "app/shell/pending.h"
 #include "app/shell/status_bar.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
 #include "platform/core.h"

@@ -25,7 +25,7 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "platform/user.h"

@@ -6,7 +6,7 @@
 #include "app/document/document_windows.h"
 #include "app/worksheet/cell_formatting.h"
 #include "app/worksheet/data_window.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -23,9 +23,7 @@
 #include "app/framework/navigator_panel.h"
 #include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
-// --- the report links ---
 #include "app/framework/results_window.h"
-// --- end of the report links ---
 #include "app/shell/application_record.h"
 #include "app/shell/colours.h"
 #include "app/shell/context_help.h"
@@ -51,7 +49,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -102,11 +100,9 @@ void OnCreate(HWND window)
     MainWindow = window;
     WorksheetMainWindow = window;
     BuildMainMenus(window);
-    // --- the report links ---
     // The first export to Word of a run starts from the orientation the
     // user chose last in the save-to-Word dialog.
     SyncWordExportOrientation();
-    // --- end of the report links ---
     g_bufferedPaint = MyBufferedPaintInit() != 0;
     RefreshSystemColours(false, false);
     BuildRecentFilesMenu();
@@ -245,13 +241,11 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         RefreshSystemColours(true, false);
         BumpChangeCounter();
         return 0;
-    // --- context help ---
     // F1 in a child without help of its own (the workspace, a message box's
     // Help) reaches the frame as WM_HELP: the help of the active window.
     case WM_HELP:
         ShowContextHelp();
         return TRUE;
-    // --- end of context help ---
     case WM_KEYDOWN:
         if (wParam == VK_F1 || wParam == VK_HELP) {
             ShowContextHelp();

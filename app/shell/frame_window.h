@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "app/document/command_states.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/types.h"
 
 // Null until the frame window is created.

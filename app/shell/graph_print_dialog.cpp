@@ -6,7 +6,7 @@
 #include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/printing.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

@@ -1,7 +1,11 @@
 #include "app/shell/help_tables.h"
 
 #include "app/shell/options_area.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/document_ids.h"
+#include "lang/io_ids.h"
+#include "lang/graphs_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/dialog.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/base/bounded_strings.h"
+#include "lang/shell_ids.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "app/framework/pending.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/menus.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/core.h"
 #include "platform/user.h"
 
@@ -245,10 +245,8 @@ void UseReportLanguage(bool interfaceLanguage)
     UiStringLibrary = interfaceLanguage ? g_interfaceLibrary : g_reportLibrary;
 }
 
-// --- the report text writers ---
 HMODULE InterfaceLanguageLibrary() { return g_interfaceLibrary; }
 HMODULE ReportLanguageLibrary() { return g_reportLibrary; }
-// --- end of the report text writers ---
 
 void PrepareHelpFile(bool)
 {

@@ -87,12 +87,10 @@ void SetLanguages(int32_t interfaceLanguage, int32_t reportLanguage);
 // the report library. The last call wins; the frame window makes the
 // interface active again at each message.
 void UseReportLanguage(bool interfaceLanguage);
-// --- the report text writers ---
 // The libraries of the two languages as loaded (the same one when both
 // languages share it); null before the first load.
 HMODULE InterfaceLanguageLibrary();
 HMODULE ReportLanguageLibrary();
-// --- end of the report text writers ---
 // Sets HelpFilePath. The help is used where the program is installed;
 // nothing is copied to or opened from the temporary folder, where another
 // process could have put a file of its own. The refresh flag (a first

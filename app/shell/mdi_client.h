@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/shell_ids.h"
 
 constexpr UINT kFirstMdiChildId = 2200;
 

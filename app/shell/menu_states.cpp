@@ -26,6 +26,10 @@
 #include "platform/common_controls.h"
 #include "platform/menu.h"
 #include "platform/user.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/graphs_ids.h"
+#include "lang/shell_ids.h"
 
 bool ToolbarTooltipsOn = true;
 

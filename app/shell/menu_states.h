@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
 #include "platform/types.h"
 
 // Whether the toolbar's buttons show tooltips. The options file does not

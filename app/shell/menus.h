@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "app/document/document_file.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/types.h"
 
 constexpr int32_t kMainMenuId = IDM_FRAME_MENU;

@@ -10,9 +10,7 @@
 #include "app/document/recovery_file.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/gdiplus_output.h"
-// --- the one-variable and option dialogs ---
 #include "app/framework/option_dialogs.h"
-// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/options_area.h"
 #include "app/shell/colours.h"
@@ -105,9 +103,7 @@ void SetOptions()
     DefaultGlobalPrecision = -1;
     AutoRecoveryOn = false;
     AutoRecoveryMinutes = 10;
-    // --- the one-variable and option dialogs ---
     SetOptionDialogDefaults();
-    // --- end of the one-variable and option dialogs ---
 }
 
 // The program follows the system's number and date symbols until the user

@@ -100,19 +100,15 @@ struct OptionsArea
     // Graph copying, printing and export.
     uint32_t GraphExportSizeRule = 0; // 0..2
     uint8_t GraphPrintFlags[2] = {1, 1}; // in colour, portrait
-    // --- the graph output ---
     // The Youden print dialog's choice of printing each case as a job of
     // its own; the options file does not carry it.
     uint8_t YoudenSeparatePrintJobs = 0;
-    // --- end of the graph output ---
     uint16_t ExportSizeMode = 2; // 1 the graph's proportions, 2 4:3, 3 free
     uint32_t ExportGraphPixels[2] = {1200, 900};
     uint8_t HistogramFlag2 = 0;
-    // --- the P-value text ---
     // P values below the precision shown are written in exponent form
     // (app/probability/p_value_text.h).
     uint8_t ScientificSmallPValues = 0;
-    // --- end of the P-value text ---
     uint8_t GraphFlag = 0;
 
     // The file dialogs' last filters.
@@ -154,11 +150,9 @@ struct OptionsArea
     uint8_t ShowFormatToolbar[2] = {1, 0};
 
     // Control charts, Youden plots, tables, meta-analysis, probit.
-    // --- the one-variable and option dialogs ---
     // The charts' rules are ControlChartRuleSettings of the option dialogs
     // (app/framework/option_dialogs.h); this is the chart's own setting.
     uint8_t ControlChartFlag = 1;
-    // --- end of the one-variable and option dialogs ---
     uint16_t YoudenPlotStyle = 3;
     uint8_t YoudenPlotFlags[3] = {0, 0, 1};
     uint16_t YoudenPlotValues[2] = {2, 2};
@@ -233,15 +227,12 @@ struct OptionsArea
     // --- The variables list: its names alphabetically, else variables in
     // worksheet column order (app/document/variables_list).
     uint8_t ListVariablesAlphabetically = 1;
-    // --- end of the variables list ---
     uint8_t MultipleComparisonFlag = 0;
     // Windows metafiles are written with the placeable header.
     uint8_t PlaceableMetafileHeader = 0;
     uint8_t GraphClipboardFlag;
-    // --- the one-variable and option dialogs ---
     // The ROC bootstrap is AdvancedRocOptions of the option dialogs.
     uint8_t RocFlag = 0;
-    // --- end of the one-variable and option dialogs ---
     uint32_t CovariateIntervalBootstrap[3] = {5000, 978, 0};
     uint8_t ForestPlotFlags[2] = {1, 1};
     // Which of the two control-help tables the calculators use.

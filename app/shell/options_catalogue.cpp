@@ -9,9 +9,7 @@
 #include "app/document/notes.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/format_dialog.h"
-// --- the one-variable and option dialogs ---
 #include "app/framework/option_dialogs.h"
-// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/old_style_table.h"
 #include "app/shell/options_area.h"
@@ -432,7 +430,6 @@ constexpr OptionRecord kCatalogue[] = {
     Value(3080, O.CvDuplicatesFlag),
     Values(3101, &O.GraphWindowSizes[0], 1),
     Values(3111, &O.GraphWindowSizes[1], 1),
-    // --- the one-variable and option dialogs ---
     Values(3120, &ControlChartRuleSettings.RuleFlags[0], 1),
     Values(3121, &ControlChartRuleSettings.RuleFlags[1], 1),
     Values(3122, &ControlChartRuleSettings.RuleFlags[2], 1),
@@ -440,7 +437,6 @@ constexpr OptionRecord kCatalogue[] = {
     Values(3124, &ControlChartRuleSettings.RuleFlags[4], 1),
     Value(3125, ControlChartRuleSettings.RunLength),
     Value(3126, O.ControlChartFlag),
-    // --- end of the one-variable and option dialogs ---
     Values(3200, &O.ReferenceIntervalChoices[0], 1),
     Values(3201, &O.ReferenceIntervalChoices[1], 1),
     Values(3202, &O.ReferenceIntervalChoices[2], 1),
@@ -475,13 +471,11 @@ constexpr OptionRecord kCatalogue[] = {
     Values(3350, &O.CriterionPlotValues[0], 1),
     Values(3352, &O.RocSharedValues[0], 1),
     Values(3354, &O.RocSharedValues[1], 1),
-    // --- the one-variable and option dialogs ---
     Value(3360, AdvancedRocOptions.Replications),
     Value(3361, AdvancedRocOptions.Seed),
     Values(3362, &AdvancedRocOptions.Flags[0], 1),
     Values(3366, &AdvancedRocOptions.Flags[1], 1),
     Value(3368, O.RocFlag),
-    // --- end of the one-variable and option dialogs ---
     Values(3380, &O.CriterionPlotValues[1], 1),
     Values(3382, &O.CriterionPlotFlags[0], 1),
     Values(3384, &O.CriterionPlotFlags[1], 1),

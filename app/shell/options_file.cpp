@@ -23,7 +23,7 @@
 #include "app/shell/colours.h"
 #include "app/shell/user_settings.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 

@@ -2,7 +2,6 @@
 
 #include "app/base/pending.h"
 #include "app/shell/menus.h"
-#include "lang/resource_ids.h"
 #include "platform/menu.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
+#include "lang/base_ids.h"
 
 
 // Commands whose routines are not built yet: each shows interface string

@@ -9,7 +9,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/graph_print_dialog.h"
 #include "app/shell/printing.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "platform/user.h"

@@ -8,6 +8,7 @@
 #include "app/base/page_setup.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "lang/shell_ids.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "app/base/ui_strings.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/status_bar.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/dialog.h"
 #include "platform/memory.h"

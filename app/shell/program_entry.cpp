@@ -37,9 +37,7 @@
 #include "app/framework/analysis_types.h"
 #include "app/framework/pending.h"
 #include "app/framework/results_window.h"
-// --- the report writer ---
 #include "app/framework/report_writer.h"
-// --- end of the report writer ---
 #include "app/graphs/colour_schemes.h"
 #include "app/graphs/element_dialog.h"
 #include "app/graphs/gdiplus_output.h"
@@ -54,9 +52,7 @@
 #include "app/procedures/comparisons/pending.h"
 #include "app/procedures/roctables/pending.h"
 #include "app/script/script_functions.h"
-// --- the script console ---
 #include "app/script/script_console.h"
-// --- end of the script console ---
 #include "app/script/script_commands.h"
 #include "app/script/script_trust.h"
 #include "app/script/script_window.h"
@@ -93,9 +89,7 @@
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/pending.h"
-// --- the data tools ---
 #include "app/worksheet/data_tools.h"
-// --- end of the data tools ---
 #include "app/worksheet/worksheet_store.h"
 #include "platform/com.h"
 #include "platform/dialog.h"

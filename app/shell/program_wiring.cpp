@@ -22,28 +22,17 @@
 #include "app/document/recovery_file.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/undo_journal.h"
-// --- the variables stream ---
 #include "app/document/variables_stream.h"
-// --- end of the variables stream ---
-// --- the variables and filters lists ---
 #include "app/document/variables_list.h"
-// --- end of the variables and filters lists ---
-// --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
-// --- end of the variables and filters dialogs ---
 #include "app/framework/navigator_panel.h"
 #include "app/framework/navigator_tree.h"
 #include "app/framework/pending.h"
-// --- the report writer ---
 #include "app/framework/report_writer.h"
-// --- end of the report writer ---
-// --- the report text writers ---
 #include "app/framework/report_text.h"
-// --- the results window ---
 #include "app/base/fonts.h"
 #include "app/framework/dialog_report_view.h"
 #include "app/framework/results_window.h"
-// --- the graph window ---
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_mouse.h"
@@ -56,21 +45,14 @@
 #include "app/shell/shared_menus.h"
 #include "app/shell/status_bar.h"
 #include "app/shell/web_pages.h"
-// --- end of the graph window ---
-// --- the saved analyses ---
 #include "app/framework/saved_analyses.h"
-// --- end of the saved analyses ---
 #include "app/worksheet/matching_outputs.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
-// --- end of the results window ---
-// --- the report links ---
 #include "app/framework/report_links.h"
 #include "app/framework/word_export.h"
 #include "app/worksheet/data_tools.h"
-#include "lang/resource_ids.h"
-// --- end of the report links ---
-// --- end of the report text writers ---
+#include "lang/shell_ids.h"
 #include "app/formula/compile_error.h"
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
@@ -81,9 +63,7 @@
 #include "app/formula/text_functions.h"
 #include "app/graphs/gdiplus_session.h"
 #include "app/studentizedrange/studentized_range.h"
-// --- the P-value text ---
 #include "app/probability/p_value_text.h"
-// --- the summary statistics procedure ---
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/framework/analysis_types.h"
 #include "app/framework/procedure_lifecycle.h"
@@ -101,45 +81,25 @@
 #include "app/script/script_procedures.h"
 #include "app/shell/command_dispatcher.h"
 #include "app/worksheet/pending.h"
-// --- end of the summary statistics procedure ---
-// --- end of the P-value text ---
-// --- the script's procedure lines ---
 #include "app/framework/option_dialogs.h"
 #include "app/graphs/colour_schemes.h"
 #include "app/script/parameter_values.h"
 #include "app/script/script_parameters.h"
 #include "app/script/script_procedures.h"
-// --- end of the script's procedure lines ---
-// --- the results page files ---
 #include "app/framework/page_files.h"
-// --- the procedure dialogs' shared controls and the percentile dialogs ---
 #include "app/framework/dialog_controls.h"
 #include "app/framework/percentile_dialogs.h"
-// --- end of the procedure dialogs' shared controls and the percentile dialogs ---
-// --- end of the results page files ---
-// --- the one-variable and option dialogs ---
 #include "app/framework/procedure_dialog_services.h"
-// --- end of the one-variable and option dialogs ---
-// --- the function plot's typed-equations history ---
 #include "app/framework/variables_dialog_setup.h"
 #include "app/shell/history_lists.h"
-// --- end of the function plot's typed-equations history ---
 #include "app/script/script_variables.h"
-// --- the script's data and settings commands ---
 #include "app/script/script_commands.h"
 #include "app/shell/option_defaults.h"
-// --- end of the script's data and settings commands ---
-// --- the script console ---
 #include "app/script/script_frame_services.h"
-// --- the script window ---
 #include "app/script/script_window.h"
-// --- end of the script window ---
 #include "app/shell/window_classes.h"
-// --- end of the script console ---
 #include "app/shell/application_record.h"
-// --- The clipboard formats and find ---
 #include "app/shell/sheet_dialogs.h"
-// --- end of the clipboard formats and find ---
 #include "app/shell/command_dispatcher.h"
 #include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
@@ -166,59 +126,31 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/matching_settings.h"
 #include "app/worksheet/pending.h"
-// --- the grid's colours ---
 #include "app/shell/colours.h"
-// --- end of the grid's colours ---
-// --- the format toolbar ---
 #include "app/shell/format_toolbar_link.h"
 #include "platform/dialog.h"
-// --- end of the format toolbar ---
-// --- the toolbars ---
 #include "app/shell/toolbars.h"
 #include "app/shell/tooltips.h"
-// --- end of the toolbars ---
-// --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
-// --- end of the variable and filter editor ---
-// --- the data tools ---
 #include "app/shell/data_tool_link.h"
-// --- end of the data tools ---
-// --- the import frame ---
 #include "app/io/io_services.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/text_file_type_dialog.h"
-// --- end of the import frame ---
-// --- the text file reader and writer ---
 #include "app/io/text_file.h"
-// --- end of the text file reader and writer ---
-// --- the SPSS file reader and writer ---
 #include "app/io/spss_file.h"
-// --- end of the SPSS file reader and writer ---
-// --- the dBase table reader ---
 #include "app/io/dbase_file.h"
-// --- end of the dBase table reader ---
-// --- the Stata data set reader ---
 #include "app/io/stata_file.h"
-// --- end of the Stata data set reader ---
-// --- the Excel workbook reader and writer ---
+// The Excel workbook reader and writer
 #include "app/io/xls_export.h"
 #include "app/io/xls_import.h"
-// --- end of the Excel workbook reader and writer ---
-// --- the DIF and SYLK files ---
 #include "app/io/dif_file.h"
 #include "app/io/sylk_file.h"
-// --- end of the DIF and SYLK files ---
-// --- the Lotus worksheet reader and writer ---
 #include "app/io/lotus_file.h"
-// --- end of the Lotus worksheet reader and writer ---
-// --- the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
 #include "app/io/html_page.h"
 #include "app/io/ods_file.h"
 #include "app/io/xml_excel.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/resources.h"
-// --- end of the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
-// --- the notes window ---
 #include "app/document/notes.h"
 #include "app/framework/notes_window.h"
 #include "app/shell/export_dialogs.h"
@@ -226,33 +158,20 @@
 #include "app/shell/print_dialog.h"
 #include "app/shell/printing.h"
 #include "platform/menu.h"
-// --- end of the notes window ---
-// --- the bitmaps and window capture ---
 #include "app/graphs/bitmaps.h"
 #include "app/worksheet/colour_swap.h"
-// --- end of the bitmaps and window capture ---
-// --- the single-variable dialog's commands ---
 #include "app/framework/variables_dialog_commands.h"
-// --- the multi-variable procedure dialog ---
 #include "app/document/expression_check.h"
 #include "app/framework/multi_variables_dialog.h"
 #include "app/framework/variable_rows.h"
-// --- end of the multi-variable procedure dialog ---
 #include "app/shell/history_lists.h"
-// --- end of the single-variable dialog's commands ---
-// --- the axis scales and tick marks ---
 #include "app/graphs/axis_scale.h"
-// --- the fit lines and smoothers ---
 #include "app/graphs/fit_lines.h"
-// --- end of the fit lines and smoothers ---
-// --- end of the axis scales and tick marks ---
-// --- the graph output ---
 #include "app/base/memory_fill.h"
 #include "app/graphs/graph_export.h"
 #include "app/graphs/graph_print.h"
 #include "app/shell/graph_print_dialog.h"
 #include "app/shell/window_classes.h"
-// --- end of the graph output ---
 
 namespace {
 
@@ -282,10 +201,8 @@ void ConnectBaseServices()
     dialogs.CaptureWindowToFile = CaptureWindowToFile;
     dialogs.ClearRepeatingRecentCommand = [] { RepeatingRecentCommand = false; };
     // The toolbars' height waits for the toolbars: until then none.
-    // --- context help ---
     // F1, right-click and the help id of the dialog being opened.
     AddContextHelpServices(dialogs);
-    // --- end of context help ---
     dialogs.DisplayProfileIndex = [] { return DisplayProfileIndex; };
     // The icon buttons' menu and the popup panels' place in the message
     // loop. The tooltips, the graph windows and the variables list wait
@@ -294,7 +211,6 @@ void ConnectBaseServices()
     dialogs.AddModelessDialog = AddModelessDialog;
     dialogs.RemoveModelessDialog = RemoveModelessDialog;
     // The expression editor is lent once the variables' modules are wired.
-    // --- the variables and filters lists ---
     // The fields' suggestions are the names of the lists, in the order the
     // options ask for.
     dialogs.NextVariableSuggestion = [](int32_t kind, uint8_t& restart, WideSpan name) {
@@ -304,13 +220,8 @@ void ConnectBaseServices()
         return found;
     };
     SetListVariablesAlphabeticallySource(&Options.ListVariablesAlphabetically);
-    // --- end of the variables and filters lists ---
-    // --- the P-value text ---
     SetScientificSmallPValuesSource(&Options.ScientificSmallPValues);
-    // --- end of the P-value text ---
-    // --- the script's procedure lines ---
     ConnectScriptParameters();
-    // --- end of the script's procedure lines ---
 
     // The dialog font follows the script of the interface language.
     dialogs.IsNonCjkLanguage = [] { return IsNonCjkLanguage(false); };
@@ -354,13 +265,11 @@ void ConnectWorksheetToDocument()
     };
     hooks.ShowDataWindow = [] { ShowDataWindow(WideView(AppRecord.DocumentPath), false); };
     hooks.DiscardMatchingSettings = FreeCaseControlMatchingSettings;
-    // --- the variables and filters lists ---
     // Headers typed, cleared or imported keep the variables in step.
     hooks.SyncVariableWithColumn = SyncVariableWithColumn;
     hooks.ClearVariablesList = ClearVariablesOrFilters;
     hooks.AddColumnNamesToVariables = FillVariablesFromHeaders;
     hooks.GetColumnTypeByName = GetColumnTypeByName;
-    // --- end of the variables and filters lists ---
     SetWorksheetDocumentHooks(hooks);
     SetWorksheetUndoJournal(UndoJournalForWorksheet());
     // The caption's title is the document's own summary title, the one the
@@ -373,9 +282,7 @@ void ConnectWorksheetToDocument()
         ResetNavigator(false);
     };
     recovery.ShowHelpTopic = ShowHelpTopic;
-    // --- context help ---
     recovery.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
-    // --- end of context help ---
     SetRecoveryDialogServices(recovery);
     // The document file writes and restores the name the frame keeps.
     BindDocumentFileName(WideSpan(AppRecord.DocumentPath));
@@ -419,7 +326,6 @@ void ConnectFormulasToStatistics()
 void ConnectFormulasToScripts()
 {
     SetScriptVariableServices(WorkspaceVariableServices());
-    // --- the script's data and settings commands ---
     ScriptCommandServices commands = DocumentScriptCommandServices();
     commands.ResetOptionsToDefaults = [] {
         InitOptionDefaults();
@@ -438,7 +344,6 @@ void ConnectFormulasToScripts()
         return true;
     };
     SetScriptCommandServices(commands);
-    // --- end of the script's data and settings commands ---
     FormulaCompilerServices compiler = GetFormulaCompilerServices();
     AddScriptCompilerServices(compiler);
     SetFormulaCompilerServices(compiler);
@@ -452,7 +357,6 @@ void ConnectFrameSettings()
     SetSystemInfoServices(FrameSystemInfoServices());
     BindRecoveryPath(WideSpan(AppRecord.RecoveryPath));
 }
-// --- the system colours ---
 // The dialogs paint with the frame's kept brushes: the dialog brush, and
 // the face colour with its solid brush, which stand as the system's until
 // the frame has made them.
@@ -464,8 +368,6 @@ void ConnectDialogColours()
     dialogs.FaceSolidBrush = [] { return FaceSolidBrush ? FaceSolidBrush : GetSysColorBrush(COLOR_BTNFACE); };
     SetDialogShellServices(dialogs);
 }
-// --- end of the system colours ---
-// --- the toolbars ---
 // Dialogs are placed below the toolbars, and icon buttons and dialog
 // controls get their tooltips from the one tooltip control.
 void ConnectToolbars()
@@ -475,8 +377,6 @@ void ConnectToolbars()
     dialogs.AddControlTooltip = AddControlTooltip;
     SetDialogShellServices(dialogs);
 }
-// --- end of the toolbars ---
-// --- The data window ------------------------------------------------------
 // What the data window takes from the modules above the worksheet: the
 // selection, the command states, the status text, the undo journal, the
 // document's windows and name, the reading order and the notice of a
@@ -504,14 +404,10 @@ void ConnectDataWindow()
         height = fitted.height;
     };
     services.ShowHelpTopic = ShowHelpTopic;
-    // --- page setup and spreadsheet printing ---
     services.RunPageSetupDialog = [] { RunPageSetupDialog(SpreadsheetPageSetup); };
     SetSpreadsheetPrinter(PrintSpreadsheet);
-    // --- end of page setup and spreadsheet printing ---
-    // --- the format spreadsheet dialog ---
     SetColumnFormatter(RunFormatSpreadsheetDialog);
-    // --- end of the format spreadsheet dialog ---
-    // --- the data window commands ---
+    // The data window commands
     // The dialogs of the sort and go-to commands and the grid's context menu.
     {
         DataCommandServices commands{};
@@ -520,43 +416,32 @@ void ConnectDataWindow()
         commands.GridContextMenu = [] { return GetPopupMenu(IDM_GRID_POPUP); };
         SetDataCommandServices(commands);
     }
-    // --- end of the data window commands ---
     services.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
     services.RightToLeftUi = [] { return RightToLeftUi != 0; };
     services.DocumentFileName = GetDocumentFileName;
     services.ShowCommandNotAvailable = ShowCommandNotAvailable;
-    // --- The in-cell editors and the mouse ---
     services.CellValueListOn = [] { return Options.CellValueListOn != 0; };
     services.ShowStatusBarText = [](WideView text) {
-        // --- the status bar shows it ---
+        // The status bar shows it
         ShowStatusMessage(text);
-        // --- end of the status bar ---
         CopyString(WideSpan(StatusText, kStatusTextCapacity - 1), u" ");
         AppendString(WideSpan(StatusText, kStatusTextCapacity - 1), text);
     };
-    // --- end of the in-cell editors and the mouse ---
-    // --- the grid's colours, from the display scheme in use ---
+    // The grid's colours, from the display scheme in use.
     services.LoadSpreadsheetColours = LoadProfileCellColours;
     services.IsHighContrast = [] {
         COLORREF window = 0;
         return IsHighContrast(window);
     };
-    // --- end of the grid's colours ---
-    // --- the format toolbar ---
     services.UpdateFormatToolbar = [](uint32_t mask, WideView face, int32_t size, int32_t alignment, bool bold,
                                       bool italic, bool underline) {
         UpdateFormatToolbar(mask, face, size, alignment, bold, italic, underline, false, false, false, false);
     };
-    // --- end of the format toolbar ---
-    // --- Keyboard navigation ---
     services.GetSelectionAnchor = GetSelectionAnchor;
-    // --- end of keyboard navigation ---
-    // --- The shared popup menu, at the screen point of the click ---
+    // The shared popup menu, at the screen point of the click.
     services.TrackSharedPopupMenu = [](HWND window, int32_t kind, int32_t x, int32_t y, bool) {
         TrackSharedPopupMenu(window, kind, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), false);
     };
-    // --- end of the shared popup menu ---
-    // --- The clipboard formats and find ---
     services.EditSelection = EditSelection;
     services.ClearSelectedCells = ClearSelectedCells;
     services.SelectionToClipboardText = SelectionToClipboardText;
@@ -564,11 +449,8 @@ void ConnectDataWindow()
     services.RunReplaceDialog = RunReplaceDialog;
     services.RememberedFindText = [] { return WideSpan(AppRecord.FindText); };
     services.RememberedReplaceText = [] { return WideSpan(AppRecord.ReplaceText); };
-    // --- end of the clipboard formats and find ---
-    // --- fill ---
     services.RunFillColumnDialog = RunFillColumnDialog;
     services.RunFillSeriesDialog = RunFillSeriesDialog;
-    // --- end of fill ---
     SetDataWindowServices(services);
     // The grid's font dialog (View > Font) and the tooltips of the entry
     // bar are the frame's.
@@ -578,8 +460,6 @@ void ConnectDataWindow()
     parts.RemoveWindowTooltip = RemoveWindowTooltip;
     SetWindowPartServices(parts);
 }
-// --- end of the data window ----------------------------------------------
-// --- the notes window ---
 // A note's window is made by the framework in the frame's MDI client; it
 // asks the frame for its dialogs, menus, toolbar and printer.
 void ConnectNotesWindow()
@@ -661,8 +541,6 @@ void ConnectNotesWindow()
     hooks.InsertNavigatorTreeItem = InsertNavigatorTreeItem;
     SetNotesFrameworkHooks(hooks);
 }
-// --- end of the notes window ---
-// --- the script window ---
 // The window is an MDI child of the frame: its classes are the frame's
 // (the splitters with the system's resize cursors), its dialogs, font
 // dialog, pop-up menu, format toolbar, web page and status text the
@@ -706,8 +584,6 @@ void ConnectScriptWindow()
     services.ScriptsFolder = [] { return WideSpan(AppRecord.CurrentScriptFolder); };
     SetScriptWindowServices(services);
 }
-// --- end of the script window ---
-// --- the navigator ---
 // The panel sits in the main window between the toolbars and the status
 // bar, beside the MDI client; its settings are the options'.
 void ConnectNavigator()
@@ -727,8 +603,6 @@ void ConnectNavigator()
     SetNavigatorServices(services);
     SetNavigatorSettings({&Options.NavigatorWidth, &Options.NavigatorValue, &Options.NavigatorFlag});
 }
-// --- end of the navigator ---
-// --- the import frame ---
 // What the readers and writers of foreign files ask of the frame: the text
 // file type dialog, the note of the file the data came from, the title an
 // imported file gives the document, and the splash screen closed before
@@ -742,7 +616,7 @@ void ConnectImportExport()
     };
     services.SetDocumentTitle = [](WideView title) { CopyString(WideSpan(DocumentProperties.Title), title); };
     services.CloseSplashScreen = [] { CloseSplashScreen(false); };
-    // --- the data window's look, for the SYLK export ---
+    // The data window's look, for the SYLK export.
     services.GetDataWindowLook = [](DataWindowLook& look) {
         const DisplayColourScheme& scheme = CurrentDisplayScheme();
         if (scheme.NumberColour >= 0 && scheme.NumberColour <= 15) look.NumberColour = scheme.NumberColour;
@@ -755,8 +629,6 @@ void ConnectImportExport()
         // The data window's rows are the font's line height.
         look.RowHeight = look.FontSize * 1.275;
     };
-    // --- end of the data window's look ---
-    // --- the spreadsheet and page exports ---
     services.GetCellColours = [](COLORREF colours[5]) {
         for (int i = 0; i < kCellColourCount && i < 5; ++i) colours[i] = CellColours[i];
     };
@@ -777,12 +649,9 @@ void ConnectImportExport()
         return true;
     };
     services.ExportPageToWordDocument = ExportPageToWordDocument;
-    // --- end of the spreadsheet and page exports ---
     SetImportExportServices(services);
 }
-// --- end of the import frame ---
 
-// --- the results window ---
 // The case-control matching tool writes its page with the report writer
 // into a dialog report view; it knows the view by its host window, and
 // starts each later page without naming it, so the last view shown is the
@@ -852,23 +721,17 @@ void ConnectResultsWindow()
         UpdateFormatToolbar(mask, face, size, 1, bold, italic, underline, false, false, false, false);
     };
     results.CaptureWindowToFile = [](HWND window) { CaptureWindowToFile(window); };
-    // --- the report links ---
     // Pages go into Word documents through the Word export; its
     // orientation starts from the save-to-Word dialog's remembered choice.
     results.ExportPageToWordDocument = ExportPageToWordDocument;
     results.SyncWordExportOrientation = [] { SetRememberedWordOrientation(Options.WordDocumentChoices[1] == 0); };
-    // --- end of the report links ---
-    // --- the saved analyses ---
     results.RerunAnalysisAsNew = RerunAnalysisAsNew;
-    // --- end of the saved analyses ---
     SetResultsWindowServices(results);
     LendResultsWindowToReportWriter();
     LendDialogReportViewsToReportWriter();
     ConnectMatchingReport();
 }
-// --- end of the results window ---
 
-// --- the report links ---
 // The links of a results page save values through the data tools' column
 // dialog and copies of produced files through the file dialog of kind 17;
 // a graph link opens the procedure whose family row answers its command,
@@ -896,9 +759,7 @@ void ConnectReportLinks()
     links.ProcedureDialogAccepted = [] { return CommandCompleted; };
     SetReportLinkServices(links);
 }
-// --- end of the report links ---
 
-// --- the graph window ---
 // Graph windows are MDI children of the frame; their remembered sizes are
 // the options' two pairs, the fonts and the toolbar the frame's, and a
 // stored graph goes to the navigator's list of saved analyses.
@@ -941,14 +802,11 @@ void ConnectGraphWindow()
     graphs.ShowUndoFailed = [](HWND window) { ShowUiStringMessage(window, IDS_GRAPH_UNDO_FAILED, MB_ICONWARNING); };
     SetGraphWindowServices(graphs);
     SetGraphUndoPushedProc([] { ApplyCommandStates(false); });
-    // --- the graph objects ---
     // Undo hands the objects' snapshots back to them; the saved analyses
     // take their stored objects along when deleted or duplicated, and
     // clearing the document frees them all.
     SetGraphObjectUndoProc(ApplyGraphObjectUndo);
     SetSavedAnalysisGraphObjects({DeleteStoredGraphObjects, CopyStoredGraphObjects});
-    // --- end of the graph objects ---
-    // --- the graph window's editing ---
     // The drags' hints and the pointer coordinates go to the frame's status
     // bar; the outlines take a standard colour; the general context menu is
     // the one the menu module keeps.
@@ -958,18 +816,13 @@ void ConnectGraphWindow()
     editing.GetStandardColor = GetStandardColor;
     editing.GraphContextMenu = [] { return GetPopupMenu(IDM_GRAPH_POPUP); };
     SetGraphEditServices(editing);
-    // --- end of the graph window's editing ---
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.GraphWindow = IsGraphWindow;
     SetDialogShellServices(dialogs);
-    // --- the graph formatting dialogs ---
     // Their font pages list the installed families and the standard sizes
     // as the frame's format toolbar does.
     SetGraphDialogServices({FillFontNameCombo, FillFontSizeCombo});
-    // --- end of the graph formatting dialogs ---
 }
-// --- end of the graph window ---
-// --- the graph output ---
 // Graphs are saved through the frame's graph file dialog from the graph
 // folder, at the size, resolution and header the options keep; copied at
 // the size the installed Office takes; put into the Word document of the
@@ -1039,11 +892,9 @@ void ConnectGraphOutput()
     printing.Pause = BusyWait;
     SetGraphPrintServices(printing);
 }
-// --- end of the graph output ---
 
 } // namespace
 
-// --- the procedure families ---
 namespace {
 
 // The registries of the procedures' floor, one per family folder.
@@ -1149,7 +1000,6 @@ void ConnectProcedureFamilies()
 }
 
 } // namespace
-// --- end of the procedure families ---
 
 void ConnectProgram()
 {
@@ -1162,10 +1012,7 @@ void ConnectProgram()
     ConnectFormulasToScripts();
     ConnectFrameSettings();
     ConnectDataWindow();
-    // --- the system colours ---
     ConnectDialogColours();
-    // --- end of the system colours ---
-    // --- the variables and filters dialogs ---
     // Every dialog of the document (the variables and filters dialogs,
     // their editor, the expression check) sets the frame's help id while it
     // is open, and its Help buttons open the frame's topics.
@@ -1174,32 +1021,22 @@ void ConnectProgram()
     variableDialogs.SetCurrentHelpId = [](int32_t helpId) { CurrentHelpId = helpId; };
     variableDialogs.ShowHelpTopic = ShowHelpTopic;
     SetVariableDialogServices(variableDialogs);
-    // --- end of the variables and filters dialogs ---
-    // --- the variables stream ---
     // The document file saves and reads the variables and filters lists.
     InitVariablesStreamModule();
     // The expression check's help goes through the dialogs' record above;
     // the multi-variable dialog's rows are wired with that dialog below.
-    // --- end of the variables stream ---
-    // --- the toolbars ---
     ConnectToolbars();
-    // --- end of the toolbars ---
-    // --- the function plot's typed-equations history ---
     // The function plot's fields list the typed equations; the list is
     // made on first use.
     SetFunctionHistoryServices({[](FunctionHistoryCallback callback, void* context) {
         if (!FindHistoryList(kHistoryListExpressions)) CreateHistoryList(kHistoryListExpressions, false);
         ForEachHistoryEntry(kHistoryListExpressions, callback, context);
     }});
-    // --- end of the function plot's typed-equations history ---
-    // --- the variable and filter editor ---
     // Every expression field, the problem dialog and the frame's dialogs
     // open the editor; its help goes through the dialogs' record above.
     DialogShellServices dialogs = GetDialogShellServices();
     dialogs.OpenVariableEditor = OpenVariableEditor;
     SetDialogShellServices(dialogs);
-    // --- end of the variable and filter editor ---
-    // --- the report writer ---
     // Reports are written in the report language, measured on the frame
     // and keep the document's path; the windows that show them are still to
     // come, so their seams keep answering none.
@@ -1209,8 +1046,6 @@ void ConnectProgram()
     reports.FrameWindow = [] { return MainWindow; };
     reports.MdiClient = [] { return MdiClientWindow; };
     SetReportWriterServices(reports);
-    // --- end of the report writer ---
-    // --- the results page files ---
     // The sheet of every page takes the profile's report colours, the
     // window colour, the results font of the options and the report
     // language's reading order and script.
@@ -1223,18 +1058,12 @@ void ConnectProgram()
     pages.ReportRightToLeft = [] { return RightToLeftReports != 0; };
     pages.ReportIsCjk = [] { return !IsNonCjkLanguage(true); };
     SetPageFileServices(pages);
-    // --- end of the results page files ---
-    // --- the results window ---
     // A finished report opens in its own results window, which keeps its
     // font as the options' results font and uses the frame's dialogs,
     // menus, help and toolbar. Pages go into Word documents once the Word
     // export lends its entry.
     ConnectResultsWindow();
-    // --- end of the results window ---
-    // --- the report links ---
     ConnectReportLinks();
-    // --- end of the report links ---
-    // --- the report text writers ---
     // The report language's script and sizes, both languages' libraries
     // for the tooltips, and the system's language for the labels' dash.
     ReportTextServices text{};
@@ -1246,8 +1075,6 @@ void ConnectProgram()
     text.InterfaceLanguageLibrary = InterfaceLanguageLibrary;
     text.SystemUiLanguage = [] { return static_cast<uint8_t>(SystemUiLanguage & 0xFF); };
     SetReportTextServices(text);
-    // --- end of the report text writers ---
-    // --- the one-variable and option dialogs ---
     // The procedure dialogs answer the dispatcher's repeat of a recent
     // command, mark an accepted dialog for the recent-commands list and
     // take F7's transformation setting from the reference intervals' own.
@@ -1256,63 +1083,39 @@ void ConnectProgram()
     oneVariableDialogs.SetProcedureDialogAccepted = [] { CommandCompleted = true; };
     oneVariableDialogs.ReferenceTransformSetting = [] { return Options.ReferenceIntervalSharedFlag; };
     SetProcedureDialogServices(oneVariableDialogs);
-    // --- end of the one-variable and option dialogs ---
-    // --- the data tools ---
     // Their record in the procedure options, their switches in the options
     // area, the statistics support and the variables lists under them, and
     // their rows of the dispatcher.
     ConnectDataTools();
-    // --- end of the data tools ---
-    // --- the import frame ---
     ConnectImportExport();
-    // --- end of the import frame ---
-    // --- the text file reader and writer ---
     // Text files (txt, csv, prn and any other extension) open and are
     // exported through the worksheet's file dispatch.
     InitTextFileModule();
-    // --- end of the text file reader and writer ---
-    // --- the SPSS file reader and writer ---
     // SPSS system files (.sav) open and are exported through the
     // worksheet's file dispatch.
     InitSpssFileModule();
-    // --- end of the SPSS file reader and writer ---
-    // --- the dBase table reader ---
     // dBase tables (.dbf) open through the worksheet's file dispatch.
     InitDbaseFileModule();
-    // --- end of the dBase table reader ---
-    // --- the Stata data set reader ---
     // Stata data sets (dta) open through the worksheet's file dispatch.
     InitStataFileModule();
-    // --- end of the Stata data set reader ---
-    // --- the Excel workbook writer ---
     // The worksheet is exported as an Excel 97-2003 workbook (.xls)
     // through the worksheet's file dispatch.
     InitXlsExportModule();
-    // --- end of the Excel workbook writer ---
-    // --- the DIF and SYLK files ---
     // DIF (.dif) and SYLK (.slk) files open and are exported through the
     // worksheet's file dispatch.
     InitDifFileModule();
     InitSylkFileModule();
-    // --- end of the DIF and SYLK files ---
-    // --- the Excel workbook reader ---
     // Excel workbooks (.xls) open through the worksheet's file dispatch.
     InitXlsImportModule();
-    // --- end of the Excel workbook reader ---
-    // --- the Lotus worksheet reader and writer ---
     // Lotus worksheets (.wk1) open and are exported through the
     // worksheet's file dispatch.
     InitLotusFileModule();
-    // --- end of the Lotus worksheet reader and writer ---
-    // --- the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
     // Workbooks (.xlsx, .xlsm) and OpenDocument spreadsheets (.ods) open and
     // are exported, and the worksheet is saved as a page (.htm, .html) and
     // sent to Word, through the worksheet's file dispatch.
     InitXmlExcelModule();
     InitOdsFileModule();
     InitHtmlPageModule();
-    // --- end of the Office Open XML and OpenDocument spreadsheets and the worksheet page ---
-    // --- the script console ---
     // The console (and the script window after it) registers its class
     // through the frame, shows the frame's menu hints and command states,
     // opens the frame's help and keeps its font in the options.
@@ -1326,22 +1129,14 @@ void ConnectProgram()
     scripts.ScriptFontSetting = []() -> StoredFont& { return Options.ScriptFont; };
     scripts.EnableStopButton = EnableScriptStopButton;
     SetScriptFrameServices(scripts);
-    // --- end of the script console ---
-    // --- the script window ---
     ConnectScriptWindow();
-    // --- end of the script window ---
-    // --- the procedure dialogs' shared controls and the percentile dialogs ---
     // The two-list picker lists the variables the way every variable combo
     // does, and the percentiles dialog keeps its choice in the options.
     DialogShellServices procedureDialogs = GetDialogShellServices();
     procedureDialogs.FillVariableListBox = FillVariableListBox;
     SetDialogShellServices(procedureDialogs);
     SetPercentileSetSource(&Options.PercentileSet);
-    // --- end of the procedure dialogs' shared controls and the percentile dialogs ---
-    // --- the notes window ---
     ConnectNotesWindow();
-    // --- end of the notes window ---
-    // --- the bitmaps and window capture ---
     // A window's picture is saved over the frame, with its status text,
     // from the graph folder of the options, under the image filter the
     // graph window's save-as remembers too; the data window's colour-swap
@@ -1356,15 +1151,11 @@ void ConnectProgram()
     capture.ImageFilterIndex = &Options.WindowCaptureFilterIndex;
     SetWindowCaptureServices(capture);
     SetSwapColorsInRect(SwapColorsInRect);
-    // --- end of the bitmaps and window capture ---
-    // --- the single-variable dialog's commands ---
     // An accepted function plot puts its functions at the front of the
     // typed-equations history, which the options file keeps.
     SetTypedEquationServices({[](WideView text) {
         if (CreateHistoryList(kHistoryListExpressions, false)) AddHistoryEntry(kHistoryListExpressions, text, 0, false);
     }});
-    // --- end of the single-variable dialog's commands ---
-    // --- the multi-variable procedure dialog ---
     // A failed check on a list name scrolls the dialog's rows to it; the
     // stepwise methods start from the p-values of the program options.
     SetExpressionCheckServices({[](HWND dialog, int32_t row) { return EnsureVariableRowVisible(dialog, row); }});
@@ -1372,25 +1163,14 @@ void ConnectProgram()
         enter = Options.StepwiseThresholds[0];
         remove = Options.StepwiseThresholds[1];
     }});
-    // --- end of the multi-variable procedure dialog ---
-    // --- the navigator ---
     ConnectNavigator();
-    // --- end of the navigator ---
-    // --- the axis scales and tick marks ---
     // A right-to-left interface mirrors the X axis and puts the Y ticks on
     // the right, read live so a change of language reaches the next graph.
     SetAxisRightToLeftSource([] { return RightToLeftUi != 0; });
-    // --- end of the axis scales and tick marks ---
-    // --- the graph window ---
     ConnectGraphWindow();
-    // --- end of the graph window ---
-    // --- the graph output ---
     ConnectGraphOutput();
-    // --- end of the graph output ---
-    // --- the fit lines and smoothers ---
     // A function curve sets the X of its formula through the script
     // language's workspace, where the compiled code reads it.
     SetPlotFunctionServices({SetFormulaX});
-    // --- end of the fit lines and smoothers ---
     ConnectProcedureFamilies();
 }

@@ -1,6 +1,10 @@
 #include "app/shell/resource_inventory.h"
 
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/document_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 
 namespace {
 
@@ -35,9 +39,7 @@ constexpr ResourceInventoryEntry kInventory[] = {
     {Menu, IDM_EDIT_POPUP, kInterface},
     {Menu, IDM_SHARED_POPUP, kInterface},
     {Menu, IDM_MDI_CLIENT_POPUP, kInterface},
-    // --- the notes window ---
     {Menu, IDM_NOTES_POPUP, kInterface},
-    // --- end of the notes window ---
     // The frame's keys, the grid's and the program's cursors, the windows'
     // icons.
     {Accelerators, IDA_FRAME, kShared},
@@ -52,14 +54,12 @@ constexpr ResourceInventoryEntry kInventory[] = {
     {Icon, IDI_DATA_WINDOW, kShared},
     {Icon, IDI_DATA_FILE, kShared},
     {Icon, IDI_PRINT_CANCEL, kShared},
-    // --- the navigator ---
     {Menu, IDM_NAVIGATOR_FIXED_POPUP, kInterface},
     {Menu, IDM_NAVIGATOR_NOTES_POPUP, kInterface},
     {Menu, IDM_NAVIGATOR_ANALYSIS_POPUP, kInterface},
     {Icon, IDI_NAVIGATOR, kShared},
     {Icon, IDI_NAVIGATOR_FIRST_OTHER, kShared},
     {Icon, IDI_NAVIGATOR_FIRST_WHITE, kShared},
-    // --- end of the navigator ---
 };
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "app/shell/application_record.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/menus.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 

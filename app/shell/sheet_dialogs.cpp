@@ -18,7 +18,8 @@
 #include "app/shell/frame_window.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/data_tools.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

@@ -11,7 +11,7 @@
 #include "app/shell/application_record.h"
 #include "app/shell/language.h"
 #include "app/shell/window_classes.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/core.h"
 #include "platform/gdi.h"
 #include "platform/resources.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/user.h"
 
 extern bool ShuttingDownFlag;

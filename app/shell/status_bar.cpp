@@ -18,6 +18,7 @@
 #include "platform/common_controls.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "lang/shell_ids.h"
 
 WCHAR StatusText[kStatusTextCapacity] = {};
 int32_t StatusBusyKind = -1;

@@ -11,7 +11,8 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/types.h"
 
 constexpr uint32_t kStatusTextCapacity = kMessageCapacity;

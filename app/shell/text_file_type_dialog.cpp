@@ -5,7 +5,8 @@
 #include "app/shell/context_help.h"
 #include "app/shell/frame_window.h"
 #include "app/shell/splash_screen.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

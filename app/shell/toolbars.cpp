@@ -22,7 +22,9 @@
 #include "app/shell/toolbar_pane.h"
 #include "app/shell/tooltips.h"
 #include "app/shell/window_classes.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/resources.h"
 #include "platform/user.h"
 

@@ -42,8 +42,6 @@ uint32_t AddRtlReadingStyle(uint32_t extendedStyle)
     return RightToLeftUi != 0 ? extendedStyle | WS_EX_RTLREADING : extendedStyle;
 }
 
-// --- font lists and environment probes ---
-
 ModuleVersion CommonControlsVersion = {0, 0, 0};
 int32_t BrowserMajorVersion = 0;
 bool BrowserIsModern = false;
@@ -228,4 +226,3 @@ void InitWindowUtilitiesModule()
     ReadCommonControlsVersion();
     ReadBrowserVersion();
 }
-// --- end of font lists and environment probes ---

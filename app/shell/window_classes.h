@@ -20,8 +20,6 @@ bool RegisterWindowClass(WideView className, HINSTANCE instance, uint32_t classS
 // written from right to left.
 uint32_t AddRtlReadingStyle(uint32_t extendedStyle);
 
-// --- font lists and environment probes ---
-
 // The versions read at start-up; 0 where they could not be read.
 struct ModuleVersion {
     int32_t Major;
@@ -69,4 +67,3 @@ void ReadBrowserVersion();
 void ReadBrowserVersionFrom(HKEY root, WideView keyPath);
 // Module initialiser: the common controls' version, then the browser's.
 void InitWindowUtilitiesModule();
-// --- end of font lists and environment probes ---

@@ -12,7 +12,7 @@
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "support/memory.h"
 
 #include <algorithm>

@@ -25,7 +25,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/worksheet_store_nodes.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/core.h"
 
 namespace {

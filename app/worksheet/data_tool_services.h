@@ -81,14 +81,12 @@ struct DataToolHosts {
     // (alert string), and is taken as it is.
     bool (*ValidateExpressionField)(HWND dialog, int32_t kind, int32_t controlId, bool allowEmpty,
                                     int32_t alertStringId, WideSpan text);
-    // --- the procedure dialogs' shared controls ---
     // The variable and filter combos of the procedure dialogs: tied to a
     // list kind (1 variables, 2 filters) and filled with its names, and
     // refilled under the typed pattern when one drops down. Unset: the text
     // is limited and set, and the lists stay empty.
     void (*InitVariableCombo)(HWND dialog, int32_t kind, int32_t controlId, WideView text);
     void (*RefreshVariableCombo)(HWND dialog, int32_t controlId);
-    // --- end of the procedure dialogs' shared controls ---
 };
 void SetDataToolHosts(const DataToolHosts& hosts);
 bool IsDataToolHostsFilled();

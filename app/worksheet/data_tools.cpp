@@ -21,7 +21,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 
@@ -56,10 +56,8 @@ int32_t g_lastTarget = -1;
 // checks write fields as they go, and a check that fails half-way must
 // leave nothing behind once the user gives up.
 DataToolOptions g_beforeDialog{};
-// --- the report links ---
 uint32_t g_nextCheckText = 0;
 uint32_t g_nextCheckLabel = 0;
-// --- end of the report links ---
 
 constexpr uint32_t kEntryCapacity = kToolTextCapacity + kToolTextCapacity + 8;
 
@@ -181,7 +179,6 @@ void InitAskDialog(HWND dialog)
         DestroyWindow(GetDlgItem(dialog, kToolClearFirstCheck));
     }
     CheckDlgButton(dialog, kToolClearFirstCheck, BST_UNCHECKED);
-    // --- the report links ---
     if (ToolOptions.OfferClear && g_nextCheckText != 0) {
         FixedString<kToolTextCapacity> text;
         LoadUiString(g_nextCheckText, text);
@@ -189,7 +186,6 @@ void InitAskDialog(HWND dialog)
         LoadUiString(g_nextCheckLabel, text);
         SetDlgItemTextW(dialog, kToolClearLabel, text.data());
     }
-    // --- end of the report links ---
 }
 
 void AskColumnChosen(HWND dialog)
@@ -263,7 +259,6 @@ bool CheckDataToolExpression(HWND dialog, int32_t kind, int32_t controlId, bool 
     }
     return true;
 }
-
 
 void ResetDataToolOptions()
 {
@@ -522,9 +517,7 @@ bool AskTargetColumn(WideView caption, int32_t helpId, int32_t& column, WideSpan
     ToolOptions.OfferClear = offerClear ? 1 : 0;
     ToolOptions.Clear = clear ? 1 : 0;
     const int32_t answer = RunDialog(Owner(), AskTargetColumnProc, kAskTemplate, 1, 0);
-    // --- the report links ---
     g_nextCheckText = g_nextCheckLabel = 0;
-    // --- end of the report links ---
     if (answer != 1) {
         ToolOptions = g_beforeDialog;
         return false;
@@ -537,13 +530,11 @@ bool AskTargetColumn(WideView caption, int32_t helpId, int32_t& column, WideSpan
 
 void SetDataToolStatistics(const DataToolStatistics& services) { gStatisticsRecord.Set(services); }
 bool IsDataToolStatisticsFilled() { return gStatisticsRecord.IsFilled(); }
-// --- the report links ---
 void SetNextAskTargetCheckText(uint32_t checkId, uint32_t labelId)
 {
     g_nextCheckText = checkId;
     g_nextCheckLabel = labelId;
 }
-// --- end of the report links ---
 const DataToolStatistics& DataToolStatisticsRecord() { return g_statistics; }
 
 bool DataToolStatisticsReady(uint32_t needs, uint32_t titleStringId)

@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/dialog.h"
 #include "platform/types.h"
 
@@ -234,9 +234,7 @@ public:
 // clear tells the state of the clear check box, shown only with offerClear.
 bool AskTargetColumn(WideView caption, int32_t helpId, int32_t& column, WideSpan header, bool offerClear,
                      bool& clear);
-// --- the report links ---
 // The next AskTargetColumn shows these interface strings as the check box
 // and its label in place of the clear choice (the report links ask there
 // whether to standardise); used once, 0 for the clear choice.
 void SetNextAskTargetCheckText(uint32_t checkId, uint32_t labelId);
-// --- end of the report links ---

@@ -21,7 +21,7 @@
 #include "app/worksheet/pending.h"
 #include "app/worksheet/split_view.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 

@@ -195,18 +195,13 @@ struct DataWindowServices
     WideView (*DocumentFileName)();
     // The notice that a command's routine is not built yet.
     void (*ShowCommandNotAvailable)(uint32_t commandId);
-    // --- The in-cell editors and the mouse ---
     // The option that in-cell editing offers the column's texts
     // (completion and the drop-down list); null: off.
     bool (*CellValueListOn)();
     // A text in the status bar's message pane (the dragged block's size).
     void (*ShowStatusBarText)(WideView text);
-    // --- end of the in-cell editors and the mouse ---
-    // --- Keyboard navigation ---
     // The corner the selection was started from (false: no selection).
     bool (*GetSelectionAnchor)(int32_t& column, int32_t& row);
-    // --- end of keyboard navigation ---
-    // --- The clipboard formats and find ---
     // The document's selection service: 1 copies the selection into the
     // copy store, 3 pastes the copy store's block with its first cell at
     // the cell; false when it did nothing.
@@ -224,15 +219,12 @@ struct DataWindowServices
                              bool& replaceAll, bool& wholeCell);
     WideSpan (*RememberedFindText)();
     WideSpan (*RememberedReplaceText)();
-    // --- end of the clipboard formats and find ---
-    // --- Fill ---
     // The frame's Fill column dialog (the formula holds 264 units; OK
     // accepts only a formula that compiles) and its Fill series dialog
     // (start value, increment and series kind from the start text).
     bool (*RunFillColumnDialog)(int32_t& column, int32_t& firstRow, int32_t& lastRow, WideSpan formula,
                                 bool& valuesOnly, bool& emptyOnly);
     bool (*RunFillSeriesDialog)(WideView startText, double& startValue, double& increment, int32_t& kind);
-    // --- end of fill ---
 };
 void SetDataWindowServices(const DataWindowServices& services);
 // Whether the wiring has lent the table (any entry set).

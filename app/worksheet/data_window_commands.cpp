@@ -21,7 +21,7 @@
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/row_sort.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 

@@ -60,22 +60,18 @@ struct DataCommandServices {
 };
 void SetDataCommandServices(const DataCommandServices& services);
 
-// --- spreadsheet printing ---
 // Print hands the selected block (clamped to the used part of the sheet)
 // or the used part itself to the frame's printing, which the wiring lends
 // here; without it the command says it is not there yet.
 using SpreadsheetPrinter = void (*)(HWND window, bool selection, int32_t firstColumn, int32_t firstRow,
                                     int32_t lastColumn, int32_t lastRow);
 void SetSpreadsheetPrinter(SpreadsheetPrinter printer);
-// --- end of spreadsheet printing ---
-// --- the format spreadsheet dialog ---
 // The column format command opens the frame's Format spreadsheet dialog,
 // which the wiring lends here: on the column page for the selected
 // columns, else on the page shown last for the current column. True from
 // the dialog repaints the grid.
 using ColumnFormatter = bool (*)(int32_t page, int32_t firstColumn, int32_t lastColumn);
 void SetColumnFormatter(ColumnFormatter formatter);
-// --- end of the format spreadsheet dialog ---
 
 // Commands.
 // Cut (kUndoCut, called only after the copy succeeded) and Delete

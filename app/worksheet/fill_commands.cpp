@@ -25,7 +25,7 @@
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/grid_paint.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
 

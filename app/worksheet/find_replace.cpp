@@ -16,7 +16,7 @@
 #include "app/worksheet/grid_keys.h"
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
 

@@ -13,7 +13,7 @@
 #include "app/worksheet/grid_paint.h"
 #include "app/worksheet/grid_scroll.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

@@ -15,7 +15,7 @@
 #include "app/worksheet/data_tools.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/dialog.h"
 
 namespace {

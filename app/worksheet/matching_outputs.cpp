@@ -22,7 +22,7 @@
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/dialog.h"
 #include "support/dialog_helpers.h"
 

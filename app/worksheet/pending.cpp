@@ -21,7 +21,6 @@ void CommandNotThereYet(uint32_t commandId)
 
 } // namespace
 
-// --- the summary statistics of the selection ---
 namespace {
 SelectionSummaryRunner g_selectionSummary = nullptr;
 }
@@ -48,8 +47,6 @@ void SummaryStatisticsCommand()
     }
     g_selectionSummary(c1, r1, c2, r2);
 }
-// --- end of the summary statistics of the selection ---
-// --- the worksheet to Word ---
 namespace {
 WorksheetToWordSender g_toWord = nullptr;
 }
@@ -62,4 +59,3 @@ void SaveWorksheetToWord()
     }
     g_toWord();
 }
-// --- end of the worksheet to Word ---

@@ -6,17 +6,14 @@
 
 #include "app/base/bounded_strings.h"
 #include "platform/types.h"
-// --- Painting and the grid marks (their stand-ins went with this block) ---
+// Painting and the grid marks (their stand-ins went with this block)
 #include "app/worksheet/grid_marks.h"
 #include "app/worksheet/grid_paint.h"
-// --- end of painting and the grid marks ---
-// --- The clipboard formats and find (their stand-ins went with this block) ---
+// The clipboard formats and find (their stand-ins went with this block)
 #include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/find_replace.h"
-// --- end of the clipboard formats and find ---
-// --- Fill (its stand-ins went with this block) ---
+// Fill (its stand-ins went with this block)
 #include "app/worksheet/fill_commands.h"
-// --- end of fill ---
 
 // --- The data window's handlers that its later modules own ---------------
 // Grid painting, scrolling, keys, the current-cell frame, the in-cell
@@ -24,12 +21,10 @@
 // clipboard formats. They change nothing and report nothing done; a menu
 // command that reaches one tells the user that it is not there yet.
 
-// --- The data window commands (their stand-ins went with this block) ---
+// The data window commands (their stand-ins went with this block)
 #include "app/worksheet/data_window_commands.h"
-// --- end of the data window commands ---
 
 // Commands.
-// --- the summary statistics of the selection ---
 // Until the data window's commands land, its summary command hands the
 // selected block (whole columns from their heading row down to the last
 // used row, whole rows across the used columns) or, without a selection,
@@ -39,11 +34,8 @@ using SelectionSummaryRunner = void (*)(int32_t firstColumn, int32_t firstRow, i
                                         int32_t lastRow);
 void SetSelectionSummaryRunner(SelectionSummaryRunner runner);
 void SummaryStatisticsCommand();
-// --- end of the summary statistics of the selection ---
-// --- the worksheet to Word ---
 // The data window's Save to Word runs the sender the page export lends
 // here; without it the command says it is not there yet.
 using WorksheetToWordSender = void (*)();
 void SetWorksheetToWordSender(WorksheetToWordSender sender);
 void SaveWorksheetToWord();
-// --- end of the worksheet to Word ---

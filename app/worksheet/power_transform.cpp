@@ -14,7 +14,8 @@
 #include "app/worksheet/worksheet_store.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
 

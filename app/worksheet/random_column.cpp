@@ -13,7 +13,8 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/data_tools.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

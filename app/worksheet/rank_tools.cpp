@@ -14,7 +14,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/dialog.h"
 #include "support/dialog_helpers.h"
 

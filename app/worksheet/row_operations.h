@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/formula/reference_adjustment.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 
 // Strings shown when an insertion would push used cells out of the sheet.
 constexpr uint32_t kRowsWouldLeaveSheetString = IDS_LAST_ROW_IN_USE;

@@ -14,7 +14,7 @@
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/data_tools.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"

@@ -8,7 +8,8 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/probability/probability.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
 
 namespace {
 

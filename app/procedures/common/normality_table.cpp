@@ -7,7 +7,8 @@
 #include "app/probability/mean_intervals.h"
 #include "app/procedures/common/summary_statistics.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include "app/studentizedrange/studentized_range.h"
 #include "app/procedures/common/summary_statistics.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
 #include "mathlib/qvmath.h"
 
 namespace {

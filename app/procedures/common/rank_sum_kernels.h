@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/procedures_common_ids.h"
 
 // The way ComputeMannWhitneyTest found P (UI string ids of its label).
 constexpr int32_t kRankSumTiesCorrected = IDS_RANK_SUM_TIES_CORRECTED;  // signed z, tie-corrected

@@ -21,7 +21,8 @@
 #include "app/probability/probability.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/procedures/descriptive/signed_rank_sum_test.h"
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 namespace {
 

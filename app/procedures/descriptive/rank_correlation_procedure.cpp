@@ -18,7 +18,8 @@
 #include "app/procedures/common/correlation.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace {
 

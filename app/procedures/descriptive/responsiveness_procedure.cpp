@@ -16,7 +16,10 @@
 #include "app/statsupport/bootstrap.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/document_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 #include <cmath>
 #include <limits>

@@ -18,7 +18,10 @@
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
+#include "lang/descriptive_ids.h"
 #include "mathlib/qvmath.h"
 
 #include <algorithm>

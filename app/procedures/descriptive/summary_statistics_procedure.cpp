@@ -34,7 +34,10 @@
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
+#include "lang/descriptive_ids.h"
 
 const double kPercentileOfBit[kPercentileSetSize] = {0.1, 0.25, 0.5, 1,  2.5, 5,  10,   20,    25,   40,
                                                      60,  75,   80,  90, 95,  97.5, 99, 99.5, 99.75, 99.9};

@@ -10,7 +10,8 @@
 #include "app/procedures/common/summary_statistics.h"
 #include "app/procedures/descriptive/two_sample_summary_section.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 #include <utility>
 

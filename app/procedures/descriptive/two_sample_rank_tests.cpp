@@ -14,7 +14,8 @@
 #include "app/procedures/descriptive/two_sample_summary_section.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/procedures_common_ids.h"
+#include "lang/descriptive_ids.h"
 #include "mathlib/qvmath.h"
 
 #include <algorithm>

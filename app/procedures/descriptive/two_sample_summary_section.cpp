@@ -6,7 +6,9 @@
 #include "app/framework/report_writer.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace {
 

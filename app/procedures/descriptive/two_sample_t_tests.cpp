@@ -25,7 +25,10 @@
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/procedures/common/vector_means.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace {
 

@@ -28,7 +28,9 @@
 #include "app/procedures/descriptive/two_sample_t_tests.h"
 #include "app/statsupport/grouped_readers.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 #include "platform/controls.h"
 #include "platform/user.h"
 

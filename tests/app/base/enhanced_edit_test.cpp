@@ -13,7 +13,7 @@
 #include "app/base/enhanced_edit.h"
 #include "app/base/enhanced_edit_testing.h"
 #include "english_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/dialog/dialog_fixture.h"

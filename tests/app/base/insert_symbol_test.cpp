@@ -8,7 +8,7 @@
 #include "app/base/dialog_runner.h"
 #include "app/base/insert_symbol.h"
 #include "english_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"

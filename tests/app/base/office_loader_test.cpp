@@ -19,6 +19,7 @@
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
+#include "lang/base_ids.h"
 
 namespace {
 

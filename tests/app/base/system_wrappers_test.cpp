@@ -5,7 +5,6 @@
 
 #include "app/base/sorting.h"
 #include "app/base/system_wrappers.h"
-#include "lang/resource_ids.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

@@ -9,7 +9,7 @@
 #include "app/base/dialog_keyboard.h"
 #include "app/base/variable_picker.h"
 #include "english_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/gdi_files.h"
 

@@ -9,7 +9,6 @@
 #include "common/english_bundle.h"
 #include "common/utf8.h"
 #include "doubles/seam_doubles.h"
-#include "lang/resource_ids.h"
 #include "platform/clipboard.h"
 #include "platform/memory.h"
 #include "platform/user.h"

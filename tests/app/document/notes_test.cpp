@@ -14,7 +14,7 @@
 #include "common/english_bundle.h"
 #include "common/failing_storage.h"
 #include "doubles/seam_doubles.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "support/memory.h"
 #include "tests/app/document/stream_document_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "common/english_bundle.h"
 #include "common/window_picture.h"
 #include "doubles/seam_doubles.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/common_controls.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"

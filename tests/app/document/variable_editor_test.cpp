@@ -15,7 +15,7 @@
 #include "doubles/seam_doubles.h"
 #include "platform/clipboard.h"
 #include "platform/memory.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"

@@ -10,6 +10,7 @@
 #include "platform/dialog.h"
 #include "tests/app/document/stream_document_fixture.h"
 #include "tests/app/document/variables_fixture.h"
+#include "lang/document_ids.h"
 
 #include <algorithm>
 #include <functional>

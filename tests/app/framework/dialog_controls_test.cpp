@@ -5,7 +5,7 @@
 // positions that snapshots and documents store.
 #include "dialog_controls_fixture.h"
 
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 namespace dialog_controls_test {
 namespace {

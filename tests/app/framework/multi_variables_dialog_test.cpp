@@ -21,6 +21,9 @@
 #include "app/framework/variables_dialog_setup.h"
 #include "platform/testing.h"
 #include "tests/app/framework/procedure_dialog_fixture.h"
+#include "lang/base_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace framework_test {
 namespace {
@@ -761,7 +764,6 @@ TEST_F(MultiVariables, TheCategoricalDialogListsTheNamedSlotsAndMarksThem)
     EXPECT_EQ(FindVariable(u"Unknown"), nullptr);
     EXPECT_EQ(GetDialogFlag(F::Flag(1)), 1);
 }
-
 
 // --- the wheel ---
 

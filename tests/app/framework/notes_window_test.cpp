@@ -25,10 +25,8 @@
 #include "support/memory.h"
 #include "support/rich_edit_stream.h"
 #include "tests/common/english_bundle.h"
-// --- the report links ---
 #include "tests/common/command_output.h"
 #include "word_paragraphs.h"
-// --- end of the report links ---
 
 namespace {
 
@@ -516,7 +514,6 @@ TEST_F(NotesWindow, SavedForWordTheDocumentHoldsTheNotesTextInOrder)
     FreeOfficeLibrary();
 }
 
-// --- the report links ---
 // The document of a note opens in an outside reader, Python's zip module,
 // and its document part holds the note's paragraphs in order.
 TEST_F(NotesWindow, ANoteSavedForWordOpensAsAZipPackageOutsideTheProgram)
@@ -531,6 +528,5 @@ TEST_F(NotesWindow, ANoteSavedForWordOpensAsAZipPackageOutsideTheProgram)
               framework_test::ReaderText("word_export_note.txt"));
     FreeOfficeLibrary();
 }
-// --- end of the report links ---
 
 } // namespace

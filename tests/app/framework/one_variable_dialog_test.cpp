@@ -12,6 +12,9 @@
 
 #include "app/base/messages.h"
 #include "tests/app/framework/procedure_dialog_fixture.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/framework_ids.h"
 
 namespace framework_test {
 namespace {

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "tests/app/framework/procedure_dialog_fixture.h"
+#include "lang/base_ids.h"
+#include "lang/framework_ids.h"
 
 namespace framework_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/base/sorting.h"
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/testing.h"
 #include "tests/common/command_output.h"
 #include "tests/common/english_bundle.h"

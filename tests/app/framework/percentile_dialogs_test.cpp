@@ -6,7 +6,7 @@
 #include "dialog_controls_fixture.h"
 
 #include "app/framework/percentile_dialogs.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 namespace dialog_controls_test {
 namespace {

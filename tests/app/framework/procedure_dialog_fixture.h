@@ -32,7 +32,6 @@
 #include "common/dialog_answers.h"
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
-#include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

@@ -21,7 +21,7 @@
 #include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
 #include "common/balloons.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
 #include "platform/user.h"

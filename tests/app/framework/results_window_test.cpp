@@ -29,12 +29,10 @@
 #include "support/web_host.h"
 #include "word_paragraphs.h"
 #include "tests/common/english_bundle.h"
-#include "lang/resource_ids.h"
-// --- the report links ---
+#include "lang/base_ids.h"
 #include "app/base/office_loader.h"
 #include "app/framework/word_export.h"
 #include "tests/common/command_output.h"
-// --- end of the report links ---
 #include "tests/common/test_folder.h"
 
 namespace framework_test {
@@ -508,7 +506,6 @@ TEST_F(DialogReportView, AMissingViewIsSafeEverywhere)
     EXPECT_EQ(CreateDialogReportView(host_, 0, noReport), nullptr);
 }
 
-// --- the report links ---
 // What the page gives outside readers: the saved Web page passes the HTML
 // checker, and the Word document made from the window through the real
 // Word export opens as a zip package whose document part holds the page's
@@ -546,7 +543,6 @@ TEST_F(ResultsWindow, SavedFilesAreReadBackByOutsideReaders)
     DestroyWindow(window);
     FreeOfficeLibrary();
 }
-// --- end of the report links ---
 
 } // namespace
 } // namespace framework_test

@@ -6,7 +6,8 @@
 
 #include "app/base/run_length.h"
 #include "app/document/modified_flags.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/framework_ids.h"
 
 namespace saved_analysis_test {
 namespace {

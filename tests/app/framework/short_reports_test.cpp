@@ -14,7 +14,7 @@
 #include "app/framework/page_files.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "tests/common/command_output.h"
 #include "tests/common/english_bundle.h"
 #include "tests/common/test_folder.h"

@@ -17,6 +17,10 @@
 #include "common/balloons.h"
 #include "platform/testing.h"
 #include "tests/app/framework/procedure_dialog_fixture.h"
+#include "lang/base_ids.h"
+#include "lang/document_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace framework_test {
 namespace {

@@ -13,6 +13,8 @@
 #include "app/base/messages.h"
 #include "app/framework/variables_dialog_setup.h"
 #include "tests/app/framework/procedure_dialog_fixture.h"
+#include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 
 namespace framework_test {
 namespace {
@@ -815,7 +817,6 @@ TEST_F(VariablesDialog, DataComparisonGraphRemembersIntoTheTwoSampleSelection)
     EXPECT_EQ(shared.numbers[2], 102);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), ProcedureOptions));
 }
-
 
 // --- the other families' F7 ---
 

@@ -15,7 +15,7 @@
 #include "app/graphs/gdiplus_output.h"
 #include "common/storage_fixture.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/clipboard.h"
 #include "platform/gdi_files.h"
 #include "platform/gdiplus.h"

@@ -13,6 +13,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/markers.h"
 #include "tests/app/graphs/graph_dialog_fixture.h"
+#include "lang/graphs_ids.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "app/graphs/rich_text.h"
 #include "common/balloons.h"
 #include "tests/app/graphs/graph_dialog_fixture.h"
+#include "lang/worksheet_ids.h"
+#include "lang/graphs_ids.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "app/graphs/reference_lines.h"
 #include "common/dialog_answers.h"
 #include "common/english_bundle.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdiplus.h"
 #include "platform/menu.h"

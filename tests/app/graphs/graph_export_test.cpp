@@ -29,7 +29,8 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "element_pictures.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
@@ -53,8 +54,6 @@ std::string ReadWhole(const std::string& path)
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-
 
 std::u16string NotSaved() { return qvtest::UiText(IDS_GRAPH_NOT_SAVED_OR_PRINTED); }
 

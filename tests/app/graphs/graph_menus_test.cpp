@@ -16,6 +16,7 @@
 #include "app/graphs/info_box.h"
 #include "app/graphs/info_box_edit.h"
 #include "tests/app/graphs/graph_editing_fixture.h"
+#include "lang/graphs_ids.h"
 
 namespace graph_editing_test {
 namespace {

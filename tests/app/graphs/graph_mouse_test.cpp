@@ -24,6 +24,7 @@
 #include "support/memory.h"
 #include "tests/app/graphs/graph_editing_fixture.h"
 #include "tests/app/graphs/test_graph_procedure.h"
+#include "lang/graphs_ids.h"
 
 namespace graph_editing_test {
 namespace {

@@ -24,7 +24,7 @@
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/graph_window.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"

@@ -11,6 +11,7 @@
 #include "app/graphs/graph_undo.h"
 #include "app/graphs/info_box_sheet.h"
 #include "tests/app/graphs/graph_dialog_fixture.h"
+#include "lang/graphs_ids.h"
 
 namespace {
 

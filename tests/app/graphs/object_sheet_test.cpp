@@ -16,6 +16,7 @@
 #include "app/graphs/rich_text.h"
 #include "platform/richedit.h"
 #include "tests/app/graphs/graph_dialog_fixture.h"
+#include "lang/graphs_ids.h"
 
 namespace {
 

@@ -261,5 +261,4 @@ TEST_F(PopupText, AnExportedPictureHoldsTheBoxAtItsPlace)
     EXPECT_NEAR(corner.y, plot.top + fy * (plot.bottom - plot.top), 2.0);
 }
 
-
 } // namespace

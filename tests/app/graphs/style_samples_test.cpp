@@ -15,7 +15,7 @@
 #include "app/graphs/style_samples.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/gdi_files.h"

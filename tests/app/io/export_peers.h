@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/resources.h"
 
 namespace io_test {

@@ -12,7 +12,7 @@
 #include "app/base/ui_strings.h"
 #include "app/io/field_selection.h"
 #include "common/english_bundle.h"
-#include "lang/resource_ids.h"
+#include "lang/io_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

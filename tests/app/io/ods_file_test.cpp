@@ -24,7 +24,6 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

@@ -21,7 +21,7 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
+#include "lang/io_ids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"

@@ -12,7 +12,7 @@
 #include "app/base/data_file_type.h"
 #include "app/base/long_operation.h"
 #include "app/base/ui_strings.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "app/io/io_services.h"
 #include "app/io/xls_export.h"
 #include "app/io/xls_import.h"

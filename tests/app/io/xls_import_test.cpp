@@ -26,7 +26,8 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/io_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
 

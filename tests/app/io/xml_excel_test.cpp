@@ -26,7 +26,6 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/peer_process.h"

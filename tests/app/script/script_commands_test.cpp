@@ -23,7 +23,7 @@
 #include "app/worksheet/file_dispatch.h"
 #include "app/worksheet/row_operations.h"
 #include "common/english_bundle.h"
-#include "lang/resource_ids.h"
+#include "lang/io_ids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"

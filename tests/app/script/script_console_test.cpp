@@ -11,7 +11,7 @@
 #include "app/script/script_console.h"
 #include "app/script/script_frame_services.h"
 #include "app/script/script_window_shared.h"
-#include "lang/resource_ids.h"
+#include "lang/script_ids.h"
 #include "platform/clipboard.h"
 #include "platform/gdiplus.h"
 #include "platform/host.h"

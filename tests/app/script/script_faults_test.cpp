@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 
 #include "app/script/script_errors.h"
 #include "app/script/script_names.h"

@@ -12,7 +12,7 @@
 #include "app/script/script_trust.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/user.h"
 
 namespace script_test {

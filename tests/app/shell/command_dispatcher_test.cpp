@@ -18,7 +18,9 @@
 #include "app/shell/pending.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog/dialog_fixture.h"
 #include "platform/dialog_testing.h"
@@ -196,84 +198,42 @@ TEST_F(Dispatcher, TheTableHoldsEveryProcedureCommandWithItsTitle)
     EXPECT_EQ(FindProcedureCommand(1798), nullptr);
 }
 
-// --- the power transformation and stacking tools ---
 // The rows whose procedure runs now (each has its own tests).
 const std::set<uint32_t> kBuiltTransformStack = {ID_TOOLS_POWER_TRANSFORMATION, ID_TOOLS_STACK_COLUMNS};
-// --- end of the power transformation and stacking tools ---
-// --- the data tools ---
 // The rows whose tools are built: their entries open their dialogs.
 const std::set<uint32_t> kBuiltDataTools = {ID_TOOLS_RANDOM_NUMBERS};
-// --- end of the data tools ---
-// --- the group, rank and z-score tools ---
 const std::set<uint32_t> kBuiltGroupRankTools = {
     ID_TOOLS_CREATE_GROUPS_FROM_QUANTILES, ID_TOOLS_CREATE_RANDOM_GROUPS, ID_TOOLS_CREATE_USER_DEFINED_GROUPS,
     ID_TOOLS_RANK_CASES, ID_TOOLS_PERCENTILE_RANKS, ID_TOOLS_Z_SCORES};
-// --- end of the group, rank and z-score tools ---
-// --- the Options dialog ---
 // The Options command opens its dialog (tests/app/shell/options_dialog_test).
 const std::set<uint32_t> kBuiltOptionsCommand = {ID_TOOLS_OPTIONS};
-// --- end of the Options dialog ---
-// --- the case-control matching tool ---
 const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
-// --- end of the case-control matching tool ---
-// --- the summary statistics procedure ---
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
-// --- end of the summary statistics procedure ---
-// --- the correlation procedures ---
 const std::set<uint32_t> kBuiltCorrelation = {ID_STATISTICS_CORRELATION, ID_STATISTICS_RANK_CORRELATION,
                                               ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT,
                                               ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES};
-// --- end of the correlation procedures ---
-// --- the one-sample t-test and the signed rank sum test ---
 const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST, ID_STATISTICS_SIGNED_RANK_SUM_TEST};
-// --- end of the one-sample t-test and the signed rank sum test ---
-// --- the two-sample tests ---
 const std::set<uint32_t> kBuiltTTests = {ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST,
                                          ID_STATISTICS_PAIRED_SAMPLES_T_TEST};
-// --- end of the two-sample tests ---
-// --- the rank tests, the F-test and responsiveness ---
 const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_INDEPENDENT_SAMPLES,
                                                 ID_STATISTICS_WILCOXON_TEST_PAIRED_SAMPLES, ID_STATISTICS_F_TEST,
                                                 ID_STATISTICS_RESPONSIVENESS};
-// --- end of the rank tests, the F-test and responsiveness ---
-// --- the outlier detection procedure ---
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
-// --- end of the outlier detection procedure ---
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
     for (const ProcedureCommand& row : ProcedureCommands) {
-        // --- the data tools ---
         if (kBuiltDataTools.count(row.id)) continue;
-        // --- end of the data tools ---
         if (kBuiltTransformStack.count(row.id) != 0) continue;
-        // --- the group, rank and z-score tools ---
         if (kBuiltGroupRankTools.count(row.id)) continue;
-        // --- end of the group, rank and z-score tools ---
-        // --- the Options dialog ---
         if (kBuiltOptionsCommand.count(row.id)) continue;
-        // --- end of the Options dialog ---
-        // --- the case-control matching tool ---
         if (kBuiltMatching.count(row.id)) continue;
-        // --- end of the case-control matching tool ---
-        // --- the summary statistics procedure ---
         if (kBuiltSummaryStatistics.count(row.id)) continue;
-        // --- end of the summary statistics procedure ---
-        // --- the correlation procedures ---
         if (kBuiltCorrelation.count(row.id)) continue;
-        // --- end of the correlation procedures ---
-        // --- the one-sample t-test and the signed rank sum test ---
         if (kBuiltOneSampleTests.count(row.id)) continue;
-        // --- end of the one-sample t-test and the signed rank sum test ---
-        // --- the two-sample tests ---
         if (kBuiltTTests.count(row.id)) continue;
-        // --- end of the two-sample tests ---
-        // --- the rank tests, the F-test and responsiveness ---
         if (kBuiltRankAndFTests.count(row.id)) continue;
-        // --- end of the rank tests, the F-test and responsiveness ---
-        // --- the outlier detection procedure ---
         if (kBuiltOutlierDetection.count(row.id)) continue;
-        // --- end of the outlier detection procedure ---
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

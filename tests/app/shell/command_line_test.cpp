@@ -21,6 +21,7 @@
 #include "app/worksheet/file_dispatch.h"
 #include "common/test_folder.h"
 #include "shell_fixture.h"
+#include "lang/base_ids.h"
 
 namespace {
 

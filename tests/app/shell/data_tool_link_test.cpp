@@ -18,7 +18,9 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/dialog_testing.h"
 #include "shell_fixture.h"
 
@@ -126,7 +128,6 @@ TEST_F(DataToolLink, AnAcceptedToolIsFiledAndOneUndoTakesItsColumnAway)
     EXPECT_FALSE(IsCellEmpty(0, 2));
 }
 
-// --- the power transformation and stacking tools ---
 // With the program's own expression check, reader and Box-Cox estimate.
 void PutColumn(int32_t column, const char16_t* header, const double* values, int32_t n)
 {
@@ -190,11 +191,9 @@ TEST_F(DataToolLink, StackedColumnsAreFiledAndOneUndoTakesAllThreeAway)
         for (int32_t column = 2; column <= 4; ++column) EXPECT_TRUE(IsCellEmpty(column, row)) << row;
     EXPECT_FALSE(IsCellEmpty(1, 6));
 }
-// --- end of the power transformation and stacking tools ---
 
 } // namespace
 
-// --- the group, rank and z-score tools ---
 namespace {
 
 class GroupRankToolLink : public qvtest::StartedProgram {};
@@ -229,4 +228,3 @@ TEST_F(GroupRankToolLink, RanksFromTheMenuReadTheSheetAndOneUndoTakesThemAway)
 }
 
 } // namespace
-// --- end of the group, rank and z-score tools ---

@@ -9,7 +9,7 @@
 #include "app/shell/options_area.h"
 #include "app/shell/options_file.h"
 #include "common/balloons.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
 #include "platform/files.h"

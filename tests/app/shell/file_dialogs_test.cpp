@@ -4,12 +4,11 @@
 #include "app/shell/application_record.h"
 #include "app/shell/export_dialogs.h"
 #include "app/shell/file_dialogs.h"
-// --- the one-variable and option dialogs ---
 #include "app/document/procedure_options.h"
-// --- end of the one-variable and option dialogs ---
 #include "app/shell/options_area.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"
 #include "shell_fixture.h"
@@ -327,7 +326,6 @@ TEST_F(FileDialogs, AShortcutNameLeftInTheFieldIsClearedWhenTheFolderChanges)
     }
 }
 
-// --- the one-variable and option dialogs ---
 // The options button of the data export asks for the criterion of the rows
 // to export, which the export then applies once.
 TEST_F(FileDialogs, TheOptionsButtonOfTheDataExportAsksForTheRowsToExport)
@@ -347,7 +345,6 @@ TEST_F(FileDialogs, TheOptionsButtonOfTheDataExportAsksForTheRowsToExport)
     AppRecord.ExportSelectionExpression[0] = 0;
     if (!hadRecord) FreeProcedureOptions();
 }
-// --- end of the one-variable and option dialogs ---
 
 TEST_F(FileDialogs, TheFontPickerTakesTheChosenFontAndColour)
 {

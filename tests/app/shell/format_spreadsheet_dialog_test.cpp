@@ -14,7 +14,7 @@
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/worksheet_store.h"
 #include "common/window_picture.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "shell_fixture.h"

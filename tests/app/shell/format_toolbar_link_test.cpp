@@ -12,7 +12,7 @@
 #include "app/document/document_windows.h"
 #include "app/shell/format_toolbar_link.h"
 #include "app/worksheet/data_window.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog/dialog_fixture.h"
 #include "shell_fixture.h"

@@ -10,7 +10,7 @@
 #include "app/shell/context_help.h"
 #include "app/shell/information_dialogs.h"
 #include "common/window_picture.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "shell_fixture.h"
 

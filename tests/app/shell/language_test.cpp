@@ -22,7 +22,7 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "common/utf8.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "shell_fixture.h"

@@ -13,9 +13,7 @@
 #include "app/document/recovery_file.h"
 #include "app/formula/machine_services.h"
 #include "app/graphs/draw_context.h"
-// --- the one-variable and option dialogs ---
 #include "app/framework/option_dialogs.h"
-// --- end of the one-variable and option dialogs ---
 #include "app/shell/application_record.h"
 #include "app/shell/option_defaults.h"
 #include "app/shell/options_area.h"
@@ -92,7 +90,6 @@ TEST_F(OptionDefaults, AFirstStartBeginsFromTheBuiltInDefaults)
     EXPECT_EQ(AppRecord.DocumentPath[0], 0);
     ExpectRecoveryName(AppRecord.RecoveryPath);
     EXPECT_EQ(RecoveryFileName[0], 0) << "no recovery copy exists at start-up";
-    // --- the one-variable and option dialogs ---
     // The control charts test rules 4 and 5 with runs of 10; the ROC
     // bootstrap is off, with 1,000 replications from seed 978.
     const uint8_t rules[5] = {0, 0, 0, 1, 1};
@@ -101,7 +98,6 @@ TEST_F(OptionDefaults, AFirstStartBeginsFromTheBuiltInDefaults)
     EXPECT_EQ(AdvancedRocOptions.Flags[0] + AdvancedRocOptions.Flags[1], 0);
     EXPECT_EQ(AdvancedRocOptions.Replications, 1000);
     EXPECT_EQ(AdvancedRocOptions.Seed, 978);
-    // --- end of the one-variable and option dialogs ---
 }
 
 // Graphs draw with the options' graph font: 9-point Arial from the

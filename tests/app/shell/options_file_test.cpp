@@ -15,7 +15,6 @@
 #include "app/base/number_format.h"
 #include "app/shell/options_area.h"
 #include "app/shell/colours.h"
-#include "lang/resource_ids.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"
 #include "tests/platform/peer_process.h"

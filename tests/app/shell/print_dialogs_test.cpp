@@ -11,7 +11,7 @@
 #include "app/shell/printing.h"
 #include "common/balloons.h"
 #include "common/window_picture.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_controls.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls.h"

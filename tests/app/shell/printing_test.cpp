@@ -9,7 +9,8 @@
 
 #include "common/command_output.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/menu.h"
 #include "platform/registry.h"

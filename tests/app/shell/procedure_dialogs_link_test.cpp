@@ -9,7 +9,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/options_area.h"
 #include "app/worksheet/data_tool_services.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog_testing.h"
 #include "shell_fixture.h"

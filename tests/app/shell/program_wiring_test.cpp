@@ -24,49 +24,23 @@
 #include "app/document/document_save.h"
 #include "app/document/document_windows.h"
 #include "app/document/recovery_dialog.h"
-// --- the single-variable procedure dialog ---
 #include "app/framework/variables_dialog.h"
 #include "app/framework/variables_dialog_commands.h"
 #include "app/framework/variables_dialog_setup.h"
-// --- the multi-variable procedure dialog ---
 #include "app/framework/multi_variables_dialog.h"
-// --- end of the multi-variable procedure dialog ---
-// --- the report links ---
 #include "app/framework/report_links.h"
-// --- end of the report links ---
-// --- end of the single-variable procedure dialog ---
-// --- the variables and filters dialogs ---
 #include "app/document/variable_dialog_services.h"
-// --- end of the variables and filters dialogs ---
-// --- the expression check ---
 #include "app/document/expression_check.h"
-// --- end of the expression check ---
-// --- the variable and filter editor ---
 #include "app/document/variable_editor.h"
-// --- end of the variable and filter editor ---
-// --- the case-control matching tool ---
 #include "app/worksheet/matching_dialog.h"
 #include "app/worksheet/matching_outputs.h"
-// --- end of the case-control matching tool ---
-// --- the report writer ---
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
-// --- end of the report writer ---
-// --- the results page files ---
 #include "app/framework/page_files.h"
-// --- end of the results page files ---
-// --- the report text writers ---
 #include "app/framework/report_text.h"
-// --- end of the report text writers ---
-// --- the one-variable and option dialogs ---
 #include "app/framework/procedure_dialog_services.h"
-// --- end of the one-variable and option dialogs ---
-// --- the import frame ---
 #include "app/io/io_services.h"
-// --- end of the import frame ---
-// --- the bitmaps and window capture ---
 #include "app/graphs/bitmaps.h"
-// --- end of the bitmaps and window capture ---
 #include "app/formula/compile_error.h"
 #include "app/formula/document_trust.h"
 #include "app/formula/formula_compiler.h"
@@ -76,45 +50,29 @@
 #include "app/formula/system_functions.h"
 #include "app/formula/text_functions.h"
 #include "app/studentizedrange/studentized_range.h"
-// --- the script console ---
 #include "app/script/script_frame_services.h"
-// --- end of the script console ---
 #include "app/shell/application_record.h"
 #include "app/shell/command_line.h"
 #include "app/shell/context_help.h"
 #include "app/shell/program_entry.h"
 #include "app/shell/startup.h"
 #include "app/worksheet/data_window.h"
-// --- the data tools ---
 #include "app/worksheet/data_tool_services.h"
-// --- end of the data tools ---
 #include "app/worksheet/document_hooks.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/window_part_services.h"
 #include "app/shell/language.h"
-// --- the graph window ---
 #include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_window.h"
-// --- the fit lines and smoothers ---
 #include "app/graphs/fit_lines.h"
-// --- end of the fit lines and smoothers ---
-// --- the graph window's editing ---
 #include "app/graphs/graph_mouse.h"
-// --- end of the graph window's editing ---
-// --- end of the graph window ---
-// --- the graph objects ---
 #include "app/framework/saved_analyses.h"
-// --- end of the graph objects ---
-// --- the graph output ---
 #include "app/graphs/graph_export.h"
 #include "app/graphs/graph_print.h"
-// --- end of the graph output ---
 #include "app/shell/program_wiring.h"
 #include "app/shell/status_bar.h"
-// --- the script window ---
 #include "app/script/script_window.h"
-// --- end of the script window ---
 #include "app/statsupport/statistical_tables.h"
 #include "common/english_bundle.h"
 #include "platform/dialog.h"
@@ -149,92 +107,42 @@ const WiredRecord kRecords[] = {
     {"DialogValueServices", IsDialogValueServicesFilled},
     {"RecoveryDialogServices", IsRecoveryDialogServicesFilled},
     {"DataWindowServices", IsDataWindowServicesFilled},
-    // --- the variables and filters dialogs ---
     {"VariableDialogServices", IsVariableDialogServicesFilled},
-    // --- end of the variables and filters dialogs ---
-    // --- the expression check ---
     {"ExpressionCheckServices", IsExpressionCheckServicesFilled},
-    // --- end of the expression check ---
-    // --- the report writer ---
     {"ReportWriterServices", IsReportWriterServicesFilled},
     {"ReportWindowSeams", IsReportWindowSeamsFilled},
-    // --- end of the report writer ---
-    // --- the results window ---
     {"ResultsWindowServices", IsResultsWindowServicesFilled},
-    // --- the graph window ---
     {"GraphWindowServices", IsGraphWindowServicesFilled},
-    // --- the graph window's editing ---
     {"GraphEditServices", IsGraphEditServicesFilled},
-    // --- end of the graph window's editing ---
-    // --- end of the graph window ---
-    // --- the graph formatting dialogs ---
     {"GraphDialogServices", IsGraphDialogServicesFilled},
-    // --- end of the graph formatting dialogs ---
-    // --- the graph objects ---
     {"SavedAnalysisGraphObjects", IsSavedAnalysisGraphObjectsFilled},
-    // --- end of the graph objects ---
-    // --- the graph output ---
     {"GraphExportServices", IsGraphExportServicesFilled},
     {"GraphPrintServices", IsGraphPrintServicesFilled},
-    // --- end of the graph output ---
-    // --- end of the results window ---
-    // --- the report links ---
     {"ReportLinkServices", IsReportLinkServicesFilled},
-    // --- end of the report links ---
-    // --- the results page files ---
     {"PageFileServices", IsPageFileServicesFilled},
-    // --- end of the results page files ---
-    // --- the report text writers ---
     {"ReportTextServices", IsReportTextServicesFilled},
-    // --- end of the report text writers ---
-    // --- the data tools ---
     {"DataToolStatistics", IsDataToolStatisticsFilled},
     {"DataToolHosts", IsDataToolHostsFilled},
-    // --- end of the data tools ---
-    // --- the case-control matching tool ---
     {"MatchingHosts", IsMatchingHostsFilled},
     {"MatchedFileWriter", IsMatchedFileWriterFilled},
     {"MatchingReportWriter", IsMatchingReportWriterFilled},
-    // --- end of the case-control matching tool ---
-    // --- the import frame ---
     {"ImportExportServices", IsImportExportServicesFilled},
-    // --- end of the import frame ---
-    // --- the script console ---
     {"ScriptFrameServices", IsScriptFrameServicesFilled},
-    // --- end of the script console ---
-    // --- the script window ---
     {"ScriptWindowServices", IsScriptWindowServicesFilled},
-    // --- end of the script window ---
-    // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", IsTwoSampleSelectionServicesFilled},
-    // --- end of the single-variable procedure dialog ---
-    // --- the single-variable dialog's commands ---
     {"TypedEquationServices", IsTypedEquationServicesFilled},
-    // --- end of the single-variable dialog's commands ---
-    // --- the function plot's typed-equations history ---
     {"FunctionHistoryServices", IsFunctionHistoryServicesFilled},
-    // --- end of the function plot's typed-equations history ---
-    // --- the one-variable and option dialogs ---
     {"ProcedureDialogServices", IsProcedureDialogServicesFilled},
-    // --- end of the one-variable and option dialogs ---
-    // --- the bitmaps and window capture ---
     {"WindowCaptureServices", IsWindowCaptureServicesFilled},
-    // --- end of the bitmaps and window capture ---
-    // --- the multi-variable procedure dialog ---
     {"MultiVariablesDialogServices", IsMultiVariablesDialogServicesFilled},
-    // --- end of the multi-variable procedure dialog ---
-    // --- the fit lines and smoothers ---
     {"PlotFunctionServices", IsPlotFunctionServicesFilled},
-    // --- end of the fit lines and smoothers ---
 };
 
 // The records still waiting for the module that fills them. A record comes
 // off this list in the change that builds its module.
 const std::map<std::string, std::string> kWaiting = {
     {"DocumentTrustServices", "the document file, once more than the worksheet's one document is open (app/document)"},
-    // --- the single-variable procedure dialog ---
     {"TwoSampleSelectionServices", "the two-sample tests' shared selection (app/procedures)"},
-    // --- end of the single-variable procedure dialog ---
 };
 
 TEST(ProgramWiring, AStartedProgramLeavesEmptyOnlyTheRecordsWaitingForTheirModule)
@@ -355,12 +263,8 @@ TEST(ProgramWiring, TheDialogsReadTheDisplayProfileInUse)
     EXPECT_EQ(services.DisplayProfileIndex(), 1);
     DisplayProfileIndex = saved;
     ASSERT_NE(services.DialogBrush, nullptr);
-    // --- the variable and filter editor ---
     EXPECT_EQ(services.OpenVariableEditor, &OpenVariableEditor);
-    // --- end of the variable and filter editor ---
-    // --- the variables and filters lists ---
     EXPECT_NE(services.NextVariableSuggestion, nullptr);
-    // --- end of the variables and filters lists ---
 }
 
 // A record declared anywhere in the program is on the list above.

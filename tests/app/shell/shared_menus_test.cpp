@@ -9,7 +9,8 @@
 #include "app/shell/application_record.h"
 #include "app/shell/menus.h"
 #include "app/shell/shared_menus.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/menu.h"
 #include "shell_fixture.h"
 

@@ -20,7 +20,7 @@
 #include "app/worksheet/worksheet_store.h"
 #include "common/command_output.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/testing.h"
 #include "shell_fixture.h"

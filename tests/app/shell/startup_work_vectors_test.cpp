@@ -11,7 +11,7 @@
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/cell_evaluator.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -19,6 +19,8 @@
 #include "shell_fixture.h"
 #include "common/english_bundle.h"
 #include "platform/core.h"
+#include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 
 namespace {
 

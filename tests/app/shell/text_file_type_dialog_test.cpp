@@ -9,7 +9,7 @@
 #include "app/shell/context_help.h"
 #include "app/shell/text_file_type_dialog.h"
 #include "common/english_bundle.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

@@ -19,7 +19,7 @@
 #include "app/shell/toolbars.h"
 #include "app/shell/tooltips.h"
 #include "common/window_picture.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_controls.h"
 #include "platform/host.h"
 #include "platform/testing.h"

@@ -26,7 +26,7 @@
 #include "app/shell/options_dialog.h"
 #include "app/shell/update_check.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/testing.h"
 #include "tests/app/shell/shell_fixture.h"

@@ -80,8 +80,6 @@ TEST_F(WindowClasses, ABackgroundPictureBecomesTheClientsBrushAndGoesWithTheSett
               GetSysColorBrush(COLOR_APPWORKSPACE));
 }
 
-// --- font lists and environment probes ---
-
 TEST(CommonControlsVersion, AtLeastComparesTheMinorOnlyWithinTheSameMajor)
 {
     struct Case {
@@ -317,6 +315,5 @@ TEST_F(FontLists, SizeListOffersThirteenSizes)
     }
     EXPECT_EQ(joined, u"8 9 10 11 12 14 16 18 20 22 24 26 28 ");
 }
-// --- end of font lists and environment probes ---
 
 } // namespace

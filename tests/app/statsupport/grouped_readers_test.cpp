@@ -22,7 +22,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "common/english_bundle.h"
 #include "doubles/seam_doubles.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/dialog.h"
 #include "platform/user.h"

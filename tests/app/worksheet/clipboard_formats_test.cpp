@@ -15,7 +15,7 @@
 #include "app/worksheet/clipboard_formats.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/row_operations.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

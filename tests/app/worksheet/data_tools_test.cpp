@@ -6,6 +6,8 @@
 #include "data_tools_fixture.h"
 
 #include "app/base/pending.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 
 namespace worksheet_test {
 namespace {
@@ -351,7 +353,6 @@ TEST_F(RunSequence, ServicesNotThereShowTheNoticeAndAnswerFalse)
     ExpectNothingChanged();
 }
 
-// --- the report links ---
 // The report links ask in this dialog whether to standardise: the check box
 // says so once, and the next dialog offers the clear choice again.
 TEST_F(AskTarget, TheCheckBoxMayAskOnceForAnotherChoice)
@@ -382,7 +383,6 @@ TEST_F(AskTarget, TheCheckBoxMayAskOnceForAnotherChoice)
     EXPECT_EQ(texts[2], u"Clea&r the column first");
     EXPECT_EQ(texts[3], u"Cells:");
 }
-// --- end of the report links ---
 
 } // namespace
 } // namespace worksheet_test

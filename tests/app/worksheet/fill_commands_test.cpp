@@ -14,7 +14,7 @@
 #include "app/worksheet/fill_commands.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/row_operations.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 

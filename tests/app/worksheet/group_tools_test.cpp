@@ -7,6 +7,8 @@
 #include "app/worksheet/user_groups.h"
 #include "platform/controls.h"
 #include "tests/app/worksheet/tool_run_fixture.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace worksheet_test {
 namespace {

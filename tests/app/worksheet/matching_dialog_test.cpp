@@ -13,6 +13,7 @@
 #include "platform/controls.h"
 #include "platform/dialog_testing.h"
 #include "tests/app/worksheet/matching_fixture.h"
+#include "lang/worksheet_ids.h"
 
 #include <gtest/gtest.h>
 #include <limits>

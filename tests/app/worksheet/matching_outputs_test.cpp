@@ -4,6 +4,7 @@
 #include "app/worksheet/matching_outputs.h"
 #include "platform/controls.h"
 #include "tests/app/worksheet/matching_fixture.h"
+#include "lang/worksheet_ids.h"
 
 #include <cmath>
 #include <cstdio>

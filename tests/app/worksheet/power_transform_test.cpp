@@ -14,7 +14,8 @@
 #include "app/worksheet/data_tool_services.h"
 #include "app/worksheet/power_transform.h"
 #include "gtest/gtest.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "app/formula/random_numbers.h"
 #include "app/worksheet/random_column.h"
 #include "platform/controls.h"
+#include "lang/worksheet_ids.h"
 
 namespace worksheet_test {
 namespace {

@@ -8,6 +8,8 @@
 #include "app/worksheet/group_tools.h"
 #include "app/worksheet/rank_tools.h"
 #include "tests/app/worksheet/tool_run_fixture.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
 

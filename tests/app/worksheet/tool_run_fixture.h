@@ -21,7 +21,6 @@
 #include "app/worksheet/formula_cells.h"
 #include "common/balloons.h"
 #include "common/english_bundle.h"
-#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/core.h"
 #include "platform/user.h"

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/worksheet_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/controls.h"
 #include "platform/core.h"
 #include "platform/core/text.h"

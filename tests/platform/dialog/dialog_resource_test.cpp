@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"

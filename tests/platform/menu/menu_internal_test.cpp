@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/core/text.h"
 #include "platform/menu.h"
 #include "platform/resources/bundle_format.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/gdi.h"
 #include "platform/host.h"
 #include "platform/resources.h"

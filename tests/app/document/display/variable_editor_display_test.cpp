@@ -12,7 +12,7 @@
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
 #include "doubles/seam_doubles.h"
-#include "lang/resource_ids.h"
+#include "lang/document_ids.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"

@@ -25,7 +25,7 @@
 #include "common/balloons.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi_files.h"

@@ -31,7 +31,7 @@
 #include "platform/user.h"
 #include "app/base/page_setup.h"
 #include "app/base/sorting.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "support/memory.h"
 #include "support/web_host.h"
 #include "tests/app/framework/display/page_colours.h"

@@ -24,7 +24,7 @@
 #include "app/worksheet/formula_cells.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/descriptive_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi_files.h"

@@ -24,7 +24,7 @@
 #include "app/graphs/graph_window.h"
 #include "common/english_bundle.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/graphs_ids.h"
 #include "platform/common_controls.h"
 #include "platform/gdiplus.h"
 #include "platform/host.h"

@@ -10,7 +10,7 @@
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "tests/common/english_bundle.h"
 
 namespace {

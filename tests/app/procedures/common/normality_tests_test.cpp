@@ -11,7 +11,7 @@
 #include "app/studentizedrange/studentized_range.h"
 #include "app/procedures/common/summary_statistics.h"
 #include "app/statsupport/work_vectors.h"
-#include "lang/resource_ids.h"
+#include "lang/procedures_common_ids.h"
 #include "tests/common/english_bundle.h"
 
 // Expected values: r/normality_tests.R beside this file

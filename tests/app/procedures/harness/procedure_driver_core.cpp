@@ -17,7 +17,6 @@
 #include "app/graphs/graph_window.h"
 #include "app/shell/frame_window.h"
 #include "app/worksheet/file_dispatch.h"
-#include "lang/resource_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"

@@ -20,7 +20,7 @@
 #include "platform/user.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 
 namespace procedure_harness_test {
 namespace {

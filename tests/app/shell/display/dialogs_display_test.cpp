@@ -17,7 +17,7 @@
 #include "app/shell/options_area.h"
 #include "app/shell/sheet_dialogs.h"
 #include "app/shell/splash_screen.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "common/test_folder.h"
 #include "platform/host.h"
 #include "tests/app/shell/shell_fixture.h"

@@ -19,7 +19,7 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/toolbars.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/host.h"
 #include "app/graphs/graph_mouse.h"
 #include "app/graphs/graph_objects.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/shell/frame_window.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"

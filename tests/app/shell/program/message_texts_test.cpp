@@ -19,7 +19,9 @@
 #include "app/base/ui_strings.h"
 #include "app/document/data_selection.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/io_ids.h"
+#include "lang/shell_ids.h"
 #include "program_windows.h"
 
 namespace {

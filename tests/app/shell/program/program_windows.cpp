@@ -23,7 +23,7 @@
 #include "app/script/script_window.h"
 #include "app/document/modified_flags.h"
 #include "platform/common_controls.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/clipboard.h"
 #include "platform/dialog_testing.h"
 #include "platform/host.h"

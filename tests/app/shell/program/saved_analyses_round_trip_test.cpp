@@ -16,7 +16,7 @@
 #include "app/framework/results_window.h"
 #include "app/shell/frame_window.h"
 #include "common/test_folder.h"
-#include "lang/resource_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/common_dialogs.h"
 #include "platform/dialog_testing.h"
 #include "platform/host.h"

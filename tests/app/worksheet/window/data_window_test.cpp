@@ -18,7 +18,8 @@
 #include "app/worksheet/entry_bar.h"
 #include "app/worksheet/worksheet_store.h"
 #include "common/window_picture.h"
-#include "lang/resource_ids.h"
+#include "lang/base_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/help.h"
@@ -709,7 +710,6 @@ TEST_F(DataWindowTest, AWindowThatCannotBeMadeIsError3AndLeavesNothing)
 
 } // namespace
 
-// --- The clipboard formats and find ---
 namespace {
 
 std::u16string ClipboardUnicodeText(HWND owner)
@@ -787,4 +787,3 @@ TEST_F(DataWindowTest, ABlockCopiedAndPastedAndACutThatCouldNotCopy)
     EXPECT_EQ(ClipboardUnicodeText(window), big);
     EXPECT_TRUE(SeenBoxes().empty());
 }
-// --- end of the clipboard formats and find ---

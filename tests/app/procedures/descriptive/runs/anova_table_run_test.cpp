@@ -19,7 +19,7 @@
 #include "app/framework/results_window.h"
 #include "app/procedures/common/anova_table.h"
 #include "app/probability/probability.h"
-#include "lang/resource_ids.h"
+#include "lang/procedures_common_ids.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 

@@ -8,7 +8,7 @@
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/one_sample_t_test.h"
 #include "app/procedures/common/rank_sum_kernels.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"

@@ -20,7 +20,7 @@
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/outlier_detection_procedure.h"
 #include "app/framework/procedure_items.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"

@@ -8,7 +8,7 @@
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
 #include "app/procedures/descriptive/signed_rank_sum_test.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"

@@ -27,7 +27,7 @@
 #include "app/framework/results_window.h"
 #include "app/shell/command_dispatcher.h"
 #include "platform/menu.h"
-#include "lang/resource_ids.h"
+#include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/descriptive/summary_thousands_fixture.h"

@@ -1,0 +1,205 @@
+// The ids of the base services: messages, dialogs, controls, fonts, settings: its interface texts,
+// dialog templates and controls, menus and commands, as the resource
+// scripts under lang/ define them and the code loads them by number.
+#pragma once
+
+// Cursors and icons of the shared library: the data grid's cursors, the
+// data window's icon and the small icon of the print-cancel box.
+#define IDCUR_CROSS_CELLS 6001
+#define IDCUR_CROSSHAIR_INSERT 6006
+#define IDCUR_ARROW_PLUS 6007
+
+// The data file's icon; also as a PNG (resource type "PNG") for the desktop.
+#define IDI_DATA_FILE 6108
+#define IDS_STOP_HINT 21408
+#define IDM_EDIT_POPUP 5002
+#define ID_EDIT_UNDO 1803
+#define ID_EDIT_CUT 1804
+#define ID_EDIT_COPY 1805
+#define ID_EDIT_PASTE 1806
+#define ID_EDIT_DELETE 1807
+#define ID_EDIT_SELECT_ALL 1808
+
+// The Undo item of the edit context menu: the undo-label base (1300) + what the edit
+// control answers to the undo-label question.
+#define IDS_UNDO_EDIT 1349
+#define ID_FILE_SAVE_TO_WORD 2046
+#define ID_STOP 2072
+
+// The print command of the program's dialogs, which Ctrl+P presses.
+#define IDC_DIALOG_PRINT 8507
+
+// The messages of the program's error codes and the questions it asks;
+// IDS_ERROR_n, IDS_QUESTION_n and IDS_MESSAGE_n are the texts that name
+// their code n.
+#define IDS_FILE_NOT_OPENED 800
+#define IDS_FILE_DAMAGED 802
+#define IDS_DOCUMENT_DAMAGED_OR_NEWER 803
+#define IDS_ERROR_26 804
+#define IDS_QUESTION_25 805
+#define IDS_OUT_OF_MEMORY 806
+#define IDS_NO_USABLE_DATA 807
+#define IDS_TEXT_NOT_WRITTEN 808
+#define IDS_FILE_BEYOND_SHEET 809
+#define IDS_PRINTER_ERROR 810
+#define IDS_PRINT_DISK_FULL 811
+#define IDS_PRINT_OUT_OF_MEMORY 812
+#define IDS_ERROR_30 814
+#define IDS_UNEXPECTED_ERROR 815
+#define IDS_CHANGE_CANNOT_BE_UNDONE 816
+#define IDS_DATA_WINDOW_ACTION_FAILED 817
+#define IDS_CLEAR_VARIABLES_FIRST 820
+#define IDS_ERROR_105 821
+#define IDS_ERROR_106 822
+#define IDS_SELECTION_UNSUITABLE 823
+#define IDS_ERROR_238 824
+#define IDS_ERROR_239 825
+#define IDS_ERROR_201 827
+#define IDS_ERROR_202 828
+#define IDS_ERROR_203 829
+#define IDS_ERROR_204 830
+#define IDS_ERROR_205 831
+#define IDS_ERROR_206 832
+#define IDS_ERROR_207 833
+#define IDS_ERROR_208 834
+#define IDS_ERROR_209 835
+#define IDS_ERROR_220 845
+#define IDS_ERROR_221 846
+#define IDS_ERROR_222 847
+#define IDS_ERROR_223 848
+#define IDS_ERROR_224 849
+#define IDS_ERROR_225 850
+#define IDS_ERROR_241 862
+#define IDS_ERROR_242 863
+#define IDS_ERROR_243 864
+#define IDS_ERROR_244 865
+#define IDS_ERROR_245 866
+#define IDS_ERROR_246 867
+#define IDS_ERROR_247 868
+#define IDS_ERROR_248 869
+#define IDS_ERROR_1 870
+#define IDS_ERROR_2 871
+#define IDS_QUESTION_38 872
+#define IDS_QUESTION_39 873
+#define IDS_WINDOW_NOT_CREATED 874
+#define IDS_WINDOW_CLASS_NOT_REGISTERED 875
+#define IDS_MESSAGE_5 876
+#define IDS_TEXT_WINDOW_READ_WRITE_FAILED 877
+#define IDS_EXCEL_PROTECTED 878
+#define IDS_ERROR_251 879
+#define IDS_EXCEL_PART_UNREADABLE 880
+#define IDS_ERROR_253 881
+#define IDS_EXCEL_NOT_READ 882
+#define IDS_ERROR_255 883
+#define IDS_QUESTION_256 884
+#define IDS_GRAPH_NOT_SAVED_OR_PRINTED 885
+#define IDS_SELECTION_SUMMARY_FAILED 886
+#define IDS_ERROR_108 887
+#define IDS_ERROR_9 888
+#define IDS_ERROR_24 889
+#define IDS_ERROR_10 890
+#define IDS_ERROR_237 891
+#define IDS_ERROR_258 892
+#define IDS_TEXT_WINDOW_ACTION_FAILED 893
+#define IDS_HELP_LINK_NOT_OPENED 897
+#define IDS_ERROR_261 898
+#define IDS_QUESTION_262 899
+#define IDS_ERROR_264 902
+#define IDS_ERROR_265 903
+#define IDS_ERROR_266 904
+#define IDS_QUESTION_267_272 906
+#define IDS_ERROR_109 907
+#define IDS_ERROR_268 908
+#define IDS_ERROR_269 909
+#define IDS_ERROR_273 912
+#define IDS_SPSS_NOT_OPENED 913
+#define IDS_SPSS_VARIABLES_NOT_READ 914
+#define IDS_SPSS_CASES_NOT_READ 915
+#define IDS_SPSS_FORMAT_UNKNOWN 916
+#define IDS_SPSS_NOT_WRITTEN 917
+#define IDS_ERROR_285 918
+#define IDS_NO_ROOM_IN_SHEET 919
+#define IDS_FILE_NOT_CREATED 920
+#define IDS_NOT_DIF_XLSX_OR_SYLK 921
+#define IDS_SPSS_LIBRARY_NOT_LOADED 932
+#define IDS_ERROR_219 933
+#define IDS_ERROR_274 934
+#define IDS_NOT_READ_BY_GROUPS 935
+#define IDS_ERROR_276 936
+#define IDS_COLUMNS_LEFT_OUT 937
+#define IDS_ROWS_LEFT_OUT 938
+#define IDS_NOTES_NOT_READ 940
+#define IDS_ERROR_110 941
+#define IDS_ONLY_FIRST_GROUPS 943
+#define IDS_REPORT_PAGE_NOT_MADE 2667
+#define IDS_SELECT_A_VARIABLE 2725
+#define IDS_REASON_PARAGRAPH 2848
+#define IDS_TOO_MANY_ROWS 2914
+#define IDS_MESSAGE_2915 2915
+#define IDS_MESSAGE_2916 2916
+#define IDS_ENTER_WHOLE_NUMBER 2926
+#define IDS_ENTER_POSITIVE_NUMBER 2927
+#define IDS_ENTER_NUMBER_0_TO_1 2928
+
+// The Office library could not be loaded, for each operation that needs it
+// ("%s" its file name).
+#define IDS_OFFICE_EXCEL_IMPORT_FAILED 2943
+#define IDS_OFFICE_EXCEL_EXPORT_FAILED 2944
+#define IDS_OFFICE_WORD_EXPORT_FAILED 2945
+#define IDS_OFFICE_POWERPOINT_EXPORT_FAILED 2966
+#define IDS_ENTRY_TOO_LONG 2963
+#define IDS_CHOOSE_A_FILE 2964
+#define IDS_MESSAGE_2976 2976
+#define IDS_KEEP_CHANGED_OPTIONS_QUESTION 2978
+#define IDS_TOO_MANY_COLUMNS_FOR_FILE_TYPE 9019
+#define IDS_TOO_MANY_ROWS_FOR_FILE_TYPE 9020
+#define IDS_TOO_MANY_COLUMNS_FOR_OLD_FILE_TYPE 9021
+#define IDS_TOO_MANY_ROWS_FOR_OLD_FILE_TYPE 9022
+#define IDS_FILE_READ_ONLY 9031
+#define IDS_DISK_FULL 9032
+#define IDS_TOO_MANY_REPLICATIONS 20367
+#define IDS_ALERT_TITLE_CHECK_INPUT 20551
+#define IDS_ALERT_TITLE_CHECK_ENTRY 20552
+#define IDS_ALERT_TITLE_NOTE 20553
+#define IDS_WORD_DOCUMENT_NOT_CREATED 21318
+#define IDS_WORD_PAGE_NOT_ADDED 21319
+
+// The reasons a compound file could not be opened.
+#define IDS_STORAGE_FILE_NOT_FOUND 25101
+#define IDS_STORAGE_INVALID_NAME 25102
+#define IDS_STORAGE_LOCKED 25103
+#define IDS_STORAGE_OUT_OF_MEMORY 25104
+#define IDS_STORAGE_ACCESS_DENIED 25105
+#define IDS_STORAGE_TOO_MANY_FILES 25106
+#define IDS_STORAGE_WRITE_PROTECTED 25107
+#define IDS_STORAGE_SHARING_VIOLATION 25108
+#define IDS_STORAGE_NOT_A_DATA_FILE 25109
+
+// The marker of the place of a formula error; the text of compile error
+// n (1..21) is IDS_FORMULA_ERROR_MARKER + n.
+#define IDS_FORMULA_ERROR_MARKER 25151
+#define IDS_FORMULA_NOT_VALID (IDS_FORMULA_ERROR_MARKER + 7)
+
+// The icon buttons' menu, the insert-symbol dialog and the two-list
+// variable picker.
+#define IDS_REMOVE_ICONS 29201
+#define IDS_SYMBOL_TEXT_FONT 150
+#define IDS_PICKER_EMPTY 209
+#define IDS_PICKER_NUMBER_COLUMN 21326
+#define IDS_PICKER_FIRST_COLUMN 21327
+#define IDS_PICKER_SECOND_COLUMN 21328
+#define IDD_INSERT_SYMBOL 3188
+#define IDC_SYMBOL_FONT 8500
+#define IDC_SYMBOL_SCROLL 8501
+#define IDC_SYMBOL_ICON 8565
+#define IDC_SYMBOL_FIRST_CELL 19998
+#define IDC_SYMBOL_SECOND_CELL 19999
+#define IDC_SYMBOL_HELP 3
+#define IDC_PICKER_SOURCE 8510
+#define IDC_PICKER_CHOSEN 8511
+#define IDC_PICKER_MOVE 7433
+#define IDC_PICKER_SWAP 8593
+
+// The save question and the notices of what is not built yet.
+#define IDS_SAVE_NAMED_CHANGES_QUESTION 27006
+#define IDS_NOT_AVAILABLE_YET 29001

@@ -1,0 +1,4 @@
+// The ids of the distribution plots and method comparison: its interface texts,
+// dialog templates and controls, menus and commands, as the resource
+// scripts under lang/ define them and the code loads them by number.
+#pragma once
