@@ -421,6 +421,19 @@ bool ParsedPage::HasLink(const std::u16string& href) const
     return false;
 }
 
+std::string ParsedPage::CellsText() const
+{
+    std::string out;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        out += "table " + std::to_string(t + 1) + "\n";
+        for (const auto& row : tables[t].rows) {
+            for (size_t c = 0; c < row.size(); ++c) out += (c ? " | " : "") + qvtest::Utf8(row[c]);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
 ParsedPage ParsePage(const std::string& html)
 {
     ParsedPage page;

@@ -73,6 +73,9 @@ struct ParsedPage
     // row or its second cell is missing.
     std::u16string ValueOf(const std::u16string& label) const;
     bool HasLink(const std::u16string& href) const;
+    // Every cell of every table in UTF-8, a row a line, cells between
+    // " | ", each table under its number.
+    std::string CellsText() const;
 };
 // Parses HTML text; a page libxml2 cannot read gives no tables.
 ParsedPage ParsePage(const std::string& html);

@@ -74,20 +74,6 @@ std::vector<Line> Lines()
     };
 }
 
-// Every cell of every table of the page, a row a line.
-std::string PageCells(const ParsedPage& page)
-{
-    std::string out;
-    for (size_t t = 0; t < page.tables.size(); ++t) {
-        out += "table " + std::to_string(t + 1) + "\n";
-        for (const auto& row : page.tables[t].rows) {
-            for (size_t c = 0; c < row.size(); ++c) out += (c ? " | " : "") + Utf8(row[c]);
-            out += "\n";
-        }
-    }
-    return out;
-}
-
 size_t ListedCount()
 {
     size_t n = 0;
@@ -139,7 +125,7 @@ TEST_F(SavedAnalysesRoundTrip, EveryKeptReportSurvivesSaveAndReopenAndReRunsFrom
         }
         ASSERT_EQ(ListedCount(), before + 1) << "the report's analysis was not kept";
         kept.push_back({Utf8(std::u16string(WideView(page.item->name).view())), page.item->typeId,
-                        PageCells(page.parsed)});
+                        page.parsed.CellsText()});
         harness().CloseResultsWindows();
     }
 
@@ -174,7 +160,7 @@ TEST_F(SavedAnalysesRoundTrip, EveryKeptReportSurvivesSaveAndReopenAndReRunsFrom
         RunCapture rerun;
         harness().CaptureAction([&] { ASSERT_TRUE(DoubleClickNavigatorItem(node->navigatorEntry)); }, rerun);
         ASSERT_EQ(rerun.pages.size(), 1u) << "the double click re-ran nothing";
-        EXPECT_EQ(PageCells(rerun.pages.back().parsed), first.cells);
+        EXPECT_EQ(rerun.pages.back().parsed.CellsText(), first.cells);
         harness().CloseResultsWindows();
     }
     EXPECT_EQ(found, kept.size());

@@ -76,20 +76,6 @@ std::vector<Line> Lines()
     };
 }
 
-// Every cell of every table of the page, a row a line, cells between " | ".
-std::string PageCells(const ParsedPage& page)
-{
-    std::string out;
-    for (size_t t = 0; t < page.tables.size(); ++t) {
-        out += "table " + std::to_string(t + 1) + "\n";
-        for (const auto& row : page.tables[t].rows) {
-            for (size_t c = 0; c < row.size(); ++c) out += (c ? " | " : "") + Utf8(row[c]);
-            out += "\n";
-        }
-    }
-    return out;
-}
-
 std::string ItemHeading(const SavedAnalysis& item)
 {
     return "== " + std::to_string(item.typeId) + " " + Utf8(std::u16string(WideView(item.name).view())) + "\n";
@@ -147,7 +133,7 @@ TEST_F(SavedAnalysesDocument, WriteTheFixtureWhenAsked)
     for (const SavedAnalysis* item : ListedAnalyses()) {
         const CapturedPage page = Rerun(*item);
         ASSERT_NE(page.window, nullptr) << ItemHeading(*item);
-        pages += ItemHeading(*item) + PageCells(page.parsed);
+        pages += ItemHeading(*item) + page.parsed.CellsText();
         harness().CloseResultsWindows();
     }
     std::ofstream(std::string(folder) + "/saved_analyses_pages.txt", std::ios::binary) << pages;
@@ -182,7 +168,7 @@ TEST_F(SavedAnalysesDocument, EveryAnalysisOfAnEarlierBuildReRunsToItsPage)
         }
         const CapturedPage page = Rerun(*item);
         ASSERT_NE(page.window, nullptr);
-        pages += ItemHeading(*item) + PageCells(page.parsed);
+        pages += ItemHeading(*item) + page.parsed.CellsText();
         // A re-run without its dialog keeps the block it was given.
         EXPECT_EQ(page.blob, block);
         EXPECT_EQ(page.item->id, item->id);
