@@ -5,6 +5,7 @@
 // csv module; files written by other programs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -140,6 +141,34 @@ protected:
         return sheet;
     }
     static bool IsNumber(int32_t column, int32_t row) { return !std::isnan(Value(column, row)); }
+    // What an import of the bytes gives with plain lines split straight
+    // from the bytes (the first) and through the line reader (the second):
+    // the sheet as entered texts and every used cell's code.
+    struct Imported {
+        Sheet sheet;
+        std::vector<std::vector<uint8_t>> codes;
+    };
+    std::array<Imported, 2> ImportBothWays(const std::string& bytes)
+    {
+        std::array<Imported, 2> both;
+        for (int pass = 0; pass < 2; ++pass) {
+            FreeWorksheetStore();
+            InitWorksheetStore();
+            SplitPlainLinesInImports(pass == 0);
+            EXPECT_TRUE(Import(bytes)) << bytes;
+            both[pass].sheet = Cells();
+            for (int32_t r = 0; r <= LastUsedRow; ++r)
+                for (int32_t c = 0; c <= LastUsedColumn; ++c) {
+                    CellRecord record;
+                    ClearCellRecord(record);
+                    std::vector<uint8_t> code;
+                    if (ReadCellRecord(c, r, record, false)) code.assign(record.code, record.code + record.codeLength);
+                    both[pass].codes.push_back(code);
+                }
+        }
+        SplitPlainLinesInImports(true);
+        return both;
+    }
 
     static constexpr UINT kImportVariablesDialog = 3004;
     HMODULE english_ = nullptr;
@@ -325,26 +354,9 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
         RandomNumbers(','),
     };
     for (const std::string& bytes : files) {
-        Sheet sheets[2];
-        std::vector<std::vector<uint8_t>> codes[2];
-        for (int pass = 0; pass < 2; ++pass) {
-            FreeWorksheetStore();
-            InitWorksheetStore();
-            SplitPlainLinesInImports(pass == 0);
-            EXPECT_TRUE(Import(bytes)) << bytes;
-            sheets[pass] = Cells();
-            for (int32_t r = 0; r <= LastUsedRow; ++r)
-                for (int32_t c = 0; c <= LastUsedColumn; ++c) {
-                    CellRecord record;
-                    ClearCellRecord(record);
-                    std::vector<uint8_t> code;
-                    if (ReadCellRecord(c, r, record, false)) code.assign(record.code, record.code + record.codeLength);
-                    codes[pass].push_back(code);
-                }
-        }
-        SplitPlainLinesInImports(true);
-        EXPECT_EQ(sheets[0], sheets[1]) << bytes;
-        EXPECT_EQ(codes[0], codes[1]) << bytes;
+        const auto both = ImportBothWays(bytes);
+        EXPECT_EQ(both[0].sheet, both[1].sheet) << bytes;
+        EXPECT_EQ(both[0].codes, both[1].codes) << bytes;
     }
     EXPECT_EQ(QvPendingDialogAnswers(), 0u);
 }
@@ -374,30 +386,13 @@ TEST_F(TextFile, PlainLinesOfDecimalCommasGiveWhatTheLineReaderGives)
     UseLocale(u',', u'.', u';');
     Type().separator = u';';
     const std::string bytes = RandomNumbers(';', ',') + "1,50;2.5;-0,0\r\n";
-    Sheet sheets[2];
-    std::vector<std::vector<uint8_t>> codes[2];
-    for (int pass = 0; pass < 2; ++pass) {
-        FreeWorksheetStore();
-        InitWorksheetStore();
-        SplitPlainLinesInImports(pass == 0);
-        EXPECT_TRUE(Import(bytes));
-        sheets[pass] = Cells();
-        for (int32_t r = 0; r <= LastUsedRow; ++r)
-            for (int32_t c = 0; c <= LastUsedColumn; ++c) {
-                CellRecord record;
-                ClearCellRecord(record);
-                std::vector<uint8_t> code;
-                if (ReadCellRecord(c, r, record, false)) code.assign(record.code, record.code + record.codeLength);
-                codes[pass].push_back(code);
-            }
-    }
-    SplitPlainLinesInImports(true);
+    const auto both = ImportBothWays(bytes);
     Type().separator = 0;
     UseLocale(u'.', u',', u',');
-    EXPECT_EQ(sheets[0], sheets[1]);
-    EXPECT_EQ(codes[0], codes[1]);
+    EXPECT_EQ(both[0].sheet, both[1].sheet);
+    EXPECT_EQ(both[0].codes, both[1].codes);
     size_t numbers = 0;
-    for (const auto& code : codes[0]) numbers += !code.empty() && code[0] == kNumberConstant;
+    for (const auto& code : both[0].codes) numbers += !code.empty() && code[0] == kNumberConstant;
     EXPECT_GT(numbers, 1000u);
 }
 
