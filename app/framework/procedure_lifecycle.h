@@ -3,7 +3,7 @@
 //
 // Run (menu command or script line):
 //  1. a zeroed parameter record (none, after the out-of-memory message,
-//     when memory ran out), the spec's prepare step, then every remembered
+//     when memory ran out), the descriptor's prepare step, then every remembered
 //     setting the table names;
 //  2. the script road takes the table's script arguments (when the record
 //     of script arguments exists; a script line opens no dialog); the menu
@@ -11,7 +11,7 @@
 //     back; Cancel ends the run;
 //  3. compute; when it answers true, the saved item (none when memory ran
 //     out: the result shows all the same) and the report: BeginReport with
-//     the spec's ids, the report body, EndReport with the spec's width and
+//     the descriptor's ids, the report body, EndReport with the descriptor's width and
 //     files; the item goes with the page;
 //  4. the record is freed and the arrow cursor restored.
 //
@@ -36,7 +36,7 @@
 // The menu road (fromScript false) or the script road; variant is the
 // command's (the paired form of a test, a kind).
 void RunProcedure(const ProcedureSpec& spec, bool fromScript, int32_t variant = 0);
-// The re-run of a saved analysis of the spec's type: the window of its
+// The re-run of a saved analysis of the descriptor's type: the window of its
 // page, or none.
 HWND RerunProcedure(const ProcedureSpec& spec, SavedAnalysis*& item, bool withDialog);
 
@@ -56,7 +56,7 @@ bool AskProcedureSettings(const ProcedureSpec& spec, void* record, bool ofItem);
 // are not written) and the item's name.
 void StoreProcedureSettings(const ProcedureSpec& spec, WideSpan name, uint8_t* block, uint32_t blockSize,
                             const void* record);
-// The table's members from the item's block, then the spec's after-load
+// The table's members from the item's block, then the descriptor's after-load
 // step.
 void LoadProcedureSettings(const ProcedureSpec& spec, SavedAnalysis& item, void* record);
 // The saved item of a result: a new id, the block stored, the name; none
@@ -79,11 +79,11 @@ struct ProcedureRunOutcome
     HWND window = nullptr;
 };
 const ProcedureRunOutcome& LastProcedureRun();
-// Begins the outcome of a run of the spec (for the entries that take their
+// Begins the outcome of a run of the descriptor (for the entries that take their
 // own way in).
 void BeginProcedureOutcome(const ProcedureSpec& spec);
 void SetProcedureOutcomeWindow(HWND window);
-// Whether the last run was one of the spec and confirmed its dialog.
+// Whether the last run was one of the descriptor and confirmed its dialog.
 bool LastProcedureDialogConfirmed(const ProcedureSpec& spec);
-// The window of the last run when it was one of the spec, else none.
+// The window of the last run when it was one of the descriptor, else none.
 HWND LastProcedureWindow(const ProcedureSpec& spec);

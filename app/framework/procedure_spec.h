@@ -50,7 +50,7 @@ enum class ProcedureDialog : uint8_t {
     None,        // no dialog: the procedure runs at once
     Variables,   // the variables dialog (RunVariablesDialog) of the kind
     OneVariable, // the one-variable dialog (RunOneVariableDialog) of the kind
-    Own,         // a dialog of the module's own (the spec's ask step)
+    Own,         // a dialog of the module's own (the descriptor's ask step)
 };
 
 // The named places of the shared dialogs' entries. The variables dialog has

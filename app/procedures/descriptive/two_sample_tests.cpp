@@ -204,7 +204,7 @@ void HandleTwoSampleCommand(HWND dialog, int32_t command, int32_t notification)
 
 void* ModuleRecord() { return g_record; }
 
-// The kind the spec runs, and the t-tests' level of confidence until the
+// The kind the descriptor runs, and the t-tests' level of confidence until the
 // dialog or the stored block gives another.
 template <TwoSampleTestKind Kind>
 void StartRecord(TwoSampleTestRecord& r, ProcedureRoad, int32_t)
