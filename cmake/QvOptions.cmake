@@ -36,6 +36,13 @@ option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 option(QV_FUZZ "Build the fuzz targets with libFuzzer (needs clang)" OFF)
 option(QV_WERROR "Treat warnings as errors" OFF)
 option(QV_TEST_PCH "Precompile the headers that every test program reads" ON)
+option(QV_TIME_STEPS "Log the time of every compile and link step (scripts/ci-phases reads it)" OFF)
+
+if(QV_TIME_STEPS)
+  set(qv_step_log ${CMAKE_BINARY_DIR}/step-times.tsv)
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_COMPILE "${CMAKE_CURRENT_LIST_DIR}/../scripts/time-step ${qv_step_log} compile")
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_CURRENT_LIST_DIR}/../scripts/time-step ${qv_step_log} link")
+endif()
 
 # Symbols are hidden unless a header marks them for export.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
