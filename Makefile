@@ -34,9 +34,17 @@ run: build
 	$(BUILD)/bin/quorvel
 
 # check and asan-check run the tests of a tree as it stands; test and asan
-# build it first.
+# build it first. The tests share the machine out in two kinds of slot: a
+# core for each test that computes, and as many again for the display tests
+# (labelled display), which spend nearly all their time waiting on their
+# private X server.
+TEST_SLOTS = {"version":{"major":1,"minor":0},"local":[{"cpu":[{"id":"0","slots":$(JOBS)}],"display":[{"id":"0","slots":$(JOBS)}]}]}
+run_tests = printf '%s\n' '$(TEST_SLOTS)' >$(1)/test-slots.json && \
+	ctest --test-dir $(1) -j $$(( 2 * $(JOBS) )) --resource-spec-file $(abspath $(1))/test-slots.json \
+	  --output-on-failure
+
 check:
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	$(call run_tests,$(BUILD))
 
 test: test-deps build
 	@$(MAKE) --no-print-directory check
@@ -56,8 +64,8 @@ asan-build: asan-configure
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 asan-check:
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+	export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 && \
+	  $(call run_tests,$(ASAN_BUILD))
 
 asan: asan-build
 	@$(MAKE) --no-print-directory asan-check
