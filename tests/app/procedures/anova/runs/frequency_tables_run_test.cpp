@@ -336,7 +336,12 @@ TEST_F(FrequencyTableRuns, TheSpansOfATwoByTwoTableAndTheirScript)
                           "{document.getElementById(\"perc\"+i).style.cssText=v;i=i+1;}}</script> "));
     EXPECT_TRUE(Has(page, "<input type='checkbox' id='slpercentages' value='percentages' "
                           "onclick='showpercentages()'>Show all percentages"));
-    EXPECT_TRUE(page.parsed.HasLink(u"cmd:FREQUENCYCHART"));
+    // The frequency chart is not built yet: its link says so.
+    ASSERT_TRUE(page.parsed.HasLink(u"cmd:FREQUENCYCHART"));
+    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:FREQUENCYCHART");
+    QvClearDialogAnswers();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"not"), std::u16string::npos) << Utf8(boxes[0]);
 }
 
 // --- the roads in ---
@@ -386,6 +391,53 @@ TEST_F(FrequencyTableRuns, FromTheMenuAndReRunFromItsBlock)
     EXPECT_FALSE(harness().Rerun(item, blob, false, unknown));
     EXPECT_TRUE(unknown.pages.empty());
     EXPECT_TRUE(unknown.messageBoxes.empty());
+}
+
+// The block of each mode at its offsets; every descriptor passes the
+// lifecycle's check.
+TEST_F(FrequencyTableRuns, EachModeStoresItsBlockAtItsOffsets)
+{
+    const struct {
+        int32_t mode;
+        int32_t kind;
+        bool kappaWeighted;
+        int32_t kappaWeights;
+        bool risk, odds, nnt;
+        uint8_t flags[3];
+        int32_t weights;
+    } cases[] = {
+        {kChiSquaredMode, 10, true, 1, true, true, true, {0, 0, 0}, 0},
+        {kKappaMode, 20, true, 1, false, false, false, {1, 0, 0}, 1},
+        {kFisherMode, 23, true, 1, true, true, true, {0, 0, 0}, 0},
+        {kMcNemarMode, 24, false, 0, false, false, false, {0, 0, 0}, 0},
+        {kRelativeRiskMode, 49, true, 1, true, false, true, {1, 0, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_TRUE(CheckProcedureSpec(kFrequencyTableSpecs[c.mode - 1], "frequency table").empty());
+        Record r(c.mode, u"First", u"Second");
+        CopyString(r.p->filter, WideView(u"F>1"));
+        r.p->kappaWeighted = c.kappaWeighted;
+        r.p->kappaWeights = c.kappaWeights;
+        r.p->showRelativeRisk = c.risk;
+        r.p->showOddsRatio = c.odds;
+        r.p->showNumberNeededToTreat = c.nnt;
+        std::vector<uint8_t> blob(33112, 0);
+        WCHAR name[256] = {};
+        StoreFrequencyTableParameters(WideSpan(name), blob.data(), *r.p);
+        EXPECT_EQ(std::memcmp(&blob[0], u"First", 12), 0);
+        EXPECT_EQ(std::memcmp(&blob[528], u"Second", 14), 0);
+        EXPECT_EQ(std::memcmp(&blob[1056], u"F>1", 8), 0);
+        EXPECT_EQ(BlobInt32(blob, 33048), c.mode);
+        EXPECT_EQ(BlobInt32(blob, 33052), c.kind);
+        EXPECT_EQ(BlobInt32(blob, 33056), c.weights);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(blob[33092 + k], c.flags[k]) << k;
+        EXPECT_EQ(std::u16string(name).substr(0, 14), u"First - Second");
+        // Nothing else is written.
+        size_t written = 0;
+        for (uint8_t b : blob) written += b != 0;
+        EXPECT_LE(written, 5u + 6u + 3u + 4u + 3u);
+    }
 }
 
 // The other four procedures have no report body yet: their commands,
