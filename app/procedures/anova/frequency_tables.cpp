@@ -521,7 +521,8 @@ void WriteFrequencyTableReport(FrequencyTableParameters& p)
     ApplyValueLabelsToCategories(WideView(p.rowVariable), p.rowCategories, kFrequencyRowLimit, p.rowCount);
     ApplyValueLabelsToCategories(WideView(p.columnVariable), p.columnCategories, kFrequencyColumnLimit,
                                  p.columnCount);
-    // A stop while sorting ends the page after its header rows.
+    // A stop while sorting ends the page here; the report writer shows no
+    // page that Esc stopped.
     if (!SortFrequencyCategories(p, false) || !SortFrequencyCategories(p, true)) return;
 
     if (p.twoVariables)

@@ -687,4 +687,31 @@ TEST_F(FrequencyTableRuns, EscWhileReadingShowsNothing)
     ASSERT_NO_FATAL_FAILURE(ExpectEscBeforeTheEntryStopsIt(u"CHI2TEST", XY()));
 }
 
+// The polls come once every 4,096 steps of the run, one a row read and
+// one an exchange of the sort: with 4,094 rows the first falls in the sort
+// of the categories. Esc there stops the page as well: a report stopped by
+// Esc is never shown.
+TEST_F(FrequencyTableRuns, EscWhileSortingShowsNothing)
+{
+    std::vector<double> x(4094), y(4094);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = 1 + i % 2;
+        y[i] = 1 + (i / 2) % 2;
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    ASSERT_EQ(harness().CountLinePolls(u"CHI2TEST", XY()), 1);
+    harness().CloseResultsWindows();
+    // Two rows fewer read without a poll: it is the sort's.
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", std::vector<double>(x.begin(), x.end() - 2)),
+                                          NumberColumn(u"Y", std::vector<double>(y.begin(), y.end() - 2))}));
+    ASSERT_EQ(harness().CountLinePolls(u"CHI2TEST", XY()), 0);
+    harness().CloseResultsWindows();
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    RunCapture run;
+    int32_t after = 0;
+    harness().RunLineWithEscAtPoll(u"CHI2TEST", XY(), 1, run, after);
+    EXPECT_TRUE(run.pages.empty());
+    EXPECT_EQ(after, 0);
+}
+
 } // namespace
