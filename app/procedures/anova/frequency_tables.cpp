@@ -1,6 +1,7 @@
 #include "app/procedures/anova/frequency_tables.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,6 +122,21 @@ bool ReadCaseValue(RowBlockReader& reader, uint32_t i, double& value, WCHAR* tex
     text[kNameLength] = 0;
     TrimBlanks(WideSpan(text, kNameCapacity));
     return text[0] != 0;
+}
+
+// The numbers of a list's categories side by side, NaN for a text (which no
+// number equals), so that a case's number is found in one pass over
+// contiguous memory; a category not found still goes through
+// FindOrAddCategory, which makes it.
+int32_t FindOrAddCounted(CategoryEntry** list, int32_t capacity, double* numbers, bool isNumber, WideView text,
+                         double value, int32_t& count)
+{
+    if (isNumber)
+        for (int32_t k = 1; k <= count; ++k)
+            if (numbers[k] == value) return k;
+    const int32_t at = frequency_tables::FindOrAddCategory(list, capacity, isNumber, text, value, count);
+    if (at >= 1 && at <= capacity) numbers[at] = list[at]->text ? std::nan("") : list[at]->value;
+    return at;
 }
 
 // Looks each category of one list up in (or adds it to) the other list.
@@ -429,6 +445,7 @@ bool ComputeFrequencyTable(FrequencyTableParameters& p)
     p.columnCount = p.twoVariables ? 0 : 1;
 
     if (compiled) {
+        double rowNumbers[kFrequencyRowLimit + 1], columnNumbers[kFrequencyColumnLimit + 1];
         RowBlockReader rows, columns, filter;
         rows.Start(p.rowCodeLength, p.rowCode, kFormulaCodeCapacity);
         if (p.twoVariables) columns.Start(p.columnCodeLength, p.columnCode, kFormulaCodeCapacity);
@@ -448,14 +465,12 @@ bool ComputeFrequencyTable(FrequencyTableParameters& p)
                 if (p.twoVariables)
                     p.columnUsable = ReadCaseValue(columns, i, p.secondValue, p.columnText, p.columnNumeric);
                 if (!p.rowUsable || !p.columnUsable) continue;
-                const int32_t r = frequency_tables::FindOrAddCategory(p.rowCategories, kFrequencyRowLimit,
-                                                                      p.rowNumeric, WideView(p.rowText),
-                                                                      p.firstValue, p.rowCount);
+                const int32_t r = FindOrAddCounted(p.rowCategories, kFrequencyRowLimit, rowNumbers, p.rowNumeric,
+                                                   WideView(p.rowText), p.firstValue, p.rowCount);
                 int32_t c = 1;
                 if (r > 0 && r <= kFrequencyRowLimit && p.twoVariables)
-                    c = frequency_tables::FindOrAddCategory(p.columnCategories, kFrequencyColumnLimit,
-                                                            p.columnNumeric, WideView(p.columnText), p.secondValue,
-                                                            p.columnCount);
+                    c = FindOrAddCounted(p.columnCategories, kFrequencyColumnLimit, columnNumbers, p.columnNumeric,
+                                         WideView(p.columnText), p.secondValue, p.columnCount);
                 if (r < 0 || c < 0) {
                     ShowOutOfMemoryError(nullptr);
                     return false;
