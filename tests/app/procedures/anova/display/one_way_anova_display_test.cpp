@@ -1,7 +1,6 @@
 // The One-way analysis of variance in its results window on a real X
-// server (run under Xvfb) with WebKit: the menu command run with its dialog
-// answered (Tukey-Kramer, the Shapiro-Wilk test of the residuals), the
-// page shown in the program's frame as a user sees it and its picture kept
+// server (run under Xvfb) with WebKit: a script line (Tukey-Kramer, the
+// Shapiro-Wilk test of the residuals), the page shown in the program's frame as a user sees it and its picture kept
 // for a look by eye (QV_SCREENSHOT_DIR, else the test's folder). Nothing
 // compares pixels; a picture must only show the page drawn.
 #include <string>
@@ -12,8 +11,6 @@
 #include "app/shell/frame_window.h"
 #include "app/shell/options_area.h"
 #include "common/test_folder.h"
-#include "lang/descriptive_ids.h"
-#include "lang/framework_ids.h"
 #include "platform/browser_testing.h"
 #include "platform/host.h"
 #include "platform/user.h"
@@ -32,17 +29,17 @@ TEST(OneWayAnovaOnDisplay, TukeyKramerComparisonsAndTheNormalityOfResiduals)
     Harness harness;
     if (!harness.Start()) GTEST_SKIP() << "the program did not start";
     ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
-    Options.NormalityTest = 4;
     const std::vector<double> g = {10, 2, 7, 1.5, 10, 2, 7, 1.5, 10, 2, 7, 1.5, 10, 2, 7, 1.5, 10, 2, 7, 10, 7, 7};
     const std::vector<double> y = {11.75, 14.2, 12.8, 15.6, 13.05, 15.1, 13.9, 14.8, 11.45, 13.8, 13.1,
                                    16.4,  12.55, 14.9, 12.5, 15.5, 12.65, 15.3, 14.0, 11.85, 13.3, 12.9};
     ASSERT_TRUE(harness.BuildWorksheet({NumberColumn(u"Dose", g), NumberColumn(u"Response", y)}));
     RunCapture capture;
-    harness.RunMenuCommand(ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE, IDD_VARS_ANOVA, capture, [](HWND dialog) {
-        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Response");
-        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"Dose");
-        SendDlgItemMessageW(dialog, IDC_VARS_CHOICE_LIST, CB_SETCURSEL, 1, 0);
-    });
+    ASSERT_TRUE(harness.RunLine(u"ANOVA",
+                                {{u"VARIABLE", u"Response"},
+                                 {u"FACTOR", u"Dose"},
+                                 {u"ANOVAPOSTHOCTEST", u"TUKEYKRAMER"},
+                                 {u"NORMALITYTEST", u"SHAPIROWILK"}},
+                                capture));
     ASSERT_NE(capture.LastPage(), nullptr);
     HWND window = capture.LastPage()->window;
     ASSERT_TRUE(window);
