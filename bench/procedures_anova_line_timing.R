@@ -19,8 +19,9 @@ time("10 groups: anova, Levene, Tukey, D'Agostino", {
   fit <- lm(y ~ g); anova(fit); leveneTest(y ~ g, center = mean); TukeyHSD(aov(y ~ g)); dagostino(residuals(fit))
 })
 n <- 100000
-y <- ((1:n) * 7919) %% 1000003 / 7
-g <- factor((1:n) %% 50000)
+r <- ((1:n) * 7919) %% 1000003
+y <- r / 7
+g <- factor(r %% 50000)
 oneway <- function(y, g) {
   m <- ave(y, g); k <- nlevels(g); n <- length(y)
   ssw <- sum((y - m)^2); ssb <- sum((m - mean(y))^2)
