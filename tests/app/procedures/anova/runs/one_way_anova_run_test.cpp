@@ -367,7 +367,14 @@ TEST_F(OneWayAnovaRun, FromTheMenuTheRememberedSettingsShowInTheNextDialog)
 {
     ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
     RunCapture menu;
-    harness().RunMenuCommand(ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE, IDD_VARS_ANOVA, menu, [](HWND dialog) {
+    std::vector<std::u16string> methods;
+    harness().RunMenuCommand(ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE, IDD_VARS_ANOVA, menu, [&](HWND dialog) {
+        // The list names the methods in the order of their codes.
+        for (int32_t i = 0; i < 3; ++i) {
+            WCHAR text[64] = {};
+            SendDlgItemMessageW(dialog, IDC_VARS_CHOICE_LIST, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            methods.push_back(text);
+        }
         SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Y");
         SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"G");
         SendDlgItemMessageW(dialog, IDC_VARS_CHOICE_LIST, CB_SETCURSEL, 1, 0); // Tukey-Kramer
@@ -375,6 +382,7 @@ TEST_F(OneWayAnovaRun, FromTheMenuTheRememberedSettingsShowInTheNextDialog)
     ReadMissedPages(menu);
     ASSERT_NE(menu.LastPage(), nullptr);
     const CapturedPage& page = *menu.LastPage();
+    EXPECT_EQ(methods, (std::vector<std::u16string>{u"Student-Newman-Keuls", u"Tukey-Kramer", u"Scheff\u00e9"}));
     EXPECT_TRUE(Has(page, "Tukey-Kramer"));
     EXPECT_EQ(Options.AnovaValue, 1u);
     EXPECT_TRUE(LastOneWayAnovaDialogConfirmed());
