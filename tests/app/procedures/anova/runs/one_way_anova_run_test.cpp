@@ -165,6 +165,53 @@ TEST_F(OneWayAnovaRun, TheTablesOfSheetAEqualR)
     EXPECT_EQ(std::u16string(page.item->name), u"Y - G");
 }
 
+// The values the computation leaves in the record, at 1e-10 relative (the
+// sum of squares between groups relative to the total).
+TEST_F(OneWayAnovaRun, TheRecordHoldsRsValues)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
+    OneWayAnovaParameters p;
+    std::memset(&p, 0, sizeof p);
+    std::memcpy(p.dataVariable, u"Y", 4);
+    std::memcpy(p.factor, u"G", 4);
+    p.alpha = 0.05;
+    p.postHocMethod = 1;
+    ASSERT_TRUE(ComputeOneWayAnova(p));
+    EndLongOperation();
+    const auto near = [](double x, double r, double scale) { EXPECT_NEAR(x, r, 1e-10 * std::fabs(scale)); };
+    // anova(lm(y ~ factor(g))), sum((y - mean(y))^2), sigma(fit)
+    near(p.ssTotal, 40.24499999999999, 40.24499999999999);
+    near(p.ssBetween, 33.523595238095247, 40.24499999999999);
+    near(p.ssWithin, 6.721404761904779, 6.721404761904779);
+    near(p.msBetween, 11.174531746031748, 11.174531746031748);
+    near(p.msWithin, 0.37341137566137661, 0.37341137566137661);
+    near(p.f, 29.92552577231935, 29.92552577231935);
+    near(p.p, 3.283785322924917e-07, 3.283785322924917e-07);
+    near(p.residualSd, 0.61107395269425169, 0.61107395269425169);
+    // car::leveneTest(y ~ factor(g), center = mean)
+    near(p.leveneF, 0.19397810163178159, 0.19397810163178159);
+    near(p.leveneP, 0.89912054337329106, 0.89912054337329106);
+    EXPECT_EQ(p.k, 4);
+    EXPECT_EQ(p.n, 22);
+    // tapply(y, g, mean / length / sd) by the order of first appearance:
+    // 10, 2, 7, 1.5.
+    const struct {
+        double key, mean, sd;
+        int32_t count;
+    } groups[] = {{10, 12.216666666666667, 0.62182527020592149, 6},
+                  {2, 14.66, 0.63482280992415518, 5},
+                  {7, 13.214285714285715, 0.56103645582252915, 7},
+                  {1.5, 15.574999999999999, 0.65510813356778397, 4}};
+    for (int32_t g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(p.groups[g].key, groups[g].key);
+        EXPECT_EQ(p.groups[g].count, groups[g].count);
+        near(p.groups[g].mean, groups[g].mean, groups[g].mean);
+        near(std::sqrt(p.groups[g].ss / (p.groups[g].count - 1)), groups[g].sd, groups[g].sd);
+    }
+    FreeOneWayAnovaRecords(p);
+}
+
 // Each method's comparison column against R: TukeyHSD(aov(y ~ factor(g)),
 // conf.level = 1 - alpha) with p adj < alpha; Student-Newman-Keuls with
 // qtukey(1 - alpha, r, n - k) for each pair's span r; Scheffe with
