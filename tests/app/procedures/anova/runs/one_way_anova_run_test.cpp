@@ -399,6 +399,18 @@ TEST_F(OneWayAnovaRun, EdgeCases)
     }
 }
 
+// A data variable or factor of blanks alone: no page at all.
+TEST_F(OneWayAnovaRun, AnEmptyVariableOrFactorGivesNoPage)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
+    for (const std::vector<Parameter>& line : {std::vector<Parameter>{{u"VARIABLE", u" "}, {u"FACTOR", u"G"}},
+                                               std::vector<Parameter>{{u"VARIABLE", u"Y"}, {u"FACTOR", u" "}}}) {
+        RunIntoCapture(u"ANOVA", line);
+        EXPECT_TRUE(capture.pages.empty());
+        EXPECT_TRUE(capture.messageBoxes.empty());
+    }
+}
+
 TEST_F(OneWayAnovaRun, TheLogOfAValueBelowOneNamesItsRow)
 {
     ASSERT_TRUE(harness().BuildWorksheet(
