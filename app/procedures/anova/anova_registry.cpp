@@ -1,6 +1,7 @@
 #include "app/procedures/anova/anova_registry.h"
 
 #include "app/procedures/anova/frequency_tables.h"
+#include "app/procedures/anova/one_way_anova.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 // frequency-table procedures get their rows with their report bodies; the
 // registrar files the re-run of all five types already.
 constexpr ProcedureRegistryRow kRows[] = {
+    {"RunOneWayAnova", ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE, 0, u"ANOVA", "RegisterOneWayAnova",
+     RegisterOneWayAnova, FromScriptEntry<RunOneWayAnova>, 0, nullptr, &kOneWayAnovaSpec},
     {"RunChiSquaredTest", ID_STATISTICS_CHI_SQUARED_TEST, 0, u"CHI2TEST", "RegisterFrequencyTableTests",
      RegisterFrequencyTableTests, FromScriptEntry<RunChiSquaredTest>, 0, nullptr, &kFrequencyTableSpecs[0]},
 };

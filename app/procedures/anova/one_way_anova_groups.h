@@ -1,0 +1,26 @@
+// The groups table of the One-way analysis of variance and its post-hoc
+// comparisons: the groups in the order of their keys with counts, means
+// and SDs and, when the F-test's P is below 1.1 x alpha, a column listing
+// for each group the groups whose means differ from its own by
+// Student-Newman-Keuls (the studentized range of the span of the pair in
+// the order of the means, no step-down), Tukey-Kramer (the range of all k
+// means) or Scheffe (the F of k - 1 and n - k degrees of freedom). Each
+// pair is tested by itself, from both sides.
+#pragma once
+
+#include "app/procedures/anova/one_way_anova.h"
+
+// Numbers the groups by mean (rank 1 the largest; of equal means the one
+// first in the group list) and then by key (position 1 the smallest:
+// numerically when every key is a number, else by the labels ignoring case
+// with weekday and month names in calendar order; of keys that compare
+// equal the one ranked better), and leaves the group list in key order.
+// The order is the one repeated picking of the first best group gives, had
+// in O(k log k) (labels that mix calendar names with other words, whose
+// comparison is no order, are picked one by one). False on Esc, the
+// numbers then partly set.
+bool OrderOneWayAnovaGroups(OneWayAnovaParameters& params);
+
+// The method heading (when comparisons are made), the groups table and its
+// footnote, into the page begun; on Esc the table ends where it stands.
+void WriteOneWayAnovaGroups(OneWayAnovaParameters& params, bool fTestComputed);
