@@ -490,12 +490,12 @@ bool NumberCellWriter::TakesText(int32_t row) const
 }
 
 // The node PutCellCode makes of the text constant, written straight; the
-// document is marked once a cell is stored.
+// document is marked once a cell is stored. A text constant holds no
+// reference for the formula index to know of.
 bool NumberCellWriter::PutText(int32_t row, WideView text)
 {
     CellNode** slot = SlotOf(row);
     if (!Place(row, slot, NewTextConstantNode(AttributesFor(row, slot), text))) return false;
-    NoteCellPlaced(column_, row);
     MarkModified();
     return true;
 }
