@@ -531,17 +531,22 @@ TEST_F(Cells, ARunOverAPageNotMadeReadsEmptyRowsAndRunsOutsideTheSheetAreRefused
 // of earlier content, across the end of a slot block and of a page, in a
 // text column, in the row of names and outside the sheet; and where memory
 // runs out, it stops at the same row with the same cells.
+// What the writers meet in the rows they write.
+const RunCase kEarlierContents[] = {
+    {Put::Number, 1.5, 2, kAttrBold, u"", u"", false},
+    {Put::Nothing, 0, 0, 0, u"", u"", false},
+    {Put::Text, 0, 0, 0, u"abc", u"", false},
+    {Put::Formula, 0, 0, 0, u"=2*3", u"", false},
+    {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"", false},
+    {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"", false},
+    {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"", false},
+    // A formula with a reference, the same code in every column.
+    {Put::Formula, 0, 0, 0, u"=$A$1+1", u"", false},
+};
+
 TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
 {
-    const RunCase before[] = {
-        {Put::Number, 1.5, 2, kAttrBold, u"", u"", false},
-        {Put::Nothing, 0, 0, 0, u"", u"", false},
-        {Put::Text, 0, 0, 0, u"abc", u"", false},
-        {Put::Formula, 0, 0, 0, u"=2*3", u"", false},
-        {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"", false},
-        {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"", false},
-        {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"", false},
-    };
+    const auto& before = kEarlierContents;
     const double values[] = {0.25, 1e-9, -3.5, 0.1 + 0.2, 1e20, 0.0, -0.0, kMissingReal, 123456.7891234, 2e-12};
     const int32_t starts[] = {0, 60, kPageRows - 5, kLastRow - 3};
     for (const bool textColumn : {false, true}) {
@@ -624,17 +629,7 @@ TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
 // the nodes or the slots runs out, they stop at the same row.
 TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
 {
-    const RunCase before[] = {
-        {Put::Number, 1.5, 2, kAttrBold, u"", u"", false},
-        {Put::Nothing, 0, 0, 0, u"", u"", false},
-        {Put::Text, 0, 0, 0, u"abc", u"", false},
-        {Put::Formula, 0, 0, 0, u"=2*3", u"", false},
-        {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"", false},
-        {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"", false},
-        {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"", false},
-        // The same code in both columns.
-        {Put::Formula, 0, 0, 0, u"=$A$1+1", u"", false},
-    };
+    const auto& before = kEarlierContents;
     const double values[] = {0.25, 1e-9, -3.5, 0.1 + 0.2, 1e20, 0.0, -0.0, kMissingReal, 123456.7891234, 2e-12};
     std::vector<std::vector<uint8_t>> codes;
     for (const char16_t* text : {u"12.50", u"=A1+B1*2", u"'word"}) {
