@@ -335,6 +335,8 @@ uint8_t EvaluateFormulaCell(bool display, bool outermost, int32_t column, int32_
 
 namespace {
 
+bool gFromNodes = true;
+
 // RecalculateFormulaCell of a cell below row 0 read from its node where
 // that gives the same: a number cell, a formula cell whose number result is
 // current, and a formula cell computed on the straight-line road, its
@@ -385,7 +387,7 @@ bool RecalculateFormulaCell(bool outermost, int32_t column, int32_t row, double&
     VmResultKind = kVmText;
     value = 0.0;
     bool answered = false;
-    if (RecalculateFromNode(column, row, value, answered)) return answered;
+    if (gFromNodes && RecalculateFromNode(column, row, value, answered)) return answered;
     value = 0.0;
     VmResultKind = kVmText;
     if (IsCellExcluded(column, row)) return false;
@@ -405,6 +407,8 @@ bool RecalculateFormulaCell(bool outermost, int32_t column, int32_t row, double&
     VmResultKind = kind;
     return kind == kVmNumber && !excluded;
 }
+
+void ReadRecalculatedCellsFromNodes(bool fromNodes) { gFromNodes = fromNodes; }
 
 void RecalculateSpreadsheet()
 {
