@@ -1075,12 +1075,28 @@ uint32_t PlaceCellNodes(int32_t column, int32_t firstRow, uint32_t count, CellNo
         slots = CellSlot(column, firstRow);
     }
     uint32_t placed = 0;
-    bool formula = false;
-    for (; placed < count; ++placed) {
+    while (placed < count) {
+        const bool made = slots[placed] == nullptr;
         if (!ReplaceCellNode(column, firstRow + static_cast<int32_t>(placed), &slots[placed], nodes[placed])) break;
-        formula = formula || MayHoldReferences(nodes[placed]);
+        ++placed;
+        if (!made || gChangeSet.depth == 0) continue;
+        // The empty slots that follow lengthen the run of made cells that
+        // the change just kept, where that run comes down this column to
+        // this row, as each cell's own change would.
+        CellChange& last = gChangeSet.changes[gChangeSet.count - 1];
+        if (last.column != column || last.row + static_cast<int32_t>(last.count) != firstRow + static_cast<int32_t>(placed) ||
+            (last.kind != ChangeKind::Created && last.kind != ChangeKind::CreatedDown))
+            continue;
+        uint32_t end = placed;
+        while (end < count && slots[end] == nullptr) ++end;
+        if (end == placed) continue;
+        last.kind = ChangeKind::CreatedDown;
+        last.count += end - placed;
+        for (; placed < end; ++placed) slots[placed] = nodes[placed];
     }
     if (placed == 0) return 0;
+    bool formula = false;
+    for (uint32_t k = 0; k < placed && !formula; ++k) formula = MayHoldReferences(nodes[k]);
     if (formula) gColumns[column]->formulaPages |= static_cast<uint16_t>(1u << (firstRow >> 16));
     RaiseUsedExtent(column, firstRow + static_cast<int32_t>(placed) - 1);
     return placed;
