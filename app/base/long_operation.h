@@ -53,6 +53,14 @@ void InitLongOperationModule();
 uint64_t LongOperationPollCount();
 void PressEscAtPoll(uint64_t poll);
 
+// Whether the next PollThrottleStep polls: a loop that keeps rows back to
+// store them at once stores those it holds first, so that what the poll
+// serves finds them stored as a loop of single rows would have left them.
+inline bool PollThrottleStepPolls()
+{
+    return (LongOperation.PollThrottle[0] >> 63) != 0 && (LongOperation.PollThrottle[1] >> 63) != 0;
+}
+
 // One step of a polling loop: true when the loop must stop (Esc). Polls
 // once every 4,096 steps of the operation.
 inline bool PollThrottleStep()

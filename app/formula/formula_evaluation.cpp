@@ -437,6 +437,24 @@ void SettleStraightLineEntry(int32_t column, int32_t row)
     VmResultComplex = {0.0, 0.0};
 }
 
+bool RunStraightLineCell(int32_t column, int32_t row, const uint8_t* code, uint32_t capacity, uint16_t length,
+                         double& number)
+{
+    if (gRunning > 0 || gSettling || code == nullptr || length == 0 || length > capacity) return false;
+    const uint8_t first = code[0];
+    if (first == fc::kEmpty || first == fc::kLiteralText || first == fc::kOldLiteralText8) return false;
+    const auto type = GetFormulaSheetServices().GetColumnType;
+    if (column >= 0 && type != nullptr && type(column) == kColumnTypeText) return false;
+    const NumericProgram& program = NumericProgramFor(code, capacity, length);
+    double value = 0.0;
+    if (!program.usable || !RunNumericProgram(program, column, row, value)) return false;
+    // The entry of an outermost evaluation, and what the straight-line
+    // road of ExecuteFormulaCode leaves.
+    SettleStraightLineEntry(column, row);
+    number = value;
+    return true;
+}
+
 void RowBlockReader::EnterRow(int32_t row)
 {
     SettleStraightLineEntry(-1, row);

@@ -93,6 +93,13 @@ constexpr uint32_t kRowBlockSize = 256;
 // the row in a block: the stack empty, the cell the one in evaluation, the
 // result slots as a number result leaves them.
 void SettleStraightLineEntry(int32_t column, int32_t row);
+// An outermost evaluation of a cell's code (no evaluation running or
+// settling) on the straight-line road: true with the number, and the
+// evaluation state as the machine's run of the code under its evaluation
+// entry leaves it; false, with nothing changed, where the road does not
+// take the code (the caller then runs the cell as ever).
+bool RunStraightLineCell(int32_t column, int32_t row, const uint8_t* code, uint32_t capacity, uint16_t length,
+                         double& number);
 
 // --- the frame of an entry, for the worksheet's cell entry points --------
 

@@ -2,6 +2,7 @@
 
 #include "app/base/code_page.h"
 #include "app/base/messages.h"
+#include "app/base/number_format.h"
 #include "app/base/number_parse.h"
 #include "app/document/document_save.h"
 #include "app/document/variables_list.h"
@@ -457,6 +458,27 @@ bool CommitImportStage(ImportStage*& stage, WideView sourcePath, ImportDirectPas
     return true;
 }
 
+namespace {
+
+// Whether the number parser could read the text as a number at all: it
+// reads nothing but blanks, signs, digits, the decimal symbol and an
+// exponent's letter (or a digit or minus sign of the forms it takes for
+// those), so a text with any other unit is a text without asking it.
+bool MayReadAsNumber(const WCHAR* units, uint32_t length)
+{
+    const WCHAR decimal = NumberFormat.DecimalSymbol;
+    for (uint32_t i = 0; i < length; ++i) {
+        const WCHAR c = units[i];
+        if ((c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u'+' || c == u'E' || c == u'e' ||
+            c == decimal || c >= 0x80)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool EnterImportedText(int32_t column, int32_t row, WideView text, NumberCellWriter* writer)
 {
     if (!IsInSheet(column, row)) {
@@ -475,7 +497,7 @@ bool EnterImportedText(int32_t column, int32_t row, WideView text, NumberCellWri
     if (row == 0) return SetCellText(column, row, WideSpan(cell));
     if (GetColumnType(column) != kColumnText) {
         bool ok = false;
-        const double value = TextToReal(1, WideView(cell), ok);
+        const double value = MayReadAsNumber(cell, length) ? TextToReal(1, WideView(cell), ok) : 0.0;
         if (ok) return SetCellNumberText(column, row, WideSpan(cell), value);
         const WCHAR quote = cell[0];
         if (quote == u'"' || quote == u'\'') {

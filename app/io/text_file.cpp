@@ -1016,11 +1016,40 @@ bool ReadPlainNumber(const char* field, uint32_t length, WCHAR symbol, double& v
     return true;
 }
 
+// The numbers of one target column's consecutive rows on one slot block,
+// kept back to be stored at once. The direct pass fills a cleared sheet
+// whose rows are each written once, so a row's number stored later than
+// the rows of other columns leaves the same sheet.
+struct NumberRun {
+    int32_t firstRow = 0;
+    uint32_t count = 0;
+    double values[kCellSlotBlockRows];
+    uint8_t decimals[kCellSlotBlockRows];
+};
+// Columns kept back at most: a wide sheet writes its numbers one by one.
+constexpr size_t kNumberRunColumns = 256;
+
+void StoreNumberRun(NumberCellWriter& writer, NumberRun& run)
+{
+    if (run.count > 0) writer.PutTypedNumbers(run.firstRow, run.count, run.values, run.decimals);
+    run.count = 0;
+}
+
+void KeepNumber(NumberCellWriter& writer, NumberRun& run, int32_t row, double value, uint8_t decimals)
+{
+    if (run.count > 0 && row != run.firstRow + static_cast<int32_t>(run.count)) StoreNumberRun(writer, run);
+    if (run.count == 0) run.firstRow = row;
+    run.values[run.count] = value;
+    run.decimals[run.count++] = decimals;
+    if (((row + 1) & (kCellSlotBlockRows - 1)) == 0) StoreNumberRun(writer, run);
+}
+
 // The fields of a plain line into the cleared worksheet, each as the direct
 // pass enters a field; true when one was stored. numbers[i] writes the
-// numbers of target column i.
+// numbers of target column i, and runs[i] (where there are runs) keeps them
+// back.
 bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const PlainLine& line,
-                    std::vector<NumberCellWriter>& numbers)
+                    std::vector<NumberCellWriter>& numbers, std::vector<NumberRun>& runs)
 {
     bool stored = false;
     WCHAR wide[kNameCapacity];
@@ -1038,7 +1067,8 @@ bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const Plain
                 DataOutOfRange = true;
             } else if (numbers[i].TakesTypedNumber(row) &&
                        ReadPlainNumber(line.Bytes.data() + start, length, symbol, value, decimals)) {
-                numbers[i].PutTypedNumber(row, value, decimals);
+                if (runs.empty()) numbers[i].PutTypedNumber(row, value, decimals);
+                else KeepNumber(numbers[i], runs[i], row, value, decimals);
             } else {
                 for (uint32_t k = 0; k < length; ++k) wide[k] = static_cast<uint8_t>(line.Bytes[start + k]);
                 EnterImportedText(column, row, WideView(wide, length), &numbers[i]);
@@ -1085,14 +1115,16 @@ void RunDataPass(DataPass& pass)
     const bool plainLines = pass.Direct && CanReadPlainLines(work);
     PlainLine plain;
     std::vector<NumberCellWriter> numbers;
+    std::vector<NumberRun> runs;
     if (plainLines) {
         numbers.reserve(target.size());
         for (const int32_t column : target) numbers.emplace_back(column);
+        if (target.size() <= kNumberRunColumns) runs.resize(target.size());
     }
     while (pass.Ok) {
         bool stored = false;
         if (plainLines && ReadPlainLine(work, plain)) {
-            stored = PutPlainFields(target, row, plain, numbers);
+            stored = PutPlainFields(target, row, plain, numbers, runs);
         } else {
             if (!ReadImportLine(work)) break;
             uint32_t position = 0;
@@ -1112,6 +1144,7 @@ void RunDataPass(DataPass& pass)
         if (row >= kSheetRows && stored) break;
         ++row;
     }
+    for (size_t i = 0; i < runs.size(); ++i) StoreNumberRun(numbers[i], runs[i]);
     EndLongOperation();
 }
 
@@ -1281,6 +1314,11 @@ void AppendQuoted(std::string& out, std::u16string_view text)
     char16_t pending = 0;
     for (const char16_t c : text) {
         if (c == u'"') out.push_back('"');
+        // ASCII is its own byte: the converter's call is for the rest.
+        if (c < 0x80 && pending == 0) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
         AppendUtf16AsUtf8(out, &c, 1, pending);
     }
     if (pending) AppendUtf8(out, 0xFFFD);

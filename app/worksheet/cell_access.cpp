@@ -20,6 +20,7 @@
 #include "app/formula/formula_compiler.h"
 #include "app/formula/formula_sheet.h"
 #include "app/worksheet/cell_evaluator.h"
+#include "app/worksheet/cell_heap.h"
 #include "app/worksheet/cell_listing.h"
 #include "app/worksheet/column_properties.h"
 #include "app/worksheet/document_hooks.h"
@@ -399,6 +400,29 @@ bool NumberCellWriter::PutTypedNumber(int32_t row, double value, uint8_t decimal
     return Store(row, value, decimals);
 }
 
+uint32_t NumberCellWriter::PutTypedNumbers(int32_t firstRow, uint32_t count, const double* values,
+                                           const uint8_t* decimals)
+{
+    if (count == 0) return 0;
+    if (count > static_cast<uint32_t>(kSlotBlockRows)) count = kSlotBlockRows;
+    MarkModified();
+    // The old nodes' attributes, a new cell's where there is none.
+    CellNode** slots = SlotOf(firstRow);
+    uint16_t attributes[kSlotBlockRows];
+    NewCellAttributesOfRun(column_, firstRow, count, attributes);
+    if (slots != nullptr) {
+        for (uint32_t k = 0; k < count; ++k)
+            if (slots[k] != nullptr) attributes[k] = NodeAttributes(slots[k]);
+    }
+    for (uint32_t k = 0; k < count; ++k) attributes[k] &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    CellNode* nodes[kSlotBlockRows];
+    const uint32_t had = NewNumberNodes(count, values, decimals, attributes, nodes);
+    const uint32_t placed = PlaceCellNodes(column_, firstRow, had, nodes);
+    for (uint32_t k = placed; k < had; ++k) FreeCellNodeMemory(nodes[k], kNumberNodeSize);
+    if (placed < count) CellsNotStored = true;
+    return placed;
+}
+
 void NumberCellWriter::MarkModified()
 {
     if (modified_) return;
@@ -466,14 +490,67 @@ bool NumberCellWriter::TakesText(int32_t row) const
 }
 
 // The node PutCellCode makes of the text constant, written straight; the
-// document is marked once a cell is stored.
+// document is marked once a cell is stored. A text constant holds no
+// reference for the formula index to know of.
 bool NumberCellWriter::PutText(int32_t row, WideView text)
 {
     CellNode** slot = SlotOf(row);
     if (!Place(row, slot, NewTextConstantNode(AttributesFor(row, slot), text))) return false;
-    NoteCellPlaced(column_, row);
     MarkModified();
     return true;
+}
+
+bool TakesCellRecordRun(int32_t column, int32_t firstRow, uint32_t count, const uint8_t* code,
+                        uint16_t codeLength)
+{
+    if (count == 0 || count > static_cast<uint32_t>(kSlotBlockRows) || code == nullptr || codeLength == 0) return false;
+    const int32_t lastRow = firstRow + static_cast<int32_t>(count) - 1;
+    if (firstRow < 1 || !IsInSheet(column, lastRow) || firstRow / kSlotBlockRows != lastRow / kSlotBlockRows ||
+        !IsWorksheetStoreReady())
+        return false;
+    // What PutCellCode empties or refuses.
+    if (code[0] == fc::kEmpty || codeLength > (code[0] == kTextConstant ? kTextConstantMax : kCellCodeMax)) return false;
+    return code[0] != kNumberConstant || codeLength >= 10;
+}
+
+uint32_t PutCellRecordRun(int32_t column, int32_t firstRow, uint32_t count, const uint8_t* code,
+                          uint16_t codeLength)
+{
+    // The record PutCellCode makes of the code.
+    CellRecord record;
+    record.cachedValue = 0.0;
+    record.attributes = 0;
+    record.cachedKind = kCachedNumber;
+    record.cachedMatrix = nullptr;
+    record.cachedComplex = {};
+    record.resultGeneration = 0;
+    if (code[0] == kNumberConstant) {
+        record.stamp = kNumberNodeMarker;
+        record.codeLength = code[1];
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(code[2 + i]) << (8 * i);
+        record.cachedValue = std::bit_cast<double>(bits);
+    } else {
+        record.stamp = kStampNever;
+        record.codeLength = codeLength;
+        std::memcpy(record.code, code, codeLength);
+    }
+    CellNode** slots = CellSlot(column, firstRow);
+    uint16_t attributes[kSlotBlockRows];
+    NewCellAttributesOfRun(column, firstRow, count, attributes);
+    if (slots != nullptr) {
+        for (uint32_t k = 0; k < count; ++k)
+            if (slots[k] != nullptr) attributes[k] = NodeAttributes(slots[k]);
+    }
+    CellNode* nodes[kSlotBlockRows];
+    const uint32_t had = NewCellNodes(record, count, nodes);
+    for (uint32_t k = 0; k < had; ++k)
+        SetNodeAttributes(nodes[k], static_cast<uint16_t>(attributes[k] & ~kAttrExcludedByReference));
+    const uint32_t placed = PlaceCellNodes(column, firstRow, had, nodes);
+    for (uint32_t k = placed; k < had; ++k) FreeCellNode(nodes[k]);
+    if (placed < count) CellsNotStored = true;
+    if (placed > 0) Modified();
+    return placed;
 }
 
 bool ReplaceNumberWithText(int32_t column, int32_t row, WideView text)
@@ -844,7 +921,7 @@ void RecomputeRowExclusion()
 void StoreCellResultNumber(int32_t column, int32_t row, uint8_t stamp, bool excluded, double value)
 {
     CellNode* node = ExistingFullNode(column, row);
-    if (node != nullptr) StoreResult(node, stamp, excluded, kCachedNumber, value, nullptr, {});
+    if (node != nullptr) StoreNodeNumberResult(node, stamp, excluded, value);
 }
 
 void StoreCellResultMatrix(int32_t column, int32_t row, uint8_t stamp, bool excluded,

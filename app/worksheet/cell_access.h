@@ -55,6 +55,14 @@ public:
     // of text type, the store made.
     bool TakesTypedNumber(int32_t row) const;
     bool PutTypedNumber(int32_t row, double value, uint8_t decimals);
+    // PutTypedNumber (row, values[k], decimals[k]) for each row of a run of
+    // count rows from firstRow, where TakesTypedNumber (firstRow) and every
+    // row lies on the slot block of the first (at most kSlotBlockRows):
+    // the nodes had and placed at once. How many rows were stored, from the
+    // first: count unless memory ran out (CellsNotStored is then set, and
+    // the rest keep what they held). The fill stores its shown numbers so,
+    // each as PutShownAutomaticNumber stores it.
+    uint32_t PutTypedNumbers(int32_t firstRow, uint32_t count, const double* values, const uint8_t* decimals);
     // PutCellRecord (column, row, code, length) of the text constant
     // BuildTextConstant (text) gives, where TakesText (row): a row below row 0 in the sheet, the store made.
     bool TakesText(int32_t row) const;
@@ -75,6 +83,18 @@ private:
     CellSlotBlock* block_ = nullptr;
     int32_t blockFirstRow_ = -1;
 };
+// PutCellRecord (column, row, code, codeLength) of every row of a run of
+// count rows from firstRow, where TakesCellRecordRun says the store keeps
+// the code as a node of its own in each (rows below row 0 in the sheet, all
+// on one slot block, at most kSlotBlockRows; a code that is neither empty
+// nor refused; the store made): the nodes had and placed at once and the
+// document marked once. How many rows were stored, from the first: count
+// unless memory ran out (CellsNotStored is then set, and the rest keep what
+// they held).
+bool TakesCellRecordRun(int32_t column, int32_t firstRow, uint32_t count, const uint8_t* code,
+                        uint16_t codeLength);
+uint32_t PutCellRecordRun(int32_t column, int32_t firstRow, uint32_t count, const uint8_t* code,
+                          uint16_t codeLength);
 // UTF-8; an invalid sequence becomes U+FFFD.
 bool SetCellTextAnsi(int32_t column, int32_t row, AnsiView text);
 bool StorePastedText(int32_t column, int32_t row, WideSpan text);

@@ -99,6 +99,15 @@ private:
     uint64_t calls_ = 0;
 };
 
+// Rows firstRow .. firstRow + count - 1 of a fill's column, on one slot
+// block, and the numbers they show.
+struct ShownRun {
+    int32_t firstRow = 0;
+    uint32_t count = 0;
+    double values[kCellSlotBlockRows];
+    uint8_t decimals[kCellSlotBlockRows];
+};
+
 const DataWindowServices& Services() { return DataWindowServicesTable(); }
 
 HWND Owner() { return WorksheetMainWindow; }
@@ -139,17 +148,42 @@ int32_t TruncatedInteger(double value)
     return static_cast<int32_t>(std::clamp(std::trunc(value), -2.0e9, 2.0e9));
 }
 
+// The rows of a run that lie on the slot block of its first row.
+int32_t RowsOnSlotBlock(int32_t row, int32_t last)
+{
+    return std::min(last, row | (kCellSlotBlockRows - 1)) - row + 1;
+}
+
 void FillDown(int32_t column1, int32_t row1, int32_t column2, int32_t row2)
 {
     for (int32_t c = column1; c <= column2 && !CellsNotStored; ++c) {
         CellRecord top;
         const bool exists = ReadCellRecord(c, row1, top, false) && top.codeLength > 0;
-        for (int32_t r = row1 + 1; r <= row2 && !CellsNotStored; ++r) {
-            // Esc only keeps the window answering; the fill runs to its end.
+        for (int32_t r = row1 + 1; r <= row2 && !CellsNotStored;) {
+            // The rows of a slot block at once where the store keeps the
+            // code as it stands in each.
+            const int32_t n = RowsOnSlotBlock(r, row2);
+            if (exists && TakesCellRecordRun(c, r, static_cast<uint32_t>(n), top.code, top.codeLength)) {
+                int32_t from = r;
+                for (int32_t k = r; k < r + n; ++k) {
+                    if (PollThrottleStepPolls() && k > from) {
+                        PutCellRecordRun(c, from, static_cast<uint32_t>(k - from), top.code, top.codeLength);
+                        from = k;
+                    }
+                    // Esc only keeps the window answering; the fill runs to its end.
+                    PollThrottleStep();
+                }
+                if (!CellsNotStored)
+                    PutCellRecordRun(c, from, static_cast<uint32_t>(r + n - from), top.code, top.codeLength);
+                r += n;
+                continue;
+            }
             PollThrottleStep();
-            if (exists && PutCellRecord(c, r, top.code, top.codeLength)) continue;
-            // Memory that ran out ends the fill, which is then taken back.
-            if (!CellsNotStored) ClearCell(c, r);
+            if (!exists || !PutCellRecord(c, r, top.code, top.codeLength)) {
+                // Memory that ran out ends the fill, which is then taken back.
+                if (!CellsNotStored) ClearCell(c, r);
+            }
+            ++r;
         }
     }
 }
@@ -357,9 +391,20 @@ void FillColumnCommand(HWND)
     BeginLongOperation(0, true);
     ValueBlocks blocks(column, code, length, choices.valuesOnly);
     NumberCellWriter numbers(column);
+    // The shown numbers of consecutive rows on one slot block, kept back
+    // and stored at once; stored before anything else is done with the
+    // column or the sheet, so that every row is written in its turn as far
+    // as anything else can tell.
+    ShownRun run;
+    auto store = [&run, &numbers] {
+        if (run.count > 0) numbers.PutTypedNumbers(run.firstRow, run.count, run.values, run.decimals);
+        run.count = 0;
+    };
     for (int32_t r = firstRow; r <= lastRow && !CellsNotStored; ++r) {
+        if (PollThrottleStepPolls()) store();
         PollThrottleStep();
         if (choices.emptyOnly && !IsCellEmpty(column, r)) {
+            store();
             FixedString<kCellTextCapacity> present;
             uint16_t attributes = 0;
             GetCellText(column, r, present, attributes);
@@ -378,9 +423,19 @@ void FillColumnCommand(HWND)
         double value = 0.0, shown = 0.0;
         int32_t decimals = -1;
         if (blocks.Number(r, value, shown, decimals)) {
+            if (decimals >= 0 && numbers.TakesTypedNumber(r)) {
+                if (run.count > 0 && r != run.firstRow + static_cast<int32_t>(run.count)) store();
+                if (run.count == 0) run.firstRow = r;
+                run.values[run.count] = shown;
+                run.decimals[run.count++] = static_cast<uint8_t>(decimals);
+                if (((r + 1) & (kCellSlotBlockRows - 1)) == 0) store();
+                continue;
+            }
+            store();
             numbers.PutShownAutomaticNumber(r, value, shown, decimals);
             continue;
         }
+        store();
         // The row's own evaluation may run a script, which may free the
         // column's slots.
         numbers.Forget();
@@ -390,6 +445,7 @@ void FillColumnCommand(HWND)
         TrimLeadingSpaces(result);
         SetCellText(column, r, result);
     }
+    store();
     EndLongOperation();
     // A fill taken back leaves the column's fill formula as it was too.
     if (!FinishCellChanges(kRefreshAll, record)) SetColumnFillFormula(column, earlierFormula);

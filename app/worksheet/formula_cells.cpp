@@ -333,11 +333,63 @@ uint8_t EvaluateFormulaCell(bool display, bool outermost, int32_t column, int32_
     return kind;
 }
 
+namespace {
+
+bool gFromNodes = true;
+
+// RecalculateFormulaCell of a cell below row 0 read from its node where
+// that gives the same: a number cell, a formula cell whose number result is
+// current, and a formula cell computed on the straight-line road, its
+// result stored as RunCell stores it. False, nothing done, for every other
+// cell; answered then holds what RecalculateFormulaCell answers.
+bool RecalculateFromNode(int32_t column, int32_t row, double& value, bool& answered)
+{
+    if (row < 1 || !IsInSheet(column, row)) return false;
+    CellNode** slot = CellSlot(column, row);
+    CellNode* node = slot != nullptr ? *slot : nullptr;
+    if (node == nullptr) return false;
+    const uint16_t attributes = NodeAttributes(node);
+    if (attributes & kAttrExcluded) return false;
+    if (IsNumberNode(node)) {
+        value = NumberNodeValue(node);
+        VmResultKind = kVmNumber;
+        answered = true;
+        return true;
+    }
+    const uint16_t length = NodeCodeLength(node);
+    const uint8_t* code = NodeCode(node);
+    if (length == 0 || code[0] == fc::kEmpty) return false;
+    const uint8_t stamp = NodeStamp(node);
+    const uint64_t generation = NodeResultGeneration(node);
+    const bool current =
+        stamp != kStampNever && stamp != kStampFailed && generation != 0 && generation == ChangeGeneration;
+    if (current) {
+        if ((attributes & kAttrExcludedByReference) || NodeResultKind(node) != kCachedNumber) return false;
+        value = NodeResultValue(node);
+        VmResultKind = kVmNumber;
+        answered = true;
+        return true;
+    }
+    double number = 0.0;
+    if (!RunStraightLineCell(column, row, code, length, length, number)) return false;
+    StoreNodeNumberResult(node, ChangeCounter, false, number);
+    value = number;
+    VmResultKind = kVmNumber;
+    answered = true;
+    return true;
+}
+
+} // namespace
+
 bool RecalculateFormulaCell(bool outermost, int32_t column, int32_t row, double& value)
 {
     (void)outermost;
     VmResultKind = kVmText;
     value = 0.0;
+    bool answered = false;
+    if (gFromNodes && RecalculateFromNode(column, row, value, answered)) return answered;
+    value = 0.0;
+    VmResultKind = kVmText;
     if (IsCellExcluded(column, row)) return false;
     CellRecord record;
     ClearCellRecord(record);
@@ -355,6 +407,8 @@ bool RecalculateFormulaCell(bool outermost, int32_t column, int32_t row, double&
     VmResultKind = kind;
     return kind == kVmNumber && !excluded;
 }
+
+void ReadRecalculatedCellsFromNodes(bool fromNodes) { gFromNodes = fromNodes; }
 
 void RecalculateSpreadsheet()
 {

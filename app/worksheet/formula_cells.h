@@ -16,6 +16,9 @@ uint8_t EvaluateFormulaCell(bool display, bool outermost, int32_t column, int32_
                             bool& excluded, bool& fromColumnFormula, double& value, WideSpan text);
 // True when the result is a number and the cell is not excluded.
 bool RecalculateFormulaCell(bool outermost, int32_t column, int32_t row, double& value);
+// For tests: RecalculateFormulaCell reads the cells it can from their nodes
+// (true, the default) or builds every cell's record (false).
+void ReadRecalculatedCellsFromNodes(bool fromNodes);
 // Every cell of the used block, in one of two orders that alternate from
 // call to call: column by column downward, then row by row from the last
 // used row upward.

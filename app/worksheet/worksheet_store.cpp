@@ -803,6 +803,33 @@ void WriteBackCellNode(CellNode* node, const CellRecord& record)
     if (formulaBefore && !formulaAfter) --gFormulaNodes;
 }
 
+void StoreNodeNumberResult(CellNode* node, uint8_t stamp, bool excluded, double value)
+{
+    if (node[kOffKind] == kCachedMatrix) {
+        MatrixValue* matrix = NodeMatrix(node);
+        FreeMatrixValue(&matrix);
+    }
+    uint16_t attributes = ReadField<uint16_t>(node, kOffAttributes);
+    if (excluded) attributes |= kAttrExcludedByReference;
+    else attributes &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    WriteField<double>(node, kOffValue, value);
+    WriteField<uint16_t>(node, kOffAttributes, attributes);
+    node[kOffStamp] = stamp;
+    node[kOffKind] = kCachedNumber;
+    node[14] = 0;
+    node[15] = 0;
+    std::memset(node + kOffResult, 0, 16);
+    const uint64_t generation =
+        stamp != kStampNever && stamp != kStampFailed && stamp != kNumberNodeMarker ? ChangeGeneration : 0;
+    WriteField<uint64_t>(node, kOffGeneration, generation);
+}
+
+const uint8_t* NodeCode(const CellNode* node) { return node + kFullNodeHeader; }
+uint8_t NodeStamp(const CellNode* node) { return node[kOffStamp]; }
+uint64_t NodeResultGeneration(const CellNode* node) { return ReadField<uint64_t>(node, kOffGeneration); }
+uint8_t NodeResultKind(const CellNode* node) { return node[kOffKind]; }
+double NodeResultValue(const CellNode* node) { return ReadField<double>(node, kOffValue); }
+
 void CopyCellNodeToRecord(const CellNode* node, CellRecord& record)
 {
     record.cachedValue = ReadField<double>(node, kOffValue);
@@ -974,6 +1001,105 @@ CellNode* CreateCellNode(int32_t column, int32_t row, const CellRecord& record)
     NoteCellPlaced(column, row);
     RaiseUsedExtent(column, row);
     return node;
+}
+
+void NewCellAttributesOfRun(int32_t column, int32_t firstRow, uint32_t count, uint16_t* attributes)
+{
+    uint8_t style = 0;
+    const bool styled = GetColumnFlags(column, style);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t rowWord = gRowAttributes[firstRow + static_cast<int32_t>(k)];
+        uint16_t word = styled ? style & kAttrStyleBits : rowWord & kAttrStyleBits;
+        if (rowWord & kAttrExcluded) word |= kAttrExcluded;
+        attributes[k] = word;
+    }
+}
+
+uint32_t NewCellNodes(const CellRecord& record, uint32_t count, CellNode** nodes)
+{
+    if (count == 0) return 0;
+    if (count > static_cast<uint32_t>(kSlotBlockRows) ||
+        (record.stamp != kNumberNodeMarker && record.codeLength > kCellRecordCodeCapacity)) {
+        for (uint32_t k = 0; k < count; ++k) nodes[k] = nullptr;
+        return 0;
+    }
+    const uint32_t size = record.stamp == kNumberNodeMarker ? kNumberNodeSize : kFullNodeHeader + record.codeLength;
+    uint32_t sizes[kSlotBlockRows];
+    std::fill_n(sizes, count, size);
+    const uint32_t had = AllocateCellNodes(sizes, count, nodes);
+    if (had == 0) return 0;
+    // The first as NewCellNode writes it, the others its copies, each
+    // counted as WriteBackCellNode counts a node that may hold references.
+    CellNode* first = nodes[0];
+    if (record.stamp == kNumberNodeMarker) {
+        WriteField<double>(first, kOffValue, record.cachedValue);
+        WriteField<uint16_t>(first, kOffAttributes, record.attributes);
+        WriteField<uint16_t>(first, kOffLength, record.codeLength);
+        first[kOffStamp] = kNumberNodeMarker;
+    } else {
+        first[kOffStamp] = kStampNever;
+        WriteField<uint16_t>(first, kOffLength, 0);
+        WriteBackCellNode(first, record);
+    }
+    for (uint32_t k = 1; k < had; ++k) std::memcpy(nodes[k], first, size);
+    if (MayHoldReferences(first)) gFormulaNodes += had - 1;
+    return had;
+}
+
+uint32_t NewNumberNodes(uint32_t count, const double* values, const uint8_t* decimals,
+                        const uint16_t* attributes, CellNode** nodes)
+{
+    if (count > static_cast<uint32_t>(kSlotBlockRows)) count = kSlotBlockRows;
+    uint32_t sizes[kSlotBlockRows];
+    std::fill_n(sizes, count, kNumberNodeSize);
+    const uint32_t had = AllocateCellNodes(sizes, count, nodes);
+    for (uint32_t k = 0; k < had; ++k) {
+        CellNode* node = nodes[k];
+        WriteField<double>(node, kOffValue, values[k]);
+        WriteField<uint16_t>(node, kOffAttributes, attributes[k]);
+        WriteField<uint16_t>(node, kOffLength, decimals[k]);
+        node[kOffStamp] = kNumberNodeMarker;
+    }
+    return had;
+}
+
+uint32_t PlaceCellNodes(int32_t column, int32_t firstRow, uint32_t count, CellNode* const* nodes)
+{
+    if (count == 0 || count > static_cast<uint32_t>(kSlotBlockRows)) return 0;
+    const int32_t lastRow = firstRow + static_cast<int32_t>(count) - 1;
+    if (firstRow < 1 || !IsInSheet(column, lastRow) || firstRow / kSlotBlockRows != lastRow / kSlotBlockRows)
+        return 0;
+    CellNode** slots = CellSlot(column, firstRow);
+    if (slots == nullptr) {
+        if (!EnsureCellSlots(column, firstRow, lastRow)) return 0;
+        slots = CellSlot(column, firstRow);
+    }
+    uint32_t placed = 0;
+    while (placed < count) {
+        const bool made = slots[placed] == nullptr;
+        if (!ReplaceCellNode(column, firstRow + static_cast<int32_t>(placed), &slots[placed], nodes[placed])) break;
+        ++placed;
+        if (!made || gChangeSet.depth == 0) continue;
+        // The empty slots that follow lengthen the run of made cells that
+        // the change just kept, where that run comes down this column to
+        // this row, as each cell's own change would.
+        CellChange& last = gChangeSet.changes[gChangeSet.count - 1];
+        if (last.column != column || last.row + static_cast<int32_t>(last.count) != firstRow + static_cast<int32_t>(placed) ||
+            (last.kind != ChangeKind::Created && last.kind != ChangeKind::CreatedDown))
+            continue;
+        uint32_t end = placed;
+        while (end < count && slots[end] == nullptr) ++end;
+        if (end == placed) continue;
+        last.kind = ChangeKind::CreatedDown;
+        last.count += end - placed;
+        for (; placed < end; ++placed) slots[placed] = nodes[placed];
+    }
+    if (placed == 0) return 0;
+    bool formula = false;
+    for (uint32_t k = 0; k < placed && !formula; ++k) formula = MayHoldReferences(nodes[k]);
+    if (formula) gColumns[column]->formulaPages |= static_cast<uint16_t>(1u << (firstRow >> 16));
+    RaiseUsedExtent(column, firstRow + static_cast<int32_t>(placed) - 1);
+    return placed;
 }
 
 uint16_t NewCellAttributes(int32_t column, int32_t row)

@@ -17,6 +17,10 @@
 #include "app/matrix/matrix_value.h"
 
 
+// The rows of a slot block: a column's slots are made this many rows at a
+// time, and the passes that write runs of rows write a block's at once.
+constexpr int32_t kCellSlotBlockRows = 64;
+
 // Cell codes hold at most kCellCodeMax bytes (the compiler's capacity),
 // except a text constant of the longest cell text, which takes 2 * kCellTextMax + 4
 // bytes; a record has room for a little more.

@@ -28,7 +28,7 @@ constexpr uint32_t kFullNodeHeader = 40;
 constexpr int32_t kPageRows = 65536;
 constexpr int32_t kPagesPerColumn = 16;
 static_assert(kPageRows * kPagesPerColumn == kSheetRows);
-constexpr int32_t kSlotBlockRows = 64;
+constexpr int32_t kSlotBlockRows = kCellSlotBlockRows;
 constexpr int32_t kSlotBlocksPerPage = kPageRows / kSlotBlockRows;
 static_assert(kSlotBlocksPerPage * kSlotBlockRows == kPageRows);
 
@@ -133,6 +133,38 @@ void ReadSlotsIntoRun(CellNode* const* slots, CellRun& run, uint32_t from, uint3
 uint32_t ReplaceSlotNumbersWithRunTexts(CellNode** slots, CellRun& run, uint32_t from,
                                         uint32_t count);
 void CopyCellNodeToRecord(const CellNode* node, CellRecord& record);
+// What WriteBackCellNode leaves of a full node's record that takes a
+// number result (stamp, excluded by a reference or not, the value), the
+// fields written in place: the cached matrix freed, the complex result
+// cleared, the result generation that of the stamp.
+void StoreNodeNumberResult(CellNode* node, uint8_t stamp, bool excluded, double value);
+// The code of a full node and its length.
+const uint8_t* NodeCode(const CellNode* node);
+// The stamp byte of a full node and its result generation, kind and value.
+uint8_t NodeStamp(const CellNode* node);
+uint64_t NodeResultGeneration(const CellNode* node);
+uint8_t NodeResultKind(const CellNode* node);
+double NodeResultValue(const CellNode* node);
+// The passes that write a run of a column's rows at once (a fill, an
+// import): rows firstRow .. firstRow + count - 1 below row 0, count at most
+// kSlotBlockRows and every row on the one slot block.
+// The attributes NewCellAttributes gives each row of the run.
+void NewCellAttributesOfRun(int32_t column, int32_t firstRow, uint32_t count, uint16_t* attributes);
+// count nodes made as NewCellNode makes them of the record, had from the
+// heap at once; how many were had from the first (the rest are nil).
+uint32_t NewCellNodes(const CellRecord& record, uint32_t count, CellNode** nodes);
+// count number nodes, had from the heap at once, node k of values[k],
+// decimals[k] and attributes[k]; how many were had from the first (the rest
+// are nil).
+uint32_t NewNumberNodes(uint32_t count, const double* values, const uint8_t* decimals,
+                        const uint16_t* attributes, CellNode** nodes);
+// nodes[k] into the slot of row firstRow + k, each as ReplaceCellNode puts
+// it there (the old node freed, or kept while a change set is open), the
+// run's slot block made where missing, the formula index told and the used
+// extent raised to the last row placed. How many rows took their nodes,
+// from the first; the rest of the nodes stay the caller's (memory ran out
+// for the slots or for the change set).
+uint32_t PlaceCellNodes(int32_t column, int32_t firstRow, uint32_t count, CellNode* const* nodes);
 void WriteBackCellNode(CellNode* node, const CellRecord& record);
 // Frees the node and its cached matrix; the slot is emptied.
 void FreeCellNode(CellNode*& slot);

@@ -330,6 +330,29 @@ std::string RandomNumbers(char separator, char decimal = '.')
     return file;
 }
 
+// Numbers, texts, texts with the number's characters, empty fields and
+// lines the line reader takes (a quoted field over two lines, a byte
+// outside ASCII) mixed in each column, over several blocks of rows.
+std::string MixedColumns()
+{
+    std::mt19937_64 random(120);
+    const char* const kTexts[] = {"alpha", "1/2/2003", "-", "1-2", "e5", "+", "12 34", "1.5.5", "x y"};
+    std::string file = "a,b,c\r\n";
+    for (int line = 0; line < 300; ++line) {
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) file += ',';
+            switch (random() % 6) {
+            case 0: file += kTexts[random() % std::size(kTexts)]; break;
+            case 1: break;
+            case 2: file += line % 50 == 7 ? "\"two\r\nlines\"" : "caf\xc3\xa9"; break;
+            default: file += std::to_string(static_cast<int>(random() % 2000) - 1000) + ".5"; break;
+            }
+        }
+        file += "\r\n";
+    }
+    return file;
+}
+
 TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
 {
     const std::string longField(400, 'x');
@@ -352,6 +375,7 @@ TEST_F(TextFile, PlainLinesGiveWhatTheLineReaderGives)
         "+3,1.5.5,9007199254740993\r\n0.1,-0.0001,99999999999999.9\r\n1.000000000000001,12.50,-12.050\r\n"
         "0.30000000000000004,-,1-2\r\n00000000000000001.5,5e-3,0.0000000000000000000000001\r\n",
         RandomNumbers(','),
+        MixedColumns(),
     };
     for (const std::string& bytes : files) {
         const auto both = ImportBothWays(bytes);

@@ -531,17 +531,22 @@ TEST_F(Cells, ARunOverAPageNotMadeReadsEmptyRowsAndRunsOutsideTheSheetAreRefused
 // of earlier content, across the end of a slot block and of a page, in a
 // text column, in the row of names and outside the sheet; and where memory
 // runs out, it stops at the same row with the same cells.
+// What the writers meet in the rows they write.
+const RunCase kEarlierContents[] = {
+    {Put::Number, 1.5, 2, kAttrBold, u"", u"", false},
+    {Put::Nothing, 0, 0, 0, u"", u"", false},
+    {Put::Text, 0, 0, 0, u"abc", u"", false},
+    {Put::Formula, 0, 0, 0, u"=2*3", u"", false},
+    {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"", false},
+    {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"", false},
+    {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"", false},
+    // A formula with a reference, the same code in every column.
+    {Put::Formula, 0, 0, 0, u"=$A$1+1", u"", false},
+};
+
 TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
 {
-    const RunCase before[] = {
-        {Put::Number, 1.5, 2, kAttrBold, u"", u"", false},
-        {Put::Nothing, 0, 0, 0, u"", u"", false},
-        {Put::Text, 0, 0, 0, u"abc", u"", false},
-        {Put::Formula, 0, 0, 0, u"=2*3", u"", false},
-        {Put::AttributesOnly, 0, 0, kAttrItalic, u"", u"", false},
-        {Put::Number, 7, 0, kAttrUnderline | kAttrExcluded, u"", u"", false},
-        {Put::Number, 3, -1, kAttrExcludedByReference, u"", u"", false},
-    };
+    const auto& before = kEarlierContents;
     const double values[] = {0.25, 1e-9, -3.5, 0.1 + 0.2, 1e20, 0.0, -0.0, kMissingReal, 123456.7891234, 2e-12};
     const int32_t starts[] = {0, 60, kPageRows - 5, kLastRow - 3};
     for (const bool textColumn : {false, true}) {
@@ -612,6 +617,142 @@ TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
         EXPECT_NE(stopped[0], 0);
         for (int32_t row = 62; row <= 70; ++row) EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
     }
+}
+
+// The writers of a slot block of rows at once store what the single
+// setters store row by row: numbers (PutTypedNumbers beside PutTypedNumber)
+// and codes (PutCellRecordRun beside PutCellRecord: a number constant, a
+// formula, a text constant) over every kind of earlier content, in a
+// column with a style and over excluded rows, at the start of the sheet,
+// at the end of a page and of the sheet, in a block of slots not yet made;
+// inside a change set that is kept or taken back; and where memory for
+// the nodes or the slots runs out, they stop at the same row.
+TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
+{
+    const auto& before = kEarlierContents;
+    const double values[] = {0.25, 1e-9, -3.5, 0.1 + 0.2, 1e20, 0.0, -0.0, kMissingReal, 123456.7891234, 2e-12};
+    std::vector<std::vector<uint8_t>> codes;
+    for (const char16_t* text : {u"12.50", u"=A1+B1*2", u"'word"}) {
+        FixedString<kCellTextCapacity> entered;
+        CopyString(entered, WideView(std::u16string_view(text)));
+        SetCellText(5, 1, entered);
+        codes.push_back(CodeOf(5, 1));
+    }
+    ClearCell(5, 1);
+    struct Start {
+        int32_t row;
+        uint32_t count;
+        bool empty; // the rows' slot block not made yet
+    };
+    const Start starts[] = {{1, 63, false}, {kPageRows - 8, 8, false}, {kLastRow - 4, 5, false}, {256, 64, true}};
+    SetColumnFlags(0, kAttrBold);
+    SetColumnFlags(1, kAttrBold);
+    SetRowAttributes(3, kAttrExcluded | kAttrItalic);
+    SetRowAttributes(kPageRows - 2, kAttrExcluded);
+    for (const Start& start : starts) {
+        for (int32_t what = -1; what < static_cast<int32_t>(codes.size()); ++what) {
+            for (int32_t set = 0; set < 3; ++set) {
+                SCOPED_TRACE(std::to_string(start.row) + " code " + std::to_string(what) + " set " + std::to_string(set));
+                for (int32_t column : {0, 1}) {
+                    FreeColumnCells(column);
+                    if (start.empty) continue;
+                    for (uint32_t i = 0; i < start.count; ++i)
+                        PutRunCase(column, start.row + static_cast<int32_t>(i), before[i % std::size(before)]);
+                }
+                std::vector<std::vector<uint8_t>> earlier;
+                for (uint32_t i = 0; i < start.count; ++i) earlier.push_back(NodeBytes(0, start.row + static_cast<int32_t>(i)));
+                uint32_t formulas[3] = {FormulaCellCount(), 0, 0};
+                uint64_t used[3] = {CellHeapUsedBytes(), 0, 0};
+                double runValues[64];
+                uint8_t runDecimals[64];
+                for (uint32_t i = 0; i < start.count; ++i) {
+                    runValues[i] = values[i % std::size(values)];
+                    runDecimals[i] = static_cast<uint8_t>(i % 7 == 6 ? kAutomaticDecimalsByte : i % 7);
+                }
+                for (int32_t column : {0, 1}) {
+                    if (set > 0) ASSERT_TRUE(OpenCellChangeSet());
+                    if (column == 0) {
+                        if (what < 0) {
+                            NumberCellWriter writer(0);
+                            ASSERT_TRUE(writer.TakesTypedNumber(start.row));
+                            EXPECT_EQ(writer.PutTypedNumbers(start.row, start.count, runValues, runDecimals), start.count);
+                        } else {
+                            const std::vector<uint8_t>& code = codes[static_cast<size_t>(what)];
+                            const uint16_t length = static_cast<uint16_t>(code.size());
+                            ASSERT_TRUE(TakesCellRecordRun(0, start.row, start.count, code.data(), length));
+                            EXPECT_EQ(PutCellRecordRun(0, start.row, start.count, code.data(), length), start.count);
+                        }
+                    } else {
+                        NumberCellWriter writer(1);
+                        for (uint32_t i = 0; i < start.count; ++i) {
+                            const int32_t row = start.row + static_cast<int32_t>(i);
+                            if (what < 0) {
+                                EXPECT_TRUE(writer.PutTypedNumber(row, runValues[i], runDecimals[i]));
+                            } else {
+                                const std::vector<uint8_t>& code = codes[static_cast<size_t>(what)];
+                                EXPECT_TRUE(PutCellRecord(1, row, code.data(), static_cast<uint16_t>(code.size())));
+                            }
+                        }
+                    }
+                    if (set == 1) KeepCellChanges();
+                    if (set == 2) TakeBackCellChanges();
+                    formulas[column + 1] = FormulaCellCount();
+                    used[column + 1] = CellHeapUsedBytes();
+                }
+                EXPECT_FALSE(CellsNotStored);
+                EXPECT_EQ(formulas[1] - formulas[0], formulas[2] - formulas[1]);
+                EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
+                if (set != 2) EXPECT_GE(LastUsedRow, start.row + static_cast<int32_t>(start.count) - 1);
+                for (uint32_t i = 0; i < start.count; ++i) {
+                    const int32_t row = start.row + static_cast<int32_t>(i);
+                    EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+                    if (set == 2) EXPECT_EQ(NodeBytes(0, row), earlier[i]) << row << " taken back";
+                }
+            }
+        }
+    }
+    // Memory that runs out: for the nodes at each one in turn, and for
+    // the block of slots.
+    for (int32_t what = -1; what < 2; ++what) {
+        for (uint32_t fail = 1; fail <= 5; ++fail) {
+            for (const bool table : {false, true}) {
+                if (table && fail > 1) continue;
+                SCOPED_TRACE(std::to_string(what) + " fail " + std::to_string(fail) + (table ? " slots" : " nodes"));
+                uint32_t stored[2] = {0, 0};
+                for (int32_t column : {0, 1}) {
+                    FreeColumnCells(column);
+                    CellsNotStored = false;
+                    double runValues[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+                    uint8_t runDecimals[8] = {};
+                    if (table) FailWorksheetTableAllocation(fail);
+                    else FailCellHeapAllocation(fail);
+                    const std::vector<uint8_t>& code = codes[static_cast<size_t>(what < 0 ? 0 : what)];
+                    const uint16_t length = static_cast<uint16_t>(code.size());
+                    if (column == 0) {
+                        NumberCellWriter writer(0);
+                        stored[0] = what < 0 ? writer.PutTypedNumbers(70, 8, runValues, runDecimals)
+                                             : PutCellRecordRun(0, 70, 8, code.data(), length);
+                    } else {
+                        NumberCellWriter writer(1);
+                        for (int32_t i = 0; i < 8; ++i) {
+                            const bool ok = what < 0 ? writer.PutTypedNumber(70 + i, runValues[i], 0)
+                                                     : PutCellRecord(1, 70 + i, code.data(), length);
+                            if (!ok) break;
+                            ++stored[1];
+                        }
+                    }
+                    FailWorksheetTableAllocation(0);
+                    FailCellHeapAllocation(0);
+                    EXPECT_TRUE(CellsNotStored);
+                    CellsNotStored = false;
+                }
+                EXPECT_EQ(stored[0], stored[1]);
+                for (int32_t row = 70; row < 78; ++row) EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+            }
+        }
+    }
+    SetRowAttributes(3, 0);
+    SetRowAttributes(kPageRows - 2, 0);
 }
 
 TEST_F(Cells, ARunWhoseNodesRunOutKeepsTheRestAsNumbers)

@@ -7,6 +7,7 @@
 // every row's kind, number (its bits), text, the maths error state after
 // it and the result slots must be the same, starting from a clean state
 // and from one that holds an earlier error.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -385,6 +386,79 @@ TEST_F(StraightLineFormulasTest, CellFormulasFilledDown)
             ASSERT_EQ(results[0][i], results[1][i])
                 << std::string(formula, formula + std::char_traits<char16_t>::length(formula)) << " row "
                 << i + 1 << ": machine " << Describe(results[0][i]) << ", steps " << Describe(results[1][i]);
+    }
+}
+
+// A recalculation read from the cells' nodes gives what one through each
+// cell's record gives: the answer, the value's bits, the result kind, the
+// maths error state, and the node as it stays, for number cells, formula
+// cells computed and then current, cells excluded themselves or through a
+// reference, formulas of texts, errors and matrices, in a general and in a
+// text column.
+TEST_F(StraightLineFormulasTest, RecalculationFromTheNodesAgreesWithTheRecords)
+{
+    const char16_t* const kFormulas[] = {u"=A1+B1*2", u"=IF(A1>0,LOG(A1),0)", u"=C1*2", u"=F1-D1",
+                                         u"=IF(A1>0,\"pos\",\"neg\")", u"=1/0+D1", u"=SUM(A1,D1)", u"=TRANSPOSE({1, 2, 3})"};
+    // The node's bytes, its stamp and result generation told as current,
+    // none, failed or older: the passes run at other counts of changes.
+    auto bytesOf = [](int32_t column, int32_t row) {
+        CellNode* node = nullptr;
+        if (!FindCellNode(column, row, node)) return std::vector<uint8_t>();
+        std::vector<uint8_t> bytes(node, node + NodeSize(node));
+        if (IsNumberNode(node)) return bytes;
+        const uint8_t stamp = bytes[12];
+        bytes[12] = stamp == ChangeCounter ? 1 : stamp == kStampNever ? 0 : stamp == kStampFailed ? 3 : 2;
+        uint64_t generation = 0;
+        std::memcpy(&generation, bytes.data() + 32, sizeof generation);
+        generation = generation == ChangeGeneration ? 1 : generation == 0 ? 0 : 2;
+        std::memcpy(bytes.data() + 32, &generation, sizeof generation);
+        // A cached matrix: whether there is one, not where it lies.
+        if (bytes[13] == kCachedMatrix) {
+            const bool held = std::any_of(bytes.begin() + 16, bytes.begin() + 24, [](uint8_t b) { return b != 0; });
+            std::fill(bytes.begin() + 16, bytes.begin() + 24, uint8_t{0});
+            bytes[16] = held ? 1 : 0;
+        }
+        return bytes;
+    };
+    for (const bool textColumn : {false, true}) {
+        for (const char16_t* formula : kFormulas) {
+            const std::string name = std::string(formula, formula + std::char_traits<char16_t>::length(formula)) +
+                                     (textColumn ? " in a text column" : "");
+            std::vector<Outcome> results[2];
+            std::vector<std::vector<uint8_t>> nodes[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                // Each pass from the same sheet: the formula cells of C
+                // keep what the pass before left them.
+                FillSheet();
+                ReadRecalculatedCellsFromNodes(pass == 1);
+                SetColumnType(6, textColumn ? kColumnText : kColumnGeneral);
+                uint8_t code[kFormulaCodeCapacity] = {};
+                uint16_t length = 0;
+                ASSERT_TRUE(CompileFormula(0, 6, 1, WideView(formula), code, kFormulaCodeCapacity, length)) << name;
+                for (int32_t r = 1; r <= kRows; ++r) ASSERT_TRUE(PutCellRecord(6, r, code, length));
+                for (int32_t r = 5; r <= kRows; r += 31) SetCellExcluded(6, r, true);
+                BumpChangeCounter();
+                ClearMathError();
+                for (int round = 0; round < 2; ++round)
+                    for (int32_t r = 1; r <= kRows; ++r)
+                        for (const int32_t column : {0, 2, 6}) {
+                            double value = -1.0;
+                            const bool number = RecalculateFormulaCell(true, column, r, value);
+                            const WCHAR none[1] = {0};
+                            results[pass].push_back(Take(number, value, none));
+                            nodes[pass].push_back(bytesOf(column, r));
+                        }
+            }
+            ReadRecalculatedCellsFromNodes(true);
+            SetColumnType(6, kColumnGeneral);
+            ASSERT_EQ(results[0].size(), results[1].size());
+            for (size_t i = 0; i < results[0].size(); ++i) {
+                ASSERT_EQ(results[0][i], results[1][i]) << name << " at " << i << ": records "
+                                                        << Describe(results[0][i]) << ", nodes "
+                                                        << Describe(results[1][i]);
+                ASSERT_EQ(nodes[0][i], nodes[1][i]) << name << " at " << i;
+            }
+        }
     }
 }
 
