@@ -4,7 +4,7 @@
 #pragma once
 
 // Shared by the family's reports.
-#define IDS_ANOVA_TOTAL 423
+#define IDS_GROUPS_TOTAL 423
 // The frequency tables.
 #define IDS_FREQ_CHI_SQUARED 438
 #define IDS_FREQ_CONTINGENCY_COEFFICIENT 441

@@ -139,7 +139,7 @@ void WriteOneVariableTable(const FrequencyTableParameters& p, CategoryEntry* con
         WriteHtml("</td></tr>");
     }
     WriteHtml("<tr><th class='thtl' style='border-top-style: solid'>");
-    WriteUiLabel(kNormalText, IDS_ANOVA_TOTAL);
+    WriteUiLabel(kNormalText, IDS_GROUPS_TOTAL);
     WriteHtml("</th><td class='r'>");
     WriteUiText(p.caseCount);
     WriteHtml("</td><td class='r'>");

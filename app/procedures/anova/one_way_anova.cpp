@@ -438,7 +438,7 @@ void WriteAnovaTable(const OneWayAnovaParameters& p)
                    p.msBetween);
     WriteSourceRow(IDS_ONE_WAY_WITHIN_GROUPS, IDS_ONE_WAY_WITHIN_GROUPS_NOTE, p.ssWithin, p.n - p.k, p.n != p.k,
                    p.msWithin);
-    WriteSourceRow(IDS_ANOVA_TOTAL, 0, p.ssTotal, p.n - 1, false, 0.0);
+    WriteSourceRow(IDS_GROUPS_TOTAL, 0, p.ssTotal, p.n - 1, false, 0.0);
     EndReportTable();
 
     BeginReportTable(kOneWayAnovaWidth);
