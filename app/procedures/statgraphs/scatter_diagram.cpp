@@ -619,15 +619,16 @@ void ApplyScatterDiagramDefaults(void* record, GraphRecord* graph)
     ChooseNiceAxisScale(0, kAxisArgumentX, r.logX != 0, false, -1, xLow, xHigh, g);
     ChooseNiceAxisScale(0, kAxisArgumentY, r.logY != 0, false, -1, yLow, yHigh, g);
     if (r.lineOfEquality) {
-        // One scale for both axes, over both ranges; each axis keeps its own
-        // data bounds.
+        // One scale for both axes, over both ranges, with the same number of
+        // intervals (the default counts of the two axes differ); each axis
+        // keeps its own data bounds.
         const GraphAxisFields xOwn = ReadGraphAxis(g, GraphAxis::X);
         const GraphAxisFields yOwn = ReadGraphAxis(g, GraphAxis::Y);
         double low = std::fmin(r.xMinimum, r.yMinimum), high = std::fmax(r.xMaximum, r.yMaximum);
-        ChooseNiceAxisScale(0, kAxisArgumentX, r.logX != 0, false, -1, low, high, g);
+        ChooseNiceAxisScale(0, kAxisArgumentX, r.logX != 0, false, kDefaultXIntervals, low, high, g);
         low = std::fmin(r.xMinimum, r.yMinimum);
         high = std::fmax(r.xMaximum, r.yMaximum);
-        ChooseNiceAxisScale(0, kAxisArgumentY, r.logY != 0, false, -1, low, high, g);
+        ChooseNiceAxisScale(0, kAxisArgumentY, r.logY != 0, false, kDefaultXIntervals, low, high, g);
         SetRecordDouble(g, kXDataMinimumOffset, xOwn.dataMinimum);
         SetRecordDouble(g, kXDataMaximumOffset, xOwn.dataMaximum);
         SetRecordDouble(g, kYDataMinimumOffset, yOwn.dataMinimum);

@@ -268,6 +268,29 @@ TEST_F(ScatterDiagramRuns, LogarithmsOfBothAxes)
     EXPECT_EQ(std::u16string(graph->item->name), u"Y (log) - X (log)");
 }
 
+// The line of equality puts both axes on one scale over both ranges; the
+// graph record keeps each variable's own data range.
+TEST_F(ScatterDiagramRuns, TheLineOfEqualityPutsBothAxesOnOneScale)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {1, 2, 3, 4, 5}), NumberColumn(u"Y", {2, 9, 20, 33, 50})}));
+    const CapturedGraph* graph =
+        Diagram({{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}, {u"LINEOFEQUALITY", u"1"}});
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(RecordOf(*graph).lineOfEquality, 1);
+    const GraphAxisFields x = ReadGraphAxis(*graph->graph, GraphAxis::X);
+    const GraphAxisFields y = ReadGraphAxis(*graph->graph, GraphAxis::Y);
+    EXPECT_EQ(x.start, y.start);
+    EXPECT_EQ(x.end, y.end);
+    EXPECT_EQ(x.step, y.step);
+    EXPECT_LE(x.start, 1);
+    EXPECT_GE(x.end, 50);
+    EXPECT_EQ(x.dataMinimum, 1);
+    EXPECT_EQ(x.dataMaximum, 5);
+    EXPECT_EQ(y.dataMinimum, 2);
+    EXPECT_EQ(y.dataMaximum, 50);
+    EXPECT_EQ(graph->blob[B::LineOfEquality], 1);
+}
+
 // Bad input: the short page and no window.
 TEST_F(ScatterDiagramRuns, BadInputShowsItsPageAndNoWindow)
 {
