@@ -291,6 +291,31 @@ TEST_F(ScatterDiagramRuns, TheLineOfEqualityPutsBothAxesOnOneScale)
     EXPECT_EQ(graph->blob[B::LineOfEquality], 1);
 }
 
+// A correlation report's link opens the dialog with the report's pair; OK
+// draws the diagram and files the command as a recent one.
+TEST_F(ScatterDiagramRuns, TheCorrelationReportsLinkDrawsTheDiagram)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX1), NumberColumn(u"Y", kY1)}));
+    RunIntoCapture(u"CORRELATION", {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+    ASSERT_NE(LastCapturedPage().window, nullptr);
+    const CapturedPage page = LastCapturedPage();
+    ClearRecentCommands();
+    RunCapture linked;
+    QvAnswerDialog(IDD_VARS_SCATTER);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:SCATTERPLOT"); }, linked);
+    ASSERT_EQ(linked.graphs.size(), 1u);
+    const ScatterDiagramRecord& r = RecordOf(linked.graphs[0]);
+    EXPECT_EQ(std::u16string(r.variableX), u"X");
+    EXPECT_EQ(std::u16string(r.variableY), u"Y");
+    // The link chose no kind: the dialog made it LOESS.
+    EXPECT_EQ(r.lineKind, 2);
+    ExpectGroup(r.groups[0], kTies);
+    int32_t code = 0, title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, static_cast<int32_t>(ID_GRAPHS_SCATTER_DIAGRAM));
+}
+
 // Bad input: the short page and no window.
 TEST_F(ScatterDiagramRuns, BadInputShowsItsPageAndNoWindow)
 {
