@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/base/number_format.h"
+#include "app/document/document_save.h"
 #include "app/document/recent_commands.h"
+#include "app/framework/saved_analyses.h"
+#include "app/graphs/graph_commands.h"
 #include "app/framework/procedure_items.h"
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
@@ -314,6 +318,34 @@ TEST_F(ScatterDiagramRuns, TheCorrelationReportsLinkDrawsTheDiagram)
     int32_t code = 0, title = 0;
     ASSERT_TRUE(GetRecentCommand(0, code, title));
     EXPECT_EQ(code, static_cast<int32_t>(ID_GRAPHS_SCATTER_DIAGRAM));
+}
+
+// The diagram kept in the document (the window's store command), the
+// document saved and opened again: the navigator's re-run draws the same
+// diagram on the stored axes.
+TEST_F(ScatterDiagramRuns, AStoredDiagramReRunsAfterTheDocumentIsSavedAndOpened)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX1), NumberColumn(u"Y", kY1)}));
+    const CapturedGraph* graph = Diagram({{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(SendMessageW(graph->window, kGraphCommandMessage, kCmdStoreAnalysis, 0), -1);
+    const double xStart = GetRecordDouble(*graph->graph, kXStartOffset);
+    const std::string document = testing::TempDir() + "scatter_diagram_saved.qv1";
+    ASSERT_TRUE(SaveDocument(false, true, WideView(FromUtf8(document))));
+    harness().CloseResultsWindows();
+
+    RunCapture open;
+    ASSERT_TRUE(harness().OpenDocument(FromUtf8(document), open));
+    const SavedAnalysis* stored = nullptr;
+    for (SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+        if (node->item && node->title == 0 && node->item->typeId == kScatterDiagramType) stored = node->item;
+    ASSERT_NE(stored, nullptr);
+    RunCapture rerun;
+    harness().CaptureAction([&] { RecallSavedAnalysis(true, stored, false); }, rerun);
+    ASSERT_EQ(rerun.graphs.size(), 1u);
+    ExpectGroup(RecordOf(rerun.graphs[0]).groups[0], kTies);
+    EXPECT_EQ(GetRecordDouble(*rerun.graphs[0].graph, kXStartOffset), xStart);
+    std::remove(document.c_str());
 }
 
 // Bad input: the short page and no window.
