@@ -348,6 +348,31 @@ TEST_F(ScatterDiagramRuns, AStoredDiagramReRunsAfterTheDocumentIsSavedAndOpened)
     std::remove(document.c_str());
 }
 
+// Esc at any poll of the reading, sorting, transformation or statistics
+// shows nothing and makes no poll after it.
+TEST_F(ScatterDiagramRuns, EscStopsTheDiagramAtEveryStage)
+{
+    std::vector<double> x(20000), y(20000);
+    for (int i = 0; i < 20000; ++i) {
+        x[i] = (i * 7919) % 20011;
+        y[i] = x[i] / 3 + (i % 17);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    const std::vector<Parameter> line = {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}, {u"LOGX", u"1"}};
+    const int32_t polls = harness().CountLinePolls(u"SCATTERDIAGRAM", line);
+    ASSERT_GT(polls, 3);
+    for (int32_t poll : {1, polls / 3, 2 * polls / 3, polls}) {
+        SCOPED_TRACE(poll);
+        RunCapture stopped;
+        int32_t after = -1;
+        ASSERT_TRUE(harness().RunLineWithEscAtPoll(u"SCATTERDIAGRAM", line, poll, stopped, after));
+        EXPECT_TRUE(stopped.graphs.empty());
+        EXPECT_TRUE(stopped.pages.empty());
+        EXPECT_EQ(after, 0);
+        harness().CloseResultsWindows();
+    }
+}
+
 // Bad input: the short page and no window.
 TEST_F(ScatterDiagramRuns, BadInputShowsItsPageAndNoWindow)
 {
