@@ -255,6 +255,29 @@ TEST_F(ScatterDiagramRuns, SubgroupsAreCountedLikeTapply)
     EXPECT_EQ(BlockName(run.graphs[0].blob, B::Subgroup), u"G");
 }
 
+// Two subgroups over the ties and negative values: markers 500 and 501
+// (subgroup bytes 1 and 2) and one LOESS per subgroup.
+TEST_F(ScatterDiagramRuns, TwoSubgroupsOverTiesAndNegativeValues)
+{
+    const std::vector<std::u16string> g = {u"f", u"m", u"f", u"m", u"f", u"m", u"f", u"m", u"f", u"m"};
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX1), NumberColumn(u"Y", kY1), TextColumn(u"G", g)}));
+    RunCapture run;
+    harness().RunMenuCommand(ID_GRAPHS_SCATTER_DIAGRAM, IDD_VARS_SCATTER, run,
+                             [](HWND dialog) { ChooseSubgroups(dialog, u"G"); });
+    ASSERT_EQ(run.graphs.size(), 1u);
+    const ScatterDiagramRecord& r = RecordOf(run.graphs[0]);
+    ASSERT_EQ(r.groupCount, 2);
+    // stats(paste("two subgroups", g), x1[g3 == g], y1[g3 == g])
+    ExpectGroup(r.groups[1], {5, 1.5, 1.8999999999999999, 1.9364916731037085, 1.6896745248715801,
+                              0.95124123907723357, 0.01282953047491334, 0.42905570342339577, 0.99687902304129139,
+                              true});
+    ExpectGroup(r.groups[2], {5, 2, 1.74, 3.3911649915626341, 3.6868685900096847, 0.98977989742349837,
+                              0.0012383683357025464, 0.84822251272436366, 0.99935770013824099, true});
+    EXPECT_EQ(std::u16string(r.groupNames[1].data()), u"f");
+    EXPECT_EQ(std::u16string(r.groupNames[2].data()), u"m");
+    for (int32_t i = 1; i <= r.n; ++i) EXPECT_EQ(r.groupOfPoint[i], g[r.rows[i] - 1] == u"f" ? 1 : 2);
+}
+
 TEST_F(ScatterDiagramRuns, LogarithmsOfBothAxes)
 {
     const std::vector<double> x = {1.5, 3, 12, 40, 7, 110, 0.8}, y = {2.2, 5.1, 30, 61, 9.5, 260, 1.1};
@@ -438,6 +461,27 @@ TEST_F(ScatterDiagramRuns, TwentyFourSubgroupsDrawAndTwentyFiveAreRefused)
         }
         harness().CloseResultsWindows();
     }
+}
+
+// More subgroup values than the category table holds: the reader says so
+// and the diagram is drawn without subgroups.
+TEST_F(ScatterDiagramRuns, MoreValuesThanTheCategoryTableHoldsDrawNoSubgroups)
+{
+    std::vector<double> x, y, g;
+    for (int k = 0; k < 130; ++k) {
+        x.push_back(k);
+        y.push_back(k % 11);
+        g.push_back(k);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y), NumberColumn(u"G", g)}));
+    RunCapture run;
+    harness().RunMenuCommand(ID_GRAPHS_SCATTER_DIAGRAM, IDD_VARS_SCATTER, run,
+                             [](HWND dialog) { ChooseSubgroups(dialog, u"G"); });
+    EXPECT_EQ(run.messageBoxes.size(), 1u);
+    ASSERT_EQ(run.graphs.size(), 1u);
+    EXPECT_EQ(RecordOf(run.graphs[0]).subgroups, 0);
+    EXPECT_EQ(RecordOf(run.graphs[0]).groupCount, 0);
+    EXPECT_EQ(RecordOf(run.graphs[0]).groups[0].n, 130);
 }
 
 // LOESS as painted: the y work vector holds lowess(x, y, f = span / 100,
