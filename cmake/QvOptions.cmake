@@ -36,6 +36,24 @@ option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 option(QV_FUZZ "Build the fuzz targets with libFuzzer (needs clang)" OFF)
 option(QV_WERROR "Treat warnings as errors" OFF)
 option(QV_TEST_PCH "Precompile the headers that every test program reads" ON)
+option(QV_PCH "Precompile the standard headers that the program's units read" ON)
+# What a unit that reads a precompiled header is compiled with (the tests'
+# and the program's, cmake/QvTargets.cmake). A header is valid only where the
+# macros it saw are the same: every such unit is compiled with -pthread
+# (which defines _REENTRANT), as those that use the display host are anyway.
+# GCC 12 forgets that the standard library's code read from a precompiled
+# header is a system header's, and reports its own false bounds warnings in
+# std::string's inlined copies (none without the header; clang's tree keeps
+# these warnings).
+set(QV_PCH_OPTIONS -pthread $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds>
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow> $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overread>)
+option(QV_TIME_STEPS "Log the time of every compile and link step (scripts/ci-phases reads it)" OFF)
+
+if(QV_TIME_STEPS)
+  set(qv_step_log ${CMAKE_BINARY_DIR}/step-times.tsv)
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_COMPILE "${CMAKE_CURRENT_LIST_DIR}/../scripts/time-step ${qv_step_log} compile")
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_CURRENT_LIST_DIR}/../scripts/time-step ${qv_step_log} link")
+endif()
 
 # Symbols are hidden unless a header marks them for export.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)

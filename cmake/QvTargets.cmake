@@ -79,6 +79,7 @@ function(qv_check_exports target)
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
                    -DMAP=${map} -DREQUIRED=${required}
                    -P ${QV_SOURCE_ROOT}/cmake/CheckExports.cmake)
+  set_tests_properties(exports.${target} PROPERTIES RESOURCE_GROUPS cpu:1)
 endfunction()
 
 # qv_test_executable(<executable> SOURCES <files>... [LIBS <targets>...])
@@ -90,20 +91,11 @@ function(qv_test_executable exe)
   target_link_libraries(${exe} PRIVATE qv_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
   # GoogleTest and the standard headers are parsed once for all test
   # programs (see tests/CMakeLists.txt), not once per test file.
-  # The header is valid only where the macros it saw are the same: every
-  # test program is compiled with -pthread (which defines _REENTRANT), as
-  # those that link the display host are anyway. GCC 12 forgets that the
-  # standard library's code read from a precompiled header is a system
-  # header's, and reports its own false bounds warnings in std::string's
-  # inlined copies (none without the header; clang's tree keeps them).
+  # The header asks for the options of QV_PCH_OPTIONS (cmake/QvOptions.cmake).
   if(TARGET qv_test_pch)
     target_precompile_headers(${exe} REUSE_FROM qv_test_pch)
-    target_compile_options(${exe} PRIVATE -pthread ${QV_TEST_PCH_OPTIONS})
+    target_compile_options(${exe} PRIVATE ${QV_PCH_OPTIONS})
   endif()
-  # Line tables are all a failing test needs to be found (gdb's backtrace
-  # names file and line); full debug information is kept for the program's
-  # own libraries.
-  target_compile_options(${exe} PRIVATE ${QV_TEST_DEBUG_OPTIONS})
   target_compile_definitions(${exe} PRIVATE
     QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_BIN_DIR="${QV_OUTPUT_DIR}")
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -113,10 +105,10 @@ function(qv_test_executable exe)
   # then each case runs in a process of its own.
   if(NOT QV_TESTS_APART)
     add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 1200)
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 1200 RESOURCE_GROUPS cpu:1)
   else()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 RESOURCE_GROUPS cpu:1)
   endif()
 endfunction()
 
@@ -143,6 +135,10 @@ function(qv_bench exe)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${exe} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  if(TARGET qv_bench_pch)
+    target_precompile_headers(${exe} REUSE_FROM qv_bench_pch)
+    target_compile_options(${exe} PRIVATE ${QV_PCH_OPTIONS})
+  endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
@@ -165,11 +161,16 @@ function(qv_fuzz_target name)
     # libFuzzer replays the seeds once and stops.
     set(replay ${exe} -runs=0 ${corpus})
   else()
-    target_sources(${exe} PRIVATE ${QV_SOURCE_ROOT}/tests/fuzz/replay_main.cpp)
+    # One replay main for all of them, compiled once.
+    if(NOT TARGET qv_fuzz_replay_main)
+      add_library(qv_fuzz_replay_main STATIC ${QV_SOURCE_ROOT}/tests/fuzz/replay_main.cpp)
+    endif()
+    target_link_libraries(${exe} PRIVATE qv_fuzz_replay_main)
     set(replay ${exe} ${corpus})
   endif()
   if(QV_BUILD_TESTS)
     add_test(NAME fuzz_replay.${name} COMMAND ${replay})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES RESOURCE_GROUPS cpu:1)
   endif()
 endfunction()
 
@@ -203,4 +204,46 @@ function(qv_test_strings exe)
   add_custom_target(${exe}_${ARG_DEFINE} DEPENDS ${output})
   add_dependencies(${exe} ${exe}_${ARG_DEFINE})
   target_compile_definitions(${exe} PRIVATE ${ARG_DEFINE}="${output}")
+endfunction()
+
+# qv_precompile_program_headers()
+# Nine tenths of what a unit of the program parses are the standard headers,
+# and the same dozen of them come back in nearly every unit. They are parsed
+# once, into a precompiled header that every library of the program shares;
+# its donor is a library too (-fPIC) and defines nothing. Programs (-fPIE) parse the
+# headers themselves, and QV_PCH_OPTIONS (cmake/QvOptions.cmake) hold for the
+# header's users. QV_PCH=OFF builds without it, which shows a unit that
+# forgets an include of its own.
+set(QV_PROGRAM_PCH_HEADERS algorithm cmath cstdint cstdlib cstring map memory mutex new string
+    string_view unordered_map vector)
+function(qv_precompile_program_headers)
+  if(NOT QV_PCH)
+    return()
+  endif()
+  set(headers "")
+  foreach(header IN LISTS QV_PROGRAM_PCH_HEADERS)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+  endforeach()
+  set(donor ${CMAKE_BINARY_DIR}/pch/program_pch.cpp)
+  file(CONFIGURE OUTPUT ${donor} CONTENT "// The donor of the program's precompiled header: it defines nothing.\n")
+  add_library(qv_program_pch STATIC ${donor})
+  target_compile_options(qv_program_pch PRIVATE ${QV_PCH_OPTIONS})
+  target_precompile_headers(qv_program_pch PRIVATE ${headers})
+  get_property(targets GLOBAL PROPERTY QV_LAYER_TARGETS)
+  foreach(layer_target IN LISTS targets)
+    set(target ${layer_target})
+    if(TARGET ${layer_target}_objects)
+      set(target ${layer_target}_objects)
+    endif()
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    if(sources AND type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY)$")
+      target_compile_options(${target} PRIVATE ${QV_PCH_OPTIONS})
+      target_precompile_headers(${target} REUSE_FROM qv_program_pch)
+    endif()
+  endforeach()
 endfunction()

@@ -17,7 +17,6 @@ bool Compute(Record&) { return true; }
 void Write(Record&) {}
 void Name(const Record&, WideSpan) {}
 void Run(bool, int32_t) {}
-void OtherRun(bool, int32_t) {}
 void Registrar() {}
 void OtherRegistrar() {}
 

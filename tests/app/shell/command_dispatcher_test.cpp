@@ -220,6 +220,7 @@ const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_
                                                 ID_STATISTICS_RESPONSIVENESS};
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 const std::set<uint32_t> kBuiltGraphs = {ID_GRAPHS_SCATTER_DIAGRAM};
+const std::set<uint32_t> kBuiltFrequencyTables = {ID_STATISTICS_CHI_SQUARED_TEST};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -236,6 +237,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRankAndFTests.count(row.id)) continue;
         if (kBuiltOutlierDetection.count(row.id)) continue;
         if (kBuiltGraphs.count(row.id)) continue;
+        if (kBuiltFrequencyTables.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

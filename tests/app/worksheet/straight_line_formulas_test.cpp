@@ -444,7 +444,9 @@ TEST_F(StraightLineFormulasTest, FillColumnValues)
         const std::string name(formula, formula + std::char_traits<char16_t>::length(formula));
         size_t filled = 0;
         for (const auto& cell : cells[1]) filled += cell.empty() ? 0 : 1;
-        if (fill.fills) EXPECT_GT(filled, static_cast<size_t>(kRows / 2)) << name;
+        if (fill.fills) {
+            EXPECT_GT(filled, static_cast<size_t>(kRows / 2)) << name;
+        }
         EXPECT_EQ(after[0].ok, after[1].ok) << name;
         EXPECT_EQ(after[0].code, after[1].code) << name;
         for (int32_t r = 0; r < kRows; ++r) ASSERT_EQ(cells[0][r], cells[1][r]) << name << " row " << r + 1;

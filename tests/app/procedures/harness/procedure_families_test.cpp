@@ -34,7 +34,9 @@ TEST_F(ProcedureFamilies, EveryRowIsOnTheRoadsItNames)
         for (uint32_t i = 0; i < family->rowCount; ++i) {
             const ProcedureRegistryRow& row = family->rows[i];
             SCOPED_TRACE(row.entryName);
-            if (row.commandId != 0) EXPECT_EQ(FindProcedureRowByCommand(row.commandId), &row);
+            if (row.commandId != 0) {
+                EXPECT_EQ(FindProcedureRowByCommand(row.commandId), &row);
+            }
             if (row.keyword) {
                 const ScriptProcedureRow* script = FindScriptProcedureRow(WideView(std::u16string_view(row.keyword)));
                 ASSERT_NE(script, nullptr);

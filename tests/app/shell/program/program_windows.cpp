@@ -32,6 +32,8 @@
 #include "platform/user.h"
 #include "tests/app/graphs/test_graph_procedure.h"
 
+#include <cstring>
+
 namespace program_windows {
 
 using namespace procedure_harness;
@@ -326,7 +328,8 @@ bool TreeItemPoint(HTREEITEM item, POINT& at)
     HWND tree = Navigator.tree;
     if (!tree || !item) return false;
     RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = item;
+    // The message takes the item in the rectangle's first bytes.
+    std::memcpy(&r, &item, sizeof item);
     if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r))) return false;
     at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(tree, &at);
