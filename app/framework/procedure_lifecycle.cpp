@@ -131,17 +131,6 @@ double ScriptValueOf(const ScriptArguments& a, ScriptField field)
     }
 }
 
-void CopyScriptArguments(const ProcedureSpec& spec, const ScriptArguments& a, void* record)
-{
-    for (uint32_t i = 0; i < spec.optionCount; ++i) {
-        const ProcedureOptionRow& row = spec.options[i];
-        if (row.script == ScriptField::None || !row.member) continue;
-        if (row.kind == OptionKind::Name)
-            CopyScriptText(NameOf(row, record), ScriptTextOf(a, row.script));
-        else
-            SetMemberValue(row, record, ScriptValueOf(a, row.script));
-    }
-}
 
 // --- the dialogs ---
 
@@ -317,6 +306,18 @@ void BeginOutcome(const ProcedureSpec& spec)
 
 } // namespace
 
+void CopyProcedureScriptArguments(const ProcedureSpec& spec, const ScriptArguments& a, void* record)
+{
+    for (uint32_t i = 0; i < spec.optionCount; ++i) {
+        const ProcedureOptionRow& row = spec.options[i];
+        if (row.script == ScriptField::None || !row.member) continue;
+        if (row.kind == OptionKind::Name)
+            CopyScriptText(NameOf(row, record), ScriptTextOf(a, row.script));
+        else
+            SetMemberValue(row, record, ScriptValueOf(a, row.script));
+    }
+}
+
 void* NewProcedureRecord(const ProcedureSpec& spec, ProcedureRoad road, int32_t variant)
 {
     void* record = nullptr;
@@ -410,7 +411,7 @@ void RunProcedure(const ProcedureSpec& spec, bool fromScript, int32_t variant)
     if (fromScript) {
         const ScriptArguments* arguments = CurrentScriptArguments();
         if (arguments) {
-            CopyScriptArguments(spec, *arguments, record);
+            CopyProcedureScriptArguments(spec, *arguments, record);
         } else if (spec.needsScriptArguments) {
             FreeProcedureRecord(spec, record);
             SetCursorKind(0);
@@ -469,6 +470,8 @@ const ProcedureRunOutcome& LastProcedureRun() { return g_outcome; }
 void BeginProcedureOutcome(const ProcedureSpec& spec) { BeginOutcome(spec); }
 
 void SetProcedureOutcomeWindow(HWND window) { g_outcome.window = window; }
+
+void SetProcedureDialogConfirmed() { g_outcome.dialogConfirmed = true; }
 
 bool LastProcedureDialogConfirmed(const ProcedureSpec& spec)
 {

@@ -33,6 +33,8 @@
 #include "app/framework/procedure_spec.h"
 #include "platform/types.h"
 
+struct ScriptArguments;
+
 // The menu road (fromScript false) or the script road; variant is the
 // command's (the paired form of a test, a kind).
 void RunProcedure(const ProcedureSpec& spec, bool fromScript, int32_t variant = 0);
@@ -49,6 +51,9 @@ void* NewProcedureRecord(const ProcedureSpec& spec, ProcedureRoad road, int32_t 
 // Releases what the record holds and the record (a module's record stays);
 // the pointer becomes none.
 void FreeProcedureRecord(const ProcedureSpec& spec, void*& record);
+// The table's script arguments into the record (a text the line did not
+// give leaves its slot as it was).
+void CopyProcedureScriptArguments(const ProcedureSpec& spec, const ScriptArguments& arguments, void* record);
 // The dialog step: true on OK (the remembered settings then written back).
 // ofItem: the dialog of a re-run, which shows the item's own settings.
 bool AskProcedureSettings(const ProcedureSpec& spec, void* record, bool ofItem);
@@ -83,6 +88,8 @@ const ProcedureRunOutcome& LastProcedureRun();
 // own way in).
 void BeginProcedureOutcome(const ProcedureSpec& spec);
 void SetProcedureOutcomeWindow(HWND window);
+// The run confirmed its dialog (the frame records its command).
+void SetProcedureDialogConfirmed();
 // Whether the last run was one of the descriptor and confirmed its dialog.
 bool LastProcedureDialogConfirmed(const ProcedureSpec& spec);
 // The window of the last run when it was one of the descriptor, else none.

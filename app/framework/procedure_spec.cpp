@@ -90,7 +90,11 @@ std::vector<std::string> CheckProcedureSpec(const ProcedureSpec& spec, const cha
     if (spec.typeId == 0) fault(std::string(name) + ": no analysis type");
     if (spec.recordSize == 0 && !spec.moduleRecord) fault(std::string(name) + ": no parameter record");
     if (spec.blockSize == 0) fault(std::string(name) + ": no stored block");
-    if (!spec.compute || !spec.write || !spec.name) fault(std::string(name) + ": a compute, report or name step is missing");
+    // A graph's result is its window, which the graph skeleton opens: it
+    // has no report body.
+    const bool graph = spec.blockSize > kParameterAreaSize;
+    if (!spec.compute || (!spec.write && !graph) || !spec.name)
+        fault(std::string(name) + ": a compute, report or name step is missing");
     if (spec.dialog == ProcedureDialog::Own && !spec.ask) fault(std::string(name) + ": its own dialog has no ask step");
     if (spec.optionCount > 0 && !spec.options) fault(std::string(name) + ": no option table");
     for (uint32_t i = 0; i < spec.optionCount && spec.options; ++i) {

@@ -28,6 +28,10 @@ enum class ScriptSetting : uint8_t {
     MountainPlotMarks,          // u8, 1
     NormalPlotQq,               // u32
     LineOfEquality,             // u8: regression plot and scatter diagram
+    ScatterDrawLines,           // u8
+    ScatterLineKind,            // u32, 2
+    ScatterWindow,              // u32, 5: the multiple line graph's too
+    ScatterSpan,                // u32, 80: the multiple line graph's too
     RankCoefficients,           // u16, 1
     RankBootstrapLoops,         // u32, 500
     RankBootstrapSeed,          // u32, 978

@@ -750,9 +750,11 @@ void ConnectReportLinks()
         return RunFileDialog(owner, 17, WideSpan(AppRecord.CurrentResultsFolder), fileName, filter);
     };
     links.RunFollowUpGraph = [](uint32_t commandId, ReportLinkContext& context) {
-        if (const ProcedureRegistryRow* row = FindProcedureRowByLink(commandId))
+        if (const ProcedureRegistryRow* row = FindProcedureRowByLink(commandId)) {
             row->runFromLink(context);
-        else if (const ProcedureCommand* command = FindProcedureCommand(commandId))
+            // A confirmed dialog files the link's command as a recent one.
+            CommandCompleted = LastProcedureRun().dialogConfirmed;
+        } else if (const ProcedureCommand* command = FindProcedureCommand(commandId))
             CommandNotBuiltYet(*command);
     };
     links.ClearProcedureDialogAccepted = [] { CommandCompleted = false; };

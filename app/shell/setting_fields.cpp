@@ -45,6 +45,11 @@ const SettingRow kSettingFields[] = {
     {S::NormalPlotQq, &Options.NormalPlotFlag},
     // The regression plot's fourth flag is the scatter diagram's too.
     {S::LineOfEquality, &Options.RegressionPlotFlags[3]},
+    {S::ScatterDrawLines, &Options.ScatterFlag},
+    {S::ScatterLineKind, &Options.ScatterValue},
+    // The window and span are the multiple line graph's as well.
+    {S::ScatterWindow, &Options.LineScatterSizes[0]},
+    {S::ScatterSpan, &Options.LineScatterSizes[1]},
     {S::RankCoefficients, &Options.RankCorrelationFlag},
     {S::RankBootstrapLoops, &Options.RankCorrelationBootstrap[0]},
     {S::RankBootstrapSeed, &Options.RankCorrelationBootstrap[1]},

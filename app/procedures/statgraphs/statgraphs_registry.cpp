@@ -1,10 +1,21 @@
 #include "app/procedures/statgraphs/statgraphs_registry.h"
 
+#include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/statgraphs/scatter_diagram.h"
+#include "lang/framework_ids.h"
+
 namespace {
 
-// No procedure of the family is built yet: its commands answer that they
-// are not available.
-constexpr ProcedureFamily kFamily = EmptyProcedureFamily("statistical graphs");
+// entry name, menu command and variant, script keyword, registrar, run
+// entry, follow-up link and its entry, descriptor. A command of the family
+// without a row answers that it is not available yet.
+constexpr ProcedureRegistryRow kRows[] = {
+    {"RunScatterDiagram", ID_GRAPHS_SCATTER_DIAGRAM, 0, u"SCATTERDIAGRAM", "RegisterScatterDiagram",
+     RegisterScatterDiagram, RunScatterDiagramEntry, ID_GRAPHS_SCATTER_DIAGRAM, RunScatterDiagramFromLink,
+     &kScatterDiagramSpec},
+};
+
+constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);
 
 } // namespace
 

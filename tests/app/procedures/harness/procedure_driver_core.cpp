@@ -198,6 +198,11 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
             messages += std::string("[") + ButtonName(answer) + "] " + Utf8(part->messageBoxes[k]) + "\n";
         }
     }
+    // A dialog the run opened without an answer is named, so that a
+    // script that should open none shows it did.
+    for (const RunCapture* part : {&opening, &run})
+        for (uint32_t id : part->unansweredDialogs)
+            messages += "[dialog " + std::to_string(id) + "] opened without an answer and ended\n";
     written = WriteBytes(out / "messages.txt", messages) && written;
     if (!written) {
         why = "cannot write into " + request.out;

@@ -20,6 +20,9 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/framework/script_arguments.h"
+#include "app/graphs/graph_commands.h"
+#include "app/graphs/graph_window.h"
+#include "app/graphs/popup_text.h"
 #include "app/script/console_services.h"
 #include "app/script/script_interpreter.h"
 #include "app/script/script_parameters.h"
@@ -41,6 +44,7 @@
 #include "platform/core.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
+#include "platform/gdi_files.h"
 #include "platform/host.h"
 #include "platform/user.h"
 #include "support/memory.h"
@@ -270,6 +274,57 @@ void DumpCapturedPage(const CapturedPage& page)
                                       << Utf8(std::u16string(WideView(page.item->name).view())) << '\n';
 }
 
+// The item copied with its blob unpacked.
+void CopyItem(const SavedAnalysis* item, std::optional<SavedAnalysis>& copyOf, std::vector<uint8_t>& blob)
+{
+    if (!item) return;
+    SavedAnalysis copy = *item;
+    copy.blob = nullptr;
+    copyOf = copy;
+    if (item->blob) {
+        SavedAnalysis unpacked = *item;
+        unpacked.blob = nullptr;
+        if (Allocate(unpacked.blob, static_cast<int32_t>(item->blobSize))) {
+            std::memcpy(unpacked.blob, item->blob, item->blobSize);
+            if (!unpacked.packed || UnpackSavedAnalysisBlob(unpacked))
+                blob.assign(unpacked.blob, unpacked.blob + unpacked.blobSize);
+            Deallocate(unpacked.blob);
+        }
+        copyOf->blobSize = static_cast<uint32_t>(blob.size());
+        copyOf->packed = false;
+    }
+}
+
+// The graph windows among the frame's MDI children.
+std::vector<HWND> GraphWindowsNow()
+{
+    std::vector<HWND> windows;
+    if (!MdiClientWindow) return windows;
+    EnumChildWindows(
+        MdiClientWindow,
+        [](HWND window, LPARAM context) {
+            if (IsGraphWindow(window)) reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+std::vector<HWND> g_graphsBefore;
+// The info pages opened beside graphs, closed with the run's windows.
+std::vector<HWND> g_infoWindows;
+
+CapturedGraph CaptureGraph(HWND window)
+{
+    CapturedGraph graph;
+    graph.window = window;
+    graph.state = GetGraphWindowState(window);
+    if (!graph.state) return graph;
+    graph.parameters = graph.state->parameters;
+    graph.graph = graph.state->graph;
+    CopyItem(graph.state->savedAnalysis, graph.item, graph.blob);
+    return graph;
+}
+
 CapturedPage CapturePage(HWND window)
 {
     CapturedPage page;
@@ -284,24 +339,7 @@ CapturedPage CapturePage(HWND window)
     page.pagePath = Utf8(path);
     page.html = ReadPageFile(page.pagePath);
     page.parsed = ParsePage(page.html);
-    const SavedAnalysis* item = state->Report ? state->Report->Analysis : nullptr;
-    if (item) {
-        SavedAnalysis copy = *item;
-        copy.blob = nullptr;
-        page.item = copy;
-        if (item->blob) {
-            SavedAnalysis unpacked = *item;
-            unpacked.blob = nullptr;
-            if (Allocate(unpacked.blob, static_cast<int32_t>(item->blobSize))) {
-                std::memcpy(unpacked.blob, item->blob, item->blobSize);
-                if (!unpacked.packed || UnpackSavedAnalysisBlob(unpacked))
-                    page.blob.assign(unpacked.blob, unpacked.blob + unpacked.blobSize);
-                Deallocate(unpacked.blob);
-            }
-            page.item->blobSize = static_cast<uint32_t>(page.blob.size());
-            page.item->packed = false;
-        }
-    }
+    CopyItem(state->Report ? state->Report->Analysis : nullptr, page.item, page.blob);
     DumpCapturedPage(page);
     return page;
 }
@@ -581,6 +619,7 @@ void Harness::BeginCapture(RunCapture& capture)
     QvTakeFailedDialogs(stale, 32);
     g_capture = &capture;
     g_opened.clear();
+    g_graphsBefore = GraphWindowsNow();
 }
 
 void Harness::EndCapture()
@@ -590,6 +629,16 @@ void Harness::EndCapture()
         if (IsWindow(window)) g_capture->pages.push_back(CapturePage(window));
     opened_.insert(opened_.end(), g_opened.begin(), g_opened.end());
     g_opened.clear();
+    // Windows are enumerated newest first; the capture keeps their order of
+    // creation.
+    std::vector<HWND> graphs = GraphWindowsNow();
+    for (auto it = graphs.rbegin(); it != graphs.rend(); ++it) {
+        bool seen = false;
+        for (HWND before : g_graphsBefore) seen = seen || before == *it;
+        if (seen) continue;
+        g_capture->graphs.push_back(CaptureGraph(*it));
+        opened_.push_back(*it);
+    }
     UINT failed[32];
     const UINT count = QvTakeFailedDialogs(failed, 32);
     for (UINT i = 0; i < count && i < 32; ++i) g_capture->unansweredDialogs.push_back(failed[i]);
@@ -820,10 +869,59 @@ void Harness::CaptureAction(const std::function<void()>& action, RunCapture& cap
 
 void Harness::CloseResultsWindows()
 {
+    for (HWND window : g_infoWindows)
+        if (IsWindow(window)) DestroyWindow(window);
+    g_infoWindows.clear();
     for (HWND window : opened_)
         if (IsWindow(window)) DestroyWindow(window);
     opened_.clear();
     QvHostRunPending();
+}
+
+// --- graphs ---
+
+CapturedPage OpenGraphInformation(const CapturedGraph& graph)
+{
+    CapturedPage page;
+    if (!graph.window || !IsWindow(graph.window)) return page;
+    g_opened.clear();
+    SendMessageW(graph.window, kGraphCommandMessage, kCmdGraphInformation, 0);
+    QvHostRunPending();
+    for (HWND window : g_opened)
+        if (IsWindow(window)) page = CapturePage(window);
+    g_infoWindows.insert(g_infoWindows.end(), g_opened.begin(), g_opened.end());
+    g_opened.clear();
+    return page;
+}
+
+void PaintGraph(const CapturedGraph& graph)
+{
+    if (!graph.window || !IsWindow(graph.window)) return;
+    InvalidateRect(graph.window, nullptr, FALSE);
+    UpdateWindow(graph.window);
+    QvHostRunPending();
+}
+
+bool ClickGraph(const CapturedGraph& graph, int32_t x, int32_t y)
+{
+    GraphWindowState* state = graph.window && IsWindow(graph.window) ? GetGraphWindowState(graph.window) : nullptr;
+    if (!state || !state->callbacks.clickGraph) return false;
+    return state->callbacks.clickGraph(graph.window, state->parameters, state->graph, &state->view, x, y);
+}
+
+std::u16string GraphPopupText(const CapturedGraph& graph)
+{
+    GraphWindowState* state = graph.window && IsWindow(graph.window) ? GetGraphWindowState(graph.window) : nullptr;
+    if (!state || !state->popupTextWindow || !IsWindow(state->popupTextWindow)) return {};
+    const PopupTextRecord* record = GetPopupTextRecord(state->popupTextWindow);
+    return record ? record->text : std::u16string();
+}
+
+bool SaveGraphPicture(const CapturedGraph& graph, const std::string& path)
+{
+    if (!graph.window || !IsWindow(graph.window)) return false;
+    const std::u16string wide = FromUtf8(path);
+    return QvSaveWindowPicture(graph.window, reinterpret_cast<LPCWSTR>(wide.c_str())) != FALSE;
 }
 
 // --- links ---

@@ -24,6 +24,7 @@
 
 #include "app/base/number_format.h"
 #include "app/document/saved_analyses.h"
+#include "app/graphs/graph_window.h"
 #include "platform/types.h"
 #include "common/utf8.h"
 
@@ -96,10 +97,27 @@ struct CapturedPage
     std::vector<uint8_t> blob;
 };
 
+// A graph window the run opened: its state and records as the window
+// holds them, its saved item copied (blob unpacked; none when the graph
+// keeps no saved analysis).
+struct CapturedGraph
+{
+    HWND window = nullptr;
+    GraphWindowState* state = nullptr;
+    // The procedure's parameter record and the window's graph record (both
+    // owned by the window; valid while it is open).
+    void* parameters = nullptr;
+    GraphRecord* graph = nullptr;
+    std::optional<SavedAnalysis> item;
+    std::vector<uint8_t> blob;
+};
+
 // What one run showed.
 struct RunCapture
 {
     std::vector<CapturedPage> pages;
+    // The graph windows it opened, in the order of their creation.
+    std::vector<CapturedGraph> graphs;
     std::vector<std::u16string> messageBoxes;
     // The button each box was answered with (its default one, or Yes to
     // the question about a document's scripts when documents are trusted).
@@ -114,7 +132,22 @@ struct RunCapture
     std::vector<uint32_t> unansweredDialogs;
     // The last page, or none.
     const CapturedPage* LastPage() const { return pages.empty() ? nullptr : &pages.back(); }
+    const CapturedGraph* LastGraph() const { return graphs.empty() ? nullptr : &graphs.back(); }
 };
+
+// The graph window's info page (its command kCmdGraphInformation), parsed
+// as a report page; an empty page when the window wrote none.
+CapturedPage OpenGraphInformation(const CapturedGraph& graph);
+// The window's point callback at the device point (client units of the
+// plot, as the window passes a click on), or at (-1, -1) for a double
+// click's request; false when there is none or it answered false.
+bool ClickGraph(const CapturedGraph& graph, int32_t x, int32_t y);
+// The text of the pop-up the last click opened, or empty when none shows.
+std::u16string GraphPopupText(const CapturedGraph& graph);
+// The window painted now (its view then holds the plot and the scales).
+void PaintGraph(const CapturedGraph& graph);
+// The window's picture as a PNG file; false when it could not be written.
+bool SaveGraphPicture(const CapturedGraph& graph, const std::string& path);
 
 // A script parameter NAME=value.
 struct Parameter

@@ -237,9 +237,22 @@ TEST_F(CorrelationRuns, CorrelationFromTheMenuReRunAndChangedInTheDialog)
     EXPECT_EQ(std::u16string(changed.LastPage()->item->name), u"Y - X");
 }
 
-// The scatter diagram is not built yet: the link of every correlation
-// report answers with the box that says so, naming it.
-TEST_F(CorrelationRuns, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
+// The link of every correlation report opens the scatter diagram's dialog
+// filled in with the report's pair (Y first, as the dialog asks) and its
+// log flags; Cancel there shows nothing.
+std::u16string g_shownY, g_shownX;
+UINT g_shownLogY = 0;
+void ReadScatterDialog(HWND dialog, void*)
+{
+    WCHAR text[kNameCapacity] = {};
+    GetDlgItemTextW(dialog, IDC_VARS_NAME_1, text, kNameCapacity);
+    g_shownY = text;
+    GetDlgItemTextW(dialog, IDC_VARS_NAME_2, text, kNameCapacity);
+    g_shownX = text;
+    g_shownLogY = IsDlgButtonChecked(dialog, IDC_VARS_BOX_7040);
+}
+
+TEST_F(CorrelationRuns, TheScatterLinkOpensTheDiagramsDialogFilledIn)
 {
     ASSERT_TRUE(harness().BuildWorksheet(PairSheet()));
     for (const std::u16string keyword : {u"CORRELATION", u"RANKCORRELATION", u"CONCORDANCE"}) {
@@ -249,10 +262,16 @@ TEST_F(CorrelationRuns, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
         ResultsWindowState* state = GetResultsWindowState(page.window);
         ASSERT_NE(state, nullptr);
         ASSERT_NE(state->ExtraFile[1][0], 0) << "the link context was written";
-        const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT");
+        g_shownY.clear();
+        g_shownX.clear();
+        QvAnswerDialog(IDD_VARS_SCATTER);
+        QvAnswerCall(ReadScatterDialog, nullptr);
+        QvAnswerCancel();
+        ClickPageLink(page, u"cmd:SCATTERPLOT");
         QvClearDialogAnswers();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(u"Scatter diagram"), std::u16string::npos) << Utf8(boxes[0]);
+        EXPECT_EQ(g_shownY, u"Y");
+        EXPECT_EQ(g_shownX, u"X");
+        EXPECT_EQ(g_shownLogY, static_cast<UINT>(BST_UNCHECKED));
         harness().CloseResultsWindows();
     }
 }

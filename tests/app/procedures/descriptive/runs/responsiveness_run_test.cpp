@@ -418,16 +418,28 @@ TEST_F(ResponsivenessRun, ASavedItemReRunsFromItsBlob)
     }
 }
 
-TEST_F(ResponsivenessRun, TheScatterLinkAnswersThatTheDiagramIsNotBuiltYet)
+// The link opens the scatter diagram's dialog with the report's pair.
+std::u16string g_linkedY;
+void ReadLinkedY(HWND dialog, void*)
+{
+    WCHAR text[kNameCapacity] = {};
+    GetDlgItemTextW(dialog, IDC_VARS_NAME_1, text, kNameCapacity);
+    g_linkedY = text;
+}
+
+TEST_F(ResponsivenessRun, TheScatterLinkOpensTheDiagramsDialog)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     const CapturedPage& page = Line(Pair(u"P", u"Q"));
     ASSERT_NE(page.window, nullptr);
     ASSERT_NE(GetResultsWindowState(page.window), nullptr);
-    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT");
+    g_linkedY.clear();
+    QvAnswerDialog(IDD_VARS_SCATTER);
+    QvAnswerCall(ReadLinkedY, nullptr);
+    QvAnswerCancel();
+    ClickPageLink(page, u"cmd:SCATTERPLOT");
     QvClearDialogAnswers();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(u"Scatter diagram"), std::u16string::npos) << Utf8(boxes[0]);
+    EXPECT_FALSE(g_linkedY.empty());
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+#include "app/procedures/common/graph_procedure.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "app/base/messages.h"
+#include "app/base/sorting.h"
+#include "app/framework/procedure_items.h"
+#include "app/framework/procedure_lifecycle.h"
+#include "app/framework/report_writer.h"
+#include "app/framework/script_arguments.h"
+#include "app/graphs/popup_text.h"
+#include "app/worksheet/cell_access.h"
+#include "app/worksheet/worksheet_store.h"
+#include "platform/core.h"
+
+namespace {
+
+bool g_failGraphRecord = false;
+
+GraphRecord* AllocateGraphRecord()
+{
+    if (g_failGraphRecord) return nullptr;
+    return NewGraphRecord();
+}
+
+// Step 1 of both roads: the record (its remembered settings in it) and
+// the graph record; none of either after the out-of-memory message.
+bool NewGraphRun(const GraphProcedureSpec& spec, ProcedureRoad road, void*& record, GraphRecord*& graph)
+{
+    record = NewProcedureRecord(*spec.procedure, road, 0);
+    if (!record) return false;
+    graph = AllocateGraphRecord();
+    if (graph) return true;
+    FreeProcedureRecord(*spec.procedure, record);
+    ShowOutOfMemoryError(nullptr);
+    return false;
+}
+
+void FreeGraphRun(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph)
+{
+    FreeProcedureRecord(*spec.procedure, record);
+    delete graph;
+    graph = nullptr;
+    SetCursorKind(0);
+}
+
+HWND OpenGraphWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph, SavedAnalysis*& item,
+                     bool recalled)
+{
+    void* handed = record;
+    record = nullptr;
+    HWND window = CreateGraphWindow(spec.graphType, spec.helpId, spec.titleId, spec.paint, &handed, &graph,
+                                    spec.freeRecords, spec.paintAtPoint, spec.clickGraph, spec.writeGraphInfo,
+                                    spec.resetScales, &item, recalled);
+    SetProcedureOutcomeWindow(window);
+    SetCursorKind(0);
+    return window;
+}
+
+} // namespace
+
+void UseInterfaceLanguageForGraph()
+{
+    const ReportWriterServices services = GetReportWriterServices();
+    if (services.UseReportLanguage) services.UseReportLanguage(true);
+}
+
+void RunGraphProcedure(const GraphProcedureSpec& spec, bool fromScript, const ReportLinkContext* context)
+{
+    const ProcedureSpec& procedure = *spec.procedure;
+    BeginProcedureOutcome(procedure);
+    void* record = nullptr;
+    GraphRecord* graph = nullptr;
+    if (!NewGraphRun(spec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, record, graph)) return;
+    if (context && spec.fromLink) spec.fromLink(record, *context);
+    if (fromScript) {
+        // No dialog on the script road: a line that set no parameter runs
+        // with the remembered settings.
+        if (const ScriptArguments* arguments = CurrentScriptArguments())
+            CopyProcedureScriptArguments(procedure, *arguments, record);
+    } else if (!AskProcedureSettings(procedure, record, false)) {
+        FreeGraphRun(spec, record, graph);
+        return;
+    }
+    if (!fromScript) SetProcedureDialogConfirmed();
+    if (!procedure.compute(record)) {
+        FreeGraphRun(spec, record, graph);
+        return;
+    }
+    spec.resetScales(record, graph);
+    SavedAnalysis* item = NewProcedureItem(procedure, record);
+    OpenGraphWindow(spec, record, graph, item, false);
+}
+
+HWND RerunGraphProcedure(const GraphProcedureSpec& spec, SavedAnalysis*& item, bool withDialog)
+{
+    const ProcedureSpec& procedure = *spec.procedure;
+    BeginProcedureOutcome(procedure);
+    if (!item || !item->blob) return nullptr;
+    void* record = nullptr;
+    GraphRecord* graph = nullptr;
+    if (!NewGraphRun(spec, ProcedureRoad::Rerun, record, graph)) return nullptr;
+    LoadProcedureSettings(procedure, *item, record);
+    bool shown = !withDialog || AskProcedureSettings(procedure, record, true);
+    if (shown && withDialog) SetProcedureDialogConfirmed();
+    shown = shown && procedure.compute(record);
+    if (!shown) {
+        // A re-run that shows nothing takes its item out of the document's
+        // list: the caller's pointer comes back none.
+        FreeGraphRun(spec, record, graph);
+        FreeSavedAnalysis(item);
+        item = nullptr;
+        return nullptr;
+    }
+    // The stored graph record, when the block holds one; a block too short
+    // for it leaves the record zeroed, which the window prepares.
+    if (item->blobSize >= kGraphRecordBlockOffset + kGraphRecordSize)
+        ReadGraphRecordBytes(item->blob + kGraphRecordBlockOffset, kGraphRecordSize, *graph);
+    if (withDialog) {
+        WCHAR name[kSavedAnalysisNameCapacity] = {};
+        StoreProcedureSettings(procedure, name, item->blob, kParameterAreaSize < item->blobSize ? kParameterAreaSize
+                                                                                                 : item->blobSize,
+                               record);
+        SetProcedureAnalysisName(*item, WideView(name));
+        spec.resetScales(record, graph);
+    } else if (spec.restoreScales) {
+        spec.restoreScales(record, *graph);
+    }
+    return OpenGraphWindow(spec, record, graph, item, true);
+}
+
+void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record)
+{
+    FreeProcedureRecord(*spec.procedure, record);
+}
+
+HWND LastGraphProcedureWindow(const GraphProcedureSpec& spec) { return LastProcedureWindow(*spec.procedure); }
+
+void CloseGraphPopup(HWND& popup)
+{
+    if (popup) DestroyPopupTextWindow(popup);
+    popup = nullptr;
+}
+
+int32_t GraphHitTolerance(const GraphViewState& view)
+{
+    const int32_t half = static_cast<int32_t>(view.markerExtent / 2.0);
+    return half > 3 ? half : 3;
+}
+
+bool IsNearClick(int32_t x, int32_t y, int32_t pointX, int32_t pointY, int32_t tolerance)
+{
+    return std::abs(pointX - x) < tolerance && std::abs(pointY - y) < tolerance;
+}
+
+bool ShowCasePopup(HWND window, int32_t x, int32_t y, int32_t row, HWND& popup)
+{
+    // Without an identification expression the label names the row.
+    WCHAR label[kNameCapacity] = {};
+    GetCaseLabel(row, WideSpan(label));
+    popup = CreatePopupTextWindow(window, x, y + 1, WideView(label));
+    return popup != nullptr;
+}
+
+bool ShowPointedCase(uint64_t dataStamp, int32_t row, WideView column)
+{
+    if (row <= 0 || !IsNewerThanDataChange(dataStamp)) return false;
+    ShowCaseInDataWindow(row, column);
+    return true;
+}
+
+uint64_t TakeDataStamp() { return GetTickCount64(); }
+
+void FailGraphRecordAllocation(bool fail) { g_failGraphRecord = fail; }

@@ -1,0 +1,130 @@
+// The graph half of a procedure's road: what every graph procedure does
+// between its menu command, script line, report link or saved analysis and
+// the graph window that shows its result, over the procedure's descriptor
+// (app/framework/procedure_spec.h) and the graph window's callback set
+// (app/graphs/graph_window.h). A graph module keeps its record, its option
+// table, its compute step and its window callbacks; it never writes these
+// steps again.
+//
+// Entry (RunGraphProcedure):
+//  1. a zeroed parameter record (the descriptor's prepare step, then the
+//     remembered settings) and a zeroed graph record; when either cannot be
+//     had, the out-of-memory message and nothing else;
+//  2. with a report link's context, the module's link step fills the names
+//     and flags of the report (the dialog still runs);
+//  3. on the script road the table's script arguments when the line set
+//     any (a text cut at its 263 characters, a text the line did not give
+//     leaving the slot, a list filling at most the record's slots); no
+//     dialog ever opens; without arguments the remembered settings run;
+//  4. on the menu road the dialog; Cancel frees both records;
+//  5. compute (false: both records freed, nothing shown);
+//  6. the reset-scales callback in the interface language, the saved item
+//     (none when memory ran out: the window opens all the same), the
+//     window with recalled false, which owns record, graph record and item;
+//  7. the arrow cursor back.
+//
+// Re-run (RerunGraphProcedure): the records as in step 1, the block read
+// through the descriptor (the module's after-load step replaces a stored 0
+// by the remembered value), the dialog when asked for, compute, the stored
+// graph record read from the block's graph part; after an edit the
+// parameter area and the name rewritten and the scales reset, else the
+// module's restore step keeps the stored scales where the data still fit;
+// the window with the same item (its id kept) and recalled true. Cancel or
+// a failed compute frees the records and the item itself, so the caller's
+// pointer comes back none.
+//
+// The compute step begins the long operation; the caller of the entry ends
+// it. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "app/document/saved_analyses.h"
+#include "app/framework/procedure_spec.h"
+#include "app/graphs/graph_window.h"
+#include "platform/types.h"
+
+struct ReportLinkContext;
+
+// The block of one graph: the parameter area and the graph record at its
+// end; two graph records for a procedure whose run opens two windows.
+constexpr uint32_t kGraphRecordBlockOffset = kParameterAreaSize;
+constexpr uint32_t kSecondGraphRecordBlockOffset = kParameterAreaSize + kGraphRecordSize;
+
+struct GraphProcedureSpec
+{
+    // The record, its option table, dialog, compute, name and release
+    // steps; its block size is kGraphBlobSize (kTwoGraphBlobSize for two
+    // windows).
+    const ProcedureSpec* procedure = nullptr;
+    // The window: graph type, help topic and title string.
+    int32_t graphType = 0;
+    int32_t helpId = 0;
+    int32_t titleId = 0;
+    // The callbacks in the order CreateGraphWindow takes them. resetScales
+    // is called through the interface language (ResetGraphScales).
+    GraphPaintProc paint = nullptr;
+    GraphFreeRecordsProc freeRecords = nullptr;
+    GraphPaintAtPointProc paintAtPoint = nullptr;
+    GraphClickProc clickGraph = nullptr;
+    GraphWriteInfoProc writeGraphInfo = nullptr;
+    GraphSetUpRecordProc resetScales = nullptr;
+    // A re-run without edit: the stored scales kept where the data fit.
+    void (*restoreScales)(void* record, GraphRecord& graph) = nullptr;
+    // The names and flags a report link's context gives.
+    void (*fromLink)(void* record, const ReportLinkContext& context) = nullptr;
+};
+
+// The entry: the menu road (fromScript false, context none), the script
+// road, or a report link (fromScript false and its context).
+void RunGraphProcedure(const GraphProcedureSpec& spec, bool fromScript, const ReportLinkContext* context);
+// The re-run of a saved analysis of the descriptor's type: the graph
+// window, or none (item then none when it was freed).
+HWND RerunGraphProcedure(const GraphProcedureSpec& spec, SavedAnalysis*& item, bool withDialog);
+
+// The reset-scales callback a descriptor names, which the window's reset
+// of the graph settings and both roads call: the module's own, switched to
+// the interface language first.
+template <GraphSetUpRecordProc F>
+void InInterfaceLanguage(void* record, GraphRecord* graph);
+
+// The free callback of a module: its release step and the record.
+void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record);
+
+// The window the last run or re-run of the descriptor opened, or none.
+HWND LastGraphProcedureWindow(const GraphProcedureSpec& spec);
+
+// --- what every point callback repeats ---------------------------------------
+// The pop-up a click opened is closed at the next click.
+void CloseGraphPopup(HWND& popup);
+// The hit tolerance of a data point in device units: half the marker's
+// extent, at least 3.
+int32_t GraphHitTolerance(const GraphViewState& view);
+// Whether the device point lies within the tolerance of the click in
+// both directions.
+bool IsNearClick(int32_t x, int32_t y, int32_t pointX, int32_t pointY, int32_t tolerance);
+// The case label of the worksheet row in a pop-up under the click (x, y
+// + 1); the pop-up's window goes into popup. False when the pop-up could
+// not be made.
+bool ShowCasePopup(HWND window, int32_t x, int32_t y, int32_t row, HWND& popup);
+// A double click's request (-1, -1): the row shown in the data window,
+// only while the worksheet has not changed since the stamp (the tick
+// count when the data were read) and a row was pointed at.
+bool ShowPointedCase(uint64_t dataStamp, int32_t row, WideView column);
+// The stamp a compute step takes right after it read the data.
+uint64_t TakeDataStamp();
+
+// Tests: the graph record of the next runs cannot be had (the allocation
+// fails) while set.
+void FailGraphRecordAllocation(bool fail);
+
+// --- definitions ---------------------------------------------------------------
+void UseInterfaceLanguageForGraph();
+
+template <GraphSetUpRecordProc F>
+void InInterfaceLanguage(void* record, GraphRecord* graph)
+{
+    UseInterfaceLanguageForGraph();
+    F(record, graph);
+}
