@@ -24,6 +24,9 @@
 #include "app/framework/short_reports.h"
 #include "app/procedures/anova/chi_squared_table.h"
 #include "app/procedures/anova/cross_table.h"
+#include "app/procedures/anova/fisher_mcnemar_table.h"
+#include "app/procedures/anova/kappa_table.h"
+#include "app/procedures/anova/risk_ratio_table.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/anova_ids.h"
 #include "lang/descriptive_ids.h"
@@ -46,11 +49,11 @@ constexpr int32_t kFirstColumnWidth = 130;
 
 FrequencyTableParameters* g_running = nullptr;
 
-// The report body of each mode; the bodies of kappa, Fisher, McNemar and
-// relative risk are not built yet, and their entries say so.
+// The report body of each mode; a mode without one says it is not
+// available yet.
 using FrequencyTableBody = void (*)();
-constexpr FrequencyTableBody kBodies[kFrequencyTableModeCount] = {WriteChiSquaredReport, nullptr, nullptr, nullptr,
-                                                                  nullptr};
+constexpr FrequencyTableBody kBodies[kFrequencyTableModeCount] = {
+    WriteChiSquaredReport, WriteKappaReport, WriteFisherReport, WriteMcNemarReport, WriteRelativeRiskReport};
 
 bool ValidMode(int32_t mode) { return mode >= 1 && mode <= kFrequencyTableModeCount; }
 const FrequencyTableMode& ModeOf(const FrequencyTableParameters& p)
