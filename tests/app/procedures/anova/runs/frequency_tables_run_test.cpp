@@ -889,6 +889,7 @@ TEST_F(FrequencyTableBodies, FisherEqualsR)
         ASSERT_TRUE(harness().BuildWorksheet(TableSheet(c.table, Numbers({1, 2}), Numbers({1, 2}))));
         const CapturedPage& page = Run(u"FISHER", XY());
         ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "Fisher's&nbsp;Exact&nbsp;Test"));
         EXPECT_TRUE(HasCell(page, PCell(c.p, 9))) << page.parsed.CellsText();
         EXPECT_EQ(Has(page, "background-color:#CCFFCC"), c.p < 0.05);
         ASSERT_TRUE(page.item.has_value());
@@ -942,6 +943,7 @@ TEST_F(FrequencyTableBodies, McNemarEqualsR)
         EXPECT_EQ(p.ValueOf(u"Difference"), Fmt(100 * c.d, 2) + u"%") << p.CellsText();
         EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(100 * c.lower, 100 * c.upper, 2));
         EXPECT_EQ(p.ValueOf(u"Two-sided P"), PCell(c.p, 4));
+        EXPECT_TRUE(Has(page, "McNemar&nbsp;Test"));
         EXPECT_TRUE(Has(page, "Exact&nbsp;binomial&nbsp;test"));
         // The header rows name Before first; the table's columns are
         // After's categories, under its name.
@@ -1153,8 +1155,9 @@ TEST_F(FrequencyTableBodies, TheRelativeRiskPageAndItsSelector)
     EXPECT_TRUE(Has(page, "</div><div id='S2' style='display:inline-block;'>"));
     // The header rows: the outcome Y, then the groups X.
     ASSERT_GE(page.parsed.tables.size(), 1u);
-    EXPECT_EQ(page.parsed.tables[0].rows[0][1], u"Y");
-    EXPECT_EQ(page.parsed.tables[0].rows[1][1], u"X");
+    EXPECT_EQ(page.parsed.tables[0].rows[0], (std::vector<std::u16string>{u"Outcome", u"Y"}));
+    EXPECT_EQ(page.parsed.tables[0].rows[1], (std::vector<std::u16string>{u"Group", u"X"}));
+    EXPECT_TRUE(Has(page, "Relative&nbsp;Risk&nbsp;and&nbsp;Odds&nbsp;Ratio"));
     harness().CloseResultsWindows();
 
     // All three sections off: two empty blocks and the selector.
