@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/report_text.h"
@@ -80,7 +81,10 @@ bool ComputeUnweightedKappa(FrequencyTableParameters& t)
     // P[i][0] and column j's in P[0][j].
     constexpr int32_t stride = kFrequencyColumnLimit + 1;
     auto* P = static_cast<double*>(std::malloc(sizeof(double) * (kFrequencyRowLimit + 1) * stride));
-    if (!P) return false;
+    if (!P) {
+        ShowOutOfMemoryError(nullptr);
+        return false;
+    }
     for (int32_t i = 0; i <= k; ++i)
         for (int32_t j = 0; j <= k; ++j) P[i * stride + j] = O[i][j] / n;
     double a = 0.0, b = 0.0;

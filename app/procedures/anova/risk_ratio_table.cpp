@@ -103,7 +103,10 @@ void WriteOption(int32_t value, const frequency_tables::CategoryEntry* category,
     WCHAR text[kNameCapacity] = {};
     GetCategoryText(category, WideSpan(text));
     PadWithBlanks(WideSpan(text), kOptionWidth);
+    // An option holds text only: no class span around it.
+    DisableReportSpans();
     WriteReportText(kResultText, WideView(text));
+    EnableReportSpans();
     WriteHtml("</option>");
 }
 

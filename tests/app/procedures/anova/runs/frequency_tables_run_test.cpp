@@ -1141,8 +1141,8 @@ TEST_F(FrequencyTableBodies, TheRelativeRiskPageAndItsSelector)
     // longer one is not cut.
     EXPECT_TRUE(Has(page, "<select onchange='jsFunction()' id='selectOpt' style='vertical-align:middle; '>"
                           "<option value='1'>"));
-    EXPECT_TRUE(Has(page, "a treatment named long</span></option><option value='2' selected>")) << page.html;
-    EXPECT_TRUE(Has(page, "placebo   </span></option></select></p>"));
+    EXPECT_TRUE(Has(page, "a treatment named long</option><option value='2' selected>")) << page.html;
+    EXPECT_TRUE(Has(page, "placebo   </option></select></p>"));
     EXPECT_TRUE(Has(page, "<script type=\"text/javascript\">function jsFunction(){ var myselect = "
                           "document.getElementById(\"selectOpt\"); var selection= "
                           "myselect.options[myselect.selectedIndex].value; var hbox=0; var sbox=0;   if "
