@@ -24,6 +24,9 @@
 #include "app/framework/short_reports.h"
 #include "app/procedures/anova/chi_squared_table.h"
 #include "app/procedures/anova/cross_table.h"
+#include "app/procedures/anova/fisher_mcnemar_table.h"
+#include "app/procedures/anova/kappa_table.h"
+#include "app/procedures/anova/risk_ratio_table.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/anova_ids.h"
 #include "lang/descriptive_ids.h"
@@ -37,7 +40,7 @@ constexpr FrequencyTableMode kFrequencyTableModes[kFrequencyTableModeCount] = {
     {520, 20, 1221, 155, IDS_VARS_TITLE_AGREEMENT, IDS_FREQ_FIRST_RATER, IDS_FREQ_SECOND_RATER},
     {443, 23, 1222, 238, IDS_VARS_TITLE_CROSS_TABLE, IDS_VARS_CODES_X, IDS_VARS_CODES_Y},
     {446, 24, 1223, 239, IDS_VARS_TITLE_CATEGORY_TABLE, IDS_VARS_ROWS, IDS_VARS_COLUMNS},
-    {1110, 49, 1892, 811, IDS_FREQ_TITLE_RELATIVE_RISK, IDS_FREQ_OUTCOME, IDS_FREQ_GROUP},
+    {1110, 49, 1892, 811, IDS_FREQ_TITLE_RELATIVE_RISK, IDS_FREQ_GROUP, IDS_FREQ_OUTCOME},
 };
 
 namespace {
@@ -46,11 +49,11 @@ constexpr int32_t kFirstColumnWidth = 130;
 
 FrequencyTableParameters* g_running = nullptr;
 
-// The report body of each mode; the bodies of kappa, Fisher, McNemar and
-// relative risk are not built yet, and their entries say so.
+// The report body of each mode; a mode without one says it is not
+// available yet.
 using FrequencyTableBody = void (*)();
-constexpr FrequencyTableBody kBodies[kFrequencyTableModeCount] = {WriteChiSquaredReport, nullptr, nullptr, nullptr,
-                                                                  nullptr};
+constexpr FrequencyTableBody kBodies[kFrequencyTableModeCount] = {
+    WriteChiSquaredReport, WriteKappaReport, WriteFisherReport, WriteMcNemarReport, WriteRelativeRiskReport};
 
 bool ValidMode(int32_t mode) { return mode >= 1 && mode <= kFrequencyTableModeCount; }
 const FrequencyTableMode& ModeOf(const FrequencyTableParameters& p)

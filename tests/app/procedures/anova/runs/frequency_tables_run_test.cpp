@@ -4,7 +4,9 @@
 // contingency coefficient against R (r/frequency_tables.R) in the report's
 // digit rule and, left in the record, at 1e-10; the cross table's counts and
 // percentages; the pages of bad input; the category rules and the sort; the
-// frame of the four procedures whose bodies are not built yet.
+// frame the five share; kappa, Fisher's exact test, McNemar and relative
+// risk with odds ratio against R in their digit rules, with their pages of
+// bad input, menu runs and re-runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +19,12 @@
 #include "app/document/variables_list.h"
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/procedure_spec.h"
+#include "app/framework/script_settings.h"
 #include "app/procedures/anova/chi_squared_table.h"
+#include "app/procedures/anova/fisher_mcnemar_table.h"
 #include "app/procedures/anova/frequency_tables.h"
+#include "app/procedures/anova/kappa_table.h"
+#include "app/procedures/anova/risk_ratio_table.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
@@ -440,44 +446,6 @@ TEST_F(FrequencyTableRuns, EachModeStoresItsBlockAtItsOffsets)
     }
 }
 
-// The other four procedures have no report body yet: their commands,
-// keywords and saved analyses say so and no run gives a page.
-TEST_F(FrequencyTableRuns, TheProceduresNotBuiltYetSaySo)
-{
-    ASSERT_TRUE(harness().BuildWorksheet(TwoByTwo()));
-    for (uint32_t command : {ID_STATISTICS_INTER_RATER_AGREEMENT_KAPPA, ID_STATISTICS_FISHERS_EXACT_TEST,
-                             ID_STATISTICS_MCNEMAR_TEST, ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO}) {
-        SCOPED_TRACE(command);
-        RunCapture menu;
-        harness().RunMenuCommand(command, 0, menu);
-        EXPECT_TRUE(menu.pages.empty());
-        EXPECT_EQ(menu.messageBoxes.size(), 1u);
-    }
-    for (const std::u16string keyword : {u"KAPPA", u"FISHER", u"MCNEMAR", u"RELATIVERISK"}) {
-        RunCapture line;
-        EXPECT_FALSE(harness().RunLine(keyword, XY(), line)) << Utf8(keyword);
-        EXPECT_TRUE(line.pages.empty());
-    }
-    const CapturedPage& page = Line(XY());
-    ASSERT_TRUE(page.item.has_value());
-    SavedAnalysis item = *page.item;
-    std::vector<uint8_t> blob = page.blob;
-    harness().CloseResultsWindows();
-    const struct {
-        uint32_t type;
-        int32_t mode;
-    } types[] = {{520, 2}, {443, 3}, {446, 4}, {1110, 5}};
-    for (const auto& t : types) {
-        SCOPED_TRACE(t.type);
-        item.typeId = t.type;
-        blob[33048] = static_cast<uint8_t>(t.mode);
-        RunCapture rerun;
-        EXPECT_FALSE(harness().Rerun(item, blob, false, rerun));
-        EXPECT_TRUE(rerun.pages.empty());
-        EXPECT_EQ(rerun.messageBoxes.size(), 1u);
-    }
-}
-
 // --- bad input ---
 
 TEST_F(FrequencyTableRuns, BadInputGivesItsPage)
@@ -712,6 +680,591 @@ TEST_F(FrequencyTableRuns, EscWhileSortingShowsNothing)
     harness().RunLineWithEscAtPoll(u"CHI2TEST", XY(), 1, run, after);
     EXPECT_TRUE(run.pages.empty());
     EXPECT_EQ(after, 0);
+}
+
+// --- kappa, Fisher, McNemar, relative risk and odds ratio ---
+
+// Whether any cell of the page's tables holds exactly the text.
+bool HasCell(const CapturedPage& page, const std::u16string& text)
+{
+    for (const auto& table : page.parsed.tables)
+        for (const auto& row : table.rows)
+            for (const auto& cell : row)
+                if (cell == text) return true;
+    return false;
+}
+
+// The weighted kappa and its standard error as the page writes them:
+// five decimals in the general format.
+std::u16string Real5(double x)
+{
+    WCHAR text[64] = {};
+    FormatReal(2, x, 5, text);
+    return std::u16string(text);
+}
+
+std::u16string PCell(double p, int32_t digits) { return AsCell(PValueText(true, false, p, digits)); }
+
+// The record's table counted and in the page's order (categories as the
+// report sorts them).
+bool Count(Record& r)
+{
+    return ComputeFrequencyTable(*r.p) && SortFrequencyCategories(*r.p, false) && SortFrequencyCategories(*r.p, true);
+}
+
+bool Near(double x, double expected) { return std::fabs(x - expected) <= 1e-10 * std::fabs(expected) + 1e-300; }
+
+class FrequencyTableBodies : public FrequencyTableRuns {
+protected:
+    const CapturedPage& Run(const char16_t* keyword, const std::vector<Parameter>& parameters)
+    {
+        RunIntoCapture(keyword, parameters);
+        EXPECT_TRUE(capture.unansweredDialogs.empty());
+        EXPECT_TRUE(capture.messageBoxes.empty());
+        ReadMissedPages(capture);
+        return LastCapturedPage();
+    }
+    // The same page again from the run's saved item, without dialog.
+    const CapturedPage* Rerun(const CapturedPage& page, RunCapture& rerun)
+    {
+        EXPECT_TRUE(page.item.has_value());
+        if (!page.item) return nullptr;
+        const SavedAnalysis item = *page.item;
+        const std::vector<uint8_t> blob = page.blob;
+        harness().CloseResultsWindows();
+        EXPECT_TRUE(harness().Rerun(item, blob, false, rerun));
+        ReadMissedPages(rerun);
+        return rerun.LastPage();
+    }
+};
+
+// R: tests/app/procedures/anova/r/frequency_tables.R. The Part's examples:
+// 2 x 2 (20, 5 / 10, 15) and 3 x 3 (10, 2, 1 / 3, 12, 2 / 1, 4, 15).
+const std::vector<std::vector<int>> kKappa2 = {{20, 5}, {10, 15}};
+const std::vector<std::vector<int>> kKappa3 = {{10, 2, 1}, {3, 12, 2}, {1, 4, 15}};
+// Rater B never used category 4: a zero column in the squared table.
+const std::vector<std::vector<int>> kKappa4 = {{8, 3, 1, 0}, {2, 9, 2, 0}, {1, 2, 7, 0}, {0, 1, 3, 0}};
+
+// The table with rater A's categories as its rows: TableSheet counts
+// [x][y] with x the first variable.
+std::vector<Column> RaterSheet(const std::vector<std::vector<int>>& rows)
+{
+    std::vector<Cell> categories;
+    for (size_t k = 0; k < rows.size(); ++k) categories.push_back(Cell::Number(double(k + 1)));
+    return TableSheet(rows, categories, categories, u"Rater", u"Second");
+}
+
+TEST_F(FrequencyTableBodies, KappaEqualsR)
+{
+    const struct {
+        const char* what;
+        const std::vector<std::vector<int>>* table;
+        const char16_t* weights; // KAPPAWEIGHTS
+        bool weighted;
+        int32_t kind;
+        double po, pe, kappa, se, lower, upper;
+    } cases[] = {
+        // cohen.kappa(t)$kappa, sqrt(var.kappa); kappa -+ 1.96 se: the
+        // Part's 0.4, 0.12700, 0.15109 to 0.64891.
+        {"2 x 2", &kKappa2, u"NONE", false, 0, 0.7, 0.5, 0.39999999999999991, 0.12699606293110036,
+         0.15108771665504322, 0.64891228334495654},
+        {"3 x 3", &kKappa3, u"NONE", false, 0, 0.74, 0.33919999999999995, 0.60653753026634383, 0.093744785208492068,
+         0.60653753026634383 - 1.96 * 0.093744785208492068, 0.60653753026634383 + 1.96 * 0.093744785208492068},
+        // cohen.kappa(t, w = W1)$weighted.kappa; the standard error written
+        // out (weighted.se): the Part's 0.65374 and 0.08940.
+        {"3 x 3 linear", &kKappa3, u"LINEAR", true, 0, 0.84999999999999998, 0.56679999999999997,
+         0.65373961218836563, 0.089399862818621126, 0.47851588106386822, 0.82896334331286303},
+        // cohen.kappa(t, w = W2): the Part's 0.70257 and 0.09545.
+        {"3 x 3 quadratic", &kKappa3, u"QUADRATIC", true, 1, 0.90500000000000003, 0.68059999999999998,
+         0.70256731371321235, 0.09545445632007446, 0.51547657932586644, 0.88965804810055826},
+        // A category rater B never used counts as a step of the scale.
+        {"4 x 4 with an empty column", &kKappa4, u"NONE", false, 0, 24.0 / 39, 0, 0.45018796992481208,
+         0.10645195286991958, 0.45018796992481208 - 1.96 * 0.10645195286991958,
+         0.45018796992481208 + 1.96 * 0.10645195286991958},
+        {"4 x 4 quadratic", &kKappa4, u"QUADRATIC", true, 1, 0.93162393162393164, 0.82511505588428669,
+         0.60902255639097747, 0.10548275851480267, 0.60902255639097747 - 1.96 * 0.10548275851480267,
+         0.60902255639097747 + 1.96 * 0.10548275851480267},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet(RaterSheet(*c.table)));
+        const CapturedPage& page =
+            Run(u"KAPPA", {{u"FACTOR1", u"Rater"}, {u"FACTOR2", u"Second"}, {u"KAPPAWEIGHTS", c.weights}});
+        ASSERT_NE(page.window, nullptr);
+        // The line's weights are remembered.
+        EXPECT_EQ(ReadScriptSetting(ScriptSetting::KappaWeighted), c.weighted ? 1 : 0);
+        if (c.weighted) EXPECT_EQ(ReadScriptSetting(ScriptSetting::KappaWeights), c.kind);
+        const ParsedPage& p = page.parsed;
+        if (c.weighted) {
+            EXPECT_EQ(p.ValueOf(u"Weighted kappaa"), Real5(c.kappa)) << p.CellsText();
+            EXPECT_EQ(p.ValueOf(u"Standard error"), Real5(c.se));
+            EXPECT_TRUE(Has(page, c.kind == 1 ? "Quadratic weights." : "Linear weights."));
+            EXPECT_EQ(p.FindRow(u"Kappa"), nullptr);
+        } else {
+            EXPECT_EQ(p.ValueOf(u"Kappa"), Fmt(c.kappa, 5)) << p.CellsText();
+            EXPECT_EQ(p.ValueOf(u"Standard error"), Fmt(c.se, 5));
+            EXPECT_FALSE(Has(page, "weights."));
+        }
+        EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(c.lower, c.upper, 5));
+        ASSERT_TRUE(page.item.has_value());
+        EXPECT_EQ(page.item->typeId, 520u);
+        EXPECT_EQ(page.blob[33092], c.weighted ? 1 : 0);
+        // NONE leaves the kind of weights as the last line set it.
+        if (c.weighted) EXPECT_EQ(BlobInt32(page.blob, 33056), c.kind);
+
+        // The re-run of the block gives the same page.
+        RunCapture rerun;
+        const CapturedPage* again = Rerun(page, rerun);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->parsed.ValueOf(u"95% CI"), Interval(c.lower, c.upper, 5));
+
+        // What the body leaves in the record, at 1e-10.
+        Record r(kKappaMode, u"Rater", u"Second");
+        r.p->kappaWeighted = c.weighted;
+        r.p->kappaWeights = c.kind;
+        ASSERT_TRUE(Count(r));
+        ASSERT_TRUE(ComputeKappa(*r.p));
+        EXPECT_TRUE(Near(r.p->observedAgreement, c.po)) << r.p->observedAgreement;
+        if (c.pe != 0) EXPECT_TRUE(Near(r.p->expectedAgreement, c.pe)) << r.p->expectedAgreement;
+        EXPECT_TRUE(Near(r.p->kappa, c.kappa)) << r.p->kappa;
+        EXPECT_TRUE(Near(r.p->kappaStandardError, c.se)) << r.p->kappaStandardError;
+        harness().CloseResultsWindows();
+    }
+}
+
+// The weights of a 3-category scale: 1 - |i - j| / 2 and its square.
+TEST_F(FrequencyTableBodies, KappaWeightsAndTheirMeans)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(RaterSheet(kKappa3)));
+    Record r(kKappaMode, u"Rater", u"Second");
+    r.p->kappaWeights = 0;
+    ASSERT_TRUE(ComputeFrequencyTable(*r.p));
+    EXPECT_EQ(KappaWeight(1, 1), 1.0);
+    EXPECT_EQ(KappaWeight(1, 2), 0.5);
+    EXPECT_EQ(KappaWeight(3, 1), 0.0);
+    r.p->kappaWeights = 1;
+    EXPECT_EQ(KappaWeight(2, 3), 0.75);
+    EXPECT_EQ(KappaWeight(1, 3), 0.0);
+    // as.vector(W2 %*% colSums(p)) and t(W2) %*% rowSums(p): column
+    // totals 14, 18, 18 and row totals 13, 17, 20 of 50.
+    EXPECT_DOUBLE_EQ(KappaRowWeightMean(1), (14 + 0.75 * 18) / 50.0);
+    EXPECT_DOUBLE_EQ(KappaColumnWeightMean(3), (0.75 * 17 + 20) / 50.0);
+}
+
+TEST_F(FrequencyTableBodies, KappaAtItsEdges)
+{
+    // Perfect agreement: kappa 1, SE 0 (sqrt(max(0, var.kappa))), the
+    // interval exactly 1 to 1.
+    ASSERT_TRUE(harness().BuildWorksheet(RaterSheet({{10, 0}, {0, 10}})));
+    const CapturedPage& perfect = Run(u"KAPPA", {{u"FACTOR1", u"Rater"}, {u"FACTOR2", u"Second"}, {u"KAPPAWEIGHTS", u"NONE"}});
+    EXPECT_EQ(perfect.parsed.ValueOf(u"Kappa"), Fmt(1, 5));
+    EXPECT_EQ(perfect.parsed.ValueOf(u"Standard error"), Fmt(0, 5));
+    EXPECT_EQ(perfect.parsed.ValueOf(u"95% CI"), Interval(1, 1, 5));
+    harness().CloseResultsWindows();
+    // Both raters used one and the same category: the warning only.
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Rater", {1, 1, 1}), NumberColumn(u"Second", {1, 1, 1})}));
+    for (const char16_t* weights : {u"NONE", u"LINEAR"}) {
+        const CapturedPage& one = Run(u"KAPPA", {{u"FACTOR1", u"Rater"}, {u"FACTOR2", u"Second"}, {u"KAPPAWEIGHTS", weights}});
+        EXPECT_TRUE(Has(one, "A test needs at least two categories")) << one.html;
+        EXPECT_EQ(one.parsed.FindRow(u"Kappa"), nullptr);
+        EXPECT_EQ(one.parsed.FindRow(u"Standard error"), nullptr);
+        harness().CloseResultsWindows();
+    }
+    EXPECT_EQ(harness().CellText(1, 1), u"1") << "nothing in the worksheet changes";
+}
+
+// Fisher's exact test: fisher.test(t)$p.value, 9 decimals.
+TEST_F(FrequencyTableBodies, FisherEqualsR)
+{
+    const struct {
+        std::vector<std::vector<int>> table;
+        double p;
+    } cases[] = {
+        {{{10, 20}, {30, 40}}, 0.50447576985162823},
+        {{{20, 5}, {10, 15}}, 0.0085785081504691496},
+        {{{3, 1}, {1, 3}}, 0.48571428571428582},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p);
+        ASSERT_TRUE(harness().BuildWorksheet(TableSheet(c.table, Numbers({1, 2}), Numbers({1, 2}))));
+        const CapturedPage& page = Run(u"FISHER", XY());
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "Fisher's&nbsp;Exact&nbsp;Test"));
+        EXPECT_TRUE(HasCell(page, PCell(c.p, 9))) << page.parsed.CellsText();
+        EXPECT_EQ(Has(page, "background-color:#CCFFCC"), c.p < 0.05);
+        ASSERT_TRUE(page.item.has_value());
+        EXPECT_EQ(page.item->typeId, 443u);
+        Record r(kFisherMode, u"X", u"Y");
+        ASSERT_TRUE(Count(r));
+        double p = 0;
+        ASSERT_TRUE(ComputeFisherP(*r.p, p));
+        EXPECT_TRUE(Near(p, c.p)) << p;
+        // The count table keeps its totals.
+        EXPECT_EQ(r.p->counts[0][0], 0);
+        RunCapture rerun;
+        const CapturedPage* again = Rerun(page, rerun);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(HasCell(*again, PCell(c.p, 9)));
+        harness().CloseResultsWindows();
+    }
+}
+
+// McNemar with Before (first variable) and After: a, b, c, d counted with
+// After in the row role. mc(a, b, c, d) of the R script: D, its limits,
+// binom.test(min(b, c), b + c)$p.value.
+TEST_F(FrequencyTableBodies, McNemarEqualsR)
+{
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> byBefore; // [Before][After]
+        std::vector<double> afterValues;
+        double d, lower, upper, p;
+    } cases[] = {
+        // The Part's a = 10, b = 5, c = 15, d = 20: 20.00%, 3.37% to
+        // 36.63%, P = 0.0414.
+        {"the Part's table", {{10, 15}, {5, 20}}, {1, 2}, 0.20000000000000001, 0.033688485064924029,
+         0.36631151493507597, 0.041389465332031285},
+        // a = 0, b = 1, c = 9, d = 0: the upper limit held at 100%.
+        {"a limit beyond 100%", {{0, 9}, {1, 0}}, {1, 2}, 0.80000000000000004, 0.42811614716419866, 1,
+         0.021484375000000014},
+        // After used one category only: the squared table has a zero row
+        // (a = 6, b = 4, c = d = 0).
+        {"one category after", {{6}, {4}}, {1}, -0.40000000000000002, -0.70364189434266144, -0.096358105657338544,
+         0.125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Cell> after;
+        for (double v : c.afterValues) after.push_back(Cell::Number(v));
+        ASSERT_TRUE(harness().BuildWorksheet(TableSheet(c.byBefore, Numbers({1, 2}), after, u"Before", u"After")));
+        const CapturedPage& page = Run(u"MCNEMAR", {{u"FACTOR1", u"Before"}, {u"FACTOR2", u"After"}});
+        ASSERT_NE(page.window, nullptr);
+        const ParsedPage& p = page.parsed;
+        EXPECT_EQ(p.ValueOf(u"Difference"), Fmt(100 * c.d, 2) + u"%") << p.CellsText();
+        EXPECT_EQ(p.ValueOf(u"95% CI"), Interval(100 * c.lower, 100 * c.upper, 2));
+        EXPECT_EQ(p.ValueOf(u"Two-sided P"), PCell(c.p, 4));
+        EXPECT_TRUE(Has(page, "McNemar&nbsp;Test"));
+        EXPECT_TRUE(Has(page, "Exact&nbsp;binomial&nbsp;test"));
+        // The header rows name Before first; the table's columns are
+        // After's categories, under its name.
+        ASSERT_GE(p.tables.size(), 2u);
+        EXPECT_EQ(p.tables[0].rows[0][1], u"Before");
+        EXPECT_EQ(p.tables[0].rows[1][1], u"After");
+        EXPECT_EQ(p.tables[1].rows[0][1], u"After");
+        ASSERT_TRUE(page.item.has_value());
+        EXPECT_EQ(page.item->typeId, 446u);
+        Record r(kMcNemarMode, u"Before", u"After");
+        ASSERT_TRUE(Count(r));
+        McNemarResult m{};
+        ASSERT_TRUE(ComputeMcNemar(*r.p, m));
+        EXPECT_TRUE(Near(m.difference, c.d)) << m.difference;
+        EXPECT_TRUE(Near(m.lower, c.lower)) << m.lower;
+        EXPECT_TRUE(Near(m.upper, c.upper)) << m.upper;
+        EXPECT_TRUE(Near(m.p, c.p)) << m.p;
+        RunCapture rerun;
+        const CapturedPage* again = Rerun(page, rerun);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->parsed.ValueOf(u"Two-sided P"), PCell(c.p, 4));
+        harness().CloseResultsWindows();
+    }
+}
+
+// Tables the 2 x 2 tests cannot take, and McNemar without discordant
+// pairs: the heading and the warning, nothing else.
+TEST_F(FrequencyTableBodies, TheTwoByTwoTestsRefuseOtherTables)
+{
+    const struct {
+        const char16_t* keyword;
+        std::vector<Column> sheet;
+        const char* warning;
+    } cases[] = {
+        {u"FISHER", ThreeByFour(), "This test needs a 2 x 2 table"},
+        {u"MCNEMAR", ThreeByFour(), "This test needs a 2 x 2 table"},
+        {u"RELATIVERISK", ThreeByFour(), "This test needs a 2 x 2 table"},
+        {u"MCNEMAR", TableSheet({{10, 0}, {0, 20}}, Numbers({1, 2}), Numbers({1, 2}), u"Treatment", u"Response"),
+         "Each sample needs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.keyword));
+        ASSERT_TRUE(harness().BuildWorksheet(c.sheet));
+        const CapturedPage& page = Run(c.keyword, {{u"FACTOR1", u"Treatment"}, {u"FACTOR2", u"Response"}});
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, c.warning)) << page.html;
+        EXPECT_FALSE(Has(page, "Two-sided"));
+        EXPECT_FALSE(Has(page, "selectOpt"));
+        EXPECT_FALSE(Has(page, "background-color:#CCFFCC"));
+        EXPECT_EQ(page.parsed.FindRow(u"Difference"), nullptr);
+        harness().CloseResultsWindows();
+    }
+}
+
+// One block's rows as R's rr(A, B, C, D) gives them.
+struct RiskCase {
+    double rr, rrLower, rrUpper, rrZ, rrP;
+    double difference, nnt, nntLow, nntHigh; // the reciprocal limits in increasing order
+    double odds, oddsLower, oddsUpper, oddsZ, oddsP;
+};
+
+std::u16string NntLimit(double x)
+{
+    WCHAR text[64] = {};
+    FormatSignificant(std::fabs(x), 3, text);
+    TrimTrailingZeros(text);
+    return Trim(text) + (x < 0 ? u" (harm)" : u" (benefit)");
+}
+
+void ExpectBlock(const ParsedPage& p, size_t block, const RiskCase& c)
+{
+    const auto rr = RowsOf(p, u"Relative risk"), odds = RowsOf(p, u"Odds ratio");
+    const auto ci = RowsOf(p, u"95% confidence interval"), z = RowsOf(p, u"z statistic"),
+               ps = RowsOf(p, u"Significance level");
+    ASSERT_EQ(rr.size(), 2u);
+    ASSERT_EQ(odds.size(), 2u);
+    ASSERT_EQ(ci.size(), 6u) << p.CellsText();
+    ASSERT_EQ(z.size(), 4u);
+    EXPECT_EQ(rr[block][1], Fmt(c.rr, 4));
+    EXPECT_EQ(ci[3 * block][1], Interval(c.rrLower, c.rrUpper, 4));
+    EXPECT_EQ(z[2 * block][1], Fmt(c.rrZ, 3));
+    EXPECT_EQ(ps[2 * block][1], PCell(c.rrP, 4));
+    const auto& nnt = RowsOf(p, c.nnt < 0 ? u"Number needed to treat (harm)" : u"Number needed to treat (benefit)");
+    ASSERT_FALSE(nnt.empty());
+    EXPECT_EQ(nnt[0][1], Fmt(std::fabs(c.nnt), 3));
+    std::u16string limits = NntLimit(c.nntLow) + u" to ";
+    if (c.nntLow < 0 && c.nntHigh > 0) limits += u"\u221E to ";
+    EXPECT_EQ(ci[3 * block + 1][1], limits + NntLimit(c.nntHigh));
+    EXPECT_EQ(odds[block][1], Fmt(c.odds, 4));
+    EXPECT_EQ(ci[3 * block + 2][1], Interval(c.oddsLower, c.oddsUpper, 4));
+    EXPECT_EQ(z[2 * block + 1][1], Fmt(c.oddsZ, 3));
+    EXPECT_EQ(ps[2 * block + 1][1], PCell(c.oddsP, 4));
+}
+
+// Groups X = 1, 2 (rows), outcome Y = 0, 1 with 1 the event. Block S2 has
+// group 2 in the numerator, S1 group 1.
+TEST_F(FrequencyTableBodies, RelativeRiskAndOddsRatioEqualR)
+{
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> table; // [X][Y]
+        RiskCase s1, s2;
+    } cases[] = {
+        // rr(10, 40, 20, 30) and rr(20, 30, 10, 40): the Part's RR 2.0000,
+        // 1.0440 to 3.8313, OR 2.6667, 1.0900 to 6.5237, NNT limits
+        // -40.499 and -2.664.
+        {"the Part's table",
+         {{40, 10}, {30, 20}},
+         {0.5, 0.26100762971306429, 0.95782640635767846, 2.0899173840091501, 0.036625221700899449,
+          0.20000000000000001, 5, 2.6644801627262265, 40.498503262688139, 0.375, 0.15328708187679954,
+          0.91739628857325139, 2.1488892277418574, 0.031643181940145274},
+         {2, 1.0440305188522572, 3.8313056254307138, 2.0899173840091501, 0.036625221700899449,
+          -0.20000000000000001, -5, -40.498503262688139, -2.6644801627262265, 2.6666666666666665,
+          1.0900414711239077, 6.5237069409653428, 2.148889227741857, 0.031643181940145301}},
+        // rr(12, 38, 10, 40): the interval of the difference holds 0, the
+        // Part's 4.946 ... infinity ... 8.184.
+        {"an interval through infinity",
+         {{40, 10}, {38, 12}},
+         {},
+         {1.2, 0.5713676151818039, 2.5202688457269411, 0.48157553976580808, 0.63010750573830088,
+          -0.03999999999999998, -25.000000000000014, -4.9457162833147708, 8.1836287674619506, 1.263157894736842,
+          0.48879074393607452, 3.2643168612143034, 0.48227081432876079, 0.62961357738159307}},
+        // rr(0, 10, 5, 5): no event in group 2, 0.5 added to every cell.
+        {"no event in a group",
+         {{5, 5}, {10, 0}},
+         {},
+         {0.090909090909090912, 0.0056859682193500117, 1.4534838203619267, 1.6955680079708941,
+          0.089967720716022617, 0.45454545454545453, 2.2000000000000002, 1.2909186157427723, 7.437779033712733,
+          0.047619047619047616, 0.0022029476587260566, 1.029336165642919, 1.9415608275085536,
+          0.052190288961549022}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet(TableSheet(c.table, Numbers({1, 2}), Numbers({0, 1}))));
+        const CapturedPage& page =
+            Run(u"RELATIVERISK", {{u"FACTOR1", u"X"}, {u"FACTOR2", u"Y"}, {u"RELRISK", u"1"}, {u"ODDSRATIO", u"1"}});
+        ASSERT_NE(page.window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExpectBlock(page.parsed, 1, c.s2));
+        if (c.s1.rr != 0) ASSERT_NO_FATAL_FAILURE(ExpectBlock(page.parsed, 0, c.s1));
+        EXPECT_EQ(Has(page, "&#8734;"), c.s2.nntLow < 0 && c.s2.nntHigh > 0);
+        EXPECT_FALSE(Has(page, "background-color:#CCFFCC")) << "the P values are not highlighted";
+        ASSERT_TRUE(page.item.has_value());
+        EXPECT_EQ(page.item->typeId, 1110u);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(page.blob[33092 + k], 1) << k;
+        // The body's numbers at 1e-10.
+        RiskRatioResult r{};
+        ComputeRiskRatios(c.table[1][1], c.table[1][0], c.table[0][1], c.table[0][0], r);
+        for (const auto& [got, want] : std::vector<std::pair<double, double>>{
+                 {r.relativeRisk, c.s2.rr},   {r.riskLower, c.s2.rrLower},     {r.riskUpper, c.s2.rrUpper},
+                 {r.riskZ, c.s2.rrZ},         {r.riskP, c.s2.rrP},             {r.difference, c.s2.difference},
+                 {r.oddsRatio, c.s2.odds},    {r.oddsLower, c.s2.oddsLower},   {r.oddsUpper, c.s2.oddsUpper},
+                 {r.oddsZ, c.s2.oddsZ},       {r.oddsP, c.s2.oddsP}})
+            EXPECT_TRUE(Near(got, want)) << got << " against " << want;
+        RunCapture rerun;
+        const CapturedPage* again = Rerun(page, rerun);
+        ASSERT_NE(again, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExpectBlock(again->parsed, 1, c.s2));
+        harness().CloseResultsWindows();
+    }
+    // epi.2by2 (method "cohort.count", its z 1.959964) agrees with the
+    // Part's 1.96 to 1e-4 on the Part's table: RR 1.0440430 to 3.8312599.
+    RiskRatioResult r{};
+    ComputeRiskRatios(20, 30, 10, 40, r);
+    EXPECT_NEAR(r.riskLower, 1.0440429898469925, 1e-4);
+    EXPECT_NEAR(r.oddsUpper, 6.5235997003689636, 1e-3);
+}
+
+// The Part's unequal groups: A 20, B 30, C 10, D 90.
+TEST_F(FrequencyTableBodies, TheRiskDifferenceOfUnequalGroups)
+{
+    RiskRatioResult r{};
+    ComputeRiskRatios(20, 30, 10, 90, r);
+    // rr(20, 30, 10, 90): diff, dlo, dhi.
+    EXPECT_TRUE(Near(r.difference, -0.30000000000000004));
+    EXPECT_TRUE(Near(r.differenceLower, -0.44797675493130673));
+    EXPECT_TRUE(Near(r.differenceUpper, -0.15202324506869336));
+    EXPECT_TRUE(Near(r.relativeRisk, 4));
+    EXPECT_TRUE(Near(r.oddsRatio, 6));
+    // rr(5, 0, 5, 5): a zero non-event count corrects the odds ratio only.
+    ComputeRiskRatios(5, 0, 5, 5, r);
+    EXPECT_TRUE(Near(r.relativeRisk, 2));
+    EXPECT_TRUE(Near(r.riskUpper, 3.7171364559455009));
+    EXPECT_TRUE(Near(r.oddsRatio, 11));
+    EXPECT_TRUE(Near(r.oddsUpper, 250.87968732563914));
+    EXPECT_TRUE(std::isfinite(r.oddsLower));
+}
+
+TEST_F(FrequencyTableBodies, TheRelativeRiskPageAndItsSelector)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(TableSheet({{40, 10}, {30, 20}}, {Cell::Text(u"placebo"), Cell::Text(u"a treatment named long")},
+                                                    Numbers({0, 1}))));
+    const CapturedPage& page = Run(u"RELATIVERISK", XY());
+    ASSERT_NE(page.window, nullptr);
+    // "a treatment named long" sorts first; the texts pad to 10 and a
+    // longer one is not cut.
+    EXPECT_TRUE(Has(page, "<select onchange='jsFunction()' id='selectOpt' style='vertical-align:middle; '>"
+                          "<option value='1'>"));
+    EXPECT_TRUE(Has(page, "a treatment named long</option><option value='2' selected>")) << page.html;
+    EXPECT_TRUE(Has(page, "placebo   </option></select></p>"));
+    EXPECT_TRUE(Has(page, "<script type=\"text/javascript\">function jsFunction(){ var myselect = "
+                          "document.getElementById(\"selectOpt\"); var selection= "
+                          "myselect.options[myselect.selectedIndex].value; var hbox=0; var sbox=0;   if "
+                          "(selection==2) {     hbox= document.getElementById(\"S1\");     sbox= "
+                          "document.getElementById(\"S2\");   } else {     sbox= document.getElementById(\"S1\");   "
+                          "  hbox= document.getElementById(\"S2\");     }     sbox.style.display=\"inline-block\";   "
+                          "hbox.style.display=\"none\"; }  </script> "));
+    // S2 shows when the page opens, S1 is hidden.
+    EXPECT_TRUE(Has(page, "<div id='S1' style='display: none; margin-top:3px;'>"));
+    EXPECT_TRUE(Has(page, "</div><div id='S2' style='display:inline-block;'>"));
+    // The header rows: the outcome Y, then the groups X.
+    ASSERT_GE(page.parsed.tables.size(), 1u);
+    EXPECT_EQ(page.parsed.tables[0].rows[0], (std::vector<std::u16string>{u"Outcome", u"Y"}));
+    EXPECT_EQ(page.parsed.tables[0].rows[1], (std::vector<std::u16string>{u"Group", u"X"}));
+    EXPECT_TRUE(Has(page, "Relative&nbsp;Risk&nbsp;and&nbsp;Odds&nbsp;Ratio"));
+    harness().CloseResultsWindows();
+
+    // All three sections off: two empty blocks and the selector.
+    const CapturedPage& none = Run(u"RELATIVERISK", {{u"FACTOR1", u"X"}, {u"FACTOR2", u"Y"}, {u"RELRISK", u"0"},
+                                                    {u"ODDSRATIO", u"0"}});
+    EXPECT_TRUE(Has(none, "<div id='S1' style='display: none; margin-top:3px;'></div>"
+                          "<div id='S2' style='display:inline-block;'></div>"))
+        << none.html;
+    EXPECT_TRUE(Has(none, "id='selectOpt'"));
+    ASSERT_TRUE(none.item.has_value());
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(none.blob[33092 + k], 0) << k;
+    harness().CloseResultsWindows();
+
+    // Odds ratio alone.
+    const CapturedPage& odds = Run(u"RELATIVERISK", {{u"FACTOR1", u"X"}, {u"FACTOR2", u"Y"}, {u"RELRISK", u"0"},
+                                                    {u"ODDSRATIO", u"1"}});
+    EXPECT_EQ(RowsOf(odds.parsed, u"Odds ratio").size(), 2u);
+    EXPECT_EQ(odds.parsed.FindRow(u"Relative risk"), nullptr);
+    EXPECT_FALSE(Has(odds, "Number&nbsp;needed"));
+}
+
+TEST(FrequencyTableText, PadWithBlanksFillsToTheWidthWithinTheCapacity)
+{
+    WCHAR text[12] = u"abc";
+    PadWithBlanks(WideSpan(text), 10);
+    EXPECT_EQ(std::u16string(text), u"abc       ");
+    WCHAR small[6] = u"ab";
+    PadWithBlanks(WideSpan(small), 10);
+    EXPECT_EQ(std::u16string(small), u"ab   ");
+    WCHAR longer[16] = u"longer than 10";
+    PadWithBlanks(WideSpan(longer), 10);
+    EXPECT_EQ(std::u16string(longer), u"longer than 10");
+}
+
+// Each command from the menu with its dialog answered, and its remembered
+// settings.
+TEST_F(FrequencyTableBodies, FromTheMenuWithTheDialogAnswered)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(RaterSheet(kKappa3)));
+    RunCapture kappa;
+    harness().RunMenuCommand(ID_STATISTICS_INTER_RATER_AGREEMENT_KAPPA, IDD_VARS_AGREEMENT, kappa, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Rater");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"Second");
+        // The dialog offers the filter of the last run, of another sheet.
+        SetDlgItemTextW(dialog, IDC_VARS_CRITERION, u"");
+        CheckDlgButton(dialog, IDC_VARS_BOX_7040, BST_CHECKED);
+        CheckRadioButton(dialog, IDC_VARS_BOX_7050, IDC_VARS_BOX_7051, IDC_VARS_BOX_7051);
+    });
+    ReadMissedPages(kappa);
+    ASSERT_NE(kappa.LastPage(), nullptr);
+    EXPECT_EQ(kappa.LastPage()->parsed.ValueOf(u"Weighted kappaa"), Real5(0.70256731371321235));
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::KappaWeighted), 1);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::KappaWeights), 1);
+    EXPECT_EQ(BlobInt32(kappa.LastPage()->blob, 33052), 20);
+    harness().CloseResultsWindows();
+
+    ASSERT_TRUE(harness().BuildWorksheet(TwoByTwo()));
+    for (uint32_t command : {ID_STATISTICS_FISHERS_EXACT_TEST, ID_STATISTICS_MCNEMAR_TEST}) {
+        SCOPED_TRACE(command);
+        RunCapture menu;
+        harness().RunMenuCommand(command, IDD_VARS_FREQUENCY_TABLE, menu, [](HWND dialog) {
+            SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"X");
+            SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"Y");
+            SetDlgItemTextW(dialog, IDC_VARS_CRITERION, u"");
+        });
+        ReadMissedPages(menu);
+        ASSERT_NE(menu.LastPage(), nullptr);
+        if (command == ID_STATISTICS_FISHERS_EXACT_TEST)
+            // fisher.test(t)$p.value of 10, 20 / 30, 40.
+            EXPECT_TRUE(HasCell(*menu.LastPage(), PCell(0.50447576985162823, 9)));
+        else
+            // b = 30, c = 20: binom.test(20, 50)$p.value.
+            EXPECT_EQ(menu.LastPage()->parsed.ValueOf(u"Two-sided P"), PCell(0.20263875106454096, 4));
+        int32_t code = 0, title = 0;
+        ASSERT_TRUE(GetRecentCommand(0, code, title));
+        EXPECT_EQ(code, static_cast<int32_t>(command));
+        harness().CloseResultsWindows();
+    }
+
+    ASSERT_TRUE(harness().BuildWorksheet(TableSheet({{40, 10}, {30, 20}}, Numbers({1, 2}), Numbers({0, 1}))));
+    RunCapture risk;
+    harness().RunMenuCommand(ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO, IDD_VARS_RELATIVE_RISK, risk,
+                             [](HWND dialog) {
+                                 SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"X");
+                                 SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"Y");
+                                 SetDlgItemTextW(dialog, IDC_VARS_CRITERION, u"");
+                             });
+    ReadMissedPages(risk);
+    ASSERT_NE(risk.LastPage(), nullptr);
+    EXPECT_TRUE(Has(*risk.LastPage(), "id='selectOpt'"));
+    EXPECT_EQ(BlobInt32(risk.LastPage()->blob, 33052), 49);
+}
+
+// Kappa and McNemar with FACTOR1 alone from a script line give the
+// one-category page of the frame.
+TEST_F(FrequencyTableBodies, KappaAndMcNemarLinesWithOneVariable)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(TwoByTwo()));
+    for (const char16_t* keyword : {u"KAPPA", u"MCNEMAR"}) {
+        SCOPED_TRACE(Utf8(keyword));
+        const CapturedPage& page = Run(keyword, {{u"FACTOR1", u"X"}});
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "A test needs at least two categories"));
+        EXPECT_EQ(page.parsed.FindRow(u"Kappa"), nullptr);
+        EXPECT_FALSE(Has(page, "Two-sided"));
+        harness().CloseResultsWindows();
+    }
 }
 
 } // namespace
