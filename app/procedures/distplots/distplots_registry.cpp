@@ -1,10 +1,19 @@
 #include "app/procedures/distplots/distplots_registry.h"
 
+#include "app/procedures/distplots/histogram.h"
+#include "lang/framework_ids.h"
+
 namespace {
 
-// No procedure of the family is built yet: its commands answer that they
-// are not available.
-constexpr ProcedureFamily kFamily = EmptyProcedureFamily("distribution plots and method comparison");
+// entry name, menu command and variant, script keyword, registrar, run
+// entry, follow-up link and its entry, descriptor. A command of the family
+// without a row answers that it is not available yet.
+constexpr ProcedureRegistryRow kRows[] = {
+    {"RunHistogram", ID_GRAPHS_HISTOGRAM, 0, u"HISTOGRAM", "RegisterHistogram", RegisterHistogram, RunHistogramEntry,
+     0, nullptr, &kHistogramSpec},
+};
+
+constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
 
 } // namespace
 
