@@ -156,6 +156,7 @@ const SettingRow kSettingFields[] = {
     {S::GraphExponentialNotation, &Options.GraphFlagA},
     {S::GraphSideMargins, &Options.GraphFlagB},
     {S::GraphDigitGrouping, &Options.GraphFlagC},
+    {S::KruskalWallisPostHoc, &Options.KruskalWallisValue},
 };
 
 } // namespace

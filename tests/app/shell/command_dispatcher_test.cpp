@@ -221,6 +221,7 @@ const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 const std::set<uint32_t> kBuiltFrequencyTables = {ID_STATISTICS_CHI_SQUARED_TEST};
 const std::set<uint32_t> kBuiltOneWayAnova = {ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE};
+const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -238,6 +239,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltOutlierDetection.count(row.id)) continue;
         if (kBuiltFrequencyTables.count(row.id)) continue;
         if (kBuiltOneWayAnova.count(row.id)) continue;
+        if (kBuiltRankTestsOfGroups.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
