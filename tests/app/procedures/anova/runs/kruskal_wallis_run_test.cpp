@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,30 @@ TEST_F(KruskalWallisRun, EscDuringReadingSortingOrRankingGivesNoReport)
     ASSERT_GT(polls, 10);
     ExpectEscStopsAtPolls(u"KRUSKAL-WALLIS", line, polls, PollsToStopAt(polls));
     ExpectEscBeforeTheEntryStopsIt(u"KRUSKAL-WALLIS", line);
+}
+
+// 50,000 groups of two cases (no pair compared: H is far from
+// significant): the groups are found through the index, gathered in one
+// pass and counted for the trend in n log g steps, so the run finishes;
+// Esc at any poll of it gives no page.
+TEST_F(KruskalWallisRun, FiftyThousandGroupsOfTwoFinishAndEscStopsThem)
+{
+    std::vector<double> g, y;
+    std::minstd_rand draws(133);
+    for (int32_t i = 0; i < 100000; ++i) {
+        g.push_back(i / 2);
+        y.push_back(static_cast<double>(draws() % 100000));
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"G", g), NumberColumn(u"Y", y)}));
+    const std::vector<Parameter> line = With(kLine, {{u"JONCKHEERE", u"1"}});
+    const CapturedPage& page = Line(line);
+    ASSERT_NE(page.window, nullptr);
+    EXPECT_EQ(page.parsed.ValueOf(u"Sample size"), u"100000");
+    EXPECT_EQ(RankRows(page.parsed).size(), 50000u);
+    EXPECT_FALSE(Shows(page, "Post-hoc"));
+    harness().CloseResultsWindows();
+    const int32_t polls = harness().CountLinePolls(u"KRUSKAL-WALLIS", line);
+    ExpectEscStopsAtPolls(u"KRUSKAL-WALLIS", line, polls, {polls / 3, polls - 1});
 }
 
 } // namespace
