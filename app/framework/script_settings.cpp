@@ -141,6 +141,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::GraphExponentialNotation, U8, 0},
     {S::GraphSideMargins, U8, 1},
     {S::GraphDigitGrouping, U8, 0},
+    {S::KruskalWallisPostHoc, U32, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -130,6 +130,7 @@ enum class ScriptSetting : uint8_t {
     GraphExponentialNotation,   // u8
     GraphSideMargins,           // u8, 1
     GraphDigitGrouping,         // u8
+    KruskalWallisPostHoc,       // u32: 0 Conover, 1 Dunn
     Count
 };
 // The field's width and form: the slot refuses a field of another.

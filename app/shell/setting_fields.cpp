@@ -161,6 +161,7 @@ const SettingRow kSettingFields[] = {
     {S::GraphExponentialNotation, &Options.GraphFlagA},
     {S::GraphSideMargins, &Options.GraphFlagB},
     {S::GraphDigitGrouping, &Options.GraphFlagC},
+    {S::KruskalWallisPostHoc, &Options.KruskalWallisValue},
 };
 
 } // namespace

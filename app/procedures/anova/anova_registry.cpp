@@ -1,6 +1,7 @@
 #include "app/procedures/anova/anova_registry.h"
 
 #include "app/procedures/anova/frequency_tables.h"
+#include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
 #include "lang/framework_ids.h"
 
@@ -23,6 +24,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunRelativeRiskAndOddsRatio", ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO, 0, u"RELATIVERISK",
      "RegisterFrequencyTableTests", RegisterFrequencyTableTests, FromScriptEntry<RunRelativeRiskAndOddsRatio>, 0,
      nullptr, &kFrequencyTableSpecs[4]},
+    {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
+     RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

@@ -27,6 +27,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/short_reports.h"
+#include "app/procedures/anova/factor_groups.h"
 #include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/procedures/common/normality_table.h"
 #include "app/probability/probability.h"
@@ -54,67 +55,6 @@ constexpr double kLeveneLevel = 0.05;
 bool Cancelled() { return LongOperation.CancelRequested; }
 
 // --- reading ---------------------------------------------------------------
-
-// One expression compiled once per read, its rows read a block at a time.
-struct Expression {
-    uint8_t code[kFormulaCodeCapacity];
-    uint16_t length = 0;
-    RowBlockReader rows;
-};
-
-// A text of blanks alone is no expression.
-bool IsUsed(WideView text)
-{
-    for (uint32_t i = 0, n = text.length(); i < n; ++i)
-        if (text.at(i) != u' ') return true;
-    return false;
-}
-
-// An empty text compiles to the empty code every row passes as a
-// criterion; false when the text does not compile.
-bool Compile(WideView text, Expression& e)
-{
-    e.length = 0;
-    e.code[0] = 0;
-    bool compiled = true;
-    if (IsUsed(text)) compiled = CompileFormula(0, -1, -1, text, e.code, kFormulaCodeCapacity, e.length);
-    e.rows.Start(e.length, e.code, kFormulaCodeCapacity);
-    return compiled;
-}
-
-// Printable ASCII alone: two such labels are equal ignoring case exactly
-// when their upper-case forms are the same units. Any other label may equal
-// a label of other units (a decomposed accent, a full-width letter, an
-// ignorable mark), which only the collation can tell.
-bool IsPlainLabel(std::u16string_view label)
-{
-    for (char16_t c : label)
-        if (c < 0x20 || c > 0x7E) return false;
-    return true;
-}
-
-// The index of the groups met so far. A text found by its exact units
-// matches that group (groups are never equal to each other, so it is the
-// one the collation would find); otherwise the collation is asked of the
-// groups whose labels could still equal it: the labels that are not plain
-// for a plain text, every label for another.
-struct GroupIndex {
-    std::unordered_map<double, int32_t> numbers;
-    std::unordered_map<std::u16string, int32_t> texts;
-    std::vector<int32_t> otherTexts;
-    std::vector<int32_t> allTexts;
-};
-
-int32_t FindTextGroup(const GroupIndex& index, const OneWayAnovaParameters& p, std::u16string_view label)
-{
-    if (const auto found = index.texts.find(std::u16string(label)); found != index.texts.end()) return found->second;
-    const std::vector<int32_t>& candidates = IsPlainLabel(label) ? index.otherTexts : index.allTexts;
-    for (int32_t g : candidates) {
-        if (PollThrottleStep()) return -1;
-        if (StringsEqualNoCase(WideView(label), WideView(std::u16string_view(p.groups[g].label)))) return g;
-    }
-    return -1;
-}
 
 WCHAR* CopyLabel(std::u16string_view text)
 {
@@ -146,17 +86,16 @@ int32_t AddGroup(OneWayAnovaParameters& p, double key, bool textKey)
 
 // The group of a row's factor value, added when new; -1 when memory ran
 // out, -2 when the user stopped a walk of the labels.
-int32_t GroupOf(OneWayAnovaParameters& p, GroupIndex& index, bool numeric, double key, std::u16string_view label)
+int32_t GroupOf(OneWayAnovaParameters& p, FactorGroupIndex& index, bool numeric, double key, std::u16string_view label)
 {
     if (numeric) {
-        if (const auto found = index.numbers.find(key); found != index.numbers.end()) return found->second;
+        if (const int32_t found = index.FindNumber(key); found >= 0) return found;
         const int32_t g = AddGroup(p, key, false);
-        if (g >= 0) index.numbers.emplace(key, g);
+        if (g >= 0) index.AddNumber(key, g);
         return g;
     }
-    const int32_t found = FindTextGroup(index, p, label);
-    if (found >= 0) return found;
-    if (Cancelled()) return -2;
+    const int32_t found = index.FindText(label);
+    if (found >= 0 || found == -2) return found;
     WCHAR* copy = CopyLabel(label);
     if (copy == nullptr) return -1;
     const int32_t g = AddGroup(p, 0.0, true);
@@ -165,9 +104,7 @@ int32_t GroupOf(OneWayAnovaParameters& p, GroupIndex& index, bool numeric, doubl
         return -1;
     }
     p.groups[g].label = copy;
-    index.texts.emplace(std::u16string(label), g);
-    index.allTexts.push_back(g);
-    if (!IsPlainLabel(label)) index.otherTexts.push_back(g);
+    index.AddText(copy, g);
     return g;
 }
 
@@ -185,8 +122,8 @@ enum class RowOutcome { Skipped, Taken, Invalid, Failed };
 
 // One row of the block: the filter, the value, the factor, the logarithm
 // and the group.
-RowOutcome ReadRow(OneWayAnovaParameters& p, GroupIndex& index, uint32_t i, int32_t row, Expression& filter,
-                   Expression& value, Expression& factor)
+RowOutcome ReadRow(OneWayAnovaParameters& p, FactorGroupIndex& index, uint32_t i, int32_t row, FactorExpression& filter,
+                   FactorExpression& value, FactorExpression& factor)
 {
     WCHAR text[kNameCapacity] = {};
     if (!filter.rows.Condition(i)) return RowOutcome::Skipped;
@@ -232,9 +169,9 @@ RowOutcome ReadRow(OneWayAnovaParameters& p, GroupIndex& index, uint32_t i, int3
     return RowOutcome::Taken;
 }
 
-bool ReadRows(OneWayAnovaParameters& p, Expression& filter, Expression& value, Expression& factor)
+bool ReadRows(OneWayAnovaParameters& p, FactorExpression& filter, FactorExpression& value, FactorExpression& factor)
 {
-    GroupIndex index;
+    FactorGroupIndex index;
     for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
         const uint32_t count =
             static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
@@ -548,13 +485,13 @@ bool ReadOneWayAnovaData(OneWayAnovaParameters& p)
     AddVariableOrFilter(kVariablesList, WideView(p.dataVariable));
     AddVariableOrFilter(kVariablesList, WideView(p.factor));
     AddVariableOrFilter(kFiltersList, WideView(p.filter));
-    if (!IsUsed(WideView(p.dataVariable)) || !IsUsed(WideView(p.factor))) return false;
-    auto filter = std::make_unique<Expression>();
-    auto value = std::make_unique<Expression>();
-    auto factor = std::make_unique<Expression>();
+    if (!IsFactorTextUsed(WideView(p.dataVariable)) || !IsFactorTextUsed(WideView(p.factor))) return false;
+    auto filter = std::make_unique<FactorExpression>();
+    auto value = std::make_unique<FactorExpression>();
+    auto factor = std::make_unique<FactorExpression>();
     // A text that does not compile reads no row: the page for no data.
-    if (!Compile(WideView(p.dataVariable), *value) || !Compile(WideView(p.factor), *factor) ||
-        !Compile(WideView(p.filter), *filter))
+    if (!CompileFactorExpression(WideView(p.dataVariable), *value) || !CompileFactorExpression(WideView(p.factor), *factor) ||
+        !CompileFactorExpression(WideView(p.filter), *filter))
         return true;
     bool read = false;
     try {

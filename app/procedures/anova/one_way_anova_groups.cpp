@@ -185,28 +185,6 @@ uint32_t MethodHeading(int32_t method)
     }
 }
 
-// UI string 20537 with alpha and the footnote mark in place of its two
-// "%s": the words escaped, the mark as markup.
-void WriteComparisonHeader(const OneWayAnovaParameters& p)
-{
-    WCHAR format[kNameCapacity] = {}, alpha[64] = {};
-    LoadUiString(IDS_ONE_WAY_DIFFERENT_FROM, format);
-    FormatReal(2, p.alpha, kAutomaticDecimals, alpha);
-    TrimTrailingZeros(alpha);
-    const std::u16string text(WideView(format).view());
-    const size_t first = text.find(u"%s");
-    const size_t second = first == std::u16string::npos ? first : text.find(u"%s", first + 2);
-    if (second == std::u16string::npos) {
-        WriteReportText(kNormalText, WideView(format));
-        return;
-    }
-    WriteReportText(kNormalText, WideView(std::u16string_view(text).substr(0, first)));
-    WriteReportText(kNormalText, WideView(alpha));
-    WriteReportText(kNormalText, WideView(std::u16string_view(text).substr(first + 2, second - first - 2)));
-    if (p.footnoteA) WriteHtml("<sup>a</sup>");
-    WriteReportText(kNormalText, WideView(std::u16string_view(text).substr(second + 2)));
-}
-
 void WriteTableHeader(const OneWayAnovaParameters& p, bool compare)
 {
     WriteHtml("<tr> <th class='thtl' width=130>");
@@ -221,7 +199,7 @@ void WriteTableHeader(const OneWayAnovaParameters& p, bool compare)
     }
     if (compare) {
         WriteHtml("</th><th class='thtl'>");
-        WriteComparisonHeader(p);
+        WriteDifferentFromHeading(p.alpha, p.footnoteA != 0);
     }
     WriteHtml("</th></tr>");
 }
@@ -298,4 +276,24 @@ void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
         WriteUiStringHtml(IDS_ONE_WAY_APPROXIMATE_NOTE);
         WriteHtml("</p>");
     }
+}
+
+void WriteDifferentFromHeading(double alpha, bool footnoteA)
+{
+    WCHAR format[kNameCapacity] = {}, alphaText[64] = {};
+    LoadUiString(IDS_ONE_WAY_DIFFERENT_FROM, format);
+    FormatReal(2, alpha, kAutomaticDecimals, alphaText);
+    TrimTrailingZeros(alphaText);
+    const std::u16string text(WideView(format).view());
+    const size_t first = text.find(u"%s");
+    const size_t second = first == std::u16string::npos ? first : text.find(u"%s", first + 2);
+    if (second == std::u16string::npos) {
+        WriteReportText(kNormalText, WideView(format));
+        return;
+    }
+    WriteReportText(kNormalText, WideView(std::u16string_view(text).substr(0, first)));
+    WriteReportText(kNormalText, WideView(alphaText));
+    WriteReportText(kNormalText, WideView(std::u16string_view(text).substr(first + 2, second - first - 2)));
+    if (footnoteA) WriteHtml("<sup>a</sup>");
+    WriteReportText(kNormalText, WideView(std::u16string_view(text).substr(second + 2)));
 }

@@ -24,3 +24,8 @@ bool OrderOneWayAnovaGroups(OneWayAnovaParameters& params);
 // The method heading (when comparisons are made), the groups table and its
 // footnote, into the page begun; on Esc the table ends where it stands.
 void WriteOneWayAnovaGroups(OneWayAnovaParameters& params, bool fTestComputed);
+
+// The header of a comparison column: UI string 20537 with alpha and the
+// footnote mark in place of its two "%s", the words escaped, the mark as
+// markup (shared by the rank tests of several groups).
+void WriteDifferentFromHeading(double alpha, bool footnoteA);

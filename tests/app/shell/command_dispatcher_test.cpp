@@ -224,6 +224,7 @@ const std::set<uint32_t> kBuiltFrequencyTables = {
     ID_STATISTICS_CHI_SQUARED_TEST, ID_STATISTICS_INTER_RATER_AGREEMENT_KAPPA, ID_STATISTICS_FISHERS_EXACT_TEST,
     ID_STATISTICS_MCNEMAR_TEST, ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO};
 const std::set<uint32_t> kBuiltOneWayAnova = {ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE};
+const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -242,6 +243,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltGraphs.count(row.id)) continue;
         if (kBuiltFrequencyTables.count(row.id)) continue;
         if (kBuiltOneWayAnova.count(row.id)) continue;
+        if (kBuiltRankTestsOfGroups.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -1,4 +1,5 @@
-// The One-way analysis of variance in its results window on a real X
+// The One-way analysis of variance and the Kruskal-Wallis test (Dunn's
+// comparisons, the trend test) in their results windows on a real X
 // server (run under Xvfb) with WebKit: a script line (Tukey-Kramer, the
 // Shapiro-Wilk test of the residuals), the page shown in the program's frame as a user sees it and its picture kept
 // for a look by eye (QV_SCREENSHOT_DIR, else the test's folder). Nothing
@@ -47,6 +48,34 @@ TEST(OneWayAnovaOnDisplay, TukeyKramerComparisonsAndTheNormalityOfResiduals)
     HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
     ASSERT_TRUE(page);
     const std::string path = qvtest::KeptPicturePath("one_way_anova_tukey_kramer.png");
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 6; }, 20000));
+    qvtest::PumpUntil([] { return false; }, 500);
+    EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 6u);
+    harness.CloseResultsWindows();
+    harness.Stop();
+}
+
+TEST(KruskalWallisOnDisplay, DunnComparisonsAndTheTrendTest)
+{
+    if (!QvStartDisplayHost()) GTEST_SKIP() << "no display (run under run-under-xvfb)";
+    Harness harness;
+    if (!harness.Start()) GTEST_SKIP() << "the program did not start";
+    ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
+    const std::vector<double> g = {3, 1, 2, 4, 3, 1, 2, 4, 3, 1, 2, 4, 3, 1, 2, 4, 1, 2, 3, 2};
+    const std::vector<double> y = {19, 12, 15, 22, 20, 14, 17, 25, 21, 14, 18, 26, 22, 15, 18, 27, 16, 19, 24, 20};
+    Options.KruskalWallisValue = 1;
+    ASSERT_TRUE(harness.BuildWorksheet({NumberColumn(u"Dose", g), NumberColumn(u"Response", y)}));
+    RunCapture capture;
+    ASSERT_TRUE(harness.RunLine(u"KRUSKAL-WALLIS",
+                                {{u"VARIABLE", u"Response"}, {u"FACTOR", u"Dose"}, {u"JONCKHEERE", u"1"}},
+                                capture));
+    ASSERT_NE(capture.LastPage(), nullptr);
+    HWND window = capture.LastPage()->window;
+    ASSERT_TRUE(window);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_TRUE(page);
+    const std::string path = qvtest::KeptPicturePath("kruskal_wallis_dunn_jonckheere.png");
     EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 6; }, 20000));
     qvtest::PumpUntil([] { return false; }, 500);
     EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 6u);

@@ -1,0 +1,64 @@
+#include "app/procedures/anova/factor_groups.h"
+
+#include "app/base/long_operation.h"
+#include "app/base/string_compare.h"
+#include "app/formula/formula_compiler.h"
+
+namespace {
+
+// Printable ASCII alone: two such labels are equal ignoring case exactly
+// when their upper-case forms are the same units. Any other label may equal
+// a label of other units (a decomposed accent, a full-width letter, an
+// ignorable mark), which only the collation can tell.
+bool IsPlainLabel(std::u16string_view label)
+{
+    for (char16_t c : label)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+} // namespace
+
+bool IsFactorTextUsed(WideView text)
+{
+    for (uint32_t i = 0, n = text.length(); i < n; ++i)
+        if (text.at(i) != u' ') return true;
+    return false;
+}
+
+bool CompileFactorExpression(WideView text, FactorExpression& e)
+{
+    e.length = 0;
+    e.code[0] = 0;
+    bool compiled = true;
+    if (IsFactorTextUsed(text)) compiled = CompileFormula(0, -1, -1, text, e.code, kFormulaCodeCapacity, e.length);
+    e.rows.Start(e.length, e.code, kFormulaCodeCapacity);
+    return compiled;
+}
+
+int32_t FactorGroupIndex::FindNumber(double key) const
+{
+    const auto found = numbers_.find(key);
+    return found == numbers_.end() ? -1 : found->second;
+}
+
+void FactorGroupIndex::AddNumber(double key, int32_t group) { numbers_.emplace(key, group); }
+
+int32_t FactorGroupIndex::FindText(std::u16string_view label) const
+{
+    if (const auto found = texts_.find(std::u16string(label)); found != texts_.end()) return found->second;
+    const std::vector<Entry>& candidates = IsPlainLabel(label) ? otherTexts_ : allTexts_;
+    for (const Entry& e : candidates) {
+        if (PollThrottleStep()) return -2;
+        if (StringsEqualNoCase(WideView(label), WideView(std::u16string_view(e.label)))) return e.group;
+    }
+    return -1;
+}
+
+void FactorGroupIndex::AddText(const WCHAR* label, int32_t group)
+{
+    const std::u16string_view text(label);
+    texts_.emplace(std::u16string(text), group);
+    allTexts_.push_back({group, label});
+    if (!IsPlainLabel(text)) otherTexts_.push_back({group, label});
+}
