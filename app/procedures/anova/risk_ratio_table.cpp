@@ -13,6 +13,7 @@
 #include "app/procedures/anova/frequency_tables.h"
 #include "lang/anova_ids.h"
 #include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
 
 namespace {
 
@@ -88,10 +89,10 @@ void WriteNntRows(const RiskRatioResult& r)
     WriteUiLabel(kNormalText, IDS_LABEL_CI_RECIPROCAL);
     WriteHtml("</th><td class='r'>");
     WriteNntLimit(low);
-    WriteUiLabel(kResultText, IDS_FREQ_INTERVAL_TO);
+    WriteUiLabel(kResultText, IDS_INTERVAL_TO);
     if (low < 0 && high > 0) {
         WriteReportText(kResultText, u"&#8734;");
-        WriteUiLabel(kResultText, IDS_FREQ_INTERVAL_TO);
+        WriteUiLabel(kResultText, IDS_INTERVAL_TO);
     }
     WriteNntLimit(high);
     WriteHtml("</td></tr>");

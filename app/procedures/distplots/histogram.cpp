@@ -38,6 +38,7 @@
 #include "lang/descriptive_ids.h"
 #include "lang/distplots_ids.h"
 #include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
 #include "lang/worksheet_ids.h"
 #include "platform/gdi.h"
 
@@ -579,7 +580,7 @@ HWND WriteHistogramGraphInfo(HWND window, void* record)
         const double upper = lower + r.paintedWidth;
         WriteHtml("<tr><td style='text-align:center; border: solid 1px lightgray'>");
         WriteNumberNowrap(lower, r.paintedDecimals);
-        WriteUiLabel(kNormalText, IDS_HISTOGRAM_TO);
+        WriteUiLabel(kNormalText, IDS_INTERVAL_TO);
         WriteNumberNowrap(upper, r.paintedDecimals);
         WriteHtml(kCell);
         NameString text;

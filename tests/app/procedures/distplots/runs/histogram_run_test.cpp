@@ -136,10 +136,10 @@ TEST_F(HistogramRuns, ScriptLineEqualsRWithTiesNegativeValuesTextsAndEmptyCells)
     EXPECT_EQ(info.parsed.ValueOf(u"Sample size"), u"12");
     const std::string cells = info.parsed.CellsText();
     // round(100 * counts / 12, 2): the rows of the classes as painted.
-    EXPECT_NE(cells.find("-4 - -2 | 0 | 0.00"), std::string::npos) << cells;
-    EXPECT_NE(cells.find("2 - 4 | 3 | 25.00"), std::string::npos) << cells;
-    EXPECT_NE(cells.find("6 - 8 | 1 | 8.33"), std::string::npos) << cells;
-    EXPECT_NE(cells.find("12 - 14 | 1 | 8.33"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("-4 to -2 | 0 | 0.00"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("2 to 4 | 3 | 25.00"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6 to 8 | 1 | 8.33"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("12 to 14 | 1 | 8.33"), std::string::npos) << cells;
     EXPECT_EQ(r.paintedTicks, 10);
 
     // The block at its offsets.
