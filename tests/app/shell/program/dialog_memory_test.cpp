@@ -17,6 +17,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "program_windows.h"
+#include "common/test_folder.h"
 
 namespace {
 
@@ -126,15 +127,20 @@ TEST_F(DialogMemory, ANewDocumentAndAnotherOpenedKeepWhatTheProgramKeepsOverADoc
         if (change == ID_FILE_NEW) {
             SendCommand(harness(), ID_FILE_NEW);
         } else {
-            // A document of the descriptive procedures' runs.
-            const std::filesystem::path document = std::filesystem::path(QV_TEST_DATA_DIR).parent_path().parent_path() /
-                                                   "../procedures/descriptive/runs/data/saved_analyses.qv1";
-            ASSERT_TRUE(std::filesystem::exists(document)) << document;
+            // A copy of a document of the descriptive procedures' runs: an
+            // open document is held, and other test processes open the
+            // fixture itself.
+            const std::filesystem::path fixture = std::filesystem::path(QV_TEST_DATA_DIR).parent_path().parent_path() /
+                                                  "../procedures/descriptive/runs/data/saved_analyses.qv1";
+            ASSERT_TRUE(std::filesystem::exists(fixture)) << fixture;
+            const std::filesystem::path document = std::filesystem::path(qvtest::ConfigFolder()) / "opened.qv1";
+            std::filesystem::copy_file(fixture, document, std::filesystem::copy_options::overwrite_existing);
             QvAnswerDialog(QV_DIALOG_OPEN_FILE);
-            QvAnswerSetText(edt1, FromUtf8(std::filesystem::canonical(document).string()).c_str());
+            QvAnswerSetText(edt1, FromUtf8(document.string()).c_str());
             QvAnswerPress(IDOK);
             SendCommand(harness(), ID_FILE_OPEN);
-            ASSERT_EQ(harness().CellText(1, 1), u"12.5") << "the document was not opened";
+            // The small sheet has six rows, the document fourteen.
+            ASSERT_EQ(harness().CellText(1, 14), u"8") << "the document was not opened";
         }
         QvClearDialogAnswers();
         for (const Family& family : kFamilies) {

@@ -24,6 +24,7 @@
 #include "app/procedures/descriptive/summary_statistics_procedure.h"
 #include "support/memory.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "common/test_folder.h"
 
 namespace {
 
@@ -141,8 +142,12 @@ TEST_F(SavedAnalysesDocument, WriteTheFixtureWhenAsked)
 
 TEST_F(SavedAnalysesDocument, EveryAnalysisOfAnEarlierBuildReRunsToItsPage)
 {
+    // A copy is opened: an open document is held, and other test processes
+    // open the fixture too.
+    const std::string copy = qvtest::ConfigFolder() + "/saved_analyses.qv1";
+    qvtest::WriteFile(copy, qvtest::ReadFile(std::string(QV_TEST_DATA_DIR) + "/saved_analyses.qv1"));
     RunCapture open;
-    ASSERT_TRUE(harness().OpenDocument(FromUtf8(std::string(QV_TEST_DATA_DIR) + "/saved_analyses.qv1"), open));
+    ASSERT_TRUE(harness().OpenDocument(FromUtf8(copy), open));
     std::ifstream in(std::string(QV_TEST_DATA_DIR) + "/saved_analyses_pages.txt", std::ios::binary);
     ASSERT_TRUE(in);
     std::stringstream expected;
