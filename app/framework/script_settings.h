@@ -131,6 +131,8 @@ enum class ScriptSetting : uint8_t {
     GraphSideMargins,           // u8, 1
     GraphDigitGrouping,         // u8
     KruskalWallisPostHoc,       // u32: 0 Conover, 1 Dunn
+    ForestPlotLogScale,         // u8, 1: the forest plot of cases
+    ForestPlotCommonStyle,      // u8, 1
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -1,8 +1,10 @@
 #include "app/procedures/anova/anova_registry.h"
 
+#include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
+#include "app/procedures/anova/polar_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -26,6 +28,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, &kFrequencyTableSpecs[4]},
     {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
      RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
+    {"RunPolarPlot", ID_GRAPHS_POLAR_PLOT, 0, u"POLARPLOT", "RegisterPolarPlot", RegisterPolarPlot, RunPolarPlotEntry,
+     0, nullptr, &kPolarPlotSpec},
+    {"RunForestPlot", ID_GRAPHS_FOREST_PLOT, 0, nullptr, "RegisterForestPlot", RegisterForestPlot, RunForestPlotEntry,
+     0, nullptr, &kForestPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);
