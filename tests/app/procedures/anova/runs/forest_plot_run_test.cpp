@@ -223,6 +223,23 @@ TEST_F(ForestPlotRuns, LabelsFromADateColumnAreDates)
     }
 }
 
+// Rows share the plot's height: two rows take a half each, and more rows
+// than pixels still reach the bottom (a whole row height of 0 would put
+// them all on the first line).
+TEST(ForestPlotRows, RowsShareThePlotsHeight)
+{
+    struct Case {
+        int32_t k, n;
+        int64_t height;
+        int32_t centre;
+    } cases[] = {
+        {0, 2, 600, 150}, {1, 2, 600, 450}, {0, 12, 600, 25}, {11, 12, 600, 575},
+        {0, 2200, 600, 0}, {1100, 2200, 600, 300}, {2199, 2200, 600, 599},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForestPlotRowCentre(c.k, c.n, c.height), c.centre) << c.k << " of " << c.n;
+}
+
 // Case k without the common style takes series k mod 100: 2,200 cases
 // draw within the style table.
 TEST_F(ForestPlotRuns, ManyCasesWithTheirOwnStylesStayInTheStyleTable)
