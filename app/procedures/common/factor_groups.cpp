@@ -1,4 +1,4 @@
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
 
 #include "app/base/long_operation.h"
 #include "app/base/string_compare.h"

@@ -1,7 +1,8 @@
 // Reading a value by the groups of a factor, shared by the procedures that
 // compare groups (the one-way analysis of variance, the Kruskal-Wallis
-// test): the compiled expressions read a block of rows at a time, and the
-// index that finds a row's group among those met so far.
+// test) and the categorical factors of the model procedures: the compiled
+// expressions read a block of rows at a time, and the index that finds a
+// row's group among those met so far.
 //
 // A group's key is a number, matched by value, or a text (upper-cased and
 // trimmed by the reader), matched by a label equal to it ignoring case
