@@ -47,7 +47,8 @@ void ReadFactorLevelsOfAMillionRows(benchmark::State& state)
         FactorLevel* found = nullptr;
         int32_t count = 0;
         GetFactorLevels(list, WideView(u"g"), found, count);
-        if (count != levels) state.SkipWithError("not every level met");
+        // A million draws from 10^5 values miss a few of them.
+        if (count < levels * 99 / 100 || count > levels) state.SkipWithError("not the levels drawn");
         FreeFactorList(list);
     }
 }

@@ -158,35 +158,55 @@ PassEnd ReadRows(Pass& pass, const ValueCodingTable* codes)
 
 // The sort runs over an order of the levels, not the levels themselves: the
 // exchanges are those a sort of the records would make, at the cost of two
-// integers each instead of two whole levels.
+// integers each instead of two whole levels; the comparisons read the
+// numbers from an array of their own, which stays in the cache.
 struct LevelSort {
     const FactorLevel* levels;
     std::vector<int32_t> order;  // element k: the level in place k + 1
+    std::vector<double> values;
+    std::vector<uint8_t> isNumber;
 };
 
-bool LevelBefore(const FactorLevel& a, const FactorLevel& b)
+bool LevelBefore(const LevelSort& sort, int32_t a, int32_t b)
 {
-    if (a.isNumber && b.isNumber) return a.value < b.value;
-    if (a.isNumber != b.isNumber) return a.isNumber != 0;
-    return CompareStringsNoCase(WideView(a.text), WideView(b.text)) == kCompareLess;
+    const bool aNumber = sort.isNumber[static_cast<size_t>(a)] != 0;
+    const bool bNumber = sort.isNumber[static_cast<size_t>(b)] != 0;
+    if (aNumber && bNumber) return sort.values[static_cast<size_t>(a)] < sort.values[static_cast<size_t>(b)];
+    if (aNumber != bNumber) return aNumber;
+    return CompareStringsNoCase(WideView(sort.levels[a].text), WideView(sort.levels[b].text)) == kCompareLess;
 }
 
-// Sorts the node's levels and marks the reference; false when stopped or
-// out of memory.
+// Sorts the node's levels and marks the reference.
 PassEnd SortLevels(FactorNode& node, bool referenceIsFirst)
 {
     const int32_t n = node.levelCount;
-    LevelSort sort{node.levels, std::vector<int32_t>(static_cast<size_t>(n))};
-    for (int32_t k = 0; k < n; ++k) sort.order[static_cast<size_t>(k)] = k;
+    LevelSort sort{node.levels, std::vector<int32_t>(static_cast<size_t>(n)), std::vector<double>(static_cast<size_t>(n)),
+                   std::vector<uint8_t>(static_cast<size_t>(n))};
+    for (int32_t k = 0; k < n; ++k) {
+        sort.order[static_cast<size_t>(k)] = k;
+        sort.values[static_cast<size_t>(k)] = node.levels[k].value;
+        sort.isNumber[static_cast<size_t>(k)] = node.levels[k].isNumber;
+    }
     if (!HeapSortIndexed(static_cast<uint32_t>(n), CompareFactorLevels, SwapFactorLevels, &sort))
         return PassEnd::kStopped;
-    FactorLevel* sorted = nullptr;
-    if (AllocateZeroed(sorted, static_cast<int32_t>(int64_t{node.levelCapacity} * int64_t{sizeof(FactorLevel)})) ==
-        nullptr)
-        return PassEnd::kNoMemory;
-    for (int32_t k = 0; k < n; ++k) sorted[k] = node.levels[sort.order[static_cast<size_t>(k)]];
-    Deallocate(node.levels);
-    node.levels = sorted;
+    // Each level moves to its place along the cycles of the order, one
+    // level held aside at a time: no second array of levels.
+    FactorLevel* levels = node.levels;
+    std::vector<uint8_t> placed(static_cast<size_t>(n), 0);
+    for (int32_t start = 0; start < n; ++start) {
+        if (placed[static_cast<size_t>(start)]) continue;
+        const FactorLevel held = levels[start];
+        int32_t k = start;
+        for (;;) {
+            placed[static_cast<size_t>(k)] = 1;
+            const int32_t from = sort.order[static_cast<size_t>(k)];
+            if (from == start) break;
+            levels[k] = levels[from];
+            k = from;
+        }
+        levels[k] = held;
+    }
+    FactorLevel* sorted = levels;
 
     int32_t reference = 0;
     if (!referenceIsFirst) {
@@ -284,7 +304,7 @@ bool AddFactor(CategoricalFactorList& head, WideView name, FactorKind kind)
 bool CompareFactorLevels(void* context, uint32_t i, uint32_t j)
 {
     const auto& sort = *static_cast<const LevelSort*>(context);
-    return LevelBefore(sort.levels[sort.order[i - 1]], sort.levels[sort.order[j - 1]]);
+    return LevelBefore(sort, sort.order[i - 1], sort.order[j - 1]);
 }
 
 void SwapFactorLevels(void* context, uint32_t i, uint32_t j)

@@ -377,8 +377,8 @@ TEST_F(FactorListTest, ManyLevelsAndEscDuringThePassAndTheSort)
     EndLongOperation();
 }
 
-// Memory that runs out, at the node, at the first level, at a growth of the
-// array and at the sort's copy: the message, false, and the list releasable.
+// Memory that runs out, at the node, at the first level and at a growth of
+// the array: the message, false, and the list releasable.
 TEST_F(FactorListTest, MemoryThatRunsOutStopsWithTheMessage)
 {
     Text(0, 0, u"g");
@@ -388,8 +388,8 @@ TEST_F(FactorListTest, MemoryThatRunsOutStopsWithTheMessage)
     EXPECT_FALSE(AddFactor(list_, WideView(u"g"), FactorKind::kCategorical));
     EXPECT_EQ(list_, nullptr);
     // The allocations of a read of 20 levels: the array of 8, its growths
-    // to 16 and 32, the sorted copy.
-    for (uint32_t nth = 1; nth <= 4; ++nth) {
+    // to 16 and 32.
+    for (uint32_t nth = 1; nth <= 3; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         FreeFactorList(list_);
         ASSERT_TRUE(AddFactor(list_, WideView(u"g"), FactorKind::kCategorical));
