@@ -334,18 +334,33 @@ TEST_F(BinaryResponseFitTest, TheStoreInFilesGivesTheSameFit)
 
 // A covariate near 10^9 with a spread of a few units: its standard
 // deviation comes from the deviations, so slope and SE keep their digits.
+// Taken as sqrt(|sum(x^2)/n - mean^2|) it is exactly 0 for both of these
+// (c of the three columns is 0, 1, 2; birthwt's age whole years).
 TEST_F(BinaryResponseFitTest, ACovariateFarFromZeroKeepsItsSlope)
 {
-    const Data d = Load("one_column.csv");
-    Data shifted = d;
-    for (double& x : shifted.columns[0]) x += 1e9;
-    for (bool probit : {false, true}) {
-        Fit near(d), far(shifted);
-        ASSERT_TRUE(near.Run(probit));
-        ASSERT_TRUE(far.Run(probit));
-        ExpectRelative(far.record().coefficients[1], near.record().coefficients[1], 1e-9, "slope");
-        ExpectRelative(far.record().standardErrors[1], near.record().standardErrors[1], 1e-9, "SE");
-        ExpectRelative(far.record().minus2LogLikelihood, near.record().minus2LogLikelihood, 1e-12, "-2LL");
+    struct Shifted {
+        const char* file;
+        int32_t column;
+    };
+    for (const Shifted& c : {Shifted{"three_columns.csv", 3}, Shifted{"birthwt.csv", 1}}) {
+        const Data d = Load(c.file);
+        Data shifted = d;
+        for (double& x : shifted.columns[static_cast<size_t>(c.column - 1)]) x += 1e9;
+        for (bool probit : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (probit ? ", probit" : ", logit"));
+            // One store at a time: each fit's own before the next is opened.
+            double slope[2], se[2], deviance[2];
+            for (int shift = 0; shift < 2; ++shift) {
+                Fit fit(shift ? shifted : d);
+                ASSERT_TRUE(fit.Run(probit));
+                slope[shift] = fit.record().coefficients[c.column];
+                se[shift] = fit.record().standardErrors[c.column];
+                deviance[shift] = fit.record().minus2LogLikelihood;
+            }
+            ExpectRelative(slope[1], slope[0], 1e-9, "slope");
+            ExpectRelative(se[1], se[0], 1e-9, "SE");
+            ExpectRelative(deviance[1], deviance[0], 1e-12, "-2LL");
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 //   ref <- function(counts) { k <- which.max(counts);
 //     if (counts[length(counts)] == max(counts)) length(counts) else k }
 // (the first level with the highest count, the last when it ties for it).
+// Each case names its call; for a mixed column
+//   num <- suppressWarnings(as.numeric(x)); txt <- x[is.na(num)]
+//   cnt <- c(table(num[!is.na(num)]), table(tolower(txt)))
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +82,17 @@ protected:
         ASSERT_TRUE(InitWorksheetStore());
         LendSheetToCompiler();
     }
+    // One categorical variable in column 0, read; its levels.
+    const FactorLevel* ReadOneFactor(std::u16string_view name, const std::vector<std::u16string>& cells, int32_t& count)
+    {
+        Column(0, name, cells);
+        FactorLevel* levels = nullptr;
+        count = 0;
+        EXPECT_TRUE(AddFactor(list_, WideView(name), FactorKind::kCategorical));
+        EXPECT_TRUE(ReadFactorLevels(nullptr, false, list_, WideView(u"")));
+        GetFactorLevels(list_, WideView(name), levels, count);
+        return levels;
+    }
     static void ExpectOutOfMemoryMessage()
     {
         QvAnswerDialog(QV_DIALOG_MESSAGE_BOX);
@@ -134,7 +148,7 @@ struct EdgeCase {
 const EdgeCase kEdgeCases[] = {
     // x <- c(3, "b", "Yes", 1, "yes", "B", "a", 1): numbers first, then the
     // texts ignoring case; "b"/"B" and "Yes"/"yes" one level each, named by
-    // the form met first. table: 1:2, 3:1, a:1, b:2, Yes:2; ref() = 5.
+    // the form met first. cnt: 1:2, 3:1, a:1, b:2, yes:2; ref(cnt) = 5.
     {"numbers and texts mixed",
      {u"3", u"b", u"Yes", u"1", u"yes", u"B", u"a", u"1"},
      false,
@@ -143,26 +157,28 @@ const EdgeCase kEdgeCases[] = {
       {u"a", 1, false, u"g=\"a\""},
       {u"b", 2, false, u"g=\"b\""},
       {u"Yes", 2, true, u"g=\"Yes\""}}},
-    // Counts 5, 9, 9: ref(c(5, 9, 9)) = 3.
+    // g <- rep(1:3, c(5, 9, 9)); table(g): 5, 9, 9; ref(table(g)) = 3.
     {"the last level ties for the most",
      {u"1", u"1", u"1", u"1", u"1", u"2", u"2", u"2", u"2", u"2", u"2", u"2", u"2", u"2", u"3", u"3", u"3", u"3",
       u"3", u"3", u"3", u"3", u"3"},
      false,
      {{u"1", 5, false, u"g=1"}, {u"2", 9, false, u"g=2"}, {u"3", 9, true, u"g=3"}}},
-    // Counts 5, 9, 9, 4: ref(c(5, 9, 9, 4)) = 2.
+    // g <- rep(1:4, c(5, 9, 9, 4)); table(g): 5, 9, 9, 4; ref(table(g)) = 2.
     {"a tie before the last level",
      {u"4", u"1", u"1", u"1", u"1", u"1", u"2", u"2", u"2", u"2", u"2", u"2", u"2", u"2", u"2", u"3", u"3", u"3",
       u"3", u"3", u"3", u"3", u"3", u"3", u"4", u"4", u"4"},
      false,
      {{u"1", 5, false, u"g=1"}, {u"2", 9, true, u"g=2"}, {u"3", 9, false, u"g=3"}, {u"4", 4, false, u"g=4"}}},
+    // g <- c(3, 3, 3, 2, 7, 2); sort(unique(g)): 2, 3, 7; table(g): 2, 3, 1.
     // With the reference-is-first option the lowest level, whatever the
     // counts.
     {"the reference is the first level",
      {u"3", u"3", u"3", u"2", u"7", u"2"},
      true,
      {{u"2", 2, true, u"g=2"}, {u"3", 3, false, u"g=3"}, {u"7", 1, false, u"g=7"}}},
-    // A number shown with its trailing zeros gone; a text holding a double
-    // quote in single quotes; negative numbers first. Empty texts (="")
+    // sort(unique(c(2.50, -1.25, 2.5, -1e-3))): -1.25, -0.001, 2.5; table:
+    // 1, 1, 2. A number shown with its trailing zeros gone; a text holding a
+    // double quote in single quotes, after the numbers. Empty texts (="")
     // count for no level.
     {"labels",
      {u"2.50", u"say \"hi\"", u"-1.25", u"=\"\"", u"2.5", u"-1e-3"},
@@ -273,6 +289,9 @@ TEST_F(FactorListTest, AListWithoutCategoricalNodesReadsNothing)
 // The formula of each level, compiled and run on every row as a design's
 // dummy column, is 1 on exactly the rows of the level: numbers that 10
 // decimals do not show exactly (1/3, 2/3, 0.1 + 0.2, 1.00000000001) as well.
+// d <- c(1/3, 2/3, 0.1 + 0.2, 1/3, 0.25, 1.00000000001, 1, 2/3, 1/3);
+// sort(unique(d)): 0.25, 0.30000000000000004, 1/3, 2/3, 1, 1.00000000001;
+// table(factor(d)): 1, 1, 3, 2, 1, 1.
 TEST_F(FactorListTest, EachLevelsFormulaFindsItsRows)
 {
     Column(0, u"dose", {u"=1/3", u"=2/3", u"=0.1+0.2", u"=1/3", u"0.25", u"1.00000000001", u"1", u"=2/3", u"=1/3"});
@@ -301,47 +320,37 @@ TEST_F(FactorListTest, EachLevelsFormulaFindsItsRows)
     EXPECT_EQ(dose[0].label, u"dose=0.25");
     EXPECT_EQ(dose[1].label, u"dose=0.3");
     EXPECT_EQ(dose[2].label, u"dose=0.3333333333");
-    EXPECT_EQ(dose[2].count, 3);
+    const int32_t counts[] = {1, 1, 3, 2, 1, 1};
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(dose[k].count, counts[k]) << k;
     EXPECT_EQ(dose[3].label, u"dose=0.6666666667");
     EXPECT_EQ(dose[4].label, u"dose=1");
     EXPECT_EQ(dose[5].label, u"dose=1");
 }
 
-// Two levels a few units in the last place apart (0.3 and 0.1 + 0.2) are
-// one value to the formula language's =: they are matched by value, the
-// others keep their formulas.
-TEST_F(FactorListTest, LevelsTheFormulaLanguageCannotTellApartAreMatchedByValue)
+// Levels no formula can say are matched by value, the others keep their
+// formulas: two numbers a few units in the last place apart (0.3 and
+// 0.1 + 0.2), one value to the formula language's =, and a text holding
+// both quote characters.
+TEST_F(FactorListTest, LevelsNoFormulaCanSayAreMatchedByValue)
 {
-    Column(0, u"dose", {u"0.3", u"=0.1+0.2", u"0.5", u"=0.1+0.2"});
-    ASSERT_TRUE(AddFactor(list_, WideView(u"dose"), FactorKind::kCategorical));
-    ASSERT_TRUE(ReadFactorLevels(nullptr, false, list_, WideView(u"")));
-    FactorLevel* levels = nullptr;
     int32_t count = 0;
-    GetFactorLevels(list_, WideView(u"dose"), levels, count);
+    const FactorLevel* dose = ReadOneFactor(u"dose", {u"0.3", u"=0.1+0.2", u"0.5", u"=0.1+0.2"}, count);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(levels[0].count, 1);
-    EXPECT_EQ(levels[1].count, 2);
-    EXPECT_EQ(levels[0].matchByValue, 1);
-    EXPECT_EQ(levels[1].matchByValue, 1);
-    EXPECT_EQ(levels[2].matchByValue, 0);
-    EXPECT_EQ(DummyColumnSum(levels[2].formula, 4), 1);
-}
+    EXPECT_EQ(dose[0].count, 1);
+    EXPECT_EQ(dose[1].count, 2);
+    EXPECT_EQ(dose[0].matchByValue, 1);
+    EXPECT_EQ(dose[1].matchByValue, 1);
+    EXPECT_EQ(dose[2].matchByValue, 0);
+    EXPECT_EQ(DummyColumnSum(dose[2].formula, 4), 1);
 
-// A text holding both quote characters has no formula: the design compares
-// the rows by value.
-TEST_F(FactorListTest, ATextWithBothQuotesIsMatchedByValue)
-{
-    Column(0, u"w", {u"it's \"x\"", u"b"});
-    ASSERT_TRUE(AddFactor(list_, WideView(u"w"), FactorKind::kCategorical));
-    ASSERT_TRUE(ReadFactorLevels(nullptr, false, list_, WideView(u"")));
-    FactorLevel* levels = nullptr;
-    int32_t count = 0;
-    GetFactorLevels(list_, WideView(u"w"), levels, count);
+    FreeFactorList(list_);
+    FreshSheet();
+    const FactorLevel* w = ReadOneFactor(u"w", {u"it's \"x\"", u"b"}, count);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(levels[0].matchByValue, 0);
-    EXPECT_EQ(levels[1].matchByValue, 1);
-    EXPECT_EQ(levels[1].formula[0], 0);
-    EXPECT_EQ(std::u16string(levels[1].label), u"w='it's \"x\"'");
+    EXPECT_EQ(w[0].matchByValue, 0);
+    EXPECT_EQ(w[1].matchByValue, 1);
+    EXPECT_EQ(w[1].formula[0], 0);
+    EXPECT_EQ(std::u16string(w[1].label), u"w='it's \"x\"'");
 }
 
 // Thousands of levels, all kept, in order; Esc at the first poll of the
