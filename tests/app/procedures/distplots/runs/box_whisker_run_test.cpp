@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,234 @@ TEST_F(BoxAndWhiskerRuns, ResetFormatSetsTheAxesAgain)
     WCHAR title[kLabelTextCapacity] = {};
     GetRecordText(*graph->graph, kLabelText2Offset, kLabelTextCapacity, WideSpan(title));
     EXPECT_EQ(std::u16string(title), u"X");
+}
+
+// --- the paint, read back from SVG ---
+
+// Values 1..100 in rows 1..100, `copies` values at 500 (500, 500.001, ...
+// so that each has its own place in the order) and 2000: Q1 and Q3 lie
+// among 1..100 and the rest is far out.
+std::vector<double> StackSheet(int32_t copies)
+{
+    std::vector<double> v;
+    for (int32_t i = 1; i <= 100; ++i) v.push_back(i);
+    for (int32_t k = 0; k < copies; ++k) v.push_back(500 + 0.001 * k);
+    v.push_back(2000);
+    return v;
+}
+
+// A marker in the picture: plain markers are drawn as filled circles and
+// far-out ones as filled diamonds (the style the tests give elements 500
+// and 1300).
+struct Marker {
+    int32_t x, y;
+    bool farOut;
+};
+
+std::vector<Marker> MarkersOf(const std::vector<SvgShape>& shapes)
+{
+    std::vector<Marker> markers;
+    for (const SvgShape& s : shapes) {
+        if (s.name == "ellipse") {
+            markers.push_back({static_cast<int32_t>(s.Number("cx")), static_cast<int32_t>(s.Number("cy")), false});
+        } else if (s.name == "polyline" && s.Attribute("style").find("fill:none") == std::string::npos) {
+            int32_t left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
+            std::string points = s.Attribute("points");
+            for (char& c : points)
+                if (c == ',') c = ' ';
+            std::istringstream in(points);
+            int32_t x = 0, y = 0;
+            while (in >> x >> y) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            markers.push_back({(left + right) / 2, (top + bottom) / 2, true});
+        }
+    }
+    return markers;
+}
+
+// The box: the one rectangle that is not the background.
+RECT BoxOf(const std::vector<SvgShape>& shapes, int32_t width, int32_t height)
+{
+    std::vector<RECT> boxes;
+    for (const SvgShape& s : distplots_svg::Named(shapes, "rect")) {
+        const RECT r{static_cast<LONG>(s.Number("x")), static_cast<LONG>(s.Number("y")),
+                     static_cast<LONG>(s.Number("x") + s.Number("width")),
+                     static_cast<LONG>(s.Number("y") + s.Number("height"))};
+        if (r.right - r.left < width && r.bottom - r.top < height) boxes.push_back(r);
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+    return boxes.empty() ? RECT{} : boxes[0];
+}
+
+class BoxAndWhiskerPictures : public BoxAndWhiskerRuns {
+protected:
+    static constexpr int32_t kWidth = 1200, kHeight = 900;
+    std::vector<SvgShape> Picture(const CapturedGraph& graph, const std::string& name)
+    {
+        GraphStyleTable(*graph.graph)[500] = kMarkerFilledCircle;
+        GraphStyleTable(*graph.graph)[1300] = kMarkerFilledDiamond;
+        return distplots_svg::RenderGraphSvg(graph.window, kWidth, kHeight, testing::TempDir() + name + ".svg");
+    }
+};
+
+// The X axis as its tick labels place it: the device x of a value.
+int32_t TickX(const std::vector<SvgShape>& shapes, double v)
+{
+    std::vector<std::pair<double, double>> ticks;
+    for (const SvgShape& s : distplots_svg::Named(shapes, "text")) {
+        char* end = nullptr;
+        const double value = std::strtod(s.text.c_str(), &end);
+        if (!s.text.empty() && end && *end == 0) ticks.push_back({value, s.Number("x")});
+    }
+    if (ticks.size() < 2) return -1;
+    const auto [v0, x0] = ticks.front();
+    const auto [v1, x1] = ticks.back();
+    return static_cast<int32_t>(x0 + std::trunc((v - v0) * (x1 - x0) / (v1 - v0) + 0.5));
+}
+
+// The Part's two examples, horizontal: the box from Q1 to Q3 across half
+// the plot's height, 100 far out beyond Q3 + 3 IQR = 18.5 but a plain
+// marker below Q3 + 3 IQR = 106.75; only the values beyond the whiskers
+// unless all points are asked for, each at its own place on the centre line.
+TEST_F(BoxAndWhiskerPictures, TheExamplesMarkersHorizontal)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        const char16_t* allPoints;
+        double q1, q3;
+        size_t plain, farOut;
+    } cases[] = {
+        {"1..7, 100", {3, 1, 100, 2, 7, 4, 6, 5}, u"0", 2.5, 6.5, 0, 1},
+        {"1..7, 100, all points", {3, 1, 100, 2, 7, 4, 6, 5}, u"1", 2.5, 6.5, 7, 1},
+        {"1, 2, 3, 4, 100", {100, 4, 3, 2, 1}, u"0", 1.75, 28, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", c.values)}));
+        const CapturedGraph* graph = Plot({{u"VARIABLE", u"X"}, {u"PLOTALLPOINTS", c.allPoints}});
+        ASSERT_NE(graph, nullptr);
+        const std::vector<SvgShape> shapes = Picture(*graph, "box-examples");
+        const RECT box = BoxOf(shapes, kWidth, kHeight);
+        EXPECT_NEAR(box.left, TickX(shapes, c.q1), 1);
+        EXPECT_NEAR(box.right, TickX(shapes, c.q3), 1);
+        const int32_t centre = (box.top + box.bottom) / 2;
+        const std::vector<Marker> markers = MarkersOf(shapes);
+        size_t plain = 0, farOut = 0;
+        for (const Marker& m : markers) {
+            (m.farOut ? farOut : plain) += 1;
+            EXPECT_EQ(m.y, centre);
+        }
+        EXPECT_EQ(plain, c.plain);
+        EXPECT_EQ(farOut, c.farOut);
+        ASSERT_FALSE(markers.empty());
+        EXPECT_NEAR(markers.back().x, TickX(shapes, 100), 1);
+        harness().CloseResultsWindows();
+    }
+}
+
+// Equal values beyond a whisker stand in one stack across the value axis,
+// centred on the box's centre line; thirty of them shrink their spacing to
+// S / 30 with S = 4/5 of the box's extent across the axis.
+TEST_F(BoxAndWhiskerPictures, EqualValuesAreStackedWithinTheBox)
+{
+    for (const bool vertical : {false, true}) {
+        for (const int32_t copies : {6, 30}) {
+            SCOPED_TRACE(std::string(vertical ? "vertical, " : "horizontal, ") + std::to_string(copies));
+            ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", StackSheet(copies))}));
+            const CapturedGraph* graph =
+                Plot({{u"VARIABLE", u"X"}, {u"VERTICAL", vertical ? u"1" : u"0"}, {u"PLOTALLPOINTS", u"0"}});
+            ASSERT_NE(graph, nullptr);
+            const std::vector<SvgShape> shapes = Picture(*graph, "box-stack");
+            const RECT box = BoxOf(shapes, kWidth, kHeight);
+            // Horizontal: the box is yc - q .. yc + q; vertical: the category
+            // element's box, centre -/+ half, drawn one pixel wider.
+            const int32_t half = vertical ? (box.right - box.left - 1) / 2 : (box.bottom - box.top) / 2;
+            const int32_t centre = vertical ? box.left + half : box.top + half;
+            const double room = 0.8 * 2 * half;
+            std::vector<Marker> markers = MarkersOf(shapes);
+            ASSERT_EQ(markers.size(), static_cast<size_t>(copies) + 1);
+            for (const Marker& m : markers) EXPECT_TRUE(m.farOut);
+            // The last marker is 2000, alone on the centre line.
+            EXPECT_EQ(vertical ? markers.back().x : markers.back().y, centre);
+            markers.pop_back();
+            std::vector<int32_t> across;
+            for (const Marker& m : markers) {
+                EXPECT_EQ(vertical ? m.y : m.x, vertical ? markers[0].y : markers[0].x);
+                across.push_back(vertical ? m.x : m.y);
+            }
+            for (size_t j = 1; j < across.size(); ++j) EXPECT_GT(across[j], across[j - 1]);
+            EXPECT_LE(std::abs(across.front() + across.back() - 2 * centre), 1);
+            EXPECT_LE(across.back() - across.front(), room);
+            if (copies == 30) {
+                const double s = room / 30;
+                for (int32_t j = 0; j < 30; ++j)
+                    EXPECT_EQ(across[j], centre - static_cast<int32_t>(29 * s / 2) + static_cast<int32_t>(j * s)) << j;
+            }
+            harness().CloseResultsWindows();
+        }
+    }
+}
+
+// One value: its marker is drawn with all points off, as a plain marker on
+// the collapsed box.
+TEST_F(BoxAndWhiskerPictures, OneValueIsDrawnWhateverTheAllPointsFlag)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {5, 5, 5})}));
+    const CapturedGraph* graph = Plot({{u"VARIABLE", u"X"}, {u"PLOTALLPOINTS", u"0"}});
+    ASSERT_NE(graph, nullptr);
+    const std::vector<Marker> markers = MarkersOf(Picture(*graph, "box-constant"));
+    ASSERT_EQ(markers.size(), 3u);
+    for (const Marker& m : markers) {
+        EXPECT_FALSE(m.farOut);
+        EXPECT_EQ(m.x, markers[0].x);
+    }
+}
+
+// The pop-up of the fourth marker of a stack, found on the layout of the
+// last screen paint; the double click's request; neither after the data
+// change.
+TEST_F(BoxAndWhiskerRuns, PopUpOfAStackedMarkerUntilTheDataChange)
+{
+    QvSetTestClock(1000000, nullptr);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", StackSheet(6))}));
+    QvAdvanceTestClock(1);
+    const CapturedGraph* graph = Plot({{u"VARIABLE", u"X"}});
+    ASSERT_NE(graph, nullptr);
+    PaintGraph(*graph);
+    const BoxAndWhiskerRecord& r = RecordOf(*graph);
+    const GraphViewState& view = graph->state->view;
+    ASSERT_GT(r.layout.edgeHigh, r.layout.edgeLow);
+    // The stack of six: spacing m, or S / 6 where six markers exceed S.
+    const double m = view.markerExtent;
+    const double room = 0.8 * (r.layout.edgeHigh - r.layout.edgeLow);
+    const double s = 6 * m > room ? room / 6 : m;
+    const int32_t x = view.plot.left + static_cast<int32_t>(
+                                           std::trunc((500.003 - GetRecordDouble(*graph->graph, kXStartOffset)) *
+                                                          view.xScale +
+                                                      0.5));
+    const int32_t y = r.layout.centre - static_cast<int32_t>(5 * s / 2) + static_cast<int32_t>(3 * s);
+    EXPECT_TRUE(ClickGraph(*graph, x, y));
+    EXPECT_EQ(r.popupRow, 104);
+    EXPECT_NE(GraphPopupText(*graph).find(u"104"), std::u16string::npos) << Utf8(GraphPopupText(*graph));
+    EXPECT_TRUE(ClickGraph(*graph, -1, -1));
+    // A value inside the box has no marker with all points off.
+    const int32_t inside =
+        view.plot.left + static_cast<int32_t>(std::trunc((50 - GetRecordDouble(*graph->graph, kXStartOffset)) *
+                                                             view.xScale +
+                                                         0.5));
+    EXPECT_FALSE(ClickGraph(*graph, inside, r.layout.centre));
+    EXPECT_EQ(r.popupRow, 0);
+    EXPECT_FALSE(ClickGraph(*graph, view.plot.left - 100, view.plot.top - 100));
+    EXPECT_TRUE(ClickGraph(*graph, x, y));
+    QvAdvanceTestClock(1);
+    StampDataChange();
+    EXPECT_FALSE(ClickGraph(*graph, -1, -1));
+    EXPECT_FALSE(ClickGraph(*graph, x, y));
+    EXPECT_EQ(r.popup, nullptr);
+    QvReleaseTestClock();
 }
 
 } // namespace
