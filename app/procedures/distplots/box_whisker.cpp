@@ -292,6 +292,9 @@ struct MarkerRun {
     POINT points[kMarkerRun];
     int32_t count;
     bool farOut;
+    // The last marker taken, of kind farOut.
+    POINT last;
+    bool drawn;
     void Flush()
     {
         if (count > 0)
@@ -304,9 +307,16 @@ struct MarkerRun {
 bool PlaceMarker(const BoxPlotMarker& marker, void* data)
 {
     MarkerRun& run = *static_cast<MarkerRun*>(data);
+    // In a stack of many values the spacing falls below a pixel: a marker
+    // of the kind just drawn at the same device point adds nothing to the
+    // picture.
+    if (run.drawn && run.last.x == marker.at.x && run.last.y == marker.at.y && run.farOut == marker.farOut)
+        return false;
     if (run.count > 0 && (run.farOut != marker.farOut || run.count == kMarkerRun)) run.Flush();
     run.farOut = marker.farOut;
     run.points[run.count++] = marker.at;
+    run.last = marker.at;
+    run.drawn = true;
     return false;
 }
 
@@ -321,6 +331,7 @@ void DrawBoxAndWhiskerPoints(DrawContext* context, R& r, const GraphRecord& g, c
     run->context = context;
     run->count = 0;
     run->farOut = false;
+    run->drawn = false;
     WalkBoxPlotMarkers(r, frame, PlaceMarker, run);
     run->Flush();
     std::free(run);
