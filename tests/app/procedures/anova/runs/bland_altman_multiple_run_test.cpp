@@ -26,6 +26,7 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
@@ -122,21 +123,7 @@ std::u16string BlockName(const std::vector<uint8_t>& blob, uint32_t offset)
     return text;
 }
 
-uint32_t BlockU32(const std::vector<uint8_t>& blob, uint32_t offset)
-{
-    return blob[offset] | (blob[offset + 1] << 8) | (blob[offset + 2] << 16) | (uint32_t(blob[offset + 3]) << 24);
-}
-
-double BlockF64(const std::vector<uint8_t>& blob, uint32_t offset)
-{
-    uint64_t bits = 0;
-    for (int k = 0; k < 8; ++k) bits |= uint64_t(blob[offset + k]) << (8 * k);
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void SetBlockF64(std::vector<uint8_t>& blob, uint32_t offset, double value)
+void SetBlobReal(std::vector<uint8_t>& blob, uint32_t offset, double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -294,7 +281,7 @@ TEST_F(BlandAltmanMultipleRuns, EachMeanAxisKindPlotsItsMean)
         EXPECT_EQ(std::u16string(title), c.title);
         GetRecordText(*graph->graph, kLabelText3Offset, kLabelTextCapacity, WideSpan(title));
         EXPECT_EQ(std::u16string(title), u"A - B");
-        EXPECT_EQ(BlockU32(graph->blob, B::MeanAxisKind), static_cast<uint32_t>(c.axis));
+        EXPECT_EQ(BlobInt32(graph->blob, B::MeanAxisKind), c.axis);
         harness().CloseResultsWindows();
     }
 }
@@ -509,9 +496,9 @@ TEST_F(BlandAltmanMultipleRuns, StoredBlockAndReRunWithAndWithoutEdit)
     EXPECT_EQ(BlockName(blob, B::MethodB), u"B");
     EXPECT_EQ(BlockName(blob, B::Filter), u"Subject<5");
     EXPECT_EQ(BlockName(blob, B::Subject), u"Subject");
-    EXPECT_EQ(BlockF64(blob, B::MaximumDifference), 1.5);
-    EXPECT_EQ(BlockU32(blob, B::DifferenceKind), 3u);
-    EXPECT_EQ(BlockU32(blob, B::MeanAxisKind), 3u);
+    EXPECT_EQ(BlobReal(blob, B::MaximumDifference), 1.5);
+    EXPECT_EQ(BlobInt32(blob, B::DifferenceKind), 3);
+    EXPECT_EQ(BlobInt32(blob, B::MeanAxisKind), 3);
     EXPECT_EQ(blob[B::LineOfEquality], 1);
     EXPECT_EQ(blob[B::MeanInterval], 0);
     EXPECT_EQ(blob[B::EstimationMethod], 0);
@@ -540,7 +527,7 @@ TEST_F(BlandAltmanMultipleRuns, StoredBlockAndReRunWithAndWithoutEdit)
     harness().CloseResultsWindows();
 
     std::vector<uint8_t> zero = stored;
-    SetBlockF64(zero, B::MaximumDifference, 0.0);
+    SetBlobReal(zero, B::MaximumDifference, 0.0);
     RunCapture unset;
     ASSERT_TRUE(harness().Rerun(item, zero, false, unset));
     ASSERT_EQ(unset.graphs.size(), 1u);
@@ -565,7 +552,7 @@ TEST_F(BlandAltmanMultipleRuns, StoredBlockAndReRunWithAndWithoutEdit)
     EXPECT_EQ(e.differenceKind, 1);
     ExpectNear(e.meanDifference, 0.97916666666666607, "mean");
     EXPECT_EQ(edited.graphs[0].blob[B::EstimationMethod], 1);
-    EXPECT_EQ(BlockU32(edited.graphs[0].blob, B::DifferenceKind), 1u);
+    EXPECT_EQ(BlobInt32(edited.graphs[0].blob, B::DifferenceKind), 1);
     EXPECT_EQ(BlockName(edited.graphs[0].blob, B::Filter), u"");
     EXPECT_EQ(edited.graphs[0].item->id, item.id);
 }
