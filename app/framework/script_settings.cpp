@@ -142,6 +142,8 @@ constexpr SettingShape kSettingShapes[] = {
     {S::GraphSideMargins, U8, 1},
     {S::GraphDigitGrouping, U8, 0},
     {S::KruskalWallisPostHoc, U32, 0},
+    {S::BlandAltmanMultipleMethod, U8, 0},
+    {S::BlandAltmanMultipleDifference, U32, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

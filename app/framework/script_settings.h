@@ -131,6 +131,8 @@ enum class ScriptSetting : uint8_t {
     GraphSideMargins,           // u8, 1
     GraphDigitGrouping,         // u8
     KruskalWallisPostHoc,       // u32: 0 Conover, 1 Dunn
+    BlandAltmanMultipleMethod,  // u8: 0 true value varies, else constant
+    BlandAltmanMultipleDifference, // u32, 1: 1 differences, 3 ratios
     Count
 };
 // The field's width and form: the slot refuses a field of another.

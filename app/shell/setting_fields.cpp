@@ -162,6 +162,8 @@ const SettingRow kSettingFields[] = {
     {S::GraphSideMargins, &Options.GraphFlagB},
     {S::GraphDigitGrouping, &Options.GraphFlagC},
     {S::KruskalWallisPostHoc, &Options.KruskalWallisValue},
+    {S::BlandAltmanMultipleMethod, &Options.BlandAltmanMultipleFlag},
+    {S::BlandAltmanMultipleDifference, &Options.BlandAltmanMultipleValue},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/procedures/anova/anova_registry.h"
 
+#include "app/procedures/anova/bland_altman_multiple.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
@@ -26,6 +27,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, &kFrequencyTableSpecs[4]},
     {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
      RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
+    // Menu only: no script line reaches it.
+    {"RunBlandAltmanMultipleMeasurements", ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS, 0, nullptr,
+     "RegisterBlandAltmanMultipleMeasurements", RegisterBlandAltmanMultipleMeasurements,
+     RunBlandAltmanMultipleMeasurementsEntry, 0, nullptr, &kBlandAltmanMultipleSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

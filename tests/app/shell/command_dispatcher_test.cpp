@@ -226,6 +226,7 @@ const std::set<uint32_t> kBuiltFrequencyTables = {
     ID_STATISTICS_MCNEMAR_TEST, ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO};
 const std::set<uint32_t> kBuiltOneWayAnova = {ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE};
 const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST};
+const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -245,6 +246,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltFrequencyTables.count(row.id)) continue;
         if (kBuiltOneWayAnova.count(row.id)) continue;
         if (kBuiltRankTestsOfGroups.count(row.id)) continue;
+        if (kBuiltBlandAltmanMultiple.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
