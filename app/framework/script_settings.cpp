@@ -144,6 +144,8 @@ constexpr SettingShape kSettingShapes[] = {
     {S::KruskalWallisPostHoc, U32, 0},
     {S::BlandAltmanMultipleMethod, U8, 0},
     {S::BlandAltmanMultipleDifference, U32, 1},
+    {S::ForestPlotLogScale, U8, 1},
+    {S::ForestPlotCommonStyle, U8, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -133,6 +133,8 @@ enum class ScriptSetting : uint8_t {
     KruskalWallisPostHoc,       // u32: 0 Conover, 1 Dunn
     BlandAltmanMultipleMethod,  // u8: 0 true value varies, else constant
     BlandAltmanMultipleDifference, // u32, 1: 1 differences, 3 ratios
+    ForestPlotLogScale,         // u8, 1: the forest plot of cases
+    ForestPlotCommonStyle,      // u8, 1
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -102,6 +102,8 @@ const SettingRow kSettingFields[] = {
     {S::PolarCounterClockwise, &Options.PolarPlotFlag},
     {S::PolarOrientation, &Options.PolarPlotValue2},
     {S::PolarConnectPoints, &Options.PolarPlotFlag2},
+    {S::ForestPlotLogScale, &Options.ForestPlotFlags[0]},
+    {S::ForestPlotCommonStyle, &Options.ForestPlotFlags[1]},
     {S::BlandAltmanMethod, &Options.BlandAltmanStyle},
     {S::BlandAltmanXAxis, &Options.BlandAltmanValue},
     {S::BlandAltmanLineOfEquality, &Options.BlandAltmanFlags[0]},

@@ -1,9 +1,11 @@
 #include "app/procedures/anova/anova_registry.h"
 
 #include "app/procedures/anova/bland_altman_multiple.h"
+#include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
+#include "app/procedures/anova/polar_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -31,6 +33,10 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunBlandAltmanMultipleMeasurements", ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS, 0, nullptr,
      "RegisterBlandAltmanMultipleMeasurements", RegisterBlandAltmanMultipleMeasurements,
      RunBlandAltmanMultipleMeasurementsEntry, 0, nullptr, &kBlandAltmanMultipleSpec},
+    {"RunPolarPlot", ID_GRAPHS_POLAR_PLOT, 0, u"POLARPLOT", "RegisterPolarPlot", RegisterPolarPlot, RunPolarPlotEntry,
+     0, nullptr, &kPolarPlotSpec},
+    {"RunForestPlot", ID_GRAPHS_FOREST_PLOT, 0, nullptr, "RegisterForestPlot", RegisterForestPlot, RunForestPlotEntry,
+     0, nullptr, &kForestPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);
