@@ -1,11 +1,19 @@
 #include "app/procedures/anova/anova_registry.h"
 
 #include "app/procedures/anova/frequency_tables.h"
+#include "app/procedures/anova/interval_likelihood_ratios.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
 #include "lang/framework_ids.h"
 
 namespace {
+
+// The entry of a procedure that only its menu command starts.
+template <void (*F)()>
+void MenuOnlyEntry(bool, int32_t)
+{
+    F();
+}
 
 // entry name, menu command and variant, script keyword, registrar, run
 // entry, follow-up link and its entry, descriptor. One registrar files the
@@ -26,6 +34,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, &kFrequencyTableSpecs[4]},
     {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
      RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
+    {"RunIntervalLikelihoodRatios", ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS, 0, nullptr,
+     "RegisterIntervalLikelihoodRatios", RegisterIntervalLikelihoodRatios, MenuOnlyEntry<RunIntervalLikelihoodRatios>, 0,
+     nullptr, &kIntervalLikelihoodRatiosSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);
