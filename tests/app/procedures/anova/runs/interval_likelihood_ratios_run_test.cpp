@@ -233,6 +233,13 @@ TEST_F(IntervalRuns, FiveDistinctValuesAreSingleValueIntervalsEqualToR)
     EXPECT_EQ(BlobReal(blob, B::Bounds + B::BoundStride * 5), 0) << "rows past the count stay zero";
     // The properties record: codes 0 and 1 by default, counted.
     EXPECT_EQ(BlobInt32(blob, B::Properties + StoredPropertiesField::NumericCount), 2);
+
+    // Single values switch the logarithmic option off.
+    IntervalsAnswer logarithmic;
+    RunMenu(&logarithmic, true);
+    ASSERT_NE(capture.LastPage(), nullptr);
+    EXPECT_EQ(capture.LastPage()->blob[B::Logarithmic], 0);
+    EXPECT_EQ(ResultsTable(capture.LastPage()->parsed)->rows[0][0], Ui(IDS_ILR_TEST_VALUE));
 }
 
 // Typed intervals with one that holds no case, and one interval holding
