@@ -6,6 +6,7 @@
 #include "app/base/dialog_values.h"
 #include "app/base/icon_buttons.h"
 #include "app/base/input_alerts.h"
+#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
 #include "app/formula/checked_math.h"
@@ -137,17 +138,26 @@ void ClearCounts(HWND dialog)
     ShowIntervalCounts(dialog);
 }
 
+// A count in the open dialog is a long operation of its own, ended before
+// the user is back at the table, so the status shows the dialog's text.
+bool CountInDialog(HWND dialog)
+{
+    const bool counted = CountIntervalCases(*g_params, dialog, true);
+    EndLongOperation();
+    return counted;
+}
+
 void Recount(HWND dialog)
 {
     ClearCounts(dialog);
     if (!ReadTable(dialog)) return;
-    CountIntervalCases(*g_params, dialog, true);
+    CountInDialog(dialog);
     ShowIntervalCounts(dialog);
 }
 
 void Accept(HWND dialog)
 {
-    if (ReadTable(dialog) && CountIntervalCases(*g_params, dialog, true)) {
+    if (ReadTable(dialog) && CountInDialog(dialog)) {
         EndDialog(dialog, 1);
         return;
     }
