@@ -227,6 +227,7 @@ const std::set<uint32_t> kBuiltFrequencyTables = {
 const std::set<uint32_t> kBuiltOneWayAnova = {ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE};
 const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST};
 const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS};
+const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -247,6 +248,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltOneWayAnova.count(row.id)) continue;
         if (kBuiltRankTestsOfGroups.count(row.id)) continue;
         if (kBuiltBlandAltmanMultiple.count(row.id)) continue;
+        if (kBuiltIntervalLikelihoodRatios.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
