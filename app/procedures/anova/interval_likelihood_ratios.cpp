@@ -22,7 +22,7 @@
 #include "app/framework/short_reports.h"
 #include "app/graphs/axis_scale.h"
 #include "app/graphs/graph_record.h"
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/test_value_intervals_dialog.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
