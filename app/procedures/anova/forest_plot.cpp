@@ -1,6 +1,7 @@
 #include "app/procedures/anova/forest_plot.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -302,9 +303,11 @@ void DrawForestPlotCase(DrawContext* context, const ForestPlotParams& r, const G
 {
     const int32_t left = context->clipLeft;
     const int32_t y = context->clipTop + centre;
-    // The label's bottom half a line below the row's centre.
-    DrawTextAt(context, IsAxisRightToLeft() ? kTextAlignRight : kTextAlignLeft, labelX,
-               y + GetTextLineHeight(context) / 2, WideView(item.label), kLabelColour);
+    // The label's bottom half a line below the row's centre; none when
+    // asked for none (rows closer than a line of text).
+    if (labelX != kNoForestLabel)
+        DrawTextAt(context, IsAxisRightToLeft() ? kTextAlignRight : kTextAlignLeft, labelX,
+                   y + GetTextLineHeight(context) / 2, WideView(item.label), kLabelColour);
     const ForestCaseStyle style = ForestPlotCaseStyle(r.commonStyle != 0, k);
     SetElementPen(context, style.penStyle, style.penWidth);
     DrawLine(context, ForestPlotX(graph, left, context->xScale, item.lower), y,
@@ -312,6 +315,23 @@ void DrawForestPlotCase(DrawContext* context, const ForestPlotParams& r, const G
     DrawMarker(context, ForestPlotX(graph, left, context->xScale, item.estimate), y, style.markerSymbol,
                style.markerColour);
 }
+
+namespace {
+
+// Right to left the band lies beyond the plot's right edge.
+int32_t RightToLeftLabelEdge(DrawContext* context, const ForestPlotParams& r)
+{
+    const int32_t w = GetAverageCharWidth(context);
+    int32_t widest = 0;
+    for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next) {
+        int32_t width = 0, height = 0;
+        MeasureText(context, WideView(c->label), width, height);
+        widest = std::max(widest, width + w);
+    }
+    return context->clipRight + widest;
+}
+
+} // namespace
 
 void DrawForestPlot(DrawContext* context, void* record, GraphRecord* graph, GraphViewState* view)
 {
@@ -335,20 +355,22 @@ void DrawForestPlot(DrawContext* context, void* record, GraphRecord* graph, Grap
     }
     if (r.n > 0) {
         // The labels start together in the band the frame left beside the
-        // plot: its width is the widest label and one character.
-        const int32_t w = GetAverageCharWidth(context);
-        int32_t widest = 0;
-        for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next) {
-            int32_t width = 0, height = 0;
-            MeasureText(context, WideView(c->label), width, height);
-            widest = std::max(widest, width + w);
-        }
-        const int32_t labelX = IsAxisRightToLeft() ? context->clipRight + widest : context->clipLeft - widest;
+        // plot, as wide as the widest label and one character; the frame
+        // leaves its outer edge in the context.
+        const int32_t labelX = IsAxisRightToLeft() ? RightToLeftLabelEdge(context, r) : context->frameLeftExtent;
         const int32_t rowHeight = std::abs(context->clipBottom - context->clipTop) / r.n;
+        // Rows closer than a line of text would write their labels over
+        // one another: a label is left out until a line's height lies
+        // between it and the last one written, as the frame thins tick
+        // labels.
+        const int32_t h = GetTextLineHeight(context);
         int32_t centre = rowHeight / 2;
+        int32_t lastLabel = INT32_MIN / 2;
         k = 0;
         for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next) {
-            DrawForestPlotCase(context, r, g, k++, centre, *c, labelX);
+            const bool labelled = centre - lastLabel >= h;
+            if (labelled) lastLabel = centre;
+            DrawForestPlotCase(context, r, g, k++, centre, *c, labelled ? labelX : kNoForestLabel);
             centre += rowHeight;
         }
     }

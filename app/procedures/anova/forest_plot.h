@@ -9,6 +9,7 @@
 // case k the styles of data series k mod 100.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "app/base/bounded_strings.h"
@@ -83,7 +84,9 @@ void SetForestPlotTitles(void* record, GraphRecord* graph);
 void DrawForestPlot(DrawContext* context, void* record, GraphRecord* graph, GraphViewState* view);
 HWND WriteForestPlotGraphInfo(HWND window, void* record);
 // Case k's row centred at the device units below the plot's top, its
-// label starting (right to left: ending) at labelX.
+// label starting (right to left: ending) at labelX; kNoForestLabel draws
+// the row without its label.
+constexpr int32_t kNoForestLabel = INT32_MIN;
 void DrawForestPlotCase(DrawContext* context, const ForestPlotParams& record, const GraphRecord& graph, int32_t k,
                         int32_t centre, const ForestPlotCase& item, int32_t labelX);
 void WriteForestPlotInfoRow(uint32_t labelId, WideView name);
