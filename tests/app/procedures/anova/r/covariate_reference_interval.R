@@ -108,3 +108,21 @@ run("sd to zero", xe, ye, 0x20, 0x20)
 tk <- ticks(10, 0.003, 0.0049); cat("ticks 0.003..0.0049", sprintf("%.17g", tk$values), tk$decimals, "\n")
 tk <- ticks(100, 20, 80); cat("ticks 100 20..80 count", length(tk$values) - 1, "decimals", tk$decimals, "\n")
 tk <- ticks(10, 0, 1); cat("ticks 0..1", sprintf("%.17g", tk$values), tk$decimals, "\n")
+# The bootstrap statistic: both models refitted without collinearity
+# removal on a sample, the centiles at the coarse values point by point
+# (2.5th then 97.5th), then the 2.5th at the grid's first value. Sample 1
+# is sheet A itself, sample 2 the cases ((i * i) mod 40) + 1, i = 1..40.
+boot_stat <- function(x, y, transform = identity, back = identity) {
+  ty <- transform(y)
+  M <- two_stage(0xE0, 0x60, x, ty, FALSE)
+  e <- abs(ty - fitted(M$fit)) * 1.2533141373155
+  S <- two_stage(0x60, 0x60, x, e, FALSE)
+  at <- c(30, 40, 50, 60, 70)
+  out <- c()
+  for (v in at) for (k in c(2, 7)) out <- c(out, back(predict_at(M, v) + z_table[k] * predict_at(S, v)))
+  c(out, back(predict_at(M, 21) + z_table[2] * predict_at(S, 21)))
+}
+idx <- ((1:40)^2 %% 40) + 1
+cat("statistic sample 1:", sprintf("%.17g", boot_stat(xa, ya)), "\n")
+cat("statistic sample 2:", sprintf("%.17g", boot_stat(xa[idx], ya[idx])), "\n")
+cat("statistic sample 2, log:", sprintf("%.17g", boot_stat(xa[idx], ya[idx], log10, function(v) 10^v)), "\n")

@@ -508,6 +508,57 @@ TEST_F(CovariateReferenceRuns, BootstrapLimitsForOneOrTwoCentilesOnly)
     }
 }
 
+// The bootstrap's statistic on a given sample: both models refitted
+// without collinearity removal, the centiles point by point at the coarse
+// values, then the grid (Rscript covariate_reference_interval.R,
+// boot_stat(): sample 1 sheet A, sample 2 its cases ((i * i) mod 40) + 1,
+// also under log10).
+TEST_F(CovariateReferenceRuns, BootstrapStatisticEqualsRsRefit)
+{
+    struct StatisticCase {
+        const char* what;
+        bool resample;
+        uint8_t log;
+        std::vector<double> expected; // coarse values 30..70 by 2.5th, 97.5th, then the grid's first 2.5th
+    };
+    const StatisticCase cases[] = {
+        {"sheet A", false, 0,
+         {3.6628695609502984, 5.1295678573945711, 4.0249195244272311, 6.1210171173842749, 4.2214657688931974,
+          6.8359338995030816, 4.4734174145998367, 7.4952273240026308, 5.0016835817987726, 8.3198065111345443,
+          3.0129375261787019}},
+        {"a resample", true, 0,
+         {3.4615569079941446, 5.6525546963310935, 3.5722960423120655, 6.8049432934307079, 3.659525101606234,
+          7.2376205081188099, 4.0333638017344402, 7.260706056253186, 5.0039318585544521, 7.1843196536916096,
+          3.0854766278062531}},
+        {"a resample under log10", true, 1,
+         {3.3906834300207489, 5.4428607559381819, 3.6465351558653598, 6.6414965322029538, 3.9553662002969419,
+          7.2951472775094501, 4.4420613140166649, 7.4047430180995635, 5.3021545519705402, 7.1297147772018192,
+          3.1305731661278671}},
+    };
+    ParamsPtr p = NewParams();
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, nullptr, kXA, kYA, run, true));
+    const int32_t count = CountBootstrapStatistics(*p);
+    const int64_t gridFirst = 2 * (CountedLength(p->coarseTicks) + CountedLength(p->fineTicks));
+    ASSERT_EQ(count, gridFirst + 600);
+    for (const StatisticCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> x(41), y(41);
+        for (int32_t i = 1; i <= 40; ++i) {
+            const int32_t from = c.resample ? (i * i) % 40 : i - 1;
+            x[i] = kXA[from];
+            y[i] = kYA[from];
+        }
+        p->logTransformation = c.log;
+        std::vector<double> statistics(count);
+        bool ok = false;
+        ComputeBootstrapCentiles(2, p.get(), x.data(), y.data(), 40, 40, ok, statistics.data());
+        ASSERT_TRUE(ok);
+        for (int32_t s = 0; s < 10; ++s) ExpectRelative(statistics[s], c.expected[s], "statistic", s);
+        ExpectRelative(statistics[gridFirst], c.expected[10], "grid statistic", 0);
+    }
+}
+
 // The graphs' data: the centile graph's points are (covariate, raw
 // measurement) by case, the z-score graph's copy has (covariate, z) in
 // covariate order and no tabulation.
@@ -678,6 +729,50 @@ TEST_F(CovariateReferenceRuns, DialogOfKindThirteen)
     harness().CaptureAction([&] { accepted = AskCovariateReferenceIntervalVariables(*p); }, run);
     EXPECT_FALSE(accepted);
     EXPECT_EQ(std::memcmp(&before, p.get(), sizeof before), 0);
+}
+
+// The menu entry and the re-run compute and make the items, and then say
+// plainly that the report and the graphs are not available yet; the
+// dialog's OK writes the settings back, Cancel runs nothing.
+TEST_F(CovariateReferenceRuns, RunAndRerunSayTheResultsAreNotAvailableYet)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kXA), NumberColumn(u"Y", kYA)}));
+    const double centiles = ReadScriptSetting(ScriptSetting::CovariateCentiles);
+    QvAnswerDialog(IDD_COVARIATE_REFERENCE_INTERVALS);
+    QvAnswerSetText(IDC_PROC_VARIABLE, u"Y");
+    QvAnswerSetText(IDC_PROC_SECOND_VARIABLE, u"X");
+    QvAnswerSetCheck(IDC_PROC_GROUP_A_FIRST + 7, BST_CHECKED);
+    QvAnswerPress(IDOK);
+    RunCapture run;
+    harness().CaptureAction([] { RunCovariateReferenceInterval(); }, run);
+    EndLongOperation();
+    EXPECT_TRUE(run.pages.empty());
+    ASSERT_EQ(run.messageBoxes.size(), 1u);
+    EXPECT_NE(run.messageBoxes[0].find(u"not available yet"), std::u16string::npos);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::CovariateCentiles), 0xC2);
+    WriteScriptSetting(ScriptSetting::CovariateCentiles, centiles);
+
+    ParamsPtr p = NewParams();
+    SavedAnalysis* items[3] = {};
+    MakeCovariateReferenceIntervalAnalysis(*p, items[0], items[1], items[2]);
+    ASSERT_NE(items[1], nullptr);
+    RunCapture rerun;
+    HWND window = reinterpret_cast<HWND>(1);
+    harness().CaptureAction([&] { window = RerunCovariateReferenceInterval(items[1], false); }, rerun);
+    EndLongOperation();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_NE(items[1], nullptr);
+    ASSERT_EQ(rerun.messageBoxes.size(), 1u);
+    EXPECT_NE(rerun.messageBoxes[0].find(u"not available yet"), std::u16string::npos);
+
+    QvAnswerDialog(IDD_COVARIATE_REFERENCE_INTERVALS);
+    QvAnswerCancel();
+    RunCapture cancelled;
+    harness().CaptureAction([&] { window = RerunCovariateReferenceInterval(items[1], true); }, cancelled);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(cancelled.messageBoxes.empty());
+    EXPECT_TRUE(cancelled.pages.empty());
+    for (SavedAnalysis*& item : items) FreeSavedAnalysis(item);
 }
 
 } // namespace
