@@ -1,13 +1,16 @@
 # The computation of procedures_covariate_reference_bench.cpp timed in R:
-# Rscript bench/procedures_covariate_reference_timing.R [cases replications]
-# First 10^6 cases without the bootstrap (two two-stage fits with the
-# car::vif checks, the z-scores), then n cases (10^5 by default) with
-# boot() at B replications (5000) of both models refitted without the
-# checks and boot.ci's BCa limits, the jackknife giving the acceleration.
+# Rscript bench/procedures_covariate_reference_timing.R [million | cases replications]
+# 10^6 cases without the bootstrap (two two-stage fits with the car::vif
+# checks, the z-scores), and n cases (10^5 by default) with boot() at B
+# replications (5000) of both models refitted without the checks and
+# boot.ci's BCa limits, the jackknife giving the acceleration. No argument
+# runs both; "million" the first only; two numbers the second only.
 suppressPackageStartupMessages({library(car); library(boot)})
-args <- as.numeric(commandArgs(trailingOnly = TRUE))
-n_boot <- if (length(args) >= 1) args[1] else 1e5
-B <- if (length(args) >= 2) args[2] else 5000
+given <- commandArgs(trailingOnly = TRUE)
+million <- length(given) < 2
+args <- suppressWarnings(as.numeric(given))
+n_boot <- if (length(given) >= 2) args[1] else 1e5
+B <- if (length(given) >= 2) args[2] else if (length(given) == 1) 0 else 5000
 sheet <- function(n) {
   i <- 1:n
   x <- 20 + 60 * ((i * 7919) %% 1000003) / 1000003
@@ -37,12 +40,15 @@ models <- function(x, y, check) {
   e <- abs(y - fitted(M)) * 1.2533141373155
   list(M = M, S = two_stage(S, S, e, check))
 }
-d <- sheet(1e6)
-print(system.time({
-  f <- models(d$x, d$y, TRUE)
-  z <- (d$y - fitted(f$M)) / fitted(f$S)
-  print(c(mean(z), sd(z)))
-}))
+if (million) {
+  d <- sheet(1e6)
+  print(system.time({
+    f <- models(d$x, d$y, TRUE)
+    z <- (d$y - fitted(f$M)) / fitted(f$S)
+    print(c(mean(z), sd(z)))
+  }))
+}
+if (B == 0) quit()
 d <- sheet(n_boot)
 at <- seq(20, 70, by = 10)
 statistic <- function(data, k) {
