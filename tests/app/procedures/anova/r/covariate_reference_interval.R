@@ -126,3 +126,31 @@ idx <- ((1:40)^2 %% 40) + 1
 cat("statistic sample 1:", sprintf("%.17g", boot_stat(xa, ya)), "\n")
 cat("statistic sample 2:", sprintf("%.17g", boot_stat(xa[idx], ya[idx])), "\n")
 cat("statistic sample 2, log:", sprintf("%.17g", boot_stat(xa[idx], ya[idx], log10, function(v) 10^v)), "\n")
+# The BCa limits at 95% of the 2.5th centile at x = 30 and x = 70 for the
+# 30 resamples the engine draws for sheet A at seed 978 (their rows in
+# ../data/covariate_bootstrap_resamples.txt, printed by the test
+# DISABLED_PrintBootstrapResamples): each resample refitted by boot_stat(),
+# the acceleration from the leave-one-out refits, z0 with ties counting one
+# half, the limits quantile(type = 5) at pnorm(z0 + (z0 -+ z)/(1 - a (z0 -+ z))),
+# the rule of the bootstrap engine (app/statsupport/bootstrap.h). boot.ci's
+# BCa interpolates on the normal scale between order statistics (R + 1) alpha
+# instead, so its limits for the same replicates are printed beside them.
+suppressPackageStartupMessages(library(boot))
+rows <- as.matrix(read.table(file.path(dirname(sub("--file=", "", grep("--file=", commandArgs(), value = TRUE))),
+                                       "..", "data", "covariate_bootstrap_resamples.txt")))
+pick <- c(1, 9)  # 2.5th at 30, 2.5th at 70 in boot_stat()'s order
+t0 <- boot_stat(xa, ya)[pick]
+reps <- t(apply(rows, 1, function(k) boot_stat(xa[k], ya[k])[pick]))
+jack <- t(sapply(1:40, function(i) boot_stat(xa[-i], ya[-i])[pick]))
+for (j in 1:2) {
+  d <- mean(jack[, j]) - jack[, j]
+  a <- sum(d^3) / (6 * sum(d^2)^1.5)
+  below <- mean(reps[, j] < t0[j]) + mean(reps[, j] == t0[j]) / 2
+  z0 <- qnorm(below); z <- qnorm(0.975)
+  p <- pnorm(z0 + (z0 + c(-z, z)) / (1 - a * (z0 + c(-z, z))))
+  cat(sprintf("bca %d: %.17g %.17g\n", j, quantile(reps[, j], p[1], type = 5), quantile(reps[, j], p[2], type = 5)))
+  b <- structure(list(t0 = t0[j], t = matrix(reps[, j]), R = nrow(reps), data = cbind(xa, ya), sim = "ordinary",
+                      stype = "i", strata = rep(1, 40), weights = rep(1 / 40, 40), call = quote(boot())), class = "boot")
+  ci <- boot.ci(b, type = "bca", L = (40 - 1) * d)
+  cat("boot.ci", ci$bca[4:5], "\n")
+}

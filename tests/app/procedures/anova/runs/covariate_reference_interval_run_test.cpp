@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "app/procedures/anova/centile_model_fit.h"
 #include "app/procedures/anova/covariate_reference_computation.h"
 #include "app/procedures/anova/covariate_reference_interval.h"
+#include "app/statsupport/bootstrap.h"
 #include "app/statsupport/work_vectors.h"
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
@@ -557,6 +559,65 @@ TEST_F(CovariateReferenceRuns, BootstrapStatisticEqualsRsRefit)
         for (int32_t s = 0; s < 10; ++s) ExpectRelative(statistics[s], c.expected[s], "statistic", s);
         ExpectRelative(statistics[gridFirst], c.expected[10], "grid statistic", 0);
     }
+}
+
+// The resamples the engine draws for sheet A at seed 978 (30 of them, by
+// case), printed as the 1-based rows of sheet A, one resample a line: the
+// fixture tests/app/procedures/anova/data/covariate_bootstrap_resamples.txt
+// was made by running this once by hand
+// (anova_run_tests --gtest_also_run_disabled_tests
+//  --gtest_filter='*PrintBootstrapResamples'), and the R script refits each.
+std::vector<std::vector<int32_t>> g_resamples;
+void RecordResample(uint8_t phase, void* context, const double* x, const double* y, uint32_t n1, uint32_t n2,
+                    bool& ok, double* statistics)
+{
+    if (phase == 2) {
+        std::vector<int32_t> rows;
+        for (uint32_t i = 1; i <= n1; ++i)
+            for (size_t r = 0; r < kXA.size(); ++r)
+                if (kXA[r] == x[i] && kYA[r] == y[i]) rows.push_back(static_cast<int32_t>(r + 1));
+        g_resamples.push_back(rows);
+    }
+    ComputeBootstrapCentiles(phase, context, x, y, n1, n2, ok, statistics);
+}
+
+TEST_F(CovariateReferenceRuns, DISABLED_PrintBootstrapResamples)
+{
+    ParamsPtr p = NewParams();
+    p->centileSelection = 0x02;
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, nullptr, kXA, kYA, run, true));
+    const int32_t count = CountBootstrapStatistics(*p);
+    std::vector<double> a(count), b(count), c(count), d(count);
+    g_resamples.clear();
+    ASSERT_TRUE(RunBootstrap(95, 30, 978, RecordResample, p.get(), GetWorkVector(20), GetWorkVector(21), true, 40, 40,
+                             count, a.data(), b.data(), c.data(), d.data()));
+    for (const auto& rows : g_resamples) {
+        for (size_t i = 0; i < rows.size(); ++i) std::printf("%s%d", i ? " " : "", rows[i]);
+        std::printf("\n");
+    }
+}
+
+// The limits of 30 resamples at seed 978 equal R's refits of the same
+// resamples under the engine's BCa rule (Rscript
+// covariate_reference_interval.R, "bca 1" and "bca 2": the 2.5th centile
+// at 30 and at 70; boot.ci, which interpolates between order statistics
+// on the normal scale, gives the same lower limits and upper limits of
+// 4.0659 and 5.3916).
+TEST_F(CovariateReferenceRuns, BootstrapLimitsEqualRsRefitsOfTheSameResamples)
+{
+    ParamsPtr p = NewParams();
+    p->centileSelection = 0x02;
+    p->bootstrapLevel = 2;
+    p->bootstrapReplications = 30;
+    p->bootstrapSeed = 978;
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, nullptr, kXA, kYA, run, true));
+    ASSERT_EQ(p->bootstrapDone, 1);
+    ExpectRelative(p->lowerLimits[0], 3.312862982960195, "lower at 30", 0);
+    ExpectRelative(p->upperLimits[0], 4.0559650707716504, "upper at 30", 0);
+    ExpectRelative(p->lowerLimits[4], 4.7197791720129656, "lower at 70", 0);
+    ExpectRelative(p->upperLimits[4], 5.3626483048544866, "upper at 70", 0);
 }
 
 // The graphs' data: the centile graph's points are (covariate, raw
