@@ -755,6 +755,12 @@ TEST_F(CovariateReferenceRuns, DialogOfKindThirteen)
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kXA), NumberColumn(u"Y", kYA)}));
     ParamsPtr p = NewParams();
     std::vector<bool> advancedEnabled;
+    // The bootstrap options: 90%, 1000 replications, seed 5.
+    QvAnswerDialog(IDD_ADVANCED_COVARIATE_BOOTSTRAP);
+    QvAnswerChooseItem(IDC_PROC_FIVE_CHOICE, 1);
+    QvAnswerSetText(IDC_PROC_REPLICATIONS, u"1000");
+    QvAnswerSetText(IDC_PROC_SEED, u"5");
+    QvAnswerPress(IDOK);
     QvAnswerDialog(IDD_COVARIATE_REFERENCE_INTERVALS);
     QvAnswerCall(
         [](HWND d, void* context) {
@@ -762,6 +768,7 @@ TEST_F(CovariateReferenceRuns, DialogOfKindThirteen)
             seen.push_back(IsWindowEnabled(GetDlgItem(d, IDC_PROC_ADVANCED)) != 0);
         },
         &advancedEnabled);
+    QvAnswerPress(IDC_PROC_ADVANCED);
     // A third centile: no bootstrap.
     QvAnswerSetCheck(IDC_PROC_GROUP_A_FIRST + 0, BST_CHECKED);
     QvAnswerCall(
@@ -780,6 +787,9 @@ TEST_F(CovariateReferenceRuns, DialogOfKindThirteen)
     EXPECT_EQ(p->centileSelection, 0x43);
     EXPECT_EQ(p->meanTerms, 0x1E0);
     EXPECT_EQ(p->sdTerms, 0x60);
+    EXPECT_EQ(p->bootstrapLevel, 1);
+    EXPECT_EQ(p->bootstrapReplications, 1000);
+    EXPECT_EQ(p->bootstrapSeed, 5);
     EXPECT_EQ(std::u16string(p->covariate), u"X");
     EXPECT_EQ(std::u16string(p->measurement), u"Y");
 
