@@ -7,6 +7,7 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/pending.h"
+#include "app/base/sorting.h"
 #include "app/base/ui_strings.h"
 #include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
@@ -266,6 +267,7 @@ bool ComputeAndMakeItems(P& p)
 {
     P* z = p.zScoreGraphWanted ? NewProcedureParams<P>() : nullptr;
     if (p.zScoreGraphWanted && z == nullptr) return false;
+    SetCursorKind(1);
     const bool shown = ComputeCovariateReferenceInterval(p, z, p.centileGraphWanted != 0, p.zScoreGraphWanted != 0);
     if (shown) {
         SavedAnalysis* items[3] = {};
@@ -289,12 +291,13 @@ void RunCovariateReferenceInterval()
         ComputeAndMakeItems(*static_cast<P*>(record));
     }
     FreeProcedureRecord(kCovariateReferenceSpec, record);
+    SetCursorKind(0);
 }
 
 HWND RerunCovariateReferenceInterval(SavedAnalysis*& item, bool withDialog)
 {
-    if (item == nullptr) return nullptr;
     BeginProcedureOutcome(kCovariateReferenceSpec);
+    if (item == nullptr || item->blob == nullptr) return nullptr;
     void* record = NewProcedureRecord(kCovariateReferenceSpec, ProcedureRoad::Rerun, 0);
     if (record == nullptr) return nullptr;
     P& p = *static_cast<P*>(record);
@@ -306,13 +309,12 @@ HWND RerunCovariateReferenceInterval(SavedAnalysis*& item, bool withDialog)
         }
         SetProcedureDialogConfirmed();
         WCHAR name[kSavedAnalysisNameCapacity] = {};
-        if (item->blob != nullptr && item->blobSize >= kCovariateReferenceBlobSize && !item->packed) {
-            PackCovariateReferenceIntervalAnalysis(WideSpan(name), item->blob, p);
-            SetProcedureAnalysisName(*item, WideView(name));
-        }
+        StoreProcedureSettings(kCovariateReferenceSpec, WideSpan(name), item->blob, item->blobSize, record);
+        SetProcedureAnalysisName(*item, WideView(name));
     }
     ComputeAndMakeItems(p);
     FreeProcedureRecord(kCovariateReferenceSpec, record);
+    SetCursorKind(0);
     return nullptr;
 }
 
