@@ -26,9 +26,11 @@
 namespace {
 
 constexpr size_t kCountBytes = 8;
+int32_t g_failCountedAt = 0;
 
 void* NewCounted(int64_t count, size_t elementSize)
 {
+    if (g_failCountedAt > 0 && --g_failCountedAt == 0) return nullptr;
     if (count < 0) return nullptr;
     const size_t elements = static_cast<size_t>(count) + 1;
     auto* block = static_cast<uint8_t*>(std::calloc(1, kCountBytes + elements * elementSize));
@@ -45,6 +47,8 @@ CovariatePoint* NewCountedPoints(int64_t count)
 {
     return static_cast<CovariatePoint*>(NewCounted(count, sizeof(CovariatePoint)));
 }
+
+void FailCountedAllocationAt(int32_t nth) { g_failCountedAt = nth; }
 
 int64_t CountedLength(const void* elements)
 {

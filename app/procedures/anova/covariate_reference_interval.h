@@ -91,6 +91,9 @@ int32_t* NewCountedRows(int64_t count);
 CovariatePoint* NewCountedPoints(int64_t count);
 int64_t CountedLength(const void* elements);
 void FreeCounted(void* elements);
+// Tests: the nth counted array allocated from now on (1: the next) cannot
+// be had; 0 none.
+void FailCountedAllocationAt(int32_t nth);
 
 struct CovariateReferenceIntervalParams {
     double transformedSmallest; // transformed values of the cases of the smallest and largest raw measurement

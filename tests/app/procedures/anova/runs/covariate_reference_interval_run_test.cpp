@@ -651,6 +651,42 @@ TEST_F(CovariateReferenceRuns, GraphDataOfBothRecords)
     EXPECT_GE(z->yAxisMaximum, 0.0);
 }
 
+// Points that cannot be had drop their graph, after the out-of-memory
+// message, and keep the rest: the counted arrays come in the order coarse
+// and fine tabulation, grid, the centile graph's rows and points, the
+// z-score graph's rows and points.
+TEST_F(CovariateReferenceRuns, AGraphWhosePointsCannotBeHadIsDropped)
+{
+    struct DropCase {
+        int32_t failAt;
+        uint8_t centileKept, zKept;
+    };
+    for (const DropCase& c : {DropCase{5, 0, 1}, DropCase{7, 1, 0}}) {
+        SCOPED_TRACE(c.failAt);
+        ParamsPtr p = NewParams();
+        ParamsPtr z(NewProcedureParams<Params>());
+        RunCapture run;
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kXA), NumberColumn(u"Y", kYA)}));
+        bool answer = false;
+        harness().CaptureAction(
+            [&] {
+                FailCountedAllocationAt(c.failAt);
+                answer = ComputeCovariateReferenceInterval(*p, z.get(), true, true);
+                FailCountedAllocationAt(0);
+            },
+            run);
+        EndLongOperation();
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(p->computed, 1);
+        EXPECT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(p->centileGraphWanted, c.centileKept);
+        EXPECT_EQ(z->zScoreGraphWanted, c.zKept);
+        EXPECT_EQ(p->points != nullptr, c.centileKept == 1);
+        EXPECT_EQ(z->points != nullptr, c.zKept == 1);
+        EXPECT_NE(p->coarseTicks, nullptr);
+    }
+}
+
 // The block: each setting at its offset, the packer's 1 at 33105, zero
 // elsewhere; the three items of a run with kinds 0, 1, 2; a block with 0
 // replications re-reads the current settings.
