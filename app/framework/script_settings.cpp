@@ -146,6 +146,12 @@ constexpr SettingShape kSettingShapes[] = {
     {S::BlandAltmanMultipleDifference, U32, 1},
     {S::ForestPlotLogScale, U8, 1},
     {S::ForestPlotCommonStyle, U8, 1},
+    {S::CovariateMeanTerms, U32, 0xE0},
+    {S::CovariateSdTerms, U32, 0x60},
+    {S::CovariateCentiles, U32, 0x42},
+    {S::CovariateBootstrapLoops, U32, 5000},
+    {S::CovariateBootstrapSeed, U32, 978},
+    {S::CovariateBootstrapLevel, U32, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()
