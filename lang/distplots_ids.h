@@ -20,3 +20,7 @@
 #define IDC_HISTOGRAM_START 7030
 #define IDC_HISTOGRAM_END 7031
 #define IDC_HISTOGRAM_CLASSES 7032
+
+// The box-and-whisker plot. Its title is the text the reports' link to it
+// shows (descriptive_ids.h), one string for both.
+#define IDS_BOX_AND_WHISKER_TITLE 256

@@ -142,8 +142,16 @@ constexpr SettingShape kSettingShapes[] = {
     {S::GraphSideMargins, U8, 1},
     {S::GraphDigitGrouping, U8, 0},
     {S::KruskalWallisPostHoc, U32, 0},
+    {S::BlandAltmanMultipleMethod, U8, 0},
+    {S::BlandAltmanMultipleDifference, U32, 1},
     {S::ForestPlotLogScale, U8, 1},
     {S::ForestPlotCommonStyle, U8, 1},
+    {S::CovariateMeanTerms, U32, 0xE0},
+    {S::CovariateSdTerms, U32, 0x60},
+    {S::CovariateCentiles, U32, 0x42},
+    {S::CovariateBootstrapLoops, U32, 5000},
+    {S::CovariateBootstrapSeed, U32, 978},
+    {S::CovariateBootstrapLevel, U32, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -131,8 +131,16 @@ enum class ScriptSetting : uint8_t {
     GraphSideMargins,           // u8, 1
     GraphDigitGrouping,         // u8
     KruskalWallisPostHoc,       // u32: 0 Conover, 1 Dunn
+    BlandAltmanMultipleMethod,  // u8: 0 true value varies, else constant
+    BlandAltmanMultipleDifference, // u32, 1: 1 differences, 3 ratios
     ForestPlotLogScale,         // u8, 1: the forest plot of cases
     ForestPlotCommonStyle,      // u8, 1
+    CovariateMeanTerms,         // u32, 0xE0: the covariate reference interval's mean model
+    CovariateSdTerms,           // u32, 0x60: its SD model
+    CovariateCentiles,          // u32, 0x42
+    CovariateBootstrapLoops,    // u32, 5000
+    CovariateBootstrapSeed,     // u32, 978
+    CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
     Count
 };
 // The field's width and form: the slot refuses a field of another.

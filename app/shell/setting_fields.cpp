@@ -164,6 +164,14 @@ const SettingRow kSettingFields[] = {
     {S::GraphSideMargins, &Options.GraphFlagB},
     {S::GraphDigitGrouping, &Options.GraphFlagC},
     {S::KruskalWallisPostHoc, &Options.KruskalWallisValue},
+    {S::BlandAltmanMultipleMethod, &Options.BlandAltmanMultipleFlag},
+    {S::BlandAltmanMultipleDifference, &Options.BlandAltmanMultipleValue},
+    {S::CovariateMeanTerms, &Options.CovariateIntervalValues[0]},
+    {S::CovariateSdTerms, &Options.CovariateIntervalValues[1]},
+    {S::CovariateCentiles, &Options.CovariateIntervalValues[2]},
+    {S::CovariateBootstrapLoops, &Options.CovariateIntervalBootstrap[0]},
+    {S::CovariateBootstrapSeed, &Options.CovariateIntervalBootstrap[1]},
+    {S::CovariateBootstrapLevel, &Options.CovariateIntervalBootstrap[2]},
 };
 
 } // namespace

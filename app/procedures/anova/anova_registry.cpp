@@ -1,13 +1,22 @@
 #include "app/procedures/anova/anova_registry.h"
 
+#include "app/procedures/anova/bland_altman_multiple.h"
 #include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
+#include "app/procedures/anova/interval_likelihood_ratios.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
 #include "app/procedures/anova/polar_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
+
+// The entry of a procedure that only its menu command starts.
+template <void (*F)()>
+void MenuOnlyEntry(bool, int32_t)
+{
+    F();
+}
 
 // entry name, menu command and variant, script keyword, registrar, run
 // entry, follow-up link and its entry, descriptor. One registrar files the
@@ -28,10 +37,17 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, &kFrequencyTableSpecs[4]},
     {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
      RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
+    // Menu only: no script line reaches it.
+    {"RunBlandAltmanMultipleMeasurements", ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS, 0, nullptr,
+     "RegisterBlandAltmanMultipleMeasurements", RegisterBlandAltmanMultipleMeasurements,
+     RunBlandAltmanMultipleMeasurementsEntry, 0, nullptr, &kBlandAltmanMultipleSpec},
     {"RunPolarPlot", ID_GRAPHS_POLAR_PLOT, 0, u"POLARPLOT", "RegisterPolarPlot", RegisterPolarPlot, RunPolarPlotEntry,
      0, nullptr, &kPolarPlotSpec},
     {"RunForestPlot", ID_GRAPHS_FOREST_PLOT, 0, nullptr, "RegisterForestPlot", RegisterForestPlot, RunForestPlotEntry,
      0, nullptr, &kForestPlotSpec},
+    {"RunIntervalLikelihoodRatios", ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS, 0, nullptr,
+     "RegisterIntervalLikelihoodRatios", RegisterIntervalLikelihoodRatios, MenuOnlyEntry<RunIntervalLikelihoodRatios>, 0,
+     nullptr, &kIntervalLikelihoodRatiosSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

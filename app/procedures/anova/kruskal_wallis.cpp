@@ -24,7 +24,7 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/probability/probability.h"
 #include "app/statsupport/order_statistics.h"

@@ -27,7 +27,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/procedures/common/normality_table.h"
 #include "app/probability/probability.h"

@@ -1,5 +1,6 @@
 #include "app/procedures/distplots/distplots_registry.h"
 
+#include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
 #include "lang/framework_ids.h"
 
@@ -11,6 +12,9 @@ namespace {
 constexpr ProcedureRegistryRow kRows[] = {
     {"RunHistogram", ID_GRAPHS_HISTOGRAM, 0, u"HISTOGRAM", "RegisterHistogram", RegisterHistogram, RunHistogramEntry,
      0, nullptr, &kHistogramSpec},
+    {"RunBoxAndWhiskerPlot", ID_GRAPHS_BOX_AND_WHISKER_PLOT, 0, u"BOXANDWHISKER", "RegisterBoxAndWhiskerPlot",
+     RegisterBoxAndWhiskerPlot, RunBoxAndWhiskerPlotEntry, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
+     RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

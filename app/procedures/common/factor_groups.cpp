@@ -1,4 +1,6 @@
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
+
+#include <cstring>
 
 #include "app/base/long_operation.h"
 #include "app/base/string_compare.h"
@@ -36,13 +38,44 @@ bool CompileFactorExpression(WideView text, FactorExpression& e)
     return compiled;
 }
 
-int32_t FactorGroupIndex::FindNumber(double key) const
+size_t FactorGroupIndex::NumberSlotOf(double key) const
 {
-    const auto found = numbers_.find(key);
-    return found == numbers_.end() ? -1 : found->second;
+    // -0 and 0 are one key, as == says.
+    if (key == 0.0) key = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &key, sizeof bits);
+    // A 64-bit mix (the finaliser of MurmurHash3), so that whole numbers,
+    // whose low bits are all zero, spread over the slots.
+    bits ^= bits >> 33;
+    bits *= 0xff51afd7ed558ccdull;
+    bits ^= bits >> 33;
+    bits *= 0xc4ceb9fe1a85ec53ull;
+    bits ^= bits >> 33;
+    const size_t mask = numberSlots_.size() - 1;
+    size_t slot = static_cast<size_t>(bits) & mask;
+    while (numberSlots_[slot].group >= 0 && !(numberSlots_[slot].key == key)) slot = (slot + 1) & mask;
+    return slot;
 }
 
-void FactorGroupIndex::AddNumber(double key, int32_t group) { numbers_.emplace(key, group); }
+int32_t FactorGroupIndex::FindNumber(double key) const
+{
+    if (numberSlots_.empty()) return -1;
+    return numberSlots_[NumberSlotOf(key)].group;
+}
+
+void FactorGroupIndex::AddNumber(double key, int32_t group)
+{
+    if ((numberCount_ + 1) * 2 > numberSlots_.size()) {
+        std::vector<NumberSlot> old(numberSlots_.empty() ? 16 : numberSlots_.size() * 2, NumberSlot{0.0, -1});
+        old.swap(numberSlots_);
+        for (const NumberSlot& s : old)
+            if (s.group >= 0) numberSlots_[NumberSlotOf(s.key)] = s;
+    }
+    NumberSlot& slot = numberSlots_[NumberSlotOf(key)];
+    if (slot.group >= 0) return;  // an existing key keeps its group
+    slot = NumberSlot{key == 0.0 ? 0.0 : key, group};
+    ++numberCount_;
+}
 
 int32_t FactorGroupIndex::FindText(std::u16string_view label) const
 {

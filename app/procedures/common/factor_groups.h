@@ -1,7 +1,8 @@
 // Reading a value by the groups of a factor, shared by the procedures that
 // compare groups (the one-way analysis of variance, the Kruskal-Wallis
-// test): the compiled expressions read a block of rows at a time, and the
-// index that finds a row's group among those met so far.
+// test) and the categorical factors of the model procedures: the compiled
+// expressions read a block of rows at a time, and the index that finds a
+// row's group among those met so far.
 //
 // A group's key is a number, matched by value, or a text (upper-cased and
 // trimmed by the reader), matched by a label equal to it ignoring case
@@ -52,7 +53,16 @@ private:
         int32_t group;
         const WCHAR* label;
     };
-    std::unordered_map<double, int32_t> numbers_;
+    // Numbers by open addressing (linear probing over a power of two of
+    // slots, at most half of them used): a factor of very many groups costs
+    // one or two cache misses a row, not a walk along a chain of nodes.
+    struct NumberSlot {
+        double key;
+        int32_t group;  // -1: empty
+    };
+    size_t NumberSlotOf(double key) const;
+    std::vector<NumberSlot> numberSlots_;
+    size_t numberCount_ = 0;
     std::unordered_map<std::u16string, int32_t> texts_;
     std::vector<Entry> otherTexts_;
     std::vector<Entry> allTexts_;
