@@ -142,6 +142,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::GraphSideMargins, U8, 1},
     {S::GraphDigitGrouping, U8, 0},
     {S::KruskalWallisPostHoc, U32, 0},
+    {S::ReferenceGraphFlags, U32, 0x109},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

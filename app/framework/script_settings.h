@@ -131,6 +131,7 @@ enum class ScriptSetting : uint8_t {
     GraphSideMargins,           // u8, 1
     GraphDigitGrouping,         // u8
     KruskalWallisPostHoc,       // u32: 0 Conover, 1 Dunn
+    ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
     Count
 };
 // The field's width and form: the slot refuses a field of another.

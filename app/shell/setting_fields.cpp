@@ -162,6 +162,7 @@ const SettingRow kSettingFields[] = {
     {S::GraphSideMargins, &Options.GraphFlagB},
     {S::GraphDigitGrouping, &Options.GraphFlagC},
     {S::KruskalWallisPostHoc, &Options.KruskalWallisValue},
+    {S::ReferenceGraphFlags, &Options.ReferenceIntervalValue},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/procedures/distplots/distplots_registry.h"
 
 #include "app/procedures/distplots/histogram.h"
+#include "app/procedures/distplots/reference_interval.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 constexpr ProcedureRegistryRow kRows[] = {
     {"RunHistogram", ID_GRAPHS_HISTOGRAM, 0, u"HISTOGRAM", "RegisterHistogram", RegisterHistogram, RunHistogramEntry,
      0, nullptr, &kHistogramSpec},
+    {"RunReferenceInterval", ID_STATISTICS_REFERENCE_INTERVAL, 0, u"REFERENCEINTERVAL", "RegisterReferenceInterval",
+     RegisterReferenceInterval, RunReferenceIntervalEntry, 0, nullptr, &kReferenceIntervalSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
