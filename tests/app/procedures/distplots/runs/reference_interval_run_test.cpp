@@ -443,6 +443,32 @@ TEST_F(ReferenceIntervalRuns, RobustMethodOnTheSampleAndTheSameSeedTwice)
     EXPECT_TRUE(Contains(Cells(), "robust method did not give")) << Cells();
 }
 
+// Esc at any poll, those of the bootstrap among them, ends the run
+// without a report.
+TEST_F(ReferenceIntervalRuns, EscDuringTheBootstrapStopsWithoutReport)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    WriteScriptSetting(S::RobustMethod, 1);
+    WriteScriptSetting(S::ReferenceBootstrapLoops, 1000);
+    const std::vector<Parameter> line = {{u"VARIABLE", u"X"}};
+    QvAnswerDialog(IDD_REFERENCE_INTERVAL);
+    QvAnswerPress(IDOK);
+    const int32_t polls = harness().CountLinePolls(u"REFERENCEINTERVAL", line);
+    ASSERT_GT(polls, 2);
+    for (int32_t at = 1; at <= polls; ++at) {
+        SCOPED_TRACE(at);
+        QvAnswerDialog(IDD_REFERENCE_INTERVAL);
+        QvAnswerPress(IDOK);
+        RunCapture stopped;
+        int32_t after = -1;
+        harness().RunLineWithEscAtPoll(u"REFERENCEINTERVAL", line, at, stopped, after);
+        EXPECT_TRUE(stopped.pages.empty());
+        EXPECT_TRUE(stopped.graphs.empty());
+        EXPECT_EQ(after, 0);
+        harness().CloseResultsWindows();
+    }
+}
+
 TEST_F(ReferenceIntervalRuns, BadInputGivesItsPage)
 {
     struct Case {
