@@ -545,6 +545,50 @@ TEST_F(ReferenceIntervalRuns, ScriptValuesFillTheDialogAndTheLevelStaysRemembere
     EXPECT_TRUE(cancelled.pages.empty());
 }
 
+// The menu command with the bootstrap settings and the graph settings
+// answered inside its dialog.
+TEST_F(ReferenceIntervalRuns, MenuWithTheBootstrapAndGraphSettings)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    WriteScriptSetting(S::ReferenceGraphFlags, ReferenceGraph::Default);
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_REFERENCE_INTERVAL, IDD_REFERENCE_INTERVAL, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_VARIABLE, u"X");
+        SendDlgItemMessageW(dialog, IDC_PROC_OPTION_3, BM_SETCHECK, BST_CHECKED, 0);
+        QvAnswerDialog(IDD_ADVANCED_BOOTSTRAP);
+        QvAnswerSetText(IDC_PROC_REPLICATIONS, u"300");
+        QvAnswerSetText(IDC_PROC_SEED, u"7");
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, IDC_PROC_ADVANCED, 0);
+        QvAnswerDialog(IDD_REFERENCE_GRAPH);
+        QvAnswerSetCheck(IDC_REFGRAPH_SHOW, BST_CHECKED);
+        QvAnswerSetCheck(IDC_REFGRAPH_ROBUST, BST_CHECKED);
+        QvAnswerSetCheck(IDC_REFGRAPH_POINTS, BST_CHECKED);
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, IDC_PROC_GRAPH, 0);
+    });
+    EXPECT_TRUE(menu.unansweredDialogs.empty());
+    ASSERT_EQ(menu.pages.size(), 1u);
+    ASSERT_EQ(menu.graphs.size(), 1u);
+    const std::vector<uint8_t>& blob = menu.pages[0].blob;
+    EXPECT_EQ(BlobInt32(blob, B::Replications), 300);
+    EXPECT_EQ(BlobInt32(blob, B::Seed), 7);
+    EXPECT_EQ(blob[B::Robust], 1);
+    const int32_t flags = BlobInt32(blob, B::GraphFlags);
+    EXPECT_TRUE(flags & ReferenceGraph::Create);
+    EXPECT_TRUE(flags & ReferenceGraph::Robust);
+    EXPECT_TRUE(flags & ReferenceGraph::DataPoints);
+    // The settings stay remembered.
+    EXPECT_EQ(ReadScriptSetting(S::ReferenceBootstrapLoops), 300);
+    EXPECT_EQ(ReadScriptSetting(S::ReferenceGraphFlags), flags);
+    // The footnote names R and the seed; the graph draws the robust limits.
+    EXPECT_TRUE(Contains(menu.pages[0].html, "300 replications")) << menu.pages[0].html;
+    const auto* r = static_cast<const ReferenceIntervalRecord*>(menu.graphs[0].parameters);
+    EXPECT_EQ(r->robustResult, 1);
+    EXPECT_NE(r->limits[L::RobustLower].limit, 0);
+    PaintGraph(menu.graphs[0]);
+}
+
 TEST_F(ReferenceIntervalRuns, RerunOfBlocksOfEachVersion)
 {
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
