@@ -43,8 +43,8 @@ moments <- function(x) {
 
 # Tukey's biweight limits (Horn, Pesce and Copeland 1998) with the location
 # iteration stopping on |T' - T| / |T'| < 1e-5 (|T' - T| < 1e-5 S at 0).
-biweight <- function(x, t) {
-  M <- quantile(x, 0.5, type = 5, names = FALSE)
+biweight <- function(x, t) biweight_at(x, quantile(x, 0.5, type = 5, names = FALSE), t)
+biweight_at <- function(x, M, t) {
   mad <- median(abs(x - M))
   S <- 3.7 * mad / 0.6745
   T <- M
@@ -116,3 +116,13 @@ cat("x40 90% two-sided: quantile type 5 at 5, 95: ", f(quantile(x40, c(0.05, 0.9
 cat("x120 type 5 at 2.5, 97.5: ", f(quantile(x120, c(0.025, 0.975), type = 5, names = FALSE)),
     " percentile_interval(x120, 0.025, 90), (0.975): ",
     f(c(percentile_interval(x120, 0.025, 90), percentile_interval(x120, 0.975, 90))), "\n")
+
+# The bootstrap intervals of the robust limits of xb, R = 100 with seed 978:
+# the resamples are the sorted values at the indexes the seeded generator
+# draws (reference_bootstrap_indexes.txt, 0-based), each with its median.
+idx <- as.matrix(read.table("reference_bootstrap_indexes.txt", comment.char = "#"))
+sx <- sort(xb)
+boot <- apply(idx, 1, function(i) { r <- sx[i + 1]; biweight_at(r, median(r), qt(0.975, 11)) })
+cat("bootstrap xb R = 100 seed 978: upper 5, 95; lower 5, 95: ",
+    f(c(quantile(boot[2, ], c(0.05, 0.95), type = 5, names = FALSE),
+        quantile(boot[1, ], c(0.05, 0.95), type = 5, names = FALSE))), "\n")

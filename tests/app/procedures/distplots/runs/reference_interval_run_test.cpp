@@ -469,6 +469,28 @@ TEST_F(ReferenceIntervalRuns, EscDuringTheBootstrapStopsWithoutReport)
     }
 }
 
+// The bootstrap intervals against R on the resamples the seeded generator
+// draws (r/reference_bootstrap_indexes.txt): 100 resamples of xb, seed 978.
+TEST_F(ReferenceIntervalRuns, BootstrapIntervalsEqualROnTheSameResamples)
+{
+    const std::vector<double> xb = {-14.2, -11.5, -10.9, -10.1, -9.8, -9.5, -9.1, -8.8, -8.2, -7.9, -6.5, -3.0};
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", xb)}));
+    WriteScriptSetting(S::RobustMethod, 1);
+    WriteScriptSetting(S::ReferenceBootstrapLoops, 100);
+    WriteScriptSetting(S::ReferenceBootstrapSeed, 978);
+    Run({{u"VARIABLE", u"X"}});
+    ASSERT_NE(Record(), nullptr);
+    const ReferenceIntervalRecord& r = *Record();
+    // biweight(xb, qt(0.975, 11))
+    ExpectNear(r.robustLower, -17.383496082510089, "lower");
+    ExpectNear(r.robustUpper, -1.4397953816645908, "upper");
+    // quantile(boot[2, ], c(0.05, 0.95), type = 5), the same of boot[1, ]
+    ExpectNear(r.robustUpperLow, -5.2128419093947906, "upper low");
+    ExpectNear(r.robustUpperHigh, 3.70356248996542, "upper high");
+    ExpectNear(r.robustLowerLow, -21.655992643396875, "lower low");
+    ExpectNear(r.robustLowerHigh, -13.449249936106085, "lower high");
+}
+
 TEST_F(ReferenceIntervalRuns, BadInputGivesItsPage)
 {
     struct Case {
