@@ -210,10 +210,7 @@ bool ShowReferenceIntervalPopup(HWND window, void* record, GraphRecord* graph, G
 {
     R& r = Of(record);
     if (!(r.graphFlags & ReferenceGraph::DataPoints)) return false;
-    if (x == -1 && y == -1) {
-        ShowPointedCase(WidenReferenceStamp(r.stamp), r.lastPopupRow, WideView(r.variable));
-        return true;
-    }
+    if (x == -1 && y == -1) return ShowPointedCase(WidenReferenceStamp(r.stamp), r.lastPopupRow, WideView(r.variable));
     r.lastPopupRow = 0;
     CloseGraphPopup(r.popup);
     if (!r.graphValues || !r.graphRows || !view || !ReferenceStampIsCurrent(r.stamp)) return false;

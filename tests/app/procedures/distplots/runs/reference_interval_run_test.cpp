@@ -20,6 +20,7 @@
 #include "app/worksheet/worksheet_store.h"
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
+#include "platform/testing.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
@@ -679,7 +680,12 @@ TEST_F(ReferenceIntervalRuns, RerunOfBlocksOfEachVersion)
 
 TEST_F(ReferenceIntervalRuns, GraphPopupsAndInformationPage)
 {
+    // The record keeps the low 32 bits of the tick count: read just before
+    // the count passes 2^32, the result stays current after it.
+    const ULONGLONG belowWrap = 0xFFFFFFFFull - 2000;
+    QvSetTestClock(belowWrap, nullptr);
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    QvSetTestClock(belowWrap + 1000, nullptr);
     Run({{u"VARIABLE", u"X"}});
     const CapturedGraph* graph = capture.LastGraph();
     ASSERT_NE(graph, nullptr);
@@ -692,12 +698,26 @@ TEST_F(ReferenceIntervalRuns, GraphPopupsAndInformationPage)
     const CapturedPage info = OpenGraphInformation(*graph);
     EXPECT_EQ(info.parsed.ValueOf(u"Sample size"), u"40");
     EXPECT_EQ(info.parsed.ValueOf(u"Median"), Fmt(20.085000000000001));
-    // (-1, -1) with no point shown yet: nothing to show, and no pop-up.
+    // (-1, -1) before any point was shown: nothing to show.
+    EXPECT_FALSE(ClickGraph(*graph, -1, -1));
+    // The highest value, 120 in row 24, stands alone at the top of the
+    // data column.
+    const GraphViewState& view = graph->state->view;
+    const int32_t x = view.plot.left + (view.plot.right - view.plot.left) / 2;
+    const int32_t y = view.plot.bottom - static_cast<int32_t>((120 - start) * view.yScale + 0.5);
+    EXPECT_TRUE(ClickGraph(*graph, x, y));
+    const auto& r = *static_cast<const ReferenceIntervalRecord*>(graph->parameters);
+    EXPECT_EQ(r.lastPopupRow, 24);
+    EXPECT_NE(GraphPopupText(*graph).find(u"24"), std::u16string::npos) << Utf8(GraphPopupText(*graph));
     EXPECT_TRUE(ClickGraph(*graph, -1, -1));
-    EXPECT_TRUE(GraphPopupText(*graph).empty());
-    // After a data change no pop-up shows.
+    QvSetTestClock(belowWrap + 5000, nullptr); // past 2^32 ms
+    EXPECT_TRUE(ClickGraph(*graph, x, y));
+    // After a data change no pop-up shows and the request does nothing.
+    QvAdvanceTestClock(1);
     StampDataChange();
-    EXPECT_FALSE(ClickGraph(*graph, 10, 10));
+    EXPECT_FALSE(ClickGraph(*graph, -1, -1));
+    EXPECT_FALSE(ClickGraph(*graph, x, y));
+    QvReleaseTestClock();
 }
 
 } // namespace
