@@ -221,6 +221,7 @@ const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 const std::set<uint32_t> kBuiltGraphs = {ID_GRAPHS_SCATTER_DIAGRAM, ID_GRAPHS_HISTOGRAM, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
                                          ID_GRAPHS_POLAR_PLOT, ID_GRAPHS_FOREST_PLOT};
+const std::set<uint32_t> kBuiltReferenceInterval = {ID_STATISTICS_REFERENCE_INTERVAL};
 const std::set<uint32_t> kBuiltFrequencyTables = {
     ID_STATISTICS_CHI_SQUARED_TEST, ID_STATISTICS_INTER_RATER_AGREEMENT_KAPPA, ID_STATISTICS_FISHERS_EXACT_TEST,
     ID_STATISTICS_MCNEMAR_TEST, ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO};
@@ -244,6 +245,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRankAndFTests.count(row.id)) continue;
         if (kBuiltOutlierDetection.count(row.id)) continue;
         if (kBuiltGraphs.count(row.id)) continue;
+        if (kBuiltReferenceInterval.count(row.id)) continue;
         if (kBuiltFrequencyTables.count(row.id)) continue;
         if (kBuiltOneWayAnova.count(row.id)) continue;
         if (kBuiltRankTestsOfGroups.count(row.id)) continue;
