@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/graphs/graph_render.h"
+#include "app/graphs/graph_window.h"
+#include "platform/gdi.h"
 #include "platform/testing.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
@@ -97,5 +100,40 @@ inline void TimeLine(benchmark::State& state, Harness& harness, const std::u16st
         state.ResumeTiming();
     }
 }
+
+// A bitmap that graph windows are painted into as their paint draws the
+// whole graph, for the benches that time a paint.
+class GraphBitmap {
+public:
+    GraphBitmap(int32_t width, int32_t height) : width_(width), height_(height)
+    {
+        screen_ = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen_);
+        bitmap_ = CreateCompatibleBitmap(screen_, width, height);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~GraphBitmap()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+        ReleaseDC(nullptr, screen_);
+    }
+    GraphBitmap(const GraphBitmap&) = delete;
+    GraphBitmap& operator=(const GraphBitmap&) = delete;
+    void Paint(HWND window)
+    {
+        int32_t hit = 0;
+        RenderGraph(WholeGraphRequest(window, dc_, kOutputBitmap, width_, height_), GetGraphWindowState(window), hit);
+    }
+
+private:
+    int32_t width_;
+    int32_t height_;
+    HDC screen_ = nullptr;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
 
 } // namespace bench_line

@@ -260,13 +260,7 @@ void PackForestPlotAnalysis(WideSpan name, uint8_t* block, const ForestPlotParam
 
 HWND CreateForestPlotWindow(ForestPlotParams*& record, GraphRecord*& graph)
 {
-    kForestPlotGraph.resetScales(record, graph);
-    SavedAnalysis* item = NewProcedureItem(kForestPlotSpec, record);
-    void* handed = record;
-    record = nullptr;
-    return CreateGraphWindow(kForestPlotGraphCode, kForestPlotHelpId, IDS_FOREST_PLOT_TITLE, DrawForestPlot, &handed,
-                             &graph, FreeForestPlotRecords, nullptr, nullptr, WriteForestPlotGraphInfo,
-                             kForestPlotGraph.resetScales, &item, false);
+    return CreateGraphProcedureWindow(kForestPlotGraph, record, graph);
 }
 
 void FreeForestPlotRecords(void* record) { FreeGraphProcedureRecord(kForestPlotGraph, record); }
