@@ -515,10 +515,11 @@ bool PairDiffers(const KruskalWallisParams& p, const Comparison& c, const Kruska
 
 void WriteMeanRanks(const KruskalWallisParams& p)
 {
-    const bool compare = p.computed && p.p < kComparisonMargin * p.alpha && p.g > 2;
+    const bool asked = p.computed && p.p < kComparisonMargin * p.alpha && p.g > 2;
+    const bool compare = asked && p.g <= kMostComparedGroups;
     const bool footnote = compare && p.alpha < kFootnoteAlpha;
     Comparison c;
-    if (compare) {
+    if (asked) {
         c = PrepareComparison(p);
         BeginHeading(2);
         WriteUiStringHtml(IDS_RANK_POST_HOC_HEADING);
@@ -526,6 +527,7 @@ void WriteMeanRanks(const KruskalWallisParams& p)
         WriteUiStringHtml(c.method == kDunnMethod ? IDS_VARS_RANK_POST_HOC_SECOND : IDS_VARS_RANK_POST_HOC_FIRST);
         WriteHtml(")");
         EndHeading();
+        if (!compare) WriteComparisonsLeftOutNote();
     }
     BeginReportTable(kKruskalWallisWidth);
     WriteHtml("<tr><th class='thtl' width=100>");

@@ -246,7 +246,8 @@ bool OrderOneWayAnovaGroups(OneWayAnovaParameters& p)
 void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
 {
     if (!OrderOneWayAnovaGroups(p)) return;
-    const bool compare = fTestComputed && p.k > 1 && p.p < kComparisonMargin * p.alpha;
+    const bool asked = fTestComputed && p.k > 1 && p.p < kComparisonMargin * p.alpha;
+    const bool compare = asked && p.k <= kMostComparedGroups;
     CriticalValues critical;
     if (compare) {
         critical.method = p.postHocMethod;
@@ -260,9 +261,12 @@ void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
             critical.scheffeAvailable = FCriticalValue(p.k - 1, p.n - p.k, p.alpha, critical.single);
             p.criticalValue = critical.single;
         }
+    }
+    if (asked) {
         BeginHeading(2);
         WriteUiStringHtml(MethodHeading(p.postHocMethod));
         EndHeading();
+        if (!compare) WriteComparisonsLeftOutNote();
     }
     p.footnoteA = compare && (p.alpha < kTabledAlpha || p.k > kTabledGroups) ? 1 : 0;
     BeginReportTable(kOneWayAnovaWidth);
@@ -276,6 +280,16 @@ void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
         WriteUiStringHtml(IDS_ONE_WAY_APPROXIMATE_NOTE);
         WriteHtml("</p>");
     }
+}
+
+void WriteComparisonsLeftOutNote()
+{
+    WCHAR format[kNameCapacity] = {}, text[kNameCapacity] = {};
+    LoadUiString(IDS_COMPARISONS_LEFT_OUT, format);
+    FormatWithInt(text, format, kMostComparedGroups);
+    WriteHtml("<p class='small' style='margin-left: 8px;'>");
+    WriteHtml(WideView(text));
+    WriteHtml("</p>");
 }
 
 void WriteDifferentFromHeading(double alpha, bool footnoteA)
