@@ -1,6 +1,7 @@
 #include "app/procedures/anova/anova_registry.h"
 
 #include "app/procedures/anova/frequency_tables.h"
+#include "app/procedures/anova/friedman_test.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
 #include "lang/framework_ids.h"
@@ -26,6 +27,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, &kFrequencyTableSpecs[4]},
     {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
      RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
+    {"RunFriedmanTest", ID_STATISTICS_FRIEDMAN_TEST, 0, u"FRIEDMAN", "RegisterFriedmanTest", RegisterFriedmanTest,
+     FromScriptEntry<RunFriedmanTest>, 0, nullptr, &kFriedmanSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

@@ -294,8 +294,13 @@ void WriteComparisonsLeftOutNote()
 
 void WriteDifferentFromHeading(double alpha, bool footnoteA)
 {
+    WriteDifferentFromHeading(IDS_ONE_WAY_DIFFERENT_FROM, alpha, footnoteA);
+}
+
+void WriteDifferentFromHeading(uint32_t formatId, double alpha, bool footnoteA)
+{
     WCHAR format[kNameCapacity] = {}, alphaText[64] = {};
-    LoadUiString(IDS_ONE_WAY_DIFFERENT_FROM, format);
+    LoadUiString(formatId, format);
     FormatReal(2, alpha, kAutomaticDecimals, alphaText);
     TrimTrailingZeros(alphaText);
     const std::u16string text(WideView(format).view());

@@ -39,3 +39,6 @@ void WriteComparisonsLeftOutNote();
 // footnote mark in place of its two "%s", the words escaped, the mark as
 // markup (shared by the rank tests of several groups).
 void WriteDifferentFromHeading(double alpha, bool footnoteA);
+// The same with another format of two "%s" (the Friedman test's, which
+// names variables).
+void WriteDifferentFromHeading(uint32_t formatId, double alpha, bool footnoteA);
