@@ -13,6 +13,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/procedures/anova/kruskal_wallis.h"
+#include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/shell/options_area.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
@@ -316,6 +317,40 @@ TEST_F(KruskalWallisRun, FiftyThousandGroupsOfTwoFinishAndEscStopsThem)
     harness().CloseResultsWindows();
     const int32_t polls = harness().CountLinePolls(u"KRUSKAL-WALLIS", line);
     ExpectEscStopsAtPolls(u"KRUSKAL-WALLIS", line, polls, {polls / 3, polls - 1});
+}
+
+// Groups of two cases whose values lie above every value of the group
+// before: H is near its largest and every pair differs. The comparison
+// column, which grows with the square of the groups, is written up to
+// kMostComparedGroups groups; beyond, a note stands in its place and the
+// page grows with the groups alone.
+TEST_F(KruskalWallisRun, TheComparisonColumnIsLeftOutBeyondItsGroupLimit)
+{
+    for (const int32_t groups : {kMostComparedGroups, kMostComparedGroups + 1, 3000}) {
+        SCOPED_TRACE(groups);
+        std::vector<double> g, y;
+        for (int32_t i = 0; i < groups; ++i) {
+            g.insert(g.end(), {double(i), double(i)});
+            y.insert(y.end(), {i * 10.0, i * 10.0 + 1.0});
+        }
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"G", g), NumberColumn(u"Y", y)}));
+        const CapturedPage& page = Line(kLine);
+        ASSERT_EQ(RankRows(page.parsed).size(), static_cast<size_t>(groups));
+        EXPECT_TRUE(Has(page, "Post-hoc"));
+        const bool column = groups <= kMostComparedGroups;
+        EXPECT_EQ(Has(page, "The pairwise comparisons are listed for at most 100 groups."), !column);
+        const std::vector<std::u16string> differ = DifferColumn(page.parsed);
+        if (column) {
+            std::u16string others;
+            for (int32_t j = 2; j <= groups; ++j) others += u"(" + FromUtf8(std::to_string(j)) + u")";
+            EXPECT_EQ(differ[0], others);
+        } else {
+            EXPECT_EQ(differ[0], u"-");
+            // Two tables of a row per group, about 950 bytes.
+            EXPECT_LT(page.html.size(), 1200u * static_cast<size_t>(groups) + 20000u);
+        }
+        harness().CloseResultsWindows();
+    }
 }
 
 } // namespace
