@@ -3,6 +3,7 @@
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
+#include "app/procedures/anova/repeated_measures_anova.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -26,6 +27,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, &kFrequencyTableSpecs[4]},
     {"RunKruskalWallisTest", ID_STATISTICS_KRUSKAL_WALLIS_TEST, 0, u"KRUSKAL-WALLIS", "RegisterKruskalWallisTest",
      RegisterKruskalWallisTest, FromScriptEntry<RunKruskalWallisTest>, 0, nullptr, &kKruskalWallisSpec},
+    {"RunRepeatedMeasuresAnova", ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE, 0, u"REPEATED",
+     "RegisterRepeatedMeasuresAnova", RegisterRepeatedMeasuresAnova, FromScriptEntry<RunRepeatedMeasuresAnova>, 0,
+     nullptr, &kRepeatedMeasuresAnovaSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

@@ -225,6 +225,7 @@ const std::set<uint32_t> kBuiltFrequencyTables = {
     ID_STATISTICS_MCNEMAR_TEST, ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO};
 const std::set<uint32_t> kBuiltOneWayAnova = {ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE};
 const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST};
+const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -244,6 +245,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltFrequencyTables.count(row.id)) continue;
         if (kBuiltOneWayAnova.count(row.id)) continue;
         if (kBuiltRankTestsOfGroups.count(row.id)) continue;
+        if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
