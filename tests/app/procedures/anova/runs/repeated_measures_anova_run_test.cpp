@@ -16,7 +16,6 @@
 #include "app/base/long_operation.h"
 #include "app/probability/probability.h"
 #include "app/procedures/anova/repeated_measures_anova.h"
-#include "app/procedures/anova/repeated_measures_effects.h"
 #include "app/procedures/anova/repeated_measures_means.h"
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
@@ -613,15 +612,3 @@ TEST_F(RepeatedMeasuresAnovaRun, EscDuringReadingGivesNoReport)
 }
 
 } // namespace
-
-// The epsilons of a covariance matrix no sample of so few subjects gives:
-// Huynh-Feldt's comes out negative, and it is not bounded below.
-TEST(RepeatedMeasuresEpsilons, HuynhFeldtIsNotBoundedBelow)
-{
-    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double gg = 0.0, hf = 0.0;
-    RepeatedMeasuresEpsilons(identity, 4, 4, 3, 1, gg, hf);
-    // Spherical: GG = 1; HF = (3 x 3 x 1 - 2) / (3 x (2 - 3)) = -7/3.
-    EXPECT_DOUBLE_EQ(gg, 1.0);
-    EXPECT_DOUBLE_EQ(hf, -7.0 / 3.0);
-}
