@@ -43,15 +43,6 @@ constexpr int32_t kLabelDecimals = 6;
 
 RepeatedMeasuresGroupedDesign g_groupedDesign{};
 
-WCHAR* CopyLabel(std::u16string_view text)
-{
-    auto* label = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (label == nullptr) return nullptr;
-    std::memcpy(label, text.data(), text.size() * sizeof(WCHAR));
-    label[text.size()] = 0;
-    return label;
-}
-
 // --- reading ---------------------------------------------------------------
 
 // The chosen names moved down to the first m slots in their order (the
@@ -552,9 +543,9 @@ RepeatedMeasuresAnovaGroup* FindRepeatedMeasuresAnovaGroup(RepeatedMeasuresAnova
         WCHAR label[kNameCapacity] = {};
         FormatReal(2, key, kLabelDecimals, WideSpan(label, kNameCapacity));
         TrimTrailingZeros(WideSpan(label, kNameCapacity));
-        group->label = CopyLabel(WideView(label).view());
+        group->label = CopyGroupLabel(WideView(label).view());
     } else {
-        group->label = CopyLabel(text.view());
+        group->label = CopyGroupLabel(text.view());
     }
     if (group->label == nullptr) {
         std::free(group);
