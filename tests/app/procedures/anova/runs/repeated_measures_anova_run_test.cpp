@@ -405,6 +405,9 @@ TEST_F(RepeatedMeasuresAnovaRun, EdgeCases)
     const std::vector<Column> two = {NumberColumn(u"A", {1, 2}), NumberColumn(u"B", {2, 5}),
                                      NumberColumn(u"C", {4, 4})};
     const std::vector<Column> one = {NumberColumn(u"A", {1}), NumberColumn(u"B", {2})};
+    // C - A = 2 for every subject: the linear score has no spread.
+    const std::vector<Column> linear = {NumberColumn(u"A", {1, 2, 3, 4}), NumberColumn(u"B", {2, 2, 5, 3}),
+                                        NumberColumn(u"C", {3, 4, 5, 6})};
     const std::vector<Column> equal = {NumberColumn(u"A", {3, 3, 3}), NumberColumn(u"B", {3, 3, 3})};
     const struct {
         const char* name;
@@ -422,6 +425,7 @@ TEST_F(RepeatedMeasuresAnovaRun, EdgeCases)
          {u"Huynh-Feldt"}, 12},
         // Two subjects: HF is 0/0, an empty cell and no Huynh-Feldt lines.
         {"two subjects", two, Variables({u"A", u"B", u"C"}), "Linear", u"0.500", u"", {u"Huynh-Feldt"}, 6},
+        {"the same linear score", linear, Variables({u"A", u"B", u"C"}), "Quadratic", nullptr, nullptr, {}, 6},
         {"one subject", one, Variables({u"A", u"B"}), "fewer than 2 subjects", nullptr, nullptr, {}, 0},
         {"all equal", equal, Variables({u"A", u"B"}), "at least two values that are not all equal", nullptr,
          nullptr, {}, 0},
@@ -438,7 +442,10 @@ TEST_F(RepeatedMeasuresAnovaRun, EdgeCases)
         const CapturedPage& page = Line(c.line);
         ASSERT_NE(page.window, nullptr);
         EXPECT_TRUE(Has(page, c.text)) << page.parsed.CellsText();
-        if (c.gg == nullptr) {
+        if (std::string(c.name) == "the same linear score") {
+            ASSERT_NE(page.parsed.FindRow(u"Linear"), nullptr);
+            EXPECT_EQ(*page.parsed.FindRow(u"Linear"), (std::vector<std::u16string>{u"Linear", u"", u"", u""}));
+        } else if (c.gg == nullptr) {
             EXPECT_FALSE(Has(page, "Sphericity"));
             EXPECT_TRUE(page.item.has_value());
         } else {
