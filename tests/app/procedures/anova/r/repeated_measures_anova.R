@@ -42,9 +42,8 @@ report <- function(name, Y, log = FALSE) {
   cat("by hand: GG eps", f(gg), "; HF eps", f(hf), "\n")
   co <- contr.poly(m)
   for (t in 1:min(3, m - 1)) {
-    cf <- co[, t] / min(abs(co[, t][abs(co[, t]) > 1e-12]))
-    cf <- round(cf, 6)
-    if (m %% 2 == 1 && t == 2) cf <- co[, t] / min(abs(co[, t][abs(co[, t]) > 1e-12]))
+    # contr.poly(m) scaled to its smallest whole numbers (-3, -1, 1, 3 ...).
+    cf <- round(co[, t] / min(abs(co[, t][abs(co[, t]) > 1e-12])))
     tt <- t.test(Y %*% cf)
     cat("trend", t, "coef", f(cf), "; t.test(Y %*% coef): t", f(tt$statistic), "; df", f(tt$parameter),
         "; P", f(tt$p.value), "\n")

@@ -377,7 +377,7 @@ TEST_F(RepeatedMeasuresAnovaRun, LogFilterMissingValuesAndSlotGapsEqualR)
         EXPECT_EQ(page.parsed.ValueOf(u"Greenhouse-Geisser"), F3(0.53084971806915338));
         EXPECT_EQ(page.parsed.ValueOf(u"Huynh-Feldt"), F3(0.54274805369621926));
         ASSERT_NE(page.parsed.FindRow(u"Quadratic"), nullptr);
-        EXPECT_EQ((*page.parsed.FindRow(u"Quadratic"))[1], Fmt(-1.0738081193271607, 4));
+        EXPECT_EQ((*page.parsed.FindRow(u"Quadratic"))[1], Fmt(-1.0738081193271745, 4));
         EXPECT_EQ(page.parsed.FindRow(u"Cubic"), nullptr);
         EXPECT_EQ(PairRows(page.parsed).size(), 6u);
         // 0.050890571476490828 = 3 x the raw P: not highlighted.
