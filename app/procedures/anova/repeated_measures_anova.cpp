@@ -509,7 +509,7 @@ void WriteRepeatedMeasuresAnovaReport(RepeatedMeasuresAnovaParameters& p)
     }
     if (p.grouped) {
         if (IsRepeatedMeasuresGroupedDesignFilled()) {
-            g_groupedDesign.Write(p);
+            WriteFooter(p, g_groupedDesign.Write(p));
             return;
         }
         WriteWarningTable(p, IDS_RM_GROUPED_NOT_AVAILABLE);

@@ -128,10 +128,11 @@ struct RepeatedMeasuresAnovaParameters {
 
 // What the design with a grouping variable adds, filed by its module:
 // compute after reading (false: no page, as a Stop or a failure of its
-// own), then the tables of that design in place of those without grouping.
+// own), then the tables of that design in place of those without grouping
+// (false when they ended with a warning: the footer then has no links).
 struct RepeatedMeasuresGroupedDesign {
     bool (*Compute)(RepeatedMeasuresAnovaParameters& params);
-    void (*Write)(RepeatedMeasuresAnovaParameters& params);
+    bool (*Write)(RepeatedMeasuresAnovaParameters& params);
 };
 void SetRepeatedMeasuresGroupedDesign(const RepeatedMeasuresGroupedDesign& design);
 bool IsRepeatedMeasuresGroupedDesignFilled();
