@@ -391,7 +391,7 @@ TEST_F(RepeatedMeasuresAnovaRun, LogFilterMissingValuesAndSlotGapsEqualR)
     }
 }
 
-// The Parts' edge cases, one small sheet each.
+// The edge cases, one small sheet each.
 TEST_F(RepeatedMeasuresAnovaRun, EdgeCases)
 {
     // Sheet E (R): HF 0.78036591398660948; sheet F: HF 1.0007894642408528
