@@ -63,15 +63,6 @@ WideView LabelOf(const KruskalWallisGroup* g) { return WideView(std::u16string_v
 
 // --- reading ---------------------------------------------------------------
 
-WCHAR* CopyLabel(std::u16string_view text)
-{
-    auto* label = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (label == nullptr) return nullptr;
-    std::memcpy(label, text.data(), text.size() * sizeof(WCHAR));
-    label[text.size()] = 0;
-    return label;
-}
-
 // A new group at the end of the array (which grows by doubling); its
 // number, or -1 when memory ran out.
 int32_t AddGroup(KruskalWallisParams& p, double value, WCHAR* label)
@@ -103,7 +94,7 @@ int32_t GroupOf(KruskalWallisParams& p, FactorGroupIndex& index, bool numeric, d
     }
     const int32_t found = index.FindText(label);
     if (found >= 0 || found == -2) return found;
-    WCHAR* copy = CopyLabel(label);
+    WCHAR* copy = CopyGroupLabel(label);
     if (copy == nullptr) return -1;
     const int32_t number = AddGroup(p, 0.0, copy);
     if (number < 0) {
@@ -182,7 +173,7 @@ bool NameGroups(KruskalWallisParams& p)
         WCHAR text[kNameCapacity] = {};
         FormatReal(2, g.value, kLabelDecimals, WideSpan(text, kNameCapacity));
         TrimTrailingZeros(WideSpan(text, kNameCapacity));
-        g.label = CopyLabel(WideView(text).view());
+        g.label = CopyGroupLabel(WideView(text).view());
         if (g.label == nullptr) {
             ShowOutOfMemoryError(LongOperationWindow);
             return false;
