@@ -18,7 +18,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/procedures/anova/rank_tables.h"
 #include "app/procedures/common/average_ranks.h"

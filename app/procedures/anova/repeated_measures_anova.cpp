@@ -26,7 +26,7 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/anova/factor_groups.h"
+#include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/repeated_measures_effects.h"
 #include "app/procedures/anova/repeated_measures_means.h"
 #include "app/statsupport/work_vectors.h"
