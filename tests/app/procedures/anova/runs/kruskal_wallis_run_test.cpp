@@ -74,6 +74,11 @@ std::vector<std::u16string> DifferColumn(const ParsedPage& page)
     return cells;
 }
 
+void ExpectNear(double actual, double expected)
+{
+    EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected) + 1e-300) << "expected " << expected;
+}
+
 class KruskalWallisRun : public ProcedureTest {
 protected:
     void SetUp() override
@@ -151,6 +156,45 @@ TEST_F(KruskalWallisRun, SheetKEqualsRWithConoverAndTheTrendTest)
     EXPECT_EQ(BlobInt32(page.blob, 33048), 0);
     EXPECT_EQ(page.blob[33092], 1);
     EXPECT_EQ(std::u16string(page.item->name), u"Y - G");
+}
+
+// The record the computation leaves equals R's to 1e-10 (r/kruskal_wallis.R,
+// sheet K).
+TEST_F(KruskalWallisRun, TheRecordOfSheetKHoldsRsValues)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"G", kG), NumberColumn(u"Y", kY)}));
+    KruskalWallisParams p{};
+    std::memcpy(p.variable, u"Y", 4);
+    std::memcpy(p.factor, u"G", 4);
+    p.alpha = 0.05;
+    p.jonckheereOption = 1;
+    ASSERT_TRUE(ComputeKruskalWallis(p));
+    EndLongOperation();
+    EXPECT_EQ(p.n, 20);
+    EXPECT_EQ(p.g, 4);
+    // H from rank(y), the tie sum, kruskal.test(y ~ factor(g)) statistic and p.value
+    ExpectNear(p.h, 16.331547619047626);
+    EXPECT_EQ(p.tieSum, 36);
+    ExpectNear(p.correctedH, 16.40555765357503);
+    ExpectNear(p.p, 0.00093627918096161574);
+    // tapply n, min, quantile(type = 5) and max; tapply(rank(y), g, mean) * n
+    const double rows[4][7] = {{5, 12, 13.5, 14, 15.25, 16, 3.2999999999999998 * 5},
+                               {6, 15, 17, 18, 19, 20, 8.5833333333333339 * 6},
+                               {5, 19, 19.75, 21, 22.5, 24, 13.9 * 5},
+                               {4, 22, 23.5, 25.5, 26.5, 27, 18.125 * 4}};
+    for (int32_t k = 0; k < 4; ++k) {
+        const KruskalWallisGroup& g = *p.ordered[k];
+        EXPECT_EQ(g.count, rows[k][0]) << k;
+        const double got[] = {g.minimum, g.p25, g.median, g.p75, g.maximum, g.rankSum};
+        for (int q = 0; q < 6; ++q) ExpectNear(got[q], rows[k][q + 1]);
+    }
+    // J by the pairwise outer() count, E, SD, z and 2 * pnorm(-abs(z))
+    EXPECT_EQ(p.jonckheere, 144);
+    ExpectNear(p.jonckheereMean, 74.5);
+    ExpectNear(p.jonckheereSd, 14.829587542027818);
+    ExpectNear(p.jonckheereZ, 4.6865767374199319);
+    ExpectNear(p.jonckheereP, 2.7781268299637545e-06);
+    FreeKruskalWallisRecords(p);
 }
 
 // Dunn at alpha 0.005: only 1-4 stands apart (margin 0.12), Conover at
