@@ -306,6 +306,15 @@ constexpr ProcedureOptionRow OptionAt()
     return row;
 }
 
+// Room for N option rows, count of them in use: the table a procedure of
+// several kinds builds for each kind in a constant expression.
+template <size_t N>
+struct ProcedureOptionTable
+{
+    ProcedureOptionRow rows[N];
+    uint32_t count;
+};
+
 // A value the dialog slot is given before the dialog, whatever the record
 // holds (the slots of other kinds that the dialog must not show as set).
 constexpr ProcedureOptionRow DialogConstant(DialogSlot slot, int32_t value)
