@@ -2,6 +2,7 @@
 
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
+#include "app/procedures/distplots/regression.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunBoxAndWhiskerPlot", ID_GRAPHS_BOX_AND_WHISKER_PLOT, 0, u"BOXANDWHISKER", "RegisterBoxAndWhiskerPlot",
      RegisterBoxAndWhiskerPlot, RunBoxAndWhiskerPlotEntry, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
      RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
+    {"RunRegression", ID_STATISTICS_REGRESSION, 0, u"REGRESSION", "RegisterRegression", RegisterRegression,
+     FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
