@@ -18,6 +18,7 @@
 #include "app/procedures/distplots/regression.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
@@ -552,6 +553,57 @@ TEST_F(RegressionRuns, MenuCommandReRunAndEditedOrCancelled)
     EXPECT_FALSE(harness().Rerun(item, blob, true, cancelled));
     QvClearDialogAnswers();
     EXPECT_EQ(cancelled.LastPage(), nullptr);
+}
+
+
+TEST_F(RegressionRuns, TheSaveLinksWriteEachValueInItsRow)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const CapturedPage& page = Line({{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}, {u"WEIGHTS", u"W"}});
+    ASSERT_NE(page.window, nullptr);
+    QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, u"cmd:SAVEPREDICTED");
+    QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, u"cmd:SAVERESIDUALS");
+    EXPECT_EQ(harness().CellText(7, 0), u"REGR_Pred1");
+    EXPECT_EQ(harness().CellText(8, 0), u"REGR_Resid1");
+    // fitted(lm(y ~ x, weights = w)) and residuals(...), in row order (the
+    // fit itself ran on the cases sorted by x).
+    const double fitted[] = {-1.1791211979067753, 0.16172723681631326, 0.16172723681605883, 1.502575671538795,
+                             2.172999888899942,   3.5138483236223585,  4.1842725409837582,  4.1842725409834731,
+                             5.5251209757060646,  6.1955451930672085,  7.5363936277898169,  8.8772420625123338};
+    const double residuals[] = {-0.020878802093224763, 0.23827276318368676, -0.061727236816058829,
+                                0.39742432846120501,   0.027000111100058191, 0.28615167637764111,
+                                -1.0842725409837581,   0.41572745901652625,  -0.52512097570606486,
+                                0.50445480693279143,   -0.43639362778981716, 0.42275793748766688};
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_NEAR(std::stod(Utf8(harness().CellText(7, i + 1))), fitted[i], 1e-9) << i;
+        EXPECT_NEAR(std::stod(Utf8(harness().CellText(8, i + 1))), residuals[i], 1e-9) << i;
+    }
+    // The plot is not built yet: its link says so.
+    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT2");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
+}
+
+// Every poll of a run with subgroups and automatic weights comes before its
+// page begins: Esc at any gives no report.
+TEST_F(RegressionRuns, EscAtAnyStageGivesNoReport)
+{
+    std::vector<double> x, y, g;
+    for (int32_t i = 0; i < 20000; ++i) {
+        x.push_back(i % 997);
+        y.push_back((i * 37) % 101 + 0.01 * (i % 997));
+        g.push_back(i % 3);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y), NumberColumn(u"G", g)}));
+    const std::vector<Parameter> line = {{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}, {u"WEIGHTS", kAutoWeightEntry}};
+    const int32_t polls = harness().CountLinePolls(u"REGRESSION", line);
+    ASSERT_GT(polls, 10);
+    ExpectEscStopsAtPolls(u"REGRESSION", line, polls, {1, 2, polls / 3, polls / 2, polls - 1});
+    ExpectEscBeforeTheEntryStopsIt(u"REGRESSION", line);
 }
 
 } // namespace
