@@ -16,6 +16,7 @@
 #include "app/framework/dialog_controls.h"
 #include "app/framework/script_settings.h"
 #include "app/procedures/distplots/regression.h"
+#include "app/shell/language.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
 #include "lang/worksheet_ids.h"
@@ -604,6 +605,37 @@ TEST_F(RegressionRuns, EscAtAnyStageGivesNoReport)
     ASSERT_GT(polls, 10);
     ExpectEscStopsAtPolls(u"REGRESSION", line, polls, {1, 2, polls / 3, polls / 2, polls - 1});
     ExpectEscBeforeTheEntryStopsIt(u"REGRESSION", line);
+}
+
+
+TEST_F(RegressionRuns, TheReportLanguageSetsTheTableWidths)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    auto languageOf = [](const char16_t* wanted) {
+        for (uint32_t index = 1; index <= 14; ++index) {
+            WCHAR code[kLanguageCodeCapacity] = {};
+            GetLanguageCode(index, WideSpan(code));
+            if (std::u16string(code) == wanted) return static_cast<int32_t>(index);
+        }
+        return 0;
+    };
+    const int32_t kept = ReportLanguage;
+    // 540 wide, 600 for Russian and Polish.
+    const struct {
+        const char16_t* language;
+        const char* width;
+    } cases[] = {{u"ru", "width: 46em"}, {u"pl", "width: 46em"}, {u"es", "width: 41em"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.language));
+        const int32_t language = languageOf(c.language);
+        ASSERT_GT(language, 1);
+        ReportLanguage = language;
+        const CapturedPage& page = Line({{u"VARIABLEX", u"X"}, {u"VARIABLEY", u"Y"}});
+        ReportLanguage = kept;
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_NE(page.html.find(c.width), std::string::npos);
+        harness().CloseResultsWindows();
+    }
 }
 
 } // namespace
