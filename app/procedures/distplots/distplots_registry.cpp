@@ -3,6 +3,7 @@
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
 #include "app/procedures/distplots/reference_interval.h"
+#include "app/procedures/distplots/regression.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
     {"RunReferenceInterval", ID_STATISTICS_REFERENCE_INTERVAL, 0, u"REFERENCEINTERVAL", "RegisterReferenceInterval",
      RegisterReferenceInterval, RunReferenceIntervalEntry, 0, nullptr, &kReferenceIntervalSpec},
+    {"RunRegression", ID_STATISTICS_REGRESSION, 0, u"REGRESSION", "RegisterRegression", RegisterRegression,
+     FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

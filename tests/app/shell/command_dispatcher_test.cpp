@@ -211,6 +211,7 @@ const std::set<uint32_t> kBuiltMatching = {ID_TOOLS_CASE_CONTROL_MATCHING};
 const std::set<uint32_t> kBuiltSummaryStatistics = {ID_STATISTICS_SUMMARY_STATISTICS};
 const std::set<uint32_t> kBuiltCorrelation = {ID_STATISTICS_CORRELATION, ID_STATISTICS_RANK_CORRELATION,
                                               ID_STATISTICS_CONCORDANCE_CORRELATION_COEFFICIENT,
+                                              ID_STATISTICS_REGRESSION, // the regression of Y on X
                                               ID_STATISTICS_COEFFICIENT_OF_VARIATION_FROM_DUPLICATES};
 const std::set<uint32_t> kBuiltOneSampleTests = {ID_STATISTICS_ONE_SAMPLE_T_TEST, ID_STATISTICS_SIGNED_RANK_SUM_TEST};
 const std::set<uint32_t> kBuiltTTests = {ID_STATISTICS_INDEPENDENT_SAMPLES_T_TEST,
