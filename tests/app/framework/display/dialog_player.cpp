@@ -1,5 +1,6 @@
 #include "tests/app/framework/display/dialog_player.h"
 
+#include <cstddef>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -24,6 +25,11 @@ int g_seenAt = 0;
 namespace {
 
 std::vector<pid_t> g_players;
+// Players that ended before WaitForPlayers, with their exit statuses.
+std::vector<int> g_endedStatuses;
+// The tick at which every player started so far had ended; -1 while one
+// runs.
+int g_endedAt = -1;
 UINT_PTR g_stuck = 0;
 UINT_PTR g_playTimer = 0;
 
@@ -64,10 +70,31 @@ void Settle()
 void PlayKeys(const std::vector<std::string>& arguments)
 {
     const pid_t pid = Spawn(arguments);
-    if (pid > 0)
+    if (pid > 0) {
         g_players.push_back(pid);
-    else
+        g_endedAt = -1;
+    } else {
         ADD_FAILURE() << "xdotool did not start";
+    }
+}
+
+bool InputMayStillCome()
+{
+    for (size_t i = 0; i < g_players.size();) {
+        int status = -1;
+        if (waitpid(g_players[i], &status, WNOHANG) == g_players[i]) {
+            g_endedStatuses.push_back(status);
+            g_players.erase(g_players.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (!g_players.empty()) {
+        g_endedAt = -1;
+        return true;
+    }
+    if (g_endedAt < 0) g_endedAt = g_ticks;
+    return g_ticks < g_endedAt + kRetryTicks;
 }
 
 void ClickAt(HWND dialog, int32_t id)
@@ -88,9 +115,12 @@ void WaitForPlayers()
     for (pid_t pid : g_players) {
         int status = -1;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        g_endedStatuses.push_back(status);
     }
+    for (int status : g_endedStatuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     g_players.clear();
+    g_endedStatuses.clear();
+    g_endedAt = -1;
 }
 
 void StartPlaying(TIMERPROC step)

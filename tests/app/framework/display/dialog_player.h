@@ -31,6 +31,11 @@ void Settle();
 // Starts xdotool with the arguments; it is waited for by WaitForPlayers,
 // as the keys go through the dialog's own loop.
 void PlayKeys(const std::vector<std::string>& arguments);
+// Whether the effect of the keys and clicks played may still come: a
+// player still runs, or the last ended fewer than kRetryTicks ticks ago.
+// A loaded machine makes xdotool slow, so a step waits on this, not on a
+// count of ticks since it played.
+bool InputMayStillCome();
 // Clicks the middle of the dialog's control and waits for the click to be
 // sent.
 void ClickAt(HWND dialog, int32_t id);

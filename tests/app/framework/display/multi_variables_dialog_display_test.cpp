@@ -105,7 +105,7 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         PlayKeys({"mousemove", std::to_string((r.left + r.right) / 2), std::to_string(r.bottom - 3), "click", "1"});
         g_step = 1;
     } else if (g_step == 1) {
-        if (VariableRows().first == 0 && g_ticks < 4 + kRetryTicks) return;
+        if (VariableRows().first == 0 && InputMayStillCome()) return;
         g_firstAfterClick = VariableRows().first;
         ScrollVariableRowsToTop(d);
         SetFocus(bar);
@@ -113,7 +113,7 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         g_seenAt = g_ticks;
         g_step = 2;
     } else if (g_step == 2) {
-        if (VariableRows().first == 0 && g_ticks < g_seenAt + kRetryTicks) return;
+        if (VariableRows().first == 0 && InputMayStillCome()) return;
         g_firstAfterKey = VariableRows().first;
         Settle();
         Picture(d, "multi_variables_scrolled_on_display.png");
@@ -127,7 +127,7 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         g_seenAt = g_ticks;
         g_step = 5;
     } else if (g_step == 5) {
-        if (VariableRows().first == 0 && g_ticks < g_seenAt + kRetryTicks) return;
+        if (VariableRows().first == 0 && InputMayStillCome()) return;
         g_firstAfterWheel = VariableRows().first;
         Settle();
         Picture(d, "multi_variables_wheeled_on_display.png");

@@ -30,6 +30,7 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "common/test_folder.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
@@ -353,7 +354,7 @@ TEST_F(ScatterDiagramRuns, AStoredDiagramReRunsAfterTheDocumentIsSavedAndOpened)
     ASSERT_NE(graph, nullptr);
     ASSERT_NE(SendMessageW(graph->window, kGraphCommandMessage, kCmdStoreAnalysis, 0), -1);
     const double xStart = GetRecordDouble(*graph->graph, kXStartOffset);
-    const std::string document = testing::TempDir() + "scatter_diagram_saved.qv1";
+    const std::string document = qvtest::ConfigFolder() + "/scatter_diagram_saved.qv1";
     ASSERT_TRUE(SaveDocument(false, true, WideView(FromUtf8(document))));
     harness().CloseResultsWindows();
 
