@@ -24,3 +24,9 @@
 // The box-and-whisker plot. Its title is the text the reports' link to it
 // shows (descriptive_ids.h), one string for both.
 #define IDS_BOX_AND_WHISKER_TITLE 256
+
+// The normal plot.
+#define IDS_NORMAL_PLOT_TITLE 632
+#define IDS_NORMAL_PLOT_SCORE_AXIS 631
+#define IDS_NORMAL_PLOT_STANDARDISED_AXIS 648
+#define IDS_NORMAL_PLOT_VALUE_AXIS 20424

@@ -2,6 +2,7 @@
 
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
+#include "app/procedures/distplots/normal_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunBoxAndWhiskerPlot", ID_GRAPHS_BOX_AND_WHISKER_PLOT, 0, u"BOXANDWHISKER", "RegisterBoxAndWhiskerPlot",
      RegisterBoxAndWhiskerPlot, RunBoxAndWhiskerPlotEntry, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
      RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
+    {"RunNormalPlot", ID_GRAPHS_NORMAL_PLOT, 0, u"NORMALPLOT", "RegisterNormalPlot", RegisterNormalPlot,
+     RunNormalPlotEntry, 0, nullptr, &kNormalPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
