@@ -38,6 +38,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::BoxPlotVertical, U8, 0},
     {S::MountainPlotMarks, U8, 1},
     {S::NormalPlotQq, U32, 0},
+    {S::NormalPlotTest, U16, 0},
     {S::LineOfEquality, U8, 0},
     {S::ScatterDrawLines, U8, 0},
     {S::ScatterLineKind, U32, 2},

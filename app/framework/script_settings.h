@@ -27,6 +27,7 @@ enum class ScriptSetting : uint8_t {
     BoxPlotVertical,            // u8
     MountainPlotMarks,          // u8, 1
     NormalPlotQq,               // u32
+    NormalPlotTest,             // u16: 0 none, 1..5
     LineOfEquality,             // u8: regression plot and scatter diagram
     ScatterDrawLines,           // u8
     ScatterLineKind,            // u32, 2

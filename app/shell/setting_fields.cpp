@@ -43,6 +43,7 @@ const SettingRow kSettingFields[] = {
     {S::BoxPlotVertical, &Options.BoxPlotFlags[1]},
     {S::MountainPlotMarks, &Options.MountainPlotFlag},
     {S::NormalPlotQq, &Options.NormalPlotFlag},
+    {S::NormalPlotTest, &Options.NormalPlotValue},
     // The regression plot's fourth flag is the scatter diagram's too.
     {S::LineOfEquality, &Options.RegressionPlotFlags[3]},
     {S::ScatterDrawLines, &Options.ScatterFlag},

@@ -117,3 +117,8 @@ void ComposeNormalityResultText(NormalityTestKind kind, WideView text1, WideView
         AppendString(out, text2);
     }
 }
+
+void ComposeNormalityLegend(NormalityTestKind kind, WideView text1, WideView text2, WideSpan out)
+{
+    ComposeNormalityResultText(kind, text1, text2, out);
+}

@@ -34,6 +34,10 @@ void WriteNormalityTestRow(int32_t reportId, bool plain, NormalityTestKind kind,
 void WriteNormalityTestTable(int32_t reportId, NormalityTestKind kind, int32_t vector, int32_t n, int32_t width);
 // The test's name, then text1 and a non-empty text2, one per line (CR LF).
 void ComposeNormalityResultText(NormalityTestKind kind, WideView text1, WideView text2, WideSpan out);
+// The text of a graph's info box that shows a test's result: the same
+// lines, cut at the span (the box holds 399 units); empty for a kind
+// outside 1..5.
+void ComposeNormalityLegend(NormalityTestKind kind, WideView text1, WideView text2, WideSpan out);
 
 // Where the reports' language lives and the code that means English;
 // unset, the reports are taken to be English.

@@ -4,6 +4,7 @@
 #include "app/procedures/distplots/histogram.h"
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
+#include "app/procedures/distplots/normal_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -21,6 +22,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      RegisterReferenceInterval, RunReferenceIntervalEntry, 0, nullptr, &kReferenceIntervalSpec},
     {"RunRegression", ID_STATISTICS_REGRESSION, 0, u"REGRESSION", "RegisterRegression", RegisterRegression,
      FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
+    {"RunNormalPlot", ID_GRAPHS_NORMAL_PLOT, 0, u"NORMALPLOT", "RegisterNormalPlot", RegisterNormalPlot,
+     RunNormalPlotEntry, 0, nullptr, &kNormalPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

@@ -96,4 +96,21 @@ TEST_F(NormalityTable, TheResultTextHasOneLinePerPart)
     EXPECT_EQ(std::u16string(out), u"");
 }
 
+// The info box's text is the same, cut within the box's span.
+TEST_F(NormalityTable, TheLegendIsTheResultTextCutToItsSpan)
+{
+    WCHAR legend[kNameCapacity] = {}, text[kNameCapacity] = {};
+    ComposeNormalityLegend(kNormalityShapiroWilk, WideView(u"W=0.9632"), WideView(u"accept"), legend);
+    ComposeNormalityResultText(kNormalityShapiroWilk, WideView(u"W=0.9632"), WideView(u"accept"), text);
+    EXPECT_EQ(std::u16string(legend), std::u16string(text));
+    // A span of 8 units within a zeroed buffer of 9: nothing written past it.
+    WCHAR small[9] = {};
+    ComposeNormalityLegend(kNormalityShapiroWilk, WideView(u"W=0.9632"), WideView(u"accept"),
+                           WideSpan(small, 8));
+    EXPECT_EQ(small[8], 0);
+    EXPECT_EQ(std::u16string(small).substr(0, 7), std::u16string(text).substr(0, 7));
+    ComposeNormalityLegend(6, WideView(u"x"), WideView(u"y"), legend);
+    EXPECT_EQ(std::u16string(legend), u"");
+}
+
 } // namespace
