@@ -24,3 +24,18 @@
 // The box-and-whisker plot. Its title is the text the reports' link to it
 // shows (descriptive_ids.h), one string for both.
 #define IDS_BOX_AND_WHISKER_TITLE 256
+
+// The Bland-Altman plot; its title, method labels, line names and most of
+// its axis titles are those of the plot with multiple measurements
+// (anova_ids.h).
+#define IDS_BA_PERCENTAGE_AXIS 312
+#define IDS_BA_REGRESSION_EQUATION 269
+#define IDS_BA_REPEATABILITY 317
+#define IDS_BA_COEFFICIENT 20513
+#define IDS_BA_PARAMETER 20574
+#define IDS_BA_P_MEAN_ZERO 20608
+#define IDS_BA_P_RATIO_ONE 20643
+#define IDS_BA_RANK_OF_MEAN_AXIS 21414
+#define IDS_BA_RANK_AXIS 21415
+#define IDS_BA_PERCENTAGES_HEADING 21416
+#define IDS_BA_SUBGROUPS_LIMIT 21417

@@ -1,5 +1,6 @@
 #include "app/procedures/distplots/distplots_registry.h"
 
+#include "app/procedures/distplots/bland_altman.h"
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
 #include "lang/framework_ids.h"
@@ -15,6 +16,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunBoxAndWhiskerPlot", ID_GRAPHS_BOX_AND_WHISKER_PLOT, 0, u"BOXANDWHISKER", "RegisterBoxAndWhiskerPlot",
      RegisterBoxAndWhiskerPlot, RunBoxAndWhiskerPlotEntry, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
      RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
+    {"RunBlandAltmanPlot", ID_GRAPHS_BLAND_ALTMAN_PLOT, 0, u"BLAND-ALTMAN", "RegisterBlandAltmanPlot",
+     RegisterBlandAltmanPlot, RunBlandAltmanPlotEntry, 0, nullptr, &kBlandAltmanPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
