@@ -411,6 +411,24 @@ TEST_F(BlandAltmanRuns, TheScriptLineWithItsKeywords)
     EXPECT_EQ(std::u16string(graph->item->name), u"A - B; A>8");
     harness().CloseResultsWindows();
 
+    // The keywords are the menu dialog's next defaults; the maximum is not.
+    RunCapture menu;
+    bool shown = false;
+    harness().RunMenuCommand(ID_GRAPHS_BLAND_ALTMAN_PLOT, IDD_VARS_BLAND_ALTMAN, menu, [&shown](HWND dialog) {
+        shown = true;
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_VARS_BOX_7041), BST_CHECKED);
+        for (int32_t id : {IDC_VARS_BOX_7049, IDC_VARS_BOX_7050, IDC_VARS_BOX_7051, IDC_VARS_BOX_7307,
+                           IDC_VARS_BOX_7330})
+            EXPECT_EQ(IsDlgButtonChecked(dialog, id), BST_CHECKED) << id;
+        EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_VARS_METHOD_LIST, CB_GETCURSEL, 0, 0), 3);
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"A");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"B");
+    });
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(menu.graphs.size(), 1u);
+    EXPECT_EQ(RecordOf(menu.graphs[0]).maxAllowedDifference, kMissingReal);
+    harness().CloseResultsWindows();
+
     // Ratios and a maximum of 2: the range holds 0.5..2, the name has " / ".
     const CapturedGraph* ratios = Plot(PairWith({{u"CTRL_MEAN", u"2"}, {u"BA_METHOD", u"RATIOS"}}));
     ASSERT_NE(ratios, nullptr);
