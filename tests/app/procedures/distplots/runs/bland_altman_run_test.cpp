@@ -610,6 +610,46 @@ TEST_F(BlandAltmanRuns, MenuCommandWithItsDialog)
     PaintGraph(menu.graphs[0]);
 }
 
+// The dialog's Subgroups button: three subgroups stored with the item;
+// more values than the category table holds give the reader's message and
+// a plot without subgroups.
+TEST_F(BlandAltmanRuns, SubgroupsFromTheDialog)
+{
+    auto choose = [](const char16_t* subgroup) {
+        return [subgroup](HWND dialog) {
+            SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"A");
+            SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"B");
+            QvAnswerDialog(IDD_SUBGROUP_VARIABLE);
+            QvAnswerSetText(IDC_PROC_VARIABLE, reinterpret_cast<LPCWSTR>(subgroup));
+            QvAnswerPress(IDOK);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VARS_SUBGROUP, BN_CLICKED), 0);
+        };
+    };
+    ASSERT_TRUE(harness().BuildWorksheet(NinePairs()));
+    RunCapture three;
+    harness().RunMenuCommand(ID_GRAPHS_BLAND_ALTMAN_PLOT, IDD_VARS_BLAND_ALTMAN, three, choose(u"G"));
+    ASSERT_EQ(three.graphs.size(), 1u);
+    EXPECT_EQ(RecordOf(three.graphs[0]).subgroupCount, 3);
+    EXPECT_EQ(BlockName(three.graphs[0].blob, B::Subgroup), u"G");
+    harness().CloseResultsWindows();
+
+    std::vector<double> a, b, g;
+    for (int32_t k = 0; k < 130; ++k) {
+        a.push_back(10 + k);
+        b.push_back(10 + k + (k % 7) - 3);
+        g.push_back(k);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", a), NumberColumn(u"B", b), NumberColumn(u"G", g)}));
+    RunCapture overflow;
+    harness().RunMenuCommand(ID_GRAPHS_BLAND_ALTMAN_PLOT, IDD_VARS_BLAND_ALTMAN, overflow, choose(u"G"));
+    EXPECT_EQ(overflow.messageBoxes.size(), 1u);
+    ASSERT_EQ(overflow.graphs.size(), 1u);
+    EXPECT_EQ(RecordOf(overflow.graphs[0]).hasSubgroups, 0);
+    EXPECT_EQ(RecordOf(overflow.graphs[0]).subgroupCount, 0);
+    EXPECT_EQ(RecordOf(overflow.graphs[0]).n, 130);
+    PaintGraph(overflow.graphs[0]);
+}
+
 // A re-run without edit keeps the stored axes; with an edit the dialog's
 // choices are stored in the same item, which is renamed.
 TEST_F(BlandAltmanRuns, ReRunWithAndWithoutEdit)
