@@ -38,7 +38,7 @@ void BM_OneWayAnovaTenGroups(benchmark::State& state)
     Harness* harness = StartedWithSheet(state, "procedures_anova_line_bench", GroupsSheet(1000000, 10, false));
     if (!harness) return;
     Options.NormalityTest = 3;
-    TimeLine(state, *harness, u"ANOVA", kLine);
+    TimeLineToPage(state, *harness, u"ANOVA", kLine);
 }
 BENCHMARK(BM_OneWayAnovaTenGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -47,7 +47,7 @@ void BM_OneWayAnovaManyGroups(benchmark::State& state)
     Harness* harness = StartedWithSheet(state, "procedures_anova_line_bench", GroupsSheet(100000, 50000, true));
     if (!harness) return;
     Options.NormalityTest = 0;
-    TimeLine(state, *harness, u"ANOVA", kLine);
+    TimeLineToPage(state, *harness, u"ANOVA", kLine);
 }
 BENCHMARK(BM_OneWayAnovaManyGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,11 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/graphs/graph_render.h"
 #include "app/graphs/graph_window.h"
 #include "app/procedures/anova/bland_altman_multiple.h"
 #include "bench_procedure_line.h"
-#include "platform/gdi.h"
 
 namespace {
 
@@ -75,19 +73,10 @@ void BM_PaintBlandAltmanMultiple(benchmark::State& state)
     }
     GraphRecord* graph = NewGraphRecord();
     HWND window = CreateBlandAltmanMultipleMeasurementsWindow(r, graph);
-    GraphWindowState* windowState = GetGraphWindowState(window);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 900);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    GraphBitmap bitmap(1200, 900);
     for (auto _ : state) {
-        int32_t hit = 0;
-        RenderGraph(WholeGraphRequest(window, dc, kOutputBitmap, 1200, 900), windowState, hit);
+        bitmap.Paint(window);
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     DestroyWindow(window);
 }
 BENCHMARK(BM_PaintBlandAltmanMultiple)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/graphs/graph_render.h"
 #include "app/graphs/graph_window.h"
 #include "app/procedures/anova/forest_plot.h"
 #include "bench_procedure_line.h"
-#include "platform/gdi.h"
 
 namespace {
 
@@ -54,10 +52,7 @@ void BM_ReadAndPaintForestPlot(benchmark::State& state)
 {
     Harness* harness = StartedWithSheet(state, "procedures_forest_plot_bench", Sheet());
     if (!harness) return;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 900);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    GraphBitmap bitmap(1200, 900);
     for (auto _ : state) {
         ForestPlotParams* r = NewRecord();
         if (!ComputeForestPlot(*r) || r->n != kRows) {
@@ -66,16 +61,11 @@ void BM_ReadAndPaintForestPlot(benchmark::State& state)
         }
         GraphRecord* graph = NewGraphRecord();
         HWND window = CreateForestPlotWindow(r, graph);
-        int32_t hit = 0;
-        RenderGraph(WholeGraphRequest(window, dc, kOutputBitmap, 1200, 900), GetGraphWindowState(window), hit);
+        bitmap.Paint(window);
         state.PauseTiming();
         DestroyWindow(window);
         state.ResumeTiming();
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
 }
 BENCHMARK(BM_ReadAndPaintForestPlot)->Unit(benchmark::kMillisecond)->Iterations(3);
 

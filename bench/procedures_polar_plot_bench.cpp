@@ -8,11 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/graphs/graph_render.h"
 #include "app/graphs/graph_window.h"
 #include "app/procedures/anova/polar_plot.h"
 #include "bench_procedure_line.h"
-#include "platform/gdi.h"
 
 namespace {
 
@@ -46,10 +44,7 @@ void BM_ComputeAndPaintPolarPlot(benchmark::State& state)
 {
     Harness* harness = StartedWithSheet(state, "procedures_polar_plot_bench", Sheet());
     if (!harness) return;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 900);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    GraphBitmap bitmap(1200, 900);
     for (auto _ : state) {
         PolarPlotParams* r = NewRecord();
         if (!ComputePolarPlot(*r) || r->n != kRows) {
@@ -58,16 +53,11 @@ void BM_ComputeAndPaintPolarPlot(benchmark::State& state)
         }
         GraphRecord* graph = NewGraphRecord();
         HWND window = CreatePolarPlotWindow(r, graph);
-        int32_t hit = 0;
-        RenderGraph(WholeGraphRequest(window, dc, kOutputBitmap, 1200, 900), GetGraphWindowState(window), hit);
+        bitmap.Paint(window);
         state.PauseTiming();
         DestroyWindow(window);
         state.ResumeTiming();
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
 }
 BENCHMARK(BM_ComputeAndPaintPolarPlot)->Unit(benchmark::kMillisecond)->Iterations(3);
 

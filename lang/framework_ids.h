@@ -108,6 +108,7 @@
 // The results page files: the page scripts of the shared library
 #define IDS_PAGE_SCRIPT_SHOWDIV 30000
 #define IDS_PAGE_SCRIPT_HIDEDIV 30001
+#define IDS_PAGE_SCRIPT_DRAWBAR 30002
 #define IDS_P_VALUE_EQUALS 116
 #define IDS_P_VALUE_MISSING 117
 #define IDS_P_VALUE_BELOW 130

@@ -11,6 +11,7 @@
 #include "lang/procedures_common_ids.h"
 #include "lang/descriptive_ids.h"
 #include "lang/distplots_ids.h"
+#include "lang/reference_interval_ids.h"
 #include "lang/anova_ids.h"
 #include "lang/regression_ids.h"
 #include "lang/roctables_ids.h"

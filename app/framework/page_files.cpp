@@ -470,7 +470,8 @@ bool WriteReportPageHead(bool tableRules, bool newNames, uint32_t titleId, WideV
     PutBytes("<title>");
     PutBytes(title);
     PutBytes("</title>\r\n");
-    for (uint32_t id : {uint32_t{IDS_PAGE_SCRIPT_SHOWDIV}, uint32_t{IDS_PAGE_SCRIPT_HIDEDIV}}) {
+    for (uint32_t id : {uint32_t{IDS_PAGE_SCRIPT_SHOWDIV}, uint32_t{IDS_PAGE_SCRIPT_HIDEDIV},
+                        uint32_t{IDS_PAGE_SCRIPT_DRAWBAR}}) {
         char script[4096] = {};
         LoadStringFromLibraryUtf8(SharedResourceLibrary, id, AnsiSpan(script));
         PutBytes(script);

@@ -121,6 +121,13 @@ void* MemberAddress(void* record)
     return &(static_cast<typename M::Record*>(record)->*Member);
 }
 
+template <auto Member, size_t I>
+void* ElementAddress(void* record)
+{
+    using M = MemberPointer<decltype(Member)>;
+    return &(static_cast<typename M::Record*>(record)->*Member)[I];
+}
+
 template <typename T>
 constexpr OptionKind KindOf()
 {
@@ -284,6 +291,29 @@ constexpr ProcedureOptionRow Option()
     row.kind = procedure_spec_detail::KindOf<typename M::Type>();
     return row;
 }
+
+// The row of element I of a record member that is an array (the names of
+// a procedure's list of variables, one row per slot).
+template <auto Member, size_t I>
+constexpr ProcedureOptionRow OptionAt()
+{
+    using M = procedure_spec_detail::MemberPointer<decltype(Member)>;
+    static_assert(I < std::extent_v<typename M::Type>, "the element lies in the array");
+    ProcedureOptionRow row;
+    row.member = procedure_spec_detail::ElementAddress<Member, I>;
+    row.recordTag = &procedure_spec_detail::RecordTag<typename M::Record>::tag;
+    row.kind = procedure_spec_detail::KindOf<std::remove_extent_t<typename M::Type>>();
+    return row;
+}
+
+// Room for N option rows, count of them in use: the table a procedure of
+// several kinds builds for each kind in a constant expression.
+template <size_t N>
+struct ProcedureOptionTable
+{
+    ProcedureOptionRow rows[N];
+    uint32_t count;
+};
 
 // A value the dialog slot is given before the dialog, whatever the record
 // holds (the slots of other kinds that the dialog must not show as set).

@@ -152,6 +152,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CovariateBootstrapLoops, U32, 5000},
     {S::CovariateBootstrapSeed, U32, 978},
     {S::CovariateBootstrapLevel, U32, 0},
+    {S::ReferenceGraphFlags, U32, 0x109},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -141,6 +141,7 @@ enum class ScriptSetting : uint8_t {
     CovariateBootstrapLoops,    // u32, 5000
     CovariateBootstrapSeed,     // u32, 978
     CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
+    ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -69,6 +69,7 @@
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/procedure_registry.h"
 #include "app/procedures/anova/anova_registry.h"
+#include "app/procedures/anova/repeated_measures_means.h"
 #include "app/procedures/calculators/calculators_registry.h"
 #include "app/procedures/comparisons/comparisons_registry.h"
 #include "app/procedures/descriptive/descriptive_registry.h"
@@ -730,6 +731,9 @@ void ConnectResultsWindow()
     LendResultsWindowToReportWriter();
     LendDialogReportViewsToReportWriter();
     ConnectMatchingReport();
+    // Report bars are canvases where the browser read at start-up draws
+    // them.
+    SetRepeatedMeasuresCanvasQuery([] { return BrowserIsModern; });
 }
 
 // The links of a results page save values through the data tools' column

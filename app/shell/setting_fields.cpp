@@ -172,6 +172,7 @@ const SettingRow kSettingFields[] = {
     {S::CovariateBootstrapLoops, &Options.CovariateIntervalBootstrap[0]},
     {S::CovariateBootstrapSeed, &Options.CovariateIntervalBootstrap[1]},
     {S::CovariateBootstrapLevel, &Options.CovariateIntervalBootstrap[2]},
+    {S::ReferenceGraphFlags, &Options.ReferenceIntervalValue},
 };
 
 } // namespace

@@ -294,6 +294,23 @@ TEST_F(Driver, ALoopingScriptIsStoppedByTheTimeBudget)
     EXPECT_TRUE(run.pages.empty());
 }
 
+// The reference interval opens its dialog from a script line, filled with
+// the line's values: the driver answers it and says so in messages.txt.
+//   mean(x) -/+ 1.959964 * sd(x) for x of the sheet above.
+TEST_F(Driver, AReferenceIntervalLineHasItsDialogAnswered)
+{
+    const DriverRun run = Drive(Data("driver_sheet.csv"),
+                                Script("ri.qvrs", "P.VARIABLE = \"X\";\nP.INTERVAL = 1;\nproc=REFERENCEINTERVAL;\n"), "ri");
+    EXPECT_EQ(run.status, 0) << run.console;
+    ASSERT_EQ(run.pages.size(), 1u) << run.messages;
+    const auto lower = run.pages[0].FindRow(u"Lower limit");
+    ASSERT_NE(lower, nullptr);
+    ASSERT_EQ(lower->size(), 2u);
+    EXPECT_EQ((*lower)[1], Fmt(-8.0680100950202096));
+    EXPECT_NE(run.messages.find("[dialog 3100] answered with its defaults"), std::string::npos) << run.messages;
+    EXPECT_EQ(run.messages.find("without an answer"), std::string::npos) << run.messages;
+}
+
 // The document's SCRIPT{ cell is refused while the document is untrusted;
 // the question about it is answered with its default, No. The user's yes
 // lets it run.

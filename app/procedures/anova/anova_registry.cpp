@@ -4,9 +4,11 @@
 #include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/interval_likelihood_ratios.h"
+#include "app/procedures/anova/friedman_test.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
 #include "app/procedures/anova/polar_plot.h"
+#include "app/procedures/anova/repeated_measures_anova.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -48,6 +50,11 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunIntervalLikelihoodRatios", ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS, 0, nullptr,
      "RegisterIntervalLikelihoodRatios", RegisterIntervalLikelihoodRatios, MenuOnlyEntry<RunIntervalLikelihoodRatios>, 0,
      nullptr, &kIntervalLikelihoodRatiosSpec},
+    {"RunFriedmanTest", ID_STATISTICS_FRIEDMAN_TEST, 0, u"FRIEDMAN", "RegisterFriedmanTest", RegisterFriedmanTest,
+     FromScriptEntry<RunFriedmanTest>, 0, nullptr, &kFriedmanSpec},
+    {"RunRepeatedMeasuresAnova", ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE, 0, u"REPEATED",
+     "RegisterRepeatedMeasuresAnova", RegisterRepeatedMeasuresAnova, FromScriptEntry<RunRepeatedMeasuresAnova>, 0,
+     nullptr, &kRepeatedMeasuresAnovaSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

@@ -590,15 +590,7 @@ BlandAltmanLimitIntervals ComputeMoverLimitIntervals(const double* components, c
 
 HWND CreateBlandAltmanMultipleMeasurementsWindow(BlandAltmanMultipleMeasurementsParams*& params, GraphRecord*& graph)
 {
-    kBlandAltmanMultipleGraph.resetScales(params, graph);
-    SavedAnalysis* item = NewProcedureItem(kBlandAltmanMultipleSpec, params);
-    void* handed = params;
-    params = nullptr;
-    return CreateGraphWindow(kBlandAltmanMultipleGraphType, kBlandAltmanMultipleHelpId, IDS_TITLE_BA_MULTIPLE,
-                             DrawBlandAltmanMultipleMeasurements, &handed, &graph,
-                             FreeBlandAltmanMultipleMeasurementsRecords, nullptr,
-                             ShowBlandAltmanMultipleMeasurementsPopup, WriteBlandAltmanMultipleMeasurementsGraphInfo,
-                             kBlandAltmanMultipleGraph.resetScales, &item, false);
+    return CreateGraphProcedureWindow(kBlandAltmanMultipleGraph, params, graph);
 }
 
 void PackBlandAltmanMultipleMeasurementsAnalysis(WideSpan name, uint8_t* block,

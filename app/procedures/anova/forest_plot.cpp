@@ -260,13 +260,7 @@ void PackForestPlotAnalysis(WideSpan name, uint8_t* block, const ForestPlotParam
 
 HWND CreateForestPlotWindow(ForestPlotParams*& record, GraphRecord*& graph)
 {
-    kForestPlotGraph.resetScales(record, graph);
-    SavedAnalysis* item = NewProcedureItem(kForestPlotSpec, record);
-    void* handed = record;
-    record = nullptr;
-    return CreateGraphWindow(kForestPlotGraphCode, kForestPlotHelpId, IDS_FOREST_PLOT_TITLE, DrawForestPlot, &handed,
-                             &graph, FreeForestPlotRecords, nullptr, nullptr, WriteForestPlotGraphInfo,
-                             kForestPlotGraph.resetScales, &item, false);
+    return CreateGraphProcedureWindow(kForestPlotGraph, record, graph);
 }
 
 void FreeForestPlotRecords(void* record) { FreeGraphProcedureRecord(kForestPlotGraph, record); }
@@ -291,6 +285,12 @@ ForestCaseStyle ForestPlotCaseStyle(bool commonStyle, int32_t k)
     if (commonStyle) return {169, 170, -168, 165, 164};
     const int32_t s = k % kSeriesEntries;
     return {900 + s, 300 + s, 700 + s, 500 + s, 600 + s};
+}
+
+int32_t ForestPlotRowCentre(int32_t k, int32_t n, int64_t plotHeight)
+{
+    if (n < 1) return 0;
+    return static_cast<int32_t>((2 * int64_t{k} + 1) * plotHeight / (2 * int64_t{n}));
 }
 
 int32_t ForestPlotX(const GraphRecord& graph, int32_t left, double scale, double value)
@@ -337,11 +337,21 @@ void DrawForestPlot(DrawContext* context, void* record, GraphRecord* graph, Grap
 {
     R& r = Of(record);
     GraphRecord& g = *graph;
+    // Rows closer than a line of text would write their labels over one
+    // another, so only every stride-th row is labelled. The frame, which
+    // sizes the label band, is given the labels of a stride worked out on
+    // the whole drawing's height (the plot is no taller), and the rows
+    // drawn take a multiple of it: every label drawn was measured.
+    const int32_t n = std::max(r.n, 1);
+    const int32_t h = std::max(GetTextLineHeight(context), 1);
+    const int64_t drawing = std::max(context->drawingHeight, 1);
+    const int32_t measuredStride = static_cast<int32_t>(std::max<int64_t>(1, (int64_t{h} * n + drawing - 1) / drawing));
     std::unique_ptr<InfoBoxLabel[]> labels(new (std::nothrow) InfoBoxLabel[static_cast<size_t>(r.n) + 1]());
     int32_t k = 0;
     if (labels)
-        for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next)
-            CopyString(WideSpan(labels[static_cast<size_t>(k++)], kInfoBoxLabelCapacity), WideView(c->label));
+        for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next, ++k)
+            if (k % measuredStride == 0)
+                CopyString(WideSpan(labels[static_cast<size_t>(k)], kInfoBoxLabelCapacity), WideView(c->label));
     const FrameLayoutArguments layout{0, 0, 0, 0, labels ? r.n : 0, labels.get(), 0};
     PaintGraphFrame(kForestPlotGraphCode, context, g, view, {true, false, r.logScale != 0}, {false, false, false},
                     layout);
@@ -358,20 +368,15 @@ void DrawForestPlot(DrawContext* context, void* record, GraphRecord* graph, Grap
         // plot, as wide as the widest label and one character; the frame
         // leaves its outer edge in the context.
         const int32_t labelX = IsAxisRightToLeft() ? RightToLeftLabelEdge(context, r) : context->frameLeftExtent;
-        const int32_t rowHeight = std::abs(context->clipBottom - context->clipTop) / r.n;
-        // Rows closer than a line of text would write their labels over
-        // one another: a label is left out until a line's height lies
-        // between it and the last one written, as the frame thins tick
-        // labels.
-        const int32_t h = GetTextLineHeight(context);
-        int32_t centre = rowHeight / 2;
-        int32_t lastLabel = INT32_MIN / 2;
+        const int64_t plot = std::abs(context->clipBottom - context->clipTop);
+        const int32_t lineHeight = GetTextLineHeight(context);
+        const int64_t needed = std::max<int64_t>(1, (int64_t{lineHeight} * r.n + std::max<int64_t>(plot, 1) - 1) /
+                                                        std::max<int64_t>(plot, 1));
+        const int64_t stride = measuredStride * ((needed + measuredStride - 1) / measuredStride);
         k = 0;
-        for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next) {
-            const bool labelled = centre - lastLabel >= h;
-            if (labelled) lastLabel = centre;
-            DrawForestPlotCase(context, r, g, k++, centre, *c, labelled ? labelX : kNoForestLabel);
-            centre += rowHeight;
+        for (const ForestPlotCase* c = r.cases; c != nullptr; c = c->next, ++k) {
+            DrawForestPlotCase(context, r, g, k, ForestPlotRowCentre(k, r.n, plot), *c,
+                               k % stride == 0 ? labelX : kNoForestLabel);
         }
     }
     DrawGraphInfoBox(context, g, view);

@@ -101,5 +101,9 @@ struct ForestCaseStyle {
     int32_t markerColour;
 };
 ForestCaseStyle ForestPlotCaseStyle(bool commonStyle, int32_t k);
+// The centre of row k of n below the plot's top: at (k + 1/2) of a row's
+// height, so that more rows than pixels still spread over the plot
+// instead of piling up on its first line.
+int32_t ForestPlotRowCentre(int32_t k, int32_t n, int64_t plotHeight);
 // The device x of a value on the axis of the graph.
 int32_t ForestPlotX(const GraphRecord& graph, int32_t left, double scale, double value);

@@ -246,11 +246,7 @@ using P = FrequencyTableParameters;
 namespace B = FrequencyTableBlob;
 using S = ScriptSetting;
 
-struct FrequencyOptionTable
-{
-    ProcedureOptionRow rows[10];
-    uint32_t count;
-};
+using FrequencyOptionTable = ProcedureOptionTable<10>;
 constexpr FrequencyOptionTable FrequencyOptions(int32_t mode)
 {
     FrequencyOptionTable table{{

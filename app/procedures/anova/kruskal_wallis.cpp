@@ -26,6 +26,7 @@
 #include "app/framework/short_reports.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/one_way_anova_groups.h"
+#include "app/procedures/anova/rank_tables.h"
 #include "app/probability/probability.h"
 #include "app/statsupport/order_statistics.h"
 #include "app/statsupport/work_vectors.h"
@@ -42,8 +43,6 @@ constexpr int32_t kGroupVector = 2;
 constexpr int32_t kGroupValuesVector = 9;
 constexpr int32_t kLabelDecimals = 6;
 constexpr int32_t kStatisticDigits = 4;
-constexpr int32_t kMinimumDigits = 4;
-constexpr int32_t kValueDigits = 3;
 constexpr int32_t kMeanRankDigits = 2;
 constexpr int32_t kJonckheereDigits = 3;
 constexpr int32_t kPDigits = 6;
@@ -63,15 +62,6 @@ bool ValidAlpha(double alpha) { return alpha > 0.0 && alpha <= 0.5; }
 WideView LabelOf(const KruskalWallisGroup* g) { return WideView(std::u16string_view(g->label)); }
 
 // --- reading ---------------------------------------------------------------
-
-WCHAR* CopyLabel(std::u16string_view text)
-{
-    auto* label = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (label == nullptr) return nullptr;
-    std::memcpy(label, text.data(), text.size() * sizeof(WCHAR));
-    label[text.size()] = 0;
-    return label;
-}
 
 // A new group at the end of the array (which grows by doubling); its
 // number, or -1 when memory ran out.
@@ -104,7 +94,7 @@ int32_t GroupOf(KruskalWallisParams& p, FactorGroupIndex& index, bool numeric, d
     }
     const int32_t found = index.FindText(label);
     if (found >= 0 || found == -2) return found;
-    WCHAR* copy = CopyLabel(label);
+    WCHAR* copy = CopyGroupLabel(label);
     if (copy == nullptr) return -1;
     const int32_t number = AddGroup(p, 0.0, copy);
     if (number < 0) {
@@ -183,7 +173,7 @@ bool NameGroups(KruskalWallisParams& p)
         WCHAR text[kNameCapacity] = {};
         FormatReal(2, g.value, kLabelDecimals, WideSpan(text, kNameCapacity));
         TrimTrailingZeros(WideSpan(text, kNameCapacity));
-        g.label = CopyLabel(WideView(text).view());
+        g.label = CopyGroupLabel(WideView(text).view());
         if (g.label == nullptr) {
             ShowOutOfMemoryError(LongOperationWindow);
             return false;
@@ -384,31 +374,6 @@ bool ComputeJonckheere(KruskalWallisParams& p)
 
 // --- the report ------------------------------------------------------------
 
-void WriteHeading(uint32_t id)
-{
-    BeginHeading(2);
-    WriteUiStringHtml(id);
-    EndHeading();
-}
-
-void WriteWarningTable(int32_t width, uint32_t id)
-{
-    BeginReportTable(width);
-    WriteHtml("<tr><td class='l'>");
-    WriteUiLabel(kWarningText, id);
-    WriteHtml("</td></tr>");
-    EndReportTable();
-}
-
-void BeginLabelRow(uint32_t labelId, const char* start = "<tr><th class='thll'>")
-{
-    WriteHtml(start);
-    WriteUiLabel(kNormalText, labelId);
-    WriteHtml("</th><td class='r'>");
-}
-
-void EndRow() { WriteHtml("</td></tr>"); }
-
 void WriteHeader(const KruskalWallisParams& p)
 {
     BeginReportTable(kKruskalWallisWidth);
@@ -420,57 +385,39 @@ void WriteHeader(const KruskalWallisParams& p)
     WriteUiLabel(kNormalText, IDS_LABEL_SAMPLE_SIZE);
     WriteHtml("</th><td class='l'>");
     WriteUiText(p.n);
-    EndRow();
+    EndRankRow();
     EndReportTable();
 }
 
 void WriteDescriptiveTable(const KruskalWallisParams& p)
 {
-    WriteHeading(IDS_RANK_DESCRIPTIVE_HEADING);
+    WriteRankHeading(IDS_RANK_DESCRIPTIVE_HEADING);
     BeginReportTable(kKruskalWallisWidth);
-    WriteHtml("<tr><th class='thtl' width=110>");
-    WriteUiLabel(kNormalText, IDS_LABEL_FACTOR);
-    for (uint32_t id : {static_cast<uint32_t>(IDS_LABEL_N), static_cast<uint32_t>(IDS_RANK_MINIMUM),
-                        static_cast<uint32_t>(IDS_RANK_PERCENTILE_25), static_cast<uint32_t>(IDS_SUMMARY_MEDIAN),
-                        static_cast<uint32_t>(IDS_RANK_PERCENTILE_75), static_cast<uint32_t>(IDS_RANK_MAXIMUM)}) {
-        WriteHtml("</th><th class='thtr'>");
-        WriteUiLabel(kNormalText, id);
-    }
-    WriteHtml("</th></tr>");
+    WriteRankSummaryHeader(IDS_LABEL_FACTOR);
     for (int32_t i = 0; i < p.g; ++i) {
         const KruskalWallisGroup& g = *p.ordered[i];
-        WriteHtml("<tr><th class='thll'>");
-        WriteReportText(kNormalText, LabelOf(&g));
-        WriteHtml("</th><td class='r'>");
-        WriteUiText(g.count);
-        WriteHtml("</td><td class='r'>");
-        WriteNumberNowrap(g.minimum, kMinimumDigits);
-        for (double v : {g.p25, g.median, g.p75, g.maximum}) {
-            WriteHtml("</td><td class='r'>");
-            WriteNumberNowrap(v, kValueDigits);
-        }
-        EndRow();
+        WriteRankSummaryRow(LabelOf(&g), g.count, g.minimum, g.p25, g.median, g.p75, g.maximum);
     }
     EndReportTable();
 }
 
 void WriteTestTable(const KruskalWallisParams& p)
 {
-    WriteHeading(IDS_TITLE_KRUSKAL_WALLIS);
+    WriteRankHeading(IDS_TITLE_KRUSKAL_WALLIS);
     if (!p.computed) {
-        WriteWarningTable(kKruskalWallisWidth, IDS_TWOSAMPLE_TOO_FEW_VALUES);
+        WriteRankWarningTable(kKruskalWallisWidth, IDS_TWOSAMPLE_TOO_FEW_VALUES);
         return;
     }
     BeginReportTable(kKruskalWallisWidth);
-    BeginLabelRow(IDS_KW_STATISTIC_H, "<tr><th class='thll' width=160>");
+    BeginRankLabelRow(IDS_KW_STATISTIC_H, "<tr><th class='thll' width=160>");
     WriteNumberNowrap(p.h, kStatisticDigits);
-    EndRow();
-    BeginLabelRow(IDS_KW_CORRECTED_H);
+    EndRankRow();
+    BeginRankLabelRow(IDS_KW_CORRECTED_H);
     WriteNumberNowrap(p.correctedH, kStatisticDigits);
-    EndRow();
-    BeginLabelRow(IDS_TTEST_DF);
+    EndRankRow();
+    BeginRankLabelRow(IDS_TTEST_DF);
     WriteUiText(p.g - 1);
-    EndRow();
+    EndRankRow();
     WriteHtml("<tr><th class='thll'>");
     WriteUiLabel(kNormalText, IDS_LABEL_SIGNIFICANCE_LEVEL);
     WriteHtml("</th>");
@@ -515,10 +462,11 @@ bool PairDiffers(const KruskalWallisParams& p, const Comparison& c, const Kruska
 
 void WriteMeanRanks(const KruskalWallisParams& p)
 {
-    const bool compare = p.computed && p.p < kComparisonMargin * p.alpha && p.g > 2;
+    const bool asked = p.computed && p.p < kComparisonMargin * p.alpha && p.g > 2;
+    const bool compare = asked && p.g <= kMostComparedGroups;
     const bool footnote = compare && p.alpha < kFootnoteAlpha;
     Comparison c;
-    if (compare) {
+    if (asked) {
         c = PrepareComparison(p);
         BeginHeading(2);
         WriteUiStringHtml(IDS_RANK_POST_HOC_HEADING);
@@ -526,6 +474,7 @@ void WriteMeanRanks(const KruskalWallisParams& p)
         WriteUiStringHtml(c.method == kDunnMethod ? IDS_VARS_RANK_POST_HOC_SECOND : IDS_VARS_RANK_POST_HOC_FIRST);
         WriteHtml(")");
         EndHeading();
+        if (!compare) WriteComparisonsLeftOutNote();
     }
     BeginReportTable(kKruskalWallisWidth);
     WriteHtml("<tr><th class='thtl' width=100>");
@@ -570,17 +519,17 @@ void WriteMeanRanks(const KruskalWallisParams& p)
 
 void WriteJonckheereTable(const KruskalWallisParams& p)
 {
-    WriteHeading(IDS_KW_JONCKHEERE_HEADING);
+    WriteRankHeading(IDS_KW_JONCKHEERE_HEADING);
     BeginReportTable(kKruskalWallisWidth);
-    BeginLabelRow(IDS_KW_STATISTIC_H, "<tr><th class='thll' width=160>");
+    BeginRankLabelRow(IDS_KW_STATISTIC_H, "<tr><th class='thll' width=160>");
     WriteNumberNowrap(p.jonckheere, kJonckheereDigits);
-    EndRow();
-    BeginLabelRow(IDS_KW_JONCKHEERE_SD);
+    EndRankRow();
+    BeginRankLabelRow(IDS_KW_JONCKHEERE_SD);
     WriteNumberNowrap(p.jonckheereSd, kJonckheereDigits);
-    EndRow();
-    BeginLabelRow(IDS_KW_JONCKHEERE_Z);
+    EndRankRow();
+    BeginRankLabelRow(IDS_KW_JONCKHEERE_Z);
     if (p.jonckheereZ != kMissingReal) WriteNumberNowrap(p.jonckheereZ, kJonckheereDigits);
-    EndRow();
+    EndRankRow();
     WriteHtml("<tr><th class='thll'>");
     WriteUiLabel(kNormalText, IDS_KW_JONCKHEERE_P);
     WriteHtml("</th>");
@@ -743,7 +692,7 @@ void WriteKruskalWallisReport(KruskalWallisParams& p)
 {
     WriteHeader(p);
     if (p.g <= 1) {
-        WriteWarningTable(kOneGroupWidth, IDS_KW_ONE_GROUP);
+        WriteRankWarningTable(kOneGroupWidth, IDS_KW_ONE_GROUP);
         return;
     }
     WriteDescriptiveTable(p);

@@ -56,15 +56,6 @@ bool Cancelled() { return LongOperation.CancelRequested; }
 
 // --- reading ---------------------------------------------------------------
 
-WCHAR* CopyLabel(std::u16string_view text)
-{
-    auto* label = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
-    if (label == nullptr) return nullptr;
-    std::memcpy(label, text.data(), text.size() * sizeof(WCHAR));
-    label[text.size()] = 0;
-    return label;
-}
-
 // A new node at the end of the array (the array grows by doubling); -1 when
 // memory ran out.
 int32_t AddGroup(OneWayAnovaParameters& p, double key, bool textKey)
@@ -96,7 +87,7 @@ int32_t GroupOf(OneWayAnovaParameters& p, FactorGroupIndex& index, bool numeric,
     }
     const int32_t found = index.FindText(label);
     if (found >= 0 || found == -2) return found;
-    WCHAR* copy = CopyLabel(label);
+    WCHAR* copy = CopyGroupLabel(label);
     if (copy == nullptr) return -1;
     const int32_t g = AddGroup(p, 0.0, true);
     if (g < 0) {
@@ -204,7 +195,7 @@ bool NameGroups(OneWayAnovaParameters& p)
             WCHAR text[kNameCapacity] = {};
             FormatReal(2, g->key, kLabelDecimals, WideSpan(text, kNameCapacity));
             TrimTrailingZeros(WideSpan(text, kNameCapacity));
-            g->label = CopyLabel(WideView(text).view());
+            g->label = CopyGroupLabel(WideView(text).view());
             if (g->label == nullptr) {
                 ShowOutOfMemoryError(LongOperationWindow);
                 return false;

@@ -246,7 +246,8 @@ bool OrderOneWayAnovaGroups(OneWayAnovaParameters& p)
 void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
 {
     if (!OrderOneWayAnovaGroups(p)) return;
-    const bool compare = fTestComputed && p.k > 1 && p.p < kComparisonMargin * p.alpha;
+    const bool asked = fTestComputed && p.k > 1 && p.p < kComparisonMargin * p.alpha;
+    const bool compare = asked && p.k <= kMostComparedGroups;
     CriticalValues critical;
     if (compare) {
         critical.method = p.postHocMethod;
@@ -260,9 +261,12 @@ void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
             critical.scheffeAvailable = FCriticalValue(p.k - 1, p.n - p.k, p.alpha, critical.single);
             p.criticalValue = critical.single;
         }
+    }
+    if (asked) {
         BeginHeading(2);
         WriteUiStringHtml(MethodHeading(p.postHocMethod));
         EndHeading();
+        if (!compare) WriteComparisonsLeftOutNote();
     }
     p.footnoteA = compare && (p.alpha < kTabledAlpha || p.k > kTabledGroups) ? 1 : 0;
     BeginReportTable(kOneWayAnovaWidth);
@@ -278,10 +282,25 @@ void WriteOneWayAnovaGroups(OneWayAnovaParameters& p, bool fTestComputed)
     }
 }
 
+void WriteComparisonsLeftOutNote()
+{
+    WCHAR format[kNameCapacity] = {}, text[kNameCapacity] = {};
+    LoadUiString(IDS_COMPARISONS_LEFT_OUT, format);
+    FormatWithInt(text, format, kMostComparedGroups);
+    WriteHtml("<p class='small' style='margin-left: 8px;'>");
+    WriteHtml(WideView(text));
+    WriteHtml("</p>");
+}
+
 void WriteDifferentFromHeading(double alpha, bool footnoteA)
 {
+    WriteDifferentFromHeading(IDS_ONE_WAY_DIFFERENT_FROM, alpha, footnoteA);
+}
+
+void WriteDifferentFromHeading(uint32_t formatId, double alpha, bool footnoteA)
+{
     WCHAR format[kNameCapacity] = {}, alphaText[64] = {};
-    LoadUiString(IDS_ONE_WAY_DIFFERENT_FROM, format);
+    LoadUiString(formatId, format);
     FormatReal(2, alpha, kAutomaticDecimals, alphaText);
     TrimTrailingZeros(alphaText);
     const std::u16string text(WideView(format).view());

@@ -25,7 +25,20 @@ bool OrderOneWayAnovaGroups(OneWayAnovaParameters& params);
 // footnote, into the page begun; on Esc the table ends where it stands.
 void WriteOneWayAnovaGroups(OneWayAnovaParameters& params, bool fTestComputed);
 
+// The most groups whose comparison column a page lists. The column names,
+// for each group, every other group that differs from it, so it grows with
+// the square of the groups: 50,000 groups would fill gigabytes. Beyond this
+// the table goes without the column and says why.
+constexpr int32_t kMostComparedGroups = 100;
+
+// The note that stands in place of the comparison column of more than
+// kMostComparedGroups groups.
+void WriteComparisonsLeftOutNote();
+
 // The header of a comparison column: UI string 20537 with alpha and the
 // footnote mark in place of its two "%s", the words escaped, the mark as
 // markup (shared by the rank tests of several groups).
 void WriteDifferentFromHeading(double alpha, bool footnoteA);
+// The same with another format of two "%s" (the Friedman test's, which
+// names variables).
+void WriteDifferentFromHeading(uint32_t formatId, double alpha, bool footnoteA);

@@ -218,13 +218,7 @@ void PackPolarPlotAnalysis(WideSpan name, uint8_t* block, const PolarPlotParams&
 
 HWND CreatePolarPlotWindow(PolarPlotParams*& record, GraphRecord*& graph)
 {
-    kPolarPlotGraph.resetScales(record, graph);
-    SavedAnalysis* item = NewProcedureItem(kPolarPlotSpec, record);
-    void* handed = record;
-    record = nullptr;
-    return CreateGraphWindow(kPolarPlotGraphType, kPolarPlotHelpId, IDS_POLAR_PLOT_TITLE, DrawPolarPlot, &handed,
-                             &graph, FreePolarPlotRecords, nullptr, ShowPolarPlotPopup, WritePolarPlotGraphInfo,
-                             kPolarPlotGraph.resetScales, &item, false);
+    return CreateGraphProcedureWindow(kPolarPlotGraph, record, graph);
 }
 
 void FreePolarPlotRecords(void* record) { FreeGraphProcedureRecord(kPolarPlotGraph, record); }

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "app/base/long_operation.h"
 #include "app/base/string_compare.h"
 #include "app/formula/formula_compiler.h"
@@ -20,6 +23,15 @@ bool IsPlainLabel(std::u16string_view label)
 }
 
 } // namespace
+
+WCHAR* CopyGroupLabel(std::u16string_view text)
+{
+    auto* label = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
+    if (label == nullptr) return nullptr;
+    std::memcpy(label, text.data(), text.size() * sizeof(WCHAR));
+    label[text.size()] = 0;
+    return label;
+}
 
 bool IsFactorTextUsed(WideView text)
 {

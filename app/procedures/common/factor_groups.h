@@ -31,6 +31,10 @@ struct FactorExpression {
     RowBlockReader rows;
 };
 
+// A group's own zero-terminated copy of its label (free it with
+// std::free); none when memory ran out.
+WCHAR* CopyGroupLabel(std::u16string_view text);
+
 // A text of blanks alone is no expression.
 bool IsFactorTextUsed(WideView text);
 // An empty text compiles to the empty code every row passes as a

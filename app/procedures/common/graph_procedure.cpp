@@ -60,6 +60,17 @@ HWND OpenGraphWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*
 
 } // namespace
 
+HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph)
+{
+    spec.resetScales(record, graph);
+    SavedAnalysis* item = NewProcedureItem(*spec.procedure, record);
+    void* handed = record;
+    record = nullptr;
+    return CreateGraphWindow(spec.graphType, spec.helpId, spec.titleId, spec.paint, &handed, &graph,
+                             spec.freeRecords, spec.paintAtPoint, spec.clickGraph, spec.writeGraphInfo,
+                             spec.resetScales, &item, false);
+}
+
 void UseInterfaceLanguageForGraph()
 {
     const ReportWriterServices services = GetReportWriterServices();

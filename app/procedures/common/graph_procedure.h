@@ -89,6 +89,19 @@ HWND RerunGraphProcedure(const GraphProcedureSpec& spec, SavedAnalysis*& item, b
 template <GraphSetUpRecordProc F>
 void InInterfaceLanguage(void* record, GraphRecord* graph);
 
+// The window over a record computed by the module's own compute entry
+// (its Create...Window): the reset-scales callback, a new saved item (none
+// when memory ran out: the window opens all the same), the window with
+// recalled false, which owns record (cleared here), graph record and item.
+HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph);
+template <typename R>
+HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, R*& record, GraphRecord*& graph)
+{
+    void* handed = record;
+    record = nullptr;
+    return CreateGraphProcedureWindow(spec, handed, graph);
+}
+
 // The free callback of a module: its release step and the record.
 void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record);
 

@@ -239,11 +239,7 @@ using S = ScriptSetting;
 // tests that take logarithms) from the script line, the t-tests'
 // normality test and the independent test's variant remembered, the level
 // (0 for the tests without it), and the saved kind.
-struct TwoSampleOptionTable
-{
-    ProcedureOptionRow rows[9];
-    uint32_t count;
-};
+using TwoSampleOptionTable = ProcedureOptionTable<9>;
 constexpr TwoSampleOptionTable TwoSampleOptions(TwoSampleTestKind kind)
 {
     TwoSampleOptionTable table{{

@@ -344,15 +344,7 @@ void ResetBlandAltmanGraph(void* record, GraphRecord* graph)
 
 HWND CreateBlandAltmanWindow(BlandAltmanParameters*& params, GraphRecord*& graph)
 {
-    kBlandAltmanPlotGraph.resetScales(params, graph);
-    SavedAnalysis* item = nullptr;
-    NewBlandAltmanSavedItem(*params, item);
-    void* handed = params;
-    params = nullptr;
-    return CreateGraphWindow(kBlandAltmanPlotGraphType, kBlandAltmanPlotHelpId, IDS_VARS_TITLE_BLAND_ALTMAN,
-                             DrawBlandAltmanPlot, &handed, &graph, FreeBlandAltmanRecords, nullptr,
-                             ShowBlandAltmanPopup, WriteBlandAltmanGraphInfo, kBlandAltmanPlotGraph.resetScales, &item,
-                             false);
+    return CreateGraphProcedureWindow(kBlandAltmanPlotGraph, params, graph);
 }
 
 void FreeBlandAltmanRecords(void* record) { FreeGraphProcedureRecord(kBlandAltmanPlotGraph, record); }

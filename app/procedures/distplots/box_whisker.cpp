@@ -543,15 +543,7 @@ void CreateBoxAndWhiskerItem(const BoxAndWhiskerRecord& r, SavedAnalysis*& item)
 
 HWND CreateBoxAndWhiskerWindow(BoxAndWhiskerRecord*& record, GraphRecord*& graph)
 {
-    kBoxAndWhiskerGraph.resetScales(record, graph);
-    SavedAnalysis* item = nullptr;
-    CreateBoxAndWhiskerItem(*record, item);
-    void* handed = record;
-    record = nullptr;
-    return CreateGraphWindow(kBoxAndWhiskerGraphTypeCode, kBoxAndWhiskerHelpId, IDS_BOX_AND_WHISKER_TITLE,
-                             DrawBoxAndWhiskerPlot, &handed, &graph, FreeBoxAndWhiskerRecords, nullptr,
-                             ShowBoxAndWhiskerPopup, WriteBoxAndWhiskerGraphInfo, kBoxAndWhiskerGraph.resetScales,
-                             &item, false);
+    return CreateGraphProcedureWindow(kBoxAndWhiskerGraph, record, graph);
 }
 
 void FreeBoxAndWhiskerRecords(void* record) { FreeGraphProcedureRecord(kBoxAndWhiskerGraph, record); }

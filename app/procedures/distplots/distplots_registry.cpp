@@ -3,6 +3,7 @@
 #include "app/procedures/distplots/bland_altman.h"
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
+#include "app/procedures/distplots/reference_interval.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
     {"RunBlandAltmanPlot", ID_GRAPHS_BLAND_ALTMAN_PLOT, 0, u"BLAND-ALTMAN", "RegisterBlandAltmanPlot",
      RegisterBlandAltmanPlot, RunBlandAltmanPlotEntry, 0, nullptr, &kBlandAltmanPlotSpec},
+    {"RunReferenceInterval", ID_STATISTICS_REFERENCE_INTERVAL, 0, u"REFERENCEINTERVAL", "RegisterReferenceInterval",
+     RegisterReferenceInterval, RunReferenceIntervalEntry, 0, nullptr, &kReferenceIntervalSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

@@ -651,14 +651,7 @@ void NewHistogramSavedItem(const HistogramParams& r, SavedAnalysis*& item) { ite
 
 HWND CreateHistogramWindow(HistogramParams*& record, GraphRecord*& graph)
 {
-    kHistogramGraph.resetScales(record, graph);
-    SavedAnalysis* item = nullptr;
-    NewHistogramSavedItem(*record, item);
-    void* handed = record;
-    record = nullptr;
-    return CreateGraphWindow(kHistogramGraphTypeCode, kHistogramHelpId, IDS_HISTOGRAM_TITLE, DrawHistogram, &handed,
-                             &graph, FreeHistogramRecords, nullptr, nullptr, WriteHistogramGraphInfo,
-                             kHistogramGraph.resetScales, &item, false);
+    return CreateGraphProcedureWindow(kHistogramGraph, record, graph);
 }
 
 void FreeHistogramRecords(void* record) { FreeGraphProcedureRecord(kHistogramGraph, record); }

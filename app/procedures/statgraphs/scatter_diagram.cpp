@@ -569,15 +569,7 @@ void MakeScatterDiagramItem(const ScatterDiagramRecord& r, SavedAnalysis*& item)
 
 HWND CreateScatterDiagramWindow(ScatterDiagramRecord*& record, GraphRecord*& graph)
 {
-    kScatterDiagramGraph.resetScales(record, graph);
-    SavedAnalysis* item = nullptr;
-    MakeScatterDiagramItem(*record, item);
-    void* handed = record;
-    record = nullptr;
-    return CreateGraphWindow(kScatterDiagramGraphType, kScatterDiagramHelpId, IDS_VARS_TITLE_SCATTER,
-                             DrawScatterDiagram, &handed, &graph, FreeScatterDiagramRecords, nullptr,
-                             ShowScatterDiagramPopup, WriteScatterDiagramGraphInfo,
-                             kScatterDiagramGraph.resetScales, &item, false);
+    return CreateGraphProcedureWindow(kScatterDiagramGraph, record, graph);
 }
 
 void FreeScatterDiagramRecords(void* record) { FreeGraphProcedureRecord(kScatterDiagramGraph, record); }

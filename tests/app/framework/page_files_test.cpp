@@ -199,14 +199,17 @@ TEST_F(PageFiles, TheHeadIsWrittenInItsOrderWithTheStyleSheetLinkedByItsNameAlon
     const std::string styleName = std::filesystem::path(StylePath()).filename().string();
     WCHAR show[1024] = {};
     WCHAR hide[1024] = {};
+    WCHAR bar[1024] = {};
     LoadStringFromLibrary(SharedResourceLibrary, IDS_PAGE_SCRIPT_SHOWDIV, WideSpan(show));
     LoadStringFromLibrary(SharedResourceLibrary, IDS_PAGE_SCRIPT_HIDEDIV, WideSpan(hide));
+    LoadStringFromLibrary(SharedResourceLibrary, IDS_PAGE_SCRIPT_DRAWBAR, WideSpan(bar));
+    ASSERT_NE(WideView(bar).view().find(u"function drawbar(id,w,l,m,h)"), std::u16string_view::npos);
     const std::string expected =
         "<!DOCTYPE html>\r\n<html><head><meta http-equiv='X-UA-Compatible' content='IE=Edge'>"
         "<meta http-equiv='content-type' content='text/html; charset=utf-8'>\r\n"
         "<link id='MyStyles' rel='stylesheet' type='text/css' href='" +
         styleName + "'><title></title>\r\n" + qvtest::LinuxPath(WideView(show).view()) + "\r\n" +
-        qvtest::LinuxPath(WideView(hide).view()) +
+        qvtest::LinuxPath(WideView(hide).view()) + "\r\n" + qvtest::LinuxPath(WideView(bar).view()) +
         "\r\n</head>\r\n<!--Quorvel--><body><p id='measureheight' style='font-size:12px'></p>\r\n</body></html>";
     EXPECT_EQ(page, expected);
     // The link element, as the saved page leaves it out.

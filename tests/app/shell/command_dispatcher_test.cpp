@@ -222,13 +222,15 @@ const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTI
 const std::set<uint32_t> kBuiltGraphs = {ID_GRAPHS_SCATTER_DIAGRAM, ID_GRAPHS_HISTOGRAM, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
                                          ID_GRAPHS_POLAR_PLOT, ID_GRAPHS_FOREST_PLOT,
                                          ID_GRAPHS_BLAND_ALTMAN_PLOT};
+const std::set<uint32_t> kBuiltReferenceInterval = {ID_STATISTICS_REFERENCE_INTERVAL};
 const std::set<uint32_t> kBuiltFrequencyTables = {
     ID_STATISTICS_CHI_SQUARED_TEST, ID_STATISTICS_INTER_RATER_AGREEMENT_KAPPA, ID_STATISTICS_FISHERS_EXACT_TEST,
     ID_STATISTICS_MCNEMAR_TEST, ID_STATISTICS_RELATIVE_RISK_AND_ODDS_RATIO};
 const std::set<uint32_t> kBuiltOneWayAnova = {ID_STATISTICS_ONE_WAY_ANALYSIS_OF_VARIANCE};
-const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST};
+const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS_TEST, ID_STATISTICS_FRIEDMAN_TEST};
 const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS};
 const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS};
+const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -245,11 +247,13 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRankAndFTests.count(row.id)) continue;
         if (kBuiltOutlierDetection.count(row.id)) continue;
         if (kBuiltGraphs.count(row.id)) continue;
+        if (kBuiltReferenceInterval.count(row.id)) continue;
         if (kBuiltFrequencyTables.count(row.id)) continue;
         if (kBuiltOneWayAnova.count(row.id)) continue;
         if (kBuiltRankTestsOfGroups.count(row.id)) continue;
         if (kBuiltBlandAltmanMultiple.count(row.id)) continue;
         if (kBuiltIntervalLikelihoodRatios.count(row.id)) continue;
+        if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -17,6 +17,7 @@
 #include "app/graphs/graph_window.h"
 #include "app/shell/frame_window.h"
 #include "app/worksheet/file_dispatch.h"
+#include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/gdi_files.h"
 #include "platform/host.h"
@@ -51,6 +52,36 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 // once, where the running script looks for it.
 std::chrono::steady_clock::time_point g_deadline;
 bool g_escPressed = false;
+
+// The procedures whose script line opens their dialog, filled with the
+// line's values: the driver answers it with what it shows (OK) and names
+// it in messages.txt.
+struct ScriptDialog {
+    const char16_t* keyword;
+    uint32_t templateId;
+};
+constexpr ScriptDialog kScriptDialogs[] = {{u"REFERENCEINTERVAL", IDD_REFERENCE_INTERVAL}};
+int32_t g_scriptDialogsAnswered[sizeof kScriptDialogs / sizeof kScriptDialogs[0]] = {};
+
+void CountScriptDialog(HWND, void* context) { ++*static_cast<int32_t*>(context); }
+
+// One answer for each time the script names the keyword (a line may name
+// it in a comment: an answer no dialog used is dropped).
+void AnswerScriptDialogs(const std::u16string& script)
+{
+    std::u16string upper = script;
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    for (size_t k = 0; k < sizeof kScriptDialogs / sizeof kScriptDialogs[0]; ++k) {
+        g_scriptDialogsAnswered[k] = 0;
+        const std::u16string keyword = kScriptDialogs[k].keyword;
+        for (size_t at = upper.find(keyword); at != std::u16string::npos; at = upper.find(keyword, at + 1)) {
+            QvAnswerDialog(kScriptDialogs[k].templateId);
+            QvAnswerCall(CountScriptDialog, &g_scriptDialogsAnswered[k]);
+            QvAnswerPress(IDOK);
+        }
+    }
+}
 
 void QuietWindowChanged(HWND, UINT) {}
 void QuietCursorChanged(HCURSOR) {}
@@ -175,6 +206,7 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
     // way to the fake user who keeps the budget.
     if (!request.pictures) QvInstallHost(&kBudgetHost);
     RunCapture run;
+    AnswerScriptDialogs(script);
     const bool ranToEnd = harness.RunScript(script, run);
     if (!request.pictures) QvInstallHost(nullptr);
     harness.TrustDocuments(false);
@@ -203,6 +235,9 @@ int RunProcedureDriver(Harness& harness, const DriverRequest& request, std::stri
     for (const RunCapture* part : {&opening, &run})
         for (uint32_t id : part->unansweredDialogs)
             messages += "[dialog " + std::to_string(id) + "] opened without an answer and ended\n";
+    for (size_t k = 0; k < sizeof kScriptDialogs / sizeof kScriptDialogs[0]; ++k)
+        for (int32_t i = 0; i < g_scriptDialogsAnswered[k]; ++i)
+            messages += "[dialog " + std::to_string(kScriptDialogs[k].templateId) + "] answered with its defaults\n";
     written = WriteBytes(out / "messages.txt", messages) && written;
     if (!written) {
         why = "cannot write into " + request.out;

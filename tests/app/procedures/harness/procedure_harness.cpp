@@ -325,6 +325,8 @@ CapturedGraph CaptureGraph(HWND window)
     return graph;
 }
 
+bool g_readPages = true;
+
 CapturedPage CapturePage(HWND window)
 {
     CapturedPage page;
@@ -337,6 +339,7 @@ CapturedPage CapturePage(HWND window)
     for (char16_t& c : path)
         if (c == u'\\') c = u'/';
     page.pagePath = Utf8(path);
+    if (!g_readPages) return page;
     page.html = ReadPageFile(page.pagePath);
     page.parsed = ParsePage(page.html);
     CopyItem(state->Report ? state->Report->Analysis : nullptr, page.item, page.blob);
@@ -611,6 +614,8 @@ std::u16string Harness::CellText(int32_t column, int32_t row) const
     GetCellText(column, row, WideSpan(text), attributes);
     return text;
 }
+
+void Harness::ReadCapturedPages(bool read) { g_readPages = read; }
 
 void Harness::BeginCapture(RunCapture& capture)
 {

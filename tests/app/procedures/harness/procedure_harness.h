@@ -234,6 +234,11 @@ public:
 
     // Closes every results window a run opened (their files go with them).
     void CloseResultsWindows();
+    // Whether the pages a run shows are read back and parsed into their
+    // captures (on unless turned off). A benchmark turns it off to time
+    // what the user waits for, the run and its page written and shown; the
+    // captures then hold the window and the page's path alone.
+    void ReadCapturedPages(bool read);
     // Any other road into a procedure (the navigator's re-run, a data
     // window command) run with the capture on: its pages and message boxes
     // (answered with their default buttons) are recorded as a line's are.

@@ -1,5 +1,6 @@
-// The One-way analysis of variance and the Kruskal-Wallis test (Dunn's
-// comparisons, the trend test) in their results windows on a real X
+// The One-way analysis of variance, the Kruskal-Wallis test (Dunn's
+// comparisons, the trend test) and the Friedman test (Conover's
+// comparisons) in their results windows on a real X
 // server (run under Xvfb) with WebKit: a script line (Tukey-Kramer, the
 // Shapiro-Wilk test of the residuals), the page shown in the program's frame as a user sees it and its picture kept
 // for a look by eye (QV_SCREENSHOT_DIR, else the test's folder). Nothing
@@ -24,6 +25,27 @@ namespace {
 
 using namespace procedure_harness;
 
+// The run's page maximised in its window, drawn, and its picture kept under
+// the name; the program stopped.
+void ExpectPageDrawn(Harness& harness, const RunCapture& capture, const char* picture)
+{
+    const CapturedPage* captured = capture.LastPage();
+    EXPECT_NE(captured, nullptr);
+    HWND window = captured ? captured->window : nullptr;
+    EXPECT_TRUE(window);
+    HWND page = window ? FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr) : nullptr;
+    EXPECT_TRUE(page);
+    if (page) {
+        ShowWindow(window, SW_SHOWMAXIMIZED);
+        const std::string path = qvtest::KeptPicturePath(picture);
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 6; }, 20000));
+        qvtest::PumpUntil([] { return false; }, 500);
+        EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 6u);
+    }
+    harness.CloseResultsWindows();
+    harness.Stop();
+}
+
 TEST(OneWayAnovaOnDisplay, TukeyKramerComparisonsAndTheNormalityOfResiduals)
 {
     if (!QvStartDisplayHost()) GTEST_SKIP() << "no display (run under run-under-xvfb)";
@@ -41,18 +63,7 @@ TEST(OneWayAnovaOnDisplay, TukeyKramerComparisonsAndTheNormalityOfResiduals)
                                  {u"ANOVAPOSTHOCTEST", u"TUKEYKRAMER"},
                                  {u"NORMALITYTEST", u"SHAPIROWILK"}},
                                 capture));
-    ASSERT_NE(capture.LastPage(), nullptr);
-    HWND window = capture.LastPage()->window;
-    ASSERT_TRUE(window);
-    ShowWindow(window, SW_SHOWMAXIMIZED);
-    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
-    ASSERT_TRUE(page);
-    const std::string path = qvtest::KeptPicturePath("one_way_anova_tukey_kramer.png");
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 6; }, 20000));
-    qvtest::PumpUntil([] { return false; }, 500);
-    EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 6u);
-    harness.CloseResultsWindows();
-    harness.Stop();
+    ExpectPageDrawn(harness, capture, "one_way_anova_tukey_kramer.png");
 }
 
 TEST(KruskalWallisOnDisplay, DunnComparisonsAndTheTrendTest)
@@ -69,18 +80,28 @@ TEST(KruskalWallisOnDisplay, DunnComparisonsAndTheTrendTest)
     ASSERT_TRUE(harness.RunLine(u"KRUSKAL-WALLIS",
                                 {{u"VARIABLE", u"Response"}, {u"FACTOR", u"Dose"}, {u"JONCKHEERE", u"1"}},
                                 capture));
-    ASSERT_NE(capture.LastPage(), nullptr);
-    HWND window = capture.LastPage()->window;
-    ASSERT_TRUE(window);
-    ShowWindow(window, SW_SHOWMAXIMIZED);
-    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
-    ASSERT_TRUE(page);
-    const std::string path = qvtest::KeptPicturePath("kruskal_wallis_dunn_jonckheere.png");
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 6; }, 20000));
-    qvtest::PumpUntil([] { return false; }, 500);
-    EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 6u);
-    harness.CloseResultsWindows();
-    harness.Stop();
+    ExpectPageDrawn(harness, capture, "kruskal_wallis_dunn_jonckheere.png");
+}
+
+TEST(FriedmanOnDisplay, TheTestAndConoversComparisons)
+{
+    if (!QvStartDisplayHost()) GTEST_SKIP() << "no display (run under run-under-xvfb)";
+    Harness harness;
+    if (!harness.Start()) GTEST_SKIP() << "the program did not start";
+    ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(harness.BuildWorksheet({NumberColumn(u"Week1", {10, 12, 11, 13, 9, 14, 10, 12, 11, 13}),
+                                        NumberColumn(u"Week2", {12, 14, 11, 15, 11, 15, 13, 14, 12, 15}),
+                                        NumberColumn(u"Week3", {15, 16, 14, 17, 13, 18, 15, 16, 14, 19}),
+                                        NumberColumn(u"Week4", {12, 13, 11, 14, 10, 16, 12, 13, 12, 15})}));
+    RunCapture capture;
+    ASSERT_TRUE(harness.RunLine(u"FRIEDMAN",
+                                {{u"COVARIATE1", u"Week1"},
+                                 {u"COVARIATE2", u"Week2"},
+                                 {u"COVARIATE3", u"Week3"},
+                                 {u"COVARIATE4", u"Week4"},
+                                 {u"ALPHA", u"0.005"}},
+                                capture));
+    ExpectPageDrawn(harness, capture, "friedman_conover.png");
 }
 
 } // namespace

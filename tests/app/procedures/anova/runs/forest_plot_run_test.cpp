@@ -21,7 +21,9 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/distplots/svg/graph_svg.h"
 #include "tests/app/procedures/harness/report_cells.h"
+#include "tests/common/test_folder.h"
 
 namespace {
 
@@ -221,6 +223,65 @@ TEST_F(ForestPlotRuns, LabelsFromADateColumnAreDates)
         EXPECT_EQ(std::u16string(cases[k]->label), std::u16string(date)) << k;
         EXPECT_EQ(std::u16string(cases[k]->label).find(u"450"), std::u16string::npos) << k;
     }
+}
+
+// Every row is labelled while the rows are a line of text apart; many more
+// rows than lines keep a label for every few rows, down to the bottom.
+TEST_F(ForestPlotRuns, EachRowIsLabelledUntilTheRowsAreCloserThanALine)
+{
+    const RunCapture run = Plot();
+    ASSERT_EQ(run.graphs.size(), 1u);
+    const std::string file = qvtest::ConfigFolder() + "/forest.svg";
+    std::vector<distplots_svg::SvgShape> texts = distplots_svg::Named(
+        distplots_svg::RenderGraphSvg(run.graphs[0].window, 1200, 900, file), "text");
+    int32_t labels = 0;
+    for (const distplots_svg::SvgShape& t : texts) labels += t.text.rfind("Study ", 0) == 0;
+    EXPECT_EQ(labels, 11);
+    harness().CloseResultsWindows();
+
+    std::vector<double> estimate, low, high;
+    std::vector<std::u16string> names;
+    for (int32_t k = 0; k < 3000; ++k) {
+        estimate.push_back(1 + k % 7);
+        low.push_back(0.5 + k % 7);
+        high.push_back(2 + k % 7);
+        names.push_back(u"Study " + std::u16string(1, u'a' + k % 26));
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"Study", names), NumberColumn(u"OR", estimate),
+                                          NumberColumn(u"Low", low), NumberColumn(u"High", high)}));
+    const RunCapture many = Plot(u"", false);
+    ASSERT_EQ(many.graphs.size(), 1u);
+    const std::vector<distplots_svg::SvgShape> shapes = distplots_svg::RenderGraphSvg(many.graphs[0].window, 1200, 900, file);
+    labels = 0;
+    double lowest = 0, highest = 1e9;
+    for (const distplots_svg::SvgShape& t : distplots_svg::Named(shapes, "text")) {
+        if (t.text.rfind("Study ", 0) != 0) continue;
+        ++labels;
+        lowest = std::fmax(lowest, t.Number("y"));
+        highest = std::fmin(highest, t.Number("y"));
+    }
+    // A 900-pixel drawing holds some tens of lines at most, not 3,000.
+    EXPECT_GT(labels, 5);
+    EXPECT_LT(labels, 100);
+    // The labels reach from the top to the bottom of the plot.
+    EXPECT_GT(lowest - highest, 500);
+}
+
+// Rows share the plot's height: two rows take a half each, and more rows
+// than pixels still reach the bottom (a whole row height of 0 would put
+// them all on the first line).
+TEST(ForestPlotRows, RowsShareThePlotsHeight)
+{
+    struct Case {
+        int32_t k, n;
+        int64_t height;
+        int32_t centre;
+    } cases[] = {
+        {0, 2, 600, 150}, {1, 2, 600, 450}, {0, 12, 600, 25}, {11, 12, 600, 575},
+        {0, 2200, 600, 0}, {1100, 2200, 600, 300}, {2199, 2200, 600, 599},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForestPlotRowCentre(c.k, c.n, c.height), c.centre) << c.k << " of " << c.n;
 }
 
 // Case k without the common style takes series k mod 100: 2,200 cases

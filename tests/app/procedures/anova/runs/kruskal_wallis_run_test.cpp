@@ -13,6 +13,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/procedures/anova/kruskal_wallis.h"
+#include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/shell/options_area.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
@@ -71,6 +72,11 @@ std::vector<std::u16string> DifferColumn(const ParsedPage& page)
     std::vector<std::u16string> cells;
     for (const auto& row : RankRows(page)) cells.push_back(row.size() > 3 ? row[3] : u"-");
     return cells;
+}
+
+void ExpectNear(double actual, double expected)
+{
+    EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected) + 1e-300) << "expected " << expected;
 }
 
 class KruskalWallisRun : public ProcedureTest {
@@ -150,6 +156,45 @@ TEST_F(KruskalWallisRun, SheetKEqualsRWithConoverAndTheTrendTest)
     EXPECT_EQ(BlobInt32(page.blob, 33048), 0);
     EXPECT_EQ(page.blob[33092], 1);
     EXPECT_EQ(std::u16string(page.item->name), u"Y - G");
+}
+
+// The record the computation leaves equals R's to 1e-10 (r/kruskal_wallis.R,
+// sheet K).
+TEST_F(KruskalWallisRun, TheRecordOfSheetKHoldsRsValues)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"G", kG), NumberColumn(u"Y", kY)}));
+    KruskalWallisParams p{};
+    std::memcpy(p.variable, u"Y", 4);
+    std::memcpy(p.factor, u"G", 4);
+    p.alpha = 0.05;
+    p.jonckheereOption = 1;
+    ASSERT_TRUE(ComputeKruskalWallis(p));
+    EndLongOperation();
+    EXPECT_EQ(p.n, 20);
+    EXPECT_EQ(p.g, 4);
+    // H from rank(y), the tie sum, kruskal.test(y ~ factor(g)) statistic and p.value
+    ExpectNear(p.h, 16.331547619047626);
+    EXPECT_EQ(p.tieSum, 36);
+    ExpectNear(p.correctedH, 16.40555765357503);
+    ExpectNear(p.p, 0.00093627918096161574);
+    // tapply n, min, quantile(type = 5) and max; tapply(rank(y), g, mean) * n
+    const double rows[4][7] = {{5, 12, 13.5, 14, 15.25, 16, 3.2999999999999998 * 5},
+                               {6, 15, 17, 18, 19, 20, 8.5833333333333339 * 6},
+                               {5, 19, 19.75, 21, 22.5, 24, 13.9 * 5},
+                               {4, 22, 23.5, 25.5, 26.5, 27, 18.125 * 4}};
+    for (int32_t k = 0; k < 4; ++k) {
+        const KruskalWallisGroup& g = *p.ordered[k];
+        EXPECT_EQ(g.count, rows[k][0]) << k;
+        const double got[] = {g.minimum, g.p25, g.median, g.p75, g.maximum, g.rankSum};
+        for (int q = 0; q < 6; ++q) ExpectNear(got[q], rows[k][q + 1]);
+    }
+    // J by the pairwise outer() count, E, SD, z and 2 * pnorm(-abs(z))
+    EXPECT_EQ(p.jonckheere, 144);
+    ExpectNear(p.jonckheereMean, 74.5);
+    ExpectNear(p.jonckheereSd, 14.829587542027818);
+    ExpectNear(p.jonckheereZ, 4.6865767374199319);
+    ExpectNear(p.jonckheereP, 2.7781268299637545e-06);
+    FreeKruskalWallisRecords(p);
 }
 
 // Dunn at alpha 0.005: only 1-4 stands apart (margin 0.12), Conover at
@@ -316,6 +361,40 @@ TEST_F(KruskalWallisRun, FiftyThousandGroupsOfTwoFinishAndEscStopsThem)
     harness().CloseResultsWindows();
     const int32_t polls = harness().CountLinePolls(u"KRUSKAL-WALLIS", line);
     ExpectEscStopsAtPolls(u"KRUSKAL-WALLIS", line, polls, {polls / 3, polls - 1});
+}
+
+// Groups of two cases whose values lie above every value of the group
+// before: H is near its largest and every pair differs. The comparison
+// column, which grows with the square of the groups, is written up to
+// kMostComparedGroups groups; beyond, a note stands in its place and the
+// page grows with the groups alone.
+TEST_F(KruskalWallisRun, TheComparisonColumnIsLeftOutBeyondItsGroupLimit)
+{
+    for (const int32_t groups : {kMostComparedGroups, kMostComparedGroups + 1, 3000}) {
+        SCOPED_TRACE(groups);
+        std::vector<double> g, y;
+        for (int32_t i = 0; i < groups; ++i) {
+            g.insert(g.end(), {double(i), double(i)});
+            y.insert(y.end(), {i * 10.0, i * 10.0 + 1.0});
+        }
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"G", g), NumberColumn(u"Y", y)}));
+        const CapturedPage& page = Line(kLine);
+        ASSERT_EQ(RankRows(page.parsed).size(), static_cast<size_t>(groups));
+        EXPECT_TRUE(Has(page, "Post-hoc"));
+        const bool column = groups <= kMostComparedGroups;
+        EXPECT_EQ(Has(page, "The pairwise comparisons are listed for at most 100 groups."), !column);
+        const std::vector<std::u16string> differ = DifferColumn(page.parsed);
+        if (column) {
+            std::u16string others;
+            for (int32_t j = 2; j <= groups; ++j) others += u"(" + FromUtf8(std::to_string(j)) + u")";
+            EXPECT_EQ(differ[0], others);
+        } else {
+            EXPECT_EQ(differ[0], u"-");
+            // Two tables of a row per group, about 950 bytes.
+            EXPECT_LT(page.html.size(), 1200u * static_cast<size_t>(groups) + 20000u);
+        }
+        harness().CloseResultsWindows();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/base/long_operation.h"
 #include "app/framework/results_window.h"
 #include "app/procedures/anova/one_way_anova.h"
+#include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/shell/options_area.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
@@ -530,33 +531,79 @@ TEST_F(OneWayAnovaRun, EscDuringReadingGivesNoReport)
     ExpectEscBeforeTheEntryStopsIt(u"ANOVA", kLineA);
 }
 
-// 300,000 groups of two cases whose means differ so little from their
-// neighbours' that no pair stands apart, though the F-test is far below
-// alpha: Esc during the pair tests ends the page where it stands, without
-// the rest of the comparison column, the normality table or the links.
-TEST_F(OneWayAnovaRun, EscDuringThePairsOfManyGroupsFinishesThePage)
+// Groups of two cases a whole unit apart, each group's mean 10 above the
+// last one's, so that every pair differs: the column of a group lists every
+// other group.
+std::vector<Column> SpreadGroupsSheet(int32_t groups)
 {
-    constexpr int32_t kGroups = 300000;
     std::vector<double> f, y;
-    for (int32_t i = 0; i < kGroups; ++i) {
+    for (int32_t i = 0; i < groups; ++i) {
         f.push_back(i);
         f.push_back(i);
-        y.push_back(i * 0.001);
-        y.push_back(i * 0.001 + 1.0);
+        y.push_back(i * 10.0);
+        y.push_back(i * 10.0 + 1.0);
     }
-    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"F", f), NumberColumn(u"Y", y)}));
+    return {NumberColumn(u"F", f), NumberColumn(u"Y", y)};
+}
+
+// The comparison column names every other group that differs, so it grows
+// with the square of the groups (50,000 groups once filled the disk with
+// 13 GB of page). Up to kMostComparedGroups groups it is written in full;
+// beyond, the table goes without it, the method's heading says what was
+// asked for and a note says why the column is missing, and the page grows
+// with the groups alone.
+TEST_F(OneWayAnovaRun, TheComparisonColumnIsLeftOutBeyondItsGroupLimit)
+{
+    const struct {
+        int32_t groups;
+        bool column;
+    } cases[] = {{kMostComparedGroups, true}, {kMostComparedGroups + 1, false}, {3000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groups);
+        ASSERT_TRUE(harness().BuildWorksheet(SpreadGroupsSheet(c.groups)));
+        const CapturedPage& page =
+            Line({{u"VARIABLE", u"Y"}, {u"FACTOR", u"F"}, {u"ANOVAPOSTHOCTEST", u"TUKEYKRAMER"}});
+        const auto rows = GroupRows(page.parsed);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(c.groups));
+        EXPECT_TRUE(Has(page, "Tukey-Kramer test for all pairwise comparisons"));
+        EXPECT_EQ(!ComparisonHeading(page.parsed).empty(), c.column);
+        EXPECT_EQ(Has(page, "The pairwise comparisons are listed for at most 100 groups."), !c.column);
+        if (c.column) {
+            // Group (1) differs from each of the others.
+            std::u16string others;
+            for (int32_t j = 2; j <= c.groups; ++j) others += u"(" + FromUtf8(std::to_string(j)) + u")";
+            EXPECT_EQ(rows[0].back(), others);
+        } else {
+            EXPECT_EQ(rows[0].size(), 4u);
+            // A row of about 410 bytes per group.
+            EXPECT_LT(page.html.size(), 500u * static_cast<size_t>(c.groups) + 20000u);
+            // The rest of the page follows the table.
+            EXPECT_TRUE(page.parsed.HasLink(u"cmd:SAVERESIDUALS"));
+        }
+        harness().CloseResultsWindows();
+    }
+}
+
+// Esc during the pair tests of the most groups that are compared ends the
+// page where it stands, without the rest of the comparison column, the
+// normality table or the links.
+TEST_F(OneWayAnovaRun, EscDuringThePairsFinishesThePage)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SpreadGroupsSheet(kMostComparedGroups)));
     const std::vector<Parameter> line = {{u"VARIABLE", u"Y"}, {u"FACTOR", u"F"}, {u"ANOVAPOSTHOCTEST", u"SCHEFFE"}};
+    // The 200 rows and the sorts of 100 groups make no poll of their own:
+    // the last polls are those of the 10,000 pair tests.
+    const int32_t polls = harness().CountLinePolls(u"ANOVA", line);
+    ASSERT_GE(polls, 2);
     RunCapture stopped;
     int32_t after = 0;
-    // The reading and the sorts take about 3,000 polls (a run without the
-    // pairs counts 2,948), the pairs 300,000 rows of 300,000 tests.
-    harness().RunLineWithEscAtPoll(u"ANOVA", line, 60000, stopped, after);
+    harness().RunLineWithEscAtPoll(u"ANOVA", line, polls, stopped, after);
     ReadMissedPages(stopped);
     ASSERT_NE(stopped.LastPage(), nullptr);
     const CapturedPage& page = *stopped.LastPage();
     const auto rows = GroupRows(page.parsed);
     EXPECT_GT(rows.size(), 10u);
-    EXPECT_LT(rows.size(), static_cast<size_t>(kGroups));
+    EXPECT_LT(rows.size(), static_cast<size_t>(kMostComparedGroups));
     EXPECT_TRUE(Has(page, "Scheff&#233;"));
     EXPECT_FALSE(page.parsed.HasLink(u"cmd:SAVERESIDUALS"));
     EXPECT_EQ(after, 0);

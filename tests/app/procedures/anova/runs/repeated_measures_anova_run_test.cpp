@@ -1,0 +1,625 @@
+// The Repeated measures analysis of variance run headless as script lines,
+// a menu command and re-runs of its saved items: the values in the record
+// and the report cells against R's
+// (tests/app/procedures/anova/r/repeated_measures_anova.R) in the report's
+// digit rule, values large against their spread, the log option, the
+// filter and slots with gaps, the edge cases and bad input, the bars and
+// Esc.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/base/long_operation.h"
+#include "app/probability/probability.h"
+#include "app/procedures/anova/repeated_measures_anova.h"
+#include "app/procedures/anova/repeated_measures_means.h"
+#include "lang/framework_ids.h"
+#include "platform/dialog_testing.h"
+#include "platform/user.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
+
+namespace {
+
+using namespace procedure_harness;
+
+// Sheet A of the R script: ten subjects, four variables.
+const std::vector<double> kA = {45.2, 50.1, 38.7, 42.3, 55.0, 47.8, 40.2, 52.6, 44.1, 49.9};
+const std::vector<double> kB = {48.9, 52.3, 41.0, 47.5, 57.2, 49.0, 44.8, 55.1, 46.0, 53.7};
+const std::vector<double> kC = {50.3, 55.8, 42.9, 46.1, 60.4, 53.5, 43.7, 58.0, 49.2, 54.1};
+const std::vector<double> kD = {49.0, 57.9, 45.6, 48.8, 61.1, 52.2, 47.9, 60.3, 48.5, 57.6};
+
+std::vector<double> Plus(std::vector<double> v, double shift)
+{
+    for (double& x : v) x += shift;
+    return v;
+}
+
+std::vector<Column> SheetA()
+{
+    return {NumberColumn(u"A", kA), NumberColumn(u"B", kB), NumberColumn(u"C", kC), NumberColumn(u"D", kD),
+            NumberColumn(u"A8", Plus(kA, 1e8)), NumberColumn(u"B8", Plus(kB, 1e8)),
+            NumberColumn(u"C8", Plus(kC, 1e8)), NumberColumn(u"D8", Plus(kD, 1e8))};
+}
+
+std::vector<Parameter> Variables(std::vector<std::u16string> names)
+{
+    std::vector<Parameter> line;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty()) line.push_back({u"COVARIATE" + FromUtf8(std::to_string(i + 1)), names[i]});
+    return line;
+}
+
+std::vector<Parameter> With(std::vector<Parameter> base, std::vector<Parameter> more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+const std::vector<Parameter> kLineA = Variables({u"A", u"B", u"C", u"D"});
+
+std::u16string F3(double x) { return Fmt(x, 3); }
+
+// A cell's lines (its "<br>" parts), tags dropped, line ends and the
+// entities of blanks made blanks, "<" and ">" decoded, each trimmed.
+std::vector<std::u16string> CellLines(const std::string& cell)
+{
+    std::vector<std::u16string> lines;
+    const std::regex br("<br/?>");
+    std::sregex_token_iterator it(cell.begin(), cell.end(), br, -1), end;
+    for (; it != end; ++it) {
+        std::string text = std::regex_replace(it->str(), std::regex("<[^>]*>"), "");
+        text = std::regex_replace(text, std::regex("&nbsp;|\r|\n"), " ");
+        text = std::regex_replace(text, std::regex("&lt;"), "<");
+        text = std::regex_replace(text, std::regex("&gt;"), ">");
+        text = std::regex_replace(text, std::regex("&#x2011;"), "\xE2\x80\x91");
+        lines.push_back(AsCell(FromUtf8(text)));
+    }
+    return lines;
+}
+
+// The lines of each cell of the first row whose first cell holds the
+// label, from the page's HTML.
+std::vector<std::vector<std::u16string>> RowLines(const CapturedPage& page, const std::string& label)
+{
+    std::vector<std::vector<std::u16string>> cells;
+    const std::string shown = std::regex_replace(label, std::regex(" "), "&nbsp;");
+    const size_t at = page.html.find(">" + shown + "<");
+    if (at == std::string::npos) return cells;
+    const size_t start = page.html.rfind("<tr>", at);
+    const size_t stop = page.html.find("</tr>", at);
+    const std::string row = page.html.substr(start, stop - start);
+    const std::regex cell("<t[hd][^>]*>([\\s\\S]*?)</t[hd]>");
+    for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it)
+        cells.push_back(CellLines((*it)[1].str()));
+    return cells;
+}
+
+// The pairwise table: the rows whose second cell is "-".
+std::vector<std::vector<std::u16string>> PairRows(const ParsedPage& page)
+{
+    std::vector<std::vector<std::u16string>> rows;
+    for (const PageTable& table : page.tables)
+        for (const auto& row : table.rows)
+            if (row.size() >= 6 && row[1] == u"-") rows.push_back(row);
+    return rows;
+}
+
+struct Pair {
+    double diff, se, p, low, high;
+};
+
+// The drawbar calls of a page: canvas number and the three positions.
+struct Bar {
+    int id, width, low, mean, high;
+};
+std::vector<Bar> BarsOf(const std::string& html)
+{
+    std::vector<Bar> bars;
+    const std::regex call("drawbar\\(\"myCanvas(\\d+)\",(\\d+),(-?\\d+),(-?\\d+),(-?\\d+)\\);");
+    for (std::sregex_iterator it(html.begin(), html.end(), call), end; it != end; ++it)
+        bars.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
+                        std::stoi((*it)[5])});
+    return bars;
+}
+
+class RepeatedMeasuresAnovaRun : public ProcedureTest {
+protected:
+    const CapturedPage& Line(const std::vector<Parameter>& parameters)
+    {
+        RunIntoCapture(u"REPEATED", parameters);
+        EXPECT_TRUE(capture.unansweredDialogs.empty());
+        return LastCapturedPage();
+    }
+};
+
+// Sheet A, A..D: summary(aov(value ~ time + Error(subject/time))), the
+// epsilons by hand from cov(Y) (equal to car::Anova's), pf at the corrected
+// df, t.test of the contrasts, of each variable and of each pair.
+constexpr double kGG = 0.65126476609165052;
+constexpr double kHF = 0.82966368592086792;
+const Pair kPairsA[12] = {
+    {-2.9599999999999995, 0.40803049994931606, 0.00028762436013927267, -4.3326976084696947, -1.5873023915303046},
+    {-4.8099999999999996, 0.25666666666666632, 9.6622325916211813e-08, -5.6734788809929295, -3.9465211190070697},
+    {-6.2999999999999989, 0.49486249493054996, 2.787820732230947e-06, -7.9648181040311732, -4.6351818959688247},
+    {2.9599999999999995, 0.40803049994931606, 0.00028762436013927267, 1.5873023915303046, 4.3326976084696947},
+    {-1.8500000000000001, 0.63302624133776775, 0.10178114295298166, -3.9796290539331047, 0.27962905393310455},
+    {-3.3399999999999999, 0.5397941994665908, 0.00096756591211891695, -5.1559774986567017, -1.5240225013432975},
+    {4.8099999999999996, 0.25666666666666632, 9.6622325916211813e-08, 3.9465211190070697, 5.6734788809929295},
+    {1.8500000000000001, 0.63302624133776775, 0.10178114295298166, -0.27962905393310455, 3.9796290539331047},
+    {-1.4899999999999998, 0.63533892967104955, 0.26187947645481863, -3.6274094079620953, 0.64740940796209578},
+    {6.2999999999999989, 0.49486249493054996, 2.787820732230947e-06, 4.6351818959688247, 7.9648181040311732},
+    {3.3399999999999999, 0.5397941994665908, 0.00096756591211891695, 1.5240225013432975, 5.1559774986567017},
+    {1.4899999999999998, 0.63533892967104955, 0.26187947645481863, -0.64740940796209578, 3.6274094079620953},
+};
+// t.test(y_j): estimate, stderr, conf.int, and sd(y_j).
+const struct {
+    double mean, se, low, high, sd;
+} kMeansA[4] = {
+    {46.590000000000003, 1.7036203280726083, 42.73614307216193, 50.443856927838084, 5.3873205048727346},
+    {49.549999999999997, 1.5892171378106619, 45.954941068459952, 53.145058931540056, 5.0255458520553882},
+    {51.399999999999999, 1.8894443627691182, 47.12577990105315, 55.674220098946847, 5.9749476985158614},
+    {52.890000000000001, 1.8234552061646288, 48.765057744333014, 57.014942255666995, 5.766271662772132},
+};
+// t.test(Y %*% coef) for -3 -1 1 3, 1 -1 -1 1, -1 3 -3 1: t and P (df 9).
+const double kTrendT[3] = {14.798585574767085, -2.7692068832703058, 0.35394469393421935};
+const double kTrendP[3] = {1.2685719660642747e-07, 0.021781736489445931, 0.73153071487735932};
+
+TEST_F(RepeatedMeasuresAnovaRun, TheReportOfSheetAEqualsR)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
+    const CapturedPage& page = Line(kLineA);
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Number of subjects"), u"10");
+    EXPECT_EQ(p.ValueOf(u"Greenhouse-Geisser"), F3(kGG));
+    EXPECT_EQ(p.ValueOf(u"Huynh-Feldt"), F3(kHF));
+    // aov: SS 220.96475, 35.39275; df 3, 27; MS; F 56.188986444964101;
+    // P 9.7821905182846435e-12; car: P[GG] 2.5846546560949135e-08, P[HF]
+    // 4.5541212601530174e-10.
+    const auto factor = RowLines(page, "Between the variables");
+    ASSERT_EQ(factor.size(), 7u) << page.html;
+    EXPECT_EQ(factor[1], (std::vector<std::u16string>{u"None", u"Greenhouse\u2011Geisser", u"Huynh-Feldt"}));
+    const double ss = 220.96475000000024, ms = 73.65491666666675;
+    EXPECT_EQ(factor[2], (std::vector<std::u16string>{F3(ss), F3(ss), F3(ss)}));
+    EXPECT_EQ(factor[3], (std::vector<std::u16string>{u"3", F3(3 * kGG), F3(3 * kHF)}));
+    EXPECT_EQ(factor[4], (std::vector<std::u16string>{F3(ms), F3(ms / kGG), F3(ms / kHF)}));
+    const std::u16string f = Fmt(56.188986444964101, 2);
+    EXPECT_EQ(factor[5], (std::vector<std::u16string>{f, f, f}));
+    EXPECT_EQ(factor[6], (std::vector<std::u16string>{PValueCell(false, 9.7821905182846435e-12, 3),
+                                                      PValueCell(false, 2.5846546560949135e-08, 3),
+                                                      PValueCell(false, 4.5541212601530174e-10, 3)}));
+    EXPECT_NE(page.html.find("background-color:#CCFFCC'>"), std::string::npos);
+    const auto residual = RowLines(page, "Residual");
+    ASSERT_EQ(residual.size(), 7u);
+    const double rss = 35.392749999999985, rms = 1.3108425925925919;
+    EXPECT_EQ(residual[2], (std::vector<std::u16string>{F3(rss), F3(rss), F3(rss)}));
+    EXPECT_EQ(residual[3], (std::vector<std::u16string>{u"27", F3(27 * kGG), F3(27 * kHF)}));
+    EXPECT_EQ(residual[4], (std::vector<std::u16string>{F3(rms), F3(rms / kGG), F3(rms / kHF)}));
+    EXPECT_EQ(residual[5], (std::vector<std::u16string>{u""}));
+    EXPECT_EQ(residual[6], (std::vector<std::u16string>{u""}));
+    // The trends.
+    const char16_t* trends[3] = {u"Linear", u"Quadratic", u"Cubic"};
+    for (int t = 0; t < 3; ++t) {
+        const auto* row = p.FindRow(trends[t]);
+        ASSERT_NE(row, nullptr) << t;
+        EXPECT_EQ(*row, (std::vector<std::u16string>{trends[t], Fmt(kTrendT[t], 4), u"9",
+                                                     PValueCell(true, kTrendP[t], 4)}));
+    }
+    // The means: the rows of the means table are the first of each name.
+    const char16_t* names[4] = {u"A", u"B", u"C", u"D"};
+    for (int v = 0; v < 4; ++v) {
+        const auto* row = p.FindRow(names[v]);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->size(), 5u);
+        EXPECT_EQ(std::vector<std::u16string>(row->begin(), row->begin() + 4),
+                  (std::vector<std::u16string>{names[v], Fmt(kMeansA[v].mean), Fmt(kMeansA[v].se),
+                                               Interval(kMeansA[v].low, kMeansA[v].high)}));
+        EXPECT_EQ((*row)[4].rfind(u"drawbar(", 0), 0u);
+    }
+    // The pairs, each twice: P x 6 capped at 1, the interval with
+    // qt(1 - 0.025/6, 9).
+    const auto pairs = PairRows(p);
+    ASSERT_EQ(pairs.size(), 12u);
+    for (size_t r = 0; r < 12; ++r) {
+        SCOPED_TRACE(r);
+        const size_t i = r / 3, k = r % 3, j = k < i ? k : k + 1;
+        EXPECT_EQ(pairs[r][0], k == 0 ? std::u16string(names[i]) : u"");
+        EXPECT_EQ(pairs[r][2], names[j]);
+        EXPECT_EQ(pairs[r][3], F3(kPairsA[r].diff));
+        EXPECT_EQ(pairs[r][4], F3(kPairsA[r].se));
+        EXPECT_EQ(pairs[r][5], AsCell(PValueText(false, false, kPairsA[r].p, 4)));
+        EXPECT_EQ(pairs[r][6], Interval(kPairsA[r].low, kPairsA[r].high, 3));
+    }
+    EXPECT_TRUE(Has(page, "Bonferroni corrected."));
+    EXPECT_TRUE(p.HasLink(u"cmd:MULTVARPLOT"));
+    EXPECT_FALSE(p.HasLink(u"cmd:CLUSTMULTVARPLOT"));
+    // The graph is not built yet: its link says so.
+    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:MULTVARPLOT");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
+    // The block at its offsets.
+    ASSERT_TRUE(page.item.has_value());
+    EXPECT_EQ(page.item->typeId, 390u);
+    ASSERT_EQ(page.blob.size(), 33112u);
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(page.blob[6336 + 528 * v], 'A' + v);
+    EXPECT_EQ(page.blob[6336 + 528 * 4], 0);
+    EXPECT_EQ(page.blob[0], 0);
+    EXPECT_EQ(page.blob[528], 0);
+    EXPECT_EQ(page.blob[33092], 0);
+    EXPECT_EQ(page.blob[33105], 1);
+    EXPECT_EQ(std::u16string(page.item->name), u"A, B, C, D");
+}
+
+struct Computed {
+    RepeatedMeasuresAnovaParameters p;
+    bool ok = false;
+};
+
+std::unique_ptr<Computed> Compute(std::vector<std::u16string> names)
+{
+    auto c = std::make_unique<Computed>();
+    std::memset(&c->p, 0, sizeof c->p);
+    for (size_t v = 0; v < names.size(); ++v)
+        std::memcpy(c->p.variableNames[v], names[v].c_str(), (names[v].size() + 1) * 2);
+    c->ok = ComputeRepeatedMeasuresAnova(c->p);
+    EndLongOperation();
+    return c;
+}
+
+double TrendT(const RepeatedMeasuresAnovaParameters& p, int t)
+{
+    const double n = p.subjects;
+    return p.trends[t].sum / n / (std::sqrt(p.trends[t].ss / (n - 1)) / std::sqrt(n));
+}
+
+// The values left in the record equal R's at 1e-10 relative; the same
+// sheet plus 10^8, whose squares cancel every digit of a spread formed from
+// raw sums, gives the same SDs, epsilons, trend t and pair P to 1e-6.
+TEST_F(RepeatedMeasuresAnovaRun, TheRecordHoldsRsValuesAlsoForLargeValues)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
+    const auto rel = [](double x, double r, double tolerance) { EXPECT_NEAR(x, r, tolerance * std::fabs(r)); };
+    const auto a = Compute({u"A", u"B", u"C", u"D"});
+    ASSERT_TRUE(a->ok);
+    const RepeatedMeasuresAnovaParameters& p = a->p;
+    EXPECT_EQ(p.subjects, 10);
+    EXPECT_EQ(p.m, 4);
+    // aov: SS subjects, factor, residual; sum((Y - mean(Y))^2)
+    rel(p.ssSubjects, 1073.6702500000004, 1e-10);
+    rel(p.ssFactor, 220.96475000000024, 1e-10);
+    rel(p.ssResidual, 35.392749999999985, 1e-10);
+    rel(p.ssTotal, 1330.02775, 1e-10);
+    rel(p.epsilonGG, kGG, 1e-10);
+    rel(p.epsilonHF, kHF, 1e-10);
+    for (int v = 0; v < 4; ++v) {
+        rel(p.variables[v].mean, kMeansA[v].mean, 1e-10);
+        rel(p.variables[v].sd, kMeansA[v].sd, 1e-10);
+        rel(p.variables[v].se, kMeansA[v].se, 1e-10);
+    }
+    for (int t = 0; t < 3; ++t) rel(TrendT(p, t), kTrendT[t], 1e-10);
+
+    const auto big = Compute({u"A8", u"B8", u"C8", u"D8"});
+    ASSERT_TRUE(big->ok);
+    const RepeatedMeasuresAnovaParameters& q = big->p;
+    rel(q.epsilonGG, kGG, 1e-6);
+    rel(q.epsilonHF, kHF, 1e-6);
+    rel(q.ssResidual, 35.392749999999985, 1e-6);
+    for (int v = 0; v < 4; ++v) rel(q.variables[v].sd, kMeansA[v].sd, 1e-6);
+    for (int t = 0; t < 3; ++t) rel(TrendT(q, t), kTrendT[t], 1e-6);
+    // Pair (0, 1) .. (2, 3): t.test(y_i, y_j, paired = TRUE)$p.value x 6.
+    const int order[6] = {0, 1, 2, 4, 5, 8};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        for (const RepeatedMeasuresAnovaParameters* r : {&p, &q}) {
+            const double n = r->subjects;
+            const double se = std::sqrt(r->pairs[k].ss / (n - 1)) / std::sqrt(n);
+            double prob = 0.0;
+            TTwoSidedProbability(9, r->pairs[k].sum / n / se, prob);
+            rel(se, kPairsA[order[k]].se, r == &p ? 1e-10 : 1e-6);
+            rel(prob * 6, kPairsA[order[k]].p, r == &p ? 1e-9 : 1e-6);
+        }
+    }
+    FreeRepeatedMeasuresAnovaRecords(a->p);
+    FreeRepeatedMeasuresAnovaRecords(big->p);
+}
+
+TEST_F(RepeatedMeasuresAnovaRun, LogFilterMissingValuesAndSlotGapsEqualR)
+{
+    // Sheet A below a row with B missing and rows the filter G=1 leaves out.
+    std::vector<double> g(10, 1.0), a = kA, b = kB, c = kC, d = kD;
+    g.insert(g.begin(), {1.0, 0.0, 0.0});
+    for (auto* v : {&a, &b, &c, &d}) v->insert(v->begin(), {7.0, 90.0, 3.5});
+    b[0] = kMissingReal;
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", a), NumberColumn(u"B", b), NumberColumn(u"C", c),
+                                          NumberColumn(u"D", d), NumberColumn(u"G", g)}));
+    {
+        const CapturedPage& page = Line(With(kLineA, {{u"FILTER", u"G=1"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(page.parsed.ValueOf(u"Number of subjects"), u"10");
+        EXPECT_EQ(page.parsed.ValueOf(u"Greenhouse-Geisser"), F3(kGG));
+        EXPECT_EQ(RowLines(page, "Between the variables")[5][0], Fmt(56.188986444964101, 2));
+        EXPECT_EQ(page.blob[0], 'G');
+        EXPECT_EQ(std::u16string(page.item->name), u"A, B, C, D; G=1") << Utf8(page.item->name);
+        harness().CloseResultsWindows();
+    }
+    // log10(Y): aov F 56.257681993460515; 10^ of t.test(log10(y_j)).
+    {
+        const CapturedPage& page = Line(With(kLineA, {{u"FILTER", u"G=1"}, {u"LOG", u"1"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "Repeated measures analysis of variance of the base-10 logarithms"));
+        EXPECT_EQ(RowLines(page, "Between the variables")[5][0], Fmt(56.257681993460515, 2));
+        EXPECT_EQ(page.parsed.ValueOf(u"Greenhouse-Geisser"), F3(0.60686861272127934));
+        const auto& row = *page.parsed.FindRow(u"A");
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(row[1], Fmt(46.308093463025713));
+        EXPECT_EQ(row[2], Interval(42.607586550673574, 50.329992702823574));
+        EXPECT_TRUE(Has(page, "Geometric&nbsp;mean"));
+        EXPECT_TRUE(Has(page, "Ratio&nbsp;of&nbsp;geometric&nbsp;means"));
+        const auto pairs = PairRows(page.parsed);
+        ASSERT_EQ(pairs.size(), 12u);
+        EXPECT_EQ(pairs[0], (std::vector<std::u16string>{u"A", u"-", u"B", F3(0.93897215987850413),
+                                                         AsCell(PValueText(false, false, 0.00064734370973466198)),
+                                                         Interval(0.9089902116809041, 0.96994302655528275, 3)}));
+        EXPECT_EQ(page.blob[33092], 1);
+        harness().CloseResultsWindows();
+    }
+    // Slots 1, 3 and 5: A, B, C in that order (R's sheet A, A B C), the
+    // block holding them compacted; no cubic row for three levels.
+    {
+        const CapturedPage& page = Line(With(Variables({u"A", u"", u"B", u"", u"C"}), {{u"FILTER", u"G=1"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(RowLines(page, "Between the variables")[5][0], Fmt(55.790269928744529, 2));
+        EXPECT_EQ(page.parsed.ValueOf(u"Greenhouse-Geisser"), F3(0.53084971806915338));
+        EXPECT_EQ(page.parsed.ValueOf(u"Huynh-Feldt"), F3(0.54274805369621926));
+        ASSERT_NE(page.parsed.FindRow(u"Quadratic"), nullptr);
+        EXPECT_EQ((*page.parsed.FindRow(u"Quadratic"))[1], Fmt(-1.0738081193271745, 4));
+        EXPECT_EQ(page.parsed.FindRow(u"Cubic"), nullptr);
+        EXPECT_EQ(PairRows(page.parsed).size(), 6u);
+        // 0.050890571476490828 = 3 x the raw P: not highlighted.
+        EXPECT_EQ(PairRows(page.parsed)[3][5], AsCell(PValueText(false, false, 0.050890571476490828)));
+        EXPECT_EQ(page.blob[6336], 'A');
+        EXPECT_EQ(page.blob[6336 + 528], 'B');
+        EXPECT_EQ(page.blob[6336 + 1056], 'C');
+        EXPECT_EQ(page.blob[6336 + 1584], 0);
+        EXPECT_EQ(page.blob[6336 + 2112], 0);
+        harness().CloseResultsWindows();
+    }
+}
+
+// The edge cases, one small sheet each.
+TEST_F(RepeatedMeasuresAnovaRun, EdgeCases)
+{
+    // Sheet E (R): HF 0.78036591398660948; sheet F: HF 1.0007894642408528
+    // shown as 1; sheet A, A and B: GG 1 for two levels.
+    const std::vector<Column> sheetE = {NumberColumn(u"A", {3.1, 4.5, 2.2, 5.0, 3.8, 4.1}),
+                                        NumberColumn(u"B", {3.9, 5.1, 2.0, 6.2, 4.4, 4.3}),
+                                        NumberColumn(u"C", {4.2, 5.9, 3.1, 6.0, 5.2, 5.5})};
+    const std::vector<Column> sheetF = {
+        NumberColumn(u"A", {1.0, 2.0, 3.0, 4.5}), NumberColumn(u"B", {2.0, 2.5, 5.0, 4.0}),
+        NumberColumn(u"C", {1.5, 4.0, 3.5, 6.0}), NumberColumn(u"D", {3.0, 3.0, 4.0, 8.0})};
+    const std::vector<Column> two = {NumberColumn(u"A", {1, 2}), NumberColumn(u"B", {2, 5}),
+                                     NumberColumn(u"C", {4, 4})};
+    const std::vector<Column> one = {NumberColumn(u"A", {1}), NumberColumn(u"B", {2})};
+    // C - A = 2 for every subject: the linear score has no spread.
+    const std::vector<Column> linear = {NumberColumn(u"A", {1, 2, 3, 4}), NumberColumn(u"B", {2, 2, 5, 3}),
+                                        NumberColumn(u"C", {3, 4, 5, 6})};
+    const std::vector<Column> equal = {NumberColumn(u"A", {3, 3, 3}), NumberColumn(u"B", {3, 3, 3})};
+    const struct {
+        const char* name;
+        std::vector<Column> sheet;
+        std::vector<Parameter> line;
+        const char* text;    // a text the page holds
+        const char16_t* gg;  // the sphericity cells, or none for no table
+        const char16_t* hf;
+        std::vector<std::u16string> hfLines; // of the factor's row, when given
+        size_t pairs;
+    } cases[] = {
+        {"two levels", SheetA(), Variables({u"A", u"B"}), "Linear", u"1.000", u"1.000", {}, 2},
+        {"three levels", sheetE, Variables({u"A", u"B", u"C"}), "Quadratic", u"0.648", u"0.780", {}, 6},
+        {"Huynh-Feldt above 1", sheetF, Variables({u"A", u"B", u"C", u"D"}), "Cubic", u"0.524", u"1.000",
+         {u"Huynh-Feldt"}, 12},
+        // Two subjects: HF is 0/0, an empty cell and no Huynh-Feldt lines.
+        {"two subjects", two, Variables({u"A", u"B", u"C"}), "Linear", u"0.500", u"", {u"Huynh-Feldt"}, 6},
+        {"the same linear score", linear, Variables({u"A", u"B", u"C"}), "Quadratic", nullptr, nullptr, {}, 6},
+        {"one subject", one, Variables({u"A", u"B"}), "fewer than 2 subjects", nullptr, nullptr, {}, 0},
+        {"all equal", equal, Variables({u"A", u"B"}), "at least two values that are not all equal", nullptr,
+         nullptr, {}, 0},
+        {"one variable", SheetA(), Variables({u"A"}), "at least two values that are not all equal", nullptr,
+         nullptr, {}, 0},
+        {"none", SheetA(), {{u"FILTER", u"A>0"}}, "at least two values that are not all equal", nullptr, nullptr,
+         {}, 0},
+        {"a variable that does not compile", SheetA(), Variables({u"A", u"B+"}), "fewer than 2 subjects", nullptr,
+         nullptr, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(harness().BuildWorksheet(c.sheet));
+        const CapturedPage& page = Line(c.line);
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, c.text)) << page.parsed.CellsText();
+        if (std::string(c.name) == "the same linear score") {
+            ASSERT_NE(page.parsed.FindRow(u"Linear"), nullptr);
+            EXPECT_EQ(*page.parsed.FindRow(u"Linear"), (std::vector<std::u16string>{u"Linear", u"", u"", u""}));
+        } else if (c.gg == nullptr) {
+            EXPECT_FALSE(Has(page, "Sphericity"));
+            EXPECT_TRUE(page.item.has_value());
+        } else {
+            EXPECT_EQ(page.parsed.ValueOf(u"Greenhouse-Geisser"), c.gg);
+            ASSERT_NE(page.parsed.FindRow(u"Huynh-Feldt"), nullptr);
+            EXPECT_EQ((*page.parsed.FindRow(u"Huynh-Feldt")).size(), 2u);
+            EXPECT_EQ(page.parsed.ValueOf(u"Huynh-Feldt"), c.hf);
+        }
+        EXPECT_EQ(PairRows(page.parsed).size(), c.pairs);
+        if (std::string(c.name) == "two levels") {
+            // One pair twice, opposite differences, equal P (K = 1).
+            const auto pairs = PairRows(page.parsed);
+            EXPECT_EQ(pairs[0][3], F3(-2.9599999999999995));
+            EXPECT_EQ(pairs[1][3], F3(2.9599999999999995));
+            EXPECT_EQ(pairs[0][5], pairs[1][5]);
+            EXPECT_EQ(pairs[0][5], AsCell(PValueText(false, false, 4.7937393356545441e-05)));
+            EXPECT_EQ(page.parsed.FindRow(u"Quadratic"), nullptr);
+        }
+        if (std::string(c.name) == "Huynh-Feldt above 1") {
+            // The HF line of P is the uncorrected one (P[HF] 0.12984529015392801).
+            const auto factor = RowLines(page, "Between the variables");
+            ASSERT_EQ(factor.size(), 7u);
+            EXPECT_EQ(factor[6][2], PValueCell(false, 0.12984529015392801, 3));
+            EXPECT_EQ(factor[6][1], PValueCell(false, 0.18564184012564347, 3));
+            EXPECT_EQ(factor[3][2], F3(3.0));
+        }
+        if (std::string(c.name) == "two subjects") {
+            const auto factor = RowLines(page, "Between the variables");
+            ASSERT_EQ(factor.size(), 7u);
+            for (size_t cell = 2; cell < 7; ++cell) EXPECT_EQ(factor[cell][2], u"") << cell;
+        }
+        if (std::string(c.name) == "one subject") {
+            EXPECT_EQ(page.parsed.ValueOf(u"Number of subjects"), u"1");
+            // Width 300 where the full page takes 700 (53em).
+            EXPECT_TRUE(Has(page, "style='width: 23em; '"));
+            EXPECT_FALSE(Has(page, "53em"));
+        }
+        harness().CloseResultsWindows();
+    }
+}
+
+TEST_F(RepeatedMeasuresAnovaRun, BadInputGivesItsPage)
+{
+    // A grouping variable: the groups are counted, no numbers shown.
+    {
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", {1, 2, 3, 4}), NumberColumn(u"B", {2, 5, 4, 4}),
+                                              TextColumn(u"G", {u"b", u" B ", u"a", u"b"})}));
+        const CapturedPage& page = Line(With(Variables({u"A", u"B"}), {{u"FACTOR", u"G"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "not available yet"));
+        EXPECT_EQ(page.parsed.ValueOf(u"Number of subjects"), u"4");
+        EXPECT_FALSE(Has(page, "Sphericity"));
+        EXPECT_EQ(page.blob[528], 'G');
+        EXPECT_EQ(std::u16string(page.item->name), u"G - A, B");
+        harness().CloseResultsWindows();
+    }
+    // A 33rd group: the message page, no analysis.
+    {
+        std::vector<double> a, g;
+        for (int i = 0; i < 40; ++i) {
+            a.push_back(i);
+            g.push_back(i);
+        }
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", a), NumberColumn(u"B", a), NumberColumn(u"G", g)}));
+        const CapturedPage& page = Line(With(Variables({u"A", u"B"}), {{u"FACTOR", u"G"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "32")) << page.parsed.CellsText();
+        EXPECT_FALSE(Has(page, "Number of subjects"));
+        EXPECT_FALSE(page.item.has_value());
+        harness().CloseResultsWindows();
+    }
+    // The logarithm of 0 names the variable and its row.
+    {
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", {1, 2, 3, 4}), NumberColumn(u"Bee", {2, 5, 0, 4})}));
+        const CapturedPage& page = Line(With(Variables({u"A", u"Bee"}), {{u"LOG", u"1"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, "Bee")) << page.parsed.CellsText();
+        EXPECT_NE(page.parsed.CellsText().find("3"), std::string::npos);
+        EXPECT_FALSE(Has(page, "Number of subjects"));
+        EXPECT_FALSE(page.item.has_value());
+        harness().CloseResultsWindows();
+    }
+}
+
+// Each bar calls drawbar with its canvas, the width 160 and the low end,
+// the mean and the high end in thousandths of the span from 0 to the
+// largest limit (sheet A's limits are all positive); a second report goes
+// on with the numbering.
+TEST_F(RepeatedMeasuresAnovaRun, TheBarsDrawAndTheirNumberingGoesOn)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
+    const int first = NextRepeatedMeasuresCanvasNumber();
+    const CapturedPage& page = Line(kLineA);
+    ASSERT_NE(page.window, nullptr);
+    const std::vector<Bar> bars = BarsOf(page.html);
+    ASSERT_EQ(bars.size(), 4u);
+    const double span = kMeansA[3].high;
+    const auto at = [&](double x) { return static_cast<int>(0.49 + 1000 * x / span); };
+    for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(bars[v].id, first + v);
+        EXPECT_EQ(bars[v].width, 160);
+        EXPECT_EQ(bars[v].low, at(kMeansA[v].low));
+        EXPECT_EQ(bars[v].mean, at(kMeansA[v].mean));
+        EXPECT_EQ(bars[v].high, at(kMeansA[v].high));
+        EXPECT_NE(page.html.find("<canvas id='myCanvas" + std::to_string(first + v) + "' width='161' height='11'"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(bars[3].high, 1000);
+    // The page's head defines the function every bar calls.
+    EXPECT_NE(page.html.find("function drawbar(id,w,l,m,h)"), std::string::npos);
+    EXPECT_LT(page.html.find("function drawbar"), page.html.find("</head>"));
+    harness().CloseResultsWindows();
+    const CapturedPage& second = Line(kLineA);
+    const std::vector<Bar> more = BarsOf(second.html);
+    ASSERT_EQ(more.size(), 4u);
+    EXPECT_EQ(more[0].id, first + 4);
+}
+
+TEST_F(RepeatedMeasuresAnovaRun, FromTheMenuAndReRunFromTheBlock)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetA()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE, IDD_MULTI_REPEATED_ANOVA, menu,
+                             [&](HWND dialog) {
+                                 for (int v = 0; v < 4; ++v) {
+                                     const char16_t name[2] = {static_cast<char16_t>(u'A' + v), 0};
+                                     SetDlgItemTextW(dialog, IDC_MULTI_ROW_1 + v, name);
+                                 }
+                             });
+    ReadMissedPages(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const CapturedPage& page = *menu.LastPage();
+    EXPECT_EQ(page.parsed.ValueOf(u"Greenhouse-Geisser"), F3(kGG));
+    EXPECT_TRUE(LastRepeatedMeasuresAnovaDialogConfirmed());
+    ASSERT_TRUE(page.item.has_value());
+    const SavedAnalysis item = *page.item;
+    harness().CloseResultsWindows();
+
+    // A block made byte by byte: C and D in slots 2 and 7, the log flag.
+    std::vector<uint8_t> blob(33112, 0);
+    blob[6336 + 528 * 2] = 'C';
+    blob[6336 + 528 * 7] = 'D';
+    blob[33092] = 1;
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+    ReadMissedPages(rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    const CapturedPage& again = *rerun.LastPage();
+    EXPECT_TRUE(Has(again, "of the base-10 logarithms"));
+    const auto pairs = PairRows(again.parsed);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0][0], u"C");
+    EXPECT_EQ(pairs[0][2], u"D");
+    // 10^mean(log10(C) - log10(D)), the ratio of the geometric means.
+    EXPECT_EQ(pairs[0][3], F3(0.97096479831953741));
+}
+
+// Every poll of a run is made before its page begins: Esc at any gives no
+// report.
+TEST_F(RepeatedMeasuresAnovaRun, EscDuringReadingGivesNoReport)
+{
+    std::vector<double> a, b, c;
+    for (int32_t i = 0; i < 30000; ++i) {
+        a.push_back((i * 37) % 101);
+        b.push_back((i * 53) % 97);
+        c.push_back((i * 17) % 89);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", a), NumberColumn(u"B", b), NumberColumn(u"C", c)}));
+    const std::vector<Parameter> line = Variables({u"A", u"B", u"C"});
+    const int32_t polls = harness().CountLinePolls(u"REPEATED", line);
+    ASSERT_GT(polls, 10);
+    ExpectEscStopsAtPolls(u"REPEATED", line, polls, PollsToStopAt(polls));
+    ExpectEscBeforeTheEntryStopsIt(u"REPEATED", line);
+}
+
+} // namespace
