@@ -68,7 +68,10 @@ struct Frame {
     double yEnd;
     double xs;
     double ys;
-    int32_t DeviceX(double x) const { return ClampDeviceUnits(plot.left + static_cast<int64_t>(DeviceUnits((x - xStart) * xs + 0.5))); }
+    int32_t DeviceX(double x) const
+    {
+        return ClampDeviceUnits(plot.left + static_cast<int64_t>(DeviceUnits((x - xStart) * xs + 0.5)));
+    }
     int32_t DeviceY(double y) const
     {
         return ClampDeviceUnits(plot.bottom - static_cast<int64_t>(DeviceUnits((y - yStart) * ys + 0.5)));
@@ -191,7 +194,10 @@ void PaintFrame(DrawContext* context, const P& p, GraphRecord& graph, GraphViewS
                     layout);
 }
 
-void LabelOf(const WCHAR* name, WideSpan label) { GetVariableOrFilterLabel(kVariablesList, true, WideView(name), label); }
+void LabelOf(const WCHAR* name, WideSpan label)
+{
+    GetVariableOrFilterLabel(kVariablesList, true, WideView(name), label);
+}
 
 } // namespace
 

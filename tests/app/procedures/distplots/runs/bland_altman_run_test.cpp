@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -885,18 +886,24 @@ TEST_F(BlandAltmanPictures, LevelLinesAndIntervalBars)
     EXPECT_EQ(names, 3);
     // Three interval bars: vertical lines near the left edge.
     std::vector<int32_t> bars;
+    int32_t lineWidth = 0;
     for (const SvgShape& s : distplots_svg::Named(shapes, "line")) {
         if (s.Number("x1") != s.Number("x2") || s.Number("y1") == s.Number("y2")) continue;
         const double x = s.Number("x1");
-        if (x > plotLeft && x < plotLeft + (plotRight - plotLeft) / 10) bars.push_back(static_cast<int32_t>(x));
+        if (x > plotLeft && x < plotLeft + (plotRight - plotLeft) / 10) {
+            bars.push_back(static_cast<int32_t>(x));
+            const std::string& style = s.Attribute("style");
+            const size_t at = style.find("stroke-width:");
+            if (at != std::string::npos) lineWidth = std::atoi(style.c_str() + at + 13);
+        }
     }
     std::sort(bars.begin(), bars.end());
     bars.erase(std::unique(bars.begin(), bars.end()), bars.end());
     // The mean's interval (-1.35 .. 0.68) meets the lower limit's (up to
     // -1.12): its bar stands two line widths to the right of the limits'.
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_GT(bars[1] - bars[0], 0);
-    EXPECT_LE(bars[1] - bars[0], 12);
+    ASSERT_GT(lineWidth, 0);
+    EXPECT_EQ(bars[1] - bars[0], 2 * lineWidth);
 }
 
 // A regression line that leaves the plot at the top is cut at the top
