@@ -50,3 +50,14 @@
 #define IDS_NORMAL_PLOT_SCORE_AXIS 631
 #define IDS_NORMAL_PLOT_STANDARDISED_AXIS 648
 #define IDS_NORMAL_PLOT_VALUE_AXIS 20424
+// The Bland-Altman plot; its title, method labels, line names and most of
+// its axis titles are those of the plot with multiple measurements
+// (anova_ids.h).
+#define IDS_BA_PERCENTAGE_AXIS 312
+#define IDS_BA_REPEATABILITY 317
+#define IDS_BA_P_MEAN_ZERO 20608
+#define IDS_BA_P_RATIO_ONE 20643
+#define IDS_BA_RANK_OF_MEAN_AXIS 21414
+#define IDS_BA_RANK_AXIS 21415
+#define IDS_BA_PERCENTAGES_HEADING 21416
+#define IDS_BA_SUBGROUPS_LIMIT 21417

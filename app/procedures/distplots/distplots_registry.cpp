@@ -1,5 +1,6 @@
 #include "app/procedures/distplots/distplots_registry.h"
 
+#include "app/procedures/distplots/bland_altman.h"
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/histogram.h"
 #include "app/procedures/distplots/reference_interval.h"
@@ -18,6 +19,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunBoxAndWhiskerPlot", ID_GRAPHS_BOX_AND_WHISKER_PLOT, 0, u"BOXANDWHISKER", "RegisterBoxAndWhiskerPlot",
      RegisterBoxAndWhiskerPlot, RunBoxAndWhiskerPlotEntry, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
      RunBoxAndWhiskerPlotFromLink, &kBoxAndWhiskerSpec},
+    {"RunBlandAltmanPlot", ID_GRAPHS_BLAND_ALTMAN_PLOT, 0, u"BLAND-ALTMAN", "RegisterBlandAltmanPlot",
+     RegisterBlandAltmanPlot, RunBlandAltmanPlotEntry, 0, nullptr, &kBlandAltmanPlotSpec},
     {"RunReferenceInterval", ID_STATISTICS_REFERENCE_INTERVAL, 0, u"REFERENCEINTERVAL", "RegisterReferenceInterval",
      RegisterReferenceInterval, RunReferenceIntervalEntry, 0, nullptr, &kReferenceIntervalSpec},
     {"RunRegression", ID_STATISTICS_REGRESSION, 0, u"REGRESSION", "RegisterRegression", RegisterRegression,

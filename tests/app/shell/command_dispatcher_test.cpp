@@ -221,8 +221,8 @@ const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_
                                                 ID_STATISTICS_RESPONSIVENESS};
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 const std::set<uint32_t> kBuiltGraphs = {ID_GRAPHS_SCATTER_DIAGRAM, ID_GRAPHS_HISTOGRAM, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
-                                         ID_GRAPHS_NORMAL_PLOT,
-                                         ID_GRAPHS_POLAR_PLOT, ID_GRAPHS_FOREST_PLOT};
+                                         ID_GRAPHS_NORMAL_PLOT, ID_GRAPHS_POLAR_PLOT, ID_GRAPHS_FOREST_PLOT,
+                                         ID_GRAPHS_BLAND_ALTMAN_PLOT};
 const std::set<uint32_t> kBuiltReferenceInterval = {ID_STATISTICS_REFERENCE_INTERVAL};
 const std::set<uint32_t> kBuiltFrequencyTables = {
     ID_STATISTICS_CHI_SQUARED_TEST, ID_STATISTICS_INTER_RATER_AGREEMENT_KAPPA, ID_STATISTICS_FISHERS_EXACT_TEST,
