@@ -10,12 +10,10 @@
 #include <cstdlib>
 
 #include "app/framework/script_settings.h"
-#include "app/graphs/graph_render.h"
 #include "app/graphs/graph_window.h"
 #include "app/procedures/distplots/bland_altman.h"
 #include "app/procedures/distplots/bland_altman_graph.h"
 #include "bench_procedure_line.h"
-#include "platform/gdi.h"
 
 namespace {
 
@@ -71,19 +69,10 @@ void BM_PaintBlandAltman(benchmark::State& state)
     }
     GraphRecord* graph = NewGraphRecord();
     HWND window = CreateBlandAltmanWindow(r, graph);
-    GraphWindowState* windowState = GetGraphWindowState(window);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 900);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    GraphBitmap bitmap(1200, 900);
     for (auto _ : state) {
-        int32_t hit = 0;
-        RenderGraph(WholeGraphRequest(window, dc, kOutputBitmap, 1200, 900), windowState, hit);
+        bitmap.Paint(window);
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     DestroyWindow(window);
 }
 BENCHMARK(BM_PaintBlandAltman)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,11 +8,9 @@
 
 #include <cstdlib>
 
-#include "app/graphs/graph_render.h"
 #include "app/graphs/graph_window.h"
 #include "app/procedures/distplots/normal_plot.h"
 #include "bench_procedure_line.h"
-#include "platform/gdi.h"
 
 namespace {
 
@@ -55,19 +53,10 @@ void BM_PaintNormalPlot(benchmark::State& state)
     }
     GraphRecord* graph = NewGraphRecord();
     HWND window = CreateNormalPlotWindow(r, graph);
-    GraphWindowState* windowState = GetGraphWindowState(window);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 900);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    GraphBitmap bitmap(1200, 900);
     for (auto _ : state) {
-        int32_t hit = 0;
-        RenderGraph(WholeGraphRequest(window, dc, kOutputBitmap, 1200, 900), windowState, hit);
+        bitmap.Paint(window);
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     DestroyWindow(window);
 }
 BENCHMARK(BM_PaintNormalPlot)->Unit(benchmark::kMillisecond)->Iterations(3);
