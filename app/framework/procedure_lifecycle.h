@@ -43,7 +43,7 @@ void RunProcedure(const ProcedureSpec& spec, bool fromScript, int32_t variant = 
 HWND RerunProcedure(const ProcedureSpec& spec, SavedAnalysis*& item, bool withDialog);
 
 // The pieces of the road, for an entry that takes another way in (a block
-// of cells of the data window) and for the Part-named steps of a module.
+// of cells of the data window) and for the named steps of a module.
 //
 // A record as step 1 starts it; none when memory ran out (the message was
 // shown). A module's record is zeroed instead of allocated.

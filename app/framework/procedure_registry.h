@@ -64,7 +64,7 @@ constexpr ProcedureFamily MakeProcedureFamily(const char* name, const ProcedureR
 // A family with no procedure yet.
 constexpr ProcedureFamily EmptyProcedureFamily(const char* name) { return ProcedureFamily{name, nullptr, 0}; }
 
-// Run entries of the Part-named forms, as rows take them.
+// Run entries of the named forms, as rows take them.
 template <void (*F)(bool)>
 void FromScriptEntry(bool fromScript, int32_t)
 {

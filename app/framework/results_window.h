@@ -129,7 +129,7 @@ bool RegisterResultsWindowClass();
 // parent nil: an MDI child of the main window's MDI client; else a tool
 // window inside parent. Takes the state over (the reference is cleared)
 // and the non-empty paths of files (emptied), also when it fails; nil on
-// failure, after error message 4 where the Part of the window failed.
+// failure, after error message 4 where a part of the window failed.
 HWND CreateResultsWindow(HWND parent, ReportState*& report, int32_t widthFigure, ReportFiles& files,
                          bool smallIcon, bool tableRules);
 LRESULT CALLBACK ResultsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

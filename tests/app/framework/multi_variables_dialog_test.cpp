@@ -1058,7 +1058,7 @@ struct Caller {
     }
 };
 
-// The Part's table of what OK stores, by offset, from the confirmed values.
+// The table of what OK stores, by offset, from the confirmed values.
 void ExpectStored(int32_t kind, const Caller& c, Bytes& b)
 {
     const MultiVariablesEntries& e = c.e;

@@ -129,7 +129,7 @@ protected:
     std::filesystem::path path_;
 };
 
-// The Part's edge cases and the bad input around them: what each file
+// The edge cases and the bad input around them: what each file
 // gives and whether it counts as whole and as of an older version.
 // Little-endian hex of n bytes of the value.
 std::string LeHex(uint64_t value, int bytes)

@@ -24,7 +24,7 @@ report <- function(name, m, alpha) {
   for (j in 1:k) cat("variable", j, ": min", f(min(m[, j])), "; quantile(type = 5) .25 .5 .75", f(quantile(m[, j], c(.25, .5, .75), type = 5)), "; max", f(max(m[, j])), "\n")
   for (a in 1:k) for (b in 1:k) if (a < b) cat(sprintf("pair %d-%d: differs %s (margin %.4f)\n", a, b, abs(R[a] - R[b]) > D, abs(R[a] - R[b]) / D - 1))
 }
-# The Part's worked example.
+# The worked example.
 w <- cbind(c(1, 2, 3, 1), c(2, 3, 1, 3), c(3, 1, 2, 2))
 report("worked example", w, 0.05)
 # Sheet F: four variables on ten cases (the eleventh row of the test has a

@@ -135,7 +135,7 @@ TEST_F(FrequencyTableRuns, ChiSquaredLinesEqualR)
     const Case cases[] = {
         // chisq.test(t, correct = FALSE)$statistic * (n - 1) / n;
         // pchisq(stat, 1, lower.tail = FALSE); sqrt(X2 / (X2 + n)): the
-        // Part's 10/20/30/40, 0.786.
+        // the worked 10/20/30/40, 0.786.
         {"2 x 2", TwoByTwo(), XY(), 0.7857142857142857, 1, 0.37539918556594049, 0, 0, 0.088294334133699623},
         // chisq.test(table(x)) of 10, 20, 30: 10 with 2 df, no coefficient.
         {"one variable",
@@ -738,7 +738,7 @@ protected:
     }
 };
 
-// R: tests/app/procedures/anova/r/frequency_tables.R. The Part's examples:
+// R: tests/app/procedures/anova/r/frequency_tables.R. The worked examples:
 // 2 x 2 (20, 5 / 10, 15) and 3 x 3 (10, 2, 1 / 3, 12, 2 / 1, 4, 15).
 const std::vector<std::vector<int>> kKappa2 = {{20, 5}, {10, 15}};
 const std::vector<std::vector<int>> kKappa3 = {{10, 2, 1}, {3, 12, 2}, {1, 4, 15}};
@@ -765,16 +765,16 @@ TEST_F(FrequencyTableBodies, KappaEqualsR)
         double po, pe, kappa, se, lower, upper;
     } cases[] = {
         // cohen.kappa(t)$kappa, sqrt(var.kappa); kappa -+ 1.96 se: the
-        // Part's 0.4, 0.12700, 0.15109 to 0.64891.
+        // the worked 0.4, 0.12700, 0.15109 to 0.64891.
         {"2 x 2", &kKappa2, u"NONE", false, 0, 0.7, 0.5, 0.39999999999999991, 0.12699606293110036,
          0.15108771665504322, 0.64891228334495654},
         {"3 x 3", &kKappa3, u"NONE", false, 0, 0.74, 0.33919999999999995, 0.60653753026634383, 0.093744785208492068,
          0.60653753026634383 - 1.96 * 0.093744785208492068, 0.60653753026634383 + 1.96 * 0.093744785208492068},
         // cohen.kappa(t, w = W1)$weighted.kappa; the standard error written
-        // out (weighted.se): the Part's 0.65374 and 0.08940.
+        // out (weighted.se): the worked 0.65374 and 0.08940.
         {"3 x 3 linear", &kKappa3, u"LINEAR", true, 0, 0.84999999999999998, 0.56679999999999997,
          0.65373961218836563, 0.089399862818621126, 0.47851588106386822, 0.82896334331286303},
-        // cohen.kappa(t, w = W2): the Part's 0.70257 and 0.09545.
+        // cohen.kappa(t, w = W2): the worked 0.70257 and 0.09545.
         {"3 x 3 quadratic", &kKappa3, u"QUADRATIC", true, 1, 0.90500000000000003, 0.68059999999999998,
          0.70256731371321235, 0.09545445632007446, 0.51547657932586644, 0.88965804810055826},
         // A category rater B never used counts as a step of the scale.
@@ -920,9 +920,9 @@ TEST_F(FrequencyTableBodies, McNemarEqualsR)
         std::vector<double> afterValues;
         double d, lower, upper, p;
     } cases[] = {
-        // The Part's a = 10, b = 5, c = 15, d = 20: 20.00%, 3.37% to
+        // The worked a = 10, b = 5, c = 15, d = 20: 20.00%, 3.37% to
         // 36.63%, P = 0.0414.
-        {"the Part's table", {{10, 15}, {5, 20}}, {1, 2}, 0.20000000000000001, 0.033688485064924029,
+        {"the worked table", {{10, 15}, {5, 20}}, {1, 2}, 0.20000000000000001, 0.033688485064924029,
          0.36631151493507597, 0.041389465332031285},
         // a = 0, b = 1, c = 9, d = 0: the upper limit held at 100%.
         {"a limit beyond 100%", {{0, 9}, {1, 0}}, {1, 2}, 0.80000000000000004, 0.42811614716419866, 1,
@@ -1047,10 +1047,10 @@ TEST_F(FrequencyTableBodies, RelativeRiskAndOddsRatioEqualR)
         std::vector<std::vector<int>> table; // [X][Y]
         RiskCase s1, s2;
     } cases[] = {
-        // rr(10, 40, 20, 30) and rr(20, 30, 10, 40): the Part's RR 2.0000,
+        // rr(10, 40, 20, 30) and rr(20, 30, 10, 40): the worked RR 2.0000,
         // 1.0440 to 3.8313, OR 2.6667, 1.0900 to 6.5237, NNT limits
         // -40.499 and -2.664.
-        {"the Part's table",
+        {"the worked table",
          {{40, 10}, {30, 20}},
          {0.5, 0.26100762971306429, 0.95782640635767846, 2.0899173840091501, 0.036625221700899449,
           0.20000000000000001, 5, 2.6644801627262265, 40.498503262688139, 0.375, 0.15328708187679954,
@@ -1059,7 +1059,7 @@ TEST_F(FrequencyTableBodies, RelativeRiskAndOddsRatioEqualR)
           -0.20000000000000001, -5, -40.498503262688139, -2.6644801627262265, 2.6666666666666665,
           1.0900414711239077, 6.5237069409653428, 2.148889227741857, 0.031643181940145301}},
         // rr(12, 38, 10, 40): the interval of the difference holds 0, the
-        // Part's 4.946 ... infinity ... 8.184.
+        // the worked 4.946 ... infinity ... 8.184.
         {"an interval through infinity",
          {{40, 10}, {38, 12}},
          {},
@@ -1104,14 +1104,14 @@ TEST_F(FrequencyTableBodies, RelativeRiskAndOddsRatioEqualR)
         harness().CloseResultsWindows();
     }
     // epi.2by2 (method "cohort.count", its z 1.959964) agrees with the
-    // Part's 1.96 to 1e-4 on the Part's table: RR 1.0440430 to 3.8312599.
+    // the worked 1.96 to 1e-4 on the worked table: RR 1.0440430 to 3.8312599.
     RiskRatioResult r{};
     ComputeRiskRatios(20, 30, 10, 40, r);
     EXPECT_NEAR(r.riskLower, 1.0440429898469925, 1e-4);
     EXPECT_NEAR(r.oddsUpper, 6.5235997003689636, 1e-3);
 }
 
-// The Part's unequal groups: A 20, B 30, C 10, D 90.
+// The worked unequal groups: A 20, B 30, C 10, D 90.
 TEST_F(FrequencyTableBodies, TheRiskDifferenceOfUnequalGroups)
 {
     RiskRatioResult r{};

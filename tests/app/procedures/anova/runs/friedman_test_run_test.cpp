@@ -168,7 +168,7 @@ TEST_F(FriedmanRun, TheTablesOfSheetFEqualR)
     }
 }
 
-// The Part's worked example, ties within cases, the chi-squared form and
+// The worked example, ties within cases, the chi-squared form and
 // the pages without a test, as one table.
 TEST_F(FriedmanRun, EdgeCases)
 {

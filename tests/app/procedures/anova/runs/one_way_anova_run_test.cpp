@@ -313,7 +313,7 @@ TEST_F(OneWayAnovaRun, LogFilterTextKeysAndNormalityOfResidualsEqualR)
     }
 }
 
-// The Parts' edge cases, one small sheet each.
+// The edge cases, one small sheet each.
 TEST_F(OneWayAnovaRun, EdgeCases)
 {
     const auto num = [](std::vector<double> v) { return v; };

@@ -29,7 +29,7 @@ ba <- function(A, B, kind = 1, axis = 0, what = "") {
   if (axis >= 4) cat("// sorted x:", sort(x), "\n")
 }
 
-# The Part's example.
+# The worked example.
 ba(c(10, 12, 14), c(11, 11, 13), 1, 0, "part example")
 # Nine pairs with negative differences, a tie in the mean and ties in B.
 A <- c(10, 13, 9, 15, 11, 14, 8, 12, 16)

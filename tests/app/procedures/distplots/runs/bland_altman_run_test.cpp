@@ -263,7 +263,7 @@ TEST_F(BlandAltmanRuns, EveryKindOnEveryAxisEqualsR)
     const CapturedGraph* part = Plot(kPair);
     ASSERT_NE(part, nullptr);
     ExpectOracle(RecordOf(*part), kPartExample);
-    // The Part's figures: differences -1, 1, 1, limits 1/3 -/+ 2.2632.
+    // The worked figures: differences -1, 1, 1, limits 1/3 -/+ 2.2632.
     ExpectNear(RecordOf(*part).upperLimit - RecordOf(*part).meanDifference, 1.96 * 1.1547005383792515, "1.96 SD");
     ExpectPage(OpenGraphInformation(*part), kPartExample);
     harness().CloseResultsWindows();

@@ -562,7 +562,7 @@ int32_t TickX(const std::vector<SvgShape>& shapes, double v)
     return static_cast<int32_t>(x0 + std::trunc((v - v0) * (x1 - x0) / (v1 - v0) + 0.5));
 }
 
-// The Part's two examples, horizontal: the box from Q1 to Q3 across half
+// The two worked examples, horizontal: the box from Q1 to Q3 across half
 // the plot's height, 100 far out beyond Q3 + 3 IQR = 18.5 but a plain
 // marker below Q3 + 3 IQR = 106.75; only the values beyond the whiskers
 // unless all points are asked for, each at its own place on the centre line.
