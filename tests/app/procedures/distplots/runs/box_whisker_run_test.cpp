@@ -31,6 +31,7 @@
 #include "platform/menu.h"
 #include "platform/testing.h"
 #include "tests/app/procedures/distplots/svg/graph_svg.h"
+#include "common/test_folder.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
@@ -543,7 +544,8 @@ protected:
     {
         GraphStyleTable(*graph.graph)[500] = kMarkerFilledCircle;
         GraphStyleTable(*graph.graph)[1300] = kMarkerFilledDiamond;
-        return distplots_svg::RenderGraphSvg(graph.window, kWidth, kHeight, testing::TempDir() + name + ".svg");
+        return distplots_svg::RenderGraphSvg(graph.window, kWidth, kHeight,
+                                             qvtest::ConfigFolder() + "/" + name + ".svg");
     }
 };
 

@@ -12,6 +12,7 @@
 #include "app/framework/script_settings.h"
 #include "app/procedures/distplots/histogram.h"
 #include "tests/app/procedures/distplots/svg/graph_svg.h"
+#include "common/test_folder.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace {
@@ -70,7 +71,8 @@ protected:
             ADD_FAILURE() << "no histogram";
             return {};
         }
-        return distplots_svg::RenderGraphSvg(graph->window, kWidth, kHeight, testing::TempDir() + "histogram.svg");
+        return distplots_svg::RenderGraphSvg(graph->window, kWidth, kHeight,
+                                             qvtest::ConfigFolder() + "/histogram.svg");
     }
 };
 

@@ -29,6 +29,7 @@
 #include "platform/menu.h"
 #include "platform/testing.h"
 #include "tests/app/procedures/distplots/svg/graph_svg.h"
+#include "common/test_folder.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
@@ -505,7 +506,8 @@ protected:
     std::vector<SvgShape> Picture(const CapturedGraph& graph, const std::string& name)
     {
         GraphStyleTable(*graph.graph)[500] = kMarkerFilledCircle;
-        return distplots_svg::RenderGraphSvg(graph.window, kWidth, kHeight, testing::TempDir() + name + ".svg");
+        return distplots_svg::RenderGraphSvg(graph.window, kWidth, kHeight,
+                                             qvtest::ConfigFolder() + "/" + name + ".svg");
     }
 };
 
