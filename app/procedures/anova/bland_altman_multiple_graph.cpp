@@ -216,9 +216,7 @@ bool ShowBlandAltmanMultipleMeasurementsPopup(HWND window, void* record, GraphRe
     // The constant method keeps no rows: one point stands for a subject.
     if (!p.points || !p.rows || !IsNewerThanDataChange(p.dataStamp) || !view) return false;
     const RECT& plot = view->plot;
-    const int32_t extent = view->markerExtentInt;
-    if (x < plot.left - extent || x > plot.right + extent || y < plot.top - extent || y > plot.bottom + extent)
-        return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     const int32_t tolerance = GraphHitTolerance(*view);
     for (int32_t i = 1; i <= p.pointCount; ++i) {
         const POINT at = BlandAltmanDevicePoint(*graph, plot, view->xScale, view->yScale, p.points[i].x, p.points[i].y);

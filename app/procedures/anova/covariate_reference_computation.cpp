@@ -50,7 +50,7 @@ constexpr int32_t kNegativeValue = 20;
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 
-void WriteInvalid(const CovariateReferenceIntervalParams& p, int32_t kind, const WCHAR* name, int32_t row)
+void WriteInvalid(int32_t kind, const WCHAR* name, int32_t row)
 {
     WriteInvalidRowReportFor(kind, kCovariateReferenceReportId, IDS_TITLE_COVARIATE_REFERENCE, WideView(name),
                              WideView(), row);
@@ -65,7 +65,7 @@ bool CheckCovariates(CovariateReferenceIntervalParams& p)
     const double* x = GetWorkVector(kCovariateVector);
     for (int32_t i = 1; i <= p.n; ++i) {
         if (x[i] < 0.0) {
-            WriteInvalid(p, kNegativeValue, p.covariate, WorkRowNumbers[i]);
+            WriteInvalid(kNegativeValue, p.covariate, WorkRowNumbers[i]);
             return false;
         }
         if (x[i] < p.xAxisMinimum) p.xAxisMinimum = x[i];
@@ -88,7 +88,7 @@ bool CheckZeroCovariates(const CovariateReferenceIntervalParams& p)
     const double* x = GetWorkVector(kCovariateVector);
     for (int32_t i = 1; i <= p.n; ++i) {
         if (x[i] == 0.0) {
-            WriteInvalid(p, kInvalidValue, p.covariate, WorkRowNumbers[i]);
+            WriteInvalid(kInvalidValue, p.covariate, WorkRowNumbers[i]);
             return false;
         }
     }
@@ -258,7 +258,7 @@ bool TransformMeasurements(CovariateReferenceIntervalParams& p)
             continue;
         }
         if (!IsMathOk()) {
-            WriteInvalid(p, kInvalidValue, p.measurement, WorkRowNumbers[i]);
+            WriteInvalid(kInvalidValue, p.measurement, WorkRowNumbers[i]);
             return false;
         }
         y[i] = value;

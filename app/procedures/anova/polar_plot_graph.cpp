@@ -230,9 +230,7 @@ bool ShowPolarPlotPopup(HWND window, void* record, GraphRecord* graph, GraphView
     CloseGraphPopup(r.popup);
     if (!r.points || !r.rows || !IsNewerThanDataChange(r.dataStamp) || !view) return false;
     const RECT& plot = view->plot;
-    const int32_t extent = view->markerExtentInt;
-    if (x < plot.left - extent || x > plot.right + extent || y < plot.top - extent || y > plot.bottom + extent)
-        return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     const double span = GetRecordDouble(*graph, kXEndOffset) - GetRecordDouble(*graph, kXStartOffset);
     if (!(span > 0)) return false;
     const double scale = (plot.right - plot.left) / span;

@@ -160,6 +160,13 @@ int32_t GraphHitTolerance(const GraphViewState& view)
     return half > 3 ? half : 3;
 }
 
+bool IsNearPlot(const GraphViewState& view, int32_t x, int32_t y)
+{
+    const RECT& plot = view.plot;
+    const int32_t e = view.markerExtentInt;
+    return x >= plot.left - e && x <= plot.right + e && y >= plot.top - e && y <= plot.bottom + e;
+}
+
 bool IsNearClick(int32_t x, int32_t y, int32_t pointX, int32_t pointY, int32_t tolerance)
 {
     return std::abs(pointX - x) < tolerance && std::abs(pointY - y) < tolerance;

@@ -114,6 +114,9 @@ void CloseGraphPopup(HWND& popup);
 // The hit tolerance of a data point in device units: half the marker's
 // extent, at least 3.
 int32_t GraphHitTolerance(const GraphViewState& view);
+// Whether a click lies on the plot area widened by the marker's extent on
+// every side: farther out no marker can be under it.
+bool IsNearPlot(const GraphViewState& view, int32_t x, int32_t y);
 // Whether the device point lies within the tolerance of the click in
 // both directions.
 bool IsNearClick(int32_t x, int32_t y, int32_t pointX, int32_t pointY, int32_t tolerance);

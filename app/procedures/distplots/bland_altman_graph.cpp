@@ -277,8 +277,7 @@ bool ShowBlandAltmanPopup(HWND window, void* record, GraphRecord* graph, GraphVi
     CloseGraphPopup(p.popup);
     if (!p.points || !p.pointRows || !view || !IsNewerThanDataChange(p.dataStamp)) return false;
     const RECT& plot = view->plot;
-    const int32_t e = view->markerExtentInt;
-    if (x < plot.left - e || x > plot.right + e || y < plot.top - e || y > plot.bottom + e) return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     const Frame f{plot, GetRecordDouble(*graph, kXStartOffset), GetRecordDouble(*graph, kYStartOffset),
                   GetRecordDouble(*graph, kYEndOffset), view->xScale, view->yScale};
     const int32_t tolerance = GraphHitTolerance(*view);

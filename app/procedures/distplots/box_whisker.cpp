@@ -450,8 +450,7 @@ bool ShowBoxAndWhiskerPopup(HWND window, void* record, GraphRecord* graph, Graph
     CloseGraphPopup(r.popup);
     if (!r.values || !r.rows || !view || !IsNewerThanDataChange(r.dataStamp)) return false;
     const RECT& plot = view->plot;
-    const int32_t e = view->markerExtentInt;
-    if (x < plot.left - e || x > plot.right + e || y < plot.top - e || y > plot.bottom + e) return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     BoxPlotMarkerFrame frame;
     frame.plot = plot;
     frame.axisStart = GetRecordDouble(*graph, r.vertical ? kYStartOffset : kXStartOffset);

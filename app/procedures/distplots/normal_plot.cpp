@@ -356,8 +356,7 @@ bool ShowNormalPlotPopup(HWND window, void* record, GraphRecord* graph, GraphVie
     CloseGraphPopup(r.popup);
     if (!r.points || !r.rows || !view || !IsNewerThanDataChange(r.dataStamp)) return false;
     const RECT& plot = view->plot;
-    const int32_t e = view->markerExtentInt;
-    if (x < plot.left - e || x > plot.right + e || y < plot.top - e || y > plot.bottom + e) return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     const double xStart = GetRecordDouble(*graph, kXStartOffset);
     const double yStart = GetRecordDouble(*graph, kYStartOffset);
     const int32_t tolerance = GraphHitTolerance(*view);

@@ -215,9 +215,7 @@ bool ShowReferenceIntervalPopup(HWND window, void* record, GraphRecord* graph, G
     CloseGraphPopup(r.popup);
     if (!r.graphValues || !r.graphRows || !view || !ReferenceStampIsCurrent(r.stamp)) return false;
     const RECT& plot = view->plot;
-    const int32_t margin = view->markerExtentInt;
-    if (x < plot.left - margin || x > plot.right + margin || y < plot.top - margin || y > plot.bottom + margin)
-        return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     const int32_t half = (plot.right - plot.left) / 2;
     int32_t row = 0;
     HWND popup = nullptr;

@@ -683,9 +683,7 @@ bool ShowScatterDiagramPopup(HWND window, void* record, GraphRecord* graph, Grap
     CloseGraphPopup(r.popup);
     if (!r.points || !r.rows || !IsNewerThanDataChange(r.dataStamp) || !view) return false;
     const RECT& plot = view->plot;
-    const int32_t extent = view->markerExtentInt;
-    if (x < plot.left - extent || x > plot.right + extent || y < plot.top - extent || y > plot.bottom + extent)
-        return false;
+    if (!IsNearPlot(*view, x, y)) return false;
     const int32_t tolerance = GraphHitTolerance(*view);
     for (int32_t i = 1; i <= r.n; ++i) {
         const POINT at = ScatterDevicePoint(*graph, plot, view->xScale, view->yScale, r.points[i].x, r.points[i].y);
