@@ -88,6 +88,12 @@ for (a in 1:6) curve(sprintf("six, arm %d", a), six[six$arm == a, ], "kSix", a, 
 # event time, or where it came there when no event follows.
 curve("half, falling on", data.frame(time = 1:4, status = c(1, 1, 1, 1)), "kHalfFalling", 1)
 curve("half, to the end", data.frame(time = 1:4, status = c(1, 1, 0, 0)), "kHalfEnd", 1)
+# Edge cases: times of 0 and below (the mean integrates from 0), every case
+# censored, every event at one time, a single case.
+curve("zero and negative times", data.frame(time = c(-2, 0, 3), status = c(1, 1, 1)), "kNegative", 1)
+curve("every case censored", data.frame(time = c(4, 6, 9), status = c(0, 0, 0)), "kCensored", 1)
+curve("every event at one time", data.frame(time = c(5, 5, 5), status = c(1, 1, 1)), "kOneTime", 1)
+curve("a single case", data.frame(time = 7, status = 1), "kOneCase", 1)
 cat("// comparisons\n")
 compare("hand", hand)
 compare("hand2", hand2)

@@ -43,7 +43,7 @@ struct Free {
 };
 using Record = std::unique_ptr<P, Free>;
 
-enum Sheet { kHand, kHand2, kAml, kLung, kSix, kHalfFalling, kHalfEnd };
+enum Sheet { kHand, kHand2, kAml, kLung, kSix, kHalfFalling, kHalfEnd, kNegative, kCensored, kOneTime, kOneCase };
 
 std::string ReadFixture(const char* name)
 {
@@ -73,7 +73,7 @@ Record NewRecord(Sheet sheet, bool byFactor = true)
     Record p(NewKaplanMeierParameters());
     CopyString(WideSpan(p->timeName, kNameCapacity), WideView(u"Time"));
     CopyString(WideSpan(p->endpointName, kNameCapacity), WideView(u"Status"));
-    const bool factor = byFactor && sheet != kHalfFalling && sheet != kHalfEnd;
+    const bool factor = byFactor && (sheet == kHand || sheet == kHand2 || sheet == kAml || sheet == kLung || sheet == kSix);
     if (factor) CopyString(WideSpan(p->factorName, kNameCapacity), WideView(sheet == kLung ? u"Ecog" : u"Arm"));
     if (sheet == kLung) {
         ValueCodingTable& c = p->endpointCoding;
@@ -102,6 +102,10 @@ std::vector<Column> SheetColumns(Sheet sheet)
     }
     case kHalfFalling: return {NumberColumn(u"Time", {1, 2, 3, 4}), NumberColumn(u"Status", {1, 1, 1, 1})};
     case kHalfEnd: return {NumberColumn(u"Time", {1, 2, 3, 4}), NumberColumn(u"Status", {1, 1, 0, 0})};
+    case kNegative: return {NumberColumn(u"Time", {-2, 0, 3}), NumberColumn(u"Status", {1, 1, 1})};
+    case kCensored: return {NumberColumn(u"Time", {4, 6, 9}), NumberColumn(u"Status", {0, 0, 0})};
+    case kOneTime: return {NumberColumn(u"Time", {5, 5, 5}), NumberColumn(u"Status", {1, 1, 1})};
+    case kOneCase: return {NumberColumn(u"Time", {7}), NumberColumn(u"Status", {1})};
     default: return {};
     }
 }
@@ -262,6 +266,31 @@ const Curve kCurves[] = {
      {1, 1},
      {0.75, 0.5},
      {0.21650635094610965, 0.25}},
+    // ../r/kaplan_meier.R, the edge cases: survfit(Surv(time, status) ~ 1, conf.type = "log-log")
+    {"zero and negative times", kNegative, 1, 0, -2, 3, 0.33333333333333304, 1.4529663145135576, 3,
+     {-2, 0, 3},
+     {3, 2, 1},
+     {1, 1, 1},
+     {0.66666666666666663, 0.33333333333333331, 0},
+     {0.27216552697590868, 0.27216552697590868, NaN}},
+    {"every case censored", kCensored, 1, NA, NA, NA, 9, 0, 0,
+     {},
+     {},
+     {},
+     {},
+     {}},
+    {"every event at one time", kOneTime, 1, 5, NA, NA, 5, 0, 1,
+     {5},
+     {3},
+     {3},
+     {0},
+     {NaN}},
+    {"a single case", kOneCase, 1, 7, NA, NA, 7, 0, 1,
+     {7},
+     {1},
+     {1},
+     {0},
+     {NaN}},
 };
 
 // The product-limit table, median with its interval and mean of every
@@ -295,6 +324,341 @@ TEST_F(KaplanMeierRuns, CurvesEqualR)
         }
         for (double v : {group.median, group.medianLower, group.medianUpper, group.mean, group.meanStandardError})
             EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+// The value labels of the lung data's Ecog put in the order 2, 0, 1, 3.
+void LabelEcog()
+{
+    AddVariableOrFilter(kVariablesList, u"Ecog");
+    ListEntry* ecog = FindVariable(u"Ecog");
+    ASSERT_NE(ecog, nullptr);
+    for (const auto& [value, label] : {std::pair{2.0, u"in bed half the day"}, std::pair{0.0, u"fully active"},
+                                       std::pair{1.0, u"restricted"}, std::pair{3.0, u"in bed most of the day"}})
+        ASSERT_TRUE(SetValueLabel(ecog, value, WideView(), WideView(label)));
+}
+
+struct Comparison {
+    const char* what;
+    Sheet sheet;
+    bool labelled;
+    std::vector<double> observed, expected;
+    // The two-group variance, when it is valid.
+    double variance;
+    double logrank;
+    // With the test for trend asked for (NA: not computable).
+    double trend;
+};
+
+const Comparison kComparisons[] = {
+    // survdiff(Surv(time, status) ~ arm) and the trend a^2 / (c - b^2 / t),
+    // weights 1..k, from ../r/kaplan_meier.R. The hand table's last event
+    // has a single case at risk: the statistic is then sum((obs - exp)^2 /
+    // exp), not survdiff's chisq (1.170601869253616).
+    {"hand", kHand, false, {5, 4}, {3.6033966033966034, 5.3966033966033962}, NA, 0.90272637217504681, NA},
+    {"hand2", kHand2, false, {5, 3}, {3.6033966033966034, 4.3966033966033962}, 1.6662377693346726, 1.170601869253616,
+     NA},
+    {"aml", kAml, false, {7, 11}, {10.689335992300725, 7.3106640076992759}, 4.0075507459387349, 3.3963886989776011, NA},
+    {"lung by ecog", kLung, false, {37, 82, 44, 1},
+     {54.152697018922929, 83.527564575081882, 26.147353065330211, 0.1723853406649615}, NA, 21.962131682476006,
+     17.609039070542767},
+    // factor(ecog, levels = c(2, 0, 1, 3)): the labels reorder the groups,
+    // which changes the trend alone.
+    {"lung by ecog, labelled", kLung, true, {44, 37, 82, 1},
+     {26.147353065330211, 54.152697018922929, 83.527564575081882, 0.1723853406649615}, NA, 21.962131682475921,
+     3.4890372816862278},
+    {"six", kSix, false, {14, 13, 13, 11, 9, 11},
+     {7.7268954816435507, 13.571414531354176, 13.054872604050342, 12.47383252435581, 13.584128222891398,
+      10.588856635704719},
+     // Its last event, too, has a single case at risk: the sum, not
+     // survdiff's chisq (7.5504669447874857).
+     NA, 6.8542018018674753, 2.52223785012702},
+};
+
+// The observed and expected events, the two-group variance, the logrank
+// statistic and the test for trend equal R's survdiff.
+TEST_F(KaplanMeierRuns, ComparisonEqualsR)
+{
+    for (const Comparison& c : kComparisons) {
+        SCOPED_TRACE(c.what);
+        Build(c.sheet);
+        if (c.labelled) LabelEcog();
+        Record p = NewRecord(c.sheet);
+        p->trendTest = 1;
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        const int32_t k = static_cast<int32_t>(c.observed.size());
+        ASSERT_EQ(p->groupCount, k);
+        EXPECT_EQ(p->logrankDf, k - 1);
+        double observed = 0.0;
+        for (int32_t g = 1; g <= k; ++g) {
+            SCOPED_TRACE(g);
+            EXPECT_EQ(p->observedEvents[g], c.observed[static_cast<size_t>(g - 1)]);
+            ExpectNear(p->expectedEvents[g], c.expected[static_cast<size_t>(g - 1)], "expected events");
+            observed += p->observedEvents[g];
+        }
+        EXPECT_EQ(p->observedEvents[0], observed);
+        EXPECT_EQ(p->twoGroupVarianceValid != 0, c.variance != NA);
+        if (c.variance != NA) ExpectNear(p->twoGroupVariance, c.variance, "two-group variance");
+        ExpectNear(p->logrankChiSquared, c.logrank, "logrank");
+        EXPECT_EQ(p->trendComputable != 0, c.trend != NA);
+        ExpectNear(p->trendChiSquared, c.trend, "trend");
+    }
+}
+
+// Without the option, with two groups or with a text factor there is no
+// test for trend.
+TEST_F(KaplanMeierRuns, TheTestForTrendNeedsThreeNumberedGroups)
+{
+    EXPECT_EQ(ComputeOn(kLung, false)->trendComputable, 0);
+    EXPECT_EQ(ComputeOn(kAml, true)->trendComputable, 0);
+    const std::vector<std::u16string> arms = {u"a", u"b", u"c", u"a", u"b", u"c"};
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", {1, 2, 3, 4, 5, 6}),
+                                          NumberColumn(u"Status", {1, 1, 1, 1, 1, 1}), TextColumn(u"Arm", arms)}));
+    Record p = NewRecord(kHand);
+    p->trendTest = 1;
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    EXPECT_EQ(p->groupCount, 3);
+    EXPECT_EQ(p->trendComputable, 0);
+    EXPECT_EQ(p->trendChiSquared, NA);
+}
+
+// The hazard ratio of the column group against the row group: the
+// two-group form exp((O - E) / V) where the variance is valid, the ratio of
+// the O/E ratios otherwise; reciprocal across the diagonal in both.
+TEST_F(KaplanMeierRuns, HazardRatiosEqualRAndAreReciprocal)
+{
+    struct Ratio {
+        const char* what;
+        Sheet sheet;
+        int32_t row, column;
+        double ratio, lower, upper;
+    };
+    const Ratio cases[] = {
+        // ../r/kaplan_meier.R: exp((O1 - E1) / V) and exp(L -/+ 1.96 / sqrt(V))
+        {"hand2, two-group form", kHand2, 2, 1, 2.3121497819176562, 0.50650194108896629, 10.554819597587368},
+        {"aml, two-group form", kAml, 2, 1, 0.39828151442023435, 0.14961760465810917, 1.0602239294724451},
+        // (O2 / E2) / (O1 / E1) and exp(ln r -/+ 1.96 sqrt(1/E1 + 1/E2))
+        {"hand, a single case at risk", kHand, 1, 2, 0.53417252869307674, 0.14079670727210994, 2.0266119566197993},
+        {"lung, four groups", kLung, 1, 2, 1.436820119151222, 1.0206901299255875, 2.0226041129135228},
+    };
+    for (const Ratio& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record p = ComputeOn(c.sheet);
+        ASSERT_TRUE(HazardRatioCell(*p, c.row, c.column));
+        ExpectNear(p->hazardRatio, c.ratio, "ratio");
+        ExpectNear(p->hazardRatioLower, c.lower, "lower");
+        ExpectNear(p->hazardRatioUpper, c.upper, "upper");
+        for (int32_t i = 1; i <= p->groupCount; ++i) {
+            for (int32_t j = 1; j <= p->groupCount; ++j) {
+                if (i == j) continue;
+                ASSERT_TRUE(HazardRatioCell(*p, i, j));
+                const double ratio = p->hazardRatio, lower = p->hazardRatioLower, upper = p->hazardRatioUpper;
+                ASSERT_TRUE(HazardRatioCell(*p, j, i));
+                EXPECT_NEAR(ratio * p->hazardRatio, 1.0, 1e-12);
+                EXPECT_NEAR(lower * p->hazardRatioUpper, 1.0, 1e-12);
+                EXPECT_NEAR(upper * p->hazardRatioLower, 1.0, 1e-12);
+            }
+        }
+    }
+    // A group without events has no ratio.
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", {1, 2, 3, 4}), NumberColumn(u"Status", {1, 1, 0, 0}),
+                                          NumberColumn(u"Arm", {1, 1, 2, 2})}));
+    Record p = NewRecord(kHand);
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    EXPECT_FALSE(HazardRatioCell(*p, 1, 2));
+    EXPECT_EQ(p->hazardRatio, NA);
+    EXPECT_EQ(p->hazardRatioLower, NA);
+}
+
+// The groups of the factor: numbers by value, texts ignoring case in the
+// form met first, empty cells left out; labelled values first in the order
+// of the label list, then numbers ascending, then texts.
+TEST_F(KaplanMeierRuns, GroupsAndTheirOrder)
+{
+    struct Group {
+        std::u16string valueText, label;
+        int32_t cases;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cell> arm;
+        // Value labels of Arm, in the order of the list.
+        std::vector<std::pair<double, std::u16string>> labels;
+        std::vector<Group> groups;
+    };
+    const Case cases[] = {
+        {"1 and 1.0, a and A, an empty cell",
+         {Cell::Number(1), Cell::Number(1.0), Cell::Text(u"a"), Cell::Text(u"A"), Cell::Empty(), Cell::Text(u"b")},
+         {},
+         {{u"1", u"1", 2}, {u"a", u"a", 2}, {u"b", u"b", 1}}},
+        {"texts after numbers, ignoring case",
+         {Cell::Text(u"beta"), Cell::Number(5), Cell::Text(u"Alpha"), Cell::Number(2.25), Cell::Number(-1)},
+         {},
+         {{u"-1", u"-1", 1}, {u"2.25", u"2.25", 1}, {u"5", u"5", 1}, {u"Alpha", u"Alpha", 1}, {u"beta", u"beta", 1}}},
+        {"labelled values first, in the list's order",
+         {Cell::Number(10), Cell::Number(20), Cell::Number(30), Cell::Number(10)},
+         {{30, u"high"}, {10, u"low"}},
+         {{u"30", u"high", 1}, {u"10", u"low", 2}, {u"20", u"20", 1}}},
+        {"six values",
+         {Cell::Number(6), Cell::Number(5), Cell::Number(4), Cell::Number(3), Cell::Number(2), Cell::Number(1)},
+         {},
+         {{u"1", u"1", 1}, {u"2", u"2", 1}, {u"3", u"3", 1}, {u"4", u"4", 1}, {u"5", u"5", 1}, {u"6", u"6", 1}}},
+        {"a value with seven decimals", {Cell::Number(0.1234567), Cell::Number(2)}, {},
+         {{u"0.123457", u"0.123457", 1}, {u"2", u"2", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t n = c.arm.size();
+        std::vector<double> time(n), status(n, 1.0);
+        for (size_t i = 0; i < n; ++i) time[i] = static_cast<double>(i + 1);
+        ASSERT_TRUE(harness().BuildWorksheet(
+            {NumberColumn(u"Time", time), NumberColumn(u"Status", status), Column{u"Arm", c.arm}}));
+        if (!c.labels.empty()) {
+            AddVariableOrFilter(kVariablesList, u"Arm");
+            ListEntry* arm = FindVariable(u"Arm");
+            ASSERT_NE(arm, nullptr);
+            for (const auto& [value, label] : c.labels) ASSERT_TRUE(SetValueLabel(arm, value, WideView(), WideView(label)));
+        }
+        Record p = NewRecord(kHand);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        ASSERT_EQ(p->groupCount, static_cast<int32_t>(c.groups.size()));
+        int32_t total = 0;
+        for (size_t k = 0; k < c.groups.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const KaplanMeierGroup& g = p->groups[k + 1];
+            EXPECT_EQ(std::u16string(g.valueText), c.groups[k].valueText);
+            EXPECT_EQ(std::u16string(g.label), c.groups[k].label);
+            EXPECT_EQ(p->caseCount[k + 1], c.groups[k].cases);
+            total += c.groups[k].cases;
+        }
+        EXPECT_EQ(p->caseCount[0], total);
+        // The time rows moved with their groups: each group's events are
+        // its own cases.
+        for (int32_t g = 1; g <= p->groupCount; ++g) {
+            int32_t events = 0;
+            for (int32_t t = 1; t <= p->timeRowCount; ++t) events += p->timeRows[t].events[g];
+            EXPECT_EQ(events, p->caseCount[g]);
+        }
+    }
+}
+
+// What bad input shows: nothing for a missing name, the no-data page where
+// no case is usable, the message page alone for a seventh factor value.
+TEST_F(KaplanMeierRuns, BadInputPagesAndAnswers)
+{
+    enum class Shows { kNothing, kNoData, kTooManyGroups };
+    struct Case {
+        const char* what;
+        std::vector<Column> sheet;
+        std::u16string time, endpoint, factor, filter;
+        Shows shows;
+    };
+    const std::vector<double> t3 = {1, 2, 3}, s3 = {1, 0, 1};
+    const Case cases[] = {
+        {"no time", {NumberColumn(u"Time", t3), NumberColumn(u"Status", s3)}, u"", u"Status", u"", u"",
+         Shows::kNothing},
+        {"no end point", {NumberColumn(u"Time", t3), NumberColumn(u"Status", s3)}, u"Time", u"", u"", u"",
+         Shows::kNothing},
+        {"an empty sheet", {NumberColumn(u"Time", {}), NumberColumn(u"Status", {})}, u"Time", u"Status", u"", u"",
+         Shows::kNoData},
+        {"every time missing", {NumberColumn(u"Time", {NA, NA, NA}), NumberColumn(u"Status", s3)}, u"Time",
+         u"Status", u"", u"", Shows::kNoData},
+        {"texts for times", {TextColumn(u"Time", {u"x", u"y"}), NumberColumn(u"Status", {1, 1})}, u"Time",
+         u"Status", u"", u"", Shows::kNoData},
+        {"a criterion no case meets", {NumberColumn(u"Time", t3), NumberColumn(u"Status", s3)}, u"Time", u"Status",
+         u"", u"Time>100", Shows::kNoData},
+        {"end points outside the coding", {NumberColumn(u"Time", t3), NumberColumn(u"Status", {2, 3, -1})}, u"Time",
+         u"Status", u"", u"", Shows::kNoData},
+        {"a time that does not compile", {NumberColumn(u"Time", t3), NumberColumn(u"Status", s3)}, u"Time+",
+         u"Status", u"", u"", Shows::kNoData},
+        {"a seventh factor value",
+         {NumberColumn(u"Time", {1, 2, 3, 4, 5, 6, 7}), NumberColumn(u"Status", {1, 1, 1, 1, 1, 1, 1}),
+          NumberColumn(u"Arm", {1, 2, 3, 4, 5, 6, 7})},
+         u"Time", u"Status", u"Arm", u"", Shows::kTooManyGroups},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheet(c.sheet));
+        Record p(NewKaplanMeierParameters());
+        CopyString(WideSpan(p->timeName, kNameCapacity), WideView(c.time));
+        CopyString(WideSpan(p->endpointName, kNameCapacity), WideView(c.endpoint));
+        CopyString(WideSpan(p->factorName, kNameCapacity), WideView(c.factor));
+        CopyString(WideSpan(p->filterText, kNameCapacity), WideView(c.filter));
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run));
+        EXPECT_TRUE(run.messageBoxes.empty());
+        if (c.shows == Shows::kNothing) {
+            EXPECT_TRUE(run.pages.empty());
+            continue;
+        }
+        ASSERT_EQ(run.pages.size(), 1u);
+        const ParsedPage& page = run.pages[0].parsed;
+        if (c.shows == Shows::kNoData) {
+            EXPECT_EQ(page.ValueOf(u"Survival time"), c.time) << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"Endpoint"), c.endpoint);
+        } else {
+            EXPECT_NE(page.CellsText().find("may not exceed 6"), std::string::npos) << page.CellsText();
+            EXPECT_NE(page.CellsText().find("Arm has more than 6 categories"), std::string::npos);
+        }
+        harness().CloseResultsWindows();
+    }
+}
+
+// Esc at any poll of the computation ends it with false and no page; the
+// record stays releasable.
+TEST_F(KaplanMeierRuns, EscAtAnyPollReportsNothing)
+{
+    std::string csv = ReadFixture("lung.csv");
+    csv.replace(0, csv.find('\n'), "Time,Status,Ecog,Sex");
+    // Enough cases for the throttled polls: the lung data ten times over.
+    const std::string rows = csv.substr(csv.find('\n') + 1);
+    for (int k = 0; k < 9; ++k) csv += rows;
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(csv));
+    const uint64_t before = LongOperationPollCount();
+    Record count = NewRecord(kLung);
+    count->trendTest = 1;
+    RunCapture first;
+    ASSERT_TRUE(Compute(*count, first));
+    const uint64_t polls = LongOperationPollCount() - before;
+    ASSERT_GT(polls, 2u);
+    for (uint64_t at : {uint64_t{1}, polls / 3, polls / 2 + 1, polls}) {
+        SCOPED_TRACE(at);
+        Record p = NewRecord(kLung);
+        p->trendTest = 1;
+        RunCapture run;
+        bool answer = true;
+        harness().CaptureAction(
+            [&] {
+                PressEscAtPoll(at);
+                answer = ComputeKaplanMeierSurvival(*p);
+            },
+            run);
+        PressEscAtPoll(0);
+        EndLongOperation();
+        EXPECT_FALSE(answer);
+        EXPECT_TRUE(run.pages.empty());
+    }
+}
+
+// A block that cannot be had (the time rows, each array of the event-time
+// table, the score covariance) shows the out-of-memory message and ends
+// with false, no page.
+TEST_F(KaplanMeierRuns, MemoryThatCannotBeHadEndsTheRun)
+{
+    for (uint32_t nth = 1; nth <= 6; ++nth) {
+        SCOPED_TRACE(nth);
+        Build(kLung);
+        Record p = NewRecord(kLung);
+        RunCapture run;
+        FailKaplanMeierAllocation(nth);
+        EXPECT_FALSE(Compute(*p, run));
+        FailKaplanMeierAllocation(0);
+        EXPECT_TRUE(run.pages.empty());
+        EXPECT_EQ(run.messageBoxes.size(), 1u);
     }
 }
 
