@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/document/recent_commands.h"
 #include "app/framework/dialog_controls.h"
 #include "app/framework/script_settings.h"
+#include "app/graphs/axis_scale.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/info_box.h"
 #include "app/graphs/markers.h"
@@ -511,6 +513,137 @@ TEST_F(RegressionPlotRuns, EscAtAnyStageGivesNoWindow)
         EXPECT_EQ(after, 0);
         harness().CloseResultsWindows();
     }
+}
+
+} // namespace
+
+namespace {
+
+// --- the paint, read back from SVG ---
+
+class RegressionPlotPictures : public RegressionPlotRuns {
+protected:
+    static constexpr int32_t kWidth = 1200, kHeight = 900;
+    std::vector<SvgShape> Picture(const CapturedGraph& graph, const std::string& name)
+    {
+        return distplots_svg::RenderGraphSvg(graph.window, kWidth, kHeight,
+                                             qvtest::ConfigFolder() + "/" + name + ".svg");
+    }
+};
+
+// The drawn strokes of one element name: not the frame's, the grid's or
+// the background's.
+std::vector<SvgShape> Strokes(const std::vector<SvgShape>& shapes, const std::string& name)
+{
+    std::vector<SvgShape> drawn;
+    for (const SvgShape& s : distplots_svg::Named(shapes, name)) {
+        const std::string& style = s.Attribute("style");
+        if (style.find("#333333") != std::string::npos || style.find("#969696") != std::string::npos ||
+            style.find("#FFFFFF") != std::string::npos)
+            continue;
+        drawn.push_back(s);
+    }
+    return drawn;
+}
+
+// The plot area as the horizontal grid lines span it.
+struct Area {
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    bool Holds(double x, double y) const
+    {
+        return x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
+    }
+};
+
+Area AreaOf(const std::vector<SvgShape>& shapes)
+{
+    Area a;
+    for (const SvgShape& s : distplots_svg::Named(shapes, "line")) {
+        // The horizontal grid lines: from the first to the last tick.
+        if (s.Attribute("style").find("#969696") == std::string::npos || s.Number("y1") != s.Number("y2")) continue;
+        for (const char* x : {"x1", "x2"}) {
+            a.left = std::fmin(a.left, s.Number(x));
+            a.right = std::fmax(a.right, s.Number(x));
+        }
+        for (const char* y : {"y1", "y2"}) {
+            a.top = std::fmin(a.top, s.Number(y));
+            a.bottom = std::fmax(a.bottom, s.Number(y));
+        }
+    }
+    return a;
+}
+
+struct Vertex {
+    double x, y;
+};
+
+std::vector<Vertex> PointsOf(const SvgShape& polyline)
+{
+    std::vector<Vertex> points;
+    const std::string& text = polyline.Attribute("points");
+    size_t at = 0;
+    while (at < text.size()) {
+        double x = 0, y = 0;
+        int used = 0;
+        if (std::sscanf(text.c_str() + at, " %lf,%lf%n", &x, &y, &used) != 2) break;
+        points.push_back({x, y});
+        at += static_cast<size_t>(used);
+    }
+    return points;
+}
+
+// A Y scale narrower than the data (2 .. 6): the straight line is one
+// segment clipped to the plot, the bands are polylines inside it that end
+// where they leave it.
+TEST_F(RegressionPlotPictures, StraightLineClippedAndBandsBrokenAtThePlotEdge)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Remember({kRegressionLine, 1, 1, 0, 0, 0});
+    Plot();
+    ASSERT_NE(Regression(), nullptr);
+    double low = 2, high = 6;
+    ChooseNiceAxisScale(kRegressionGraphType, kAxisArgumentY, false, false, -1, low, high, *Regression()->graph);
+    const std::vector<SvgShape> shapes = Picture(*Regression(), "regression-narrow");
+    const Area area = AreaOf(shapes);
+    ASSERT_LT(area.left, area.right);
+    const std::vector<SvgShape> lines = Strokes(shapes, "line");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(area.Holds(lines[0].Number("x1"), lines[0].Number("y1")));
+    EXPECT_TRUE(area.Holds(lines[0].Number("x2"), lines[0].Number("y2")));
+    // Rising from 2 to 6 within the data's x range: it meets the bottom and
+    // the top edge.
+    EXPECT_NEAR(std::fmax(lines[0].Number("y1"), lines[0].Number("y2")), area.bottom, 2);
+    EXPECT_NEAR(std::fmin(lines[0].Number("y1"), lines[0].Number("y2")), area.top, 2);
+    const std::vector<SvgShape> bands = Strokes(shapes, "polyline");
+    ASSERT_GE(bands.size(), 4u);
+    for (const SvgShape& band : bands) {
+        const std::vector<Vertex> points = PointsOf(band);
+        ASSERT_GE(points.size(), 2u);
+        for (const Vertex& v : points) EXPECT_TRUE(area.Holds(v.x, v.y)) << v.x << ", " << v.y;
+        // Each limit leaves the plot before the data's ends.
+        EXPECT_GT(points.front().x, area.left + 20);
+        EXPECT_LT(points.back().x, area.right - 20);
+    }
+}
+
+// The parabola is a sampled polyline across the data, no straight segment;
+// with both bands four more polylines.
+TEST_F(RegressionPlotPictures, ParabolaAndBandsAreSampledPolylines)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Remember({kRegressionParabola, 1, 1, 0, 0, 0});
+    Plot();
+    ASSERT_NE(Regression(), nullptr);
+    const std::vector<SvgShape> shapes = Picture(*Regression(), "regression-parabola");
+    const Area area = AreaOf(shapes);
+    EXPECT_TRUE(Strokes(shapes, "line").empty());
+    const std::vector<SvgShape> curves = Strokes(shapes, "polyline");
+    ASSERT_EQ(curves.size(), 5u);
+    const std::vector<Vertex> curve = PointsOf(curves[0]);
+    ASSERT_GT(curve.size(), 50u);
+    // Steps of max(4, 1200 / 100) device units from the first x.
+    EXPECT_EQ(curve[1].x - curve[0].x, 12);
+    for (const Vertex& v : curve) EXPECT_TRUE(area.Holds(v.x, v.y)) << v.x << ", " << v.y;
 }
 
 } // namespace
