@@ -296,8 +296,10 @@ void DrawPoints(DrawContext* context, const R& r, const PlotFrame& f)
     for (int32_t i = 1; i <= r.n; ++i) {
         if (PollThrottleStep()) return;
         const POINT at = DevicePoint(f.plot, f.xStart, f.yStart, f.xScale, f.yScale, r.points[i].x, r.points[i].y);
-        const int32_t g = r.categories > 0 && r.groupNumbers ? r.groupNumbers[i] : 0;
-        DrawMarker(context, at.x, at.y, kMarkerSymbol + g, kMarkerColour + g);
+        // The series legend shows subgroup g with the marker of series
+        // g - 1, as the subgroup lines take their colours.
+        const int32_t s = r.categories > 0 && r.groupNumbers && r.groupNumbers[i] > 0 ? r.groupNumbers[i] - 1 : 0;
+        DrawMarker(context, at.x, at.y, kMarkerSymbol + s, kMarkerColour + s);
     }
 }
 

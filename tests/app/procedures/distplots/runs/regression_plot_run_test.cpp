@@ -646,4 +646,23 @@ TEST_F(RegressionPlotPictures, ParabolaAndBandsAreSampledPolylines)
     for (const Vertex& v : curve) EXPECT_TRUE(area.Holds(v.x, v.y)) << v.x << ", " << v.y;
 }
 
+// With subgroups each case has the marker its subgroup shows in the series
+// legend: subgroup A (4 cases) the first series' filled circle, B and C
+// hollow squares. (The re-run keeps the stored info box of the first run,
+// which has no samples.)
+TEST_F(RegressionPlotPictures, SubgroupMarkersMatchTheSeriesLegend)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Remember({kRegressionLine, 0, 0, 0, 0, 1});
+    Plot();
+    RunCapture rerun;
+    RerunWith(u"G", 1, false, rerun);
+    ASSERT_EQ(rerun.graphs.size(), 1u);
+    uint8_t* styles = GraphStyleTable(*rerun.graphs[0].graph);
+    styles[500] = kMarkerFilledCircle;
+    styles[501] = styles[502] = kMarkerHollowSquare;
+    const std::vector<SvgShape> shapes = Picture(rerun.graphs[0], "regression-subgroups");
+    EXPECT_EQ(distplots_svg::Named(shapes, "ellipse").size(), 4u);
+}
+
 } // namespace
