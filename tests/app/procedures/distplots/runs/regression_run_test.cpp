@@ -648,3 +648,38 @@ TEST_F(RegressionRuns, TheReportLanguageSetsTheTableWidths)
 }
 
 } // namespace
+
+namespace {
+
+// The dialog's Subgroups button: the report of all data and of the three
+// subgroups of G (their fits as on split() in r/regression.R).
+TEST_F(RegressionRuns, SubgroupsFromTheDialog)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_REGRESSION, IDD_VARS_REGRESSION, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Y");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"X");
+        SetDlgItemTextW(dialog, IDC_VARS_CRITERION, u"");
+        CheckRadioButton(dialog, IDC_VARS_RADIO_7101, IDC_VARS_RADIO_7105, IDC_VARS_RADIO_7102);
+        EXPECT_NE(GetDlgItem(dialog, IDC_VARS_SUBGROUP), nullptr);
+        QvAnswerDialog(IDD_SUBGROUP_VARIABLE);
+        QvAnswerSetText(IDC_PROC_VARIABLE, reinterpret_cast<LPCWSTR>(u"G"));
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VARS_SUBGROUP, BN_CLICKED), 0);
+    });
+    ReadMissedPages(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const CapturedPage& page = *menu.LastPage();
+    ASSERT_TRUE(page.item.has_value());
+    EXPECT_EQ(page.blob[RegressionBlock::Subgroups], 'G');
+    EXPECT_EQ(page.blob[RegressionBlock::Subgroups + 2], 0);
+    // A fit for all data and one for each subgroup.
+    const std::string cells = page.parsed.CellsText();
+    int32_t fits = 0;
+    for (size_t at = cells.find("Sample size |"); at != std::string::npos; at = cells.find("Sample size |", at + 1))
+        ++fits;
+    EXPECT_EQ(fits, 4) << cells;
+}
+
+} // namespace
