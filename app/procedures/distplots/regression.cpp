@@ -275,6 +275,37 @@ int32_t ResidualDf(const R& r, int32_t m)
     return m - parameters;
 }
 
+// The parabola's band needs the whole covariance of its three coefficients:
+// the inverse of the weighted cross-products of (1, u, u^2), centred on the
+// mean x so that x around 2000 loses no digits. Left off when the matrix is
+// singular.
+void TakeParabolaBand(RegressionFit& f, int32_t m, int32_t xVector, int32_t weightVector)
+{
+    const double* x = GetWorkVector(xVector);
+    const double* w = weightVector > 0 ? GetWorkVector(weightVector) : nullptr;
+    double centre = 0.0;
+    for (int32_t i = 1; i <= m; ++i) centre += x[i];
+    centre /= m;
+    double s[5] = {}; // sums of w u^k, k = 0..4
+    for (int32_t i = 1; i <= m; ++i) {
+        const double u = x[i] - centre, weight = w ? w[i] : 1.0;
+        double term = weight;
+        for (double& sum : s) {
+            sum += term;
+            term *= u;
+        }
+    }
+    // [[s0 s1 s2] [s1 s2 s3] [s2 s3 s4]] by its adjugate.
+    const double c00 = s[2] * s[4] - s[3] * s[3], c01 = s[2] * s[3] - s[1] * s[4], c02 = s[1] * s[3] - s[2] * s[2];
+    const double c11 = s[0] * s[4] - s[2] * s[2], c12 = s[1] * s[2] - s[0] * s[3], c22 = s[0] * s[2] - s[1] * s[1];
+    const double determinant = s[0] * c00 + s[1] * c01 + s[2] * c02;
+    if (!(std::fabs(determinant) > 0.0) || !std::isfinite(determinant)) return;
+    const double inverse[6] = {c00, c01, c02, c11, c12, c22};
+    for (int32_t k = 0; k < 6; ++k) f.bandInverse[k] = inverse[k] / determinant;
+    f.bandCentre = centre;
+    f.curvedBand = 1;
+}
+
 // Fits group g; false on a stop.
 bool FitGroup(R& r, int32_t g)
 {
@@ -305,6 +336,8 @@ bool FitGroup(R& r, int32_t g)
     // The automatic weights are left in vector 26 by the fit itself.
     f.sumWeights = r.automaticWeights ? SumOfWeights(kAutoWeightVector, m) : w > 0 ? SumOfWeights(w, m) : m;
     f.t = f.df >= 1 ? TCriticalValue95(f.df) : kMissingReal;
+    if (f.ok && IsParabola(r) && !r.throughOrigin && m > 0)
+        TakeParabolaBand(f, m, x, r.automaticWeights ? kAutoWeightVector : w);
     return true;
 }
 
@@ -505,6 +538,12 @@ double EvaluateRegressionCurve(const RegressionRecord& r, int32_t group, double 
     // weighted, and only then is the band at x = 0 the intercept's interval.
     const double dx = x - f.meanX;
     double v = 1.0 / f.sumWeights + dx * dx / f.sxx;
+    if (f.curvedBand) {
+        // z' M^-1 z with z = (1, u, u^2).
+        const double u = x - f.bandCentre, u2 = u * u;
+        const double* a = f.bandInverse;
+        v = a[0] + 2.0 * a[1] * u + (2.0 * a[2] + a[3]) * u2 + 2.0 * a[4] * u * u2 + a[5] * u2 * u2;
+    }
     if (band > 1 || band < -1) v += 1.0;
     const double h = f.t * f.residualSd * std::sqrt(v);
     return band > 0 ? y + h : y - h;

@@ -79,6 +79,12 @@ struct RegressionFit {
     int32_t n;
     int32_t df; // residual degrees of freedom
     uint8_t ok; // x and y vary
+    // The parabola's bands: the inverse of the weighted cross-products of
+    // (1, u, u^2), u = x - bandCentre (upper triangle by rows), when it
+    // could be had.
+    uint8_t curvedBand;
+    double bandCentre;
+    double bandInverse[6];
 };
 
 // One plotted case in the model's scale: (x, y) in the regression plot,

@@ -27,3 +27,7 @@ p("through the origin: sum(residuals^2), sum((y - mean(y))^2), centred R^2",
   c(sum(residuals(f0)^2), sum((f$y - mean(f$y))^2), 1 - sum(residuals(f0)^2) / sum((f$y - mean(f$y))^2)))
 fq <- lm(y ~ x + I(x^2), d)
 p("parabola: r.squared", summary(fq)$r.squared)
+# The parabola's bands: predict at 1995, 2001 and 2010.
+nd <- data.frame(x = c(1995, 2001, 2010))
+p("parabola: predict confidence at 1995, 2001, 2010 (fit, lwr, upr)", as.vector(predict(fq, nd, interval = "confidence")))
+p("parabola: predict prediction at 1995, 2001, 2010 (fit, lwr, upr)", as.vector(predict(fq, nd, interval = "prediction")))

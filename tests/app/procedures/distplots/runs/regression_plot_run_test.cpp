@@ -216,6 +216,36 @@ TEST_F(RegressionPlotRuns, BandsWidenTheYAxisAndResidualsEqualR)
     }
 }
 
+// The parabola's bands come from the covariance of all three coefficients,
+// as R's predict gives them; the y axis holds them at the ends.
+TEST_F(RegressionPlotRuns, ParabolaBandsEqualR)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Remember({kRegressionParabola, 1, 1, 0, 0, 0});
+    Plot();
+    ASSERT_NE(Regression(), nullptr);
+    const RegressionRecord& r = RecordOf(*Regression());
+    // predict(lm(y ~ x + I(x^2)), x = 1995, 2001, 2010, interval = "confidence" / "prediction")
+    const struct {
+        double x, fit, lowConfidence, highConfidence, lowPrediction, highPrediction;
+    } rows[] = {
+        {1995, -0.98146965291380184, -1.8572217837277354, -0.10571752209986829, -2.4532008470272704,
+         0.49026154119966647},
+        {2001, 2.7890484477902646, 2.3161936529235971, 3.2619032426569321, 1.5152185650626266, 4.0628783305179024},
+        {2010, 9.0003088922821917, 8.0351735895228806, 9.9654441950415027, 7.4736992284408359, 10.526918556123547},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.x);
+        ExpectNear(EvaluateRegressionCurve(r, 0, row.x, 0), row.fit, "fit");
+        ExpectNear(EvaluateRegressionCurve(r, 0, row.x, -1), row.lowConfidence, "confidence lwr");
+        ExpectNear(EvaluateRegressionCurve(r, 0, row.x, 1), row.highConfidence, "confidence upr");
+        ExpectNear(EvaluateRegressionCurve(r, 0, row.x, -2), row.lowPrediction, "prediction lwr");
+        ExpectNear(EvaluateRegressionCurve(r, 0, row.x, 2), row.highPrediction, "prediction upr");
+    }
+    ExpectNear(r.yAxisMinimum, -2.4532008470272704, "y axis minimum");
+    ExpectNear(r.yAxisMaximum, 10.526918556123547, "y axis maximum");
+}
+
 // With subgroups the bands of the subgroup lines widen the axis too; with
 // the subgroup lines alone there is no residual plot.
 TEST_F(RegressionPlotRuns, SubgroupLinesWidenTheAxisAndDropTheResidualPlot)
