@@ -679,7 +679,7 @@ TEST_F(RegressionPlotPictures, ParabolaAndBandsAreSampledPolylines)
 // With subgroups each case has the marker its subgroup shows in the series
 // legend: subgroup A (4 cases) the first series' filled circle, B and C
 // hollow squares. (The re-run keeps the stored info box of the first run,
-// which has no samples.)
+// which has no samples.) Only the subgroups' lines are drawn.
 TEST_F(RegressionPlotPictures, SubgroupMarkersMatchTheSeriesLegend)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
@@ -693,6 +693,8 @@ TEST_F(RegressionPlotPictures, SubgroupMarkersMatchTheSeriesLegend)
     styles[501] = styles[502] = kMarkerHollowSquare;
     const std::vector<SvgShape> shapes = Picture(rerun.graphs[0], "regression-subgroups");
     EXPECT_EQ(distplots_svg::Named(shapes, "ellipse").size(), 4u);
+    // The subgroup lines alone: three straight lines, none for all data.
+    EXPECT_EQ(Strokes(shapes, "line").size(), 3u);
 }
 
 } // namespace
