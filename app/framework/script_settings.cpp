@@ -154,6 +154,10 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CovariateBootstrapSeed, U32, 978},
     {S::CovariateBootstrapLevel, U32, 0},
     {S::ReferenceGraphFlags, U32, 0x109},
+    {S::RegressionConfidenceBand, U8, 0},
+    {S::RegressionPredictionBand, U8, 0},
+    {S::RegressionResidualPlot, U8, 0},
+    {S::RegressionSubgroupLines, U32, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -174,6 +174,10 @@ const SettingRow kSettingFields[] = {
     {S::CovariateBootstrapSeed, &Options.CovariateIntervalBootstrap[1]},
     {S::CovariateBootstrapLevel, &Options.CovariateIntervalBootstrap[2]},
     {S::ReferenceGraphFlags, &Options.ReferenceIntervalValue},
+    {S::RegressionConfidenceBand, &Options.RegressionPlotFlags[0]},
+    {S::RegressionPredictionBand, &Options.RegressionPlotFlags[1]},
+    {S::RegressionResidualPlot, &Options.RegressionPlotFlags[2]},
+    {S::RegressionSubgroupLines, &Options.RegressionPlotValue},
 };
 
 } // namespace

@@ -233,6 +233,7 @@ const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLO
 const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS};
 const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
 const std::set<uint32_t> kBuiltPartialCorrelation = {ID_STATISTICS_PARTIAL_CORRELATION};
+const std::set<uint32_t> kBuiltRegressionPlot = {ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -257,6 +258,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltIntervalLikelihoodRatios.count(row.id)) continue;
         if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
         if (kBuiltPartialCorrelation.count(row.id)) continue;
+        if (kBuiltRegressionPlot.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
