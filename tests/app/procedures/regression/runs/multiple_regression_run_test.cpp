@@ -649,6 +649,39 @@ TEST_F(MultipleRegressionRun, RerunOfBothLayouts)
     EXPECT_FALSE(Has(*old.LastPage(), "Weighted"));
 }
 
+// Each SELECTMETHOD and NORMALITYTEST word of a script line: the method the
+// page names and whether the residuals' test follows.
+TEST_F(MultipleRegressionRun, ScriptWordsOfMethodAndNormalityTest)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetB()));
+    const struct {
+        const char16_t* word;
+        const char16_t* shown;
+    } methods[] = {{u"ENTER", u"Enter"}, {u"FORWARD", u"Forward"}, {u"BACKWARD", u"Backward"},
+                   {u"STEPWISE", u"Stepwise"}, {u"SIDEWAYS", u"Enter"}};
+    for (const auto& m : methods) {
+        const CapturedPage& page = Line(LineFor(u"V", {u"Z1", u"Z2", u"Z3", u"Z4"}, {{u"SELECTMETHOD", m.word}}));
+        EXPECT_EQ(page.parsed.ValueOf(u"Method"), m.shown) << Utf8(m.word);
+        // Every method but enter ends with {z1, z3}.
+        if (std::u16string(m.shown) != u"Enter") EXPECT_EQ(page.parsed.ValueOf(u"R2"), Fmt(kBSelected.r2));
+    }
+    const struct {
+        const char16_t* word;
+        const char* name; // none: no test of the residuals
+    } tests[] = {{u"NONE", nullptr},
+                 {u"CHISQUARED", "Chi-squared"},
+                 {u"KOLMOGOROVSMIRNOV", "Kolmogorov-Smirnov"},
+                 {u"DAGOSTINOPEARSON", "D'Agostino-Pearson"},
+                 {u"SHAPIROWILK", "Shapiro-Wilk"},
+                 {u"SHAPIROFRANCIA", "Shapiro-Francia"}};
+    for (const auto& t : tests) {
+        const CapturedPage& page = Line(LineFor(u"V", {u"Z1", u"Z3"}, {{u"NORMALITYTEST", t.word}}));
+        const std::string cells = page.parsed.CellsText();
+        EXPECT_EQ(Has(page, "Normal distribution of residuals"), t.name != nullptr) << Utf8(t.word);
+        if (t.name) EXPECT_NE(cells.find(t.name), std::string::npos) << Utf8(t.word) << "\n" << cells;
+    }
+}
+
 // Esc at any poll gives no report.
 TEST_F(MultipleRegressionRun, EscStopsTheRun)
 {
