@@ -234,6 +234,7 @@ const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVA
 const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
 const std::set<uint32_t> kBuiltPartialCorrelation = {ID_STATISTICS_PARTIAL_CORRELATION};
 const std::set<uint32_t> kBuiltRegressionPlot = {ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE};
+const std::set<uint32_t> kBuiltMultipleRegression = {ID_STATISTICS_MULTIPLE_REGRESSION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -259,6 +260,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
         if (kBuiltPartialCorrelation.count(row.id)) continue;
         if (kBuiltRegressionPlot.count(row.id)) continue;
+        if (kBuiltMultipleRegression.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
