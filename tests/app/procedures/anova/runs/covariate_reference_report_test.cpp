@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -557,6 +558,42 @@ TEST_F(CovariateReferenceReport, WorkbookOfTheFineTable)
         std::ifstream in(path, std::ios::binary);
         std::ofstream out(std::string(peer) + "/covariate_centiles.xlsx", std::ios::binary);
         out << in.rdbuf();
+    }
+    harness().CloseResultsWindows();
+}
+
+// LibreOffice computed the formulas of this workbook (data/README.md): each
+// centile it gave equals the cached value of a fresh run's workbook to
+// 1e-12, as the formulas carry the fit's exact numbers.
+TEST_F(CovariateReferenceReport, LibreOfficeRecomputesTheCachedValues)
+{
+    ParamsPtr p = NewParams();
+    RunCapture run;
+    ASSERT_TRUE(Report(*p, kXA, kYA, run));
+    ASSERT_NE(p->workbookPath[0], 0);
+    std::string data = QV_TEST_DATA_DIR;
+    data = data.substr(0, data.rfind("/runs/data")) + "/data/covariate_centiles_libreoffice.csv";
+    std::ifstream in(data);
+    ASSERT_TRUE(in.good()) << data;
+    std::vector<std::string> computed;
+    for (std::string line; std::getline(in, line);) computed.push_back(line);
+    ASSERT_EQ(computed.size(), 60u);
+    std::map<std::pair<int, int>, double> cached;
+    for (const std::string& l : Lines(qvtest::RunProgram({"/usr/bin/python3", "-c", kReadBook, Narrow(p->workbookPath)}))) {
+        int row = 0, column = 0;
+        double value = 0;
+        if (std::sscanf(l.c_str(), "cached %d %d %lf", &row, &column, &value) == 3) cached[{row, column}] = value;
+    }
+    ASSERT_EQ(cached.size(), 2u * 58);
+    for (int row = 3; row <= 60; ++row) {
+        std::istringstream fields(computed[row - 1]);
+        std::string x, low, high;
+        std::getline(fields, x, ',');
+        std::getline(fields, low, ',');
+        std::getline(fields, high, ',');
+        const double a = cached[{row, 2}], b = cached[{row, 3}];
+        EXPECT_NEAR(std::stod(low), a, 1e-12 * std::fabs(a)) << row;
+        EXPECT_NEAR(std::stod(high), b, 1e-12 * std::fabs(b)) << row;
     }
     harness().CloseResultsWindows();
 }
