@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -44,6 +45,7 @@
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 #include "tests/platform/peer_process.h"
+#include "tests/app/procedures/distplots/svg/graph_svg.h"
 
 namespace {
 
@@ -867,6 +869,42 @@ TEST_F(CovariateReferenceRun, ItemsRerunWithAndWithoutEdit)
     ASSERT_TRUE(harness().Rerun(report, reportBlob, false, again));
     EXPECT_EQ(again.pages.size(), 1u);
     EXPECT_EQ(again.graphs.size(), 2u);
+}
+
+// A centile curve that leaves the plot is cut where it leaves: sheet A's
+// 97.5th centile passes the top of the Y axis near 76, and no piece of any
+// curve runs along the plot's top edge.
+TEST_F(CovariateReferenceRun, ACurveThatLeavesThePlotIsCutNotDrawnAlongTheBorder)
+{
+    RunCapture run;
+    RunMenu(run);
+    const CapturedGraph* centile = GraphOfKind(run, 1);
+    ASSERT_NE(centile, nullptr);
+    const std::string file = qvtest::ConfigFolder() + "/centiles.svg";
+    const std::vector<distplots_svg::SvgShape> lines =
+        distplots_svg::Named(distplots_svg::RenderGraphSvg(centile->window, 1200, 900, file), "polyline");
+    std::vector<std::vector<std::pair<int, int>>> curves;
+    int top = 1 << 30;
+    for (const distplots_svg::SvgShape& l : lines) {
+        std::string points = l.Attribute("points");
+        for (char& c : points)
+            if (c == ',') c = ' ';
+        std::istringstream in(points);
+        std::vector<std::pair<int, int>> curve;
+        for (double x = 0, y = 0; in >> x >> y;) curve.emplace_back(static_cast<int>(x), static_cast<int>(y));
+        // The curves are the lines of many points; the frame and ticks are few.
+        if (curve.size() < 10) continue;
+        for (const auto& point : curve) top = std::min(top, point.second);
+        curves.push_back(curve);
+    }
+    ASSERT_GE(curves.size(), 3u);
+    int reachTop = 0, alongTop = 0;
+    for (const auto& curve : curves) {
+        reachTop += curve.back().second == top;
+        for (size_t i = 1; i < curve.size(); ++i) alongTop += curve[i].second == top && curve[i - 1].second == top;
+    }
+    EXPECT_EQ(reachTop, 1);
+    EXPECT_EQ(alongTop, 0);
 }
 
 // Fewer than 10 cases open no graph window; the report still shows.
