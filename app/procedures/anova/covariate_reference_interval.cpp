@@ -359,7 +359,8 @@ HWND g_lastZScoreWindow = nullptr;
 // Compute over the record, then the items, the report and the two graph
 // windows. The record is the caller's until a window takes it (then the
 // pointer comes back none). incoming: the re-run's item, which becomes the
-// centile graph's (or is freed); none on a run. The results window, or none.
+// centile graph's (or is freed); none on a run. The results window, else a
+// graph window, or none.
 HWND ComputeAndShow(P*& record, SavedAnalysis* incoming, bool edited)
 {
     P& p = *record;
@@ -404,7 +405,8 @@ HWND ComputeAndShow(P*& record, SavedAnalysis* incoming, bool edited)
     if (centile.record == nullptr) record = nullptr;
     zScore.Release(true);
     centile.Release(false);
-    return window;
+    if (window != nullptr) return window;
+    return g_lastCentileWindow != nullptr ? g_lastCentileWindow : g_lastZScoreWindow;
 }
 
 } // namespace
