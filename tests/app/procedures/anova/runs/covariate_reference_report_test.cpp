@@ -907,6 +907,36 @@ TEST_F(CovariateReferenceRun, ACurveThatLeavesThePlotIsCutNotDrawnAlongTheBorder
     EXPECT_EQ(alongTop, 0);
 }
 
+// The first paint with bootstrap bands gives the bands the colours of their
+// centiles' curves in the graph record (entry 5 marks it done); a colour
+// the user gave a band afterwards stays.
+TEST_F(CovariateReferenceRun, TheBandsTakeTheirCentilesColoursOnce)
+{
+    const double level = ReadScriptSetting(ScriptSetting::CovariateBootstrapLevel);
+    const double loops = ReadScriptSetting(ScriptSetting::CovariateBootstrapLoops);
+    WriteScriptSetting(ScriptSetting::CovariateBootstrapLevel, 1);
+    WriteScriptSetting(ScriptSetting::CovariateBootstrapLoops, 50);
+    RunCapture run;
+    RunMenu(run);
+    WriteScriptSetting(ScriptSetting::CovariateBootstrapLevel, level);
+    WriteScriptSetting(ScriptSetting::CovariateBootstrapLoops, loops);
+    const CapturedGraph* centile = GraphOfKind(run, 1);
+    ASSERT_NE(centile, nullptr);
+    ASSERT_EQ(RecordOf(*centile).bootstrapDone, 1);
+    PaintGraph(*centile);
+    const uint8_t* table = GraphStyleTable(*centile->graph);
+    EXPECT_EQ(table[5], 1);
+    for (int j = 0; j < 8; ++j) {
+        EXPECT_EQ(table[990 + j], 1) << j;
+        EXPECT_EQ(table[390 + j], 1) << j;
+        EXPECT_EQ(table[790 + j], table[700 + (j < 4 ? 7 - j : j)]) << j;
+    }
+    GraphStyleTable(*centile->graph)[796] = static_cast<uint8_t>(table[796] + 1);
+    const uint8_t mine = table[796];
+    PaintGraph(*centile);
+    EXPECT_EQ(GraphStyleTable(*centile->graph)[796], mine);
+}
+
 // Fewer than 10 cases open no graph window; the report still shows.
 TEST_F(CovariateReferenceRun, NoGraphBelowTenCases)
 {
