@@ -83,6 +83,20 @@ uint32_t BlobSizeOfKind(uint16_t kind, uint32_t ownSize)
     }
 }
 
+// The unpacked size an item's blob has: a test's or graph's kind says which
+// part its window holds, and a procedure whose run makes a report and graph
+// windows keeps one block of the larger size in each of its items (a
+// report of kind 0 with two graph records after its parameters). So a blob
+// of a known size not below the kind's is taken whole; any other the kind
+// decides.
+uint32_t BlobSizeOfItem(uint16_t kind, uint32_t size)
+{
+    const uint32_t ofKind = BlobSizeOfKind(kind, size);
+    if (kind > 2 || ofKind == 0) return ofKind;
+    const bool known = size == kTestBlobSize || size == kGraphBlobSize || size == kTwoGraphBlobSize;
+    return known && size >= ofKind ? size : ofKind;
+}
+
 SavedAnalysisNode* TypeNodeOf(uint32_t typeId)
 {
     for (SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
@@ -168,7 +182,7 @@ bool ReplaceListedBlob(SavedAnalysis& listed, const SavedAnalysis& source, uint3
 // Step 4 of the add: the listed blob, unpacked, takes the window's bytes.
 void UpdateListedBlob(SavedAnalysis& listed, const SavedAnalysis& item)
 {
-    const uint32_t needed = BlobSizeOfKind(item.kind, item.blobSize);
+    const uint32_t needed = BlobSizeOfItem(item.kind, item.blobSize);
     if (needed == 0) return;
     if (item.packed || item.blobSize < needed) {
         // Not the unpacked form a window holds: take it as it stands.
@@ -393,7 +407,7 @@ bool TakeWorkingBlob(SavedAnalysis& copy, const SavedAnalysis& item)
             return false;
         }
     }
-    if (BlobSizeOfKind(item.kind, length) != length || length == 0) {
+    if (BlobSizeOfItem(item.kind, length) != length || length == 0) {
         ShowDamaged();
         return false;
     }

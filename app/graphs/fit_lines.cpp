@@ -102,6 +102,38 @@ void DrawPoints(DrawContext* context, std::vector<POINT>& points, int32_t colour
                         colour);
 }
 
+// The smoothed points 1..n as one clipped polyline in the smoother's pen,
+// a point that moves neither across nor up or down left out.
+template <typename X, typename Y>
+void DrawSmoothedPoints(DrawContext* context, const GraphRecord& graph, int32_t series, X xAt, Y yAt, int32_t n)
+{
+    const DeviceMap map = MapOf(context, graph);
+    std::vector<POINT> points;
+    bool havePrevious = false;
+    POINT previous{};
+    int32_t last = 0;
+    for (int32_t i = n; i >= 1 && last == 0; --i)
+        if (std::isfinite(xAt(i)) && std::isfinite(yAt(i))) last = i;
+    for (int32_t i = 1; i <= n; ++i) {
+        // A stop ends the painter with nothing drawn.
+        if (PollThrottleStep()) return;
+        const double x = xAt(i);
+        const double y = yAt(i);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const POINT p = map(x, y);
+        const bool keep = !havePrevious || (p.x != previous.x && p.y != previous.y) || i == last;
+        try {
+            if (keep) points.push_back(p);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        previous = p;
+        havePrevious = true;
+    }
+    SetSmootherPen(context, series);
+    DrawPoints(context, points, SmootherColour(series));
+}
+
 } // namespace
 
 void SetPlotFunctionServices(const PlotFunctionServices& services) { g_servicesRecord.Set(services); }
@@ -273,31 +305,20 @@ void DrawLoessCurve(DrawContext* context, const GraphRecord& graph, int32_t seri
         for (size_t k = 0; k < data.index.size(); ++k) SetWorkValue(yVector, data.index[k], data.y[k]);
     }
 
-    const DeviceMap map = MapOf(context, graph);
-    std::vector<POINT> points;
-    bool havePrevious = false;
-    POINT previous{};
-    int32_t last = 0;
-    for (int32_t i = n; i >= 1 && last == 0; --i)
-        if (std::isfinite(GetWorkValue(xVector, i)) && std::isfinite(GetWorkValue(yVector, i))) last = i;
-    for (int32_t i = 1; i <= n; ++i) {
-        // A stop ends the painter with nothing drawn.
-        if (PollThrottleStep()) return;
-        const double x = GetWorkValue(xVector, i);
-        const double y = GetWorkValue(yVector, i);
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
-        const POINT p = map(x, y);
-        const bool keep = !havePrevious || (p.x != previous.x && p.y != previous.y) || i == last;
-        try {
-            if (keep) points.push_back(p);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        previous = p;
-        havePrevious = true;
-    }
-    SetSmootherPen(context, series);
-    DrawPoints(context, points, SmootherColour(series));
+    DrawSmoothedPoints(context, graph, series, [&](int32_t i) { return GetWorkValue(xVector, i); },
+                       [&](int32_t i) { return GetWorkValue(yVector, i); }, n);
+}
+
+void DrawLoessCurveOfArrays(DrawContext* context, const GraphRecord& graph, int32_t series, const double* x,
+                            double* y, int32_t n, int32_t spanPercent)
+{
+    const double span = std::clamp(spanPercent, 1, 99) / 100.0;
+    if (n <= 0 || x == nullptr || y == nullptr) return;
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return;
+    if (!LoessSmoothing(x, y, n, span)) return;
+    DrawSmoothedPoints(context, graph, series, [&](int32_t i) { return x[i - 1]; }, [&](int32_t i) { return y[i - 1]; },
+                       n);
 }
 
 bool IsBetweenEndpoints(double value, double a, double b)

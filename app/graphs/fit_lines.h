@@ -82,6 +82,11 @@ void DrawIsotonicCurve(DrawContext* context, const GraphRecord& graph, int32_t s
 // theirs); a failed smoothing draws nothing, a stopped one draws nothing.
 void DrawLoessCurve(DrawContext* context, const GraphRecord& graph, int32_t series, int32_t xVector,
                     int32_t yVector, int32_t n, int32_t spanPercent);
+// The same over the caller's own arrays x[0..n-1] and y[0..n-1] (y is
+// replaced by the fitted values), for a paint that may run while another
+// computation holds the work vectors; nothing when a value is no number.
+void DrawLoessCurveOfArrays(DrawContext* context, const GraphRecord& graph, int32_t series, const double* x,
+                            double* y, int32_t n, int32_t spanPercent);
 
 // Samples to a plot that gives no step of its own.
 constexpr int32_t kDefaultFunctionSamples = 10000;

@@ -1,6 +1,7 @@
 #include "app/procedures/anova/anova_registry.h"
 
 #include "app/procedures/anova/bland_altman_multiple.h"
+#include "app/procedures/anova/covariate_reference_interval.h"
 #include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/interval_likelihood_ratios.h"
@@ -55,6 +56,10 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunRepeatedMeasuresAnova", ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE, 0, u"REPEATED",
      "RegisterRepeatedMeasuresAnova", RegisterRepeatedMeasuresAnova, FromScriptEntry<RunRepeatedMeasuresAnova>, 0,
      nullptr, &kRepeatedMeasuresAnovaSpec},
+    // The reference interval depending on a covariate: menu only.
+    {"RunCovariateReferenceInterval", ID_STATISTICS_AGE_RELATED_REFERENCE_INTERVAL, 0, nullptr,
+     "RegisterCovariateReferenceInterval", RegisterCovariateReferenceInterval,
+     MenuOnlyEntry<RunCovariateReferenceInterval>, 0, nullptr, &kCovariateReferenceSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

@@ -1,5 +1,6 @@
 #include "app/procedures/anova/covariate_reference_computation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -204,10 +205,11 @@ bool MakeCentileGraphData(CovariateReferenceIntervalParams& p)
 
 // The z-score graph's record: a copy without tabulation, grid or limits,
 // its rows and points (covariate, z) in covariate order, the cases without
-// a z-score left out.
+// a z-score left out. The points are ordered in their own arrays: the raw
+// measurements and their rows stay in the work vectors in their order for
+// the report.
 bool MakeZScoreGraphData(CovariateReferenceIntervalParams& p, CovariateReferenceIntervalParams& z)
 {
-    if (!SortWorkVectorPair(kCovariateVector, kZInCaseOrder, p.n, false)) return false;
     std::memcpy(&z, &p, sizeof z);
     z.coarseTicks = z.fineTicks = z.grid = z.lowerLimits = z.upperLimits = nullptr;
     z.caseRows = nullptr;
@@ -215,7 +217,8 @@ bool MakeZScoreGraphData(CovariateReferenceIntervalParams& p, CovariateReference
     z.graphKind = 2;
     z.caseRows = NewCountedRows(p.zCount);
     z.points = z.caseRows ? NewCountedPoints(p.zCount) : nullptr;
-    if (z.points == nullptr) {
+    std::unique_ptr<int32_t[]> order(z.points ? new (std::nothrow) int32_t[static_cast<size_t>(p.n) + 1] : nullptr);
+    if (!order) {
         ShowOutOfMemoryError(nullptr);
         z.zScoreGraphWanted = 0;
         return true;
@@ -227,11 +230,14 @@ bool MakeZScoreGraphData(CovariateReferenceIntervalParams& p, CovariateReference
     for (int32_t i = 1; i <= p.n; ++i) {
         if (PollThrottleStep()) return false;
         if (zi[i] == kMissingReal) continue;
-        ++m;
-        z.points[m] = {x[i], zi[i]};
-        z.caseRows[m] = WorkRowNumbers[i];
+        order[m++] = i;
         if (zi[i] < z.yAxisMinimum) z.yAxisMinimum = zi[i];
         if (zi[i] > z.yAxisMaximum) z.yAxisMaximum = zi[i];
+    }
+    std::stable_sort(order.get(), order.get() + m, [&](int32_t a, int32_t b) { return x[a] < x[b]; });
+    for (int32_t k = 0; k < m; ++k) {
+        z.points[k + 1] = {x[order[k]], zi[order[k]]};
+        z.caseRows[k + 1] = WorkRowNumbers[order[k]];
     }
     z.points[0] = m > 0 ? z.points[1] : CovariatePoint{0.0, 0.0};
     z.caseRows[0] = m > 0 ? z.caseRows[1] : 0;

@@ -11,7 +11,9 @@
 // place), 27 the scaled absolute residuals, 25 the z-scores (sorted), 22 the
 // z-scores in case order, 24 a resample's transformed measurements; 1..k,
 // 26 and 28 belong to the fitting engine. Cases are in the order of the raw
-// measurement from the sort on, their rows travelling with them.
+// measurement from the sort on, their rows travelling with them; they stay
+// in that order to the end (the report's outlier list reads vector 21 and
+// the rows), the z-score graph ordering its points in arrays of its own.
 //
 // A fitted SD is a polynomial and may reach 0 or turn negative inside the
 // covariate range: a case where it is not positive has no z-score (it is

@@ -1,5 +1,6 @@
 #include "app/procedures/anova/covariate_reference_interval.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,6 +20,13 @@
 #include "app/framework/procedure_spec.h"
 #include "app/framework/script_settings.h"
 #include "app/procedures/anova/covariate_reference_computation.h"
+#include "app/procedures/anova/covariate_reference_graphs.h"
+#include "app/procedures/anova/covariate_reference_report.h"
+#include "app/framework/report_links.h"
+#include "app/framework/report_writer.h"
+#include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "lang/anova_ids.h"
 
 // --- counted arrays ------------------------------------------------------------
@@ -255,44 +263,168 @@ bool AskCovariateReferenceIntervalVariables(P& p)
 
 namespace {
 
-// The report and the two graphs read the computed record; until they are
-// built a computed run says plainly that they are not available yet, and
-// what it made is given back.
-void ShowResultsNotAvailable()
+// A copy of the item with its own block, of the kind; none without memory.
+SavedAnalysis* CopyItemAs(const SavedAnalysis& item, uint16_t kind)
 {
-    WCHAR title[kNameCapacity] = {};
-    LoadUiString(IDS_TITLE_COVARIATE_REFERENCE, WideSpan(title));
-    ShowNotAvailableYet(WideView(title));
+    SavedAnalysis* copy = NewProcedureAnalysis(kCovariateReferenceType, kCovariateReferenceBlobSize);
+    if (copy == nullptr) return nullptr;
+    if (item.blob != nullptr) std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
+    SetProcedureAnalysisName(*copy, WideView(item.name));
+    copy->id = item.id;
+    copy->kind = kind;
+    return copy;
 }
 
-// Compute over a record and its z-score graph's copy, then the three
-// items; false when nothing is to be shown.
-bool ComputeAndMakeItems(P& p)
+// The graph record a re-run finds stored in the item's block at the
+// offset, or none.
+bool ReadStoredGraph(const SavedAnalysis* item, uint32_t offset, GraphRecord& graph)
 {
+    if (item == nullptr || item->blob == nullptr || item->packed ||
+        item->blobSize < offset + static_cast<uint32_t>(kGraphRecordSize))
+        return false;
+    if (ReadBlobInt32(item->blob, item->blobSize, offset + B::GraphPresentWord) == 0) return false;
+    return ReadGraphRecordBytes(item->blob + offset, kGraphRecordSize, graph);
+}
+
+// One graph of a run: its record, its graph record (stored or set up
+// afresh) and its item.
+struct RunGraph {
+    P* record = nullptr;
+    GraphRecord* graph = nullptr;
+    SavedAnalysis* item = nullptr;
+    bool restored = false;
+
+    void Prepare(P* r, SavedAnalysis* incoming, uint32_t offset, bool edited)
+    {
+        record = r;
+        graph = NewGraphRecord();
+        if (graph == nullptr) return;
+        restored = ReadStoredGraph(incoming, offset, *graph);
+        UseInterfaceLanguageForGraph();
+        if (restored && !edited) {
+            RestoreCovariateReferenceIntervalAxes(*graph, *record);
+        } else {
+            // A new graph's defaults first, as its window would give them:
+            // the items store the record as the window shows it.
+            *graph = GraphRecord{};
+            PrepareGraphRecord(record->graphKind == 2 ? kCovariateZScoreGraphCode : kCovariateCentileGraphCode, *graph,
+                               false);
+            SetCovariateReferenceIntervalTitles(record, graph);
+            restored = false;
+        }
+    }
+    HWND Open()
+    {
+        if (record == nullptr || graph == nullptr || item == nullptr) return nullptr;
+        // The graph record was set up already, stored or afresh.
+        return CreateCovariateReferenceIntervalWindow(record, graph, item, true);
+    }
+    // What no window took: the graph record, the item and (when owned) the
+    // record.
+    void Release(bool ownsRecord)
+    {
+        if (ownsRecord) FreeCovariateReferenceIntervalRecords(record);
+        record = nullptr;
+        delete graph;
+        graph = nullptr;
+        FreeSavedAnalysis(item);
+    }
+};
+
+void StoreGraph(SavedAnalysis* item, const RunGraph& g, uint32_t offset)
+{
+    if (item == nullptr || item->blob == nullptr || g.graph == nullptr) return;
+    if (item->blobSize < offset + static_cast<uint32_t>(kGraphRecordSize)) return;
+    WriteGraphRecordBytes(*g.graph, item->blob + offset);
+}
+
+HWND WriteReport(P& p, SavedAnalysis*& item)
+{
+    if (!BeginReport(kCovariateReferenceReportId, kCovariateReferenceHelpId, IDS_TITLE_COVARIATE_REFERENCE, item))
+        return nullptr;
+    RegisterReportLinkContext(WideSpan(p.linkContextPath), WideView(p.covariate), WideView(p.measurement), nullptr,
+                              WideView(p.filter), WideView(), WideView(), 0, -1, -1, -1, p.logTransformation != 0,
+                              false);
+    WriteCovariateReferenceIntervalReport(p);
+    ReportFiles files{};
+    CopyString(files.Path[0], WideView(p.linkValuesPath));
+    CopyString(files.Path[1], WideView(p.linkContextPath));
+    CopyString(files.Path[2], WideView(p.workbookPath));
+    return EndReport(kCovariateReferenceWidth, files);
+}
+
+HWND g_lastCentileWindow = nullptr;
+HWND g_lastZScoreWindow = nullptr;
+
+// Compute over the record, then the items, the report and the two graph
+// windows. The record is the caller's until a window takes it (then the
+// pointer comes back none). incoming: the re-run's item, which becomes the
+// centile graph's (or is freed); none on a run. The results window, else a
+// graph window, or none.
+HWND ComputeAndShow(P*& record, SavedAnalysis* incoming, bool edited)
+{
+    P& p = *record;
     P* z = p.zScoreGraphWanted ? NewProcedureParams<P>() : nullptr;
-    if (p.zScoreGraphWanted && z == nullptr) return false;
+    if (p.zScoreGraphWanted && z == nullptr) {
+        FreeSavedAnalysis(incoming);
+        return nullptr;
+    }
     SetCursorKind(1);
     const bool shown = ComputeCovariateReferenceInterval(p, z, p.centileGraphWanted != 0, p.zScoreGraphWanted != 0);
-    if (shown) {
-        SavedAnalysis* items[3] = {};
-        MakeCovariateReferenceIntervalAnalysis(p, items[0], items[1], items[2]);
-        ShowResultsNotAvailable();
-        for (SavedAnalysis*& item : items) FreeSavedAnalysis(item);
+    if (!shown) {
+        FreeCovariateReferenceIntervalRecords(z);
+        FreeSavedAnalysis(incoming);
+        return nullptr;
     }
-    FreeCovariateReferenceIntervalRecords(z);
-    return shown;
+    SavedAnalysis* report = nullptr;
+    RunGraph centile, zScore;
+    if (incoming == nullptr) {
+        MakeCovariateReferenceIntervalAnalysis(p, report, centile.item, zScore.item);
+    } else {
+        report = CopyItemAs(*incoming, kCovariateReportItem);
+        zScore.item = CopyItemAs(*incoming, kCovariateZScoreGraphItem);
+        centile.item = incoming;
+        centile.item->kind = kCovariateCentileGraphItem;
+    }
+    zScore.record = z;
+    centile.record = record;
+    const bool fitted = p.computed != 0;
+    if (fitted && p.zScoreGraphWanted && z != nullptr && z->points != nullptr)
+        zScore.Prepare(z, incoming, B::ZScoreGraph, edited);
+    if (fitted && p.centileGraphWanted && p.points != nullptr)
+        centile.Prepare(record, incoming, B::CentileGraph, edited);
+    for (SavedAnalysis* item : {report, centile.item, zScore.item}) {
+        StoreGraph(item, centile, B::CentileGraph);
+        StoreGraph(item, zScore, B::ZScoreGraph);
+    }
+    const HWND window = WriteReport(p, report);
+    SetProcedureOutcomeWindow(window);
+    g_lastZScoreWindow = zScore.Open();
+    g_lastCentileWindow = centile.Open();
+    // A window took its record when its pointer came back none.
+    if (centile.record == nullptr) record = nullptr;
+    zScore.Release(true);
+    centile.Release(false);
+    if (window != nullptr) return window;
+    return g_lastCentileWindow != nullptr ? g_lastCentileWindow : g_lastZScoreWindow;
 }
 
 } // namespace
 
+HWND LastCovariateCentileWindow() { return g_lastCentileWindow; }
+HWND LastCovariateZScoreWindow() { return g_lastZScoreWindow; }
+
 void RunCovariateReferenceInterval()
 {
     BeginProcedureOutcome(kCovariateReferenceSpec);
+    g_lastCentileWindow = g_lastZScoreWindow = nullptr;
     void* record = NewProcedureRecord(kCovariateReferenceSpec, ProcedureRoad::Menu, 0);
     if (record == nullptr) return;
     if (AskProcedureSettings(kCovariateReferenceSpec, record, false)) {
         SetProcedureDialogConfirmed();
-        ComputeAndMakeItems(*static_cast<P*>(record));
+        P* p = static_cast<P*>(record);
+        ComputeAndShow(p, nullptr, false);
+        record = p;
     }
     FreeProcedureRecord(kCovariateReferenceSpec, record);
     SetCursorKind(0);
@@ -301,14 +433,15 @@ void RunCovariateReferenceInterval()
 HWND RerunCovariateReferenceInterval(SavedAnalysis*& item, bool withDialog)
 {
     BeginProcedureOutcome(kCovariateReferenceSpec);
+    g_lastCentileWindow = g_lastZScoreWindow = nullptr;
     if (item == nullptr || item->blob == nullptr) return nullptr;
     void* record = NewProcedureRecord(kCovariateReferenceSpec, ProcedureRoad::Rerun, 0);
     if (record == nullptr) return nullptr;
-    P& p = *static_cast<P*>(record);
     LoadProcedureSettings(kCovariateReferenceSpec, *item, record);
     if (withDialog) {
         if (!AskProcedureSettings(kCovariateReferenceSpec, record, true)) {
             FreeProcedureRecord(kCovariateReferenceSpec, record);
+            FreeSavedAnalysis(item);
             return nullptr;
         }
         SetProcedureDialogConfirmed();
@@ -316,10 +449,14 @@ HWND RerunCovariateReferenceInterval(SavedAnalysis*& item, bool withDialog)
         StoreProcedureSettings(kCovariateReferenceSpec, WideSpan(name), item->blob, item->blobSize, record);
         SetProcedureAnalysisName(*item, WideView(name));
     }
-    ComputeAndMakeItems(p);
+    SavedAnalysis* incoming = item;
+    item = nullptr; // the centile graph takes it, or it is freed
+    P* p = static_cast<P*>(record);
+    const HWND window = ComputeAndShow(p, incoming, withDialog);
+    record = p;
     FreeProcedureRecord(kCovariateReferenceSpec, record);
     SetCursorKind(0);
-    return nullptr;
+    return window;
 }
 
 void RegisterCovariateReferenceInterval()

@@ -8,8 +8,8 @@
 // the z-score graph.
 //
 // This module is the procedure's record, its block and items, the dialog
-// step and the re-run; the report and the two graph windows are still to
-// come, so the menu command stays unfiled and answers "not available yet".
+// step, the run and the re-run; the report is covariate_reference_report.h,
+// the two graph windows covariate_reference_graphs.h.
 #pragma once
 
 #include <cstdint>
@@ -175,8 +175,12 @@ extern const ProcedureSpec kCovariateReferenceSpec;
 // The menu command's entry.
 void RunCovariateReferenceInterval();
 // The re-run of a saved item of type 1120 (edit: the dialog first): the
-// last window shown, or none.
+// results window, or none. The item is taken (the pointer comes back none):
+// it becomes the centile graph's item or is freed.
 HWND RerunCovariateReferenceInterval(SavedAnalysis*& item, bool withDialog);
+// The graph windows the last run or re-run opened, or none.
+HWND LastCovariateCentileWindow();
+HWND LastCovariateZScoreWindow();
 // Files the re-run handler under type 1120.
 void RegisterCovariateReferenceInterval();
 // The dialog step: false on Cancel.

@@ -515,6 +515,28 @@ TEST_F(Recalls, AsNewTakesAFreshIdAndOnlyAShownWindowIsKept)
     EXPECT_NE(g_log.id, 0u);
 }
 
+// A procedure that keeps one block of two graph records in its report's
+// and its graphs' items (kinds 0, 1 and 2), or a graph block in its
+// report's: each item is recalled with its whole block.
+TEST_F(Recalls, AReportOrGraphItemOfALargerKnownBlockIsRecalledWhole)
+{
+    RegisterRecallProc(20, Recall);
+    struct Case {
+        uint16_t kind;
+        uint32_t size;
+    };
+    for (const Case& c : {Case{0, kTwoGraphBlobSize}, Case{1, kTwoGraphBlobSize}, Case{2, kTwoGraphBlobSize},
+                          Case{0, kGraphBlobSize}}) {
+        SCOPED_TRACE(c.kind);
+        Blob blob = Marked(c.size, 5);
+        SavedAnalysis item = WindowItem(20, u"Two graphs", c.kind, blob, 70);
+        const int before = g_log.calls;
+        RecallSavedAnalysis(false, &item, false);
+        EXPECT_EQ(g_log.calls, before + 1);
+        EXPECT_EQ(g_log.blob, blob);
+    }
+}
+
 // Stored headers claim unpacked lengths that no blob of the kind has; the
 // procedure never sees them.
 TEST_F(Recalls, ABlobOfTheWrongLengthIsDamagedAndNotRecalled)

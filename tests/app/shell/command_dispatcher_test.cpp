@@ -235,6 +235,8 @@ const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_M
 const std::set<uint32_t> kBuiltPartialCorrelation = {ID_STATISTICS_PARTIAL_CORRELATION};
 const std::set<uint32_t> kBuiltRegressionPlot = {ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE};
 const std::set<uint32_t> kBuiltMultipleRegression = {ID_STATISTICS_MULTIPLE_REGRESSION};
+// The reference interval depending on a covariate.
+const std::set<uint32_t> kBuiltCovariateReference = {ID_STATISTICS_AGE_RELATED_REFERENCE_INTERVAL};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -261,6 +263,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltPartialCorrelation.count(row.id)) continue;
         if (kBuiltRegressionPlot.count(row.id)) continue;
         if (kBuiltMultipleRegression.count(row.id)) continue;
+        if (kBuiltCovariateReference.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -838,10 +838,10 @@ TEST_F(CovariateReferenceRuns, DialogOfKindThirteen)
     EXPECT_EQ(std::memcmp(&before, p.get(), sizeof before), 0);
 }
 
-// The menu entry and the re-run compute and make the items, and then say
-// plainly that the report and the graphs are not available yet; the
-// dialog's OK writes the settings back, Cancel runs nothing.
-TEST_F(CovariateReferenceRuns, RunAndRerunSayTheResultsAreNotAvailableYet)
+// The menu entry and the re-run show the report; the dialog's OK writes
+// the settings back, and a re-run's Cancel runs nothing and frees the item
+// (the caller's pointer comes back none).
+TEST_F(CovariateReferenceRuns, RunWritesTheSettingsBackAndCancelRunsNothing)
 {
     ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kXA), NumberColumn(u"Y", kYA)}));
     const double centiles = ReadScriptSetting(ScriptSetting::CovariateCentiles);
@@ -853,30 +853,23 @@ TEST_F(CovariateReferenceRuns, RunAndRerunSayTheResultsAreNotAvailableYet)
     RunCapture run;
     harness().CaptureAction([] { RunCovariateReferenceInterval(); }, run);
     EndLongOperation();
-    EXPECT_TRUE(run.pages.empty());
-    ASSERT_EQ(run.messageBoxes.size(), 1u);
-    EXPECT_NE(run.messageBoxes[0].find(u"not available yet"), std::u16string::npos);
+    EXPECT_EQ(run.pages.size(), 1u);
+    EXPECT_TRUE(run.messageBoxes.empty());
     EXPECT_EQ(ReadScriptSetting(ScriptSetting::CovariateCentiles), 0xC2);
     WriteScriptSetting(ScriptSetting::CovariateCentiles, centiles);
+    harness().CloseResultsWindows();
 
     ParamsPtr p = NewParams();
     SavedAnalysis* items[3] = {};
     MakeCovariateReferenceIntervalAnalysis(*p, items[0], items[1], items[2]);
     ASSERT_NE(items[1], nullptr);
-    RunCapture rerun;
-    HWND window = reinterpret_cast<HWND>(1);
-    harness().CaptureAction([&] { window = RerunCovariateReferenceInterval(items[1], false); }, rerun);
-    EndLongOperation();
-    EXPECT_EQ(window, nullptr);
-    EXPECT_NE(items[1], nullptr);
-    ASSERT_EQ(rerun.messageBoxes.size(), 1u);
-    EXPECT_NE(rerun.messageBoxes[0].find(u"not available yet"), std::u16string::npos);
-
     QvAnswerDialog(IDD_COVARIATE_REFERENCE_INTERVALS);
     QvAnswerCancel();
     RunCapture cancelled;
+    HWND window = reinterpret_cast<HWND>(1);
     harness().CaptureAction([&] { window = RerunCovariateReferenceInterval(items[1], true); }, cancelled);
     EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(items[1], nullptr);
     EXPECT_TRUE(cancelled.messageBoxes.empty());
     EXPECT_TRUE(cancelled.pages.empty());
     for (SavedAnalysis*& item : items) FreeSavedAnalysis(item);
