@@ -154,6 +154,8 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CovariateBootstrapSeed, U32, 978},
     {S::CovariateBootstrapLevel, U32, 0},
     {S::ReferenceGraphFlags, U32, 0x109},
+    {S::DemingScatter, U8, 1},
+    {S::DemingResiduals, U8, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -143,6 +143,8 @@ enum class ScriptSetting : uint8_t {
     CovariateBootstrapSeed,     // u32, 978
     CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
     ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
+    DemingScatter,              // u8, 1: Deming regression's scatter diagram
+    DemingResiduals,            // u8, 1: its residual plot
     Count
 };
 // The field's width and form: the slot refuses a field of another.

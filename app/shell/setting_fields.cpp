@@ -174,6 +174,8 @@ const SettingRow kSettingFields[] = {
     {S::CovariateBootstrapSeed, &Options.CovariateIntervalBootstrap[1]},
     {S::CovariateBootstrapLevel, &Options.CovariateIntervalBootstrap[2]},
     {S::ReferenceGraphFlags, &Options.ReferenceIntervalValue},
+    {S::DemingScatter, &Options.DemingFlags[0]},
+    {S::DemingResiduals, &Options.DemingFlags[1]},
 };
 
 } // namespace

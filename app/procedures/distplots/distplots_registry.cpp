@@ -2,6 +2,7 @@
 
 #include "app/procedures/distplots/bland_altman.h"
 #include "app/procedures/distplots/box_whisker.h"
+#include "app/procedures/distplots/deming.h"
 #include "app/procedures/distplots/histogram.h"
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
@@ -27,6 +28,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
     {"RunNormalPlot", ID_GRAPHS_NORMAL_PLOT, 0, u"NORMALPLOT", "RegisterNormalPlot", RegisterNormalPlot,
      RunNormalPlotEntry, 0, nullptr, &kNormalPlotSpec},
+    {"RunDemingRegression", ID_STATISTICS_DEMING_REGRESSION, 0, nullptr, "RegisterDemingRegression",
+     RegisterDemingRegression, RunDemingRegressionEntry, 0, nullptr, &kDemingSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
