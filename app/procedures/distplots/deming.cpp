@@ -937,10 +937,11 @@ HWND RerunDemingRegression(SavedAnalysis*& item, bool editFirst)
     if (residualGraph && residualItem) {
         void* handed = residual;
         residual = nullptr;
-        g_lastResidual = CreateDemingGraphWindow(handed, residualGraph, residualItem, true);
+        g_lastResidual = CreateDemingGraphWindow(handed, residualGraph, residualItem, residualStored);
     }
     if (scatterGraph && scatterItem)
-        g_lastScatter = CreateDemingGraphWindow(record, scatterGraph, scatterItem, true);
+        g_lastScatter = CreateDemingGraphWindow(record, scatterGraph, scatterItem, scatterStored);
+    // A graph whose block kept no record opens as new.
     StoreWindowGraphRecords(reportItem);
     HWND result = ShowReport(report, reportItem);
     FreeSavedAnalysis(reportItem);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,14 @@ void ExpectOracle(const P& p, const Oracle& o)
     ExpectNear(p.r, o.r, "r");
     ExpectNear(p.rLow, o.rLow, "r low");
     ExpectNear(p.rHigh, o.rHigh, "r high");
+}
+
+// Where the pictures go: the test's folder, or the folder QV_PICTURES
+// names for a look by eye.
+std::string PictureFolder()
+{
+    const char* folder = std::getenv("QV_PICTURES");
+    return folder && *folder ? std::string(folder) : qvtest::ConfigFolder();
 }
 
 class DemingRuns : public ProcedureTest {
@@ -585,8 +594,30 @@ TEST_F(DemingRuns, ReRunsWithAndWithoutEdit)
     EXPECT_EQ(GetRecordByte(*groups->graph, kLegendTextModeOffset), 0);
     PaintGraph(*groups);
     PaintGraph(*residuals);
-    EXPECT_TRUE(SaveGraphPicture(*groups, qvtest::ConfigFolder() + "/deming-groups.png"));
-    EXPECT_TRUE(SaveGraphPicture(*residuals, qvtest::ConfigFolder() + "/deming-groups-residuals.png"));
+    EXPECT_TRUE(SaveGraphPicture(*groups, PictureFolder() + "/deming-groups.png"));
+    EXPECT_TRUE(SaveGraphPicture(*residuals, PictureFolder() + "/deming-groups-residuals.png"));
+    harness().CloseResultsWindows();
+
+    // Both axes logarithmic: the fit as read, the points and the lines on
+    // log10 of their values.
+    blob[B::LogX] = 1;
+    blob[B::LogY] = 1;
+    RunCapture logarithmic;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, logarithmic));
+    const CapturedGraph* logScatter = GraphOfKind(logarithmic, kDemingScatterKind);
+    ASSERT_NE(logScatter, nullptr);
+    ExpectOracle(RecordOf(*logScatter), kFixtures[6]);
+    EXPECT_NEAR(GetRecordDouble(*logScatter->graph, kXStartOffset), 0, 1e-12);
+    EXPECT_NEAR(GetRecordDouble(*logScatter->graph, kXEndOffset), 2, 1e-12);
+    const auto* equation = logarithmic.pages[0].parsed.FindRow(u"Parameter");
+    EXPECT_NE(equation, nullptr);
+    EXPECT_NE(logarithmic.pages[0].parsed.CellsText().find("log(y) = "), std::string::npos);
+    EXPECT_NE(logarithmic.pages[0].parsed.CellsText().find(" log(x)"), std::string::npos);
+    PaintGraph(*logScatter);
+    EXPECT_TRUE(SaveGraphPicture(*logScatter, PictureFolder() + "/deming-log.png"));
+    const CapturedGraph* logResiduals = GraphOfKind(logarithmic, kDemingResidualKind);
+    ASSERT_NE(logResiduals, nullptr);
+    PaintGraph(*logResiduals);
 }
 
 // The set-up's ranges: the origin taken in near the data, one range for
@@ -800,7 +831,7 @@ TEST_F(DemingPictures, TheDemingLineSpansTheDataOrTheAxis)
     EXPECT_NEAR(lines[1].first, lines[0].first, 2);
     EXPECT_NEAR(lines[1].second, lines[0].second, 4);
     EXPECT_GT(lines[1].second - lines[1].first, within);
-    EXPECT_TRUE(SaveGraphPicture(graph, qvtest::ConfigFolder() + "/deming-scatter.png"));
+    EXPECT_TRUE(SaveGraphPicture(graph, PictureFolder() + "/deming-scatter.png"));
 }
 
 // A residual exactly 4 residual SDs out is an ordinary point; one beyond
@@ -831,7 +862,7 @@ TEST_F(DemingPictures, OnlyResidualsBeyondFourSdsAreMarked)
     p.residualSd = std::fabs(p.points[far].y) / 4.0000001;
     ASSERT_TRUE(IsDemingOutlyingResidual(p, p.points[far].y));
     EXPECT_GT(squares("deming-residual-beyond"), ordinary);
-    EXPECT_TRUE(SaveGraphPicture(graph, qvtest::ConfigFolder() + "/deming-residuals.png"));
+    EXPECT_TRUE(SaveGraphPicture(graph, PictureFolder() + "/deming-residuals.png"));
 }
 
 } // namespace
