@@ -360,6 +360,8 @@ TEST_F(DemingRuns, TheThreeItemsAndTheirBlock)
     EXPECT_EQ(scatter->item->id, page.item->id);
     EXPECT_EQ(residual->item->id, page.item->id);
     EXPECT_EQ(page.item->typeId, kDemingType);
+    // The name: each method with its replicate, then the other.
+    EXPECT_EQ(std::u16string(page.item->name), u"X1, X2 - Y1");
     for (const std::vector<uint8_t>* blob : {&page.blob, &scatter->blob, &residual->blob}) {
         ASSERT_EQ(blob->size(), 56376u);
         EXPECT_EQ(BlockName(*blob, B::MethodX), u"X1");
