@@ -158,6 +158,8 @@ constexpr SettingShape kSettingShapes[] = {
     {S::RegressionPredictionBand, U8, 0},
     {S::RegressionResidualPlot, U8, 0},
     {S::RegressionSubgroupLines, U32, 0},
+    {S::DemingScatter, U8, 1},
+    {S::DemingResiduals, U8, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -147,6 +147,8 @@ enum class ScriptSetting : uint8_t {
     RegressionPredictionBand,   // u8
     RegressionResidualPlot,     // u8
     RegressionSubgroupLines,    // u32: 0 all data, 1 subgroups, 2 both
+    DemingScatter,              // u8, 1: Deming regression's scatter diagram
+    DemingResiduals,            // u8, 1: its residual plot
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -178,6 +178,8 @@ const SettingRow kSettingFields[] = {
     {S::RegressionPredictionBand, &Options.RegressionPlotFlags[1]},
     {S::RegressionResidualPlot, &Options.RegressionPlotFlags[2]},
     {S::RegressionSubgroupLines, &Options.RegressionPlotValue},
+    {S::DemingScatter, &Options.DemingFlags[0]},
+    {S::DemingResiduals, &Options.DemingFlags[1]},
 };
 
 } // namespace

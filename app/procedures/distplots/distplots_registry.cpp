@@ -2,6 +2,7 @@
 
 #include "app/procedures/distplots/bland_altman.h"
 #include "app/procedures/distplots/box_whisker.h"
+#include "app/procedures/distplots/deming.h"
 #include "app/procedures/distplots/histogram.h"
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
@@ -32,6 +33,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunRegressionPlot", ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE, 0, u"REGRESSIONPLOT", nullptr, nullptr,
      RunRegressionPlotEntry, ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE, RunRegressionPlotFromLink,
      &kRegressionPlotSpec},
+    {"RunDemingRegression", ID_STATISTICS_DEMING_REGRESSION, 0, nullptr, "RegisterDemingRegression",
+     RegisterDemingRegression, RunDemingRegressionEntry, 0, nullptr, &kDemingSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

@@ -237,6 +237,7 @@ const std::set<uint32_t> kBuiltRegressionPlot = {ID_GRAPHS_SCATTER_DIAGRAM_AND_R
 const std::set<uint32_t> kBuiltMultipleRegression = {ID_STATISTICS_MULTIPLE_REGRESSION};
 // The reference interval depending on a covariate.
 const std::set<uint32_t> kBuiltCovariateReference = {ID_STATISTICS_AGE_RELATED_REFERENCE_INTERVAL};
+const std::set<uint32_t> kBuiltDemingRegression = {ID_STATISTICS_DEMING_REGRESSION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -264,6 +265,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRegressionPlot.count(row.id)) continue;
         if (kBuiltMultipleRegression.count(row.id)) continue;
         if (kBuiltCovariateReference.count(row.id)) continue;
+        if (kBuiltDemingRegression.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
