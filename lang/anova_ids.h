@@ -179,3 +179,6 @@
 #define IDS_RM_FACTOR_SOURCE 20704
 #define IDS_RM_INTERACTION 20705
 #define IDS_RM_GEOMETRIC_MEAN_RATIO 25017
+// Repeated measures analysis of variance with a grouping variable.
+#define IDS_RM_GROUPS_HEADING 20581
+#define IDS_RM_TOO_FEW_GROUPS 20582

@@ -54,4 +54,40 @@ TEST(RepeatedMeasuresAnovaOnDisplay, FourVariablesWithTheirBars)
     harness.Stop();
 }
 
+// The design with a grouping variable: the levels and groups tables and both
+// tables of effects, kept as a picture.
+TEST(RepeatedMeasuresAnovaOnDisplay, ThreeGroupsOfFourVariables)
+{
+    if (!QvStartDisplayHost()) GTEST_SKIP() << "no display (run under run-under-xvfb)";
+    Harness harness;
+    if (!harness.Start()) GTEST_SKIP() << "the program did not start";
+    ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(harness.BuildWorksheet(
+        {TextColumn(u"Diet", {u"B", u"A", u"C", u"B", u"C", u"A", u"B", u"C", u"C", u"A", u"B", u"C"}),
+         NumberColumn(u"Week0", {12.1, 10.4, 15.2, 11.8, 14.0, 9.9, 13.5, 16.1, 15.5, 10.8, 12.7, 14.9}),
+         NumberColumn(u"Week4", {13.0, 11.2, 15.9, 12.9, 14.8, 10.1, 14.1, 17.3, 15.8, 11.9, 13.3, 15.1}),
+         NumberColumn(u"Week8", {14.2, 11.0, 17.1, 13.4, 15.9, 11.3, 15.0, 18.2, 17.7, 12.0, 14.6, 16.8}),
+         NumberColumn(u"Week12", {13.8, 12.5, 18.0, 14.1, 16.2, 11.6, 15.7, 19.4, 17.9, 13.2, 14.2, 17.5})}));
+    RunCapture capture;
+    ASSERT_TRUE(harness.RunLine(u"REPEATED",
+                                {{u"FACTOR", u"Diet"},
+                                 {u"COVARIATE1", u"Week0"},
+                                 {u"COVARIATE2", u"Week4"},
+                                 {u"COVARIATE3", u"Week8"},
+                                 {u"COVARIATE4", u"Week12"}},
+                                capture));
+    ASSERT_NE(capture.LastPage(), nullptr);
+    HWND window = capture.LastPage()->window;
+    ASSERT_TRUE(window);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    HWND page = FindWindowExW(window, nullptr, QV_BROWSER_PAGE_CLASS, nullptr);
+    ASSERT_TRUE(page);
+    const std::string path = qvtest::KeptPicturePath("repeated_measures_anova_three_groups.png");
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return qvtest::PageColours(MainWindow, page, path) >= 3; }, 20000));
+    qvtest::PumpUntil([] { return false; }, 500);
+    EXPECT_GE(qvtest::PageColours(MainWindow, page, path), 3u);
+    harness.CloseResultsWindows();
+    harness.Stop();
+}
+
 } // namespace
