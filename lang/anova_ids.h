@@ -182,3 +182,4 @@
 // Repeated measures analysis of variance with a grouping variable.
 #define IDS_RM_GROUPS_HEADING 20581
 #define IDS_RM_TOO_FEW_GROUPS 20582
+#define IDS_RM_LEVELS_HEADING 22200

@@ -88,9 +88,11 @@ void WriteHeading(uint32_t id)
     EndHeading();
 }
 
+// The variables in their order, under a heading of their own (the means
+// table's heading would promise means this design does not list).
 void WriteLevelsTable(const P& p)
 {
-    WriteHeading(IDS_RM_MEANS_HEADING);
+    WriteHeading(IDS_RM_LEVELS_HEADING);
     BeginReportTable(p.reportWidth);
     WriteHtml("<tr> <th class='thtl'>");
     WriteUiLabel(kNormalText, IDS_ONE_WAY_GROUPS_FACTOR);

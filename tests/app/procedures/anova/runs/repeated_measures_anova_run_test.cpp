@@ -779,6 +779,8 @@ TEST_F(RepeatedMeasuresAnovaRun, TheGroupedReportOfSheetGEqualsCar)
     const ParsedPage& p = page.parsed;
     EXPECT_EQ(p.ValueOf(u"Number of subjects"), u"12");
     // The levels in their order; the groups met as B, A, C listed A, B, C.
+    EXPECT_TRUE(Has(page, "Levels of the within-subjects factor"));
+    EXPECT_FALSE(Has(page, "Means of the variables"));
     ASSERT_NE(p.FindRow(u"Factor"), nullptr);
     for (const char16_t* name : {u"Y1", u"Y2", u"Y3", u"Y4"}) EXPECT_NE(p.FindRow(name), nullptr);
     const size_t a = page.html.find(">A<"), b = page.html.find(">B<"), c = page.html.find(">C<");
