@@ -4,6 +4,7 @@
 #include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/interval_likelihood_ratios.h"
+#include "app/procedures/anova/intraclass_correlation.h"
 #include "app/procedures/anova/friedman_test.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
@@ -55,6 +56,9 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunRepeatedMeasuresAnova", ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE, 0, u"REPEATED",
      "RegisterRepeatedMeasuresAnova", RegisterRepeatedMeasuresAnova, FromScriptEntry<RunRepeatedMeasuresAnova>, 0,
      nullptr, &kRepeatedMeasuresAnovaSpec},
+    {"RunIntraclassCorrelation", ID_STATISTICS_INTRACLASS_CORRELATION, 0, u"INTRACLASSCC",
+     "RegisterIntraclassCorrelation", RegisterIntraclassCorrelation, FromScriptEntry<RunIntraclassCorrelation>, 0,
+     nullptr, &kIntraclassCorrelationSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);
