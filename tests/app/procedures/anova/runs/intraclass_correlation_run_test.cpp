@@ -20,12 +20,15 @@
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
+#include "tests/app/procedures/anova/runs/script_lines.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
+using anova_runs::Variables;
+using anova_runs::With;
 
 // Shrout and Fleiss (1979), Table 2: six targets, four judges.
 std::vector<Column> SheetSF()
@@ -52,20 +55,6 @@ std::vector<Column> SheetR(double shift = 0.0, bool gap = false)
         r[2].insert(r[2].begin() + 1, -99.0);
     }
     return {NumberColumn(u"R1", r[0]), NumberColumn(u"R2", r[1]), NumberColumn(u"R3", r[2])};
-}
-
-std::vector<Parameter> Variables(std::vector<std::u16string> names)
-{
-    std::vector<Parameter> line;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty()) line.push_back({u"COVARIATE" + FromUtf8(std::to_string(i + 1)), names[i]});
-    return line;
-}
-
-std::vector<Parameter> With(std::vector<Parameter> base, std::vector<Parameter> more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
 }
 
 const std::vector<Parameter> kModels[3] = {

@@ -20,12 +20,15 @@
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
+#include "tests/app/procedures/anova/runs/script_lines.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
+using anova_runs::Variables;
+using anova_runs::With;
 
 // Sheet A of the R script: ten subjects, four variables.
 const std::vector<double> kA = {45.2, 50.1, 38.7, 42.3, 55.0, 47.8, 40.2, 52.6, 44.1, 49.9};
@@ -44,20 +47,6 @@ std::vector<Column> SheetA()
     return {NumberColumn(u"A", kA), NumberColumn(u"B", kB), NumberColumn(u"C", kC), NumberColumn(u"D", kD),
             NumberColumn(u"A8", Plus(kA, 1e8)), NumberColumn(u"B8", Plus(kB, 1e8)),
             NumberColumn(u"C8", Plus(kC, 1e8)), NumberColumn(u"D8", Plus(kD, 1e8))};
-}
-
-std::vector<Parameter> Variables(std::vector<std::u16string> names)
-{
-    std::vector<Parameter> line;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty()) line.push_back({u"COVARIATE" + FromUtf8(std::to_string(i + 1)), names[i]});
-    return line;
-}
-
-std::vector<Parameter> With(std::vector<Parameter> base, std::vector<Parameter> more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
 }
 
 const std::vector<Parameter> kLineA = Variables({u"A", u"B", u"C", u"D"});
