@@ -5,6 +5,7 @@
 #include "app/procedures/anova/forest_plot.h"
 #include "app/procedures/anova/frequency_tables.h"
 #include "app/procedures/anova/interval_likelihood_ratios.h"
+#include "app/procedures/anova/intraclass_correlation.h"
 #include "app/procedures/anova/friedman_test.h"
 #include "app/procedures/anova/kruskal_wallis.h"
 #include "app/procedures/anova/one_way_anova.h"
@@ -60,6 +61,9 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunCovariateReferenceInterval", ID_STATISTICS_AGE_RELATED_REFERENCE_INTERVAL, 0, nullptr,
      "RegisterCovariateReferenceInterval", RegisterCovariateReferenceInterval,
      MenuOnlyEntry<RunCovariateReferenceInterval>, 0, nullptr, &kCovariateReferenceSpec},
+    {"RunIntraclassCorrelation", ID_STATISTICS_INTRACLASS_CORRELATION, 0, u"INTRACLASSCC",
+     "RegisterIntraclassCorrelation", RegisterIntraclassCorrelation, FromScriptEntry<RunIntraclassCorrelation>, 0,
+     nullptr, &kIntraclassCorrelationSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("reference intervals, ANOVA and frequency tables", kRows);

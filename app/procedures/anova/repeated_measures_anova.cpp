@@ -28,6 +28,7 @@
 #include "app/framework/short_reports.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/repeated_measures_effects.h"
+#include "app/procedures/anova/repeated_measures_groups.h"
 #include "app/procedures/anova/repeated_measures_means.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
@@ -41,7 +42,8 @@ using P = RepeatedMeasuresAnovaParameters;
 
 constexpr int32_t kLabelDecimals = 6;
 
-RepeatedMeasuresGroupedDesign g_groupedDesign{};
+RepeatedMeasuresGroupedDesign g_groupedDesign{ComputeRepeatedMeasuresGroupedDesign,
+                                              WriteRepeatedMeasuresGroupedDesign};
 
 // --- reading ---------------------------------------------------------------
 

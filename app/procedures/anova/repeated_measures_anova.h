@@ -13,8 +13,8 @@
 //
 // An optional grouping variable adds a between-subjects factor: its rows
 // are read and its groups counted here (at most 32, in the order they first
-// appear); the computation of that design is the grouped-design hook's,
-// and until one is filed the page says that the design is not available.
+// appear); the computation and the tables of that design are the grouped-
+// design hook's (repeated_measures_groups.h, filed from the start).
 //
 // Work vectors, for subject s = 1..n in row order: j (1..m) variable j's
 // value (its base-10 logarithm under the log option), 28 the subject's mean
@@ -103,6 +103,7 @@ struct RepeatedMeasuresAnovaParameters {
     double ssSubjectsWithinGroups;
     double ssResidual;
     double ssWithinError;
+    double ssFullResidual; // with grouping: within the cells (group x variable)
     double grandSum, grandMean;
     double epsilonGG, epsilonHF;
     RepeatedMeasuresAnovaGroup* groups; // in order of first appearance

@@ -238,6 +238,7 @@ const std::set<uint32_t> kBuiltMultipleRegression = {ID_STATISTICS_MULTIPLE_REGR
 // The reference interval depending on a covariate.
 const std::set<uint32_t> kBuiltCovariateReference = {ID_STATISTICS_AGE_RELATED_REFERENCE_INTERVAL};
 const std::set<uint32_t> kBuiltDemingRegression = {ID_STATISTICS_DEMING_REGRESSION};
+const std::set<uint32_t> kBuiltIntraclassCorrelation = {ID_STATISTICS_INTRACLASS_CORRELATION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -266,6 +267,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltMultipleRegression.count(row.id)) continue;
         if (kBuiltCovariateReference.count(row.id)) continue;
         if (kBuiltDemingRegression.count(row.id)) continue;
+        if (kBuiltIntraclassCorrelation.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

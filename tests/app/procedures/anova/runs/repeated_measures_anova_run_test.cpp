@@ -20,12 +20,15 @@
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
+#include "tests/app/procedures/anova/runs/script_lines.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
 using namespace procedure_harness;
+using anova_runs::Variables;
+using anova_runs::With;
 
 // Sheet A of the R script: ten subjects, four variables.
 const std::vector<double> kA = {45.2, 50.1, 38.7, 42.3, 55.0, 47.8, 40.2, 52.6, 44.1, 49.9};
@@ -44,20 +47,6 @@ std::vector<Column> SheetA()
     return {NumberColumn(u"A", kA), NumberColumn(u"B", kB), NumberColumn(u"C", kC), NumberColumn(u"D", kD),
             NumberColumn(u"A8", Plus(kA, 1e8)), NumberColumn(u"B8", Plus(kB, 1e8)),
             NumberColumn(u"C8", Plus(kC, 1e8)), NumberColumn(u"D8", Plus(kD, 1e8))};
-}
-
-std::vector<Parameter> Variables(std::vector<std::u16string> names)
-{
-    std::vector<Parameter> line;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty()) line.push_back({u"COVARIATE" + FromUtf8(std::to_string(i + 1)), names[i]});
-    return line;
-}
-
-std::vector<Parameter> With(std::vector<Parameter> base, std::vector<Parameter> more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
 }
 
 const std::vector<Parameter> kLineA = Variables({u"A", u"B", u"C", u"D"});
@@ -82,13 +71,14 @@ std::vector<std::u16string> CellLines(const std::string& cell)
     return lines;
 }
 
-// The lines of each cell of the first row whose first cell holds the
-// label, from the page's HTML.
-std::vector<std::vector<std::u16string>> RowLines(const CapturedPage& page, const std::string& label)
+// The lines of each cell of the first row (or the one after `skip` others)
+// whose first cell holds the label, from the page's HTML.
+std::vector<std::vector<std::u16string>> RowLines(const CapturedPage& page, const std::string& label, int skip = 0)
 {
     std::vector<std::vector<std::u16string>> cells;
     const std::string shown = std::regex_replace(label, std::regex(" "), "&nbsp;");
-    const size_t at = page.html.find(">" + shown + "<");
+    size_t at = page.html.find(">" + shown + "<");
+    for (; skip > 0 && at != std::string::npos; --skip) at = page.html.find(">" + shown + "<", at + 1);
     if (at == std::string::npos) return cells;
     const size_t start = page.html.rfind("<tr>", at);
     const size_t stop = page.html.find("</tr>", at);
@@ -260,12 +250,13 @@ struct Computed {
     bool ok = false;
 };
 
-std::unique_ptr<Computed> Compute(std::vector<std::u16string> names)
+std::unique_ptr<Computed> Compute(std::vector<std::u16string> names, const std::u16string& grouping = u"")
 {
     auto c = std::make_unique<Computed>();
     std::memset(&c->p, 0, sizeof c->p);
     for (size_t v = 0; v < names.size(); ++v)
         std::memcpy(c->p.variableNames[v], names[v].c_str(), (names[v].size() + 1) * 2);
+    std::memcpy(c->p.grouping, grouping.c_str(), (grouping.size() + 1) * 2);
     c->ok = ComputeRepeatedMeasuresAnova(c->p);
     EndLongOperation();
     return c;
@@ -489,15 +480,19 @@ TEST_F(RepeatedMeasuresAnovaRun, EdgeCases)
 
 TEST_F(RepeatedMeasuresAnovaRun, BadInputGivesItsPage)
 {
-    // A grouping variable: the groups are counted, no numbers shown.
+    // Group values "b", " B " and "b" form one group labelled "b"; an
+    // empty group text leaves its row out.
     {
-        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", {1, 2, 3, 4}), NumberColumn(u"B", {2, 5, 4, 4}),
-                                              TextColumn(u"G", {u"b", u" B ", u"a", u"b"})}));
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", {1, 2, 3, 4, 9}), NumberColumn(u"B", {2, 5, 4, 4, 9}),
+                                              TextColumn(u"G", {u"b", u" B ", u"a", u"b", u"  "})}));
         const CapturedPage& page = Line(With(Variables({u"A", u"B"}), {{u"FACTOR", u"G"}}));
         ASSERT_NE(page.window, nullptr);
-        EXPECT_TRUE(Has(page, "not available yet"));
+        EXPECT_FALSE(Has(page, "not available yet"));
         EXPECT_EQ(page.parsed.ValueOf(u"Number of subjects"), u"4");
-        EXPECT_FALSE(Has(page, "Sphericity"));
+        EXPECT_EQ(page.parsed.ValueOf(u"a"), u"1");
+        EXPECT_EQ(page.parsed.ValueOf(u"b"), u"3");
+        EXPECT_EQ(page.parsed.ValueOf(u"Total"), u"4");
+        EXPECT_TRUE(Has(page, "Sphericity"));
         EXPECT_EQ(page.blob[528], 'G');
         EXPECT_EQ(std::u16string(page.item->name), u"G - A, B");
         harness().CloseResultsWindows();
@@ -620,6 +615,337 @@ TEST_F(RepeatedMeasuresAnovaRun, EscDuringReadingGivesNoReport)
     ASSERT_GT(polls, 10);
     ExpectEscStopsAtPolls(u"REPEATED", line, polls, PollsToStopAt(polls));
     ExpectEscBeforeTheEntryStopsIt(u"REPEATED", line);
+}
+
+// --- the design with a grouping variable ------------------------------------
+
+// Sheet G of tests/app/procedures/anova/r/repeated_measures_groups.R:
+// twelve subjects in three unequal groups met as B, A, C, four variables.
+std::vector<Column> SheetG(double shift = 0.0)
+{
+    const std::vector<std::u16string> g = {u"B", u"A", u"C", u"B", u"C", u"A", u"B", u"C", u"C", u"A", u"B", u"C"};
+    const std::vector<double> y1 = {12.1, 10.4, 15.2, 11.8, 14.0, 9.9, 13.5, 16.1, 15.5, 10.8, 12.7, 14.9};
+    const std::vector<double> y2 = {13.0, 11.2, 15.9, 12.9, 14.8, 10.1, 14.1, 17.3, 15.8, 11.9, 13.3, 15.1};
+    const std::vector<double> y3 = {14.2, 11.0, 17.1, 13.4, 15.9, 11.3, 15.0, 18.2, 17.7, 12.0, 14.6, 16.8};
+    const std::vector<double> y4 = {13.8, 12.5, 18.0, 14.1, 16.2, 11.6, 15.7, 19.4, 17.9, 13.2, 14.2, 17.5};
+    return {TextColumn(u"G", g), NumberColumn(u"Y1", Plus(y1, shift)), NumberColumn(u"Y2", Plus(y2, shift)),
+            NumberColumn(u"Y3", Plus(y3, shift)), NumberColumn(u"Y4", Plus(y4, shift))};
+}
+
+// Sheet H: two groups (numbers 1 and 2) of four, three variables.
+std::vector<Column> SheetH()
+{
+    return {NumberColumn(u"H", {1, 2, 1, 2, 2, 1, 1, 2}),
+            NumberColumn(u"H1", {5.1, 6.3, 4.8, 7.0, 6.1, 5.5, 4.9, 6.8}),
+            NumberColumn(u"H2", {5.9, 7.1, 5.5, 7.2, 7.4, 6.0, 5.8, 7.7}),
+            NumberColumn(u"H3", {6.2, 8.4, 6.0, 8.9, 8.1, 6.1, 6.6, 9.3})};
+}
+
+const std::vector<Parameter> kLineG = With(Variables({u"Y1", u"Y2", u"Y3", u"Y4"}), {{u"FACTOR", u"G"}});
+
+// The sums of squares of one grouped record and the epsilons, as R gave
+// them: summary(car::Anova(lm(Y ~ group, contrasts = list(group =
+// contr.sum)), idata = data.frame(time = factor(1:m)), idesign = ~time,
+// type = 3), multivariate = FALSE) for SS, error SS and the epsilons;
+// sum((Y - mean(Y))^2) for the total; the residual of the full effect-coded
+// model in the long layout (lm.fit on model.matrix(~ group * time)).
+struct GroupedSums {
+    double groups, subjectsWithinGroups, factor, interaction, withinError, total, full, gg, hf;
+};
+
+void ExpectGroupedSums(const RepeatedMeasuresAnovaParameters& p, const GroupedSums& r, double tolerance)
+{
+    const auto rel = [&](double x, double expected) { EXPECT_NEAR(x, expected, tolerance * std::fabs(expected)); };
+    rel(p.ssSubjects, r.groups);
+    rel(p.ssSubjectsWithinGroups, r.subjectsWithinGroups);
+    rel(p.ssFactor, r.factor);
+    rel(p.ssInteraction, r.interaction);
+    rel(p.ssWithinError, r.withinError);
+    rel(p.ssTotal, r.total);
+    rel(p.ssFullResidual, r.full);
+    rel(p.epsilonGG, r.gg);
+    rel(p.epsilonHF, std::min(r.hf, 1.0));
+}
+
+// Sheet G: car's SS; lm.fit's RSS(full) 24.523666666666617.
+constexpr GroupedSums kSumsG = {206.54866666666661, 22.237999999999964, 32.934971631205684, 2.0426666666666717,
+                                2.2856666666666738, 269.79666666666662, 24.523666666666617, 0.6072576894410413,
+                                0.75309826217501497};
+// Sheet G, Y1 and Y2 (two levels: the epsilons 1).
+constexpr GroupedSums kSumsG2 = {87.422249999999991, 10.162333333333322, 2.9231489361702092, 0.028583333333333478,
+                                 0.62600000000000078, 101.24958333333335, 10.788333333333334, 1.0, 1.0};
+// Sheet H (balanced; HF 1.4631072658632382 shown as 1).
+constexpr GroupedSums kSumsH = {19.983750000000015, 1.4225000000000005, 10.742499999999978, 1.1775000000000013,
+                                0.80000000000000093, 34.126250000000006, 2.2225000000000019, 0.98513321104683205,
+                                1.4631072658632382};
+
+// The closed forms of the three effects equal the model comparison in the
+// long layout (the drops in R's lm.fit residual sums of squares when each
+// effect's contr.sum columns are left out) on unequal groups; values large
+// against their spread (sheet G + 10^8) keep their digits; in the balanced
+// sheet H the five sums of squares add up to the total, as aov gives them.
+TEST_F(RepeatedMeasuresAnovaRun, TheGroupedRecordHoldsRsValues)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetG()));
+    {
+        const auto c = Compute({u"Y1", u"Y2", u"Y3", u"Y4"}, u"G");
+        ASSERT_TRUE(c->ok);
+        EXPECT_EQ(c->p.g, 3);
+        ExpectGroupedSums(c->p, kSumsG, 1e-10);
+        // lm.fit drops: 206.54866666666658, 32.934971631205528, 2.042666666666662.
+        EXPECT_NEAR(c->p.ssSubjects, 206.54866666666658, 1e-10 * 206.5);
+        EXPECT_NEAR(c->p.ssFactor, 32.934971631205528, 1e-10 * 32.9);
+        EXPECT_NEAR(c->p.ssInteraction, 2.042666666666662, 1e-10 * 2.04);
+        FreeRepeatedMeasuresAnovaRecords(c->p);
+    }
+    {
+        const auto c = Compute({u"Y1", u"", u"Y2"}, u"G");
+        ASSERT_TRUE(c->ok);
+        ExpectGroupedSums(c->p, kSumsG2, 1e-10);
+        FreeRepeatedMeasuresAnovaRecords(c->p);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet(SheetG(1e8)));
+    {
+        const auto c = Compute({u"Y1", u"Y2", u"Y3", u"Y4"}, u"G");
+        ASSERT_TRUE(c->ok);
+        ExpectGroupedSums(c->p, kSumsG, 1e-6);
+        FreeRepeatedMeasuresAnovaRecords(c->p);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet(SheetH()));
+    {
+        const auto c = Compute({u"H1", u"H2", u"H3"}, u"H");
+        ASSERT_TRUE(c->ok);
+        const RepeatedMeasuresAnovaParameters& p = c->p;
+        ExpectGroupedSums(p, kSumsH, 1e-10);
+        // summary(aov(value ~ group * time + Error(subject/time))): the
+        // five sums add up to 34.126249999999985.
+        const double five =
+            p.ssSubjects + p.ssSubjectsWithinGroups + p.ssFactor + p.ssInteraction + p.ssWithinError;
+        EXPECT_NEAR(five, 34.126249999999985, 1e-10 * 34.1);
+        EXPECT_NEAR(five, p.ssTotal, 1e-12 * p.ssTotal);
+        FreeRepeatedMeasuresAnovaRecords(c->p);
+    }
+}
+
+// Sheet L: 43,700 subjects x 24 variables (1,048,800 observations, more
+// than a work vector's 1,048,576 rows of a single column) in 32 groups of
+// unequal size (s mod 32): car::Anova type 3.
+TEST_F(RepeatedMeasuresAnovaRun, ThirtyTwoGroupsOfTwentyFourVariablesAboveAMillionObservations)
+{
+    constexpr int32_t n = 43700, m = 24;
+    std::vector<Column> sheet;
+    std::vector<double> groups(n);
+    for (int32_t s = 1; s <= n; ++s) groups[s - 1] = s % 32;
+    sheet.push_back(NumberColumn(u"GL", groups));
+    std::vector<std::u16string> names;
+    for (int32_t v = 1; v <= m; ++v) {
+        std::vector<double> values(n);
+        for (int64_t s = 1; s <= n; ++s)
+            values[s - 1] = static_cast<double>((s * 37 + v * 101 + (s * v * 13) % 89) % 997) / 8.0 +
+                            static_cast<double>(((s % 32) * v) % 5);
+        names.push_back(u"L" + FromUtf8(std::to_string(v)));
+        sheet.push_back(NumberColumn(names.back(), values));
+    }
+    ASSERT_TRUE(harness().BuildWorksheet(sheet));
+    const auto c = Compute(names, u"GL");
+    ASSERT_TRUE(c->ok);
+    EXPECT_EQ(c->p.subjects, n);
+    EXPECT_EQ(c->p.g, 32);
+    // The residual within the cells is the two error terms together.
+    ExpectGroupedSums(c->p,
+                      {768100.16180715733, 23735640.208959021, 559797.30279138556, 1020790.3031445857,
+                       1333647541.0497973, 1359731883.8336568, 23735640.208959021 + 1333647541.0497973,
+                       0.21334236970682535, 0.21336923977026714},
+                      1e-10);
+    FreeRepeatedMeasuresAnovaRecords(c->p);
+}
+
+TEST_F(RepeatedMeasuresAnovaRun, TheGroupedReportOfSheetGEqualsCar)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetG()));
+    const CapturedPage& page = Line(kLineG);
+    ASSERT_NE(page.window, nullptr);
+    const ParsedPage& p = page.parsed;
+    EXPECT_EQ(p.ValueOf(u"Number of subjects"), u"12");
+    // The levels in their order; the groups met as B, A, C listed A, B, C.
+    EXPECT_TRUE(Has(page, "Levels of the within-subjects factor"));
+    EXPECT_FALSE(Has(page, "Means of the variables"));
+    ASSERT_NE(p.FindRow(u"Factor"), nullptr);
+    for (const char16_t* name : {u"Y1", u"Y2", u"Y3", u"Y4"}) EXPECT_NE(p.FindRow(name), nullptr);
+    const size_t a = page.html.find(">A<"), b = page.html.find(">B<"), c = page.html.find(">C<");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_EQ(p.ValueOf(u"A"), u"3");
+    EXPECT_EQ(p.ValueOf(u"B"), u"4");
+    EXPECT_EQ(p.ValueOf(u"C"), u"5");
+    EXPECT_EQ(p.ValueOf(u"Total"), u"12");
+    EXPECT_EQ(p.ValueOf(u"Greenhouse-Geisser"), F3(kSumsG.gg));
+    EXPECT_EQ(p.ValueOf(u"Huynh-Feldt"), F3(kSumsG.hf));
+    EXPECT_TRUE(Has(page, "Test of between-subjects effects"));
+    // car: group F 41.796429535030185, P 2.782867748913656e-05, df 2, 9.
+    const auto groups = RowLines(page, "Groups (G)");
+    ASSERT_EQ(groups.size(), 7u) << page.html;
+    EXPECT_EQ(groups[1], (std::vector<std::u16string>{u""}));
+    EXPECT_EQ(groups[2], (std::vector<std::u16string>{F3(kSumsG.groups)}));
+    EXPECT_EQ(groups[3], (std::vector<std::u16string>{u"2"}));
+    EXPECT_EQ(groups[4], (std::vector<std::u16string>{F3(kSumsG.groups / 2)}));
+    EXPECT_EQ(groups[5], (std::vector<std::u16string>{Fmt(41.796429535030185, 2)}));
+    EXPECT_EQ(groups[6], (std::vector<std::u16string>{PValueCell(false, 2.782867748913656e-05, 3)}));
+    const auto between = RowLines(page, "Residual");
+    ASSERT_EQ(between.size(), 7u);
+    EXPECT_EQ(between[2], (std::vector<std::u16string>{F3(kSumsG.subjectsWithinGroups)}));
+    EXPECT_EQ(between[3], (std::vector<std::u16string>{u"9"}));
+    EXPECT_EQ(between[5], (std::vector<std::u16string>{u""}));
+    // car: time F 129.68415255105012, P 3.8086691707970761e-16, P[GG]
+    // 1.4322931797599378e-10, P[HF] 1.2052065888337697e-12; group:time F
+    // 4.0215837829954761, P 0.0052634845575010502, 0.02069872298766267,
+    // 0.012359115461136183; df 3 and 6 against 27.
+    const double gg = kSumsG.gg, hf = kSumsG.hf;
+    const struct {
+        const char* label;
+        double ss;
+        int df;
+        double f, p, pgg, phf;
+    } effects[] = {
+        {"Between the variables", kSumsG.factor, 3, 129.68415255105012, 3.8086691707970761e-16,
+         1.4322931797599378e-10, 1.2052065888337697e-12},
+        {"Groups x variables", kSumsG.interaction, 6, 4.0215837829954761, 0.0052634845575010502,
+         0.02069872298766267, 0.012359115461136183},
+    };
+    for (const auto& e : effects) {
+        SCOPED_TRACE(e.label);
+        const auto row = RowLines(page, e.label);
+        ASSERT_EQ(row.size(), 7u);
+        const double ms = e.ss / e.df;
+        EXPECT_EQ(row[2], (std::vector<std::u16string>{F3(e.ss), F3(e.ss), F3(e.ss)}));
+        EXPECT_EQ(row[3], (std::vector<std::u16string>{FromUtf8(std::to_string(e.df)), F3(e.df * gg), F3(e.df * hf)}));
+        EXPECT_EQ(row[4], (std::vector<std::u16string>{F3(ms), F3(ms / gg), F3(ms / hf)}));
+        const std::u16string f = Fmt(e.f, 2);
+        EXPECT_EQ(row[5], (std::vector<std::u16string>{f, f, f}));
+        EXPECT_EQ(row[6], (std::vector<std::u16string>{PValueCell(false, e.p, 3), PValueCell(false, e.pgg, 3),
+                                                        PValueCell(false, e.phf, 3)}));
+    }
+    const auto within = RowLines(page, "Residual", 1);
+    ASSERT_EQ(within.size(), 7u);
+    EXPECT_EQ(within[2][0], F3(kSumsG.withinError));
+    EXPECT_EQ(within[3], (std::vector<std::u16string>{u"27", F3(27 * gg), F3(27 * hf)}));
+    // No means, trends or pairs in the grouped design; both graph links.
+    EXPECT_EQ(p.FindRow(u"Linear"), nullptr);
+    EXPECT_TRUE(PairRows(p).empty());
+    EXPECT_TRUE(p.HasLink(u"cmd:MULTVARPLOT"));
+    EXPECT_TRUE(p.HasLink(u"cmd:CLUSTMULTVARPLOT"));
+    ASSERT_TRUE(page.item.has_value());
+    EXPECT_EQ(page.blob[528], 'G');
+    EXPECT_EQ(std::u16string(page.item->name), u"G - Y1, Y2, Y3, Y4");
+}
+
+// The labels of the groups table in page order: the rows between its
+// header and its total.
+std::vector<std::string> GroupsListed(const ParsedPage& page)
+{
+    std::vector<std::string> labels;
+    for (const PageTable& table : page.tables) {
+        if (table.rows.empty() || table.rows.back().empty() || table.rows.back()[0] != u"Total") continue;
+        for (size_t r = 1; r + 1 < table.rows.size(); ++r) labels.push_back(Utf8(table.rows[r][0]));
+    }
+    return labels;
+}
+
+// The grouped design's edge cases and bad input, one small sheet each.
+TEST_F(RepeatedMeasuresAnovaRun, GroupedEdgeCases)
+{
+    const std::vector<Column> oneGroup = {TextColumn(u"G", {u"x", u"X", u"x"}), NumberColumn(u"A", {1, 2, 4}),
+                                          NumberColumn(u"B", {2, 5, 4})};
+    const std::vector<Column> onePerGroup = {NumberColumn(u"G", {1, 2, 3}), NumberColumn(u"A", {1, 2, 4}),
+                                             NumberColumn(u"B", {2, 5, 4})};
+    const std::vector<Column> numbers = {NumberColumn(u"G", {10, 2, 1, 10, 2, 1}),
+                                         NumberColumn(u"A", {1, 2, 4, 3, 5, 2}),
+                                         NumberColumn(u"B", {2, 5, 4, 2, 7, 3})};
+    const std::vector<Column> months = {TextColumn(u"G", {u"March", u"January", u"february", u"March", u"january",
+                                                          u"February"}),
+                                        NumberColumn(u"A", {1, 2, 4, 3, 5, 2}),
+                                        NumberColumn(u"B", {2, 5, 4, 2, 7, 3})};
+    const struct {
+        const char* name;
+        std::vector<Column> sheet;
+        const char* text;                    // a text the page holds
+        std::vector<std::string> order;      // the groups as listed
+        bool analysis;
+    } cases[] = {
+        {"one group", oneGroup, "There are fewer than 2 groups.", {"x"}, false},
+        {"one subject per group", onePerGroup, "at least two values that are not all equal", {"1", "2", "3"},
+         false},
+        {"numbers by value", numbers, "Sphericity", {"1", "2", "10"}, true},
+        {"months in calendar order", months, "Sphericity", {"January", "february", "March"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(harness().BuildWorksheet(c.sheet));
+        const CapturedPage& page = Line(With(Variables({u"A", u"B"}), {{u"FACTOR", u"G"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_TRUE(Has(page, c.text)) << page.parsed.CellsText();
+        EXPECT_EQ(GroupsListed(page.parsed), c.order) << page.parsed.CellsText();
+        EXPECT_EQ(Has(page, "Test of within-subjects effects"), c.analysis);
+        EXPECT_EQ(page.parsed.HasLink(u"cmd:CLUSTMULTVARPLOT"), c.analysis);
+        // Fewer than 2 groups: the narrow page (300, 23em).
+        EXPECT_EQ(Has(page, "style='width: 23em; '"), std::string(c.name) == "one group");
+        harness().CloseResultsWindows();
+    }
+}
+
+TEST_F(RepeatedMeasuresAnovaRun, GroupedFromTheMenuAndReRunFromTheBlock)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetG()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE, IDD_MULTI_REPEATED_ANOVA, menu,
+                             [&](HWND dialog) {
+                                 SetDlgItemTextW(dialog, IDC_MULTI_MAIN, u"G");
+                                 SetDlgItemTextW(dialog, IDC_MULTI_ROW_1, u"Y1");
+                                 SetDlgItemTextW(dialog, IDC_MULTI_ROW_1 + 1, u"Y2");
+                             });
+    ReadMissedPages(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const CapturedPage& page = *menu.LastPage();
+    EXPECT_EQ(page.parsed.ValueOf(u"A"), u"3");
+    EXPECT_EQ(RowLines(page, "Groups (G)")[2][0], F3(kSumsG2.groups));
+    ASSERT_TRUE(page.item.has_value());
+    const SavedAnalysis item = *page.item;
+    harness().CloseResultsWindows();
+
+    // A block made byte by byte: the grouping G, Y3 and Y4 in slots 4 and 9.
+    std::vector<uint8_t> blob(33112, 0);
+    blob[528] = 'G';
+    blob[6336 + 528 * 4] = 'Y';
+    blob[6336 + 528 * 4 + 2] = '3';
+    blob[6336 + 528 * 9] = 'Y';
+    blob[6336 + 528 * 9 + 2] = '4';
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+    ReadMissedPages(rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    const CapturedPage& again = *rerun.LastPage();
+    EXPECT_EQ(again.parsed.ValueOf(u"C"), u"5");
+    EXPECT_NE(again.parsed.FindRow(u"Y3"), nullptr);
+    EXPECT_NE(again.parsed.FindRow(u"Y4"), nullptr);
+    EXPECT_EQ(again.parsed.FindRow(u"Y1"), nullptr);
+    EXPECT_TRUE(Has(again, "Groups&nbsp;x&nbsp;variables"));
+}
+
+// Esc while the grouped design's second pass runs gives no report either.
+TEST_F(RepeatedMeasuresAnovaRun, EscInTheGroupedDesignGivesNoReport)
+{
+    std::vector<double> a, b, g;
+    for (int32_t i = 0; i < 30000; ++i) {
+        a.push_back((i * 37) % 101);
+        b.push_back((i * 53) % 97);
+        g.push_back(i % 3);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", a), NumberColumn(u"B", b), NumberColumn(u"G", g)}));
+    const std::vector<Parameter> line = With(Variables({u"A", u"B"}), {{u"FACTOR", u"G"}});
+    const int32_t polls = harness().CountLinePolls(u"REPEATED", line);
+    ASSERT_GT(polls, 10);
+    ExpectEscStopsAtPolls(u"REPEATED", line, polls, PollsToStopAt(polls));
 }
 
 } // namespace
